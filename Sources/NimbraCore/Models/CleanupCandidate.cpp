@@ -1,0 +1,10 @@
+#include "NimbraCore/Models/CleanupCandidate.h"
+
+size_t qHash(const CleanupCandidate& c, size_t seed) noexcept
+{
+    seed = qHashMulti(seed, c.id, int(c.category), c.displayName, c.subtitle, c.url, c.allocatedBytes);
+    seed = qHashMulti(seed, c.modifiedAt.has_value(), c.modifiedAt.value_or(QDateTime()));
+    seed = qHashMulti(seed, int(c.safety), int(c.deletionMethod), c.isSelectedByDefault);
+    seed = qHashMulti(seed, c.warningNote.has_value(), c.warningNote.value_or(QString()));
+    return qHash(c.cliAction, seed);
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "NimbraCore/Models/CleanupCategoryKind.h"
+#include "NimbraCore/Models/CliCleanupAction.h"
+#include "NimbraCore/Models/DeletionMethod.h"
+#include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Models/SafetyLevel.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QUuid>
+
+#include <cstdint>
+#include <optional>
+
+// One removable finding of a scan. Ids are fresh at every scan, so they never survive a rescan;
+// equality and hashing cover all twelve fields, and selections are kept as sets of ids.
+struct CleanupCandidate {
+    QUuid id;
+    CleanupCategoryKind category = CleanupCategoryKind::projectArtifacts;
+    QString displayName;
+    QString subtitle;
+    FileURL url;
+    std::int64_t allocatedBytes = 0;
+    std::optional<QDateTime> modifiedAt;
+    SafetyLevel safety = SafetyLevel::safe;
+    DeletionMethod deletionMethod = DeletionMethod::trash;
+    bool isSelectedByDefault = false;
+    std::optional<QString> warningNote;
+    CliCleanupAction cliAction;
+
+    friend bool operator==(const CleanupCandidate&, const CleanupCandidate&) = default;
+};
+
+size_t qHash(const CleanupCandidate& candidate, size_t seed = 0) noexcept;
+
+template <>
+struct std::hash<CleanupCandidate> {
+    size_t operator()(const CleanupCandidate& c) const noexcept { return qHash(c, 0); }
+};

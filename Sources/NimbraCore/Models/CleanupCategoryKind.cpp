@@ -1,0 +1,23 @@
+#include "NimbraCore/Models/CleanupCategoryKind.h"
+
+namespace {
+constexpr std::array<const char*, 14> rawValues = {
+    "projectArtifacts", "xcodeAndSimulators", "packageManagers", "aiModels", "aiAgentData",
+    "appCaches", "appLogs", "temporaryFiles", "oldInstallers", "largeFiles", "duplicateFiles",
+    "trash", "docker", "appUninstaller",
+};
+}
+
+QString rawValue(CleanupCategoryKind kind)
+{
+    return QString::fromLatin1(rawValues[size_t(kind)]);
+}
+
+std::optional<CleanupCategoryKind> cleanupCategoryKindFromRawValue(const QString& raw)
+{
+    for (size_t i = 0; i < rawValues.size(); ++i) {
+        if (raw == QLatin1String(rawValues[i]))
+            return CleanupCategoryKind(i);
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "NimbraCore/Models/FileURL.h"
+
+#include <QHashFunctions>
+#include <QString>
+
+#include <optional>
+
+// One running application as captured by the application shell.
+struct RunningAppProcessInfo {
+    std::optional<QString> bundleID;
+    QString sanitizedName;
+    std::optional<FileURL> bundleURL;
+    std::optional<FileURL> executableURL;
+
+    friend bool operator==(const RunningAppProcessInfo&, const RunningAppProcessInfo&) = default;
+};
+
+inline size_t qHash(const RunningAppProcessInfo& app, size_t seed = 0) noexcept
+{
+    return qHashMulti(seed, app.bundleID.value_or(QString()), app.sanitizedName,
+                      app.bundleURL.value_or(FileURL()), app.executableURL.value_or(FileURL()));
+}

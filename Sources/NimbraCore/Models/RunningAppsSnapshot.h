@@ -1,0 +1,28 @@
+#pragma once
+
+#include "NimbraCore/Models/RunningAppProcessInfo.h"
+
+#include <QSet>
+#include <QString>
+
+#include <vector>
+
+// The running applications at one moment, and the raw executable paths of every running process.
+// Equality treats the application list as a set (order and repetition do not matter).
+struct RunningAppsSnapshot {
+    std::vector<RunningAppProcessInfo> apps;
+    QSet<QString> executablePaths;
+
+    static const RunningAppsSnapshot& empty()
+    {
+        static const RunningAppsSnapshot snapshot;
+        return snapshot;
+    }
+
+    friend bool operator==(const RunningAppsSnapshot& a, const RunningAppsSnapshot& b)
+    {
+        const QSet<RunningAppProcessInfo> left(a.apps.begin(), a.apps.end());
+        const QSet<RunningAppProcessInfo> right(b.apps.begin(), b.apps.end());
+        return left == right && a.executablePaths == b.executablePaths;
+    }
+};

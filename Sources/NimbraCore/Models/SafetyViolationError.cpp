@@ -1,0 +1,23 @@
+#include "NimbraCore/Models/SafetyViolationError.h"
+
+SafetyViolationError::SafetyViolationError(Case c, FileURL url, QString detail)
+    : case_(c), url_(std::move(url)), detail_(std::move(detail))
+{
+    what_ = errorDescription().toStdString();
+}
+
+QString SafetyViolationError::errorDescription() const
+{
+    const QString path = url_.path();
+    switch (case_) {
+    case Case::symlinkRejected: return QStringLiteral("Refusing symlink in path: ") + path;
+    case Case::outsideAllowedRoots: return QStringLiteral("Path is outside the allowed roots: ") + path;
+    case Case::protectedSystemPath: return QStringLiteral("Protected system path: ") + path;
+    case Case::blocklistedSegment: return QStringLiteral("Blocked by rule '") + detail_ + QStringLiteral("': ") + path;
+    case Case::activeProcessLock:
+        return QStringLiteral("In use by a running process (") + detail_ + QStringLiteral("): ") + path;
+    case Case::unresolvedPath:
+        return QStringLiteral("Path cannot be verified (dot component or missing parent): ") + path;
+    }
+    return path;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Models/RunningAppsSnapshot.h"
+#include "NimbraCore/Models/ScanProgressUpdate.h"
+
+#include <cstdint>
+#include <functional>
+
+// The collaborators every cleaner is given. All may be called from any thread.
+
+// The onProgress parameter of every scan; may be empty.
+using ScanProgressHandler = std::function<void(const ScanProgressUpdate&)>;
+// Moves one item to the Trash; throws on failure. The live value is GuardedRemoval::systemTrash.
+using TrashFunction = std::function<void(const FileURL&)>;
+// A fresh snapshot of the running applications, taken again just before removals. Called from a
+// worker thread; the live provider hops to the GUI thread and blocks until it answers.
+using RunningAppsProvider = std::function<RunningAppsSnapshot()>;
+// Per measured item: url, its allocated bytes, items measured so far (including it), items to
+// measure, running sum of measured bytes. May be empty.
+using MeasuredItemHandler =
+    std::function<void(const FileURL& url, std::int64_t bytes, int measured, int total, std::int64_t runningBytes)>;

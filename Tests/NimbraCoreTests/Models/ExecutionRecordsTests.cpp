@@ -1,0 +1,92 @@
+#include "NimbraCore/Models/CleanupExecutionReport.h"
+#include "NimbraCore/Models/DeletionOperationContext.h"
+#include "NimbraCore/Models/FullDiskAccessStatus.h"
+#include "NimbraCore/Models/RunningAppsSnapshot.h"
+#include "NimbraCore/Models/SafetyViolationError.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+RunningAppProcessInfo app(const char* id)
+{
+    return RunningAppProcessInfo{QString::fromUtf8(id), QString::fromUtf8(id), std::nullopt,
+                                 FileURL::fromPath(QStringLiteral("/usr/bin/") + QString::fromUtf8(id))};
+}
+
+FileURL url(const char* path)
+{
+    return FileURL::fromPath(QString::fromUtf8(path));
+}
+
+} // namespace
+
+TEST(RunningAppsSnapshot, EqualityTreatsAppsAsASet)
+{
+    const RunningAppsSnapshot ab{{app("a"), app("b")}, {"/usr/bin/a"}};
+    const RunningAppsSnapshot ba{{app("b"), app("a")}, {"/usr/bin/a"}};
+    const RunningAppsSnapshot aab{{app("a"), app("a"), app("b")}, {"/usr/bin/a"}};
+    const RunningAppsSnapshot otherPaths{{app("a"), app("b")}, {"/usr/bin/b"}};
+    EXPECT_EQ(ab, ba);
+    EXPECT_EQ(ab, aab);
+    EXPECT_FALSE(ab == otherPaths);
+    EXPECT_EQ(RunningAppsSnapshot::empty(), RunningAppsSnapshot{});
+}
+
+TEST(SafetyViolationError, DescriptionsNameThePathWithoutTrailingSlash)
+{
+    struct Row {
+        SafetyViolationError error;
+        const char* text;
+    };
+    const Row rows[] = {
+        {SafetyViolationError::symlinkRejected(url("/a/b")), "Refusing symlink in path: /a/b"},
+        {SafetyViolationError::outsideAllowedRoots(url("/a/b/")), "Path is outside the allowed roots: /a/b"},
+        {SafetyViolationError::protectedSystemPath(url("/System")), "Protected system path: /System"},
+        {SafetyViolationError::blocklistedSegment(url("/Users/u/Library/"), "library-scope"),
+         "Blocked by rule 'library-scope': /Users/u/Library"},
+        {SafetyViolationError::activeProcessLock(url("/opt/x/y"), "/opt/x/bin/E"),
+         "In use by a running process (/opt/x/bin/E): /opt/x/y"},
+        {SafetyViolationError::unresolvedPath(url("/a/../b")),
+         "Path cannot be verified (dot component or missing parent): /a/../b"},
+        {SafetyViolationError::outsideAllowedRoots(url("/a b/c")), "Path is outside the allowed roots: /a b/c"},
+        {SafetyViolationError::protectedSystemPath(url("/")), "Protected system path: /"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.error.errorDescription(), QString::fromUtf8(row.text));
+        EXPECT_STREQ(row.error.what(), row.text);
+    }
+}
+
+TEST(CleanupItemOutcome, OnlySuccessReclaimsBytes)
+{
+    const FileURL item = url("/home/u/big");
+    EXPECT_EQ(CleanupItemOutcome::make(std::nullopt, "big", item, 1 << 30, OutcomeStatus::skipped).reclaimedBytes, 0);
+    EXPECT_EQ(CleanupItemOutcome::make(std::nullopt, "big", item, 1 << 30, OutcomeStatus::failed).reclaimedBytes, 0);
+    EXPECT_EQ(CleanupItemOutcome::make(std::nullopt, "big", item, 1 << 30, OutcomeStatus::succeeded).reclaimedBytes,
+              1 << 30);
+    EXPECT_NE(CleanupItemOutcome::make(std::nullopt, "a", item, 0, OutcomeStatus::skipped).id,
+              CleanupItemOutcome::make(std::nullopt, "a", item, 0, OutcomeStatus::skipped).id);
+}
+
+TEST(StatusEnumerations, RawValuesRoundTrip)
+{
+    for (auto s : {OutcomeStatus::succeeded, OutcomeStatus::skipped, OutcomeStatus::failed})
+        EXPECT_EQ(outcomeStatusFromRawValue(rawValue(s)), s);
+    for (auto s : {FullDiskAccessStatus::granted, FullDiskAccessStatus::denied, FullDiskAccessStatus::indeterminate})
+        EXPECT_EQ(fullDiskAccessStatusFromRawValue(rawValue(s)), s);
+    EXPECT_FALSE(outcomeStatusFromRawValue(QStringLiteral("Succeeded")));
+    EXPECT_EQ(rawValue(FullDiskAccessStatus::indeterminate), QStringLiteral("indeterminate"));
+}
+
+TEST(DeletionOperationContext, FactoriesKeepTheirPayloads)
+{
+    const auto temp = DeletionOperationContext::temporaryItem(url("/tmp"), 1000);
+    EXPECT_EQ(temp.kind, DeletionOperationContext::Case::temporaryItem);
+    EXPECT_EQ(temp.root, url("/tmp"));
+    EXPECT_EQ(temp.ownerUID, 1000u);
+    const auto tool = DeletionOperationContext::cliToolLeftover(QStringLiteral("wget"));
+    EXPECT_EQ(tool.toolName, QStringLiteral("wget"));
+    EXPECT_EQ(DeletionOperationContext::of(DeletionOperationContext::Case::trash).kind,
+              DeletionOperationContext::Case::trash);
+}

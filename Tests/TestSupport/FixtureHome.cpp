@@ -1,0 +1,158 @@
+#include "TestSupport/FixtureHome.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <ftw.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+void check(bool ok, const std::string& what)
+{
+    if (!ok)
+        ADD_FAILURE() << "fixture: " << what << ": " << std::strerror(errno);
+}
+
+int openUp(const char* path, const struct stat*, int type, FTW*)
+{
+    if (type == FTW_D || type == FTW_DNR)
+        ::chmod(path, 0700);
+    return 0;
+}
+
+void writeAll(int fd, const std::string& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0)
+            return;
+        done += size_t(n);
+    }
+}
+
+} // namespace
+
+FixtureHome::FixtureHome()
+{
+    check(dir_.isValid(), "temporary folder");
+}
+
+FixtureHome::~FixtureHome()
+{
+    // Unreadable folders made by a test would stop the removal of the tree.
+    ::nftw(QFile::encodeName(dir_.path()).constData(), openUp, 32, FTW_PHYS);
+}
+
+QString FixtureHome::path() const
+{
+    return dir_.path();
+}
+
+void FixtureHome::ensureParent(const std::string& nativePath)
+{
+    const auto slash = nativePath.rfind('/');
+    if (slash == std::string::npos || slash == 0)
+        return;
+    const std::string parent = nativePath.substr(0, slash);
+    std::string partial;
+    size_t pos = 0;
+    while (pos != std::string::npos) {
+        pos = parent.find('/', pos + 1);
+        partial = parent.substr(0, pos);
+        if (!partial.empty())
+            ::mkdir(partial.c_str(), 0755);
+    }
+}
+
+FileURL FixtureHome::file(const QString& relative, std::int64_t size, char fill)
+{
+    return fileWithContents(relative, std::string(size_t(size), fill));
+}
+
+FileURL FixtureHome::fileWithContents(const QString& relative, const std::string& contents)
+{
+    const FileURL target = url(relative);
+    ensureParent(target.native());
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    check(fd >= 0, "create " + target.native());
+    if (fd >= 0) {
+        writeAll(fd, contents);
+        ::close(fd);
+    }
+    return target;
+}
+
+FileURL FixtureHome::sparseFile(const QString& relative, std::int64_t size)
+{
+    const FileURL target = url(relative);
+    ensureParent(target.native());
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    check(fd >= 0, "create " + target.native());
+    if (fd >= 0) {
+        check(::ftruncate(fd, size) == 0, "truncate " + target.native());
+        ::close(fd);
+    }
+    return target;
+}
+
+FileURL FixtureHome::folder(const QString& relative)
+{
+    const FileURL target = url(relative);
+    ensureParent(target.native());
+    if (::mkdir(target.c_str(), 0755) != 0 && errno != EEXIST)
+        check(false, "mkdir " + target.native());
+    return target;
+}
+
+FileURL FixtureHome::symlink(const QString& relative, const std::string& linkTarget)
+{
+    const FileURL link = url(relative);
+    ensureParent(link.native());
+    check(::symlink(linkTarget.c_str(), link.c_str()) == 0, "symlink " + link.native());
+    return link;
+}
+
+FileURL FixtureHome::hardLink(const QString& relative, const QString& existingRelative)
+{
+    const FileURL link = url(relative);
+    ensureParent(link.native());
+    check(::link(url(existingRelative).c_str(), link.c_str()) == 0, "link " + link.native());
+    return link;
+}
+
+FileURL FixtureHome::fileNamedBytes(const QString& folderRelative, const std::string& nameBytes, std::int64_t size)
+{
+    const FileURL parent = folder(folderRelative);
+    const FileURL target = parent.appendingNative(nameBytes);
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    check(fd >= 0, "create " + target.native());
+    if (fd >= 0) {
+        writeAll(fd, std::string(size_t(size), 'x'));
+        ::close(fd);
+    }
+    return target;
+}
+
+void FixtureHome::setMode(const QString& relative, mode_t mode)
+{
+    check(::chmod(url(relative).c_str(), mode) == 0, "chmod " + native(relative));
+}
+
+void FixtureHome::setModified(const QString& relative, std::time_t when)
+{
+    const timespec times[2] = {{when, 0}, {when, 0}};
+    check(::utimensat(AT_FDCWD, url(relative).c_str(), times, AT_SYMLINK_NOFOLLOW) == 0, "utimensat " + native(relative));
+}
+
+void FixtureHome::setModifiedDaysAgo(const QString& relative, double days)
+{
+    setModified(relative, std::time(nullptr) - std::time_t(days * 86400.0));
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "NimbraCore/Models/FileURL.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <sys/types.h>
+
+// A temporary folder tree for one test, removed when the fixture goes away (folders without
+// permissions are opened up first). Paths given to the helpers are relative to the root; missing
+// parent folders are created. Every helper fails the current test on error.
+class FixtureHome {
+public:
+    FixtureHome();
+    ~FixtureHome();
+    FixtureHome(const FixtureHome&) = delete;
+    FixtureHome& operator=(const FixtureHome&) = delete;
+
+    [[nodiscard]] QString path() const;
+    [[nodiscard]] FileURL url() const { return FileURL::fromPath(path()); }
+    [[nodiscard]] FileURL url(const QString& relative) const { return url().appending(relative); }
+    [[nodiscard]] std::string native(const QString& relative) const { return url(relative).native(); }
+
+    // A regular file of `size` bytes filled with `fill` (written, so it is allocated on disk).
+    FileURL file(const QString& relative, std::int64_t size = 0, char fill = 'x');
+    // A file with exactly these contents.
+    FileURL fileWithContents(const QString& relative, const std::string& contents);
+    // A file whose apparent size is `size` but that allocates almost nothing.
+    FileURL sparseFile(const QString& relative, std::int64_t size);
+    FileURL folder(const QString& relative);
+    FileURL symlink(const QString& relative, const std::string& target);
+    FileURL hardLink(const QString& relative, const QString& existingRelative);
+    // A file whose name is given as raw bytes (for names that are not valid UTF-8).
+    FileURL fileNamedBytes(const QString& folderRelative, const std::string& nameBytes, std::int64_t size = 1);
+
+    void setMode(const QString& relative, mode_t mode);
+    // Sets access and modification times without following a final link.
+    void setModified(const QString& relative, std::time_t when);
+    void setModifiedDaysAgo(const QString& relative, double days);
+
+private:
+    void ensureParent(const std::string& nativePath);
+    QTemporaryDir dir_;
+};
