@@ -1,0 +1,38 @@
+#pragma once
+
+#include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Models/RunningAppsSnapshot.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+// The desktop effects that the store, the engines and the views ask of the application shell.
+// Every closure may be called from any thread; the desktop implementation does its GUI work on the
+// GUI thread. The two quit actions block for up to a few seconds while they wait for the
+// application to go away: call them from a worker thread, never from the GUI thread.
+struct HostActions {
+    std::function<RunningAppsSnapshot()> captureRunningApps;
+    std::function<void()> openPrivacySettings;
+    // True when a quit request reached at least one running container desktop application.
+    std::function<bool()> quitDockerApp;
+    // True when nothing of the application runs any more.
+    std::function<bool(const QString& bundleID, const FileURL& bundleURL)> quitApp;
+    std::function<void(const FileURL&)> revealInFinder;
+    // Opens only https URLs with a host; anything else is ignored.
+    std::function<void(const QUrl&)> openURL;
+
+    // Closures that do nothing: an empty snapshot, false from both quits.
+    static HostActions inert()
+    {
+        return HostActions{
+            [] { return RunningAppsSnapshot::empty(); },
+            [] {},
+            [] { return false; },
+            [](const QString&, const FileURL&) { return false; },
+            [](const FileURL&) {},
+            [](const QUrl&) {},
+        };
+    }
+};
