@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+// Where local AI model tools keep their models under the home folder, and how to recognise those
+// tools while they run. Static tables, built at compile time or once on first use; any thread.
+class AIModelSpecs {
+public:
+    struct HubPrefix {
+        const char* prefix;
+        const char* kindLabel; // empty for models
+    };
+    struct ToolSignature {
+        // Lower-cased bundle identifiers that match exactly, or as a prefix when `prefixMatch`.
+        QStringList bundleIdentifiers;
+        bool prefixMatch;
+        // The lower-cased application name.
+        QString applicationName;
+        // Compared exactly with the last component of running executable paths.
+        QStringList executableNames;
+    };
+
+    // Home-relative paths whose presence signals local model caches, in this order.
+    [[nodiscard]] static const QStringList& detectionPaths();
+
+    // Home-relative path parts, compared case-folded.
+    [[nodiscard]] static const QStringList& ollamaModelsParts();
+    [[nodiscard]] static const std::array<QStringList, 2>& lmStudioModelsRoots();
+    [[nodiscard]] static const QStringList& huggingFaceHubParts();
+    static constexpr std::array<HubPrefix, 3> huggingFacePrefixes = {
+        HubPrefix{"models--", ""}, HubPrefix{"datasets--", "dataset"}, HubPrefix{"spaces--", "space"}};
+    static constexpr const char* ollamaDefaultRegistry = "registry.ollama.ai";
+    static constexpr const char* ollamaDefaultNamespace = "library";
+
+    [[nodiscard]] static const ToolSignature& ollamaSignature();
+    [[nodiscard]] static const ToolSignature& lmStudioSignature();
+
+    // The display form of one hub entry name: models--a--b -> a/b, datasets--squad -> dataset: squad,
+    // spaces--user--demo--app -> space: user/demo--app; other names unchanged.
+    [[nodiscard]] static QString formatHuggingFaceName(const QString& name);
+};
