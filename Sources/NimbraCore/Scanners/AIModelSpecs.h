@@ -1,5 +1,8 @@
 #pragma once
 
+#include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Models/RunningAppsSnapshot.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -37,6 +40,16 @@ public:
 
     [[nodiscard]] static const ToolSignature& ollamaSignature();
     [[nodiscard]] static const ToolSignature& lmStudioSignature();
+
+    // Whether the tool runs: an application of the snapshot matches by bundle identifier or name
+    // (tested first), else a running executable has one of the tool's names.
+    [[nodiscard]] static bool isOllamaActive(const RunningAppsSnapshot& snapshot);
+    [[nodiscard]] static bool isLMStudioActive(const RunningAppsSnapshot& snapshot);
+
+    // Installed model names below an Ollama models folder (manifests/registry/namespace/model/tag),
+    // "model:tag" for the default registry and namespace, else "namespace/model:tag"; sorted, at
+    // most `limit`. Hidden entries and links are skipped; unreadable parts give fewer names.
+    [[nodiscard]] static QStringList ollamaModelNames(const FileURL& modelsFolder, int limit);
 
     // The display form of one hub entry name: models--a--b -> a/b, datasets--squad -> dataset: squad,
     // spaces--user--demo--app -> space: user/demo--app; other names unchanged.

@@ -131,3 +131,44 @@ TEST(AIModelSpecs, HuggingFaceDisplayNames)
     for (const auto& [name, shown] : cases)
         EXPECT_EQ(AIModelSpecs::formatHuggingFaceName(name), shown) << name.toStdString();
 }
+
+TEST(AIModelSpecs, OllamaModelNamesFromManifests)
+{
+    FixtureHome home;
+    home.file("models/manifests/registry.ollama.ai/library/llama3/latest");
+    home.file("models/manifests/hf.co/user/model/Q4");
+    home.file("models/manifests/hf.co/user/model/.hidden");
+    home.file("elsewhere/tag");
+    home.symlink("models/manifests/hf.co/user/model/linked", home.native("elsewhere/tag"));
+    home.file("models/manifests/registry.ollama.ai/stray-file");
+    EXPECT_EQ(AIModelSpecs::ollamaModelNames(home.url("models"), 10), (QStringList{"llama3:latest", "user/model:Q4"}));
+    EXPECT_EQ(AIModelSpecs::ollamaModelNames(home.url("models"), 1), QStringList{"llama3:latest"});
+    EXPECT_TRUE(AIModelSpecs::ollamaModelNames(home.url("models"), 0).isEmpty());
+
+    home.symlink("linked-models/manifests", home.native("models/manifests"));
+    EXPECT_TRUE(AIModelSpecs::ollamaModelNames(home.url("linked-models"), 10).isEmpty());
+}
+
+TEST(AIModelSpecs, RunningToolRecognition)
+{
+    auto app = [](std::optional<QString> bundleID, QString name) {
+        RunningAppsSnapshot snapshot;
+        snapshot.apps.push_back({std::move(bundleID), std::move(name), std::nullopt, std::nullopt});
+        return snapshot;
+    };
+    auto executable = [](QString path) {
+        RunningAppsSnapshot snapshot;
+        snapshot.executablePaths = {std::move(path)};
+        return snapshot;
+    };
+    EXPECT_TRUE(AIModelSpecs::isOllamaActive(app(QString("AI.Ollama.Ollama"), "Something")));
+    EXPECT_TRUE(AIModelSpecs::isOllamaActive(app(std::nullopt, "OLLAMA")));
+    EXPECT_TRUE(AIModelSpecs::isOllamaActive(executable("/usr/local/bin/ollama")));
+    EXPECT_FALSE(AIModelSpecs::isOllamaActive(executable("/usr/local/bin/ollama-runner")));
+    EXPECT_FALSE(AIModelSpecs::isOllamaActive(app(QString("ai.ollama.ollama.helper"), "Helper")));
+
+    EXPECT_TRUE(AIModelSpecs::isLMStudioActive(app(QString("ai.elementlabs.lmstudio.helper"), "x")));
+    EXPECT_FALSE(AIModelSpecs::isLMStudioActive(app(QString("org.example"), "LM Studio Beta")));
+    EXPECT_TRUE(AIModelSpecs::isLMStudioActive(app(std::nullopt, "LM Studio")));
+    EXPECT_TRUE(AIModelSpecs::isLMStudioActive(executable("/opt/LM Studio.app/Contents/MacOS/LM Studio")));
+}
