@@ -166,6 +166,8 @@ void ProcessSession::drive(Clock::time_point deadline, const std::stop_token& st
 {
     while (!(exitStatus_ || waitError_) || out_.open() || err_.open()) {
         const Clock::time_point now = Clock::now();
+        if (wakeFD_ < 0 && stop.stop_requested())
+            terminate(TerminationReason::cancelled);
         if (now >= deadline)
             terminate(TerminationReason::timedOut);
         if (termSentAt_ && !killSent_ && !exitedAt_ && now >= *termSentAt_ + killGrace) {
@@ -190,7 +192,9 @@ int ProcessSession::pollTimeout(Clock::time_point now, Clock::time_point deadlin
         next = std::min(next, *termSentAt_ + killGrace);
     if (exitedAt_)
         next = std::min(next, *exitedAt_ + drainGrace);
-    int cap = pidFD_ < 0 && !exitedAt_ ? 10 : -1;
+    // Without a pid descriptor or a wake-up descriptor, exit and stop are noticed by polling.
+    const bool polling = (pidFD_ < 0 && !exitedAt_) || (wakeFD_ < 0 && reason_ == TerminationReason::none);
+    const int cap = polling ? 10 : -1;
     if (next == Clock::time_point::max())
         return cap;
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - now).count();
