@@ -13,10 +13,24 @@ inline constexpr std::array<TitledCase<AppSortOrder>, 4> table = {{
     {AppSortOrder::newest, "newest", "Newest", "Mới nhất"},
     {AppSortOrder::name, "name", "Name", "Tên"},
 }};
-inline constexpr std::array<AppSortOrder, 4> allCases = {AppSortOrder::largest, AppSortOrder::smallest, AppSortOrder::newest, AppSortOrder::name};
+inline constexpr std::array<AppSortOrder, 4> allCases = {
+    AppSortOrder::largest,
+    AppSortOrder::smallest,
+    AppSortOrder::newest,
+    AppSortOrder::name,
+};
 } // namespace AppSortOrders
 
 // The raw value, which is also the id.
-inline QString rawValue(AppSortOrder value) { return TitledCases::rawValue(AppSortOrders::table, value); }
-inline QString title(AppSortOrder value, AppLanguage language) { return TitledCases::title(AppSortOrders::table, value, language); }
-inline std::optional<AppSortOrder> appSortOrderFromRawValue(const QString& raw) { return TitledCases::fromRawValue<AppSortOrder>(AppSortOrders::table, raw); }
+inline QString rawValue(AppSortOrder value)
+{
+    return TitledCases::rawValue(AppSortOrders::table, value);
+}
+inline QString title(AppSortOrder value, AppLanguage language)
+{
+    return TitledCases::title(AppSortOrders::table, value, language);
+}
+inline std::optional<AppSortOrder> appSortOrderFromRawValue(const QString& raw)
+{
+    return TitledCases::fromRawValue<AppSortOrder>(AppSortOrders::table, raw);
+}

@@ -12,10 +12,23 @@ inline constexpr std::array<TitledCase<CategoryFilter>, 3> table = {{
     {CategoryFilter::safe, "safe", "Safe", "An toàn"},
     {CategoryFilter::caution, "caution", "Caution", "Xem xét"},
 }};
-inline constexpr std::array<CategoryFilter, 3> allCases = {CategoryFilter::all, CategoryFilter::safe, CategoryFilter::caution};
+inline constexpr std::array<CategoryFilter, 3> allCases = {
+    CategoryFilter::all,
+    CategoryFilter::safe,
+    CategoryFilter::caution,
+};
 } // namespace CategoryFilters
 
 // The raw value, which is also the id.
-inline QString rawValue(CategoryFilter value) { return TitledCases::rawValue(CategoryFilters::table, value); }
-inline QString title(CategoryFilter value, AppLanguage language) { return TitledCases::title(CategoryFilters::table, value, language); }
-inline std::optional<CategoryFilter> categoryFilterFromRawValue(const QString& raw) { return TitledCases::fromRawValue<CategoryFilter>(CategoryFilters::table, raw); }
+inline QString rawValue(CategoryFilter value)
+{
+    return TitledCases::rawValue(CategoryFilters::table, value);
+}
+inline QString title(CategoryFilter value, AppLanguage language)
+{
+    return TitledCases::title(CategoryFilters::table, value, language);
+}
+inline std::optional<CategoryFilter> categoryFilterFromRawValue(const QString& raw)
+{
+    return TitledCases::fromRawValue<CategoryFilter>(CategoryFilters::table, raw);
+}
