@@ -8,16 +8,8 @@ namespace {
 
 using Leaves = std::vector<const TreemapRectNode*>;
 
-std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) noexcept
-{
-    std::int64_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum))
-        return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
-    return sum;
-}
-
-// An explicit stack instead of recursion: the tree's depth is whatever the caller built.
-Leaves sortedLeaves(const TreemapRectNode& root)
+// Depth first, in stored child order; an explicit stack because the tree's depth is the caller's.
+Leaves drawableLeaves(const TreemapRectNode& root)
 {
     Leaves out;
     std::vector<const TreemapRectNode*> pending{&root};
@@ -32,16 +24,42 @@ Leaves sortedLeaves(const TreemapRectNode& root)
         for (auto it = node->children.rbegin(); it != node->children.rend(); ++it)
             pending.push_back(&*it);
     }
-    std::stable_sort(out.begin(), out.end(), [](const auto* a, const auto* b) { return a->bytes > b->bytes; });
     return out;
 }
 
-// folded[k] = the byte sum of leaves k..end, so each rebuild of the shrinking loop is O(keep).
-std::vector<std::int64_t> suffixSums(const Leaves& leaves)
+// Largest first; equal sizes keep their depth-first order, as a stable sort would.
+void sortLargestFirst(Leaves& leaves, std::size_t count)
 {
-    std::vector<std::int64_t> sums(leaves.size() + 1, 0);
-    for (std::size_t i = leaves.size(); i-- > 0;)
-        sums[i] = saturatingAdd(sums[i + 1], leaves[i]->bytes);
+    std::vector<std::pair<const TreemapRectNode*, std::size_t>> ranked;
+    ranked.reserve(leaves.size());
+    for (std::size_t i = 0; i < leaves.size(); ++i)
+        ranked.emplace_back(leaves[i], i);
+    const auto larger = [](const auto& a, const auto& b) {
+        return a.first->bytes != b.first->bytes ? a.first->bytes > b.first->bytes : a.second < b.second;
+    };
+    // Only the cells that can be kept need their order; the rest only add up to the aggregate.
+    if (count >= ranked.size())
+        std::sort(ranked.begin(), ranked.end(), larger);
+    else
+        std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(count), ranked.end(), larger);
+    for (std::size_t i = 0; i < ranked.size(); ++i)
+        leaves[i] = ranked[i].first;
+}
+
+// The byte sums of the leaves folded into the aggregate for every keep count up to `count`.
+// Summed in 128 bits, so only the final value is clamped to the 64-bit range.
+std::vector<std::int64_t> foldedSums(const Leaves& leaves, std::size_t count)
+{
+    __int128 rest = 0;
+    for (const TreemapRectNode* leaf : leaves)
+        rest += leaf->bytes;
+    std::vector<std::int64_t> sums(count + 1, 0);
+    for (std::size_t k = 0; k <= count; ++k) {
+        sums[k] = rest > std::numeric_limits<std::int64_t>::max() ? std::numeric_limits<std::int64_t>::max()
+                                                                    : static_cast<std::int64_t>(rest);
+        if (k < leaves.size())
+            rest -= leaves[k]->bytes;
+    }
     return sums;
 }
 
@@ -60,10 +78,38 @@ LaidOutTreemapRect cellFor(const Entry& entry, const QRectF& rect)
     return {leaf.id, leaf.title, leaf.bytes, leaf.category, leaf.candidateID, rect, false, 0};
 }
 
-std::vector<LaidOutTreemapRect> build(const Leaves& leaves, const std::vector<std::int64_t>& folded, std::size_t keep,
-                                      const QRectF& target)
-{
+// One pass of the shrinking loop: the entries in placement order and their rectangles. Cells are
+// made only from the last pass, so the passes that get thrown away copy no texts.
+struct Placement {
     std::vector<Entry> entries;
+    std::vector<QRectF> rects;
+
+    [[nodiscard]] std::size_t tinyKeptCells() const
+    {
+        std::size_t tiny = 0;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].node
+                && (rects[i].width() < TreemapLayoutEngine::minimumCellSide
+                    || rects[i].height() < TreemapLayoutEngine::minimumCellSide))
+                ++tiny;
+        }
+        return tiny;
+    }
+
+    [[nodiscard]] std::vector<LaidOutTreemapRect> cells() const
+    {
+        std::vector<LaidOutTreemapRect> out;
+        out.reserve(entries.size());
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            out.push_back(cellFor(entries[i], rects[i]));
+        return out;
+    }
+};
+
+Placement build(const Leaves& leaves, const std::vector<std::int64_t>& folded, std::size_t keep, const QRectF& target)
+{
+    Placement placement;
+    auto& entries = placement.entries;
     entries.reserve(keep + 1);
     for (std::size_t i = 0; i < keep; ++i)
         entries.push_back({leaves[i], leaves[i]->bytes, 0});
@@ -78,21 +124,8 @@ std::vector<LaidOutTreemapRect> build(const Leaves& leaves, const std::vector<st
     weights.reserve(entries.size());
     for (const Entry& entry : entries)
         weights.push_back(static_cast<double>(entry.bytes));
-    const std::vector<QRectF> rects = TreemapLayoutEngine::squarify(weights, target);
-
-    std::vector<LaidOutTreemapRect> cells;
-    cells.reserve(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        cells.push_back(cellFor(entries[i], rects[i]));
-    return cells;
-}
-
-std::size_t countTinyCells(const std::vector<LaidOutTreemapRect>& cells)
-{
-    return static_cast<std::size_t>(std::count_if(cells.begin(), cells.end(), [](const LaidOutTreemapRect& c) {
-        return !c.isOther
-            && (c.rect.width() < TreemapLayoutEngine::minimumCellSide || c.rect.height() < TreemapLayoutEngine::minimumCellSide);
-    }));
+    placement.rects = TreemapLayoutEngine::squarify(weights, target);
+    return placement;
 }
 
 // Sum, largest and smallest area of a row, kept as the row grows. The sum is accumulated in row
@@ -160,28 +193,32 @@ std::vector<LaidOutTreemapRect> TreemapLayoutEngine::layout(const TreemapRectNod
 {
     if (!root || !(target.width() > 0 && target.height() > 0))
         return {};
-    const Leaves leaves = sortedLeaves(*root);
+    Leaves leaves = drawableLeaves(*root);
     if (leaves.empty())
         return {};
-    const std::vector<std::int64_t> folded = suffixSums(leaves);
-
     std::size_t keep = std::min(static_cast<std::size_t>(std::max(maxLeaves, 1)), leaves.size());
-    std::vector<LaidOutTreemapRect> result = build(leaves, folded, keep, target);
+    sortLargestFirst(leaves, keep);
+    const std::vector<std::int64_t> folded = foldedSums(leaves, keep);
+
+    Placement result = build(leaves, folded, keep, target);
     while (keep > 1) {
-        const std::size_t tiny = countTinyCells(result);
+        const std::size_t tiny = result.tinyKeptCells();
         if (tiny == 0)
             break;
         // Lowered by the number of small cells at once, not one at a time.
         keep = tiny >= keep ? 1 : keep - tiny;
         result = build(leaves, folded, keep, target);
     }
-    return result;
+    return result.cells();
 }
 
 std::vector<TreemapRectNode> TreemapLayoutEngine::leaves(const TreemapRectNode& root)
 {
+    Leaves sorted = drawableLeaves(root);
+    sortLargestFirst(sorted, sorted.size());
     std::vector<TreemapRectNode> out;
-    for (const TreemapRectNode* leaf : sortedLeaves(root))
+    out.reserve(sorted.size());
+    for (const TreemapRectNode* leaf : sorted)
         out.push_back(*leaf);
     return out;
 }
