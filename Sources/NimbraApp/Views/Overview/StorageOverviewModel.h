@@ -63,6 +63,13 @@ public:
     // exactly when canExecuteCleanup is true.
     [[nodiscard]] static QString cleanTitle(bool canExecuteCleanup, std::int64_t executableBytes, AppLanguage language);
 
+    // Whether the legend (at least 190 points) fits beside the 156-point donut with 16 points
+    // between, in the card's content width; otherwise it goes below the donut.
+    [[nodiscard]] static bool legendFitsBesideDonut(double contentWidth)
+    {
+        return contentWidth >= donutSide + 16 + legendMinimumWidth;
+    }
+
     static constexpr double donutSide = 156;
     static constexpr double legendMinimumWidth = 190;
     static constexpr double chartLabelWidth = 78;

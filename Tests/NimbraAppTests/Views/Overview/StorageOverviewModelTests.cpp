@@ -52,13 +52,15 @@ TEST(StorageOverviewModel, EntriesDropEmptyAndUninstallerCategoriesAndKeepOrderO
     EXPECT_EQ(Model::scaleMaxBytes({}), 1);
 }
 
-TEST(StorageOverviewModel, CategoryBadge)
+TEST(StorageOverviewModel, CategoryBadgeAndLegendPlacement)
 {
     EXPECT_EQ(Model::categoryBadge(0, AppLanguage::english), QStringLiteral("0 categories"));
     EXPECT_EQ(Model::categoryBadge(1, AppLanguage::english), QStringLiteral("1 category"));
     EXPECT_EQ(Model::categoryBadge(2, AppLanguage::english), QStringLiteral("2 categories"));
     EXPECT_EQ(Model::categoryBadge(1, AppLanguage::vietnamese), QStringLiteral("1 danh mục"));
     EXPECT_EQ(Model::categoryBadge(0, AppLanguage::vietnamese), QStringLiteral("0 danh mục"));
+    EXPECT_TRUE(Model::legendFitsBesideDonut(362));
+    EXPECT_FALSE(Model::legendFitsBesideDonut(361.5));
 }
 
 TEST(StorageOverviewModel, LegendRowsShowSharesAndTheSharedHighlight)
