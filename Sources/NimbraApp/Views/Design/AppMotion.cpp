@@ -99,4 +99,14 @@ QAbstractAnimation* animate(QObject* target, const QByteArray& property, const Q
     return animation;
 }
 
+QAbstractAnimation* running(QObject* target, const QByteArray& property)
+{
+    const auto animations = target->findChildren<QAbstractAnimation*>(QString::fromLatin1(animationName(property)),
+                                                                      Qt::FindDirectChildrenOnly);
+    for (QAbstractAnimation* animation : animations)
+        if (animation->state() != QAbstractAnimation::Stopped)
+            return animation;
+    return nullptr;
+}
+
 } // namespace AppMotion

@@ -43,4 +43,7 @@ inline constexpr SpringCurve barGrow{0.62, 0.84, 0};
 QAbstractAnimation* animate(QObject* target, const QByteArray& property, const QVariant& value, const SpringCurve& curve,
                             bool reduceMotion, double delaySeconds = 0);
 
+// The animation of `property` of `target` that animate() started and that has not stopped, or null.
+[[nodiscard]] QAbstractAnimation* running(QObject* target, const QByteArray& property);
+
 } // namespace AppMotion

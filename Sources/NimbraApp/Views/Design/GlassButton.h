@@ -16,6 +16,18 @@ class SurfaceEffect;
 class GlassButton : public QAbstractButton {
     Q_OBJECT
 public:
+    // How the button is drawn in its current state.
+    struct Look {
+        QBrush fill;
+        QBrush border;
+        qreal borderWidth = 1;
+        QColor label;
+        QColor shadow; // clear for none
+        qreal shadowRadius = 0;
+        QPointF shadowOffset;
+    };
+
+    [[nodiscard]] Look appearance() const { return look(settings()); }
     [[nodiscard]] bool isHovered() const { return hovered_; }
     // A SymbolCatalog name shown before the title; empty for none.
     void setSymbol(const QString& symbol);
@@ -28,16 +40,6 @@ public:
     static constexpr qreal pressedScale = 0.98;
 
 protected:
-    struct Look {
-        QBrush fill;
-        QBrush border;
-        qreal borderWidth = 1;
-        QColor label;
-        QColor shadow;     // clear for none
-        qreal shadowRadius = 0;
-        QPointF shadowOffset;
-    };
-
     GlassButton(const QString& title, QFont font, int horizontalPadding, QWidget* parent);
 
     // The look for the current state, from the accessibility settings of the environment.
