@@ -196,11 +196,13 @@ bool StatusBadge::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void StatusBadge::mouseReleaseEvent(QMouseEvent* event)
+// Acting on the press, like a menu button: the press that dismisses an open popup is swallowed
+// by it, so the badge cannot reopen what that click closed.
+void StatusBadge::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    if (event->button() == Qt::LeftButton)
         activate();
-    QWidget::mouseReleaseEvent(event);
+    QWidget::mousePressEvent(event);
 }
 
 bool StatusBadge::event(QEvent* event)
