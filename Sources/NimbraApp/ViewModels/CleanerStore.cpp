@@ -116,6 +116,8 @@ void CleanerStore::setPermanentDelete(bool permanent)
 
 void CleanerStore::setIsCleaning(bool cleaning)
 {
+    if (cleaning && !isCleaning_)
+        ++cleanupRunsStarted_;
     assignCompared(isCleaning_, cleaning, Field::isCleaning);
 }
 
@@ -138,6 +140,7 @@ void CleanerStore::setCleanupOutcomes(std::vector<CleanupItemOutcome> outcomes)
 void CleanerStore::setCleanupReport(std::optional<CleanupExecutionReport> report)
 {
     cleanupReport_ = std::move(report);
+    cleanupReportRun_ = cleanupRunsStarted_;
     notify(Field::cleanupReport);
 }
 
