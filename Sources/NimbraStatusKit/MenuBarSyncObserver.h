@@ -8,9 +8,10 @@
 #include <functional>
 #include <memory>
 
-// One registration for one link notification. It lives on the thread that created it (the GUI
-// thread) and calls its handler there, once per delivery, from a queued call; destroying it
-// removes the registration from the bus.
+// One registration for one link notification, in force once the constructor returns (it waits
+// for one round trip to the bus). It lives on the thread that created it (the GUI thread) and
+// calls its handler there, once per delivery, from a queued call; destroying it removes the
+// registration from the bus.
 class MenuBarSyncObserver : public QObject {
     Q_OBJECT
 public:

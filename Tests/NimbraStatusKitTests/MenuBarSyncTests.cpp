@@ -2,8 +2,10 @@
 
 #include "NimbraCore/Infrastructure/PreferenceValue.h"
 #include "TestSupport/EventLoopWait.h"
+#include "TestSupport/PrivateBus.h"
 
 #include <QDBusConnection>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -41,17 +43,21 @@ TEST(MenuBarSyncTests, SharedDefaultsIsOneFileForBothPrograms)
     EXPECT_EQ(MenuBarSync::sharedDefaults("../escape", configHome.path())->fileName(), main->fileName());
 }
 
+// Each test on a bus of its own, with two clients so that every signal travels through the daemon.
 class MenuBarSyncBusTests : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!QDBusConnection::sessionBus().isConnected())
-            GTEST_SKIP() << "no session bus";
+        if (!bus.isRunning())
+            GTEST_SKIP() << "no message bus daemon";
+        receiver = bus.client("receiver");
+        sender = bus.client("sender");
+        ASSERT_TRUE(receiver.isConnected() && sender.isConnected());
     }
-    void TearDown() override { QDBusConnection::disconnectFromBus("korvane-test-sender"); }
 
-    // A second client of the same bus, so that every signal makes a real trip through the daemon.
-    static QDBusConnection sender() { return QDBusConnection::connectToBus(QDBusConnection::SessionBus, "korvane-test-sender"); }
+    PrivateBus bus;
+    QDBusConnection receiver{QString()};
+    QDBusConnection sender{QString()};
 };
 
 TEST_F(MenuBarSyncBusTests, EachNotificationReachesOnlyItsObservers)
@@ -61,12 +67,12 @@ TEST_F(MenuBarSyncBusTests, EachNotificationReachesOnlyItsObservers)
     int received[3] = {0, 0, 0};
     std::vector<MenuBarSync::ObserverToken> tokens;
     for (int i = 0; i < 3; ++i) {
-        tokens.push_back(MenuBarSync::observe(names[i], [&received, i] { ++received[i]; }));
+        tokens.push_back(MenuBarSync::observe(names[i], [&received, i] { ++received[i]; }, {}, receiver));
         ASSERT_TRUE(tokens.back() && tokens.back()->isConnected());
     }
 
     for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(MenuBarSync::post(names[i], nullptr, sender()));
+        ASSERT_TRUE(MenuBarSync::post(names[i], nullptr, sender));
         EXPECT_TRUE(waitUntil([&] { return received[i] == 1; })) << names[i].toStdString();
     }
     spinEventLoop(100);
@@ -74,8 +80,8 @@ TEST_F(MenuBarSyncBusTests, EachNotificationReachesOnlyItsObservers)
 
     MenuBarSync::removeObserver(tokens[0]);
     EXPECT_FALSE(tokens[0]);
-    ASSERT_TRUE(MenuBarSync::post(names[0], nullptr, sender()));
-    ASSERT_TRUE(MenuBarSync::post(names[1], nullptr, sender()));
+    ASSERT_TRUE(MenuBarSync::post(names[0], nullptr, sender));
+    ASSERT_TRUE(MenuBarSync::post(names[1], nullptr, sender));
     EXPECT_TRUE(waitUntil([&] { return received[1] == 2; }));
     spinEventLoop(100);
     EXPECT_EQ(received[0], 1);
@@ -83,8 +89,8 @@ TEST_F(MenuBarSyncBusTests, EachNotificationReachesOnlyItsObservers)
 
 TEST_F(MenuBarSyncBusTests, UnknownNamesAreNotSent)
 {
-    EXPECT_FALSE(MenuBarSync::post("com.korvane.app.other", nullptr, sender()));
-    EXPECT_FALSE(MenuBarSync::observe("com.korvane.app.other", [] {}));
+    EXPECT_FALSE(MenuBarSync::post("com.korvane.app.other", nullptr, sender));
+    EXPECT_FALSE(MenuBarSync::observe("com.korvane.app.other", [] {}, {}, receiver));
 }
 
 TEST_F(MenuBarSyncBusTests, ReceiverReloadsWhatTheSenderWroteBeforePosting)
@@ -95,10 +101,11 @@ TEST_F(MenuBarSyncBusTests, ReceiverReloadsWhatTheSenderWroteBeforePosting)
     std::optional<bool> seen;
     auto token = MenuBarSync::observe(
         MenuBarSync::settingsChangedNotification,
-        [&] { seen = PreferenceValue::boolValue(receiverDefaults->value("nimbra.menuBar.enabled")); }, receiverDefaults);
+        [&] { seen = PreferenceValue::boolValue(receiverDefaults->value("nimbra.menuBar.enabled")); }, receiverDefaults,
+        receiver);
 
     senderDefaults->setValue("nimbra.menuBar.enabled", true);
-    ASSERT_TRUE(MenuBarSync::post(MenuBarSync::settingsChangedNotification, senderDefaults.get(), sender()));
+    ASSERT_TRUE(MenuBarSync::post(MenuBarSync::settingsChangedNotification, senderDefaults.get(), sender));
     ASSERT_TRUE(waitUntil([&] { return seen.has_value(); }));
     EXPECT_EQ(seen, true);
     EXPECT_TRUE(QFile::exists(senderDefaults->fileName()));
@@ -107,15 +114,16 @@ TEST_F(MenuBarSyncBusTests, ReceiverReloadsWhatTheSenderWroteBeforePosting)
 TEST_F(MenuBarSyncBusTests, BusNameGivesSingleInstanceAndRunningState)
 {
     const QString helperID = MenuBarSync::helperBundleID(MenuBarSync::defaultMainBundleID);
-    EXPECT_FALSE(MenuBarSync::isRunning(helperID));
-    ASSERT_TRUE(MenuBarSync::claimInstance(helperID, sender()));
-    EXPECT_TRUE(MenuBarSync::isRunning(helperID));
-    EXPECT_FALSE(MenuBarSync::claimInstance(helperID));
+    EXPECT_FALSE(MenuBarSync::isRunning(helperID, receiver));
+    ASSERT_TRUE(MenuBarSync::claimInstance(helperID, sender));
+    EXPECT_TRUE(MenuBarSync::isRunning(helperID, receiver));
+    EXPECT_FALSE(MenuBarSync::claimInstance(helperID, receiver));
 
-    QDBusConnection::disconnectFromBus("korvane-test-sender");
-    EXPECT_TRUE(waitUntil([&] { return !MenuBarSync::isRunning(helperID); }));
-    EXPECT_TRUE(MenuBarSync::claimInstance(helperID));
-    EXPECT_FALSE(MenuBarSync::claimInstance("not a bus name"));
+    sender = QDBusConnection(QString());
+    bus.disconnect("sender");
+    EXPECT_TRUE(waitUntil([&] { return !MenuBarSync::isRunning(helperID, receiver); }));
+    EXPECT_TRUE(MenuBarSync::claimInstance(helperID, receiver));
+    EXPECT_FALSE(MenuBarSync::claimInstance("not a bus name", receiver));
 }
 
 } // namespace
