@@ -53,10 +53,8 @@ AppUpdater::Availability AppUpdater::detectAvailability(const QString& feedURL, 
     const QString feed = feedURL.trimmed();
     if (feed.isEmpty() || publicKey.trimmed().isEmpty())
         return Availability::unconfigured;
-    const QUrl url(feed, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().toLower() != u"https" || url.host().isEmpty())
-        return Availability::unconfigured;
-    return Availability::available;
+    return UpdateFeed::isHttpsWithHost(QUrl(feed, QUrl::StrictMode)) ? Availability::available
+                                                                     : Availability::unconfigured;
 }
 
 QString AppUpdater::appVersionDisplay(const std::optional<QString>& shortVersion, const std::optional<QString>& build)

@@ -37,8 +37,8 @@ public:
 
     // The INI file both programs read and write: <config home>/Korvane/<main id>.ini, the config
     // home defaulting to $XDG_CONFIG_HOME (~/.config). An identifier that is not a plain file name
-    // opens the default identifier's file. INI keeps text only: read values through
-    // PreferenceValue. Callers own the returned object and use it on one thread.
+    // opens the default identifier's file. INI keeps text only, so values read back after a reload
+    // are text and must be parsed by type. Callers own the returned object and use it on one thread.
     static std::shared_ptr<QSettings> sharedDefaults(const QString& mainBundleID, const QString& configHome = {});
 
     // Broadcasts a notification with no contents. When flushFirst is given it is synced to disk

@@ -1,6 +1,5 @@
 #include "NimbraStatusKit/MenuBarSync.h"
 
-#include "NimbraCore/Infrastructure/PreferenceValue.h"
 #include "TestSupport/EventLoopWait.h"
 #include "TestSupport/PrivateBus.h"
 
@@ -37,7 +36,7 @@ TEST(MenuBarSyncTests, SharedDefaultsIsOneFileForBothPrograms)
 
     const auto helperView = MenuBarSync::sharedDefaults(MenuBarSync::mainBundleID(QString("com.korvane.app.menubar")),
                                                         configHome.path());
-    EXPECT_EQ(PreferenceValue::boolValue(helperView->value("nimbra.menuBar.enabled")), false);
+    EXPECT_EQ(helperView->value("nimbra.menuBar.enabled").toString(), "false");
 
     // An identifier that would leave the folder opens the default file instead.
     EXPECT_EQ(MenuBarSync::sharedDefaults("../escape", configHome.path())->fileName(), main->fileName());
@@ -98,16 +97,16 @@ TEST_F(MenuBarSyncBusTests, ReceiverReloadsWhatTheSenderWroteBeforePosting)
     QTemporaryDir configHome;
     const auto senderDefaults = MenuBarSync::sharedDefaults("com.korvane.app", configHome.path());
     const auto receiverDefaults = MenuBarSync::sharedDefaults("com.korvane.app", configHome.path());
-    std::optional<bool> seen;
+    std::optional<QString> seen;
     auto token = MenuBarSync::observe(
         MenuBarSync::settingsChangedNotification,
-        [&] { seen = PreferenceValue::boolValue(receiverDefaults->value("nimbra.menuBar.enabled")); }, receiverDefaults,
+        [&] { seen = receiverDefaults->value("nimbra.menuBar.enabled").toString(); }, receiverDefaults,
         receiver);
 
     senderDefaults->setValue("nimbra.menuBar.enabled", true);
     ASSERT_TRUE(MenuBarSync::post(MenuBarSync::settingsChangedNotification, senderDefaults.get(), sender));
     ASSERT_TRUE(waitUntil([&] { return seen.has_value(); }));
-    EXPECT_EQ(seen, true);
+    EXPECT_EQ(seen, "true");
     EXPECT_TRUE(QFile::exists(senderDefaults->fileName()));
 }
 

@@ -1,7 +1,6 @@
 #include "NimbraApp/Analytics/AnalyticsTracker.h"
 
 #include "NimbraApp/BuildInfo.h"
-#include "NimbraCore/Infrastructure/PreferenceValue.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,6 +13,17 @@
 #include <algorithm>
 
 namespace {
+
+// Only a stored Bool counts (text "true"/"false" once the INI file is reloaded); anything else
+// leaves the choice at its default.
+std::optional<bool> storedBool(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool();
+    if (value.typeId() == QMetaType::QString && (value.toString() == u"true" || value.toString() == u"false"))
+        return value.toString() == u"true";
+    return std::nullopt;
+}
 
 qint64 unixSecondsAtLeastOne(const QDateTime& time)
 {
@@ -36,7 +46,7 @@ AnalyticsTracker::AnalyticsTracker(AnalyticsConfiguration configuration, std::sh
     const QDateTime start = now_();
     lastEventAt_ = start;
     sessionID_ = QString::number(unixSecondsAtLeastOne(start));
-    isEnabled_ = PreferenceValue::boolValue(defaults_->value(enabledKey)).value_or(defaultEnabled);
+    isEnabled_ = storedBool(defaults_->value(enabledKey)).value_or(defaultEnabled);
     clientID_ = loadOrCreateClientID(*defaults_, start);
 }
 
@@ -67,9 +77,9 @@ void AnalyticsTracker::setEnabled(bool enabled)
 
 QString AnalyticsTracker::loadOrCreateClientID(QSettings& defaults, const QDateTime& now)
 {
-    const QString stored = PreferenceValue::stringValue(defaults.value(clientIDKey)).value_or(QString());
-    if (!stored.isEmpty())
-        return stored;
+    const QVariant stored = defaults.value(clientIDKey);
+    if (stored.typeId() == QMetaType::QString && !stored.toString().isEmpty())
+        return stored.toString();
     const quint64 random = quint64(QRandomGenerator::system()->bounded(quint32(4294967295u))) + 1;
     const QString created = QString::number(random) + u'.' + QString::number(unixSecondsAtLeastOne(now));
     defaults.setValue(clientIDKey, created);

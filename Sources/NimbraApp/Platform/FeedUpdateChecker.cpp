@@ -1,7 +1,7 @@
 #include "NimbraApp/Platform/FeedUpdateChecker.h"
 
 #include "NimbraApp/Platform/UpdateSignature.h"
-#include "NimbraCore/Infrastructure/PreferenceValue.h"
+#include "NimbraApp/ViewModels/PreferenceValues.h"
 
 #include <QDir>
 #include <QNetworkAccessManager>
@@ -14,15 +14,10 @@ namespace {
 
 constexpr int transferTimeoutMs = 30000;
 
-bool isHttpsWithHost(const QUrl& url)
-{
-    return url.isValid() && url.scheme().toLower() == u"https" && !url.host().isEmpty();
-}
-
 // Over https only, following redirects only to https, and stopping once the body grows too large.
 void fetchOverNetwork(QNetworkAccessManager* network, const QUrl& url, qint64 maximumBytes, FeedUpdateChecker::FetchDone done)
 {
-    if (!isHttpsWithHost(url)) {
+    if (!UpdateFeed::isHttpsWithHost(url)) {
         done(std::nullopt, QStringLiteral("Updates are fetched over https only."));
         return;
     }
@@ -89,7 +84,7 @@ std::unique_ptr<FeedUpdateChecker> FeedUpdateChecker::live(const QUrl& feedURL, 
 
 bool FeedUpdateChecker::automaticallyChecksForUpdates() const
 {
-    return PreferenceValue::boolValue(options_.settings->value(automaticChecksKey)).value_or(false);
+    return PreferenceValues::readBool(*options_.settings, automaticChecksKey).value_or(false);
 }
 
 void FeedUpdateChecker::setAutomaticallyChecksForUpdates(bool enabled)
@@ -103,7 +98,7 @@ void FeedUpdateChecker::setAutomaticallyChecksForUpdates(bool enabled)
 
 bool FeedUpdateChecker::automaticallyDownloadsUpdates() const
 {
-    return PreferenceValue::boolValue(options_.settings->value(automaticDownloadsKey)).value_or(false);
+    return PreferenceValues::readBool(*options_.settings, automaticDownloadsKey).value_or(false);
 }
 
 void FeedUpdateChecker::setAutomaticallyDownloadsUpdates(bool enabled)

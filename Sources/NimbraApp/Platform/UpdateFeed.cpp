@@ -8,11 +8,6 @@ namespace {
 
 constexpr qsizetype signatureSize = 64;
 
-bool isHttpsWithHost(const QUrl& url)
-{
-    return url.isValid() && url.scheme().toLower() == u"https" && !url.host().isEmpty();
-}
-
 void readReleaseChildren(QXmlStreamReader& xml, UpdateRelease& release)
 {
     while (xml.readNextStartElement()) {
@@ -26,7 +21,7 @@ void readReleaseChildren(QXmlStreamReader& xml, UpdateRelease& release)
             release.signature = QByteArray::fromBase64(attributes.value(QLatin1String("signature")).toLatin1());
         } else if (xml.name() == u"notes") {
             const QUrl notes(attributes.value(QLatin1String("url")).toString(), QUrl::StrictMode);
-            if (isHttpsWithHost(notes))
+            if (UpdateFeed::isHttpsWithHost(notes))
                 release.notesURL = notes;
         }
         xml.skipCurrentElement();
@@ -112,12 +107,17 @@ std::optional<std::vector<UpdateRelease>> UpdateFeed::parse(const QByteArray& te
         release.version = xml.attributes().value(QLatin1String("version")).toString().trimmed();
         release.build = xml.attributes().value(QLatin1String("build")).toString().trimmed();
         readReleaseChildren(xml, release);
-        if (!release.version.isEmpty() && isHttpsWithHost(release.archiveURL) && release.signature.size() == signatureSize)
+        if (!release.version.isEmpty() && UpdateFeed::isHttpsWithHost(release.archiveURL) && release.signature.size() == signatureSize)
             releases.push_back(std::move(release));
     }
     if (xml.hasError())
         return std::nullopt;
     return releases;
+}
+
+bool UpdateFeed::isHttpsWithHost(const QUrl& url)
+{
+    return url.isValid() && url.scheme().toLower() == u"https" && !url.host().isEmpty();
 }
 
 int UpdateFeed::compareVersions(const QString& a, const QString& b)

@@ -33,6 +33,8 @@ public:
     // so "1.5" equals "1.5.0". A suffix after the number marks a pre-release ("1.5.0-beta" and
     // "1.5.0b2" come before "1.5.0"; "b2" before "b10"). -1, 0 or 1.
     static int compareVersions(const QString& a, const QString& b);
+    // The only kind of address updates come from.
+    static bool isHttpsWithHost(const QUrl& url);
     // The highest release above the current version, if any.
     static std::optional<UpdateRelease> newestAfter(const std::vector<UpdateRelease>& releases, const QString& currentVersion);
 };
