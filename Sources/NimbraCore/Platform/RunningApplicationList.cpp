@@ -201,8 +201,11 @@ std::optional<FileURL> RunningApplicationList::enclosingBundle(const FileURL& ex
 
 bool RunningApplicationList::isExecutableRunning(const FileURL& executable)
 {
+    // The kernel names a process's executable by its resolved path.
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(executable.c_str(), nullptr), &std::free);
+    const FileURL wanted = resolved ? FileURL::fromNative(resolved.get()) : executable;
     for (const RunningApplication& app : read()) {
-        if (!app.isTerminated && app.executableURL == executable)
+        if (!app.isTerminated && app.executableURL == wanted)
             return true;
     }
     return false;

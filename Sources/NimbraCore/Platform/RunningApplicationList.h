@@ -21,6 +21,7 @@ public:
     // The innermost folder named "*.app" on the way to the executable, if any.
     static std::optional<FileURL> enclosingBundle(const FileURL& executable);
 
-    // True when a process of the user that has not exited runs this exact executable.
+    // True when a process of the user that has not exited runs this executable (links in its path
+    // resolved).
     static bool isExecutableRunning(const FileURL& executable);
 };

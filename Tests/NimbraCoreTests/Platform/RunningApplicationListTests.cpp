@@ -87,6 +87,9 @@ TEST(RunningApplicationListTests, FindsThisProcessInTheRealProcTree)
     char self[4096] = {};
     ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
     EXPECT_TRUE(RunningApplicationList::isExecutableRunning(FileURL::fromNative(self)));
+    FixtureHome home;
+    const FileURL viaLink = home.symlink("bin", FileURL::fromNative(self).deletingLastComponent().native());
+    EXPECT_TRUE(RunningApplicationList::isExecutableRunning(viaLink.appendingNative(FileURL::fromNative(self).lastComponentNative())));
     EXPECT_FALSE(RunningApplicationList::isExecutableRunning(FileURL::fromPath("/nonexistent/KorvaneMenuBar")));
 }
 
