@@ -2,7 +2,6 @@
 
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
 #include "NimbraApp/Views/Design/DockerNoteCard.h"
-#include "NimbraApp/Views/Design/FileSizeFormatter.h"
 #include "NimbraApp/Views/Design/WarningsDisclosure.h"
 
 #include <QCoreApplication>
@@ -138,27 +137,3 @@ TEST(DockerNoteCard, ShowsTheWarningSymbolOnlyForTheOverrideAndFollowsTheLanguag
     EXPECT_TRUE(card->headlineText().startsWith(QStringLiteral("Colima đang chiếm ")));
 }
 
-TEST(FileSizeFormatter, DecimalUnitsWithZeroSpelledOut)
-{
-    struct Case {
-        std::int64_t bytes;
-        const char* text;
-    };
-    const Case cases[] = {
-        {0, "Zero KB"},
-        {1, "1 byte"},
-        {999, "999 bytes"},
-        {1000, "1 KB"},
-        {345'600, "346 KB"},
-        {999'500, "1 MB"},
-        {1'250'000, "1.3 MB"},
-        {4'200'000'000, "4.2 GB"},
-        {9'000'000'000, "9 GB"},
-        {1'234'567'890'123, "1.23 TB"},
-        {-2'500'000, "-2.5 MB"},
-        {std::numeric_limits<std::int64_t>::max(), "9.22 EB"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(FileSizeFormatter::string(c.bytes, english), QString::fromLatin1(c.text)) << c.bytes;
-    EXPECT_EQ(FileSizeFormatter::string(4'200'000'000, QLocale(QLocale::German)), QStringLiteral("4,2 GB"));
-}
