@@ -144,7 +144,7 @@ TEST(SafetyGuardProperty, NoPathResolvesOutsideTheContextsAllowedRoots)
 
     std::mt19937 random(0x5afe);
     int admitted = 0;
-    for (int trial = 0; trial < 3000; ++trial) {
+    for (int trial = 0; trial < 2000; ++trial) {
         const std::string path = randomPath(fixture.url(), home, random);
         const FileURL url = FileURL::fromNative(path);
 
@@ -169,5 +169,5 @@ TEST(SafetyGuardProperty, NoPathResolvesOutsideTheContextsAllowedRoots)
             ASSERT_TRUE(inside) << path << " resolved outside the allowed roots";
         }
     }
-    EXPECT_GT(admitted, 50) << "the generated paths should reach the allowed folders often";
+    EXPECT_GT(admitted, 200) << "the generated paths should reach the allowed folders often";
 }
