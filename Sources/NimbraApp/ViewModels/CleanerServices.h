@@ -1,0 +1,89 @@
+#pragma once
+
+#include "NimbraApp/ViewModels/CleanupOptions.h"
+#include "NimbraApp/ViewModels/ScanStep.h"
+#include "NimbraCore/Models/CleanupCandidate.h"
+#include "NimbraCore/Models/CleanupCategorySummary.h"
+#include "NimbraCore/Models/CleanupItemOutcome.h"
+#include "NimbraCore/Models/DetectedDeveloperEnvironment.h"
+#include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Models/FullDiskAccessStatus.h"
+#include "NimbraCore/Models/RunningAppsSnapshot.h"
+#include "NimbraCore/Models/VolumeSpaceSnapshot.h"
+
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// Records of the uninstaller, command-line package and hardware-health engines; their members below
+// stay empty until those engines are part of the program.
+struct InstalledAppRecord;
+struct AppLeftoverItem;
+struct AppBundleInspection;
+struct OrphanedAppGroup;
+struct CLIToolRecord;
+struct CLIToolScanResult;
+struct HardwareHealthSnapshot;
+
+struct AppLeftoverSearch {
+    std::vector<AppLeftoverItem> items;
+    QStringList warnings;
+};
+
+struct OrphanedLeftoverSearch {
+    std::vector<OrphanedAppGroup> groups;
+    QStringList warnings;
+};
+
+// Everything the store asks of the engine layer. Each closure holds the engines it needs, so the
+// engines live as long as the record. Every closure may be called from any thread; the ones that
+// do engine work block, so the store calls them from worker threads, except volumeSnapshot,
+// fullDiskAccess, detectDeveloperEnvironment and setAISessionRetentionDays, which are quick and
+// called on the GUI thread. An empty closure means the service is not available: callers check
+// before calling (scanTrash and uninstallWithReceipts are optional by design).
+struct CleanerServices {
+    using Outcomes = std::vector<CleanupItemOutcome>;
+    using Apps = std::vector<InstalledAppRecord>;
+    using Leftovers = std::vector<AppLeftoverItem>;
+
+    FileURL home;
+    std::vector<ScanStep> scanSteps;
+    std::function<CleanupCategorySummary()> scanTrash;
+    std::function<Outcomes(const CleanupCandidate&, const CleanupOptions&)> cleanItem;
+    std::function<Apps()> loadInstalledApps;
+    std::function<AppLeftoverSearch(const InstalledAppRecord&, const Apps&)> findLeftovers;
+    std::function<AppBundleInspection(const InstalledAppRecord&, const Apps&)> inspectAppBundle;
+    std::function<Outcomes(const InstalledAppRecord&, const Leftovers&, bool permanently, const RunningAppsSnapshot&)>
+        uninstall;
+    std::function<Outcomes(const InstalledAppRecord&, const Leftovers&, bool permanently, const RunningAppsSnapshot&,
+                           const QStringList& receiptIDs)>
+        uninstallWithReceipts;
+    std::function<OrphanedLeftoverSearch(const Apps&, const RunningAppsSnapshot&)> scanOrphanedLeftovers;
+    std::function<Outcomes(const Leftovers&, bool permanently, const RunningAppsSnapshot&)> removeOrphanedLeftovers;
+    std::function<CLIToolScanResult()> loadCLITools;
+    std::function<Leftovers(const CLIToolRecord&, const std::vector<CLIToolRecord>&, bool listingComplete)>
+        findCLIToolLeftovers;
+    std::function<Outcomes(const CLIToolRecord&, const Leftovers&, bool permanently)> uninstallCLITool;
+    std::function<std::optional<VolumeSpaceSnapshot>()> volumeSnapshot; // none when the volume cannot be read
+    std::function<FullDiskAccessStatus()> fullDiskAccess;
+    std::function<HardwareHealthSnapshot(bool forceRefresh)> hardwareHealth;
+    std::function<DetectedDeveloperEnvironment(const std::vector<FileURL>& scanRoots)> detectDeveloperEnvironment;
+    std::function<void(std::int64_t days)> setAISessionRetentionDays;
+    std::function<void()> clearCaches;
+
+    // The injection points of the live record that exist in this build.
+    struct LiveOptions {
+        FileURL home;
+        std::int64_t aiSessionRetentionDays = 7;
+        // Replaces the detection service when set.
+        std::function<DetectedDeveloperEnvironment(const std::vector<FileURL>&)> detectDeveloperEnvironment;
+    };
+
+    // The engines, the retention box and the record, built once; starts nothing and runs no tool.
+    [[nodiscard]] static CleanerServices live(LiveOptions options);
+    // The live options: the user's home folder and a retention of 7 days.
+    [[nodiscard]] static LiveOptions liveOptions();
+};

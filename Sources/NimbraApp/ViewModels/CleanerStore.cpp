@@ -1,0 +1,184 @@
+#include "NimbraApp/ViewModels/CleanerStore.h"
+
+#include <QMetaObject>
+
+#include <array>
+
+CleanerStore::CleanerStore(CleanerServices services, HostActions host, std::shared_ptr<QSettings> defaults,
+                           QObject* parent)
+    : QObject(parent), services_(std::move(services)), host_(std::move(host)), defaults_(std::move(defaults))
+{
+    loadSettings();
+    redetectDeveloperEnvironment();
+    if (services_.volumeSnapshot)
+        setVolume(services_.volumeSnapshot());
+    if (services_.fullDiskAccess)
+        setFullDiskAccess(services_.fullDiskAccess());
+}
+
+CleanerStore::~CleanerStore() = default;
+
+std::unique_ptr<CleanerStore> CleanerStore::live(HostActions host, std::shared_ptr<QSettings> defaults)
+{
+    return std::make_unique<CleanerStore>(CleanerServices::live(CleanerServices::liveOptions()), std::move(host),
+                                          std::move(defaults));
+}
+
+void CleanerStore::notify(Field field)
+{
+    pendingChanges_.set(size_t(field));
+    if (emitQueued_)
+        return;
+    emitQueued_ = true;
+    QMetaObject::invokeMethod(this, &CleanerStore::emitPendingChanges, Qt::QueuedConnection);
+}
+
+void CleanerStore::emitPendingChanges()
+{
+    using Signal = void (CleanerStore::*)();
+    static constexpr std::array<Signal, size_t(Field::count)> signalOf = {
+        &CleanerStore::categoriesChanged,
+        &CleanerStore::treemapRootChanged,
+        &CleanerStore::dockerSizeChanged,
+        &CleanerStore::isScanningChanged,
+        &CleanerStore::hasScannedChanged,
+        &CleanerStore::scanProgressChanged,
+        &CleanerStore::filterChanged,
+        &CleanerStore::selectedCandidateIDsChanged,
+        &CleanerStore::permanentDeleteChanged,
+        &CleanerStore::isCleaningChanged,
+        &CleanerStore::isRefreshingTrashChanged,
+        &CleanerStore::cleanupProgressChanged,
+        &CleanerStore::cleanupOutcomesChanged,
+        &CleanerStore::cleanupReportChanged,
+        &CleanerStore::volumeChanged,
+        &CleanerStore::fullDiskAccessChanged,
+        &CleanerStore::scanRootsChanged,
+        &CleanerStore::lowDiskThresholdGBChanged,
+        &CleanerStore::developerEnvironmentChanged,
+        &CleanerStore::showAllDeveloperModulesChanged,
+        &CleanerStore::aiSessionRetentionDaysChanged,
+    };
+    emitQueued_ = false;
+    const auto pending = std::exchange(pendingChanges_, {});
+    for (size_t field = 0; field < signalOf.size(); ++field) {
+        if (pending.test(field))
+            Q_EMIT(this->*signalOf[field])();
+    }
+}
+
+void CleanerStore::setCategories(std::vector<CleanupCategorySummary> categories)
+{
+    categories_ = std::move(categories);
+    notify(Field::categories);
+}
+
+void CleanerStore::setTreemapRoot(std::optional<TreemapRectNode> root)
+{
+    treemapRoot_ = std::move(root);
+    notify(Field::treemapRoot);
+}
+
+void CleanerStore::setDockerSize(std::optional<DockerSizeInfo> size)
+{
+    assignCompared(dockerSize_, std::move(size), Field::dockerSize);
+}
+
+void CleanerStore::setIsScanning(bool scanning)
+{
+    assignCompared(isScanning_, scanning, Field::isScanning);
+}
+
+void CleanerStore::setHasScanned(bool scanned)
+{
+    assignCompared(hasScanned_, scanned, Field::hasScanned);
+}
+
+void CleanerStore::setScanProgress(ScanProgress progress)
+{
+    assignCompared(scanProgress_, std::move(progress), Field::scanProgress);
+}
+
+void CleanerStore::setFilter(CategoryFilter filter)
+{
+    assignCompared(filter_, filter, Field::filter);
+}
+
+void CleanerStore::setSelectedCandidateIDs(QSet<QUuid> ids)
+{
+    assignCompared(selectedCandidateIDs_, std::move(ids), Field::selectedCandidateIDs);
+}
+
+void CleanerStore::setPermanentDelete(bool permanent)
+{
+    assignCompared(permanentDelete_, permanent, Field::permanentDelete);
+}
+
+void CleanerStore::setIsCleaning(bool cleaning)
+{
+    assignCompared(isCleaning_, cleaning, Field::isCleaning);
+}
+
+void CleanerStore::setIsRefreshingTrash(bool refreshing)
+{
+    assignCompared(isRefreshingTrash_, refreshing, Field::isRefreshingTrash);
+}
+
+void CleanerStore::setCleanupProgress(CleanupProgress progress)
+{
+    assignCompared(cleanupProgress_, std::move(progress), Field::cleanupProgress);
+}
+
+void CleanerStore::setCleanupOutcomes(std::vector<CleanupItemOutcome> outcomes)
+{
+    cleanupOutcomes_ = std::move(outcomes);
+    notify(Field::cleanupOutcomes);
+}
+
+void CleanerStore::setCleanupReport(std::optional<CleanupExecutionReport> report)
+{
+    cleanupReport_ = std::move(report);
+    notify(Field::cleanupReport);
+}
+
+void CleanerStore::setVolume(std::optional<VolumeSpaceSnapshot> volume)
+{
+    assignCompared(volume_, volume, Field::volume);
+}
+
+void CleanerStore::setFullDiskAccess(FullDiskAccessStatus status)
+{
+    assignCompared(fullDiskAccess_, status, Field::fullDiskAccess);
+}
+
+void CleanerStore::setDeveloperEnvironment(DetectedDeveloperEnvironment environment)
+{
+    assignCompared(developerEnvironment_, environment, Field::developerEnvironment);
+}
+
+void CleanerStore::assignScanRoots(std::vector<FileURL> roots)
+{
+    assignCompared(scanRoots_, std::move(roots), Field::scanRoots);
+}
+
+void CleanerStore::redetectDeveloperEnvironment()
+{
+    if (services_.detectDeveloperEnvironment)
+        setDeveloperEnvironment(services_.detectDeveloperEnvironment(scanRoots_));
+}
+
+// The reclaimable-space tree comes from the treemap builder, which is not part of this build yet;
+// until it is, no tree is shown rather than one that disagrees with categories.
+void CleanerStore::rebuildTreemap()
+{
+    setTreemapRoot(std::nullopt);
+}
+
+const CleanupCategorySummary* CleanerStore::summary(CleanupCategoryKind kind) const
+{
+    for (const auto& category : categories_) {
+        if (category.kind == kind)
+            return &category;
+    }
+    return nullptr;
+}

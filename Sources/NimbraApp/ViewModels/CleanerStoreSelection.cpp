@@ -1,0 +1,175 @@
+#include "NimbraApp/ViewModels/CleanerStore.h"
+
+namespace {
+
+std::int64_t sumBytes(const std::vector<CleanupCandidate>& candidates)
+{
+    std::int64_t sum = 0;
+    for (const auto& candidate : candidates)
+        sum += candidate.allocatedBytes;
+    return sum;
+}
+
+bool keptBy(CategoryFilter filter, const CleanupCandidate& candidate)
+{
+    switch (filter) {
+    case CategoryFilter::all: return true;
+    case CategoryFilter::safe: return candidate.safety == SafetyLevel::safe;
+    case CategoryFilter::caution: return candidate.safety == SafetyLevel::caution;
+    }
+    return true;
+}
+
+} // namespace
+
+std::int64_t CleanerStore::totalReclaimableBytes() const
+{
+    std::int64_t sum = 0;
+    for (const auto& category : categories_)
+        sum += category.totalBytes();
+    return sum;
+}
+
+std::int64_t CleanerStore::safeReclaimableBytes() const
+{
+    std::int64_t sum = 0;
+    for (const auto& category : categories_)
+        sum += category.safeBytes();
+    return sum;
+}
+
+std::vector<CleanupCandidate> CleanerStore::allCandidates() const
+{
+    std::vector<CleanupCandidate> all;
+    for (const auto& category : categories_)
+        all.insert(all.end(), category.candidates.begin(), category.candidates.end());
+    return all;
+}
+
+QStringList CleanerStore::scanWarnings() const
+{
+    QStringList warnings;
+    for (const auto& category : categories_)
+        warnings += category.warnings;
+    return warnings;
+}
+
+std::vector<CleanupCandidate> CleanerStore::selectedCandidates() const
+{
+    return selectedCandidates(std::nullopt);
+}
+
+std::int64_t CleanerStore::selectedBytes() const
+{
+    return selectedBytes(std::nullopt);
+}
+
+std::vector<CleanupCandidate> CleanerStore::selectedCandidates(std::optional<CleanupCategoryKind> kind) const
+{
+    std::vector<CleanupCandidate> selected;
+    const auto appendSelected = [&](const CleanupCategorySummary& category) {
+        for (const auto& candidate : category.candidates) {
+            if (selectedCandidateIDs_.contains(candidate.id))
+                selected.push_back(candidate);
+        }
+    };
+    if (!kind) {
+        for (const auto& category : categories_)
+            appendSelected(category);
+    } else if (const auto* found = summary(*kind)) {
+        appendSelected(*found);
+    }
+    return selected;
+}
+
+std::int64_t CleanerStore::selectedBytes(std::optional<CleanupCategoryKind> kind) const
+{
+    return sumBytes(selectedCandidates(kind));
+}
+
+std::int64_t CleanerStore::executableBytes(std::optional<CleanupCategoryKind> kind) const
+{
+    return selectedBytes(kind);
+}
+
+CleanerStore::SelectedSummary CleanerStore::selectedSummary(CleanupCategoryKind kind) const
+{
+    const auto selected = selectedCandidates(kind);
+    return {int(selected.size()), sumBytes(selected)};
+}
+
+std::vector<CleanerStore::KindCount> CleanerStore::otherSelectedKinds(CleanupCategoryKind excluded) const
+{
+    std::vector<KindCount> kinds;
+    for (const auto& category : categories_) {
+        if (category.kind == excluded)
+            continue;
+        int count = 0;
+        for (const auto& candidate : category.candidates)
+            count += selectedCandidateIDs_.contains(candidate.id) ? 1 : 0;
+        if (count > 0)
+            kinds.push_back({category.kind, count});
+    }
+    return kinds;
+}
+
+std::vector<CleanupCandidate> CleanerStore::visibleCandidates(CleanupCategoryKind kind) const
+{
+    std::vector<CleanupCandidate> visible;
+    if (const auto* found = summary(kind)) {
+        for (const auto& candidate : found->candidates) {
+            if (keptBy(filter_, candidate))
+                visible.push_back(candidate);
+        }
+    }
+    return visible;
+}
+
+void CleanerStore::setSelected(const CleanupCandidate& candidate, bool selected)
+{
+    setSelected(std::vector<QUuid>{candidate.id}, selected);
+}
+
+void CleanerStore::setSelected(const std::vector<QUuid>& ids, bool selected)
+{
+    if (isCleaning_)
+        return;
+    for (const auto& id : ids) {
+        if (selected)
+            selectedCandidateIDs_.insert(id);
+        else
+            selectedCandidateIDs_.remove(id);
+    }
+    notify(Field::selectedCandidateIDs);
+}
+
+void CleanerStore::selectSafe(CleanupCategoryKind kind)
+{
+    if (isCleaning_)
+        return;
+    std::vector<QUuid> all;
+    std::vector<QUuid> safe;
+    if (const auto* found = summary(kind)) {
+        for (const auto& candidate : found->candidates) {
+            all.push_back(candidate.id);
+            if (candidate.safety == SafetyLevel::safe)
+                safe.push_back(candidate.id);
+        }
+    }
+    setSelected(all, false);
+    setSelected(safe, true);
+}
+
+void CleanerStore::selectSafeCleanupPreset()
+{
+    if (isScanning_ || isCleaning_)
+        return;
+    QSet<QUuid> safe;
+    for (const auto& category : categories_) {
+        for (const auto& candidate : category.candidates) {
+            if (candidate.safety == SafetyLevel::safe)
+                safe.insert(candidate.id);
+        }
+    }
+    setSelectedCandidateIDs(std::move(safe));
+}

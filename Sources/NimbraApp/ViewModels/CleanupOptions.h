@@ -1,0 +1,23 @@
+#pragma once
+
+#include "NimbraApp/HostActions.h"
+#include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Models/ScanFunctionTypes.h"
+
+#include <functional>
+#include <vector>
+
+// What travels with every candidate of one cleanup run.
+struct CleanupOptions {
+    bool permanentlyDelete = false;
+    std::vector<FileURL> allowedRoots; // the roots of the last scan; only project artifacts use them
+    HostActions host;
+
+    // A fresh running-applications snapshot at every call, taken on the GUI thread through the host.
+    // Called from a worker thread, it blocks until the GUI thread has answered; the GUI thread must
+    // therefore never wait on the worker that calls it.
+    [[nodiscard]] RunningAppsProvider processProvider() const;
+    // Asks the container desktop application to quit; true when the request reached it. Blocking:
+    // call it from a worker thread.
+    [[nodiscard]] std::function<bool()> quitHandler() const;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "NimbraCore/Models/AppLanguage.h"
+#include "NimbraCore/Models/FileURL.h"
+
+#include <QString>
+
+#include <optional>
+
+// Renders the engines' English texts in the interface language: whole-text tables first, then a
+// fixed list of sentence patterns; a text it does not know stays English. The English wording of an
+// engine text is therefore its lookup key. Pure; callable from any thread.
+namespace CoreMessageLocalizer {
+
+// Notes, warnings, outcome messages, lock reasons and scan-root rejection texts.
+[[nodiscard]] QString translateNote(const QString& text, AppLanguage language);
+// The phase of a scan module.
+[[nodiscard]] QString scanPhase(const QString& phase, AppLanguage language);
+// A candidate's subtitle. In both languages a retention subtitle ("Keeps ... · /path") shows a path
+// under the home folder from "~".
+[[nodiscard]] QString subtitle(const QString& text, AppLanguage language, const std::optional<FileURL>& home);
+
+} // namespace CoreMessageLocalizer

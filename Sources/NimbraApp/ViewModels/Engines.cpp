@@ -1,0 +1,109 @@
+#include "NimbraApp/ViewModels/Engines.h"
+
+#include <sys/stat.h>
+
+#include <array>
+#include <initializer_list>
+
+namespace {
+
+struct FilledCategory {
+    CleanupCategoryKind kind;
+    const char* title;
+};
+
+struct StepRow {
+    const char* id;
+    const char* title;
+    std::optional<CleanupCategoryKind> developerCategory;
+    std::array<std::optional<FilledCategory>, 2> fills;
+};
+
+using K = CleanupCategoryKind;
+
+const std::array<StepRow, 12>& stepTable()
+{
+    static const std::array<StepRow, 12> rows = {{
+        {"projects", "Project artifacts", K::projectArtifacts, {FilledCategory{K::projectArtifacts, "Project Artifacts"}}},
+        {"xcode", "Xcode & Simulators", K::xcodeAndSimulators, {FilledCategory{K::xcodeAndSimulators, "Xcode & Simulators"}}},
+        {"packages", "Package managers", K::packageManagers, {FilledCategory{K::packageManagers, "Package Manager Caches"}}},
+        {"aiModels", "AI Models", K::aiModels, {FilledCategory{K::aiModels, "AI Models"}}},
+        {"aiAgentData", "AI Agents & Workspaces", K::aiAgentData, {FilledCategory{K::aiAgentData, "AI Agents & Workspaces"}}},
+        {"appCaches", "App caches & Trash", std::nullopt,
+         {FilledCategory{K::appCaches, "App Caches"}, FilledCategory{K::trash, "Trash"}}},
+        {"appLogs", "App logs", std::nullopt, {FilledCategory{K::appLogs, "App Logs"}}},
+        {"temporaryFiles", "Temporary files", std::nullopt, {FilledCategory{K::temporaryFiles, "Temporary Files"}}},
+        {"oldInstallers", "Old installers", std::nullopt, {FilledCategory{K::oldInstallers, "Old Installers"}}},
+        {"largeFiles", "Large & Old Files", std::nullopt, {FilledCategory{K::largeFiles, "Large & Old Files"}}},
+        {"duplicateFiles", "Duplicate files", std::nullopt, {FilledCategory{K::duplicateFiles, "Duplicate Files"}}},
+        {"docker", "Docker & Containers", K::docker, {FilledCategory{K::docker, "Docker & Containers"}}},
+    }};
+    return rows;
+}
+
+// The output of a step whose engine is not part of this build: its categories, empty, each with a
+// warning, so that a scan shows the gap instead of a clean result.
+ScanStepRunner notBuiltRunner(const StepRow& row)
+{
+    std::vector<CleanupCategorySummary> summaries;
+    for (const auto& fill : row.fills) {
+        if (fill) {
+            summaries.push_back({fill->kind, QString::fromUtf8(fill->title), {},
+                                 {QStringLiteral("This scan module is not part of this build yet; nothing was scanned.")}});
+        }
+    }
+    return [summaries](const std::vector<FileURL>&, const RunningAppsSnapshot&, const ScanProgressHandler&,
+                       std::stop_token) { return ScanStepOutput{summaries, std::nullopt}; };
+}
+
+CleanupItemOutcome notBuiltOutcome(const CleanupCandidate& candidate)
+{
+    return CleanupItemOutcome::make(candidate.id, candidate.displayName, candidate.url, 0, OutcomeStatus::skipped,
+                                    QStringLiteral("The cleaner for this item is not part of this build yet; "
+                                                   "nothing was removed."));
+}
+
+} // namespace
+
+std::vector<ScanStep> Engines::scanSteps() const
+{
+    std::vector<ScanStep> steps;
+    steps.reserve(stepTable().size());
+    for (const auto& row : stepTable()) {
+        steps.push_back({QString::fromLatin1(row.id), QString::fromUtf8(row.title), row.developerCategory,
+                         notBuiltRunner(row)});
+    }
+    return steps;
+}
+
+std::vector<CleanupItemOutcome> Engines::clean(const CleanupCandidate& candidate, const CleanupOptions& options) const
+{
+    switch (candidate.category) {
+    case K::appUninstaller:
+        return {CleanupItemOutcome::make(candidate.id, candidate.displayName, candidate.url, 0, OutcomeStatus::skipped,
+                                         QStringLiteral("Apps are removed from the Uninstaller screen."))};
+    case K::projectArtifacts:
+    case K::xcodeAndSimulators:
+    case K::packageManagers:
+    case K::aiModels:
+    case K::aiAgentData:
+    case K::appCaches:
+    case K::appLogs:
+    case K::temporaryFiles:
+    case K::oldInstallers:
+    case K::largeFiles:
+    case K::duplicateFiles:
+    case K::trash:
+    case K::docker:
+        break;
+    }
+    return {notBuiltOutcome(candidate)};
+}
+
+std::optional<std::int64_t> Engines::logicalSizeWithoutFollowing(const FileURL& url)
+{
+    struct stat status {};
+    if (::lstat(url.c_str(), &status) != 0)
+        return std::nullopt;
+    return std::int64_t(status.st_size);
+}

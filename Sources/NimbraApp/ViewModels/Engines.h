@@ -1,0 +1,83 @@
+#pragma once
+
+#include "NimbraApp/ViewModels/CleanupOptions.h"
+#include "NimbraApp/ViewModels/DockerSizeInfo.h"
+#include "NimbraApp/ViewModels/ScanStep.h"
+#include "NimbraCore/Models/CleanupCandidate.h"
+#include "NimbraCore/Models/CleanupItemOutcome.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class ProjectArtifactScanner;
+class ProjectArtifactCleaner;
+class XcodeCacheCleaner;
+class PackageManagerCacheCleaner;
+class AIModelCleaner;
+class AIAgentDataCleaner;
+class AppCacheCleaner;
+class AppLogCleaner;
+class TemporaryFilesCleaner;
+class OldInstallerCleaner;
+class LargeFileCleaner;
+class DuplicateFileCleaner;
+class DockerCleanupDriver;
+
+// The cleaner engines, shared by the scan steps and the cleanup dispatch. Copies share the engines.
+// An engine left empty has not been built into this program yet: its scan step reports that as a
+// warning of its categories and its candidates are skipped, never reported as removed.
+struct Engines {
+    std::shared_ptr<ProjectArtifactScanner> projectScanner;
+    std::shared_ptr<ProjectArtifactCleaner> projects;
+    std::shared_ptr<XcodeCacheCleaner> xcode;
+    std::shared_ptr<PackageManagerCacheCleaner> packages;
+    std::shared_ptr<AIModelCleaner> aiModels;
+    std::shared_ptr<AIAgentDataCleaner> aiAgentData;
+    std::shared_ptr<AppCacheCleaner> appCache;
+    std::shared_ptr<AppLogCleaner> appLogs;
+    std::shared_ptr<TemporaryFilesCleaner> temporaryFiles;
+    std::shared_ptr<OldInstallerCleaner> oldInstallers;
+    std::shared_ptr<LargeFileCleaner> largeFiles;
+    std::shared_ptr<DuplicateFileCleaner> duplicates;
+    std::shared_ptr<DockerCleanupDriver> docker;
+
+    // The twelve scan modules in their fixed order, whatever is detected; built at each call.
+    [[nodiscard]] std::vector<ScanStep> scanSteps() const;
+
+    // Hands the candidate to the one engine that owns its category and returns that engine's
+    // outcomes unchanged. Blocking: call it from a worker thread. Never throws.
+    [[nodiscard]] std::vector<CleanupItemOutcome> clean(const CleanupCandidate& candidate,
+                                                        const CleanupOptions& options) const;
+
+    // The container disk-image size of an inspection: the located runtimes when there are any, else
+    // the raw Docker Desktop image (its logical size read with lstat), else none. Generic over the
+    // container driver's inspection record, which has rawURL, physicalBytes, hostOverrideActive and
+    // runtimes (each with kind, physicalBytes and logicalBytes).
+    template <class Inspection>
+    [[nodiscard]] static std::optional<DockerSizeInfo> sizeInfo(const Inspection& inspection);
+
+private:
+    // The apparent size of the file itself (a final link is not followed); none when unreadable.
+    static std::optional<std::int64_t> logicalSizeWithoutFollowing(const FileURL& url);
+};
+
+template <class Inspection>
+std::optional<DockerSizeInfo> Engines::sizeInfo(const Inspection& inspection)
+{
+    if (!inspection.runtimes.empty()) {
+        DockerSizeInfo info;
+        info.hostOverrideActive = inspection.hostOverrideActive;
+        for (const auto& runtime : inspection.runtimes) {
+            info.allocatedBytes += runtime.physicalBytes;
+            info.logicalBytes += runtime.logicalBytes;
+            info.runtimeNames.append(runtime.kind.runtimeTitle());
+        }
+        return info;
+    }
+    if (!inspection.rawURL)
+        return std::nullopt;
+    const std::int64_t physical = inspection.physicalBytes;
+    return DockerSizeInfo{physical, logicalSizeWithoutFollowing(*inspection.rawURL).value_or(physical),
+                          inspection.hostOverrideActive, {QStringLiteral("Docker Desktop")}};
+}

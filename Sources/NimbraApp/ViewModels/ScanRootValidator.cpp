@@ -1,0 +1,160 @@
+#include "NimbraApp/ViewModels/ScanRootValidator.h"
+
+#include <QDir>
+#include <QStringList>
+
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct ProtectedFolder {
+    const char* relative; // below "/" or, with underHome, below the home folder
+    const char* label;
+    bool underHome;
+};
+
+// Matched in order; the first match names the folder. The Linux system folders follow the folders
+// every platform keeps; the real Trash folder follows the conventional one.
+constexpr ProtectedFolder protectedFolders[] = {
+    {"system", "/System", false},       {"applications", "/Applications", false},
+    {"library", "/Library", false},     {"usr", "/usr", false},
+    {"bin", "/bin", false},             {"sbin", "/sbin", false},
+    {"private", "/private", false},     {"dev", "/dev", false},
+    {"cores", "/cores", false},         {"proc", "/proc", false},
+    {"sys", "/sys", false},             {"run", "/run", false},
+    {"boot", "/boot", false},           {"efi", "/efi", false},
+    {"lib", "/lib", false},             {"lib32", "/lib32", false},
+    {"lib64", "/lib64", false},         {"libx32", "/libx32", false},
+    {"opt", "/opt", false},             {"srv", "/srv", false},
+    {"root", "/root", false},           {"snap", "/snap", false},
+    {"nix", "/nix", false},             {"lost+found", "/lost+found", false},
+    {"library", "~/Library", true},     {".trash", "~/.Trash", true},
+    {".local/share/trash", "~/.local/share/Trash", true},
+};
+
+std::string absoluteNative(const FileURL& url)
+{
+    if (url.isAbsolute())
+        return url.native();
+    const QByteArray current = QFile::encodeName(QDir::currentPath());
+    return std::string(current.constData(), size_t(current.size())) + "/" + url.native();
+}
+
+// Lexical: drops empty and "." components and lets ".." remove the component before it.
+std::string standardized(const FileURL& url)
+{
+    const std::string path = absoluteNative(url);
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t end = std::min(path.find('/', start), path.size());
+        const std::string part = path.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::string joined;
+    for (const auto& part : parts)
+        joined += "/" + part;
+    return joined.empty() ? std::string("/") : joined;
+}
+
+std::optional<std::string> resolved(const std::string& path)
+{
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+    if (!real)
+        return std::nullopt;
+    return std::string(real.get());
+}
+
+QString comparisonKey(const std::string& standardizedPath)
+{
+    QString key = QFile::decodeName(QByteArray(standardizedPath.data(), qsizetype(standardizedPath.size()))).toLower();
+    while (key.size() > 1 && key.endsWith(QLatin1Char('/')))
+        key.chop(1);
+    return key;
+}
+
+bool isSameOrInside(const QString& key, const QString& folderKey)
+{
+    return key == folderKey || key.startsWith(folderKey + QLatin1Char('/'));
+}
+
+std::optional<QString> protectedReason(const QString& key, const QString& homeKey)
+{
+    for (const auto& folder : protectedFolders) {
+        const QString base = folder.underHome ? homeKey : QString();
+        if (isSameOrInside(key, base + QLatin1Char('/') + QLatin1String(folder.relative)))
+            return QString::fromUtf8(folder.label) + QStringLiteral(" holds system or app data and cannot be a scan root.");
+    }
+    return std::nullopt;
+}
+
+bool hasAppBundleComponent(const QString& key)
+{
+    const QStringList components = key.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const auto& component : components) {
+        if (component.endsWith(QLatin1String(".app")))
+            return true;
+    }
+    return false;
+}
+
+std::optional<QString> pathReason(const QString& key, const QString& homeKey)
+{
+    if (key == QLatin1String("/"))
+        return QStringLiteral("The startup disk root is too broad to scan.");
+    if (key == homeKey)
+        return QStringLiteral("Your home folder is too broad to scan. Pick a folder inside it.");
+    if (homeKey.startsWith(key + QLatin1Char('/')))
+        return QStringLiteral("This folder contains your home folder.");
+    if (auto reason = protectedReason(key, homeKey))
+        return reason;
+    if (hasAppBundleComponent(key))
+        return QStringLiteral("Folders inside an app bundle cannot be a scan root.");
+    return std::nullopt;
+}
+
+} // namespace
+
+namespace ScanRootValidator {
+
+std::optional<QString> rejectionReason(const FileURL& url, const FileURL& home)
+{
+    const std::string path = standardized(url);
+    const QString homeKey = comparisonKey(standardized(home));
+    if (auto reason = pathReason(comparisonKey(path), homeKey))
+        return reason;
+    if (const auto real = resolved(path)) {
+        if (auto reason = pathReason(comparisonKey(*real), homeKey))
+            return reason;
+    }
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return missingFolderReason();
+    if (!S_ISDIR(status.st_mode))
+        return QStringLiteral("Pick a folder, not a file.");
+    return std::nullopt;
+}
+
+FileURL normalizedRoot(const FileURL& url)
+{
+    const std::string path = standardized(url);
+    return FileURL::fromNative(resolved(path).value_or(path));
+}
+
+QString missingFolderReason()
+{
+    return QStringLiteral("This folder does not exist.");
+}
+
+} // namespace ScanRootValidator

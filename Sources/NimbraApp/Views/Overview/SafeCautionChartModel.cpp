@@ -1,0 +1,83 @@
+#include "NimbraApp/Views/Overview/SafeCautionChartModel.h"
+
+#include "NimbraApp/Views/Overview/FileByteCount.h"
+
+#include <algorithm>
+
+std::vector<CategoryChartEntry> SafeCautionChartModel::rows(const std::vector<CategoryChartEntry>& entries)
+{
+    std::vector<CategoryChartEntry> sorted = entries;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.total > b.total; });
+    return sorted;
+}
+
+SafeCautionChartScale SafeCautionChartModel::scale(const std::vector<CategoryChartEntry>& rows, std::int64_t scaleMaxBytes)
+{
+    const std::int64_t largest = rows.empty() ? 0 : rows.front().total;
+    return SafeCautionChartScale::compute(std::max(scaleMaxBytes, largest));
+}
+
+SafeCautionChartModel::BarRow SafeCautionChartModel::barRow(const CategoryChartEntry& entry, const SafeCautionChartScale& scale,
+                                                            std::optional<CleanupCategoryKind> hoveredKind,
+                                                            bool increasedContrast, AppLanguage language,
+                                                            const CategoryNames& names)
+{
+    BarRow row;
+    row.kind = entry.kind;
+    row.hovered = hoveredKind == entry.kind;
+    row.title = names.title(entry.kind, language);
+    row.shortTitle = names.shortTitle(entry.kind, language);
+    const double divisor = static_cast<double>(std::max<std::int64_t>(scale.axisMaxBytes, 1));
+    const std::int64_t caution = entry.caution();
+    row.safeFraction = static_cast<double>(entry.safe) / divisor;
+    row.cautionFraction = static_cast<double>(caution) / divisor;
+    row.valueText = FileByteCount::format(entry.total);
+    row.labelColor = ColorChoice::of(row.hovered ? SurfaceToken::accentText : SurfaceToken::primaryText);
+    if (row.hovered) {
+        row.background = ColorChoice::of(SurfaceToken::rowHover);
+        if (increasedContrast)
+            row.outline = ColorChoice::of(SurfaceToken::borderStrong);
+    }
+    row.tooltip = language.text(QStringLiteral("Inspect "), QStringLiteral("Xem ")) + row.title;
+    row.accessibilityLabel = row.title + QStringLiteral(", ") + row.valueText + QStringLiteral(", ")
+        + FileByteCount::format(entry.safe) + QLatin1Char(' ') + language.text(QStringLiteral("safe"), QStringLiteral("an toàn"))
+        + QStringLiteral(", ") + FileByteCount::format(caution) + QLatin1Char(' ')
+        + language.text(QStringLiteral("caution"), QStringLiteral("xem xét"));
+    return row;
+}
+
+double SafeCautionChartModel::gridlineOffset(double fraction, double width)
+{
+    return std::min(std::max(fraction * width, 0.0), std::max(width - 1, 0.0));
+}
+
+SafeCautionChartModel::AxisLabelFrame SafeCautionChartModel::axisLabelFrame(double fraction, double width)
+{
+    using Alignment = AxisLabelFrame::Alignment;
+    if (fraction == 0)
+        return {Alignment::leading, 0};
+    if (fraction == 1)
+        return {Alignment::trailing, std::max(width - axisLabelWidth, 0.0)};
+    return {Alignment::center, fraction * width - axisLabelWidth / 2};
+}
+
+QString SafeCautionChartModel::title(AppLanguage language)
+{
+    return language.text(QStringLiteral("Safe vs Caution"), QStringLiteral("An toàn vs Xem xét"));
+}
+
+QString SafeCautionChartModel::safeLegend(AppLanguage language)
+{
+    return language.text(QStringLiteral("Safe"), QStringLiteral("An toàn"));
+}
+
+QString SafeCautionChartModel::cautionLegend(AppLanguage language)
+{
+    return language.text(QStringLiteral("Caution"), QStringLiteral("Xem xét"));
+}
+
+QString SafeCautionChartModel::safeLegendTooltip(AppLanguage language)
+{
+    return language.text(QStringLiteral("Safe to remove. Rebuilt automatically by macOS or your tools if needed."),
+                         QStringLiteral("Xóa an toàn. macOS hoặc công cụ của bạn sẽ tự tạo lại khi cần."));
+}

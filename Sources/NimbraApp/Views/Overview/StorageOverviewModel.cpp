@@ -1,0 +1,111 @@
+#include "NimbraApp/Views/Overview/StorageOverviewModel.h"
+
+#include "NimbraApp/Views/Overview/FileByteCount.h"
+#include "NimbraApp/Views/Overview/ShareOfTotal.h"
+
+#include <algorithm>
+#include <limits>
+
+std::vector<CategoryChartEntry> StorageOverviewModel::entries(const std::vector<CleanupCategorySummary>& categories)
+{
+    std::vector<CategoryChartEntry> out;
+    for (const CleanupCategorySummary& summary : categories) {
+        if (summary.kind == CleanupCategoryKind::appUninstaller)
+            continue;
+        const std::int64_t total = summary.totalBytes();
+        if (total <= 0)
+            continue;
+        out.push_back({summary.kind, total, summary.safeBytes()});
+    }
+    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.total > b.total; });
+    return out;
+}
+
+std::int64_t StorageOverviewModel::total(const std::vector<CategoryChartEntry>& entries)
+{
+    std::int64_t sum = 0;
+    for (const CategoryChartEntry& entry : entries) {
+        if (__builtin_add_overflow(sum, entry.total, &sum))
+            return std::numeric_limits<std::int64_t>::max();
+    }
+    return sum;
+}
+
+std::int64_t StorageOverviewModel::scaleMaxBytes(const std::vector<CategoryChartEntry>& entries)
+{
+    return entries.empty() ? 1 : entries.front().total;
+}
+
+QString StorageOverviewModel::title(AppLanguage language)
+{
+    return language.text(QStringLiteral("Reclaimable Breakdown"), QStringLiteral("Phân bổ dung lượng có thể dọn"));
+}
+
+QString StorageOverviewModel::categoryBadge(std::size_t count, AppLanguage language)
+{
+    if (language == AppLanguage::vietnamese)
+        return QString::number(count) + QStringLiteral(" danh mục");
+    if (count == 1)
+        return QStringLiteral("1 category");
+    return QString::number(count) + QStringLiteral(" categories");
+}
+
+std::vector<StorageOverviewModel::LegendRow>
+StorageOverviewModel::legendRows(const std::vector<CategoryChartEntry>& entries, std::optional<CleanupCategoryKind> hoveredKind,
+                                 bool increasedContrast, AppLanguage language, const CategoryNames& names)
+{
+    const std::int64_t sum = total(entries);
+    std::vector<LegendRow> rows;
+    rows.reserve(entries.size());
+    for (const CategoryChartEntry& entry : entries) {
+        LegendRow row;
+        row.kind = entry.kind;
+        row.shortTitle = names.shortTitle(entry.kind, language);
+        row.percentText = QString::number(shareOfTotal(entry.total, sum)) + QLatin1Char('%');
+        row.sizeText = FileByteCount::format(entry.total);
+        row.help = language.text(QStringLiteral("Inspect "), QStringLiteral("Xem ")) + names.title(entry.kind, language);
+        row.highlighted = hoveredKind == entry.kind;
+        if (row.highlighted) {
+            row.background = ColorChoice::of(SurfaceToken::rowSelected);
+            if (increasedContrast)
+                row.outline = ColorChoice::of(SurfaceToken::borderStrong);
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::vector<StorageOverviewModel::SafetyPill> StorageOverviewModel::safetyPills(std::int64_t safeBytes, std::int64_t totalBytes,
+                                                                                AppLanguage language)
+{
+    std::vector<SafetyPill> pills;
+    pills.push_back({FileByteCount::format(safeBytes) + QLatin1Char(' ')
+                         + language.text(QStringLiteral("safe"), QStringLiteral("an toàn")),
+                     ColorChoice::of(SurfaceToken::safe), ColorChoice::of(SurfaceToken::safeText),
+                     ColorChoice::of(SurfaceToken::safeSoft), ColorChoice::of(SurfaceToken::safeBorder)});
+    const std::int64_t caution = totalBytes > safeBytes ? totalBytes - safeBytes : 0;
+    if (caution >= 1)
+        pills.push_back({FileByteCount::format(caution) + QLatin1Char(' ')
+                             + language.text(QStringLiteral("caution"), QStringLiteral("xem xét")),
+                         ColorChoice::of(SurfaceToken::caution), ColorChoice::of(SurfaceToken::cautionText),
+                         ColorChoice::of(SurfaceToken::cautionSoft), ColorChoice::of(SurfaceToken::cautionBorder)});
+    return pills;
+}
+
+QString StorageOverviewModel::selectSafeTitle(AppLanguage language)
+{
+    return language.text(QStringLiteral("Select Safe"), QStringLiteral("Chọn an toàn"));
+}
+
+bool StorageOverviewModel::selectSafeEnabled(bool isScanning, bool isCleaning, std::int64_t safeBytes)
+{
+    return !isScanning && !isCleaning && safeBytes > 0;
+}
+
+QString StorageOverviewModel::cleanTitle(bool canExecuteCleanup, std::int64_t executableBytes, AppLanguage language)
+{
+    const QString clean = language.text(QStringLiteral("Clean"), QStringLiteral("Dọn"));
+    if (!canExecuteCleanup)
+        return clean;
+    return clean + QStringLiteral(" · ") + FileByteCount::format(executableBytes);
+}

@@ -1,0 +1,131 @@
+#include "StoreTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using K = CleanupCategoryKind;
+
+// Caches: a safe and a caution item; logs: two safe items; docker: one caution item.
+class SelectionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        store = std::make_unique<CleanerStore>(countingServices(home.url(), std::make_shared<ServiceCalls>()),
+                                               HostActions::inert(), preferences.open());
+        store->setCategories({
+            makeSummary(K::appCaches, {cacheSafe, cacheCaution}, {"cache warning"}),
+            makeSummary(K::appLogs, {logA, logB}, {"log warning", "cache warning"}),
+            makeSummary(K::docker, {dockerImage}),
+        });
+        finishTurn();
+    }
+
+    static std::vector<QUuid> ids(const std::vector<CleanupCandidate>& candidates)
+    {
+        std::vector<QUuid> result;
+        for (const auto& c : candidates)
+            result.push_back(c.id);
+        return result;
+    }
+
+    FixtureHome home;
+    PreferencesFile preferences;
+    std::unique_ptr<CleanerStore> store;
+    CleanupCandidate cacheSafe = makeCandidate(K::appCaches, 100, SafetyLevel::safe);
+    CleanupCandidate cacheCaution = makeCandidate(K::appCaches, 20, SafetyLevel::caution);
+    CleanupCandidate logA = makeCandidate(K::appLogs, 3, SafetyLevel::safe);
+    CleanupCandidate logB = makeCandidate(K::appLogs, 4, SafetyLevel::safe);
+    CleanupCandidate dockerImage = makeCandidate(K::docker, 5000, SafetyLevel::caution);
+};
+
+} // namespace
+
+TEST_F(SelectionTest, TotalsAndListsFollowCategoryOrder)
+{
+    EXPECT_EQ(store->totalReclaimableBytes(), 5127);
+    EXPECT_EQ(store->safeReclaimableBytes(), 107);
+    EXPECT_EQ(ids(store->allCandidates()),
+              (std::vector<QUuid>{cacheSafe.id, cacheCaution.id, logA.id, logB.id, dockerImage.id}));
+    EXPECT_EQ(store->scanWarnings(), (QStringList{"cache warning", "log warning", "cache warning"}));
+
+    store->setSelected(std::vector<QUuid>{dockerImage.id, logB.id, cacheSafe.id, QUuid::createUuid()}, true);
+    EXPECT_EQ(ids(store->selectedCandidates()), (std::vector<QUuid>{cacheSafe.id, logB.id, dockerImage.id}));
+    EXPECT_EQ(ids(store->selectedCandidates(std::nullopt)), ids(store->selectedCandidates()));
+    EXPECT_EQ(store->selectedBytes(), 5104) << "an id without a present candidate counts nowhere";
+    EXPECT_EQ(store->selectedBytes(K::appLogs), 4);
+    EXPECT_EQ(store->executableBytes(K::docker), 5000);
+    EXPECT_EQ(store->selectedSummary(K::appCaches), (CleanerStore::SelectedSummary{1, 100}));
+    EXPECT_EQ(store->otherSelectedKinds(K::appLogs),
+              (std::vector<CleanerStore::KindCount>{{K::appCaches, 1}, {K::docker, 1}}));
+}
+
+TEST_F(SelectionTest, KindWithoutSummaryYieldsNothing)
+{
+    store->setSelected(cacheSafe, true);
+    EXPECT_TRUE(store->selectedCandidates(K::trash).empty());
+    EXPECT_EQ(store->selectedSummary(K::trash), CleanerStore::SelectedSummary{});
+    EXPECT_TRUE(store->visibleCandidates(K::trash).empty());
+    const auto before = store->selectedCandidateIDs();
+    store->selectSafe(K::trash);
+    EXPECT_EQ(store->selectedCandidateIDs(), before);
+
+    store->setCategories({});
+    EXPECT_EQ(store->selectedBytes(), 0);
+    EXPECT_TRUE(store->otherSelectedKinds(K::trash).empty());
+}
+
+TEST_F(SelectionTest, FilterNarrowsTheVisibleCandidates)
+{
+    EXPECT_EQ(ids(store->visibleCandidates(K::appCaches)), (std::vector<QUuid>{cacheSafe.id, cacheCaution.id}));
+    store->setFilter(CategoryFilter::caution);
+    EXPECT_EQ(ids(store->visibleCandidates(K::appCaches)), (std::vector<QUuid>{cacheCaution.id}));
+    store->setFilter(CategoryFilter::safe);
+    EXPECT_EQ(ids(store->visibleCandidates(K::appCaches)), (std::vector<QUuid>{cacheSafe.id}));
+}
+
+TEST_F(SelectionTest, SelectSafeTouchesOnlyItsCategory)
+{
+    store->setSelected(std::vector<QUuid>{cacheCaution.id, dockerImage.id}, true);
+    store->selectSafe(K::appCaches);
+    EXPECT_EQ(store->selectedCandidateIDs(), (QSet<QUuid>{cacheSafe.id, dockerImage.id}));
+}
+
+TEST_F(SelectionTest, SafePresetSelectsEverySafeCandidateAndNothingElse)
+{
+    store->setSelected(dockerImage, true);
+    store->selectSafeCleanupPreset();
+    EXPECT_EQ(store->selectedCandidateIDs(), (QSet<QUuid>{cacheSafe.id, logA.id, logB.id}));
+    EXPECT_EQ(store->selectedBytes(), store->safeReclaimableBytes());
+}
+
+TEST_F(SelectionTest, BusyStatesRefuseSelectionChanges)
+{
+    store->setSelected(logA, true);
+    const auto before = store->selectedCandidateIDs();
+
+    store->setIsScanning(true);
+    store->selectSafeCleanupPreset();
+    EXPECT_EQ(store->selectedCandidateIDs(), before) << "a scan blocks the preset";
+    store->setSelected(logB, true);
+    EXPECT_TRUE(store->selectedCandidateIDs().contains(logB.id)) << "a scan does not block single changes";
+    store->setSelected(logB, false);
+    store->setIsScanning(false);
+
+    store->setIsCleaning(true);
+    store->setSelected(cacheSafe, true);
+    store->setSelected(std::vector<QUuid>{logA.id}, false);
+    store->selectSafe(K::appLogs);
+    store->selectSafeCleanupPreset();
+    EXPECT_EQ(store->selectedCandidateIDs(), before);
+}
+
+TEST_F(SelectionTest, EditsInPlaceSignalEveryTime)
+{
+    SignalCounter spy(store.get(), &CleanerStore::selectedCandidateIDsChanged);
+    store->setSelected(logA, true);
+    finishTurn();
+    store->setSelected(logA, true);
+    finishTurn();
+    EXPECT_EQ(spy.count(), 2);
+}

@@ -1,0 +1,245 @@
+#include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Pair {
+    const char* english;
+    const char* vietnamese;
+};
+
+const Pair notes[] = {
+    {"Tools re-download this on next use.",
+     "Công cụ sẽ tự tải lại khi bạn dùng lần tới."},
+    {"Personal file — review before removing. Moves to Trash by default.",
+     "Tệp cá nhân — hãy kiểm tra kỹ trước khi xóa. Mặc định đưa vào Thùng rác."},
+    {"Identical content (SHA-256 verified). Original copy is kept.",
+     "Nội dung giống hệt (đã kiểm chứng SHA-256). Bản gốc luôn được giữ lại."},
+    {"Emptying the Trash deletes this permanently.",
+     "Đổ Thùng rác sẽ xóa vĩnh viễn mục này."},
+    {"Reinstall dependencies after removing.",
+     "Cần cài lại thư viện phụ thuộc sau khi xóa."},
+    {"Symbols are re-copied from a device on next connect.",
+     "Ký hiệu debug sẽ được chép lại khi kết nối thiết bị lần tới."},
+    {"Xcode is running; quit it before cleaning.",
+     "Xcode đang chạy; hãy thoát Xcode trước khi dọn."},
+    {"Xcode or Simulator is running; quit it before removing runtimes.",
+     "Xcode hoặc Simulator đang chạy; hãy thoát trước khi xóa runtime."},
+    {"Xcode or Simulator is running; quit it before erasing simulators.",
+     "Xcode hoặc Simulator đang chạy; hãy thoát trước khi xóa dữ liệu giả lập."},
+    {"Deletes the simulator runtime image. Re-download from Xcode if needed.",
+     "Xóa ảnh đĩa Simulator runtime. Có thể tải lại từ Xcode khi cần."},
+    {"Erases all apps and data on this simulator via simctl erase. The simulator device stays available.",
+     "Xóa toàn bộ app và dữ liệu trên trình giả lập này qua simctl erase. Thiết bị giả lập vẫn được giữ lại."},
+    {"Signed app archive used for App Store distribution and crash symbolication. Review before removing.",
+     "Bản lưu trữ ứng dụng đã ký dùng cho App Store và debug crash. Hãy kiểm tra trước khi xóa."},
+    {"Cached Xcode device installation deltas and filesystem cache. Rebuilt on next device run.",
+     "Bộ nhớ đệm cài đặt thiết bị và tệp tạm CoreDevice của Xcode. Tự tạo lại khi kết nối thiết bị lần tới."},
+    {"Cached Xcode device installation deltas. Rebuilt on next device run.",
+     "Bộ nhớ đệm cài đặt thiết bị CoreDevice của Xcode. Tự tạo lại khi kết nối thiết bị lần tới."},
+    {"Unused nvm Node.js runtime. Reinstall with 'nvm install' if needed.",
+     "Phiên bản Node.js trong nvm không còn là mặc định. Có thể cài lại bằng 'nvm install' khi cần."},
+    {"Unused nvm Node.js runtime and its global npm packages. Reinstall with 'nvm install' if needed.",
+     "Phiên bản Node.js trong nvm kèm gói npm toàn cục không còn là mặc định. Có thể cài lại bằng 'nvm install' khi cần."},
+    {"Removes old Cellar versions and download cache via brew cleanup --prune=all. Cannot be undone.",
+     "Xóa các bản Cellar cũ và cache tải về qua brew cleanup --prune=all. Không thể hoàn tác."},
+    {"Exported build output folder. Review before removing.",
+     "Thư mục build export đầu ra. Hãy kiểm tra trước khi xóa."},
+    {"Temporary item created by tools or builds. Make sure no active build is using it.",
+     "Tệp/thư mục tạm do công cụ hoặc build tạo ra. Hãy đảm bảo không có tiến trình nào đang dùng."},
+    {"Clean git worktree (no uncommitted changes). Run 'git worktree prune' in the main repo after removing.",
+     "Git worktree sạch (không có thay đổi chưa commit). Có thể chạy 'git worktree prune' ở repo chính sau khi xóa."},
+    {"Regenerable build output inside a worktree with uncommitted changes. Source files are untouched.",
+     "Thư mục build có thể tạo lại bên trong worktree đang có thay đổi chưa commit. Tệp mã nguồn được giữ nguyên."},
+    {"Orca local evidence artifacts. Review before removing.",
+     "Dữ liệu local-evidence của Orca. Hãy kiểm tra trước khi xóa."},
+    {"Antigravity CLI is running; quit it before removing logs.",
+     "Antigravity CLI đang chạy; hãy thoát trước khi xóa nhật ký."},
+    {"Antigravity CLI session logs. Safe to remove if you don't need old logs.",
+     "Nhật ký phiên Antigravity CLI. Có thể xóa nếu không cần tra cứu lại."},
+    {"Codex is running; quit it before removing session data.",
+     "Codex đang chạy; hãy thoát trước khi xóa dữ liệu phiên."},
+    {"Codex cache or temporary data. Review before removing.",
+     "Dữ liệu tạm hoặc cache Codex. Hãy kiểm tra trước khi xóa."},
+    {"Superseded Codex runtime release. The active 'current' release is kept.",
+     "Phiên bản runtime Codex cũ đã có bản thay thế. Bản đang dùng tại 'current' luôn được giữ lại."},
+    {"Claude Code is running; quit it before removing session data.",
+     "Claude Code đang chạy; hãy thoát trước khi xóa dữ liệu phiên."},
+    {"Claude Code history cache. Review before removing.",
+     "Bộ nhớ đệm lịch sử Claude Code. Hãy kiểm tra trước khi xóa."},
+    {"Disk image is currently mounted; eject it before removing.",
+     "Ảnh đĩa đang được mount; hãy eject trước khi xóa."},
+    {"Could not verify whether disk image is mounted; eject before removing.",
+     "Không kiểm tra được trạng thái mount của ảnh đĩa; hãy eject trước khi xóa."},
+    {"Downloaded within the last 7 days.",
+     "Tải về trong vòng 7 ngày gần đây."},
+    {"Cached Hugging Face weights. Tools re-download on next use.",
+     "Bộ weights Hugging Face lưu đệm. Công cụ sẽ tải lại khi cần."},
+    {"Prunes unused images, containers and build cache, then trims the disk image. Volumes are kept.",
+     "Dọn image không dùng, container đã dừng và build cache rồi thu gọn ảnh đĩa. Dữ liệu volume được giữ nguyên."},
+    {"Prunes unused images, stopped containers and build cache in OrbStack. Volumes are kept. OrbStack must be running.",
+     "Dọn image không dùng, container đã dừng và build cache trong OrbStack. Volume được giữ nguyên. Cần mở sẵn OrbStack."},
+    {"Matched by app name only. Review before removing.",
+     "Khớp theo tên ứng dụng. Hãy kiểm tra kỹ trước khi xóa."},
+    {"The name extends the app's bundle ID. It may belong to a different product. Review before removing.",
+     "Tên này mở rộng từ bundle ID của ứng dụng, có thể thuộc một sản phẩm khác. Hãy kiểm tra trước khi xóa."},
+    {"The startup disk root is too broad to scan.",
+     "Thư mục gốc ổ khởi động quá rộng để quét."},
+    {"Your home folder is too broad to scan. Pick a folder inside it.",
+     "Thư mục cá nhân quá rộng để quét. Hãy chọn một thư mục con bên trong."},
+    {"This folder contains your home folder.",
+     "Thư mục này chứa thư mục cá nhân của bạn."},
+    {"Folders inside an app bundle cannot be a scan root.",
+     "Không thể chọn thư mục bên trong gói ứng dụng làm thư mục quét."},
+    {"This folder does not exist.",
+     "Thư mục này không tồn tại."},
+    {"Pick a folder, not a file.",
+     "Hãy chọn một thư mục, không phải tệp."},
+};
+
+const Pair phases[] = {
+    {"Starting…", "Đang bắt đầu…"},
+    {"Done", "Hoàn tất"},
+    {"Scanning folders", "Đang quét thư mục"},
+    {"Measuring artifacts", "Đang đo artifact"},
+    {"Checking package caches", "Đang kiểm tra cache gói"},
+    {"Scanning DerivedData", "Đang quét DerivedData"},
+    {"Scanning iOS DeviceSupport", "Đang quét iOS DeviceSupport"},
+    {"Scanning Xcode Archives", "Đang quét Xcode Archives"},
+    {"Scanning CoreDevice caches", "Đang quét cache CoreDevice"},
+    {"Checking unavailable simulators", "Đang kiểm tra trình giả lập cũ"},
+    {"Checking simulator device data", "Đang kiểm tra dữ liệu trình giả lập"},
+    {"Checking simulator runtimes", "Đang kiểm tra simulator runtime"},
+    {"Scanning /private/tmp", "Đang quét /private/tmp"},
+    {"Scanning Orca workspaces", "Đang quét workspace Orca"},
+    {"Scanning Orca build artifacts", "Đang quét build artifact trong Orca"},
+    {"Scanning Antigravity history", "Đang quét lịch sử Antigravity"},
+    {"Scanning Codex data", "Đang quét dữ liệu Codex"},
+    {"Scanning Claude Code history", "Đang quét lịch sử Claude Code"},
+    {"Scanning ~/Library/Caches", "Đang quét ~/Library/Caches"},
+    {"Scanning ~/.Trash", "Đang quét ~/.Trash"},
+    {"Scanning ~/Library/Logs", "Đang quét ~/Library/Logs"},
+    {"Scanning ~/Library/Logs/DiagnosticReports", "Đang quét DiagnosticReports"},
+    {"Scanning ~/Downloads", "Đang quét ~/Downloads"},
+    {"Measuring installers", "Đang đo bộ cài"},
+    {"Scanning personal files", "Đang quét tệp cá nhân"},
+    {"Comparing duplicate candidates", "Đang so sánh tệp trùng lặp"},
+    {"Scanning Ollama models", "Đang quét mô hình Ollama"},
+    {"Scanning LM Studio models", "Đang quét mô hình LM Studio"},
+    {"Scanning Hugging Face cache", "Đang quét cache Hugging Face"},
+    {"Locating container disk images", "Đang tìm ảnh đĩa container"},
+    {"Measured container disk images", "Đã đo ảnh đĩa container"},
+};
+
+const AppLanguage vi = AppLanguage::vietnamese;
+const AppLanguage en = AppLanguage::english;
+
+QString u(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+} // namespace
+
+TEST(CoreMessageLocalizer, EveryTableTextTranslatesAndStaysEnglishInEnglish)
+{
+    for (const auto& pair : notes) {
+        EXPECT_EQ(CoreMessageLocalizer::translateNote(u(pair.english), vi), u(pair.vietnamese)) << pair.english;
+        EXPECT_EQ(CoreMessageLocalizer::translateNote(u(pair.english), en), u(pair.english));
+    }
+    for (const auto& pair : phases) {
+        EXPECT_EQ(CoreMessageLocalizer::scanPhase(u(pair.english), vi), u(pair.vietnamese)) << pair.english;
+        EXPECT_EQ(CoreMessageLocalizer::scanPhase(u(pair.english), en), u(pair.english));
+    }
+    EXPECT_EQ(CoreMessageLocalizer::scanPhase(u("Scanning /tmp"), vi), u("Đang quét /tmp"));
+}
+
+TEST(CoreMessageLocalizer, KeysMatchWholeTextsUpToCanonicalEquivalence)
+{
+    const QString decomposed = u("Tools re-download this on next use.").normalized(QString::NormalizationForm_D);
+    EXPECT_EQ(CoreMessageLocalizer::translateNote(decomposed, vi), u("Công cụ sẽ tự tải lại khi bạn dùng lần tới."));
+    for (const char* near : {"tools re-download this on next use.", "Tools re-download this on next use",
+                             " Tools re-download this on next use."})
+        EXPECT_EQ(CoreMessageLocalizer::translateNote(u(near), vi), u(near));
+}
+
+TEST(CoreMessageLocalizer, NotePatterns)
+{
+    struct Row {
+        const char* english;
+        const char* vietnamese;
+    };
+    const Row rows[] = {
+        {"Prunes unused images, stopped containers and build cache in Colima (work). Volumes are kept. Colima must be "
+         "running.",
+         "Dọn image không dùng, container đã dừng và build cache trong Colima (work). Volume được giữ nguyên."},
+        {"Prunes unused images, stopped containers and build cache in Colima without the marker",
+         "Prunes unused images, stopped containers and build cache in Colima without the marker"},
+        {"~/Library holds system or app data and cannot be a scan root.",
+         "~/Library chứa dữ liệu hệ thống hoặc ứng dụng nên không thể chọn làm thư mục quét."},
+        {"Required by left-pad, Some Tool", "Đang được dùng bởi left-pad, Some Tool"},
+        {"Cursor is running; quit it before pruning session data.",
+         "Cursor đang chạy; hãy thoát trước khi dọn dữ liệu phiên."},
+        {"Gemini CLI is running; quit it before removing session data.",
+         "Gemini CLI đang chạy; hãy thoát trước khi xóa dữ liệu phiên."},
+        {"Codex is running; quit it before removing session data.",
+         "Codex đang chạy; hãy thoát trước khi xóa dữ liệu phiên."},
+        {"Prunes Codex sessions older than 14 days while keeping recent sessions intact.",
+         "Xóa dữ liệu cũ quá Codex sessions older than 14 ngày và vẫn giữ recent sessions."},
+        {"Prunes old things without a period", "Prunes old things without a period"},
+        {"Old Slack logs and temporary cache.", "Nhật ký cũ và bộ nhớ đệm tạm của Slack."},
+        {"Old Slack logs.", "Old Slack logs."},
+        {"Something the tables do not know.", "Something the tables do not know."},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(CoreMessageLocalizer::translateNote(u(row.english), vi), u(row.vietnamese)) << row.english;
+        EXPECT_EQ(CoreMessageLocalizer::translateNote(u(row.english), en), u(row.english));
+    }
+}
+
+TEST(CoreMessageLocalizer, PhasePatterns)
+{
+    EXPECT_EQ(CoreMessageLocalizer::scanPhase(u("Measuring node_modules"), vi), u("Đang đo node_modules"));
+    EXPECT_EQ(CoreMessageLocalizer::scanPhase(u("Measuring node_modules"), en), u("Measuring node_modules"));
+    EXPECT_EQ(CoreMessageLocalizer::scanPhase(u("Hashing files"), vi), u("Hashing files"));
+}
+
+TEST(CoreMessageLocalizer, Subtitles)
+{
+    const FileURL home = FileURL::fromPath("/home/ana");
+    struct Row {
+        const char* text;
+        std::optional<FileURL> home;
+        const char* english;
+        const char* vietnamese;
+    };
+    const Row rows[] = {
+        {"Keeps 5 recent across 3 projects · /home/ana/.codex/sessions", home,
+         "Keeps 5 recent across 3 projects · ~/.codex/sessions",
+         "Giữ 5 phiên gần đây trên 3 dự án · ~/.codex/sessions"},
+        {"Keeps 5 recent · /home/ana", home, "Keeps 5 recent · ~", "Giữ 5 phiên gần đây · ~"},
+        {"Keeps 5 recent · /home/ana/x", std::nullopt, "Keeps 5 recent · /home/ana/x",
+         "Giữ 5 phiên gần đây · /home/ana/x"},
+        {"Keeps 5 recent · ~/x · /home/ana/y", home, "Keeps 5 recent · ~/x · /home/ana/y",
+         "Giữ 5 phiên gần đây · ~/x · /home/ana/y"},
+        {"Keeps 5 recent sessions", home, "Keeps 5 recent sessions", "Keeps 5 recent sessions"},
+        {"Physical size of Docker.raw. The reclaimable part depends on unused images and build cache.", home,
+         "Physical size of Docker.raw. The reclaimable part depends on unused images and build cache.",
+         "Dung lượng vật lý của Docker.raw. Phần thu hồi phụ thuộc vào image và build cache không dùng."},
+        {"Physical size of OrbStack data.img. Prunes unused images and build cache via the orbstack context.", home,
+         "Physical size of OrbStack data.img. Prunes unused images and build cache via the orbstack context.",
+         "Dung lượng vật lý của OrbStack data.img. Dọn image và build cache không dùng qua context orbstack."},
+        {"Old Cellar versions, download cache & temp files (brew cleanup --prune=all)", home,
+         "Old Cellar versions, download cache & temp files (brew cleanup --prune=all)",
+         "Các bản Cellar cũ, cache tải về & tệp tạm (brew cleanup --prune=all)"},
+        {"Physical size of Colima disk image (colima-work context). Prunes unused images and build cache.", home,
+         "Physical size of Colima disk image (colima-work context). Prunes unused images and build cache.",
+         "Dung lượng vật lý ảnh đĩa Colima (colima-work). Dọn image và build cache không dùng."},
+        {"~/Projects/app", home, "~/Projects/app", "~/Projects/app"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(CoreMessageLocalizer::subtitle(u(row.text), en, row.home), u(row.english)) << row.text;
+        EXPECT_EQ(CoreMessageLocalizer::subtitle(u(row.text), vi, row.home), u(row.vietnamese)) << row.text;
+    }
+}

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "NimbraApp/HostActions.h"
+#include "NimbraApp/ViewModels/CleanerServices.h"
+#include "NimbraApp/ViewModels/CleanerStore.h"
+#include "TestSupport/FixtureHome.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// Counts of the services the store called, and what it handed them.
+struct ServiceCalls {
+    int detect = 0;
+    int volume = 0;
+    int fullDiskAccess = 0;
+    int setRetention = 0;
+    std::vector<FileURL> lastDetectedRoots;
+    std::int64_t lastRetention = -1;
+};
+
+// Services over `home` that report fixed answers and count their calls; every engine service
+// beyond the ones the store calls by itself stays empty.
+inline CleanerServices countingServices(const FileURL& home, const std::shared_ptr<ServiceCalls>& calls,
+                                        DetectedDeveloperEnvironment detected = {},
+                                        std::optional<VolumeSpaceSnapshot> volume = std::nullopt,
+                                        FullDiskAccessStatus access = FullDiskAccessStatus::indeterminate)
+{
+    CleanerServices services;
+    services.home = home;
+    services.detectDeveloperEnvironment = [calls, detected](const std::vector<FileURL>& roots) {
+        ++calls->detect;
+        calls->lastDetectedRoots = roots;
+        return detected;
+    };
+    services.volumeSnapshot = [calls, volume] {
+        ++calls->volume;
+        return volume;
+    };
+    services.fullDiskAccess = [calls, access] {
+        ++calls->fullDiskAccess;
+        return access;
+    };
+    services.setAISessionRetentionDays = [calls](std::int64_t days) {
+        ++calls->setRetention;
+        calls->lastRetention = days;
+    };
+    return services;
+}
+
+// A preferences file of its own for one test, optionally starting with raw INI text (as the other
+// program or an older version would have left it).
+class PreferencesFile {
+public:
+    explicit PreferencesFile(const QByteArray& iniText = {})
+    {
+        if (!iniText.isEmpty()) {
+            QFile file(path());
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(iniText);
+        }
+    }
+    [[nodiscard]] QString path() const { return dir_.filePath(QStringLiteral("korvane.conf")); }
+    [[nodiscard]] std::shared_ptr<QSettings> open() const
+    {
+        return std::make_shared<QSettings>(path(), QSettings::IniFormat);
+    }
+    // The file as the disk holds it, bypassing the settings kept in memory by this process.
+    [[nodiscard]] QByteArray text() const
+    {
+        QFile file(path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+// Counts the emissions of one signal for as long as it lives.
+class SignalCounter {
+public:
+    template <class Sender, class Signal>
+    SignalCounter(const Sender* sender, Signal signal)
+    {
+        QObject::connect(sender, signal, &context_, [this] { ++count_; });
+    }
+    [[nodiscard]] int count() const { return count_; }
+
+private:
+    QObject context_;
+    int count_ = 0;
+};
+
+// Lets the store emit the change signals of the turn just ended.
+inline void finishTurn()
+{
+    QCoreApplication::sendPostedEvents();
+}
+
+inline CleanupCandidate makeCandidate(CleanupCategoryKind kind, std::int64_t bytes, SafetyLevel safety,
+                                      bool selectedByDefault = false, const QString& name = QStringLiteral("item"))
+{
+    CleanupCandidate candidate;
+    candidate.id = QUuid::createUuid();
+    candidate.category = kind;
+    candidate.displayName = name;
+    candidate.url = FileURL::fromPath(QStringLiteral("/data/") + name);
+    candidate.allocatedBytes = bytes;
+    candidate.safety = safety;
+    candidate.isSelectedByDefault = selectedByDefault;
+    return candidate;
+}
+
+inline CleanupCategorySummary makeSummary(CleanupCategoryKind kind, std::vector<CleanupCandidate> candidates,
+                                          QStringList warnings = {})
+{
+    return CleanupCategorySummary{kind, rawValue(kind), std::move(candidates), std::move(warnings)};
+}
