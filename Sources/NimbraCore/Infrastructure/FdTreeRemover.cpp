@@ -1,6 +1,6 @@
 #include "NimbraCore/Infrastructure/FdTreeRemover.h"
 
-#include "NimbraCore/Infrastructure/UniqueFd.h"
+#include "NimbraCore/Platform/OwnedDescriptor.h"
 
 #include <QFile>
 
@@ -70,7 +70,7 @@ void repairFolder(int dir, const std::string& name, const struct stat& examined)
 {
     if ((examined.st_mode & S_IRWXU) == S_IRWXU)
         return;
-    const UniqueFd handle(::openat(dir, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const OwnedDescriptor handle(::openat(dir, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat current {};
     if (!handle || ::fstat(handle.get(), &current) != 0 || !sameEntry(current, examined))
         return;
@@ -105,7 +105,7 @@ void removeFolder(const std::string& name, int dir, const struct stat& examined,
 {
     if (options.repairPermissions && !options.regularOrDirectoryOnly)
         repairFolder(dir, name, examined);
-    const UniqueFd folder(::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const OwnedDescriptor folder(::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder)
         fail(name, errno);
     struct stat opened {};

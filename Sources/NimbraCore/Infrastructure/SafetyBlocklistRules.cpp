@@ -71,22 +71,31 @@ QStringList SafetyBlocklistRules::components(const FileURL& url)
 std::vector<std::string> SafetyBlocklistRules::nativeComponents(const FileURL& url)
 {
     std::vector<std::string> out;
-    const std::string& path = url.native();
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos)
-            end = path.size();
-        const std::string piece = path.substr(start, end - start);
-        start = end + 1;
-        if (piece.empty() || piece == ".")
+    for (std::string& piece : pathPieces(url)) {
+        if (piece == ".")
             continue;
         if (piece == "..") {
             if (!out.empty())
                 out.pop_back();
             continue;
         }
-        out.push_back(piece);
+        out.push_back(std::move(piece));
+    }
+    return out;
+}
+
+std::vector<std::string> SafetyBlocklistRules::pathPieces(const FileURL& url)
+{
+    std::vector<std::string> out;
+    const std::string& path = url.native();
+    size_t start = 0;
+    while (start < path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        if (end > start)
+            out.push_back(path.substr(start, end - start));
+        start = end + 1;
     }
     return out;
 }
@@ -125,6 +134,15 @@ QStringList SafetyBlocklistRules::segments(QStringView key)
 QString SafetyBlocklistRules::relativeKey(const QString& key) const
 {
     return relativeKeyBelow(key, homeKey_);
+}
+
+SafetyVerdict SafetyBlocklistRules::exactShapeVerdict(const FileURL& url, const QString& relative,
+                                                      bool (*isShape)(const QStringList&), const char* rule) const
+{
+    const auto exact = exactHomeRelativeComponents(url);
+    if (isShape(segments(relative)) && exact && isShape(*exact))
+        return std::nullopt;
+    return blocked(url, rule);
 }
 
 std::optional<QStringList> SafetyBlocklistRules::exactHomeRelativeComponents(const FileURL& url) const

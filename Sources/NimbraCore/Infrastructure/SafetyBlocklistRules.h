@@ -35,6 +35,8 @@ public:
     [[nodiscard]] static QStringList components(const FileURL& url);
     // The same on the exact bytes of the path, for comparisons that must hold for the real entry.
     [[nodiscard]] static std::vector<std::string> nativeComponents(const FileURL& url);
+    // The exact pieces of the path between "/", empty pieces dropped and nothing else resolved.
+    [[nodiscard]] static std::vector<std::string> pathPieces(const FileURL& url);
     [[nodiscard]] static QString key(const QStringList& components);
     [[nodiscard]] static QString canonicalPathKey(const FileURL& url);
     // K equals R or begins with R + "/"; every key is at or below "/".
@@ -111,6 +113,10 @@ public:
     [[nodiscard]] std::optional<std::vector<FileURL>> allowedRoots(const DeletionOperationContext& context) const;
 
 private:
+    // Absent when the shape holds for the folded relative key and for the exact spelling on disk;
+    // otherwise the refusal with the rule code.
+    [[nodiscard]] SafetyVerdict exactShapeVerdict(const FileURL& url, const QString& relative,
+                                                  bool (*isShape)(const QStringList&), const char* rule) const;
     [[nodiscard]] SafetyVerdict homeRuleViolation(const FileURL& url, const QString& relative,
                                                   const DeletionOperationContext& context) const;
     [[nodiscard]] SafetyVerdict contextRuleViolation(const FileURL& url, const QString& relative,

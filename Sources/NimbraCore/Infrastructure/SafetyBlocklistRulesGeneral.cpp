@@ -65,12 +65,9 @@ const QSet<QString>& SafetyBlocklistRules::personalRootNames()
 
 SafetyVerdict SafetyBlocklistRules::aiModelViolation(const FileURL& url, const QString& relative) const
 {
-    // The store names are spelled in lower case on disk, so the shape must hold for the exact
-    // spelling too: ~/.ollama/Models is not the model store on a case-sensitive file system.
-    const auto exact = exactHomeRelativeComponents(url);
-    if (isModelStoreShape(segments(relative)) && exact && isModelStoreShape(*exact))
-        return std::nullopt;
-    return blocked(url, "ai-model-scope");
+    // The stores are spelled in lower case on disk: ~/.ollama/Models is not the model store on a
+    // case-sensitive file system.
+    return exactShapeVerdict(url, relative, isModelStoreShape, "ai-model-scope");
 }
 
 SafetyVerdict SafetyBlocklistRules::appLogViolation(const FileURL& url, const QString& relative) const

@@ -98,12 +98,9 @@ SafetyVerdict SafetyBlocklistRules::temporaryItemViolation(const FileURL& url, c
 
 SafetyVerdict SafetyBlocklistRules::aiAgentDataViolation(const FileURL& url, const QString& relative) const
 {
-    // The agents spell their folders in lower case, so a shape must also hold for the exact
-    // spelling: ~/.codex/Sessions is not the session history on a case-sensitive file system.
-    const auto exact = exactHomeRelativeComponents(url);
-    if (isAgentDataShape(segments(relative)) && exact && isAgentDataShape(*exact))
-        return std::nullopt;
-    return blocked(url, "ai-agent-data-scope");
+    // The agents spell their folders in lower case: ~/.codex/Sessions is not the session history
+    // on a case-sensitive file system.
+    return exactShapeVerdict(url, relative, isAgentDataShape, "ai-agent-data-scope");
 }
 
 SafetyVerdict SafetyBlocklistRules::xcodeCacheViolation(const FileURL& url, const QString& relative) const

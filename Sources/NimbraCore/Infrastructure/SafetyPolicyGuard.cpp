@@ -13,23 +13,6 @@ using Case = DeletionOperationContext::Case;
 
 namespace {
 
-// The pieces of the path between "/", without resolving anything.
-std::vector<std::string> rawComponents(const FileURL& url)
-{
-    std::vector<std::string> out;
-    const std::string& path = url.native();
-    size_t start = 0;
-    while (start < path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos)
-            end = path.size();
-        if (end > start)
-            out.push_back(path.substr(start, end - start));
-        start = end + 1;
-    }
-    return out;
-}
-
 bool nativeAtOrBelow(const std::vector<std::string>& path, const std::vector<std::string>& root)
 {
     return path.size() >= root.size() && std::equal(root.begin(), root.end(), path.begin());
@@ -65,7 +48,7 @@ std::optional<ValidatedLocation> SafetyPolicyGuard::resolve(const FileURL& url) 
 {
     if (!url.isAbsolute())
         throw SafetyViolationError::outsideAllowedRoots(url);
-    const std::vector<std::string> path = rawComponents(url);
+    const std::vector<std::string> path = SafetyBlocklistRules::pathPieces(url);
     if (path.empty())
         throw SafetyViolationError::protectedSystemPath(url);
     if (std::any_of(path.begin(), path.end(), [](const std::string& c) { return c == "." || c == ".."; }))

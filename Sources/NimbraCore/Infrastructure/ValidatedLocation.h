@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraCore/Infrastructure/UniqueFd.h"
+#include "NimbraCore/Platform/OwnedDescriptor.h"
 
 #include <QString>
 
@@ -14,7 +14,7 @@
 // it when destroyed; move-only. Used by one caller at a time; parentFD() must not outlive it.
 class ValidatedLocation {
 public:
-    ValidatedLocation(UniqueFd parent, std::string name, bool leafExists, std::optional<std::uint32_t> expectedOwnerUID,
+    ValidatedLocation(OwnedDescriptor parent, std::string name, bool leafExists, std::optional<std::uint32_t> expectedOwnerUID,
                       bool regularOrDirectoryOnly)
         : parent_(std::move(parent)), name_(std::move(name)), leafExists_(leafExists),
           expectedOwnerUID_(expectedOwnerUID), regularOrDirectoryOnly_(regularOrDirectoryOnly)
@@ -32,7 +32,7 @@ public:
     [[nodiscard]] bool regularOrDirectoryOnly() const noexcept { return regularOrDirectoryOnly_; }
 
 private:
-    UniqueFd parent_;
+    OwnedDescriptor parent_;
     std::string name_;
     bool leafExists_;
     std::optional<std::uint32_t> expectedOwnerUID_;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraCore/Infrastructure/UniqueFd.h"
+#include "NimbraCore/Platform/OwnedDescriptor.h"
 #include "NimbraCore/Infrastructure/ValidatedLocation.h"
 #include "NimbraCore/Models/FileURL.h"
 
@@ -18,7 +18,7 @@ namespace ValidatedPathWalker {
 // `error` is the errno: when "/" could not be opened `folder` is invalid and failedIndex is npos;
 // otherwise `folder` is the folder in which component `failedIndex` could not be opened.
 struct FolderWalk {
-    UniqueFd folder;
+    OwnedDescriptor folder;
     int error = 0;
     std::size_t failedIndex = std::string::npos;
 };

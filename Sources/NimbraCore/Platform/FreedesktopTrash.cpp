@@ -1,7 +1,7 @@
 #include "NimbraCore/Platform/FreedesktopTrash.h"
 
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
-#include "NimbraCore/Infrastructure/UniqueFd.h"
+#include "NimbraCore/Platform/OwnedDescriptor.h"
 #include "NimbraCore/Infrastructure/ValidatedPathWalker.h"
 #include "NimbraCore/Platform/SystemLocations.h"
 
@@ -25,26 +25,11 @@ struct SetupError {
     int code;
 };
 
-std::vector<std::string> plainComponents(const std::string& path)
-{
-    std::vector<std::string> out;
-    size_t start = 0;
-    while (start < path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos)
-            end = path.size();
-        if (end > start)
-            out.push_back(path.substr(start, end - start));
-        start = end + 1;
-    }
-    return out;
-}
-
 // The folder `name` inside `parent`, created with mode 0700 when missing; never through a link.
-UniqueFd openOrCreateFolder(int parent, const std::string& name)
+OwnedDescriptor openOrCreateFolder(int parent, const std::string& name)
 {
     constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    UniqueFd folder(::openat(parent, name.c_str(), flags));
+    OwnedDescriptor folder(::openat(parent, name.c_str(), flags));
     if (!folder && errno == ENOENT) {
         if (::mkdirat(parent, name.c_str(), 0700) != 0 && errno != EEXIST)
             throw SetupError{errno};
@@ -58,7 +43,7 @@ UniqueFd openOrCreateFolder(int parent, const std::string& name)
 void makeFolders(const FileURL& url)
 {
     std::string partial;
-    for (const std::string& component : plainComponents(url.native())) {
+    for (const std::string& component : SafetyBlocklistRules::pathPieces(url)) {
         partial += '/';
         partial += component;
         if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
@@ -131,7 +116,7 @@ int renameWithoutReplacing(int fromDir, const std::string& from, int toDir, cons
 std::string readWholeFile(const char* path)
 {
     std::string text;
-    const UniqueFd fd(::open(path, O_RDONLY | O_CLOEXEC));
+    const OwnedDescriptor fd(::open(path, O_RDONLY | O_CLOEXEC));
     if (!fd)
         return text;
     char buffer[8192];
@@ -175,8 +160,8 @@ std::vector<std::string> splitFields(const std::string& line)
 } // namespace
 
 struct FreedesktopTrash::Destination {
-    UniqueFd files;
-    UniqueFd info;
+    OwnedDescriptor files;
+    OwnedDescriptor info;
     dev_t device = 0;
     FileURL filesURL;
     // The mount point for a Trash on another volume; paths are recorded relative to it.
@@ -213,7 +198,7 @@ FreedesktopTrash::FreedesktopTrash(Locations locations) : locations_(std::move(l
 
 void FreedesktopTrash::operator()(const FileURL& url) const
 {
-    const auto components = plainComponents(url.native());
+    const auto components = SafetyBlocklistRules::pathPieces(url);
     const bool dotted = std::any_of(components.begin(), components.end(),
                                     [](const std::string& c) { return c == "." || c == ".."; });
     if (!url.isAbsolute() || components.empty() || dotted)
@@ -252,7 +237,7 @@ FileURL FreedesktopTrash::moveEntry(int parentFD, const std::string& name, const
 FreedesktopTrash::Destination FreedesktopTrash::homeDestination() const
 {
     makeFolders(locations_.homeTrash);
-    const UniqueFd trash(::open(locations_.homeTrash.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const OwnedDescriptor trash(::open(locations_.homeTrash.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!trash)
         throw SetupError{errno};
     Destination destination;
@@ -268,12 +253,12 @@ FreedesktopTrash::Destination FreedesktopTrash::volumeDestination(const FileURL&
     const auto top = locations_.topDirectoryOf ? locations_.topDirectoryOf(url) : std::nullopt;
     if (!top)
         throw SetupError{EXDEV};
-    const auto topComponents = plainComponents(top->native());
+    const auto topComponents = SafetyBlocklistRules::pathPieces(*top);
     const auto topFolder = ValidatedPathWalker::openFolders(topComponents, topComponents.size());
     if (topFolder.error != 0)
         throw SetupError{topFolder.error};
     const std::string trashName = ".Trash-" + std::to_string(locations_.uid);
-    const UniqueFd trash = openOrCreateFolder(topFolder.folder.get(), trashName);
+    const OwnedDescriptor trash = openOrCreateFolder(topFolder.folder.get(), trashName);
     struct stat st {};
     if (::fstat(trash.get(), &st) != 0)
         throw SetupError{errno};
@@ -301,7 +286,7 @@ std::optional<FileURL> FreedesktopTrash::moveInto(const Destination& destination
     for (int attempt = 1; attempt <= maximumNameAttempts; ++attempt) {
         const std::string entry = trashEntryName(name, attempt);
         const std::string infoName = entry + infoSuffix;
-        UniqueFd infoFile(::openat(destination.info.get(), infoName.c_str(),
+        OwnedDescriptor infoFile(::openat(destination.info.get(), infoName.c_str(),
                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!infoFile && errno == EEXIST)
             continue;

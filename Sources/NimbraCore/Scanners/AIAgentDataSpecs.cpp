@@ -1,13 +1,14 @@
 #include "NimbraCore/Scanners/AIAgentDataSpecs.h"
 
+#include "NimbraCore/Infrastructure/RunningProcessInspector.h"
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/SafetyRuleSupport.h"
+#include "NimbraCore/Scanners/PackageManagerCacheSpecs.h"
 
 #include <QFile>
 
 #include <cerrno>
 #include <climits>
-#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,37 +16,9 @@ using namespace SafetyRuleSupport;
 
 namespace {
 
-bool hasDotComponent(const FileURL& url)
-{
-    std::string_view rest = url.native();
-    while (!rest.empty()) {
-        const size_t slash = rest.find('/');
-        const std::string_view piece = rest.substr(0, slash);
-        if (piece == "." || piece == "..")
-            return true;
-        if (slash == std::string_view::npos)
-            break;
-        rest.remove_prefix(slash + 1);
-    }
-    return false;
-}
-
-QString lastPathComponent(QString path)
-{
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-// Some running executable is named exactly `name` (case-sensitive, composition-insensitive).
 bool isRunningNamed(const RunningAppsSnapshot& snapshot, const QString& name)
 {
-    const QString wanted = name.normalized(QString::NormalizationForm_C);
-    for (const QString& path : snapshot.executablePaths) {
-        if (lastPathComponent(path).normalized(QString::NormalizationForm_C) == wanted)
-            return true;
-    }
-    return false;
+    return RunningProcessInspector::isRunning(name, snapshot.executablePaths);
 }
 
 bool anyPathContains(const RunningAppsSnapshot& snapshot, std::initializer_list<const char*> needles)
@@ -150,7 +123,7 @@ const QSet<QString>& AIAgentDataSpecs::claudeCleanableFolders()
 
 std::optional<QStringList> AIAgentDataSpecs::relativeParts(const FileURL& url, const FileURL& homeDirectory)
 {
-    if (hasDotComponent(url))
+    if (PackageManagerCacheSpecs::hasDotComponent(url))
         return std::nullopt;
     const QString key = SafetyBlocklistRules::canonicalPathKey(url);
     const QString homeKey = SafetyBlocklistRules::canonicalPathKey(homeDirectory);

@@ -1,7 +1,8 @@
 #include "TestSupport/FixtureHome.h"
+#include "TestSupport/UnprivilegedScope.h"
 
 #include "NimbraCore/Infrastructure/FdTreeRemover.h"
-#include "NimbraCore/Infrastructure/UniqueFd.h"
+#include "NimbraCore/Platform/OwnedDescriptor.h"
 
 #include <gtest/gtest.h>
 
@@ -29,16 +30,16 @@ mode_t modeOf(const FileURL& url)
     return st.st_mode & 07777;
 }
 
-UniqueFd openFolder(const FileURL& url)
+OwnedDescriptor openFolder(const FileURL& url)
 {
-    return UniqueFd(::open(url.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    return OwnedDescriptor(::open(url.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
 // Runs the removal and answers the failure code, 0 when it succeeded.
 int removalCode(const FileURL& parent, const char* name, bool repair = false, bool regularFileOnly = false,
                 std::optional<std::uint32_t> owner = std::nullopt, bool regularOrDirectoryOnly = false)
 {
-    const UniqueFd dir = openFolder(parent);
+    const OwnedDescriptor dir = openFolder(parent);
     try {
         FdTreeRemover::remove(name, dir.get(), repair, regularFileOnly, owner, regularOrDirectoryOnly, 0);
     } catch (const FdTreeRemover::Failure& failure) {
@@ -70,7 +71,7 @@ TEST(FdTreeRemover, StopsAtTheDepthLimit)
     fixture.folder("too-deep/d/d");
     // Starting one level above the limit: "fits/d" reaches it, "too-deep/d/d" goes one beyond.
     const auto removeFrom = [&](const char* name, int depth) {
-        const UniqueFd dir = openFolder(fixture.url());
+        const OwnedDescriptor dir = openFolder(fixture.url());
         try {
             FdTreeRemover::remove(name, dir.get(), false, false, std::nullopt, false, depth);
         } catch (const FdTreeRemover::Failure& failure) {
@@ -111,10 +112,12 @@ TEST(FdTreeRemover, RepairsClosedFoldersWithoutFollowingLinks)
     fixture.symlink("target/link", fixture.native("elsewhere"));
     fixture.setMode("elsewhere", 0500);
     fixture.setMode("target/locked", 0500);
-    if (::geteuid() != 0) {
-        EXPECT_EQ(removalCode(fixture.url(), "target"), EACCES);
-        EXPECT_TRUE(exists(fixture.url("target/locked/file")));
+    {
+        UnprivilegedScope unprivileged(fixture);
+        if (unprivileged.active())
+            EXPECT_EQ(removalCode(fixture.url(), "target"), EACCES) << "without repair the closed folder stops it";
     }
+    EXPECT_TRUE(exists(fixture.url("target/locked/file")));
     EXPECT_EQ(removalCode(fixture.url(), "target", true), 0);
     EXPECT_FALSE(exists(fixture.url("target")));
     EXPECT_EQ(modeOf(fixture.url("elsewhere")), mode_t(0500)) << "a linked folder is never repaired";

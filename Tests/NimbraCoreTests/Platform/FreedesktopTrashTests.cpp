@@ -1,6 +1,6 @@
 #include "TestSupport/FixtureHome.h"
 
-#include "NimbraCore/Infrastructure/UniqueFd.h"
+#include "NimbraCore/Platform/OwnedDescriptor.h"
 #include "NimbraCore/Platform/FreedesktopTrash.h"
 
 #include <QDir>
@@ -138,7 +138,7 @@ TEST(FreedesktopTrash, MovesFromTheGivenFolderEvenWhenItsPathNowLeadsElsewhere)
     fixture.fileWithContents("docs/file", "mine");
     fixture.fileWithContents("canary/file", "not mine");
     const FreedesktopTrash trash(locationsIn(fixture.url("share/Trash")));
-    const UniqueFd docs(::open(fixture.url("docs").c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const OwnedDescriptor docs(::open(fixture.url("docs").c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     ASSERT_EQ(::rename(fixture.url("docs").c_str(), fixture.url("docs-moved").c_str()), 0);
     fixture.symlink("docs", fixture.native("canary"));
 
