@@ -9,23 +9,6 @@ using namespace SafetyRuleSupport;
 
 namespace {
 
-template <typename Piece, typename Split>
-std::vector<Piece> resolveDots(const Split& pieces)
-{
-    std::vector<Piece> out;
-    for (const auto& piece : pieces) {
-        if (piece.isEmpty() || piece == QLatin1String("."))
-            continue;
-        if (piece == QLatin1String("..")) {
-            if (!out.empty())
-                out.pop_back();
-            continue;
-        }
-        out.push_back(piece);
-    }
-    return out;
-}
-
 FileURL urlOfNative(const std::vector<std::string>& components)
 {
     std::string path = "/";
@@ -64,8 +47,7 @@ SafetyBlocklistRules::SafetyBlocklistRules(const FileURL& homeDirectory, const F
 
 QStringList SafetyBlocklistRules::components(const FileURL& url)
 {
-    const auto parts = resolveDots<QString>(url.path().split(QLatin1Char('/')));
-    return QStringList(parts.begin(), parts.end());
+    return decoded(nativeComponents(url));
 }
 
 std::vector<std::string> SafetyBlocklistRules::nativeComponents(const FileURL& url)

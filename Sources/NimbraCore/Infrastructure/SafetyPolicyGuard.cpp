@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 using Case = DeletionOperationContext::Case;
+using SafetyRuleSupport::blocked;
 
 namespace {
 
@@ -26,11 +27,6 @@ bool nativeStrictlyBelow(const std::vector<std::string>& path, const std::vector
 QString decodedName(const std::string& name)
 {
     return QFile::decodeName(QByteArray(name.data(), qsizetype(name.size())));
-}
-
-SafetyViolationError blocked(const FileURL& url, const char* rule)
-{
-    return SafetyViolationError::blocklistedSegment(url, QString::fromLatin1(rule));
 }
 
 } // namespace

@@ -1,13 +1,14 @@
 #include "NimbraCore/Platform/FreedesktopTrash.h"
 
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
-#include "NimbraCore/Platform/OwnedDescriptor.h"
 #include "NimbraCore/Infrastructure/ValidatedPathWalker.h"
+#include "NimbraCore/Platform/OwnedDescriptor.h"
 #include "NimbraCore/Platform/SystemLocations.h"
 
 #include <QByteArray>
 #include <QDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -292,8 +293,10 @@ std::optional<FileURL> FreedesktopTrash::moveInto(const Destination& destination
             continue;
         if (!infoFile)
             throw Failure(url, errno);
+        errno = 0;
         const bool written = writeAll(infoFile.get(), info) && ::close(infoFile.release()) == 0;
-        const int error = written ? renameWithoutReplacing(parentFD, name, destination.files.get(), entry) : errno;
+        const int error = written ? renameWithoutReplacing(parentFD, name, destination.files.get(), entry)
+                                  : (errno != 0 ? errno : EIO);
         if (error == 0)
             return destination.filesURL.appendingNative(entry);
         ::unlinkat(destination.info.get(), infoName.c_str(), 0);
