@@ -114,8 +114,9 @@ TEST(FdTreeRemover, RepairsClosedFoldersWithoutFollowingLinks)
     fixture.setMode("target/locked", 0500);
     {
         UnprivilegedScope unprivileged(fixture);
-        if (unprivileged.active())
+        if (unprivileged.active()) {
             EXPECT_EQ(removalCode(fixture.url(), "target"), EACCES) << "without repair the closed folder stops it";
+        }
     }
     EXPECT_TRUE(exists(fixture.url("target/locked/file")));
     EXPECT_EQ(removalCode(fixture.url(), "target", true), 0);

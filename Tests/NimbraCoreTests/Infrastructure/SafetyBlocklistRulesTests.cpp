@@ -36,8 +36,9 @@ void expectVerdicts(const SafetyBlocklistRules& rules, const std::vector<Row>& r
     for (const Row& row : rows) {
         const auto verdict = rules.violation(at(row.path), row.context);
         EXPECT_EQ(verdictText(verdict), QString::fromUtf8(row.expected)) << row.path;
-        if (verdict)
+        if (verdict) {
             EXPECT_EQ(verdict->url(), at(row.path)) << "a refusal carries the URL as passed in";
+        }
     }
 }
 
@@ -341,8 +342,9 @@ TEST_F(SafetyRules, RulesEveryContextMeets)
         const auto context = of(Case(i));
         EXPECT_EQ(verdictText(rules.violation(at("/"), context)), "protectedSystemPath") << i;
         const bool judgedElsewhere = context.kind == Case::privilegedAppUninstall || context.kind == Case::temporaryItem;
-        if (!judgedElsewhere)
+        if (!judgedElsewhere) {
             EXPECT_EQ(verdictText(rules.violation(at("/Users/me"), context)), "protected-folder") << i;
+        }
     }
     const auto cache = of(Case::appCache);
     expectVerdicts(rules, {
