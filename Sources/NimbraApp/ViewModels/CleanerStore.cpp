@@ -6,7 +6,8 @@
 
 CleanerStore::CleanerStore(CleanerServices services, HostActions host, std::shared_ptr<QSettings> defaults,
                            QObject* parent)
-    : QObject(parent), services_(std::move(services)), host_(std::move(host)), defaults_(std::move(defaults))
+    : QObject(parent), services_(std::move(services)), host_(std::move(host)), defaults_(std::move(defaults)),
+      inbox_(std::make_shared<MainThreadInbox>(this))
 {
     loadSettings();
     redetectDeveloperEnvironment();
@@ -16,7 +17,11 @@ CleanerStore::CleanerStore(CleanerServices services, HostActions host, std::shar
         setFullDiskAccess(services_.fullDiskAccess());
 }
 
-CleanerStore::~CleanerStore() = default;
+// Workers still running keep their inbox; closing it here makes what they deliver later vanish.
+CleanerStore::~CleanerStore()
+{
+    inbox_->close();
+}
 
 std::unique_ptr<CleanerStore> CleanerStore::live(HostActions host, std::shared_ptr<QSettings> defaults)
 {
