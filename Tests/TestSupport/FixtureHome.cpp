@@ -6,11 +6,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -38,6 +40,34 @@ void writeAll(int fd, const std::string& bytes)
     }
 }
 
+// Removes an entry and everything below it, relative to descriptors, whatever its path length.
+void removeTreeAt(int parentFd, const char* name)
+{
+    struct stat st {};
+    if (::fstatat(parentFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return;
+    if (!S_ISDIR(st.st_mode)) {
+        ::unlinkat(parentFd, name, 0);
+        return;
+    }
+    const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (DIR* dir = ::fdopendir(::dup(fd))) {
+        std::vector<std::string> names;
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string entryName = entry->d_name;
+            if (entryName != "." && entryName != "..")
+                names.push_back(entryName);
+        }
+        ::closedir(dir);
+        for (const auto& entryName : names)
+            removeTreeAt(fd, entryName.c_str());
+    }
+    ::close(fd);
+    ::unlinkat(parentFd, name, AT_REMOVEDIR);
+}
+
 } // namespace
 
 FixtureHome::FixtureHome()
@@ -47,6 +77,8 @@ FixtureHome::FixtureHome()
 
 FixtureHome::~FixtureHome()
 {
+    for (const auto& chain : deepChains_)
+        removeTreeAt(AT_FDCWD, chain.c_str());
     // Unreadable folders made by a test would stop the removal of the tree.
     ::nftw(QFile::encodeName(dir_.path()).constData(), openUp, 32, FTW_PHYS);
 }
@@ -139,6 +171,33 @@ FileURL FixtureHome::fileNamedBytes(const QString& folderRelative, const std::st
         ::close(fd);
     }
     return target;
+}
+
+FileURL FixtureHome::deepFolderChain(const QString& relative, int levels, int nameLength, std::int64_t leafSize)
+{
+    const FileURL base = folder(relative);
+    deepChains_.push_back(base.native());
+    const std::string name(size_t(nameLength), 'd');
+    int fd = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    check(fd >= 0, "open " + base.native());
+    std::string path = base.native();
+    for (int level = 0; level < levels && fd >= 0; ++level) {
+        check(::mkdirat(fd, name.c_str(), 0755) == 0, "mkdirat in chain");
+        const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+        path += "/" + name;
+    }
+    if (fd >= 0) {
+        const int leaf = ::openat(fd, "leaf", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        check(leaf >= 0, "create chain leaf");
+        if (leaf >= 0) {
+            writeAll(leaf, std::string(size_t(leafSize), 'x'));
+            ::close(leaf);
+        }
+        ::close(fd);
+    }
+    return FileURL::fromNative(path);
 }
 
 void FixtureHome::setMode(const QString& relative, mode_t mode)

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 // A temporary folder tree for one test, removed when the fixture goes away (folders without
 // permissions are opened up first). Paths given to the helpers are relative to the root; missing
@@ -37,6 +38,11 @@ public:
     // A file whose name is given as raw bytes (for names that are not valid UTF-8).
     FileURL fileNamedBytes(const QString& folderRelative, const std::string& nameBytes, std::int64_t size = 1);
 
+    // `levels` nested folders named by `nameLength` copies of 'd' below `relative`, with a file
+    // "leaf" of `leafSize` bytes in the deepest, made relative to descriptors so that the full path
+    // may be longer than one system call accepts. Returns the deepest folder.
+    FileURL deepFolderChain(const QString& relative, int levels, int nameLength, std::int64_t leafSize);
+
     void setMode(const QString& relative, mode_t mode);
     // Sets access and modification times without following a final link.
     void setModified(const QString& relative, std::time_t when);
@@ -45,4 +51,5 @@ public:
 private:
     void ensureParent(const std::string& nativePath);
     QTemporaryDir dir_;
+    std::vector<std::string> deepChains_; // removed by descriptor: their paths are too long
 };

@@ -1,6 +1,6 @@
 #include "NimbraApp/Views/Overview/StartupVolumeStripModel.h"
 
-#include "NimbraApp/Views/Overview/FileByteCount.h"
+#include "NimbraCore/Models/ByteCountFormatter.h"
 
 #include <algorithm>
 
@@ -8,7 +8,7 @@ namespace {
 
 QString bytes(std::int64_t value)
 {
-    return FileByteCount::format(value);
+    return byteText(value);
 }
 
 void setFractions(StartupVolumeStripModel::Strip& strip, const VolumeSpaceSnapshot& volume, std::int64_t reclaimableBytes)

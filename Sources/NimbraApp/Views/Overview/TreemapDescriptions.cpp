@@ -1,6 +1,6 @@
 #include "NimbraApp/Views/Overview/TreemapDescriptions.h"
 
-#include "NimbraApp/Views/Overview/FileByteCount.h"
+#include "NimbraCore/Models/ByteCountFormatter.h"
 #include "NimbraApp/Views/Overview/ShareOfTotal.h"
 
 #include <algorithm>
@@ -32,7 +32,7 @@ int TreemapDescriptions::share(const LaidOutTreemapRect& cell, std::int64_t tota
 
 QString TreemapDescriptions::sizeText(const LaidOutTreemapRect& cell)
 {
-    return FileByteCount::format(cell.bytes);
+    return byteText(cell.bytes);
 }
 
 QString TreemapDescriptions::safetyWord(bool isCaution, AppLanguage language)

@@ -1,4 +1,4 @@
-#include "NimbraApp/Views/Overview/FileByteCount.h"
+#include "NimbraCore/Models/ByteCountFormatter.h"
 
 #include <array>
 #include <cmath>
@@ -34,7 +34,7 @@ QString number(double value, int decimals, const QLocale& locale)
 
 } // namespace
 
-QString FileByteCount::format(std::int64_t bytes, const QLocale& locale)
+QString byteText(std::int64_t bytes, const QLocale& locale)
 {
     const bool vietnamese = isVietnamese(locale);
     if (bytes == 0)

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Allocated size of a large generated tree (hard links, sparse files, a deep node_modules part),
+# warm cache: Korvane's measurement beside `du -s -B1` and gdu. Usage: compare-sizes.sh <bench build>
+# Korvane counts the allocated blocks of files only (a folder itself adds nothing), so its figure
+# must equal du's total less the blocks of the folders themselves, which find reports.
+set -euo pipefail
+build=${1:?usage: compare-sizes.sh <bench build folder>}
+tool="$build/bin/AllocatedSizeBenchmark"
+tree="$build/cache/size-tree"
+runs=5
+
+entries=$("$tool" --generate "$tree")
+echo "tree: $tree ($entries entries)"
+
+best_ns() { # the best wall time of $runs runs of "$@", after one run that warms the cache
+  "$@" >/dev/null
+  local best=0 start end
+  for ((i = 0; i < runs; i++)); do
+    start=$(date +%s%N)
+    "$@" >/dev/null
+    end=$(date +%s%N)
+    if ((best == 0 || end - start < best)); then best=$((end - start)); fi
+  done
+  echo "$best"
+}
+ms() { awk -v ns="$1" 'BEGIN { printf "%.1f ms", ns / 1e6 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+korvane_bytes=$("$tool" --bytes "$tree")
+du_bytes=$(du -s -B1 "$tree" | cut -f1)
+folder_bytes=$(find "$tree" -type d -printf '%b\n' | awk '{ s += $1 } END { printf "%d", s * 512 }')
+echo "bytes: korvane $korvane_bytes, du $du_bytes, folders themselves $folder_bytes"
+status=0
+if ((korvane_bytes + folder_bytes == du_bytes)); then
+  echo "bytes agree: korvane = du - folder blocks"
+else
+  echo "BYTES DISAGREE: korvane + folder blocks = $((korvane_bytes + folder_bytes)), du = $du_bytes"
+  status=1
+fi
+
+korvane_ns=$(best_ns "$tool" --bytes "$tree")
+du_ns=$(best_ns du -s -B1 "$tree")
+echo "korvane $(ms "$korvane_ns"), du $(ms "$du_ns"): du / korvane = $(ratio "$du_ns" "$korvane_ns")"
+if command -v gdu >/dev/null; then
+  gdu_ns=$(best_ns gdu -n -p -c -s --no-prefix "$tree")
+  echo "gdu $(ms "$gdu_ns"): gdu / korvane = $(ratio "$gdu_ns" "$korvane_ns")"
+else
+  echo "gdu is not installed (scripts/setup installs it): compared with du only"
+fi
+exit $status

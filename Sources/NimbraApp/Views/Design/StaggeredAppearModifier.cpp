@@ -1,0 +1,61 @@
+#include "NimbraApp/Views/Design/StaggeredAppearModifier.h"
+
+#include "NimbraApp/Views/Design/AppMotion.h"
+#include "NimbraApp/Views/Design/DesignEnvironment.h"
+#include "NimbraApp/Views/Design/SurfaceEffect.h"
+
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QWidget>
+
+StaggeredAppearModifier::StaggeredAppearModifier(QWidget* content, int index)
+    : QObject(content), content_(content), index_(index)
+{
+    content->installEventFilter(this);
+    setOpacity(reduceMotion() ? 1 : 0);
+}
+
+StaggeredAppearModifier* StaggeredAppearModifier::apply(QWidget* content, int index)
+{
+    return new StaggeredAppearModifier(content, index);
+}
+
+bool StaggeredAppearModifier::reduceMotion() const
+{
+    return content_ && DesignEnvironment::of(content_).accessibility.reduceMotion;
+}
+
+void StaggeredAppearModifier::setOpacity(qreal opacity)
+{
+    opacity_ = opacity;
+    if (!content_)
+        return;
+    if (auto* surface = qobject_cast<SurfaceEffect*>(content_->graphicsEffect())) {
+        surface->setContentOpacity(opacity);
+        return;
+    }
+    auto* fade = qobject_cast<QGraphicsOpacityEffect*>(content_->graphicsEffect());
+    if (fade == nullptr && content_->graphicsEffect() == nullptr) {
+        fade = new QGraphicsOpacityEffect(content_);
+        content_->setGraphicsEffect(fade);
+    }
+    if (fade != nullptr)
+        fade->setOpacity(opacity);
+}
+
+void StaggeredAppearModifier::appear()
+{
+    appeared_ = true;
+    AppMotion::animate(this, "opacity", 1.0, AppMotion::fluid, reduceMotion(), index_ * stepSeconds);
+}
+
+bool StaggeredAppearModifier::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == content_) {
+        if (event->type() == QEvent::Show && !appeared_)
+            appear();
+        else if (event->type() == DesignEnvironment::changeEventType() && reduceMotion())
+            AppMotion::animate(this, "opacity", 1.0, AppMotion::fluid, true);
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,213 @@
+#include "NimbraApp/Views/Design/StatusBadge.h"
+
+#include "NimbraApp/Views/Design/AppFont.h"
+#include "NimbraApp/Views/Design/SurfacePainter.h"
+#include "NimbraApp/Views/Design/SymbolCatalog.h"
+#include "NimbraApp/Views/Design/ThemeSurface.h"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QtMath>
+
+namespace {
+
+struct KindStyle {
+    const char* titleEn;
+    const char* titleVi;
+    const char* symbol;
+    const QColor& (*text)();
+    const QColor& (*fill)();
+    const QColor& (*border)();
+    const char* tooltipEn; // none for caution: built from the detail
+    const char* tooltipVi;
+};
+
+const KindStyle& kindStyle(StatusBadge::Kind kind)
+{
+    using namespace ThemeSurface;
+    static const std::array<KindStyle, 5> styles = {{
+        {"Safe", "An toàn", "checkmark.shield", safeText, safeSoft, safeBorder,
+         "Safe to remove. Rebuilt automatically by macOS or your tools if needed.",
+         "Xóa an toàn. macOS hoặc công cụ của bạn sẽ tự tạo lại khi cần."},
+        {"Caution", "Xem xét", "exclamationmark.triangle.fill", cautionText, cautionSoft, cautionBorder, nullptr, nullptr},
+        {"Can't be undone", "Xóa vĩnh viễn", "exclamationmark.octagon.fill", destructiveText, destructiveSoft,
+         destructiveBorder, "Permanent deletion. Bypasses Trash and cannot be undone.",
+         "Xóa vĩnh viễn. Bỏ qua Thùng rác và không thể hoàn tác."},
+        {"Locked", "Đang khóa", "lock.fill", secondaryText, rowHover, border,
+         "Shared with another installed app. Kept automatically to avoid breaking it.",
+         "Đang dùng chung với ứng dụng khác. Tự động giữ lại để tránh làm hỏng ứng dụng."},
+        {"Admin", "Quyền Admin", "lock.shield.fill", adminTint, adminSoft, adminBorder,
+         "Stored outside your home folder. Requires your macOS administrator password to remove.",
+         "Nằm ngoài thư mục cá nhân. Cần mật khẩu quản trị viên macOS để xóa."},
+    }};
+    return styles.at(static_cast<std::size_t>(kind));
+}
+
+constexpr qreal horizontalPadding = 8;
+constexpr qreal verticalPadding = 3;
+constexpr qreal symbolSpacing = 4;
+
+QFont badgeFont() { return AppFont::font(AppFont::TextStyle::caption, QFont::Medium); }
+
+qreal symbolSide() { return qCeil(badgeFont().pixelSize() * 1.1); }
+
+QString text(const char* en, const char* vi, AppLanguage language)
+{
+    return language.text(QString::fromUtf8(en), QString::fromUtf8(vi));
+}
+
+} // namespace
+
+StatusBadge::StatusBadge(Kind kind, std::optional<QString> detail, bool isPermanent, QWidget* parent)
+    : QWidget(parent), kind_(kind), detail_(std::move(detail)), permanent_(isPermanent)
+{
+    setFont(badgeFont());
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    if (kind_ == Kind::caution)
+        setCursor(Qt::PointingHandCursor);
+    refreshTexts();
+}
+
+StatusBadge::StatusBadge(SafetyLevel safety, std::optional<QString> detail, bool isPermanent, QWidget* parent)
+    : StatusBadge(safety == SafetyLevel::caution ? Kind::caution : Kind::safe, std::move(detail), isPermanent, parent)
+{
+}
+
+QString StatusBadge::title(Kind kind, AppLanguage language) { return text(kindStyle(kind).titleEn, kindStyle(kind).titleVi, language); }
+
+QString StatusBadge::symbol(Kind kind) { return QString::fromLatin1(kindStyle(kind).symbol); }
+
+QString StatusBadge::standardCautionTooltip(const std::optional<QString>& detail, bool isPermanent, AppLanguage language)
+{
+    const QString trimmed = detail.value_or(QString()).trimmed();
+    QString result = trimmed.isEmpty() ? QString() : trimmed + QLatin1Char(' ');
+    result += text("Review before removing.", "Kiểm tra trước khi xóa.", language) + QLatin1Char(' ');
+    if (isPermanent)
+        result += text("Permanent deletion: bypasses Trash and cannot be undone.",
+                       "Xóa vĩnh viễn: bỏ qua Thùng rác và không thể hoàn tác.", language);
+    else
+        result += text("Unchecked by default because deleting it may affect personal files, settings, or large "
+                       "re-downloads. Moves to Trash by default.",
+                       "Được bỏ chọn sẵn vì có thể ảnh hưởng tệp cá nhân, thiết lập hoặc phải tải lại nhiều dữ liệu. "
+                       "Mặc định đưa vào Thùng rác.",
+                       language);
+    return result;
+}
+
+QString StatusBadge::tooltip(Kind kind, const std::optional<QString>& detail, bool isPermanent, const DesignContext& context)
+{
+    if (kind != Kind::caution)
+        return text(kindStyle(kind).tooltipEn, kindStyle(kind).tooltipVi, context.language);
+    std::optional<QString> shown = detail;
+    if (shown && context.translateNote)
+        shown = context.translateNote(*shown, context.language);
+    if (context.cautionTooltip)
+        return context.cautionTooltip(shown, isPermanent, context.language);
+    return standardCautionTooltip(shown, isPermanent, context.language);
+}
+
+void StatusBadge::refreshTexts()
+{
+    const DesignContext& context = DesignEnvironment::of(this);
+    setToolTip(tooltip(kind_, detail_, permanent_, context));
+    setAccessibleName(title(kind_, context.language));
+    updateGeometry();
+    update();
+}
+
+QSize StatusBadge::sizeHint() const
+{
+    const QFontMetricsF metrics(font());
+    const QString label = title(kind_, DesignEnvironment::of(this).language);
+    const qreal width = symbolSide() + symbolSpacing + metrics.horizontalAdvance(label) + 2 * horizontalPadding;
+    const qreal height = std::max(metrics.height(), symbolSide()) + 2 * verticalPadding;
+    return {qCeil(width), qCeil(height)};
+}
+
+void StatusBadge::paintEvent(QPaintEvent*)
+{
+    const KindStyle& look = kindStyle(kind_);
+    const QRectF bounds = rect();
+    const SurfaceShape capsule = SurfaceShape::capsule();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(capsule.path(bounds), look.fill());
+    SurfacePainter::strokeInsideEdge(painter, capsule, bounds, look.border(), 1.0);
+
+    const qreal side = symbolSide();
+    const qreal left = bounds.left() + horizontalPadding;
+    SymbolCatalog::paint(painter, QRectF(left, bounds.center().y() - side / 2, side, side), symbol(kind_), look.text());
+    painter.setPen(look.text());
+    painter.setFont(font());
+    const QRectF textRect(left + side + symbolSpacing, bounds.top(), bounds.right() - left - side - symbolSpacing, bounds.height());
+    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, title(kind_, DesignEnvironment::of(this).language));
+}
+
+void StatusBadge::activate()
+{
+    if (kind_ != Kind::caution)
+        return;
+    if (showCautionPopover_)
+        closePopover();
+    else
+        openPopover();
+}
+
+void StatusBadge::openPopover()
+{
+    showCautionPopover_ = true;
+    const DesignContext& context = DesignEnvironment::of(this);
+    if (!context.makeCautionPopover)
+        return;
+    QWidget* popup = context.makeCautionPopover(detail_, permanent_, this);
+    if (popup == nullptr)
+        return;
+    popup->setParent(this, Qt::Popup);
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    // The click that dismisses the popup must not reopen it through the badge.
+    popup->setAttribute(Qt::WA_NoMouseReplay);
+    popup->installEventFilter(this);
+    popup->adjustSize();
+    const QPoint below = mapToGlobal(QPoint(width() / 2, height()));
+    popup->move(below.x() - popup->width() / 2, below.y() + 4);
+    popover_ = popup;
+    popup->show();
+}
+
+void StatusBadge::closePopover()
+{
+    showCautionPopover_ = false;
+    if (popover_) {
+        popover_->removeEventFilter(this);
+        popover_->close();
+    }
+    popover_ = nullptr;
+}
+
+bool StatusBadge::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == popover_ && event->type() == QEvent::Hide) {
+        showCautionPopover_ = false;
+        popover_->removeEventFilter(this);
+        popover_->deleteLater();
+        popover_ = nullptr;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// Acting on the press, like a menu button: the press that dismisses an open popup is swallowed
+// by it, so the badge cannot reopen what that click closed.
+void StatusBadge::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        activate();
+    QWidget::mousePressEvent(event);
+}
+
+bool StatusBadge::event(QEvent* event)
+{
+    if (event->type() == DesignEnvironment::changeEventType() || event->type() == QEvent::ParentChange)
+        refreshTexts();
+    return QWidget::event(event);
+}

@@ -1,0 +1,119 @@
+#include "NimbraApp/Views/Design/WarningsDisclosure.h"
+
+#include "NimbraApp/Views/Design/AppFont.h"
+#include "NimbraApp/Views/Design/DesignEnvironment.h"
+#include "NimbraApp/Views/Design/SymbolView.h"
+#include "NimbraApp/Views/Design/ThemeSurface.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+namespace {
+
+void colourText(QLabel* label, const QColor& colour)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Text, colour);
+    label->setPalette(palette);
+}
+
+} // namespace
+
+WarningsDisclosure::WarningsDisclosure(QStringList warnings, QWidget* parent)
+    : QWidget(parent),
+      header_(new QWidget(this)),
+      chevron_(new SymbolView(QStringLiteral("chevron.right"), ThemeSurface::primaryText(), 12, header_)),
+      titleLabel_(new QLabel(header_)),
+      rows_(new QWidget(this)),
+      rowsLayout_(new QVBoxLayout(rows_))
+{
+    auto* headerLayout = new QHBoxLayout(header_);
+    headerLayout->setContentsMargins(0, 0, 0, 0);
+    headerLayout->setSpacing(6);
+    headerLayout->addWidget(chevron_);
+    headerLayout->addWidget(titleLabel_, 1);
+    titleLabel_->setFont(AppFont::font(AppFont::TextStyle::body));
+    colourText(titleLabel_, ThemeSurface::primaryText());
+    header_->setCursor(Qt::PointingHandCursor);
+    header_->installEventFilter(this);
+
+    rowsLayout_->setContentsMargins(0, 4, 0, 0);
+    rowsLayout_->setSpacing(4);
+    rows_->setVisible(false);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(header_);
+    layout->addWidget(rows_);
+    setWarnings(warnings);
+}
+
+QString WarningsDisclosure::title(qsizetype count, AppLanguage language)
+{
+    const QString number = QString::number(count);
+    if (language == AppLanguage::vietnamese)
+        return QStringLiteral("Không đọc được ") + number + QStringLiteral(" thư mục");
+    return count == 1 ? QStringLiteral("1 folder couldn't be read") : number + QStringLiteral(" folders couldn't be read");
+}
+
+QString WarningsDisclosure::titleText() const { return titleLabel_->text(); }
+
+void WarningsDisclosure::setWarnings(const QStringList& warnings)
+{
+    warnings_ = warnings;
+    rebuildRows();
+    refreshTitle();
+    QWidget::setVisible(!warnings_.isEmpty());
+}
+
+void WarningsDisclosure::setVisible(bool visible) { QWidget::setVisible(visible && !warnings_.isEmpty()); }
+
+void WarningsDisclosure::setExpanded(bool expanded)
+{
+    expanded_ = expanded;
+    rows_->setVisible(expanded);
+    chevron_->setSymbol(expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"), ThemeSurface::primaryText());
+}
+
+QList<QLabel*> WarningsDisclosure::rowLabels() const { return rows_->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly); }
+
+void WarningsDisclosure::rebuildRows()
+{
+    for (QLabel* label : rowLabels())
+        delete label;
+    for (const QString& warning : warnings_) {
+        auto* row = new QLabel(warning, rows_);
+        row->setTextFormat(Qt::PlainText);
+        row->setWordWrap(true);
+        row->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        row->setFont(AppFont::font(AppFont::TextStyle::caption));
+        colourText(row, ThemeSurface::secondaryText());
+        rowsLayout_->addWidget(row);
+    }
+}
+
+void WarningsDisclosure::refreshTitle()
+{
+    titleLabel_->setText(title(warnings_.size(), DesignEnvironment::of(this).language));
+}
+
+bool WarningsDisclosure::event(QEvent* event)
+{
+    if (event->type() == DesignEnvironment::changeEventType() || event->type() == QEvent::ParentChange)
+        refreshTitle();
+    return QWidget::event(event);
+}
+
+bool WarningsDisclosure::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == header_ && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        setExpanded(!expanded_);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,66 @@
+#include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
+
+#include "NimbraCore/Infrastructure/SizingWorkerPool.h"
+#include "NimbraCore/Platform/DirectorySizeLister.h"
+
+#include <QPromise>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+std::int64_t blocksOf(const struct stat& st)
+{
+    return st.st_blocks > 0 ? std::int64_t(st.st_blocks) * 512 : 0;
+}
+
+} // namespace
+
+QFuture<std::int64_t> ApfsSizeCalculator::measureAllocatedBytesAsync(const FileURL& url)
+{
+    auto promise = std::make_shared<QPromise<std::int64_t>>();
+    QFuture<std::int64_t> future = promise->future();
+    promise->start();
+    SizingWorkerPool::shared().post([promise, url] {
+        promise->addResult(measureAllocatedBytes(url));
+        promise->finish();
+    });
+    return future;
+}
+
+std::int64_t ApfsSizeCalculator::measureAllocatedBytes(const FileURL& url, const CancelCheck& isCancelled)
+{
+    struct stat st {};
+    if (url.isEmpty() || !DirectorySizeLister::statPath(url.native(), false, st))
+        return 0;
+    if (S_ISREG(st.st_mode))
+        return blocksOf(st);
+    if (S_ISDIR(st.st_mode))
+        return ParallelDirectorySizeWalker::totalAllocatedBytes(url, isCancelled);
+    return 0;
+}
+
+std::int64_t ApfsSizeCalculator::measureSingleFileAllocatedBytes(const FileURL& url)
+{
+    return allocatedBytes(url, std::nullopt);
+}
+
+std::int64_t ApfsSizeCalculator::measureDirectoryAllocatedBytes(const FileURL& url, const CancelCheck& isCancelled)
+{
+    return ParallelDirectorySizeWalker::totalAllocatedBytes(url, isCancelled);
+}
+
+std::int64_t ApfsSizeCalculator::allocatedBytes(const FileURL& url, const std::optional<AllocatedSizeValues>& values)
+{
+    if (values && values->totalFileAllocatedSize)
+        return std::max<std::int64_t>(*values->totalFileAllocatedSize, 0);
+    if (values && values->fileAllocatedSize)
+        return std::max<std::int64_t>(*values->fileAllocatedSize, 0);
+    struct stat st {};
+    if (url.isEmpty() || !DirectorySizeLister::statPath(url.native(), false, st))
+        return 0;
+    return blocksOf(st);
+}

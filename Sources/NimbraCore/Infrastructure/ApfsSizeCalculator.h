@@ -1,0 +1,40 @@
+#pragma once
+
+#include "NimbraCore/Infrastructure/ParallelDirectorySizeWalker.h"
+#include "NimbraCore/Models/FileURL.h"
+
+#include <QFuture>
+
+#include <cstdint>
+#include <optional>
+
+// Allocated sizes already read for one file. The larger-scope value wins when both are present.
+struct AllocatedSizeValues {
+    std::optional<std::int64_t> totalFileAllocatedSize;
+    std::optional<std::int64_t> fileAllocatedSize;
+};
+
+// The space an item occupies on disk (allocated bytes, never its logical length), for every engine.
+// Symbolic links are never followed (except that a folder walk's root may be one), hard links count
+// once per measurement, and nothing on another device than the measured item counts. Nothing here
+// fails: whatever cannot be read counts 0, and no result is negative. The blocking operations may
+// be called from any thread, concurrently; they run on the calling thread with help from the
+// shared sizing pool.
+namespace ApfsSizeCalculator {
+using CancelCheck = ParallelDirectorySizeWalker::CancelCheck;
+
+// measureAllocatedBytes on a thread of the shared sizing pool. A started measurement always runs to
+// its end; the future then holds the value.
+[[nodiscard]] QFuture<std::int64_t> measureAllocatedBytesAsync(const FileURL& url);
+
+// By what the path names itself (never its link target): a regular file its own size, a folder the
+// walk of its tree, anything else (a link, socket, FIFO, device) or a missing path 0. isCancelled,
+// when given, may end a folder walk early with a partial total.
+[[nodiscard]] std::int64_t measureAllocatedBytes(const FileURL& url, const CancelCheck& isCancelled = {});
+[[nodiscard]] std::int64_t measureSingleFileAllocatedBytes(const FileURL& url);
+// The folder walk without the type check: a link to a folder measures the folder it points to.
+[[nodiscard]] std::int64_t measureDirectoryAllocatedBytes(const FileURL& url, const CancelCheck& isCancelled = {});
+// The size rule of one file: the values when present, otherwise st_blocks × 512 of lstat, 0 when
+// that fails.
+[[nodiscard]] std::int64_t allocatedBytes(const FileURL& url, const std::optional<AllocatedSizeValues>& values);
+} // namespace ApfsSizeCalculator

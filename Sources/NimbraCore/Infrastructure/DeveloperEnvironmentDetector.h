@@ -1,0 +1,50 @@
+#pragma once
+
+#include "NimbraCore/Models/DetectedDeveloperEnvironment.h"
+#include "NimbraCore/Models/FileURL.h"
+
+#include <QProcessEnvironment>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+// Looks for cheap signs of developer tools: existence checks, lstat and folder listings only (at
+// most 64 subfolder listings for the workspace search), no process, no size measurement. Never
+// fails: whatever cannot be read counts as absent. Pure function of its arguments and the file
+// system; any thread, the GUI thread included.
+class DeveloperEnvironmentDetector {
+public:
+    // Home-relative paths that other cleaners own: the package-manager cache rows in table order,
+    // and the paths that signal AI coding-agent data.
+    struct SignPaths {
+        QStringList packageManagerCaches;
+        QStringList aiAgentData;
+    };
+
+    struct Locations {
+        FileURL home;
+        std::vector<FileURL> scanRoots;
+        std::optional<FileURL> applicationsDirectory;
+        // The link naming the active developer folder.
+        std::optional<FileURL> xcodeSelectLink;
+        QProcessEnvironment environment;
+
+        // The standard arguments: "/Applications", "/var/db/xcode_select_link" and this program's
+        // environment.
+        [[nodiscard]] static Locations standard(FileURL home, std::vector<FileURL> scanRoots);
+    };
+
+    [[nodiscard]] static DetectedDeveloperEnvironment detect(const Locations& locations, const SignPaths& signs);
+
+    // Whether usr/bin/simctl is an executable file in one of the candidate developer folders: the
+    // one named by DEVELOPER_DIR, the target of the selection link, Xcode.app and every Xcode*.app
+    // of the applications folder.
+    [[nodiscard]] static bool hasInstalledSimctl(const QProcessEnvironment& environment,
+                                                 const std::optional<FileURL>& applicationsDirectory,
+                                                 const std::optional<FileURL>& xcodeSelectLink);
+
+private:
+    [[nodiscard]] static bool detectDocker(const Locations& locations);
+    [[nodiscard]] static bool detectProjectWorkspace(const FileURL& home, const std::vector<FileURL>& scanRoots);
+};

@@ -1,0 +1,109 @@
+#include "NimbraCore/Infrastructure/ProcessRunner.h"
+
+#include "NimbraCore/Infrastructure/LoginShellPathResolver.h"
+#include "NimbraCore/Infrastructure/ProcessRunnerError.h"
+#include "NimbraCore/Models/CancellationError.h"
+#include "NimbraCore/Platform/ProcessSession.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+// An empty or relative PATH entry would make tools look up programs in whatever folder they
+// happen to work in, which may be a folder we are cleaning.
+void dropRelativePathEntries(ProcessEnvironment& environment)
+{
+    const auto path = environment.find("PATH");
+    if (path == environment.end())
+        return;
+    std::string kept;
+    size_t start = 0;
+    const std::string& value = path->second;
+    while (start <= value.size()) {
+        size_t end = value.find(':', start);
+        if (end == std::string::npos)
+            end = value.size();
+        if (end > start && value[start] == '/') {
+            if (!kept.empty())
+                kept.push_back(':');
+            kept.append(value, start, end - start);
+        }
+        start = end + 1;
+    }
+    if (kept.empty())
+        environment.erase(path);
+    else
+        path->second = kept;
+}
+
+std::vector<std::string> environmentEntries(const ProcessEnvironment& environment)
+{
+    std::vector<std::string> entries;
+    entries.reserve(environment.size());
+    for (const auto& [key, value] : environment)
+        entries.push_back(key + '=' + value);
+    return entries;
+}
+
+} // namespace
+
+ProcessEnvironment ProcessRunner::currentEnvironment()
+{
+    ProcessEnvironment environment;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const std::string text(*entry);
+        const size_t equals = text.find('=');
+        if (equals != std::string::npos && equals > 0)
+            environment.emplace(text.substr(0, equals), text.substr(equals + 1));
+    }
+    return environment;
+}
+
+ProcessEnvironment ProcessRunner::assembleEnvironment(ProcessEnvironment inherited, const ProcessRunOptions& options,
+                                                      const LoginPathSource& loginPath)
+{
+    for (const std::string& key : options.removingEnvironmentKeys)
+        inherited.erase(key);
+    if (options.injectLoginPath && loginPath)
+        inherited["PATH"] = loginPath().toStdString();
+    if (options.environment)
+        for (const auto& [key, value] : *options.environment)
+            inherited[key] = value;
+    dropRelativePathEntries(inherited);
+    return inherited;
+}
+
+ProcessOutput ProcessRunner::run(const ProcessRunOptions& options, std::stop_token stop)
+{
+    return run(options, std::move(stop), [] { return LoginShellPathResolver::shared().resolvedPathString(); });
+}
+
+ProcessOutput ProcessRunner::run(const ProcessRunOptions& options, std::stop_token stop, const LoginPathSource& loginPath)
+{
+    const QString displayPath = options.executableURL.path();
+    if (!options.executableURL.isAbsolute())
+        throw ProcessRunnerError::spawnFailed(displayPath, EINVAL);
+    const ProcessEnvironment environment = assembleEnvironment(currentEnvironment(), options, loginPath);
+    std::optional<std::string> directory;
+    if (options.currentDirectoryURL)
+        directory = options.currentDirectoryURL->native();
+
+    ProcessSession session(options.executableURL.native(), options.arguments, environmentEntries(environment), directory);
+    SessionResult result = session.waitForExit(options.timeout, std::move(stop));
+    switch (result.reason) {
+    case TerminationReason::cancelled: throw CancellationError();
+    case TerminationReason::timedOut: throw ProcessRunnerError::timedOut(displayPath, options.timeout.count());
+    case TerminationReason::none: break;
+    }
+    if (result.waitError)
+        throw ProcessRunnerError::waitFailed(displayPath, *result.waitError);
+    return std::move(result.output);
+}
+
+ProcessRunFunction ProcessRunner::live()
+{
+    return [](const ProcessRunOptions& options, std::stop_token stop) { return run(options, std::move(stop)); };
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "NimbraCore/Infrastructure/ProcessOutput.h"
+#include "NimbraCore/Models/FileURL.h"
+
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+// Environment entries as bytes, key to value.
+using ProcessEnvironment = std::map<std::string, std::string>;
+
+struct ProcessRunOptions {
+    // Run by this exact path; a relative path is refused.
+    FileURL executableURL;
+    // Not including the program name.
+    std::vector<std::string> arguments;
+    std::optional<FileURL> currentDirectoryURL;
+    // Merged over the inherited environment; the caller's value wins, also over the login PATH.
+    std::optional<ProcessEnvironment> environment;
+    bool injectLoginPath = false;
+    std::chrono::duration<double> timeout{60.0};
+    // Dropped from the inherited environment (the caller's `environment` may set them again).
+    std::vector<std::string> removingEnvironmentKeys;
+};
+
+// The shape in which engines receive a runner, so that tests can give them a fake one.
+using ProcessRunFunction = std::function<ProcessOutput(const ProcessRunOptions&, std::stop_token)>;
+
+// The one way any part runs an external tool. run blocks the calling thread until the child has
+// ended and its output has been drained; call it from a worker thread. It returns the output
+// whatever the exit code, and throws ProcessRunnerError (spawnFailed, timedOut, waitFailed) or
+// CancellationError when stop was requested on the token; the output of a stopped child is
+// discarded. On time-out or cancellation the child's process group gets SIGTERM and, 2 s later,
+// SIGKILL. The child's PATH never holds an empty or relative entry.
+class ProcessRunner {
+public:
+    // The login shell's PATH; blocks while the shared resolver probes it the first time.
+    using LoginPathSource = std::function<QString()>;
+
+    static ProcessOutput run(const ProcessRunOptions& options, std::stop_token stop = {});
+    static ProcessOutput run(const ProcessRunOptions& options, std::stop_token stop, const LoginPathSource& loginPath);
+    [[nodiscard]] static ProcessRunFunction live();
+
+    // The child's environment built from `inherited`: keys removed, login PATH injected, the
+    // caller's entries merged on top, then empty and relative PATH entries dropped.
+    [[nodiscard]] static ProcessEnvironment assembleEnvironment(ProcessEnvironment inherited,
+                                                                const ProcessRunOptions& options,
+                                                                const LoginPathSource& loginPath);
+    // This program's environment at the moment of the call.
+    [[nodiscard]] static ProcessEnvironment currentEnvironment();
+};

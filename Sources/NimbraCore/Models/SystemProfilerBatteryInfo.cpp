@@ -1,0 +1,11 @@
+#include "NimbraCore/Models/SystemProfilerBatteryInfo.h"
+
+#include "NimbraCore/Models/Percent.h"
+
+SystemProfilerBatteryInfo::SystemProfilerBatteryInfo(std::optional<std::int64_t> maximumCapacityPercent,
+                                                     BatteryCondition condition, std::optional<std::int64_t> cycleCount)
+    : maximumCapacityPercent_(clampedPercent(maximumCapacityPercent))
+    , condition_(condition)
+    , cycleCount_(cycleCount)
+{
+}

@@ -1,0 +1,116 @@
+#include "NimbraCore/Platform/DirectorySizeLister.h"
+
+#include "NimbraCore/Platform/DirectoryEntries.h"
+#include "NimbraCore/Platform/OwnedDescriptor.h"
+
+#include <fcntl.h>
+#include <linux/limits.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <string_view>
+
+namespace {
+
+// Leaves room below PATH_MAX so that every piece, with its terminator, is accepted.
+constexpr std::size_t pieceLimit = PATH_MAX - 256;
+
+// Opens a path too long for one open call: its leading pieces are resolved one after another,
+// each relative to the previous one, and only the final piece gets the caller's flags.
+OwnedDescriptor openPiecewise(std::string_view path, int finalFlags)
+{
+    OwnedDescriptor base;
+    int at = AT_FDCWD;
+    while (path.size() > pieceLimit) {
+        const auto cut = path.rfind('/', pieceLimit);
+        if (cut == std::string_view::npos || cut == 0) {
+            errno = ENAMETOOLONG;
+            return {};
+        }
+        const std::string piece(path.substr(0, cut));
+        OwnedDescriptor next(::openat(at, piece.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!next)
+            return {};
+        base = std::move(next);
+        at = base.get();
+        path.remove_prefix(cut + 1);
+    }
+    return OwnedDescriptor(::openat(at, std::string(path).c_str(), finalFlags));
+}
+
+OwnedDescriptor openFolder(const std::string& path, bool followRoot)
+{
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followRoot ? 0 : O_NOFOLLOW);
+    OwnedDescriptor fd(::open(path.c_str(), flags));
+    if (!fd && errno == ENAMETOOLONG)
+        fd = openPiecewise(path, flags);
+    return fd;
+}
+
+std::string childPath(const std::string& folder, std::string_view name)
+{
+    std::string path;
+    path.reserve(folder.size() + 1 + name.size());
+    path.append(folder);
+    if (path.empty() || path.back() != '/')
+        path.push_back('/');
+    path.append(name);
+    return path;
+}
+
+void addFile(DirectorySizeListing& listing, const struct stat& st)
+{
+    const std::int64_t size = st.st_blocks > 0 ? std::int64_t(st.st_blocks) * 512 : 0;
+    if (st.st_nlink >= 2 && st.st_ino != 0)
+        listing.hardLinks.push_back({FileKey{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)}, size});
+    else
+        listing.bytes += size;
+}
+
+} // namespace
+
+bool DirectorySizeLister::statPath(const std::string& path, bool followLink, struct stat& st)
+{
+    const int flags = followLink ? 0 : AT_SYMLINK_NOFOLLOW;
+    if (::fstatat(AT_FDCWD, path.c_str(), &st, flags) == 0)
+        return true;
+    if (errno != ENAMETOOLONG)
+        return false;
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return false;
+    const OwnedDescriptor parent = openPiecewise(std::string_view(path).substr(0, slash == 0 ? 1 : slash),
+                                                 O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return parent && ::fstatat(parent.get(), path.c_str() + slash + 1, &st, flags) == 0;
+}
+
+DirectorySizeListing DirectorySizeLister::list(const std::string& path, bool followRoot, std::uint64_t device,
+                                               char* buffer)
+{
+    DirectorySizeListing listing;
+    const OwnedDescriptor fd = openFolder(path, followRoot);
+    if (!fd)
+        return listing;
+    struct stat self {};
+    // Checked on the open descriptor, so a folder that became a mount point after it was listed
+    // is still left out.
+    if (::fstat(fd.get(), &self) != 0 || std::uint64_t(self.st_dev) != device)
+        return listing;
+
+    forEachDirectoryEntry(fd.get(), buffer, bufferSize, [&](std::string_view name, unsigned char type) {
+        if (type == DT_DIR) {
+            listing.subdirectories.push_back(childPath(path, name));
+            return;
+        }
+        if (type != DT_REG && type != DT_UNKNOWN)
+            return;
+        struct stat st {};
+        if (::fstatat(fd.get(), name.data(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return;
+        if (S_ISDIR(st.st_mode))
+            listing.subdirectories.push_back(childPath(path, name));
+        else if (S_ISREG(st.st_mode) && std::uint64_t(st.st_dev) == device)
+            addFile(listing, st);
+    });
+    return listing;
+}

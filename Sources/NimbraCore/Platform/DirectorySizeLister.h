@@ -1,0 +1,51 @@
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The identity of one file within a size walk: the full device number and the inode number.
+struct FileKey {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+
+    friend bool operator==(const FileKey&, const FileKey&) = default;
+};
+
+template <>
+struct std::hash<FileKey> {
+    size_t operator()(const FileKey& key) const noexcept
+    {
+        const size_t h = std::hash<std::uint64_t>{}(key.device);
+        return h ^ (std::hash<std::uint64_t>{}(key.inode) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+    }
+};
+
+// What one folder adds to a size walk. A folder itself adds nothing: only its files count.
+struct DirectorySizeListing {
+    std::int64_t bytes = 0;                                  // files with one link
+    std::vector<std::string> subdirectories;                 // folder path + "/" + name
+    std::vector<std::pair<FileKey, std::int64_t>> hardLinks; // files with two or more links
+};
+
+// Lists one folder for a size walk: one bulk read of its entries, then an fstatat relative to the
+// folder's descriptor for each entry not already known to be a folder or something that never
+// counts (links, sockets, FIFOs, devices: never followed, never counted). Allocated size is
+// st_blocks × 512. Only the root of a walk (followRoot) may be reached through a symbolic link.
+// A folder that cannot be opened, or that lies on another device than `device` (a mount point),
+// gives an empty listing; so does a file on another device. Paths longer than the system accepts
+// are opened piece by piece. `buffer` holds at least bufferSize bytes and belongs to the caller.
+namespace DirectorySizeLister {
+inline constexpr std::size_t bufferSize = 262144;
+
+[[nodiscard]] DirectorySizeListing list(const std::string& path, bool followRoot, std::uint64_t device, char* buffer);
+
+// stat (followLink) or lstat of a path, also of one longer than the system accepts in one call.
+// False with errno set when it cannot be examined.
+[[nodiscard]] bool statPath(const std::string& path, bool followLink, struct stat& st);
+} // namespace DirectorySizeLister

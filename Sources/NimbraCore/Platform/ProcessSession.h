@@ -1,0 +1,90 @@
+#pragma once
+
+#include "NimbraCore/Infrastructure/ProcessOutput.h"
+
+#include <QByteArray>
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+enum class TerminationReason { none, timedOut, cancelled };
+
+struct SessionResult {
+    ProcessOutput output;
+    TerminationReason reason = TerminationReason::none;
+    // Set when the child's end could not be observed (it was reaped behind our back); the exit
+    // code of `output` means nothing then.
+    std::optional<int> waitError;
+};
+
+// One running child and everything that belongs to it: its two output pipes, its exit, and the
+// stopping of its process group. The child starts in the constructor. One thread drives the
+// session: the one in waitForExit, which drains both pipes with poll while it waits; only the
+// stop token may be signalled from other threads.
+//
+// The group is signalled only while its leader has not been reaped: the exit is first observed
+// without reaping (the zombie keeps the group id reserved), and a group that was told to stop is
+// reaped only after its SIGKILL, by a shared background reaper when waitForExit has already
+// returned. So a time-out or a cancellation leaves no member of the group behind.
+class ProcessSession {
+public:
+    static constexpr std::size_t outputLimit = 16 * 1024 * 1024;
+    static constexpr std::size_t chunkSize = 65536;
+    // From SIGTERM to SIGKILL of a group told to stop.
+    static constexpr std::chrono::seconds killGrace{2};
+    // From the child's exit to the forced end of pipes that descendants still hold open.
+    static constexpr std::chrono::seconds drainGrace{2};
+
+    // Throws ProcessRunnerError::spawnFailed; no child and no descriptor is left then.
+    ProcessSession(const std::string& path, const std::vector<std::string>& arguments,
+                   const std::vector<std::string>& environment, const std::optional<std::string>& directory);
+    ~ProcessSession();
+    ProcessSession(const ProcessSession&) = delete;
+    ProcessSession& operator=(const ProcessSession&) = delete;
+
+    [[nodiscard]] pid_t pid() const noexcept { return pid_; }
+
+    // Blocks until the child has ended and both streams have ended (or been force-ended). When the
+    // time limit passes or stop is requested first, the group gets SIGTERM and, if the child is
+    // still there 2 s later, SIGKILL; the first of the two reasons is kept. Call once.
+    [[nodiscard]] SessionResult waitForExit(std::chrono::duration<double> timeout, std::stop_token stop);
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    struct Stream {
+        int fd = -1;
+        QByteArray bytes;
+        [[nodiscard]] bool open() const { return fd >= 0; }
+    };
+
+    void drive(Clock::time_point deadline, const std::stop_token& stop);
+    [[nodiscard]] int pollTimeout(Clock::time_point now, Clock::time_point deadline) const;
+    void pollOnce(Clock::time_point deadline, const std::stop_token& stop);
+    void readChunk(Stream& stream);
+    void closeStream(Stream& stream);
+    void observeExit();
+    void terminate(TerminationReason reason);
+    void finishGroup();
+    [[nodiscard]] SessionResult result() const;
+
+    std::string path_;
+    pid_t pid_ = -1;
+    int pidFD_ = -1;
+    int wakeFD_ = -1;
+    Stream out_;
+    Stream err_;
+    std::vector<char> scratch_;
+    std::optional<std::int32_t> exitStatus_;
+    std::optional<int> waitError_;
+    std::optional<Clock::time_point> exitedAt_;
+    std::optional<Clock::time_point> termSentAt_;
+    bool killSent_ = false;
+    bool reaped_ = false;
+    TerminationReason reason_ = TerminationReason::none;
+};

@@ -1,0 +1,18 @@
+#include "NimbraCore/Platform/VolumeCapacityReader.h"
+
+#include <sys/statvfs.h>
+
+#include <cerrno>
+#include <system_error>
+
+VolumeCapacityValues readVolumeCapacity(const FileURL& url)
+{
+    struct statvfs vfs {};
+    if (::statvfs(url.c_str(), &vfs) != 0)
+        throw std::system_error(errno, std::generic_category(), url.native());
+    const auto unit = std::int64_t(vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize);
+    VolumeCapacityValues values;
+    values.totalCapacity = std::int64_t(vfs.f_blocks) * unit;
+    values.availableCapacity = std::int64_t(vfs.f_bavail) * unit;
+    return values;
+}

@@ -1,0 +1,139 @@
+#include "NimbraCore/Scanners/AIModelSpecs.h"
+
+#include "NimbraCore/Infrastructure/RunningProcessInspector.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <sys/stat.h>
+
+namespace {
+
+bool matchesApplication(const AIModelSpecs::ToolSignature& tool, const RunningAppProcessInfo& app)
+{
+    const QString bundleID = app.bundleID.value_or(QString()).toLower();
+    for (const QString& identifier : tool.bundleIdentifiers)
+        if (tool.prefixMatch ? bundleID.startsWith(identifier) : (app.bundleID && bundleID == identifier))
+            return true;
+    return app.sanitizedName.toLower() == tool.applicationName;
+}
+
+bool isActive(const AIModelSpecs::ToolSignature& tool, const RunningAppsSnapshot& snapshot)
+{
+    if (std::any_of(snapshot.apps.begin(), snapshot.apps.end(),
+                    [&](const RunningAppProcessInfo& app) { return matchesApplication(tool, app); }))
+        return true;
+    return std::any_of(tool.executableNames.begin(), tool.executableNames.end(), [&](const QString& name) {
+        return RunningProcessInspector::isRunning(name, snapshot.executablePaths);
+    });
+}
+
+// Non-hidden children of one type by lstat (links never), in code-point order of composed names.
+QStringList childrenOfType(const FileURL& folder, mode_t type)
+{
+    QStringList names =
+        QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return a.normalized(QString::NormalizationForm_C) < b.normalized(QString::NormalizationForm_C);
+    });
+    QStringList kept;
+    for (const QString& name : names) {
+        struct stat info{};
+        if (!name.startsWith(QLatin1Char('.')) && ::lstat(folder.appending(name).c_str(), &info) == 0
+            && (info.st_mode & S_IFMT) == type)
+            kept << name;
+    }
+    return kept;
+}
+
+} // namespace
+
+const QStringList& AIModelSpecs::detectionPaths()
+{
+    static const QStringList paths{".ollama/models", ".lmstudio/models", ".cache/lm-studio/models", ".cache/huggingface/hub"};
+    return paths;
+}
+
+const QStringList& AIModelSpecs::ollamaModelsParts()
+{
+    static const QStringList parts{".ollama", "models"};
+    return parts;
+}
+
+const std::array<QStringList, 2>& AIModelSpecs::lmStudioModelsRoots()
+{
+    static const std::array<QStringList, 2> roots{QStringList{".lmstudio", "models"},
+                                                  QStringList{".cache", "lm-studio", "models"}};
+    return roots;
+}
+
+const QStringList& AIModelSpecs::huggingFaceHubParts()
+{
+    static const QStringList parts{".cache", "huggingface", "hub"};
+    return parts;
+}
+
+const AIModelSpecs::ToolSignature& AIModelSpecs::ollamaSignature()
+{
+    static const ToolSignature signature{{"com.electron.ollama", "ai.ollama.ollama"}, false, "ollama", {"ollama", "Ollama"}};
+    return signature;
+}
+
+const AIModelSpecs::ToolSignature& AIModelSpecs::lmStudioSignature()
+{
+    static const ToolSignature signature{{"ai.elementlabs.lmstudio", "com.lmstudio"}, true, "lm studio", {"LM Studio"}};
+    return signature;
+}
+
+bool AIModelSpecs::isOllamaActive(const RunningAppsSnapshot& snapshot)
+{
+    return isActive(ollamaSignature(), snapshot);
+}
+
+bool AIModelSpecs::isLMStudioActive(const RunningAppsSnapshot& snapshot)
+{
+    return isActive(lmStudioSignature(), snapshot);
+}
+
+QStringList AIModelSpecs::ollamaModelNames(const FileURL& modelsFolder, int limit)
+{
+    if (limit < 1)
+        return {};
+    const FileURL manifests = modelsFolder.appendingNative("manifests");
+    struct stat info{};
+    if (::lstat(manifests.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return {};
+    QStringList names;
+    for (const QString& registry : childrenOfType(manifests, S_IFDIR))
+        for (const QString& space : childrenOfType(manifests.appending(registry), S_IFDIR))
+            for (const QString& model : childrenOfType(manifests.appending(registry).appending(space), S_IFDIR))
+                for (const QString& tag : childrenOfType(manifests.appending(registry).appending(space).appending(model), S_IFREG)) {
+                    const bool isDefault = registry == QLatin1String(ollamaDefaultRegistry)
+                        && space == QLatin1String(ollamaDefaultNamespace);
+                    names << (isDefault ? model : space + QLatin1Char('/') + model) + QLatin1Char(':') + tag;
+                }
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return a.normalized(QString::NormalizationForm_C) < b.normalized(QString::NormalizationForm_C);
+    });
+    return names.mid(0, limit);
+}
+
+QString AIModelSpecs::formatHuggingFaceName(const QString& name)
+{
+    for (const HubPrefix& row : huggingFacePrefixes) {
+        const QLatin1String prefix(row.prefix);
+        if (!name.startsWith(prefix))
+            continue;
+        const QString rest = name.mid(prefix.size());
+        const QStringList pieces = rest.split(QStringLiteral("--"), Qt::SkipEmptyParts);
+        QString formatted = rest;
+        if (pieces.size() == 1)
+            formatted = pieces.front();
+        else if (pieces.size() > 1)
+            formatted = pieces.front() + QLatin1Char('/') + pieces.mid(1).join(QStringLiteral("--"));
+        const QLatin1String label(row.kindLabel);
+        return label.isEmpty() ? formatted : label + QStringLiteral(": ") + formatted;
+    }
+    return name;
+}

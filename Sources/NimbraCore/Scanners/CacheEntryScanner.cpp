@@ -1,0 +1,177 @@
+#include "NimbraCore/Scanners/CacheEntryScanner.h"
+
+#include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
+#include "NimbraCore/Infrastructure/SizingWorkerPool.h"
+#include "NimbraCore/Models/ScanCancellationFlag.h"
+#include "NimbraCore/Platform/DirectoryEntries.h"
+#include "NimbraCore/Platform/OwnedDescriptor.h"
+#include "NimbraCore/Scanners/PackageManagerCacheSpecs.h"
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <optional>
+
+namespace {
+
+struct Child {
+    std::string raw;     // the name's exact bytes
+    QString name;        // as listed, for display and the caller's filter
+    std::string sortKey; // UTF-8 of the composed name: byte order is Unicode scalar order
+};
+
+struct Kept {
+    std::string raw;
+    FileURL url;
+};
+
+// The English description of the error, whatever the process locale: engine texts are English.
+QString cannotRead(const FileURL& url, int error)
+{
+    const char* reason = ::strerrordesc_np(error);
+    return QStringLiteral("Cannot read %1: %2")
+        .arg(url.path(), reason ? QString::fromUtf8(reason) : QStringLiteral("Error %1").arg(error));
+}
+
+// Folder names in ascending scalar order of their composed form, so "Z..." comes before "a...".
+std::optional<std::vector<Child>> listChildren(int folderFd, int& error)
+{
+    std::vector<Child> children;
+    static thread_local std::vector<char> buffer(65536);
+    error = forEachDirectoryEntry(folderFd, buffer.data(), buffer.size(), [&](std::string_view raw, unsigned char) {
+        Child child{std::string(raw), QFile::decodeName(QByteArray(raw.data(), qsizetype(raw.size()))), {}};
+        const QByteArray composed = child.name.normalized(QString::NormalizationForm_C).toUtf8();
+        child.sortKey.assign(composed.constData(), size_t(composed.size()));
+        children.push_back(std::move(child));
+    });
+    if (error != 0)
+        return std::nullopt;
+    std::sort(children.begin(), children.end(), [](const Child& a, const Child& b) {
+        return a.sortKey != b.sortKey ? a.sortKey < b.sortKey : a.raw < b.raw;
+    });
+    return children;
+}
+
+// Why a child cannot be read: it cannot be examined, or it is a folder that cannot be opened.
+std::optional<int> unreadableReason(int folderFd, const std::string& name)
+{
+    struct stat st {};
+    if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    if (!S_ISDIR(st.st_mode))
+        return std::nullopt;
+    const OwnedDescriptor child(::openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!child)
+        return errno;
+    return std::nullopt;
+}
+
+std::optional<QDateTime> modifiedAt(int folderFd, const std::string& name)
+{
+    struct stat st {};
+    if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
+}
+
+EntryScan listingFailure(const FileURL& folder, int error)
+{
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0)
+        return {};
+    return {{}, {cannotRead(folder, error)}};
+}
+
+} // namespace
+
+EntryScan CacheEntryScanner::scan(const FileURL& folder, bool omitEmpty, const NameFilter& excluding,
+                                  const MeasuredItemHandler& onItem, std::stop_token stop)
+{
+    const ScanCancellationFlag flag(std::move(stop));
+    const CancelCheck isCancelled = [&flag] { return flag.isCancelled(); };
+    if (flag.isCancelled())
+        return {};
+
+    const OwnedDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir)
+        return listingFailure(folder, errno);
+    int error = 0;
+    const auto children = listChildren(dir.get(), error);
+    if (!children)
+        return listingFailure(folder, error);
+
+    EntryScan result;
+    std::vector<Kept> kept;
+    for (const Child& child : *children) {
+        if (PackageManagerCacheSpecs::isPreserved(child.name) || (excluding && excluding(child.name)))
+            continue;
+        if (flag.isCancelled())
+            return {{}, result.warnings};
+        Kept item{child.raw, folder.appendingNative(child.raw)};
+        if (const auto reason = unreadableReason(dir.get(), child.raw))
+            result.warnings.append(cannotRead(item.url, *reason));
+        else
+            kept.push_back(std::move(item));
+    }
+
+    std::vector<FileURL> urls;
+    urls.reserve(kept.size());
+    for (const Kept& item : kept)
+        urls.push_back(item.url);
+    const std::vector<std::int64_t> sizes = measureConcurrently(urls, isCancelled, onItem);
+    if (flag.isCancelled())
+        return {{}, result.warnings};
+
+    for (size_t i = 0; i < kept.size(); ++i) {
+        if (omitEmpty && sizes[i] <= 0)
+            continue;
+        result.entries.push_back({kept[i].url, sizes[i], modifiedAt(dir.get(), kept[i].raw)});
+    }
+    return result;
+}
+
+std::vector<std::int64_t> CacheEntryScanner::measureConcurrently(const std::vector<FileURL>& urls,
+                                                                 const CancelCheck& isCancelled,
+                                                                 const MeasuredItemHandler& onItem)
+{
+    if (urls.empty())
+        return {};
+    const auto cancelled = [&isCancelled] { return isCancelled && isCancelled(); };
+    const int total = int(urls.size());
+    std::vector<std::int64_t> results(urls.size(), 0);
+    std::mutex mutex;
+    int completed = 0;
+    std::int64_t foundBytes = 0;
+    std::atomic<size_t> nextIndex{0};
+
+    SizingWorkerPool& pool = SizingWorkerPool::shared();
+    pool.run(pool.threadCount(), [&](SizingWorkerPool::Crew& crew) {
+        for (size_t i = nextIndex++; i < urls.size(); i = nextIndex++) {
+            if (i + 1 < urls.size())
+                crew.recruit();
+            if (cancelled())
+                continue;
+            const std::int64_t size = ApfsSizeCalculator::measureAllocatedBytes(urls[i], isCancelled);
+            if (cancelled())
+                continue;
+            int count = 0;
+            std::int64_t sum = 0;
+            {
+                std::lock_guard lock(mutex);
+                results[i] = size;
+                count = ++completed;
+                sum = foundBytes += size;
+            }
+            if (onItem)
+                onItem(urls[i], size, count, total, sum);
+        }
+    });
+    std::lock_guard lock(mutex);
+    return results;
+}

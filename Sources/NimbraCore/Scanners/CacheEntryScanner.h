@@ -1,0 +1,37 @@
+#pragma once
+
+#include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Models/ScanFunctionTypes.h"
+#include "NimbraCore/Scanners/EntryScan.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <stop_token>
+#include <vector>
+
+// Lists one folder and measures each of its immediate children as one item. It decides nothing
+// about safety. Both operations block the calling thread (any thread, several at once) and measure
+// on the shared sizing pool, the caller included, so nested use adds no thread.
+namespace CacheEntryScanner {
+// Answers true for a child name (as listed) that is to be left out before it is measured.
+using NameFilter = std::function<bool(const QString& name)>;
+using CancelCheck = std::function<bool()>;
+
+// Children named "bin", "avd" or "debug.keystore" (any case or Unicode form) are never returned.
+// A child that cannot be examined, or a child folder that cannot be opened, gives the warning
+// "Cannot read <path>: <reason>" and no entry. A folder that exists but cannot be listed gives one
+// such warning and no entries; a missing folder gives nothing. omitEmpty drops children measuring
+// 0 bytes. Once stop is requested the scan ends early with no entries, keeping the warnings met
+// before. onItem is called from measuring threads, possibly several at once, in the order
+// measurements finish; its counts may arrive out of order (pass them through a progress throttle).
+[[nodiscard]] EntryScan scan(const FileURL& folder, bool omitEmpty = false, const NameFilter& excluding = {},
+                             const MeasuredItemHandler& onItem = {}, std::stop_token stop = {});
+
+// The allocated size of each URL, measured in parallel, in the order given. An item skipped or
+// finished after isCancelled answers true stays 0 and gets no onItem call. Threads as for scan.
+[[nodiscard]] std::vector<std::int64_t> measureConcurrently(const std::vector<FileURL>& urls,
+                                                            const CancelCheck& isCancelled = {},
+                                                            const MeasuredItemHandler& onItem = {});
+} // namespace CacheEntryScanner

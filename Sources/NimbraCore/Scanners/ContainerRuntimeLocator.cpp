@@ -1,0 +1,136 @@
+#include "NimbraCore/Scanners/ContainerRuntimeLocator.h"
+
+#include "NimbraCore/Scanners/DockerRawLocator.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <set>
+#include <sys/stat.h>
+
+namespace {
+
+const QString defaultProfile = QStringLiteral("default");
+
+bool isRealFolder(const FileURL& url)
+{
+    struct stat info{};
+    return ::lstat(url.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool isASCIIAlphanumeric(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+}
+
+QString instanceName(const QString& profile)
+{
+    return profile == defaultProfile ? QStringLiteral("colima") : QStringLiteral("colima-") + profile;
+}
+
+// Instance folder names below `folder` ("colima" or "colima-…", real folders only).
+void collectInstances(const FileURL& folder, std::set<QString>& names)
+{
+    if (!isRealFolder(folder))
+        return;
+    const QStringList entries =
+        QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : entries)
+        if ((name == QLatin1String("colima") || name.startsWith(QLatin1String("colima-"))) && isRealFolder(folder.appending(name)))
+            names.insert(name);
+}
+
+std::optional<QString> profileOf(const QString& instance)
+{
+    if (!ContainerRuntimeLocator::isValidContextName(instance))
+        return std::nullopt;
+    if (instance == QLatin1String("colima"))
+        return defaultProfile;
+    const QString profile = instance.mid(7);
+    if (profile.isEmpty() || !ContainerRuntimeLocator::isValidContextName(profile))
+        return std::nullopt;
+    return profile;
+}
+
+} // namespace
+
+bool ContainerRuntimeLocator::isValidContextName(const QString& name)
+{
+    if (name.isEmpty() || name.size() > 64 || name.contains(QLatin1String("--")) || !isASCIIAlphanumeric(name.front()))
+        return false;
+    return std::all_of(name.begin(), name.end(),
+                       [](QChar c) { return isASCIIAlphanumeric(c) || c == u'_' || c == u'-'; });
+}
+
+bool ContainerRuntimeLocator::isRegularNonSymlinkFile(const FileURL& url)
+{
+    struct stat info{};
+    return ::lstat(url.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::optional<FileURL> ContainerRuntimeLocator::locateOrbStack(const FileURL& home)
+{
+    for (const char* relative : orbStackRelativePaths)
+        if (const FileURL image = home.appendingNative(relative); isRegularNonSymlinkFile(image))
+            return image;
+    return std::nullopt;
+}
+
+std::optional<FileURL> ContainerRuntimeLocator::locateColimaDisk(const QString& profile, const FileURL& home)
+{
+    const QString instance = instanceName(profile);
+    if (!isValidContextName(instance))
+        return std::nullopt;
+    const FileURL lima = home.appendingNative(".colima/_lima");
+    for (const FileURL& disk : {lima.appending(QStringLiteral("_disks/") + instance + QStringLiteral("/datadisk")),
+                                lima.appending(instance + QStringLiteral("/disk")),
+                                lima.appending(instance + QStringLiteral("/diffdisk"))})
+        if (isRegularNonSymlinkFile(disk))
+            return disk;
+    return std::nullopt;
+}
+
+std::vector<ContainerRuntimeLocator::ProfileDisk> ContainerRuntimeLocator::locateColimaProfiles(const FileURL& home)
+{
+    const FileURL lima = home.appendingNative(".colima/_lima");
+    if (!isRealFolder(lima))
+        return {};
+    std::set<QString> instances;
+    collectInstances(lima.appendingNative("_disks"), instances);
+    collectInstances(lima, instances);
+
+    std::set<QString> profiles;
+    for (const QString& instance : instances)
+        if (std::optional<QString> profile = profileOf(instance))
+            profiles.insert(*profile);
+    std::vector<QString> ordered(profiles.begin(), profiles.end()); // code-point order: profiles are ASCII
+    std::stable_partition(ordered.begin(), ordered.end(), [](const QString& p) { return p == defaultProfile; });
+
+    std::vector<ProfileDisk> located;
+    for (const QString& profile : ordered)
+        if (std::optional<FileURL> disk = locateColimaDisk(profile, home))
+            located.push_back({profile, *disk});
+    return located;
+}
+
+std::vector<ContainerRuntimeLocator::LocatedDisk> ContainerRuntimeLocator::locateAll(const FileURL& home)
+{
+    std::vector<LocatedDisk> located;
+    if (std::optional<FileURL> raw = DockerRawLocator::locate(home))
+        located.push_back({ContainerRuntimeKind::dockerDesktop(), *raw});
+    if (std::optional<FileURL> orb = locateOrbStack(home))
+        located.push_back({ContainerRuntimeKind::orbStack(), *orb});
+    for (const ProfileDisk& colima : locateColimaProfiles(home))
+        located.push_back({ContainerRuntimeKind::colima(colima.profile), colima.diskURL});
+    return located;
+}
+
+std::optional<FileURL> ContainerRuntimeLocator::diskImageURL(const ContainerRuntimeKind& kind, const FileURL& home)
+{
+    switch (kind.kind()) {
+    case ContainerRuntimeKind::Case::dockerDesktop: return DockerRawLocator::locate(home);
+    case ContainerRuntimeKind::Case::orbStack: return locateOrbStack(home);
+    case ContainerRuntimeKind::Case::colima: return locateColimaDisk(kind.profile(), home);
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "NimbraCore/Models/ContainerRuntimeKind.h"
+#include "NimbraCore/Models/FileURL.h"
+
+#include <QString>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+// Finds, without running any tool, the disk image of every local container runtime. For OrbStack
+// and Colima a link at the final component never counts: an image must be a regular file and an
+// instance folder a real folder by lstat. Stateless; every operation only reads the file system,
+// never fails (whatever cannot be read is absent) and may run on any thread.
+class ContainerRuntimeLocator {
+public:
+    struct LocatedDisk {
+        ContainerRuntimeKind kind;
+        FileURL diskURL;
+        friend bool operator==(const LocatedDisk&, const LocatedDisk&) = default;
+    };
+    struct ProfileDisk {
+        QString profile;
+        FileURL diskURL;
+        friend bool operator==(const ProfileDisk&, const ProfileDisk&) = default;
+    };
+
+    // Home-relative, tried in this order.
+    static constexpr std::array<const char*, 2> orbStackRelativePaths = {
+        "Library/Group Containers/HUAQ24HBR6.dev.orbstack/data/data.img",
+        "Library/Group Containers/HUAQ24HBR6.dev.orbstack/data/data.img.raw",
+    };
+
+    // The desktop application's image first, then OrbStack's, then one entry per Colima profile.
+    [[nodiscard]] static std::vector<LocatedDisk> locateAll(const FileURL& home);
+    [[nodiscard]] static std::optional<FileURL> locateOrbStack(const FileURL& home);
+    // Profiles with a disk image: "default" first, then by plain code-point order.
+    [[nodiscard]] static std::vector<ProfileDisk> locateColimaProfiles(const FileURL& home);
+    [[nodiscard]] static std::optional<FileURL> locateColimaDisk(const QString& profile, const FileURL& home);
+    [[nodiscard]] static std::optional<FileURL> diskImageURL(const ContainerRuntimeKind& kind, const FileURL& home);
+
+    // Whether a text may serve as an instance or context name: 1 to 64 ASCII letters, digits, "_"
+    // and "-", beginning with a letter or digit, without "--".
+    [[nodiscard]] static bool isValidContextName(const QString& name);
+    [[nodiscard]] static bool isRegularNonSymlinkFile(const FileURL& url);
+};

@@ -1,0 +1,57 @@
+#include "NimbraCore/Scanners/DockerRawLocator.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <sys/stat.h>
+
+namespace {
+
+std::optional<FileURL> dataFolderIn(const FileURL& settingsFile)
+{
+    QFile file(settingsFile.path());
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    if (!document.isObject())
+        return std::nullopt;
+    const QJsonValue folder = document.object().value(QStringLiteral("DataFolder"));
+    if (!folder.isString() || !folder.toString().startsWith(QLatin1Char('/')))
+        return std::nullopt;
+    return FileURL::fromPath(folder.toString());
+}
+
+bool exists(const FileURL& url)
+{
+    struct stat info{};
+    return ::stat(url.c_str(), &info) == 0;
+}
+
+} // namespace
+
+std::vector<FileURL> DockerRawLocator::customDataFolders(const FileURL& home)
+{
+    std::vector<FileURL> folders;
+    for (const char* relative : {"Library/Group Containers/group.com.docker/settings-store.json",
+                                 "Library/Group Containers/group.com.docker/settings.json"})
+        if (std::optional<FileURL> folder = dataFolderIn(home.appendingNative(relative)))
+            folders.push_back(*folder);
+    return folders;
+}
+
+std::optional<FileURL> DockerRawLocator::locate(const FileURL& home)
+{
+    std::vector<FileURL> candidates;
+    for (const FileURL& folder : customDataFolders(home))
+        for (const char* relative : {"Docker.raw", "data/Docker.raw", "vms/0/data/Docker.raw"})
+            candidates.push_back(folder.appendingNative(relative));
+    for (const char* relative : {defaultRelative, "Library/Containers/com.docker.docker/Data/vms/0/Docker.raw",
+                                 "Library/Containers/com.docker.docker/Data/com.docker.driver.amd64-linux/Docker.raw",
+                                 "Library/Group Containers/group.com.docker/Docker.raw"})
+        candidates.push_back(home.appendingNative(relative));
+    for (const FileURL& candidate : candidates)
+        if (exists(candidate))
+            return candidate;
+    return std::nullopt;
+}

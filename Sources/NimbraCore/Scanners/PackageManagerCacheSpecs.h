@@ -1,0 +1,40 @@
+#pragma once
+
+#include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Scanners/PackageManagerCacheSpec.h"
+
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+// The package-manager caches of the home folder and the pure rules over them. Nothing here reads
+// the file system or keeps state; every member may be called from any thread.
+namespace PackageManagerCacheSpecs {
+// The canonical comparison key of a path (see the safety policy's path key): "/" and the path's
+// components without "." and ".." parts, Unicode-composed and case-folded.
+using PathKeyFunction = std::function<QString(const FileURL&)>;
+
+// The seventeen rows, in the order the scan starts them and isKnownTarget tries them. Only the
+// last row (".cache") is caution and not selected by default; it contains the folder of "uv cache".
+[[nodiscard]] const std::vector<PackageManagerCacheSpec>& all();
+// Names of folder entries that are never offered, in lower case: "bin", "avd", "debug.keystore".
+[[nodiscard]] const QSet<QString>& preservedNames();
+// Entries directly inside ~/.cache that the ".cache" row never offers: "huggingface", "lm-studio", "uv".
+[[nodiscard]] const QSet<QString>& excludedDotCacheNames();
+
+// Membership of the name, composed (NFC) and lower-cased, so any letter case and form match.
+[[nodiscard]] bool isPreserved(const QString& name);
+[[nodiscard]] bool isExcludedDotCache(const QString& name);
+
+// True when some component of the raw path is exactly "." or "..".
+[[nodiscard]] bool hasDotComponent(const FileURL& url);
+// True when the path is exactly the pnpm store folder (by key) and has no dot component.
+[[nodiscard]] bool isPnpmStore(const FileURL& url, const FileURL& homeDirectory, const PathKeyFunction& key);
+// True when a scan of the package-manager cleaner could have offered the path for plain removal:
+// the folder of a whole or pnpm row, an entry directly inside a children row's folder (never a
+// preserved name; never an excluded name directly inside .cache), or the shape of an nvm Node
+// version folder (~/.nvm/versions/node/v*). Paths with a dot component never are.
+[[nodiscard]] bool isKnownTarget(const FileURL& url, const FileURL& homeDirectory, const PathKeyFunction& key);
+} // namespace PackageManagerCacheSpecs

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QWidget>
+
+namespace DesignTest {
+
+// Registers the interface font once per test process.
+void useInterfaceFont();
+// Lets queued events, timers and animations run for the given time.
+void spin(int milliseconds);
+// Lays out and shows `widget`, then renders it (children and their effects included) at 1x.
+QImage render(QWidget& widget);
+// Distance between two colours, the largest channel difference (alpha included).
+int colourDistance(QColor a, QColor b);
+// The colour `over` composited onto an opaque `under` at its alpha.
+QColor composite(QColor over, QColor under);
+
+} // namespace DesignTest

@@ -1,0 +1,268 @@
+#include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
+#include "NimbraCore/Infrastructure/ParallelDirectorySizeWalker.h"
+#include "NimbraCore/Infrastructure/SizingWorkerPool.h"
+
+#include "TestSupport/FixtureHome.h"
+#include "TestSupport/UnprivilegedScope.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <future>
+#include <linux/limits.h>
+#include <optional>
+#include <string>
+
+namespace {
+
+std::int64_t blocksOf(const FileURL& url)
+{
+    struct stat st {};
+    EXPECT_EQ(::lstat(url.c_str(), &st), 0) << url.native();
+    return std::int64_t(st.st_blocks) * 512;
+}
+
+std::int64_t measure(const FileURL& url)
+{
+    return ApfsSizeCalculator::measureAllocatedBytes(url);
+}
+
+} // namespace
+
+TEST(AllocatedSize, WhatThePathNamesItself)
+{
+    FixtureHome home;
+    const FileURL file = home.file("file.bin", 10000);
+    home.file("tree/inner.bin", 50000);
+    home.symlink("linkToFile", "file.bin");
+    home.symlink("linkToTree", "tree");
+    home.folder("empty");
+    ASSERT_EQ(::mkfifo(home.url("fifo").c_str(), 0644), 0);
+
+    ASSERT_GT(blocksOf(file), 0);
+    EXPECT_EQ(measure(file), blocksOf(file));
+    EXPECT_EQ(ApfsSizeCalculator::measureSingleFileAllocatedBytes(file), blocksOf(file));
+    for (const char* zero : {"linkToFile", "linkToTree", "empty", "fifo", "missing"})
+        EXPECT_EQ(measure(home.url(zero)), 0) << zero;
+    EXPECT_EQ(measure(FileURL()), 0);
+}
+
+TEST(AllocatedSize, SizeRuleTakesReportedValuesFirst)
+{
+    FixtureHome home;
+    const FileURL file = home.file("f", 3000);
+    using V = AllocatedSizeValues;
+    EXPECT_EQ(ApfsSizeCalculator::allocatedBytes(file, V{8192, 4096}), 8192);
+    EXPECT_EQ(ApfsSizeCalculator::allocatedBytes(file, V{std::nullopt, 4096}), 4096);
+    EXPECT_EQ(ApfsSizeCalculator::allocatedBytes(file, V{}), blocksOf(file));
+    EXPECT_EQ(ApfsSizeCalculator::allocatedBytes(home.url("missing"), std::nullopt), 0);
+}
+
+TEST(AllocatedSize, TreeCountsAllocatedFileBlocksOnly)
+{
+    FixtureHome home;
+    const FileURL a = home.file("tree/a", 10000);
+    const FileURL b = home.file("tree/sub/deeper/b", 70000);
+    const FileURL sparse = home.sparseFile("tree/sub/sparse", 64 << 20);
+    home.file("tree/sub/empty", 0);
+    home.folder("tree/sub/emptyFolder");
+
+    const std::int64_t expected = blocksOf(a) + blocksOf(b) + blocksOf(sparse);
+    EXPECT_EQ(measure(home.url("tree")), expected) << "folders themselves add nothing";
+    EXPECT_LT(blocksOf(sparse), 1 << 20) << "a sparse file counts what it allocates, not its length";
+}
+
+TEST(AllocatedSize, HardLinksCountOncePerMeasurement)
+{
+    FixtureHome home;
+    const FileURL original = home.file("tree/one/original", 40000);
+    home.hardLink("tree/two/second", "tree/one/original");
+    home.hardLink("tree/two/third", "tree/one/original");
+    home.hardLink("outside", "tree/one/original");
+    const FileURL plain = home.file("tree/plain", 5000);
+
+    EXPECT_EQ(measure(home.url("tree")), blocksOf(original) + blocksOf(plain));
+    EXPECT_EQ(measure(home.url("tree/two")), blocksOf(original)) << "counted again in a separate measurement";
+    EXPECT_EQ(measure(home.url("tree/one")), blocksOf(original));
+}
+
+TEST(AllocatedSize, LinksInsideTheTreeAreNeverFollowedButALinkedRootIs)
+{
+    FixtureHome home;
+    const FileURL big = home.file("elsewhere/big", 200000);
+    const FileURL own = home.file("tree/own", 3000);
+    home.symlink("tree/toElsewhere", "../elsewhere");
+    home.symlink("tree/toBig", "../elsewhere/big");
+    home.symlink("tree/up", "..");
+    home.symlink("tree/loopA", "loopB");
+    home.symlink("tree/loopB", "loopA");
+    home.symlink("tree/broken", "does-not-exist");
+    home.symlink("linkedRoot", "tree");
+
+    EXPECT_EQ(measure(home.url("tree")), blocksOf(own));
+    EXPECT_EQ(ApfsSizeCalculator::measureDirectoryAllocatedBytes(home.url("linkedRoot")), blocksOf(own));
+    EXPECT_EQ(measure(home.url("linkedRoot")), 0);
+    EXPECT_GT(blocksOf(big), 0);
+}
+
+TEST(AllocatedSize, OddNamesAreCounted)
+{
+    FixtureHome home;
+    const FileURL raw = home.fileNamedBytes("tree", std::string("caf\xe9\xff", 5), 9000);
+    const FileURL newline = home.file("tree/line\nbreak", 9000);
+    const FileURL spaced = home.file("tree/ lead and trail ", 9000);
+    const FileURL decomposed = home.file(QStringLiteral("tree/e\u0301cole/x"), 9000);
+    EXPECT_EQ(measure(home.url("tree")), blocksOf(raw) + blocksOf(newline) + blocksOf(spaced) + blocksOf(decomposed));
+    EXPECT_EQ(measure(raw), blocksOf(raw));
+}
+
+TEST(AllocatedSize, UnreadableFolderAddsNothingWhileSiblingsCount)
+{
+    FixtureHome home;
+    const FileURL sibling = home.file("tree/readable/sibling", 20000);
+    home.file("tree/locked/hidden", 20000);
+    home.setMode("tree/locked", 0);
+
+    const UnprivilegedScope unprivileged(home);
+    if (!unprivileged.active())
+        GTEST_SKIP() << "cannot drop root privileges here";
+    EXPECT_EQ(measure(home.url("tree")), blocksOf(sibling));
+    EXPECT_EQ(measure(home.url("tree/locked")), 0);
+}
+
+TEST(AllocatedSize, FoldersBeyondThePathLimitAreIncluded)
+{
+    FixtureHome home;
+    const FileURL top = home.file("deep/top", 6000);
+    const FileURL bottom = home.deepFolderChain("deep/chain", 24, 250, 30000);
+    ASSERT_GT(bottom.native().size(), size_t(PATH_MAX));
+
+    const FileURL leaf = bottom.appending(QStringLiteral("leaf"));
+    // The same contents on the same volume allocate the same.
+    const std::int64_t leafBlocks = blocksOf(home.file("sameSizeAsLeaf", 30000));
+    ASSERT_GT(leafBlocks, 0);
+    EXPECT_EQ(measure(home.url("deep")), blocksOf(top) + leafBlocks);
+    EXPECT_EQ(measure(bottom), leafBlocks) << "a measured item whose own path is too long";
+    EXPECT_EQ(measure(leaf), leafBlocks);
+}
+
+TEST(AllocatedSize, AsynchronousFormGivesTheSameValue)
+{
+    FixtureHome home;
+    home.file("tree/a", 12000);
+    home.file("tree/b/c", 12000);
+    QFuture<std::int64_t> future = ApfsSizeCalculator::measureAllocatedBytesAsync(home.url("tree"));
+    EXPECT_EQ(future.result(), measure(home.url("tree")));
+}
+
+TEST(AllocatedSize, WalkerThreadsFollowProcessorCount)
+{
+    const std::array<std::pair<unsigned, int>, 5> cases{{{1, 2}, {2, 2}, {8, 8}, {12, 12}, {16, 12}}};
+    for (const auto& [processors, workers] : cases) {
+        EXPECT_EQ(ParallelDirectorySizeWalker::workerCount(processors), workers) << processors;
+        EXPECT_EQ(SizingWorkerPool::threadCountFor(processors), workers) << processors;
+    }
+}
+
+TEST(AllocatedSize, WalkCompletesAloneWhenEveryPoolThreadIsBusy)
+{
+    FixtureHome home;
+    std::int64_t expected = 0;
+    for (int i = 0; i < 40; ++i)
+        expected += blocksOf(home.file(QStringLiteral("tree/d%1/e%2/f").arg(i % 7).arg(i), 5000));
+
+    SizingWorkerPool pool(2);
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    for (int i = 0; i < pool.threadCount(); ++i)
+        pool.post([released] { released.wait(); });
+
+    EXPECT_EQ(ParallelDirectorySizeWalker::totalAllocatedBytes(home.url("tree"), {}, pool), expected);
+    release.set_value();
+}
+
+TEST(AllocatedSize, CancelledWalkStopsEarly)
+{
+    FixtureHome home;
+    home.file("tree/a/b", 5000);
+    EXPECT_EQ(ApfsSizeCalculator::measureAllocatedBytes(home.url("tree"), [] { return true; }), 0);
+}
+
+namespace {
+
+// Runs body in a child process that has its own mount namespace with a small tmpfs mounted on
+// mountPoint. The child answers two numbers through a pipe; nullopt when no namespace could be made.
+std::optional<std::array<std::int64_t, 2>> inPrivateMount(const FileURL& mountPoint,
+                                                          std::array<std::int64_t, 2> (*body)(const FileURL&))
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return std::nullopt;
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0) {
+            if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+                ::_exit(77);
+            const auto write = [](const char* path, const std::string& text) {
+                const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+                return fd >= 0 && ::write(fd, text.data(), text.size()) == ssize_t(text.size()) && ::close(fd) == 0;
+            };
+            if (!write("/proc/self/setgroups", "deny") || !write("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1")
+                || !write("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+                ::_exit(77);
+        }
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
+        if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=4m") != 0)
+            ::_exit(77);
+        const auto answer = body(mountPoint);
+        const bool sent = ::write(fds[1], answer.data(), sizeof answer) == ssize_t(sizeof answer);
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(fds[1]);
+    std::array<std::int64_t, 2> answer{};
+    const bool received = ::read(fds[0], answer.data(), sizeof answer) == ssize_t(sizeof answer);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!received || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return answer;
+}
+
+std::array<std::int64_t, 2> measureAcrossMount(const FileURL& mountPoint)
+{
+    const FileURL inside = mountPoint.appending(QStringLiteral("on-other-volume"));
+    const int fd = ::open(inside.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    const std::string data(300000, 'v');
+    if (fd < 0 || ::write(fd, data.data(), data.size()) != ssize_t(data.size()))
+        ::_exit(2);
+    ::close(fd);
+    return {measure(mountPoint.deletingLastComponent()), measure(mountPoint)};
+}
+
+} // namespace
+
+TEST(AllocatedSize, StaysOnTheDeviceOfTheMeasuredItem)
+{
+    FixtureHome home;
+    const FileURL own = home.file("tree/own", 8000);
+    const FileURL mountPoint = home.folder("tree/mnt");
+    const std::int64_t withoutMount = measure(home.url("tree"));
+    ASSERT_EQ(withoutMount, blocksOf(own));
+
+    const auto answer = inPrivateMount(mountPoint, measureAcrossMount);
+    if (!answer)
+        GTEST_SKIP() << "cannot mount a private file system here";
+    EXPECT_EQ((*answer)[0], withoutMount) << "the mounted volume below the tree adds nothing";
+    EXPECT_GE((*answer)[1], 300000) << "measured on its own, the mounted volume counts";
+}

@@ -1,0 +1,268 @@
+#include "NimbraCore/Infrastructure/ProcessRunner.h"
+#include "NimbraCore/Infrastructure/ProcessRunnerError.h"
+#include "NimbraCore/Models/CancellationError.h"
+#include "TestSupport/FixtureHome.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+ProcessRunOptions shell(const std::string& script, std::chrono::duration<double> timeout = 10s)
+{
+    ProcessRunOptions options;
+    options.executableURL = FileURL::fromPath("/bin/sh");
+    options.arguments = {"-c", script};
+    options.timeout = timeout;
+    return options;
+}
+
+ProcessOutput run(const ProcessRunOptions& options, std::stop_token stop = {})
+{
+    return ProcessRunner::run(options, std::move(stop), [] { return QStringLiteral("/login/bin"); });
+}
+
+ProcessRunnerError runError(const ProcessRunOptions& options, std::stop_token stop = {})
+{
+    try {
+        run(options, std::move(stop));
+    } catch (const ProcessRunnerError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "expected a ProcessRunnerError";
+    return ProcessRunnerError::spawnFailed({}, 0);
+}
+
+pid_t readPid(const FileURL& file)
+{
+    std::ifstream in(file.native());
+    pid_t pid = 0;
+    in >> pid;
+    return pid;
+}
+
+// Members of the process group that are still alive (zombies waiting for a parent do not count).
+std::vector<pid_t> liveGroupMembers(pid_t group)
+{
+    std::vector<pid_t> members;
+    for (const QString& name : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool numeric = false;
+        const pid_t pid = name.toInt(&numeric);
+        if (!numeric)
+            continue;
+        QFile stat("/proc/" + name + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 2 && fields[2].toInt() == group && fields[0] != "Z")
+            members.push_back(pid);
+    }
+    return members;
+}
+
+// The group is stopped in the background once the caller has its answer; give it a moment.
+bool groupEnds(pid_t group)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (liveGroupMembers(group).empty())
+            return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(ProcessRunner, ReturnsExitCodeAndBothStreamsWhateverTheStatus)
+{
+    const ProcessOutput output = run(shell("printf out; printf err >&2; exit 3"));
+    EXPECT_EQ(output.exitCode, 3);
+    EXPECT_EQ(output.stdoutText, "out");
+    EXPECT_EQ(output.stderrText, "err");
+    EXPECT_FALSE(output.succeeded());
+
+    EXPECT_EQ(run(shell("kill -KILL $$")).exitCode, 128 + SIGKILL) << "a signal from outside is no failure of run";
+    EXPECT_TRUE(run(shell("true")).succeeded());
+}
+
+TEST(ProcessRunner, ChildSeesEndOfInputNoInheritedDescriptorAndItsFolder)
+{
+    FixtureHome home;
+    const int leaked = ::open("/dev/null", O_RDONLY); // deliberately without O_CLOEXEC
+    ASSERT_GE(leaked, 0);
+    const std::string fd = std::to_string(leaked);
+    ProcessRunOptions options = shell("cat; test -e /proc/$$/fd/" + fd + " && echo leaked || echo clean; pwd", 5s);
+    options.currentDirectoryURL = home.folder("work");
+    const ProcessOutput output = run(options);
+    ::close(leaked);
+    EXPECT_EQ(output.stdoutText, "clean\n" + home.url("work").path() + "\n");
+}
+
+TEST(ProcessRunner, StartFailures)
+{
+    ProcessRunOptions missing;
+    missing.executableURL = FileURL::fromPath("/nonexistent/tool");
+    const ProcessRunnerError error = runError(missing);
+    EXPECT_EQ(error.kind(), ProcessRunnerError::Case::spawnFailed);
+    EXPECT_EQ(error.errorCode(), ENOENT);
+    EXPECT_EQ(error.errorDescription(), "Cannot start /nonexistent/tool: " + QString::fromLocal8Bit(strerror(ENOENT)));
+
+    ProcessRunOptions relative = shell("true");
+    relative.executableURL = FileURL::fromPath("bin/sh");
+    EXPECT_EQ(runError(relative).kind(), ProcessRunnerError::Case::spawnFailed) << "never run by a relative path";
+}
+
+TEST(ProcessRunner, TimeOutStopsTheWholeGroup)
+{
+    FixtureHome home;
+    const FileURL pidFile = home.url("pid");
+    const ProcessRunnerError error = runError(shell("echo $$ > " + pidFile.native() + "; sleep 30 & sleep 30", 1s));
+    EXPECT_EQ(error.kind(), ProcessRunnerError::Case::timedOut);
+    EXPECT_EQ(error.seconds(), 1.0);
+    EXPECT_EQ(error.errorDescription(), "/bin/sh timed out after 1.0s");
+    EXPECT_TRUE(groupEnds(readPid(pidFile)));
+}
+
+TEST(ProcessRunner, GroupThatIgnoresTermIsKilledAfterGrace)
+{
+    FixtureHome home;
+    const FileURL pidFile = home.url("pid");
+    const auto started = std::chrono::steady_clock::now();
+    const ProcessRunnerError error =
+        runError(shell("trap '' TERM; echo $$ > " + pidFile.native() + "; sleep 30 & sleep 30; sleep 30", 0.2s));
+    EXPECT_EQ(error.kind(), ProcessRunnerError::Case::timedOut);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 2s) << "SIGKILL comes only after the grace";
+    EXPECT_TRUE(groupEnds(readPid(pidFile)));
+}
+
+TEST(ProcessRunner, CancellationStopsTheGroupAndKeepsTheFirstReason)
+{
+    std::stop_source early;
+    early.request_stop();
+    EXPECT_THROW(run(shell("sleep 30"), early.get_token()), CancellationError);
+
+    FixtureHome home;
+    const FileURL pidFile = home.url("pid");
+    std::stop_source source;
+    std::jthread canceller([&] {
+        std::this_thread::sleep_for(200ms);
+        source.request_stop();
+    });
+    EXPECT_THROW(run(shell("echo $$ > " + pidFile.native() + "; sleep 30", 30s), source.get_token()), CancellationError);
+    EXPECT_TRUE(groupEnds(readPid(pidFile)));
+
+    std::stop_source late;
+    std::jthread lateCanceller([&] {
+        std::this_thread::sleep_for(600ms);
+        late.request_stop();
+    });
+    EXPECT_EQ(runError(shell("trap '' TERM; sleep 30", 0.2s), late.get_token()).kind(), ProcessRunnerError::Case::timedOut)
+        << "a cancellation after the time-out changes nothing";
+}
+
+TEST(ProcessRunner, DescendantHoldingThePipeDelaysTheResultOnlyBriefly)
+{
+    const auto started = std::chrono::steady_clock::now();
+    const ProcessOutput output = run(shell("sleep 30 & echo $!", 20s));
+    const auto took = std::chrono::steady_clock::now() - started;
+    const pid_t descendant = output.stdoutText.trimmed().toInt();
+    ASSERT_GT(descendant, 0);
+    ::kill(descendant, SIGKILL);
+    EXPECT_EQ(output.exitCode, 0);
+    EXPECT_GE(took, 2s);
+    EXPECT_LT(took, 15s) << "the result must not wait for the descendant";
+}
+
+TEST(ProcessRunner, OutputIsCappedNearSixteenMebibytesAndDecodedWithReplacement)
+{
+    const ProcessOutput big = run(shell("head -c 20000000 /dev/zero; printf 'x\\377y' >&2", 60s));
+    EXPECT_EQ(big.exitCode, 0) << "the child must not block on a full pipe";
+    EXPECT_GE(big.stdoutText.size(), 16 * 1024 * 1024);
+    EXPECT_LE(big.stdoutText.size(), 16 * 1024 * 1024 + 65536);
+    EXPECT_EQ(big.stderrText, QString::fromUtf8("x\xEF\xBF\xBDy"));
+}
+
+TEST(ProcessRunner, ReapedBehindOurBackIsAFailureNotSuccess)
+{
+    // With SIGCHLD ignored the kernel reaps children itself, so their status is lost.
+    struct sigaction ignore{};
+    struct sigaction previous{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGCHLD, &ignore, &previous);
+    ProcessRunnerError error = ProcessRunnerError::spawnFailed({}, 0);
+    bool threw = false;
+    try {
+        run(shell("exit 7"));
+    } catch (const ProcessRunnerError& caught) {
+        error = caught;
+        threw = true;
+    }
+    sigaction(SIGCHLD, &previous, nullptr);
+    ASSERT_TRUE(threw);
+    EXPECT_EQ(error.kind(), ProcessRunnerError::Case::waitFailed);
+    EXPECT_EQ(error.errorCode(), ECHILD);
+}
+
+TEST(ProcessRunner, EnvironmentAssembly)
+{
+    const ProcessEnvironment inherited{{"PATH", "/usr/bin:/bin"}, {"GIT_DIR", "/elsewhere"}, {"HOME", "/h"}};
+    const auto login = [] { return QStringLiteral("/login/bin:/usr/bin"); };
+    struct Case {
+        const char* name;
+        ProcessRunOptions options;
+        ProcessEnvironment expected;
+    };
+    ProcessRunOptions injected;
+    injected.injectLoginPath = true;
+    ProcessRunOptions callerPath = injected;
+    callerPath.environment = ProcessEnvironment{{"PATH", "/mine"}};
+    ProcessRunOptions removed;
+    removed.removingEnvironmentKeys = {"GIT_DIR", "ABSENT"};
+    ProcessRunOptions removedThenSet = removed;
+    removedThenSet.environment = ProcessEnvironment{{"GIT_DIR", "/checked"}};
+    ProcessRunOptions relativePath;
+    relativePath.environment = ProcessEnvironment{{"PATH", ":bin:/usr/bin:.:/bin:"}};
+    ProcessRunOptions onlyRelative;
+    onlyRelative.environment = ProcessEnvironment{{"PATH", ".:tools"}};
+    const std::vector<Case> cases{
+        {"plain", {}, inherited},
+        {"login PATH injected", injected, {{"PATH", "/login/bin:/usr/bin"}, {"GIT_DIR", "/elsewhere"}, {"HOME", "/h"}}},
+        {"caller PATH wins", callerPath, {{"PATH", "/mine"}, {"GIT_DIR", "/elsewhere"}, {"HOME", "/h"}}},
+        {"key removed", removed, {{"PATH", "/usr/bin:/bin"}, {"HOME", "/h"}}},
+        {"removed key set again", removedThenSet, {{"PATH", "/usr/bin:/bin"}, {"GIT_DIR", "/checked"}, {"HOME", "/h"}}},
+        {"relative entries dropped", relativePath, {{"PATH", "/usr/bin:/bin"}, {"GIT_DIR", "/elsewhere"}, {"HOME", "/h"}}},
+        {"nothing absolute left", onlyRelative, {{"GIT_DIR", "/elsewhere"}, {"HOME", "/h"}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ProcessRunner::assembleEnvironment(inherited, c.options, login), c.expected) << c.name;
+}
+
+TEST(ProcessRunner, ChildReceivesTheAssembledEnvironment)
+{
+    ::setenv("KORVANE_TEST_REMOVED", "1", 1);
+    ProcessRunOptions options = shell("echo \"$PATH|${KORVANE_TEST_REMOVED-unset}|$KORVANE_TEST_SET\"");
+    options.injectLoginPath = true;
+    options.removingEnvironmentKeys = {"KORVANE_TEST_REMOVED"};
+    options.environment = ProcessEnvironment{{"KORVANE_TEST_SET", "yes"}};
+    EXPECT_EQ(run(options).stdoutText, "/login/bin|unset|yes\n");
+    ::unsetenv("KORVANE_TEST_REMOVED");
+}
+
+TEST(ProcessRunnerError, SecondsPrintAsShortestDecimal)
+{
+    EXPECT_EQ(ProcessRunnerError::formatSeconds(5), "5.0");
+    EXPECT_EQ(ProcessRunnerError::formatSeconds(0.25), "0.25");
+    EXPECT_EQ(ProcessRunnerError::formatSeconds(60), "60.0");
+    EXPECT_EQ(ProcessRunnerError::timedOut("/usr/bin/git", 1.5).errorDescription(), "/usr/bin/git timed out after 1.5s");
+}

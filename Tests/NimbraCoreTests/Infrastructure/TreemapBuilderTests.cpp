@@ -1,0 +1,95 @@
+#include "NimbraCore/Infrastructure/TreemapBuilder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr std::int64_t GB = 1'000'000'000;
+
+CleanupCandidate candidate(const QString& name, std::int64_t bytes,
+                           CleanupCategoryKind category = CleanupCategoryKind::appCaches)
+{
+    CleanupCandidate c;
+    c.id = QUuid::createUuid();
+    c.displayName = name;
+    c.allocatedBytes = bytes;
+    c.category = category;
+    return c;
+}
+
+CleanupCategorySummary summary(CleanupCategoryKind kind, const QString& title, std::vector<CleanupCandidate> items)
+{
+    return CleanupCategorySummary{kind, title, std::move(items), {}};
+}
+
+QStringList titlesOf(const std::vector<TreemapRectNode>& nodes)
+{
+    QStringList titles;
+    for (const auto& node : nodes)
+        titles << node.title;
+    return titles;
+}
+
+} // namespace
+
+TEST(TreemapBuilder, NothingReclaimableGivesNoRoot)
+{
+    EXPECT_FALSE(TreemapBuilder::buildRoot({}));
+    EXPECT_FALSE(TreemapBuilder::buildRoot({summary(CleanupCategoryKind::appLogs, "Logs", {candidate("a", 0), candidate("b", -5)}),
+                                            summary(CleanupCategoryKind::trash, "Trash", {})}));
+}
+
+TEST(TreemapBuilder, ThreeLevelsWithIdsTitlesAndSums)
+{
+    const CleanupCandidate small = candidate("small", 10);
+    const CleanupCandidate large = candidate("large", 30);
+    const CleanupCandidate dropped = candidate("negative", -100);
+    const auto root = TreemapBuilder::buildRoot(
+        {summary(CleanupCategoryKind::trash, "Empty", {}),
+         summary(CleanupCategoryKind::appCaches, "App caches", {small, dropped, large})});
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->id, "root");
+    EXPECT_EQ(root->title, "Reclaimable");
+    EXPECT_EQ(root->bytes, 40);
+    EXPECT_FALSE(root->category);
+    EXPECT_FALSE(root->candidateID);
+    ASSERT_EQ(root->children.size(), 1u);
+
+    const TreemapRectNode& category = root->children[0];
+    EXPECT_EQ(category.id, "appCaches") << "the raw value, not the title";
+    EXPECT_EQ(category.title, "App caches");
+    EXPECT_EQ(category.bytes, 40);
+    EXPECT_EQ(category.category, CleanupCategoryKind::appCaches);
+    EXPECT_FALSE(category.candidateID);
+    EXPECT_EQ(titlesOf(category.children), (QStringList{"large", "small"}));
+
+    const TreemapRectNode& leaf = category.children[0];
+    EXPECT_EQ(leaf.id, large.id.toString(QUuid::WithoutBraces).toUpper());
+    EXPECT_EQ(leaf.id, leaf.id.toUpper());
+    EXPECT_EQ(leaf.candidateID, large.id);
+    EXPECT_EQ(leaf.bytes, 30);
+    EXPECT_TRUE(leaf.children.empty());
+}
+
+TEST(TreemapBuilder, LargestFirstWithStableTies)
+{
+    const auto root = TreemapBuilder::buildRoot({
+        summary(CleanupCategoryKind::appCaches, "Caches", {candidate("c1", 2 * GB), candidate("c2", 3 * GB)}),
+        summary(CleanupCategoryKind::appLogs, "Logs",
+                {candidate("first", 5 * GB, CleanupCategoryKind::appLogs), candidate("second", 5 * GB, CleanupCategoryKind::appLogs)}),
+        summary(CleanupCategoryKind::projectArtifacts, "Projects", {candidate("p", 6 * GB, CleanupCategoryKind::projectArtifacts)}),
+    });
+    ASSERT_TRUE(root);
+    EXPECT_EQ(titlesOf(root->children), (QStringList{"Logs", "Projects", "Caches"}));
+    EXPECT_EQ(titlesOf(root->children[0].children), (QStringList{"first", "second"}));
+    EXPECT_EQ(root->children[0].children[1].category, CleanupCategoryKind::appLogs) << "a leaf keeps its own category";
+
+    const auto ties = TreemapBuilder::buildRoot({
+        summary(CleanupCategoryKind::appCaches, "Caches", {candidate("c", 5 * GB)}),
+        summary(CleanupCategoryKind::appLogs, "Logs", {candidate("l", 5 * GB)}),
+        summary(CleanupCategoryKind::projectArtifacts, "Projects", {candidate("p", 6 * GB)}),
+    });
+    ASSERT_TRUE(ties);
+    EXPECT_EQ(titlesOf(ties->children), (QStringList{"Projects", "Caches", "Logs"}));
+    EXPECT_EQ(ties->bytes, 16 * GB);
+}

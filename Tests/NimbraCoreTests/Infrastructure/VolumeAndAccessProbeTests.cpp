@@ -1,0 +1,75 @@
+#include "NimbraCore/Infrastructure/FullDiskAccessChecker.h"
+#include "NimbraCore/Infrastructure/VolumeSpaceMonitor.h"
+
+#include "TestSupport/FixtureHome.h"
+#include "TestSupport/UnprivilegedScope.h"
+
+#include <gtest/gtest.h>
+
+#include <system_error>
+
+namespace {
+constexpr std::int64_t GB = 1'000'000'000;
+}
+
+TEST(VolumeSpaceMonitor, PurgeableIsImportantUsageBeyondFreeSpace)
+{
+    struct Case {
+        VolumeCapacityValues values;
+        bool includePurgeable;
+        VolumeSpaceSnapshot expected;
+    };
+    const Case cases[] = {
+        {{500 * GB, 120 * GB, 150 * GB}, true, {500 * GB, 120 * GB, 30 * GB}},
+        {{500 * GB, 120 * GB, 150 * GB}, false, {500 * GB, 120 * GB, 0}},
+        {{500 * GB, 120 * GB, 100 * GB}, true, {500 * GB, 120 * GB, 0}},
+        {{500 * GB, 120 * GB, std::nullopt}, true, {500 * GB, 120 * GB, 0}},
+        {{std::nullopt, std::nullopt, 10 * GB}, true, {0, 0, 10 * GB}},
+    };
+    for (const auto& c : cases) {
+        const auto reader = [&c](const FileURL&) { return c.values; };
+        EXPECT_EQ(VolumeSpaceMonitor::snapshot(FileURL::fromPath("/"), c.includePurgeable, reader), c.expected);
+    }
+}
+
+TEST(VolumeSpaceMonitor, LiveReaderReadsTheVolumeAndThrowsWhenItCannot)
+{
+    FixtureHome home;
+    const VolumeSpaceSnapshot live = VolumeSpaceMonitor::snapshot(home.url(), true);
+    EXPECT_GT(live.totalBytes, 0);
+    EXPECT_LE(live.freeBytes, live.totalBytes);
+    EXPECT_EQ(live.purgeableBytes, 0);
+    EXPECT_THROW((void)VolumeSpaceMonitor::snapshot(home.url("missing/folder"), true), std::system_error);
+}
+
+TEST(VolumeSpaceMonitor, LowOnlyBelowTheThreshold)
+{
+    EXPECT_TRUE(VolumeSpaceMonitor::isLowOnSpace({500 * GB, 10 * GB, 0}, 20 * GB));
+    EXPECT_FALSE(VolumeSpaceMonitor::isLowOnSpace({500 * GB, 20 * GB, 0}, 20 * GB));
+}
+
+TEST(FullDiskAccessChecker, ProbesFoldIntoThreeAnswers)
+{
+    FixtureHome home;
+    const FileURL open = home.file("readable", 10);
+    const FileURL refused = home.file("refused", 10);
+    home.setMode("refused", 0);
+    const FileURL missing = home.url("missing");
+
+    const UnprivilegedScope unprivileged(home);
+    if (!unprivileged.active())
+        GTEST_SKIP() << "cannot drop root privileges here";
+    using S = FullDiskAccessStatus;
+    EXPECT_EQ(FullDiskAccessChecker::currentStatus({}), S::indeterminate);
+    EXPECT_EQ(FullDiskAccessChecker::currentStatus({missing}), S::indeterminate);
+    EXPECT_EQ(FullDiskAccessChecker::currentStatus({refused}), S::denied);
+    EXPECT_EQ(FullDiskAccessChecker::currentStatus({refused, open}), S::granted);
+    EXPECT_EQ(FullDiskAccessChecker::currentStatus({missing, refused}), S::denied);
+    EXPECT_EQ(FullDiskAccessChecker::currentStatus({open, refused}), S::granted);
+}
+
+TEST(FullDiskAccessChecker, NoGateOnThisSystem)
+{
+    EXPECT_EQ(FullDiskAccessChecker::liveStatus(), FullDiskAccessStatus::granted);
+    EXPECT_FALSE(FullDiskAccessChecker::privacySettingsURL().has_value());
+}

@@ -1,0 +1,67 @@
+#include "NimbraCore/Models/ByteCountFormatter.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <vector>
+
+TEST(ByteCountFormatter, DecimalUnitsWithPerUnitPrecision)
+{
+    const QLocale en(QLocale::English, QLocale::UnitedStates);
+    const std::vector<std::pair<std::int64_t, const char*>> cases = {
+        {0, "Zero KB"},
+        {1, "1 byte"},
+        {999, "999 bytes"},
+        {1000, "1 KB"},
+        {1499, "1 KB"},
+        {1500, "2 KB"},
+        {999'499, "999 KB"},
+        {999'999, "1 MB"},
+        {1'250'000, "1.3 MB"},
+        {12'000'000, "12 MB"},
+        {1'234'567'890, "1.23 GB"},
+        {2'000'000'000, "2 GB"},
+        {64'000'000'000, "64 GB"},
+        {999'999'999'999, "1 TB"},
+        {1'500'000'000'000, "1.5 TB"},
+        {-2'500'000, "-2.5 MB"},
+        {std::numeric_limits<std::int64_t>::max(), "9.22 EB"},
+        {std::numeric_limits<std::int64_t>::min(), "-9.22 EB"},
+    };
+    for (const auto& [bytes, text] : cases)
+        EXPECT_EQ(byteText(bytes, en), QString::fromUtf8(text)) << bytes;
+}
+
+TEST(ByteCountFormatter, FollowsTheLocaleNotTheInterfaceLanguage)
+{
+    const QLocale vi(QLocale::Vietnamese, QLocale::Vietnam);
+    EXPECT_EQ(byteText(0, vi), QStringLiteral("Không KB"));
+    EXPECT_EQ(byteText(1'250'000, vi), QStringLiteral("1,3 MB"));
+    EXPECT_EQ(byteText(5, vi), QStringLiteral("5 byte"));
+    EXPECT_EQ(byteText(1'250'000, QLocale(QLocale::German, QLocale::Germany)), QStringLiteral("1,3 MB"));
+}
+
+TEST(ByteCountFormatter, RoundingAtUnitBoundaries)
+{
+    struct Case {
+        std::int64_t bytes;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "Zero KB"},
+        {1, "1 byte"},
+        {999, "999 bytes"},
+        {1000, "1 KB"},
+        {345'600, "346 KB"},
+        {999'500, "1 MB"},
+        {1'250'000, "1.3 MB"},
+        {4'200'000'000, "4.2 GB"},
+        {9'000'000'000, "9 GB"},
+        {1'234'567'890'123, "1.23 TB"},
+        {-2'500'000, "-2.5 MB"},
+        {std::numeric_limits<std::int64_t>::max(), "9.22 EB"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(byteText(c.bytes, QLocale(QLocale::English, QLocale::UnitedStates)), QString::fromLatin1(c.text)) << c.bytes;
+    EXPECT_EQ(byteText(4'200'000'000, QLocale(QLocale::German)), QStringLiteral("4,2 GB"));
+}
