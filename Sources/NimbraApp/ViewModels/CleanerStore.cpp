@@ -1,5 +1,7 @@
 #include "NimbraApp/ViewModels/CleanerStore.h"
 
+#include "NimbraCore/Infrastructure/TreemapBuilder.h"
+
 #include <QMetaObject>
 
 #include <array>
@@ -63,6 +65,7 @@ void CleanerStore::emitPendingChanges()
         &CleanerStore::developerEnvironmentChanged,
         &CleanerStore::showAllDeveloperModulesChanged,
         &CleanerStore::aiSessionRetentionDaysChanged,
+        &CleanerStore::hardwareHealthChanged,
     };
     emitQueued_ = false;
     const auto pending = std::exchange(pendingChanges_, {});
@@ -161,6 +164,11 @@ void CleanerStore::setDeveloperEnvironment(DetectedDeveloperEnvironment environm
     assignCompared(developerEnvironment_, environment, Field::developerEnvironment);
 }
 
+void CleanerStore::setHardwareHealth(HardwareHealthState state)
+{
+    assignCompared(hardwareHealth_, std::move(state), Field::hardwareHealth);
+}
+
 void CleanerStore::assignScanRoots(std::vector<FileURL> roots)
 {
     assignCompared(scanRoots_, std::move(roots), Field::scanRoots);
@@ -172,11 +180,9 @@ void CleanerStore::redetectDeveloperEnvironment()
         setDeveloperEnvironment(services_.detectDeveloperEnvironment(scanRoots_));
 }
 
-// The reclaimable-space tree comes from the treemap builder, which is not part of this build yet;
-// until it is, no tree is shown rather than one that disagrees with categories.
 void CleanerStore::rebuildTreemap()
 {
-    setTreemapRoot(std::nullopt);
+    setTreemapRoot(TreemapBuilder::buildRoot(categories_));
 }
 
 const CleanupCategorySummary* CleanerStore::summary(CleanupCategoryKind kind) const

@@ -6,6 +6,7 @@
 #include "NimbraApp/ViewModels/CleanerServices.h"
 #include "NimbraApp/ViewModels/CleanupProgress.h"
 #include "NimbraApp/ViewModels/DockerSizeInfo.h"
+#include "NimbraApp/ViewModels/HardwareHealthState.h"
 #include "NimbraApp/ViewModels/HardwareHealthTasks.h"
 #include "NimbraApp/ViewModels/MainThreadInbox.h"
 #include "NimbraApp/ViewModels/ScanProgress.h"
@@ -102,6 +103,8 @@ public:
     void setFullDiskAccess(FullDiskAccessStatus status);
     [[nodiscard]] const DetectedDeveloperEnvironment& developerEnvironment() const { return developerEnvironment_; }
     void setDeveloperEnvironment(DetectedDeveloperEnvironment environment);
+    [[nodiscard]] const HardwareHealthState& hardwareHealth() const { return hardwareHealth_; }
+    void setHardwareHealth(HardwareHealthState state);
     // Settings: read here, changed through the operations below.
     [[nodiscard]] const std::vector<FileURL>& scanRoots() const { return scanRoots_; }
     [[nodiscard]] double lowDiskThresholdGB() const { return lowDiskThresholdGB_; }
@@ -183,6 +186,13 @@ public:
     // cleanupProgress, volume and a Trash refresh in flight are kept.
     void releaseIdleState();
 
+    // Hardware health. Reads the sensors on a worker thread through the hardwareHealth service
+    // (given the flag, so that its readers may bypass their caches) and publishes the snapshot.
+    // A request that is not forced is ignored while a reading is under way; a forced one
+    // supersedes it, and only the reading of the latest request is published. Without the
+    // service nothing happens.
+    void refreshHardwareHealth(bool forceRefresh);
+
     // Settings and scan roots.
     // None after adding the folder (or finding it already there), else the English reason against it.
     std::optional<QString> addScanRoot(const FileURL& url);
@@ -227,6 +237,7 @@ Q_SIGNALS:
     void developerEnvironmentChanged();
     void showAllDeveloperModulesChanged();
     void aiSessionRetentionDaysChanged();
+    void hardwareHealthChanged();
 
 private:
     // The scan in progress, from its start on the worker side to its end.
@@ -270,6 +281,7 @@ private:
         developerEnvironment,
         showAllDeveloperModules,
         aiSessionRetentionDays,
+        hardwareHealth,
         count,
     };
 
@@ -308,6 +320,9 @@ private:
                        const std::optional<CleanupCategorySummary>& summary);
     void applyTrashSummary(CleanupCategorySummary summary);
 
+    void hardwareHealthRead(std::uint64_t generation, const TaskHandle& handle,
+                            const std::optional<HardwareHealthSnapshot>& snapshot);
+
     // Observed.
     std::vector<CleanupCategorySummary> categories_;
     std::optional<TreemapRectNode> treemapRoot_;
@@ -330,6 +345,7 @@ private:
     DetectedDeveloperEnvironment developerEnvironment_;
     bool showAllDeveloperModules_ = false;
     std::int64_t aiSessionRetentionDays_ = 7;
+    HardwareHealthState hardwareHealth_;
 
     // Plain.
     const CleanerServices services_;

@@ -29,6 +29,7 @@ void CleanerStore::releaseIdleState()
     cancelAndForget(cliTasks_.leftovers);
     cancelAndForget(healthControl_.task);
     ++healthControl_.generation;
+    setHardwareHealth({});
     if (services_.clearCaches) {
         StoreWorkerPool::start([clear = services_.clearCaches] {
             try {

@@ -140,6 +140,8 @@ TEST(CleanerStoreCleanup, RunCleansInExecutionOrderAndReportsEveryOutcome)
     EXPECT_EQ(kindsOf(*store), (std::vector{K::projectArtifacts, K::xcodeAndSimulators, K::appCaches, K::trash}))
         << "an emptied category stays; the Trash is re-measured after a success";
     EXPECT_EQ(store->selectedCandidateIDs(), QSet<QUuid>{cacheB.id});
+    ASSERT_TRUE(store->treemapRoot());
+    EXPECT_EQ(store->treemapRoot()->bytes, unselected.allocatedBytes + cacheB.allocatedBytes);
     EXPECT_EQ(*trashScans, 1);
     EXPECT_EQ(store->volume()->freeBytes, 5000);
 }

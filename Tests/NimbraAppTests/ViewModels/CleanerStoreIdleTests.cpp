@@ -96,6 +96,8 @@ TEST(CleanerStoreIdle, ATrashRefreshInFlightBringsBackTheTrashAlone)
     gate->open();
     ASSERT_TRUE(waitUntil([&] { return !store->isRefreshingTrash(); }));
     EXPECT_EQ(kindsOf(*store), std::vector{K::trash});
+    ASSERT_TRUE(store->treemapRoot());
+    EXPECT_EQ(store->treemapRoot()->bytes, 4);
     EXPECT_FALSE(store->hasScanned());
     EXPECT_TRUE(store->selectedCandidateIDs().isEmpty());
 }

@@ -72,6 +72,8 @@ TEST(CleanerStoreScan, StepsRunTogetherOnWorkersAndTheirResultsLandInCategoryOrd
     EXPECT_EQ(store->categories()[2].candidates, std::vector{tempLate}) << "the later summary of a kind wins";
     EXPECT_EQ(store->selectedCandidateIDs(), (QSet<QUuid>{dockerSafe.id, cacheSafe.id}));
     EXPECT_EQ(store->dockerSize(), dockerSize);
+    ASSERT_TRUE(store->treemapRoot());
+    EXPECT_EQ(store->treemapRoot()->bytes, store->totalReclaimableBytes());
 
     const auto& progress = store->scanProgress();
     EXPECT_EQ(progress.completedSteps, 3);
@@ -220,6 +222,8 @@ TEST(CleanerStoreScan, CancellingKeepsCompletedStepsAndMarksTheRestCancelled)
 
     EXPECT_EQ(kindsOf(*store), std::vector{K::projectArtifacts});
     EXPECT_EQ(store->selectedCandidateIDs(), QSet<QUuid>{kept.id});
+    ASSERT_TRUE(store->treemapRoot());
+    EXPECT_EQ(store->treemapRoot()->bytes, 50);
     const auto* slow = moduleOf(*store, "slow");
     EXPECT_EQ(slow->state, State::cancelled);
     EXPECT_TRUE(slow->finishedAt);

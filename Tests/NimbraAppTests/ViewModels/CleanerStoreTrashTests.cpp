@@ -103,6 +103,7 @@ TEST(CleanerStoreTrash, RefreshBeforeAnyScanAddsTheTrashAndAnEmptySummaryStays)
         ASSERT_TRUE(waitUntil([&] { return trash.calls() == round + 1; }));
         trash.release(round);
         ASSERT_TRUE(waitUntil([&] { return !store->isRefreshingTrash(); }));
+        EXPECT_EQ(store->treemapRoot().has_value(), round == 0) << "a tree only while something is reclaimable";
     }
     EXPECT_EQ(kindsOf(*store), std::vector{K::trash});
     EXPECT_TRUE(store->categories()[0].candidates.empty());
