@@ -6,8 +6,8 @@
 #include <mutex>
 
 // The hand-over from worker threads to the store on the GUI thread. post() may be called from any
-// thread; the work runs on the receiver's thread, in the order posted (from one thread, or across
-// threads in the order the posts took the lock), each in its own event-loop turn. Once closed the
+// thread; the work runs on the receiver's thread as one queued event per post, in the order posted
+// (from one thread, or across threads in the order the posts took the lock). Once closed the
 // inbox drops every later post silently; the owner closes it before the receiver is destroyed, and
 // Qt discards what was posted but not yet run when the receiver goes. Hold it in a shared_ptr so
 // that workers outliving the receiver can still post into it harmlessly.
