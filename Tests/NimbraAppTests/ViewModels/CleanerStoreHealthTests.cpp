@@ -98,6 +98,7 @@ TEST(CleanerStoreHealth, AForcedRequestSupersedesTheReadingUnderWay)
     ASSERT_TRUE(waitUntil([&] { return !store->hardwareHealth().isLoading; }));
     EXPECT_EQ(store->hardwareHealth().snapshot, ControlledHealth::stamped(1));
     EXPECT_EQ(health.forced(), (std::vector{false, true}));
+    drainPostedEvents();
     EXPECT_EQ(changes.count(), 2) << "loading, then the forced reading";
 }
 
