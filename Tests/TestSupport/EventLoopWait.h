@@ -1,16 +1,35 @@
 #pragma once
 
-#include <chrono>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+
 #include <functional>
 
-// Runs the calling thread's event loop until the condition holds; false when it still does not
-// after the limit. The limit only keeps a broken test from hanging: it is never a speed check.
-[[nodiscard]] bool waitUntil(const std::function<bool()>& condition,
-                             std::chrono::milliseconds limit = std::chrono::seconds(20));
+// Runs the event loop until the condition holds or the time is up; returns the condition's last
+// answer. For tests that wait on queued calls, bus messages or sockets.
+inline bool waitUntil(const std::function<bool()>& condition, int milliseconds = 5000)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(1);
+    }
+    return true;
+}
 
-// Delivers every event posted to the calling thread so far (and those they post in turn).
-void drainPostedEvents();
+// Runs the event loop for a while, for checks that something did not happen.
+inline void spinEventLoop(int milliseconds)
+{
+    waitUntil([] { return false; }, milliseconds);
+}
 
-// Runs the event loop for about this long, for events that a worker posts at a moment the test
-// cannot observe; a check made after it can only miss a late event, never see a false one.
-void processEventsFor(std::chrono::milliseconds duration);
+// Delivers every event posted to the calling thread so far (and those they post in turn), for
+// checks right after a condition was seen that the events following it have also been handled.
+inline void drainPostedEvents()
+{
+    for (int round = 0; round < 8; ++round)
+        QCoreApplication::sendPostedEvents();
+}

@@ -29,12 +29,6 @@ public:
         std::lock_guard lock(mutex_);
         return arrived_;
     }
-    // Blocks until `count` waits have begun; false past the limit.
-    bool awaitArrivals(int count, std::chrono::milliseconds limit = std::chrono::seconds(20))
-    {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, limit, [&] { return arrived_ >= count; });
-    }
 
 private:
     mutable std::mutex mutex_;

@@ -200,7 +200,7 @@ TEST(CleanerStoreCleanup, CancellingBeforeTheFirstItemProcessesNothing)
     EXPECT_TRUE(cleaner.cleaned().isEmpty());
     EXPECT_EQ(store->cleanupReport()->logs, QStringList{"Cancelled. 2 items were not processed."});
     EXPECT_TRUE(store->cleanupOutcomes().empty());
-    processEventsFor(std::chrono::milliseconds(20));
+    spinEventLoop(20);
     EXPECT_EQ(*trashScans, 0);
     EXPECT_FALSE(store->isRefreshingTrash());
 }
@@ -251,7 +251,7 @@ TEST(CleanerStoreCleanup, RunIsRefusedWithoutASelectionOrWhileBusy)
     EXPECT_TRUE(refused(std::nullopt));
     store->setIsScanning(false);
     EXPECT_TRUE(store->canExecuteCleanup(std::nullopt));
-    processEventsFor(std::chrono::milliseconds(10));
+    spinEventLoop(10);
     EXPECT_TRUE(cleaner.cleaned().isEmpty());
     EXPECT_FALSE(store->cleanupReport());
 }

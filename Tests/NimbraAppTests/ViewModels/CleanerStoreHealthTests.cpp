@@ -63,7 +63,7 @@ TEST(CleanerStoreHealth, OneReadingAtATimeAndANewOneAfterItEnds)
     store->refreshHardwareHealth(false);
     EXPECT_TRUE(store->hardwareHealth().isLoading);
     ASSERT_TRUE(waitUntil([&] { return health.readings() == 1; }));
-    processEventsFor(std::chrono::milliseconds(20));
+    spinEventLoop(20);
     EXPECT_EQ(health.readings(), 1) << "the second request is ignored while the first runs";
     health.release(0);
     ASSERT_TRUE(waitUntil([&] { return !store->hardwareHealth().isLoading; }));
@@ -90,7 +90,7 @@ TEST(CleanerStoreHealth, AForcedRequestSupersedesTheReadingUnderWay)
     store->refreshHardwareHealth(true);
     ASSERT_TRUE(waitUntil([&] { return health.readings() == 2; }));
     health.release(0);
-    processEventsFor(std::chrono::milliseconds(50));
+    spinEventLoop(50);
     EXPECT_TRUE(store->hardwareHealth().isLoading) << "the superseded reading ends nothing";
     EXPECT_FALSE(store->hardwareHealth().snapshot);
 
@@ -118,7 +118,7 @@ TEST(CleanerStoreHealth, AReadingThatEndsAfterTheIdleReleaseIsDropped)
     store->releaseIdleState();
     EXPECT_EQ(store->hardwareHealth(), HardwareHealthState{});
     health.release(1);
-    processEventsFor(std::chrono::milliseconds(50));
+    spinEventLoop(50);
     EXPECT_EQ(store->hardwareHealth(), HardwareHealthState{});
 
     store->refreshHardwareHealth(false);

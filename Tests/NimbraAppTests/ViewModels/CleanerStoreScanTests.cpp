@@ -296,7 +296,7 @@ TEST(CleanerStoreScan, ALateStepOfACancelledScanCannotTouchTheNextScan)
     firstRelease->open();
     ASSERT_TRUE(waitUntil([&] { return firstReturned->load(); }));
     // The step's completed event is posted just after it returns; give it time to arrive.
-    processEventsFor(std::chrono::milliseconds(100));
+    spinEventLoop(100);
     EXPECT_TRUE(store->isScanning());
     EXPECT_TRUE(store->categories().empty());
     EXPECT_EQ(store->scanProgress().inspectedCount, 0);

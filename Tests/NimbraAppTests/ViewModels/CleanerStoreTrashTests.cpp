@@ -128,7 +128,7 @@ TEST(CleanerStoreTrash, RefreshIsRefusedWhileBusyOrWithoutAService)
     store->setIsCleaning(true);
     store->refreshTrash(true);
     EXPECT_FALSE(store->isRefreshingTrash());
-    processEventsFor(std::chrono::milliseconds(20));
+    spinEventLoop(20);
     EXPECT_EQ(trash.calls(), 0);
 }
 
@@ -144,13 +144,13 @@ TEST(CleanerStoreTrash, OnlyTheLatestRefreshMayApply)
     store->refreshTrash(false);
     store->refreshTrash(false);
     ASSERT_TRUE(waitUntil([&] { return trash.calls() == 1; }));
-    processEventsFor(std::chrono::milliseconds(20));
+    spinEventLoop(20);
     EXPECT_EQ(trash.calls(), 1) << "a request that is not forced waits for the one in flight";
 
     store->refreshTrash(true);
     ASSERT_TRUE(waitUntil([&] { return trash.calls() == 2; }));
     trash.release(0);
-    processEventsFor(std::chrono::milliseconds(50));
+    spinEventLoop(50);
     EXPECT_TRUE(store->categories().empty()) << "the superseded measurement is dropped";
     EXPECT_TRUE(store->isRefreshingTrash());
 
@@ -178,7 +178,7 @@ TEST(CleanerStoreTrash, AScanOrCleanupStartedDuringARefreshDropsItsResult)
     EXPECT_FALSE(store->isRefreshingTrash()) << "the scan cancels the refresh at once";
     ASSERT_TRUE(waitUntil([&] { return scanEnded(*store); }));
     trash.release(0);
-    processEventsFor(std::chrono::milliseconds(50));
+    spinEventLoop(50);
     EXPECT_TRUE(store->categories().empty());
 
     const auto logs = makeCandidate(K::appLogs, 1, SafetyLevel::safe);
@@ -190,6 +190,6 @@ TEST(CleanerStoreTrash, AScanOrCleanupStartedDuringARefreshDropsItsResult)
     EXPECT_FALSE(store->isRefreshingTrash()) << "the cleanup cancels the refresh at once";
     ASSERT_TRUE(waitUntil([&] { return store->cleanupReport().has_value(); }));
     trash.release(1);
-    processEventsFor(std::chrono::milliseconds(50));
+    spinEventLoop(50);
     EXPECT_EQ(kindsOf(*store), std::vector{K::appLogs});
 }
