@@ -372,7 +372,6 @@ private:
     std::shared_ptr<MainThreadInbox> inbox_;
     std::int64_t scanGeneration_ = 0;
     std::unique_ptr<ActiveScan> activeScan_;
-    std::int64_t cleanupRunCount_ = 0;
     std::unique_ptr<CleanupRun> cleanupRun_;
 
     // The saved roots in the user's order: scanRoots plus the saved roots that were missing at load
@@ -380,6 +379,7 @@ private:
     std::vector<FileURL> savedScanRoots_;
     std::bitset<size_t(Field::count)> pendingChanges_;
     bool emitQueued_ = false;
+    // Raised by setIsCleaning; also the id of the run in cleanupRun_.
     std::int64_t cleanupRunsStarted_ = 0;
     std::int64_t cleanupReportRun_ = 0;
 };
