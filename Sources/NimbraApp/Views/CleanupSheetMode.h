@@ -18,7 +18,7 @@ class CleanupSheetMode {
 public:
     // Clean the selected candidates of the category; none: of every category.
     struct Cleanup {
-        std::optional<CleanupCategoryKind> category;
+        std::optional<CleanupCategoryKind> kind;
         friend bool operator==(const Cleanup&, const Cleanup&) = default;
     };
     struct Uninstall {
@@ -42,7 +42,7 @@ public:
     };
     using Value = std::variant<Cleanup, Uninstall, BatchUninstall, OrphanedLeftovers, CLIToolUninstall>;
 
-    static CleanupSheetMode cleanup(std::optional<CleanupCategoryKind> category) { return {Cleanup{category}}; }
+    static CleanupSheetMode cleanup(std::optional<CleanupCategoryKind> kind) { return {Cleanup{kind}}; }
     static CleanupSheetMode uninstall(InstalledAppRecord app) { return {Uninstall{std::move(app)}}; }
     static CleanupSheetMode batchUninstall(std::vector<InstalledAppRecord> apps) { return {BatchUninstall{std::move(apps)}}; }
     static CleanupSheetMode orphanedLeftovers(std::vector<AppLeftoverItem> items)
@@ -61,6 +61,7 @@ public:
     {
         return std::get_if<Case>(&value_);
     }
+    [[nodiscard]] const Cleanup* asCleanup() const { return as<Cleanup>(); }
 
     // Tells one sheet request from another: "cleanup-" and the kind's raw value or "all";
     // "uninstall-" and the path key; "batch-" and the path keys joined by "|"; "orphaned-", the
@@ -70,7 +71,7 @@ public:
         struct Visitor {
             QString operator()(const Cleanup& c) const
             {
-                return QStringLiteral("cleanup-") + (c.category ? rawValue(*c.category) : QStringLiteral("all"));
+                return QStringLiteral("cleanup-") + (c.kind ? rawValue(*c.kind) : QStringLiteral("all"));
             }
             QString operator()(const Uninstall& u) const { return QStringLiteral("uninstall-") + u.app.pathKey; }
             QString operator()(const BatchUninstall& b) const

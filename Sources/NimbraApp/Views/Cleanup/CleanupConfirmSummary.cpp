@@ -167,8 +167,8 @@ void CleanupConfirmSummary::refresh(const std::vector<CleanupCandidate>& items)
     if (cleanup == nullptr)
         return;
     const AppLanguage language = l10n_.language();
-    title_->setText(title(cleanup->category, items, language));
-    subtitle_->setText(subtitle(totalBytes(items), showsOthersNote(store_, cleanup->category), language));
+    title_->setText(title(cleanup->kind, items, language));
+    subtitle_->setText(subtitle(totalBytes(items), showsOthersNote(store_, cleanup->kind), language));
     rebuildBreakdown(breakdown(items), language);
 
     std::vector<CleanupCandidate> cautionItems;

@@ -7,21 +7,21 @@ namespace CleanupModeActions {
 std::vector<CleanupCandidate> items(const CleanerStore& store, const CleanupSheetMode& mode)
 {
     if (const auto* cleanup = mode.as<CleanupSheetMode::Cleanup>())
-        return store.selectedCandidates(cleanup->category);
+        return store.selectedCandidates(cleanup->kind);
     return {};
 }
 
 bool isReady(const CleanerStore& store, const CleanupSheetMode& mode)
 {
     if (const auto* cleanup = mode.as<CleanupSheetMode::Cleanup>())
-        return store.canExecuteCleanup(cleanup->category);
+        return store.canExecuteCleanup(cleanup->kind);
     return false;
 }
 
 void start(CleanerStore& store, const CleanupSheetMode& mode)
 {
     if (const auto* cleanup = mode.as<CleanupSheetMode::Cleanup>())
-        store.executeCleanup(cleanup->category);
+        store.executeCleanup(cleanup->kind);
 }
 
 int adminLeftoverCount(const CleanerStore&, const CleanupSheetMode&)

@@ -66,7 +66,7 @@ bool CleanupRunningStep::isDockerStep(const CleanupSheetMode& mode, const Cleanu
                                       const std::vector<CleanupCandidate>& selected)
 {
     const auto* cleanup = mode.as<CleanupSheetMode::Cleanup>();
-    if (cleanup == nullptr || (cleanup->category && *cleanup->category != CleanupCategoryKind::docker))
+    if (cleanup == nullptr || (cleanup->kind && *cleanup->kind != CleanupCategoryKind::docker))
         return false;
     if (!progress.currentItemName)
         return false;
@@ -133,7 +133,7 @@ void CleanupRunningStep::refresh()
     count_->setText(countLine(progress, language));
 
     const auto* cleanup = mode_.as<CleanupSheetMode::Cleanup>();
-    const bool docker = cleanup != nullptr && isDockerStep(mode_, progress, store_.selectedCandidates(cleanup->category));
+    const bool docker = cleanup != nullptr && isDockerStep(mode_, progress, store_.selectedCandidates(cleanup->kind));
     containerNote_->setVisible(docker);
     containerNote_->setText(
         language.text(QStringLiteral("Docker cleanup can take a few minutes."), QStringLiteral("Dọn Docker có thể mất vài phút.")));
