@@ -2,6 +2,7 @@
 
 #include "NimbraApp/ViewModels/Engines.h"
 #include "NimbraApp/ViewModels/SessionRetentionBox.h"
+#include "NimbraCore/Scanners/AppCacheCleaner.h"
 #include "NimbraCore/Infrastructure/DeveloperEnvironmentDetector.h"
 #include "NimbraCore/Infrastructure/FullDiskAccessChecker.h"
 #include "NimbraCore/Infrastructure/VolumeSpaceMonitor.h"
@@ -37,12 +38,12 @@ std::function<void()> clearCaches()
 CleanerServices CleanerServices::live(LiveOptions options)
 {
     const auto retention = std::make_shared<SessionRetentionBox>(options.aiSessionRetentionDays);
-    const Engines engines;
+    const Engines engines = Engines::live({options.home, {}, std::nullopt, {}});
 
     CleanerServices services;
     services.home = options.home;
     services.scanSteps = engines.scanSteps();
-    // No Trash service until the application-cache cleaner exists: with none, no Trash refresh runs.
+    services.scanTrash = [cleaner = engines.appCache] { return cleaner->scanTrash(); };
     services.cleanItem = [engines](const CleanupCandidate& candidate, const CleanupOptions& cleanup) {
         return engines.clean(candidate, cleanup);
     };
