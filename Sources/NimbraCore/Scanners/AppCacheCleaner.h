@@ -52,10 +52,6 @@ public:
     [[nodiscard]] std::vector<CleanupItemOutcome> emptyTrash(const std::vector<CleanupCandidate>& items,
                                                              std::stop_token stop = {});
 
-    // The phase texts name the real folders, from "~" when they lie in the home folder.
-    [[nodiscard]] QString cachesPhase() const;
-    [[nodiscard]] QString trashPhase() const;
-
     // Lower-case cache-folder names never offered (besides names beginning with "com.apple.").
     [[nodiscard]] static const QSet<QString>& excludedNames();
     [[nodiscard]] static bool isExcludedName(const QString& name);
@@ -76,6 +72,9 @@ private:
     };
 
     [[nodiscard]] FileURL cachesFolder() const;
+    // The phase texts name the real folders, from "~" when they lie in the home folder.
+    [[nodiscard]] QString cachesPhase() const;
+    [[nodiscard]] QString trashPhase() const;
     [[nodiscard]] CleanupCategorySummary scanCaches(const RunningAppsSnapshot& snapshot,
                                                     const ScanProgressHandler& onProgress, std::stop_token stop) const;
     [[nodiscard]] CleanupCategorySummary scanTrashEntries(double lower, double upper, std::int64_t baseBytes,
