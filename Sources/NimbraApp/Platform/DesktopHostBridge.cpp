@@ -1,6 +1,8 @@
 #include "NimbraApp/Platform/DesktopHostBridge.h"
 
 #include "NimbraApp/Platform/FileManagerReveal.h"
+#include "NimbraCore/Infrastructure/RunningProcessInspector.h"
+#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 #include "NimbraCore/Platform/RunningApplicationList.h"
 
 #include <QCoreApplication>
@@ -18,38 +20,10 @@
 
 namespace {
 
-// Plain forms of three engine-layer services (display-name cleanup, the path key, the process
-// inspector), good enough on their own; the application passes the engine layer's versions.
+// Until the installed-application inventory exists, a display name is only trimmed.
 QString plainDisplayName(const QString& name)
 {
     return name.trimmed();
-}
-
-QString plainPathKey(const FileURL& url)
-{
-    return QDir::cleanPath(url.path()).normalized(QString::NormalizationForm_C).toLower();
-}
-
-std::vector<pid_t> plainPIDsInside(const FileURL& folder)
-{
-    const QString key = plainPathKey(folder);
-    const QString prefix = key.endsWith(u'/') ? key : key + u'/';
-    std::vector<pid_t> pids;
-    for (const RunningApplication& app : RunningApplicationList::read()) {
-        if (!app.isTerminated && app.executableURL && plainPathKey(*app.executableURL).startsWith(prefix))
-            pids.push_back(app.pid);
-    }
-    return pids;
-}
-
-RunningAppsSnapshot plainMerged(const RunningAppsSnapshot& snapshot)
-{
-    RunningAppsSnapshot merged = snapshot;
-    for (const RunningApplication& app : RunningApplicationList::read()) {
-        if (app.executableURL)
-            merged.executablePaths.insert(app.executableURL->path());
-    }
-    return merged;
 }
 
 void onGuiThread(std::function<void()> work)
@@ -166,9 +140,9 @@ DesktopHostBridge::Environment DesktopHostBridge::Environment::live()
     return Environment{
         [] { return RunningApplicationList::read(); },
         &plainDisplayName,
-        &plainMerged,
-        &plainPathKey,
-        &plainPIDsInside,
+        [](const RunningAppsSnapshot& snapshot) { return RunningProcessInspector::merged(snapshot); },
+        &SafetyBlocklistRules::canonicalPathKey,
+        [](const FileURL& folder) { return RunningProcessInspector::runningPIDs(folder); },
         [](pid_t pid) { return ::kill(pid, SIGTERM) == 0; },
         [](pid_t pid) { ::kill(pid, SIGTERM); },
         [](std::chrono::milliseconds interval) { std::this_thread::sleep_for(interval); },

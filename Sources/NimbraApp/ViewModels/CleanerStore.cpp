@@ -1,5 +1,7 @@
 #include "NimbraApp/ViewModels/CleanerStore.h"
 
+#include "NimbraCore/Infrastructure/TreemapBuilder.h"
+
 #include <QMetaObject>
 
 #include <array>
@@ -167,11 +169,9 @@ void CleanerStore::redetectDeveloperEnvironment()
         setDeveloperEnvironment(services_.detectDeveloperEnvironment(scanRoots_));
 }
 
-// The reclaimable-space tree comes from the treemap builder, which is not part of this build yet;
-// until it is, no tree is shown rather than one that disagrees with categories.
 void CleanerStore::rebuildTreemap()
 {
-    setTreemapRoot(std::nullopt);
+    setTreemapRoot(TreemapBuilder::buildRoot(categories_));
 }
 
 const CleanupCategorySummary* CleanerStore::summary(CleanupCategoryKind kind) const
