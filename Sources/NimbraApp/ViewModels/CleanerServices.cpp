@@ -4,7 +4,11 @@
 #include "NimbraApp/ViewModels/SessionRetentionBox.h"
 #include "NimbraCore/Infrastructure/DeveloperEnvironmentDetector.h"
 #include "NimbraCore/Infrastructure/FullDiskAccessChecker.h"
+#include "NimbraCore/Infrastructure/GuardedRemoval.h"
 #include "NimbraCore/Infrastructure/VolumeSpaceMonitor.h"
+#include "NimbraCore/Scanners/DuplicateFileCleaner.h"
+#include "NimbraCore/Scanners/LargeFileCleaner.h"
+#include "NimbraCore/Scanners/OldInstallerCleaner.h"
 
 #include <QDir>
 #include <QLoggingCategory>
@@ -37,7 +41,13 @@ std::function<void()> clearCaches()
 CleanerServices CleanerServices::live(LiveOptions options)
 {
     const auto retention = std::make_shared<SessionRetentionBox>(options.aiSessionRetentionDays);
-    const Engines engines;
+    Engines engines;
+    const TrashFunction& trash = GuardedRemoval::systemTrash();
+    engines.oldInstallers = std::make_shared<OldInstallerCleaner>(options.home, trash);
+    engines.largeFiles =
+        std::make_shared<LargeFileCleaner>(options.home, LargeFileCleaner::defaultMinimumBytes, std::nullopt, trash);
+    engines.duplicates =
+        std::make_shared<DuplicateFileCleaner>(options.home, DuplicateFileCleaner::defaultMinimumBytes, std::nullopt, trash);
 
     CleanerServices services;
     services.home = options.home;

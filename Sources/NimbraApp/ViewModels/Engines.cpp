@@ -1,5 +1,9 @@
 #include "NimbraApp/ViewModels/Engines.h"
 
+#include "NimbraCore/Scanners/DuplicateFileCleaner.h"
+#include "NimbraCore/Scanners/LargeFileCleaner.h"
+#include "NimbraCore/Scanners/OldInstallerCleaner.h"
+
 #include <sys/stat.h>
 
 #include <array>
@@ -63,7 +67,26 @@ CleanupItemOutcome notBuiltOutcome(const CleanupCandidate& candidate)
                                                    "nothing was removed."));
 }
 
+// A step filled by one engine whose scan gives one summary.
+template <class Cleaner>
+ScanStepRunner singleSummaryRunner(std::shared_ptr<Cleaner> cleaner)
+{
+    return [cleaner](const std::vector<FileURL>&, const RunningAppsSnapshot&, const ScanProgressHandler& onProgress,
+                     std::stop_token stop) { return ScanStepOutput{{cleaner->scan(onProgress, stop)}, std::nullopt}; };
+}
+
 } // namespace
+
+std::optional<ScanStepRunner> Engines::engineRunner(std::string_view stepID) const
+{
+    if (stepID == "oldInstallers" && oldInstallers)
+        return singleSummaryRunner(oldInstallers);
+    if (stepID == "largeFiles" && largeFiles)
+        return singleSummaryRunner(largeFiles);
+    if (stepID == "duplicateFiles" && duplicates)
+        return singleSummaryRunner(duplicates);
+    return std::nullopt;
+}
 
 std::vector<ScanStep> Engines::scanSteps() const
 {
@@ -71,7 +94,7 @@ std::vector<ScanStep> Engines::scanSteps() const
     steps.reserve(stepTable().size());
     for (const auto& row : stepTable()) {
         steps.push_back({QString::fromLatin1(row.id), QString::fromUtf8(row.title), row.developerCategory,
-                         notBuiltRunner(row)});
+                         engineRunner(row.id).value_or(notBuiltRunner(row))});
     }
     return steps;
 }
@@ -90,11 +113,20 @@ std::vector<CleanupItemOutcome> Engines::clean(const CleanupCandidate& candidate
     case K::appCaches:
     case K::appLogs:
     case K::temporaryFiles:
-    case K::oldInstallers:
-    case K::largeFiles:
-    case K::duplicateFiles:
     case K::trash:
     case K::docker:
+        break;
+    case K::oldInstallers:
+        if (oldInstallers)
+            return oldInstallers->clean({candidate}, options.permanentlyDelete);
+        break;
+    case K::largeFiles:
+        if (largeFiles)
+            return largeFiles->clean({candidate}, options.permanentlyDelete);
+        break;
+    case K::duplicateFiles:
+        if (duplicates)
+            return duplicates->clean({candidate}, options.permanentlyDelete);
         break;
     }
     return {notBuiltOutcome(candidate)};
