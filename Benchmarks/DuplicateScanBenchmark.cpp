@@ -1,9 +1,10 @@
 // The duplicate search over a large generated tree (see DuplicateTreeFixture.h).
 //   DuplicateScanBenchmark                  Google Benchmark runs over the cached tree
 //   DuplicateScanBenchmark --generate HOME  makes the tree at HOME unless it is complete; prints its files
-//   DuplicateScanBenchmark --groups HOME    prints the duplicate sets, one a line (paths below
-//                                           HOME/Documents, tab-separated, sorted); on standard error
-//                                           the bytes read and the least the method reads
+//   DuplicateScanBenchmark --groups HOME [--figures]
+//                                           prints the duplicate sets, one a line (paths below
+//                                           HOME/Documents, tab-separated, sorted); with --figures, on
+//                                           standard error the bytes read and the least the method reads
 // The cached tree lives in <build>/cache/duplicate-home (beside bin/), or where
 // KORVANE_DUPLICATE_HOME says.
 #include "DuplicateTreeFixture.h"
@@ -139,13 +140,14 @@ int main(int argc, char** argv)
         std::cout << DuplicateTreeFixture::ensure(argv[2]) << "\n";
         return 0;
     }
-    if (argc == 3 && std::strcmp(argv[1], "--groups") == 0) {
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--groups") == 0) {
         const FileURL home = homeURL(argv[2]);
         const std::int64_t before = bytesRead();
         const Run run = search(home);
         const std::int64_t measured = bytesRead() - before;
         printGroups(run, home);
-        printReadFigures(run, measured);
+        if (argc == 4 && std::strcmp(argv[3], "--figures") == 0)
+            printReadFigures(run, measured);
         return 0;
     }
     std::cerr << "tree: " << cachedHome() << " (" << DuplicateTreeFixture::ensure(cachedHome()) << " files)\n";

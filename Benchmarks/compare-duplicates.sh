@@ -33,7 +33,7 @@ normalize_rdfind() { # results file: one line per file, sets by id (negative for
       print id "\t" substr(name, length(prefix) + 1) }' "$1" | join_sets
 }
 
-run_korvane() { "$tool" --groups "$home" >"$work/korvane.txt" 2>"$work/korvane.stats"; }
+run_korvane() { "$tool" --groups "$home" >"$work/korvane.txt"; }
 run_jdupes() { jdupes -r -q "$documents" >"$work/jdupes.raw"; }
 run_rdfind() { rdfind -dryrun true -outputname "$work/rdfind.raw" "$documents" >/dev/null; }
 
@@ -48,8 +48,10 @@ best_ns() { # the best wall time of $runs runs, after one run that warms the cac
   done
   echo "$best"
 }
-bytes_read() { # bytes read through read calls by the command and its children
-  bash -c '"$@" >/dev/null 2>&1; awk "/^rchar:/ { print \$2 }" /proc/$$/io' _ "$@"
+usage() { # bytes read through read calls, and CPU seconds, of the command and its children
+  bash -c '"$@" >/dev/null 2>&1
+    read -r rchar < <(awk "/^rchar:/ { print \$2 }" /proc/$$/io)
+    echo "$rchar $(awk -v hz="$(getconf CLK_TCK)" "{ printf \"%.2f\", (\$16 + \$17) / hz }" /proc/$$/stat)"' _ "$@"
 }
 ms() { awk -v ns="$1" 'BEGIN { printf "%.0f ms", ns / 1e6 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
@@ -80,11 +82,14 @@ done
 echo "korvane $(ms "$korvane_ns"), jdupes $(ms "$jdupes_ns"), rdfind $(ms "$rdfind_ns")"
 echo "jdupes / korvane = $(ratio "$jdupes_ns" "$korvane_ns"), rdfind / korvane = $(ratio "$rdfind_ns" "$korvane_ns")"
 
+"$tool" --groups "$home" --figures >/dev/null 2>"$work/korvane.stats"
 read -r _ korvane_read least floor < <(sed -E 's/[a-z]+=//g' "$work/korvane.stats")
-jdupes_read=$(bytes_read jdupes -r -q "$documents")
-rdfind_read=$(bytes_read rdfind -dryrun true -outputname "$work/rdfind.raw" "$documents")
+read -r _ korvane_cpu < <(usage "$tool" --groups "$home")
+read -r jdupes_read jdupes_cpu < <(usage jdupes -r -q "$documents")
+read -r rdfind_read rdfind_cpu < <(usage rdfind -dryrun true -outputname "$work/rdfind.raw" "$documents")
 echo "bytes read: korvane $korvane_read ($(per_file "$korvane_read")), the method's least $least ($(per_file "$least")),"
 echo "  any method's floor (every duplicated file once) $floor ($(per_file "$floor"))"
 echo "  jdupes $jdupes_read ($(per_file "$jdupes_read")), rdfind $rdfind_read ($(per_file "$rdfind_read"))"
 echo "  korvane / least = $(ratio "$korvane_read" "$least"), jdupes / korvane = $(ratio "$jdupes_read" "$korvane_read"), rdfind / korvane = $(ratio "$rdfind_read" "$korvane_read")"
+echo "CPU time (all threads): korvane ${korvane_cpu} s, jdupes ${jdupes_cpu} s, rdfind ${rdfind_cpu} s"
 exit $status

@@ -55,9 +55,10 @@ QString cannotRead(const FileURL& folder, int error)
         .arg(folder.path(), reason ? QString::fromUtf8(reason) : QStringLiteral("Error %1").arg(error));
 }
 
+// In UTC: a local-time value costs a time-zone lookup per file, a large share of a walk.
 QDateTime modificationTime(const struct stat& st)
 {
-    return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
+    return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000, Qt::UTC);
 }
 
 class Walk {

@@ -8,8 +8,9 @@
 #include <optional>
 
 // One file listed by the personal-file walk: its folder's URL with the entry name appended, its
-// length, the bytes it occupies on disk (at least 1), its modification time (always set by the walk)
-// and its identity: the full device number and the inode number.
+// length, the bytes it occupies on disk (at least 1), its modification time (always set by the walk,
+// as a UTC time: convert before showing it) and its identity: the full device number and the inode
+// number.
 struct ScannedPersonalFile {
     FileURL url;
     std::int64_t logicalBytes = 0;
