@@ -221,6 +221,25 @@ TEST_F(DuplicateFileCleanerTest, AnyChangeToEitherFileSkipsTheCopy)
     }
 }
 
+TEST_F(DuplicateFileCleanerTest, TheKeptCopyIsNeverTakenForItsOwnDuplicate)
+{
+    DuplicateFileCleaner subject = cleaner();
+    const CleanupCandidate item = scanPair(subject);
+    fixture.symlink(rel("Desktop/alias"), fixture.native(rel("Documents")));
+    const DuplicateFileCleaner::OriginalAnchor anchor{
+        kept, 20000, DuplicateFileHasher::hexString(*DuplicateFileHasher::fullHash(kept, 20000))};
+    ASSERT_TRUE(DuplicateFileCleaner::verifyDuplicatePair(duplicate, anchor, home));
+    for (const FileURL& sameFile : {kept, at("Documents/./kept.bin"), at("Desktop/alias/kept.bin")}) {
+        EXPECT_FALSE(DuplicateFileCleaner::verifyDuplicatePair(sameFile, anchor, home)) << sameFile.native();
+    }
+
+    CleanupCandidate forged = item;
+    forged.url = at("Desktop/alias/kept.bin");
+    const auto outcomes = subject.clean({forged}, true);
+    EXPECT_EQ(outcomes.at(0).message, changedMessage);
+    EXPECT_TRUE(exists(kept));
+}
+
 TEST_F(DuplicateFileCleanerTest, OnlyCandidatesOfTheLatestScanCanBeRemoved)
 {
     DuplicateFileCleaner subject = cleaner();
