@@ -25,3 +25,11 @@ inline void spinEventLoop(int milliseconds)
 {
     waitUntil([] { return false; }, milliseconds);
 }
+
+// Delivers every event posted to the calling thread so far (and those they post in turn), for
+// checks right after a condition was seen that the events following it have also been handled.
+inline void drainPostedEvents()
+{
+    for (int round = 0; round < 8; ++round)
+        QCoreApplication::sendPostedEvents();
+}

@@ -8,7 +8,8 @@
 
 CleanerStore::CleanerStore(CleanerServices services, HostActions host, std::shared_ptr<QSettings> defaults,
                            QObject* parent)
-    : QObject(parent), services_(std::move(services)), host_(std::move(host)), defaults_(std::move(defaults))
+    : QObject(parent), services_(std::move(services)), host_(std::move(host)), defaults_(std::move(defaults)),
+      inbox_(std::make_shared<MainThreadInbox>(this))
 {
     loadSettings();
     redetectDeveloperEnvironment();
@@ -18,7 +19,11 @@ CleanerStore::CleanerStore(CleanerServices services, HostActions host, std::shar
         setFullDiskAccess(services_.fullDiskAccess());
 }
 
-CleanerStore::~CleanerStore() = default;
+// Workers still running keep their inbox; closing it here makes what they deliver later vanish.
+CleanerStore::~CleanerStore()
+{
+    inbox_->close();
+}
 
 std::unique_ptr<CleanerStore> CleanerStore::live(HostActions host, std::shared_ptr<QSettings> defaults)
 {
@@ -60,6 +65,7 @@ void CleanerStore::emitPendingChanges()
         &CleanerStore::developerEnvironmentChanged,
         &CleanerStore::showAllDeveloperModulesChanged,
         &CleanerStore::aiSessionRetentionDaysChanged,
+        &CleanerStore::hardwareHealthChanged,
     };
     emitQueued_ = false;
     const auto pending = std::exchange(pendingChanges_, {});
@@ -156,6 +162,11 @@ void CleanerStore::setFullDiskAccess(FullDiskAccessStatus status)
 void CleanerStore::setDeveloperEnvironment(DetectedDeveloperEnvironment environment)
 {
     assignCompared(developerEnvironment_, environment, Field::developerEnvironment);
+}
+
+void CleanerStore::setHardwareHealth(HardwareHealthState state)
+{
+    assignCompared(hardwareHealth_, std::move(state), Field::hardwareHealth);
 }
 
 void CleanerStore::assignScanRoots(std::vector<FileURL> roots)
