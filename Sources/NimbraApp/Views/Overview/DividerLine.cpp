@@ -24,7 +24,7 @@ void DividerLine::paintEvent(QPaintEvent*)
 
 bool DividerLine::event(QEvent* event)
 {
-    if (OverviewStyle::isEnvironmentChange(event))
+    if (OverviewStyle::environmentMayHaveChanged(event))
         update();
     return QWidget::event(event);
 }

@@ -161,7 +161,7 @@ void DonutRingView::mouseReleaseEvent(QMouseEvent* event)
 
 bool DonutRingView::event(QEvent* event)
 {
-    if (OverviewStyle::isEnvironmentChange(event)) {
+    if (OverviewStyle::environmentMayHaveChanged(event)) {
         setAccessibleName(DonutRingModel::ringLabel(OverviewStyle::language(this)));
         update();
     }

@@ -55,7 +55,10 @@ bool reduceMotion(const QWidget* widget) { return DesignEnvironment::of(widget).
 
 bool reduceTransparency(const QWidget* widget) { return DesignEnvironment::of(widget).accessibility.reduceTransparency; }
 
-bool isEnvironmentChange(const QEvent* event) { return event->type() == DesignEnvironment::changeEventType(); }
+bool environmentMayHaveChanged(const QEvent* event)
+{
+    return event->type() == DesignEnvironment::changeEventType() || event->type() == QEvent::Polish;
+}
 
 QFont font(AppFont::TextStyle style, QFont::Weight weight) { return AppFont::font(style, weight); }
 

@@ -27,8 +27,10 @@ namespace OverviewStyle {
 [[nodiscard]] bool increasedContrast(const QWidget* widget);
 [[nodiscard]] bool reduceMotion(const QWidget* widget);
 [[nodiscard]] bool reduceTransparency(const QWidget* widget);
-// True for the design environment's change event (language or accessibility settings).
-[[nodiscard]] bool isEnvironmentChange(const QEvent* event);
+// True for the design environment's change event (language or accessibility settings), and for
+// the polish a widget gets before it is first shown: a widget made before it was placed in its
+// window sees its environment only then.
+[[nodiscard]] bool environmentMayHaveChanged(const QEvent* event);
 
 // The style's font; monospaced digits come with the interface family's tabular figures.
 [[nodiscard]] QFont font(AppFont::TextStyle style, QFont::Weight weight = QFont::Normal);

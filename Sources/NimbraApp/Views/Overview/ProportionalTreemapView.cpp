@@ -78,7 +78,7 @@ void ProportionalTreemapView::refreshTexts()
 
 bool ProportionalTreemapView::event(QEvent* event)
 {
-    if (OverviewStyle::isEnvironmentChange(event))
+    if (OverviewStyle::environmentMayHaveChanged(event))
         refreshTexts();
     return CardSurface::event(event);
 }

@@ -219,7 +219,7 @@ void SafeCautionChartCard::refreshTexts()
 
 bool SafeCautionChartCard::event(QEvent* event)
 {
-    if (OverviewStyle::isEnvironmentChange(event)) {
+    if (OverviewStyle::environmentMayHaveChanged(event)) {
         refreshTexts();
         refreshRows();
     }

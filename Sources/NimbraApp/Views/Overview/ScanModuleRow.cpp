@@ -143,7 +143,7 @@ void ScanModuleRow::paintEvent(QPaintEvent*)
 
 bool ScanModuleRow::event(QEvent* event)
 {
-    if (OverviewStyle::isEnvironmentChange(event))
+    if (OverviewStyle::environmentMayHaveChanged(event))
         refresh();
     return QWidget::event(event);
 }

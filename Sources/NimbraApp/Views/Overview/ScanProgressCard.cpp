@@ -307,7 +307,7 @@ bool ScanProgressCard::event(QEvent* event)
         refreshPulse();
         break;
     default:
-        if (OverviewStyle::isEnvironmentChange(event)) {
+        if (OverviewStyle::environmentMayHaveChanged(event)) {
             refresh();
             refreshPulse();
         }

@@ -141,7 +141,7 @@ void StartupVolumeStrip::paintEvent(QPaintEvent*)
 
 bool StartupVolumeStrip::event(QEvent* event)
 {
-    if (OverviewStyle::isEnvironmentChange(event))
+    if (OverviewStyle::environmentMayHaveChanged(event))
         refresh();
     return QWidget::event(event);
 }

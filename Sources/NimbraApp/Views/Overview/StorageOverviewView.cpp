@@ -10,7 +10,6 @@
 #include "NimbraApp/Views/Overview/DonutRingView.h"
 #include "NimbraApp/Views/Overview/FittingArrangement.h"
 #include "NimbraApp/Views/Overview/HoveredCategoryState.h"
-#include "NimbraApp/Views/Overview/OverviewStoreQueries.h"
 #include "NimbraApp/Views/Overview/OverviewStyle.h"
 #include "NimbraApp/Views/Overview/SafeCautionChartCard.h"
 #include "NimbraApp/Views/Overview/StorageLegendRow.h"
@@ -241,7 +240,7 @@ void StorageOverviewView::refreshButtons()
     selectSafe_->setText(StorageOverviewModel::selectSafeTitle(language));
     selectSafe_->setEnabled(
         StorageOverviewModel::selectSafeEnabled(store_->isScanning(), store_->isCleaning(), store_->safeReclaimableBytes()));
-    const bool canClean = OverviewStoreQueries::canExecuteCleanup(*store_);
+    const bool canClean = store_->canExecuteCleanup(std::nullopt);
     review_->setText(StorageOverviewModel::cleanTitle(canClean, store_->executableBytes(std::nullopt), language));
     review_->setEnabled(canClean);
     selectSafe_->updateGeometry();
@@ -257,6 +256,8 @@ std::vector<StorageLegendRow*> StorageOverviewView::legendRows() const
             ordered.push_back(row);
     return ordered;
 }
+
+std::vector<QWidget*> StorageOverviewView::cards() const { return {breakdown_, chart_}; }
 
 QString StorageOverviewView::categoryBadgeText() const { return countBadge_->text(); }
 
@@ -275,7 +276,7 @@ bool StorageOverviewView::bottomBarOnOneLine() const { return bottomBar_->isWide
 
 bool StorageOverviewView::event(QEvent* event)
 {
-    if (OverviewStyle::isEnvironmentChange(event))
+    if (OverviewStyle::environmentMayHaveChanged(event))
         refresh();
     return QWidget::event(event);
 }

@@ -46,6 +46,8 @@ public:
     [[nodiscard]] HoveredCategoryState* hovered() const { return hovered_; }
     [[nodiscard]] DonutRingView* donut() const { return donut_; }
     [[nodiscard]] SafeCautionChartCard* chart() const { return chart_; }
+    // The breakdown card and the chart card.
+    [[nodiscard]] std::vector<QWidget*> cards() const;
     [[nodiscard]] std::vector<StorageLegendRow*> legendRows() const;
     [[nodiscard]] QString categoryBadgeText() const;
     [[nodiscard]] QStringList pillTexts() const;

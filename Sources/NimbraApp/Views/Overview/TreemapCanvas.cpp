@@ -214,7 +214,7 @@ void TreemapCanvas::keyPressEvent(QKeyEvent* event)
 
 bool TreemapCanvas::event(QEvent* event)
 {
-    if (OverviewStyle::isEnvironmentChange(event)) {
+    if (OverviewStyle::environmentMayHaveChanged(event)) {
         setAccessibleName(TreemapDescriptions::accessibilityContainerLabel(OverviewStyle::language(this)));
         update();
     }

@@ -167,7 +167,7 @@ void TreemapTooltip::paintEvent(QPaintEvent*)
 
 bool TreemapTooltip::event(QEvent* event)
 {
-    if (OverviewStyle::isEnvironmentChange(event)) {
+    if (OverviewStyle::environmentMayHaveChanged(event)) {
         resizeToCard();
         update();
     }
