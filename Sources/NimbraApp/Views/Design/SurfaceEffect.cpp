@@ -3,22 +3,6 @@
 #include "NimbraApp/Views/Design/SurfacePainter.h"
 
 #include <QPainter>
-#include <algorithm>
-#include <QWidget>
-
-namespace {
-
-// Whether a widget below the surface draws through an effect of its own (a button on a card).
-bool holdsEffects(const QObject* surface)
-{
-    const auto* widget = qobject_cast<const QWidget*>(surface);
-    if (widget == nullptr)
-        return false;
-    const QList<QWidget*> descendants = widget->findChildren<QWidget*>();
-    return std::any_of(descendants.begin(), descendants.end(), [](const QWidget* w) { return w->graphicsEffect() != nullptr; });
-}
-
-} // namespace
 
 SurfaceEffect::SurfaceEffect(SurfaceShape shape, QObject* parent) : QGraphicsEffect(parent), shape_(shape) {}
 
@@ -70,9 +54,7 @@ void SurfaceEffect::draw(QPainter* painter)
     if (opacity_ <= 0)
         return;
     const QRectF bounds = sourceBoundingRect(Qt::LogicalCoordinates);
-    // An effect below this one can only draw into a picture of the surface: drawn straight onto
-    // the window, it would need a second painter on the same device and stay blank.
-    if (opacity_ == 1 && scale_ == 1 && !holdsEffects(parent())) {
+    if (opacity_ == 1 && scale_ == 1) {
         SurfacePainter::paintShadow(*painter, shape_, bounds, shadowColor_, shadowRadius_, shadowOffset_);
         drawSource(painter);
         return;
