@@ -25,6 +25,12 @@ BannerStack::BannerStack(CleanerStore* store, std::function<void()> onReview, QW
     refresh();
 }
 
+void BannerStack::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    OverviewStyle::refreshFromEnvironment(this);
+}
+
 void BannerStack::refresh()
 {
     const ScanProgress& progress = store_->scanProgress();

@@ -24,6 +24,9 @@ public:
     [[nodiscard]] FullDiskAccessBanner* fullDiskAccessBanner() const { return fullDiskAccess_; }
     [[nodiscard]] PartialScanNote* partialScanNote() const { return partialScan_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void refresh();
 

@@ -44,6 +44,7 @@ OverviewDashboard::OverviewDashboard(CleanerStore* store, OverviewActions action
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
     scroll_->setWidget(makeResults());
+    results_->setAutoFillBackground(false); // the window's backdrop shows through
     screens_->addWidget(welcome_);
     screens_->addWidget(scroll_);
 
@@ -60,7 +61,8 @@ OverviewDashboard::OverviewDashboard(CleanerStore* store, OverviewActions action
 QWidget* OverviewDashboard::makeResults()
 {
     results_ = new QWidget;
-    results_->setAutoFillBackground(false);
+    // The scroll area makes the stack at least as tall as the visible area (so a short dashboard
+    // fills it exactly, its content at the top) and lets a long one scroll.
     auto* stack = OverviewStyle::column(results_, 16);
     stack->setContentsMargins(22, 16, 22, 16);
     scanCard_ = new ScanProgressCard(store_->scanProgress(), results_);
@@ -163,8 +165,6 @@ void OverviewDashboard::applyGeometry()
     storage_->setWide(geometry.wide);
     if (rearrange)
         arrangeRowTwo();
-    // A short dashboard fills the visible height exactly; a long one scrolls.
-    results_->setMinimumHeight(static_cast<int>(geometry.minContentHeight) + 32);
 }
 
 void OverviewDashboard::resizeEvent(QResizeEvent* event)
@@ -176,6 +176,7 @@ void OverviewDashboard::resizeEvent(QResizeEvent* event)
 void OverviewDashboard::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    OverviewStyle::refreshFromEnvironment(this);
     if (store_)
         store_->refreshHardwareHealth(false);
 }

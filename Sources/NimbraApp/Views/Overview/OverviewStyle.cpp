@@ -4,7 +4,9 @@
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 
 #include <QBoxLayout>
+#include <QCoreApplication>
 #include <QLabel>
+#include <QPointer>
 
 namespace OverviewStyle {
 
@@ -58,6 +60,20 @@ bool reduceTransparency(const QWidget* widget) { return DesignEnvironment::of(wi
 bool environmentMayHaveChanged(const QEvent* event)
 {
     return event->type() == DesignEnvironment::changeEventType() || event->type() == QEvent::Polish;
+}
+
+void refreshFromEnvironment(QWidget* root)
+{
+    // A widget's refresh may replace widgets below it, so each is checked before it is told.
+    QList<QPointer<QWidget>> widgets{root};
+    for (QWidget* widget : root->findChildren<QWidget*>())
+        widgets.append(widget);
+    for (const QPointer<QWidget>& widget : widgets) {
+        if (!widget)
+            continue;
+        QEvent event(DesignEnvironment::changeEventType());
+        QCoreApplication::sendEvent(widget, &event);
+    }
 }
 
 QFont font(AppFont::TextStyle style, QFont::Weight weight) { return AppFont::font(style, weight); }

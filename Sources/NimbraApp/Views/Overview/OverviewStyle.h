@@ -32,6 +32,10 @@ namespace OverviewStyle {
 // window sees its environment only then.
 [[nodiscard]] bool environmentMayHaveChanged(const QEvent* event);
 
+// Lets `root` and every widget below it read their environment again (sends them the design
+// environment's change event). For screens built before they were placed in their window.
+void refreshFromEnvironment(QWidget* root);
+
 // The style's font; monospaced digits come with the interface family's tabular figures.
 [[nodiscard]] QFont font(AppFont::TextStyle style, QFont::Weight weight = QFont::Normal);
 

@@ -53,8 +53,8 @@ OverviewWelcomeView::OverviewWelcomeView(CleanerStore* store, OverviewSources so
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
     page_ = new QWidget;
-    page_->setAutoFillBackground(false);
     scroll_->setWidget(page_);
+    page_->setAutoFillBackground(false); // the window's backdrop shows through
     auto* outer = OverviewStyle::column(this, 0);
     outer->addWidget(scroll_);
 
@@ -93,9 +93,13 @@ QWidget* OverviewWelcomeView::makeScanSection()
         if (store_ && store_->scanTask())
             store_->scanTask()->cancel();
     });
-    column->addWidget(scanCard_, 0, Qt::AlignHCenter);
+    // The card takes the width up to its maximum, centred.
+    auto* centred = OverviewStyle::row(0);
+    centred->addStretch(1);
+    centred->addWidget(scanCard_, 1000);
+    centred->addStretch(1);
+    column->addLayout(centred);
     column->addWidget(stop_, 0, Qt::AlignHCenter);
-    scanCard_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
     return section;
 }
 
@@ -209,6 +213,7 @@ void OverviewWelcomeView::arrange()
     wide_ = OverviewWelcomeModel::geometry(QSizeF(size())).wide;
     initialScanShown_ = initialScan;
     delete page_->layout();
+    // The scroll area keeps the page at least as tall as the viewport.
     auto* page = OverviewStyle::column(page_, 16);
     page->setContentsMargins(22, 16, 22, 16);
     scanSection_->setVisible(initialScan);
@@ -246,7 +251,6 @@ void OverviewWelcomeView::applyGeometry()
         rightColumn_->setMinimumWidth(0);
         rightColumn_->setMaximumWidth(QWIDGETSIZE_MAX);
     }
-    page_->setMinimumHeight(height());
 }
 
 void OverviewWelcomeView::resizeEvent(QResizeEvent* event)
