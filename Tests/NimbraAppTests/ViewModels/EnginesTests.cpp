@@ -149,7 +149,7 @@ TEST(CleanupOptions, QuitHandlerPassesTheHostAnswerThrough)
     EXPECT_FALSE(handler());
 }
 
-TEST(CleanerServices, LiveRecordStartsNothingAndAnswersUnavailableHonestly)
+TEST(CleanerServices, LiveRecordStartsNothingAndReadsTheSystemHonestly)
 {
     auto options = CleanerServices::liveOptions();
     options.home = FileURL::fromPath("/home/someone");
@@ -157,8 +157,8 @@ TEST(CleanerServices, LiveRecordStartsNothingAndAnswersUnavailableHonestly)
     EXPECT_EQ(services.home, options.home);
     EXPECT_EQ(services.scanSteps.size(), 12u);
     EXPECT_FALSE(services.scanTrash) << "without the cache cleaner no Trash refresh may run";
-    EXPECT_FALSE(services.volumeSnapshot());
-    EXPECT_EQ(services.fullDiskAccess(), FullDiskAccessStatus::indeterminate);
+    EXPECT_FALSE(services.volumeSnapshot()) << "a volume that cannot be read gives no figures";
+    EXPECT_EQ(services.fullDiskAccess(), FullDiskAccessStatus::granted) << "there is no such gate here";
     EXPECT_EQ(services.detectDeveloperEnvironment({}), DetectedDeveloperEnvironment::none());
     EXPECT_FALSE(services.loadInstalledApps);
     EXPECT_FALSE(services.hardwareHealth);
