@@ -10,6 +10,7 @@
 
 class AnimatedSegmentBar;
 class CapsuleLabel;
+class ElidedLabel;
 class FittingArrangement;
 class QLabel;
 
@@ -38,7 +39,7 @@ private:
     VolumeSpaceSnapshot volume_;
     bool isLow_;
     VolumeIdentity identity_;
-    QLabel* readiness_;
+    ElidedLabel* readiness_;
     CapsuleLabel* lowBadge_;
     std::array<QWidget*, 3> columns_{};
     QWidget* total_;
