@@ -1,5 +1,6 @@
 #include "NimbraApp/Views/Overview/OverviewDashboard.h"
 
+#include "NimbraApp/Platform/VolumeIdentityProbe.h"
 #include "NimbraApp/ViewModels/CleanerStore.h"
 #include "NimbraApp/Views/Design/DockerNoteCard.h"
 #include "NimbraApp/Views/Design/StaggeredAppearModifier.h"
@@ -33,6 +34,10 @@ OverviewDashboardModel::StoreState stateOf(const CleanerStore& store)
 OverviewDashboard::OverviewDashboard(CleanerStore* store, OverviewActions actions, OverviewSources sources, QWidget* parent)
     : QWidget(parent), store_(store), actions_(std::move(actions)), sources_(std::move(sources))
 {
+    if (!sources_.volumeIdentity) {
+        const QString home = store_->services().home.path();
+        sources_.volumeIdentity = home.isEmpty() ? VolumeIdentityProbe::probe() : VolumeIdentityProbe::probe(home);
+    }
     screens_ = new QStackedLayout(this);
     welcome_ = new OverviewWelcomeView(store_, sources_, [this] { openApps(); }, [this] {
         if (actions_.onOpenSettings)
@@ -71,7 +76,7 @@ QWidget* OverviewDashboard::makeResults()
         if (actions_.onOpen)
             actions_.onOpen(kind, std::nullopt);
     };
-    storage_ = new StorageOverviewView(store_, sources_.volumeIdentity, true, openKind, [this] {
+    storage_ = new StorageOverviewView(store_, *sources_.volumeIdentity, true, openKind, [this] {
         if (actions_.onReview)
             actions_.onReview();
     }, results_);

@@ -23,8 +23,9 @@ struct OverviewActions {
 
 // What the overview reads beyond the store, each optional.
 struct OverviewSources {
-    // The volume that holds the home folder, read once by the caller (VolumeIdentityProbe).
-    VolumeIdentity volumeIdentity = VolumeIdentity::fromMount(QString(), QStringLiteral("/"), QString());
+    // The volume that holds the home folder. Unset: the overview reads it once, when it is made,
+    // from the mount table (VolumeIdentityProbe) for the store's home folder.
+    std::optional<VolumeIdentity> volumeIdentity;
     // Builds the hardware-health card for these options; the card belongs to the caller's type but
     // is owned by the overview (re-made when the options change). Unset: the card's place stays
     // empty.

@@ -1,5 +1,6 @@
 #include "NimbraApp/Views/Overview/OverviewWelcomeView.h"
 
+#include "NimbraApp/Platform/VolumeIdentityProbe.h"
 #include "NimbraApp/ViewModels/CleanerStore.h"
 #include "NimbraApp/Views/Design/GlassPanel.h"
 #include "NimbraApp/Views/Design/GlassPillButton.h"
@@ -47,6 +48,10 @@ OverviewWelcomeView::OverviewWelcomeView(CleanerStore* store, OverviewSources so
     : QWidget(parent), store_(store), sources_(std::move(sources)), onOpenApps_(std::move(onOpenApps)),
       onOpenSettings_(std::move(onOpenSettings))
 {
+    if (!sources_.volumeIdentity) {
+        const QString home = store_->services().home.path();
+        sources_.volumeIdentity = home.isEmpty() ? VolumeIdentityProbe::probe() : VolumeIdentityProbe::probe(home);
+    }
     scroll_ = new QScrollArea(this);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
@@ -62,7 +67,7 @@ OverviewWelcomeView::OverviewWelcomeView(CleanerStore* store, OverviewSources so
     editorial_ = makeEditorialCard();
     rightColumn_ = new QWidget(page_);
     auto* right = OverviewStyle::column(rightColumn_, 16);
-    quickAccess_ = new QuickAccessSafetyCard(store_, sources_.volumeIdentity, sources_.installedApps, onOpenApps_, onOpenSettings_,
+    quickAccess_ = new QuickAccessSafetyCard(store_, *sources_.volumeIdentity, sources_.installedApps, onOpenApps_, onOpenSettings_,
                                              rightColumn_);
     right->addWidget(quickAccess_);
     right->addStretch(1);
@@ -153,7 +158,7 @@ void OverviewWelcomeView::refresh()
     const std::vector<CleanupCategoryKind> developer = store_->visibleDeveloperCategories();
     const OverviewWelcomeModel::Hero hero = OverviewWelcomeModel::hero(flags_.isEmptyDone, flags_.isCancelledEmpty);
     const OverviewWelcomeModel::HeroTexts texts =
-        OverviewWelcomeModel::heroTexts(hero, !developer.empty(), store_->volume(), sources_.volumeIdentity, language);
+        OverviewWelcomeModel::heroTexts(hero, !developer.empty(), store_->volume(), *sources_.volumeIdentity, language);
     const QColor tint = OverviewStyle::color(texts.tint);
     emblem_->setEmblem(texts.emblemSymbol, tint);
     badge_->setLook(badgeLook(tint, OverviewStyle::increasedContrast(this)));
@@ -183,7 +188,7 @@ void OverviewWelcomeView::refreshFooter()
         return;
     }
     if (footer_ == nullptr) {
-        footer_ = new WelcomeCapacityFooter(*store_->volume(), store_->isLowOnDisk(), sources_.volumeIdentity, editorial_);
+        footer_ = new WelcomeCapacityFooter(*store_->volume(), store_->isLowOnDisk(), *sources_.volumeIdentity, editorial_);
         editorial_->layout()->addWidget(footer_);
         return;
     }

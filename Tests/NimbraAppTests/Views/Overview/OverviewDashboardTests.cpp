@@ -2,6 +2,7 @@
 #include "NimbraAppTests/Views/Overview/OverviewStoreFixture.h"
 #include "NimbraAppTests/Views/Overview/OverviewTestSupport.h"
 
+#include "NimbraApp/Platform/VolumeIdentityProbe.h"
 #include "NimbraApp/Views/Design/CardSurface.h"
 #include "NimbraApp/Views/Design/DockerNoteCard.h"
 #include "NimbraApp/Views/Design/GlassPillButton.h"
@@ -197,7 +198,8 @@ TEST(OverviewDashboard, WelcomeCardsOpenTheUninstallerAndTheSettings)
     welcome->secondaryButton()->click();
     EXPECT_EQ(host.opened, (std::vector<Opened>{{K::appUninstaller, std::nullopt}}));
     EXPECT_EQ(host.settings, 2);
-    EXPECT_EQ(welcome->quickAccessCard()->volumeTagText(), QStringLiteral("Local")) << "the fixture volume's type is unknown";
+    const VolumeIdentity probed = VolumeIdentityProbe::probe(fixture->services().home.path());
+    EXPECT_EQ(welcome->quickAccessCard()->volumeTagText(), probed.localTag(AppLanguage::english)) << "the real volume by default";
 }
 
 TEST(OverviewDashboard, ACleanupThatEmptiesEverythingShowsTheCompleteHero)
