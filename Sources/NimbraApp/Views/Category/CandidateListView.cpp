@@ -1,5 +1,6 @@
 #include "NimbraApp/Views/Category/CandidateListView.h"
 
+#include "NimbraApp/Views/Category/CandidateListAccessible.h"
 #include "NimbraApp/Views/Category/CandidateListModel.h"
 #include "NimbraApp/Views/Category/CandidateRowDelegate.h"
 #include "NimbraApp/Views/Category/CautionBadgePopover.h"
@@ -122,6 +123,7 @@ private:
 
 CandidateListView::CandidateListView(QWidget* parent) : QListView(parent), delegate_(new CandidateRowDelegate(this))
 {
+    CandidateListAccessible::installFactory();
     setItemDelegate(delegate_);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
