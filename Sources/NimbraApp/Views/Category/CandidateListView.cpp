@@ -9,7 +9,8 @@
 #include "NimbraApp/Views/Design/SymbolCatalog.h"
 
 #include <QContextMenuEvent>
-#include <QGraphicsOpacityEffect>
+#include <QHoverEvent>
+#include <QPainter>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTimer>
@@ -18,6 +19,27 @@
 namespace {
 
 constexpr int footerPadding = 12;
+
+// White laid over a panel that is fading in; coverage 1 hides it, 0 shows it fully.
+class FadeCover : public QWidget {
+public:
+    explicit FadeCover(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+    void setCoverage(double coverage)
+    {
+        coverage_ = coverage;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor::fromRgbF(1, 1, 1, coverage_));
+    }
+
+private:
+    double coverage_ = 1;
+};
 
 // Holds one row's details panel under the row's summary line. The host covers the whole row (the
 // view places it there) but its mask is the panel alone, so the row's own painting and clicks on
@@ -44,28 +66,31 @@ public:
         return panel;
     }
 
+    // Fades the panel in from the row's background while it slides down into place. The fade is
+    // a cover drawn over the panel: an opacity effect on a panel holding text views would make
+    // Qt paint those twice.
     void appear(bool reduceMotion)
     {
         if (reduceMotion || panel_ == nullptr)
             return;
-        auto* effect = new QGraphicsOpacityEffect(panel_);
-        effect->setOpacity(0);
-        panel_->setGraphicsEffect(effect);
+        auto* cover = new FadeCover(this);
+        cover->setGeometry(panel_->geometry());
+        cover->show();
+        cover->raise();
         auto* animation = new QVariantAnimation(this);
         animation->setStartValue(0.0);
         animation->setEndValue(1.0);
         animation->setDuration(AppMotion::snappy.durationMilliseconds());
-        connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        connect(animation, &QVariantAnimation::valueChanged, this, [this, cover](const QVariant& value) {
             const double p = AppMotion::progress(AppMotion::snappy, value.toDouble());
             slide_ = (1.0 - p) * -10.0;
-            if (panel_ != nullptr && panel_->graphicsEffect() != nullptr)
-                static_cast<QGraphicsOpacityEffect*>(panel_->graphicsEffect())->setOpacity(std::clamp(p, 0.0, 1.0));
+            cover->setCoverage(std::clamp(1.0 - p, 0.0, 1.0));
             place();
+            cover->setGeometry(panel_ != nullptr ? panel_->geometry() : QRect());
         });
-        connect(animation, &QVariantAnimation::finished, this, [this] {
+        connect(animation, &QVariantAnimation::finished, this, [this, cover] {
             slide_ = 0;
-            if (panel_ != nullptr)
-                panel_->setGraphicsEffect(nullptr);
+            cover->deleteLater();
             place();
         });
         animation->start(QAbstractAnimation::DeleteWhenStopped);
@@ -129,7 +154,7 @@ CandidateListView::CandidateListView(QWidget* parent) : QListView(parent), deleg
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setResizeMode(QListView::Adjust);
     setUniformItemSizes(false);
     setFrameShape(QFrame::NoFrame);
@@ -149,6 +174,7 @@ void CandidateListView::setCandidateModel(CandidateListModel* model)
     model_ = model;
     setModel(model);
     // Panels and the footer outlive a reset: the view would delete them with their hosts.
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { hoveredRow_ = -1; });
     connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         for (const auto& panel : std::as_const(panels_)) {
             if (panel != nullptr) {
@@ -371,7 +397,27 @@ void CandidateListView::placeDetailPanels()
 
 bool CandidateListView::viewportEvent(QEvent* event)
 {
-    if (event->type() == QEvent::HoverLeave || event->type() == QEvent::Leave)
-        viewport()->update();
+    switch (event->type()) {
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+        setHoveredRow(indexAt(static_cast<QHoverEvent*>(event)->position().toPoint()).row());
+        break;
+    case QEvent::HoverLeave:
+    case QEvent::Leave: setHoveredRow(-1); break;
+    default: break;
+    }
     return QListView::viewportEvent(event);
+}
+
+void CandidateListView::setHoveredRow(int row)
+{
+    if (model_ != nullptr && model_->isFooter(row))
+        row = -1;
+    if (row == hoveredRow_)
+        return;
+    for (int changed : {hoveredRow_, row}) {
+        if (changed >= 0 && model_ != nullptr && changed < model_->rowCount())
+            viewport()->update(visualRect(model_->index(changed)));
+    }
+    hoveredRow_ = row;
 }

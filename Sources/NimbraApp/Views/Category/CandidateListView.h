@@ -46,6 +46,10 @@ public:
     void animateChevron(const QUuid& id, bool expanded);
     [[nodiscard]] AccessibilitySettings accessibility() const;
 
+    // The row under the pointer, or -1.
+    [[nodiscard]] int hoveredRow() const { return hoveredRow_; }
+    void setHoveredRow(int row);
+
     void scrollToCentre(int row);
     // Opens the row's context menu at a point of the viewport.
     void showRowMenu(int row, const QPoint& viewportPoint);
@@ -79,4 +83,5 @@ private:
     QPointer<QWidget> footerHost_;
     QHash<QUuid, QVariantAnimation*> chevrons_;
     QPointer<QWidget> popover_;
+    int hoveredRow_ = -1;
 };

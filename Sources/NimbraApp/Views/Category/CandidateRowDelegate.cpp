@@ -99,7 +99,7 @@ void CandidateRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
                                  option.rect.width() - CandidateRowLayout::separatorInset, 1),
                           separatorColour(settings));
     }
-    const bool hovered = option.state & QStyle::State_MouseOver;
+    const bool hovered = view_->hoveredRow() == row;
     const CandidateRowModel& rowModel = model->rowModel(row);
     const CandidateRowLook look = CandidateRowLook::make(rowModel, model->rowState(row), hovered, settings, model->language());
     const CandidateRowLayout layout = layoutFor(option.rect, row);
@@ -237,7 +237,7 @@ bool CandidateRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const
     if (!same)
         return false;
     const CandidateRowLook::State state = model->rowState(row);
-    const bool hovered = option.state & QStyle::State_MouseOver;
+    const bool hovered = view_->hoveredRow() == row;
     switch (part) {
     case Part::checkbox:
     case Part::line:

@@ -73,6 +73,7 @@ CandidateRowExpandedDetailView::CandidateRowExpandedDetailView(const CandidateRo
     fitting->setContentsMargins(0, 2, 0, 0);
     footer_ = new StyledLabel(AppFont::TextStyle::caption2, QFont::Normal, ThemeSurface::secondaryText(), footerBar);
     footer_->setWrapping(true);
+    footer_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     footer_->setFullText(footer(model_, language));
     auto* actions = new QWidget(footerBar);
     auto* actionRow = new QHBoxLayout(actions);

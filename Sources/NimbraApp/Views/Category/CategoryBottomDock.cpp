@@ -48,7 +48,7 @@ CategoryBottomDock::CategoryBottomDock(QWidget* parent) : GlassChromePanel(Surfa
     layout_->setContentsMargins(16, 12, 16, 12);
     layout_->addWidget(texts);
     layout_->addWidget(buttons);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 

@@ -41,7 +41,7 @@ void CategoryDetailView::refreshRows()
         if (warnings.isEmpty()) {
             list->setFooterWidget(nullptr);
         } else if (disclosure == nullptr || disclosure->warnings() != warnings) {
-            auto* fresh = new WarningsDisclosure(warnings);
+            auto* fresh = new WarningsDisclosure(warnings, list);
             list->setFooterWidget(fresh);
         }
         model_->setLanguage(language());

@@ -14,9 +14,9 @@
 
 namespace {
 
-constexpr int minimumWidth = 160;
-constexpr int maximumWidth = 260;
-constexpr int minimumHeight = 30;
+constexpr int fieldMinimumWidth = 160;
+constexpr int fieldMaximumWidth = 260;
+constexpr int fieldMinimumHeight = 30;
 
 class ClearButton : public QAbstractButton {
 public:
@@ -62,8 +62,8 @@ CategorySearchField::CategorySearchField(QWidget* parent) : QWidget(parent)
     clear_->setSizePolicy(keep);
     row->addWidget(clear_);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    setMinimumWidth(minimumWidth);
-    setMaximumWidth(maximumWidth);
+    setMinimumWidth(fieldMinimumWidth);
+    setMaximumWidth(fieldMaximumWidth);
 
     connect(editor_, &QLineEdit::textEdited, this, [this](const QString& text) {
         refreshClear();
@@ -97,12 +97,12 @@ void CategorySearchField::refreshClear() { clear_->setVisible(!editor_->text().i
 
 QSize CategorySearchField::sizeHint() const
 {
-    return {maximumWidth, std::max(minimumHeight, layout()->sizeHint().height())};
+    return {fieldMaximumWidth, std::max(fieldMinimumHeight, layout()->sizeHint().height())};
 }
 
 QSize CategorySearchField::minimumSizeHint() const
 {
-    return {minimumWidth, std::max(minimumHeight, layout()->minimumSize().height())};
+    return {fieldMinimumWidth, std::max(fieldMinimumHeight, layout()->minimumSize().height())};
 }
 
 void CategorySearchField::paintEvent(QPaintEvent*)

@@ -49,7 +49,7 @@ CategoryToolbarView::CategoryToolbarView(QWidget* parent)
     layout_->addWidget(search_);
     layout_->addWidget(sort_);
     layout_->addWidget(selectAll_);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 

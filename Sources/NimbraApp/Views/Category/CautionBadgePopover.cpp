@@ -51,6 +51,8 @@ QWidget* CautionBadgePopover::forBadge(const std::optional<QString>& detail, boo
     return new CautionBadgePopover(detail, isPermanent, DesignEnvironment::of(parent).language, parent);
 }
 
+QSize CautionBadgePopover::sizeHint() const { return {fixedWidth, layout()->totalHeightForWidth(fixedWidth)}; }
+
 QString CautionBadgePopover::titleText() const { return title_->fullText(); }
 
 std::optional<QString> CautionBadgePopover::noteText() const

@@ -28,6 +28,9 @@ public:
 
     static constexpr int fixedWidth = 284;
 
+    // Always 284 wide and as tall as the wrapped texts need.
+    [[nodiscard]] QSize sizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

@@ -16,8 +16,8 @@ constexpr int pillSpacing = 3;
 constexpr int contentSpacing = 5;
 constexpr int horizontalPadding = 11;
 constexpr int verticalPadding = 5;
-constexpr int minimumWidth = 44;
-constexpr int minimumHeight = 28;
+constexpr int pillMinimumWidth = 44;
+constexpr int pillMinimumHeight = 28;
 
 QFont titleFont(bool selected)
 {
@@ -57,7 +57,7 @@ QSize FilterPill::sizeHint() const
     const int width = title.horizontalAdvance(pill_.title) + contentSpacing + count.horizontalAdvance(pill_.countText)
                       + 2 * horizontalPadding;
     const int height = std::max(title.height(), count.height()) + 2 * verticalPadding;
-    return {std::max(width, minimumWidth), std::max(height, minimumHeight)};
+    return {std::max(width, pillMinimumWidth), std::max(height, pillMinimumHeight)};
 }
 
 void FilterPill::paintEvent(QPaintEvent*)

@@ -11,7 +11,6 @@ RoundedBox::RoundedBox(qreal cornerRadius, const QMargins& insets, int spacing, 
 {
     column_->setContentsMargins(insets);
     column_->setSpacing(spacing);
-    column_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
 }
 
 void RoundedBox::setColours(const QColor& fill, const QColor& border, qreal borderWidth)

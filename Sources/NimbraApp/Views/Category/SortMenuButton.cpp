@@ -15,7 +15,7 @@ namespace {
 constexpr int horizontalPadding = 11;
 constexpr int verticalPadding = 5;
 constexpr int iconSpacing = 5;
-constexpr int minimumHeight = 30;
+constexpr int buttonMinimumHeight = 30;
 
 int iconSide() { return AppFont::pixelSize(AppFont::TextStyle::caption) + 3; }
 
@@ -55,7 +55,7 @@ QSize SortMenuButton::sizeHint() const
 {
     const QFontMetrics metrics(font());
     const int width = iconSide() + iconSpacing + metrics.horizontalAdvance(text()) + 2 * horizontalPadding;
-    return {width, std::max(minimumHeight, metrics.height() + 2 * verticalPadding)};
+    return {width, std::max(buttonMinimumHeight, metrics.height() + 2 * verticalPadding)};
 }
 
 void SortMenuButton::paintEvent(QPaintEvent*)

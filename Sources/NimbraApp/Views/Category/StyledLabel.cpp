@@ -30,7 +30,7 @@ void StyledLabel::setElideMode(Qt::TextElideMode mode)
 {
     elide_ = mode;
     if (mode != Qt::ElideNone)
-        setSizePolicy(QSizePolicy::Ignored, sizePolicy().verticalPolicy());
+        setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
     applyElision();
 }
 
@@ -50,6 +50,13 @@ void StyledLabel::setFullText(const QString& text)
 
 QSize StyledLabel::sizeHint() const
 {
+    if (wordWrap()) {
+        // The ideal width of a wrapping label is its text on one line; the height follows the
+        // width it is given.
+        const QSize line = fontMetrics().size(0, fullText_);
+        const QMargins margins = contentsMargins();
+        return {line.width() + margins.left() + margins.right(), line.height() + margins.top() + margins.bottom()};
+    }
     if (elide_ == Qt::ElideNone)
         return QLabel::sizeHint();
     const QSize text = fontMetrics().size(Qt::TextSingleLine, fullText_);

@@ -22,7 +22,8 @@ public:
     void setFullText(const QString& text);
     [[nodiscard]] const QString& fullText() const { return fullText_; }
 
-    // One-line eliding labels ask for their whole text but accept any width.
+    // Labels ask for their whole text on one line; eliding labels accept any width, wrapping
+    // labels any width down to their longest word.
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
 

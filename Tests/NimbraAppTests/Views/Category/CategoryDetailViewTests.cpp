@@ -143,8 +143,8 @@ TEST_F(CategoryScreenTest, MessagesWhenTheFilterOrTheSearchHidesEverything)
     EXPECT_EQ(screen->contentCase(), Case::table);
     EXPECT_EQ(screen->toolbar()->searchField()->text(), QString());
 
-    auto empty = shown(K::trash);
-    fixture.store->setCategories({makeSummary(K::trash, {}, {QStringLiteral("Cannot read /x: denied")})});
+    auto empty = shown(K::appLogs);
+    fixture.store->setCategories({makeSummary(K::appLogs, {}, {QStringLiteral("Cannot read /x: denied")})});
     finishTurn();
     EXPECT_EQ(empty->contentCase(), Case::emptyCategory);
     EXPECT_EQ(empty->messageView()->content().warnings, QStringList{QStringLiteral("Cannot read /x: denied")});
@@ -285,19 +285,22 @@ TEST_F(CategoryScreenTest, LanguageSwitchChangesEveryText)
 
 TEST_F(CategoryScreenTest, TheTrashScreenRefreshesTheTrashEachTimeItIsShown)
 {
+    const auto waitFor = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 300 && !done(); ++i)
+            DesignTest::spin(10);
+        finishTurn();
+        return done();
+    };
     auto caches = shown(K::appCaches);
     DesignTest::spin(50);
     EXPECT_EQ(*fixture.trashScans, 0);
     auto trash = shown(K::trash);
-    EXPECT_TRUE(fixture.store->isRefreshingTrash() || *fixture.trashScans == 1);
+    ASSERT_TRUE(waitFor([&] { return fixture.store->isRefreshingTrash(); }));
     EXPECT_EQ(trash->contentCase(), Case::scanning) << "the refresh runs while the Trash has no rows";
-    for (int i = 0; i < 100 && fixture.store->isRefreshingTrash(); ++i)
-        DesignTest::spin(10);
+    ASSERT_TRUE(waitFor([&] { return !fixture.store->isRefreshingTrash(); }));
     EXPECT_EQ(*fixture.trashScans, 1);
     EXPECT_EQ(trash->contentCase(), Case::emptyCategory);
     trash->hide();
     trash->show();
-    for (int i = 0; i < 100 && *fixture.trashScans < 2; ++i)
-        DesignTest::spin(10);
-    EXPECT_EQ(*fixture.trashScans, 2);
+    EXPECT_TRUE(waitFor([&] { return *fixture.trashScans == 2; }));
 }

@@ -121,6 +121,10 @@ TEST_F(CategoryGallery, RendersTheScreenInItsStates)
             save(*narrow, QStringLiteral("narrow-focused") + suffix);
         }
         {
+            auto tight = stage(K::appCaches, {520, 760});
+            save(*tight, QStringLiteral("tight") + suffix);
+        }
+        {
             fixture.store->setFilter(CategoryFilter::safe);
             finishTurn();
             auto large = stage(K::largeFiles);
