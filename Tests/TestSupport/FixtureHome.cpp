@@ -1,5 +1,6 @@
 #include "TestSupport/FixtureHome.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include <gtest/gtest.h>
@@ -10,7 +11,9 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -70,9 +73,21 @@ void removeTreeAt(int parentFd, const char* name)
 
 } // namespace
 
-FixtureHome::FixtureHome()
+namespace {
+
+QString templateFor(FixtureHome::Placement placement)
+{
+    if (placement == FixtureHome::Placement::besideExecutable)
+        return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("fixture-XXXXXX"));
+    return QDir(QDir::tempPath()).filePath(QStringLiteral("fixture-XXXXXX"));
+}
+
+} // namespace
+
+FixtureHome::FixtureHome(Placement placement) : dir_(templateFor(placement))
 {
     check(dir_.isValid(), "temporary folder");
+    path_ = QDir(dir_.path()).canonicalPath();
 }
 
 FixtureHome::~FixtureHome()
@@ -85,7 +100,7 @@ FixtureHome::~FixtureHome()
 
 QString FixtureHome::path() const
 {
-    return dir_.path();
+    return path_;
 }
 
 void FixtureHome::ensureParent(const std::string& nativePath)
@@ -214,4 +229,29 @@ void FixtureHome::setModified(const QString& relative, std::time_t when)
 void FixtureHome::setModifiedDaysAgo(const QString& relative, double days)
 {
     setModified(relative, std::time(nullptr) - std::time_t(days * 86400.0));
+}
+
+FileURL FixtureHome::socket(const QString& relative)
+{
+    const FileURL target = url(relative);
+    ensureParent(target.native());
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    check(target.native().size() < sizeof address.sun_path, "socket path too long " + target.native());
+    std::strncpy(address.sun_path, target.c_str(), sizeof address.sun_path - 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    check(fd >= 0, "socket");
+    if (fd >= 0) {
+        check(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0, "bind " + target.native());
+        ::close(fd);
+    }
+    return target;
+}
+
+FileURL FixtureHome::fifo(const QString& relative)
+{
+    const FileURL target = url(relative);
+    ensureParent(target.native());
+    check(::mkfifo(target.c_str(), 0644) == 0, "mkfifo " + target.native());
+    return target;
 }

@@ -16,7 +16,12 @@
 // parent folders are created. Every helper fails the current test on error.
 class FixtureHome {
 public:
-    FixtureHome();
+    // temporaryFolder: under the system temporary folder. besideExecutable: next to the test
+    // program, for trees the safety policy must accept (it refuses everything under /tmp and the
+    // other system folders). The path never contains a symbolic link.
+    enum class Placement { temporaryFolder, besideExecutable };
+
+    explicit FixtureHome(Placement placement = Placement::temporaryFolder);
     ~FixtureHome();
     FixtureHome(const FixtureHome&) = delete;
     FixtureHome& operator=(const FixtureHome&) = delete;
@@ -47,9 +52,13 @@ public:
     // Sets access and modification times without following a final link.
     void setModified(const QString& relative, std::time_t when);
     void setModifiedDaysAgo(const QString& relative, double days);
+    // A Unix-domain socket entry (bound, then closed; the entry stays).
+    FileURL socket(const QString& relative);
+    FileURL fifo(const QString& relative);
 
 private:
     void ensureParent(const std::string& nativePath);
     QTemporaryDir dir_;
+    QString path_;
     std::vector<std::string> deepChains_; // removed by descriptor: their paths are too long
 };

@@ -2,6 +2,10 @@
 
 #include "NimbraApp/ViewModels/Engines.h"
 #include "NimbraApp/ViewModels/SessionRetentionBox.h"
+#include "NimbraCore/Scanners/AppCacheCleaner.h"
+#include "NimbraCore/Infrastructure/DeveloperEnvironmentDetector.h"
+#include "NimbraCore/Infrastructure/FullDiskAccessChecker.h"
+#include "NimbraCore/Infrastructure/VolumeSpaceMonitor.h"
 
 #include <QDir>
 #include <QLoggingCategory>
@@ -21,33 +25,6 @@ void report(const char* service)
     qCInfo(servicesLog, "%s: engine not part of this build yet", service);
 }
 
-std::function<std::optional<VolumeSpaceSnapshot>()> volumeSnapshot()
-{
-    return [] {
-        static const bool once = (report("volumeSnapshot"), true);
-        Q_UNUSED(once);
-        return std::optional<VolumeSpaceSnapshot>();
-    };
-}
-
-std::function<FullDiskAccessStatus()> fullDiskAccess()
-{
-    return [] {
-        static const bool once = (report("fullDiskAccess"), true);
-        Q_UNUSED(once);
-        return FullDiskAccessStatus::indeterminate;
-    };
-}
-
-std::function<DetectedDeveloperEnvironment(const std::vector<FileURL>&)> detectDeveloperEnvironment()
-{
-    return [](const std::vector<FileURL>&) {
-        static const bool once = (report("detectDeveloperEnvironment"), true);
-        Q_UNUSED(once);
-        return DetectedDeveloperEnvironment::none();
-    };
-}
-
 // The package-receipt cache lives in the receipt inspector; without it there is nothing to clear.
 std::function<void()> clearCaches()
 {
@@ -61,20 +38,30 @@ std::function<void()> clearCaches()
 CleanerServices CleanerServices::live(LiveOptions options)
 {
     const auto retention = std::make_shared<SessionRetentionBox>(options.aiSessionRetentionDays);
-    const Engines engines;
+    const Engines engines = Engines::live({options.home, {}, std::nullopt, {}});
 
     CleanerServices services;
     services.home = options.home;
     services.scanSteps = engines.scanSteps();
-    // No Trash service until the application-cache cleaner exists: with none, no Trash refresh runs.
+    services.scanTrash = [cleaner = engines.appCache] { return cleaner->scanTrash(); };
     services.cleanItem = [engines](const CleanupCandidate& candidate, const CleanupOptions& cleanup) {
         return engines.clean(candidate, cleanup);
     };
-    services.volumeSnapshot = NotYetWired::volumeSnapshot();
-    services.fullDiskAccess = NotYetWired::fullDiskAccess();
-    services.detectDeveloperEnvironment = options.detectDeveloperEnvironment
-                                              ? options.detectDeveloperEnvironment
-                                              : NotYetWired::detectDeveloperEnvironment();
+    services.volumeSnapshot = [home = options.home]() -> std::optional<VolumeSpaceSnapshot> {
+        try {
+            return VolumeSpaceMonitor::snapshot(home, true);
+        } catch (const std::exception&) {
+            return std::nullopt; // an unreadable volume shows no figures rather than wrong ones
+        }
+    };
+    services.fullDiskAccess = [] { return FullDiskAccessChecker::liveStatus(); };
+    services.detectDeveloperEnvironment =
+        options.detectDeveloperEnvironment
+            ? options.detectDeveloperEnvironment
+            : [home = options.home](const std::vector<FileURL>& roots) {
+                  return DeveloperEnvironmentDetector::detect(DeveloperEnvironmentDetector::Locations::standard(home, roots),
+                                                              DeveloperEnvironmentDetector::SignPaths::standard());
+              };
     services.setAISessionRetentionDays = [retention](std::int64_t days) { retention->setDays(days); };
     services.clearCaches = NotYetWired::clearCaches();
     return services;

@@ -1,12 +1,15 @@
 #include "NimbraApp/ViewModels/CleanerStore.h"
 
+#include "NimbraCore/Infrastructure/TreemapBuilder.h"
+
 #include <QMetaObject>
 
 #include <array>
 
 CleanerStore::CleanerStore(CleanerServices services, HostActions host, std::shared_ptr<QSettings> defaults,
                            QObject* parent)
-    : QObject(parent), services_(std::move(services)), host_(std::move(host)), defaults_(std::move(defaults))
+    : QObject(parent), services_(std::move(services)), host_(std::move(host)), defaults_(std::move(defaults)),
+      inbox_(std::make_shared<MainThreadInbox>(this))
 {
     loadSettings();
     redetectDeveloperEnvironment();
@@ -16,7 +19,11 @@ CleanerStore::CleanerStore(CleanerServices services, HostActions host, std::shar
         setFullDiskAccess(services_.fullDiskAccess());
 }
 
-CleanerStore::~CleanerStore() = default;
+// Workers still running keep their inbox; closing it here makes what they deliver later vanish.
+CleanerStore::~CleanerStore()
+{
+    inbox_->close();
+}
 
 std::unique_ptr<CleanerStore> CleanerStore::live(HostActions host, std::shared_ptr<QSettings> defaults)
 {
@@ -58,6 +65,7 @@ void CleanerStore::emitPendingChanges()
         &CleanerStore::developerEnvironmentChanged,
         &CleanerStore::showAllDeveloperModulesChanged,
         &CleanerStore::aiSessionRetentionDaysChanged,
+        &CleanerStore::hardwareHealthChanged,
     };
     emitQueued_ = false;
     const auto pending = std::exchange(pendingChanges_, {});
@@ -156,6 +164,11 @@ void CleanerStore::setDeveloperEnvironment(DetectedDeveloperEnvironment environm
     assignCompared(developerEnvironment_, environment, Field::developerEnvironment);
 }
 
+void CleanerStore::setHardwareHealth(HardwareHealthState state)
+{
+    assignCompared(hardwareHealth_, std::move(state), Field::hardwareHealth);
+}
+
 void CleanerStore::assignScanRoots(std::vector<FileURL> roots)
 {
     assignCompared(scanRoots_, std::move(roots), Field::scanRoots);
@@ -167,11 +180,9 @@ void CleanerStore::redetectDeveloperEnvironment()
         setDeveloperEnvironment(services_.detectDeveloperEnvironment(scanRoots_));
 }
 
-// The reclaimable-space tree comes from the treemap builder, which is not part of this build yet;
-// until it is, no tree is shown rather than one that disagrees with categories.
 void CleanerStore::rebuildTreemap()
 {
-    setTreemapRoot(std::nullopt);
+    setTreemapRoot(TreemapBuilder::buildRoot(categories_));
 }
 
 const CleanupCategorySummary* CleanerStore::summary(CleanupCategoryKind kind) const

@@ -6,7 +6,9 @@
 #include "NimbraApp/ViewModels/CleanerServices.h"
 #include "NimbraApp/ViewModels/CleanupProgress.h"
 #include "NimbraApp/ViewModels/DockerSizeInfo.h"
+#include "NimbraApp/ViewModels/HardwareHealthState.h"
 #include "NimbraApp/ViewModels/HardwareHealthTasks.h"
+#include "NimbraApp/ViewModels/MainThreadInbox.h"
 #include "NimbraApp/ViewModels/ScanProgress.h"
 #include "NimbraApp/ViewModels/TaskHandle.h"
 #include "NimbraApp/ViewModels/TrashRefreshControl.h"
@@ -17,6 +19,7 @@
 #include "NimbraCore/Models/TreemapRectNode.h"
 #include "NimbraCore/Models/VolumeSpaceSnapshot.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QSet>
 #include <QSettings>
@@ -26,12 +29,14 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 // The application model of the main program: scan results, selection, cleanup state and the
 // store's settings. GUI thread only. It reaches the engines only through its services and the
 // desktop only through its host actions; blocking services are called from worker threads whose
-// results come back by queued invocation.
+// results come back by queued invocation, tagged with the generation of the operation that
+// started them so that a result of a cancelled or superseded operation is dropped.
 //
 // Every observed field has a change signal. Signals are emitted after the event-loop turn that made
 // the changes has ended, once per changed field, in field order, so an observer of one field sees
@@ -98,6 +103,8 @@ public:
     void setFullDiskAccess(FullDiskAccessStatus status);
     [[nodiscard]] const DetectedDeveloperEnvironment& developerEnvironment() const { return developerEnvironment_; }
     void setDeveloperEnvironment(DetectedDeveloperEnvironment environment);
+    [[nodiscard]] const HardwareHealthState& hardwareHealth() const { return hardwareHealth_; }
+    void setHardwareHealth(HardwareHealthState state);
     // Settings: read here, changed through the operations below.
     [[nodiscard]] const std::vector<FileURL>& scanRoots() const { return scanRoots_; }
     [[nodiscard]] double lowDiskThresholdGB() const { return lowDiskThresholdGB_; }
@@ -139,6 +146,52 @@ public:
     void selectSafe(CleanupCategoryKind kind);
     // Selects every safe candidate of every category and nothing else.
     void selectSafeCleanupPreset();
+
+    // Scan. Starts a scan of the active steps unless a scan or a cleanup runs (then nothing changes):
+    // isScanning is set at once; on a later turn the results are cleared and every step starts on a
+    // worker thread. The steps' events are applied here one per turn, in the order they arrived.
+    // Cancelling scanTask stops the applying at once (events still queued are dropped) and the scan
+    // ends on a later turn; a scan whose steps have all completed ends with the last of them.
+    void startScan();
+
+    // Cleanup. True when no scan or cleanup runs and the scope (no kind: every category) holds a
+    // selected candidate.
+    [[nodiscard]] bool canExecuteCleanup(std::optional<CleanupCategoryKind> kind) const;
+    // Starts a run of the scope's selection, or does nothing when canExecuteCleanup is false. The
+    // items go to the cleanItem service one at a time on a worker thread, in category order with
+    // simulator runtimes after the other Xcode items. Cancelling cleanupTask stops the run before
+    // its next item; the item in progress is always finished and counted.
+    void executeCleanup(std::optional<CleanupCategoryKind> kind);
+    // The common end of every removal run. The caller has set isCleaning, cleanupProgress and the
+    // run's cleanupOutcomes. Drops the succeeded candidates from categories and the selection,
+    // re-reads the volume, stores the report, ends the cleaning state and releases cleanupTask, and
+    // re-measures the Trash when anything succeeded. freeBefore is none when the volume could not
+    // be read at the start; then, as when it cannot be read now, the report shows no change.
+    void finishCleanup(const QDateTime& startedAt, std::optional<std::int64_t> freeBefore, const QStringList& logs);
+    // The free bytes of the volume now; none when it cannot be read.
+    [[nodiscard]] std::optional<std::int64_t> readFreeBytes() const;
+    // The only log line of a stopped run.
+    [[nodiscard]] static QString cancellationLine(int unprocessedItems);
+
+    // Trash. Re-measures the Trash on a worker thread and puts the new Trash summary in place of the
+    // old one, re-selecting the items whose paths were selected. Refused while a scan or cleanup
+    // runs or without a Trash service; a request that is not forced is also refused while a refresh
+    // is in flight, a forced one supersedes it. Only the latest refresh may change the store.
+    void refreshTrash(bool force);
+    // Leaves no refresh able to change the store once it returns.
+    void cancelTrashRefresh();
+
+    // Gives back the scan results, the run's outcomes and report and the loaded lists, cancelling
+    // the list loads, unless a scan or cleanup runs (then nothing changes). Settings, filter,
+    // cleanupProgress, volume and a Trash refresh in flight are kept.
+    void releaseIdleState();
+
+    // Hardware health. Reads the sensors on a worker thread through the hardwareHealth service
+    // (given the flag, so that its readers may bypass their caches) and publishes the snapshot.
+    // A request that is not forced is ignored while a reading is under way; a forced one
+    // supersedes it, and only the reading of the latest request is published. Without the
+    // service nothing happens.
+    void refreshHardwareHealth(bool forceRefresh);
 
     // Settings and scan roots.
     // None after adding the folder (or finding it already there), else the English reason against it.
@@ -184,8 +237,28 @@ Q_SIGNALS:
     void developerEnvironmentChanged();
     void showAllDeveloperModulesChanged();
     void aiSessionRetentionDaysChanged();
+    void hardwareHealthChanged();
 
 private:
+    // The scan in progress, from its start on the worker side to its end.
+    struct ActiveScan {
+        std::int64_t generation = 0;
+        TaskHandle handle;
+        int runningSteps = 0;
+        // Tells the GUI thread, from whichever thread cancels the scan, to end it.
+        std::unique_ptr<std::stop_callback<std::function<void()>>> onCancel;
+    };
+    // The cleanup run in progress once its body has started.
+    struct CleanupRun {
+        std::int64_t id = 0;
+        TaskHandle handle;
+        std::vector<CleanupCandidate> items; // in execution order
+        size_t next = 0;
+        CleanupOptions options;
+        QDateTime startedAt;
+        std::optional<std::int64_t> freeBefore;
+    };
+
     enum class Field {
         categories,
         treemapRoot,
@@ -208,6 +281,7 @@ private:
         developerEnvironment,
         showAllDeveloperModules,
         aiSessionRetentionDays,
+        hardwareHealth,
         count,
     };
 
@@ -224,6 +298,30 @@ private:
     void assignScanRoots(std::vector<FileURL> roots);
     [[nodiscard]] std::vector<FileURL> defaultScanRoots() const;
     [[nodiscard]] const CleanupCategorySummary* summary(CleanupCategoryKind kind) const;
+
+    bool beginScan();
+    void performScan(std::int64_t generation);
+    void launchStep(const ScanStep& step, const std::vector<FileURL>& roots, const RunningAppsSnapshot& apps,
+                    std::int64_t generation, std::stop_token stop);
+    // The consumer: false when the event belongs to no current scan or the scan was cancelled (which
+    // ends it).
+    bool admitScanEvent(std::int64_t generation);
+    void endScan();
+    void applyProgress(const ScanProgressUpdate& update, const QString& stepID);
+    void apply(const ScanStepOutput& output, const ScanStep& step);
+    void resetScanState();
+    static void sortByCategoryOrder(std::vector<CleanupCategorySummary>& categories);
+
+    void startCleanupRun(std::optional<CleanupCategoryKind> kind, const TaskHandle& handle, std::int64_t id);
+    void cleanNextItem();
+    void itemCleaned(std::int64_t runID, const std::vector<CleanupItemOutcome>& outcomes);
+
+    void trashMeasured(std::int64_t generation, const TaskHandle& handle,
+                       const std::optional<CleanupCategorySummary>& summary);
+    void applyTrashSummary(CleanupCategorySummary summary);
+
+    void hardwareHealthRead(std::uint64_t generation, const TaskHandle& handle,
+                            const std::optional<HardwareHealthSnapshot>& snapshot);
 
     // Observed.
     std::vector<CleanupCategorySummary> categories_;
@@ -247,6 +345,7 @@ private:
     DetectedDeveloperEnvironment developerEnvironment_;
     bool showAllDeveloperModules_ = false;
     std::int64_t aiSessionRetentionDays_ = 7;
+    HardwareHealthState hardwareHealth_;
 
     // Plain.
     const CleanerServices services_;
@@ -263,6 +362,12 @@ private:
     TrashRefreshControl trashRefresh_;
     std::int64_t appsGeneration_ = 0;
     std::int64_t leftoversGeneration_ = 0;
+
+    std::shared_ptr<MainThreadInbox> inbox_;
+    std::int64_t scanGeneration_ = 0;
+    std::unique_ptr<ActiveScan> activeScan_;
+    std::int64_t cleanupRunCount_ = 0;
+    std::unique_ptr<CleanupRun> cleanupRun_;
 
     // The saved roots in the user's order: scanRoots plus the saved roots that were missing at load
     // (an unmounted drive), which are skipped by scans but kept in the preferences.

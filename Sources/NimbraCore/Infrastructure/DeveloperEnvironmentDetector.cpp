@@ -1,7 +1,9 @@
 #include "NimbraCore/Infrastructure/DeveloperEnvironmentDetector.h"
 
+#include "NimbraCore/Scanners/AIAgentDataSpecs.h"
 #include "NimbraCore/Scanners/AIModelSpecs.h"
 #include "NimbraCore/Scanners/ContainerRuntimeLocator.h"
+#include "NimbraCore/Scanners/PackageManagerCacheSpecs.h"
 #include "NimbraCore/Scanners/ProjectArtifactRules.h"
 #include "NimbraCore/Scanners/ProjectArtifactScanner.h"
 
@@ -90,6 +92,15 @@ QString folderKey(const FileURL& url)
 }
 
 } // namespace
+
+DeveloperEnvironmentDetector::SignPaths DeveloperEnvironmentDetector::SignPaths::standard()
+{
+    SignPaths signs;
+    for (const PackageManagerCacheSpec& spec : PackageManagerCacheSpecs::all())
+        signs.packageManagerCaches.append(spec.relativePath);
+    signs.aiAgentData = AIAgentDataSpecs::detectionPaths();
+    return signs;
+}
 
 DeveloperEnvironmentDetector::Locations DeveloperEnvironmentDetector::Locations::standard(FileURL home,
                                                                                           std::vector<FileURL> scanRoots)

@@ -20,6 +20,9 @@ public:
     struct SignPaths {
         QStringList packageManagerCaches;
         QStringList aiAgentData;
+
+        // The package-manager cache folders and the AI-agent data folders, as their tables list them.
+        [[nodiscard]] static SignPaths standard();
     };
 
     struct Locations {

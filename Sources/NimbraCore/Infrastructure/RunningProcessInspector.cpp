@@ -1,24 +1,14 @@
 #include "NimbraCore/Infrastructure/RunningProcessInspector.h"
 
+#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+
 #include <QStringList>
 
 namespace {
 
-// The same key as the safety policy's canonical path key.
 QString pathKey(const QString& path)
 {
-    QStringList components;
-    for (const QString& piece : path.split(QLatin1Char('/'))) {
-        if (piece.isEmpty() || piece == QLatin1String("."))
-            continue;
-        if (piece == QLatin1String("..")) {
-            if (!components.isEmpty())
-                components.removeLast();
-            continue;
-        }
-        components << piece;
-    }
-    return (QLatin1Char('/') + components.join(QLatin1Char('/'))).normalized(QString::NormalizationForm_C).toCaseFolded();
+    return SafetyBlocklistRules::canonicalPathKey(FileURL::fromPath(path));
 }
 
 QString lastComponent(QString path)

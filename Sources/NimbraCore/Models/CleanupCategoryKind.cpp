@@ -10,7 +10,8 @@ constexpr std::array<const char*, 14> rawValues = {
 
 QString rawValue(CleanupCategoryKind kind)
 {
-    return QString::fromLatin1(rawValues[size_t(kind)]);
+    const auto index = size_t(kind);
+    return index < rawValues.size() ? QString::fromLatin1(rawValues[index]) : QString();
 }
 
 std::optional<CleanupCategoryKind> cleanupCategoryKindFromRawValue(const QString& raw)

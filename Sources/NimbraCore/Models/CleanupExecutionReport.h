@@ -7,8 +7,9 @@
 
 #include <vector>
 
-// The record of one cleanup run, built by the store when the run ends. When the volume cannot be
-// read after the run, afterFreeBytes repeats beforeFreeBytes so that no change is shown.
+// The record of one cleanup run, built by the store when the run ends. When the volume could not be
+// read before or after the run, the two free-space figures are equal (the one reading there was, or
+// both 0), so that no change is shown that was never measured.
 struct CleanupExecutionReport {
     QDateTime startedAt;
     QDateTime finishedAt;

@@ -24,6 +24,9 @@ public:
     [[nodiscard]] bool isValid() const noexcept { return fd_ >= 0; }
     explicit operator bool() const noexcept { return isValid(); }
 
+    // Gives up ownership without closing, e.g. to close it by hand and see the error.
+    [[nodiscard]] int release() noexcept { return std::exchange(fd_, -1); }
+
     void reset(int fd = -1) noexcept
     {
         if (fd_ >= 0)

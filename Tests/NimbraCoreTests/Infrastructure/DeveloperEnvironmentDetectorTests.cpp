@@ -170,3 +170,14 @@ TEST(DeveloperEnvironmentDetector, WorkspaceSearchStopsAfterSixtyFourListings)
         EXPECT_EQ(workspace(home, {home.url("Documents")}), expected) << "marker in listing " << markerFolder + 1;
     }
 }
+
+TEST(DeveloperEnvironmentDetector, StandardSignsComeFromTheCacheAndAgentTables)
+{
+    const auto standard = DeveloperEnvironmentDetector::SignPaths::standard();
+    ASSERT_EQ(standard.packageManagerCaches.size(), 17);
+    EXPECT_EQ(standard.packageManagerCaches.first(), QStringLiteral(".gradle/caches"));
+    EXPECT_EQ(standard.packageManagerCaches.last(), QStringLiteral(".cache"));
+    ASSERT_EQ(standard.aiAgentData.size(), 15);
+    EXPECT_EQ(standard.aiAgentData.first(), QStringLiteral("orca/workspaces"));
+    EXPECT_EQ(standard.aiAgentData.last(), QStringLiteral(".claude/cache"));
+}

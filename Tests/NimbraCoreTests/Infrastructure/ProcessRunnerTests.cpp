@@ -156,7 +156,10 @@ TEST(ProcessRunner, CancellationStopsTheGroupAndKeepsTheFirstReason)
     const FileURL pidFile = home.url("pid");
     std::stop_source source;
     std::jthread canceller([&] {
-        std::this_thread::sleep_for(200ms);
+        // Cancel once the child has started, however slowly a loaded machine gets there.
+        for (int i = 0; i < 500 && ::access(pidFile.c_str(), F_OK) != 0; ++i)
+            std::this_thread::sleep_for(20ms);
+        std::this_thread::sleep_for(50ms);
         source.request_stop();
     });
     EXPECT_THROW(run(shell("echo $$ > " + pidFile.native() + "; sleep 30", 30s), source.get_token()), CancellationError);
@@ -164,7 +167,7 @@ TEST(ProcessRunner, CancellationStopsTheGroupAndKeepsTheFirstReason)
 
     std::stop_source late;
     std::jthread lateCanceller([&] {
-        std::this_thread::sleep_for(600ms);
+        std::this_thread::sleep_for(1500ms);
         late.request_stop();
     });
     EXPECT_EQ(runError(shell("trap '' TERM; sleep 30", 0.2s), late.get_token()).kind(), ProcessRunnerError::Case::timedOut)

@@ -28,14 +28,15 @@ TEST(CleanupCategoryKind, RawValuesFollowTheDeclaredOrderAndMatchExactly)
                                   "aiAgentData", "appCaches", "appLogs", "temporaryFiles", "oldInstallers",
                                   "largeFiles", "duplicateFiles", "trash", "docker", "appUninstaller"};
     ASSERT_EQ(CleanupCategoryKinds::allCases.size(), size_t(expected.size()));
-    for (size_t i = 0; i < expected.size(); ++i) {
-        const auto kind = CleanupCategoryKinds::allCases[i];
-        EXPECT_EQ(rawValue(kind), expected[qsizetype(i)]);
-        EXPECT_EQ(cleanupCategoryKindFromRawValue(expected[qsizetype(i)]), kind);
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        const auto kind = CleanupCategoryKinds::allCases[size_t(i)];
+        EXPECT_EQ(rawValue(kind), expected[i]);
+        EXPECT_EQ(cleanupCategoryKindFromRawValue(expected[i]), kind);
         EXPECT_EQ(sortIndex(kind), int(i));
     }
     EXPECT_FALSE(cleanupCategoryKindFromRawValue(QStringLiteral("Trash")));
     EXPECT_FALSE(cleanupCategoryKindFromRawValue(QString()));
+    EXPECT_TRUE(rawValue(static_cast<CleanupCategoryKind>(14)).isEmpty()) << "out of range gives no text";
 }
 
 TEST(SafetyLevel, SafeSortsBeforeCaution)

@@ -20,7 +20,9 @@ std::vector<CategoryChartEntry> entriesOf(std::vector<std::int64_t> totals)
 
 QString englishTitle(CleanupCategoryKind kind)
 {
-    return QStringLiteral("T:") + rawValue(kind);
+    // Some layouts here use more entries than there are categories; those get numbered titles.
+    const QString raw = rawValue(kind);
+    return QStringLiteral("T:") + (raw.isEmpty() ? QString::number(int(kind)) : raw);
 }
 
 void expectAngles(const std::vector<DonutSlice>& slices, const std::vector<std::pair<double, double>>& expected)

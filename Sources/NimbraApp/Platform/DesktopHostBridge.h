@@ -1,0 +1,61 @@
+#pragma once
+
+#include "NimbraApp/HostActions.h"
+#include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Platform/RunningApplication.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <vector>
+
+#include <sys/types.h>
+
+// The desktop side of HostActions. Running applications are the user's processes from /proc; a
+// polite quit is SIGTERM; reveal goes to the file manager; URLs open in the desktop's browser.
+// Stateless: every call reads the process list afresh, and concurrent quits keep their own sets.
+class DesktopHostBridge {
+public:
+    struct Environment {
+        std::function<std::vector<RunningApplication>()> runningApplications;
+        std::function<QString(const QString&)> sanitizeDisplayName;
+        // Adds the executable paths of every running process to the snapshot.
+        std::function<RunningAppsSnapshot(const RunningAppsSnapshot&)> mergedWithProcesses;
+        std::function<QString(const FileURL&)> canonicalPathKey;
+        // Processes whose executable lies strictly inside the folder (this process may be among them).
+        std::function<std::vector<pid_t>(const FileURL& folder)> runningPIDsInside;
+        // The polite quit request to an application; true when it was delivered.
+        std::function<bool(pid_t)> requestQuit;
+        // The termination signal for a process left behind inside a bundle.
+        std::function<void(pid_t)> sendTerminationSignal;
+        std::function<void(std::chrono::milliseconds)> sleep;
+        FileURL ownBundleURL;
+        pid_t ownPID = 0;
+        // True when something (a dangling link included) is at the path.
+        std::function<bool(const FileURL&)> itemExists;
+        // Called on the GUI thread.
+        std::function<void(const FileURL&)> revealItem;
+        std::function<void(const QUrl&)> openExternalURL;
+
+        static Environment live();
+    };
+
+    static constexpr const char* dockerBundleID = "com.docker.docker";
+    static constexpr std::chrono::milliseconds passInterval{100};
+    static constexpr int numberedPasses = 34;
+    static constexpr int lastPassWithoutSignals = 10;
+
+    static HostActions actions();
+    static HostActions actions(Environment environment);
+
+    static RunningAppsSnapshot captureRunningApps(const Environment& environment);
+    // True when a quit request reached at least one running container desktop application.
+    static bool quitDockerApp(const Environment& environment);
+    // Blocks for up to about 3.5 s. True when nothing of the application runs any more; false at
+    // once for this program's own folder, a folder that holds it, or a relative or empty URL.
+    static bool quitApp(const QString& bundleID, const FileURL& bundleURL, const Environment& environment);
+    static void revealInFinder(const FileURL& url, const Environment& environment);
+    static void openURL(const QUrl& url, const Environment& environment);
+};

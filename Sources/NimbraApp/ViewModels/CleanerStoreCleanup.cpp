@@ -1,0 +1,184 @@
+#include "NimbraApp/ViewModels/CleanerStore.h"
+
+#include "NimbraApp/ViewModels/StoreWorkerPool.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+namespace {
+
+using CleanItem = std::function<CleanerServices::Outcomes(const CleanupCandidate&, const CleanupOptions&)>;
+
+// Simulator runtimes go after every other Xcode item: removing a runtime first would leave the
+// devices that use it unavailable before their own removal is tried.
+std::pair<int, int> executionKey(const CleanupCandidate& candidate)
+{
+    const bool lateRuntime = candidate.category == CleanupCategoryKind::xcodeAndSimulators &&
+                             candidate.cliAction.isSimulatorRuntime();
+    return {sortIndex(candidate.category), lateRuntime ? 1 : 0};
+}
+
+std::vector<CleanupCandidate> inExecutionOrder(std::vector<CleanupCandidate> candidates)
+{
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const auto& a, const auto& b) { return executionKey(a) < executionKey(b); });
+    return candidates;
+}
+
+CleanupItemOutcome failedOutcome(const CleanupCandidate& candidate, const QString& message)
+{
+    return CleanupItemOutcome::make(candidate.id, candidate.displayName, candidate.url, 0, OutcomeStatus::failed,
+                                    message);
+}
+
+// Runs on a worker thread. The cleaners report per-item problems as outcomes; an error escaping one
+// anyway becomes a failed outcome here, since the item may have been partly removed.
+std::vector<CleanupItemOutcome> cleanOnWorker(const CleanItem& clean, const CleanupCandidate& candidate,
+                                              const CleanupOptions& options)
+{
+    if (!clean) {
+        return {CleanupItemOutcome::make(candidate.id, candidate.displayName, candidate.url, 0, OutcomeStatus::skipped,
+                                         QStringLiteral("No cleaner is available for this item; nothing was removed."))};
+    }
+    try {
+        return clean(candidate, options);
+    } catch (const std::exception& error) {
+        return {failedOutcome(candidate, QString::fromUtf8(error.what()))};
+    } catch (...) {
+        return {failedOutcome(candidate, QStringLiteral("The cleaner stopped with an unknown error."))};
+    }
+}
+
+std::int64_t succeededBytes(const std::vector<CleanupItemOutcome>& outcomes)
+{
+    std::int64_t sum = 0;
+    for (const auto& outcome : outcomes) {
+        if (outcome.status == OutcomeStatus::succeeded)
+            sum += outcome.reclaimedBytes;
+    }
+    return sum;
+}
+
+} // namespace
+
+bool CleanerStore::canExecuteCleanup(std::optional<CleanupCategoryKind> kind) const
+{
+    return !isScanning_ && !isCleaning_ && !selectedCandidates(kind).empty();
+}
+
+void CleanerStore::executeCleanup(std::optional<CleanupCategoryKind> kind)
+{
+    if (!canExecuteCleanup(kind))
+        return;
+    cancelTrashRefresh();
+    setIsCleaning(true);
+    const TaskHandle handle;
+    cleanupTask_ = handle;
+    const std::int64_t id = ++cleanupRunCount_;
+    QMetaObject::invokeMethod(
+        this, [this, kind, handle, id] { startCleanupRun(kind, handle, id); }, Qt::QueuedConnection);
+}
+
+void CleanerStore::startCleanupRun(std::optional<CleanupCategoryKind> kind, const TaskHandle& handle, std::int64_t id)
+{
+    auto run = std::make_unique<CleanupRun>();
+    run->id = id;
+    run->handle = handle;
+    run->items = inExecutionOrder(selectedCandidates(kind));
+    run->options = CleanupOptions{permanentDelete_, lastScanRoots_, host_};
+    setCleanupOutcomes({});
+    setCleanupReport(std::nullopt);
+    setCleanupProgress(CleanupProgress{0, int(run->items.size()), std::nullopt, 0});
+    run->startedAt = QDateTime::currentDateTime();
+    run->freeBefore = readFreeBytes();
+    cleanupRun_ = std::move(run);
+    cleanNextItem();
+}
+
+void CleanerStore::cleanNextItem()
+{
+    auto& run = *cleanupRun_;
+    const bool cancelled = run.handle.isCancelled();
+    if (cancelled || run.next == run.items.size()) {
+        QStringList logs;
+        if (cancelled)
+            logs.append(cancellationLine(int(run.items.size()) - cleanupProgress_.completedItems));
+        const auto finished = std::exchange(cleanupRun_, nullptr);
+        finishCleanup(finished->startedAt, finished->freeBefore, logs);
+        return;
+    }
+    const CleanupCandidate& candidate = run.items[run.next++];
+    auto progress = cleanupProgress_;
+    progress.currentItemName = candidate.displayName;
+    setCleanupProgress(std::move(progress));
+    StoreWorkerPool::start(
+        [inbox = inbox_, store = this, clean = services_.cleanItem, candidate, options = run.options, id = run.id] {
+            auto outcomes = cleanOnWorker(clean, candidate, options);
+            inbox->post([store, id, outcomes = std::move(outcomes)] { store->itemCleaned(id, outcomes); });
+        });
+}
+
+void CleanerStore::itemCleaned(std::int64_t runID, const std::vector<CleanupItemOutcome>& outcomes)
+{
+    if (!cleanupRun_ || cleanupRun_->id != runID)
+        return;
+    auto all = cleanupOutcomes_;
+    all.insert(all.end(), outcomes.begin(), outcomes.end());
+    setCleanupOutcomes(std::move(all));
+    auto progress = cleanupProgress_;
+    progress.completedItems += 1;
+    progress.reclaimedBytes += succeededBytes(outcomes);
+    setCleanupProgress(std::move(progress));
+    cleanNextItem();
+}
+
+void CleanerStore::finishCleanup(const QDateTime& startedAt, std::optional<std::int64_t> freeBefore,
+                                 const QStringList& logs)
+{
+    QSet<QUuid> removed;
+    bool anySucceeded = false;
+    for (const auto& outcome : cleanupOutcomes_) {
+        if (outcome.status != OutcomeStatus::succeeded)
+            continue;
+        anySucceeded = true;
+        if (outcome.candidateID)
+            removed.insert(*outcome.candidateID);
+    }
+    auto categories = categories_;
+    for (auto& category : categories)
+        std::erase_if(category.candidates, [&](const auto& candidate) { return removed.contains(candidate.id); });
+    setCategories(std::move(categories));
+    setSelectedCandidateIDs(selectedCandidateIDs_ - removed);
+    rebuildTreemap();
+    setVolume(services_.volumeSnapshot ? services_.volumeSnapshot() : std::nullopt);
+    auto progress = cleanupProgress_;
+    progress.currentItemName.reset();
+    setCleanupProgress(std::move(progress));
+
+    // A reading missing at either end leaves both figures equal, so no freed space is claimed that
+    // was never measured.
+    const std::optional<std::int64_t> freeAfter = volume_ ? std::optional(volume_->freeBytes) : std::nullopt;
+    const std::int64_t before = freeBefore.value_or(freeAfter.value_or(0));
+    const std::int64_t after = freeAfter && freeBefore ? *freeAfter : before;
+    setCleanupReport(CleanupExecutionReport{startedAt, QDateTime::currentDateTime(), before, after, cleanupOutcomes_, logs});
+    setIsCleaning(false);
+    cleanupTask_.reset();
+    if (anySucceeded)
+        refreshTrash(true);
+}
+
+std::optional<std::int64_t> CleanerStore::readFreeBytes() const
+{
+    if (!services_.volumeSnapshot)
+        return std::nullopt;
+    const auto volume = services_.volumeSnapshot();
+    return volume ? std::optional(volume->freeBytes) : std::nullopt;
+}
+
+QString CleanerStore::cancellationLine(int unprocessedItems)
+{
+    return QStringLiteral("Cancelled. ") + QString::number(unprocessedItems) + QStringLiteral(" items were not processed.");
+}

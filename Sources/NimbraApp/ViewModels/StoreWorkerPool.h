@@ -1,0 +1,16 @@
+#pragma once
+
+#include <functional>
+
+// The worker threads on which the store calls its blocking services: the scan steps, one cleanup
+// item at a time, the Trash measurement and the hardware-health reading. One shared, bounded pool,
+// large enough that every scan step of one scan runs at the same time alongside the other kinds of
+// work; work beyond the bound waits for a free thread. Work must not throw: what it finds is
+// handed back to the store as a plain value through its inbox.
+namespace StoreWorkerPool {
+
+inline constexpr int maximumThreads = 32;
+
+void start(std::function<void()> work);
+
+} // namespace StoreWorkerPool

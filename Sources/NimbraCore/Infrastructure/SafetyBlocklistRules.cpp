@@ -1,0 +1,249 @@
+#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+
+#include "NimbraCore/Infrastructure/SafetyRuleSupport.h"
+#include "NimbraCore/Platform/SystemLocations.h"
+
+#include <QFile>
+
+using namespace SafetyRuleSupport;
+
+namespace {
+
+FileURL urlOfNative(const std::vector<std::string>& components)
+{
+    std::string path = "/";
+    for (size_t i = 0; i < components.size(); ++i) {
+        if (i > 0)
+            path.push_back('/');
+        path.append(components[i]);
+    }
+    return FileURL::fromNative(std::move(path));
+}
+
+QStringList decoded(const std::vector<std::string>& components)
+{
+    QStringList list;
+    list.reserve(qsizetype(components.size()));
+    for (const auto& c : components)
+        list.append(QFile::decodeName(QByteArray(c.data(), qsizetype(c.size()))));
+    return list;
+}
+
+} // namespace
+
+SafetyBlocklistRules::SafetyBlocklistRules(const FileURL& homeDirectory, const FileURL& systemRoot)
+    : homeNative_(nativeComponents(homeDirectory)),
+      systemRootNative_(nativeComponents(systemRoot)),
+      home_(decoded(homeNative_)),
+      systemRoot_(decoded(systemRootNative_)),
+      homeKey_(key(home_)),
+      systemRootKey_(key(systemRoot_)),
+      trashFolder_(SystemLocations::userTrashFiles(homeURL()))
+{
+    const QString trashKey = canonicalPathKey(trashFolder_);
+    if (isStrictlyBelow(trashKey, homeKey_))
+        trashRelative_ = relativeKey(trashKey);
+}
+
+QStringList SafetyBlocklistRules::components(const FileURL& url)
+{
+    return decoded(nativeComponents(url));
+}
+
+std::vector<std::string> SafetyBlocklistRules::nativeComponents(const FileURL& url)
+{
+    std::vector<std::string> out;
+    for (std::string& piece : pathPieces(url)) {
+        if (piece == ".")
+            continue;
+        if (piece == "..") {
+            if (!out.empty())
+                out.pop_back();
+            continue;
+        }
+        out.push_back(std::move(piece));
+    }
+    return out;
+}
+
+std::vector<std::string> SafetyBlocklistRules::pathPieces(const FileURL& url)
+{
+    std::vector<std::string> out;
+    const std::string& path = url.native();
+    size_t start = 0;
+    while (start < path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        if (end > start)
+            out.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+QString SafetyBlocklistRules::key(const QStringList& components)
+{
+    const QString joined = components.join(QLatin1Char('/'));
+    return QLatin1Char('/') + joined.normalized(QString::NormalizationForm_C).toCaseFolded();
+}
+
+QString SafetyBlocklistRules::canonicalPathKey(const FileURL& url)
+{
+    return key(components(url));
+}
+
+bool SafetyBlocklistRules::isAtOrBelow(QStringView key, QStringView root)
+{
+    if (root == u"/")
+        return true;
+    return key == root || (key.startsWith(root) && key.size() > root.size() && key[root.size()] == u'/');
+}
+
+bool SafetyBlocklistRules::isStrictlyBelow(QStringView key, QStringView root)
+{
+    return key != root && isAtOrBelow(key, root);
+}
+
+QStringList SafetyBlocklistRules::segments(QStringView key)
+{
+    QStringList out;
+    for (const auto piece : key.split(u'/', Qt::SkipEmptyParts))
+        out.append(piece.toString());
+    return out;
+}
+
+QString SafetyBlocklistRules::relativeKey(const QString& key) const
+{
+    return relativeKeyBelow(key, homeKey_);
+}
+
+SafetyVerdict SafetyBlocklistRules::exactShapeVerdict(const FileURL& url, const QString& relative,
+                                                      bool (*isShape)(const QStringList&), const char* rule) const
+{
+    const auto exact = exactHomeRelativeComponents(url);
+    if (isShape(segments(relative)) && exact && isShape(*exact))
+        return std::nullopt;
+    return blocked(url, rule);
+}
+
+std::optional<QStringList> SafetyBlocklistRules::exactHomeRelativeComponents(const FileURL& url) const
+{
+    const auto parts = nativeComponents(url);
+    if (parts.size() < homeNative_.size() || !std::equal(homeNative_.begin(), homeNative_.end(), parts.begin()))
+        return std::nullopt;
+    return decoded(std::vector<std::string>(parts.begin() + std::ptrdiff_t(homeNative_.size()), parts.end()));
+}
+
+FileURL SafetyBlocklistRules::homeURL() const
+{
+    return urlOfNative(homeNative_);
+}
+
+FileURL SafetyBlocklistRules::systemRootURL() const
+{
+    return urlOfNative(systemRootNative_);
+}
+
+// --- Tables --------------------------------------------------------------------------------------
+
+const QStringList& SafetyBlocklistRules::systemPrefixes()
+{
+    static const QStringList table = [] {
+        QStringList list = makeList({"/private", "/etc", "/var", "/tmp", "/system", "/usr", "/bin", "/sbin",
+                                     "/dev", "/library"});
+        for (const char* prefix : SystemLocations::platformSystemPrefixes)
+            list.append(QString::fromLatin1(prefix));
+        return list;
+    }();
+    return table;
+}
+
+const QStringList& SafetyBlocklistRules::protectedHomeRootNames()
+{
+    static const QStringList table = makeList({"", "library", "documents", "desktop", "downloads", "movies", "music",
+                                               "pictures", "applications"});
+    return table;
+}
+
+bool SafetyBlocklistRules::isProtectedHomeRoot(const QString& relative) const
+{
+    return protectedHomeRootNames().contains(relative) || (trashRelative_ && *trashRelative_ == relative);
+}
+
+const QStringList& SafetyBlocklistRules::protectedHomeSubpaths()
+{
+    static const QStringList table = makeList({".ssh", ".gnupg", ".aws", ".kube", ".docker", ".android/avd",
+                                               ".android/debug.keystore", "library/keychains",
+                                               "library/mobile documents"});
+    return table;
+}
+
+const QSet<QString>& SafetyBlocklistRules::uninstallFolders()
+{
+    static const QSet<QString> table = makeSet(
+        {"application support", "application scripts", "caches", "containers", "cookies", "group containers",
+         "httpstorages", "input methods", "internet plug-ins", "launchagents", "logs", "preferencepanes",
+         "preferences", "saved application state", "services", "spotlight", "webkit", "workflows"});
+    return table;
+}
+
+const QSet<QString>& SafetyBlocklistRules::allowedAppDotfiles()
+{
+    static const QSet<QString> table = makeSet({".vscode", ".vscode-insiders", ".cursor", ".windsurf", ".zed"});
+    return table;
+}
+
+const QSet<QString>& SafetyBlocklistRules::privilegedLibraryFolders()
+{
+    static const QSet<QString> table = makeSet({"application support", "application scripts", "caches", "frameworks",
+                                                "internet plug-ins", "launchagents", "launchdaemons",
+                                                "preferencepanes", "preferences", "privilegedhelpertools"});
+    return table;
+}
+
+const QSet<QString>& SafetyBlocklistRules::blockedPrivilegedLibraryRoots()
+{
+    static const QSet<QString> table = makeSet({"apple", "extensions", "keychains", "security", "systemextensions",
+                                                "updates"});
+    return table;
+}
+
+const QSet<QString>& SafetyBlocklistRules::sharedSupportFolders()
+{
+    static const QSet<QString> table = makeSet({"google", "microsoft", "adobe", "jetbrains", "mozilla"});
+    return table;
+}
+
+const QSet<QString>& SafetyBlocklistRules::systemSupportFolders()
+{
+    static const QSet<QString> table = makeSet({"addressbook", "calendars", "icloud", "mobilesync", "cloudstorage",
+                                                "knowledge", "syncservices", "crashreporter"});
+    return table;
+}
+
+const QSet<QString>& SafetyBlocklistRules::appleCacheNames()
+{
+    static const QSet<QString> table = makeSet({"geoservices", "passkit", "familycircle", "familycircled", "gamekit",
+                                                "temporaryitems"});
+    return table;
+}
+
+// --- The vendor rule every home context meets last ----------------------------------------------
+
+SafetyVerdict SafetyBlocklistRules::appleOwnedViolation(const FileURL& url, const QString& relative) const
+{
+    const QStringList s = segments(relative);
+    if (s.size() < 3 || s[0] != QLatin1String("library"))
+        return std::nullopt;
+    if (s[1] == QLatin1String("caches")
+        && (appleCacheNames().contains(s[2]) || s[2].startsWith(QLatin1String("com.apple."))))
+        return blocked(url, "apple-system-cache");
+    if (s[1] == QLatin1String("group containers")) {
+        for (const char* prefix : {"group.com.apple.", "59gab85efg.", "74j34u3r6x.", "243lu875e5."}) {
+            if (s[2].startsWith(QLatin1String(prefix)))
+                return blocked(url, "apple-group-container");
+        }
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "NimbraCore/Models/DeletionOperationContext.h"
+#include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Models/SafetyViolationError.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// A rule's answer: the refusal, or nothing when the rule has no objection (which never means that
+// the path may go: the guard's allowed roots and its walk still decide).
+using SafetyVerdict = std::optional<SafetyViolationError>;
+
+// The rule set of the deletion-safety policy for one home folder and one system root. Built by
+// every guard; an immutable value, safe to copy and to share between threads. Rules never throw.
+//
+// Paths are compared through canonical keys: "/" plus the components joined by "/", composed
+// (NFC) and case-folded. Every table entry and literal is therefore lower case. On a
+// case-sensitive file system a folded key can name several entries; refusals use the folded key
+// (so they are broad), and the few rules below that admit a path by name also test the exact
+// spelling (see exactHomeRelativeComponents).
+class SafetyBlocklistRules {
+public:
+    SafetyBlocklistRules(const FileURL& homeDirectory, const FileURL& systemRoot);
+
+    // --- Path keys -------------------------------------------------------------------------
+    // The components of a path: split at "/", empty pieces and "." dropped, ".." removing the
+    // previous component. No link is resolved and no case is changed.
+    [[nodiscard]] static QStringList components(const FileURL& url);
+    // The same on the exact bytes of the path, for comparisons that must hold for the real entry.
+    [[nodiscard]] static std::vector<std::string> nativeComponents(const FileURL& url);
+    // The exact pieces of the path between "/", empty pieces dropped and nothing else resolved.
+    [[nodiscard]] static std::vector<std::string> pathPieces(const FileURL& url);
+    [[nodiscard]] static QString key(const QStringList& components);
+    [[nodiscard]] static QString canonicalPathKey(const FileURL& url);
+    // K equals R or begins with R + "/"; every key is at or below "/".
+    [[nodiscard]] static bool isAtOrBelow(QStringView key, QStringView root);
+    [[nodiscard]] static bool isStrictlyBelow(QStringView key, QStringView root);
+    // The pieces of a key or relative key between "/", empty pieces dropped.
+    [[nodiscard]] static QStringList segments(QStringView key);
+
+    [[nodiscard]] const QStringList& home() const noexcept { return home_; }
+    [[nodiscard]] const QStringList& systemRoot() const noexcept { return systemRoot_; }
+    [[nodiscard]] const QString& homeKey() const noexcept { return homeKey_; }
+    [[nodiscard]] const QString& systemRootKey() const noexcept { return systemRootKey_; }
+    // The home-relative key of a key at or below the home key: the rest, "/" trimmed from both ends.
+    [[nodiscard]] QString relativeKey(const QString& key) const;
+    // The components of the URL below the home folder as spelled on disk (not folded), or none
+    // when the URL is not exactly below the home folder's own spelling.
+    [[nodiscard]] std::optional<QStringList> exactHomeRelativeComponents(const FileURL& url) const;
+    [[nodiscard]] FileURL homeURL() const;
+    [[nodiscard]] FileURL systemRootURL() const;
+    // The user's Trash (the folder of trashed items), which stands where other systems keep ~/.Trash.
+    [[nodiscard]] const FileURL& trashFolder() const noexcept { return trashFolder_; }
+
+    // --- Name tables (lower case) ------------------------------------------------------------
+    [[nodiscard]] static const QStringList& systemPrefixes();
+    // The home-relative keys refused as "protected-folder", the empty key (home itself) first; the
+    // user's Trash is added per value by isProtectedHomeRoot.
+    [[nodiscard]] static const QStringList& protectedHomeRootNames();
+    [[nodiscard]] bool isProtectedHomeRoot(const QString& relative) const;
+    [[nodiscard]] static const QStringList& protectedHomeSubpaths();
+    [[nodiscard]] static const QSet<QString>& uninstallFolders();
+    [[nodiscard]] static const QSet<QString>& allowedAppDotfiles();
+    [[nodiscard]] static const QSet<QString>& privilegedLibraryFolders();
+    [[nodiscard]] static const QSet<QString>& blockedPrivilegedLibraryRoots();
+    [[nodiscard]] static const QSet<QString>& sharedSupportFolders();
+    [[nodiscard]] static const QSet<QString>& systemSupportFolders();
+    [[nodiscard]] static const QSet<QString>& appleCacheNames();
+    [[nodiscard]] static const QSet<QString>& protectedToolDotDirs();
+    [[nodiscard]] static const QSet<QString>& installerExtensions();
+    [[nodiscard]] static const QSet<QString>& blockedPackageExtensions();
+    [[nodiscard]] static const QSet<QString>& personalRootNames();
+
+    // --- Rules; every refusal carries the URL as passed in ---------------------------------------
+    // Vendor caches and group containers of the system's own components below ~/Library.
+    [[nodiscard]] SafetyVerdict appleOwnedViolation(const FileURL& url, const QString& relative) const;
+
+    // Applications and command-line tool leftovers.
+    [[nodiscard]] SafetyVerdict privilegedViolation(const FileURL& url, const QString& key) const;
+    [[nodiscard]] SafetyVerdict rootApplicationsViolation(const FileURL& url, const QString& key) const;
+    [[nodiscard]] SafetyVerdict appUninstallViolation(const FileURL& url, const QString& relative) const;
+    [[nodiscard]] bool isAllowedAppDotfile(const QString& key) const;
+    [[nodiscard]] SafetyVerdict cliToolLeftoverViolation(const FileURL& url, const QString& relative,
+                                                         const QString& toolName) const;
+    // The key of the tool's own dot-folder in the home folder; none for names shorter than three
+    // characters, containing "/" or beginning with ".".
+    [[nodiscard]] std::optional<QString> cliToolDotDirKey(const QString& toolName) const;
+
+    // General cleaners.
+    [[nodiscard]] SafetyVerdict aiModelViolation(const FileURL& url, const QString& relative) const;
+    [[nodiscard]] SafetyVerdict appLogViolation(const FileURL& url, const QString& relative) const;
+    [[nodiscard]] SafetyVerdict oldInstallerViolation(const FileURL& url, const QString& relative) const;
+    [[nodiscard]] SafetyVerdict personalFileViolation(const FileURL& url, const QString& relative) const;
+
+    // Temporary items, agent data, Xcode caches, simulator pruning.
+    [[nodiscard]] SafetyVerdict temporaryItemViolation(const FileURL& url, const QString& key, const FileURL& root) const;
+    [[nodiscard]] SafetyVerdict aiAgentDataViolation(const FileURL& url, const QString& relative) const;
+    [[nodiscard]] SafetyVerdict xcodeCacheViolation(const FileURL& url, const QString& relative) const;
+    [[nodiscard]] SafetyVerdict cliPruneViolation(const FileURL& url, const QString& relative) const;
+
+    // --- Dispatch ----------------------------------------------------------------------------
+    // Whether any rule forbids removing the path in this context.
+    [[nodiscard]] SafetyVerdict violation(const FileURL& url, const DeletionOperationContext& context) const;
+    // The folders under which paths of the context may be removed (never the folders themselves).
+    // Every context has a list; the optional is kept for callers that treat "no list" as "no location".
+    [[nodiscard]] std::optional<std::vector<FileURL>> allowedRoots(const DeletionOperationContext& context) const;
+
+private:
+    // Absent when the shape holds for the folded relative key and for the exact spelling on disk;
+    // otherwise the refusal with the rule code.
+    [[nodiscard]] SafetyVerdict exactShapeVerdict(const FileURL& url, const QString& relative,
+                                                  bool (*isShape)(const QStringList&), const char* rule) const;
+    [[nodiscard]] SafetyVerdict homeRuleViolation(const FileURL& url, const QString& relative,
+                                                  const DeletionOperationContext& context) const;
+    [[nodiscard]] SafetyVerdict contextRuleViolation(const FileURL& url, const QString& relative,
+                                                     const DeletionOperationContext& context) const;
+
+    std::vector<std::string> homeNative_;
+    std::vector<std::string> systemRootNative_;
+    QStringList home_;
+    QStringList systemRoot_;
+    QString homeKey_;
+    QString systemRootKey_;
+    FileURL trashFolder_;
+    std::optional<QString> trashRelative_; // when the Trash lies in the home folder
+};

@@ -1,0 +1,129 @@
+// Which rules apply to a path in a context, and under which folders a context may remove at all.
+#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+
+#include "NimbraCore/Infrastructure/SafetyRuleSupport.h"
+#include "NimbraCore/Platform/SystemLocations.h"
+
+using namespace SafetyRuleSupport;
+using Case = DeletionOperationContext::Case;
+
+SafetyVerdict SafetyBlocklistRules::violation(const FileURL& url, const DeletionOperationContext& context) const
+{
+    const QString k = canonicalPathKey(url);
+    if (k == QLatin1String("/"))
+        return SafetyViolationError::protectedSystemPath(url);
+    if (context.kind == Case::privilegedAppUninstall)
+        return privilegedViolation(url, k);
+    if (context.kind == Case::appUninstall && isAtOrBelow(k, u"/applications"))
+        return rootApplicationsViolation(url, k);
+    if (context.kind == Case::temporaryItem)
+        return temporaryItemViolation(url, k, context.root);
+    for (const QString& prefix : systemPrefixes()) {
+        if (isAtOrBelow(k, prefix))
+            return SafetyViolationError::protectedSystemPath(url);
+    }
+    if (!isAtOrBelow(k, homeKey_))
+        return std::nullopt;
+    const QString relative = relativeKey(k);
+    if (auto refusal = homeRuleViolation(url, relative, context))
+        return refusal;
+    if (auto refusal = contextRuleViolation(url, relative, context))
+        return refusal;
+    return appleOwnedViolation(url, relative);
+}
+
+// The home-folder rules every context meets, with the exceptions for the contexts that own
+// the archive, container and virtual-machine folders.
+SafetyVerdict SafetyBlocklistRules::homeRuleViolation(const FileURL& url, const QString& relative,
+                                                      const DeletionOperationContext& context) const
+{
+    if (isProtectedHomeRoot(relative))
+        return blocked(url, "protected-folder");
+    for (const QString& subpath : protectedHomeSubpaths()) {
+        if (isAtOrBelow(relative, subpath))
+            return blocked(url, subpath);
+    }
+    const auto ruleFor = [&](const char* fixed) -> SafetyVerdict {
+        if (isAtOrBelow(relative, QString::fromLatin1(fixed)))
+            return blocked(url, fixed);
+        return std::nullopt;
+    };
+    if (context.kind != Case::xcodeCache) {
+        if (auto refusal = ruleFor("library/developer/xcode/archives"))
+            return refusal;
+    }
+    if (context.kind == Case::cliPrune)
+        return std::nullopt;
+    for (const char* fixed : {"library/containers/com.docker.docker", "library/group containers/huaq24hbr6.dev.orbstack", ".colima"}) {
+        if (auto refusal = ruleFor(fixed))
+            return refusal;
+    }
+    return std::nullopt;
+}
+
+SafetyVerdict SafetyBlocklistRules::contextRuleViolation(const FileURL& url, const QString& relative,
+                                                         const DeletionOperationContext& context) const
+{
+    switch (context.kind) {
+    case Case::cliPrune: return cliPruneViolation(url, relative);
+    case Case::xcodeCache: return xcodeCacheViolation(url, relative);
+    case Case::aiModel: return aiModelViolation(url, relative);
+    case Case::aiAgentData: return aiAgentDataViolation(url, relative);
+    case Case::appUninstall: return appUninstallViolation(url, relative);
+    case Case::appLog: return appLogViolation(url, relative);
+    case Case::oldInstaller: return oldInstallerViolation(url, relative);
+    case Case::personalFile: return personalFileViolation(url, relative);
+    case Case::cliToolLeftover: return cliToolLeftoverViolation(url, relative, context.toolName);
+    case Case::projectArtifact:
+    case Case::packageManagerCache:
+    case Case::appCache:
+    case Case::trash:
+    case Case::temporaryItem:
+    case Case::privilegedAppUninstall: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<FileURL>> SafetyBlocklistRules::allowedRoots(const DeletionOperationContext& context) const
+{
+    const FileURL home = homeURL();
+    const FileURL system = systemRootURL();
+    const auto below = [](const FileURL& base, std::initializer_list<const char*> relatives) {
+        std::vector<FileURL> roots;
+        for (const char* relative : relatives)
+            roots.push_back(base.appendingNative(relative));
+        return roots;
+    };
+    switch (context.kind) {
+    case Case::projectArtifact: return context.allowedRoots;
+    case Case::temporaryItem: return below(system, {SystemLocations::temporaryFolder});
+    case Case::appUninstall:
+        return std::vector<FileURL>{FileURL::fromNative("/Applications"), home.appendingNative("Applications"),
+                                    home.appendingNative("Library"), home.appendingNative(".config")};
+    case Case::privilegedAppUninstall: {
+        auto roots = below(system, {"Library", "usr/local/bin", "opt/homebrew/Caskroom"});
+        roots.push_back(FileURL::fromNative("/Applications"));
+        roots.push_back(home.appendingNative("Applications"));
+        return roots;
+    }
+    case Case::cliToolLeftover: return below(home, {".config", ".cache", "Library/Application Support"});
+    case Case::xcodeCache:
+        return below(home, {"Library/Developer/Xcode/DerivedData", "Library/Developer/Xcode/iOS DeviceSupport",
+                            "Library/Developer/Xcode/Archives",
+                            "Library/Containers/com.apple.CoreDevice.CoreDeviceService/Data/Library/Caches"});
+    case Case::packageManagerCache:
+        return below(home, {".gradle/caches", ".android/cache", "Library/pnpm/store", ".pub-cache", ".cargo/registry",
+                            ".npm", ".bun/install/cache", "Library/Caches/ms-playwright",
+                            "Library/Caches/org.swift.swiftpm", "Library/Caches/pip", "Library/Caches/pypoetry",
+                            ".cache/uv", ".cache", ".nvm/versions/node", ".nvm/.cache"});
+    case Case::aiModel: return below(home, {".ollama", ".lmstudio/models", ".cache/lm-studio/models", ".cache/huggingface/hub"});
+    case Case::aiAgentData: return below(home, {"orca/workspaces", "orca/local-evidence", ".gemini", ".codex", ".claude"});
+    case Case::appCache: return below(home, {"Library/Caches"});
+    case Case::appLog: return below(home, {"Library/Logs"});
+    case Case::oldInstaller: return below(home, {"Downloads"});
+    case Case::personalFile: return below(home, {"Downloads", "Desktop", "Documents", "Movies"});
+    case Case::trash: return std::vector<FileURL>{trashFolder_};
+    case Case::cliPrune: return below(home, {"Library/Developer/CoreSimulator/Devices"});
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,188 @@
+#include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
+
+#include "NimbraCore/Infrastructure/SafetyRuleSupport.h"
+#include "NimbraCore/Infrastructure/ValidatedPathWalker.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using Case = DeletionOperationContext::Case;
+using SafetyRuleSupport::blocked;
+
+namespace {
+
+bool nativeAtOrBelow(const std::vector<std::string>& path, const std::vector<std::string>& root)
+{
+    return path.size() >= root.size() && std::equal(root.begin(), root.end(), path.begin());
+}
+
+bool nativeStrictlyBelow(const std::vector<std::string>& path, const std::vector<std::string>& root)
+{
+    return path.size() > root.size() && nativeAtOrBelow(path, root);
+}
+
+QString decodedName(const std::string& name)
+{
+    return QFile::decodeName(QByteArray(name.data(), qsizetype(name.size())));
+}
+
+} // namespace
+
+SafetyPolicyGuard::SafetyPolicyGuard(DeletionOperationContext context, const FileURL& homeDirectory,
+                                     const FileURL& systemRoot, QSet<QString> runningExecutablePaths)
+    : context_(std::move(context)),
+      rules_(homeDirectory, systemRoot),
+      runningExecutablePaths_(std::move(runningExecutablePaths)),
+      homeNative_(SafetyBlocklistRules::nativeComponents(rules_.homeURL()))
+{
+}
+
+std::optional<ValidatedLocation> SafetyPolicyGuard::resolve(const FileURL& url) const
+{
+    if (!url.isAbsolute())
+        throw SafetyViolationError::outsideAllowedRoots(url);
+    const std::vector<std::string> path = SafetyBlocklistRules::pathPieces(url);
+    if (path.empty())
+        throw SafetyViolationError::protectedSystemPath(url);
+    if (std::any_of(path.begin(), path.end(), [](const std::string& c) { return c == "." || c == ".."; }))
+        throw SafetyViolationError::unresolvedPath(url);
+    if (auto refusal = rules_.violation(url, context_))
+        throw *refusal;
+    const QString key = SafetyBlocklistRules::canonicalPathKey(url);
+    checkRunningExecutables(url, key);
+
+    const auto roots = rules_.allowedRoots(context_);
+    if (!roots)
+        return std::nullopt;
+    const Admission admitted = admission(path, key, *roots);
+    if (context_.kind == Case::cliPrune) {
+        if (!admitted.exactRoot)
+            return std::nullopt;
+    } else if (!admitted.admitted) {
+        throw SafetyViolationError::outsideAllowedRoots(url);
+    }
+
+    std::optional<std::uint32_t> owner;
+    if (context_.kind == Case::temporaryItem)
+        owner = context_.ownerUID;
+    ValidatedLocation location = ValidatedPathWalker::walk(path, url, allowsSymlinkLeaf(key), owner,
+                                                           context_.kind == Case::temporaryItem);
+    return checkLeaf(std::move(location), url, admitted);
+}
+
+void SafetyPolicyGuard::validateDeletionTarget(const FileURL& url) const
+{
+    (void)resolve(url);
+}
+
+void SafetyPolicyGuard::validateDeletionTarget(const FileURL& url, const DeletionOperationContext& context,
+                                               const FileURL& homeDirectory, const FileURL& systemRoot,
+                                               const QSet<QString>& runningExecutablePaths)
+{
+    SafetyPolicyGuard(context, homeDirectory, systemRoot, runningExecutablePaths).validateDeletionTarget(url);
+}
+
+void SafetyPolicyGuard::checkRunningExecutables(const FileURL& url, const QString& targetKey) const
+{
+    for (const QString& executable : runningExecutablePaths_) {
+        const QString executableKey = SafetyBlocklistRules::canonicalPathKey(FileURL::fromPath(executable));
+        if (SafetyBlocklistRules::isAtOrBelow(executableKey, targetKey))
+            throw SafetyViolationError::activeProcessLock(url, executable);
+    }
+}
+
+SafetyPolicyGuard::Admission SafetyPolicyGuard::admission(const std::vector<std::string>& path, const QString& key,
+                                                          const std::vector<FileURL>& roots) const
+{
+    Admission result;
+    for (const FileURL& root : roots) {
+        const QString rootKey = SafetyBlocklistRules::canonicalPathKey(root);
+        const auto rootPath = SafetyBlocklistRules::nativeComponents(root);
+        if (key == rootKey && path == rootPath)
+            result.exactRoot = true;
+        // "/" and the home folder are never roots that admit anything.
+        if (rootKey == QLatin1String("/") || rootKey == rules_.homeKey())
+            continue;
+        if (SafetyBlocklistRules::isStrictlyBelow(key, rootKey) && nativeStrictlyBelow(path, rootPath))
+            result.admitted = true;
+    }
+    if (!result.admitted && (isAdmittedBundleMember(path, key) || isAdmittedAppDotfile(path, key)))
+        result.admitted = true;
+    if (!result.admitted && isAdmittedToolDotFolder(path, key)) {
+        result.admitted = true;
+        result.onlyAsToolDotFolder = true;
+    }
+    return result;
+}
+
+bool SafetyPolicyGuard::isAdmittedBundleMember(const std::vector<std::string>& path, const QString& key) const
+{
+    if ((context_.kind != Case::appUninstall && context_.kind != Case::privilegedAppUninstall) || !context_.appBundleURL)
+        return false;
+    const FileURL& bundle = *context_.appBundleURL;
+    const auto extension = SafetyRuleSupport::extensionOf(bundle.lastComponent());
+    if (!extension || extension->toLower() != QLatin1String("app"))
+        return false;
+    return SafetyBlocklistRules::isAtOrBelow(key, SafetyBlocklistRules::canonicalPathKey(bundle))
+        && nativeAtOrBelow(path, SafetyBlocklistRules::nativeComponents(bundle));
+}
+
+bool SafetyPolicyGuard::isAdmittedAppDotfile(const std::vector<std::string>& path, const QString& key) const
+{
+    return context_.kind == Case::appUninstall && rules_.isAllowedAppDotfile(key)
+        && path.size() == homeNative_.size() + 1 && nativeAtOrBelow(path, homeNative_)
+        && SafetyBlocklistRules::allowedAppDotfiles().contains(decodedName(path.back()));
+}
+
+bool SafetyPolicyGuard::isAdmittedToolDotFolder(const std::vector<std::string>& path, const QString& key) const
+{
+    if (context_.kind != Case::cliToolLeftover)
+        return false;
+    const auto dotKey = rules_.cliToolDotDirKey(context_.toolName);
+    const QByteArray exactName = QFile::encodeName(QLatin1Char('.') + context_.toolName);
+    return dotKey && *dotKey == key && path.size() == homeNative_.size() + 1 && nativeAtOrBelow(path, homeNative_)
+        && path.back() == exactName.toStdString();
+}
+
+bool SafetyPolicyGuard::allowsSymlinkLeaf(const QString& key) const
+{
+    if (context_.kind == Case::trash)
+        return true;
+    if (context_.kind != Case::privilegedAppUninstall)
+        return false;
+    const QString binKey = SafetyBlocklistRules::key(rules_.systemRoot() + QStringList{"usr", "local", "bin"});
+    return key.startsWith(binKey + QLatin1Char('/'));
+}
+
+std::optional<ValidatedLocation> SafetyPolicyGuard::checkLeaf(ValidatedLocation location, const FileURL& url,
+                                                              const Admission& admitted) const
+{
+    struct stat st {};
+    const bool readable = location.leafExists()
+        && ::fstatat(location.parentFD(), location.name().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (context_.kind == Case::cliPrune) {
+        if (readable && S_ISDIR(st.st_mode))
+            return std::nullopt;
+        throw SafetyViolationError::unresolvedPath(url);
+    }
+    const bool regularFileRequired = context_.kind == Case::personalFile
+        || (context_.kind == Case::oldInstaller && decodedName(location.name()).toLower().endsWith(QLatin1String(".dmg")));
+    if (regularFileRequired && location.leafExists() && (!readable || !S_ISREG(st.st_mode)))
+        throw blocked(url, "personal-directory-blocked");
+    if (location.expectedOwnerUID() && location.leafExists()) {
+        if (!readable)
+            throw blocked(url, "unreadable-temp-entry");
+        if (st.st_uid != *location.expectedOwnerUID())
+            throw blocked(url, "temp-owner-mismatch");
+        if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+            throw blocked(url, "temp-non-file-type");
+    }
+    // A tool's dot-folder is a folder; a dotfile of the same name (~/.netrc, ~/.npmrc) is the
+    // user's configuration, never a leftover.
+    if (admitted.onlyAsToolDotFolder && location.leafExists() && (!readable || !S_ISDIR(st.st_mode)))
+        throw blocked(url, "cli-leftover-scope");
+    return location;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+#include "NimbraCore/Infrastructure/ValidatedLocation.h"
+#include "NimbraCore/Models/DeletionOperationContext.h"
+#include "NimbraCore/Models/FileURL.h"
+
+#include <QSet>
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The single gate every removal passes. Built for one deletion context, the home folder, the
+// folder that stands for the file-system root and the paths of the running executables; asked to
+// resolve the exact path immediately before it is removed. A value without shared state: any
+// thread may build and use its own guards.
+//
+// Admissions (allowed roots, application bundles, editor and tool dot-folders, prune roots) hold
+// for the folded key and for the exact bytes of the path, so on a case-sensitive file system a
+// sibling that differs only in case or composition is never admitted; refusals use the folded key.
+class SafetyPolicyGuard {
+public:
+    SafetyPolicyGuard(DeletionOperationContext context, const FileURL& homeDirectory, const FileURL& systemRoot,
+                      QSet<QString> runningExecutablePaths);
+
+    [[nodiscard]] const DeletionOperationContext& context() const noexcept { return context_; }
+    [[nodiscard]] const SafetyBlocklistRules& rules() const noexcept { return rules_; }
+
+    // The location to remove through, or none when the path is valid but nothing is to be removed
+    // through a descriptor (the prune context: a path that is not exactly its root, or a root that
+    // exists as a folder). Throws SafetyViolationError when the path is refused. A missing leaf is
+    // no error: the location reports leafExists() false.
+    [[nodiscard]] std::optional<ValidatedLocation> resolve(const FileURL& url) const;
+    // resolve() with the answer released at once.
+    void validateDeletionTarget(const FileURL& url) const;
+    static void validateDeletionTarget(const FileURL& url, const DeletionOperationContext& context,
+                                       const FileURL& homeDirectory, const FileURL& systemRoot,
+                                       const QSet<QString>& runningExecutablePaths);
+
+private:
+    struct Admission {
+        bool admitted = false;
+        bool exactRoot = false;
+        bool onlyAsToolDotFolder = false;
+    };
+
+    void checkRunningExecutables(const FileURL& url, const QString& targetKey) const;
+    [[nodiscard]] Admission admission(const std::vector<std::string>& path, const QString& key,
+                                      const std::vector<FileURL>& roots) const;
+    [[nodiscard]] bool isAdmittedBundleMember(const std::vector<std::string>& path, const QString& key) const;
+    [[nodiscard]] bool isAdmittedAppDotfile(const std::vector<std::string>& path, const QString& key) const;
+    [[nodiscard]] bool isAdmittedToolDotFolder(const std::vector<std::string>& path, const QString& key) const;
+    [[nodiscard]] bool allowsSymlinkLeaf(const QString& key) const;
+    [[nodiscard]] std::optional<ValidatedLocation> checkLeaf(ValidatedLocation location, const FileURL& url,
+                                                             const Admission& admitted) const;
+
+    DeletionOperationContext context_;
+    SafetyBlocklistRules rules_;
+    QSet<QString> runningExecutablePaths_;
+    std::vector<std::string> homeNative_;
+};

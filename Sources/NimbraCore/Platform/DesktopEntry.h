@@ -1,0 +1,36 @@
+#pragma once
+
+#include "NimbraCore/Models/FileURL.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+// The main group of a freedesktop desktop entry file: the keys of "[Desktop Entry]" in file
+// order, with string escapes (\s \n \t \r \\) undone on read and applied on write. Other groups,
+// comments and localized keys of other files are not kept.
+class DesktopEntry {
+public:
+    // None when the text is not UTF-8 or has no "[Desktop Entry]" group.
+    static std::optional<DesktopEntry> parse(const QByteArray& text);
+    // None when the file cannot be read (or exceeds 64 KiB) or does not parse.
+    static std::optional<DesktopEntry> read(const FileURL& file);
+
+    [[nodiscard]] std::optional<QString> value(const QString& key) const;
+    void setValue(const QString& key, const QString& value);
+    [[nodiscard]] QByteArray serialized() const;
+
+    // The Exec key split into arguments, quotes and "%%" undone and other field codes dropped.
+    // None when there is no Exec key or its quoting is malformed.
+    [[nodiscard]] std::optional<QStringList> execArguments() const;
+    // One argument in the quoted form that Exec requires; none when it holds a control character,
+    // which no desktop entry can carry.
+    static std::optional<QString> quoteExecArgument(const QString& argument);
+
+private:
+    std::vector<std::pair<QString, QString>> entries_;
+};

@@ -1,0 +1,340 @@
+#include "NimbraCore/Platform/FreedesktopTrash.h"
+
+#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+#include "NimbraCore/Infrastructure/ValidatedPathWalker.h"
+#include "NimbraCore/Platform/OwnedDescriptor.h"
+#include "NimbraCore/Platform/SystemLocations.h"
+
+#include <QByteArray>
+#include <QDir>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* infoSuffix = ".trashinfo";
+constexpr int maximumNameAttempts = 10000;
+
+struct SetupError {
+    int code;
+};
+
+// The folder `name` inside `parent`, created with mode 0700 when missing; never through a link.
+OwnedDescriptor openOrCreateFolder(int parent, const std::string& name)
+{
+    constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    OwnedDescriptor folder(::openat(parent, name.c_str(), flags));
+    if (!folder && errno == ENOENT) {
+        if (::mkdirat(parent, name.c_str(), 0700) != 0 && errno != EEXIST)
+            throw SetupError{errno};
+        folder.reset(::openat(parent, name.c_str(), flags));
+    }
+    if (!folder)
+        throw SetupError{errno};
+    return folder;
+}
+
+void makeFolders(const FileURL& url)
+{
+    std::string partial;
+    for (const std::string& component : SafetyBlocklistRules::pathPieces(url)) {
+        partial += '/';
+        partial += component;
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
+            throw SetupError{errno};
+    }
+}
+
+dev_t deviceOf(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        throw SetupError{errno};
+    return st.st_dev;
+}
+
+// Cuts a name to at most `limit` bytes without splitting a UTF-8 sequence.
+std::string utf8Prefix(const std::string& text, size_t limit)
+{
+    if (text.size() <= limit)
+        return text;
+    while (limit > 0 && (static_cast<unsigned char>(text[limit]) & 0xC0) == 0x80)
+        --limit;
+    return text.substr(0, limit);
+}
+
+// The name in the Trash: the item's own name first, then "stem.2.ext", "stem.3.ext", ...; short
+// enough that the name of its .trashinfo entry stays within NAME_MAX.
+std::string trashEntryName(const std::string& name, int attempt)
+{
+    constexpr size_t limit = NAME_MAX - 10; // 10 == strlen(".trashinfo")
+    std::string stem = name;
+    std::string extension;
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0 && name.size() - dot <= 32) {
+        stem = name.substr(0, dot);
+        extension = name.substr(dot);
+    }
+    const std::string suffix = attempt > 1 ? "." + std::to_string(attempt) : std::string();
+    return utf8Prefix(stem, limit - suffix.size() - extension.size()) + suffix + extension;
+}
+
+bool writeAll(int fd, const std::string& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+// renameat that never replaces an entry of the Trash. File systems without the no-replace flag
+// get a check first; the exclusive .trashinfo entry already reserves the name among Trash writers.
+int renameWithoutReplacing(int fromDir, const std::string& from, int toDir, const std::string& to)
+{
+    if (::renameat2(fromDir, from.c_str(), toDir, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL)
+        return errno;
+    struct stat st {};
+    if (::fstatat(toDir, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    return ::renameat(fromDir, from.c_str(), toDir, to.c_str()) == 0 ? 0 : errno;
+}
+
+std::string readWholeFile(const char* path)
+{
+    std::string text;
+    const OwnedDescriptor fd(::open(path, O_RDONLY | O_CLOEXEC));
+    if (!fd)
+        return text;
+    char buffer[8192];
+    ssize_t n = 0;
+    while ((n = ::read(fd.get(), buffer, sizeof buffer)) > 0)
+        text.append(buffer, size_t(n));
+    return text;
+}
+
+// Mount points in mountinfo escape blanks, tabs, newlines and backslashes as \ooo.
+std::string unescapeMountField(const std::string& field)
+{
+    std::string out;
+    for (size_t i = 0; i < field.size(); ++i) {
+        const bool escaped = field[i] == '\\' && i + 3 < field.size()
+            && field.find_first_not_of("01234567", i + 1) >= i + 4;
+        if (escaped) {
+            out.push_back(char(std::stoi(field.substr(i + 1, 3), nullptr, 8)));
+            i += 3;
+        } else {
+            out.push_back(field[i]);
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> splitFields(const std::string& line)
+{
+    std::vector<std::string> fields;
+    size_t start = 0;
+    while (start <= line.size()) {
+        size_t end = line.find(' ', start);
+        if (end == std::string::npos)
+            end = line.size();
+        fields.push_back(line.substr(start, end - start));
+        start = end + 1;
+    }
+    return fields;
+}
+
+} // namespace
+
+struct FreedesktopTrash::Destination {
+    OwnedDescriptor files;
+    OwnedDescriptor info;
+    dev_t device = 0;
+    FileURL filesURL;
+    // The mount point for a Trash on another volume; paths are recorded relative to it.
+    std::optional<std::string> topDirectory;
+};
+
+FreedesktopTrash::Failure::Failure(FileURL url, int code) : url_(std::move(url)), code_(code)
+{
+    what_ = errorDescription().toStdString();
+}
+
+QString FreedesktopTrash::Failure::errorDescription() const
+{
+    return QStringLiteral("Cannot move ") + url_.path() + QStringLiteral(" to the Trash: ")
+        + QString::fromLocal8Bit(std::strerror(code_));
+}
+
+FreedesktopTrash::Locations FreedesktopTrash::live()
+{
+    Locations locations;
+    locations.homeTrash = SystemLocations::userTrashFolder(FileURL::fromPath(QDir::homePath()));
+    locations.topDirectoryOf = [](const FileURL& path) -> std::optional<FileURL> {
+        const auto mountPoint = mountPointContaining(path.native(), readWholeFile("/proc/self/mountinfo"));
+        if (!mountPoint)
+            return std::nullopt;
+        return FileURL::fromNative(*mountPoint);
+    };
+    locations.uid = ::getuid();
+    locations.now = [] { return QDateTime::currentDateTime(); };
+    return locations;
+}
+
+FreedesktopTrash::FreedesktopTrash(Locations locations) : locations_(std::move(locations)) {}
+
+void FreedesktopTrash::operator()(const FileURL& url) const
+{
+    const auto components = SafetyBlocklistRules::pathPieces(url);
+    const bool dotted = std::any_of(components.begin(), components.end(),
+                                    [](const std::string& c) { return c == "." || c == ".."; });
+    if (!url.isAbsolute() || components.empty() || dotted)
+        throw Failure(url, EINVAL);
+    const auto parents = ValidatedPathWalker::openFolders(components, components.size() - 1);
+    if (parents.error != 0)
+        throw Failure(url, parents.error);
+    moveEntry(parents.folder.get(), components.back(), url);
+}
+
+FileURL FreedesktopTrash::moveEntry(int parentFD, const std::string& name, const FileURL& url) const
+{
+    struct stat item {};
+    if (::fstatat(parentFD, name.c_str(), &item, AT_SYMLINK_NOFOLLOW) != 0)
+        throw Failure(url, errno);
+    int setupError = 0;
+    try {
+        const Destination home = homeDestination();
+        if (home.device == item.st_dev) {
+            if (auto moved = moveInto(home, parentFD, name, url))
+                return *moved;
+        }
+    } catch (const SetupError& error) {
+        setupError = error.code;
+    }
+    try {
+        const Destination volume = volumeDestination(url);
+        if (auto moved = moveInto(volume, parentFD, name, url))
+            return *moved;
+        throw Failure(url, EXDEV);
+    } catch (const SetupError& error) {
+        throw Failure(url, setupError != 0 ? setupError : error.code);
+    }
+}
+
+FreedesktopTrash::Destination FreedesktopTrash::homeDestination() const
+{
+    makeFolders(locations_.homeTrash);
+    const OwnedDescriptor trash(::open(locations_.homeTrash.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!trash)
+        throw SetupError{errno};
+    Destination destination;
+    destination.files = openOrCreateFolder(trash.get(), "files");
+    destination.info = openOrCreateFolder(trash.get(), "info");
+    destination.device = deviceOf(destination.files.get());
+    destination.filesURL = locations_.homeTrash.appendingNative("files");
+    return destination;
+}
+
+FreedesktopTrash::Destination FreedesktopTrash::volumeDestination(const FileURL& url) const
+{
+    const auto top = locations_.topDirectoryOf ? locations_.topDirectoryOf(url) : std::nullopt;
+    if (!top)
+        throw SetupError{EXDEV};
+    const auto topComponents = SafetyBlocklistRules::pathPieces(*top);
+    const auto topFolder = ValidatedPathWalker::openFolders(topComponents, topComponents.size());
+    if (topFolder.error != 0)
+        throw SetupError{topFolder.error};
+    const std::string trashName = ".Trash-" + std::to_string(locations_.uid);
+    const OwnedDescriptor trash = openOrCreateFolder(topFolder.folder.get(), trashName);
+    struct stat st {};
+    if (::fstat(trash.get(), &st) != 0)
+        throw SetupError{errno};
+    // Someone else's folder of that name on a shared volume is not our Trash.
+    if (st.st_uid != locations_.uid)
+        throw SetupError{EPERM};
+    Destination destination;
+    destination.files = openOrCreateFolder(trash.get(), "files");
+    destination.info = openOrCreateFolder(trash.get(), "info");
+    destination.device = deviceOf(destination.files.get());
+    destination.filesURL = top->appendingNative(trashName).appendingNative("files");
+    destination.topDirectory = top->native();
+    return destination;
+}
+
+std::optional<FileURL> FreedesktopTrash::moveInto(const Destination& destination, int parentFD,
+                                                  const std::string& name, const FileURL& url) const
+{
+    std::string recorded = url.native();
+    if (destination.topDirectory) {
+        const std::string& top = *destination.topDirectory;
+        recorded = recorded.substr(top == "/" ? 1 : top.size() + 1);
+    }
+    const std::string info = trashInfo(recorded, locations_.now ? locations_.now() : QDateTime::currentDateTime());
+    for (int attempt = 1; attempt <= maximumNameAttempts; ++attempt) {
+        const std::string entry = trashEntryName(name, attempt);
+        const std::string infoName = entry + infoSuffix;
+        OwnedDescriptor infoFile(::openat(destination.info.get(), infoName.c_str(),
+                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!infoFile && errno == EEXIST)
+            continue;
+        if (!infoFile)
+            throw Failure(url, errno);
+        errno = 0;
+        const bool written = writeAll(infoFile.get(), info) && ::close(infoFile.release()) == 0;
+        const int error = written ? renameWithoutReplacing(parentFD, name, destination.files.get(), entry)
+                                  : (errno != 0 ? errno : EIO);
+        if (error == 0)
+            return destination.filesURL.appendingNative(entry);
+        ::unlinkat(destination.info.get(), infoName.c_str(), 0);
+        if (error == EEXIST || error == ENOTEMPTY)
+            continue;
+        if (error == EXDEV)
+            return std::nullopt;
+        throw Failure(url, error);
+    }
+    throw Failure(url, EEXIST);
+}
+
+std::optional<std::string> FreedesktopTrash::mountPointContaining(const std::string& path, const std::string& mountinfo)
+{
+    std::optional<std::string> best;
+    size_t start = 0;
+    while (start < mountinfo.size()) {
+        size_t end = mountinfo.find('\n', start);
+        if (end == std::string::npos)
+            end = mountinfo.size();
+        const auto fields = splitFields(mountinfo.substr(start, end - start));
+        start = end + 1;
+        // Fields: id, parent id, major:minor, root, mount point, ...
+        if (fields.size() < 5)
+            continue;
+        const std::string mountPoint = unescapeMountField(fields[4]);
+        const bool contains = mountPoint == "/" || path == mountPoint
+            || (path.size() > mountPoint.size() && path.compare(0, mountPoint.size(), mountPoint) == 0
+                && path[mountPoint.size()] == '/');
+        if (contains && (!best || mountPoint.size() > best->size()))
+            best = mountPoint;
+    }
+    return best;
+}
+
+std::string FreedesktopTrash::trashInfo(const std::string& recordedPath, const QDateTime& deletedAt)
+{
+    const QByteArray encoded = QByteArray::fromStdString(recordedPath).toPercentEncoding("/");
+    const QByteArray date = deletedAt.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toLatin1();
+    return "[Trash Info]\nPath=" + encoded.toStdString() + "\nDeletionDate=" + date.toStdString() + "\n";
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "NimbraCore/Models/FileURL.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+// Moves items into the freedesktop Trash so that any desktop file manager lists and restores them.
+// An item on the home Trash's volume goes to <home Trash>/files; an item on another volume goes to
+// $topdir/.Trash-$uid/files of its mount point (created with mode 0700, refused when it is a link
+// or belongs to someone else). The <name>.trashinfo entry is created first, exclusively, and
+// removed again when the move fails; names that are taken get a numbered variant.
+//
+// The entry is moved with renameat from a folder descriptor, never through its path: either the
+// descriptor the safety guard validated (moveEntry) or one reached from "/" without following any
+// link (operator()). Immutable after construction; callable from any thread.
+class FreedesktopTrash {
+public:
+    struct Locations {
+        // The home Trash: the folder that holds files/ and info/ (created when missing).
+        FileURL homeTrash;
+        // The mount point of the volume that holds a path; none when it cannot be told.
+        std::function<std::optional<FileURL>(const FileURL& path)> topDirectoryOf;
+        uid_t uid = 0;
+        std::function<QDateTime()> now;
+    };
+
+    // Why an item could not be moved.
+    class Failure : public std::exception {
+    public:
+        Failure(FileURL url, int code);
+        [[nodiscard]] const FileURL& url() const noexcept { return url_; }
+        [[nodiscard]] int code() const noexcept { return code_; }
+        // "Cannot move <path> to the Trash: <system text>".
+        [[nodiscard]] QString errorDescription() const;
+        const char* what() const noexcept override { return what_.c_str(); }
+
+    private:
+        FileURL url_;
+        int code_;
+        std::string what_;
+    };
+
+    // The running user's Trash locations: $XDG_DATA_HOME/Trash (or ~/.local/share/Trash), mount
+    // points from /proc/self/mountinfo, the real user id and the local clock.
+    [[nodiscard]] static Locations live();
+
+    explicit FreedesktopTrash(Locations locations);
+
+    // Moves the item at an absolute path; throws Failure. Refuses paths with "." or ".." parts.
+    void operator()(const FileURL& url) const;
+    // Moves the entry `name` of the open folder `parentFD`; `url` is its absolute path, as recorded
+    // in the .trashinfo entry for restoring. Returns where the item now is; throws Failure.
+    FileURL moveEntry(int parentFD, const std::string& name, const FileURL& url) const;
+
+    // The mount point in mountinfo text (as in /proc/self/mountinfo) that holds `path`: the longest
+    // mount point equal to it or a parent of it.
+    [[nodiscard]] static std::optional<std::string> mountPointContaining(const std::string& path,
+                                                                         const std::string& mountinfo);
+    // The lines of a .trashinfo entry: Path percent-encoded, DeletionDate in local time.
+    [[nodiscard]] static std::string trashInfo(const std::string& recordedPath, const QDateTime& deletedAt);
+
+private:
+    struct Destination;
+
+    [[nodiscard]] Destination homeDestination() const;
+    [[nodiscard]] Destination volumeDestination(const FileURL& url) const;
+    [[nodiscard]] std::optional<FileURL> moveInto(const Destination& destination, int parentFD,
+                                                  const std::string& name, const FileURL& url) const;
+
+    Locations locations_;
+};

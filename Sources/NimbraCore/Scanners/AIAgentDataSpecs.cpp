@@ -1,0 +1,296 @@
+#include "NimbraCore/Scanners/AIAgentDataSpecs.h"
+
+#include "NimbraCore/Infrastructure/RunningProcessInspector.h"
+#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+#include "NimbraCore/Infrastructure/SafetyRuleSupport.h"
+#include "NimbraCore/Scanners/PackageManagerCacheSpecs.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <climits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace SafetyRuleSupport;
+
+namespace {
+
+bool isRunningNamed(const RunningAppsSnapshot& snapshot, const QString& name)
+{
+    return RunningProcessInspector::isRunning(name, snapshot.executablePaths);
+}
+
+bool anyPathContains(const RunningAppsSnapshot& snapshot, std::initializer_list<const char*> needles)
+{
+    for (const QString& path : snapshot.executablePaths) {
+        const QString lowered = path.toLower();
+        for (const char* needle : needles) {
+            if (lowered.contains(QLatin1String(needle)))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool isAnyRunningNamed(const RunningAppsSnapshot& snapshot, std::initializer_list<const char*> names)
+{
+    for (const char* name : names) {
+        if (isRunningNamed(snapshot, QString::fromLatin1(name)))
+            return true;
+    }
+    return false;
+}
+
+std::optional<struct stat> lstatOf(const FileURL& url)
+{
+    struct stat st {};
+    if (::lstat(url.c_str(), &st) != 0)
+        return std::nullopt;
+    return st;
+}
+
+std::optional<std::string> linkDestination(const FileURL& link)
+{
+    std::string buffer(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(link.c_str(), buffer.data(), buffer.size());
+    if (n <= 0 || size_t(n) >= buffer.size())
+        return std::nullopt;
+    buffer.resize(size_t(n));
+    return buffer;
+}
+
+bool isDirectoryNoFollow(const FileURL& url)
+{
+    const auto st = lstatOf(url);
+    return st && S_ISDIR(st->st_mode);
+}
+
+} // namespace
+
+const QStringList& AIAgentDataSpecs::detectionPaths()
+{
+    static const QStringList table = makeList(
+        {"orca/workspaces", "orca/local-evidence", ".gemini/logs", ".gemini/antigravity-cli/brain",
+         ".gemini/antigravity-cli/conversations", ".gemini/antigravity/brain", ".gemini/antigravity/conversations",
+         ".gemini/antigravity-ide/brain", ".gemini/antigravity-ide/conversations", ".codex/sessions", ".codex/cache",
+         ".codex/packages", ".claude/projects", ".claude/file-history", ".claude/cache"});
+    return table;
+}
+
+const QSet<QString>& AIAgentDataSpecs::antigravityFlavors()
+{
+    static const QSet<QString> table = makeSet({"antigravity-cli", "antigravity", "antigravity-ide"});
+    return table;
+}
+
+const QSet<QString>& AIAgentDataSpecs::antigravityAgedFolders()
+{
+    static const QSet<QString> table = makeSet({"brain", "conversations", "annotations", "implicit"});
+    return table;
+}
+
+const QStringList& AIAgentDataSpecs::antigravitySimpleFolders()
+{
+    static const QStringList table = makeList({"log", "crashes", "cache", "scratch"});
+    return table;
+}
+
+const QSet<QString>& AIAgentDataSpecs::antigravitySimpleSet()
+{
+    static const QSet<QString> table(antigravitySimpleFolders().begin(), antigravitySimpleFolders().end());
+    return table;
+}
+
+const QSet<QString>& AIAgentDataSpecs::codexSimpleFolders()
+{
+    static const QSet<QString> table = makeSet({"cache", "tmp", "backups", "shell_snapshots"});
+    return table;
+}
+
+const QSet<QString>& AIAgentDataSpecs::claudeProtectedProjectEntries()
+{
+    static const QSet<QString> table = makeSet({"memory", "sessions-index.json", "claude.md"});
+    return table;
+}
+
+const QSet<QString>& AIAgentDataSpecs::claudeCleanableFolders()
+{
+    static const QSet<QString> table = makeSet({"file-history", "cache", "paste-cache", "shell-snapshots",
+                                                "downloads", "backups", "telemetry"});
+    return table;
+}
+
+std::optional<QStringList> AIAgentDataSpecs::relativeParts(const FileURL& url, const FileURL& homeDirectory)
+{
+    if (PackageManagerCacheSpecs::hasDotComponent(url))
+        return std::nullopt;
+    const QString key = SafetyBlocklistRules::canonicalPathKey(url);
+    const QString homeKey = SafetyBlocklistRules::canonicalPathKey(homeDirectory);
+    const QString prefix = homeKey == QLatin1String("/") ? homeKey : homeKey + QLatin1Char('/');
+    if (!key.startsWith(prefix) || key.size() == prefix.size())
+        return std::nullopt;
+    return SafetyBlocklistRules::segments(QStringView(key).mid(prefix.size()));
+}
+
+std::optional<AIAgentDataSpecs::OwnerTool> AIAgentDataSpecs::ownerTool(const FileURL& url, const FileURL& homeDirectory)
+{
+    const auto parts = relativeParts(url, homeDirectory);
+    if (!parts || parts->isEmpty())
+        return std::nullopt;
+    const QStringList& p = *parts;
+    if (p[0] == QLatin1String("orca"))
+        return OwnerTool::orca;
+    if (p[0] == QLatin1String(".gemini")) {
+        if (p.size() < 2)
+            return std::nullopt;
+        if (p[1] == QLatin1String("antigravity-cli") || p[1] == QLatin1String("logs"))
+            return OwnerTool::antigravityCLI;
+        if (p[1] == QLatin1String("antigravity") || p[1] == QLatin1String("antigravity-ide"))
+            return OwnerTool::antigravityApp;
+        return std::nullopt;
+    }
+    if (p[0] == QLatin1String(".codex")) {
+        if (p.size() == 5 && p[1] == QLatin1String("packages") && p[3] == QLatin1String("releases"))
+            return OwnerTool::codexRelease;
+        return OwnerTool::codex;
+    }
+    if (p[0] == QLatin1String(".claude"))
+        return OwnerTool::claude;
+    return std::nullopt;
+}
+
+std::optional<QString> AIAgentDataSpecs::activeSkipMessage(const FileURL& url, const FileURL& homeDirectory,
+                                                           const RunningAppsSnapshot& snapshot)
+{
+    const auto owner = ownerTool(url, homeDirectory);
+    if (!owner)
+        return std::nullopt;
+    switch (*owner) {
+    case OwnerTool::antigravityCLI:
+        if (isAntigravityCLIActive(snapshot))
+            return QStringLiteral("Antigravity CLI is running; quit it first.");
+        break;
+    case OwnerTool::antigravityApp:
+        if (isAntigravityAppActive(snapshot))
+            return QStringLiteral("Antigravity is running; quit it first.");
+        break;
+    case OwnerTool::codex:
+        if (isCodexActive(snapshot))
+            return QStringLiteral("Codex is running; quit it first.");
+        break;
+    case OwnerTool::claude:
+        if (isClaudeActive(snapshot))
+            return QStringLiteral("Claude Code is running; quit it first.");
+        break;
+    case OwnerTool::orca:
+    case OwnerTool::codexRelease:
+        break;
+    }
+    return std::nullopt;
+}
+
+bool AIAgentDataSpecs::isAntigravityCLIActive(const RunningAppsSnapshot& snapshot)
+{
+    return isAnyRunningNamed(snapshot, {"agy", "antigravity-cli"}) || anyPathContains(snapshot, {"/antigravity-cli/"});
+}
+
+bool AIAgentDataSpecs::isAntigravityAppActive(const RunningAppsSnapshot& snapshot)
+{
+    for (const auto& app : snapshot.apps) {
+        if (app.bundleID.value_or(QString()).toLower().contains(QLatin1String("antigravity"))
+            || app.sanitizedName.toLower() == QLatin1String("antigravity"))
+            return true;
+    }
+    return isRunningNamed(snapshot, QStringLiteral("Antigravity"))
+        || anyPathContains(snapshot, {"/antigravity.app/", "/antigravity ide.app/"});
+}
+
+bool AIAgentDataSpecs::isCodexActive(const RunningAppsSnapshot& snapshot)
+{
+    return isAnyRunningNamed(snapshot, {"codex", "codex-app-server", "codex-code-mode-host", "codex-exec-server"})
+        || anyPathContains(snapshot, {"/.codex/packages/"});
+}
+
+bool AIAgentDataSpecs::isClaudeActive(const RunningAppsSnapshot& snapshot)
+{
+    return isRunningNamed(snapshot, QStringLiteral("claude"))
+        || anyPathContains(snapshot, {"/share/claude/versions/", "/claude-code/"});
+}
+
+bool AIAgentDataSpecs::isSupersededCodexRelease(const FileURL& url, const FileURL& homeDirectory)
+{
+    const auto parts = relativeParts(url, homeDirectory);
+    if (!parts || parts->size() != 5 || (*parts)[0] != QLatin1String(".codex")
+        || (*parts)[1] != QLatin1String("packages") || (*parts)[3] != QLatin1String("releases")
+        || hasLeadingDot((*parts)[2]) || hasLeadingDot((*parts)[4]))
+        return false;
+    if (!isDirectoryNoFollow(url))
+        return false;
+    const FileURL packageFolder = url.deletingLastComponent().deletingLastComponent();
+    const FileURL current = packageFolder.appendingNative("current");
+    const auto currentStatus = lstatOf(current);
+    if (!currentStatus || !S_ISLNK(currentStatus->st_mode))
+        return false;
+    const auto destination = linkDestination(current);
+    if (!destination || destination->empty())
+        return false;
+    const FileURL target = destination->front() == '/' ? FileURL::fromNative(*destination)
+                                                       : packageFolder.appendingNative(*destination);
+
+    const QString targetKey = SafetyBlocklistRules::canonicalPathKey(target);
+    const QString releasesKey = SafetyBlocklistRules::canonicalPathKey(packageFolder.appendingNative("releases"));
+    const QString urlKey = SafetyBlocklistRules::canonicalPathKey(url);
+    const QString urlPrefix = urlKey == QLatin1String("/") ? urlKey : urlKey + QLatin1Char('/');
+    if (!targetKey.startsWith(releasesKey + QLatin1Char('/')) || targetKey == urlKey || targetKey.startsWith(urlPrefix))
+        return false;
+    return isDirectoryNoFollow(target);
+}
+
+QString AIAgentDataSpecs::antigravityFlavorTitle(const QString& name)
+{
+    const QString lowered = name.toLower();
+    if (lowered == QLatin1String("antigravity-cli"))
+        return QStringLiteral("Antigravity CLI");
+    if (lowered == QLatin1String("antigravity-ide"))
+        return QStringLiteral("Antigravity IDE");
+    return QStringLiteral("Antigravity");
+}
+
+QString AIAgentDataSpecs::folderDisplayLabel(const QString& name)
+{
+    static const QHash<QString, QString> labels = {
+        {QStringLiteral("brain"), QStringLiteral("Session Artifacts (brain)")},
+        {QStringLiteral("conversations"), QStringLiteral("Conversation History")},
+        {QStringLiteral("annotations"), QStringLiteral("Annotations")},
+        {QStringLiteral("implicit"), QStringLiteral("Implicit Context")},
+        {QStringLiteral("log"), QStringLiteral("Logs")},
+        {QStringLiteral("logs"), QStringLiteral("Logs")},
+        {QStringLiteral("crashes"), QStringLiteral("Crash Reports")},
+        {QStringLiteral("cache"), QStringLiteral("Cache")},
+        {QStringLiteral("paste-cache"), QStringLiteral("Cache")},
+        {QStringLiteral("scratch"), QStringLiteral("Scratch Files")},
+        {QStringLiteral("sessions"), QStringLiteral("Session History")},
+        {QStringLiteral("tmp"), QStringLiteral("Temporary Files")},
+        {QStringLiteral("backups"), QStringLiteral("Backups")},
+        {QStringLiteral("shell_snapshots"), QStringLiteral("Shell Snapshots")},
+        {QStringLiteral("shell-snapshots"), QStringLiteral("Shell Snapshots")},
+        {QStringLiteral("file-history"), QStringLiteral("File Edit History")},
+        {QStringLiteral("downloads"), QStringLiteral("Downloads")},
+        {QStringLiteral("telemetry"), QStringLiteral("Telemetry")},
+    };
+    // Only the exact spelling names the paste cache; other spellings read as a plain cache.
+    if (name == QLatin1String("paste-cache"))
+        return QStringLiteral("Paste Cache");
+    return labels.value(name.toLower(), name);
+}
+
+QString AIAgentDataSpecs::formatClaudeProjectName(const QString& name)
+{
+    QString readable = name.startsWith(QLatin1Char('-')) ? name.mid(1) : name;
+    readable.replace(QLatin1Char('-'), QLatin1Char('/'));
+    constexpr qsizetype limit = 48;
+    if (readable.size() <= limit)
+        return readable;
+    return QString(QChar(0x2026)) + QLatin1Char('/') + readable.right(limit - 2);
+}

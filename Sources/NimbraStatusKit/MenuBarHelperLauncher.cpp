@@ -1,0 +1,47 @@
+#include "NimbraStatusKit/MenuBarHelperLauncher.h"
+
+#include "NimbraCore/Platform/RunningApplicationList.h"
+#include "NimbraStatusKit/MenuBarHelperLocator.h"
+#include "NimbraStatusKit/MenuBarSync.h"
+
+#include <QProcess>
+
+MenuBarHelperLauncher::Environment MenuBarHelperLauncher::Environment::live(std::shared_ptr<QSettings> sharedDefaults)
+{
+    return Environment{
+        [sharedDefaults](const QString& name) { MenuBarSync::post(name, sharedDefaults.get()); },
+        [](const QString& bundleID) { return MenuBarSync::isRunning(bundleID); },
+        &MenuBarHelperLocator::liveFileExists,
+        &RunningApplicationList::isExecutableRunning,
+        [](const FileURL& executable) { QProcess::startDetached(executable.path(), {}); },
+    };
+}
+
+void MenuBarHelperLauncher::syncHelper(bool hasVisibleItems, const FileURL& mainBundleURL,
+                                       const std::optional<FileURL>& mainExecutableURL, const QString& mainBundleID,
+                                       const std::function<void()>& completion, const Environment& environment)
+{
+    const auto finish = [&completion] {
+        if (completion)
+            completion();
+    };
+    environment.post(MenuBarSync::settingsChangedNotification);
+    if (!hasVisibleItems || environment.isApplicationRunning(MenuBarSync::helperBundleID(mainBundleID))) {
+        finish();
+        return;
+    }
+    const auto helper = MenuBarHelperLocator::helperAppURL(mainBundleURL, mainExecutableURL);
+    if (!helper || !environment.fileExists(*helper)) {
+        finish();
+        return;
+    }
+    const auto executable = MenuBarHelperLocator::helperExecutableURL(mainBundleURL, mainExecutableURL);
+    if (executable && !environment.isExecutableRunning(*executable))
+        environment.startDetached(*executable);
+    finish();
+}
+
+void MenuBarHelperLauncher::terminateHelper(const Environment& environment)
+{
+    environment.post(MenuBarSync::terminateHelperNotification);
+}

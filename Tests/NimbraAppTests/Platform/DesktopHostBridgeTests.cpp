@@ -1,0 +1,278 @@
+#include "NimbraApp/Platform/DesktopHostBridge.h"
+
+#include "NimbraCore/Platform/RunningApplicationList.h"
+#include "TestSupport/EventLoopWait.h"
+#include "TestSupport/FixtureHome.h"
+
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+using DesktopEnvironment = DesktopHostBridge::Environment;
+
+RunningApplication app(pid_t pid, const char* bundle, std::optional<QString> id = std::nullopt)
+{
+    RunningApplication a;
+    a.pid = pid;
+    a.bundleID = std::move(id);
+    if (bundle) {
+        a.bundleURL = FileURL::fromPath(bundle);
+        a.executableURL = a.bundleURL->appending("Contents/MacOS/main");
+    }
+    return a;
+}
+
+// A desktop whose processes change as time passes: `script` runs before each 0.1 s wait ends.
+struct FakeDesktop {
+    std::vector<RunningApplication> apps;
+    std::vector<pid_t> processesInside;
+    std::vector<pid_t> asked;
+    std::map<pid_t, int> signalledAtSleep;
+    int sleeps = 0;
+    std::function<void(FakeDesktop&)> script;
+    std::vector<FileURL> revealed;
+    std::vector<QUrl> opened;
+
+    DesktopEnvironment environment()
+    {
+        DesktopEnvironment env = DesktopEnvironment::live();
+        env.runningApplications = [this] { return apps; };
+        env.sanitizeDisplayName = [](const QString& name) { return QString(name).remove(u'!'); };
+        env.mergedWithProcesses = [](const RunningAppsSnapshot& s) {
+            RunningAppsSnapshot merged = s;
+            merged.executablePaths.insert("/usr/bin/bash");
+            return merged;
+        };
+        env.runningPIDsInside = [this](const FileURL&) { return processesInside; };
+        env.requestQuit = [this](pid_t pid) {
+            asked.push_back(pid);
+            return true;
+        };
+        env.sendTerminationSignal = [this](pid_t pid) { signalledAtSleep.emplace(pid, sleeps); };
+        env.sleep = [this](std::chrono::milliseconds) {
+            ++sleeps;
+            if (script)
+                script(*this);
+        };
+        env.ownBundleURL = FileURL::fromPath("/opt/korvane/bin");
+        env.ownPID = 4242;
+        env.revealItem = [this](const FileURL& url) { revealed.push_back(url); };
+        env.openExternalURL = [this](const QUrl& url) { opened.push_back(url); };
+        return env;
+    }
+
+    bool quit(const QString& id, const char* bundle) { return DesktopHostBridge::quitApp(id, FileURL::fromPath(bundle), environment()); }
+};
+
+TEST(DesktopHostBridgeQuitTests, ApplicationThatQuitsAtOnceNeedsOnePass)
+{
+    FakeDesktop desktop;
+    desktop.apps = {app(100, "/Apps/Editor.app")};
+    desktop.script = [](FakeDesktop& d) { d.apps.clear(); };
+    EXPECT_TRUE(desktop.quit("", "/Apps/Editor.app"));
+    EXPECT_EQ(desktop.asked, std::vector<pid_t>{100});
+    EXPECT_EQ(desktop.sleeps, 1);
+    EXPECT_TRUE(desktop.signalledAtSleep.empty());
+}
+
+TEST(DesktopHostBridgeQuitTests, ProcessLeftInsideTheBundleIsSignalledOnceAfterElevenPasses)
+{
+    FakeDesktop desktop;
+    desktop.apps = {app(100, "/Apps/Editor.app")};
+    desktop.processesInside = {300};
+    desktop.script = [](FakeDesktop& d) { d.apps.clear(); };
+    EXPECT_FALSE(desktop.quit("", "/Apps/Editor.app"));
+    EXPECT_EQ(desktop.signalledAtSleep, (std::map<pid_t, int>{{300, 12}}));
+    EXPECT_EQ(desktop.sleeps, 35);
+
+    FakeDesktop obeying;
+    obeying.apps = {app(100, "/Apps/Editor.app")};
+    obeying.processesInside = {300};
+    obeying.script = [](FakeDesktop& d) {
+        d.apps.clear();
+        if (d.signalledAtSleep.count(300))
+            d.processesInside.clear();
+    };
+    EXPECT_TRUE(obeying.quit("", "/Apps/Editor.app"));
+    EXPECT_EQ(obeying.sleeps, 13);
+}
+
+TEST(DesktopHostBridgeQuitTests, WithoutAnyApplicationLeftoversAreSignalledFromTheFirstPass)
+{
+    FakeDesktop desktop;
+    desktop.processesInside = {300, 301};
+    desktop.script = [](FakeDesktop& d) { d.processesInside = {301}; };
+    EXPECT_FALSE(desktop.quit("", "/Apps/Editor.app"));
+    EXPECT_TRUE(desktop.asked.empty());
+    EXPECT_EQ(desktop.signalledAtSleep, (std::map<pid_t, int>{{300, 0}, {301, 0}}));
+
+    FakeDesktop idle;
+    EXPECT_TRUE(idle.quit("com.example.editor", "/Apps/Editor.app"));
+    EXPECT_EQ(idle.sleeps, 0);
+    EXPECT_TRUE(idle.asked.empty());
+}
+
+TEST(DesktopHostBridgeQuitTests, ApplicationThatNeverQuitsIsAskedOnceAndLateInstancesToo)
+{
+    FakeDesktop desktop;
+    desktop.apps = {app(100, "/Apps/Editor.app")};
+    desktop.script = [](FakeDesktop& d) {
+        if (d.sleeps == 5)
+            d.apps.push_back(app(101, "/Apps/Editor.app/Contents/Helpers/Worker.app"));
+    };
+    EXPECT_FALSE(desktop.quit("", "/Apps/Editor.app"));
+    EXPECT_EQ(desktop.asked, (std::vector<pid_t>{100, 101}));
+    EXPECT_TRUE(desktop.signalledAtSleep.empty());
+    EXPECT_EQ(desktop.sleeps, 35);
+}
+
+TEST(DesktopHostBridgeQuitTests, MatchesByPathKeyOrByIdentifierIgnoringCase)
+{
+    struct Case {
+        const char* name;
+        RunningApplication running;
+        QString requestedID;
+        bool expectAsked;
+    };
+    const Case cases[] = {
+        {"same path", app(100, "/Apps/Editor.app"), "", true},
+        {"letter case differs", app(100, "/APPS/editor.APP"), "", true},
+        {"composition differs", app(100, "/Apps/Cafe\u0301.app"), "", true},
+        {"identifier ignoring case", app(100, "/Elsewhere/Other.app", "com.Example.EDITOR"), "com.example.editor", true},
+        {"empty identifier matches by path only", app(100, "/Elsewhere/Other.app", "com.example.editor"), "", false},
+        {"sibling with a longer name", app(100, "/Apps/Editor.app2"), "", false},
+        {"terminated", [] { auto a = app(100, "/Apps/Editor.app"); a.isTerminated = true; return a; }(), "", false},
+        {"this program", [] { auto a = app(4242, "/Apps/Editor.app"); return a; }(), "", false},
+    };
+    for (const Case& c : cases) {
+        FakeDesktop desktop;
+        desktop.apps = {c.running};
+        desktop.script = [](FakeDesktop& d) { d.apps.clear(); };
+        const bool composedTarget = QString(c.name) == "composition differs";
+        desktop.quit(c.requestedID, composedTarget ? "/Apps/Caf\u00e9.app" : "/Apps/Editor.app");
+        EXPECT_EQ(!desktop.asked.empty(), c.expectAsked) << c.name;
+    }
+}
+
+TEST(DesktopHostBridgeQuitTests, RefusesThisProgramAndWhatHoldsIt)
+{
+    for (const char* bundle : {"/opt/korvane/bin", "/OPT/korvane/bin/", "/opt", "/", "relative/Editor.app", ""}) {
+        FakeDesktop desktop;
+        desktop.apps = {app(100, "/opt/korvane/bin"), app(101, "/opt/other.app")};
+        desktop.processesInside = {300};
+        EXPECT_FALSE(desktop.quit("", bundle)) << bundle;
+        EXPECT_TRUE(desktop.asked.empty()) << bundle;
+        EXPECT_TRUE(desktop.signalledAtSleep.empty()) << bundle;
+        EXPECT_EQ(desktop.sleeps, 0) << bundle;
+    }
+}
+
+TEST(DesktopHostBridgeTests, SnapshotSkipsExitedProcessesAndAddsAllExecutables)
+{
+    FakeDesktop desktop;
+    RunningApplication editor = app(100, "/Apps/Editor.app", "com.example.editor");
+    editor.localizedName = "Editor!";
+    RunningApplication gone = app(101, "/Apps/Gone.app");
+    gone.isTerminated = true;
+    RunningApplication unnamed = app(102, nullptr);
+    desktop.apps = {editor, gone, unnamed};
+
+    const RunningAppsSnapshot snapshot = DesktopHostBridge::captureRunningApps(desktop.environment());
+    ASSERT_EQ(snapshot.apps.size(), 2u);
+    EXPECT_EQ(snapshot.apps[0].sanitizedName, "Editor");
+    EXPECT_EQ(snapshot.apps[0].bundleID, QString("com.example.editor"));
+    EXPECT_EQ(snapshot.apps[0].bundleURL, FileURL::fromPath("/Apps/Editor.app"));
+    EXPECT_EQ(snapshot.apps[1].sanitizedName, "");
+    EXPECT_EQ(snapshot.executablePaths, QSet<QString>{"/usr/bin/bash"});
+}
+
+TEST(DesktopHostBridgeTests, DockerQuitAsksOnlyTheContainerApplication)
+{
+    FakeDesktop desktop;
+    desktop.apps = {app(100, "/Apps/Editor.app", "com.example.editor")};
+    EXPECT_FALSE(DesktopHostBridge::quitDockerApp(desktop.environment()));
+    desktop.apps.push_back(app(101, "/Apps/Docker.app", "com.docker.docker"));
+    EXPECT_TRUE(DesktopHostBridge::quitDockerApp(desktop.environment()));
+    EXPECT_EQ(desktop.asked, std::vector<pid_t>{101});
+    EXPECT_EQ(desktop.sleeps, 0);
+}
+
+TEST(DesktopHostBridgeTests, OpensOnlyHttpsURLsWithAHost)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"https://example.com/help", true},
+        {"HTTPS://Example.com", true},
+        {"http://example.com", false},
+        {"file:///etc/passwd", false},
+        {"https:///no-host", false},
+        {"example.com", false},
+        {"javascript:alert(1)", false},
+    };
+    for (const auto& [text, expected] : cases) {
+        FakeDesktop desktop;
+        DesktopHostBridge::actions(desktop.environment()).openURL(QUrl(text));
+        EXPECT_EQ(desktop.opened.size(), expected ? 1u : 0u) << text;
+    }
+}
+
+TEST(DesktopHostBridgeTests, RevealsExistingItemsAndDanglingLinksOnly)
+{
+    FixtureHome home;
+    const FileURL file = home.file("report.txt", 3);
+    const FileURL dangling = home.symlink("link", "/nonexistent/target");
+    FakeDesktop desktop;
+    const HostActions actions = DesktopHostBridge::actions(desktop.environment());
+    actions.revealInFinder(file);
+    actions.revealInFinder(dangling);
+    actions.revealInFinder(home.url("deleted.txt"));
+    EXPECT_EQ(desktop.revealed, (std::vector<FileURL>{file, dangling}));
+}
+
+TEST(DesktopHostBridgeTests, GuiWorkFromAWorkerRunsOnTheGuiThread)
+{
+    FakeDesktop desktop;
+    QThread* openedOn = nullptr;
+    DesktopEnvironment env = desktop.environment();
+    env.openExternalURL = [&openedOn](const QUrl&) { openedOn = QThread::currentThread(); };
+    const HostActions actions = DesktopHostBridge::actions(env);
+    std::thread worker([&actions] { actions.openURL(QUrl("https://example.com")); });
+    worker.join();
+    ASSERT_TRUE(waitUntil([&] { return openedOn != nullptr; }));
+    EXPECT_EQ(openedOn, QCoreApplication::instance()->thread());
+}
+
+// A real process inside a bundle-shaped folder, quit through the live desktop.
+TEST(DesktopHostBridgeLiveTests, QuitsARealProcessRunningFromABundle)
+{
+    FixtureHome home;
+    const FileURL executable = home.url("Sleeper.app/Contents/MacOS/sleeper");
+    home.folder("Sleeper.app/Contents/MacOS");
+    if (!QFile::copy("/bin/sleep", executable.path()))
+        GTEST_SKIP() << "cannot copy /bin/sleep";
+    QFile::setPermissions(executable.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+
+    QProcess sleeper;
+    sleeper.start(executable.path(), {"30"});
+    ASSERT_TRUE(sleeper.waitForStarted());
+    ASSERT_TRUE(waitUntil([&] { return RunningApplicationList::isExecutableRunning(executable); }));
+
+    const HostActions actions = DesktopHostBridge::actions();
+    const RunningAppsSnapshot snapshot = actions.captureRunningApps();
+    const bool listed = std::any_of(snapshot.apps.begin(), snapshot.apps.end(), [&](const RunningAppProcessInfo& info) {
+        return info.bundleURL == home.url("Sleeper.app") && info.sanitizedName == "Sleeper";
+    });
+    EXPECT_TRUE(listed);
+    EXPECT_TRUE(snapshot.executablePaths.contains(executable.path()));
+
+    EXPECT_TRUE(actions.quitApp("", home.url("Sleeper.app")));
+    EXPECT_TRUE(sleeper.waitForFinished(3000));
+    EXPECT_EQ(sleeper.exitStatus(), QProcess::CrashExit);
+}
+
+} // namespace

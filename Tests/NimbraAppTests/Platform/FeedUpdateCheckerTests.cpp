@@ -1,0 +1,162 @@
+#include "NimbraApp/Platform/FeedUpdateChecker.h"
+
+#include "NimbraApp/Platform/UpdateSignature.h"
+#include "TestSupport/EventLoopWait.h"
+#include "TestSupport/FixtureHome.h"
+
+#include <QFile>
+#include <QMap>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString publicKeyBase64 = "VH5YJhV3YdjfhUc1QrJ2BdpLbKWeDbk2ghV4UzA8hOI=";
+const QByteArray signatureBase64 = "Dz9ETJnUXsUjC/tUcppZcRnbxr1IM9mpdwZuzRJfU0394hc1fyaE/VU/VizhxWmWw88ansaxoiHLEC5amiJFCg==";
+const QByteArray archiveBytes = "Korvane 1.5.0 archive\n";
+const QUrl feedURL("https://korvane.example/updates.xml");
+const QUrl archiveURL("https://dl.korvane.example/Korvane-1.5.0.tar.gz");
+
+QByteArray feedWith(const char* version)
+{
+    return QByteArray("<updates><release version=\"") + version + "\"><archive url=\"" + archiveURL.toEncoded()
+        + "\" length=\"22\" signature=\"" + signatureBase64 + "\"/></release></updates>";
+}
+
+// Serves fixed bodies by URL, answering later from the event loop like the network does.
+struct FakeServer {
+    QMap<QUrl, QByteArray> bodies;
+    QList<QUrl> requested;
+
+    FeedUpdateChecker::Fetch fetch()
+    {
+        return [this](const QUrl& url, qint64, FeedUpdateChecker::FetchDone done) {
+            requested.append(url);
+            const auto body = bodies.contains(url) ? std::optional<QByteArray>(bodies.value(url)) : std::nullopt;
+            QTimer::singleShot(0, [body, done] { done(body, body ? QString() : QStringLiteral("Host not found")); });
+        };
+    }
+};
+
+struct CheckerFixture {
+    FixtureHome home;
+    FakeServer server;
+    std::vector<UpdateCheckResult> results;
+    std::vector<FileURL> downloads;
+    QStringList failures;
+
+    std::unique_ptr<FeedUpdateChecker> make(const QString& version = "1.4.2", const QString& key = publicKeyBase64)
+    {
+        auto checker = std::make_unique<FeedUpdateChecker>(FeedUpdateChecker::Options{
+            feedURL, UpdateSignature::publicKey(key), version,
+            std::make_shared<QSettings>(home.url("updates.ini").path(), QSettings::IniFormat), home.url("downloads"),
+            server.fetch()});
+        QObject::connect(checker.get(), &FeedUpdateChecker::checkFinished, [this](const UpdateCheckResult& r) { results.push_back(r); });
+        QObject::connect(checker.get(), &FeedUpdateChecker::downloadFinished, [this](const FileURL& f) { downloads.push_back(f); });
+        QObject::connect(checker.get(), &FeedUpdateChecker::downloadFailed, [this](const QString& m) { failures.append(m); });
+        return checker;
+    }
+};
+
+TEST(FeedUpdateCheckerTests, ReportsTheNewerReleaseAndBlocksChecksWhileBusy)
+{
+    CheckerFixture f;
+    f.server.bodies[feedURL] = feedWith("1.5.0");
+    const auto checker = f.make();
+    int canCheckChanges = 0;
+    QObject::connect(checker.get(), &SoftwareUpdateService::canCheckForUpdatesChanged, [&] { ++canCheckChanges; });
+
+    checker->checkForUpdates();
+    EXPECT_FALSE(checker->canCheckForUpdates());
+    checker->checkForUpdates();
+    ASSERT_TRUE(waitUntil([&] { return !f.results.empty(); }));
+    EXPECT_EQ(f.server.requested, QList<QUrl>{feedURL});
+    EXPECT_TRUE(checker->canCheckForUpdates());
+    EXPECT_EQ(canCheckChanges, 2);
+    EXPECT_EQ(f.results[0].status, UpdateCheckResult::Status::updateAvailable);
+    EXPECT_EQ(f.results[0].release->version, "1.5.0");
+    EXPECT_TRUE(f.downloads.empty());
+}
+
+TEST(FeedUpdateCheckerTests, SameVersionIsUpToDateAndABrokenFeedFails)
+{
+    CheckerFixture f;
+    f.server.bodies[feedURL] = feedWith("1.4.2");
+    const auto current = f.make("1.4.2");
+    current->checkForUpdates();
+    ASSERT_TRUE(waitUntil([&] { return f.results.size() == 1; }));
+    EXPECT_EQ(f.results[0].status, UpdateCheckResult::Status::upToDate);
+
+    f.server.bodies[feedURL] = "<html>";
+    current->checkForUpdates();
+    ASSERT_TRUE(waitUntil([&] { return f.results.size() == 2; }));
+    EXPECT_EQ(f.results[1].status, UpdateCheckResult::Status::failed);
+
+    f.server.bodies.clear();
+    current->checkForUpdates();
+    ASSERT_TRUE(waitUntil([&] { return f.results.size() == 3; }));
+    EXPECT_EQ(f.results[2].error, "Host not found");
+}
+
+TEST(FeedUpdateCheckerTests, KeepsOnlyArchivesWithAValidSignature)
+{
+    CheckerFixture f;
+    f.server.bodies[feedURL] = feedWith("1.5.0");
+    f.server.bodies[archiveURL] = archiveBytes;
+    const auto checker = f.make();
+    checker->setAutomaticallyDownloadsUpdates(true);
+    checker->checkForUpdates();
+    ASSERT_TRUE(waitUntil([&] { return !f.downloads.empty(); }));
+    EXPECT_EQ(f.downloads[0], f.home.url("downloads/Korvane-1.5.0.tar.gz"));
+    QFile saved(f.downloads[0].path());
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), archiveBytes);
+
+    const QByteArray tampered[] = {"Korvane 1.5.0 archivE\n", "Korvane 1.5.0 archive\n+"};
+    for (const QByteArray& body : tampered) {
+        CheckerFixture g;
+        g.server.bodies[archiveURL] = body;
+        const auto other = g.make();
+        other->downloadUpdate(UpdateFeed::parse(feedWith("1.5.0"))->front());
+        ASSERT_TRUE(waitUntil([&] { return !g.failures.isEmpty(); }));
+        EXPECT_TRUE(g.downloads.empty());
+        EXPECT_FALSE(QFile::exists(g.home.url("downloads/Korvane-1.5.0.tar.gz").path()));
+    }
+
+    CheckerFixture badKey;
+    badKey.server.bodies[archiveURL] = archiveBytes;
+    const auto unkeyed = badKey.make("1.4.2", "not-a-key");
+    unkeyed->downloadUpdate(UpdateFeed::parse(feedWith("1.5.0"))->front());
+    ASSERT_TRUE(waitUntil([&] { return !badKey.failures.isEmpty(); }));
+    EXPECT_TRUE(badKey.downloads.empty());
+}
+
+TEST(FeedUpdateCheckerTests, AutomaticChecksAreKeptInItsOwnSettingsAndScheduled)
+{
+    CheckerFixture f;
+    {
+        const auto checker = f.make();
+        EXPECT_FALSE(checker->automaticallyChecksForUpdates());
+        EXPECT_FALSE(checker->isAutomaticCheckScheduled());
+        checker->setAutomaticallyChecksForUpdates(true);
+        EXPECT_TRUE(checker->isAutomaticCheckScheduled());
+    }
+    const auto reopened = f.make();
+    EXPECT_TRUE(reopened->automaticallyChecksForUpdates());
+    EXPECT_TRUE(reopened->isAutomaticCheckScheduled());
+    reopened->setAutomaticallyChecksForUpdates(false);
+    EXPECT_FALSE(reopened->isAutomaticCheckScheduled());
+}
+
+TEST(FeedUpdateCheckerTests, LiveFetchRefusesPlainHttp)
+{
+    const auto checker = FeedUpdateChecker::live(QUrl("http://korvane.example/updates.xml"), publicKeyBase64, "1.0");
+    std::vector<UpdateCheckResult> results;
+    QObject::connect(checker.get(), &FeedUpdateChecker::checkFinished, [&](const UpdateCheckResult& r) { results.push_back(r); });
+    checker->checkForUpdates();
+    ASSERT_TRUE(waitUntil([&] { return !results.empty(); }));
+    EXPECT_EQ(results[0].status, UpdateCheckResult::Status::failed);
+}
+
+} // namespace

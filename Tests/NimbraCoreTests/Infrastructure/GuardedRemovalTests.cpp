@@ -1,0 +1,163 @@
+#include "NimbraCoreTests/Infrastructure/SafetyTestSupport.h"
+#include "TestSupport/FixtureHome.h"
+
+#include "NimbraCore/Infrastructure/GuardedRemoval.h"
+#include "NimbraCore/Platform/FreedesktopTrash.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using Case = DeletionOperationContext::Case;
+
+namespace {
+
+bool exists(const FileURL& url)
+{
+    struct stat st {};
+    return ::lstat(url.c_str(), &st) == 0;
+}
+
+class GuardedRemovalTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString key = SafetyBlocklistRules::canonicalPathKey(fixture.url());
+        for (const QString& prefix : SafetyBlocklistRules::systemPrefixes()) {
+            if (SafetyBlocklistRules::isAtOrBelow(key, prefix))
+                GTEST_SKIP() << "the test program lies in a system folder";
+        }
+    }
+
+    CleanupCandidate candidate(const FileURL& url) const
+    {
+        CleanupCandidate c;
+        c.id = QUuid::createUuid();
+        c.displayName = url.lastComponent();
+        c.url = url;
+        c.allocatedBytes = 4096;
+        return c;
+    }
+
+    CleanupItemOutcome removeItem(const FileURL& url, DeletionOperationContext context, bool permanently,
+                                  const std::function<void()>& afterValidation = {}) const
+    {
+        const CleanupCandidate item = candidate(url);
+        auto outcome = GuardedRemoval::remove(item, context, home, FileURL::fromPath("/"), {}, permanently, fakeTrash,
+                                              false, afterValidation);
+        EXPECT_EQ(outcome.candidateID, std::optional<QUuid>(item.id));
+        return outcome;
+    }
+
+    ScopedEnvironment xdg{"XDG_DATA_HOME", std::nullopt};
+    FixtureHome fixture{FixtureHome::Placement::besideExecutable};
+    FileURL home = fixture.folder("home");
+    mutable std::vector<FileURL> trashed;
+    TrashFunction fakeTrash = [this](const FileURL& url) { trashed.push_back(url); };
+};
+
+} // namespace
+
+TEST_F(GuardedRemovalTest, OutcomesOfEveryEnding)
+{
+    const auto cache = DeletionOperationContext::of(Case::appCache);
+    const FileURL present = fixture.file("home/Library/Caches/com.x/data", 10).deletingLastComponent();
+
+    const auto removed = removeItem(present, cache, true);
+    EXPECT_EQ(removed.status, OutcomeStatus::succeeded);
+    EXPECT_EQ(removed.reclaimedBytes, 4096);
+    EXPECT_FALSE(removed.message);
+    EXPECT_FALSE(exists(present));
+
+    const auto gone = removeItem(present, cache, true);
+    EXPECT_EQ(gone.status, OutcomeStatus::skipped);
+    EXPECT_EQ(gone.message, QStringLiteral("Already removed."));
+    EXPECT_EQ(gone.reclaimedBytes, 0);
+
+    const FileURL root = home.appending("Library/Caches");
+    const auto refused = removeItem(root, cache, true);
+    EXPECT_EQ(refused.status, OutcomeStatus::skipped);
+    EXPECT_EQ(refused.message, QStringLiteral("Path is outside the allowed roots: ") + root.path());
+    EXPECT_TRUE(exists(root));
+
+    // A personal file that turns into a folder after validation is not removed as one.
+    const FileURL file = fixture.file("home/Documents/report.txt");
+    const auto failed = removeItem(file, DeletionOperationContext::of(Case::personalFile), true, [&] {
+        ::unlink(file.c_str());
+        ::mkdir(file.c_str(), 0755);
+    });
+    EXPECT_EQ(failed.status, OutcomeStatus::failed);
+    EXPECT_EQ(failed.message, QStringLiteral("Cannot remove report.txt: Operation not permitted"));
+    EXPECT_EQ(failed.reclaimedBytes, 0);
+    EXPECT_TRUE(exists(file));
+    EXPECT_EQ(failed.url, file);
+    EXPECT_EQ(failed.displayName, "report.txt");
+}
+
+TEST_F(GuardedRemovalTest, PruneTargetsAreNeverRemovedHere)
+{
+    const FileURL devices = fixture.folder("home/Library/Developer/CoreSimulator/Devices");
+    const auto outcome = removeItem(devices, DeletionOperationContext::of(Case::cliPrune), true);
+    EXPECT_EQ(outcome.status, OutcomeStatus::skipped);
+    EXPECT_EQ(outcome.message, QStringLiteral("Path is outside the allowed roots: ") + devices.path());
+    EXPECT_TRUE(exists(devices));
+}
+
+TEST_F(GuardedRemovalTest, TheTrashFunctionsErrorFailsTheItemWithoutRemovingIt)
+{
+    const FileURL item = fixture.file("home/Library/Caches/com.x");
+    const TrashFunction failing = [](const FileURL&) { throw std::runtime_error("Trash is full"); };
+    const auto outcome = GuardedRemoval::remove(candidate(item), DeletionOperationContext::of(Case::appCache), home,
+                                                FileURL::fromPath("/"), {}, false, failing, false);
+    EXPECT_EQ(outcome.status, OutcomeStatus::failed);
+    EXPECT_EQ(outcome.message, QStringLiteral("Trash is full"));
+    EXPECT_TRUE(exists(item));
+}
+
+TEST_F(GuardedRemovalTest, AMoveToTheTrashValidatesAgainAfterTheFirstCheck)
+{
+    fixture.file("home/Library/Caches/com.x/data");
+    fixture.file("outside/com.x/data");
+    const FileURL item = home.appending("Library/Caches/com.x/data");
+    const auto outcome = removeItem(item, DeletionOperationContext::of(Case::appCache), false, [&] {
+        // The parent becomes a link to a folder outside the allowed roots.
+        ::rename(fixture.native("home/Library/Caches/com.x").c_str(), fixture.native("home/Library/Caches/old").c_str());
+        ::symlink(fixture.native("outside/com.x").c_str(), fixture.native("home/Library/Caches/com.x").c_str());
+    });
+    EXPECT_EQ(outcome.status, OutcomeStatus::skipped);
+    EXPECT_EQ(outcome.message, SafetyViolationError::symlinkRejected(item).errorDescription());
+    EXPECT_TRUE(trashed.empty());
+    EXPECT_TRUE(exists(fixture.url("outside/com.x/data")));
+}
+
+TEST_F(GuardedRemovalTest, TheSystemTrashKindMovesThroughTheValidatedFolder)
+{
+    const FileURL item = fixture.fileWithContents("home/Library/Caches/com.x/data", "cache");
+    fixture.fileWithContents("outside/data", "not a cache");
+    FreedesktopTrash::Locations locations;
+    locations.homeTrash = fixture.url("share/Trash");
+    locations.topDirectoryOf = [](const FileURL&) { return std::nullopt; };
+    locations.uid = ::getuid();
+    // Read just before the move, after both validations: the parent is swapped for a link then.
+    locations.now = [&] {
+        ::rename(fixture.native("home/Library/Caches/com.x").c_str(), fixture.native("home/Library/Caches/old").c_str());
+        ::symlink(fixture.native("outside").c_str(), fixture.native("home/Library/Caches/com.x").c_str());
+        return QDateTime::currentDateTime();
+    };
+    const TrashFunction trash = FreedesktopTrash(locations);
+
+    const auto result = GuardedRemoval::perform(item, DeletionOperationContext::of(Case::appCache), home,
+                                                FileURL::fromPath("/"), {}, false, trash, false);
+
+    EXPECT_EQ(result, GuardedRemoval::RemovalResult::removed);
+    QFile moved(fixture.url("share/Trash/files/data").path());
+    ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(moved.readAll(), "cache");
+    EXPECT_TRUE(exists(fixture.url("outside/data")));
+    EXPECT_FALSE(exists(fixture.url("home/Library/Caches/old/data")));
+    EXPECT_NE(GuardedRemoval::systemTrash().target<FreedesktopTrash>(), nullptr);
+}

@@ -1,0 +1,394 @@
+#include "NimbraCoreTests/Infrastructure/SafetyTestSupport.h"
+
+#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+#include "NimbraCore/Infrastructure/TemporaryFileRules.h"
+
+#include <gtest/gtest.h>
+
+using Case = DeletionOperationContext::Case;
+
+namespace {
+
+const FileURL home = FileURL::fromPath(QStringLiteral("/Users/me"));
+const FileURL systemRoot = FileURL::fromPath(QStringLiteral("/"));
+
+FileURL at(const char* path)
+{
+    QString text = QString::fromUtf8(path);
+    if (text.startsWith(QLatin1Char('~')))
+        text.replace(0, 1, home.path());
+    return FileURL::fromPath(text);
+}
+
+DeletionOperationContext of(Case c)
+{
+    return DeletionOperationContext::of(c);
+}
+
+struct Row {
+    DeletionOperationContext context;
+    const char* path;
+    const char* expected; // "" for no objection
+};
+
+void expectVerdicts(const SafetyBlocklistRules& rules, const std::vector<Row>& rows)
+{
+    for (const Row& row : rows) {
+        const auto verdict = rules.violation(at(row.path), row.context);
+        EXPECT_EQ(verdictText(verdict), QString::fromUtf8(row.expected)) << row.path;
+        if (verdict) {
+            EXPECT_EQ(verdict->url(), at(row.path)) << "a refusal carries the URL as passed in";
+        }
+    }
+}
+
+class SafetyRules : public ::testing::Test {
+protected:
+    // The Trash location follows XDG_DATA_HOME; these tables assume the default one.
+    ScopedEnvironment xdg{"XDG_DATA_HOME", std::nullopt};
+    SafetyBlocklistRules rules{home, systemRoot};
+};
+
+} // namespace
+
+TEST(SafetyPathKeys, ComponentsResolveDotsWithoutTouchingCase)
+{
+    EXPECT_EQ(SafetyBlocklistRules::components(at("/Users/me/./Library/../Desktop/")),
+              (QStringList{"Users", "me", "Desktop"}));
+    EXPECT_EQ(SafetyBlocklistRules::canonicalPathKey(at("/Users/me/./Library/../Desktop/")), "/users/me/desktop");
+    EXPECT_EQ(SafetyBlocklistRules::components(at("/../x")), QStringList{"x"});
+    EXPECT_TRUE(SafetyBlocklistRules::components(at("/")).isEmpty());
+    EXPECT_EQ(SafetyBlocklistRules::key({}), "/");
+}
+
+TEST(SafetyPathKeys, CaseAndCompositionVariantsShareOneKey)
+{
+    const QString composed = QStringLiteral("/Users/Me/Caf\u00e9");
+    const QString decomposed = QStringLiteral("/users/ME/CAFE\u0301");
+    EXPECT_EQ(SafetyBlocklistRules::canonicalPathKey(FileURL::fromPath(composed)),
+              SafetyBlocklistRules::canonicalPathKey(FileURL::fromPath(decomposed)));
+}
+
+TEST(SafetyPathKeys, HomeRelativeKeysAndContainment)
+{
+    const SafetyBlocklistRules rules(home, systemRoot);
+    EXPECT_EQ(rules.relativeKey(rules.homeKey()), "");
+    EXPECT_EQ(rules.relativeKey(SafetyBlocklistRules::canonicalPathKey(at("~/Library/Caches/"))), "library/caches");
+    EXPECT_TRUE(SafetyBlocklistRules::isAtOrBelow(u"/a/b", u"/a"));
+    EXPECT_FALSE(SafetyBlocklistRules::isAtOrBelow(u"/ab", u"/a"));
+    EXPECT_TRUE(SafetyBlocklistRules::isAtOrBelow(u"/anything", u"/"));
+    EXPECT_FALSE(SafetyBlocklistRules::isStrictlyBelow(u"/a", u"/a"));
+}
+
+TEST(SafetyPathKeys, VendorCachesAndGroupContainers)
+{
+    const SafetyBlocklistRules rules(home, systemRoot);
+    const auto verdict = [&](const char* path) {
+        const QString key = SafetyBlocklistRules::canonicalPathKey(at(path));
+        return verdictText(rules.appleOwnedViolation(at(path), rules.relativeKey(key)));
+    };
+    EXPECT_EQ(verdict("~/Library/Caches/com.apple.Safari"), "apple-system-cache");
+    EXPECT_EQ(verdict("~/Library/Caches/GeoServices/x"), "apple-system-cache");
+    EXPECT_EQ(verdict("~/Library/Caches/com.example.app"), "");
+    EXPECT_EQ(verdict("~/Library/Caches"), "");
+    EXPECT_EQ(verdict("~/Library/Group Containers/group.com.apple.notes"), "apple-group-container");
+    EXPECT_EQ(verdict("~/Library/Group Containers/243LU875E5.groups.com.apple.podcasts"), "apple-group-container");
+    EXPECT_EQ(verdict("~/Library/Group Containers/group.com.example"), "");
+}
+
+TEST_F(SafetyRules, PrivilegedUninstall)
+{
+    const auto p = DeletionOperationContext::privilegedAppUninstall(std::nullopt);
+    expectVerdicts(rules, {
+        {p, "/Applications", "protectedSystemPath"},
+        {p, "/Applications/Foo.app", ""},
+        {p, "/Applications/Utilities", ""},
+        {p, "/Applications/com.apple.Foo.app", "protectedSystemPath"},
+        {p, "~/Applications/Foo.app", ""},
+        {p, "/Library/Caches", "protectedSystemPath"},
+        {p, "/Library/Caches/com.example.app", ""},
+        {p, "/Library/Caches/com.apple.x", "apple-owned"},
+        {p, "/Library/Keychains/x", "protectedSystemPath"},
+        {p, "/Library/Extensions/x", "protectedSystemPath"},
+        {p, "/Library/Fonts/x", "protectedSystemPath"},
+        {p, "/Library/Application Support/Google", "shared-vendor-folder"},
+        {p, "/Library/Application Support/Google/Chrome", ""},
+        {p, "/Library/Application Support/CrashReporter/x", "system-support-folder"},
+        {p, "/Library/Audio/Plug-Ins/HAL/Foo.driver", ""},
+        {p, "/Library/Audio/Plug-Ins/HAL", "protectedSystemPath"},
+        {p, "/Library/Audio/Plug-Ins/HAL/com.apple.x.driver", "protectedSystemPath"},
+        {p, "/Library/Audio/MIDI Drivers/x", "protectedSystemPath"},
+        {p, "/usr/local/bin/foo", ""},
+        {p, "/usr/local/bin", "protectedSystemPath"},
+        {p, "/usr/local/bin/a/b", "protectedSystemPath"},
+        {p, "/opt/homebrew/Caskroom/foo/1.0/x", ""},
+        {p, "/opt/homebrew/Caskroom", "protectedSystemPath"},
+        {p, "/Users/me/Library/x", "protectedSystemPath"},
+        {p, "/etc/passwd", "protectedSystemPath"},
+    });
+}
+
+TEST_F(SafetyRules, UserUninstall)
+{
+    const auto u = DeletionOperationContext::appUninstall(std::nullopt);
+    expectVerdicts(rules, {
+        {u, "/Applications", "protectedSystemPath"},
+        {u, "/Applications/Utilities", "protectedSystemPath"},
+        {u, "/Applications/Utilities/Foo.app", ""},
+        {u, "/Applications/Foo.app", ""},
+        {u, "~/Library/Preferences/ByHost", "library-scope"},
+        {u, "~/Library/Preferences/ByHost/com.example.plist", ""},
+        {u, "~/Library/Application Support/Google", "shared-vendor-folder"},
+        {u, "~/Library/Application Support/Google/Foo", ""},
+        {u, "~/Library/Application Support/CloudStorage/x", "system-support-folder"},
+        {u, "~/Library/Fonts/x", "library-scope"},
+        {u, "~/Library/Containers/com.apple.mail", "apple-owned"},
+        {u, "~/Library/Caches", "library-scope"},
+        {u, "~/Applications", "protected-folder"},
+        {u, "~/Applications/Foo.app", ""},
+        {u, "~/.config", "home-config-root"},
+        {u, "~/.config/foo", ""},
+        {u, "~/.vscode", ""},
+        {u, "~/.vscode/extensions", "app-dotfile-scope"},
+        {u, "~/Documents/x", "library-scope"},
+    });
+}
+
+TEST_F(SafetyRules, EditorDotFolders)
+{
+    const auto isDotfile = [&](const char* path) {
+        return rules.isAllowedAppDotfile(SafetyBlocklistRules::canonicalPathKey(at(path)));
+    };
+    EXPECT_TRUE(isDotfile("~/.Cursor"));
+    EXPECT_FALSE(isDotfile("~/.cursor/x"));
+    EXPECT_FALSE(isDotfile("~/.vimrc"));
+    EXPECT_FALSE(isDotfile("/Users/other/.cursor"));
+}
+
+TEST_F(SafetyRules, ToolLeftoversAreTheToolsOwnFoldersSpelledExactly)
+{
+    const auto foo = DeletionOperationContext::cliToolLeftover(QStringLiteral("foo"));
+    const auto Foo = DeletionOperationContext::cliToolLeftover(QStringLiteral("Foo"));
+    expectVerdicts(rules, {
+        {foo, "~/.config/foo", ""},
+        {foo, "~/.cache/foo", ""},
+        {foo, "~/Library/Application Support/foo", ""},
+        {foo, "~/.foo", ""},
+        {foo, "~/.config/foo/settings.json", "cli-leftover-scope"},
+        {foo, "~/.config/bar", "cli-leftover-scope"},
+        {foo, "~/.local/share/foo", "cli-leftover-scope"},
+        {foo, "~/Documents", "protected-folder"},
+        {foo, "~/foo", "cli-leftover-scope"},
+        // On a case-sensitive file system ~/.cache/FOO is another folder than the tool's own.
+        {Foo, "~/.cache/FOO", "cli-leftover-scope"},
+        {Foo, "~/.config/foo", "cli-leftover-scope"},
+        {Foo, "~/.config/Foo", ""},
+        {Foo, "~/.Foo", ""},
+        {Foo, "~/.foo", "cli-leftover-scope"},
+        {DeletionOperationContext::cliToolLeftover("npm"), "~/.npm", "cli-leftover-scope"},
+        {DeletionOperationContext::cliToolLeftover("go"), "~/.go", "cli-leftover-scope"},
+        {DeletionOperationContext::cliToolLeftover("Google"), "~/Library/Application Support/Google", "shared-vendor-folder"},
+        {DeletionOperationContext::cliToolLeftover("com.apple.tool"), "~/.config/com.apple.tool", "apple-owned"},
+    });
+}
+
+TEST_F(SafetyRules, ToolDotFolderKey)
+{
+    const SafetyBlocklistRules capitalHome(FileURL::fromPath("/Users/Me"), systemRoot);
+    EXPECT_EQ(capitalHome.cliToolDotDirKey("Foo"), std::optional<QString>("/users/me/.foo"));
+    EXPECT_EQ(rules.cliToolDotDirKey("go"), std::nullopt);
+    EXPECT_EQ(rules.cliToolDotDirKey(QStringLiteral("e\u0301e\u0301")), std::nullopt) << "two characters, four code units";
+    EXPECT_EQ(rules.cliToolDotDirKey("a/bc"), std::nullopt);
+    EXPECT_EQ(rules.cliToolDotDirKey(".foo"), std::nullopt);
+}
+
+TEST_F(SafetyRules, GeneralCleaners)
+{
+    const auto m = of(Case::aiModel), l = of(Case::appLog), i = of(Case::oldInstaller), p = of(Case::personalFile);
+    expectVerdicts(rules, {
+        {m, "~/.ollama", "ai-model-scope"},
+        {m, "~/.ollama/models", ""},
+        {m, "~/.ollama/Models", "ai-model-scope"},
+        {m, "~/.ollama/models/blobs", "ai-model-scope"},
+        {m, "~/.lmstudio/models", "ai-model-scope"},
+        {m, "~/.lmstudio/models/pub/model", ""},
+        {m, "~/.lmstudio/models/pub/model/file.gguf", "ai-model-scope"},
+        {m, "~/.lmstudio/models/.cache", "ai-model-scope"},
+        {m, "~/.cache/lm-studio/models/pub", ""},
+        {m, "~/.cache/huggingface/hub/models--org--name", ""},
+        {m, "~/.cache/huggingface/hub/.locks", "ai-model-scope"},
+        {m, "~/.cache/huggingface/hub", "ai-model-scope"},
+
+        {l, "~/Library/Logs", "log-scope"},
+        {l, "~/Library/Logs/Foo", ""},
+        {l, "~/Library/Logs/com.apple.xpc.launchd/x", "apple-system-log"},
+        {l, "~/Library/Logs/Foo/com.apple.x", "apple-system-log"},
+        {l, "~/Library/Logs/CoreSimulator/x", "apple-system-log"},
+        {l, "~/Library/Logs/DiagnosticReports", "diagnostic-reports-root"},
+        {l, "~/Library/Logs/DiagnosticReports/Foo.ips", ""},
+
+        {i, "~/Downloads/Setup.dmg", ""},
+        {i, "~/Downloads/Tools/Setup.PKG", ""},
+        {i, "~/Downloads/setup.zip", "non-installer-extension"},
+        {i, "~/Downloads/archive.dmg.tar.gz", "non-installer-extension"},
+        {i, "~/Downloads/README", "non-installer-extension"},
+        {i, "~/Downloads/.Setup.dmg", "hidden-installer-path"},
+        {i, "~/Downloads/Foo.app/Contents/x.dmg", "package-or-cloud-path"},
+        {i, "~/Downloads/x.icloud/y.pkg", "package-or-cloud-path"},
+        {i, "~/Documents/Setup.dmg", "installer-scope"},
+        {i, "~/Downloads", "protected-folder"},
+
+        {p, "~/Movies/clip.mov", ""},
+        {p, "~/Documents/Makefile", ""},
+        {p, "~/Documents/Report.pages", "package-or-cloud-path"},
+        {p, "~/Documents/Photos Library.photoslibrary/x", "package-or-cloud-path"},
+        {p, "~/Desktop/photo.jpg.icloud", "package-or-cloud-path"},
+        {p, "~/Desktop/.DS_Store", "hidden-personal-path"},
+        {p, "~/Documents/Mobile Documents/x", "hidden-personal-path"},
+        {p, "~/Music/song.mp3", "personal-scope"},
+        {p, "~/Pictures/x.jpg", "personal-scope"},
+        {p, "~/Documents/Setup.pkg", "package-or-cloud-path"},
+    });
+}
+
+TEST(TemporaryFileRules, BlockedNames)
+{
+    const std::pair<const char*, bool> rows[] = {
+        {"", true}, {".X11-unix", true}, {"com.apple.launchd.abc", true}, {"COM.APPLE.foo", true},
+        {"powerlog", true}, {"PowerLog", true}, {"agent.sock", true}, {"x.pid", true}, {"db.LOCK", true},
+        {"report.txt", false}, {"lock", false}, {"nimbra-work", false}, {"nimbra-priv-1234", true},
+        {"tmux-1000", true}, {"trailing.", false},
+    };
+    for (const auto& [name, blocked] : rows)
+        EXPECT_EQ(TemporaryFileRules::isBlockedName(QString::fromUtf8(name)), blocked) << name;
+}
+
+TEST_F(SafetyRules, TemporaryItems)
+{
+    const auto t = DeletionOperationContext::temporaryItem(FileURL::fromPath("/tmp"), 501);
+    const auto elsewhere = DeletionOperationContext::temporaryItem(FileURL::fromPath("/var/tmp"), 501);
+    expectVerdicts(rules, {
+        {t, "/tmp/foo", ""},
+        {t, "/tmp/foo/bar", "temp-depth-scope"},
+        {t, "/tmp/.hidden", "hidden-temp-entry"},
+        {t, "/tmp/ssh-abc", "protected-temp-entry"},
+        {t, "/tmp/x.sock", "protected-temp-entry"},
+        {t, "/tmp", "outsideAllowedRoots"},
+        {t, "/etc/foo", "outsideAllowedRoots"},
+        {elsewhere, "/var/tmp/foo", "protectedSystemPath"},
+        {t, "/Users/me", "protected-folder"},
+        {t, "~/.ssh/id_rsa", ".ssh"},
+        {t, "~/.colima/default", ".colima"},
+        {t, "~/Library/Caches/com.apple.x", "apple-system-cache"},
+        {t, "~/foo", "outsideAllowedRoots"},
+    });
+}
+
+TEST_F(SafetyRules, AgentDataShapes)
+{
+    const auto a = of(Case::aiAgentData);
+    expectVerdicts(rules, {
+        {a, "~/.codex/sessions/2025/01/05", ""},
+        {a, "~/.codex/sessions/2025/01/05/rollout-1.jsonl", ""},
+        {a, "~/.codex/sessions/\u0662\u0660\u0662\u0665/01/05", ""},
+        {a, "~/.codex/sessions/2025/jan/05", "ai-agent-data-scope"},
+        {a, "~/.codex/sessions/2025/01/05/.tmp", "ai-agent-data-scope"},
+        {a, "~/.codex/sessions", "ai-agent-data-scope"},
+        {a, "~/.codex/SESSIONS/2025/01/05", "ai-agent-data-scope"},
+        {a, "~/.codex/cache", ""},
+        {a, "~/.codex/packages/p/releases/r", ""},
+        {a, "~/.codex/packages/.p/releases/r", "ai-agent-data-scope"},
+        {a, "~/.gemini", "ai-agent-data-scope"},
+        {a, "~/.gemini/logs", ""},
+        {a, "~/.gemini/logs/x", "ai-agent-data-scope"},
+        {a, "~/.gemini/antigravity/cache", ""},
+        {a, "~/.gemini/antigravity-ide/brain/x", ""},
+        {a, "~/.gemini/antigravity-ide/brain/.x", "ai-agent-data-scope"},
+        {a, "~/.gemini/other/cache", "ai-agent-data-scope"},
+        {a, "~/.claude/projects/p/e", ""},
+        {a, "~/.claude/projects/p/memory", "ai-agent-data-scope"},
+        {a, "~/.claude/projects/p/CLAUDE.md", "ai-agent-data-scope"},
+        {a, "~/.claude/projects/p", "ai-agent-data-scope"},
+        {a, "~/.claude/paste-cache", ""},
+        {a, "~/orca/workspaces/w", "ai-agent-data-scope"},
+        {a, "~/orca/workspaces/w/x", ""},
+        {a, "~/orca/local-evidence/x", ""},
+    });
+}
+
+TEST_F(SafetyRules, XcodeCachesAndSimulatorPrune)
+{
+    const auto x = of(Case::xcodeCache), c = of(Case::cliPrune);
+    expectVerdicts(rules, {
+        {x, "~/Library/Developer/Xcode/DerivedData", "xcode-cache-scope"},
+        {x, "~/Library/Developer/Xcode/DerivedData/App-abc", ""},
+        {x, "~/Library/Developer/Xcode/DERIVEDDATA/App", ""},
+        {x, "~/Library/Developer/Xcode/iOS DeviceSupport/17.0", ""},
+        {x, "~/Library/Developer/Xcode/Archives/2025-01-05", "xcode-archive-scope"},
+        {x, "~/Library/Developer/Xcode/Archives/2025-01-05/App.xcarchive", ""},
+        {x, "~/Library/Developer/Xcode/Archives/2025-01-05/App.xcarchive/Info.plist", "xcode-archive-scope"},
+        {x, "~/Library/Containers/com.apple.CoreDevice.CoreDeviceService/Data/Library/Caches/AppInstallationBinaryDeltas", ""},
+        {x, "~/Library/Caches/x", "xcode-cache-scope"},
+        {c, "~/Library/Developer/CoreSimulator/Devices", ""},
+        {c, "~/Library/Developer/CoreSimulator", "simulator-devices-scope"},
+        {c, "~/Library/Developer/CoreSimulator/Devices/ABC", "simulator-devices-scope"},
+        {c, "~/Library/Caches/x", ""},
+    });
+}
+
+TEST_F(SafetyRules, RulesEveryContextMeets)
+{
+    for (int i = 0; i <= int(Case::cliPrune); ++i) {
+        const auto context = of(Case(i));
+        EXPECT_EQ(verdictText(rules.violation(at("/"), context)), "protectedSystemPath") << i;
+        const bool judgedElsewhere = context.kind == Case::privilegedAppUninstall || context.kind == Case::temporaryItem;
+        if (!judgedElsewhere) {
+            EXPECT_EQ(verdictText(rules.violation(at("/Users/me"), context)), "protected-folder") << i;
+        }
+    }
+    const auto cache = of(Case::appCache);
+    expectVerdicts(rules, {
+        {cache, "~/Library", "protected-folder"},
+        {cache, "~/APPLICATIONS", "protected-folder"},
+        {cache, "~/Music", "protected-folder"},
+        {cache, "~/.local/share/Trash/files", "protected-folder"},
+        {cache, "~/Music/x", ""},
+        {cache, "~/.ssh/known_hosts", ".ssh"},
+        {cache, "~/.android/avd/x.avd", ".android/avd"},
+        {cache, "~/.sshkeys", ""},
+        {cache, "~/Library/Keychains/login.keychain-db", "library/keychains"},
+        {cache, "~/Library/Containers/com.docker.docker/Data", "library/containers/com.docker.docker"},
+        {cache, "/private/var/folders/x", "protectedSystemPath"},
+        {cache, "/proc/self", "protectedSystemPath"},
+        {cache, "/root/.bashrc", "protectedSystemPath"},
+        {cache, "/Volumes/Data/x", ""},
+        {of(Case::personalFile), "~/Library/Developer/Xcode/Archives/2024", "library/developer/xcode/archives"},
+        {of(Case::xcodeCache), "~/Library/Developer/Xcode/Archives/2024", "xcode-archive-scope"},
+        {of(Case::packageManagerCache), "~/.colima/default", ".colima"},
+        {of(Case::cliPrune), "~/.colima/default", ""},
+        {of(Case::cliPrune), "~/Library/Containers/com.docker.docker/x", ""},
+        {of(Case::trash), "/Applications/Foo.app", ""},
+    });
+}
+
+TEST(SafetyRulesHome, HomeBelowASystemFolderIsProtectedEverywhereButTheSystemContexts)
+{
+    const SafetyBlocklistRules rules(FileURL::fromPath("/private/var/folders/h"), systemRoot);
+    const FileURL inside = FileURL::fromPath("/private/var/folders/h/Library/Caches/x");
+    EXPECT_EQ(verdictText(rules.violation(inside, DeletionOperationContext::of(Case::appCache))), "protectedSystemPath");
+    EXPECT_EQ(verdictText(rules.violation(FileURL::fromPath("/Applications/Foo.app"),
+                                          DeletionOperationContext::appUninstall(std::nullopt))), "");
+}
+
+TEST(SafetyRulesRoots, ApplicationsStayAbsoluteAndTheTrashFollowsTheDataHome)
+{
+    ScopedEnvironment xdg("XDG_DATA_HOME", QByteArray("/data/me"));
+    const SafetyBlocklistRules rules(home, FileURL::fromPath("/sysroot"));
+    const auto uninstall = rules.allowedRoots(DeletionOperationContext::appUninstall(std::nullopt));
+    ASSERT_TRUE(uninstall);
+    EXPECT_EQ(uninstall->front().path(), "/Applications");
+    EXPECT_EQ(rules.allowedRoots(DeletionOperationContext::of(Case::trash))->front().path(), "/data/me/Trash/files");
+    EXPECT_EQ(rules.allowedRoots(DeletionOperationContext::temporaryItem({}, 0))->front().path(), "/sysroot/tmp");
+    const auto privileged = rules.allowedRoots(DeletionOperationContext::privilegedAppUninstall(std::nullopt));
+    EXPECT_EQ(privileged->front().path(), "/sysroot/Library");
+}

@@ -1,0 +1,189 @@
+#include "NimbraCoreTests/Infrastructure/SafetyTestSupport.h"
+#include "TestSupport/FixtureHome.h"
+
+#include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using Case = DeletionOperationContext::Case;
+
+namespace {
+
+class SafetyGuard : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString key = SafetyBlocklistRules::canonicalPathKey(fixture.url());
+        for (const QString& prefix : SafetyBlocklistRules::systemPrefixes()) {
+            if (SafetyBlocklistRules::isAtOrBelow(key, prefix))
+                GTEST_SKIP() << "the test program lies in a system folder: " << fixture.path().toStdString();
+        }
+    }
+
+    [[nodiscard]] SafetyPolicyGuard guard(DeletionOperationContext context, QSet<QString> running = {}) const
+    {
+        return SafetyPolicyGuard(std::move(context), home, FileURL::fromPath("/"), std::move(running));
+    }
+
+    QString refusal(const SafetyPolicyGuard& g, const FileURL& url) const
+    {
+        return refusalOf([&] { (void)g.resolve(url); });
+    }
+
+    ScopedEnvironment xdg{"XDG_DATA_HOME", std::nullopt};
+    FixtureHome fixture{FixtureHome::Placement::besideExecutable};
+    FileURL home = fixture.folder("home");
+};
+
+} // namespace
+
+TEST_F(SafetyGuard, DotComponentsAreRefusedNeverResolved)
+{
+    fixture.folder("home/Library/Preferences");
+    fixture.folder("home/Library/Caches");
+    const FileURL dotted = FileURL::fromNative(home.native() + "/Library/Caches/../Preferences");
+    EXPECT_EQ(refusal(guard(DeletionOperationContext::of(Case::appCache)), dotted), "unresolvedPath");
+    EXPECT_EQ(refusal(guard(DeletionOperationContext::of(Case::appCache)), FileURL::fromPath("relative/x")),
+              "outsideAllowedRoots");
+}
+
+TEST_F(SafetyGuard, RunningExecutablesLockTheirFolders)
+{
+    const FileURL app = fixture.folder("home/Applications/Foo.app");
+    fixture.file("home/Applications/Foo.app/Contents/MacOS/Foo");
+    fixture.folder("home/Applications/Foo.app/Contents/Resources");
+    // Another case and the decomposed form of the same name still lock.
+    const QString running = fixture.path() + QStringLiteral("/HOME/applications/FOO.APP/Contents/MacOS/Foo");
+    const auto g = guard(DeletionOperationContext::appUninstall(app), {running});
+    EXPECT_EQ(refusal(g, app), "activeProcessLock");
+    EXPECT_EQ(refusal(g, app.appending("Contents")), "activeProcessLock");
+    EXPECT_EQ(refusal(g, app.appending("Contents/MacOS/Foo")), "activeProcessLock");
+    EXPECT_EQ(refusal(g, app.appending("Contents/Resources")), "");
+    try {
+        (void)g.resolve(app);
+    } catch (const SafetyViolationError& error) {
+        EXPECT_EQ(error.detail(), running) << "the executable is named as captured";
+    }
+}
+
+TEST_F(SafetyGuard, AllowedRootsAdmitWhatLiesStrictlyInsideThemSpelledExactly)
+{
+    fixture.file("home/Library/Caches/com.x.y/data");
+    fixture.file("home/library/caches/x"); // a sibling that differs only in case
+    const auto g = guard(DeletionOperationContext::of(Case::appCache));
+    EXPECT_EQ(refusal(g, home.appending("Library/Caches/com.x.y")), "");
+    EXPECT_EQ(refusal(g, home.appending("Library/Caches")), "outsideAllowedRoots");
+    EXPECT_EQ(refusal(g, home.appending("library/caches/x")), "outsideAllowedRoots");
+    EXPECT_EQ(refusal(g, home.appending("LIBRARY/Caches/com.x.y")), "outsideAllowedRoots");
+
+    const FileURL composed = fixture.folder(QStringLiteral("projects/Caf\u00e9"));
+    fixture.file(QStringLiteral("projects/Caf\u00e9/build"));
+    fixture.file(QStringLiteral("projects/Cafe\u0301/build"));
+    const auto p = guard(DeletionOperationContext::projectArtifact({composed}));
+    EXPECT_EQ(refusal(p, composed.appending("build")), "");
+    EXPECT_EQ(refusal(p, fixture.url(QStringLiteral("projects/Cafe\u0301/build"))), "outsideAllowedRoots");
+    EXPECT_EQ(refusal(guard(DeletionOperationContext::projectArtifact({home})), home.appending("x")),
+              "outsideAllowedRoots") << "the home folder is never a root that admits";
+}
+
+TEST_F(SafetyGuard, ApplicationBundlesAdmitThemselvesWherever)
+{
+    const FileURL bundle = fixture.folder("volume/Apps/Foo.APP");
+    fixture.file("volume/Apps/Foo.APP/Contents/Info.plist");
+    const auto g = guard(DeletionOperationContext::appUninstall(bundle));
+    EXPECT_EQ(refusal(g, bundle), "");
+    EXPECT_EQ(refusal(g, bundle.appending("Contents/Info.plist")), "");
+    EXPECT_EQ(refusal(g, fixture.url("volume/Apps/foo.app")), "outsideAllowedRoots");
+
+    const FileURL archive = fixture.folder("volume/Apps/Foo.zip");
+    EXPECT_EQ(refusal(guard(DeletionOperationContext::appUninstall(archive)), archive), "outsideAllowedRoots");
+}
+
+TEST_F(SafetyGuard, SimulatorPruneResolvesOnlyItsExistingRoot)
+{
+    const auto g = guard(DeletionOperationContext::of(Case::cliPrune));
+    const FileURL devices = home.appending("Library/Developer/CoreSimulator/Devices");
+    EXPECT_EQ(refusal(g, devices), "unresolvedPath") << "missing";
+    fixture.folder("home/Library/Developer/CoreSimulator/Devices/ABC");
+    EXPECT_FALSE(g.resolve(devices).has_value());
+    EXPECT_EQ(refusal(g, devices.appending("ABC")), "simulator-devices-scope");
+    EXPECT_FALSE(g.resolve(home.appending("Library/Caches/x")).has_value()) << "not a root: no location, no error";
+}
+
+TEST_F(SafetyGuard, LinksOnThePathAreRefused)
+{
+    fixture.file("home/Library/Caches/real/x");
+    fixture.symlink("home/Library/Caches/linked", "real");
+    const auto g = guard(DeletionOperationContext::of(Case::appCache));
+    EXPECT_EQ(refusal(g, home.appending("Library/Caches/linked/x")), "symlinkRejected");
+    EXPECT_EQ(refusal(g, home.appending("Library/Caches/linked")), "symlinkRejected");
+    EXPECT_EQ(refusal(g, home.appending("Library/Caches/real/x/y")), "unresolvedPath") << "a file as a parent";
+
+    fixture.symlink("home/.local/share/Trash/files/link", "/etc");
+    const auto inTrash = guard(DeletionOperationContext::of(Case::trash)).resolve(home.appending(".local/share/Trash/files/link"));
+    ASSERT_TRUE(inTrash);
+    EXPECT_TRUE(inTrash->leafExists()) << "a link in the Trash is itself the item";
+}
+
+TEST_F(SafetyGuard, TemporaryItemsMustBelongToTheUserAndBeFilesOrFolders)
+{
+    const FileURL system = fixture.folder("sys");
+    fixture.file("sys/tmp/mine");
+    fixture.socket("sys/tmp/agent");
+    const auto temp = [&](std::uint32_t owner) {
+        return SafetyPolicyGuard(DeletionOperationContext::temporaryItem(system.appending("tmp"), owner), home, system, {});
+    };
+    const auto own = temp(::getuid());
+    const auto location = own.resolve(system.appending("tmp/mine"));
+    ASSERT_TRUE(location);
+    EXPECT_EQ(location->expectedOwnerUID(), std::optional<std::uint32_t>(::getuid()));
+    EXPECT_TRUE(location->regularOrDirectoryOnly());
+    EXPECT_EQ(refusal(temp(::getuid() + 1), system.appending("tmp/mine")), "temp-owner-mismatch");
+    EXPECT_EQ(refusal(own, system.appending("tmp/agent")), "temp-non-file-type");
+}
+
+TEST_F(SafetyGuard, PersonalFilesAndDiskImagesMustBeRegularFiles)
+{
+    fixture.folder("home/Documents/folder");
+    fixture.file("home/Documents/file.txt");
+    fixture.folder("home/Downloads/Setup.dmg");
+    fixture.folder("home/Downloads/Setup.pkg");
+    const auto personal = guard(DeletionOperationContext::of(Case::personalFile));
+    const auto installer = guard(DeletionOperationContext::of(Case::oldInstaller));
+    EXPECT_EQ(refusal(personal, home.appending("Documents/folder")), "personal-directory-blocked");
+    EXPECT_EQ(refusal(personal, home.appending("Documents/file.txt")), "");
+    EXPECT_EQ(refusal(installer, home.appending("Downloads/Setup.dmg")), "personal-directory-blocked");
+    EXPECT_EQ(refusal(installer, home.appending("Downloads/Setup.pkg")), "");
+}
+
+TEST_F(SafetyGuard, AToolsDotFolderIsAFolderNeverADotfile)
+{
+    fixture.fileWithContents("home/.netrc", "machine example.com password secret\n");
+    fixture.file("home/.mytool/state");
+    fixture.file("home/.otherfile");
+    const auto tool = [&](const char* name) { return guard(DeletionOperationContext::cliToolLeftover(name)); };
+    EXPECT_EQ(refusal(tool("netrc"), home.appending(".netrc")), "cli-leftover-scope");
+    EXPECT_EQ(refusal(tool("otherfile"), home.appending(".otherfile")), "cli-leftover-scope");
+    EXPECT_EQ(refusal(tool("mytool"), home.appending(".mytool")), "");
+    EXPECT_EQ(refusal(tool("mytool"), home.appending(".mytool/state")), "cli-leftover-scope");
+    EXPECT_EQ(refusal(tool("MyTool"), home.appending(".mytool")), "cli-leftover-scope");
+}
+
+TEST_F(SafetyGuard, AMissingLeafGivesALocationThatClosesItsDescriptor)
+{
+    fixture.folder("home/Library/Caches");
+    int descriptor = -1;
+    {
+        const auto location = guard(DeletionOperationContext::of(Case::appCache)).resolve(home.appending("Library/Caches/gone"));
+        ASSERT_TRUE(location);
+        EXPECT_FALSE(location->leafExists());
+        EXPECT_EQ(location->name(), "gone");
+        descriptor = location->parentFD();
+        EXPECT_NE(::fcntl(descriptor, F_GETFD), -1);
+        EXPECT_TRUE(::fcntl(descriptor, F_GETFD) & FD_CLOEXEC);
+    }
+    EXPECT_EQ(::fcntl(descriptor, F_GETFD), -1) << "released with the location";
+}

@@ -1,0 +1,209 @@
+#include "TestSupport/FixtureHome.h"
+
+#include "NimbraCore/Platform/OwnedDescriptor.h"
+#include "NimbraCore/Platform/FreedesktopTrash.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QDateTime deletedAt(QDate(2025, 1, 5), QTime(14, 3, 9));
+
+FreedesktopTrash::Locations locationsIn(const FileURL& homeTrash,
+                                        std::optional<FileURL> topDirectory = std::nullopt)
+{
+    FreedesktopTrash::Locations locations;
+    locations.homeTrash = homeTrash;
+    locations.topDirectoryOf = [topDirectory](const FileURL&) { return topDirectory; };
+    locations.uid = ::getuid();
+    locations.now = [] { return deletedAt; };
+    return locations;
+}
+
+bool exists(const FileURL& url)
+{
+    struct stat st {};
+    return ::lstat(url.c_str(), &st) == 0;
+}
+
+QByteArray contents(const FileURL& url)
+{
+    QFile file(url.path());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList entries(const FileURL& folder)
+{
+    return QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The original location as a file manager reads it back from a .trashinfo entry.
+QByteArray restoredPath(const QByteArray& info)
+{
+    for (const QByteArray& line : info.split('\n')) {
+        if (line.startsWith("Path="))
+            return QByteArray::fromPercentEncoding(line.mid(5));
+    }
+    return {};
+}
+
+int failureCode(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const FreedesktopTrash::Failure& failure) {
+        return failure.code();
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST(FreedesktopTrash, MovesAnItemWithARestorableEntry)
+{
+    FixtureHome fixture;
+    const QString name = QStringLiteral("Ti\u1ebfng Vi\u1ec7t 100%#.txt");
+    const FileURL item = fixture.fileWithContents("docs/" + name, "hello");
+    const FileURL trashFolder = fixture.url("share/Trash");
+    const FreedesktopTrash trash(locationsIn(trashFolder));
+
+    trash(item);
+
+    EXPECT_FALSE(exists(item));
+    EXPECT_EQ(contents(trashFolder.appending("files/" + name)), "hello");
+    const QByteArray info = contents(trashFolder.appending("info/" + name + ".trashinfo"));
+    EXPECT_TRUE(info.startsWith("[Trash Info]\nPath=/"));
+    EXPECT_TRUE(info.endsWith("\nDeletionDate=2025-01-05T14:03:09\n")) << info.toStdString();
+    EXPECT_TRUE(info.contains("%20100%25%23.txt\n")) << "the path is percent-encoded: " << info.toStdString();
+    EXPECT_EQ(restoredPath(info).toStdString(), item.native());
+}
+
+TEST(FreedesktopTrash, TakenNamesGetNumberedVariants)
+{
+    FixtureHome fixture;
+    const FileURL trashFolder = fixture.url("share/Trash");
+    const FreedesktopTrash trash(locationsIn(trashFolder));
+    fixture.file("share/Trash/info/notes.trashinfo"); // an entry whose item is already gone
+
+    trash(fixture.file("a/report.txt"));
+    trash(fixture.file("b/report.txt"));
+    trash(fixture.folder("a/archive"));
+    trash(fixture.folder("b/archive"));
+    trash(fixture.file("a/notes"));
+
+    EXPECT_EQ(entries(trashFolder.appending("files")),
+              (QStringList{"archive", "archive.2", "notes.2", "report.2.txt", "report.txt"}));
+    EXPECT_EQ(restoredPath(contents(trashFolder.appending("info/report.2.txt.trashinfo"))).toStdString(),
+              fixture.native("b/report.txt"));
+    EXPECT_EQ(entries(trashFolder.appending("info")).size(), 6);
+}
+
+TEST(FreedesktopTrash, LongNamesKeepTheirEntryWithinTheNameLimit)
+{
+    FixtureHome fixture;
+    const QString longName = QString(127, QChar(0x00e9)) + QLatin1Char('a'); // 255 bytes in UTF-8
+    const FileURL trashFolder = fixture.url("share/Trash");
+    FreedesktopTrash(locationsIn(trashFolder))(fixture.file("docs/" + longName));
+    const QStringList infos = entries(trashFolder.appending("info"));
+    ASSERT_EQ(infos.size(), 1);
+    EXPECT_LE(QFile::encodeName(infos.front()).size(), 255);
+    EXPECT_FALSE(infos.front().contains(QChar::ReplacementCharacter)) << "cut between characters, not inside one";
+    EXPECT_EQ(restoredPath(contents(trashFolder.appending("info/" + infos.front()))).toStdString(),
+              fixture.native("docs/" + longName));
+}
+
+TEST(FreedesktopTrash, AFailedMoveLeavesNoEntryBehind)
+{
+    FixtureHome fixture;
+    const FileURL item = fixture.file("data/file");
+    // A Trash inside the item itself: the item cannot be moved into it.
+    const FileURL trashFolder = fixture.url("data/Trash");
+    EXPECT_EQ(failureCode([&] { FreedesktopTrash(locationsIn(trashFolder))(fixture.url("data")); }), EINVAL);
+    EXPECT_TRUE(exists(item));
+    EXPECT_TRUE(entries(trashFolder.appending("info")).isEmpty());
+}
+
+TEST(FreedesktopTrash, MovesFromTheGivenFolderEvenWhenItsPathNowLeadsElsewhere)
+{
+    FixtureHome fixture;
+    fixture.fileWithContents("docs/file", "mine");
+    fixture.fileWithContents("canary/file", "not mine");
+    const FreedesktopTrash trash(locationsIn(fixture.url("share/Trash")));
+    const OwnedDescriptor docs(::open(fixture.url("docs").c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    ASSERT_EQ(::rename(fixture.url("docs").c_str(), fixture.url("docs-moved").c_str()), 0);
+    fixture.symlink("docs", fixture.native("canary"));
+
+    trash.moveEntry(docs.get(), "file", fixture.url("docs/file"));
+
+    EXPECT_EQ(contents(fixture.url("canary/file")), "not mine");
+    EXPECT_FALSE(exists(fixture.url("docs-moved/file")));
+    EXPECT_EQ(contents(fixture.url("share/Trash/files/file")), "mine");
+}
+
+TEST(FreedesktopTrash, ByPathItNeverFollowsALink)
+{
+    FixtureHome fixture;
+    fixture.file("real/file");
+    fixture.symlink("link", fixture.native("real"));
+    const FreedesktopTrash trash(locationsIn(fixture.url("share/Trash")));
+    EXPECT_NE(failureCode([&] { trash(fixture.url("link/file")); }), 0);
+    EXPECT_EQ(failureCode([&] { trash(FileURL::fromNative(fixture.native("real") + "/../real/file")); }), EINVAL);
+    EXPECT_TRUE(exists(fixture.url("real/file")));
+    EXPECT_EQ(failureCode([&] { trash(fixture.url("real/missing")); }), ENOENT);
+}
+
+TEST(FreedesktopTrash, ItemsOnAnotherVolumeGoToThatVolumesTrash)
+{
+    FixtureHome fixture;
+    QTemporaryDir volume(QStringLiteral("/dev/shm/korvane-volume-XXXXXX"));
+    struct stat here {}, there {};
+    if (!volume.isValid() || ::stat(fixture.path().toUtf8().constData(), &here) != 0
+        || ::stat(volume.path().toUtf8().constData(), &there) != 0 || here.st_dev == there.st_dev)
+        GTEST_SKIP() << "no second volume to write to";
+    const FileURL top = FileURL::fromPath(volume.path());
+    const FileURL item = top.appending("docs/f");
+    QDir().mkpath(top.appending("docs").path());
+    QFile(item.path()).open(QIODevice::WriteOnly);
+
+    FreedesktopTrash(locationsIn(fixture.url("share/Trash"), top))(item);
+
+    const FileURL volumeTrash = top.appending(QStringLiteral(".Trash-%1").arg(::getuid()));
+    EXPECT_TRUE(exists(volumeTrash.appending("files/f")));
+    struct stat st {};
+    ASSERT_EQ(::stat(volumeTrash.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode_t(0700));
+    EXPECT_EQ(restoredPath(contents(volumeTrash.appending("info/f.trashinfo"))), "docs/f") << "relative to the volume";
+    EXPECT_FALSE(exists(fixture.url("share/Trash/files/f")));
+
+    if (::geteuid() == 0) {
+        // A folder of that name owned by someone else is not this user's Trash.
+        ASSERT_EQ(::chown(volumeTrash.c_str(), ::getuid() + 1, ::getgid()), 0);
+        QFile(item.path()).open(QIODevice::WriteOnly);
+        EXPECT_EQ(failureCode([&] { FreedesktopTrash(locationsIn(fixture.url("share/Trash"), top))(item); }), EPERM);
+        EXPECT_TRUE(exists(item));
+    }
+}
+
+TEST(FreedesktopTrash, MountPointsFromMountinfo)
+{
+    const std::string mountinfo =
+        "22 1 8:2 / / rw,relatime shared:1 - ext4 /dev/sda2 rw\n"
+        "30 22 0:25 / /home rw,relatime shared:2 - ext4 /dev/sda3 rw\n"
+        "41 30 8:17 / /home/me/My\\040Disk rw,nosuid - vfat /dev/sdb1 rw\n"
+        "42 22 0:40 / /homework rw - tmpfs tmpfs rw\n";
+    const auto at = [&](const char* path) { return FreedesktopTrash::mountPointContaining(path, mountinfo); };
+    EXPECT_EQ(at("/home/me/My Disk/photo.jpg"), std::optional<std::string>("/home/me/My Disk"));
+    EXPECT_EQ(at("/home/me/notes"), std::optional<std::string>("/home"));
+    EXPECT_EQ(at("/homework/x"), std::optional<std::string>("/homework"));
+    EXPECT_EQ(at("/etc/x"), std::optional<std::string>("/"));
+    EXPECT_EQ(FreedesktopTrash::mountPointContaining("/x", ""), std::nullopt);
+}

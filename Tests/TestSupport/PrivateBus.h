@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// A message bus of its own for one test, so that signals of tests running side by side on the
+// session bus never mix. isRunning() is false when no bus daemon can be started; the test then
+// skips. Connections made here are closed and the daemon stopped when it goes away.
+class PrivateBus {
+public:
+    PrivateBus()
+    {
+        daemon_.start(QStringLiteral("dbus-daemon"),
+                      {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        if (!daemon_.waitForStarted(3000))
+            return;
+        while (!daemon_.canReadLine() && daemon_.waitForReadyRead(5000)) {
+        }
+        address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+    }
+    ~PrivateBus()
+    {
+        for (const QString& name : names_)
+            QDBusConnection::disconnectFromBus(name);
+        daemon_.kill();
+        daemon_.waitForFinished(3000);
+    }
+    PrivateBus(const PrivateBus&) = delete;
+    PrivateBus& operator=(const PrivateBus&) = delete;
+
+    [[nodiscard]] bool isRunning() const { return !address_.isEmpty(); }
+
+    // A separate client of the bus under a name unique to this bus.
+    QDBusConnection client(const QString& name)
+    {
+        const QString unique = name + QStringLiteral("@") + address_;
+        if (!names_.contains(unique))
+            names_.append(unique);
+        return QDBusConnection::connectToBus(address_, unique);
+    }
+    void disconnect(const QString& name) { QDBusConnection::disconnectFromBus(name + QStringLiteral("@") + address_); }
+
+private:
+    QProcess daemon_;
+    QString address_;
+    QStringList names_;
+};
