@@ -167,8 +167,34 @@ void screenSelectionClick(benchmark::State& state)
     state.counters["rowsInvalidatedPerClick"] = changes.perSignal();
 }
 
+// A search typed into the screen, to the repainted table: rows rebuilt, the view reset and laid
+// out over every row (QListView sizes each row), the first screenful painted.
+void screenSearchChange(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    auto settings = std::make_shared<QSettings>(folder.filePath(QStringLiteral("bench.conf")), QSettings::IniFormat);
+    CleanerServices services;
+    services.home = home;
+    CleanerStore store(services, HostActions::inert(), settings);
+    store.setCategories({category()});
+    AppLocalization localization(settings, AppLanguage::english);
+    CategoryDetailView screen(&store, CleanupCategoryKind::appCaches, &localization, HostActions::inert(), {});
+    screen.resize(1000, 760);
+    screen.show();
+    QCoreApplication::processEvents();
+    bool narrow = false;
+    for (auto _ : state) {
+        narrow = !narrow;
+        // Every other search keeps most rows, so the view lays out tens of thousands of them.
+        screen.setSearchText(narrow ? QStringLiteral("cache-1") : QStringLiteral("application"));
+        QCoreApplication::processEvents();
+    }
+    state.counters["rows"] = screen.rowList().rowCount();
+}
+
 } // namespace
 
+BENCHMARK(screenSearchChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(rebuildAfterFilterChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(rebuildAfterSearchChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(rebuildAfterSortChange)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);

@@ -239,6 +239,7 @@ void CandidateListView::syncRowWidgets()
             return QRect(left, int(content.top() + line), width, height);
         }, viewport());
         panels_.insert(id, panel);
+        host->installEventFilter(this);
         setIndexWidget(model_->index(row), host);
         host->place();
         if (fresh)
@@ -248,6 +249,7 @@ void CandidateListView::syncRowWidgets()
         const QModelIndex footerIndex = model_->index(model_->candidateRowCount());
         if (indexWidget(footerIndex) == nullptr) {
             footerHost_ = new FooterHost(footer_, viewport());
+            footerHost_->installEventFilter(this);
             setIndexWidget(footerIndex, footerHost_);
         }
     }
@@ -393,6 +395,20 @@ void CandidateListView::placeDetailPanels()
         if (auto* host = dynamic_cast<DetailHost*>(indexWidget(model_->index(row))))
             host->place();
     }
+}
+
+// A panel or the footer that changes its size (a disclosure opening, a footer rearranging) asks
+// its host for a new layout; the rows below it move.
+bool CandidateListView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::LayoutRequest && watched->isWidgetType()) {
+        scheduleDelayedItemsLayout();
+        if (auto* host = dynamic_cast<DetailHost*>(static_cast<QWidget*>(watched)))
+            host->place();
+        else if (watched == footerHost_ && footer_ != nullptr)
+            footer_->setGeometry(footerHost_->rect().adjusted(footerPadding, footerPadding, -footerPadding, -footerPadding));
+    }
+    return QListView::eventFilter(watched, event);
 }
 
 bool CandidateListView::viewportEvent(QEvent* event)

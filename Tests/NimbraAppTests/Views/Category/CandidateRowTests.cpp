@@ -8,6 +8,7 @@
 #include "NimbraApp/Views/Category/CautionExpandedDetailNote.h"
 #include "NimbraApp/Views/Category/CompactActionPill.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
+#include "NimbraApp/Views/Design/WarningsDisclosure.h"
 #include "NimbraAppTests/Views/Category/CategoryScreenSupport.h"
 #include "NimbraAppTests/Views/Design/DesignTestSupport.h"
 
@@ -104,6 +105,22 @@ TEST_F(CandidateRowTest, RevealActsOnlyUnderThePointerAndOnlyForRevealableItems)
     EXPECT_FALSE(look.revealActive);
     for (const auto& action : look.namedActions)
         EXPECT_NE(action.action, CandidateRowLook::Action::reveal);
+}
+
+TEST_F(CandidateRowTest, WarningsFollowTheLastRowAndCopyPathTakesTheFullPath)
+{
+    auto* footer = qobject_cast<WarningsDisclosure*>(list->footerWidget());
+    ASSERT_NE(footer, nullptr);
+    const int last = model->rowCount() - 1;
+    ASSERT_TRUE(model->isFooter(last));
+    EXPECT_EQ(last, model->candidateRowCount());
+    const int closed = list->visualRect(model->index(last)).height();
+    footer->setExpanded(true);
+    DesignTest::spin(50);
+    EXPECT_GT(list->visualRect(model->index(last)).height(), closed) << "the opened list makes its row taller";
+
+    Q_EMIT list->copyPathRequested(rowOf(1));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("/home/tester/.cache/spotify"));
 }
 
 TEST_F(CandidateRowTest, EachRowIsOneAccessibleElementWithItsActions)
