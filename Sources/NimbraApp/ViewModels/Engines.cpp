@@ -1,9 +1,16 @@
 #include "NimbraApp/ViewModels/Engines.h"
 
+#include "NimbraCore/Infrastructure/GuardedRemoval.h"
+#include "NimbraCore/Scanners/AppCacheCleaner.h"
+#include "NimbraCore/Scanners/AppLogCleaner.h"
+#include "NimbraCore/Scanners/TemporaryFilesCleaner.h"
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <initializer_list>
+#include <string_view>
 
 namespace {
 
@@ -56,6 +63,36 @@ ScanStepRunner notBuiltRunner(const StepRow& row)
                        std::stop_token) { return ScanStepOutput{summaries, std::nullopt}; };
 }
 
+ScanStepOutput single(CleanupCategorySummary summary)
+{
+    return ScanStepOutput{{std::move(summary)}, std::nullopt};
+}
+
+// The runner of a step whose engine is part of this build; none otherwise.
+std::optional<ScanStepRunner> builtRunner(const Engines& engines, std::string_view id)
+{
+    if (id == "appCaches" && engines.appCache) {
+        return [cleaner = engines.appCache](const std::vector<FileURL>&, const RunningAppsSnapshot& snapshot,
+                                            const ScanProgressHandler& onProgress, std::stop_token stop) {
+            auto found = cleaner->scan(snapshot, onProgress, std::move(stop));
+            return ScanStepOutput{{std::move(found.appCaches), std::move(found.trash)}, std::nullopt};
+        };
+    }
+    if (id == "appLogs" && engines.appLogs) {
+        return [cleaner = engines.appLogs](const std::vector<FileURL>&, const RunningAppsSnapshot& snapshot,
+                                           const ScanProgressHandler& onProgress, std::stop_token stop) {
+            return single(cleaner->scan(snapshot, onProgress, std::move(stop)));
+        };
+    }
+    if (id == "temporaryFiles" && engines.temporaryFiles) {
+        return [cleaner = engines.temporaryFiles](const std::vector<FileURL>&, const RunningAppsSnapshot& snapshot,
+                                                  const ScanProgressHandler& onProgress, std::stop_token stop) {
+            return single(cleaner->scan(snapshot, onProgress, std::move(stop)));
+        };
+    }
+    return std::nullopt;
+}
+
 CleanupItemOutcome notBuiltOutcome(const CleanupCandidate& candidate)
 {
     return CleanupItemOutcome::make(candidate.id, candidate.displayName, candidate.url, 0, OutcomeStatus::skipped,
@@ -65,13 +102,26 @@ CleanupItemOutcome notBuiltOutcome(const CleanupCandidate& candidate)
 
 } // namespace
 
+Engines Engines::live(const LiveOptions& options)
+{
+    const TrashFunction trash = options.trash ? options.trash : GuardedRemoval::systemTrash();
+    const FileURL systemRoot = options.systemRoot.isEmpty() ? FileURL::fromPath(QStringLiteral("/")) : options.systemRoot;
+    Engines engines;
+    engines.appCache = std::make_shared<AppCacheCleaner>(options.home, trash, true);
+    engines.appLogs = std::make_shared<AppLogCleaner>(options.home, trash, true);
+    engines.temporaryFiles = std::make_shared<TemporaryFilesCleaner>(
+        options.home, options.temporaryRoot.value_or(TemporaryFilesCleaner::defaultRoot()), systemRoot, ::getuid(),
+        TemporaryFilesCleaner::defaultMinimumBytes, trash, true);
+    return engines;
+}
+
 std::vector<ScanStep> Engines::scanSteps() const
 {
     std::vector<ScanStep> steps;
     steps.reserve(stepTable().size());
     for (const auto& row : stepTable()) {
         steps.push_back({QString::fromLatin1(row.id), QString::fromUtf8(row.title), row.developerCategory,
-                         notBuiltRunner(row)});
+                         builtRunner(*this, row.id).value_or(notBuiltRunner(row))});
     }
     return steps;
 }
@@ -82,18 +132,30 @@ std::vector<CleanupItemOutcome> Engines::clean(const CleanupCandidate& candidate
     case K::appUninstaller:
         return {CleanupItemOutcome::make(candidate.id, candidate.displayName, candidate.url, 0, OutcomeStatus::skipped,
                                          QStringLiteral("Apps are removed from the Uninstaller screen."))};
+    case K::appCaches:
+        if (appCache)
+            return appCache->cleanCaches({candidate}, options.permanentlyDelete, options.processProvider());
+        break;
+    case K::trash:
+        if (appCache)
+            return appCache->emptyTrash({candidate});
+        break;
+    case K::appLogs:
+        if (appLogs)
+            return appLogs->clean({candidate}, options.permanentlyDelete, options.processProvider());
+        break;
+    case K::temporaryFiles:
+        if (temporaryFiles)
+            return temporaryFiles->clean({candidate}, options.permanentlyDelete, options.processProvider());
+        break;
     case K::projectArtifacts:
     case K::xcodeAndSimulators:
     case K::packageManagers:
     case K::aiModels:
     case K::aiAgentData:
-    case K::appCaches:
-    case K::appLogs:
-    case K::temporaryFiles:
     case K::oldInstallers:
     case K::largeFiles:
     case K::duplicateFiles:
-    case K::trash:
     case K::docker:
         break;
     }

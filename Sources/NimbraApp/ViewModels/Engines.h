@@ -5,6 +5,7 @@
 #include "NimbraApp/ViewModels/ScanStep.h"
 #include "NimbraCore/Models/CleanupCandidate.h"
 #include "NimbraCore/Models/CleanupItemOutcome.h"
+#include "NimbraCore/Models/ScanFunctionTypes.h"
 
 #include <memory>
 #include <optional>
@@ -41,6 +42,18 @@ struct Engines {
     std::shared_ptr<LargeFileCleaner> largeFiles;
     std::shared_ptr<DuplicateFileCleaner> duplicates;
     std::shared_ptr<DockerCleanupDriver> docker;
+
+    // Where the live engines work. Empty values stand for the running system's own: the user's
+    // freedesktop Trash, the system temporary folder and "/".
+    struct LiveOptions {
+        FileURL home;
+        TrashFunction trash;
+        std::optional<FileURL> temporaryRoot;
+        FileURL systemRoot;
+    };
+
+    // Builds every engine that is part of this program, once; starts nothing.
+    [[nodiscard]] static Engines live(const LiveOptions& options);
 
     // The twelve scan modules in their fixed order, whatever is detected; built at each call.
     [[nodiscard]] std::vector<ScanStep> scanSteps() const;
