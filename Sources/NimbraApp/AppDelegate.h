@@ -124,6 +124,7 @@ private:
 
     Platform platform_;
     std::unique_ptr<WindowEventSource> windowEvents_;
+    bool askingToTerminate_ = false;
     bool awaitingCleanupStop_ = false;
     bool terminateHelperWhenStopped_ = false;
     QMetaObject::Connection cleanupStopWatch_;

@@ -86,9 +86,13 @@ AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate()
 
 void AppDelegate::terminate()
 {
-    if (awaitingCleanupStop_ || terminated_)
+    // The question's own alert may close the last window while it is asked; that asks nothing new.
+    if (awaitingCleanupStop_ || terminated_ || askingToTerminate_)
         return;
-    switch (applicationShouldTerminate()) {
+    askingToTerminate_ = true;
+    const TerminateReply reply = applicationShouldTerminate();
+    askingToTerminate_ = false;
+    switch (reply) {
     case TerminateReply::now:
         finishTermination();
         return;

@@ -19,6 +19,7 @@ QuitDuringCleanupAlert QuitDuringCleanupAlert::texts(AppLanguage language)
 QuitDuringCleanupAlert::Answer QuitDuringCleanupAlert::runModal(const QuitDuringCleanupAlert& alert)
 {
     QMessageBox box(QApplication::activeWindow());
+    box.setAttribute(Qt::WA_QuitOnClose, false);
     box.setIcon(QMessageBox::Warning);
     box.setWindowTitle(QStringLiteral("Korvane"));
     box.setText(alert.message);

@@ -24,6 +24,7 @@ struct FakeDesktop {
     std::vector<QPointer<QWidget>> windows;
     QuitDuringCleanupAlert::Answer answer = QuitDuringCleanupAlert::Answer::keepRunning;
     std::vector<QuitDuringCleanupAlert> alerts;
+    std::function<void()> onAlert; // runs while the alert is up
     int exits = 0;
     int opened = 0;
 
@@ -70,6 +71,8 @@ struct FakeDesktop {
         };
         p.runQuitAlert = [this](const QuitDuringCleanupAlert& alert) {
             alerts.push_back(alert);
+            if (onAlert)
+                onAlert();
             return answer;
         };
         p.exitEventLoop = [this] { ++exits; };

@@ -173,6 +173,18 @@ TEST(AppDelegate, KeepRunningKeepsTheProgramAndBringsTheWindowForward)
     EXPECT_EQ(fixture.desktop.opened, 1) << "no window was open: one is opened to show the cleanup";
 }
 
+TEST(AppDelegate, AQuitRequestMadeWhileTheQuestionIsAskedAsksNothingMore)
+{
+    DelegateFixture fixture;
+    auto delegate = fixture.make();
+    delegate->store().setIsCleaning(true);
+    auto* raw = delegate.get();
+    fixture.desktop.onAlert = [raw] { raw->terminate(); }; // the alert closing the last window
+    delegate->terminate();
+    EXPECT_EQ(fixture.desktop.alerts.size(), 1u);
+    EXPECT_EQ(fixture.desktop.exits, 0);
+}
+
 TEST(AppDelegate, QuitAnywayWaitsForTheCurrentItemBeforeTheProgramEnds)
 {
     DelegateFixture fixture;

@@ -1,5 +1,6 @@
 #include "MainWindowTestSupport.h"
 #include "NimbraApp/Analytics/AnalyticsTracker.h"
+#include "NimbraApp/Platform/VolumeIdentityProbe.h"
 #include "NimbraApp/Views/MainWindow/MainHeaderBar.h"
 #include "NimbraApp/Views/MainWindow/MainSidebarView.h"
 #include "NimbraApp/Views/MainWindow/MainWindowView.h"
@@ -25,7 +26,7 @@ struct ViewFixture : WindowFixture {
     std::unique_ptr<AnalyticsTracker> analytics;
     QStringList events;
 
-    std::unique_ptr<MainWindowView> makeView(bool visible = true)
+    std::unique_ptr<MainWindowView> makeView(bool visible = true, bool fixedVolumeName = true)
     {
         services.scanTrash = [this] {
             ++trashScans;
@@ -44,7 +45,8 @@ struct ViewFixture : WindowFixture {
                 events << body[QStringLiteral("events")].toArray().at(0).toObject()[QStringLiteral("name")].toString();
             });
         environment.analytics = analytics.get();
-        environment.volumeIdentity = [] { return VolumeIdentity{QStringLiteral("Data"), QStringLiteral("ext4")}; };
+        if (fixedVolumeName)
+            environment.volumeIdentity = [] { return VolumeIdentity{QStringLiteral("Data"), QStringLiteral("ext4")}; };
         return std::make_unique<MainWindowView>(environment);
     }
 };
@@ -269,4 +271,14 @@ TEST(MainWindowView, CountsTheEndOfAScanAndTheArrivalOfAReport)
     finishTurn();
     EXPECT_EQ(fixture.events.size(), 2);
     EXPECT_EQ(fixture.events.value(1), QStringLiteral("app_cleanup_completed"));
+}
+
+TEST(MainWindowView, HeaderNamesTheVolumeThatHoldsTheHomeFolder)
+{
+    ViewFixture fixture;
+    fixture.services.volumeSnapshot = [] { return std::optional(VolumeSpaceSnapshot{2'000'000'000, 1'000'000'000, 0}); };
+    auto view = fixture.makeView(true, false);
+    const QString name = VolumeIdentityProbe::probe(fixture.home.url().path()).name;
+    ASSERT_FALSE(name.isEmpty());
+    EXPECT_EQ(view->header()->subtitleText(), QStringLiteral("1 GB free of 2 GB · ") + name);
 }
