@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraApp/Views/MainWindow/CleanupSheetMode.h"
+#include "NimbraApp/Views/CleanupSheetMode.h"
 #include "NimbraApp/Views/MainWindow/MainWindowEnvironment.h"
 #include "NimbraApp/Views/MainWindow/SidebarItem.h"
 
@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class QDialog;
 class QWidget;
 
 // The one place where the main window's screens, its banner stack and its cleanup sheet are made.
@@ -38,8 +39,8 @@ public:
     // The dashboard banners shown above every screen; null while they are not part of this build.
     [[nodiscard]] static QWidget* makeBannerStack(const MainWindowEnvironment& environment,
                                                   const std::function<void()>& onReview);
-    // The content of the cleanup sheet for a mode. `dismiss` closes the sheet; the sheet calls it
-    // when the user cancels or is done.
-    [[nodiscard]] static QWidget* makeCleanupSheet(const CleanupSheetMode& mode, const MainWindowEnvironment& environment,
-                                                   const std::function<void()>& dismiss);
+    // The cleanup sheet for a mode, window-modal over `parent`. It closes itself (finished) when the
+    // user cancels or is done, and refuses to close while a cleanup runs.
+    [[nodiscard]] static QDialog* makeCleanupSheet(const CleanupSheetMode& mode, const MainWindowEnvironment& environment,
+                                                   QWidget* parent);
 };

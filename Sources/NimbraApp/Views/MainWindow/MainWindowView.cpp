@@ -9,12 +9,10 @@
 #include "NimbraApp/Views/Design/AppMotion.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
 #include "NimbraApp/Views/Design/LiquidGlassBackdrop.h"
-#include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraApp/Views/MainWindow/MainHeaderBar.h"
 #include "NimbraApp/Views/MainWindow/MainSidebarView.h"
 
 #include <QAbstractAnimation>
-#include <QCloseEvent>
 #include <QDialog>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
@@ -27,39 +25,6 @@
 namespace {
 
 bool isDeveloperKind(CleanupCategoryKind kind) { return DetectedDeveloperEnvironment::all().contains(kind); }
-
-// The cleanup sheet's window. While a cleanup runs it cannot be dismissed by Escape or by closing
-// the window; the sheet's own buttons dismiss it through the mode.
-class CleanupSheetDialog : public QDialog {
-public:
-    CleanupSheetDialog(const CleanerStore& store, QWidget* parent) : QDialog(parent), store_(store)
-    {
-        setObjectName(QStringLiteral("cleanup-sheet"));
-        setWindowModality(Qt::WindowModal);
-        setAutoFillBackground(true);
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::Window, ThemeSurface::sheetBackdrop());
-        setPalette(palette);
-    }
-
-    void reject() override
-    {
-        if (!store_.isCleaning())
-            QDialog::reject();
-    }
-
-protected:
-    void closeEvent(QCloseEvent* event) override
-    {
-        if (store_.isCleaning())
-            event->ignore();
-        else
-            QDialog::closeEvent(event);
-    }
-
-private:
-    const CleanerStore& store_;
-};
 
 } // namespace
 
@@ -314,15 +279,9 @@ void MainWindowView::setSheetMode(const std::optional<CleanupSheetMode>& mode)
 
 void MainWindowView::presentSheet()
 {
-    auto* dialog = new CleanupSheetDialog(*environment_.store, this);
+    QDialog* dialog = DetailRouter::makeCleanupSheet(*sheetMode_, environment_, this);
     dialog->setLocale(environment_.localization->language().locale());
-    auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(0, 0, 0, 0);
     QPointer<QDialog> guard(dialog);
-    layout->addWidget(DetailRouter::makeCleanupSheet(*sheetMode_, environment_, [this, guard] {
-        if (guard && guard == sheet_)
-            setSheetMode(std::nullopt);
-    }));
     connect(dialog, &QDialog::finished, this, [this, guard] {
         if (guard && guard == sheet_) {
             sheetMode_.reset();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NimbraApp/Analytics/AnalyticsLifecycleObserver.h"
-#include "NimbraApp/Views/MainWindow/CleanupSheetMode.h"
+#include "NimbraApp/Views/CleanupSheetMode.h"
 #include "NimbraApp/Views/MainWindow/DetailRouter.h"
 #include "NimbraApp/Views/MainWindow/MainHeaderBar.h"
 #include "NimbraApp/Views/MainWindow/MainSidebarView.h"

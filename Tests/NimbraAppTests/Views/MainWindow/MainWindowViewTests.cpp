@@ -1,13 +1,13 @@
 #include "MainWindowTestSupport.h"
 #include "NimbraApp/Analytics/AnalyticsTracker.h"
 #include "NimbraApp/Platform/VolumeIdentityProbe.h"
+#include "NimbraApp/Views/Cleanup/CleanupExecutionSheet.h"
 #include "NimbraApp/Views/MainWindow/MainHeaderBar.h"
 #include "NimbraApp/Views/MainWindow/MainSidebarView.h"
 #include "NimbraApp/Views/MainWindow/MainWindowView.h"
 #include "NimbraApp/Views/MainWindow/UnavailableScreen.h"
 #include "TestSupport/EventLoopWait.h"
 
-#include <QAbstractButton>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -174,9 +174,8 @@ TEST(MainWindowView, ReviewRequestsOpenTheOneSheet)
     ASSERT_TRUE(view->sheet());
     EXPECT_TRUE(view->sheet()->isVisible());
 
-    auto* close = view->sheet()->findChild<QAbstractButton*>(QStringLiteral("unavailable-sheet-close"));
-    ASSERT_TRUE(close);
-    close->click();
+    EXPECT_TRUE(qobject_cast<CleanupExecutionSheet*>(view->sheet()));
+    view->sheet()->reject(); // the sheet's own cancel
     EXPECT_FALSE(view->sheetMode());
     EXPECT_FALSE(view->sheet());
 

@@ -1,4 +1,3 @@
-#include "NimbraApp/Views/MainWindow/CleanupSheetMode.h"
 #include "NimbraApp/Views/MainWindow/SidebarItem.h"
 
 #include <QSet>
@@ -20,11 +19,4 @@ TEST(SidebarItem, CategoriesAreEqualOnlyWithTheSameKindAndNoSelectionIsTheOvervi
     items.insert(SidebarItem::category(CleanupCategoryKind::trash));
     EXPECT_EQ(items.size(), 16);
     EXPECT_FALSE(SidebarItem::overview().kind());
-}
-
-TEST(CleanupSheetMode, IdNamesTheCategoryOrAll)
-{
-    EXPECT_EQ(CleanupSheetMode::cleanup(CleanupCategoryKind::appCaches).id(), QStringLiteral("cleanup-appCaches"));
-    EXPECT_EQ(CleanupSheetMode::cleanup(std::nullopt).id(), QStringLiteral("cleanup-all"));
-    EXPECT_NE(CleanupSheetMode::cleanup(std::nullopt), CleanupSheetMode::cleanup(CleanupCategoryKind::trash));
 }
