@@ -8,22 +8,13 @@
 #include "NimbraCore/Infrastructure/VolumeSpaceMonitor.h"
 
 #include <QDir>
-#include <QLoggingCategory>
 
 #include <memory>
 
 namespace {
 
-Q_LOGGING_CATEGORY(servicesLog, "korvane.services")
-
-// Services whose engines are not part of this build yet. Each gives the answer the store treats as
-// "could not be read", never a made-up result, and says so once in the log.
+// Services whose engines are not part of this build yet.
 namespace NotYetWired {
-
-void report(const char* service)
-{
-    qCInfo(servicesLog, "%s: engine not part of this build yet", service);
-}
 
 // The package-receipt cache lives in the receipt inspector; without it there is nothing to clear.
 std::function<void()> clearCaches()

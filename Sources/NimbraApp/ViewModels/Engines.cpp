@@ -3,6 +3,9 @@
 #include "NimbraCore/Infrastructure/GuardedRemoval.h"
 #include "NimbraCore/Scanners/AppCacheCleaner.h"
 #include "NimbraCore/Scanners/AppLogCleaner.h"
+#include "NimbraCore/Scanners/DuplicateFileCleaner.h"
+#include "NimbraCore/Scanners/LargeFileCleaner.h"
+#include "NimbraCore/Scanners/OldInstallerCleaner.h"
 #include "NimbraCore/Scanners/TemporaryFilesCleaner.h"
 
 #include <sys/stat.h>
@@ -100,6 +103,14 @@ CleanupItemOutcome notBuiltOutcome(const CleanupCandidate& candidate)
                                                    "nothing was removed."));
 }
 
+// A step filled by one engine whose scan gives one summary.
+template <class Cleaner>
+ScanStepRunner singleSummaryRunner(std::shared_ptr<Cleaner> cleaner)
+{
+    return [cleaner](const std::vector<FileURL>&, const RunningAppsSnapshot&, const ScanProgressHandler& onProgress,
+                     std::stop_token stop) { return ScanStepOutput{{cleaner->scan(onProgress, stop)}, std::nullopt}; };
+}
+
 } // namespace
 
 Engines Engines::live(const LiveOptions& options)
@@ -112,7 +123,25 @@ Engines Engines::live(const LiveOptions& options)
     engines.temporaryFiles = std::make_shared<TemporaryFilesCleaner>(
         options.home, options.temporaryRoot.value_or(TemporaryFilesCleaner::defaultRoot()), systemRoot, ::getuid(),
         TemporaryFilesCleaner::defaultMinimumBytes, trash, true);
+    engines.oldInstallers = std::make_shared<OldInstallerCleaner>(options.home, trash);
+    engines.largeFiles =
+        std::make_shared<LargeFileCleaner>(options.home, LargeFileCleaner::defaultMinimumBytes, std::nullopt, trash);
+    engines.duplicates =
+        std::make_shared<DuplicateFileCleaner>(options.home, DuplicateFileCleaner::defaultMinimumBytes, std::nullopt, trash);
     return engines;
+}
+
+std::optional<ScanStepRunner> Engines::engineRunner(std::string_view stepID) const
+{
+    if (auto runner = builtRunner(*this, stepID))
+        return runner;
+    if (stepID == "oldInstallers" && oldInstallers)
+        return singleSummaryRunner(oldInstallers);
+    if (stepID == "largeFiles" && largeFiles)
+        return singleSummaryRunner(largeFiles);
+    if (stepID == "duplicateFiles" && duplicates)
+        return singleSummaryRunner(duplicates);
+    return std::nullopt;
 }
 
 std::vector<ScanStep> Engines::scanSteps() const
@@ -121,7 +150,7 @@ std::vector<ScanStep> Engines::scanSteps() const
     steps.reserve(stepTable().size());
     for (const auto& row : stepTable()) {
         steps.push_back({QString::fromLatin1(row.id), QString::fromUtf8(row.title), row.developerCategory,
-                         builtRunner(*this, row.id).value_or(notBuiltRunner(row))});
+                         engineRunner(row.id).value_or(notBuiltRunner(row))});
     }
     return steps;
 }
@@ -153,10 +182,19 @@ std::vector<CleanupItemOutcome> Engines::clean(const CleanupCandidate& candidate
     case K::packageManagers:
     case K::aiModels:
     case K::aiAgentData:
-    case K::oldInstallers:
-    case K::largeFiles:
-    case K::duplicateFiles:
     case K::docker:
+        break;
+    case K::oldInstallers:
+        if (oldInstallers)
+            return oldInstallers->clean({candidate}, options.permanentlyDelete);
+        break;
+    case K::largeFiles:
+        if (largeFiles)
+            return largeFiles->clean({candidate}, options.permanentlyDelete);
+        break;
+    case K::duplicateFiles:
+        if (duplicates)
+            return duplicates->clean({candidate}, options.permanentlyDelete);
         break;
     }
     return {notBuiltOutcome(candidate)};

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 class ProjectArtifactScanner;
@@ -71,6 +72,8 @@ struct Engines {
     [[nodiscard]] static std::optional<DockerSizeInfo> sizeInfo(const Inspection& inspection);
 
 private:
+    // The runner of a step whose engine is present; none for the others.
+    [[nodiscard]] std::optional<ScanStepRunner> engineRunner(std::string_view stepID) const;
     // The apparent size of the file itself (a final link is not followed); none when unreadable.
     static std::optional<std::int64_t> logicalSizeWithoutFollowing(const FileURL& url);
 };

@@ -1,6 +1,9 @@
 #include "NimbraApp/ViewModels/CleanerServices.h"
 #include "NimbraApp/ViewModels/Engines.h"
 #include "NimbraCore/Models/ContainerRuntimeKind.h"
+#include "NimbraCore/Scanners/DuplicateFileCleaner.h"
+#include "NimbraCore/Scanners/LargeFileCleaner.h"
+#include "NimbraCore/Scanners/OldInstallerCleaner.h"
 #include "NimbraCoreTests/Infrastructure/SafetyTestSupport.h"
 #include "StoreTestSupport.h"
 
@@ -182,6 +185,44 @@ TEST(Engines, StepWithoutItsEngineReportsTheGapInEveryCategoryItFills)
         EXPECT_EQ(summary.warnings.size(), 1);
     }
     EXPECT_FALSE(output.docker);
+}
+
+TEST(Engines, PersonalFileStepsAndCleanupsRunTheirEngines)
+{
+    FixtureHome fixture(FixtureHome::Placement::besideExecutable);
+    const FileURL home = fixture.folder("home");
+    fixture.file("home/Documents/a.bin", 5000);
+    fixture.file("home/Desktop/b.bin", 5000);
+    fixture.file("home/Downloads/old.pkg", 5000, 'p');
+    fixture.setModifiedDaysAgo("home/Downloads/old.pkg", 30);
+    std::vector<FileURL> trashed;
+    const TrashFunction trash = [&](const FileURL& url) { trashed.push_back(url); };
+    const auto nothingMounted = [] { return std::optional<QSet<QString>>(QSet<QString>()); };
+
+    Engines engines;
+    engines.oldInstallers = std::make_shared<OldInstallerCleaner>(home, trash, OldInstallerCleaner::Clock{}, nothingMounted);
+    engines.largeFiles = std::make_shared<LargeFileCleaner>(home, 1, std::nullopt, trash);
+    engines.duplicates = std::make_shared<DuplicateFileCleaner>(home, 1, std::nullopt, trash);
+    const auto steps = engines.scanSteps();
+    const CleanupOptions options{false, {}, HostActions::inert()};
+    struct Row {
+        size_t step;
+        CleanupCategoryKind kind;
+        size_t candidates;
+    };
+    for (const Row& row : {Row{8, CleanupCategoryKind::oldInstallers, 1}, Row{9, CleanupCategoryKind::largeFiles, 2},
+                           Row{10, CleanupCategoryKind::duplicateFiles, 1}}) {
+        const auto output = steps[row.step].runWithProgress({}, RunningAppsSnapshot::empty(), {}, {});
+        ASSERT_EQ(output.summaries.size(), 1u);
+        const CleanupCategorySummary& summary = output.summaries[0];
+        EXPECT_EQ(summary.kind, row.kind);
+        EXPECT_TRUE(summary.warnings.isEmpty()) << summary.warnings.join("; ").toStdString();
+        ASSERT_EQ(summary.candidates.size(), row.candidates) << rawValue(row.kind).toStdString();
+        const auto outcomes = engines.clean(summary.candidates.front(), options);
+        ASSERT_EQ(outcomes.size(), 1u);
+        EXPECT_EQ(outcomes[0].status, OutcomeStatus::succeeded) << outcomes[0].message.value_or("").toStdString();
+        EXPECT_EQ(trashed.back(), summary.candidates.front().url);
+    }
 }
 
 TEST(Engines, CleanNeverReportsARemovalItDidNotMake)

@@ -16,11 +16,18 @@ public:
     void setContent(QWidget* content);
     [[nodiscard]] QWidget* content() const { return content_; }
     [[nodiscard]] bool fillsHeight() const { return fillsHeight_; }
+    void setFillsHeight(bool fillsHeight);
+    // While the card fills the height, lets the content take all of it (for content that pushes
+    // parts of itself to the bottom) instead of keeping its own height at the top.
+    void setContentStretches(bool stretches);
 
     static constexpr int padding = 16;
 
 private:
+    void applyStretch();
+
     QVBoxLayout* layout_;
     QWidget* content_ = nullptr;
     bool fillsHeight_;
+    bool contentStretches_ = false;
 };

@@ -61,14 +61,19 @@ void DesignEnvironment::setLanguage(AppLanguage language)
 void DesignEnvironment::broadcast()
 {
     if (root_) {
-        QEvent event(changeEventType());
-        QCoreApplication::sendEvent(root_, &event);
-        const QList<QWidget*> descendants = root_->findChildren<QWidget*>();
-        for (QWidget* widget : descendants) {
-            QEvent childEvent(changeEventType());
-            QCoreApplication::sendEvent(widget, &childEvent);
+        // A widget may replace widgets below it when it hears of the change, so each is checked
+        // before it is told.
+        QList<QPointer<QWidget>> widgets{root_.data()};
+        for (QWidget* widget : root_->findChildren<QWidget*>())
+            widgets.append(widget);
+        for (const QPointer<QWidget>& widget : widgets) {
+            if (!widget)
+                continue;
+            QEvent event(changeEventType());
+            QCoreApplication::sendEvent(widget, &event);
         }
-        root_->update();
+        if (root_)
+            root_->update();
     }
     Q_EMIT changed();
 }

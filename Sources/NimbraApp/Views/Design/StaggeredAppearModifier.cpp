@@ -5,7 +5,9 @@
 #include "NimbraApp/Views/Design/SurfaceEffect.h"
 
 #include <QEvent>
+#include <QAbstractAnimation>
 #include <QGraphicsOpacityEffect>
+#include <QPointer>
 #include <QWidget>
 
 StaggeredAppearModifier::StaggeredAppearModifier(QWidget* content, int index)
@@ -46,7 +48,24 @@ void StaggeredAppearModifier::setOpacity(qreal opacity)
 void StaggeredAppearModifier::appear()
 {
     appeared_ = true;
-    AppMotion::animate(this, "opacity", 1.0, AppMotion::fluid, reduceMotion(), index_ * stepSeconds);
+    QAbstractAnimation* fade = AppMotion::animate(this, "opacity", 1.0, AppMotion::fluid, reduceMotion(), index_ * stepSeconds);
+    if (fade == nullptr || !content_)
+        return;
+    // A fading card is drawn as one picture, and effects of widgets inside it (the buttons' shadows)
+    // cannot be drawn into that picture: they come out blank or misplaced. They are switched off
+    // for the fade and back on once the card is opaque.
+    QList<QPointer<QGraphicsEffect>> paused;
+    for (QWidget* child : content_->findChildren<QWidget*>()) {
+        if (QGraphicsEffect* effect = child->graphicsEffect(); effect != nullptr && effect->isEnabled()) {
+            effect->setEnabled(false);
+            paused.append(effect);
+        }
+    }
+    connect(fade, &QAbstractAnimation::finished, this, [paused] {
+        for (const QPointer<QGraphicsEffect>& effect : paused)
+            if (effect)
+                effect->setEnabled(true);
+    });
 }
 
 bool StaggeredAppearModifier::eventFilter(QObject* watched, QEvent* event)

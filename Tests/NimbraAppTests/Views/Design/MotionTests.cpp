@@ -4,6 +4,7 @@
 #include "NimbraApp/Views/Design/AppMotion.h"
 #include "NimbraApp/Views/Design/CardSurface.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
+#include "NimbraApp/Views/Design/GlassPillButton.h"
 #include "NimbraApp/Views/Design/StaggeredAppearModifier.h"
 #include "NimbraApp/Views/Design/SurfaceEffect.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
@@ -210,4 +211,32 @@ TEST(StaggeredAppear, ReduceMotionShowsTheCardOpaqueAtOnce)
     window.show();
     EXPECT_TRUE(fade->appeared());
     EXPECT_DOUBLE_EQ(fade->opacity(), 1.0);
+}
+
+TEST(StaggeredAppear, ButtonsOnAFadingCardShowOnceItHasAppeared)
+{
+    DesignTest::useInterfaceFont();
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* card = new CardSurface(false);
+    auto* button = new GlassPillButton(QStringLiteral("Manage"));
+    card->setContent(button);
+    layout->addWidget(card);
+    StaggeredAppearModifier* fade = StaggeredAppearModifier::apply(card, 0);
+    window.resize(240, 120);
+    window.show();
+    QAbstractAnimation* animation = AppMotion::running(fade, "opacity");
+    ASSERT_NE(animation, nullptr);
+    EXPECT_FALSE(button->graphicsEffect()->isEnabled()); // a fading card cannot draw the button's own effect
+    spin(animation->duration() + 200);
+    EXPECT_EQ(AppMotion::running(fade, "opacity"), nullptr);
+    EXPECT_TRUE(button->graphicsEffect()->isEnabled());
+
+    const QImage picture = DesignTest::render(window);
+    const QRect label = button->geometry().translated(card->mapTo(&window, QPoint())).adjusted(14, 7, -14, -7);
+    int dark = 0;
+    for (int y = label.top(); y <= label.bottom(); ++y)
+        for (int x = label.left(); x <= label.right(); ++x)
+            dark += QColor(picture.pixel(x, y)).lightness() < 128 ? 1 : 0;
+    EXPECT_GT(dark, 20); // the title is drawn where the button is
 }

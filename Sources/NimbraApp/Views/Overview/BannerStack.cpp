@@ -1,0 +1,45 @@
+#include "NimbraApp/Views/Overview/BannerStack.h"
+
+#include "NimbraApp/ViewModels/CleanerStore.h"
+#include "NimbraApp/Views/Overview/DashboardBannerModel.h"
+#include "NimbraApp/Views/Overview/FullDiskAccessBanner.h"
+#include "NimbraApp/Views/Overview/LowDiskAlertBanner.h"
+#include "NimbraApp/Views/Overview/OverviewStyle.h"
+#include "NimbraApp/Views/Overview/PartialScanNote.h"
+
+#include <QVBoxLayout>
+
+BannerStack::BannerStack(CleanerStore* store, std::function<void()> onReview, QWidget* parent)
+    : QWidget(parent), store_(store), lowDisk_(new LowDiskAlertBanner(store, std::move(onReview), this)),
+      fullDiskAccess_(new FullDiskAccessBanner(store, this)), partialScan_(new PartialScanNote(store, this))
+{
+    auto* layout = OverviewStyle::column(this, 8);
+    layout->setContentsMargins(22, 22, 22, 0);
+    layout->addWidget(lowDisk_);
+    layout->addWidget(fullDiskAccess_);
+    layout->addWidget(partialScan_);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    for (auto signal : {&CleanerStore::volumeChanged, &CleanerStore::lowDiskThresholdGBChanged, &CleanerStore::fullDiskAccessChanged,
+                        &CleanerStore::hasScannedChanged, &CleanerStore::isScanningChanged, &CleanerStore::scanProgressChanged})
+        connect(store_, signal, this, &BannerStack::refresh);
+    refresh();
+}
+
+void BannerStack::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    OverviewStyle::refreshFromEnvironment(this);
+}
+
+void BannerStack::refresh()
+{
+    const ScanProgress& progress = store_->scanProgress();
+    const bool partial =
+        DashboardBannerModel::partialScan(store_->hasScanned(), store_->isScanning(), progress.completedSteps, progress.totalSteps);
+    const DashboardBannerModel::Visibility shown =
+        DashboardBannerModel::visibility(store_->isLowOnDisk(), store_->fullDiskAccess(), partial);
+    lowDisk_->setConditionHolds(shown.lowDisk);
+    fullDiskAccess_->setVisible(shown.fullDiskAccess);
+    partialScan_->setVisible(shown.partialScan);
+    setVisible(shown.any());
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class CleanerStore;
+class FullDiskAccessBanner;
+class LowDiskAlertBanner;
+class PartialScanNote;
+
+// The notices the main window places above every screen, in this order: low disk, Full Disk Access
+// denied, scan stopped with partial results. Absent (and taking no space) while none applies;
+// otherwise padded 22 points left, right and top, 8 points between banners. Follows the store by
+// itself; "Review…" calls onReview (the window's review-all action). GUI thread only.
+class BannerStack : public QWidget {
+    Q_OBJECT
+public:
+    // `store` outlives the stack.
+    BannerStack(CleanerStore* store, std::function<void()> onReview, QWidget* parent = nullptr);
+
+    [[nodiscard]] LowDiskAlertBanner* lowDiskBanner() const { return lowDisk_; }
+    [[nodiscard]] FullDiskAccessBanner* fullDiskAccessBanner() const { return fullDiskAccess_; }
+    [[nodiscard]] PartialScanNote* partialScanNote() const { return partialScan_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void refresh();
+
+    QPointer<CleanerStore> store_;
+    LowDiskAlertBanner* lowDisk_;
+    FullDiskAccessBanner* fullDiskAccess_;
+    PartialScanNote* partialScan_;
+};

@@ -1,0 +1,80 @@
+#include "NimbraApp/Views/Overview/DashboardBannerModel.h"
+
+#include "NimbraCore/Models/ByteCountFormatter.h"
+
+#include <cmath>
+
+bool DashboardBannerModel::partialScan(bool hasScanned, bool isScanning, int completedSteps, int totalSteps)
+{
+    return hasScanned && !isScanning && completedSteps < totalSteps;
+}
+
+DashboardBannerModel::Visibility DashboardBannerModel::visibility(bool isLowOnDisk, FullDiskAccessStatus access, bool partialScan)
+{
+    return {isLowOnDisk, access == FullDiskAccessStatus::denied, partialScan};
+}
+
+QString DashboardBannerModel::limitText(double thresholdGB)
+{
+    const double whole = std::trunc(thresholdGB);
+    return QString::number(static_cast<long long>(whole)) + QStringLiteral(" GB");
+}
+
+bool DashboardBannerModel::presetApplied(bool hasScanned, const QSet<QUuid>& selected, const QSet<QUuid>& safeIDs)
+{
+    return hasScanned && !selected.isEmpty() && selected == safeIDs;
+}
+
+DashboardBannerModel::LowDisk DashboardBannerModel::lowDisk(const LowDiskInputs& in, AppLanguage language)
+{
+    LowDisk banner;
+    const QString free = byteText(in.freeBytes);
+    banner.title = language == AppLanguage::vietnamese ? QStringLiteral("Ổ đĩa sắp đầy: còn trống ") + free
+                                                       : QStringLiteral("Low disk space: ") + free + QStringLiteral(" free");
+    const QString limit = limitText(in.thresholdGB);
+    const bool busy = in.isScanning || in.isCleaning;
+    if (!in.hasScanned) {
+        banner.subtitle = language.text(QStringLiteral("Below your ") + limit + QStringLiteral(" limit. Scan to see what you can free."),
+                                        QStringLiteral("Dưới ngưỡng ") + limit + QStringLiteral(". Hãy quét để xem phần có thể dọn."));
+        banner.buttons.push_back({LowDiskAction::scanNow, language.text(QStringLiteral("Scan Now"), QStringLiteral("Quét ngay")),
+                                  !busy, true});
+        return banner;
+    }
+    if (in.presetApplied) {
+        const QString selected = byteText(in.selectedBytes);
+        banner.subtitle = language.text(QStringLiteral("Safe items selected: ") + selected + QLatin1Char('.'),
+                                        QStringLiteral("Đã chọn các mục an toàn: ") + selected + QLatin1Char('.'));
+    } else {
+        const QString safe = byteText(in.safeBytes);
+        banner.subtitle = language.text(
+            QStringLiteral("Below your ") + limit + QStringLiteral(" limit. Safe items can free up to ") + safe + QLatin1Char('.'),
+            QStringLiteral("Dưới ngưỡng ") + limit + QStringLiteral(". Nhóm an toàn có thể giải phóng tới ") + safe + QLatin1Char('.'));
+    }
+    banner.buttons.push_back({LowDiskAction::selectSafeCleanup,
+                              language.text(QStringLiteral("Select Safe Cleanup"), QStringLiteral("Chọn dọn an toàn")),
+                              !busy && in.safeBytes != 0, true});
+    if (in.presetApplied)
+        banner.buttons.push_back({LowDiskAction::review, language.text(QStringLiteral("Review…"), QStringLiteral("Xem lại…")),
+                                  in.canExecuteCleanup, false});
+    return banner;
+}
+
+QString DashboardBannerModel::dismissLabel(AppLanguage language)
+{
+    return language.text(QStringLiteral("Dismiss low disk space warning"), QStringLiteral("Đóng cảnh báo dung lượng thấp"));
+}
+
+DashboardBannerModel::Note DashboardBannerModel::fullDiskAccess(AppLanguage language)
+{
+    return {language.text(QStringLiteral("Full Disk Access is off"), QStringLiteral("Chưa cấp quyền Truy cập toàn bộ ổ đĩa")),
+            language.text(QStringLiteral("Some folders can't be read, so totals may be too low."),
+                          QStringLiteral("Một số thư mục chưa đọc được nên tổng dung lượng có thể thấp hơn thực tế.")),
+            language.text(QStringLiteral("Open Privacy Settings"), QStringLiteral("Mở Cài đặt Quyền riêng tư")), true};
+}
+
+DashboardBannerModel::Note DashboardBannerModel::partialScanNote(bool isScanning, bool isCleaning, AppLanguage language)
+{
+    return {language.text(QStringLiteral("Scan stopped. Showing partial results."),
+                          QStringLiteral("Đã dừng quét. Đang hiển thị kết quả tạm thời.")),
+            QString(), language.text(QStringLiteral("Scan Again"), QStringLiteral("Quét lại")), !isScanning && !isCleaning};
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QMargins>
+
+// A button without a bezel: its content widget is the label, padded by `padding`, over a rounded
+// background and an inside outline that the owner sets (both clear by default). The whole rounded
+// rectangle takes clicks and hover; the content never sees the mouse. Hover changes are reported
+// by hoverChanged (enter true, leave false). GUI thread only.
+class PlainButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit PlainButton(QWidget* parent = nullptr);
+
+    // The button takes ownership; replaces any earlier content.
+    void setContent(QWidget* content, QMargins padding = {});
+    [[nodiscard]] QWidget* content() const { return content_; }
+    void setHighlight(const QColor& background, const QColor& outline, qreal outlineWidth = 1);
+    void setCornerRadius(qreal radius);
+    [[nodiscard]] bool isHovered() const { return hovered_; }
+
+Q_SIGNALS:
+    void hoverChanged(bool hovered);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    QWidget* content_ = nullptr;
+    QColor background_ = Qt::transparent;
+    QColor outline_ = Qt::transparent;
+    qreal outlineWidth_ = 1;
+    qreal cornerRadius_ = 8;
+    bool hovered_ = false;
+};

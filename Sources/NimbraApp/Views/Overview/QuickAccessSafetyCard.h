@@ -1,0 +1,62 @@
+#pragma once
+
+#include "NimbraApp/Platform/VolumeIdentity.h"
+#include "NimbraApp/Views/Design/CardSurface.h"
+#include "NimbraApp/Views/Overview/WelcomeCardsModel.h"
+
+#include <QPointer>
+
+#include <functional>
+
+class CapsuleLabel;
+class CleanerStore;
+class GlassPillButton;
+class PlainButton;
+class QLabel;
+
+// The welcome page's right-hand card: a shortcut to the uninstaller with the installed-application
+// summary, the scan modules with a shortcut to the settings, and the safety guarantee. Follows the
+// store's scan roots and developer categories; the installed applications come from
+// `installedApps` (none until the uninstaller has listed them). GUI thread only.
+class QuickAccessSafetyCard : public CardSurface {
+    Q_OBJECT
+public:
+    using InstalledAppsSource = std::function<WelcomeCardsModel::InstalledApps()>;
+
+    // `store` outlives the card.
+    QuickAccessSafetyCard(CleanerStore* store, VolumeIdentity identity, InstalledAppsSource installedApps,
+                          std::function<void()> onOpenApps, std::function<void()> onOpenSettings, QWidget* parent = nullptr);
+
+    [[nodiscard]] WelcomeCardsModel::QuickAccess texts() const;
+    [[nodiscard]] GlassPillButton* manageButton() const { return manage_; }
+    [[nodiscard]] PlainButton* scanFolderButton() const { return scanFolders_; }
+    [[nodiscard]] QString appsSubtitleText() const;
+    [[nodiscard]] QString modulesTitleText() const;
+    [[nodiscard]] QString scanFolderText() const;
+    [[nodiscard]] QString volumeTagText() const;
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    struct Row {
+        QLabel* title = nullptr;
+        QLabel* subtitle = nullptr;
+    };
+    QWidget* makeRow(QWidget* parent, const QString& symbol, const QColor& tint, const QColor& fill, bool liveDot, Row& row,
+                     const std::function<QWidget*(QWidget*)>& makeTrailing);
+    void refresh();
+
+    QPointer<CleanerStore> store_;
+    VolumeIdentity identity_;
+    InstalledAppsSource installedApps_;
+    QLabel* title_;
+    QLabel* tag_;
+    Row apps_;
+    Row modules_;
+    Row safety_;
+    GlassPillButton* manage_;
+    PlainButton* scanFolders_;
+    CapsuleLabel* scanFolderPill_;
+    CapsuleLabel* trashFirst_;
+};

@@ -1,0 +1,69 @@
+#include "NimbraApp/Views/Overview/StorageLegendRow.h"
+
+#include "NimbraApp/Views/Design/CategoryPalette.h"
+#include "NimbraApp/Views/Design/ThemeSurface.h"
+#include "NimbraApp/Views/Overview/OverviewStyle.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+
+namespace {
+
+class Dot : public QWidget {
+public:
+    explicit Dot(QWidget* parent) : QWidget(parent) { setFixedSize(8, 8); }
+    void setColor(const QColor& color)
+    {
+        color_ = color;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color_);
+        painter.drawEllipse(QRectF(rect()));
+    }
+
+private:
+    QColor color_;
+};
+
+} // namespace
+
+StorageLegendRow::StorageLegendRow(QWidget* parent) : PlainButton(parent)
+{
+    auto* content = new QWidget;
+    auto* layout = OverviewStyle::row(content, 8);
+    dot_ = new Dot(content);
+    title_ = OverviewStyle::label(content, OverviewStyle::font(AppFont::TextStyle::caption, QFont::Medium), ThemeSurface::primaryText());
+    percent_ = OverviewStyle::label(content, OverviewStyle::font(AppFont::TextStyle::caption2), ThemeSurface::tertiaryText());
+    percent_->setFixedWidth(32);
+    percent_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    size_ = OverviewStyle::label(content, OverviewStyle::font(AppFont::TextStyle::caption, QFont::DemiBold), ThemeSurface::primaryText());
+    size_->setMinimumWidth(58);
+    size_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    layout->addWidget(dot_);
+    layout->addWidget(title_);
+    OverviewStyle::addFlexibleSpace(layout, 4);
+    layout->addWidget(percent_);
+    layout->addWidget(size_);
+    setContent(content, QMargins(8, 5, 8, 5));
+    setCornerRadius(8);
+}
+
+void StorageLegendRow::setRow(const StorageOverviewModel::LegendRow& row)
+{
+    row_ = row;
+    static_cast<Dot*>(dot_)->setColor(CategoryPalette::color(row.kind));
+    title_->setText(row.shortTitle);
+    percent_->setText(row.percentText);
+    size_->setText(row.sizeText);
+    setHighlight(OverviewStyle::color(row.background), OverviewStyle::color(row.outline));
+    setToolTip(row.help);
+    setAccessibleName(row.shortTitle + QStringLiteral(", ") + row.percentText + QStringLiteral(", ") + row.sizeText);
+}

@@ -1,0 +1,103 @@
+#include "NimbraApp/Views/Overview/WelcomeCardsModel.h"
+
+#include "NimbraCore/Models/ByteCountFormatter.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace {
+
+void setFractions(WelcomeCardsModel::Footer& footer, const VolumeSpaceSnapshot& volume)
+{
+    const double used = static_cast<double>(volume.usedBytes());
+    const double purgeable = volume.purgeableBytes < 0 ? 0.0 : std::min(static_cast<double>(volume.purgeableBytes), used);
+    const double barUsed = std::max(used - purgeable, 0.0);
+    const double denominator = static_cast<double>(std::max<std::int64_t>(volume.totalBytes, 1));
+    footer.primaryFraction = barUsed / denominator;
+    footer.secondaryFraction = purgeable / denominator;
+}
+
+} // namespace
+
+WelcomeCardsModel::Footer WelcomeCardsModel::footer(const VolumeSpaceSnapshot& volume, bool isLow, const VolumeIdentity& identity,
+                                                    AppLanguage language, bool increasedContrast)
+{
+    using Dot = MetricColumn::Dot;
+    Footer f;
+    f.readiness = language.text(QStringLiteral("Read-only pre-scan ready · Trash-first verified twice"),
+                                QStringLiteral("Quét trước chỉ đọc · Mặc định đưa vào Thùng rác, kiểm tra 2 lần"));
+    if (isLow)
+        f.lowSpaceBadge = language.text(QStringLiteral("Low space"), QStringLiteral("Sắp đầy"));
+    const QString used = byteText(volume.usedBytes());
+    const QString free = byteText(volume.freeBytes);
+    const QString total = byteText(volume.totalBytes);
+    f.columns = {{{Dot::used, used, language.text(QStringLiteral("Used"), QStringLiteral("Đã dùng")), false},
+                  {Dot::purgeable, byteText(volume.purgeableBytes), language.text(QStringLiteral("Purgeable"), QStringLiteral("Tự động xóa")), false},
+                  {Dot::free, free, language.text(QStringLiteral("Free"), QStringLiteral("Còn trống")), true}}};
+    f.totalValue = total;
+    f.totalLabel = language.text(QStringLiteral("Total"), QStringLiteral("Tổng"));
+    f.usedColor = ColorChoice::of(isLow ? SurfaceToken::caution : SurfaceToken::accent);
+    setFractions(f, volume);
+    f.barAccessibilityLabel = language.text(identity.name + QStringLiteral(" storage"), QStringLiteral("Dung lượng ") + identity.name);
+    f.barAccessibilityValue = language == AppLanguage::vietnamese
+        ? QStringLiteral("Đã dùng ") + used + QStringLiteral(", trống ") + free + QStringLiteral(" / ") + total
+        : used + QStringLiteral(" used, ") + free + QStringLiteral(" free of ") + total;
+    f.border = ColorChoice::of(increasedContrast ? SurfaceToken::borderStrong : SurfaceToken::border);
+    f.borderWidth = increasedContrast ? 1.5 : 1.0;
+    return f;
+}
+
+std::vector<CleanupCategoryKind> WelcomeCardsModel::modules(const std::vector<CleanupCategoryKind>& visibleDeveloperCategories)
+{
+    std::vector<CleanupCategoryKind> list{CleanupCategoryKind::appCaches,      CleanupCategoryKind::appLogs,
+                                          CleanupCategoryKind::temporaryFiles, CleanupCategoryKind::oldInstallers,
+                                          CleanupCategoryKind::largeFiles,     CleanupCategoryKind::duplicateFiles,
+                                          CleanupCategoryKind::trash};
+    list.insert(list.end(), visibleDeveloperCategories.begin(), visibleDeveloperCategories.end());
+    return list;
+}
+
+QString WelcomeCardsModel::scanFolderText(const std::vector<CleanupCategoryKind>& visibleDeveloperCategories,
+                                          std::size_t scanRootCount, AppLanguage language)
+{
+    const bool projects = std::find(visibleDeveloperCategories.begin(), visibleDeveloperCategories.end(),
+                                    CleanupCategoryKind::projectArtifacts)
+        != visibleDeveloperCategories.end();
+    if (!projects)
+        return language.text(QStringLiteral("Customize"), QStringLiteral("Tùy chỉnh"));
+    const QString count = QString::number(scanRootCount);
+    if (language == AppLanguage::vietnamese)
+        return count + QStringLiteral(" thư mục");
+    return count + (scanRootCount == 1 ? QStringLiteral(" folder") : QStringLiteral(" folders"));
+}
+
+WelcomeCardsModel::QuickAccess WelcomeCardsModel::quickAccess(const InstalledApps& apps,
+                                                              const std::vector<CleanupCategoryKind>& visibleDeveloperCategories,
+                                                              std::size_t scanRootCount, const VolumeIdentity& identity,
+                                                              AppLanguage language, const CategoryNames& names)
+{
+    QuickAccess q;
+    q.title = language.text(QStringLiteral("Quick Access & Safety"), QStringLiteral("Truy cập nhanh & An toàn"));
+    q.volumeTag = identity.localTag(language);
+    q.appsTitle = language.text(QStringLiteral("Applications & Leftovers"), QStringLiteral("Ứng dụng & Tệp sót lại"));
+    q.appsSubtitle = apps.count > 0
+        ? QString::number(apps.count) + language.text(QStringLiteral(" installed · "), QStringLiteral(" đã cài · ")) + byteText(apps.bytes)
+        : language.text(QStringLiteral("Uninstall apps & ~/Library leftovers"), QStringLiteral("Gỡ ứng dụng và dọn tệp sót trong ~/Library"));
+    q.manageTitle = language.text(QStringLiteral("Manage"), QStringLiteral("Quản lý"));
+    const std::vector<CleanupCategoryKind> list = modules(visibleDeveloperCategories);
+    q.modulesTitle = QString::number(list.size())
+        + language.text(QStringLiteral(" Scan Modules Ready"), QStringLiteral(" mô-đun quét sẵn sàng"));
+    QStringList shortTitles;
+    for (CleanupCategoryKind kind : list)
+        shortTitles.append(names.shortTitle(kind, language));
+    q.moduleNames = shortTitles.join(QStringLiteral(", "));
+    q.scanFolderText = scanFolderText(visibleDeveloperCategories, scanRootCount, language);
+    q.settingsTooltip = language.text(QStringLiteral("Configure cleanup modules and scan folders"),
+                                      QStringLiteral("Thiết lập mô-đun dọn và thư mục quét"));
+    q.safetyTitle = language.text(QStringLiteral("Safety Guarantee"), QStringLiteral("Cam kết an toàn"));
+    q.safetySubtitle = language.text(QStringLiteral("Trash-first removal, verified twice before deletion"),
+                                     QStringLiteral("Ưu tiên đưa vào Thùng rác, xác thực 2 lần trước khi xóa"));
+    q.trashFirst = language.text(QStringLiteral("Trash-first"), QStringLiteral("Vào Thùng rác"));
+    return q;
+}

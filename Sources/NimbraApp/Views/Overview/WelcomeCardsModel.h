@@ -1,0 +1,80 @@
+#pragma once
+
+#include "NimbraApp/Platform/VolumeIdentity.h"
+#include "NimbraApp/Views/Overview/CategoryNames.h"
+#include "NimbraApp/Views/Overview/ColorChoice.h"
+#include "NimbraCore/Models/AppLanguage.h"
+#include "NimbraCore/Models/VolumeSpaceSnapshot.h"
+
+#include <QColor>
+#include <QString>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// The widget-free part of the welcome page's capacity footer and quick-access card. Pure; GUI
+// thread. The volume is named by its real identity.
+class WelcomeCardsModel {
+public:
+    WelcomeCardsModel() = delete;
+
+    struct MetricColumn {
+        enum class Dot { used, purgeable, free };
+        Dot dot = Dot::used;
+        QString value;
+        QString label;
+        bool bordered = false;
+    };
+
+    struct Footer {
+        QString readiness;
+        std::optional<QString> lowSpaceBadge;
+        std::array<MetricColumn, 3> columns; // Used, Purgeable, Free
+        QString totalValue;
+        QString totalLabel;
+        ColorChoice usedColor; // caution while low, else accent
+        // The used space split into its non-purgeable and purgeable parts, of the whole volume.
+        double primaryFraction = 0;
+        double secondaryFraction = 0;
+        QString barAccessibilityLabel;
+        QString barAccessibilityValue;
+        ColorChoice border;
+        double borderWidth = 1;
+    };
+
+    struct QuickAccess {
+        QString title;
+        QString volumeTag;
+        QString appsTitle;
+        QString appsSubtitle;
+        QString manageTitle;
+        QString modulesTitle;
+        QString moduleNames;
+        QString scanFolderText;
+        QString settingsTooltip;
+        QString safetyTitle;
+        QString safetySubtitle;
+        QString trashFirst;
+    };
+
+    struct InstalledApps {
+        std::size_t count = 0;
+        std::int64_t bytes = 0;
+    };
+
+    [[nodiscard]] static Footer footer(const VolumeSpaceSnapshot& volume, bool isLow, const VolumeIdentity& identity,
+                                       AppLanguage language, bool increasedContrast);
+    [[nodiscard]] static QColor purgeableColor() { return QColor(14, 165, 233); }
+
+    // The general modules always, then the visible developer categories in their order.
+    [[nodiscard]] static std::vector<CleanupCategoryKind> modules(const std::vector<CleanupCategoryKind>& visibleDeveloperCategories);
+    [[nodiscard]] static QString scanFolderText(const std::vector<CleanupCategoryKind>& visibleDeveloperCategories,
+                                                std::size_t scanRootCount, AppLanguage language);
+    [[nodiscard]] static QuickAccess quickAccess(const InstalledApps& apps,
+                                                 const std::vector<CleanupCategoryKind>& visibleDeveloperCategories,
+                                                 std::size_t scanRootCount, const VolumeIdentity& identity, AppLanguage language,
+                                                 const CategoryNames& names);
+};

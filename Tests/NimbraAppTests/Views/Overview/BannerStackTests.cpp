@@ -1,0 +1,138 @@
+#include "NimbraAppTests/Views/Overview/OverviewStoreFixture.h"
+#include "NimbraAppTests/Views/Overview/OverviewTestSupport.h"
+
+#include "NimbraApp/Views/Design/GlassPillButton.h"
+#include "NimbraApp/Views/Design/PrimaryGlassButton.h"
+#include "NimbraApp/Views/Overview/BannerStack.h"
+#include "NimbraApp/Views/Overview/FullDiskAccessBanner.h"
+#include "NimbraApp/Views/Overview/LowDiskAlertBanner.h"
+#include "NimbraApp/Views/Overview/PartialScanNote.h"
+#include "NimbraApp/Views/Overview/PlainButton.h"
+
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using K = CleanupCategoryKind;
+constexpr std::int64_t GB = OverviewStoreFixture::GB;
+
+// A store whose services answer with a low volume and denied access; the window holds the stack.
+struct BannerHost {
+    explicit BannerHost(std::optional<VolumeSpaceSnapshot> volume = VolumeSpaceSnapshot{500 * GB, 9 * GB, 0},
+                        FullDiskAccessStatus access = FullDiskAccessStatus::indeterminate)
+        : fixture(volume, {}, access)
+    {
+        auto* layout = new QVBoxLayout(&window);
+        stack = new BannerStack(&fixture.store(), [this] { ++reviews; });
+        layout->addWidget(stack);
+        window.resize(1000, 400);
+        window.show();
+    }
+
+    [[nodiscard]] bool shows(const QWidget* banner) const { return !stack->isHidden() && !banner->isHidden(); }
+
+    ScopedLocale locale;
+    OverviewStoreFixture fixture;
+    QWidget window;
+    BannerStack* stack = nullptr;
+    int reviews = 0;
+};
+
+} // namespace
+
+TEST(BannerStack, ShowsEachBannerOnlyWhileItsConditionHolds)
+{
+    BannerHost quiet(VolumeSpaceSnapshot{500 * GB, 200 * GB, 0}, FullDiskAccessStatus::indeterminate);
+    EXPECT_TRUE(quiet.stack->isHidden());
+    quiet.fixture.finishScan({}, 4, 12);
+    EXPECT_FALSE(quiet.stack->isHidden());
+    EXPECT_TRUE(quiet.shows(quiet.stack->partialScanNote()));
+    EXPECT_FALSE(quiet.shows(quiet.stack->lowDiskBanner()));
+    EXPECT_FALSE(quiet.shows(quiet.stack->fullDiskAccessBanner()));
+    quiet.fixture->setIsScanning(true);
+    finishTurn();
+    EXPECT_TRUE(quiet.stack->isHidden()) << "a new scan hides the partial-scan note";
+
+    BannerHost all(VolumeSpaceSnapshot{500 * GB, 9 * GB, 0}, FullDiskAccessStatus::denied);
+    all.fixture.finishScan({}, 4, 12);
+    EXPECT_TRUE(all.shows(all.stack->lowDiskBanner()));
+    EXPECT_TRUE(all.shows(all.stack->fullDiskAccessBanner()));
+    EXPECT_TRUE(all.shows(all.stack->partialScanNote()));
+    EXPECT_LT(all.stack->lowDiskBanner()->y(), all.stack->fullDiskAccessBanner()->y());
+    EXPECT_LT(all.stack->fullDiskAccessBanner()->y(), all.stack->partialScanNote()->y());
+}
+
+TEST(BannerStack, LowDiskBannerLeadsFromThePresetToTheReview)
+{
+    BannerHost host;
+    LowDiskAlertBanner* banner = host.stack->lowDiskBanner();
+    EXPECT_EQ(banner->titleText(), QStringLiteral("Low disk space: 9 GB free"));
+    EXPECT_FALSE(banner->scanNowButton()->isHidden());
+
+    const auto safe = makeCandidate(K::appCaches, 3 * GB, SafetyLevel::safe, false, "cache");
+    const auto risky = makeCandidate(K::largeFiles, 5 * GB, SafetyLevel::caution, false, "movie");
+    host.fixture.finishScan({makeSummary(K::appCaches, {safe}), makeSummary(K::largeFiles, {risky})});
+    EXPECT_TRUE(banner->scanNowButton()->isHidden());
+    EXPECT_TRUE(banner->reviewButton()->isHidden());
+    EXPECT_EQ(banner->subtitleText(), QStringLiteral("Below your 20 GB limit. Safe items can free up to 3 GB."));
+
+    banner->presetButton()->click();
+    finishTurn();
+    EXPECT_EQ(host.fixture->selectedCandidateIDs(), QSet<QUuid>{safe.id});
+    EXPECT_EQ(banner->subtitleText(), QStringLiteral("Safe items selected: 3 GB."));
+    ASSERT_FALSE(banner->reviewButton()->isHidden());
+    banner->reviewButton()->click();
+    EXPECT_EQ(host.reviews, 1);
+
+    host.fixture->setSelected(risky, true); // any other selection takes the review away again
+    finishTurn();
+    EXPECT_TRUE(banner->reviewButton()->isHidden());
+
+    host.fixture->setIsCleaning(true);
+    finishTurn();
+    EXPECT_FALSE(banner->presetButton()->isEnabled());
+}
+
+TEST(BannerStack, ADismissedLowDiskBannerReturnsWithTheNextVolumeReading)
+{
+    BannerHost host;
+    LowDiskAlertBanner* banner = host.stack->lowDiskBanner();
+    EXPECT_EQ(banner->dismissButton()->accessibleName(), QStringLiteral("Dismiss low disk space warning"));
+    banner->dismissButton()->click();
+    EXPECT_TRUE(banner->isHidden());
+    EXPECT_FALSE(host.stack->isHidden()) << "the stack follows the disk, not the dismissal";
+
+    host.fixture->setVolume(VolumeSpaceSnapshot{500 * GB, 8 * GB, 0});
+    finishTurn();
+    EXPECT_FALSE(banner->isHidden());
+
+    banner->dismissButton()->click();
+    host.fixture->setLowDiskThreshold(5); // no longer low: the stack drops the banner
+    finishTurn();
+    host.fixture->setLowDiskThreshold(20);
+    finishTurn();
+    EXPECT_FALSE(banner->isHidden()) << "a banner shown again starts undismissed";
+}
+
+TEST(BannerStack, FullDiskAccessButtonOpensThePrivacySettings)
+{
+    FixtureHome home;
+    PreferencesFile preferences;
+    int opened = 0;
+    HostActions host = HostActions::inert();
+    host.openPrivacySettings = [&opened] { ++opened; };
+    CleanerStore store(countingServices(home.url(), std::make_shared<ServiceCalls>(), {}, std::nullopt, FullDiskAccessStatus::denied),
+                       host, preferences.open());
+    finishTurn();
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* stack = new BannerStack(&store, {});
+    layout->addWidget(stack);
+    window.show();
+    EXPECT_FALSE(stack->fullDiskAccessBanner()->isHidden());
+    EXPECT_TRUE(stack->lowDiskBanner()->isHidden()) << "no volume reading, no low-disk warning";
+    stack->fullDiskAccessBanner()->settingsButton()->click();
+    EXPECT_EQ(opened, 1);
+}

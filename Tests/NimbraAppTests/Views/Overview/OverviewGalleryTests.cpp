@@ -1,0 +1,157 @@
+// Renders the overview screen in its states (welcome, scanning, results, empty results, banners),
+// in English and Vietnamese, to PNG pictures for a visual check. The pictures go to
+// $KORVANE_GALLERY_DIR when it is set, else to a temporary folder that is removed afterwards.
+
+#include "NimbraAppTests/Views/Design/DesignTestSupport.h"
+#include "NimbraAppTests/Views/Overview/OverviewStoreFixture.h"
+#include "NimbraAppTests/Views/Overview/OverviewTestSupport.h"
+
+#include "NimbraApp/Views/Design/LiquidGlassBackdrop.h"
+#include "NimbraApp/Views/Overview/BannerStack.h"
+#include "NimbraApp/Views/Overview/OverviewDashboard.h"
+#include "NimbraApp/Views/Overview/ProportionalTreemapView.h"
+#include "NimbraApp/Views/Overview/StorageOverviewView.h"
+#include "NimbraApp/Views/Overview/StorageLegendRow.h"
+#include "NimbraApp/Views/Overview/TreemapCanvas.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Screen {
+    std::unique_ptr<LiquidGlassBackdrop> window;
+    OverviewDashboard* dashboard = nullptr;
+};
+
+Screen makeScreen(CleanerStore& store, AppLanguage language, QSize size)
+{
+    Screen screen;
+    screen.window = std::make_unique<LiquidGlassBackdrop>();
+    DesignEnvironment::install(screen.window.get())->setLanguage(language);
+    auto* column = new QVBoxLayout(screen.window.get());
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new BannerStack(&store, [] {}, screen.window.get()));
+    OverviewSources sources;
+    sources.volumeIdentity = VolumeIdentity::fromMount(QStringLiteral("Home Disk"), QStringLiteral("/home"), QStringLiteral("ext4"));
+    sources.installedApps = [] { return WelcomeCardsModel::InstalledApps{42, 12 * OverviewStoreFixture::GB}; };
+    screen.dashboard = new OverviewDashboard(&store, {}, sources, screen.window.get());
+    column->addWidget(screen.dashboard, 1);
+    screen.window->resize(size);
+    return screen;
+}
+
+void hover(QWidget* widget, QPointF at)
+{
+    QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &move);
+}
+
+class OverviewGallery : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        DesignTest::useInterfaceFont();
+        folder_ = qEnvironmentVariableIsSet("KORVANE_GALLERY_DIR") ? qEnvironmentVariable("KORVANE_GALLERY_DIR") : scratch_.path();
+        QDir().mkpath(folder_);
+    }
+
+    void save(Screen& screen, const QString& name, const std::function<void(Screen&)>& before = {})
+    {
+        screen.window->show();
+        DesignTest::spin(50);
+        if (before)
+            before(screen);
+        DesignTest::spin(900); // appearing cards and growing bars settle
+        const QImage picture = DesignTest::render(*screen.window);
+        const QString path = QDir(folder_).filePath(name + QStringLiteral(".png"));
+        ASSERT_TRUE(picture.save(path)) << path.toStdString();
+    }
+
+    void eachLanguage(const std::function<void(AppLanguage, const QString&)>& body)
+    {
+        body(AppLanguage::english, QStringLiteral("en"));
+        body(AppLanguage::vietnamese, QStringLiteral("vi"));
+    }
+
+    ScopedLocale locale_;
+    QTemporaryDir scratch_;
+    QString folder_;
+};
+
+} // namespace
+
+TEST_F(OverviewGallery, WelcomeAndScanning)
+{
+    eachLanguage([&](AppLanguage language, const QString& code) {
+        OverviewStoreFixture welcome;
+        Screen screen = makeScreen(welcome.store(), language, {1000, 800});
+        save(screen, QStringLiteral("welcome-") + code);
+
+        OverviewStoreFixture narrow;
+        Screen narrowScreen = makeScreen(narrow.store(), language, {700, 1100});
+        save(narrowScreen, QStringLiteral("welcome-narrow-") + code);
+
+        OverviewStoreFixture scanning;
+        scanning.startScanning(OverviewStoreFixture::sampleProgress(QDateTime::currentDateTimeUtc().addSecs(-14)));
+        Screen scanScreen = makeScreen(scanning.store(), language, {1000, 800});
+        save(scanScreen, QStringLiteral("scanning-first-") + code);
+    });
+}
+
+TEST_F(OverviewGallery, Results)
+{
+    eachLanguage([&](AppLanguage language, const QString& code) {
+        OverviewStoreFixture results;
+        results.finishScan(OverviewStoreFixture::sampleResults());
+        results->selectSafeCleanupPreset();
+        finishTurn();
+        Screen screen = makeScreen(results.store(), language, {1000, 900});
+        save(screen, QStringLiteral("results-") + code);
+        save(screen, QStringLiteral("results-hover-") + code, [](Screen& s) {
+            TreemapCanvas* canvas = s.dashboard->treemap()->canvas();
+            hover(canvas, QPointF(60, 60));
+            StorageLegendRow* row = s.dashboard->storage()->legendRows().at(1);
+            QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
+            QCoreApplication::sendEvent(row, &enter);
+        });
+
+        Screen narrowScreen = makeScreen(results.store(), language, {720, 1500});
+        save(narrowScreen, QStringLiteral("results-narrow-") + code);
+
+        OverviewStoreFixture scanning;
+        scanning.setResults(OverviewStoreFixture::sampleResults());
+        scanning.store().setIsScanning(true);
+        scanning.store().setScanProgress(OverviewStoreFixture::sampleProgress(QDateTime::currentDateTimeUtc().addSecs(-40)));
+        finishTurn();
+        Screen scanScreen = makeScreen(scanning.store(), language, {1000, 1200});
+        save(scanScreen, QStringLiteral("scanning-with-results-") + code);
+    });
+}
+
+TEST_F(OverviewGallery, EmptyResultsAndBanners)
+{
+    eachLanguage([&](AppLanguage language, const QString& code) {
+        OverviewStoreFixture complete;
+        complete.finishScan({});
+        Screen screen = makeScreen(complete.store(), language, {1000, 800});
+        save(screen, QStringLiteral("empty-complete-") + code);
+
+        OverviewStoreFixture stopped(VolumeSpaceSnapshot{500 * OverviewStoreFixture::GB, 9 * OverviewStoreFixture::GB, 0},
+                                     {}, FullDiskAccessStatus::denied);
+        stopped.finishScan({}, 4, 12);
+        Screen stoppedScreen = makeScreen(stopped.store(), language, {1000, 1000});
+        save(stoppedScreen, QStringLiteral("empty-stopped-banners-") + code);
+
+        OverviewStoreFixture partial(VolumeSpaceSnapshot{500 * OverviewStoreFixture::GB, 9 * OverviewStoreFixture::GB, 0});
+        partial.finishScan(OverviewStoreFixture::sampleResults(), 9, 12);
+        Screen partialScreen = makeScreen(partial.store(), language, {1000, 1100});
+        save(partialScreen, QStringLiteral("results-low-disk-partial-") + code);
+    });
+}

@@ -1,0 +1,62 @@
+#include "NimbraAppTests/Views/Overview/OverviewStoreFixture.h"
+#include "NimbraAppTests/Views/Overview/OverviewTestSupport.h"
+
+#include "NimbraApp/Views/Design/GlassPillButton.h"
+#include "NimbraApp/Views/Overview/ScanModuleRow.h"
+#include "NimbraApp/Views/Overview/ScanProgressCard.h"
+
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+TEST(ScanProgressCard, ShowsTotalsActivityAndOneRowPerModule)
+{
+    ScopedLocale locale;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    const QDateTime started = QDateTime::currentDateTimeUtc().addSecs(-125);
+    auto* card = new ScanProgressCard(OverviewStoreFixture::sampleProgress(started));
+    layout->addWidget(card);
+    window.resize(700, 500);
+    window.show();
+
+    EXPECT_EQ(card->percentText(), QStringLiteral("53%"));
+    EXPECT_EQ(card->elapsedText(), QStringLiteral("125s"));
+    EXPECT_EQ(card->metricTexts(), (QStringList{QStringLiteral("Modules 2 / 5"), QStringLiteral("Inspected 18234"),
+                                                QStringLiteral("Found 9.4 GB")}));
+    ASSERT_TRUE(card->activityText());
+    const auto rows = card->moduleRows();
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0]->subtitleText(), QStringLiteral("2 items · 7.3 GB"));
+    EXPECT_EQ(rows[0]->telemetryTexts(), QStringList{QStringLiteral("4.3s")});
+    EXPECT_EQ(rows[1]->subtitleText(), QStringLiteral("1 item · 2.1 GB"));
+    EXPECT_EQ(rows[2]->subtitleText(), QStringLiteral("Measuring caches · ~/.cache/chromium"));
+    EXPECT_EQ(rows[2]->telemetryTexts(), (QStringList{QStringLiteral("14/40"), QStringLiteral("1.3 GB")}));
+    EXPECT_EQ(rows[3]->telemetryTexts(), QStringList{QStringLiteral("3 items")});
+    EXPECT_TRUE(rows[4]->telemetryTexts().isEmpty());
+
+    card->expandButton()->click();
+    EXPECT_FALSE(card->isExpanded());
+    EXPECT_FALSE(rows[0]->isVisibleTo(&window));
+    EXPECT_EQ(card->expandButton()->text(), QStringLiteral("Details"));
+
+    DesignEnvironment::install(&window)->setLanguage(AppLanguage::vietnamese);
+    EXPECT_EQ(card->expandButton()->text(), QStringLiteral("Chi tiết"));
+    EXPECT_EQ(rows[2]->subtitleText(), QStringLiteral("Đang đo caches · ~/.cache/chromium"));
+}
+
+TEST(ScanProgressCard, LeavesOutWhatTheProgressDoesNotHave)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    ScanProgress progress;
+    progress.totalSteps = 4;
+    progress.completedSteps = 1;
+    auto* card = new ScanProgressCard(progress);
+    layout->addWidget(card);
+    window.show();
+    EXPECT_EQ(card->percentText(), QStringLiteral("25%"));
+    EXPECT_TRUE(card->elapsedText().isEmpty());
+    EXPECT_FALSE(card->activityText());
+    EXPECT_TRUE(card->moduleRows().empty());
+}

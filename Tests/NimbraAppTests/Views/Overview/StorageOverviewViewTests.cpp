@@ -1,0 +1,164 @@
+#include "NimbraAppTests/Views/Overview/OverviewStoreFixture.h"
+#include "NimbraAppTests/Views/Overview/OverviewTestSupport.h"
+#include "NimbraAppTests/Views/Overview/OverviewWidgetSupport.h"
+
+#include "NimbraApp/Views/Design/GlassPillButton.h"
+#include "NimbraApp/Views/Design/PrimaryGlassButton.h"
+#include "NimbraApp/Views/Overview/DonutRingView.h"
+#include "NimbraApp/Views/Overview/HoveredCategoryState.h"
+#include "NimbraApp/Views/Overview/SafeCautionBarRow.h"
+#include "NimbraApp/Views/Overview/SafeCautionChartCard.h"
+#include "NimbraApp/Views/Overview/StartupVolumeStrip.h"
+#include "NimbraApp/Views/Overview/StorageLegendRow.h"
+#include "NimbraApp/Views/Overview/StorageOverviewView.h"
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using K = CleanupCategoryKind;
+constexpr std::int64_t GB = OverviewStoreFixture::GB;
+
+class StorageOverview : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fixture.finishScan({makeSummary(K::appCaches, {makeCandidate(K::appCaches, 3 * GB, SafetyLevel::safe, true, "cache")}),
+                            makeSummary(K::largeFiles, {makeCandidate(K::largeFiles, 5 * GB, SafetyLevel::caution, false, "movie")}),
+                            makeSummary(K::trash, {makeCandidate(K::trash, 1 * GB, SafetyLevel::safe, true, "trash")})});
+        auto* layout = new QVBoxLayout(&window);
+        view = new StorageOverviewView(&fixture.store(), VolumeIdentity::fromMount(QStringLiteral("Data"), QStringLiteral("/"), QStringLiteral("xfs")),
+                                       true, [this](K kind) { opened.push_back(kind); }, [this] { ++reviews; });
+        layout->addWidget(view);
+        window.resize(1000, 500);
+        window.show();
+        QCoreApplication::processEvents();
+    }
+
+    ScopedLocale locale;
+    OverviewStoreFixture fixture;
+    QWidget window;
+    StorageOverviewView* view = nullptr;
+    std::vector<K> opened;
+    int reviews = 0;
+};
+
+} // namespace
+
+TEST_F(StorageOverview, EveryPartDrawsTheSameEntriesLargestFirst)
+{
+    std::vector<K> kinds;
+    for (const auto& entry : view->entries())
+        kinds.push_back(entry.kind);
+    EXPECT_EQ(kinds, (std::vector<K>{K::largeFiles, K::appCaches, K::trash}));
+    EXPECT_EQ(view->categoryBadgeText(), QStringLiteral("3 categories"));
+    EXPECT_EQ(view->legendRows().size(), 3u);
+    EXPECT_EQ(view->chart()->rows().size(), 3u);
+    EXPECT_EQ(view->donut()->slices().size(), 3u);
+    EXPECT_EQ(view->pillTexts(), (QStringList{QStringLiteral("4 GB safe"), QStringLiteral("5 GB caution")}));
+}
+
+TEST_F(StorageOverview, LegendDonutAndBarsShareTheHoveredCategory)
+{
+    DesignEnvironment::install(&window)->setAccessibility({true, false, false}); // the donut grows at once
+    StorageLegendRow* legendCaches = view->legendRows()[1];
+    OverviewInput::enter(legendCaches);
+    EXPECT_EQ(view->hovered()->value(), K::appCaches);
+    EXPECT_TRUE(view->chart()->rows()[1]->row().hovered);
+    EXPECT_DOUBLE_EQ(view->donut()->shownOuterRatio(K::appCaches), 1.0);
+    EXPECT_DOUBLE_EQ(view->donut()->shownOuterRatio(K::trash), 0.92);
+
+    // Moving straight onto the next bar: its enter may arrive before the old row's leave.
+    SafeCautionBarRow* barTrash = view->chart()->rows()[2];
+    OverviewInput::enter(barTrash);
+    OverviewInput::leave(legendCaches);
+    EXPECT_EQ(view->hovered()->value(), K::trash);
+    EXPECT_TRUE(view->legendRows()[2]->row().highlighted);
+    OverviewInput::leave(barTrash);
+    EXPECT_FALSE(view->hovered()->value());
+
+    // The donut: a point in the band of the first slice hovers it; the hole clears it.
+    DonutRingView* donut = view->donut();
+    const DonutSlice first = donut->slices()[0];
+    const double middle = (first.startDegrees + first.endDegrees) / 2 * M_PI / 180;
+    const QRectF square = donut->ringSquare();
+    const double radius = square.width() / 2 * 0.8;
+    OverviewInput::move(donut, square.center() + QPointF(std::cos(middle) * radius, std::sin(middle) * radius));
+    EXPECT_EQ(view->hovered()->value(), K::largeFiles);
+    EXPECT_TRUE(view->chart()->rows()[0]->row().hovered);
+    OverviewInput::move(donut, square.center());
+    EXPECT_FALSE(view->hovered()->value());
+}
+
+TEST_F(StorageOverview, ClicksOpenTheCategory)
+{
+    view->legendRows()[0]->click();
+    view->chart()->rows()[2]->click();
+    DonutRingView* donut = view->donut();
+    const DonutSlice slice = donut->slices()[1];
+    const double middle = (slice.startDegrees + slice.endDegrees) / 2 * M_PI / 180;
+    const QRectF square = donut->ringSquare();
+    OverviewInput::click(donut, square.center() + QPointF(std::cos(middle), std::sin(middle)) * (square.width() / 2 * 0.8));
+    OverviewInput::click(donut, square.center()); // the hole opens nothing
+    EXPECT_EQ(opened, (std::vector<K>{K::largeFiles, K::trash, K::appCaches}));
+
+    QAccessibleInterface* ring = QAccessible::queryAccessibleInterface(donut);
+    ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(ring->text(QAccessible::Name), QStringLiteral("Reclaimable space by category"));
+    QAccessibleInterface* sector = ring->child(0);
+    EXPECT_EQ(sector->text(QAccessible::Name), QStringLiteral("Large & Old Files"));
+    EXPECT_EQ(sector->text(QAccessible::Value), QStringLiteral("5 GB, 56 percent of reclaimable"));
+    sector->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(opened.back(), K::largeFiles);
+}
+
+TEST_F(StorageOverview, SelectSafeThenReview)
+{
+    fixture->setSelectedCandidateIDs({});
+    finishTurn();
+    EXPECT_FALSE(view->reviewButton()->isEnabled());
+    EXPECT_EQ(view->reviewButton()->text(), QStringLiteral("Clean"));
+    ASSERT_TRUE(view->selectSafeButton()->isEnabled());
+
+    view->selectSafeButton()->click();
+    finishTurn();
+    EXPECT_EQ(fixture->selectedBytes(), 4 * GB);
+    EXPECT_TRUE(view->reviewButton()->isEnabled());
+    EXPECT_EQ(view->reviewButton()->text(), QStringLiteral("Clean · 4 GB"));
+    view->reviewButton()->click();
+    EXPECT_EQ(reviews, 1);
+    EXPECT_EQ(fixture->selectedBytes(), 4 * GB) << "the review removes nothing itself";
+
+    fixture->setIsScanning(true);
+    finishTurn();
+    EXPECT_FALSE(view->selectSafeButton()->isEnabled());
+    EXPECT_FALSE(view->reviewButton()->isEnabled());
+}
+
+TEST_F(StorageOverview, NarrowWidthsStackTheDonutAndWrapTheBottomBar)
+{
+    EXPECT_TRUE(view->donutBesideLegend());
+    EXPECT_TRUE(view->bottomBarOnOneLine());
+    view->setWide(false);
+    QCoreApplication::processEvents();
+    window.resize(360, 900);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view->donutBesideLegend());
+    EXPECT_FALSE(view->bottomBarOnOneLine());
+    EXPECT_GE(view->chart()->y(), view->cards()[0]->geometry().bottom()) << "the chart goes below the breakdown";
+}
+
+TEST_F(StorageOverview, TheChartCarriesTheVolumeStripOnlyWhileTheVolumeIsKnown)
+{
+    ASSERT_NE(view->chart()->volumeStrip(), nullptr);
+    EXPECT_EQ(view->chart()->volumeStrip()->strip().title, QStringLiteral("Data"));
+    fixture->setVolume(std::nullopt);
+    finishTurn();
+    EXPECT_EQ(view->chart()->volumeStrip(), nullptr);
+}

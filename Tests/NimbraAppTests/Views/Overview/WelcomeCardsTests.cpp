@@ -1,0 +1,72 @@
+#include "NimbraAppTests/Views/Overview/OverviewStoreFixture.h"
+#include "NimbraAppTests/Views/Overview/OverviewTestSupport.h"
+
+#include "NimbraApp/Views/Overview/OverviewWelcomeView.h"
+#include "NimbraApp/Views/Overview/QuickAccessSafetyCard.h"
+#include "NimbraApp/Views/Overview/WelcomeCapacityFooter.h"
+#include "NimbraApp/Views/Design/WarningsDisclosure.h"
+
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+constexpr std::int64_t GB = OverviewStoreFixture::GB;
+const VolumeIdentity identity = VolumeIdentity::fromMount(QStringLiteral("Home Disk"), QStringLiteral("/home"), QStringLiteral("ext4"));
+} // namespace
+
+TEST(WelcomeCapacityFooter, FiguresTakeTwoRowsWhenOneDoesNotFit)
+{
+    ScopedLocale locale;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* footer = new WelcomeCapacityFooter({500 * GB, 200 * GB, 50 * GB}, false, identity);
+    layout->addWidget(footer);
+    window.resize(600, 200);
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(footer->figuresOnOneRow());
+    EXPECT_EQ(footer->figureTexts(), (QStringList{QStringLiteral("300 GB Used"), QStringLiteral("50 GB Purgeable"),
+                                                  QStringLiteral("200 GB Free"), QStringLiteral("500 GB Total")}));
+    window.resize(200, 300);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(footer->figuresOnOneRow());
+}
+
+TEST(OverviewWelcomeView, NamesTheRealVolumeAndLeavesTheFooterOutWithoutOne)
+{
+    ScopedLocale locale;
+    OverviewStoreFixture withVolume;
+    OverviewSources sources;
+    sources.volumeIdentity = identity;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* welcome = new OverviewWelcomeView(&withVolume.store(), sources, {}, {});
+    layout->addWidget(welcome);
+    window.resize(1000, 800);
+    window.show();
+    EXPECT_EQ(welcome->badgeText(), QStringLiteral("HOME DISK · 180 GB FREE OF 500 GB"));
+    EXPECT_TRUE(welcome->subtitleText().startsWith(QStringLiteral("Measure ext4 allocated bytes")));
+    EXPECT_EQ(welcome->quickAccessCard()->volumeTagText(), QStringLiteral("Local ext4"));
+    ASSERT_NE(welcome->capacityFooter(), nullptr);
+
+    withVolume->setVolume(std::nullopt);
+    finishTurn();
+    EXPECT_EQ(welcome->capacityFooter(), nullptr);
+    EXPECT_EQ(welcome->badgeText(), QStringLiteral("HOME DISK · READY TO SCAN"));
+}
+
+TEST(OverviewWelcomeView, WarningsShowOnlyAfterAnEmptyResult)
+{
+    OverviewStoreFixture fixture;
+    fixture->setCategories({makeSummary(CleanupCategoryKind::appCaches, {}, {QStringLiteral("Cannot read /x: Permission denied")})});
+    finishTurn();
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* welcome = new OverviewWelcomeView(&fixture.store(), {}, {}, {});
+    layout->addWidget(welcome);
+    window.show();
+    EXPECT_FALSE(welcome->warnings()->isVisibleTo(&window)) << "the welcome hero never lists warnings";
+    welcome->setFlags({false, true, false});
+    EXPECT_TRUE(welcome->warnings()->isVisibleTo(&window));
+}
