@@ -47,6 +47,7 @@ public:
     // The note a row shows: the disabled reason, else the translated warning; none without either.
     [[nodiscard]] std::optional<QString> noteOf(int row) const;
     [[nodiscard]] int rowOf(const QUuid& id) const;
+    [[nodiscard]] const std::optional<QString>& disabledReason() const { return disabledReason_; }
     [[nodiscard]] const std::optional<QUuid>& highlighted() const { return highlighted_; }
     [[nodiscard]] const QSet<QUuid>& expanded() const { return expanded_; }
 

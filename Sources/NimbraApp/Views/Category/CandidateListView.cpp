@@ -374,6 +374,28 @@ void CandidateListView::keyPressEvent(QKeyEvent* event)
     QListView::keyPressEvent(event);
 }
 
+void CandidateListView::relayoutRows() { scheduleDelayedItemsLayout(); }
+
+void CandidateListView::discardDetailPanels()
+{
+    for (auto it = panels_.cbegin(); it != panels_.cend(); ++it) {
+        const int row = model_ != nullptr ? model_->rowOf(it.key()) : -1;
+        if (row >= 0 && indexWidget(model_->index(row)) != nullptr)
+            setIndexWidget(model_->index(row), nullptr);
+        else if (it.value() != nullptr)
+            it.value()->deleteLater();
+    }
+    panels_.clear();
+}
+
+// A row's inputs other than its expansion never change its height, and expansion lays the rows
+// out again by itself (syncRowWidgets); so a changed row is only repainted, where the list view
+// would lay out every row again.
+void CandidateListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+}
+
 void CandidateListView::resizeEvent(QResizeEvent* event)
 {
     QListView::resizeEvent(event);

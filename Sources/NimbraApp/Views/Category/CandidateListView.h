@@ -36,6 +36,10 @@ public:
     // Gives each expanded row its details panel and the footer row its widget; drops panels of
     // rows that are no longer expanded. Call after the model was reset or the expansion changed.
     void syncRowWidgets();
+    // Lays every row out again: for a change that alters row heights (a note appearing).
+    void relayoutRows();
+    // Drops every details panel, so expanded rows get new ones (after a change of language).
+    void discardDetailPanels();
     // The details panel of the row, or null when the row is collapsed.
     [[nodiscard]] QWidget* detailPanel(int row) const;
     // The panel's height for a row of the given width; 0 without a panel.
@@ -64,6 +68,8 @@ Q_SIGNALS:
     void copyPathRequested(int row);
 
 protected:
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

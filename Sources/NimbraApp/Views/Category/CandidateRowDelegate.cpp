@@ -230,6 +230,8 @@ bool CandidateRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const
     if (type != QEvent::MouseButtonRelease) {
         pressedRow_ = row;
         pressedPart_ = part;
+        // The pressed row becomes the keyboard's row (Space toggles it), as a list's click would.
+        view_->setCurrentIndex(index);
         return part != Part::none && part != Part::details;
     }
     const bool same = pressedRow_ == row && pressedPart_ == part;

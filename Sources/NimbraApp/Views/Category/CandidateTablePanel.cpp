@@ -111,8 +111,13 @@ void CandidateTablePanel::applyClip()
 {
     const qreal radius = SurfacePainter::panelCornerRadius;
     const QPainterPath shape = SurfaceShape::roundedRect(radius).path(QRectF(rect()).adjusted(1, 1, -1, -1));
-    header_->setMask(QRegion(shape.toFillPolygon().toPolygon()).translated(-header_->pos()));
-    list_->setMask(QRegion(shape.toFillPolygon().toPolygon()).translated(-list_->pos()));
+    const QRegion clip(shape.toFillPolygon().toPolygon());
+    // Setting a mask repaints the whole widget, so only a changed one is set.
+    for (QWidget* part : {header_, static_cast<QWidget*>(list_)}) {
+        const QRegion own = clip.translated(-part->pos());
+        if (part->mask() != own)
+            part->setMask(own);
+    }
 }
 
 bool CandidateTablePanel::event(QEvent* event)

@@ -33,9 +33,12 @@ const QString dockerLockReason(AppLanguage language)
 
 void CategoryDetailView::refreshRows()
 {
+    const bool languageChanged = rows_.cachedKey() && rows_.cachedKey()->language != language();
     const bool rebuilt = rows_.refresh({summary(), store_->filter(), language()});
     if (rebuilt) {
         CandidateListView* list = table_->list();
+        if (languageChanged)
+            list->discardDetailPanels();
         const QStringList& warnings = rows_.warnings();
         auto* disclosure = qobject_cast<WarningsDisclosure*>(list->footerWidget());
         if (warnings.isEmpty()) {
@@ -92,7 +95,10 @@ void CategoryDetailView::refreshDerived()
     cautionBanner_->setVisible(hasCandidates && rows_.showsCautionNotice());
     cautionBanner_->setInputs(figures.hasCautionCliPrune, lang);
 
+    const bool hadReason = model_->disabledReason().has_value();
     model_->setDisabled(store_->isCleaning() || locked, locked ? std::optional(dockerLockReason(lang)) : std::nullopt);
+    if (hadReason != locked)
+        table_->list()->relayoutRows(); // the reason shows as a note line
 
     dock_->setVisible(hasCandidates);
     std::vector<std::pair<CleanupCategoryKind, int>> others;

@@ -1,5 +1,7 @@
 #include "NimbraApp/Views/Category/CategoryRowList.h"
 
+#include <QTimeZone>
+
 #include <algorithm>
 
 namespace {
@@ -19,11 +21,39 @@ void CategoryRowList::toggleExpanded(const QUuid& id)
         expanded_.insert(id);
 }
 
+namespace {
+
+// A date by its stored form (calendar day, time of day, time spec and offset), which needs no time
+// zone lookup; the instant would cost a look at the system's zone data for every candidate. Equal
+// dates stored alike hash alike, and a rescan gives every candidate a new id anyway.
+size_t hashDate(const std::optional<QDateTime>& date, size_t seed)
+{
+    if (!date)
+        return qHash(false, seed);
+    const QDate day = date->date();
+    const QTime time = date->time();
+    seed = qHashMulti(seed, true, day.toJulianDay(), time.isValid() ? time.msecsSinceStartOfDay() : -1, int(date->timeSpec()));
+    if (date->timeSpec() == Qt::OffsetFromUTC)
+        seed = qHash(date->offsetFromUtc(), seed);
+    else if (date->timeSpec() == Qt::TimeZone)
+        seed = qHash(date->timeZone().id(), seed);
+    return seed;
+}
+
+} // namespace
+
+// Every field of every candidate goes in, in list order, so any change of the list changes the
+// signature (barring collisions).
 std::int64_t CategoryRowList::candidateSignature(const std::vector<CleanupCandidate>& candidates)
 {
     size_t seed = qHash(quint64(candidates.size()), size_t(0x9e3779b97f4a7c15ULL));
-    for (const auto& candidate : candidates)
-        seed = qHash(candidate, seed);
+    for (const auto& c : candidates) {
+        seed = qHashMulti(seed, c.id, int(c.category), c.displayName, c.subtitle, c.url, c.allocatedBytes);
+        seed = hashDate(c.modifiedAt, seed);
+        seed = qHashMulti(seed, int(c.safety), int(c.deletionMethod), c.isSelectedByDefault);
+        seed = qHashMulti(seed, c.warningNote.has_value(), c.warningNote.value_or(QString()));
+        seed = qHash(c.cliAction, seed);
+    }
     return static_cast<std::int64_t>(seed);
 }
 

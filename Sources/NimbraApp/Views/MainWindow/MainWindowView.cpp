@@ -5,6 +5,7 @@
 #include "NimbraApp/Platform/VolumeIdentityProbe.h"
 #include "NimbraApp/ViewModels/AppLocalization.h"
 #include "NimbraApp/ViewModels/CleanerStore.h"
+#include "NimbraApp/Views/Category/CategoryDetailView.h"
 #include "NimbraApp/Views/Design/AccessibilitySettingsSource.h"
 #include "NimbraApp/Views/Design/AppMotion.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
@@ -38,7 +39,10 @@ MainWindowView::MainWindowView(MainWindowEnvironment environment, QWidget* paren
     rootLayout_->setContentsMargins(0, 0, 0, 0);
     rootLayout_->setSpacing(0);
 
-    DesignEnvironment::install(this);
+    // Caution badges everywhere explain themselves with the category screen's texts and popover.
+    DesignContext services = DesignEnvironment::install(this)->context();
+    CategoryDetailView::provideDesignServices(services);
+    DesignEnvironment::install(this)->setContext(services);
     syncDesignEnvironment();
     attachAnalyticsObserver();
     CleanerStore& store = *environment_.store;

@@ -18,12 +18,28 @@
 #include "NimbraAppTests/Views/Design/DesignTestSupport.h"
 
 #include <QLineEdit>
+#include <QPaintEvent>
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using K = CleanupCategoryKind;
+
+// The regions a widget was asked to repaint.
+class PaintRecorder : public QObject {
+public:
+    explicit PaintRecorder(QWidget* widget) { widget->installEventFilter(this); }
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
 using Case = CategoryContentState::Case;
 
 class CategoryScreenTest : public ::testing::Test {
@@ -156,9 +172,16 @@ TEST_F(CategoryScreenTest, ASelectionClickRepaintsOnlyItsRowAndUpdatesTheTotals)
     fixture.fillScanResult();
     auto screen = shown(K::appCaches);
     CandidateListModel* model = screen->listModel();
+    CandidateListView* list = screen->tablePanel()->list();
+    DesignTest::spin(100);
     Recorder<QModelIndex, QModelIndex> changed(model, &QAbstractItemModel::dataChanged);
-    Q_EMIT screen->tablePanel()->list()->toggleRequested(2, true);
+    PaintRecorder paints(list->viewport());
+    Q_EMIT list->toggleRequested(2, true);
     finishTurn();
+    DesignTest::spin(50);
+    EXPECT_TRUE(paints.painted.contains(list->visualRect(model->index(2))));
+    for (int row : {0, 1, 3, 4})
+        EXPECT_TRUE(paints.painted.intersected(list->visualRect(model->index(row))).isEmpty()) << "row " << row << " was repainted";
     ASSERT_EQ(changed.calls.size(), 1u);
     EXPECT_EQ(std::get<0>(changed.calls[0]).row(), 2);
     EXPECT_EQ(std::get<1>(changed.calls[0]).row(), 2);

@@ -204,3 +204,36 @@ TEST(CategoryRowList, NoSummaryGivesNoRows)
     EXPECT_TRUE(list.hasSummary());
     EXPECT_EQ(list.warnings(), QStringList{QStringLiteral("Cannot read /x: denied")});
 }
+
+TEST(CategoryRowList, SignatureChangesWithEveryFieldAndTheOrder)
+{
+    const std::vector<CleanupCandidate> base{
+        candidate({.name = "a", .bytes = 1, .modified = QDateTime(QDate(2024, 3, 1), QTime(8, 0))}),
+        candidate({.name = "b", .bytes = 2, .modified = utc(2023, 5, 6)}),
+    };
+    const auto signature = CategoryRowList::candidateSignature(base);
+    EXPECT_EQ(CategoryRowList::candidateSignature(base), signature);
+    using Edit = std::function<void(std::vector<CleanupCandidate>&)>;
+    const std::vector<std::pair<const char*, Edit>> edits = {
+        {"id", [](auto& c) { c[0].id = QUuid::createUuid(); }},
+        {"category", [](auto& c) { c[0].category = CleanupCategoryKind::appLogs; }},
+        {"name", [](auto& c) { c[0].displayName += QLatin1Char('x'); }},
+        {"subtitle", [](auto& c) { c[0].subtitle = QStringLiteral("s"); }},
+        {"url", [](auto& c) { c[0].url = FileURL::fromPath(QStringLiteral("/other")); }},
+        {"bytes", [](auto& c) { c[0].allocatedBytes += 1; }},
+        {"date by a millisecond", [](auto& c) { c[0].modifiedAt = c[0].modifiedAt->addMSecs(1); }},
+        {"date removed", [](auto& c) { c[1].modifiedAt.reset(); }},
+        {"safety", [](auto& c) { c[0].safety = SafetyLevel::caution; }},
+        {"method", [](auto& c) { c[0].deletionMethod = DeletionMethod::permanent; }},
+        {"default selection", [](auto& c) { c[0].isSelectedByDefault = true; }},
+        {"note", [](auto& c) { c[0].warningNote = QString(); }},
+        {"action", [](auto& c) { c[0].cliAction = CliCleanupAction::brewCleanup(); }},
+        {"order", [](auto& c) { std::swap(c[0], c[1]); }},
+        {"count", [](auto& c) { c.pop_back(); }},
+    };
+    for (const auto& [what, edit] : edits) {
+        auto changed = base;
+        edit(changed);
+        EXPECT_NE(CategoryRowList::candidateSignature(changed), signature) << what;
+    }
+}
