@@ -2,27 +2,19 @@
 
 #include "NimbraApp/ViewModels/Engines.h"
 #include "NimbraApp/ViewModels/SessionRetentionBox.h"
+#include "NimbraCore/Scanners/AppCacheCleaner.h"
 #include "NimbraCore/Infrastructure/DeveloperEnvironmentDetector.h"
 #include "NimbraCore/Infrastructure/FullDiskAccessChecker.h"
 #include "NimbraCore/Infrastructure/VolumeSpaceMonitor.h"
 
 #include <QDir>
-#include <QLoggingCategory>
 
 #include <memory>
 
 namespace {
 
-Q_LOGGING_CATEGORY(servicesLog, "korvane.services")
-
-// Services whose engines are not part of this build yet. Each gives the answer the store treats as
-// "could not be read", never a made-up result, and says so once in the log.
+// Services whose engines are not part of this build yet.
 namespace NotYetWired {
-
-void report(const char* service)
-{
-    qCInfo(servicesLog, "%s: engine not part of this build yet", service);
-}
 
 // The package-receipt cache lives in the receipt inspector; without it there is nothing to clear.
 std::function<void()> clearCaches()
@@ -37,12 +29,12 @@ std::function<void()> clearCaches()
 CleanerServices CleanerServices::live(LiveOptions options)
 {
     const auto retention = std::make_shared<SessionRetentionBox>(options.aiSessionRetentionDays);
-    const Engines engines;
+    const Engines engines = Engines::live({options.home, {}, std::nullopt, {}});
 
     CleanerServices services;
     services.home = options.home;
     services.scanSteps = engines.scanSteps();
-    // No Trash service until the application-cache cleaner exists: with none, no Trash refresh runs.
+    services.scanTrash = [cleaner = engines.appCache] { return cleaner->scanTrash(); };
     services.cleanItem = [engines](const CleanupCandidate& candidate, const CleanupOptions& cleanup) {
         return engines.clean(candidate, cleanup);
     };

@@ -124,6 +124,8 @@ void CleanerStore::setPermanentDelete(bool permanent)
 
 void CleanerStore::setIsCleaning(bool cleaning)
 {
+    if (cleaning && !isCleaning_)
+        ++cleanupRunsStarted_;
     assignCompared(isCleaning_, cleaning, Field::isCleaning);
 }
 
@@ -146,6 +148,7 @@ void CleanerStore::setCleanupOutcomes(std::vector<CleanupItemOutcome> outcomes)
 void CleanerStore::setCleanupReport(std::optional<CleanupExecutionReport> report)
 {
     cleanupReport_ = std::move(report);
+    cleanupReportRun_ = cleanupRunsStarted_;
     notify(Field::cleanupReport);
 }
 

@@ -119,6 +119,12 @@ public:
     // Cancelling the scan task stops the scan.
     [[nodiscard]] const std::optional<TaskHandle>& scanTask() const { return scanTask_; }
     [[nodiscard]] const std::optional<TaskHandle>& cleanupTask() const { return cleanupTask_; }
+    // Runs started since the store was created: the count rises each time isCleaning turns true.
+    // cleanupReportRun is that count at the last write of cleanupReport, so the report held (or its
+    // absence) belongs to the latest run exactly when the two are equal; a run that ends without
+    // writing a report leaves an earlier run's report, which then does not match.
+    [[nodiscard]] std::int64_t cleanupRunsStarted() const { return cleanupRunsStarted_; }
+    [[nodiscard]] std::int64_t cleanupReportRun() const { return cleanupReportRun_; }
 
     // Selection and totals. Every value is computed afresh from categories, the selection and the
     // filter; an id whose candidate is not in categories counts nowhere.
@@ -366,7 +372,6 @@ private:
     std::shared_ptr<MainThreadInbox> inbox_;
     std::int64_t scanGeneration_ = 0;
     std::unique_ptr<ActiveScan> activeScan_;
-    std::int64_t cleanupRunCount_ = 0;
     std::unique_ptr<CleanupRun> cleanupRun_;
 
     // The saved roots in the user's order: scanRoots plus the saved roots that were missing at load
@@ -374,6 +379,9 @@ private:
     std::vector<FileURL> savedScanRoots_;
     std::bitset<size_t(Field::count)> pendingChanges_;
     bool emitQueued_ = false;
+    // Raised by setIsCleaning; also the id of the run in cleanupRun_.
+    std::int64_t cleanupRunsStarted_ = 0;
+    std::int64_t cleanupReportRun_ = 0;
 };
 
 template <class T>

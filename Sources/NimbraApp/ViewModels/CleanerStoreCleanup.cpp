@@ -77,7 +77,7 @@ void CleanerStore::executeCleanup(std::optional<CleanupCategoryKind> kind)
     setIsCleaning(true);
     const TaskHandle handle;
     cleanupTask_ = handle;
-    const std::int64_t id = ++cleanupRunCount_;
+    const std::int64_t id = cleanupRunsStarted_;
     QMetaObject::invokeMethod(
         this, [this, kind, handle, id] { startCleanupRun(kind, handle, id); }, Qt::QueuedConnection);
 }

@@ -300,6 +300,9 @@ QString scanPhase(const QString& phase, AppLanguage language)
         return *exact;
     if (phase.startsWith(QLatin1String("Measuring ")))
         return QStringLiteral("Đang đo ") + phase.mid(10);
+    // The Trash phase names wherever the user's data folder puts the Trash.
+    if (phase.startsWith(QLatin1String("Scanning ~/")) || phase.startsWith(QLatin1String("Scanning /")))
+        return QStringLiteral("Đang quét ") + phase.mid(9);
     return phase;
 }
 

@@ -1,9 +1,19 @@
 #include "NimbraApp/ViewModels/Engines.h"
 
+#include "NimbraCore/Infrastructure/GuardedRemoval.h"
+#include "NimbraCore/Scanners/AppCacheCleaner.h"
+#include "NimbraCore/Scanners/AppLogCleaner.h"
+#include "NimbraCore/Scanners/DuplicateFileCleaner.h"
+#include "NimbraCore/Scanners/LargeFileCleaner.h"
+#include "NimbraCore/Scanners/OldInstallerCleaner.h"
+#include "NimbraCore/Scanners/TemporaryFilesCleaner.h"
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <initializer_list>
+#include <string_view>
 
 namespace {
 
@@ -56,6 +66,36 @@ ScanStepRunner notBuiltRunner(const StepRow& row)
                        std::stop_token) { return ScanStepOutput{summaries, std::nullopt}; };
 }
 
+ScanStepOutput single(CleanupCategorySummary summary)
+{
+    return ScanStepOutput{{std::move(summary)}, std::nullopt};
+}
+
+// The runner of a step whose engine is part of this build; none otherwise.
+std::optional<ScanStepRunner> builtRunner(const Engines& engines, std::string_view id)
+{
+    if (id == "appCaches" && engines.appCache) {
+        return [cleaner = engines.appCache](const std::vector<FileURL>&, const RunningAppsSnapshot& snapshot,
+                                            const ScanProgressHandler& onProgress, std::stop_token stop) {
+            auto found = cleaner->scan(snapshot, onProgress, std::move(stop));
+            return ScanStepOutput{{std::move(found.appCaches), std::move(found.trash)}, std::nullopt};
+        };
+    }
+    if (id == "appLogs" && engines.appLogs) {
+        return [cleaner = engines.appLogs](const std::vector<FileURL>&, const RunningAppsSnapshot& snapshot,
+                                           const ScanProgressHandler& onProgress, std::stop_token stop) {
+            return single(cleaner->scan(snapshot, onProgress, std::move(stop)));
+        };
+    }
+    if (id == "temporaryFiles" && engines.temporaryFiles) {
+        return [cleaner = engines.temporaryFiles](const std::vector<FileURL>&, const RunningAppsSnapshot& snapshot,
+                                                  const ScanProgressHandler& onProgress, std::stop_token stop) {
+            return single(cleaner->scan(snapshot, onProgress, std::move(stop)));
+        };
+    }
+    return std::nullopt;
+}
+
 CleanupItemOutcome notBuiltOutcome(const CleanupCandidate& candidate)
 {
     return CleanupItemOutcome::make(candidate.id, candidate.displayName, candidate.url, 0, OutcomeStatus::skipped,
@@ -63,7 +103,46 @@ CleanupItemOutcome notBuiltOutcome(const CleanupCandidate& candidate)
                                                    "nothing was removed."));
 }
 
+// A step filled by one engine whose scan gives one summary.
+template <class Cleaner>
+ScanStepRunner singleSummaryRunner(std::shared_ptr<Cleaner> cleaner)
+{
+    return [cleaner](const std::vector<FileURL>&, const RunningAppsSnapshot&, const ScanProgressHandler& onProgress,
+                     std::stop_token stop) { return ScanStepOutput{{cleaner->scan(onProgress, stop)}, std::nullopt}; };
+}
+
 } // namespace
+
+Engines Engines::live(const LiveOptions& options)
+{
+    const TrashFunction trash = options.trash ? options.trash : GuardedRemoval::systemTrash();
+    const FileURL systemRoot = options.systemRoot.isEmpty() ? FileURL::fromPath(QStringLiteral("/")) : options.systemRoot;
+    Engines engines;
+    engines.appCache = std::make_shared<AppCacheCleaner>(options.home, trash, true);
+    engines.appLogs = std::make_shared<AppLogCleaner>(options.home, trash, true);
+    engines.temporaryFiles = std::make_shared<TemporaryFilesCleaner>(
+        options.home, options.temporaryRoot.value_or(TemporaryFilesCleaner::defaultRoot()), systemRoot, ::getuid(),
+        TemporaryFilesCleaner::defaultMinimumBytes, trash, true);
+    engines.oldInstallers = std::make_shared<OldInstallerCleaner>(options.home, trash);
+    engines.largeFiles =
+        std::make_shared<LargeFileCleaner>(options.home, LargeFileCleaner::defaultMinimumBytes, std::nullopt, trash);
+    engines.duplicates =
+        std::make_shared<DuplicateFileCleaner>(options.home, DuplicateFileCleaner::defaultMinimumBytes, std::nullopt, trash);
+    return engines;
+}
+
+std::optional<ScanStepRunner> Engines::engineRunner(std::string_view stepID) const
+{
+    if (auto runner = builtRunner(*this, stepID))
+        return runner;
+    if (stepID == "oldInstallers" && oldInstallers)
+        return singleSummaryRunner(oldInstallers);
+    if (stepID == "largeFiles" && largeFiles)
+        return singleSummaryRunner(largeFiles);
+    if (stepID == "duplicateFiles" && duplicates)
+        return singleSummaryRunner(duplicates);
+    return std::nullopt;
+}
 
 std::vector<ScanStep> Engines::scanSteps() const
 {
@@ -71,7 +150,7 @@ std::vector<ScanStep> Engines::scanSteps() const
     steps.reserve(stepTable().size());
     for (const auto& row : stepTable()) {
         steps.push_back({QString::fromLatin1(row.id), QString::fromUtf8(row.title), row.developerCategory,
-                         notBuiltRunner(row)});
+                         engineRunner(row.id).value_or(notBuiltRunner(row))});
     }
     return steps;
 }
@@ -82,19 +161,40 @@ std::vector<CleanupItemOutcome> Engines::clean(const CleanupCandidate& candidate
     case K::appUninstaller:
         return {CleanupItemOutcome::make(candidate.id, candidate.displayName, candidate.url, 0, OutcomeStatus::skipped,
                                          QStringLiteral("Apps are removed from the Uninstaller screen."))};
+    case K::appCaches:
+        if (appCache)
+            return appCache->cleanCaches({candidate}, options.permanentlyDelete, options.processProvider());
+        break;
+    case K::trash:
+        if (appCache)
+            return appCache->emptyTrash({candidate});
+        break;
+    case K::appLogs:
+        if (appLogs)
+            return appLogs->clean({candidate}, options.permanentlyDelete, options.processProvider());
+        break;
+    case K::temporaryFiles:
+        if (temporaryFiles)
+            return temporaryFiles->clean({candidate}, options.permanentlyDelete, options.processProvider());
+        break;
     case K::projectArtifacts:
     case K::xcodeAndSimulators:
     case K::packageManagers:
     case K::aiModels:
     case K::aiAgentData:
-    case K::appCaches:
-    case K::appLogs:
-    case K::temporaryFiles:
-    case K::oldInstallers:
-    case K::largeFiles:
-    case K::duplicateFiles:
-    case K::trash:
     case K::docker:
+        break;
+    case K::oldInstallers:
+        if (oldInstallers)
+            return oldInstallers->clean({candidate}, options.permanentlyDelete);
+        break;
+    case K::largeFiles:
+        if (largeFiles)
+            return largeFiles->clean({candidate}, options.permanentlyDelete);
+        break;
+    case K::duplicateFiles:
+        if (duplicates)
+            return duplicates->clean({candidate}, options.permanentlyDelete);
         break;
     }
     return {notBuiltOutcome(candidate)};

@@ -5,9 +5,11 @@
 #include "NimbraApp/ViewModels/ScanStep.h"
 #include "NimbraCore/Models/CleanupCandidate.h"
 #include "NimbraCore/Models/CleanupItemOutcome.h"
+#include "NimbraCore/Models/ScanFunctionTypes.h"
 
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 class ProjectArtifactScanner;
@@ -42,6 +44,18 @@ struct Engines {
     std::shared_ptr<DuplicateFileCleaner> duplicates;
     std::shared_ptr<DockerCleanupDriver> docker;
 
+    // Where the live engines work. Empty values stand for the running system's own: the user's
+    // freedesktop Trash, the system temporary folder and "/".
+    struct LiveOptions {
+        FileURL home;
+        TrashFunction trash;
+        std::optional<FileURL> temporaryRoot;
+        FileURL systemRoot;
+    };
+
+    // Builds every engine that is part of this program, once; starts nothing.
+    [[nodiscard]] static Engines live(const LiveOptions& options);
+
     // The twelve scan modules in their fixed order, whatever is detected; built at each call.
     [[nodiscard]] std::vector<ScanStep> scanSteps() const;
 
@@ -58,6 +72,8 @@ struct Engines {
     [[nodiscard]] static std::optional<DockerSizeInfo> sizeInfo(const Inspection& inspection);
 
 private:
+    // The runner of a step whose engine is present; none for the others.
+    [[nodiscard]] std::optional<ScanStepRunner> engineRunner(std::string_view stepID) const;
     // The apparent size of the file itself (a final link is not followed); none when unreadable.
     static std::optional<std::int64_t> logicalSizeWithoutFollowing(const FileURL& url);
 };

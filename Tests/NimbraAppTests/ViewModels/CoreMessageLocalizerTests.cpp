@@ -203,6 +203,9 @@ TEST(CoreMessageLocalizer, PhasePatterns)
     EXPECT_EQ(CoreMessageLocalizer::scanPhase(u("Measuring node_modules"), vi), u("Đang đo node_modules"));
     EXPECT_EQ(CoreMessageLocalizer::scanPhase(u("Measuring node_modules"), en), u("Measuring node_modules"));
     EXPECT_EQ(CoreMessageLocalizer::scanPhase(u("Hashing files"), vi), u("Hashing files"));
+    EXPECT_EQ(CoreMessageLocalizer::scanPhase(u("Scanning ~/data/Trash"), vi), u("Đang quét ~/data/Trash"));
+    EXPECT_EQ(CoreMessageLocalizer::scanPhase(u("Scanning /srv/home/Trash"), vi), u("Đang quét /srv/home/Trash"));
+    EXPECT_EQ(CoreMessageLocalizer::scanPhase(u("Scanning folders"), vi), u("Đang quét thư mục"));
 }
 
 TEST(CoreMessageLocalizer, Subtitles)

@@ -1,6 +1,10 @@
 #include "NimbraApp/ViewModels/CleanerServices.h"
 #include "NimbraApp/ViewModels/Engines.h"
 #include "NimbraCore/Models/ContainerRuntimeKind.h"
+#include "NimbraCore/Scanners/DuplicateFileCleaner.h"
+#include "NimbraCore/Scanners/LargeFileCleaner.h"
+#include "NimbraCore/Scanners/OldInstallerCleaner.h"
+#include "NimbraCoreTests/Infrastructure/SafetyTestSupport.h"
 #include "StoreTestSupport.h"
 
 #include <QThread>
@@ -8,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <sys/stat.h>
 
 namespace {
 
@@ -24,7 +29,118 @@ struct FakeInspection {
     std::vector<FakeRuntime> runtimes;
 };
 
+bool exists(const FileURL& url)
+{
+    struct stat st {};
+    return ::lstat(url.c_str(), &st) == 0;
+}
+
+const ScanStep& stepNamed(const std::vector<ScanStep>& steps, const QString& id)
+{
+    const auto found = std::find_if(steps.begin(), steps.end(), [&](const ScanStep& s) { return s.id == id; });
+    EXPECT_NE(found, steps.end()) << id.toStdString();
+    return *found;
+}
+
+QStringList namesOf(const CleanupCategorySummary& summary)
+{
+    QStringList names;
+    for (const auto& c : summary.candidates)
+        names << c.displayName;
+    return names;
+}
+
+// A home with one finding for each general cleaner, and a temporary folder of its own.
+class LiveEnginesTest : public ::testing::Test {
+protected:
+    LiveEnginesTest()
+    {
+        fixture.file("home/Library/Caches/com.example.app/data", 8192);
+        fixture.file("home/Library/Logs/tool.log", 4096);
+        fixture.file("home/.local/share/Trash/files/old.txt", 4096);
+        fixture.fileWithContents("home/.local/share/Trash/info/old.txt.trashinfo", "[Trash Info]\n");
+        fixture.file("sys/tmp/build.bin", 2'000'000);
+    }
+
+    ScopedEnvironment xdg{"XDG_DATA_HOME", std::nullopt};
+    FixtureHome fixture{FixtureHome::Placement::besideExecutable};
+    FileURL home = fixture.url("home");
+    std::vector<FileURL> trashed;
+    TrashFunction fakeTrash = [this](const FileURL& url) { trashed.push_back(url); };
+};
+
 } // namespace
+
+TEST_F(LiveEnginesTest, GeneralCleanersRunTheirStepsAndCleanTheirCategories)
+{
+    const Engines engines = Engines::live({home, fakeTrash, fixture.url("sys/tmp"), fixture.url("sys")});
+    const auto steps = engines.scanSteps();
+    QStringList phases;
+    const ScanProgressHandler onProgress = [&](const ScanProgressUpdate& u) {
+        if (!phases.contains(u.phase))
+            phases << u.phase;
+    };
+    std::vector<CleanupCategorySummary> found;
+    for (const char* id : {"appCaches", "appLogs", "temporaryFiles"}) {
+        auto output = stepNamed(steps, id).runWithProgress({}, RunningAppsSnapshot::empty(), onProgress, {});
+        EXPECT_FALSE(output.docker);
+        found.insert(found.end(), output.summaries.begin(), output.summaries.end());
+    }
+    ASSERT_EQ(found.size(), 4u);
+    EXPECT_EQ(found[0].kind, CleanupCategoryKind::appCaches);
+    EXPECT_EQ(namesOf(found[0]), QStringList{"com.example.app"});
+    EXPECT_EQ(found[1].kind, CleanupCategoryKind::trash);
+    EXPECT_EQ(namesOf(found[1]), QStringList{"old.txt"});
+    EXPECT_EQ(namesOf(found[2]), QStringList{"tool.log"});
+    EXPECT_EQ(namesOf(found[3]), QStringList{"build.bin"});
+    for (const auto& summary : found)
+        EXPECT_TRUE(summary.warnings.isEmpty()) << summary.warnings.join('|').toStdString();
+    EXPECT_EQ(phases, (QStringList{"Scanning ~/Library/Caches", "Scanning ~/.local/share/Trash",
+                                   "Scanning ~/Library/Logs", "Scanning ~/Library/Logs/DiagnosticReports",
+                                   "Scanning /tmp"}));
+
+    int snapshots = 0;
+    HostActions host = HostActions::inert();
+    host.captureRunningApps = [&] {
+        ++snapshots;
+        return RunningAppsSnapshot::empty();
+    };
+    const CleanupOptions toTrash{false, {}, host};
+    for (const auto& summary : found) {
+        const auto outcomes = engines.clean(summary.candidates.front(), toTrash);
+        ASSERT_EQ(outcomes.size(), 1u);
+        EXPECT_EQ(outcomes[0].status, OutcomeStatus::succeeded) << outcomes[0].message.value_or("").toStdString();
+    }
+    EXPECT_EQ(snapshots, 3) << "one fresh snapshot per cache, log and temporary item";
+    EXPECT_EQ(trashed, (std::vector<FileURL>{found[0].candidates[0].url, found[2].candidates[0].url,
+                                             found[3].candidates[0].url}));
+    EXPECT_FALSE(exists(found[1].candidates[0].url)) << "Trash entries are deleted permanently";
+    EXPECT_FALSE(exists(home.appending(".local/share/Trash/info/old.txt.trashinfo")));
+}
+
+TEST_F(LiveEnginesTest, LiveServicesScanAndEmptyTheUsersTrash)
+{
+    auto options = CleanerServices::liveOptions();
+    options.home = home;
+    const auto services = CleanerServices::live(options);
+    ASSERT_TRUE(services.scanTrash);
+    const auto trash = services.scanTrash();
+    EXPECT_EQ(trash.kind, CleanupCategoryKind::trash);
+    ASSERT_EQ(namesOf(trash), QStringList{"old.txt"});
+
+    const auto caches = stepNamed(services.scanSteps, "appCaches").runWithProgress({}, RunningAppsSnapshot::empty(), {}, {});
+    ASSERT_EQ(caches.summaries.size(), 2u);
+    ASSERT_EQ(namesOf(caches.summaries[0]), QStringList{"com.example.app"});
+
+    const CleanupOptions permanently{true, {}, HostActions::inert()};
+    for (const auto& candidate : {trash.candidates[0], caches.summaries[0].candidates[0]}) {
+        const auto outcomes = services.cleanItem(candidate, permanently);
+        ASSERT_EQ(outcomes.size(), 1u);
+        EXPECT_EQ(outcomes[0].status, OutcomeStatus::succeeded);
+        EXPECT_FALSE(exists(candidate.url));
+    }
+    EXPECT_FALSE(exists(home.appending(".local/share/Trash/info/old.txt.trashinfo")));
+}
 
 TEST(Engines, TwelveStepsInTheirFixedOrder)
 {
@@ -69,6 +185,44 @@ TEST(Engines, StepWithoutItsEngineReportsTheGapInEveryCategoryItFills)
         EXPECT_EQ(summary.warnings.size(), 1);
     }
     EXPECT_FALSE(output.docker);
+}
+
+TEST(Engines, PersonalFileStepsAndCleanupsRunTheirEngines)
+{
+    FixtureHome fixture(FixtureHome::Placement::besideExecutable);
+    const FileURL home = fixture.folder("home");
+    fixture.file("home/Documents/a.bin", 5000);
+    fixture.file("home/Desktop/b.bin", 5000);
+    fixture.file("home/Downloads/old.pkg", 5000, 'p');
+    fixture.setModifiedDaysAgo("home/Downloads/old.pkg", 30);
+    std::vector<FileURL> trashed;
+    const TrashFunction trash = [&](const FileURL& url) { trashed.push_back(url); };
+    const auto nothingMounted = [] { return std::optional<QSet<QString>>(QSet<QString>()); };
+
+    Engines engines;
+    engines.oldInstallers = std::make_shared<OldInstallerCleaner>(home, trash, OldInstallerCleaner::Clock{}, nothingMounted);
+    engines.largeFiles = std::make_shared<LargeFileCleaner>(home, 1, std::nullopt, trash);
+    engines.duplicates = std::make_shared<DuplicateFileCleaner>(home, 1, std::nullopt, trash);
+    const auto steps = engines.scanSteps();
+    const CleanupOptions options{false, {}, HostActions::inert()};
+    struct Row {
+        size_t step;
+        CleanupCategoryKind kind;
+        size_t candidates;
+    };
+    for (const Row& row : {Row{8, CleanupCategoryKind::oldInstallers, 1}, Row{9, CleanupCategoryKind::largeFiles, 2},
+                           Row{10, CleanupCategoryKind::duplicateFiles, 1}}) {
+        const auto output = steps[row.step].runWithProgress({}, RunningAppsSnapshot::empty(), {}, {});
+        ASSERT_EQ(output.summaries.size(), 1u);
+        const CleanupCategorySummary& summary = output.summaries[0];
+        EXPECT_EQ(summary.kind, row.kind);
+        EXPECT_TRUE(summary.warnings.isEmpty()) << summary.warnings.join("; ").toStdString();
+        ASSERT_EQ(summary.candidates.size(), row.candidates) << rawValue(row.kind).toStdString();
+        const auto outcomes = engines.clean(summary.candidates.front(), options);
+        ASSERT_EQ(outcomes.size(), 1u);
+        EXPECT_EQ(outcomes[0].status, OutcomeStatus::succeeded) << outcomes[0].message.value_or("").toStdString();
+        EXPECT_EQ(trashed.back(), summary.candidates.front().url);
+    }
 }
 
 TEST(Engines, CleanNeverReportsARemovalItDidNotMake)
@@ -156,7 +310,7 @@ TEST(CleanerServices, LiveRecordStartsNothingAndReadsTheSystemHonestly)
     const auto services = CleanerServices::live(options);
     EXPECT_EQ(services.home, options.home);
     EXPECT_EQ(services.scanSteps.size(), 12u);
-    EXPECT_FALSE(services.scanTrash) << "without the cache cleaner no Trash refresh may run";
+    EXPECT_TRUE(services.scanTrash);
     EXPECT_FALSE(services.volumeSnapshot()) << "a volume that cannot be read gives no figures";
     EXPECT_EQ(services.fullDiskAccess(), FullDiskAccessStatus::granted) << "there is no such gate here";
     EXPECT_EQ(services.detectDeveloperEnvironment({}), DetectedDeveloperEnvironment::none());

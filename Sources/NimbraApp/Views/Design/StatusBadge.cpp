@@ -116,32 +116,39 @@ void StatusBadge::refreshTexts()
     update();
 }
 
-QSize StatusBadge::sizeHint() const
+QSize StatusBadge::idealSize(Kind kind, AppLanguage language)
 {
-    const QFontMetricsF metrics(font());
-    const QString label = title(kind_, DesignEnvironment::of(this).language);
-    const qreal width = symbolSide() + symbolSpacing + metrics.horizontalAdvance(label) + 2 * horizontalPadding;
+    const QFontMetricsF metrics(badgeFont());
+    const qreal width = symbolSide() + symbolSpacing + metrics.horizontalAdvance(title(kind, language)) + 2 * horizontalPadding;
     const qreal height = std::max(metrics.height(), symbolSide()) + 2 * verticalPadding;
     return {qCeil(width), qCeil(height)};
 }
 
-void StatusBadge::paintEvent(QPaintEvent*)
+QSize StatusBadge::sizeHint() const { return idealSize(kind_, DesignEnvironment::of(this).language); }
+
+void StatusBadge::paint(QPainter& painter, const QRectF& bounds, Kind kind, AppLanguage language)
 {
-    const KindStyle& look = kindStyle(kind_);
-    const QRectF bounds = rect();
+    const KindStyle& look = kindStyle(kind);
     const SurfaceShape capsule = SurfaceShape::capsule();
-    QPainter painter(this);
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(capsule.path(bounds), look.fill());
     SurfacePainter::strokeInsideEdge(painter, capsule, bounds, look.border(), 1.0);
 
     const qreal side = symbolSide();
     const qreal left = bounds.left() + horizontalPadding;
-    SymbolCatalog::paint(painter, QRectF(left, bounds.center().y() - side / 2, side, side), symbol(kind_), look.text());
+    SymbolCatalog::paint(painter, QRectF(left, bounds.center().y() - side / 2, side, side), symbol(kind), look.text());
     painter.setPen(look.text());
-    painter.setFont(font());
+    painter.setFont(badgeFont());
     const QRectF textRect(left + side + symbolSpacing, bounds.top(), bounds.right() - left - side - symbolSpacing, bounds.height());
-    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, title(kind_, DesignEnvironment::of(this).language));
+    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, title(kind, language));
+    painter.restore();
+}
+
+void StatusBadge::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    paint(painter, rect(), kind_, DesignEnvironment::of(this).language);
 }
 
 void StatusBadge::activate()

@@ -4,9 +4,12 @@
 #include "NimbraCore/Models/SafetyLevel.h"
 
 #include <QPointer>
+#include <QRectF>
 #include <QWidget>
 
 #include <optional>
+
+class QPainter;
 
 // A small capsule that marks one item as safe, caution, irreversible, locked or administrator-only,
 // with an explanatory tooltip in the interface language. The caution badge is also a plain button:
@@ -43,6 +46,10 @@ public:
     // review sentence, a blank and the removal sentence.
     [[nodiscard]] static QString standardCautionTooltip(const std::optional<QString>& detail, bool isPermanent,
                                                         AppLanguage language);
+
+    // The badge's ideal size and its drawing, for lists that paint badges without a widget.
+    [[nodiscard]] static QSize idealSize(Kind kind, AppLanguage language);
+    static void paint(QPainter& painter, const QRectF& bounds, Kind kind, AppLanguage language);
 
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }

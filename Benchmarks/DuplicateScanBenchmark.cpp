@@ -1,0 +1,160 @@
+// The duplicate search over a large generated tree (see DuplicateTreeFixture.h).
+//   DuplicateScanBenchmark                  Google Benchmark runs over the cached tree
+//   DuplicateScanBenchmark --generate HOME  makes the tree at HOME unless it is complete; prints its files
+//   DuplicateScanBenchmark --groups HOME [--figures]
+//                                           prints the duplicate sets, one a line (paths below
+//                                           HOME/Documents, tab-separated, sorted); with --figures, on
+//                                           standard error the bytes read and the least the method reads
+// The cached tree lives in <build>/cache/duplicate-home (beside bin/), or where
+// KORVANE_DUPLICATE_HOME says.
+#include "DuplicateTreeFixture.h"
+
+#include "NimbraCore/Scanners/DuplicateFileCleaner.h"
+#include "NimbraCore/Scanners/DuplicateFileHasher.h"
+#include "NimbraCore/Scanners/PersonalFileWalker.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <set>
+
+namespace {
+
+std::string cachedHome()
+{
+    if (const char* configured = std::getenv("KORVANE_DUPLICATE_HOME"))
+        return configured;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe");
+    return (exe.parent_path().parent_path() / "cache" / "duplicate-home").string();
+}
+
+FileURL homeURL(const std::string& home)
+{
+    return FileURL::fromNative(std::filesystem::canonical(home).string());
+}
+
+// Bytes this process has read through read-type calls so far.
+std::int64_t bytesRead()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::int64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:")
+            return value;
+    }
+    return 0;
+}
+
+struct Run {
+    std::vector<ScannedPersonalFile> files;
+    DuplicateFileCleaner::DedupResult result;
+};
+
+// What the cleaner's scan does: the walk, then the comparison.
+Run search(const FileURL& home)
+{
+    PersonalFileWalker::Options options;
+    options.minimumLogicalBytes = 1;
+    Run run;
+    run.files = PersonalFileWalker::scan({home.appending("Documents")}, options, home).files;
+    run.result = DuplicateFileCleaner::deduplicate(run.files, home, [] { return false; });
+    return run;
+}
+
+void printGroups(const Run& run, const FileURL& home)
+{
+    const std::string prefix = home.native() + "/Documents/";
+    std::map<std::string, std::set<std::string>> byKept;
+    for (const CleanupCandidate& candidate : run.result.candidates) {
+        const auto& anchor = run.result.anchors.value(candidate.id);
+        auto& group = byKept[anchor.url.native()];
+        group.insert(anchor.url.native().substr(prefix.size()));
+        group.insert(candidate.url.native().substr(prefix.size()));
+    }
+    std::vector<std::string> lines;
+    for (const auto& [kept, members] : byKept) {
+        std::string line;
+        for (const std::string& member : members)
+            line += (line.empty() ? "" : "\t") + member;
+        lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    for (const std::string& line : lines)
+        std::cout << line << "\n";
+}
+
+// The bytes the two-stage method must read: the partial hash of every file that shares its length
+// with another, and the whole of every file whose partial hash is shared as well. The floor is what
+// any method must read: every file that has an identical copy, once.
+void printReadFigures(const Run& run, std::int64_t measured)
+{
+    std::map<std::int64_t, std::vector<const ScannedPersonalFile*>> byLength;
+    for (const auto& file : run.files)
+        byLength[file.logicalBytes].push_back(&file);
+    std::int64_t least = 0;
+    for (const auto& [length, group] : byLength) {
+        if (group.size() < 2)
+            continue;
+        std::map<DuplicateFileHasher::Digest, int> partials;
+        for (const auto* file : group) {
+            least += std::min<std::int64_t>(length, 2 * DuplicateFileHasher::edgeBytes);
+            if (const auto digest = DuplicateFileHasher::partialHash(file->url, length))
+                ++partials[*digest];
+        }
+        for (const auto& [digest, count] : partials)
+            least += count >= 2 ? count * length : 0;
+    }
+    std::set<std::string> duplicated;
+    for (const CleanupCandidate& candidate : run.result.candidates) {
+        duplicated.insert(candidate.url.native());
+        duplicated.insert(run.result.anchors.value(candidate.id).url.native());
+    }
+    std::int64_t floor = 0;
+    for (const auto& file : run.files)
+        floor += duplicated.count(file.url.native()) ? file.logicalBytes : 0;
+    std::cerr << "files=" << run.files.size() << " read=" << measured << " least=" << least << " floor=" << floor
+              << "\n";
+}
+
+void BM_DuplicateScan(benchmark::State& state)
+{
+    const FileURL home = homeURL(cachedHome());
+    DuplicateFileCleaner cleaner(home, 1, std::vector<FileURL>{home.appending("Documents")}, [](const FileURL&) {});
+    for (auto _ : state)
+        benchmark::DoNotOptimize(cleaner.scan());
+}
+
+BENCHMARK(BM_DuplicateScan)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--generate") == 0) {
+        std::cout << DuplicateTreeFixture::ensure(argv[2]) << "\n";
+        return 0;
+    }
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--groups") == 0) {
+        const FileURL home = homeURL(argv[2]);
+        const std::int64_t before = bytesRead();
+        const Run run = search(home);
+        const std::int64_t measured = bytesRead() - before;
+        printGroups(run, home);
+        if (argc == 4 && std::strcmp(argv[3], "--figures") == 0)
+            printReadFigures(run, measured);
+        return 0;
+    }
+    std::cerr << "tree: " << cachedHome() << " (" << DuplicateTreeFixture::ensure(cachedHome()) << " files)\n";
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,152 @@
+#pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// Generates, once, a home folder whose Documents hold about 100,000 files and 3.5 GB for the
+// duplicate benchmarks. Every file is written in full (no holes):
+//   - 65,000 files of random content and random length (1 to 24 KiB), so many lengths collide
+//     and are told apart by their partial hash;
+//   - 2,000 families of 10 files of one length (10 to 90 KiB) that differ only in the middle,
+//     which only a full read tells apart;
+//   - 5,000 sets of 3 identical files (4 to 96 KiB), spread over different folders;
+//   - 10 pairs of identical large files (16 to 48 MiB) and 10 pairs of 24 MiB files that differ
+//     only in the middle.
+// A marker file written last records the file count, so a finished tree is reused and a half-made
+// one is made again.
+class DuplicateTreeFixture {
+public:
+    static constexpr const char* markerName = ".duplicate-tree-v1";
+
+    // The files below home/Documents once the tree at home is complete.
+    static std::int64_t ensure(const std::string& home)
+    {
+        if (const auto count = readMarker(home); count > 0)
+            return count;
+        std::filesystem::remove_all(home);
+        DuplicateTreeFixture fixture(home);
+        fixture.generate();
+        std::ofstream(home + "/" + markerName) << fixture.files_ << "\n";
+        return fixture.files_;
+    }
+
+private:
+    static constexpr int folderCount = 120;
+    static constexpr std::size_t poolBytes = 64u << 20;
+
+    explicit DuplicateTreeFixture(std::string home) : documents_(home + "/Documents"), pool_(poolBytes)
+    {
+        for (auto& byte : pool_)
+            byte = static_cast<char>(next());
+    }
+
+    static std::int64_t readMarker(const std::string& home)
+    {
+        std::ifstream marker(home + "/" + markerName);
+        std::int64_t count = 0;
+        return marker >> count ? count : 0;
+    }
+
+    void generate()
+    {
+        for (int f = 0; f < folderCount; ++f) {
+            makeFolder(folder(f));
+            makeFolder(folder(f) + "/nested");
+        }
+        for (int i = 0; i < 65000; ++i)
+            write(place(), slice(between(1024, 24 << 10)));
+        for (int family = 0; family < 2000; ++family)
+            differingInTheMiddle(10, between(10 << 10, 90 << 10));
+        for (int set = 0; set < 5000; ++set)
+            identical(3, slice(between(4 << 10, 96 << 10)));
+        for (int pair = 0; pair < 10; ++pair)
+            identical(2, slice(between(16 << 20, 48 << 20)));
+        for (int pair = 0; pair < 10; ++pair)
+            differingInTheMiddle(2, 24 << 20);
+    }
+
+    void identical(int copies, const std::string& content)
+    {
+        for (int c = 0; c < copies; ++c)
+            write(place(), content);
+    }
+
+    void differingInTheMiddle(int members, std::size_t size)
+    {
+        std::string content = slice(size);
+        for (int m = 0; m < members; ++m) {
+            const std::string stamp = "member-" + std::to_string(m) + "-";
+            std::memcpy(content.data() + size / 2, stamp.data(), stamp.size());
+            write(place(), content);
+        }
+    }
+
+    // A random stretch of the pool; content taken from random offsets of 64 MiB of random bytes.
+    std::string slice(std::size_t size)
+    {
+        std::string content;
+        content.reserve(size);
+        while (content.size() < size) {
+            const std::size_t chunk = std::min<std::size_t>(size - content.size(), 1u << 20);
+            const std::size_t offset = std::size_t(next() % (poolBytes - chunk));
+            content.append(pool_.data() + offset, chunk);
+        }
+        return content;
+    }
+
+    std::string folder(int index) const { return documents_ + "/g" + std::to_string(index); }
+
+    // A new path: a random folder, in its nested subfolder for one file in four.
+    std::string place()
+    {
+        const int f = int(next() % folderCount);
+        const bool nested = next() % 4 == 0;
+        return folder(f) + (nested ? "/nested" : "") + "/f" + std::to_string(files_) + ".bin";
+    }
+
+    void write(const std::string& path, const std::string& content)
+    {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+            throw std::runtime_error("cannot create " + path);
+        std::size_t done = 0;
+        while (done < content.size()) {
+            const ssize_t wrote = ::write(fd, content.data() + done, content.size() - done);
+            if (wrote <= 0) {
+                ::close(fd);
+                throw std::runtime_error("cannot write " + path);
+            }
+            done += std::size_t(wrote);
+        }
+        ::close(fd);
+        ++files_;
+    }
+
+    static void makeFolder(const std::string& path) { std::filesystem::create_directories(path); }
+
+    std::size_t between(std::size_t low, std::size_t high) { return low + std::size_t(next() % (high - low + 1)); }
+
+    std::uint64_t next()
+    {
+        // xorshift64*: fixed seed, so every build makes the same tree.
+        state_ ^= state_ >> 12;
+        state_ ^= state_ << 25;
+        state_ ^= state_ >> 27;
+        return state_ * 0x2545F4914F6CDD1DULL;
+    }
+
+    std::string documents_;
+    std::vector<char> pool_;
+    std::uint64_t state_ = 0x9E3779B97F4A7C15ULL;
+    std::int64_t files_ = 0;
+};

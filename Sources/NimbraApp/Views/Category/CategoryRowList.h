@@ -1,0 +1,136 @@
+#pragma once
+
+#include "NimbraApp/ViewModels/CategoryFilter.h"
+#include "NimbraApp/Views/Category/CandidateRowModel.h"
+#include "NimbraApp/Views/Category/CandidateSort.h"
+#include "NimbraApp/Views/Category/RowListKey.h"
+#include "NimbraCore/Models/CleanupCategorySummary.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QSet>
+#include <QStringList>
+#include <QUuid>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The presentation state of one category screen (search text, sort order, expanded rows) and the
+// rows it derives from the store's summary of the category, its safety filter and the interface
+// language. The rows are cached under a RowListKey and built again only when the key changes; a
+// selection change never rebuilds them. No widgets: the screen feeds it the store's values on the
+// GUI thread and reads the results back.
+//
+// The list keeps its own copy of the category's candidates (taken at each refresh), so rows stay
+// valid whatever the store does until the next refresh. Row models are made on first read, all
+// with the time of the rebuild, so a table that shows a few rows of a large category formats only
+// those.
+class CategoryRowList {
+public:
+    // What the list reads of the store.
+    struct Inputs {
+        const CleanupCategorySummary* summary = nullptr; // none: the category has no scan result
+        CategoryFilter filter = CategoryFilter::all;
+        AppLanguage language = AppLanguage::english;
+    };
+
+    // Figures of the whole category, whatever the filter and the search.
+    struct CategoryFigures {
+        int count = 0;
+        int safeCount = 0;
+        int cautionCount = 0;
+        std::int64_t totalBytes = 0;
+        std::int64_t safeBytes = 0;
+        bool hasCautionCliPrune = false; // a caution candidate removed by a command-line action
+    };
+
+    struct SelectionFigures {
+        int selectedCount = 0;            // selected candidates of the category
+        std::int64_t selectedBytes = 0;
+        int selectedDisplayedCount = 0;   // selected among the rows shown
+    };
+
+    CategoryRowList(CleanupCategoryKind kind, FileURL home);
+
+    [[nodiscard]] CleanupCategoryKind kind() const { return kind_; }
+
+    // Screen state. Changing the search text or the order takes effect at the next refresh.
+    [[nodiscard]] const QString& searchText() const { return searchText_; }
+    void setSearchText(const QString& text) { searchText_ = text; }
+    [[nodiscard]] CandidateSort sortOrder() const { return sortOrder_; }
+    void setSortOrder(CandidateSort order) { sortOrder_ = order; }
+    [[nodiscard]] const QSet<QUuid>& expandedCandidateIDs() const { return expanded_; }
+    // Adds the id when absent, removes it when present.
+    void toggleExpanded(const QUuid& id);
+
+    // Takes the store's current values; when they give another key than the cached one, rebuilds
+    // the rows, keeps only the expanded ids that still belong to the category and caches the key.
+    // True when it rebuilt. `now` dates the relative texts of the rows.
+    bool refresh(const Inputs& inputs, const QDateTime& now = QDateTime::currentDateTime());
+
+    [[nodiscard]] const std::optional<RowListKey>& cachedKey() const { return cachedKey_; }
+    [[nodiscard]] bool hasSummary() const { return hasSummary_; }
+    [[nodiscard]] const std::vector<CleanupCandidate>& candidates() const { return *candidates_; }
+    [[nodiscard]] const QStringList& warnings() const { return warnings_; }
+    [[nodiscard]] const CategoryFigures& figures() const { return figures_; }
+    [[nodiscard]] CategoryFilter filter() const { return filter_; }
+
+    // The rows: filtered, searched, sorted.
+    [[nodiscard]] int rowCount() const { return int(rows_.size()); }
+    [[nodiscard]] const CleanupCandidate& candidateAt(int row) const { return (*candidates_)[rows_[std::size_t(row)]]; }
+    [[nodiscard]] const CandidateRowModel& modelAt(int row) const;
+    // Every row model, in row order (makes the ones not read yet).
+    [[nodiscard]] std::vector<CandidateRowModel> models() const;
+    // The largest size among the rows, at least 1.
+    [[nodiscard]] std::int64_t maxBytes() const { return maxBytes_; }
+    // The row showing the candidate, or -1.
+    [[nodiscard]] int rowOf(const QUuid& id) const;
+    // The ids of the rows shown, for select-all.
+    [[nodiscard]] std::vector<QUuid> displayedIDs() const;
+
+    // At least one candidate passes the filter (the search plays no part).
+    [[nodiscard]] bool hasSafetyMatches() const;
+    // The caution callout stands under the toolbar: not in the Trash, some caution candidate, and
+    // the filter is caution or there is no safe candidate.
+    [[nodiscard]] bool showsCautionNotice() const;
+    [[nodiscard]] SelectionFigures selectionFigures(const QSet<QUuid>& selected) const;
+
+    // Pure rules of the list.
+    [[nodiscard]] static std::int64_t candidateSignature(const std::vector<CleanupCandidate>& candidates);
+    [[nodiscard]] static bool passes(CategoryFilter filter, const CleanupCandidate& candidate);
+    // The search text with surrounding white space removed; empty keeps everything.
+    [[nodiscard]] static bool matchesSearch(const CleanupCandidate& candidate, const QString& trimmedSearch);
+    // Filter, search and order, as positions into `candidates`.
+    [[nodiscard]] static std::vector<std::uint32_t> selectRows(const std::vector<CleanupCandidate>& candidates,
+                                                               CategoryFilter filter, const QString& searchText,
+                                                               CandidateSort order);
+    // The largest allocated size when above 1, else 1.
+    [[nodiscard]] static std::int64_t largestSize(const std::vector<CleanupCandidate>& candidates,
+                                                  const std::vector<std::uint32_t>& rows);
+
+private:
+    void rebuild(const RowListKey& key, const QDateTime& now);
+    void takeCandidates(const Inputs& inputs);
+
+    CleanupCategoryKind kind_;
+    FileURL home_;
+    QString searchText_;
+    CandidateSort sortOrder_ = CandidateSort::largest;
+    QSet<QUuid> expanded_;
+
+    std::optional<RowListKey> cachedKey_;
+    bool hasSummary_ = false;
+    std::shared_ptr<const std::vector<CleanupCandidate>> candidates_;
+    std::int64_t candidatesSignature_ = 0;
+    QStringList warnings_;
+    CategoryFigures figures_;
+    CategoryFilter filter_ = CategoryFilter::all;
+    AppLanguage language_ = AppLanguage::english;
+    QDateTime builtAt_;
+    std::vector<std::uint32_t> rows_;
+    mutable std::vector<std::unique_ptr<CandidateRowModel>> models_;
+    mutable std::optional<QHash<QUuid, int>> rowByID_;
+    std::int64_t maxBytes_ = 1;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "NimbraApp/Views/Category/RoundedBox.h"
+#include "NimbraCore/Models/AppLanguage.h"
+
+#include <QString>
+
+#include <optional>
+
+class StyledLabel;
+
+// The caution note inside a caution row's expanded details: a label, the item's note (translated
+// and trimmed; none when blank) and the reassurance for its removal method. GUI thread only.
+class CautionExpandedDetailNote : public RoundedBox {
+    Q_OBJECT
+public:
+    CautionExpandedDetailNote(std::optional<QString> warningNote, bool isPermanent, AppLanguage language,
+                              QWidget* parent = nullptr);
+
+    [[nodiscard]] std::optional<QString> noteText() const;
+    [[nodiscard]] QString bodyText() const;
+
+private:
+    StyledLabel* note_;
+    StyledLabel* body_;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "NimbraCore/Models/AppLanguage.h"
+
+#include <QString>
+
+#include <optional>
+
+// The texts of the three places that explain caution items: the badge's popover, the callout
+// above a category's table and the note in a row's expanded details. Pure; any thread.
+namespace CautionGuidanceText {
+
+// An engine note as shown: translated for the language, then trimmed; empty means "show none".
+[[nodiscard]] QString displayedNote(const std::optional<QString>& note, AppLanguage language);
+
+[[nodiscard]] QString popoverTitle(AppLanguage language);
+[[nodiscard]] QString popoverBody(bool isPermanent, AppLanguage language);
+[[nodiscard]] QString bannerTitle(AppLanguage language);
+[[nodiscard]] QString bannerBody(bool hasCliPrune, AppLanguage language);
+[[nodiscard]] QString noteLabel(AppLanguage language);
+[[nodiscard]] QString noteBody(bool isPermanent, AppLanguage language);
+
+} // namespace CautionGuidanceText

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+
+// A small capsule action (caption, medium weight): a symbol and a title on white, outlined inside
+// its edge. The whole capsule takes clicks; it keeps its ideal size. GUI thread only.
+class CompactActionPill : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit CompactActionPill(QWidget* parent = nullptr);
+
+    void setContent(const QString& symbol, const QString& title, const QColor& labelColour);
+    void setOutline(const QColor& border, qreal strokeWidth);
+    [[nodiscard]] const QString& symbol() const { return symbol_; }
+    [[nodiscard]] const QColor& labelColour() const { return labelColour_; }
+    [[nodiscard]] const QColor& border() const { return border_; }
+    [[nodiscard]] qreal strokeWidth() const { return strokeWidth_; }
+
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString symbol_;
+    QColor labelColour_;
+    QColor border_;
+    qreal strokeWidth_ = 1;
+};

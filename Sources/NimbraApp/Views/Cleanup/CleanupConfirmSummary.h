@@ -1,0 +1,81 @@
+#pragma once
+
+#include "NimbraApp/Views/CleanupSheetMode.h"
+#include "NimbraCore/Models/AppLanguage.h"
+#include "NimbraCore/Models/CleanupCandidate.h"
+
+#include <QLocale>
+#include <QWidget>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class AppLocalization;
+class CleanerStore;
+class CleanupUninstallConfirmSummary;
+class QLabel;
+class QVBoxLayout;
+class CalloutBox;
+class OutlinedBox;
+
+// The top block of the confirm step. For a category cleanup: a question naming how many items are
+// cleaned and where, the space it frees, whether selections in other categories stay, one row per
+// category of the items and the caution items with their notes. For every other mode: the
+// uninstall summary of that mode. Reads the store and the language, changes nothing. GUI thread
+// only; the confirm step hands it the items at every evaluation.
+class CleanupConfirmSummary : public QWidget {
+    Q_OBJECT
+public:
+    struct BreakdownRow {
+        CleanupCategoryKind kind;
+        int count = 0;
+        std::int64_t bytes = 0;
+        friend bool operator==(const BreakdownRow&, const BreakdownRow&) = default;
+    };
+
+    CleanupConfirmSummary(CleanupSheetMode mode, CleanerStore& store, AppLocalization& l10n, QWidget* parent = nullptr);
+
+    // Shows the summary for these items (the confirm step's items) and the store as it is now.
+    void refresh(const std::vector<CleanupCandidate>& items);
+
+    // Texts of the category summary.
+    [[nodiscard]] static QString title(std::optional<CleanupCategoryKind> category,
+                                       const std::vector<CleanupCandidate>& items, AppLanguage language);
+    [[nodiscard]] static QString subtitle(std::int64_t totalBytes, bool othersUntouched, AppLanguage language,
+                                          const QLocale& locale = QLocale());
+    // One row per category that has items, in category order.
+    [[nodiscard]] static std::vector<BreakdownRow> breakdown(const std::vector<CleanupCandidate>& items);
+    [[nodiscard]] static QString cautionHeadline(int count, AppLanguage language);
+    // Whether the other-categories sentence is added: only for a cleanup that names a category
+    // while another category holds selected candidates.
+    [[nodiscard]] static bool showsOthersNote(const CleanerStore& store, std::optional<CleanupCategoryKind> category);
+
+    // For tests: the parts as shown.
+    [[nodiscard]] QString titleText() const;
+    [[nodiscard]] QString subtitleText() const;
+    [[nodiscard]] const std::vector<BreakdownRow>& shownBreakdown() const { return shownBreakdown_; }
+    [[nodiscard]] QWidget* cautionCallout() const;
+    [[nodiscard]] QStringList cautionEntryTexts() const;
+    [[nodiscard]] CleanupUninstallConfirmSummary* uninstallSummary() const { return uninstallSummary_; }
+
+private:
+    void buildCategorySummary();
+    void rebuildBreakdown(const std::vector<BreakdownRow>& rows, AppLanguage language);
+    void rebuildCaution(const std::vector<CleanupCandidate>& cautionItems, AppLanguage language);
+
+    CleanupSheetMode mode_;
+    CleanerStore& store_;
+    AppLocalization& l10n_;
+    CleanupUninstallConfirmSummary* uninstallSummary_ = nullptr;
+    QLabel* title_ = nullptr;
+    QLabel* subtitle_ = nullptr;
+    OutlinedBox* breakdownBox_ = nullptr;
+    QVBoxLayout* breakdownRows_ = nullptr;
+    CalloutBox* caution_ = nullptr;
+    QLabel* cautionHeadline_ = nullptr;
+    QVBoxLayout* cautionEntries_ = nullptr;
+    std::vector<BreakdownRow> shownBreakdown_;
+    std::optional<AppLanguage> shownLanguage_;
+    std::vector<CleanupCandidate> shownCaution_;
+};

@@ -1,0 +1,214 @@
+#include "NimbraApp/Views/Cleanup/CleanupExecutionSheet.h"
+
+#include "NimbraApp/ViewModels/AppLocalization.h"
+#include "NimbraApp/ViewModels/CleanerStore.h"
+#include "NimbraApp/Views/Cleanup/CleanupConfirmStep.h"
+#include "NimbraApp/Views/Cleanup/CleanupFinishedStep.h"
+#include "NimbraApp/Views/Cleanup/CleanupModeActions.h"
+#include "NimbraApp/Views/Cleanup/CleanupRunningStep.h"
+#include "NimbraApp/Views/Cleanup/SheetStepHost.h"
+#include "NimbraApp/Views/Design/DesignEnvironment.h"
+#include "NimbraApp/Views/Design/ThemeSurface.h"
+#include "NimbraCore/Models/ByteCountFormatter.h"
+
+#include <QAccessible>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+// Qt 6.4 has no announcement event: the text becomes the sheet's accessible description and an
+// alert on the sheet makes screen readers read it.
+void raiseAccessibilityAlert(QWidget* sheet, const QString& text)
+{
+    sheet->setAccessibleDescription(text);
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleEvent event(sheet, QAccessible::Alert);
+    QAccessible::updateAccessibility(&event);
+}
+
+} // namespace
+
+CleanupExecutionSheet::CleanupExecutionSheet(CleanupSheetMode mode, CleanerStore& store, AppLocalization& l10n,
+                                             QWidget* parent)
+    : QDialog(parent), mode_(std::move(mode)), store_(&store), l10n_(l10n), host_(new SheetStepHost(ThemeSurface::sheetBackdrop()))
+{
+    setWindowModality(Qt::WindowModal);
+    setFixedSize(sheetWidth, sheetHeight);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(inset, inset, inset, inset);
+    layout->addWidget(host_);
+    announcer_ = [this](const QString& text) { raiseAccessibilityAlert(this, text); };
+    connect(&store, &CleanerStore::isCleaningChanged, this, &CleanupExecutionSheet::cleaningChanged);
+    showConfirmStep();
+}
+
+CleanupExecutionSheet::~CleanupExecutionSheet()
+{
+    releasePermanentChoice();
+}
+
+void CleanupExecutionSheet::setAnnouncer(Announcer announcer)
+{
+    announcer_ = std::move(announcer);
+}
+
+QWidget* CleanupExecutionSheet::step() const
+{
+    return host_->step();
+}
+
+CleanupConfirmStep* CleanupExecutionSheet::confirmStep() const
+{
+    return qobject_cast<CleanupConfirmStep*>(host_->step());
+}
+
+CleanupRunningStep* CleanupExecutionSheet::runningStep() const
+{
+    return qobject_cast<CleanupRunningStep*>(host_->step());
+}
+
+CleanupFinishedStep* CleanupExecutionSheet::finishedStep() const
+{
+    return qobject_cast<CleanupFinishedStep*>(host_->step());
+}
+
+void CleanupExecutionSheet::showConfirmStep()
+{
+    auto* step = new CleanupConfirmStep(
+        mode_, *store_, l10n_, [this] { dismiss(); }, [this] { confirm(); });
+    phase_ = Phase::confirm;
+    host_->setStep(step, false);
+}
+
+void CleanupExecutionSheet::showStep(QWidget* step, Phase phase)
+{
+    phase_ = phase;
+    host_->setStep(step, !reduceMotion());
+    Q_EMIT phaseChanged(phase);
+}
+
+void CleanupExecutionSheet::confirm()
+{
+    if (phase_ != Phase::confirm || store_ == nullptr)
+        return;
+    CleanerStore& store = *store_;
+    movedToTrash_ = !store.permanentDelete() &&
+                    CleanupConfirmStep::supportsTrashChoice(mode_, CleanupModeActions::items(store, mode_));
+    const std::int64_t runsBefore = store.cleanupRunsStarted();
+    CleanupModeActions::start(store, mode_);
+    // Cleaning with no new run means the store refused while another run was going on: that run is
+    // not this sheet's to follow.
+    if (!store.isCleaning() || store.cleanupRunsStarted() == runsBefore)
+        return;
+    run_ = store.cleanupRunsStarted();
+    showStep(new CleanupRunningStep(mode_, store, l10n_), Phase::running);
+    announce(startAnnouncement(l10n_.language()));
+}
+
+void CleanupExecutionSheet::cleaningChanged()
+{
+    if (store_ == nullptr || store_->isCleaning() || phase_ != Phase::running)
+        return;
+    const auto& report = store_->cleanupReport();
+    if (!report || !run_ || store_->cleanupReportRun() != *run_)
+        return;
+    // The step keeps its own copy: the store may give its report back (idle release) while the
+    // step is still on screen.
+    const CleanupExecutionReport held = *report;
+    auto* step = new CleanupFinishedStep(held, movedToTrash_, l10n_, [this] { dismiss(); });
+    showStep(step, Phase::finished);
+    announce(announcement(held, l10n_.language()));
+}
+
+std::int64_t CleanupExecutionSheet::freed(const CleanupExecutionReport& report)
+{
+    std::int64_t sum = 0;
+    for (const auto& outcome : report.outcomes) {
+        if (outcome.status == OutcomeStatus::succeeded)
+            sum += outcome.reclaimedBytes;
+    }
+    return sum;
+}
+
+QString CleanupExecutionSheet::announcement(const CleanupExecutionReport& report, AppLanguage language, const QLocale& locale)
+{
+    const QString bytes = byteText(freed(report), locale);
+    return language.text(QStringLiteral("Cleanup finished. Freed ") + bytes + QLatin1Char('.'),
+                         QStringLiteral("Dọn dẹp hoàn tất. Đã giải phóng ") + bytes + QLatin1Char('.'));
+}
+
+QString CleanupExecutionSheet::startAnnouncement(AppLanguage language)
+{
+    return language.text(QStringLiteral("Cleanup started"), QStringLiteral("Đã bắt đầu dọn dẹp"));
+}
+
+void CleanupExecutionSheet::announce(const QString& text)
+{
+    if (announcer_)
+        announcer_(text);
+    Q_EMIT announced(text);
+}
+
+void CleanupExecutionSheet::dismiss()
+{
+    done(QDialog::Rejected);
+}
+
+void CleanupExecutionSheet::reject()
+{
+    if (store_ != nullptr && store_->isCleaning())
+        return;
+    QDialog::reject();
+}
+
+void CleanupExecutionSheet::closeEvent(QCloseEvent* event)
+{
+    if (store_ != nullptr && store_->isCleaning()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+// A hide that the window system made (the parent minimised) is not the sheet going away.
+void CleanupExecutionSheet::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    if (!event->spontaneous())
+        releasePermanentChoice();
+}
+
+void CleanupExecutionSheet::releasePermanentChoice()
+{
+    if (store_ != nullptr)
+        store_->setPermanentDelete(false);
+}
+
+void CleanupExecutionSheet::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (auto* confirm = confirmStep())
+            confirm->activateDefault();
+        else if (auto* finished = finishedStep())
+            finished->activateDefault();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void CleanupExecutionSheet::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), ThemeSurface::sheetBackdrop());
+}
+
+bool CleanupExecutionSheet::reduceMotion() const
+{
+    return DesignEnvironment::of(this).accessibility.reduceMotion;
+}

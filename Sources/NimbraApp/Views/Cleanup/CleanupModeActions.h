@@ -1,0 +1,26 @@
+#pragma once
+
+#include "NimbraApp/Views/CleanupSheetMode.h"
+#include "NimbraCore/Models/CleanupCandidate.h"
+
+#include <vector>
+
+class CleanerStore;
+
+// What the cleanup sheet asks of the store for each mode: the candidates concerned, whether the
+// store would start the run now, and the call that starts it. GUI thread only.
+//
+// The store has no uninstaller or package operations yet: until it does, the uninstall, batch,
+// orphaned-leftover and package modes are never ready and start nothing.
+namespace CleanupModeActions {
+
+// The selected candidates a cleanup mode cleans, in the store's order; empty for other modes.
+[[nodiscard]] std::vector<CleanupCandidate> items(const CleanerStore& store, const CleanupSheetMode& mode);
+[[nodiscard]] bool isReady(const CleanerStore& store, const CleanupSheetMode& mode);
+// Asks the store to start the mode's run. The store refuses when it is not ready and then changes
+// nothing; when it starts a run it sets isCleaning before returning.
+void start(CleanerStore& store, const CleanupSheetMode& mode);
+// The selected leftovers of a single uninstall that need administrator approval; 0 in other modes.
+[[nodiscard]] int adminLeftoverCount(const CleanerStore& store, const CleanupSheetMode& mode);
+
+} // namespace CleanupModeActions

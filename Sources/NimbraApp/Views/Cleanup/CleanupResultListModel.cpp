@@ -1,0 +1,97 @@
+#include "NimbraApp/Views/Cleanup/CleanupResultListModel.h"
+
+#include "NimbraApp/Views/Cleanup/OutcomeRowView.h"
+
+#include <algorithm>
+
+CleanupResultListModel::CleanupResultListModel(CleanupExecutionReport report, bool showSucceeded, AppLanguage language,
+                                               QObject* parent)
+    : QAbstractListModel(parent), report_(std::move(report)), showSucceeded_(showSucceeded), language_(language)
+{
+    rebuild();
+}
+
+void CleanupResultListModel::rebuild()
+{
+    entries_.clear();
+    const auto& outcomes = report_.outcomes;
+    for (const OutcomeStatus status : {OutcomeStatus::failed, OutcomeStatus::skipped}) {
+        for (size_t i = 0; i < outcomes.size(); ++i) {
+            if (outcomes[i].status == status)
+                entries_.push_back({Kind::problem, int(i)});
+        }
+    }
+    const bool anySucceeded = std::any_of(outcomes.begin(), outcomes.end(),
+                                          [](const auto& o) { return o.status == OutcomeStatus::succeeded; });
+    if (anySucceeded) {
+        entries_.push_back({Kind::group, -1});
+        for (size_t i = 0; showSucceeded_ && i < outcomes.size(); ++i) {
+            if (outcomes[i].status == OutcomeStatus::succeeded)
+                entries_.push_back({Kind::removed, int(i)});
+        }
+    }
+    for (int i = 0; i < report_.logs.size(); ++i)
+        entries_.push_back({Kind::log, i});
+}
+
+void CleanupResultListModel::setShowSucceeded(bool show)
+{
+    if (show == showSucceeded_)
+        return;
+    beginResetModel();
+    showSucceeded_ = show;
+    rebuild();
+    endResetModel();
+}
+
+void CleanupResultListModel::setLanguage(AppLanguage language)
+{
+    if (language == language_)
+        return;
+    language_ = language;
+    for (size_t row = 0; row < entries_.size(); ++row) {
+        if (entries_[row].kind == Kind::group)
+            Q_EMIT dataChanged(index(int(row)), index(int(row)));
+    }
+}
+
+CleanupResultListModel::Kind CleanupResultListModel::kind(int row) const
+{
+    return entries_.at(size_t(row)).kind;
+}
+
+QString CleanupResultListModel::groupLabel(qsizetype count, AppLanguage language)
+{
+    const QString n = QString::number(count);
+    return language.text(n + QStringLiteral(" removed"), n + QStringLiteral(" mục đã xóa"));
+}
+
+int CleanupResultListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(entries_.size());
+}
+
+QVariant CleanupResultListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const Entry& entry = entries_[size_t(index.row())];
+    if (role == kindRole)
+        return int(entry.kind);
+    if (entry.kind == Kind::log)
+        return role == Qt::DisplayRole || role == Qt::AccessibleTextRole ? QVariant(report_.logs[entry.index]) : QVariant();
+    if (entry.kind == Kind::group) {
+        if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
+            return {};
+        const auto succeeded = std::count_if(report_.outcomes.begin(), report_.outcomes.end(),
+                                             [](const auto& o) { return o.status == OutcomeStatus::succeeded; });
+        return groupLabel(succeeded, language_);
+    }
+    const auto& outcome = report_.outcomes[size_t(entry.index)];
+    switch (role) {
+    case Qt::DisplayRole: return outcome.displayName;
+    case Qt::AccessibleTextRole: return OutcomeRowView::accessibilityLabel(outcome);
+    case OutcomeRowView::outcomeRole: return QVariant::fromValue(outcome);
+    default: return {};
+    }
+}

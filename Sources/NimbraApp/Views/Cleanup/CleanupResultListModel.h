@@ -1,0 +1,44 @@
+#pragma once
+
+#include "NimbraCore/Models/AppLanguage.h"
+#include "NimbraCore/Models/CleanupExecutionReport.h"
+
+#include <QAbstractListModel>
+
+#include <vector>
+
+// The result box of a finished run as one list: the failed outcomes, then the skipped ones (each in
+// report order), then, when anything succeeded, a disclosure row "N removed" followed by the
+// succeeded outcomes while it is expanded, and last the run's log lines as the store wrote them.
+// GUI thread only.
+class CleanupResultListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum class Kind { problem, group, removed, log };
+    static constexpr int kindRole = Qt::UserRole + 2;
+
+    CleanupResultListModel(CleanupExecutionReport report, bool showSucceeded, AppLanguage language,
+                           QObject* parent = nullptr);
+
+    [[nodiscard]] bool showSucceeded() const { return showSucceeded_; }
+    void setShowSucceeded(bool show);
+    void setLanguage(AppLanguage language);
+    [[nodiscard]] Kind kind(int row) const;
+    // The disclosure row's label: English the count and " removed", Vietnamese the count and " mục đã xóa".
+    [[nodiscard]] static QString groupLabel(qsizetype count, AppLanguage language);
+
+    [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    struct Entry {
+        Kind kind;
+        int index; // into report_.outcomes, or into report_.logs for log rows
+    };
+    void rebuild();
+
+    CleanupExecutionReport report_;
+    bool showSucceeded_;
+    AppLanguage language_;
+    std::vector<Entry> entries_;
+};

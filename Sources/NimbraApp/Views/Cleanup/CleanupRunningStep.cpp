@@ -1,0 +1,153 @@
+#include "NimbraApp/Views/Cleanup/CleanupRunningStep.h"
+
+#include "NimbraApp/ViewModels/AppLocalization.h"
+#include "NimbraApp/ViewModels/CleanerStore.h"
+#include "NimbraApp/Views/Cleanup/CleanupProgressBar.h"
+#include "NimbraApp/Views/Cleanup/ElidedLabel.h"
+#include "NimbraApp/Views/Cleanup/OutcomeListModel.h"
+#include "NimbraApp/Views/Cleanup/OutcomeListView.h"
+#include "NimbraApp/Views/Cleanup/OutcomeRowView.h"
+#include "NimbraApp/Views/Cleanup/OutlinedBox.h"
+#include "NimbraApp/Views/Cleanup/SheetLabel.h"
+#include "NimbraApp/Views/Design/GlassPillButton.h"
+#include "NimbraApp/Views/Design/ThemeSurface.h"
+#include "NimbraCore/Models/ByteCountFormatter.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using AppFont::TextStyle;
+
+CleanupRunningStep::CleanupRunningStep(CleanupSheetMode mode, CleanerStore& store, AppLocalization& l10n, QWidget* parent)
+    : QWidget(parent), mode_(std::move(mode)), store_(store), l10n_(l10n)
+{
+    build();
+    connect(&store_, &CleanerStore::cleanupProgressChanged, this, &CleanupRunningStep::refresh);
+    connect(&store_, &CleanerStore::selectedCandidateIDsChanged, this, &CleanupRunningStep::refresh);
+    connect(&store_, &CleanerStore::categoriesChanged, this, &CleanupRunningStep::refresh);
+    connect(&store_, &CleanerStore::cleanupOutcomesChanged, this, &CleanupRunningStep::refreshOutcomes);
+    connect(&l10n_, &AppLocalization::languageChanged, this, &CleanupRunningStep::refresh);
+    refresh();
+    model_->setOutcomes(store_.cleanupOutcomes());
+}
+
+double CleanupRunningStep::fraction(const CleanupProgress& progress)
+{
+    return progress.totalItems != 0 ? double(progress.completedItems) / double(progress.totalItems) : 0.0;
+}
+
+QString CleanupRunningStep::currentItemLine(const CleanupProgress& progress, AppLanguage language)
+{
+    const QString name = progress.currentItemName.value_or(QStringLiteral("…"));
+    return language.text(QStringLiteral("Cleaning ") + name, QStringLiteral("Đang xử lý ") + name);
+}
+
+QString CleanupRunningStep::countLine(const CleanupProgress& progress, AppLanguage language, const QLocale& locale)
+{
+    const QString done = QString::number(progress.completedItems);
+    const QString total = QString::number(progress.totalItems);
+    const QString bytes = byteText(progress.reclaimedBytes, locale);
+    return language.text(done + QStringLiteral(" of ") + total + QStringLiteral(" items · ") + bytes + QStringLiteral(" freed"),
+                         done + QLatin1Char('/') + total + QStringLiteral(" mục · đã giải phóng ") + bytes);
+}
+
+QString CleanupRunningStep::progressValue(const CleanupProgress& progress, AppLanguage language)
+{
+    const QString done = QString::number(progress.completedItems);
+    const QString total = QString::number(progress.totalItems);
+    return language.text(done + QStringLiteral(" of ") + total + QStringLiteral(" items"),
+                         done + QStringLiteral(" / ") + total + QStringLiteral(" mục"));
+}
+
+bool CleanupRunningStep::isDockerStep(const CleanupSheetMode& mode, const CleanupProgress& progress,
+                                      const std::vector<CleanupCandidate>& selected)
+{
+    const auto* cleanup = mode.as<CleanupSheetMode::Cleanup>();
+    if (cleanup == nullptr || (cleanup->kind && *cleanup->kind != CleanupCategoryKind::docker))
+        return false;
+    if (!progress.currentItemName)
+        return false;
+    return std::any_of(selected.begin(), selected.end(), [&progress](const auto& candidate) {
+        return candidate.category == CleanupCategoryKind::docker && candidate.displayName == *progress.currentItemName;
+    });
+}
+
+bool CleanupRunningStep::showsStopButton(const CleanupSheetMode& mode)
+{
+    return mode.as<CleanupSheetMode::CLIToolUninstall>() == nullptr;
+}
+
+void CleanupRunningStep::stop()
+{
+    if (const auto& task = store_.cleanupTask())
+        task->cancel();
+}
+
+void CleanupRunningStep::build()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    bar_ = new CleanupProgressBar;
+    layout->addWidget(bar_);
+    currentItem_ = new ElidedLabel(Qt::ElideMiddle);
+    currentItem_->setFont(AppFont::font(TextStyle::headline));
+    currentItem_->setColor(ThemeSurface::primaryText());
+    layout->addWidget(currentItem_);
+    count_ = SheetLabel::make(TextStyle::subheadline, ThemeSurface::secondaryText());
+    layout->addWidget(count_);
+    containerNote_ = SheetLabel::make(TextStyle::caption, ThemeSurface::secondaryText());
+    layout->addWidget(containerNote_);
+
+    auto* box = new OutlinedBox(12, 1);
+    list_ = new OutcomeListView;
+    model_ = new OutcomeListModel(list_);
+    list_->setModel(model_);
+    list_->setItemDelegate(new OutcomeRowView(list_));
+    box->setContent(list_);
+    layout->addWidget(box, 1);
+
+    auto* footer = new QHBoxLayout;
+    footer->setSpacing(8);
+    footer_ = SheetLabel::make(TextStyle::caption, ThemeSurface::secondaryText());
+    footer->addWidget(footer_, 1);
+    if (showsStopButton(mode_)) {
+        stop_ = new GlassPillButton;
+        connect(stop_, &QAbstractButton::clicked, this, &CleanupRunningStep::stop);
+        footer->addWidget(stop_);
+    }
+    layout->addLayout(footer);
+}
+
+void CleanupRunningStep::refresh()
+{
+    const AppLanguage language = l10n_.language();
+    const CleanupProgress& progress = store_.cleanupProgress();
+    bar_->setFraction(fraction(progress));
+    bar_->setAccessibleName(language.text(QStringLiteral("Cleanup progress"), QStringLiteral("Tiến trình dọn dẹp")));
+    bar_->setAccessibleDescription(progressValue(progress, language));
+    currentItem_->setText(currentItemLine(progress, language));
+    count_->setText(countLine(progress, language));
+
+    const auto* cleanup = mode_.as<CleanupSheetMode::Cleanup>();
+    const bool docker = cleanup != nullptr && isDockerStep(mode_, progress, store_.selectedCandidates(cleanup->kind));
+    containerNote_->setVisible(docker);
+    containerNote_->setText(
+        language.text(QStringLiteral("Docker cleanup can take a few minutes."), QStringLiteral("Dọn Docker có thể mất vài phút.")));
+    footer_->setText(language.text(QStringLiteral("Items already removed stay removed."),
+                                   QStringLiteral("Những mục đã xóa xong sẽ không thể hoàn tác.")));
+    if (stop_ != nullptr)
+        stop_->setText(language.text(QStringLiteral("Stop After This Item"), QStringLiteral("Dừng sau mục này")));
+}
+
+void CleanupRunningStep::refreshOutcomes()
+{
+    const auto before = model_->rowCount();
+    model_->setOutcomes(store_.cleanupOutcomes());
+    // The newest outcome is kept in view; an emptied list has nothing to follow.
+    if (model_->rowCount() != before && model_->rowCount() > 0)
+        list_->scrollToEnd();
+}

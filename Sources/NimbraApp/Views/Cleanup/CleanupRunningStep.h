@@ -1,0 +1,74 @@
+#pragma once
+
+#include "NimbraApp/ViewModels/CleanupProgress.h"
+#include "NimbraApp/Views/CleanupSheetMode.h"
+#include "NimbraCore/Models/AppLanguage.h"
+#include "NimbraCore/Models/CleanupCandidate.h"
+
+#include <QLocale>
+#include <QWidget>
+
+#include <vector>
+
+class AppLocalization;
+class CleanerStore;
+class CleanupProgressBar;
+class ElidedLabel;
+class GlassPillButton;
+class OutcomeListModel;
+class OutcomeListView;
+class QLabel;
+
+// The middle step of the cleanup sheet, shown while a run goes on: the progress, the item being
+// processed, the counts, a note while a container item is cleaned, every outcome so far (the list
+// follows the newest), and "Stop After This Item", which asks the store to stop before its next
+// item. It keeps no state of its own: everything is redrawn from the store, the mode and the
+// language when they change. The stop button is absent for a package removal, which cannot stop
+// half-way. GUI thread only.
+class CleanupRunningStep : public QWidget {
+    Q_OBJECT
+public:
+    CleanupRunningStep(CleanupSheetMode mode, CleanerStore& store, AppLocalization& l10n, QWidget* parent = nullptr);
+
+    // completed / total, 0 when there is no total; never clamped.
+    [[nodiscard]] static double fraction(const CleanupProgress& progress);
+    [[nodiscard]] static QString currentItemLine(const CleanupProgress& progress, AppLanguage language);
+    [[nodiscard]] static QString countLine(const CleanupProgress& progress, AppLanguage language,
+                                           const QLocale& locale = QLocale());
+    [[nodiscard]] static QString progressValue(const CleanupProgress& progress, AppLanguage language);
+    // True while the item in progress is a selected container candidate of a cleanup that covers
+    // the container category (that category alone, or every category).
+    [[nodiscard]] static bool isDockerStep(const CleanupSheetMode& mode, const CleanupProgress& progress,
+                                           const std::vector<CleanupCandidate>& selected);
+    [[nodiscard]] static bool showsStopButton(const CleanupSheetMode& mode);
+
+    // The stop action: cancels the store's run task when there is one; nothing else.
+    void stop();
+
+    // For tests: the parts as shown.
+    [[nodiscard]] CleanupProgressBar* progressBar() const { return bar_; }
+    [[nodiscard]] ElidedLabel* currentItemLabel() const { return currentItem_; }
+    [[nodiscard]] QLabel* countLabel() const { return count_; }
+    [[nodiscard]] QLabel* containerNote() const { return containerNote_; }
+    [[nodiscard]] QLabel* footerNote() const { return footer_; }
+    [[nodiscard]] GlassPillButton* stopButton() const { return stop_; }
+    [[nodiscard]] OutcomeListView* outcomeList() const { return list_; }
+    [[nodiscard]] OutcomeListModel* outcomeModel() const { return model_; }
+
+private:
+    void build();
+    void refresh();
+    void refreshOutcomes();
+
+    CleanupSheetMode mode_;
+    CleanerStore& store_;
+    AppLocalization& l10n_;
+    CleanupProgressBar* bar_ = nullptr;
+    ElidedLabel* currentItem_ = nullptr;
+    QLabel* count_ = nullptr;
+    QLabel* containerNote_ = nullptr;
+    OutcomeListView* list_ = nullptr;
+    OutcomeListModel* model_ = nullptr;
+    QLabel* footer_ = nullptr;
+    GlassPillButton* stop_ = nullptr;
+};

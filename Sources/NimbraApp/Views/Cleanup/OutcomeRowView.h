@@ -1,0 +1,44 @@
+#pragma once
+
+#include "NimbraCore/Models/CleanupItemOutcome.h"
+
+#include <QColor>
+#include <QLocale>
+#include <QStyledItemDelegate>
+
+// One processed item of a cleanup run, as a row of an outcome list: the status symbol, the name on
+// one line (shortened in the middle), the engine's message as stored (never translated) and the
+// bytes reclaimed, on a white rounded card. Rows are drawn, not built as widgets, so a list of
+// thousands of outcomes costs only the rows in view. The model gives the outcome under
+// outcomeRole; rows follow one another with a gap of 6 inside a list inset by 8 on the sides.
+// GUI thread only.
+class OutcomeRowView : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    static constexpr int outcomeRole = Qt::UserRole + 1;
+    static constexpr int rowGap = 6;
+    static constexpr int sideInset = 8;
+
+    explicit OutcomeRowView(QObject* parent = nullptr);
+
+    [[nodiscard]] static QString symbol(OutcomeStatus status);
+    [[nodiscard]] static QColor symbolColor(OutcomeStatus status);
+    // The name, the status's raw value and the bytes, joined by ", ", in every language.
+    [[nodiscard]] static QString accessibilityLabel(const CleanupItemOutcome& outcome, const QLocale& locale = QLocale());
+
+    // The card's height at the given card width, and its drawing.
+    [[nodiscard]] static int cardHeight(const CleanupItemOutcome& outcome, int width);
+    static void paintCard(QPainter& painter, const QRect& rect, const CleanupItemOutcome& outcome, bool increaseContrast);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+protected:
+    // The card's place in a row of the list (the row's rectangle without the side insets and the gap).
+    [[nodiscard]] static QRect cardRect(const QRect& rowRect);
+    // Rows take the list's whole visible width.
+    [[nodiscard]] static int rowWidth(const QStyleOptionViewItem& option);
+    [[nodiscard]] bool increaseContrast(const QStyleOptionViewItem& option) const;
+};
+
+Q_DECLARE_METATYPE(CleanupItemOutcome)

@@ -1,0 +1,53 @@
+#include "NimbraApp/Views/Cleanup/OutlinedBox.h"
+
+#include "NimbraApp/Views/Design/DesignEnvironment.h"
+#include "NimbraApp/Views/Design/SurfacePainter.h"
+#include "NimbraApp/Views/Design/ThemeSurface.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+OutlinedBox::OutlinedBox(qreal cornerRadius, int padding, QWidget* parent)
+    : QWidget(parent), layout_(new QVBoxLayout(this)), radius_(cornerRadius)
+{
+    layout_->setContentsMargins(padding, padding, padding, padding);
+    layout_->setSpacing(0);
+}
+
+void OutlinedBox::setContent(QWidget* content)
+{
+    if (content_ != nullptr) {
+        layout_->removeWidget(content_);
+        delete content_;
+    }
+    content_ = content;
+    if (content != nullptr)
+        layout_->addWidget(content);
+}
+
+QColor OutlinedBox::borderColor(bool increaseContrast)
+{
+    return increaseContrast ? ThemeSurface::borderStrong() : ThemeSurface::border();
+}
+
+qreal OutlinedBox::borderWidth(bool increaseContrast)
+{
+    return increaseContrast ? 1.5 : 1.0;
+}
+
+void OutlinedBox::paintEvent(QPaintEvent*)
+{
+    const bool strong = DesignEnvironment::of(this).accessibility.increaseContrast;
+    const SurfaceShape shape = SurfaceShape::roundedRect(radius_);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(shape.path(rect()), ThemeSurface::cardFill());
+    SurfacePainter::strokeInsideEdge(painter, shape, rect(), borderColor(strong), borderWidth(strong));
+}
+
+bool OutlinedBox::event(QEvent* event)
+{
+    if (event->type() == DesignEnvironment::changeEventType())
+        update();
+    return QWidget::event(event);
+}

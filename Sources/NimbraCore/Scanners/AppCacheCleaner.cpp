@@ -1,0 +1,274 @@
+#include "NimbraCore/Scanners/AppCacheCleaner.h"
+
+#include "NimbraCore/Infrastructure/GuardedRemoval.h"
+#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+#include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
+#include "NimbraCore/Models/ScanPathFormatter.h"
+#include "NimbraCore/Platform/FreedesktopTrashInfo.h"
+#include "NimbraCore/Platform/SystemLocations.h"
+#include "NimbraCore/Scanners/CacheEntryScanner.h"
+#include "NimbraCore/Scanners/CleanerSupport.h"
+
+#include <QHash>
+#include <QLoggingCategory>
+#include <QUuid>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+Q_LOGGING_CATEGORY(appCacheLog, "korvane.appcache")
+
+using Case = DeletionOperationContext::Case;
+
+const QString& protectedOrInUse()
+{
+    static const QString text = QStringLiteral("Protected or in use by a running app.");
+    return text;
+}
+
+// Cache folders that vendors share between several applications: live while any application
+// whose identifier carries the vendor's mark runs.
+const QHash<QString, QString>& vendorBundleMarkers()
+{
+    static const QHash<QString, QString> table = {
+        {QStringLiteral("jetbrains"), QStringLiteral("jetbrains")},
+        {QStringLiteral("mozilla"), QStringLiteral("mozilla")},
+        {QStringLiteral("microsoft"), QStringLiteral("microsoft")},
+        {QStringLiteral("adobe"), QStringLiteral("adobe")},
+        {QStringLiteral("bravesoftware"), QStringLiteral("brave")},
+    };
+    return table;
+}
+
+bool matchesApplication(const QString& key, const RunningAppProcessInfo& app)
+{
+    const QString id = app.bundleID.value_or(QString()).toLower();
+    if (!id.isEmpty() && (key == id || key.startsWith(id + QLatin1Char('.'))))
+        return true;
+    if (AppCacheCleaner::nameKey(app.sanitizedName) == key)
+        return true;
+    const auto marker = vendorBundleMarkers().constFind(key);
+    return marker != vendorBundleMarkers().constEnd() && id.contains(*marker);
+}
+
+CleanupCandidate entryCandidate(const CacheEntry& entry, CleanupCategoryKind category, const FileURL& folder)
+{
+    CleanupCandidate c;
+    c.id = QUuid::createUuid();
+    c.category = category;
+    c.displayName = entry.url.lastComponent();
+    c.subtitle = folder.path();
+    c.url = entry.url;
+    c.allocatedBytes = entry.bytes;
+    c.modifiedAt = entry.modifiedAt;
+    if (category == CleanupCategoryKind::trash) {
+        c.safety = SafetyLevel::caution;
+        c.deletionMethod = DeletionMethod::permanent;
+        c.isSelectedByDefault = false;
+        c.warningNote = QStringLiteral("Emptying the Trash deletes this permanently.");
+    } else {
+        c.safety = SafetyLevel::safe;
+        c.deletionMethod = DeletionMethod::trash;
+        c.isSelectedByDefault = true;
+    }
+    return c;
+}
+
+// The candidates the guard accepts; a refusal becomes a warning.
+std::vector<CleanupCandidate> acceptedCandidates(const EntryScan& listing, const SafetyPolicyGuard& guard,
+                                                 CleanupCategoryKind category, const FileURL& folder,
+                                                 QStringList& warnings)
+{
+    std::vector<CleanupCandidate> candidates;
+    for (const CacheEntry& entry : listing.entries) {
+        if (auto refusal = CleanerSupport::scanRefusal(guard, entry.url))
+            warnings.append(*refusal);
+        else
+            candidates.push_back(entryCandidate(entry, category, folder));
+    }
+    CleanerSupport::sortLargestFirst(candidates);
+    return candidates;
+}
+
+} // namespace
+
+AppCacheCleaner::AppCacheCleaner(FileURL homeDirectory, TrashFunction trash, bool mergesLiveProcesses,
+                                 RunningProcessInspector::Enumerator processes)
+    : home_(std::move(homeDirectory)), trash_(std::move(trash)), mergesLiveProcesses_(mergesLiveProcesses),
+      processes_(std::move(processes))
+{
+}
+
+// --- Names ---------------------------------------------------------------------------------------
+
+QString AppCacheCleaner::sanitize(const QString& text)
+{
+    QList<uint> kept = text.toUcs4();
+    kept.removeIf([](uint scalar) { return QChar::category(char32_t(scalar)) == QChar::Other_Format; });
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(kept.constData()), kept.size());
+}
+
+QString AppCacheCleaner::nameKey(const QString& text)
+{
+    return sanitize(text).toLower();
+}
+
+const QSet<QString>& AppCacheCleaner::excludedNames()
+{
+    static const QSet<QString> names = [] {
+        QSet<QString> set = SafetyBlocklistRules::appleCacheNames();
+        for (const char* name : {"google", "homebrew", "ms-playwright", "org.swift.swiftpm", "pip", "pypoetry"})
+            set.insert(QString::fromLatin1(name));
+        return set;
+    }();
+    return names;
+}
+
+bool AppCacheCleaner::isExcludedName(const QString& name)
+{
+    const QString key = nameKey(name);
+    return key.startsWith(QLatin1String("com.apple.")) || excludedNames().contains(key);
+}
+
+bool AppCacheCleaner::isLive(const QString& cacheName, const FileURL& folder, const RunningAppsSnapshot& snapshot)
+{
+    const QString key = nameKey(cacheName);
+    const bool byApplication = std::any_of(snapshot.apps.begin(), snapshot.apps.end(),
+                                           [&key](const RunningAppProcessInfo& app) { return matchesApplication(key, app); });
+    return byApplication || RunningProcessInspector::hasRunningExecutable(folder, snapshot.executablePaths);
+}
+
+// --- Folders and phases --------------------------------------------------------------------------
+
+FileURL AppCacheCleaner::cachesFolder() const
+{
+    return home_.appendingNative("Library/Caches");
+}
+
+QString AppCacheCleaner::cachesPhase() const
+{
+    return QStringLiteral("Scanning ") + ScanPathFormatter::compact(cachesFolder(), home_);
+}
+
+QString AppCacheCleaner::trashPhase() const
+{
+    return QStringLiteral("Scanning ") + ScanPathFormatter::compact(SystemLocations::userTrashFolder(home_), home_);
+}
+
+// --- Scans ---------------------------------------------------------------------------------------
+
+AppCacheCleaner::ScanResult AppCacheCleaner::scan(const RunningAppsSnapshot& activeProcesses,
+                                                  const ScanProgressHandler& onProgress, std::stop_token stop)
+{
+    std::lock_guard lock(mutex_);
+    const RunningAppsSnapshot snapshot = CleanerSupport::withLiveProcesses(activeProcesses, mergesLiveProcesses_, processes_);
+    ScanResult result;
+    result.appCaches = scanCaches(snapshot, onProgress, stop);
+    result.trash = scanTrashEntries(0.65, 0.98, result.appCaches.totalBytes(), onProgress, stop);
+    return result;
+}
+
+CleanupCategorySummary AppCacheCleaner::scanTrash(const ScanProgressHandler& onProgress, std::stop_token stop)
+{
+    std::lock_guard lock(mutex_);
+    return scanTrashEntries(0.05, 0.98, 0, onProgress, stop);
+}
+
+CleanupCategorySummary AppCacheCleaner::scanCaches(const RunningAppsSnapshot& snapshot,
+                                                   const ScanProgressHandler& onProgress, std::stop_token stop) const
+{
+    const FileURL folder = cachesFolder();
+    const CleanerSupport::PhaseProgress progress(cachesPhase(), onProgress);
+    progress.open(0, 0.05);
+    const auto excluded = [&](const QString& name) {
+        return isExcludedName(name) || isLive(name, folder.appending(name), snapshot);
+    };
+    const auto onItem = [&](const FileURL& url, std::int64_t, int done, int total, std::int64_t found) {
+        progress.item(url, done, total, found, 0.05 + 0.6 * double(done) / double(std::max(total, 1)));
+    };
+    const EntryScan listing = CacheEntryScanner::scan(folder, true, excluded, onItem, stop);
+
+    CleanupCategorySummary summary{CleanupCategoryKind::appCaches, QStringLiteral("App Caches"), {}, listing.warnings};
+    const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::appCache), home_, FileURL::fromPath("/"), {});
+    summary.candidates = acceptedCandidates(listing, guard, CleanupCategoryKind::appCaches, folder, summary.warnings);
+    return summary;
+}
+
+CleanupCategorySummary AppCacheCleaner::scanTrashEntries(double lower, double upper, std::int64_t baseBytes,
+                                                         const ScanProgressHandler& onProgress,
+                                                         std::stop_token stop) const
+{
+    const CleanerSupport::PhaseProgress progress(trashPhase(), onProgress);
+    progress.open(baseBytes, lower);
+    const FileURL folder = SystemLocations::userTrashFiles(home_);
+    const auto onItem = [&](const FileURL& url, std::int64_t, int done, int total, std::int64_t found) {
+        progress.item(url, done, total, baseBytes + found,
+                      lower + (upper - lower) * double(done) / double(std::max(total, 1)));
+    };
+    const EntryScan listing = CacheEntryScanner::scan(folder, false, {}, onItem, stop);
+
+    CleanupCategorySummary summary{CleanupCategoryKind::trash, QStringLiteral("Trash"), {}, listing.warnings};
+    const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::trash), home_, FileURL::fromPath("/"), {});
+    summary.candidates = acceptedCandidates(listing, guard, CleanupCategoryKind::trash, folder, summary.warnings);
+    return summary;
+}
+
+// --- Cleans --------------------------------------------------------------------------------------
+
+AppCacheCleaner::TopLevel AppCacheCleaner::topLevelCache(const FileURL& url) const
+{
+    const FileURL folder = cachesFolder();
+    const QStringList root = SafetyBlocklistRules::components(folder);
+    const QStringList path = SafetyBlocklistRules::components(url);
+    if (path.size() > root.size() && SafetyBlocklistRules::key(path.mid(0, root.size())) == SafetyBlocklistRules::key(root)) {
+        const auto exact = SafetyBlocklistRules::nativeComponents(url);
+        return {path[root.size()], folder.appendingNative(exact[size_t(root.size())])};
+    }
+    return {url.lastComponent(), url};
+}
+
+std::vector<CleanupItemOutcome> AppCacheCleaner::cleanCaches(const std::vector<CleanupCandidate>& items,
+                                                             bool permanentlyDelete,
+                                                             const RunningAppsProvider& processProvider,
+                                                             std::stop_token stop)
+{
+    std::lock_guard lock(mutex_);
+    const auto cleanOne = [&](const CleanupCandidate& item, const RunningAppsSnapshot& fresh) {
+        const TopLevel owner = topLevelCache(item.url);
+        if (isExcludedName(owner.name) || isLive(owner.name, owner.url, fresh))
+            return CleanerSupport::skipped(item, protectedOrInUse());
+        return GuardedRemoval::remove(item, DeletionOperationContext::of(Case::appCache), home_, FileURL::fromPath("/"),
+                                      fresh.executablePaths, permanentlyDelete, trash_, false);
+    };
+    return CleanerSupport::cleanEach(items, processProvider, mergesLiveProcesses_, processes_, stop, cleanOne);
+}
+
+std::vector<CleanupItemOutcome> AppCacheCleaner::emptyTrash(const std::vector<CleanupCandidate>& items,
+                                                            std::stop_token stop)
+{
+    std::lock_guard lock(mutex_);
+    const QSet<QString> executables =
+        CleanerSupport::withLiveProcesses({}, mergesLiveProcesses_, processes_).executablePaths;
+    std::vector<CleanupItemOutcome> outcomes;
+    for (const CleanupCandidate& item : items) {
+        if (stop.stop_requested())
+            break;
+        outcomes.push_back(emptyOne(item, executables));
+    }
+    return outcomes;
+}
+
+CleanupItemOutcome AppCacheCleaner::emptyOne(const CleanupCandidate& item, const QSet<QString>& executables) const
+{
+    CleanupItemOutcome outcome = GuardedRemoval::remove(item, DeletionOperationContext::of(Case::trash), home_,
+                                                        FileURL::fromPath("/"), executables, true, {}, true);
+    const FileURL trashFolder = SystemLocations::userTrashFolder(home_);
+    const bool topLevelEntry = item.url.deletingLastComponent() == trashFolder.appendingNative("files");
+    if (outcome.status == OutcomeStatus::succeeded && topLevelEntry) {
+        if (const int error = FreedesktopTrashInfo::removeForGoneEntry(trashFolder, item.url.lastComponentNative()))
+            qCWarning(appCacheLog, "Trash description of %s left behind: %s", item.url.c_str(), ::strerror(error));
+    }
+    return outcome;
+}

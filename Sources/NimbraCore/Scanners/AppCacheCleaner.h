@@ -1,0 +1,91 @@
+#pragma once
+
+#include "NimbraCore/Infrastructure/RunningProcessInspector.h"
+#include "NimbraCore/Models/CleanupCandidate.h"
+#include "NimbraCore/Models/CleanupCategorySummary.h"
+#include "NimbraCore/Models/CleanupItemOutcome.h"
+#include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Models/RunningAppsSnapshot.h"
+#include "NimbraCore/Models/ScanFunctionTypes.h"
+
+#include <QSet>
+#include <QString>
+
+#include <cstdint>
+#include <mutex>
+#include <stop_token>
+#include <vector>
+
+// The engine of two categories: the top-level entries of ~/Library/Caches and the items of the
+// user's freedesktop Trash ($XDG_DATA_HOME/Trash/files). Scans find, measure and validate; cleans
+// validate each item again immediately before removing it. Caches of running applications, the
+// system's own caches and a fixed list of tool caches are never offered or removed.
+//
+// Public operations run one at a time (a private mutex) and block: call them from worker threads.
+// Progress handlers are called from measuring threads. Scans never throw and never delete;
+// cleans never throw and give one outcome per item they reached.
+class AppCacheCleaner {
+public:
+    struct ScanResult {
+        CleanupCategorySummary appCaches;
+        CleanupCategorySummary trash;
+    };
+
+    // mergesLiveProcesses: every scan and clean adds the executables of all running processes
+    // (read through `processes`) to those of the snapshot it is given.
+    AppCacheCleaner(FileURL homeDirectory, TrashFunction trash, bool mergesLiveProcesses = true,
+                    RunningProcessInspector::Enumerator processes = RunningProcessInspector::live());
+
+    // The caches, then the Trash. Stopping leaves both without candidates, keeping warnings met.
+    [[nodiscard]] ScanResult scan(const RunningAppsSnapshot& activeProcesses, const ScanProgressHandler& onProgress = {},
+                                  std::stop_token stop = {});
+    [[nodiscard]] CleanupCategorySummary scanTrash(const ScanProgressHandler& onProgress = {},
+                                                   std::stop_token stop = {});
+
+    // To the Trash function, or permanently; the provider is asked for running applications
+    // before each item.
+    [[nodiscard]] std::vector<CleanupItemOutcome> cleanCaches(const std::vector<CleanupCandidate>& items,
+                                                              bool permanentlyDelete,
+                                                              const RunningAppsProvider& processProvider,
+                                                              std::stop_token stop = {});
+    // Always permanent; an item's .trashinfo description goes with it.
+    [[nodiscard]] std::vector<CleanupItemOutcome> emptyTrash(const std::vector<CleanupCandidate>& items,
+                                                             std::stop_token stop = {});
+
+    // Lower-case cache-folder names never offered (besides names beginning with "com.apple.").
+    [[nodiscard]] static const QSet<QString>& excludedNames();
+    [[nodiscard]] static bool isExcludedName(const QString& name);
+    // Whether the cache folder belongs to a running application: by bundle identifier (equal, or
+    // followed by "."), by application name, by a vendor's folder name, or by an executable of the
+    // snapshot at or inside the folder. Names are compared by their name key.
+    [[nodiscard]] static bool isLive(const QString& cacheName, const FileURL& folder, const RunningAppsSnapshot& snapshot);
+    // The text without characters of the Unicode category "format" (zero-width joiners, direction
+    // marks, soft hyphens ...).
+    [[nodiscard]] static QString sanitize(const QString& text);
+    // sanitize, then lower-cased: how names, identifiers and application names are compared.
+    [[nodiscard]] static QString nameKey(const QString& text);
+
+private:
+    struct TopLevel {
+        QString name;
+        FileURL url;
+    };
+
+    [[nodiscard]] FileURL cachesFolder() const;
+    // The phase texts name the real folders, from "~" when they lie in the home folder.
+    [[nodiscard]] QString cachesPhase() const;
+    [[nodiscard]] QString trashPhase() const;
+    [[nodiscard]] CleanupCategorySummary scanCaches(const RunningAppsSnapshot& snapshot,
+                                                    const ScanProgressHandler& onProgress, std::stop_token stop) const;
+    [[nodiscard]] CleanupCategorySummary scanTrashEntries(double lower, double upper, std::int64_t baseBytes,
+                                                          const ScanProgressHandler& onProgress,
+                                                          std::stop_token stop) const;
+    [[nodiscard]] TopLevel topLevelCache(const FileURL& url) const;
+    [[nodiscard]] CleanupItemOutcome emptyOne(const CleanupCandidate& item, const QSet<QString>& executables) const;
+
+    FileURL home_;
+    TrashFunction trash_;
+    bool mergesLiveProcesses_;
+    RunningProcessInspector::Enumerator processes_;
+    std::mutex mutex_;
+};

@@ -1,0 +1,86 @@
+#include "NimbraCore/Scanners/CleanerSupport.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+
+namespace CleanerSupport {
+
+RunningAppsSnapshot withLiveProcesses(const RunningAppsSnapshot& snapshot, bool merge,
+                                      const RunningProcessInspector::Enumerator& processes)
+{
+    if (!merge || !processes)
+        return snapshot;
+    return RunningProcessInspector::merged(snapshot, processes);
+}
+
+std::optional<QString> scanRefusal(const SafetyPolicyGuard& guard, const FileURL& url)
+{
+    const auto skippedWith = [&url](const QString& reason) {
+        return QStringLiteral("Skipped %1: %2").arg(url.path(), reason);
+    };
+    try {
+        guard.validateDeletionTarget(url);
+    } catch (const SafetyViolationError& refusal) {
+        return skippedWith(refusal.errorDescription());
+    } catch (const std::exception& error) {
+        return skippedWith(QString::fromUtf8(error.what()));
+    }
+    return std::nullopt;
+}
+
+QString cannotRead(const FileURL& url, int error)
+{
+    const char* reason = ::strerrordesc_np(error);
+    return QStringLiteral("Cannot read %1: %2")
+        .arg(url.path(), reason ? QString::fromUtf8(reason) : QStringLiteral("Error %1").arg(error));
+}
+
+void sortLargestFirst(std::vector<CleanupCandidate>& candidates)
+{
+    std::stable_sort(candidates.begin(), candidates.end(), [](const CleanupCandidate& a, const CleanupCandidate& b) {
+        return a.allocatedBytes > b.allocatedBytes;
+    });
+}
+
+CleanupItemOutcome skipped(const CleanupCandidate& item, const QString& message)
+{
+    return CleanupItemOutcome::make(item.id, item.displayName, item.url, 0, OutcomeStatus::skipped, message);
+}
+
+std::vector<CleanupItemOutcome> cleanEach(const std::vector<CleanupCandidate>& items, const RunningAppsProvider& provider,
+                                          bool merge, const RunningProcessInspector::Enumerator& processes,
+                                          std::stop_token stop, const ItemCleaner& cleanOne)
+{
+    std::vector<CleanupItemOutcome> outcomes;
+    outcomes.reserve(items.size());
+    for (const CleanupCandidate& item : items) {
+        if (stop.stop_requested())
+            break;
+        const RunningAppsSnapshot fresh = provider ? provider() : RunningAppsSnapshot{};
+        outcomes.push_back(cleanOne(item, withLiveProcesses(fresh, merge, processes)));
+    }
+    return outcomes;
+}
+
+PhaseProgress::PhaseProgress(QString phase, ScanProgressHandler handler)
+    : phase_(std::move(phase)), handler_(std::move(handler)), throttle_(std::make_shared<ScanProgressThrottle>())
+{
+}
+
+void PhaseProgress::open(std::int64_t foundBytes, double progress) const
+{
+    if (handler_)
+        handler_(ScanProgressUpdate{phase_, std::nullopt, 0, std::nullopt, foundBytes, progress});
+}
+
+void PhaseProgress::item(const FileURL& url, int completed, int total, std::int64_t foundBytes, double progress) const
+{
+    if (!handler_)
+        return;
+    throttle_->emit(completed, completed == 1 || completed == total, [&] {
+        handler_(ScanProgressUpdate{phase_, url.lastComponent(), completed, total, foundBytes, progress});
+    });
+}
+
+} // namespace CleanerSupport

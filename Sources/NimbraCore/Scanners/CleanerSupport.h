@@ -1,0 +1,69 @@
+#pragma once
+
+#include "NimbraCore/Infrastructure/RunningProcessInspector.h"
+#include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
+#include "NimbraCore/Infrastructure/ScanProgressThrottle.h"
+#include "NimbraCore/Models/CleanupCandidate.h"
+#include "NimbraCore/Models/CleanupItemOutcome.h"
+#include "NimbraCore/Models/RunningAppsSnapshot.h"
+#include "NimbraCore/Models/ScanFunctionTypes.h"
+
+#include <QSet>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <vector>
+
+// The pieces the general cleaners share: running-process merging, scan-time validation, ordering,
+// progress of one scan phase and the item-by-item clean loop. Stateless; any thread.
+namespace CleanerSupport {
+
+// The snapshot with its executable paths united with those of every running process when merge
+// is true; otherwise the snapshot unchanged.
+[[nodiscard]] RunningAppsSnapshot withLiveProcesses(const RunningAppsSnapshot& snapshot, bool merge,
+                                                    const RunningProcessInspector::Enumerator& processes);
+
+// "Skipped <path>: <reason>" when the guard refuses the entry, none when it accepts it (a location
+// it returns is released at once). Never throws.
+[[nodiscard]] std::optional<QString> scanRefusal(const SafetyPolicyGuard& guard, const FileURL& url);
+
+// "Cannot read <path>: <reason>", the reason in English whatever the process locale.
+[[nodiscard]] QString cannotRead(const FileURL& url, int error);
+
+// Largest first; candidates of equal size keep their order.
+void sortLargestFirst(std::vector<CleanupCandidate>& candidates);
+
+[[nodiscard]] CleanupItemOutcome skipped(const CleanupCandidate& item, const QString& message);
+
+// The part of a clean that decides one item, given the fresh snapshot (its paths already merged).
+using ItemCleaner = std::function<CleanupItemOutcome(const CleanupCandidate& item, const RunningAppsSnapshot& fresh)>;
+
+// Works through the items in order, taking a fresh snapshot from the provider (an empty one when
+// there is no provider) before each. Once stop is requested no further item is started: the
+// outcomes so far are returned and later items get none.
+[[nodiscard]] std::vector<CleanupItemOutcome> cleanEach(const std::vector<CleanupCandidate>& items,
+                                                        const RunningAppsProvider& provider, bool merge,
+                                                        const RunningProcessInspector::Enumerator& processes,
+                                                        std::stop_token stop, const ItemCleaner& cleanOne);
+
+// Progress of one scan phase: an opening update delivered straight to the handler, then one update
+// per measured item through a throttle of its own (forced for the first and the last item). Items
+// may be reported from several threads at once. Does nothing without a handler.
+class PhaseProgress {
+public:
+    PhaseProgress(QString phase, ScanProgressHandler handler);
+
+    void open(std::int64_t foundBytes, double progress) const;
+    void item(const FileURL& url, int completed, int total, std::int64_t foundBytes, double progress) const;
+
+private:
+    QString phase_;
+    ScanProgressHandler handler_;
+    std::shared_ptr<ScanProgressThrottle> throttle_;
+};
+
+} // namespace CleanerSupport

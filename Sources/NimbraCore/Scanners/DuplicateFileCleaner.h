@@ -1,0 +1,93 @@
+#pragma once
+
+#include "NimbraCore/Models/CleanupCandidate.h"
+#include "NimbraCore/Models/CleanupCategorySummary.h"
+#include "NimbraCore/Models/CleanupItemOutcome.h"
+#include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Models/ScanFunctionTypes.h"
+#include "NimbraCore/Scanners/ScannedPersonalFile.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <vector>
+
+// Files of the user's personal folders whose contents are identical. Files of equal length are
+// compared by a partial SHA-256 (both 4096-byte ends and the length), then those that agree by the
+// SHA-256 of their whole content. In every set of identical files the oldest copy is kept and never
+// offered; the others are offered as caution candidates, none selected by default.
+//
+// Each offered copy remembers its kept copy and their hash (its anchor) until the next scan. A
+// clean removes a copy only when both files still exist as distinct regular files and both hash,
+// read afresh just before the removal, to the remembered value; otherwise it skips the copy and
+// leaves both files alone.
+//
+// An engine object: its operations run one at a time (a private lock), block the calling thread and
+// are meant for worker threads. Hashing runs on the shared sizing pool, the calling thread included.
+class DuplicateFileCleaner {
+public:
+    using CancelCheck = std::function<bool()>;
+
+    static constexpr std::int64_t defaultMinimumBytes = 1'000'000;
+
+    // The kept copy behind one offered duplicate.
+    struct OriginalAnchor {
+        FileURL url;
+        std::int64_t logicalBytes = 0; // its length when the scan hashed it
+        QString sha256;                // 64 lower-case hexadecimal digits
+
+        friend bool operator==(const OriginalAnchor&, const OriginalAnchor&) = default;
+    };
+
+    struct DedupResult {
+        std::vector<CleanupCandidate> candidates;
+        QHash<QUuid, OriginalAnchor> anchors; // by candidate id
+        QStringList warnings;
+    };
+
+    // roots: the folders to search; none means PersonalFileWalker::defaultRoots. minimumBytes: the
+    // smallest length compared (inclusive).
+    DuplicateFileCleaner(FileURL homeDirectory, std::int64_t minimumBytes, std::optional<std::vector<FileURL>> roots,
+                         TrashFunction trash);
+
+    // The summary of kind duplicateFiles, titled "Duplicate Files": candidates largest first, equal
+    // sizes by path; the walk's warnings, then one "Skipped" warning per refused copy. Replaces the
+    // anchors; a scan stopped before it ends leaves none. Progress comes from the walk (calling
+    // thread) and from the partial comparison (hashing threads, one call at a time).
+    [[nodiscard]] CleanupCategorySummary scan(const ScanProgressHandler& onProgress = {}, std::stop_token stop = {});
+
+    // One outcome per item in order; none for the items not reached before stop was requested.
+    // Candidates without an anchor of the last scan, or whose pair no longer verifies, are skipped
+    // with "Original copy changed or missing; skipped to prevent data loss.".
+    [[nodiscard]] std::vector<CleanupItemOutcome> clean(const std::vector<CleanupCandidate>& items,
+                                                        bool permanentlyDelete, std::stop_token stop = {});
+
+    // The comparison of walked files: the offered copies, their anchors and the "Skipped" warnings.
+    // Empty once isCancelled answers true.
+    [[nodiscard]] static DedupResult deduplicate(const std::vector<ScannedPersonalFile>& files, const FileURL& home,
+                                                 const CancelCheck& isCancelled, const ScanProgressHandler& onProgress = {});
+    // True when a is kept in preference to b: the earlier modification time (none counts as the
+    // distant future), then the shorter path in characters, then the path first in text order.
+    [[nodiscard]] static bool compareOriginals(const ScannedPersonalFile& a, const ScannedPersonalFile& b);
+    // True only when removing the copy at item is safe: the anchor still passes the safety guard, the
+    // two paths and the two files (device, inode) differ, and both hash afresh to the anchor's value.
+    [[nodiscard]] static bool verifyDuplicatePair(const FileURL& item, const OriginalAnchor& anchor, const FileURL& home,
+                                                  const CancelCheck& isCancelled = {});
+    // True when the two paths name the same file, or when either cannot be examined.
+    [[nodiscard]] static bool sameInode(const FileURL& a, const FileURL& b);
+
+private:
+    FileURL home_;
+    std::int64_t minimumBytes_;
+    std::optional<std::vector<FileURL>> roots_;
+    TrashFunction trash_;
+    QHash<QUuid, OriginalAnchor> anchors_; // guarded by operationMutex_
+    std::mutex operationMutex_;
+};

@@ -1,0 +1,158 @@
+#include "NimbraCore/Scanners/DuplicateFileHasher.h"
+
+#include <openssl/evp.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using DuplicateFileHasher::Digest;
+
+const EVP_MD* sha256()
+{
+    // Fetched once: an implicit fetch at every initialisation costs a provider lookup per file.
+    static EVP_MD* fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    return fetched ? fetched : EVP_sha256();
+}
+
+class Hasher {
+public:
+    Hasher() : context_(EVP_MD_CTX_new(), &EVP_MD_CTX_free)
+    {
+        ok_ = context_ && EVP_DigestInit_ex(context_.get(), sha256(), nullptr) == 1;
+    }
+
+    void update(const void* data, size_t size)
+    {
+        ok_ = ok_ && EVP_DigestUpdate(context_.get(), data, size) == 1;
+    }
+
+    std::optional<Digest> finish()
+    {
+        Digest digest{};
+        unsigned int length = 0;
+        if (!ok_ || EVP_DigestFinal_ex(context_.get(), digest.data(), &length) != 1 || length != digest.size())
+            return std::nullopt;
+        return digest;
+    }
+
+private:
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context_;
+    bool ok_ = false;
+};
+
+// Exactly `size` bytes from `offset`, or false.
+bool readFully(int fd, unsigned char* into, std::int64_t size, std::int64_t offset)
+{
+    std::int64_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(fd, into + done, size_t(size - done), off_t(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += got;
+    }
+    return true;
+}
+
+bool isPlainFileOfSize(const struct stat& st, std::int64_t expectedSize)
+{
+    // No cloud placeholders exist here, so a regular file always holds its content.
+    return S_ISREG(st.st_mode) && std::int64_t(st.st_size) == expectedSize;
+}
+
+} // namespace
+
+namespace DuplicateFileHasher {
+
+OwnedDescriptor openVerifiedFile(const FileURL& url, std::int64_t expectedSize)
+{
+    if (expectedSize < 0)
+        return {};
+    struct stat before {};
+    if (::lstat(url.c_str(), &before) != 0 || !isPlainFileOfSize(before, expectedSize))
+        return {};
+    OwnedDescriptor fd(::open(url.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat opened {};
+    if (!fd || ::fstat(fd.get(), &opened) != 0 || !isPlainFileOfSize(opened, expectedSize)
+        || opened.st_dev != before.st_dev || opened.st_ino != before.st_ino)
+        return {};
+    return fd;
+}
+
+std::optional<Digest> partialHash(const FileURL& url, std::int64_t expectedSize)
+{
+    const OwnedDescriptor fd = openVerifiedFile(url, expectedSize);
+    if (!fd)
+        return std::nullopt;
+    Hasher hasher;
+    if (expectedSize > 2 * edgeBytes) {
+        // Only the two ends are wanted: no read-ahead past them.
+        ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_RANDOM);
+        unsigned char first[edgeBytes];
+        unsigned char last[edgeBytes];
+        if (!readFully(fd.get(), first, edgeBytes, 0) || !readFully(fd.get(), last, edgeBytes, expectedSize - edgeBytes))
+            return std::nullopt;
+        unsigned char length[8];
+        for (int i = 0; i < 8; ++i)
+            length[i] = static_cast<unsigned char>(std::uint64_t(expectedSize) >> (8 * i));
+        hasher.update(first, sizeof first);
+        hasher.update(last, sizeof last);
+        hasher.update(length, sizeof length);
+    } else if (expectedSize > 0) {
+        unsigned char content[2 * edgeBytes];
+        if (!readFully(fd.get(), content, expectedSize, 0))
+            return std::nullopt;
+        hasher.update(content, size_t(expectedSize));
+    }
+    return hasher.finish();
+}
+
+std::optional<Digest> fullHash(const FileURL& url, std::int64_t expectedSize, const CancelCheck& isCancelled)
+{
+    const OwnedDescriptor fd = openVerifiedFile(url, expectedSize);
+    if (!fd)
+        return std::nullopt;
+    ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    static thread_local std::vector<unsigned char> buffer(fullHashBufferBytes);
+    Hasher hasher;
+    std::int64_t total = 0;
+    for (;;) {
+        if (isCancelled && isCancelled())
+            return std::nullopt;
+        const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        total += got;
+        if (total > expectedSize)
+            return std::nullopt;
+        hasher.update(buffer.data(), size_t(got));
+    }
+    if (total != expectedSize)
+        return std::nullopt;
+    return hasher.finish();
+}
+
+QString hexString(const Digest& digest)
+{
+    QString text(qsizetype(digest.size() * 2), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (const unsigned char byte : digest) {
+        *out++ = QLatin1Char(hexDigits[byte >> 4]);
+        *out++ = QLatin1Char(hexDigits[byte & 0x0f]);
+    }
+    return text;
+}
+
+} // namespace DuplicateFileHasher

@@ -1,0 +1,65 @@
+#include "NimbraCore/Scanners/FolderNames.h"
+
+#include "NimbraCore/Platform/DirectoryEntries.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+bool isAscii(std::string_view raw) noexcept
+{
+    return std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+QString decoded(std::string_view raw)
+{
+    return QFile::decodeName(QByteArray(raw.data(), qsizetype(raw.size())));
+}
+
+} // namespace
+
+namespace FolderNames {
+
+std::string textOrderKey(std::string_view raw)
+{
+    // Composition never changes ASCII text, which is nearly every name.
+    if (isAscii(raw))
+        return std::string(raw);
+    const QByteArray composed = decoded(raw).normalized(QString::NormalizationForm_C).toUtf8();
+    return std::string(composed.constData(), size_t(composed.size()));
+}
+
+std::string textOrderKey(const FileURL& url)
+{
+    return textOrderKey(std::string_view(url.native()));
+}
+
+int listSorted(int folderFd, std::vector<std::string>& names)
+{
+    std::vector<std::pair<std::string, std::string>> keyed; // (order key, exact bytes)
+    static thread_local std::vector<char> buffer(65536);
+    const int error = forEachDirectoryEntry(folderFd, buffer.data(), buffer.size(), [&](std::string_view raw, unsigned char) {
+        keyed.emplace_back(textOrderKey(raw), std::string(raw));
+    });
+    names.clear();
+    if (error != 0)
+        return error;
+    std::sort(keyed.begin(), keyed.end());
+    names.reserve(keyed.size());
+    for (auto& entry : keyed)
+        names.push_back(std::move(entry.second));
+    return 0;
+}
+
+QString lowerCaseExtension(std::string_view name)
+{
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0)
+        return {};
+    return decoded(name.substr(dot + 1)).toLower();
+}
+
+} // namespace FolderNames

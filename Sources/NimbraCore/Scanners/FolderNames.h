@@ -1,0 +1,30 @@
+#pragma once
+
+#include "NimbraCore/Models/FileURL.h"
+
+#include <QString>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Name handling shared by the personal-folder walks. Pure functions; any thread.
+namespace FolderNames {
+
+// The UTF-8 bytes of the composed (NFC) form of a name or path: comparing two keys byte by byte
+// orders them by the Unicode scalar values of their composed forms (case-sensitive, no locale).
+[[nodiscard]] std::string textOrderKey(std::string_view raw);
+[[nodiscard]] std::string textOrderKey(const FileURL& url);
+
+// The entry names of an open folder ("." and ".." left out) in ascending text order; names equal
+// in that order (not valid UTF-8, or differing only in composition) by their bytes. Returns 0, or
+// the errno of a failed read, in which case the list is incomplete and must not be used.
+[[nodiscard]] int listSorted(int folderFd, std::vector<std::string>& names);
+
+// The text after the last "." of a name, lower-cased, when that "." is not the first character;
+// empty otherwise ("x.DMG" gives "dmg", ".dmg" and "x" give nothing).
+[[nodiscard]] QString lowerCaseExtension(std::string_view name);
+
+[[nodiscard]] inline bool isHidden(std::string_view name) noexcept { return name.starts_with('.'); }
+
+} // namespace FolderNames

@@ -1,0 +1,373 @@
+#include "NimbraCore/Scanners/OldInstallerCleaner.h"
+
+#include "NimbraCore/Infrastructure/GuardedRemoval.h"
+#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+#include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
+#include "NimbraCore/Infrastructure/ScanProgressThrottle.h"
+#include "NimbraCore/Models/ScanCancellationFlag.h"
+#include "NimbraCore/Models/ScanPathFormatter.h"
+#include "NimbraCore/Platform/LoopDeviceImages.h"
+#include "NimbraCore/Platform/OwnedDescriptor.h"
+#include "NimbraCore/Scanners/CacheEntryScanner.h"
+#include "NimbraCore/Scanners/EntryScan.h"
+#include "NimbraCore/Scanners/FolderNames.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+using Case = DeletionOperationContext::Case;
+using CancelCheck = std::function<bool()>;
+
+constexpr qint64 safeAgeMilliseconds = qint64(OldInstallerCleaner::safeAgeDays) * 86400 * 1000;
+constexpr int deepestEnteredLevel = 2; // folders at this depth are still entered: three levels below Downloads
+
+const QString& title()
+{
+    static const QString text = QStringLiteral("Old Installers");
+    return text;
+}
+
+QString mountedNote()
+{
+    return QStringLiteral("Disk image is currently mounted; eject it before removing.");
+}
+
+QString unverifiedNote()
+{
+    return QStringLiteral("Could not verify whether disk image is mounted; eject before removing.");
+}
+
+QString probeFailedWarning()
+{
+    return QStringLiteral("Could not inspect mounted disk images via hdiutil; .dmg files require manual confirmation.");
+}
+
+QString scanningPhase()
+{
+    return QStringLiteral("Scanning ~/Downloads");
+}
+
+const FileURL& systemRoot()
+{
+    static const FileURL root = FileURL::fromPath(QStringLiteral("/"));
+    return root;
+}
+
+std::optional<QDateTime> modificationTime(const FileURL& url)
+{
+    struct stat st {};
+    if (::lstat(url.c_str(), &st) != 0)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
+}
+
+// The walk of Downloads: installer files and package folders, in name order with the findings of a
+// subfolder where its name falls. Hidden names, links and package bundles are never entered.
+class InstallerWalk {
+public:
+    InstallerWalk(const FileURL& home, const CancelCheck& isCancelled, const ScanProgressHandler& onProgress)
+        : home_(home), isCancelled_(isCancelled), onProgress_(onProgress)
+    {
+    }
+
+    void visit(const FileURL& folder, int depth)
+    {
+        if (isCancelled_())
+            return;
+        ++visitedDirectories_;
+        reportProgress(folder);
+        const OwnedDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        std::vector<std::string> names;
+        if (!dir || FolderNames::listSorted(dir.get(), names) != 0) {
+            warnings_.append(QStringLiteral("Cannot read ") + folder.path());
+            return;
+        }
+        for (const std::string& name : names) {
+            if (FolderNames::isHidden(name))
+                continue;
+            if (isCancelled_())
+                return;
+            visitChild(dir.get(), folder, name, depth);
+        }
+    }
+
+    std::vector<FileURL> takeTargets() { return std::move(targets_); }
+    [[nodiscard]] const QStringList& warnings() const { return warnings_; }
+
+private:
+    void visitChild(int dirFd, const FileURL& folder, const std::string& name, int depth)
+    {
+        struct stat st {};
+        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return;
+        const QString extension = FolderNames::lowerCaseExtension(name);
+        const FileURL child = folder.appendingNative(name);
+        if (S_ISREG(st.st_mode)) {
+            if (SafetyBlocklistRules::installerExtensions().contains(extension))
+                targets_.push_back(child);
+            return;
+        }
+        if (!S_ISDIR(st.st_mode))
+            return;
+        if (extension == QLatin1String("pkg") || extension == QLatin1String("mpkg")) {
+            targets_.push_back(child);
+            return;
+        }
+        // This platform marks no folder as a package except by its extension.
+        if (!extension.isEmpty() && SafetyBlocklistRules::blockedPackageExtensions().contains(extension))
+            return;
+        if (depth <= deepestEnteredLevel)
+            visit(child, depth + 1);
+    }
+
+    void reportProgress(const FileURL& folder)
+    {
+        if (!onProgress_)
+            return;
+        throttle_.emit(visitedDirectories_, visitedDirectories_ == 1, [&] {
+            const double progress = std::min(double(visitedDirectories_) / 50.0 * 0.3 + 0.05, 0.35);
+            onProgress_({scanningPhase(), ScanPathFormatter::compact(folder, home_), visitedDirectories_, std::nullopt,
+                         0, progress});
+        });
+    }
+
+    const FileURL& home_;
+    const CancelCheck& isCancelled_;
+    const ScanProgressHandler& onProgress_;
+    ScanProgressThrottle throttle_;
+    int visitedDirectories_ = 0;
+    std::vector<FileURL> targets_;
+    QStringList warnings_;
+};
+
+// The targets the guard accepts, in order; each refusal becomes a "Skipped" warning.
+std::vector<FileURL> validated(const std::vector<FileURL>& targets, const FileURL& home, const CancelCheck& isCancelled,
+                               QStringList& warnings)
+{
+    const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::oldInstaller), home, systemRoot(), {});
+    std::vector<FileURL> kept;
+    for (const FileURL& target : targets) {
+        if (isCancelled())
+            continue;
+        try {
+            guard.validateDeletionTarget(target);
+            kept.push_back(target);
+        } catch (const SafetyViolationError& refusal) {
+            warnings.append(QStringLiteral("Skipped %1: %2").arg(target.path(), refusal.errorDescription()));
+        }
+    }
+    return kept;
+}
+
+EntryScan measured(const std::vector<FileURL>& kept, const CancelCheck& isCancelled, const ScanProgressHandler& onProgress)
+{
+    ScanProgressThrottle throttle;
+    MeasuredItemHandler onItem;
+    if (onProgress) {
+        onItem = [&](const FileURL& url, std::int64_t, int count, int total, std::int64_t runningBytes) {
+            throttle.emit(count, count == 1 || count == total, [&] {
+                onProgress({QStringLiteral("Measuring installers"), url.lastComponent(), count, total, runningBytes,
+                            0.35 + 0.63 * double(count) / double(std::max(total, 1))});
+            });
+        };
+    }
+    const std::vector<std::int64_t> sizes = CacheEntryScanner::measureConcurrently(kept, isCancelled, onItem);
+    EntryScan result;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        if (sizes[i] >= 1)
+            result.entries.push_back({kept[i], sizes[i], modificationTime(kept[i])});
+    }
+    return result;
+}
+
+// The walk, the validation and the measurement; nothing at all once cancelled.
+EntryScan scanDownloads(const FileURL& home, const CancelCheck& isCancelled, const ScanProgressHandler& onProgress)
+{
+    const FileURL downloads = home.appending(QStringLiteral("Downloads"));
+    struct stat st {};
+    if (::lstat(downloads.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return {};
+    InstallerWalk walk(home, isCancelled, onProgress);
+    walk.visit(downloads, 0);
+    if (isCancelled())
+        return {};
+    QStringList warnings = walk.warnings();
+    const std::vector<FileURL> kept = validated(walk.takeTargets(), home, isCancelled, warnings);
+    EntryScan result = measured(kept, isCancelled, onProgress);
+    if (isCancelled())
+        return {};
+    result.warnings = warnings;
+    return result;
+}
+
+CleanupCandidate candidateFor(const CacheEntry& entry, const std::optional<QSet<QString>>& mounted, const QDateTime& now)
+{
+    CleanupCandidate c;
+    c.id = QUuid::createUuid();
+    c.category = CleanupCategoryKind::oldInstallers;
+    c.displayName = entry.url.lastComponent();
+    c.subtitle = entry.url.deletingLastComponent().path();
+    c.url = entry.url;
+    c.allocatedBytes = entry.bytes;
+    c.modifiedAt = entry.modifiedAt;
+    c.deletionMethod = DeletionMethod::trash;
+    c.safety = SafetyLevel::caution;
+    c.isSelectedByDefault = false;
+    const bool isImage = OldInstallerCleaner::isDiskImage(entry.url);
+    if (isImage && !mounted) {
+        c.warningNote = unverifiedNote();
+    } else if (isImage && OldInstallerCleaner::matchesMounted(entry.url, *mounted)) {
+        c.warningNote = mountedNote();
+    } else if (entry.modifiedAt && entry.modifiedAt->msecsTo(now) >= safeAgeMilliseconds) {
+        c.safety = SafetyLevel::safe;
+        c.isSelectedByDefault = true;
+    } else {
+        c.warningNote = QStringLiteral("Downloaded within the last 7 days.");
+    }
+    return c;
+}
+
+CleanupCategorySummary emptySummary()
+{
+    return {CleanupCategoryKind::oldInstallers, title(), {}, {}};
+}
+
+QString stripDataVolume(const QString& key)
+{
+    static const QString prefix = QStringLiteral("/system/volumes/data");
+    return key.startsWith(prefix + QLatin1Char('/')) ? key.mid(prefix.size()) : QString();
+}
+
+FileURL resolvingLinks(const FileURL& url)
+{
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(url.c_str(), nullptr), &std::free);
+    return resolved ? FileURL::fromNative(resolved.get()) : url;
+}
+
+} // namespace
+
+OldInstallerCleaner::OldInstallerCleaner(FileURL homeDirectory, TrashFunction trash, Clock now, MountProbe mountedImagePaths)
+    : home_(std::move(homeDirectory)), trash_(std::move(trash)),
+      now_(now ? std::move(now) : Clock([] { return QDateTime::currentDateTimeUtc(); })),
+      mountProbe_(mountedImagePaths ? std::move(mountedImagePaths) : MountProbe(&queryLiveMountedImagePaths))
+{
+}
+
+CleanupCategorySummary OldInstallerCleaner::scan(const ScanProgressHandler& onProgress, std::stop_token stop)
+{
+    const std::lock_guard lock(operationMutex_);
+    if (onProgress)
+        onProgress({scanningPhase(), std::nullopt, 0, std::nullopt, 0, 0.05});
+    const ScanCancellationFlag flag(stop);
+    const CancelCheck isCancelled = [&flag] { return flag.isCancelled(); };
+    const EntryScan found = scanDownloads(home_, isCancelled, onProgress);
+    if (flag.isCancelled())
+        return emptySummary();
+
+    std::vector<FileURL> urls;
+    for (const CacheEntry& entry : found.entries)
+        urls.push_back(entry.url);
+    const std::optional<QSet<QString>> mounted = mountedDiskImages(urls);
+    if (flag.isCancelled())
+        return emptySummary();
+
+    const QDateTime now = now_();
+    CleanupCategorySummary summary = emptySummary();
+    summary.warnings = found.warnings;
+    if (!mounted && std::any_of(urls.begin(), urls.end(), &isDiskImage))
+        summary.warnings.append(probeFailedWarning());
+    for (const CacheEntry& entry : found.entries)
+        summary.candidates.push_back(candidateFor(entry, mounted, now));
+    std::stable_sort(summary.candidates.begin(), summary.candidates.end(),
+                     [](const CleanupCandidate& a, const CleanupCandidate& b) { return a.allocatedBytes > b.allocatedBytes; });
+    return summary;
+}
+
+std::vector<CleanupItemOutcome> OldInstallerCleaner::clean(const std::vector<CleanupCandidate>& items,
+                                                           bool permanentlyDelete, std::stop_token stop)
+{
+    const std::lock_guard lock(operationMutex_);
+    if (items.empty() || stop.stop_requested())
+        return {};
+    std::vector<FileURL> urls;
+    for (const CleanupCandidate& item : items)
+        urls.push_back(item.url);
+    const std::optional<QSet<QString>> mounted = mountedDiskImages(urls);
+
+    std::vector<CleanupItemOutcome> outcomes;
+    for (const CleanupCandidate& item : items) {
+        if (stop.stop_requested())
+            break;
+        const auto held = [&](QString message) {
+            return CleanupItemOutcome::make(item.id, item.displayName, item.url, 0, OutcomeStatus::skipped,
+                                            std::move(message));
+        };
+        if (isDiskImage(item.url) && !mounted)
+            outcomes.push_back(held(unverifiedNote()));
+        else if (isDiskImage(item.url) && matchesMounted(item.url, *mounted))
+            outcomes.push_back(held(mountedNote()));
+        else
+            outcomes.push_back(GuardedRemoval::remove(item, DeletionOperationContext::of(Case::oldInstaller), home_,
+                                                      systemRoot(), {}, permanentlyDelete, trash_, false));
+    }
+    return outcomes;
+}
+
+std::optional<QSet<QString>> OldInstallerCleaner::mountedDiskImages(const std::vector<FileURL>& urls) const
+{
+    if (std::none_of(urls.begin(), urls.end(), &isDiskImage))
+        return QSet<QString>();
+    return mountProbe_();
+}
+
+QStringList OldInstallerCleaner::pathKeys(const FileURL& url)
+{
+    QStringList keys;
+    for (const FileURL& form : {url, resolvingLinks(url)}) {
+        const QString key = SafetyBlocklistRules::canonicalPathKey(form);
+        keys.append(key);
+        if (const QString stripped = stripDataVolume(key); !stripped.isEmpty())
+            keys.append(stripped);
+    }
+    return keys;
+}
+
+bool OldInstallerCleaner::matchesMounted(const FileURL& url, const QSet<QString>& mountedKeys)
+{
+    const QStringList keys = pathKeys(url);
+    return std::any_of(keys.begin(), keys.end(), [&](const QString& key) { return mountedKeys.contains(key); });
+}
+
+QSet<QString> OldInstallerCleaner::mountedImageKeys(const std::vector<FileURL>& images)
+{
+    QSet<QString> keys;
+    for (const FileURL& image : images) {
+        for (const QString& key : pathKeys(image))
+            keys.insert(key);
+    }
+    return keys;
+}
+
+std::optional<QSet<QString>> OldInstallerCleaner::queryLiveMountedImagePaths()
+{
+    const auto images = LoopDeviceImages::backingFiles(FileURL::fromPath(QString::fromLatin1(LoopDeviceImages::liveSysBlock)));
+    if (!images)
+        return std::nullopt;
+    return mountedImageKeys(*images);
+}
+
+QSet<QString> OldInstallerCleaner::liveMountedImagePaths()
+{
+    return queryLiveMountedImagePaths().value_or(QSet<QString>());
+}
+
+bool OldInstallerCleaner::isDiskImage(const FileURL& url)
+{
+    return FolderNames::lowerCaseExtension(url.lastComponentNative()) == QLatin1String("dmg");
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "NimbraCore/Models/CleanupCandidate.h"
+#include "NimbraCore/Models/CleanupCategorySummary.h"
+#include "NimbraCore/Models/CleanupItemOutcome.h"
+#include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Models/ScanFunctionTypes.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <vector>
+
+// Disk images (.dmg) and installer packages (.pkg, .mpkg, files or folders) in ~/Downloads and up
+// to three levels below it. Those older than seven days are offered as safe; newer ones, and disk
+// images that are mounted or whose mount state cannot be told, are offered with a caution note and
+// are never removed while held. Every item passes the safety guard (context oldInstaller) when it
+// is found and again when it is removed.
+//
+// An engine object: its operations run one at a time (a private lock), block the calling thread and
+// are meant for worker threads. It keeps nothing between calls: each scan and each clean asks the
+// mount probe afresh, so an image ejected after the scan can be removed.
+class OldInstallerCleaner {
+public:
+    using Clock = std::function<QDateTime()>;
+    // The path keys (see pathKeys) of every mounted disk image, or none when they cannot be told.
+    // Called from the thread of a scan or clean.
+    using MountProbe = std::function<std::optional<QSet<QString>>()>;
+
+    static constexpr int safeAgeDays = 7;
+
+    // An empty clock reads the system clock; an empty probe is queryLiveMountedImagePaths.
+    OldInstallerCleaner(FileURL homeDirectory, TrashFunction trash, Clock now = {}, MountProbe mountedImagePaths = {});
+
+    // The one summary of kind oldInstallers, titled "Old Installers": candidates largest first (equal
+    // sizes in walk order). A cancelled scan returns no candidates and no warnings. onProgress is
+    // called on the calling thread and on measuring threads, one call at a time.
+    [[nodiscard]] CleanupCategorySummary scan(const ScanProgressHandler& onProgress = {}, std::stop_token stop = {});
+
+    // One outcome per item in order; none for the items not reached before stop was requested. The
+    // candidates' deletion method is not consulted: permanentlyDelete alone decides.
+    [[nodiscard]] std::vector<CleanupItemOutcome> clean(const std::vector<CleanupCandidate>& items,
+                                                        bool permanentlyDelete, std::stop_token stop = {});
+
+    // The keys under which a path is compared with the mounted images: the canonical key of the
+    // path and of the path with its links resolved, each also without a leading
+    // "/system/volumes/data" (two to four keys, duplicates kept).
+    [[nodiscard]] static QStringList pathKeys(const FileURL& url);
+    [[nodiscard]] static bool matchesMounted(const FileURL& url, const QSet<QString>& mountedKeys);
+    // The keys of every image path.
+    [[nodiscard]] static QSet<QString> mountedImageKeys(const std::vector<FileURL>& images);
+    // The images attached to the system's loop devices, as keys; none when they cannot be read.
+    [[nodiscard]] static std::optional<QSet<QString>> queryLiveMountedImagePaths();
+    // The same with an empty set in place of a failed probe.
+    [[nodiscard]] static QSet<QString> liveMountedImagePaths();
+    // A file or folder name whose extension, lower-cased, is "dmg".
+    [[nodiscard]] static bool isDiskImage(const FileURL& url);
+
+private:
+    [[nodiscard]] std::optional<QSet<QString>> mountedDiskImages(const std::vector<FileURL>& urls) const;
+
+    FileURL home_;
+    TrashFunction trash_;
+    Clock now_;
+    MountProbe mountProbe_;
+    std::mutex operationMutex_;
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Models/ScanFunctionTypes.h"
+#include "NimbraCore/Scanners/ScannedPersonalFile.h"
+
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <stop_token>
+#include <vector>
+
+// The walk of the user's personal folders that the large-file and duplicate-file cleaners share.
+// It lists regular files of at least a minimum length and removes nothing. It never follows a
+// symbolic link and never enters hidden entries, "Mobile Documents", package folders, developer and
+// library folders (ProjectArtifactRules::prunedNames). A folder reached twice (overlapping roots, a
+// bind mount) is walked once and a file with several hard links is listed once, both told apart by
+// (device, inode), so folders whose names differ only in case are distinct. Stateless: every call
+// owns its walk, and walks may run at the same time on different threads.
+namespace PersonalFileWalker {
+
+struct Options {
+    std::int64_t minimumLogicalBytes = 1; // inclusive
+    int maxDepth = 10;                    // deepest folder level still listed; roots are level 0
+    bool skipDownloadsInstallers = false; // leave out installer files in ~/Downloads and below
+};
+
+struct Result {
+    std::vector<ScannedPersonalFile> files; // folder by folder, each folder's files by name
+    QStringList warnings;                   // "Cannot read <path>: <reason>", in walk order
+};
+
+// home + "Downloads", "Desktop", "Documents", "Movies", in this order, each kept only when it is a
+// real folder (a symbolic link, a plain file or a missing entry is left out).
+[[nodiscard]] std::vector<FileURL> defaultRoots(const FileURL& home);
+
+// The walk, blocking the calling thread. Roots that are not real folders are dropped silently; the
+// roots are walked in the order given, depth first. onProgress is called on the calling thread,
+// at most once per 0.12 s (the first folder always). Once stop is requested the walk ends at the
+// next folder or entry and returns no files, keeping the warnings met so far.
+[[nodiscard]] Result scan(const std::vector<FileURL>& roots, const Options& options, const FileURL& home,
+                          const ScanProgressHandler& onProgress = {}, std::stop_token stop = {});
+
+// The same walk polling a cancellation test instead of a stop token.
+[[nodiscard]] Result walk(const std::vector<FileURL>& roots, const Options& options, const FileURL& home,
+                          const std::function<bool()>& isCancelled, const ScanProgressHandler& onProgress = {});
+
+} // namespace PersonalFileWalker

@@ -1,0 +1,271 @@
+#include "NimbraCore/Scanners/TemporaryFilesCleaner.h"
+
+#include "NimbraCore/Infrastructure/GuardedRemoval.h"
+#include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
+#include "NimbraCore/Infrastructure/TemporaryFileRules.h"
+#include "NimbraCore/Models/ScanCancellationFlag.h"
+#include "NimbraCore/Platform/DirectoryEntries.h"
+#include "NimbraCore/Platform/OwnedDescriptor.h"
+#include "NimbraCore/Platform/SystemLocations.h"
+#include "NimbraCore/Scanners/CacheEntryScanner.h"
+#include "NimbraCore/Scanners/CleanerSupport.h"
+
+#include <QFile>
+#include <QUuid>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+struct Name {
+    std::string raw;
+    std::string sortKey; // UTF-8 of the composed name: byte order is Unicode scalar order
+};
+
+QString decoded(const std::string& raw)
+{
+    return QFile::decodeName(QByteArray(raw.data(), qsizetype(raw.size())));
+}
+
+// The names of an open folder, unsorted; none when it cannot be read to its end (errno in error).
+std::optional<std::vector<std::string>> listNames(int folderFd, int& error)
+{
+    std::vector<std::string> names;
+    std::vector<char> buffer(32768);
+    error = forEachDirectoryEntry(folderFd, buffer.data(), buffer.size(),
+                                  [&](std::string_view name, unsigned char) { names.emplace_back(name); });
+    if (error != 0)
+        return std::nullopt;
+    return names;
+}
+
+bool hasLockOrPidSuffix(const std::string& raw)
+{
+    const QString name = decoded(raw).toLower();
+    return name.endsWith(QLatin1String(".lock")) || name.endsWith(QLatin1String(".pid"));
+}
+
+bool folderProtects(int parentFd, const char* name, uid_t owner, int depth, int maxDepth);
+
+// One entry inside a folder being examined.
+bool childProtects(int folderFd, const std::string& name, uid_t owner, int depth, int maxDepth)
+{
+    struct stat st {};
+    if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno != ENOENT;
+    if (st.st_uid != owner || S_ISSOCK(st.st_mode) || S_ISFIFO(st.st_mode))
+        return true;
+    if (S_ISREG(st.st_mode))
+        return hasLockOrPidSuffix(name);
+    if (S_ISDIR(st.st_mode) && depth < maxDepth)
+        return folderProtects(folderFd, name.c_str(), owner, depth + 1, maxDepth);
+    return false;
+}
+
+// An entry that is already known to be a folder of the owner: its contents decide.
+bool folderProtects(int parentFd, const char* name, uid_t owner, int depth, int maxDepth)
+{
+    const OwnedDescriptor folder(::openat(parentFd, name, folderFlags));
+    if (!folder)
+        return true;
+    int error = 0;
+    const auto names = listNames(folder.get(), error);
+    if (!names)
+        return true;
+    return std::any_of(names->begin(), names->end(), [&](const std::string& child) {
+        return childProtects(folder.get(), child, owner, depth, maxDepth);
+    });
+}
+
+bool itemProtects(int parentFd, const char* name, uid_t owner, int depth, int maxDepth)
+{
+    struct stat st {};
+    if (::fstatat(parentFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno != ENOENT;
+    if (st.st_uid != owner)
+        return true;
+    if (!S_ISDIR(st.st_mode))
+        return !S_ISREG(st.st_mode);
+    return folderProtects(parentFd, name, owner, depth, maxDepth);
+}
+
+std::vector<Name> sortedNames(std::vector<std::string> raws)
+{
+    std::vector<Name> names;
+    names.reserve(raws.size());
+    for (std::string& raw : raws) {
+        const QByteArray composed = decoded(raw).normalized(QString::NormalizationForm_C).toUtf8();
+        names.push_back({std::move(raw), std::string(composed.constData(), size_t(composed.size()))});
+    }
+    std::sort(names.begin(), names.end(), [](const Name& a, const Name& b) {
+        return a.sortKey != b.sortKey ? a.sortKey < b.sortKey : a.raw < b.raw;
+    });
+    return names;
+}
+
+std::optional<QDateTime> modifiedAt(int folderFd, const std::string& name)
+{
+    struct stat st {};
+    if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
+}
+
+} // namespace
+
+FileURL TemporaryFilesCleaner::defaultRoot()
+{
+    return FileURL::fromPath(QStringLiteral("/")).appendingNative(SystemLocations::temporaryFolder);
+}
+
+TemporaryFilesCleaner::TemporaryFilesCleaner(FileURL homeDirectory, std::optional<FileURL> root, FileURL systemRoot,
+                                             std::uint32_t ownerUID, std::int64_t minimumBytes, TrashFunction trash,
+                                             bool mergesLiveProcesses, RunningProcessInspector::Enumerator processes)
+    : home_(std::move(homeDirectory)), root_(std::move(root)), systemRoot_(std::move(systemRoot)), ownerUID_(ownerUID),
+      minimumBytes_(minimumBytes), trash_(std::move(trash)), mergesLiveProcesses_(mergesLiveProcesses),
+      processes_(std::move(processes))
+{
+}
+
+bool TemporaryFilesCleaner::containsDirectSocket(const FileURL& item, std::uint32_t ownerUID, int depth, int maxDepth)
+{
+    return itemProtects(AT_FDCWD, item.c_str(), uid_t(ownerUID), depth, maxDepth);
+}
+
+// --- Scan ----------------------------------------------------------------------------------------
+
+CleanupCategorySummary TemporaryFilesCleaner::emptySummary() const
+{
+    return {CleanupCategoryKind::temporaryFiles, QStringLiteral("Temporary Files"), {}, {}};
+}
+
+CleanupCategorySummary TemporaryFilesCleaner::scan(const RunningAppsSnapshot& activeProcesses,
+                                                   const ScanProgressHandler& onProgress, std::stop_token stop)
+{
+    std::lock_guard lock(mutex_);
+    struct stat st {};
+    if (!root_ || ::lstat(root_->c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return emptySummary();
+    const QSet<QString> running =
+        CleanerSupport::withLiveProcesses(activeProcesses, mergesLiveProcesses_, processes_).executablePaths;
+    const ScanCancellationFlag flag(stop);
+    const CleanerSupport::PhaseProgress progress(QString::fromLatin1(scanPhase), onProgress);
+    progress.open(0, 0.05);
+    const EntryScan listing =
+        scanSync(*root_, ownerUID_, minimumBytes_, running, [&flag] { return flag.isCancelled(); }, progress);
+
+    CleanupCategorySummary summary = emptySummary();
+    summary.warnings = listing.warnings;
+    if (stop.stop_requested())
+        return summary;
+    const SafetyPolicyGuard guard(DeletionOperationContext::temporaryItem(*root_, ownerUID_), home_, systemRoot_, running);
+    for (const CacheEntry& entry : listing.entries) {
+        if (stop.stop_requested())
+            break;
+        if (auto refusal = CleanerSupport::scanRefusal(guard, entry.url))
+            summary.warnings.append(*refusal);
+        else
+            summary.candidates.push_back(makeCandidate(entry));
+    }
+    CleanerSupport::sortLargestFirst(summary.candidates);
+    return summary;
+}
+
+EntryScan TemporaryFilesCleaner::scanSync(const FileURL& root, std::uint32_t ownerUID, std::int64_t minimumBytes,
+                                          const QSet<QString>& runningExecutablePaths, const CancelCheck& isCancelled,
+                                          const CleanerSupport::PhaseProgress& progress)
+{
+    if (isCancelled())
+        return {};
+    const OwnedDescriptor folder(::open(root.c_str(), folderFlags));
+    int error = folder ? 0 : errno;
+    const auto raws = folder ? listNames(folder.get(), error) : std::nullopt;
+    if (!raws)
+        return {{}, {CleanerSupport::cannotRead(root, error)}};
+
+    std::vector<std::string> keptNames;
+    std::vector<FileURL> kept;
+    for (const Name& name : sortedNames(*raws)) {
+        if (isCancelled())
+            return {};
+        if (TemporaryFileRules::isBlockedName(decoded(name.raw)))
+            continue;
+        struct stat st {};
+        if (::fstatat(folder.get(), name.raw.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != ownerUID)
+            continue;
+        if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+            continue;
+        if (S_ISDIR(st.st_mode) && folderProtects(folder.get(), name.raw.c_str(), uid_t(ownerUID), 0, 3))
+            continue;
+        FileURL url = root.appendingNative(name.raw);
+        if (RunningProcessInspector::hasRunningExecutable(url, runningExecutablePaths))
+            continue;
+        keptNames.push_back(name.raw);
+        kept.push_back(std::move(url));
+    }
+
+    const auto onItem = [&](const FileURL& url, std::int64_t, int done, int total, std::int64_t found) {
+        progress.item(url, done, total, found, double(done) / double(std::max(total, 1)) * 0.88 + 0.1);
+    };
+    const std::vector<std::int64_t> sizes = CacheEntryScanner::measureConcurrently(kept, isCancelled, onItem);
+    if (isCancelled())
+        return {};
+
+    EntryScan result;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        if (sizes[i] >= minimumBytes)
+            result.entries.push_back({kept[i], sizes[i], modifiedAt(folder.get(), keptNames[i])});
+    }
+    return result;
+}
+
+CleanupCandidate TemporaryFilesCleaner::makeCandidate(const CacheEntry& entry) const
+{
+    CleanupCandidate c;
+    c.id = QUuid::createUuid();
+    c.category = CleanupCategoryKind::temporaryFiles;
+    c.displayName = entry.url.lastComponent();
+    c.subtitle = root_->path();
+    c.url = entry.url;
+    c.allocatedBytes = entry.bytes;
+    c.modifiedAt = entry.modifiedAt;
+    c.safety = SafetyLevel::caution;
+    c.deletionMethod = DeletionMethod::trash;
+    c.isSelectedByDefault = false;
+    c.warningNote = QStringLiteral("Temporary item created by tools or builds. Make sure no active build is using it.");
+    return c;
+}
+
+// --- Clean ---------------------------------------------------------------------------------------
+
+std::vector<CleanupItemOutcome> TemporaryFilesCleaner::clean(const std::vector<CleanupCandidate>& items,
+                                                             bool permanentlyDelete,
+                                                             const RunningAppsProvider& processProvider,
+                                                             std::stop_token stop)
+{
+    std::lock_guard lock(mutex_);
+    if (!root_) {
+        std::vector<CleanupItemOutcome> outcomes;
+        for (const CleanupCandidate& item : items)
+            outcomes.push_back(CleanerSupport::skipped(item, QStringLiteral("Temporary folder is unavailable.")));
+        return outcomes;
+    }
+    return CleanerSupport::cleanEach(items, processProvider, mergesLiveProcesses_, processes_, stop,
+                                     [&](const CleanupCandidate& item, const RunningAppsSnapshot& fresh) {
+                                         return cleanOne(item, permanentlyDelete, fresh);
+                                     });
+}
+
+CleanupItemOutcome TemporaryFilesCleaner::cleanOne(const CleanupCandidate& item, bool permanentlyDelete,
+                                                   const RunningAppsSnapshot& fresh) const
+{
+    if (containsDirectSocket(item.url, ownerUID_, 0, 3))
+        return CleanerSupport::skipped(item, QStringLiteral("Contains an active socket, protected entry, or unreadable file."));
+    return GuardedRemoval::remove(item, DeletionOperationContext::temporaryItem(*root_, ownerUID_), home_, systemRoot_,
+                                  fresh.executablePaths, permanentlyDelete, trash_, false);
+}

@@ -1,0 +1,86 @@
+#include "NimbraApp/ViewModels/CleanerServices.h"
+#include "NimbraApp/ViewModels/CleanerStore.h"
+#include "NimbraApp/ViewModels/Engines.h"
+#include "NimbraCoreTests/Infrastructure/SafetyTestSupport.h"
+#include "StoreTestSupport.h"
+#include "TestSupport/EventLoopWait.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+bool exists(const FileURL& url)
+{
+    struct stat st {};
+    return ::lstat(url.c_str(), &st) == 0;
+}
+
+std::vector<CleanupCategoryKind> kindsOf(const std::vector<CleanupCategorySummary>& categories)
+{
+    std::vector<CleanupCategoryKind> kinds;
+    for (const auto& summary : categories) {
+        if (!summary.candidates.empty())
+            kinds.push_back(summary.kind);
+    }
+    return kinds;
+}
+
+} // namespace
+
+// The whole road of a request with the real engines over a fixture home: scan, results in the
+// fixed category order with safe items preselected, cleanup of the selection and its report.
+TEST(CleanerStoreWithLiveEngines, ScansCleansAndReports)
+{
+    ScopedEnvironment xdg{"XDG_DATA_HOME", std::nullopt};
+    FixtureHome fixture{FixtureHome::Placement::besideExecutable};
+    const FileURL home = fixture.url("home");
+    fixture.file("home/Library/Caches/com.example.app/data", 8192);
+    fixture.file("home/Library/Logs/tool.log", 4096);
+    fixture.file("home/.local/share/Trash/files/old.txt", 4096);
+    fixture.fileWithContents("home/.local/share/Trash/info/old.txt.trashinfo", "[Trash Info]\n");
+    fixture.file("sys/tmp/build.bin", 2'000'000);
+
+    std::vector<FileURL> trashed;
+    const Engines engines = Engines::live(
+        {home, [&](const FileURL& url) { trashed.push_back(url); }, fixture.url("sys/tmp"), fixture.url("sys")});
+    auto options = CleanerServices::liveOptions();
+    options.home = home;
+    CleanerServices services = CleanerServices::live(options);
+    services.scanSteps = engines.scanSteps();
+    services.cleanItem = [engines](const CleanupCandidate& candidate, const CleanupOptions& cleanup) {
+        return engines.clean(candidate, cleanup);
+    };
+
+    PreferencesFile preferences;
+    CleanerStore store(services, HostActions::inert(), preferences.open());
+    store.startScan();
+    ASSERT_TRUE(waitUntil([&] { return !store.isScanning(); }, 60000));
+    EXPECT_TRUE(store.hasScanned());
+    EXPECT_EQ(kindsOf(store.categories()),
+              (std::vector<CleanupCategoryKind>{CleanupCategoryKind::appCaches, CleanupCategoryKind::appLogs,
+                                                CleanupCategoryKind::temporaryFiles, CleanupCategoryKind::trash}));
+    ASSERT_TRUE(store.treemapRoot());
+    for (const auto& candidate : store.allCandidates()) {
+        const bool preselected = store.selectedCandidateIDs().contains(candidate.id);
+        EXPECT_EQ(preselected, candidate.safety == SafetyLevel::safe && candidate.isSelectedByDefault)
+            << candidate.displayName.toStdString();
+    }
+
+    for (const auto& candidate : store.allCandidates())
+        store.setSelected(candidate, true);
+    const auto selected = store.selectedCandidates();
+    ASSERT_EQ(selected.size(), 4u);
+    store.executeCleanup(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return !store.isCleaning(); }, 60000));
+    ASSERT_TRUE(store.cleanupReport());
+    const auto& report = *store.cleanupReport();
+    ASSERT_EQ(report.outcomes.size(), 4u);
+    for (const auto& outcome : report.outcomes)
+        EXPECT_EQ(outcome.status, OutcomeStatus::succeeded) << outcome.message.value_or("").toStdString();
+    EXPECT_EQ(trashed.size(), 3u) << "caches, logs and temporary items go to the Trash";
+    EXPECT_FALSE(exists(home.appending(".local/share/Trash/files/old.txt"))) << "the Trash is emptied for good";
+    EXPECT_TRUE(kindsOf(store.categories()).empty()) << "cleaned candidates leave their categories";
+    EXPECT_TRUE(store.selectedCandidateIDs().isEmpty());
+}

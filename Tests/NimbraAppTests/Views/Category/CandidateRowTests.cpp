@@ -1,0 +1,261 @@
+#include "NimbraApp/Views/Category/CandidateListModel.h"
+#include "NimbraApp/Views/Category/CandidateListView.h"
+#include "NimbraApp/Views/Category/CandidateRowDelegate.h"
+#include "NimbraApp/Views/Category/CandidateRowExpandedDetailView.h"
+#include "NimbraApp/Views/Category/CandidateRowLook.h"
+#include "NimbraApp/Views/Category/CandidateTablePanel.h"
+#include "NimbraApp/Views/Category/CautionBadgePopover.h"
+#include "NimbraApp/Views/Category/CautionExpandedDetailNote.h"
+#include "NimbraApp/Views/Category/CompactActionPill.h"
+#include "NimbraApp/Views/Design/ThemeSurface.h"
+#include "NimbraApp/Views/Design/WarningsDisclosure.h"
+#include "NimbraAppTests/Views/Category/CategoryScreenSupport.h"
+#include "NimbraAppTests/Views/Design/DesignTestSupport.h"
+
+#include <QAccessible>
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using K = CleanupCategoryKind;
+using Part = CandidateRowDelegate::Part;
+
+class CandidateRowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        DesignTest::useInterfaceFont();
+        fixture.fillScanResult();
+        screen = fixture.makeScreen(K::appCaches);
+        screen->resize(1000, 760);
+        screen->show();
+        DesignTest::spin(20);
+        list = screen->tablePanel()->list();
+        model = screen->listModel();
+    }
+
+    int rowOf(int fixtureIndex) const { return model->rowOf(fixture.appCaches[std::size_t(fixtureIndex)].id); }
+    CandidateRowLayout layoutOf(int row) const
+    {
+        return list->rowDelegate()->layoutFor(list->visualRect(model->index(row)), row);
+    }
+    void click(const QPointF& at) { CategoryTestInput::click(list->viewport(), at.toPoint()); }
+    bool selected(int fixtureIndex) const
+    {
+        return fixture.store->selectedCandidateIDs().contains(fixture.appCaches[std::size_t(fixtureIndex)].id);
+    }
+
+    CategoryScreenFixture fixture;
+    std::unique_ptr<CategoryDetailView> screen;
+    CandidateListView* list = nullptr;
+    CandidateListModel* model = nullptr;
+};
+
+CandidateRowModel modelFor(const CandidateSpec& spec)
+{
+    return CandidateRowModel::make(candidate(spec), FileURL::fromPath(QStringLiteral("/home/tester")), AppLanguage::english);
+}
+
+} // namespace
+
+TEST_F(CandidateRowTest, ClicksOnTheCheckboxOrTheLineToggleTheSelection)
+{
+    const int pip = rowOf(2);
+    click(layoutOf(pip).checkbox.center());
+    finishTurn();
+    EXPECT_TRUE(selected(2));
+    click(layoutOf(pip).title.center());
+    finishTurn();
+    EXPECT_FALSE(selected(2));
+
+    // The expand button expands instead of selecting.
+    click(layoutOf(pip).expandButton.center());
+    finishTurn();
+    EXPECT_TRUE(screen->rowList().expandedCandidateIDs().contains(fixture.appCaches[2].id));
+    EXPECT_FALSE(selected(2));
+
+    // While a cleanup runs a click changes nothing.
+    fixture.store->setIsCleaning(true);
+    finishTurn();
+    click(layoutOf(rowOf(0)).checkbox.center());
+    finishTurn();
+    EXPECT_FALSE(selected(0));
+}
+
+TEST_F(CandidateRowTest, RevealActsOnlyUnderThePointerAndOnlyForRevealableItems)
+{
+    const int chrome = rowOf(0);
+    const auto layout = layoutOf(chrome);
+    ASSERT_TRUE(layout.reveal);
+    CategoryTestInput::hover(list->viewport(), layout.reveal->center().toPoint());
+    DesignTest::spin(20);
+    click(layout.reveal->center());
+    finishTurn();
+    ASSERT_EQ(fixture.revealed->size(), 1u);
+    EXPECT_EQ(fixture.revealed->front(), fixture.appCaches[0].url);
+
+    // Homebrew cleanup cannot be revealed: no button, no menu entry, no action.
+    const int brew = rowOf(4);
+    EXPECT_FALSE(layoutOf(brew).reveal);
+    const auto look = CandidateRowLook::make(model->rowModel(brew), model->rowState(brew), true, {}, AppLanguage::english);
+    EXPECT_EQ(look.menu.size(), 2u);
+    EXPECT_FALSE(look.revealActive);
+    for (const auto& action : look.namedActions)
+        EXPECT_NE(action.action, CandidateRowLook::Action::reveal);
+}
+
+TEST_F(CandidateRowTest, WarningsFollowTheLastRowAndCopyPathTakesTheFullPath)
+{
+    auto* footer = qobject_cast<WarningsDisclosure*>(list->footerWidget());
+    ASSERT_NE(footer, nullptr);
+    const int last = model->rowCount() - 1;
+    ASSERT_TRUE(model->isFooter(last));
+    EXPECT_EQ(last, model->candidateRowCount());
+    const int closed = list->visualRect(model->index(last)).height();
+    footer->setExpanded(true);
+    DesignTest::spin(50);
+    EXPECT_GT(list->visualRect(model->index(last)).height(), closed) << "the opened list makes its row taller";
+
+    Q_EMIT list->copyPathRequested(rowOf(1));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("/home/tester/.cache/spotify"));
+}
+
+TEST_F(CandidateRowTest, EachRowIsOneAccessibleElementWithItsActions)
+{
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->childCount(), 5);
+    const int brew = rowOf(4);
+    QAccessibleInterface* row = table->child(brew);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(table->indexOfChild(row), brew);
+    EXPECT_TRUE(row->text(QAccessible::Name).startsWith(QStringLiteral("Homebrew downloads, 1.8 GB, Caution, Can't be undone, ")));
+    EXPECT_EQ(row->text(QAccessible::Value), QStringLiteral("Not selected"));
+    auto* actions = row->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_EQ(actions->actionNames(), (QStringList{QAccessibleActionInterface::toggleAction(), QStringLiteral("Show full details")}));
+    actions->doAction(QAccessibleActionInterface::toggleAction());
+    finishTurn();
+    EXPECT_TRUE(selected(4));
+    EXPECT_EQ(row->text(QAccessible::Value), QStringLiteral("Selected"));
+    actions->doAction(QStringLiteral("Show full details"));
+    EXPECT_TRUE(screen->rowList().expandedCandidateIDs().contains(fixture.appCaches[4].id));
+    EXPECT_EQ(actions->actionNames().last(), QStringLiteral("Hide full details"));
+
+    fixture.setLanguage(AppLanguage::vietnamese);
+    QAccessibleInterface* again = QAccessible::queryAccessibleInterface(list)->child(rowOf(4));
+    EXPECT_EQ(again->text(QAccessible::Value), QStringLiteral("Đã chọn"));
+    EXPECT_TRUE(again->text(QAccessible::Name).contains(QStringLiteral("Xem xét, Không thể hoàn tác")));
+
+    fixture.store->setIsCleaning(true);
+    finishTurn();
+    EXPECT_FALSE(again->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()))
+        << "a disabled row offers no default action";
+}
+
+TEST(CandidateRowLook, ColoursBarAndNotes)
+{
+    const auto item = modelFor({.bytes = 100, .safety = SafetyLevel::caution, .note = "Check first"});
+    CandidateRowLook::State state;
+    state.maxBytes = 10'000;
+    state.categoryAccent = QColor(0x10, 0x20, 0x30);
+    state.isSelected = true;
+    state.isHighlighted = true;
+    auto look = CandidateRowLook::make(item, state, false, {}, AppLanguage::english);
+    EXPECT_EQ(look.rowFill, ThemeSurface::accentSoft());
+    EXPECT_EQ(look.indicatorColour, ThemeSurface::accent());
+    EXPECT_EQ(look.sizeBarLength, 4.0) << "1 % of the largest still shows 4 points";
+    EXPECT_EQ(look.sizeBarColour, ThemeSurface::caution());
+    EXPECT_EQ(look.note->symbol, QStringLiteral("exclamationmark.triangle.fill"));
+    EXPECT_EQ(look.accessibleHint, QStringLiteral("Check first"));
+
+    state.isHighlighted = false;
+    state.isSelected = false;
+    state.disabledReason = QStringLiteral("Locked");
+    state.isDisabled = true;
+    look = CandidateRowLook::make(item, state, false, {.reduceTransparency = true}, AppLanguage::english);
+    EXPECT_EQ(look.rowFill, QColor(Qt::white));
+    EXPECT_EQ(look.note->symbol, QStringLiteral("lock.fill"));
+    EXPECT_EQ(look.note->text, QStringLiteral("Locked"));
+    EXPECT_EQ(look.accessibleHint, QStringLiteral("Locked"));
+    EXPECT_TRUE(look.accessibleLabel.contains(QStringLiteral(", Locked, ")));
+    EXPECT_FALSE(look.hasDefaultAction);
+
+    state.isExpanded = true;
+    look = CandidateRowLook::make(item, state, true, {.increaseContrast = true}, AppLanguage::english);
+    EXPECT_FALSE(look.revealActive) << "hidden while expanded, even under the pointer";
+    EXPECT_TRUE(look.chevronTurned);
+    EXPECT_EQ(look.expandBorderWidth, 1.5);
+    EXPECT_EQ(look.menu.front().title, QStringLiteral("Hide Full Details"));
+    EXPECT_EQ(look.namedActions.back().title, QStringLiteral("Hide full details"));
+
+    struct Bar {
+        std::int64_t bytes;
+        std::int64_t maxBytes;
+        qreal length;
+    };
+    for (const Bar& bar : {Bar{0, 100, 0}, Bar{5, 0, 4}, Bar{200, 100, 112}, Bar{50, 100, 56}})
+        EXPECT_EQ(CandidateRowLook::sizeBarLengthFor(bar.bytes, bar.maxBytes), bar.length) << bar.bytes << "/" << bar.maxBytes;
+}
+
+TEST(CandidateRowExpandedDetail, CopyPathConfirmsForOneAndAHalfSecondsAfterTheLastCopy)
+{
+    DesignTest::useInterfaceFont();
+    const auto model = modelFor({.path = "/home/tester/very/long/path/item", .subtitle = "~/very"});
+    CandidateRowExpandedDetailView panel(model, AppLanguage::english, {});
+    EXPECT_FALSE(panel.detailsText()) << "a subtitle naming a folder above the item says nothing more";
+    EXPECT_EQ(panel.footerText(), QStringLiteral("Moves to Trash by default"));
+    EXPECT_FALSE(panel.showsCautionNote());
+    QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
+    CategoryTestInput::click(panel.copyAction());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("/home/tester/very/long/path/item"));
+    EXPECT_TRUE(panel.isCopied());
+    EXPECT_EQ(panel.copyAction()->text(), QStringLiteral("Copied"));
+    EXPECT_EQ(panel.copyAction()->labelColour(), ThemeSurface::safeText());
+    DesignTest::spin(1000);
+    panel.copyPath();
+    DesignTest::spin(700);
+    EXPECT_TRUE(panel.isCopied()) << "the second copy started a new wait";
+    DesignTest::spin(1000);
+    EXPECT_FALSE(panel.isCopied());
+    EXPECT_EQ(panel.copyAction()->text(), QStringLiteral("Copy Path"));
+}
+
+TEST(CandidateRowExpandedDetail, FooterDetailsAndCautionNote)
+{
+    DesignTest::useInterfaceFont();
+    int reveals = 0;
+    const auto model = modelFor({.path = "/home/tester/x", .safety = SafetyLevel::caution, .method = DeletionMethod::cliPrune,
+                                 .subtitle = "Rust build output", .modified = QDateTime(QDate(2024, 1, 5), QTime(15, 4)),
+                                 .note = "  \n "});
+    CandidateRowExpandedDetailView panel(model, AppLanguage::english, [&reveals] { ++reveals; });
+    EXPECT_EQ(panel.detailsText(), QStringLiteral("Rust build output"));
+    EXPECT_EQ(panel.footerText(), QStringLiteral("Modified Jan 5, 2024 at 3:04 PM \u00B7 CLI cleanup"));
+    ASSERT_TRUE(panel.showsCautionNote());
+    auto* note = panel.findChild<CautionExpandedDetailNote*>();
+    EXPECT_FALSE(note->noteText()) << "a blank note shows no line";
+    EXPECT_TRUE(note->bodyText().contains(QStringLiteral("bypasses Trash")));
+    CategoryTestInput::click(panel.revealAction());
+    EXPECT_EQ(reveals, 1);
+
+    const auto brew = modelFor({.action = CliCleanupAction::brewCleanup()});
+    CandidateRowExpandedDetailView hidden(brew, AppLanguage::vietnamese, {});
+    EXPECT_EQ(hidden.revealAction(), nullptr);
+    EXPECT_EQ(hidden.copyAction()->text(), QStringLiteral("Sao chép đường dẫn"));
+}
+
+TEST(CautionBadgePopover, NoteIsTranslatedTrimmedAndOptional)
+{
+    DesignTest::useInterfaceFont();
+    CautionBadgePopover blank(QStringLiteral(" \n "), false, AppLanguage::english);
+    EXPECT_FALSE(blank.noteText());
+    EXPECT_EQ(blank.width(), CautionBadgePopover::fixedWidth);
+    CautionBadgePopover noted(QStringLiteral("  Keep this.\nReally.  "), true, AppLanguage::english);
+    EXPECT_EQ(noted.noteText(), QStringLiteral("Keep this.\nReally."));
+    EXPECT_TRUE(noted.bodyText().contains(QStringLiteral("verify first")));
+    noted.adjustSize();
+    EXPECT_EQ(noted.width(), CautionBadgePopover::fixedWidth);
+}

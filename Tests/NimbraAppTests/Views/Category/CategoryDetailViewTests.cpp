@@ -1,0 +1,306 @@
+#include "NimbraApp/Views/Category/CandidateListModel.h"
+#include "NimbraApp/Views/Category/CandidateListView.h"
+#include "NimbraApp/Views/Category/CandidateTablePanel.h"
+#include "NimbraApp/Views/Category/CategoryBottomDock.h"
+#include "NimbraApp/Views/Category/CategoryCheckBox.h"
+#include "NimbraApp/Views/Category/CategoryHeroHeader.h"
+#include "NimbraApp/Views/Category/CategoryMessageView.h"
+#include "NimbraApp/Views/Category/CategorySearchField.h"
+#include "NimbraApp/Views/Category/CategoryToolbarView.h"
+#include "NimbraApp/Views/Category/CautionNoticeBanner.h"
+#include "NimbraApp/Views/Category/FilterPillGroup.h"
+#include "NimbraApp/Views/Category/ScanningPlaceholder.h"
+#include "NimbraApp/Views/Design/CalloutBox.h"
+#include "NimbraApp/Views/Design/DockerNoteCard.h"
+#include "NimbraApp/Views/Design/GlassPillButton.h"
+#include "NimbraApp/Views/Design/PrimaryGlassButton.h"
+#include "NimbraAppTests/Views/Category/CategoryScreenSupport.h"
+#include "NimbraAppTests/Views/Design/DesignTestSupport.h"
+
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using K = CleanupCategoryKind;
+using Case = CategoryContentState::Case;
+
+class CategoryScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override { DesignTest::useInterfaceFont(); }
+
+    std::unique_ptr<CategoryDetailView> shown(K kind)
+    {
+        auto screen = fixture.makeScreen(kind);
+        screen->resize(980, 720);
+        screen->show();
+        DesignTest::spin(20);
+        return screen;
+    }
+
+    static QStringList rowNames(const CategoryDetailView& screen)
+    {
+        QStringList names;
+        for (int row = 0; row < screen.rowList().rowCount(); ++row)
+            names << screen.rowList().candidateAt(row).displayName;
+        return names;
+    }
+
+    CategoryScreenFixture fixture;
+};
+
+} // namespace
+
+TEST_F(CategoryScreenTest, WithoutScanResultShowsOnlyTheHeaderAndTheMessage)
+{
+    auto caches = shown(K::appCaches);
+    EXPECT_EQ(caches->contentCase(), Case::notScanned);
+    EXPECT_FALSE(caches->toolbar()->isVisible());
+    EXPECT_FALSE(caches->dock()->isVisible());
+    EXPECT_FALSE(caches->cautionBanner()->isVisible());
+    EXPECT_FALSE(caches->trashWarning()->isVisible());
+    EXPECT_EQ(caches->messageView()->content().title, QStringLiteral("Not scanned yet"));
+    EXPECT_EQ(caches->messageView()->content().description, QStringLiteral("Scan your Mac to inspect app caches safely."));
+    EXPECT_TRUE(caches->messageView()->content().buttonEnabled);
+
+    fixture.store->setIsScanning(true);
+    finishTurn();
+    EXPECT_EQ(caches->contentCase(), Case::scanning);
+    EXPECT_EQ(caches->scanningPlaceholder()->line(), QStringLiteral("Scanning App Caches\u2026"));
+
+    auto trash = shown(K::trash);
+    EXPECT_TRUE(trash->trashWarning()->isVisible());
+    auto docker = shown(K::docker);
+    EXPECT_FALSE(docker->dockerNote()->isVisible());
+    fixture.store->setDockerSize(DockerSizeInfo{1'000'000, 5'000'000, false, {QStringLiteral("Docker Desktop")}});
+    finishTurn();
+    EXPECT_TRUE(docker->dockerNote()->isVisible());
+}
+
+TEST_F(CategoryScreenTest, ToolbarFiltersSearchesAndSorts)
+{
+    fixture.fillScanResult();
+    auto screen = shown(K::appCaches);
+    CategoryToolbarView* toolbar = screen->toolbar();
+    ASSERT_TRUE(toolbar->isVisible());
+    EXPECT_EQ(toolbar->model().pills[0].countText, QStringLiteral("5"));
+    EXPECT_EQ(toolbar->model().pills[1].countText, QStringLiteral("2"));
+    EXPECT_EQ(toolbar->model().pills[2].countText, QStringLiteral("3"));
+    EXPECT_EQ(rowNames(*screen), (QStringList{"Homebrew downloads", "Google Chrome", "Spotify", "pip", "Thumbnails"}));
+    EXPECT_EQ(screen->contentCase(), Case::table);
+    EXPECT_FALSE(screen->cautionBanner()->isVisible());
+
+    SignalCounter filterChanges(fixture.store.get(), &CleanerStore::filterChanged);
+    CategoryTestInput::click(toolbar->pills()->pill(2));
+    finishTurn();
+    EXPECT_EQ(fixture.store->filter(), CategoryFilter::caution);
+    EXPECT_EQ(rowNames(*screen), (QStringList{"Homebrew downloads", "Spotify", "Thumbnails"}));
+    EXPECT_TRUE(screen->cautionBanner()->isVisible());
+    EXPECT_TRUE(screen->cautionBanner()->bodyText().endsWith(QStringLiteral("CLI cleanup actions cannot be restored from Trash.")));
+    CategoryTestInput::click(toolbar->pills()->pill(2));
+    finishTurn();
+    EXPECT_EQ(filterChanges.count(), 1) << "choosing the current filter writes nothing";
+    EXPECT_EQ(toolbar->model().pills[0].countText, QStringLiteral("5")) << "counts ignore the filter";
+
+    CategoryTestInput::type(toolbar->searchField()->editor(), QStringLiteral("SPOT"));
+    EXPECT_EQ(rowNames(*screen), QStringList{"Spotify"});
+    EXPECT_TRUE(toolbar->searchField()->clearButton()->isVisible());
+    CategoryTestInput::click(toolbar->searchField()->clearButton());
+    EXPECT_EQ(screen->rowList().searchText(), QString());
+    EXPECT_FALSE(toolbar->searchField()->clearButton()->isVisible());
+
+    screen->setSortOrder(CandidateSort::name);
+    EXPECT_EQ(rowNames(*screen), (QStringList{"Homebrew downloads", "Spotify", "Thumbnails"}));
+    EXPECT_EQ(toolbar->model().sortButtonTitle, QStringLiteral("Name"));
+
+    // The filter is the store's and carries over; search and order start afresh.
+    auto next = shown(K::largeFiles);
+    EXPECT_EQ(next->toolbar()->model().pills[2].selected, true);
+    EXPECT_EQ(next->rowList().sortOrder(), CandidateSort::largest);
+}
+
+TEST_F(CategoryScreenTest, MessagesWhenTheFilterOrTheSearchHidesEverything)
+{
+    fixture.fillScanResult();
+    fixture.store->setFilter(CategoryFilter::safe);
+    finishTurn();
+    auto screen = shown(K::largeFiles);
+    screen->setSearchText(QStringLiteral("iso"));
+    EXPECT_EQ(screen->contentCase(), Case::noFilterMatches);
+    EXPECT_EQ(screen->messageView()->content().title, QStringLiteral("No Safe items"));
+    EXPECT_EQ(screen->messageView()->content().description, QStringLiteral("Switch the filter to All to see 1 item."));
+    EXPECT_TRUE(screen->cautionBanner()->isVisible()) << "no safe candidate at all";
+    CategoryTestInput::click(screen->messageView()->button());
+    finishTurn();
+    EXPECT_EQ(fixture.store->filter(), CategoryFilter::all);
+    EXPECT_EQ(screen->contentCase(), Case::table);
+
+    screen->setSearchText(QStringLiteral(" zzz "));
+    EXPECT_EQ(screen->contentCase(), Case::noSearchMatches);
+    EXPECT_EQ(screen->messageView()->content().title, QStringLiteral("No matches for \" zzz \""));
+    CategoryTestInput::click(screen->messageView()->button());
+    EXPECT_EQ(screen->contentCase(), Case::table);
+    EXPECT_EQ(screen->toolbar()->searchField()->text(), QString());
+
+    auto empty = shown(K::appLogs);
+    fixture.store->setCategories({makeSummary(K::appLogs, {}, {QStringLiteral("Cannot read /x: denied")})});
+    finishTurn();
+    EXPECT_EQ(empty->contentCase(), Case::emptyCategory);
+    EXPECT_EQ(empty->messageView()->content().warnings, QStringList{QStringLiteral("Cannot read /x: denied")});
+    EXPECT_FALSE(empty->toolbar()->isVisible());
+}
+
+TEST_F(CategoryScreenTest, ASelectionClickRepaintsOnlyItsRowAndUpdatesTheTotals)
+{
+    fixture.fillScanResult();
+    auto screen = shown(K::appCaches);
+    CandidateListModel* model = screen->listModel();
+    Recorder<QModelIndex, QModelIndex> changed(model, &QAbstractItemModel::dataChanged);
+    Q_EMIT screen->tablePanel()->list()->toggleRequested(2, true);
+    finishTurn();
+    ASSERT_EQ(changed.calls.size(), 1u);
+    EXPECT_EQ(std::get<0>(changed.calls[0]).row(), 2);
+    EXPECT_EQ(std::get<1>(changed.calls[0]).row(), 2);
+    EXPECT_TRUE(fixture.store->selectedCandidateIDs().contains(screen->rowList().candidateAt(2).id));
+    EXPECT_EQ(screen->header()->model().selectionCaption, QStringLiteral("1 of 5 selected"));
+    EXPECT_EQ(screen->dock()->model().summaryLine.left(20), QStringLiteral("1 selected in App Ca"));
+    EXPECT_TRUE(screen->dock()->cleanButton()->isEnabled());
+    EXPECT_EQ(screen->toolbar()->selectAll()->checkState(), Qt::PartiallyChecked);
+
+    CategoryTestInput::click(screen->dock()->cleanButton());
+    EXPECT_EQ(*fixture.reviews, 1);
+}
+
+TEST_F(CategoryScreenTest, SelectAllAndSelectSafeTouchOnlyWhatTheyShouldAndClearTheFocus)
+{
+    fixture.fillScanResult();
+    const QUuid otherCategory = fixture.store->categories()[0].candidates[0].id;
+    fixture.store->setSelected(std::vector<QUuid>{otherCategory}, true);
+    finishTurn();
+    auto screen = shown(K::appCaches);
+    Recorder<std::optional<QUuid>> focus(screen.get(), &CategoryDetailView::focusCandidateIDChanged);
+    screen->setFocusCandidateID(fixture.appCaches[1].id);
+
+    screen->setSearchText(QStringLiteral("p"));
+    const auto shownIDs = screen->rowList().displayedIDs();
+    CategoryTestInput::click(screen->toolbar()->selectAll());
+    finishTurn();
+    EXPECT_EQ(focus.calls.size(), 1u);
+    EXPECT_FALSE(screen->focusCandidateID());
+    for (const auto& c : fixture.appCaches) {
+        const bool isShown = std::find(shownIDs.begin(), shownIDs.end(), c.id) != shownIDs.end();
+        EXPECT_EQ(fixture.store->selectedCandidateIDs().contains(c.id), isShown) << c.displayName.toStdString();
+    }
+    EXPECT_TRUE(fixture.store->selectedCandidateIDs().contains(otherCategory));
+    EXPECT_EQ(screen->toolbar()->selectAll()->checkState(), Qt::Checked);
+    EXPECT_EQ(screen->dock()->model().otherSelectionsLine, QStringLiteral("Other tabs: 1 selected in Xcode & Simulators"));
+
+    CategoryTestInput::click(screen->dock()->selectSafeButton());
+    finishTurn();
+    QSet<QUuid> expected{otherCategory, fixture.appCaches[0].id, fixture.appCaches[2].id};
+    EXPECT_EQ(fixture.store->selectedCandidateIDs(), expected);
+}
+
+TEST_F(CategoryScreenTest, ContainerLockDisablesSelectionAndExplainsWhy)
+{
+    fixture.fillScanResult();
+    fixture.store->setDockerSize(DockerSizeInfo{1, 2, true, {QStringLiteral("Docker Desktop")}});
+    finishTurn();
+    auto screen = shown(K::docker);
+    const auto state = screen->listModel()->rowState(0);
+    EXPECT_TRUE(state.isDisabled);
+    EXPECT_EQ(state.disabledReason, QStringLiteral("DOCKER_HOST is set. Docker cleanup is disabled."));
+    EXPECT_FALSE(screen->toolbar()->selectAll()->isEnabled());
+    EXPECT_FALSE(screen->dock()->selectSafeButton()->isEnabled());
+    EXPECT_FALSE(screen->dock()->cleanButton()->isEnabled());
+    EXPECT_TRUE(screen->dockerNote()->isVisible());
+
+    // A running cleanup disables rows without a reason.
+    auto caches = shown(K::appCaches);
+    fixture.store->setIsCleaning(true);
+    finishTurn();
+    EXPECT_TRUE(caches->listModel()->rowState(0).isDisabled);
+    EXPECT_FALSE(caches->listModel()->rowState(0).disabledReason);
+    EXPECT_FALSE(caches->dock()->selectSafeButton()->isEnabled());
+}
+
+TEST_F(CategoryScreenTest, ExpandedRowsKeepTheirDetailsAcrossFiltersButNotARescan)
+{
+    fixture.fillScanResult();
+    auto screen = shown(K::appCaches);
+    CandidateListView* list = screen->tablePanel()->list();
+    const QUuid spotify = fixture.appCaches[1].id;
+    screen->toggleExpanded(spotify);
+    DesignTest::spin(20);
+    const int row = screen->listModel()->rowOf(spotify);
+    ASSERT_NE(list->detailPanel(row), nullptr);
+    const int collapsedHeight = list->visualRect(screen->listModel()->index(row + 1)).top()
+                                - list->visualRect(screen->listModel()->index(row)).top();
+    EXPECT_GT(collapsedHeight, 100) << "the row makes room for its details";
+
+    fixture.store->setFilter(CategoryFilter::caution);
+    finishTurn();
+    DesignTest::spin(20);
+    EXPECT_NE(list->detailPanel(screen->listModel()->rowOf(spotify)), nullptr);
+
+    fixture.store->setCategories({makeSummary(K::appCaches, {candidate({.category = K::appCaches, .name = "Spotify",
+                                                                        .safety = SafetyLevel::caution})})});
+    finishTurn();
+    EXPECT_TRUE(screen->rowList().expandedCandidateIDs().isEmpty());
+    EXPECT_EQ(list->detailPanel(0), nullptr);
+}
+
+TEST_F(CategoryScreenTest, FocusClearsTheSearchAndHighlightsTheRow)
+{
+    fixture.fillScanResult();
+    auto screen = shown(K::appCaches);
+    screen->setSearchText(QStringLiteral("chrome"));
+    screen->setFocusCandidateID(fixture.appCaches[3].id);
+    DesignTest::spin(20);
+    EXPECT_EQ(screen->rowList().searchText(), QString());
+    EXPECT_EQ(screen->toolbar()->searchField()->text(), QString());
+    const int row = screen->listModel()->rowOf(fixture.appCaches[3].id);
+    EXPECT_TRUE(screen->listModel()->rowState(row).isHighlighted);
+
+    Recorder<std::optional<QUuid>> focus(screen.get(), &CategoryDetailView::focusCandidateIDChanged);
+    Q_EMIT screen->tablePanel()->list()->toggleRequested(row, true);
+    finishTurn();
+    EXPECT_EQ(focus.calls.size(), 1u);
+    EXPECT_FALSE(screen->listModel()->rowState(row).isHighlighted);
+}
+
+TEST_F(CategoryScreenTest, LanguageSwitchChangesEveryText)
+{
+    fixture.fillScanResult();
+    auto screen = shown(K::appCaches);
+    fixture.setLanguage(AppLanguage::vietnamese);
+    EXPECT_EQ(screen->toolbar()->model().searchPlaceholder, QStringLiteral("Lọc theo tên hoặc đường dẫn\u2026"));
+    EXPECT_EQ(screen->header()->model().selectionCaption, QStringLiteral("Đã chọn 0/5"));
+    EXPECT_EQ(screen->dock()->model().selectSafeTitle, QStringLiteral("Chọn an toàn"));
+    EXPECT_EQ(screen->tablePanel()->headerTexts(), (QStringList{"MỤC", "MỨC ĐỘ", "DUNG LƯỢNG"}));
+    EXPECT_EQ(screen->rowList().modelAt(0).removalMethodLabel, QStringLiteral("Dọn qua CLI"));
+    EXPECT_EQ(screen->cautionBanner()->titleText(), QStringLiteral("Các mục Xem xét cần kiểm tra nhanh"));
+}
+
+TEST_F(CategoryScreenTest, TheTrashScreenRefreshesTheTrashEachTimeItIsShown)
+{
+    const auto waitFor = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 300 && !done(); ++i)
+            DesignTest::spin(10);
+        finishTurn();
+        return done();
+    };
+    auto caches = shown(K::appCaches);
+    DesignTest::spin(50);
+    EXPECT_EQ(*fixture.trashScans, 0);
+    auto trash = shown(K::trash);
+    ASSERT_TRUE(waitFor([&] { return fixture.store->isRefreshingTrash(); }));
+    EXPECT_EQ(trash->contentCase(), Case::scanning) << "the refresh runs while the Trash has no rows";
+    ASSERT_TRUE(waitFor([&] { return !fixture.store->isRefreshingTrash(); }));
+    EXPECT_EQ(*fixture.trashScans, 1);
+    EXPECT_EQ(trash->contentCase(), Case::emptyCategory);
+    trash->hide();
+    trash->show();
+    EXPECT_TRUE(waitFor([&] { return *fixture.trashScans == 2; }));
+}

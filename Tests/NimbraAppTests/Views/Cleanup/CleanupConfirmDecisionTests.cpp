@@ -1,0 +1,185 @@
+// The confirm step's decisions and texts: what may go to the Trash, what cannot be undone, the
+// confirm button's title and the warning lines.
+
+#include "NimbraAppTests/Views/Cleanup/CleanupTestSupport.h"
+
+#include "NimbraApp/Views/Cleanup/CleanupConfirmStep.h"
+#include "NimbraCore/Models/ByteCountFormatter.h"
+
+#include <gtest/gtest.h>
+
+using namespace CleanupTest;
+using Step = CleanupConfirmStep;
+
+namespace {
+
+const AppLanguage en = AppLanguage::english;
+const AppLanguage vi = AppLanguage::vietnamese;
+
+InstalledAppRecord app(const QString& name)
+{
+    return InstalledAppRecord{QStringLiteral("/applications/") + name.toLower() + QStringLiteral(".app"), name,
+                              FileURL::fromPath(QStringLiteral("/Applications/") + name + QStringLiteral(".app")), 1000};
+}
+
+AppLeftoverItem leftover(const QString& name)
+{
+    return AppLeftoverItem{QUuid::createUuid(), FileURL::fromPath(QStringLiteral("/home/u/.config/") + name), name,
+                           QStringLiteral("Home (.config)"), 2000, false, false};
+}
+
+CLIToolRecord tool()
+{
+    return CLIToolRecord{CLIToolRecord::makeID(CLIToolManager::npm, QStringLiteral("/usr/local"), QStringLiteral("left-pad")),
+                         CLIToolManager::npm, QStringLiteral("left-pad"), {}, FileURL::fromPath(QStringLiteral("/usr/bin/npm"))};
+}
+
+const CleanupSheetMode cleanupAll = CleanupSheetMode::cleanup(std::nullopt);
+
+std::vector<CleanupCandidate> items(std::initializer_list<DeletionMethod> methods,
+                                    CleanupCategoryKind kind = CleanupCategoryKind::appCaches)
+{
+    std::vector<CleanupCandidate> result;
+    int n = 0;
+    for (const auto method : methods)
+        result.push_back(candidate(kind, QStringLiteral("item%1").arg(++n), 1000, method));
+    return result;
+}
+
+} // namespace
+
+TEST(CleanupConfirmDecisions, TrashChoiceByMode)
+{
+    EXPECT_TRUE(Step::supportsTrashChoice(CleanupSheetMode::uninstall(app("Editor")), {}));
+    EXPECT_TRUE(Step::supportsTrashChoice(CleanupSheetMode::batchUninstall({app("A"), app("B")}), {}));
+    EXPECT_TRUE(Step::supportsTrashChoice(CleanupSheetMode::orphanedLeftovers({}), {}));
+    EXPECT_FALSE(Step::supportsTrashChoice(CleanupSheetMode::cliToolUninstall(tool(), {}), {}));
+    EXPECT_TRUE(Step::supportsTrashChoice(CleanupSheetMode::cliToolUninstall(tool(), {leftover("cache")}), {}));
+    EXPECT_FALSE(Step::supportsTrashChoice(cleanupAll, {}));
+    EXPECT_FALSE(Step::supportsTrashChoice(cleanupAll, items({DeletionMethod::permanent, DeletionMethod::cliPrune})));
+    EXPECT_TRUE(Step::supportsTrashChoice(cleanupAll, items({DeletionMethod::permanent, DeletionMethod::trash})));
+}
+
+TEST(CleanupConfirmDecisions, IrreversibleWhenAnythingSkipsTheTrash)
+{
+    struct Case {
+        const char* name;
+        CleanupSheetMode mode;
+        std::vector<CleanupCandidate> items;
+        bool permanent;
+        bool admin;
+        bool expected;
+    };
+    const std::vector<Case> cases = {
+        {"trash items", cleanupAll, items({DeletionMethod::trash}), false, false, false},
+        {"trash items, permanent", cleanupAll, items({DeletionMethod::trash}), true, false, true},
+        {"permanent item", cleanupAll, items({DeletionMethod::permanent}), false, false, true},
+        {"command-line item", cleanupAll, items({DeletionMethod::cliPrune}), false, false, true},
+        {"empty, permanent (no choice)", cleanupAll, {}, true, false, false},
+        {"package removal", CleanupSheetMode::cliToolUninstall(tool(), {}), {}, false, false, true},
+        {"uninstall", CleanupSheetMode::uninstall(app("Editor")), {}, false, false, false},
+        {"uninstall with admin", CleanupSheetMode::uninstall(app("Editor")), {}, false, true, true},
+        {"orphans, permanent", CleanupSheetMode::orphanedLeftovers({leftover("x")}), {}, true, false, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Step::isIrreversibleAction(c.mode, c.items, c.permanent, c.admin), c.expected) << c.name;
+}
+
+TEST(CleanupConfirmDecisions, ConfirmButtonTitles)
+{
+    const auto trashItems = items({DeletionMethod::permanent}, CleanupCategoryKind::trash);
+    const auto batchOne = CleanupSheetMode::batchUninstall({app("A")});
+    const auto batchThree = CleanupSheetMode::batchUninstall({app("A"), app("B"), app("C")});
+    const auto cliBare = CleanupSheetMode::cliToolUninstall(tool(), {});
+    const auto cliLeftovers = CleanupSheetMode::cliToolUninstall(tool(), {leftover("cache")});
+    struct Case {
+        CleanupSheetMode mode;
+        std::vector<CleanupCandidate> items;
+        bool permanent;
+        bool admin;
+        const char* english;
+        const char* vietnamese;
+    };
+    const std::vector<Case> cases = {
+        {cleanupAll, trashItems, true, false, "Empty Trash", "Đổ Thùng rác"},
+        {cleanupAll, items({DeletionMethod::trash}), true, false, "Delete Permanently", "Xóa vĩnh viễn"},
+        {cleanupAll, items({DeletionMethod::trash, DeletionMethod::cliPrune}), false, false, "Clean Up", "Dọn dẹp"},
+        {cleanupAll, items({DeletionMethod::trash}), false, false, "Move to Trash", "Đưa vào Thùng rác"},
+        {cleanupAll, {}, false, false, "Move to Trash", "Đưa vào Thùng rác"},
+        {CleanupSheetMode::uninstall(app("A")), {}, false, true, "Uninstall & Delete", "Gỡ & Xóa vĩnh viễn"},
+        {CleanupSheetMode::uninstall(app("A")), {}, false, false, "Uninstall", "Gỡ ứng dụng"},
+        {batchOne, {}, false, false, "Uninstall 1 App", "Gỡ 1 ứng dụng"},
+        {batchThree, {}, false, false, "Uninstall 3 Apps", "Gỡ 3 ứng dụng"},
+        {batchThree, {}, true, false, "Uninstall 3 Permanently", "Gỡ & xóa 3 app"},
+        {CleanupSheetMode::orphanedLeftovers({}), {}, true, false, "Delete Permanently", "Xóa vĩnh viễn"},
+        {CleanupSheetMode::orphanedLeftovers({}), {}, false, false, "Move to Trash", "Đưa vào Thùng rác"},
+        {cliLeftovers, {}, true, false, "Uninstall & Delete", "Gỡ & Xóa vĩnh viễn"},
+        {cliBare, {}, true, false, "Uninstall", "Gỡ công cụ"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Step::confirmButtonTitle(c.mode, c.items, c.permanent, c.admin, en), QString::fromUtf8(c.english));
+        EXPECT_EQ(Step::confirmButtonTitle(c.mode, c.items, c.permanent, c.admin, vi), QString::fromUtf8(c.vietnamese));
+    }
+}
+
+TEST(CleanupConfirmDecisions, TrashChoiceSubtitles)
+{
+    const auto cli = CleanupSheetMode::cliToolUninstall(tool(), {leftover("cache")});
+    EXPECT_EQ(Step::trashChoiceSubtitle(cli, true, false, en), "Selected leftovers will be deleted immediately.");
+    EXPECT_EQ(Step::trashChoiceSubtitle(cli, false, false, en),
+              "Selected leftovers go to the Trash. The CLI tool is removed directly.");
+    EXPECT_EQ(Step::trashChoiceSubtitle(cleanupAll, true, true, en), Step::permanentLine(en));
+    EXPECT_EQ(Step::trashChoiceSubtitle(cleanupAll, false, false, en), "Items go to the Trash. You can put them back.");
+    EXPECT_EQ(Step::trashChoiceSubtitle(cleanupAll, false, true, vi),
+              QStringLiteral("Các tệp sẽ vào Thùng rác. Thao tác CLI chạy trực tiếp và không thể hoàn tác."));
+}
+
+TEST(CleanupConfirmDecisions, ContainerNoteByRuntime)
+{
+    auto container = [](CliCleanupAction action) {
+        auto c = candidate(CleanupCategoryKind::docker, QStringLiteral("Images"), 1000, DeletionMethod::cliPrune);
+        c.cliAction = std::move(action);
+        return c;
+    };
+    const auto desktop = container(CliCleanupAction::dockerSafePrune());
+    const auto orb = container(CliCleanupAction::containerRuntimePrune(ContainerRuntimeKind::orbStack()));
+    const auto colima = container(CliCleanupAction::containerRuntimePrune(ContainerRuntimeKind::colima(QStringLiteral("dev"))));
+
+    EXPECT_FALSE(Step::containerConfirmNote(items({DeletionMethod::trash}), en));
+    EXPECT_TRUE(Step::containerConfirmNote({desktop}, en)->startsWith("Docker Desktop will be quit"));
+    EXPECT_TRUE(Step::containerConfirmNote({colima}, en)->contains("via the runtime's Docker context"));
+    EXPECT_TRUE(Step::containerConfirmNote({orb, desktop}, en)->contains("for each selected container runtime"));
+    EXPECT_EQ(*Step::containerConfirmNote({orb}, vi),
+              QStringLiteral("Sẽ dọn image không dùng, container và build cache qua Docker context tương ứng. "
+                             "Volume được giữ lại."));
+}
+
+TEST(CleanupConfirmDecisions, IrreversibleLinesCountAndSizeWhatSkipsTheTrash)
+{
+    const QLocale c = QLocale::c();
+    auto trashA = candidate(CleanupCategoryKind::trash, QStringLiteral("a"), 1'500'000, DeletionMethod::permanent);
+    auto trashB = candidate(CleanupCategoryKind::trash, QStringLiteral("b"), 500'000, DeletionMethod::permanent);
+    auto moved = candidate(CleanupCategoryKind::appCaches, QStringLiteral("c"), 9'000, DeletionMethod::trash);
+    auto prune = candidate(CleanupCategoryKind::packageManagers, QStringLiteral("d"), 3'000'000, DeletionMethod::cliPrune);
+
+    EXPECT_EQ(Step::irreversibleLines(cleanupAll, {trashA, trashB, moved}, true, 0, en, c),
+              QStringList({"Emptying the Trash is permanent. 2 items (" + byteText(2'000'000, c) +
+                               ") will be deleted immediately and can't be restored.",
+                           "Other selected items will also be deleted immediately instead of moving to Trash."}));
+    EXPECT_EQ(Step::irreversibleLines(cleanupAll, {moved}, true, 0, en, c), QStringList({Step::permanentLine(en)}));
+    EXPECT_EQ(Step::irreversibleLines(cleanupAll, {prune}, false, 0, en, c),
+              QStringList({"CLI cleanup runs directly without Trash. 1 action (" + byteText(3'000'000, c) +
+                           ") cannot be undone."}));
+    EXPECT_EQ(Step::irreversibleLines(cleanupAll, {prune, prune}, false, 0, en, c).front(),
+              "CLI cleanup runs directly without Trash. 2 actions (" + byteText(6'000'000, c) + ") cannot be undone.");
+    EXPECT_EQ(Step::irreversibleLines(cleanupAll, {prune}, false, 0, vi, c).front(),
+              QStringLiteral("Lệnh dọn CLI không đưa vào Thùng rác. 1 mục (") + byteText(3'000'000, c) +
+                  QStringLiteral(") sẽ bị xóa trực tiếp và không thể hoàn tác."));
+    EXPECT_TRUE(Step::irreversibleLines(cleanupAll, {moved}, false, 0, en, c).isEmpty());
+
+    EXPECT_EQ(Step::irreversibleLines(CleanupSheetMode::uninstall(app("A")), {}, false, 1, en, c),
+              QStringList({"Removing 1 system component permanently requires macOS administrator approval and can't be "
+                           "undone."}));
+    EXPECT_EQ(Step::irreversibleLines(CleanupSheetMode::cliToolUninstall(tool(), {}), {}, false, 0, en, c),
+              QStringList({*Step::cliUninstallWarning(CleanupSheetMode::cliToolUninstall(tool(), {}), en)}));
+}

@@ -1,0 +1,196 @@
+// The confirm step over a store: the Trash-or-permanent choice, the acknowledgement and when the
+// confirm button may act.
+
+#include "NimbraAppTests/Views/Cleanup/CleanupTestSupport.h"
+
+#include "NimbraApp/Views/Cleanup/CleanupConfirmStep.h"
+#include "NimbraApp/Views/Design/CalloutBox.h"
+#include "NimbraApp/Views/Design/GlassPillButton.h"
+#include "NimbraApp/Views/Design/PrimaryGlassButton.h"
+
+#include <QApplication>
+#include <QCheckBox>
+
+#include <gtest/gtest.h>
+
+using namespace CleanupTest;
+
+namespace {
+
+struct StepFixture : SheetFixture {
+    int cancelled = 0;
+    int confirmed = 0;
+    std::unique_ptr<CleanupConfirmStep> step;
+
+    CleanupConfirmStep& open(CleanupSheetMode mode)
+    {
+        step = std::make_unique<CleanupConfirmStep>(
+            std::move(mode), *store, *l10n, [this] { ++cancelled; }, [this] { ++confirmed; });
+        step->resize(496, 476);
+        return *step;
+    }
+};
+
+const auto caches = CleanupSheetMode::cleanup(CleanupCategoryKind::appCaches);
+
+} // namespace
+
+TEST(CleanupConfirmStep, ReversibleCleanupIsConfirmedByReturn)
+{
+    StepFixture f;
+    f.makeStore();
+    f.select({candidate(CleanupCategoryKind::appCaches, QStringLiteral("a"), 1000)});
+    auto& step = f.open(caches);
+
+    EXPECT_TRUE(step.warningCallout()->isHidden());
+    EXPECT_FALSE(step.trashChoice()->isHidden());
+    EXPECT_EQ(step.trashChoiceSubtitleText(), "Items go to the Trash. You can put them back.");
+    EXPECT_EQ(step.confirmButton()->text(), "Move to Trash");
+    EXPECT_FALSE(step.confirmButton()->isDestructive());
+    EXPECT_TRUE(step.confirmButton()->isEnabled());
+
+    step.activateDefault();
+    EXPECT_EQ(f.confirmed, 1);
+    step.cancel();
+    EXPECT_EQ(f.cancelled, 1);
+}
+
+TEST(CleanupConfirmStep, PermanentChoiceNeedsAFreshAcknowledgementAndNoReturn)
+{
+    StepFixture f;
+    CleanerStore& store = f.makeStore();
+    f.select({candidate(CleanupCategoryKind::appCaches, QStringLiteral("a"), 1000)});
+    auto& step = f.open(caches);
+
+    step.permanentBox()->click();
+    EXPECT_TRUE(store.permanentDelete());
+    EXPECT_FALSE(step.warningCallout()->isHidden());
+    EXPECT_EQ(step.warningLines(), QStringList({CleanupConfirmStep::permanentLine(AppLanguage::english)}));
+    EXPECT_EQ(step.confirmButton()->text(), "Delete Permanently");
+    EXPECT_TRUE(step.confirmButton()->isDestructive());
+    EXPECT_FALSE(step.confirmButton()->isEnabled());
+
+    step.acknowledgeBox()->click();
+    EXPECT_TRUE(step.confirmButton()->isEnabled());
+    step.activateDefault();
+    EXPECT_EQ(f.confirmed, 0) << "Return never confirms an irreversible action";
+    step.confirmButton()->click();
+    EXPECT_EQ(f.confirmed, 1);
+
+    // Off and on again: the earlier tick does not carry over.
+    step.permanentBox()->click();
+    EXPECT_TRUE(step.warningCallout()->isHidden());
+    EXPECT_FALSE(step.acknowledged());
+    step.permanentBox()->click();
+    EXPECT_FALSE(step.acknowledged());
+    EXPECT_FALSE(step.confirmButton()->isEnabled());
+
+    // The same when the switch is turned from elsewhere.
+    step.acknowledgeBox()->click();
+    store.setPermanentDelete(false);
+    finishTurn();
+    store.setPermanentDelete(true);
+    finishTurn();
+    EXPECT_FALSE(step.acknowledged());
+}
+
+TEST(CleanupConfirmStep, EmptyingTheTrashOffersNoTrashChoice)
+{
+    StepFixture f;
+    f.makeStore();
+    f.select({candidate(CleanupCategoryKind::trash, QStringLiteral("old.zip"), 2000, DeletionMethod::permanent)});
+    auto& step = f.open(CleanupSheetMode::cleanup(CleanupCategoryKind::trash));
+
+    EXPECT_EQ(step.confirmButton()->text(), "Empty Trash");
+    EXPECT_TRUE(step.trashChoice()->isHidden());
+    ASSERT_EQ(step.warningLines().size(), 1);
+    EXPECT_TRUE(step.warningLines().front().startsWith("Emptying the Trash is permanent. 1 item ("));
+    EXPECT_FALSE(step.confirmButton()->isEnabled());
+    step.setAcknowledged(true);
+    EXPECT_TRUE(step.confirmButton()->isEnabled());
+}
+
+// A tick given while looking at one set of items must not confirm another.
+TEST(CleanupConfirmStep, AcknowledgementIsClearedWhenTheItemsChange)
+{
+    StepFixture f;
+    CleanerStore& store = f.makeStore();
+    const auto first = candidate(CleanupCategoryKind::trash, QStringLiteral("a"), 10, DeletionMethod::permanent);
+    const auto second = candidate(CleanupCategoryKind::trash, QStringLiteral("b"), 20'000'000'000, DeletionMethod::permanent);
+    store.setCategories({makeSummary(CleanupCategoryKind::trash, {first, second})});
+    store.setSelectedCandidateIDs({first.id});
+    finishTurn();
+    auto& step = f.open(CleanupSheetMode::cleanup(std::nullopt));
+    step.setAcknowledged(true);
+    ASSERT_TRUE(step.confirmButton()->isEnabled());
+
+    store.setSelected(second, true);
+    finishTurn();
+    EXPECT_EQ(step.items().size(), 2u);
+    EXPECT_FALSE(step.acknowledged());
+    EXPECT_FALSE(step.confirmButton()->isEnabled());
+
+    // A change elsewhere in the store that leaves the items as they were keeps the tick.
+    step.setAcknowledged(true);
+    store.setFilter(CategoryFilter::caution);
+    store.setCategories(store.categories());
+    finishTurn();
+    EXPECT_TRUE(step.acknowledged());
+}
+
+TEST(CleanupConfirmStep, NotReadyMeansDisabledWhateverIsTicked)
+{
+    StepFixture f;
+    CleanerStore& store = f.makeStore();
+    f.select({candidate(CleanupCategoryKind::appCaches, QStringLiteral("a"), 1000)});
+    auto& step = f.open(caches);
+    ASSERT_TRUE(step.confirmButton()->isEnabled());
+
+    store.setIsScanning(true);
+    finishTurn();
+    EXPECT_FALSE(step.confirmButton()->isEnabled());
+    EXPECT_EQ(step.confirmButton()->text(), "Move to Trash");
+    step.activateDefault();
+    EXPECT_EQ(f.confirmed, 0);
+
+    // An empty selection: nothing to choose, nothing to confirm.
+    store.setIsScanning(false);
+    store.setSelectedCandidateIDs({});
+    finishTurn();
+    EXPECT_TRUE(step.trashChoice()->isHidden());
+    EXPECT_EQ(step.confirmButton()->text(), "Move to Trash");
+    EXPECT_FALSE(step.confirmButton()->isEnabled());
+}
+
+TEST(CleanupConfirmStep, PackageRemovalWarnsAndWaitsForAcknowledgement)
+{
+    StepFixture f;
+    f.makeStore();
+    CLIToolRecord tool{QStringLiteral("npm||x"), CLIToolManager::npm, QStringLiteral("x"), {}, {}};
+    auto& step = f.open(CleanupSheetMode::cliToolUninstall(tool, {}));
+    EXPECT_TRUE(step.trashChoice()->isHidden());
+    EXPECT_FALSE(step.warningCallout()->isHidden());
+    EXPECT_EQ(step.confirmButton()->text(), "Uninstall");
+    step.setAcknowledged(true);
+    // The store has no package operation yet, so the button stays off.
+    EXPECT_FALSE(step.confirmButton()->isEnabled());
+}
+
+TEST(CleanupConfirmStep, FollowsTheLanguageAndStartsWithCancelFocused)
+{
+    StepFixture f;
+    f.makeStore();
+    f.select({candidate(CleanupCategoryKind::appCaches, QStringLiteral("a"), 1000)});
+    auto& step = f.open(caches);
+    step.setAcknowledged(true);
+    f.l10n->setPlainLanguage(AppLanguage::vietnamese);
+    finishTurn();
+    EXPECT_EQ(step.confirmButton()->text(), QStringLiteral("Đưa vào Thùng rác"));
+    EXPECT_EQ(step.cancelButton()->text(), QStringLiteral("Hủy"));
+    EXPECT_TRUE(step.acknowledged());
+
+    step.show();
+    step.activateWindow();
+    QApplication::processEvents();
+    EXPECT_EQ(step.focus(), CleanupConfirmStep::Field::cancel);
+}

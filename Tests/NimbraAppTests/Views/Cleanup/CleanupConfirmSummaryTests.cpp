@@ -1,0 +1,144 @@
+// The category cleanup summary at the top of the confirm step.
+
+#include "NimbraAppTests/Views/Cleanup/CleanupTestSupport.h"
+#include "NimbraAppTests/Views/Design/DesignTestSupport.h"
+
+#include "NimbraApp/Views/Cleanup/CappedScrollArea.h"
+#include "NimbraApp/Views/Cleanup/CleanupConfirmSummary.h"
+#include "NimbraApp/Views/Cleanup/CleanupUninstallConfirmSummary.h"
+#include "NimbraApp/Views/Design/CategoryPalette.h"
+#include "NimbraCore/Models/ByteCountFormatter.h"
+
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+using namespace CleanupTest;
+using Summary = CleanupConfirmSummary;
+
+namespace {
+
+const AppLanguage en = AppLanguage::english;
+const AppLanguage vi = AppLanguage::vietnamese;
+
+CleanupCandidate item(CleanupCategoryKind kind, std::int64_t bytes = 1000, SafetyLevel safety = SafetyLevel::safe)
+{
+    return candidate(kind, QStringLiteral("x"), bytes, DeletionMethod::trash, safety);
+}
+
+} // namespace
+
+TEST(CleanupConfirmSummary, TitleRules)
+{
+    using K = CleanupCategoryKind;
+    const auto trash = item(K::trash);
+    const auto cache = item(K::appCaches);
+    struct Case {
+        std::optional<K> category;
+        std::vector<CleanupCandidate> items;
+        const char* english;
+        const char* vietnamese;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, {trash, trash}, "Empty 2 items from Trash?", "Đổ 2 mục khỏi Thùng rác?"},
+        {K::trash, {}, "Empty 0 items from Trash?", "Đổ 0 mục khỏi Thùng rác?"},
+        {std::nullopt, {trash, cache, cache}, "Clean up 3 items?", "Dọn dẹp 3 mục đã chọn?"},
+        {std::nullopt, {}, "Clean up 0 items?", "Dọn dẹp 0 mục đã chọn?"},
+        {K::appCaches, {cache}, "Clean 1 item in App Caches?", nullptr},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Summary::title(c.category, c.items, en), QString::fromUtf8(c.english));
+        if (c.vietnamese != nullptr)
+            EXPECT_EQ(Summary::title(c.category, c.items, vi), QString::fromUtf8(c.vietnamese));
+    }
+    // The category is named by its own title in each language.
+    EXPECT_EQ(Summary::title(K::appCaches, {cache}, vi),
+              QStringLiteral("Dọn 1 mục trong ") + CategoryPalette::title(K::appCaches, vi) + QStringLiteral("?"));
+    EXPECT_EQ(Summary::title(K::appCaches, {cache}, en),
+              QStringLiteral("Clean 1 item in ") + CategoryPalette::title(K::appCaches, en) + QStringLiteral("?"));
+}
+
+TEST(CleanupConfirmSummary, SubtitleAndCautionHeadline)
+{
+    const QLocale c = QLocale::c();
+    EXPECT_EQ(Summary::subtitle(0, false, en, c), "This frees about " + byteText(0, c) + ".");
+    EXPECT_EQ(Summary::subtitle(2'000'000, true, en, c),
+              "This frees about " + byteText(2'000'000, c) + ". Selections in other tabs stay untouched.");
+    EXPECT_EQ(Summary::subtitle(2'000'000, true, vi, c), QStringLiteral("Giải phóng khoảng ") + byteText(2'000'000, c) +
+                                                              QStringLiteral(". Các mục đã chọn ở thẻ khác vẫn được giữ nguyên."));
+    EXPECT_EQ(Summary::cautionHeadline(1, en), "1 item needs extra care");
+    EXPECT_EQ(Summary::cautionHeadline(4, en), "4 items need extra care");
+    EXPECT_EQ(Summary::cautionHeadline(1, vi), QStringLiteral("1 mục cần xem xét kỹ"));
+}
+
+TEST(CleanupConfirmSummary, BreakdownFollowsCategoryOrderNotSelectionOrder)
+{
+    using K = CleanupCategoryKind;
+    const auto rows = Summary::breakdown({item(K::trash, 5), item(K::projectArtifacts, 1), item(K::trash, 7),
+                                          item(K::appLogs, 2)});
+    const std::vector<Summary::BreakdownRow> expected = {
+        {K::projectArtifacts, 1, 1}, {K::appLogs, 1, 2}, {K::trash, 2, 12}};
+    EXPECT_EQ(rows, expected);
+    EXPECT_TRUE(Summary::breakdown({}).empty());
+}
+
+TEST(CleanupConfirmSummary, FollowsTheStoreAndShowsCautionItems)
+{
+    SheetFixture fixture;
+    CleanerStore& store = fixture.makeStore();
+    auto risky = candidate(CleanupCategoryKind::appCaches, QStringLiteral("Browser data"), 4000, DeletionMethod::trash,
+                           SafetyLevel::caution);
+    risky.warningNote = QStringLiteral("Review before removing.");
+    const auto plain = candidate(CleanupCategoryKind::appCaches, QStringLiteral("Old cache"), 1000);
+    const auto other = candidate(CleanupCategoryKind::appLogs, QStringLiteral("Log"), 10);
+    fixture.select({risky, plain});
+
+    Summary summary(CleanupSheetMode::cleanup(CleanupCategoryKind::appCaches), store, *fixture.l10n);
+    summary.refresh({risky, plain});
+    EXPECT_FALSE(summary.subtitleText().contains("other tabs"));
+    ASSERT_NE(summary.cautionCallout(), nullptr);
+    EXPECT_FALSE(summary.cautionCallout()->isHidden());
+    EXPECT_EQ(summary.cautionEntryTexts(), QStringList({"Browser data\nReview before removing."}));
+
+    // A selection made in another category while the sheet is open adds the sentence.
+    fixture.select({risky, plain, other});
+    summary.refresh({risky, plain});
+    EXPECT_TRUE(summary.subtitleText().endsWith(" Selections in other tabs stay untouched."));
+
+    summary.refresh({plain});
+    EXPECT_TRUE(summary.cautionCallout()->isHidden());
+}
+
+TEST(CleanupConfirmSummary, LongCautionListScrollsInsideACappedBox)
+{
+    SheetFixture fixture;
+    CleanerStore& store = fixture.makeStore();
+    std::vector<CleanupCandidate> many;
+    for (int i = 0; i < 20; ++i)
+        many.push_back(candidate(CleanupCategoryKind::largeFiles, QStringLiteral("Video %1.mov").arg(i), 1000,
+                                 DeletionMethod::trash, SafetyLevel::caution));
+    Summary summary(CleanupSheetMode::cleanup(CleanupCategoryKind::largeFiles), store, *fixture.l10n);
+    summary.resize(496, 600);
+    summary.refresh({many.front()});
+    summary.show();
+    DesignTest::spin(30);
+    auto* list = summary.cautionCallout()->findChild<CappedScrollArea*>();
+    ASSERT_NE(list, nullptr);
+    const int oneEntry = list->height();
+    EXPECT_GT(oneEntry, 0);
+    EXPECT_LT(oneEntry, 110);
+
+    summary.refresh(many);
+    DesignTest::spin(30);
+    EXPECT_EQ(list->height(), 110);
+    EXPECT_GT(list->verticalScrollBar()->maximum(), 0);
+}
+
+TEST(CleanupConfirmSummary, OtherModesShowTheUninstallSummary)
+{
+    SheetFixture fixture;
+    CleanerStore& store = fixture.makeStore();
+    Summary summary(CleanupSheetMode::orphanedLeftovers({}), store, *fixture.l10n);
+    EXPECT_NE(summary.uninstallSummary(), nullptr);
+    EXPECT_TRUE(summary.titleText().isEmpty());
+}

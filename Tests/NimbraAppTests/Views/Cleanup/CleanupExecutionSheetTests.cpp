@@ -1,0 +1,264 @@
+// The cleanup sheet over a store with a fake cleaner: confirm, run, finish, and when it may close.
+
+#include "NimbraAppTests/Views/Cleanup/CleanupTestSupport.h"
+
+#include "NimbraApp/Views/Cleanup/CleanupConfirmStep.h"
+#include "NimbraApp/Views/Cleanup/CleanupExecutionSheet.h"
+#include "NimbraApp/Views/Cleanup/CleanupFinishedStep.h"
+#include "NimbraApp/Views/Cleanup/CleanupRunningStep.h"
+#include "NimbraApp/Views/Cleanup/SheetStepHost.h"
+#include "NimbraApp/Views/Design/DesignEnvironment.h"
+#include "NimbraApp/Views/Design/GlassPillButton.h"
+#include "NimbraApp/Views/Design/PrimaryGlassButton.h"
+#include "NimbraCore/Models/ByteCountFormatter.h"
+
+#include <QCheckBox>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+using namespace CleanupTest;
+using Phase = CleanupExecutionSheet::Phase;
+
+namespace {
+
+struct OpenSheet : SheetFixture {
+    std::unique_ptr<CleanupExecutionSheet> sheet;
+    QStringList announcements;
+
+    explicit OpenSheet(AppLanguage language = AppLanguage::english) : SheetFixture(language) {}
+
+    CleanupExecutionSheet& open(CleanupSheetMode mode, bool reduceMotion = false)
+    {
+        sheet = std::make_unique<CleanupExecutionSheet>(std::move(mode), *store, *l10n);
+        DesignEnvironment::install(sheet.get())->setAccessibility(AccessibilitySettings{reduceMotion, false, false});
+        sheet->setAnnouncer([this](const QString& text) { announcements.append(text); });
+        sheet->show();
+        QCoreApplication::processEvents();
+        return *sheet;
+    }
+    bool finished() const { return sheet->phase() == Phase::finished; }
+    bool runEnded() const { return !store->isCleaning(); }
+};
+
+const auto everything = CleanupSheetMode::cleanup(std::nullopt);
+
+} // namespace
+
+TEST(CleanupExecutionSheet, ConfirmRunAndFinish)
+{
+    OpenSheet s;
+    s.cleaner.results[QStringLiteral("locked")] = {OutcomeStatus::failed, QStringLiteral("Permission denied.")};
+    s.makeStore();
+    s.select({candidate(CleanupCategoryKind::appCaches, QStringLiteral("cache"), 3'000'000),
+              candidate(CleanupCategoryKind::appLogs, QStringLiteral("locked"), 1'000)});
+    auto& sheet = s.open(everything);
+    ASSERT_EQ(sheet.phase(), Phase::confirm);
+    EXPECT_EQ(sheet.size(), QSize(540, 520));
+
+    pressKey(sheet.confirmStep()->cancelButton(), Qt::Key_Return);
+    EXPECT_EQ(sheet.phase(), Phase::running);
+    EXPECT_TRUE(sheet.movedToTrash());
+    EXPECT_EQ(s.announcements, QStringList({"Cleanup started"}));
+
+    ASSERT_TRUE(waitFor([&] { return s.finished(); }));
+    CleanupFinishedStep* finished = sheet.finishedStep();
+    ASSERT_NE(finished, nullptr);
+    EXPECT_EQ(finished->report().outcomes.size(), 2u);
+    EXPECT_EQ(finished->headlineLabel()->text(), "Finished with problems");
+    EXPECT_EQ(s.announcements.last(), "Cleanup finished. Freed " + byteText(3'000'000) + ".");
+
+    // The animated change settles with the old step gone and the new one fully shown.
+    auto* host = sheet.findChild<SheetStepHost*>();
+    EXPECT_TRUE(waitFor([&] { return host->leavingStep() == nullptr && !host->isFadingIn(); }));
+    EXPECT_EQ(host->incomingOffset(), 0);
+}
+
+TEST(CleanupExecutionSheet, WhereTheItemsGo)
+{
+    struct Case {
+        const char* name;
+        DeletionMethod method;
+        bool permanent;
+        bool expected;
+    };
+    const std::vector<Case> cases = {
+        {"trash items", DeletionMethod::trash, false, true},
+        {"trash items, permanent chosen", DeletionMethod::trash, true, false},
+        {"permanent items only", DeletionMethod::permanent, false, false},
+        {"command-line items only", DeletionMethod::cliPrune, false, false},
+    };
+    for (const auto& c : cases) {
+        OpenSheet s;
+        s.makeStore();
+        s.select({candidate(CleanupCategoryKind::appCaches, QStringLiteral("x"), 10, c.method)});
+        auto& sheet = s.open(everything);
+        s.store->setPermanentDelete(c.permanent);
+        sheet.confirm();
+        EXPECT_EQ(sheet.phase(), Phase::running) << c.name;
+        EXPECT_EQ(sheet.movedToTrash(), c.expected) << c.name;
+        EXPECT_TRUE(waitFor([&] { return s.finished(); })) << c.name;
+    }
+}
+
+TEST(CleanupExecutionSheet, RefusedStartStaysOnConfirm)
+{
+    OpenSheet s;
+    CleanerStore& store = s.makeStore();
+    s.select({candidate(CleanupCategoryKind::appCaches, QStringLiteral("x"), 10)});
+    auto& sheet = s.open(everything);
+    store.setIsScanning(true);
+    sheet.confirm();
+    EXPECT_EQ(sheet.phase(), Phase::confirm);
+    EXPECT_TRUE(s.announcements.isEmpty());
+    EXPECT_TRUE(sheet.movedToTrash());
+
+    // Another run going on: the store refuses, and that run is not this sheet's to follow.
+    store.setIsScanning(false);
+    store.setIsCleaning(true);
+    store.setPermanentDelete(true);
+    sheet.confirm();
+    EXPECT_EQ(sheet.phase(), Phase::confirm);
+    EXPECT_FALSE(sheet.movedToTrash()) << "recorded before asking the store";
+    EXPECT_TRUE(s.announcements.isEmpty());
+}
+
+// A run that ends without writing a report leaves the previous run's report in the store; the
+// sheet must not present it as the result of its own run.
+TEST(CleanupExecutionSheet, NeverShowsAnotherRunsReport)
+{
+    OpenSheet s;
+    CleanerStore& store = s.makeStore();
+    store.setIsCleaning(true);
+    store.setCleanupReport(report({outcome(QStringLiteral("earlier"), OutcomeStatus::succeeded, 7)}));
+    store.setIsCleaning(false);
+    s.select({candidate(CleanupCategoryKind::appCaches, QStringLiteral("x"), 10)});
+    auto& sheet = s.open(everything);
+
+    sheet.confirm();
+    ASSERT_EQ(sheet.phase(), Phase::running);
+    // The run stops before its task has touched the report.
+    store.cleanupTask()->cancel();
+    store.setIsCleaning(false);
+    finishTurn();
+    EXPECT_EQ(sheet.phase(), Phase::running);
+    EXPECT_EQ(sheet.finishedStep(), nullptr);
+    EXPECT_EQ(s.announcements, QStringList({"Cleanup started"}));
+
+    // With no run going on, the sheet may be closed from the running step.
+    pressKey(&sheet, Qt::Key_Escape);
+    EXPECT_FALSE(sheet.isVisible());
+}
+
+TEST(CleanupExecutionSheet, FinishedStepKeepsItsReportWhenTheStoreDropsIt)
+{
+    OpenSheet s;
+    CleanerStore& store = s.makeStore();
+    s.select({candidate(CleanupCategoryKind::appCaches, QStringLiteral("x"), 2'000'000)});
+    auto& sheet = s.open(everything);
+    sheet.confirm();
+    ASSERT_TRUE(waitFor([&] { return s.finished(); }));
+    const QString headline = sheet.finishedStep()->headlineLabel()->text();
+
+    store.setCleanupReport(std::nullopt);
+    finishTurn();
+    ASSERT_NE(sheet.finishedStep(), nullptr);
+    EXPECT_EQ(sheet.finishedStep()->headlineLabel()->text(), headline);
+    EXPECT_EQ(sheet.finishedStep()->report().outcomes.size(), 1u);
+}
+
+TEST(CleanupExecutionSheet, StopAfterThisItem)
+{
+    OpenSheet s;
+    s.cleaner.gateOpen->store(false);
+    s.makeStore();
+    s.select({candidate(CleanupCategoryKind::appCaches, QStringLiteral("first"), 10),
+              candidate(CleanupCategoryKind::appCaches, QStringLiteral("second"), 10),
+              candidate(CleanupCategoryKind::appCaches, QStringLiteral("third"), 10)});
+    auto& sheet = s.open(everything);
+    sheet.confirm();
+    ASSERT_TRUE(waitFor([&] { return s.store->cleanupProgress().currentItemName.has_value(); }));
+
+    GlassPillButton* stop = sheet.runningStep()->stopButton();
+    stop->click();
+    stop->click();
+    EXPECT_EQ(sheet.phase(), Phase::running);
+    s.cleaner.gateOpen->store(true);
+    ASSERT_TRUE(waitFor([&] { return s.finished(); }));
+    EXPECT_EQ(*s.cleaner.handled, 1);
+    EXPECT_EQ(sheet.finishedStep()->headlineLabel()->text(), "Cleanup stopped");
+    EXPECT_EQ(sheet.finishedStep()->report().logs, QStringList({"Cancelled. 2 items were not processed."}));
+}
+
+TEST(CleanupExecutionSheet, CannotBeClosedWhileCleaning)
+{
+    OpenSheet s;
+    s.cleaner.gateOpen->store(false);
+    CleanerStore& store = s.makeStore();
+    s.select({candidate(CleanupCategoryKind::appCaches, QStringLiteral("x"), 10)});
+    auto& sheet = s.open(everything);
+    store.setPermanentDelete(true);
+    sheet.confirm();
+    ASSERT_TRUE(store.isCleaning());
+
+    pressKey(&sheet, Qt::Key_Escape);
+    sheet.reject();
+    sheet.close();
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_TRUE(store.permanentDelete());
+    EXPECT_EQ(store.cleanupTask().has_value(), true) << "closing attempts never cancel the run";
+    EXPECT_FALSE(store.cleanupTask()->isCancelled());
+
+    s.cleaner.gateOpen->store(true);
+    ASSERT_TRUE(waitFor([&] { return s.finished(); }));
+    pressKey(sheet.finishedStep(), Qt::Key_Return);
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_FALSE(store.permanentDelete()) << "the choice ends with the sheet";
+}
+
+TEST(CleanupExecutionSheet, CancelAndEscapeCloseTheConfirmStep)
+{
+    for (const bool useEscape : {false, true}) {
+        OpenSheet s;
+        CleanerStore& store = s.makeStore();
+        s.select({candidate(CleanupCategoryKind::appCaches, QStringLiteral("x"), 10)});
+        auto& sheet = s.open(everything);
+        sheet.confirmStep()->permanentBox()->click();
+        ASSERT_TRUE(store.permanentDelete());
+        if (useEscape)
+            pressKey(sheet.confirmStep()->cancelButton(), Qt::Key_Escape);
+        else
+            sheet.confirmStep()->cancelButton()->click();
+        EXPECT_FALSE(sheet.isVisible());
+        EXPECT_FALSE(store.permanentDelete());
+        EXPECT_FALSE(store.isCleaning());
+    }
+}
+
+TEST(CleanupExecutionSheet, ReduceMotionChangesStepsAtOnceAndStillAnnounces)
+{
+    OpenSheet s(AppLanguage::vietnamese);
+    s.makeStore();
+    s.select({candidate(CleanupCategoryKind::appCaches, QStringLiteral("x"), 0)});
+    auto& sheet = s.open(everything, true);
+    auto* host = sheet.findChild<SheetStepHost*>();
+    sheet.confirm();
+    EXPECT_EQ(host->leavingStep(), nullptr);
+    EXPECT_EQ(host->incomingOffset(), 0);
+    EXPECT_FALSE(host->isFadingIn());
+    ASSERT_TRUE(waitFor([&] { return s.finished(); }));
+    EXPECT_EQ(host->leavingStep(), nullptr);
+    EXPECT_EQ(s.announcements,
+              QStringList({QStringLiteral("Đã bắt đầu dọn dẹp"),
+                           QStringLiteral("Dọn dẹp hoàn tất. Đã giải phóng ") + byteText(0) + QStringLiteral(".")}));
+}
+
+TEST(CleanupExecutionSheet, FreedCountsOnlySucceededOutcomes)
+{
+    const auto r = report({outcome("a", OutcomeStatus::succeeded, 1'000), outcome("b", OutcomeStatus::succeeded, 2'000),
+                           CleanupItemOutcome{QUuid::createUuid(), std::nullopt, "odd", {}, 9'999, OutcomeStatus::failed, {}}});
+    EXPECT_EQ(CleanupExecutionSheet::freed(r), 3'000);
+    EXPECT_EQ(CleanupExecutionSheet::freed(report({outcome("s", OutcomeStatus::skipped)})), 0);
+    EXPECT_EQ(CleanupExecutionSheet::announcement(report({}), AppLanguage::english, QLocale::c()),
+              "Cleanup finished. Freed " + byteText(0, QLocale::c()) + ".");
+}

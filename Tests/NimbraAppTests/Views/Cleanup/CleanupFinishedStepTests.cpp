@@ -1,0 +1,147 @@
+// The finished step: how a run's report is summed up and listed.
+
+#include "NimbraAppTests/Views/Cleanup/CleanupTestSupport.h"
+
+#include "NimbraApp/Views/Cleanup/CleanupExecutionSheet.h"
+#include "NimbraApp/Views/Cleanup/CleanupFinishedStep.h"
+#include "NimbraApp/Views/Cleanup/CleanupResultListModel.h"
+#include "NimbraApp/Views/Cleanup/OutcomeListView.h"
+#include "NimbraApp/Views/Cleanup/OutcomeRowView.h"
+#include "NimbraApp/Views/Design/PrimaryGlassButton.h"
+#include "NimbraApp/Views/Design/ThemeSurface.h"
+#include "NimbraCore/Models/ByteCountFormatter.h"
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+using namespace CleanupTest;
+using Step = CleanupFinishedStep;
+using Kind = CleanupResultListModel::Kind;
+
+namespace {
+
+const AppLanguage en = AppLanguage::english;
+const AppLanguage vi = AppLanguage::vietnamese;
+const QString stopLine = QStringLiteral("Cancelled. 3 items were not processed.");
+
+} // namespace
+
+TEST(CleanupFinishedStep, HeadlineTellsHowTheRunEnded)
+{
+    const QLocale c = QLocale::c();
+    const auto ok = outcome(QStringLiteral("a"), OutcomeStatus::succeeded, 1'000'000);
+    const auto ok2 = outcome(QStringLiteral("b"), OutcomeStatus::succeeded, 500'000);
+    const auto failed = outcome(QStringLiteral("c"), OutcomeStatus::failed);
+    const auto skipped = outcome(QStringLiteral("d"), OutcomeStatus::skipped);
+
+    const auto clean = Step::headline(report({ok, ok2}), en, c);
+    EXPECT_EQ(clean.title, "Freed " + byteText(1'500'000, c));
+    EXPECT_EQ(clean.symbol, "checkmark.circle.fill");
+    EXPECT_EQ(clean.tint, ThemeSurface::safe());
+    EXPECT_EQ(Step::headline(report({}), vi, c).title, QStringLiteral("Đã giải phóng ") + byteText(0, c));
+
+    const auto problems = Step::headline(report({ok, skipped}), en, c);
+    EXPECT_EQ(problems.title, "Finished with problems");
+    EXPECT_EQ(problems.tint, ThemeSurface::cautionText());
+
+    const auto stopped = Step::headline(report({failed}, {stopLine}), en, c);
+    EXPECT_EQ(stopped.title, "Cleanup stopped");
+    EXPECT_EQ(stopped.symbol, "stop.circle.fill");
+    EXPECT_EQ(stopped.tint, ThemeSurface::secondaryText());
+    EXPECT_EQ(Step::headline(report({failed}, {stopLine}), vi, c).title, QStringLiteral("Đã dừng dọn dẹp"));
+
+    EXPECT_FALSE(Step::wasCancelled(report({}, {"Run was Cancelled. 2 items"})));
+    EXPECT_TRUE(Step::wasCancelled(report({}, {"Cancelled"})));
+}
+
+TEST(CleanupFinishedStep, FiguresAndCounts)
+{
+    const QLocale c = QLocale::c();
+    const auto same = Step::figures(report({}, {}, 7'000'000, 7'000'000), en, c);
+    EXPECT_EQ(same[0].title, "Free before");
+    EXPECT_EQ(same[2].title, "Change");
+    EXPECT_EQ(same[2].value, "+" + byteText(0, c));
+    EXPECT_EQ(same[2].color, ThemeSurface::safeText());
+    EXPECT_TRUE(same[2].emphasized);
+
+    const auto shrank = Step::figures(report({}, {}, 9'000'000, 7'000'000), vi, c);
+    EXPECT_EQ(shrank[1].title, QStringLiteral("Trống sau"));
+    EXPECT_EQ(shrank[2].value, QString(QChar(0x2212)) + byteText(2'000'000, c));
+    EXPECT_EQ(shrank[2].color, ThemeSurface::primaryText());
+    EXPECT_FALSE(Step::changeText(INT64_MIN, c).isEmpty());
+
+    const auto mixed = report({outcome("a", OutcomeStatus::succeeded, 5), outcome("b", OutcomeStatus::failed),
+                               outcome("c", OutcomeStatus::failed)});
+    EXPECT_EQ(Step::countsLine(mixed, en), "1 removed, 0 skipped, 2 failed");
+    EXPECT_EQ(Step::countsLine(mixed, vi), QStringLiteral("1 đã xóa, 0 bỏ qua, 2 lỗi"));
+    EXPECT_EQ(Step::countsLine(report({}), en), "0 removed, 0 skipped, 0 failed");
+}
+
+TEST(CleanupFinishedStep, RemovedGroupAndTrashNoteRules)
+{
+    const auto ok = outcome(QStringLiteral("a"), OutcomeStatus::succeeded, 10);
+    const auto skipped = outcome(QStringLiteral("b"), OutcomeStatus::skipped);
+    EXPECT_TRUE(Step::shouldExpandSucceededByDefault(report({})));
+    EXPECT_TRUE(Step::shouldExpandSucceededByDefault(report(std::vector<CleanupItemOutcome>(3000, ok))));
+    EXPECT_FALSE(Step::shouldExpandSucceededByDefault(report({ok, skipped})));
+
+    EXPECT_TRUE(Step::showsTrashNote(report({ok}), true));
+    EXPECT_FALSE(Step::showsTrashNote(report({skipped}), true));
+    EXPECT_FALSE(Step::showsTrashNote(report({ok}), false));
+}
+
+TEST(CleanupFinishedStep, ProblemsFirstThenRemovedThenLog)
+{
+    const auto report = CleanupTest::report({outcome("skip1", OutcomeStatus::skipped), outcome("ok1", OutcomeStatus::succeeded, 1),
+                                             outcome("fail1", OutcomeStatus::failed), outcome("ok2", OutcomeStatus::succeeded, 2),
+                                             outcome("fail2", OutcomeStatus::failed)},
+                                            {stopLine});
+    CleanupResultListModel model(report, false, en);
+    auto names = [&model] {
+        QStringList shown;
+        for (int row = 0; row < model.rowCount(); ++row)
+            shown.append(model.index(row).data(Qt::DisplayRole).toString());
+        return shown;
+    };
+    EXPECT_EQ(names(), QStringList({"fail1", "fail2", "skip1", "2 removed", stopLine}));
+    EXPECT_EQ(model.kind(3), Kind::group);
+
+    model.setShowSucceeded(true);
+    EXPECT_EQ(names(), QStringList({"fail1", "fail2", "skip1", "2 removed", "ok1", "ok2", stopLine}));
+    model.setLanguage(vi);
+    EXPECT_EQ(model.index(3).data(Qt::DisplayRole).toString(), QStringLiteral("2 mục đã xóa"));
+    EXPECT_EQ(model.index(6).data(Qt::DisplayRole).toString(), stopLine) << "log lines stay as written";
+
+    CleanupResultListModel empty(CleanupTest::report({}), true, en);
+    EXPECT_EQ(empty.rowCount(), 0);
+}
+
+TEST(CleanupFinishedStep, ViewShowsTheReportAndDoneCloses)
+{
+    SheetFixture f(AppLanguage::vietnamese);
+    int done = 0;
+    const auto skipped = outcome(QStringLiteral("b"), OutcomeStatus::skipped, 0, QStringLiteral("Already removed."));
+    Step step(report({outcome("a", OutcomeStatus::succeeded, 10), skipped}), true, *f.l10n, [&done] { ++done; });
+    step.resize(496, 476);
+
+    EXPECT_EQ(step.headlineLabel()->text(), QStringLiteral("Hoàn tất có lưu ý"));
+    EXPECT_FALSE(step.showSucceeded());
+    EXPECT_FALSE(step.trashNote()->isHidden());
+    EXPECT_EQ(step.doneButton()->text(), QStringLiteral("Xong"));
+    // Skipped messages are the engine's own English words in every language.
+    EXPECT_EQ(step.resultModel()->index(0).data(OutcomeRowView::outcomeRole).value<CleanupItemOutcome>().message,
+              QStringLiteral("Already removed."));
+
+    step.resultList()->clicked(step.resultModel()->index(1));
+    EXPECT_TRUE(step.showSucceeded());
+
+    f.l10n->setPlainLanguage(AppLanguage::english);
+    finishTurn();
+    EXPECT_EQ(step.doneButton()->text(), "Done");
+    EXPECT_EQ(step.freeSpaceNote()->text(),
+              "Free space can differ from the size of removed items because macOS updates it lazily.");
+
+    step.activateDefault();
+    EXPECT_EQ(done, 1);
+}

@@ -1,0 +1,130 @@
+// The running step: progress texts, the container note, the outcome list and its rows.
+
+#include "NimbraAppTests/Views/Cleanup/CleanupTestSupport.h"
+
+#include "NimbraApp/Views/Cleanup/CleanupProgressBar.h"
+#include "NimbraApp/Views/Cleanup/CleanupRunningStep.h"
+#include "NimbraApp/Views/Cleanup/ElidedLabel.h"
+#include "NimbraApp/Views/Cleanup/OutcomeListModel.h"
+#include "NimbraApp/Views/Cleanup/OutcomeListView.h"
+#include "NimbraApp/Views/Cleanup/OutcomeRowView.h"
+#include "NimbraApp/Views/Design/GlassPillButton.h"
+#include "NimbraApp/Views/Design/ThemeSurface.h"
+#include "NimbraCore/Models/ByteCountFormatter.h"
+
+#include <QLabel>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+using namespace CleanupTest;
+using Step = CleanupRunningStep;
+
+namespace {
+
+const AppLanguage en = AppLanguage::english;
+const AppLanguage vi = AppLanguage::vietnamese;
+
+} // namespace
+
+TEST(CleanupRunningStep, ProgressTexts)
+{
+    const QLocale c = QLocale::c();
+    const CleanupProgress idle;
+    EXPECT_EQ(Step::fraction(idle), 0.0);
+    EXPECT_EQ(Step::countLine(idle, en, c), "0 of 0 items · " + byteText(0, c) + " freed");
+    EXPECT_EQ(Step::currentItemLine(idle, en), QStringLiteral("Cleaning …"));
+    EXPECT_EQ(Step::currentItemLine(idle, vi), QStringLiteral("Đang xử lý …"));
+
+    const CleanupProgress midway{3, 4, QStringLiteral("node_modules"), 2'500'000};
+    EXPECT_DOUBLE_EQ(Step::fraction(midway), 0.75);
+    EXPECT_EQ(Step::currentItemLine(midway, en), "Cleaning node_modules");
+    EXPECT_EQ(Step::countLine(midway, vi, c), QStringLiteral("3/4 mục · đã giải phóng ") + byteText(2'500'000, c));
+    EXPECT_EQ(Step::progressValue(midway, en), "3 of 4 items");
+    EXPECT_EQ(Step::progressValue(midway, vi), QStringLiteral("3 / 4 mục"));
+}
+
+TEST(CleanupRunningStep, ContainerNoteOnlyForTheContainerItemInProgress)
+{
+    using K = CleanupCategoryKind;
+    const auto images = candidate(K::docker, QStringLiteral("Docker images"), 1);
+    const auto lookalike = candidate(K::appCaches, QStringLiteral("Docker images"), 1);
+    const CleanupProgress onImages{0, 2, QStringLiteral("Docker images"), 0};
+    const CleanupProgress onOther{1, 2, QStringLiteral("Other"), 0};
+
+    EXPECT_TRUE(Step::isDockerStep(CleanupSheetMode::cleanup(std::nullopt), onImages, {images}));
+    EXPECT_TRUE(Step::isDockerStep(CleanupSheetMode::cleanup(K::docker), onImages, {images}));
+    EXPECT_FALSE(Step::isDockerStep(CleanupSheetMode::cleanup(std::nullopt), onOther, {images}));
+    EXPECT_FALSE(Step::isDockerStep(CleanupSheetMode::cleanup(std::nullopt), CleanupProgress{}, {images}));
+    EXPECT_FALSE(Step::isDockerStep(CleanupSheetMode::cleanup(std::nullopt), onImages, {lookalike}));
+    EXPECT_FALSE(Step::isDockerStep(CleanupSheetMode::cleanup(K::appCaches), onImages, {images, lookalike}));
+    EXPECT_FALSE(Step::isDockerStep(CleanupSheetMode::orphanedLeftovers({}), onImages, {images}));
+}
+
+TEST(CleanupRunningStep, OutcomeRows)
+{
+    const QLocale c = QLocale::c();
+    EXPECT_EQ(OutcomeRowView::symbol(OutcomeStatus::succeeded), "checkmark.circle.fill");
+    EXPECT_EQ(OutcomeRowView::symbol(OutcomeStatus::skipped), "minus.circle.fill");
+    EXPECT_EQ(OutcomeRowView::symbol(OutcomeStatus::failed), "xmark.octagon.fill");
+    EXPECT_EQ(OutcomeRowView::symbolColor(OutcomeStatus::skipped), ThemeSurface::secondaryText());
+    EXPECT_EQ(OutcomeRowView::symbolColor(OutcomeStatus::failed), ThemeSurface::destructive());
+    EXPECT_EQ(OutcomeRowView::accessibilityLabel(outcome(QStringLiteral("cache"), OutcomeStatus::failed, 0), c),
+              "cache, failed, " + byteText(0, c));
+
+    // A message makes the card taller; a longer one wraps onto more lines at the same width.
+    const auto bare = outcome(QStringLiteral("a"), OutcomeStatus::skipped);
+    const auto brief = outcome(QStringLiteral("a"), OutcomeStatus::skipped, 0, QStringLiteral("Already removed."));
+    const auto wordy = outcome(QStringLiteral("a"), OutcomeStatus::skipped, 0, QString(QStringLiteral("word ")).repeated(60));
+    EXPECT_LT(OutcomeRowView::cardHeight(bare, 400), OutcomeRowView::cardHeight(brief, 400));
+    EXPECT_LT(OutcomeRowView::cardHeight(brief, 400), OutcomeRowView::cardHeight(wordy, 400));
+}
+
+TEST(CleanupRunningStep, ShowsTheStoreAndAppendsOutcomes)
+{
+    SheetFixture f;
+    CleanerStore& store = f.makeStore();
+    store.setCleanupProgress(CleanupProgress{1, 3, QStringLiteral("A very long item name ").repeated(10), 1000});
+    Step step(CleanupSheetMode::cleanup(std::nullopt), store, *f.l10n);
+    step.resize(496, 476);
+    step.show();
+    QCoreApplication::processEvents();
+
+    EXPECT_DOUBLE_EQ(step.progressBar()->fraction(), 1.0 / 3.0);
+    EXPECT_EQ(step.progressBar()->accessibleDescription(), "1 of 3 items");
+    EXPECT_TRUE(step.currentItemLabel()->shownText().contains(QStringLiteral("…")));
+    EXPECT_TRUE(step.containerNote()->isHidden());
+    ASSERT_NE(step.stopButton(), nullptr);
+    EXPECT_EQ(step.stopButton()->text(), "Stop After This Item");
+
+    // Appending adds rows without resetting the others, and the list follows the newest.
+    std::vector<CleanupItemOutcome> outcomes;
+    for (int i = 0; i < 30; ++i)
+        outcomes.push_back(outcome(QStringLiteral("item %1").arg(i), OutcomeStatus::succeeded, 100));
+    SignalCounter resets(step.outcomeModel(), &QAbstractItemModel::modelReset);
+    store.setCleanupOutcomes({outcomes.begin(), outcomes.begin() + 2});
+    finishTurn();
+    store.setCleanupOutcomes(outcomes);
+    finishTurn();
+    EXPECT_EQ(step.outcomeModel()->rowCount(), 30);
+    EXPECT_EQ(resets.count(), 0);
+    const QScrollBar* bar = step.outcomeList()->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+
+    // A new run's empty list replaces the old rows.
+    store.setCleanupOutcomes({});
+    finishTurn();
+    EXPECT_EQ(step.outcomeModel()->rowCount(), 0);
+}
+
+TEST(CleanupRunningStep, PackageRemovalHasNoStopButton)
+{
+    SheetFixture f;
+    CleanerStore& store = f.makeStore();
+    CLIToolRecord tool{QStringLiteral("brew||wget"), CLIToolManager::brew, QStringLiteral("wget"), {}, {}};
+    Step step(CleanupSheetMode::cliToolUninstall(tool, {}), store, *f.l10n);
+    EXPECT_EQ(step.stopButton(), nullptr);
+    EXPECT_EQ(step.footerNote()->text(), "Items already removed stay removed.");
+    step.stop(); // no task: nothing happens
+}

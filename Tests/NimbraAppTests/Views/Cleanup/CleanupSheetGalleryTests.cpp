@@ -1,0 +1,138 @@
+// Renders every step of the cleanup sheet, in English and Vietnamese, into PNG pictures for a
+// visual check. The pictures go to $KORVANE_GALLERY_DIR when it is set, else to a temporary folder
+// that is removed afterwards.
+
+#include "NimbraAppTests/Views/Cleanup/CleanupTestSupport.h"
+#include "NimbraAppTests/Views/Design/DesignTestSupport.h"
+
+#include "NimbraApp/Views/Cleanup/CleanupConfirmStep.h"
+#include "NimbraApp/Views/Cleanup/CleanupExecutionSheet.h"
+#include "NimbraApp/Views/Cleanup/CleanupFinishedStep.h"
+#include "NimbraApp/Views/Design/DesignEnvironment.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace CleanupTest;
+using Phase = CleanupExecutionSheet::Phase;
+
+namespace {
+
+struct Gallery {
+    QTemporaryDir scratch;
+    QString folder = qEnvironmentVariableIsSet("KORVANE_GALLERY_DIR") ? qEnvironmentVariable("KORVANE_GALLERY_DIR")
+                                                                       : scratch.path();
+    Gallery()
+    {
+        DesignTest::useInterfaceFont();
+        QDir().mkpath(folder);
+    }
+    void save(CleanupExecutionSheet& sheet, const QString& name, AppLanguage language) const
+    {
+        DesignTest::spin(50);
+        const QImage picture = DesignTest::render(sheet);
+        const QString path = QDir(folder).filePath(name + QLatin1Char('-') + language.rawValue() + QStringLiteral(".png"));
+        ASSERT_TRUE(picture.save(path)) << path.toStdString();
+    }
+};
+
+std::vector<CleanupCandidate> sampleSelection()
+{
+    using K = CleanupCategoryKind;
+    auto browser = candidate(K::appCaches, QStringLiteral("Browser cache"), 1'240'000'000);
+    auto chat = candidate(K::appCaches, QStringLiteral("Chat attachments"), 312'000'000, DeletionMethod::trash, SafetyLevel::caution);
+    chat.warningNote = QStringLiteral("Review before removing.");
+    auto logs = candidate(K::appLogs, QStringLiteral("Old crash reports"), 48'000'000);
+    auto target = candidate(K::projectArtifacts, QStringLiteral("target (rust-project)"), 3'900'000'000, DeletionMethod::cliPrune);
+    auto trash = candidate(K::trash, QStringLiteral("Holiday photos.zip"), 820'000'000, DeletionMethod::permanent);
+    return {browser, chat, logs, target, trash};
+}
+
+struct GallerySheet : SheetFixture {
+    std::unique_ptr<CleanupExecutionSheet> sheet;
+
+    explicit GallerySheet(AppLanguage language) : SheetFixture(language) {}
+
+    CleanupExecutionSheet& open(CleanupSheetMode mode)
+    {
+        sheet = std::make_unique<CleanupExecutionSheet>(std::move(mode), *store, *l10n);
+        sheet->setAnnouncer([](const QString&) {});
+        DesignEnvironment::install(sheet.get())->setAccessibility(AccessibilitySettings{true, false, false});
+        return *sheet;
+    }
+};
+
+} // namespace
+
+TEST(CleanupSheetGallery, WritesAPictureOfEveryStepInBothLanguages)
+{
+    const Gallery gallery;
+    for (const AppLanguage language : {AppLanguage::english, AppLanguage::vietnamese}) {
+        {
+            GallerySheet g(language);
+            g.makeStore();
+            g.select({sampleSelection()[0], sampleSelection()[2]});
+            auto& sheet = g.open(CleanupSheetMode::cleanup(std::nullopt));
+            gallery.save(sheet, QStringLiteral("cleanup-confirm-trash"), language);
+        }
+        {
+            GallerySheet g(language);
+            g.makeStore();
+            g.select(sampleSelection());
+            auto& sheet = g.open(CleanupSheetMode::cleanup(std::nullopt));
+            sheet.confirmStep()->permanentBox()->click();
+            sheet.confirmStep()->setAcknowledged(true);
+            gallery.save(sheet, QStringLiteral("cleanup-confirm-irreversible"), language);
+        }
+        {
+            GallerySheet g(language);
+            g.cleaner.gateOpen->store(false);
+            CleanerStore& store = g.makeStore();
+            const auto items = sampleSelection();
+            g.select(items);
+            auto& sheet = g.open(CleanupSheetMode::cleanup(std::nullopt));
+            sheet.confirm();
+            ASSERT_TRUE(waitFor([&] { return store.cleanupProgress().currentItemName.has_value(); }));
+            store.setCleanupOutcomes({outcome(QStringLiteral("Browser cache"), OutcomeStatus::succeeded, 1'240'000'000),
+                                      outcome(QStringLiteral("Chat attachments"), OutcomeStatus::skipped, 0,
+                                              QStringLiteral("Already removed.")),
+                                      outcome(QStringLiteral("Old crash reports"), OutcomeStatus::failed, 0,
+                                              QStringLiteral("Permission denied."))});
+            store.setCleanupProgress(CleanupProgress{3, 5, QStringLiteral("target (rust-project)"), 1'240'000'000});
+            finishTurn();
+            gallery.save(sheet, QStringLiteral("cleanup-running"), language);
+            g.cleaner.gateOpen->store(true);
+            ASSERT_TRUE(waitFor([&] { return !store.isCleaning(); }));
+        }
+        {
+            GallerySheet g(language);
+            g.cleaner.results[QStringLiteral("Old crash reports")] = {OutcomeStatus::failed, QStringLiteral("Permission denied.")};
+            g.cleaner.results[QStringLiteral("Chat attachments")] = {OutcomeStatus::skipped, QStringLiteral("Already removed.")};
+            CleanerStore& store = g.makeStore(VolumeSpaceSnapshot{500'000'000'000, 81'000'000'000, 0});
+            g.select(sampleSelection());
+            auto& sheet = g.open(CleanupSheetMode::cleanup(std::nullopt));
+            sheet.confirm();
+            ASSERT_TRUE(waitFor([&] { return sheet.phase() == Phase::finished; }));
+            (void)store;
+            gallery.save(sheet, QStringLiteral("cleanup-finished-problems"), language);
+            sheet.finishedStep()->setShowSucceeded(true);
+            gallery.save(sheet, QStringLiteral("cleanup-finished-expanded"), language);
+        }
+        {
+            GallerySheet g(language);
+            g.cleaner.gateOpen->store(false);
+            CleanerStore& store = g.makeStore();
+            g.select(sampleSelection());
+            auto& sheet = g.open(CleanupSheetMode::cleanup(std::nullopt));
+            sheet.confirm();
+            ASSERT_TRUE(waitFor([&] { return store.cleanupProgress().currentItemName.has_value(); }));
+            store.cleanupTask()->cancel();
+            g.cleaner.gateOpen->store(true);
+            ASSERT_TRUE(waitFor([&] { return sheet.phase() == Phase::finished; }));
+            gallery.save(sheet, QStringLiteral("cleanup-finished-stopped"), language);
+        }
+    }
+}

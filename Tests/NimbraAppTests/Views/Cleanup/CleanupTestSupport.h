@@ -1,0 +1,135 @@
+#pragma once
+
+#include "NimbraAppTests/ViewModels/StoreTestSupport.h"
+
+#include "NimbraApp/ViewModels/AppLocalization.h"
+#include "NimbraApp/Views/CleanupSheetMode.h"
+#include "NimbraCore/Models/CleanupExecutionReport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QThread>
+#include <QWidget>
+
+#include <atomic>
+#include <map>
+#include <memory>
+
+namespace CleanupTest {
+
+inline CleanupCandidate candidate(CleanupCategoryKind kind, const QString& name, std::int64_t bytes,
+                                  DeletionMethod method = DeletionMethod::trash, SafetyLevel safety = SafetyLevel::safe)
+{
+    CleanupCandidate c = makeCandidate(kind, bytes, safety, false, name);
+    c.deletionMethod = method;
+    return c;
+}
+
+inline CleanupItemOutcome outcome(const QString& name, OutcomeStatus status, std::int64_t bytes = 0,
+                                  std::optional<QString> message = std::nullopt)
+{
+    return CleanupItemOutcome::make(std::nullopt, name, FileURL::fromPath(QStringLiteral("/data/") + name), bytes, status,
+                                    std::move(message));
+}
+
+inline CleanupExecutionReport report(std::vector<CleanupItemOutcome> outcomes, QStringList logs = {},
+                                     std::int64_t before = 50'000'000'000, std::int64_t after = 50'000'000'000)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return CleanupExecutionReport{now, now, before, after, std::move(outcomes), std::move(logs)};
+}
+
+// How the fake cleaner treats the items it is handed, by display name; items it does not know
+// succeed with their full size. A shut gate holds every item on its worker until it is opened.
+struct FakeCleaner {
+    struct Result {
+        OutcomeStatus status;
+        std::optional<QString> message;
+    };
+    std::map<QString, Result> results;
+    std::shared_ptr<std::atomic<bool>> gateOpen = std::make_shared<std::atomic<bool>>(true);
+    std::shared_ptr<std::atomic<int>> handled = std::make_shared<std::atomic<int>>(0);
+
+    [[nodiscard]] std::function<CleanerServices::Outcomes(const CleanupCandidate&, const CleanupOptions&)> service() const
+    {
+        return [results = results, gate = gateOpen, handled = handled](const CleanupCandidate& item, const CleanupOptions&) {
+            for (int i = 0; i < 4000 && !gate->load(); ++i)
+                QThread::msleep(5);
+            ++*handled;
+            const auto known = results.find(item.displayName);
+            const Result result = known != results.end() ? known->second : Result{OutcomeStatus::succeeded, std::nullopt};
+            return CleanerServices::Outcomes{CleanupItemOutcome::make(item.id, item.displayName, item.url,
+                                                                      item.allocatedBytes, result.status, result.message)};
+        };
+    }
+};
+
+// A store over fake services and an interface language of its own, for one test.
+struct SheetFixture {
+    FixtureHome home;
+    PreferencesFile preferences;
+    PreferencesFile languagePreferences;
+    std::shared_ptr<ServiceCalls> calls = std::make_shared<ServiceCalls>();
+    FakeCleaner cleaner;
+    std::unique_ptr<CleanerStore> store;
+    std::unique_ptr<AppLocalization> l10n;
+
+    explicit SheetFixture(AppLanguage language = AppLanguage::english)
+    {
+        l10n = std::make_unique<AppLocalization>(languagePreferences.open(), language);
+    }
+
+    // Builds the store; set cleaner results first.
+    CleanerStore& makeStore(std::optional<VolumeSpaceSnapshot> volume = VolumeSpaceSnapshot{500'000'000'000, 80'000'000'000, 0})
+    {
+        CleanerServices services = countingServices(home.url(), calls, {}, volume);
+        services.cleanItem = cleaner.service();
+        store = std::make_unique<CleanerStore>(std::move(services), HostActions::inert(), preferences.open());
+        return *store;
+    }
+
+    // Puts the candidates in the store as scan results and selects them all.
+    void select(const std::vector<CleanupCandidate>& candidates)
+    {
+        std::vector<CleanupCategorySummary> summaries;
+        for (const CleanupCategoryKind kind : CleanupCategoryKinds::allCases) {
+            std::vector<CleanupCandidate> ofKind;
+            for (const auto& c : candidates) {
+                if (c.category == kind)
+                    ofKind.push_back(c);
+            }
+            if (!ofKind.empty())
+                summaries.push_back(makeSummary(kind, ofKind));
+        }
+        store->setCategories(summaries);
+        QSet<QUuid> ids;
+        for (const auto& c : candidates)
+            ids.insert(c.id);
+        store->setSelectedCandidateIDs(ids);
+        finishTurn();
+    }
+};
+
+// Runs the event loop until the condition holds; false after the limit (a broken test, never a
+// speed check).
+inline bool waitFor(const std::function<bool()>& condition, int limitMilliseconds = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > limitMilliseconds)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+inline void pressKey(QWidget* target, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+}
+
+} // namespace CleanupTest

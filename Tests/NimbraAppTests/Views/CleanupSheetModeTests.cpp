@@ -1,0 +1,35 @@
+#include "NimbraApp/Views/CleanupSheetMode.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+InstalledAppRecord app(const QString& key)
+{
+    return InstalledAppRecord{key, QStringLiteral("App"), FileURL::fromPath(key), 1};
+}
+
+} // namespace
+
+TEST(CleanupSheetMode, IdsTellRequestsApart)
+{
+    const QUuid first = QUuid::createUuid();
+    const AppLeftoverItem item{first, {}, QStringLiteral("x"), QStringLiteral("Caches"), 1, false, false};
+    const CLIToolRecord tool{CLIToolRecord::makeID(CLIToolManager::brew, QStringLiteral("/opt/homebrew"), QStringLiteral("wget")),
+                             CLIToolManager::brew, QStringLiteral("wget"), {}, {}};
+
+    EXPECT_EQ(CleanupSheetMode::cleanup(CleanupCategoryKind::appLogs).id(), "cleanup-appLogs");
+    EXPECT_EQ(CleanupSheetMode::cleanup(std::nullopt).id(), "cleanup-all");
+    EXPECT_EQ(CleanupSheetMode::uninstall(app("/applications/a.app")).id(), "uninstall-/applications/a.app");
+    EXPECT_EQ(CleanupSheetMode::uninstall(app("/applications/a.app")).id(),
+              CleanupSheetMode::uninstall(app("/applications/a.app")).id());
+    EXPECT_EQ(CleanupSheetMode::batchUninstall({app("/a.app"), app("/b.app")}).id(), "batch-/a.app|/b.app");
+    EXPECT_EQ(CleanupSheetMode::batchUninstall({}).id(), "batch-");
+    EXPECT_EQ(CleanupSheetMode::orphanedLeftovers({}).id(), "orphaned-0-0");
+    EXPECT_EQ(CleanupSheetMode::orphanedLeftovers({item, item}).id(),
+              "orphaned-2-" + first.toString(QUuid::WithoutBraces));
+    // The leftovers take no part in a package request's identity.
+    EXPECT_EQ(CleanupSheetMode::cliToolUninstall(tool, {item}).id(), "cli-tool-brew|/opt/homebrew|wget");
+    EXPECT_EQ(CLIToolRecord::makeID(CLIToolManager::brew, QStringLiteral("/opt/homebrew"), QStringLiteral("wget")),
+              "brew|/opt/homebrew|wget");
+}

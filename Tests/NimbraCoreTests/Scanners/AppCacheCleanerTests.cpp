@@ -1,0 +1,312 @@
+#include "NimbraCore/Scanners/AppCacheCleaner.h"
+
+#include "NimbraCoreTests/Infrastructure/SafetyTestSupport.h"
+#include "NimbraCoreTests/Scanners/CleanerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace CleanerTests;
+
+namespace {
+
+class AppCacheCleanerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (fixtureIsInSystemFolder(fixture))
+            GTEST_SKIP() << "the test program lies in a system folder";
+    }
+
+    AppCacheCleaner cleaner(bool merges = true)
+    {
+        return AppCacheCleaner(home, fakeTrash, merges, processes.enumerator());
+    }
+
+    FileURL cache(const QString& relative, std::int64_t size = 4096)
+    {
+        return fixture.file("home/Library/Caches/" + relative, size);
+    }
+
+    FileURL trashed(const QString& name, std::int64_t size = 4096)
+    {
+        fixture.fileWithContents("home/.local/share/Trash/info/" + name + ".trashinfo", "[Trash Info]\n");
+        return fixture.file("home/.local/share/Trash/files/" + name, size);
+    }
+
+    ScopedEnvironment xdg{"XDG_DATA_HOME", std::nullopt};
+    FixtureHome fixture{FixtureHome::Placement::besideExecutable};
+    FileURL home = fixture.folder("home");
+    FakeProcesses processes;
+    std::vector<FileURL> trashedURLs;
+    TrashFunction fakeTrash = [this](const FileURL& url) { trashedURLs.push_back(url); };
+};
+
+} // namespace
+
+TEST(AppCacheCleanerNames, ExclusionIgnoresCaseAndInvisibleCharacters)
+{
+    const struct {
+        const char16_t* name;
+        bool excluded;
+    } rows[] = {
+        {u"com.apple.Safari", true},
+        {u"COM.APPLE.bird", true},
+        {u"com.\u200Bapple.x", true},
+        {u"Goo\u00ADgle", true},
+        {u"HomeBrew", true},
+        {u"ms-playwright", true},
+        {u"org.swift.swiftpm", true},
+        {u"PIP", true},
+        {u"pypoetry", true},
+        {u"GeoServices", true},
+        {u"com.applesauce", false},
+        {u"google-chrome", false},
+        {u"pip-tools", false},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(AppCacheCleaner::isExcludedName(QString::fromUtf16(row.name)), row.excluded)
+            << QString::fromUtf16(row.name).toStdString();
+    EXPECT_EQ(AppCacheCleaner::sanitize(QString::fromUtf16(u"a\u200Db\u200Ec\uFEFFd\u00ADe")), "abcde");
+    EXPECT_EQ(AppCacheCleaner::sanitize(QString::fromUtf16(u"caf\u00E9 \U0001F600")), QString::fromUtf16(u"caf\u00E9 \U0001F600"));
+}
+
+TEST(AppCacheCleanerNames, LivenessByIdentifierNameVendorAndExecutable)
+{
+    const FileURL caches = FileURL::fromPath("/home/u/Library/Caches");
+    const struct {
+        const char* folder;
+        RunningAppsSnapshot snapshot;
+        bool live;
+    } rows[] = {
+        {"Com.Example.Editor", appsRunning({app("com.example.editor", "Editor")}), true},
+        {"com.example.editor.helper", appsRunning({app("com.example.Editor", "Editor")}), true},
+        {"com.example.editorx", appsRunning({app("com.example.editor", "Editor")}), false},
+        {"Notes\u200B", appsRunning({app(std::nullopt, "notes")}), true},
+        {"notes", appsRunning({app(std::nullopt, "Notepad")}), false},
+        {"BraveSoftware", appsRunning({app("com.brave.Browser", "Brave Browser")}), true},
+        {"microsoft", appsRunning({app("com.microsoft.VSCode", "Code")}), true},
+        {"Mozilla", appsRunning({app("org.example.viewer", "Viewer")}), false},
+        {"tool", appsRunning({}, {"/home/u/Library/Caches/tool/bin/run"}), true},
+        {"tool", appsRunning({}, {"/home/u/Library/Caches/toolbox/run"}), false},
+    };
+    for (const auto& row : rows) {
+        const QString name = QString::fromUtf8(row.folder);
+        EXPECT_EQ(AppCacheCleaner::isLive(name, caches.appending(name), row.snapshot), row.live) << row.folder;
+    }
+}
+
+TEST_F(AppCacheCleanerTest, ScanOffersMeasuredCachesAndTrashEntriesInSizeOrder)
+{
+    const FileURL big = cache("com.example.big/data", 64 * 1024);
+    cache("b-equal/data");
+    cache("a-equal/data");
+    cache("com.apple.Safari/data");
+    cache("Pip/wheel");
+    fixture.folder("home/Library/Caches/empty");
+    cache("com.example.editor/data");
+    cache("runner/bin/tool");
+    const FileURL old = trashed("old.txt", 16 * 1024);
+    trashed("bin");
+    fixture.folder("home/.local/share/Trash/files/emptyFolder");
+    fixture.fileWithContents("home/.local/share/Trash/info/stray.trashinfo", "[Trash Info]\n");
+    processes.entries = {{42, home.appending("Library/Caches/runner/bin/tool").path()}};
+
+    const auto result = cleaner().scan(appsRunning({app("com.example.Editor", "Editor")}));
+
+    EXPECT_EQ(namesOf(result.appCaches), (QStringList{"com.example.big", "a-equal", "b-equal"}));
+    EXPECT_TRUE(result.appCaches.warnings.isEmpty());
+    EXPECT_EQ(result.appCaches.kind, CleanupCategoryKind::appCaches);
+    EXPECT_EQ(result.appCaches.title, "App Caches");
+    const CleanupCandidate& first = result.appCaches.candidates.front();
+    EXPECT_EQ(first.url, big.deletingLastComponent());
+    EXPECT_EQ(first.subtitle, home.appending("Library/Caches").path());
+    EXPECT_EQ(first.allocatedBytes, blocksOf(big));
+    EXPECT_EQ(first.safety, SafetyLevel::safe);
+    EXPECT_EQ(first.deletionMethod, DeletionMethod::trash);
+    EXPECT_TRUE(first.isSelectedByDefault);
+    EXPECT_FALSE(first.warningNote);
+    EXPECT_TRUE(first.modifiedAt);
+
+    EXPECT_EQ(namesOf(result.trash), (QStringList{"old.txt", "emptyFolder"})) << "the stray description is no entry";
+    EXPECT_EQ(result.trash.title, "Trash");
+    const CleanupCandidate& entry = named(result.trash, "old.txt");
+    EXPECT_EQ(entry.url, old);
+    EXPECT_EQ(entry.subtitle, home.appending(".local/share/Trash/files").path());
+    EXPECT_EQ(entry.safety, SafetyLevel::caution);
+    EXPECT_EQ(entry.deletionMethod, DeletionMethod::permanent);
+    EXPECT_FALSE(entry.isSelectedByDefault);
+    EXPECT_EQ(entry.warningNote, QStringLiteral("Emptying the Trash deletes this permanently."));
+    EXPECT_EQ(named(result.trash, "emptyFolder").allocatedBytes, 0);
+}
+
+TEST_F(AppCacheCleanerTest, ProgressRunsThroughBothPhasesWithoutReachingTheEnd)
+{
+    cache("one/data", 8192);
+    cache("two/data", 8192);
+    trashed("gone.txt");
+    ProgressLog log;
+    const auto result = cleaner().scan({}, log.handler());
+    const auto updates = log.updates();
+
+    ASSERT_FALSE(updates.empty());
+    EXPECT_TRUE(sameUpdate(updates.front(), {"Scanning ~/Library/Caches", std::nullopt, 0, std::nullopt, 0, 0.05}));
+    const auto trashOpening = std::find_if(updates.begin(), updates.end(), [](const ScanProgressUpdate& u) {
+        return u.phase == "Scanning ~/.local/share/Trash";
+    });
+    ASSERT_NE(trashOpening, updates.end());
+    EXPECT_TRUE(sameUpdate(*trashOpening, {"Scanning ~/.local/share/Trash", std::nullopt, 0, std::nullopt,
+                                           result.appCaches.totalBytes(), 0.65}));
+    EXPECT_NEAR(*updates.back().progress, 0.98, 1e-9);
+    EXPECT_EQ(updates.back().foundBytes, result.appCaches.totalBytes() + result.trash.totalBytes());
+    for (const auto& u : updates)
+        EXPECT_LE(*u.progress, 0.98 + 1e-9);
+
+    ProgressLog trashOnly;
+    const auto trash = cleaner().scanTrash(trashOnly.handler());
+    EXPECT_EQ(namesOf(trash), QStringList{"gone.txt"});
+    EXPECT_TRUE(sameUpdate(trashOnly.updates().front(),
+                           {"Scanning ~/.local/share/Trash", std::nullopt, 0, std::nullopt, 0, 0.05}));
+    EXPECT_NEAR(*trashOnly.updates().back().progress, 0.98, 1e-9);
+}
+
+TEST_F(AppCacheCleanerTest, TheTrashFollowsTheDataHomeVariable)
+{
+    fixture.file("home/data/Trash/files/elsewhere.txt", 10);
+    const ScopedEnvironment dataHome("XDG_DATA_HOME", home.appending("data").native().c_str());
+    ProgressLog log;
+    const auto trash = cleaner().scanTrash(log.handler());
+    EXPECT_EQ(namesOf(trash), QStringList{"elsewhere.txt"});
+    EXPECT_EQ(log.updates().front().phase, "Scanning ~/data/Trash");
+}
+
+TEST_F(AppCacheCleanerTest, AStoppedScanOffersNothing)
+{
+    cache("one/data");
+    trashed("two");
+    std::stop_source stop;
+    stop.request_stop();
+    const auto result = cleaner().scan({}, {}, stop.get_token());
+    EXPECT_TRUE(result.appCaches.candidates.empty());
+    EXPECT_TRUE(result.trash.candidates.empty());
+}
+
+TEST_F(AppCacheCleanerTest, CleaningChecksTheTopLevelCacheAgainWithAFreshSnapshot)
+{
+    const FileURL keep = cache("com.example.editor/sub/file");
+    const FileURL apple = cache("com.apple.Music/data");
+    const FileURL gone = home.appending("Library/Caches/vanished");
+    const FileURL outside = fixture.file("home/Documents/notes.txt");
+    const FileURL plain = cache("plain/data");
+    int provided = 0;
+    const RunningAppsProvider provider = [&] {
+        ++provided;
+        return appsRunning({app("com.example.editor", "Editor")});
+    };
+    const std::vector<CleanupCandidate> items = {
+        itemAt(keep, CleanupCategoryKind::appCaches), itemAt(apple, CleanupCategoryKind::appCaches),
+        itemAt(gone, CleanupCategoryKind::appCaches), itemAt(outside, CleanupCategoryKind::appCaches),
+        itemAt(plain.deletingLastComponent(), CleanupCategoryKind::appCaches, 8192)};
+
+    const auto outcomes = cleaner().cleanCaches(items, true, provider);
+
+    ASSERT_EQ(outcomes.size(), items.size());
+    EXPECT_EQ(provided, 5);
+    const struct {
+        OutcomeStatus status;
+        QString message;
+    } expected[] = {
+        {OutcomeStatus::skipped, "Protected or in use by a running app."},
+        {OutcomeStatus::skipped, "Protected or in use by a running app."},
+        {OutcomeStatus::skipped, "Already removed."},
+        {OutcomeStatus::skipped, SafetyViolationError::outsideAllowedRoots(outside).errorDescription()},
+        {OutcomeStatus::succeeded, {}},
+    };
+    for (size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(outcomes[i].status, expected[i].status) << i;
+        EXPECT_EQ(outcomes[i].message.value_or(QString()), expected[i].message) << i;
+        EXPECT_EQ(outcomes[i].candidateID, items[i].id);
+        EXPECT_EQ(outcomes[i].url, items[i].url);
+    }
+    EXPECT_EQ(outcomes[4].reclaimedBytes, 8192);
+    EXPECT_EQ(outcomes[0].reclaimedBytes, 0);
+    EXPECT_TRUE(exists(keep));
+    EXPECT_TRUE(exists(apple));
+    EXPECT_TRUE(exists(outside));
+    EXPECT_FALSE(exists(plain.deletingLastComponent()));
+    EXPECT_TRUE(trashedURLs.empty());
+}
+
+TEST_F(AppCacheCleanerTest, CleaningToTheTrashAndSkippingProgramsStartedSinceTheScan)
+{
+    const FileURL moved = cache("moved/data").deletingLastComponent();
+    const FileURL running = cache("helper/bin/tool").deletingLastComponent().deletingLastComponent();
+    processes.entries = {{7, running.appending("bin/tool").path()}};
+    const auto outcomes = cleaner().cleanCaches(
+        {itemAt(moved, CleanupCategoryKind::appCaches), itemAt(running, CleanupCategoryKind::appCaches)}, false, {});
+    ASSERT_EQ(outcomes.size(), 2u);
+    EXPECT_EQ(outcomes[0].status, OutcomeStatus::succeeded);
+    EXPECT_EQ(trashedURLs, std::vector<FileURL>{moved});
+    EXPECT_EQ(outcomes[1].message, QStringLiteral("Protected or in use by a running app."));
+    EXPECT_EQ(*processes.reads, 2) << "the process table is read afresh for every item";
+
+    EXPECT_EQ(cleaner(false).cleanCaches({itemAt(running, CleanupCategoryKind::appCaches)}, true, {}).front().status,
+              OutcomeStatus::succeeded)
+        << "without merging only the provider's snapshot counts";
+    EXPECT_EQ(*processes.reads, 2);
+}
+
+TEST_F(AppCacheCleanerTest, CancellingBeforeTheFirstItemCleansNothing)
+{
+    const FileURL item = cache("a/data");
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_TRUE(cleaner().cleanCaches({itemAt(item, CleanupCategoryKind::appCaches)}, true, {}, stop.get_token()).empty());
+    EXPECT_TRUE(cleaner().emptyTrash({itemAt(item, CleanupCategoryKind::trash)}, stop.get_token()).empty());
+    EXPECT_TRUE(exists(item));
+}
+
+TEST_F(AppCacheCleanerTest, EmptyingTheTrashDeletesEntryAndDescriptionTogether)
+{
+    fixture.file("home/.local/share/Trash/files/locked/inner/file", 4096);
+    const FileURL locked = home.appending(".local/share/Trash/files/locked");
+    fixture.fileWithContents("home/.local/share/Trash/info/locked.trashinfo", "[Trash Info]\n");
+    fixture.setMode("home/.local/share/Trash/files/locked/inner", 0500);
+    const FileURL target = fixture.file("outside/keep.txt", 10);
+    const FileURL link = fixture.symlink("home/.local/share/Trash/files/link", target.native());
+    fixture.fileWithContents("home/.local/share/Trash/info/link.trashinfo", "[Trash Info]\n");
+    const FileURL other = trashed("other.txt");
+    const FileURL info = home.appending(".local/share/Trash/info");
+
+    const auto outcomes = cleaner().emptyTrash({itemAt(locked, CleanupCategoryKind::trash, 100),
+                                                itemAt(link, CleanupCategoryKind::trash, 0),
+                                                itemAt(home.appending("Library/Caches/x"), CleanupCategoryKind::trash)});
+
+    ASSERT_EQ(outcomes.size(), 3u);
+    EXPECT_EQ(outcomes[0].status, OutcomeStatus::succeeded);
+    EXPECT_EQ(outcomes[0].reclaimedBytes, 100);
+    EXPECT_EQ(outcomes[1].status, OutcomeStatus::succeeded);
+    EXPECT_EQ(outcomes[2].status, OutcomeStatus::skipped) << "only the Trash's own entries";
+    EXPECT_FALSE(exists(locked));
+    EXPECT_FALSE(exists(info.appending("locked.trashinfo")));
+    EXPECT_FALSE(exists(link));
+    EXPECT_FALSE(exists(info.appending("link.trashinfo")));
+    EXPECT_TRUE(exists(target)) << "a link is removed, never followed";
+    EXPECT_TRUE(exists(other));
+    EXPECT_TRUE(exists(info.appending("other.txt.trashinfo")));
+    EXPECT_TRUE(trashedURLs.empty()) << "Trash entries are always deleted permanently";
+
+    const auto again = cleaner().emptyTrash({itemAt(locked, CleanupCategoryKind::trash)});
+    EXPECT_EQ(again.front().message, QStringLiteral("Already removed."));
+}
+
+TEST_F(AppCacheCleanerTest, ARunningProgramInsideTheTrashKeepsItsEntry)
+{
+    const FileURL program = fixture.file("home/.local/share/Trash/files/game/bin/game", 10);
+    processes.entries = {{9, program.path()}};
+    const FileURL entry = program.deletingLastComponent().deletingLastComponent();
+    const auto outcome = cleaner().emptyTrash({itemAt(entry, CleanupCategoryKind::trash)}).front();
+    EXPECT_EQ(outcome.status, OutcomeStatus::skipped);
+    EXPECT_TRUE(exists(program));
+}

@@ -1,0 +1,329 @@
+#include "NimbraCoreTests/Scanners/PersonalCleanerTestSupport.h"
+
+#include "NimbraCore/Scanners/DuplicateFileCleaner.h"
+#include "NimbraCore/Scanners/DuplicateFileHasher.h"
+
+#include <QCryptographicHash>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+const QString changedMessage = QStringLiteral("Original copy changed or missing; skipped to prevent data loss.");
+constexpr std::time_t year = 365 * 86400;
+constexpr std::time_t base = 1'600'000'000;
+
+// `size` bytes of a repeating pattern, with byte `at` changed to `mark` when given.
+std::string content(size_t size, std::optional<size_t> at = std::nullopt, char mark = '#')
+{
+    std::string text(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        text[i] = char('a' + (i * 7) % 26);
+    if (at)
+        text[*at] = mark;
+    return text;
+}
+
+QString sha256Of(const QByteArray& data)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
+}
+
+class DuplicateFileCleanerTest : public CleanerTest {
+protected:
+    DuplicateFileCleaner cleaner(std::int64_t minimumBytes = 1)
+    {
+        return DuplicateFileCleaner(home, minimumBytes, std::nullopt, fakeTrash);
+    }
+
+    FileURL copy(const QString& homeRelative, const std::string& bytes, std::time_t modified)
+    {
+        const FileURL url = fixture.fileWithContents(rel(homeRelative), bytes);
+        fixture.setModified(rel(homeRelative), modified);
+        return url;
+    }
+
+    void overwrite(const FileURL& url, const std::string& bytes)
+    {
+        const int fd = ::open(url.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+        ::close(fd);
+    }
+
+    // Scans a kept copy and one duplicate; returns the duplicate's candidate.
+    CleanupCandidate scanPair(DuplicateFileCleaner& subject)
+    {
+        kept = copy("Documents/kept.bin", content(20000), base);
+        duplicate = copy("Desktop/copy.bin", content(20000), base + year);
+        const CleanupCategorySummary summary = subject.scan();
+        EXPECT_EQ(summary.candidates.size(), 1u);
+        return summary.candidates.empty() ? CleanupCandidate{} : summary.candidates.front();
+    }
+
+    void expectSkippedAndBothKept(DuplicateFileCleaner& subject, const CleanupCandidate& item, bool permanently = true)
+    {
+        const auto outcomes = subject.clean({item}, permanently);
+        ASSERT_EQ(outcomes.size(), 1u);
+        EXPECT_EQ(outcomes[0].status, OutcomeStatus::skipped);
+        EXPECT_EQ(outcomes[0].message, changedMessage);
+        EXPECT_EQ(outcomes[0].reclaimedBytes, 0);
+        EXPECT_TRUE(exists(duplicate));
+        EXPECT_TRUE(trashed.empty());
+    }
+
+    FileURL kept;
+    FileURL duplicate;
+};
+
+} // namespace
+
+TEST_F(DuplicateFileCleanerTest, TheOldestCopyStaysAndTheOthersAreOffered)
+{
+    copy("Documents/2021.bin", content(30000), base + 2 * year);
+    copy("Documents/2020.bin", content(30000), base + year);
+    copy("Desktop/2019.bin", content(30000), base);
+    copy("Movies/small-a", content(9000), base);
+    copy("Movies/small-b", content(9000), base + year);
+    copy("Movies/unique.bin", content(30000, 15000), base);
+
+    const CleanupCategorySummary summary = cleaner().scan();
+    EXPECT_EQ(summary.kind, CleanupCategoryKind::duplicateFiles);
+    EXPECT_EQ(summary.title, "Duplicate Files");
+    EXPECT_TRUE(summary.warnings.isEmpty());
+    EXPECT_EQ(names(summary), (QStringList{"2020.bin", "2021.bin", "small-b"})) << "largest first, then by path";
+    for (const CleanupCandidate& c : summary.candidates) {
+        EXPECT_EQ(c.category, CleanupCategoryKind::duplicateFiles);
+        EXPECT_EQ(c.safety, SafetyLevel::caution);
+        EXPECT_FALSE(c.isSelectedByDefault);
+        EXPECT_EQ(c.deletionMethod, DeletionMethod::trash);
+        EXPECT_EQ(c.warningNote, QStringLiteral("Identical content (SHA-256 verified). Original copy is kept."));
+        EXPECT_EQ(c.allocatedBytes, allocatedOf(c.url));
+    }
+    EXPECT_EQ(named(summary, "2020.bin")->subtitle, "Duplicate of ~/Desktop/2019.bin");
+    EXPECT_EQ(named(summary, "2021.bin")->subtitle, "Duplicate of ~/Desktop/2019.bin");
+    EXPECT_EQ(named(summary, "small-b")->subtitle, "Duplicate of ~/Movies/small-a");
+}
+
+TEST_F(DuplicateFileCleanerTest, FilesThatShareTheirEndsButNotTheirMiddleAreNoDuplicates)
+{
+    copy("Documents/a.bin", content(50000, 25000, '1'), base);
+    copy("Documents/b.bin", content(50000, 25000, '2'), base);
+    copy("Documents/c.bin", content(500, 250, '1'), base);
+    copy("Documents/d.bin", content(500, 250, '2'), base);
+    EXPECT_TRUE(cleaner().scan().candidates.empty());
+
+    using DuplicateFileHasher::partialHash;
+    EXPECT_EQ(partialHash(at("Documents/a.bin"), 50000), partialHash(at("Documents/b.bin"), 50000));
+    EXPECT_NE(partialHash(at("Documents/c.bin"), 500), partialHash(at("Documents/d.bin"), 500))
+        << "short files are hashed whole";
+}
+
+TEST_F(DuplicateFileCleanerTest, SmallFilesAndHardLinksAreNeverPaired)
+{
+    copy("Documents/tiny-a", content(999), base);
+    copy("Documents/tiny-b", content(999), base + 1);
+    copy("Documents/original.bin", content(5000), base);
+    fixture.hardLink(rel("Desktop/linked.bin"), rel("Documents/original.bin"));
+    EXPECT_TRUE(cleaner(1000).scan().candidates.empty());
+}
+
+TEST_F(DuplicateFileCleanerTest, KeptCopyOrderPrefersOlderThenShorterThenFirstInTextOrder)
+{
+    const auto file = [](const char* path, std::optional<std::time_t> modified) {
+        ScannedPersonalFile f;
+        f.url = FileURL::fromPath(QString::fromUtf8(path));
+        if (modified)
+            f.modifiedAt = QDateTime::fromSecsSinceEpoch(*modified);
+        return f;
+    };
+    struct Row {
+        ScannedPersonalFile first;
+        ScannedPersonalFile second;
+        bool firstComesFirst;
+    };
+    const std::vector<Row> rows = {
+        {file("/h/zzzzzzzz/new", base + 1), file("/h/a/old", base + 2), true},
+        {file("/h/long-name", base), file("/h/short", base), false},
+        {file("/h/B", base), file("/h/a", base), true},
+        {file("/h/\xc3\xa9", base), file("/h/f", base), false}, // one character either way; é sorts after f
+        {file("/h/no-time", std::nullopt), file("/h/timed-and-long", base), false},
+        {file("/h/a", std::nullopt), file("/h/b", std::nullopt), true},
+    };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(DuplicateFileCleaner::compareOriginals(rows[i].first, rows[i].second), rows[i].firstComesFirst) << i;
+        EXPECT_FALSE(DuplicateFileCleaner::compareOriginals(rows[i].first, rows[i].first)) << i;
+    }
+}
+
+TEST_F(DuplicateFileCleanerTest, ACopyIsRemovedOnlyAfterBothFilesHashAgain)
+{
+    DuplicateFileCleaner subject = cleaner();
+    const CleanupCandidate item = scanPair(subject);
+    ASSERT_EQ(item.url, duplicate);
+
+    const auto removed = subject.clean({item}, true);
+    ASSERT_EQ(removed.size(), 1u);
+    EXPECT_EQ(removed[0].status, OutcomeStatus::succeeded);
+    EXPECT_EQ(removed[0].reclaimedBytes, item.allocatedBytes);
+    EXPECT_FALSE(exists(duplicate));
+    EXPECT_TRUE(exists(kept));
+
+    const CleanupCandidate again = scanPair(subject);
+    const auto toTrash = subject.clean({again}, false);
+    EXPECT_EQ(toTrash.at(0).status, OutcomeStatus::succeeded);
+    EXPECT_EQ(trashed, std::vector<FileURL>{duplicate});
+}
+
+TEST_F(DuplicateFileCleanerTest, AnyChangeToEitherFileSkipsTheCopy)
+{
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const std::vector<Change> changes = {
+        {"kept copy edited", [this] { overwrite(kept, content(20000, 10000)); }},
+        {"kept copy deleted", [this] { ::unlink(kept.c_str()); }},
+        {"kept copy replaced by a link to the copy",
+         [this] {
+             ::unlink(kept.c_str());
+             ::symlink(duplicate.c_str(), kept.c_str());
+         }},
+        {"kept copy became a hard link of the copy",
+         [this] {
+             ::unlink(kept.c_str());
+             ::link(duplicate.c_str(), kept.c_str());
+         }},
+        {"copy edited to another length", [this] { overwrite(duplicate, content(20001)); }},
+        {"copy edited in the middle", [this] { overwrite(duplicate, content(20000, 9000)); }},
+        {"copy deleted", [this] { ::unlink(duplicate.c_str()); }},
+        {"copy replaced by a folder",
+         [this] {
+             ::unlink(duplicate.c_str());
+             fixture.file(rel("Desktop/copy.bin/inside"), 20000);
+         }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        std::filesystem::remove_all(home.native());
+        home = fixture.folder("home");
+        DuplicateFileCleaner subject = cleaner();
+        const CleanupCandidate item = scanPair(subject);
+        change.apply();
+        const bool copyPresent = exists(duplicate);
+        const auto outcomes = subject.clean({item}, true);
+        ASSERT_EQ(outcomes.size(), 1u);
+        EXPECT_EQ(outcomes[0].status, OutcomeStatus::skipped);
+        EXPECT_EQ(outcomes[0].message, changedMessage);
+        EXPECT_EQ(exists(duplicate), copyPresent);
+    }
+}
+
+TEST_F(DuplicateFileCleanerTest, TheKeptCopyIsNeverTakenForItsOwnDuplicate)
+{
+    DuplicateFileCleaner subject = cleaner();
+    const CleanupCandidate item = scanPair(subject);
+    fixture.symlink(rel("Desktop/alias"), fixture.native(rel("Documents")));
+    const DuplicateFileCleaner::OriginalAnchor anchor{
+        kept, 20000, DuplicateFileHasher::hexString(*DuplicateFileHasher::fullHash(kept, 20000))};
+    ASSERT_TRUE(DuplicateFileCleaner::verifyDuplicatePair(duplicate, anchor, home));
+    for (const FileURL& sameFile : {kept, at("Documents/./kept.bin"), at("Desktop/alias/kept.bin")}) {
+        EXPECT_FALSE(DuplicateFileCleaner::verifyDuplicatePair(sameFile, anchor, home)) << sameFile.native();
+    }
+
+    CleanupCandidate forged = item;
+    forged.url = at("Desktop/alias/kept.bin");
+    const auto outcomes = subject.clean({forged}, true);
+    EXPECT_EQ(outcomes.at(0).message, changedMessage);
+    EXPECT_TRUE(exists(kept));
+}
+
+TEST_F(DuplicateFileCleanerTest, OnlyCandidatesOfTheLatestScanCanBeRemoved)
+{
+    DuplicateFileCleaner subject = cleaner();
+    const CleanupCandidate stale = scanPair(subject);
+    (void)subject.scan();
+    expectSkippedAndBothKept(subject, stale);
+    expectSkippedAndBothKept(subject, stale, false);
+}
+
+TEST_F(DuplicateFileCleanerTest, PolicyRefusalsHideCopiesAndBlockRemovalAgainstARefusedKeptCopy)
+{
+    copy("Documents/Export.icloud/kept.bin", content(20000), base);
+    copy("Documents/copy.bin", content(20000), base + year);
+    copy("Documents/Other.icloud/late.bin", content(20000), base + 2 * year);
+
+    DuplicateFileCleaner subject = cleaner();
+    const CleanupCategorySummary summary = subject.scan();
+    EXPECT_EQ(names(summary), QStringList{"copy.bin"});
+    EXPECT_EQ(named(summary, "copy.bin")->subtitle, "Duplicate of ~/Documents/Export.icloud/kept.bin");
+    EXPECT_EQ(summary.warnings,
+              QStringList{skippedWarning(at("Documents/Other.icloud/late.bin"), "package-or-cloud-path")});
+
+    duplicate = at("Documents/copy.bin");
+    expectSkippedAndBothKept(subject, summary.candidates.front());
+}
+
+TEST_F(DuplicateFileCleanerTest, StoppingLeavesNoAnchorsAndNoFurtherOutcomes)
+{
+    DuplicateFileCleaner subject = cleaner();
+    const CleanupCandidate item = scanPair(subject);
+
+    std::stop_source stop;
+    const CleanupCategorySummary stopped = subject.scan([&](const ScanProgressUpdate&) { stop.request_stop(); },
+                                                        stop.get_token());
+    EXPECT_TRUE(stopped.candidates.empty());
+    const auto outcomes = subject.clean({item}, true);
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].message, changedMessage) << "the stopped scan dropped the earlier anchors";
+
+    const CleanupCandidate fresh = subject.scan().candidates.at(0);
+    EXPECT_TRUE(subject.clean({fresh}, true, stop.get_token()).empty());
+    EXPECT_TRUE(exists(duplicate));
+}
+
+TEST_F(DuplicateFileCleanerTest, ComparisonProgressCountsFilesOfSharedLengths)
+{
+    copy("Documents/a", content(5000), base);
+    copy("Documents/b", content(5000), base);
+    copy("Documents/lonely", content(7000), base);
+    std::vector<ScanProgressUpdate> comparing;
+    (void)cleaner().scan([&](const ScanProgressUpdate& u) {
+        if (u.phase == QLatin1String("Comparing duplicate candidates"))
+            comparing.push_back(u);
+    });
+    ASSERT_FALSE(comparing.empty());
+    for (size_t i = 1; i < comparing.size(); ++i)
+        EXPECT_GT(comparing[i].completedItems, comparing[i - 1].completedItems);
+    EXPECT_EQ(comparing.back().completedItems, 2);
+    EXPECT_EQ(comparing.back().totalItems, 2);
+    EXPECT_TRUE(comparing.back().currentPath->startsWith("~/Documents/"));
+}
+
+TEST_F(DuplicateFileCleanerTest, HashesFollowTheirDefinitions)
+{
+    using namespace DuplicateFileHasher;
+    const std::string big = content(20000, 10000);
+    const FileURL bigFile = fixture.fileWithContents("big", big);
+    const FileURL empty = fixture.fileWithContents("empty", "");
+    const FileURL small = fixture.fileWithContents("small", content(8192));
+
+    QByteArray edges = QByteArray::fromStdString(big.substr(0, 4096) + big.substr(20000 - 4096));
+    const char length[8] = {char(20000 & 0xff), char(20000 >> 8), 0, 0, 0, 0, 0, 0};
+    edges.append(length, 8);
+    EXPECT_EQ(hexString(*partialHash(bigFile, 20000)), sha256Of(edges));
+    EXPECT_EQ(hexString(*fullHash(bigFile, 20000)), sha256Of(QByteArray::fromStdString(big)));
+    EXPECT_EQ(hexString(*partialHash(small, 8192)), sha256Of(QByteArray::fromStdString(content(8192))));
+    EXPECT_EQ(hexString(*partialHash(empty, 0)), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+
+    fixture.symlink("link", bigFile.native());
+    fixture.folder("folder");
+    EXPECT_FALSE(openVerifiedFile(fixture.url("link"), 20000));
+    EXPECT_FALSE(openVerifiedFile(fixture.url("folder"), 4096));
+    EXPECT_FALSE(openVerifiedFile(bigFile, 19999));
+    EXPECT_FALSE(openVerifiedFile(bigFile, -1));
+    EXPECT_FALSE(fullHash(bigFile, 19999));
+    EXPECT_FALSE(fullHash(bigFile, 20000, [] { return true; }));
+}

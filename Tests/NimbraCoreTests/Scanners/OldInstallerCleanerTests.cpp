@@ -1,0 +1,244 @@
+#include "NimbraCoreTests/Scanners/PersonalCleanerTestSupport.h"
+
+#include "NimbraCore/Scanners/OldInstallerCleaner.h"
+#include "TestSupport/UnprivilegedScope.h"
+
+#include <atomic>
+
+namespace {
+
+constexpr std::time_t nowSeconds = 1'800'000'000;
+constexpr std::time_t week = 604'800;
+
+const QString mountedNote = QStringLiteral("Disk image is currently mounted; eject it before removing.");
+const QString unverifiedNote = QStringLiteral("Could not verify whether disk image is mounted; eject before removing.");
+const QString recentNote = QStringLiteral("Downloaded within the last 7 days.");
+const QString probeWarning =
+    QStringLiteral("Could not inspect mounted disk images via hdiutil; .dmg files require manual confirmation.");
+
+class OldInstallerCleanerTest : public CleanerTest {
+protected:
+    // A cleaner at a fixed time whose probe answers `mounted` (none: the probe fails) and counts calls.
+    OldInstallerCleaner cleaner()
+    {
+        return OldInstallerCleaner(home, fakeTrash, [] { return QDateTime::fromSecsSinceEpoch(nowSeconds); },
+                                   [this] {
+                                       ++probeCalls;
+                                       return mounted;
+                                   });
+    }
+
+    FileURL installer(const QString& downloadsRelative, std::int64_t size, std::time_t age)
+    {
+        const QString relative = rel(QStringLiteral("Downloads/") + downloadsRelative);
+        const FileURL url = fixture.file(relative, size);
+        fixture.setModified(relative, nowSeconds - age);
+        return url;
+    }
+
+    std::optional<QSet<QString>> mounted = QSet<QString>();
+    std::atomic<int> probeCalls{0};
+};
+
+} // namespace
+
+TEST_F(OldInstallerCleanerTest, OffersInstallersByAgeAndHoldsMountedImages)
+{
+    installer("Setup.DMG", 9000, week);
+    installer("fresh.dmg", 5000, week - 1);
+    installer("mounted.dmg", 7000, 30 * week);
+    installer("tool.mpkg", 5000, 2 * week);
+    fixture.file(rel("Downloads/Tool.pkg/Contents/payload"), 20000);
+    fixture.setModified(rel("Downloads/Tool.pkg"), nowSeconds - 3 * week);
+    mounted = OldInstallerCleaner::mountedImageKeys({at("Downloads/mounted.dmg")});
+
+    const CleanupCategorySummary summary = cleaner().scan();
+    EXPECT_EQ(summary.kind, CleanupCategoryKind::oldInstallers);
+    EXPECT_EQ(summary.title, "Old Installers");
+    EXPECT_TRUE(summary.warnings.isEmpty());
+    EXPECT_EQ(names(summary), (QStringList{"Tool.pkg", "Setup.DMG", "fresh.dmg", "mounted.dmg", "tool.mpkg"}))
+        << "largest first; equal sizes in walk order";
+
+    struct Expected {
+        const char* name;
+        SafetyLevel safety;
+        bool selected;
+        std::optional<QString> note;
+    };
+    for (const Expected& row : std::initializer_list<Expected>{
+             {"Setup.DMG", SafetyLevel::safe, true, std::nullopt},
+             {"fresh.dmg", SafetyLevel::caution, false, recentNote},
+             {"mounted.dmg", SafetyLevel::caution, false, mountedNote},
+             {"tool.mpkg", SafetyLevel::safe, true, std::nullopt},
+             {"Tool.pkg", SafetyLevel::safe, true, std::nullopt},
+         }) {
+        const CleanupCandidate* c = named(summary, QString::fromLatin1(row.name));
+        ASSERT_TRUE(c) << row.name;
+        EXPECT_EQ(c->safety, row.safety) << row.name;
+        EXPECT_EQ(c->isSelectedByDefault, row.selected) << row.name;
+        EXPECT_EQ(c->warningNote, row.note) << row.name;
+        EXPECT_EQ(c->category, CleanupCategoryKind::oldInstallers);
+        EXPECT_EQ(c->deletionMethod, DeletionMethod::trash);
+        EXPECT_EQ(c->subtitle, at("Downloads").path()) << "the full folder path, not shortened";
+        EXPECT_EQ(c->allocatedBytes, row.name == std::string("Tool.pkg") ? allocatedOf(at("Downloads/Tool.pkg/Contents/payload"))
+                                                                        : allocatedOf(c->url));
+    }
+    EXPECT_EQ(probeCalls.load(), 1);
+}
+
+TEST_F(OldInstallerCleanerTest, TheWalkStaysInDownloadsAndSkipsWhatIsNoInstaller)
+{
+    installer("a/b/c/deep.dmg", 4096, 2 * week);
+    installer("a/b/c/d/deeper.dmg", 4096, 2 * week);
+    installer(".hidden.dmg", 4096, 2 * week);
+    installer(".folder/inside.dmg", 4096, 2 * week);
+    installer("Tool.app/Contents/bundled.dmg", 4096, 2 * week);
+    installer("notes.txt", 4096, 2 * week);
+    installer("stuff.icloud/refused.pkg", 4096, 2 * week);
+    fixture.file(rel("Downloads/empty.pkg"), 0);
+    fixture.file(rel("elsewhere.dmg"), 4096);
+    fixture.symlink(rel("Downloads/link.dmg"), fixture.native(rel("elsewhere.dmg")));
+    fixture.folder(rel("Documents"));
+    fixture.symlink(rel("Downloads/linked-folder"), fixture.native(rel("Documents")));
+
+    const CleanupCategorySummary summary = cleaner().scan();
+    EXPECT_EQ(names(summary), QStringList{"deep.dmg"});
+    EXPECT_EQ(summary.warnings, QStringList{skippedWarning(at("Downloads/stuff.icloud/refused.pkg"), "package-or-cloud-path")});
+}
+
+TEST_F(OldInstallerCleanerTest, AFailedProbeHoldsEveryImageAndWarnsOnce)
+{
+    installer("one.dmg", 4096, 2 * week);
+    installer("two.dmg", 4096, 2 * week);
+    installer("old.pkg", 4096, 2 * week);
+    mounted = std::nullopt;
+
+    const CleanupCategorySummary summary = cleaner().scan();
+    EXPECT_EQ(summary.warnings, QStringList{probeWarning});
+    EXPECT_EQ(named(summary, "one.dmg")->warningNote, unverifiedNote);
+    EXPECT_EQ(named(summary, "two.dmg")->safety, SafetyLevel::caution);
+    EXPECT_EQ(named(summary, "old.pkg")->safety, SafetyLevel::safe) << "packages are judged by age alone";
+
+    const auto outcomes = cleaner().clean({*named(summary, "one.dmg")}, true);
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].status, OutcomeStatus::skipped);
+    EXPECT_EQ(outcomes[0].message, unverifiedNote);
+    EXPECT_TRUE(exists(at("Downloads/one.dmg")));
+}
+
+TEST_F(OldInstallerCleanerTest, TheProbeRunsOnlyWhenADiskImageIsInvolved)
+{
+    installer("old.pkg", 4096, 2 * week);
+    mounted = std::nullopt;
+    OldInstallerCleaner subject = cleaner();
+    const CleanupCategorySummary summary = subject.scan();
+    EXPECT_TRUE(summary.warnings.isEmpty());
+    EXPECT_EQ(subject.clean(summary.candidates, false).at(0).status, OutcomeStatus::succeeded);
+    EXPECT_EQ(probeCalls.load(), 0);
+    EXPECT_EQ(trashed, std::vector<FileURL>{at("Downloads/old.pkg")});
+}
+
+TEST_F(OldInstallerCleanerTest, AMountedImageIsRemovedOnlyAfterItWasEjected)
+{
+    const FileURL image = installer("disk.dmg", 4096, 2 * week);
+    mounted = OldInstallerCleaner::mountedImageKeys({image});
+    OldInstallerCleaner subject = cleaner();
+    const std::vector<CleanupCandidate> items = subject.scan().candidates;
+    ASSERT_EQ(items.size(), 1u);
+
+    const auto held = subject.clean(items, true);
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0].status, OutcomeStatus::skipped);
+    EXPECT_EQ(held[0].message, mountedNote);
+    EXPECT_EQ(held[0].reclaimedBytes, 0);
+    EXPECT_EQ(held[0].candidateID, items[0].id);
+    EXPECT_TRUE(exists(image));
+
+    mounted = QSet<QString>();
+    const auto removed = subject.clean(items, true);
+    ASSERT_EQ(removed.size(), 1u);
+    EXPECT_EQ(removed[0].status, OutcomeStatus::succeeded);
+    EXPECT_EQ(removed[0].reclaimedBytes, items[0].allocatedBytes);
+    EXPECT_FALSE(exists(image));
+    EXPECT_TRUE(trashed.empty()) << "permanent removal never uses the Trash";
+    EXPECT_EQ(probeCalls.load(), 3) << "scan and every clean probe afresh";
+}
+
+TEST_F(OldInstallerCleanerTest, MountedPathsMatchThroughDataVolumeCaseAndLinks)
+{
+    const FileURL candidate = FileURL::fromPath("/Users/u/Downloads/a.dmg");
+    EXPECT_TRUE(OldInstallerCleaner::matchesMounted(
+        candidate, OldInstallerCleaner::mountedImageKeys({FileURL::fromPath("/System/Volumes/Data/Users/u/Downloads/a.dmg")})));
+    EXPECT_TRUE(OldInstallerCleaner::matchesMounted(
+        candidate, OldInstallerCleaner::mountedImageKeys({FileURL::fromPath("/Users/u/Downloads/A.DMG")})));
+    EXPECT_FALSE(OldInstallerCleaner::matchesMounted(
+        candidate, OldInstallerCleaner::mountedImageKeys({FileURL::fromPath("/Users/u/Downloads/b.dmg")})));
+
+    const FileURL real = installer("real.dmg", 10, 0);
+    fixture.symlink("via", fixture.native(rel("Downloads")));
+    EXPECT_TRUE(OldInstallerCleaner::matchesMounted(
+        real, OldInstallerCleaner::mountedImageKeys({fixture.url("via/real.dmg")})))
+        << "an image attached through a linked folder holds the real path";
+    EXPECT_FALSE(OldInstallerCleaner::matchesMounted(real, {}));
+}
+
+TEST_F(OldInstallerCleanerTest, CancellationLeavesNothing)
+{
+    for (int i = 0; i < 20; ++i)
+        installer(QStringLiteral("f%1/x.dmg").arg(i), 4096, 2 * week);
+    std::stop_source stop;
+    OldInstallerCleaner subject = cleaner();
+    const CleanupCategorySummary summary = subject.scan(
+        [&](const ScanProgressUpdate& update) {
+            if (update.completedItems >= 2)
+                stop.request_stop();
+        },
+        stop.get_token());
+    EXPECT_EQ(summary.title, "Old Installers");
+    EXPECT_TRUE(summary.candidates.empty());
+    EXPECT_TRUE(summary.warnings.isEmpty());
+
+    const std::vector<CleanupCandidate> items = subject.scan().candidates;
+    ASSERT_EQ(items.size(), 20u);
+    EXPECT_TRUE(subject.clean(items, true, stop.get_token()).empty());
+    EXPECT_TRUE(exists(items[0].url));
+}
+
+TEST_F(OldInstallerCleanerTest, ProgressOpensDirectlyThenReportsFoldersAndMeasuring)
+{
+    installer("only.pkg", 4096, 2 * week);
+    std::vector<ScanProgressUpdate> updates;
+    (void)cleaner().scan([&](const ScanProgressUpdate& u) { updates.push_back(u); });
+    ASSERT_EQ(updates.size(), 3u);
+    EXPECT_EQ(updates[0], (ScanProgressUpdate{"Scanning ~/Downloads", std::nullopt, 0, std::nullopt, 0, 0.05}));
+    EXPECT_EQ(updates[1].currentPath, QStringLiteral("~/Downloads"));
+    EXPECT_EQ(updates[1].completedItems, 1);
+    EXPECT_DOUBLE_EQ(*updates[1].progress, 1.0 / 50 * 0.3 + 0.05);
+    EXPECT_EQ(updates[2].phase, "Measuring installers");
+    EXPECT_EQ(updates[2].currentPath, QStringLiteral("only.pkg"));
+    EXPECT_EQ(updates[2].completedItems, 1);
+    EXPECT_EQ(updates[2].totalItems, 1);
+    EXPECT_EQ(updates[2].foundBytes, allocatedOf(at("Downloads/only.pkg")));
+    EXPECT_DOUBLE_EQ(*updates[2].progress, 0.98);
+}
+
+TEST(OldInstallerCleanerWalk, AnUnreadableOrMissingDownloadsFolder)
+{
+    FixtureHome home;
+    home.file("Downloads/x.dmg", 10);
+    home.setMode("Downloads", 0);
+    const auto probe = [] { return std::optional<QSet<QString>>(QSet<QString>()); };
+    OldInstallerCleaner cleaner(home.url(), [](const FileURL&) {}, {}, probe);
+
+    const UnprivilegedScope unprivileged(home);
+    if (!unprivileged.active())
+        GTEST_SKIP() << "cannot drop root privileges here";
+    const CleanupCategorySummary summary = cleaner.scan();
+    EXPECT_TRUE(summary.candidates.empty());
+    EXPECT_EQ(summary.warnings, QStringList{"Cannot read " + home.url("Downloads").path()});
+
+    OldInstallerCleaner elsewhere(home.url("missing"), [](const FileURL&) {}, {}, probe);
+    const CleanupCategorySummary none = elsewhere.scan();
+    EXPECT_TRUE(none.candidates.empty());
+    EXPECT_TRUE(none.warnings.isEmpty());
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "NimbraCoreTests/Infrastructure/SafetyTestSupport.h"
+#include "TestSupport/FixtureHome.h"
+
+#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+#include "NimbraCore/Models/CleanupCategorySummary.h"
+#include "NimbraCore/Models/CleanupItemOutcome.h"
+#include "NimbraCore/Models/ScanFunctionTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <mutex>
+#include <vector>
+
+// A home folder the safety policy accepts (beside the test program, never under /tmp) and a Trash
+// that only records what it was given.
+class CleanerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString key = SafetyBlocklistRules::canonicalPathKey(fixture.url());
+        for (const QString& prefix : SafetyBlocklistRules::systemPrefixes()) {
+            if (SafetyBlocklistRules::isAtOrBelow(key, prefix))
+                GTEST_SKIP() << "the test program lies in a system folder";
+        }
+    }
+
+    [[nodiscard]] QString rel(const QString& homeRelative) const { return QStringLiteral("home/") + homeRelative; }
+    [[nodiscard]] FileURL at(const QString& homeRelative) const { return home.appending(homeRelative); }
+
+    static bool exists(const FileURL& url)
+    {
+        struct stat st {};
+        return ::lstat(url.c_str(), &st) == 0;
+    }
+
+    static std::int64_t allocatedOf(const FileURL& url)
+    {
+        struct stat st {};
+        EXPECT_EQ(::lstat(url.c_str(), &st), 0) << url.native();
+        return std::int64_t(st.st_blocks) * 512;
+    }
+
+    static const CleanupCandidate* named(const CleanupCategorySummary& summary, const QString& name)
+    {
+        for (const auto& candidate : summary.candidates) {
+            if (candidate.displayName == name)
+                return &candidate;
+        }
+        return nullptr;
+    }
+
+    static QStringList names(const CleanupCategorySummary& summary)
+    {
+        QStringList list;
+        for (const auto& candidate : summary.candidates)
+            list << candidate.displayName;
+        return list;
+    }
+
+    static QString skippedWarning(const FileURL& url, const char* rule)
+    {
+        return QStringLiteral("Skipped %1: %2")
+            .arg(url.path(), SafetyViolationError::blocklistedSegment(url, QString::fromLatin1(rule)).errorDescription());
+    }
+
+    ScopedEnvironment xdg{"XDG_DATA_HOME", std::nullopt};
+    FixtureHome fixture{FixtureHome::Placement::besideExecutable};
+    FileURL home = fixture.folder("home");
+    std::mutex trashMutex;
+    std::vector<FileURL> trashed;
+    TrashFunction fakeTrash = [this](const FileURL& url) {
+        const std::lock_guard lock(trashMutex);
+        trashed.push_back(url);
+    };
+};

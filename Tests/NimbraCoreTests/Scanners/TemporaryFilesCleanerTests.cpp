@@ -1,0 +1,233 @@
+#include "NimbraCore/Scanners/TemporaryFilesCleaner.h"
+
+#include "NimbraCore/Models/SafetyViolationError.h"
+#include "NimbraCoreTests/Scanners/CleanerTestSupport.h"
+#include "TestSupport/UnprivilegedScope.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace CleanerTests;
+
+namespace {
+
+constexpr std::int64_t minimum = 8192;
+constexpr uid_t someoneElse = 65534;
+
+class TemporaryFilesCleanerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (fixtureIsInSystemFolder(fixture))
+            GTEST_SKIP() << "the test program lies in a system folder";
+    }
+
+    TemporaryFilesCleaner cleaner(std::optional<FileURL> scanned, std::uint32_t owner = ::geteuid())
+    {
+        return TemporaryFilesCleaner(home, std::move(scanned), system, owner, minimum, fakeTrash, true,
+                                     processes.enumerator());
+    }
+    TemporaryFilesCleaner cleaner() { return cleaner(root); }
+
+    FileURL temp(const QString& relative, std::int64_t size = 16 * 1024)
+    {
+        return fixture.file("sys/tmp/" + relative, size);
+    }
+
+    // Gives an entry to another user; false when this process may not.
+    bool giveAway(const FileURL& url) { return ::lchown(url.c_str(), someoneElse, someoneElse) == 0; }
+
+    FixtureHome fixture{FixtureHome::Placement::besideExecutable};
+    FileURL home = fixture.folder("home");
+    FileURL system = fixture.folder("sys");
+    FileURL root = fixture.folder("sys/tmp");
+    FakeProcesses processes;
+    std::vector<FileURL> trashedURLs;
+    TrashFunction fakeTrash = [this](const FileURL& url) { trashedURLs.push_back(url); };
+};
+
+} // namespace
+
+TEST_F(TemporaryFilesCleanerTest, OnlyOwnLargePlainItemsWithoutLiveContentsAreOffered)
+{
+    temp("big.bin");
+    temp("build/out.o");
+    temp("exact", minimum);
+    temp("small", minimum - 4096);
+    temp(".hidden");
+    temp("ssh-agent.1/data");
+    temp("server.LOCK");
+    fixture.symlink("sys/tmp/link", temp("target/x").native());
+    fixture.socket("sys/tmp/agent");
+    fixture.fifo("sys/tmp/pipe");
+    temp("sockdeep/a/b/c/x");
+    fixture.socket("sys/tmp/sockdeep/a/b/c/live");
+    temp("sockdeeper/a/b/c/d/x");
+    fixture.socket("sys/tmp/sockdeeper/a/b/c/d/live");
+    temp("locked/x");
+    temp("locked/sub/Build.Lock", 10);
+    temp("pidded/x");
+    temp("pidded/daemon.PID", 10);
+    temp("piped/x");
+    fixture.fifo("sys/tmp/piped/a/b/fifo");
+    const FileURL program = temp("running/bin/tool");
+    processes.entries = {{5, program.path()}};
+    // Entries of another user, at the top and four levels down, where this process may make them.
+    if (giveAway(temp("theirs"))) {
+        temp("mixed/big");
+        EXPECT_TRUE(giveAway(temp("mixed/a/b/c/foreign", 10)));
+    } else {
+        ::unlink(root.appending("theirs").c_str());
+    }
+
+    const auto summary = cleaner().scan({});
+
+    EXPECT_EQ(namesOf(summary), (QStringList{"big.bin", "build", "sockdeeper", "target", "exact"}))
+        << "equal sizes in name order";
+    EXPECT_TRUE(summary.warnings.isEmpty());
+    EXPECT_EQ(summary.kind, CleanupCategoryKind::temporaryFiles);
+    EXPECT_EQ(summary.title, "Temporary Files");
+    const CleanupCandidate& first = summary.candidates.front();
+    EXPECT_EQ(first.url, root.appending("big.bin"));
+    EXPECT_EQ(first.subtitle, root.path());
+    EXPECT_EQ(first.allocatedBytes, blocksOf(root.appending("big.bin")));
+    EXPECT_EQ(first.safety, SafetyLevel::caution);
+    EXPECT_EQ(first.deletionMethod, DeletionMethod::trash);
+    EXPECT_FALSE(first.isSelectedByDefault);
+    EXPECT_EQ(first.warningNote,
+              QStringLiteral("Temporary item created by tools or builds. Make sure no active build is using it."));
+    EXPECT_TRUE(first.modifiedAt);
+
+    processes.entries.clear();
+    EXPECT_TRUE(namesOf(cleaner().scan({})).contains("running")) << "offered once the program quits";
+}
+
+TEST_F(TemporaryFilesCleanerTest, ProgressNamesTheSystemFolder)
+{
+    temp("one");
+    ProgressLog log;
+    (void)cleaner().scan({}, log.handler());
+    const auto updates = log.updates();
+    ASSERT_EQ(updates.size(), 2u);
+    EXPECT_TRUE(sameUpdate(updates[0], {"Scanning /tmp", std::nullopt, 0, std::nullopt, 0, 0.05}));
+    EXPECT_TRUE(sameUpdate(updates[1], {"Scanning /tmp", "one", 1, 1, blocksOf(root.appending("one")), 0.98}));
+}
+
+TEST_F(TemporaryFilesCleanerTest, WithoutAUsableRootNothingIsOfferedOrRemoved)
+{
+    const FileURL item = temp("big.bin");
+    const FileURL linked = fixture.symlink("sys/linked", root.native());
+    for (const auto& scanned : {std::optional<FileURL>(), std::optional<FileURL>(linked),
+                                std::optional<FileURL>(system.appending("missing"))}) {
+        const auto summary = cleaner(scanned).scan({});
+        EXPECT_TRUE(summary.candidates.empty());
+        EXPECT_TRUE(summary.warnings.isEmpty());
+        EXPECT_EQ(summary.title, "Temporary Files");
+    }
+
+    int provided = 0;
+    const auto outcomes = cleaner(std::nullopt).clean(
+        {itemAt(item, CleanupCategoryKind::temporaryFiles), itemAt(item, CleanupCategoryKind::temporaryFiles)}, true,
+        [&] {
+            ++provided;
+            return RunningAppsSnapshot{};
+        });
+    ASSERT_EQ(outcomes.size(), 2u);
+    for (const auto& outcome : outcomes)
+        EXPECT_EQ(outcome.message, QStringLiteral("Temporary folder is unavailable."));
+    EXPECT_EQ(provided, 0);
+    EXPECT_TRUE(exists(item));
+}
+
+TEST_F(TemporaryFilesCleanerTest, EntriesTheSafetyPolicyRefusesBecomeWarnings)
+{
+    const FileURL elsewhere = fixture.folder("other/tmp");
+    const FileURL item = fixture.file("other/tmp/big.bin", 16 * 1024);
+    const auto summary = cleaner(elsewhere).scan({});
+    EXPECT_TRUE(summary.candidates.empty());
+    EXPECT_EQ(summary.warnings,
+              QStringList{"Skipped " + item.path() + ": " + SafetyViolationError::protectedSystemPath(item).errorDescription()});
+}
+
+TEST_F(TemporaryFilesCleanerTest, UnreadableRootOrSubfoldersAreReportedOrProtected)
+{
+    temp("readable/x");
+    temp("hidden-inside/a/b/x");
+    fixture.setMode("sys/tmp/hidden-inside/a/b", 0);
+    const std::uint32_t owner = ::geteuid();
+    {
+        const UnprivilegedScope unprivileged(fixture);
+        if (!unprivileged.active())
+            GTEST_SKIP() << "cannot drop privileges";
+        EXPECT_EQ(namesOf(cleaner(root, owner).scan({})), QStringList{"readable"});
+    }
+    fixture.setMode("sys/tmp", 0);
+    CleanupCategorySummary summary;
+    {
+        const UnprivilegedScope unprivileged(fixture);
+        summary = cleaner(root, owner).scan({});
+    }
+    fixture.setMode("sys/tmp", 0755);
+    EXPECT_TRUE(summary.candidates.empty());
+    EXPECT_EQ(summary.warnings, QStringList{"Cannot read " + root.path() + ": Permission denied"});
+}
+
+TEST_F(TemporaryFilesCleanerTest, CleanRepeatsTheDecisiveTestsBeforeEachRemoval)
+{
+    const FileURL locked = temp("locked/x").deletingLastComponent();
+    temp("locked/deep/new.lock", 10);
+    const FileURL gone = root.appending("vanished");
+    const FileURL running = temp("running/tool").deletingLastComponent();
+    const FileURL blocked = temp("tmux-1000/x").deletingLastComponent();
+    const FileURL removed = temp("removed/x").deletingLastComponent();
+    const FileURL moved = temp("moved.bin");
+    int provided = 0;
+    const RunningAppsProvider provider = [&] {
+        ++provided;
+        return appsRunning({}, {running.appending("tool").path()});
+    };
+    const std::vector<CleanupCandidate> items = {
+        itemAt(locked, CleanupCategoryKind::temporaryFiles), itemAt(gone, CleanupCategoryKind::temporaryFiles),
+        itemAt(running, CleanupCategoryKind::temporaryFiles), itemAt(blocked, CleanupCategoryKind::temporaryFiles),
+        itemAt(removed, CleanupCategoryKind::temporaryFiles, 12345)};
+
+    const auto outcomes = cleaner().clean(items, true, provider);
+
+    ASSERT_EQ(outcomes.size(), items.size());
+    EXPECT_EQ(provided, 5);
+    EXPECT_EQ(outcomes[0].message, QStringLiteral("Contains an active socket, protected entry, or unreadable file."));
+    EXPECT_EQ(outcomes[1].message, QStringLiteral("Already removed."));
+    EXPECT_EQ(outcomes[2].status, OutcomeStatus::skipped);
+    EXPECT_TRUE(outcomes[2].message->contains(running.path())) << outcomes[2].message->toStdString();
+    EXPECT_EQ(outcomes[3].status, OutcomeStatus::skipped);
+    EXPECT_EQ(outcomes[4].status, OutcomeStatus::succeeded);
+    EXPECT_EQ(outcomes[4].reclaimedBytes, 12345);
+    EXPECT_TRUE(exists(locked));
+    EXPECT_TRUE(exists(running));
+    EXPECT_TRUE(exists(blocked));
+    EXPECT_FALSE(exists(removed));
+
+    const auto toTrash = cleaner().clean({itemAt(moved, CleanupCategoryKind::temporaryFiles)}, false, {});
+    EXPECT_EQ(toTrash.front().status, OutcomeStatus::succeeded);
+    EXPECT_EQ(trashedURLs, std::vector<FileURL>{moved});
+
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_TRUE(cleaner().clean({itemAt(moved, CleanupCategoryKind::temporaryFiles)}, true, {}, stop.get_token()).empty());
+}
+
+TEST_F(TemporaryFilesCleanerTest, AnItemOfAnotherUserIsNeverRemoved)
+{
+    const FileURL theirs = temp("theirs/x").deletingLastComponent();
+    const FileURL mixed = temp("mixed/x").deletingLastComponent();
+    if (!giveAway(theirs) || !giveAway(mixed.appending("x")))
+        GTEST_SKIP() << "cannot change owners";
+    const auto outcomes = cleaner().clean(
+        {itemAt(theirs, CleanupCategoryKind::temporaryFiles), itemAt(mixed, CleanupCategoryKind::temporaryFiles)}, true,
+        {});
+    for (const auto& outcome : outcomes)
+        EXPECT_EQ(outcome.message, QStringLiteral("Contains an active socket, protected entry, or unreadable file."));
+    EXPECT_TRUE(exists(theirs.appending("x")));
+    EXPECT_TRUE(exists(mixed.appending("x")));
+}
