@@ -3,7 +3,7 @@
 #include "NimbraApp/ViewModels/AppLocalization.h"
 #include "NimbraApp/ViewModels/CleanerStore.h"
 #include "NimbraApp/Views/Cleanup/CleanupProgressBar.h"
-#include "NimbraApp/Views/Cleanup/ElidedLabel.h"
+#include "NimbraApp/Views/Cleanup/ElidedTextLine.h"
 #include "NimbraApp/Views/Cleanup/OutcomeListModel.h"
 #include "NimbraApp/Views/Cleanup/OutcomeListView.h"
 #include "NimbraApp/Views/Cleanup/OutcomeRowView.h"
@@ -93,7 +93,7 @@ void CleanupRunningStep::build()
     layout->setSpacing(12);
     bar_ = new CleanupProgressBar;
     layout->addWidget(bar_);
-    currentItem_ = new ElidedLabel(Qt::ElideMiddle);
+    currentItem_ = new ElidedTextLine(Qt::ElideMiddle);
     currentItem_->setFont(AppFont::font(TextStyle::headline));
     currentItem_->setColor(ThemeSurface::primaryText());
     layout->addWidget(currentItem_);

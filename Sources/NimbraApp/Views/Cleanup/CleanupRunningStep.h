@@ -13,7 +13,7 @@
 class AppLocalization;
 class CleanerStore;
 class CleanupProgressBar;
-class ElidedLabel;
+class ElidedTextLine;
 class GlassPillButton;
 class OutcomeListModel;
 class OutcomeListView;
@@ -47,7 +47,7 @@ public:
 
     // For tests: the parts as shown.
     [[nodiscard]] CleanupProgressBar* progressBar() const { return bar_; }
-    [[nodiscard]] ElidedLabel* currentItemLabel() const { return currentItem_; }
+    [[nodiscard]] ElidedTextLine* currentItemLabel() const { return currentItem_; }
     [[nodiscard]] QLabel* countLabel() const { return count_; }
     [[nodiscard]] QLabel* containerNote() const { return containerNote_; }
     [[nodiscard]] QLabel* footerNote() const { return footer_; }
@@ -64,7 +64,7 @@ private:
     CleanerStore& store_;
     AppLocalization& l10n_;
     CleanupProgressBar* bar_ = nullptr;
-    ElidedLabel* currentItem_ = nullptr;
+    ElidedTextLine* currentItem_ = nullptr;
     QLabel* count_ = nullptr;
     QLabel* containerNote_ = nullptr;
     OutcomeListView* list_ = nullptr;

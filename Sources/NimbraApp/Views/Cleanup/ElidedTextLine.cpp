@@ -1,13 +1,13 @@
-#include "NimbraApp/Views/Cleanup/ElidedLabel.h"
+#include "NimbraApp/Views/Cleanup/ElidedTextLine.h"
 
 #include <QPainter>
 
-ElidedLabel::ElidedLabel(Qt::TextElideMode mode, QWidget* parent) : QWidget(parent), mode_(mode)
+ElidedTextLine::ElidedTextLine(Qt::TextElideMode mode, QWidget* parent) : QWidget(parent), mode_(mode)
 {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 }
 
-void ElidedLabel::setText(const QString& text)
+void ElidedTextLine::setText(const QString& text)
 {
     if (text == text_)
         return;
@@ -17,29 +17,29 @@ void ElidedLabel::setText(const QString& text)
     update();
 }
 
-QString ElidedLabel::shownText() const
+QString ElidedTextLine::shownText() const
 {
     return fontMetrics().elidedText(text_, mode_, contentsRect().width());
 }
 
-void ElidedLabel::setColor(const QColor& colour)
+void ElidedTextLine::setColor(const QColor& colour)
 {
     QPalette palette = this->palette();
     palette.setColor(QPalette::WindowText, colour);
     setPalette(palette);
 }
 
-QSize ElidedLabel::sizeHint() const
+QSize ElidedTextLine::sizeHint() const
 {
     return {fontMetrics().horizontalAdvance(text_), fontMetrics().height()};
 }
 
-QSize ElidedLabel::minimumSizeHint() const
+QSize ElidedTextLine::minimumSizeHint() const
 {
     return {0, fontMetrics().height()};
 }
 
-void ElidedLabel::paintEvent(QPaintEvent*)
+void ElidedTextLine::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));

@@ -6,10 +6,10 @@
 // One line of text that never wraps: a text wider than the label is shortened with an ellipsis at
 // the chosen place. The full text stays available as text() and as the accessible name. GUI thread
 // only.
-class ElidedLabel : public QWidget {
+class ElidedTextLine : public QWidget {
     Q_OBJECT
 public:
-    explicit ElidedLabel(Qt::TextElideMode mode = Qt::ElideMiddle, QWidget* parent = nullptr);
+    explicit ElidedTextLine(Qt::TextElideMode mode = Qt::ElideMiddle, QWidget* parent = nullptr);
 
     void setText(const QString& text);
     [[nodiscard]] const QString& text() const { return text_; }

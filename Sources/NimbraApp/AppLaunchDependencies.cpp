@@ -1,0 +1,13 @@
+#include "NimbraApp/AppLaunchDependencies.h"
+
+AppLocalization::LanguageChangeHook AppLaunchDependencies::languageChangeHook(MenuBarSettingsLink* monitor,
+                                                                             AnalyticsTracker* analytics,
+                                                                             std::function<void()> postSettingsChanged)
+{
+    return [monitor, analytics, post = std::move(postSettingsChanged)](AppLanguage language) {
+        monitor->setLanguage(language);
+        post();
+        analytics->track(QStringLiteral("app_language_changed"),
+                         {{QStringLiteral("app_language"), AnalyticsParamValue::string(language.rawValue())}});
+    };
+}

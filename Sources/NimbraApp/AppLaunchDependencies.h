@@ -1,0 +1,29 @@
+#pragma once
+
+#include "NimbraApp/Analytics/AnalyticsTracker.h"
+#include "NimbraApp/AppUpdater.h"
+#include "NimbraApp/MenuBarSettingsLink.h"
+#include "NimbraApp/ViewModels/AppLocalization.h"
+#include "NimbraApp/ViewModels/CleanerStore.h"
+
+#include <QSettings>
+
+#include <functional>
+#include <memory>
+
+// The shared objects of the main program, built once at start and then owned by the application
+// delegate for the life of the program.
+struct AppLaunchDependencies {
+    std::shared_ptr<QSettings> defaults; // shared with the menu-bar helper
+    std::unique_ptr<CleanerStore> store;
+    std::unique_ptr<MenuBarSettingsLink> monitor;
+    std::unique_ptr<AnalyticsTracker> analytics;
+    std::unique_ptr<AppLocalization> localization;
+    std::unique_ptr<AppUpdater> updater;
+
+    // What a language the user chose does beyond the window: the menu-bar settings take it, the
+    // helper is told to reload, and the change is counted. The pointers outlive the hook.
+    [[nodiscard]] static AppLocalization::LanguageChangeHook languageChangeHook(MenuBarSettingsLink* monitor,
+                                                                                AnalyticsTracker* analytics,
+                                                                                std::function<void()> postSettingsChanged);
+};

@@ -1,0 +1,61 @@
+#include "NimbraApp/Views/MainWindow/DetailRouter.h"
+
+#include "NimbraApp/ViewModels/AppLocalization.h"
+#include "NimbraApp/ViewModels/CleanerStore.h"
+#include "NimbraApp/Views/Category/CategoryDetailView.h"
+#include "NimbraApp/Views/Cleanup/CleanupExecutionSheet.h"
+#include "NimbraApp/Views/Overview/OverviewDashboard.h"
+#include "NimbraApp/Views/Design/CategoryPalette.h"
+#include "NimbraApp/Views/MainWindow/UnavailableScreen.h"
+
+namespace {
+
+QString screenName(const SidebarItem& item, AppLanguage language)
+{
+    switch (item.itemCase()) {
+    case SidebarItem::Case::overview:
+        return language.text(QStringLiteral("Overview"), QStringLiteral("Tổng quan"));
+    case SidebarItem::Case::settings:
+        return language.text(QStringLiteral("Settings"), QStringLiteral("Cài đặt"));
+    case SidebarItem::Case::category:
+        break;
+    }
+    return CategoryPalette::title(*item.kind(), language);
+}
+
+} // namespace
+
+QWidget* DetailRouter::makeScreen(const std::optional<SidebarItem>& selection, const MainWindowEnvironment& environment,
+                                  const Navigation& navigation)
+{
+    const SidebarItem item = SidebarItem::resolved(selection);
+    if (item.itemCase() == SidebarItem::Case::overview) {
+        OverviewActions actions{navigation.open, navigation.reviewAll, navigation.openSettings};
+        OverviewSources sources;
+        if (environment.volumeIdentity)
+            sources.volumeIdentity = environment.volumeIdentity();
+        return new OverviewDashboard(environment.store, std::move(actions), std::move(sources));
+    }
+    if (item.itemCase() == SidebarItem::Case::category && *item.kind() != CleanupCategoryKind::appUninstaller) {
+        const CleanupCategoryKind kind = *item.kind();
+        auto* screen = new CategoryDetailView(environment.store, kind, environment.localization, environment.store->host(),
+                                              [review = navigation.reviewCategory, kind] {
+                                                  if (review)
+                                                      review(kind);
+                                              });
+        if (navigation.focusCandidateID)
+            screen->setFocusCandidateID(navigation.focusCandidateID());
+        return screen;
+    }
+    // The uninstaller and the settings screen are made here once they are part of the build.
+    return new UnavailableScreen([item](AppLanguage language) { return screenName(item, language); },
+                                 *environment.localization);
+}
+
+QWidget* DetailRouter::makeBannerStack(const MainWindowEnvironment&, const std::function<void()>&) { return nullptr; }
+
+QDialog* DetailRouter::makeCleanupSheet(const CleanupSheetMode& mode, const MainWindowEnvironment& environment,
+                                        QWidget* parent)
+{
+    return new CleanupExecutionSheet(mode, *environment.store, *environment.localization, parent);
+}

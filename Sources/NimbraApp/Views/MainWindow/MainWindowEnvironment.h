@@ -1,0 +1,29 @@
+#pragma once
+
+#include "NimbraApp/Platform/VolumeIdentity.h"
+
+#include <functional>
+
+class AccessibilitySettingsSource;
+class AnalyticsTracker;
+class AppLocalization;
+class AppUpdater;
+class CleanerStore;
+class MainWindowVisibility;
+
+// The shared objects the main window and its screens read, in the order the application delegate
+// hands them over. The delegate owns all of them for the life of the program; the window only
+// borrows them. The updater and the analytics tracker are null while they are not part of the
+// build.
+struct MainWindowEnvironment {
+    CleanerStore* store = nullptr;
+    MainWindowVisibility* windowVisibility = nullptr;
+    AppUpdater* updater = nullptr;
+    AppLocalization* localization = nullptr;
+    AnalyticsTracker* analytics = nullptr;
+    // The desktop's accessibility settings; null leaves every setting off.
+    AccessibilitySettingsSource* accessibility = nullptr;
+    // The name and type of the volume that holds the home folder; read when the window appears and
+    // when the program becomes active.
+    std::function<VolumeIdentity()> volumeIdentity;
+};

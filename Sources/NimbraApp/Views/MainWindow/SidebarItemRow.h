@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+class QPainter;
+
+// One row of the sidebar: icon, title and a trailing readout inside a rounded highlight when the
+// row is selected or hovered. The sidebar computes every value; the row lays them out, tracks
+// hover and reports clicks (clicked()). GUI thread only.
+//
+// By default the row draws its own selected pill. Inside the sidebar one shared pill glides from
+// row to row instead; the sidebar then turns the row's own pill off (setDrawsOwnSelection).
+class SidebarItemRow : public QAbstractButton {
+    Q_OBJECT
+public:
+    struct Content {
+        QString title;
+        QString symbol; // a SymbolCatalog name
+        bool isSelected = false;
+        std::optional<std::int64_t> bytes; // reclaimable size to show
+        std::optional<int> countBadge;     // a plain count to show
+        int selectedCount = 0;
+        bool showActiveDot = false;
+        QString helpText;          // tooltip
+        QString accessibilityText; // accessible name
+        QString accessibilityID;   // object name
+        friend bool operator==(const Content&, const Content&) = default;
+    };
+
+    enum class ReadoutKind { none, activeDot, selectionBadge, bytes, count };
+    struct Readout {
+        ReadoutKind kind = ReadoutKind::none;
+        QString text; // the badge, size or count text; empty for the dot and for none
+        friend bool operator==(const Readout&, const Readout&) = default;
+    };
+
+    enum class Highlight { none, selectedPill, hoverFill };
+
+    explicit SidebarItemRow(Content content, QWidget* parent = nullptr);
+
+    [[nodiscard]] const Content& content() const { return content_; }
+    void setContent(Content content);
+    [[nodiscard]] bool isHovered() const { return hovered_; }
+    void setDrawsOwnSelection(bool draws);
+
+    // The first readout that applies: the dot of a selected row that shows one, the selection
+    // badge ("99+" from 100 on), the size, the count, or nothing.
+    [[nodiscard]] static Readout trailingReadout(const Content& content);
+    // Selected wins over hovered.
+    [[nodiscard]] static Highlight highlight(bool isSelected, bool isHovered);
+    [[nodiscard]] Highlight highlight() const { return highlight(content_.isSelected, hovered_); }
+
+    // The white selected pill with its hairline border, drawn inside `rect` (shadow not included).
+    static void paintSelectedPill(QPainter& painter, const QRectF& rect, bool increaseContrast);
+
+    static constexpr int rowHeight = 34;
+    static constexpr qreal cornerRadius = 12;
+
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool hitButton(const QPoint& position) const override;
+    void nextCheckState() override {}
+    bool event(QEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void applyAccessibility();
+    void paintReadout(QPainter& painter, const QRectF& area, const Readout& readout) const;
+    [[nodiscard]] QSizeF readoutSize(const Readout& readout) const;
+
+    Content content_;
+    bool hovered_ = false;
+    bool drawsOwnSelection_ = true;
+};

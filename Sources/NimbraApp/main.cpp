@@ -1,0 +1,3 @@
+#include "NimbraApp/NimbraApplication.h"
+
+int main(int argc, char** argv) { return NimbraApplication::run(argc, argv); }

@@ -1,0 +1,303 @@
+#include "MainWindowTestSupport.h"
+#include "NimbraApp/Analytics/AnalyticsTracker.h"
+#include "NimbraApp/Platform/VolumeIdentityProbe.h"
+#include "NimbraApp/Views/Cleanup/CleanupExecutionSheet.h"
+#include "NimbraApp/Views/MainWindow/MainHeaderBar.h"
+#include "NimbraApp/Views/MainWindow/MainSidebarView.h"
+#include "NimbraApp/Views/MainWindow/MainWindowView.h"
+#include "NimbraApp/Views/MainWindow/UnavailableScreen.h"
+#include "TestSupport/EventLoopWait.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QDialog>
+
+#include "NimbraApp/Views/Category/CategoryDetailView.h"
+#include "NimbraApp/Views/Overview/OverviewDashboard.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace {
+
+using K = CleanupCategoryKind;
+
+struct ViewFixture : WindowFixture {
+    std::atomic<int> trashScans = 0;
+    std::unique_ptr<AnalyticsTracker> analytics;
+    QStringList events;
+
+    std::unique_ptr<MainWindowView> makeView(bool visible = true, bool fixedVolumeName = true)
+    {
+        services.scanTrash = [this] {
+            ++trashScans;
+            return makeSummary(K::trash, {});
+        };
+        makeStore();
+        visibility.setIsVisible(visible);
+        MainWindowEnvironment environment;
+        environment.store = store.get();
+        environment.windowVisibility = &visibility;
+        environment.localization = localization.get();
+        analytics = std::make_unique<AnalyticsTracker>(
+            AnalyticsConfiguration::fromValues(QStringLiteral("G-TEST"), QStringLiteral("secret")), preferences.open(),
+            QStringLiteral("1.0"), true, [this](const AnalyticsTracker::Request& request) {
+                const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+                events << body[QStringLiteral("events")].toArray().at(0).toObject()[QStringLiteral("name")].toString();
+            });
+        environment.analytics = analytics.get();
+        if (fixedVolumeName)
+            environment.volumeIdentity = [] { return VolumeIdentity{QStringLiteral("Data"), QStringLiteral("ext4")}; };
+        return std::make_unique<MainWindowView>(environment);
+    }
+};
+
+// The screen name an UnavailableScreen shows.
+QString screenTitle(const MainWindowView& view)
+{
+    const QWidget* screen = view.currentScreen();
+    if (!screen)
+        return {};
+    const QStringList texts = labelTexts(*screen);
+    return texts.isEmpty() ? QString() : texts.first();
+}
+
+} // namespace
+
+TEST(MainWindowView, EachSelectionHasItsScreenAndAChangeBuildsItAfresh)
+{
+    ViewFixture fixture;
+    auto view = fixture.makeView();
+    EXPECT_EQ(view->selection(), SidebarItem::overview());
+    EXPECT_TRUE(qobject_cast<OverviewDashboard*>(view->currentScreen()));
+    EXPECT_EQ(view->minimumSize(), QSize(960, 620));
+
+    enum class Screen { overview, category, unavailable };
+    struct Case {
+        std::optional<SidebarItem> selection;
+        QString title;
+        Screen screen;
+    };
+    const Case cases[] = {
+        {SidebarItem::category(K::trash), QStringLiteral("Trash"), Screen::category},
+        {SidebarItem::category(K::appUninstaller), QStringLiteral("Applications"), Screen::unavailable},
+        {SidebarItem::settings(), QStringLiteral("Settings"), Screen::unavailable},
+        {std::nullopt, QStringLiteral("Overview"), Screen::overview},
+    };
+    for (const auto& c : cases) {
+        QPointer<QWidget> before = view->currentScreen();
+        view->setSelection(c.selection);
+        EXPECT_FALSE(before) << "the old screen is gone";
+        EXPECT_EQ(view->header()->titleText(), c.title);
+        switch (c.screen) {
+        case Screen::overview:
+            EXPECT_TRUE(qobject_cast<OverviewDashboard*>(view->currentScreen()));
+            break;
+        case Screen::category: {
+            const auto* screen = qobject_cast<CategoryDetailView*>(view->currentScreen());
+            ASSERT_TRUE(screen);
+            EXPECT_EQ(screen->kind(), c.selection->kind());
+            break;
+        }
+        case Screen::unavailable:
+            EXPECT_EQ(screenTitle(*view), c.title);
+            EXPECT_EQ(labelTexts(*view->currentScreen()).last(), UnavailableScreen::message(AppLanguage::english));
+            break;
+        }
+    }
+    QPointer<QWidget> same = view->currentScreen();
+    view->setSelection(SidebarItem::overview());
+    EXPECT_TRUE(same) << "no selection and the Overview are the same screen";
+}
+
+TEST(MainWindowView, HiddenWindowDropsItsContentAndComesBackToTheSameScreen)
+{
+    ViewFixture fixture;
+    auto view = fixture.makeView();
+    view->setSelection(SidebarItem::category(K::largeFiles));
+    fixture.visibility.setIsVisible(false);
+    EXPECT_FALSE(view->sidebar());
+    EXPECT_FALSE(view->header());
+    EXPECT_FALSE(view->currentScreen());
+    EXPECT_EQ(view->selection(), SidebarItem::category(K::largeFiles));
+
+    fixture.visibility.setIsVisible(true);
+    ASSERT_TRUE(view->sidebar());
+    const auto* screen = qobject_cast<CategoryDetailView*>(view->currentScreen());
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->kind(), K::largeFiles);
+    EXPECT_TRUE(view->sidebar()->row(SidebarItem::category(K::largeFiles))->content().isSelected);
+    EXPECT_EQ(view->header()->subtitleText(), QString()) << "no volume snapshot";
+
+    ViewFixture second;
+    auto hidden = second.makeView(false);
+    EXPECT_FALSE(hidden->sidebar());
+    hidden->show();
+    EXPECT_TRUE(hidden->sidebar()) << "showing the window marks it visible";
+}
+
+TEST(MainWindowView, OpeningACandidateWidensTheFilterOnlyWhenItIsHidden)
+{
+    ViewFixture fixture;
+    auto view = fixture.makeView();
+    CleanerStore& store = *fixture.store;
+    const auto safe = makeCandidate(K::appLogs, 10, SafetyLevel::safe);
+    const auto caution = makeCandidate(K::appLogs, 20, SafetyLevel::caution);
+    store.setCategories({makeSummary(K::appLogs, {safe, caution})});
+
+    store.setFilter(CategoryFilter::safe);
+    view->open(K::appLogs, safe.id);
+    EXPECT_EQ(store.filter(), CategoryFilter::safe) << "the filter already shows it";
+    EXPECT_EQ(view->focusCategory(), K::appLogs);
+    EXPECT_EQ(view->focusCandidateID(), safe.id);
+
+    view->open(K::appLogs, caution.id);
+    EXPECT_EQ(store.filter(), CategoryFilter::all);
+    EXPECT_EQ(view->focusCandidateID(), caution.id) << "same category: the focus stays";
+
+    store.setFilter(CategoryFilter::caution);
+    view->open(K::appCaches, std::nullopt);
+    EXPECT_EQ(store.filter(), CategoryFilter::caution) << "no candidate: filter untouched";
+    EXPECT_FALSE(view->focusCategory());
+    EXPECT_FALSE(view->focusCandidateID());
+    EXPECT_EQ(view->selection(), SidebarItem::category(K::appCaches));
+}
+
+TEST(MainWindowView, LeavingTheFocusedCategoryClearsTheFocusForGood)
+{
+    ViewFixture fixture;
+    auto view = fixture.makeView();
+    const auto item = makeCandidate(K::trash, 10, SafetyLevel::safe);
+    fixture.store->setCategories({makeSummary(K::trash, {item})});
+    view->open(K::trash, item.id);
+    view->setSelection(SidebarItem::settings());
+    EXPECT_FALSE(view->focusCategory());
+    EXPECT_FALSE(view->focusCandidateID());
+    view->setSelection(SidebarItem::category(K::trash));
+    EXPECT_FALSE(view->focusCandidateID());
+}
+
+TEST(MainWindowView, ReviewRequestsOpenTheOneSheet)
+{
+    ViewFixture fixture;
+    auto view = fixture.makeView();
+    CleanerStore& store = *fixture.store;
+
+    store.setIsScanning(true);
+    view->reviewAll();
+    EXPECT_FALSE(view->sheetMode()) << "no review of everything during a scan";
+    view->reviewCategory(K::appCaches);
+    ASSERT_TRUE(view->sheetMode()) << "a category review opens even during a scan";
+    EXPECT_EQ(view->sheetMode()->id(), QStringLiteral("cleanup-appCaches"));
+    ASSERT_TRUE(view->sheet());
+    EXPECT_TRUE(view->sheet()->isVisible());
+
+    EXPECT_TRUE(qobject_cast<CleanupExecutionSheet*>(view->sheet()));
+    view->sheet()->reject(); // the sheet's own cancel
+    EXPECT_FALSE(view->sheetMode());
+    EXPECT_FALSE(view->sheet());
+
+    store.setIsScanning(false);
+    store.setIsCleaning(true);
+    view->reviewAll();
+    EXPECT_FALSE(view->sheetMode()) << "no review of everything during a cleanup";
+    store.setIsCleaning(false);
+    view->reviewAll();
+    ASSERT_TRUE(view->sheetMode());
+    EXPECT_EQ(view->sheetMode()->id(), QStringLiteral("cleanup-all"));
+}
+
+TEST(MainWindowView, SheetCannotBeDismissedWhileACleanupRuns)
+{
+    ViewFixture fixture;
+    auto view = fixture.makeView();
+    view->reviewCategory(K::trash);
+    QPointer<QDialog> sheet = view->sheet();
+    ASSERT_TRUE(sheet);
+
+    fixture.store->setIsCleaning(true);
+    sheet->reject();
+    EXPECT_FALSE(sheet->close());
+    EXPECT_TRUE(view->sheetMode());
+
+    fixture.store->setIsCleaning(false);
+    sheet->reject();
+    EXPECT_FALSE(view->sheetMode()) << "closing the sheet clears the mode";
+}
+
+TEST(MainWindowView, FallsBackToTheOverviewWhenAnOpenDeveloperCategoryDisappears)
+{
+    ViewFixture fixture;
+    auto view = fixture.makeView();
+    CleanerStore& store = *fixture.store;
+    store.setShowAllDeveloperModules(true);
+    finishTurn();
+    view->setSelection(SidebarItem::category(K::docker));
+    store.setShowAllDeveloperModules(false);
+    finishTurn();
+    EXPECT_EQ(view->selection(), SidebarItem::overview());
+
+    store.setShowAllDeveloperModules(true);
+    finishTurn();
+    view->setSelection(SidebarItem::category(K::trash));
+    store.setShowAllDeveloperModules(false);
+    finishTurn();
+    EXPECT_EQ(view->selection(), SidebarItem::category(K::trash)) << "other screens stay";
+}
+
+TEST(MainWindowView, ActivationRefreshesTheTrashOnlyWhenItMatters)
+{
+    ViewFixture fixture;
+    auto view = fixture.makeView();
+    CleanerStore& store = *fixture.store;
+    const int detections = fixture.calls->detect;
+    SignalCounter access(&store, &CleanerStore::fullDiskAccessChanged);
+
+    view->activationRefresh();
+    finishTurn();
+    EXPECT_EQ(fixture.calls->detect, detections + 1);
+    EXPECT_EQ(access.count(), 0) << "an unchanged status changes nothing";
+    letEventsRun(100);
+    EXPECT_EQ(fixture.trashScans, 0) << "no scan made, Trash not selected, no Trash summary";
+
+    view->setSelection(SidebarItem::category(K::trash));
+    view->activationRefresh();
+    EXPECT_TRUE(waitUntil([&] { return fixture.trashScans == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return !store.isRefreshingTrash(); }));
+
+    fixture.visibility.setIsVisible(false);
+    view->activationRefresh();
+    letEventsRun(100);
+    EXPECT_EQ(fixture.trashScans, 1) << "a hidden window refreshes nothing";
+}
+
+TEST(MainWindowView, CountsTheEndOfAScanAndTheArrivalOfAReport)
+{
+    ViewFixture fixture;
+    auto view = fixture.makeView();
+    CleanerStore& store = *fixture.store;
+    store.setIsScanning(true);
+    finishTurn();
+    store.setHasScanned(true);
+    store.setIsScanning(false);
+    finishTurn();
+    EXPECT_EQ(fixture.events, QStringList{QStringLiteral("app_scan_completed")});
+
+    const QDateTime now = QDateTime::currentDateTime();
+    store.setCleanupReport(CleanupExecutionReport{now, now, 0, 0, {}, {}});
+    finishTurn();
+    EXPECT_EQ(fixture.events.size(), 2);
+    EXPECT_EQ(fixture.events.value(1), QStringLiteral("app_cleanup_completed"));
+}
+
+TEST(MainWindowView, HeaderNamesTheVolumeThatHoldsTheHomeFolder)
+{
+    ViewFixture fixture;
+    fixture.services.volumeSnapshot = [] { return std::optional(VolumeSpaceSnapshot{2'000'000'000, 1'000'000'000, 0}); };
+    auto view = fixture.makeView(true, false);
+    const QString name = VolumeIdentityProbe::probe(fixture.home.url().path()).name;
+    ASSERT_FALSE(name.isEmpty());
+    EXPECT_EQ(view->header()->subtitleText(), QStringLiteral("1 GB free of 2 GB · ") + name);
+}
