@@ -6,7 +6,7 @@
 #include "NimbraApp/Views/Design/SymbolView.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraApp/Views/Overview/ActivitySpinner.h"
-#include "NimbraApp/Views/Cleanup/ElidedLabel.h"
+#include "NimbraApp/Views/Overview/ElidedLabel.h"
 #include "NimbraApp/Views/Overview/OverviewStyle.h"
 
 #include <QHBoxLayout>
@@ -43,7 +43,7 @@ ScanModuleRow::ScanModuleRow(QWidget* parent) : QWidget(parent)
     title_ = OverviewStyle::label(this, OverviewStyle::font(AppFont::TextStyle::subheadline, QFont::Medium), ThemeSurface::primaryText());
     subtitle_ = new ElidedLabel(Qt::ElideMiddle, this);
     subtitle_->setFont(OverviewStyle::font(AppFont::TextStyle::caption));
-    subtitle_->setColor(ThemeSurface::secondaryText());
+    OverviewStyle::setTextColor(subtitle_, ThemeSurface::secondaryText());
     texts->addWidget(title_);
     texts->addWidget(subtitle_);
     layout->addLayout(texts, 1);

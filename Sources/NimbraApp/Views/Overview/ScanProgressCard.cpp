@@ -7,7 +7,7 @@
 #include "NimbraApp/Views/Design/SymbolView.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraApp/Views/Overview/CapsuleLabel.h"
-#include "NimbraApp/Views/Cleanup/ElidedLabel.h"
+#include "NimbraApp/Views/Overview/ElidedLabel.h"
 #include "NimbraApp/Views/Overview/OverviewStyle.h"
 #include "NimbraApp/Views/Overview/ScanModuleRow.h"
 #include "NimbraApp/Views/Overview/ScanProgressCardModel.h"
@@ -177,7 +177,7 @@ QWidget* ScanProgressCard::makeActivity(QWidget* parent)
                                    AppFont::pixelSize(AppFont::TextStyle::caption) + 2, activity_));
     activityText_ = new ElidedLabel(Qt::ElideMiddle, activity_);
     activityText_->setFont(monospacedCaption());
-    activityText_->setColor(ThemeSurface::secondaryText());
+    OverviewStyle::setTextColor(activityText_, ThemeSurface::secondaryText());
     line->addWidget(activityText_, 1);
     return activity_;
 }

@@ -5,7 +5,7 @@
 #include "NimbraApp/Views/Design/SymbolView.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraApp/Views/Overview/CapsuleLabel.h"
-#include "NimbraApp/Views/Cleanup/ElidedLabel.h"
+#include "NimbraApp/Views/Overview/ElidedLabel.h"
 #include "NimbraApp/Views/Overview/LegendDot.h"
 #include "NimbraApp/Views/Overview/OverviewStyle.h"
 
@@ -73,7 +73,7 @@ StartupVolumeStrip::StartupVolumeStrip(Inputs inputs, QWidget* parent) : QWidget
                                               AppFont::pixelSize(AppFont::TextStyle::caption2) + 2, containerRow_));
     containerText_ = new ElidedLabel(Qt::ElideMiddle, containerRow_);
     containerText_->setFont(caption2);
-    containerText_->setColor(ThemeSurface::secondaryText());
+    OverviewStyle::setTextColor(containerText_, ThemeSurface::secondaryText());
     containerLayout->addWidget(containerText_, 1);
     layout->addWidget(containerRow_);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);

@@ -5,7 +5,7 @@
 #include "NimbraApp/Views/Design/SymbolView.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraApp/Views/Overview/CapsuleLabel.h"
-#include "NimbraApp/Views/Cleanup/ElidedLabel.h"
+#include "NimbraApp/Views/Overview/ElidedLabel.h"
 #include "NimbraApp/Views/Overview/FittingArrangement.h"
 #include "NimbraApp/Views/Overview/OverviewStyle.h"
 
@@ -108,7 +108,7 @@ WelcomeCapacityFooter::WelcomeCapacityFooter(VolumeSpaceSnapshot volume, bool is
                                     AppFont::pixelSize(AppFont::TextStyle::caption) + 2, this));
     readiness_ = new ElidedLabel(Qt::ElideRight, this);
     readiness_->setFont(OverviewStyle::font(AppFont::TextStyle::caption));
-    readiness_->setColor(ThemeSurface::secondaryText());
+    OverviewStyle::setTextColor(readiness_, ThemeSurface::secondaryText());
     lowBadge_ = new CapsuleLabel(lowBadgeLook(), this);
     first->addWidget(readiness_, 1);
     OverviewStyle::addFlexibleSpace(first, 8);
