@@ -4,6 +4,7 @@
 #include "NimbraApp/ViewModels/CleanerStore.h"
 #include "NimbraApp/Views/Category/CategoryDetailView.h"
 #include "NimbraApp/Views/Cleanup/CleanupExecutionSheet.h"
+#include "NimbraApp/Views/Overview/BannerStack.h"
 #include "NimbraApp/Views/Overview/OverviewDashboard.h"
 #include "NimbraApp/Views/Design/CategoryPalette.h"
 #include "NimbraApp/Views/MainWindow/UnavailableScreen.h"
@@ -52,7 +53,10 @@ QWidget* DetailRouter::makeScreen(const std::optional<SidebarItem>& selection, c
                                  *environment.localization);
 }
 
-QWidget* DetailRouter::makeBannerStack(const MainWindowEnvironment&, const std::function<void()>&) { return nullptr; }
+QWidget* DetailRouter::makeBannerStack(const MainWindowEnvironment& environment, const std::function<void()>& onReview)
+{
+    return new BannerStack(environment.store, onReview);
+}
 
 QDialog* DetailRouter::makeCleanupSheet(const CleanupSheetMode& mode, const MainWindowEnvironment& environment,
                                         QWidget* parent)

@@ -36,7 +36,7 @@ public:
     // The screen for a selection; an absent selection is the Overview.
     [[nodiscard]] static QWidget* makeScreen(const std::optional<SidebarItem>& selection,
                                              const MainWindowEnvironment& environment, const Navigation& navigation);
-    // The dashboard banners shown above every screen; null while they are not part of this build.
+    // The dashboard banners shown above every screen (the caller places and owns them).
     [[nodiscard]] static QWidget* makeBannerStack(const MainWindowEnvironment& environment,
                                                   const std::function<void()>& onReview);
     // The cleanup sheet for a mode, window-modal over `parent`. It closes itself (finished) when the

@@ -41,5 +41,17 @@ void BannerStack::refresh()
     lowDisk_->setConditionHolds(shown.lowDisk);
     fullDiskAccess_->setVisible(shown.fullDiskAccess);
     partialScan_->setVisible(shown.partialScan);
-    setVisible(shown.any());
+    // A stack without a parent yet must not show itself as a window of its own; it shows with
+    // the window that takes it in (and looks again when it is placed).
+    if (!shown.any())
+        hide();
+    else if (parentWidget() != nullptr)
+        show();
+}
+
+bool BannerStack::event(QEvent* event)
+{
+    if (event->type() == QEvent::ParentChange)
+        refresh();
+    return QWidget::event(event);
 }

@@ -44,13 +44,37 @@ LowDiskAlertBanner::LowDiskAlertBanner(CleanerStore* store, std::function<void()
     line->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), ThemeSurface::caution(),
                                    AppFont::pixelSize(AppFont::TextStyle::title3) + 2, content),
                     0, Qt::AlignTop);
+    makeMessage();
+    makeButtons();
+    line->addWidget(makeBody(content), 1);
+    line->addWidget(makeDismiss(content), 0, Qt::AlignTop);
+    setContent(content);
 
+    for (auto signal : {&CleanerStore::hasScannedChanged, &CleanerStore::isScanningChanged, &CleanerStore::isCleaningChanged,
+                        &CleanerStore::selectedCandidateIDsChanged, &CleanerStore::categoriesChanged,
+                        &CleanerStore::lowDiskThresholdGBChanged})
+        connect(store_, signal, this, &LowDiskAlertBanner::refresh);
+    connect(store_, &CleanerStore::volumeChanged, this, [this] {
+        dismissed_ = false;
+        refresh();
+        applyVisibility();
+    });
+    refresh();
+    applyVisibility();
+}
+
+void LowDiskAlertBanner::makeMessage()
+{
     message_ = new QWidget;
     auto* texts = OverviewStyle::column(message_, 2);
     title_ = OverviewStyle::label(message_, OverviewStyle::font(AppFont::TextStyle::headline), ThemeSurface::primaryText());
     subtitle_ = OverviewStyle::label(message_, OverviewStyle::font(AppFont::TextStyle::subheadline), ThemeSurface::secondaryText(), true);
     texts->addWidget(title_);
     texts->addWidget(subtitle_);
+}
+
+void LowDiskAlertBanner::makeButtons()
+{
     buttons_ = new QWidget;
     auto* buttonRow = OverviewStyle::row(buttons_, 8);
     scanNow_ = new PrimaryGlassButton(QString(), false, buttons_);
@@ -65,7 +89,11 @@ LowDiskAlertBanner::LowDiskAlertBanner(CleanerStore* store, std::function<void()
         if (onReview_)
             onReview_();
     });
+}
 
+// The message and the buttons on one line when they fit at their ideal widths, else stacked.
+FittingArrangement* LowDiskAlertBanner::makeBody(QWidget* parent)
+{
     body_ = new FittingArrangement(
         [this](QWidget* host) {
             subtitle_->setWordWrap(false);
@@ -81,33 +109,24 @@ LowDiskAlertBanner::LowDiskAlertBanner(CleanerStore* store, std::function<void()
             narrow->addWidget(buttons_, 0, Qt::AlignLeft);
         },
         [this](int width) {
-            const int messageWidth = std::max(title_->sizeHint().width(), QFontMetrics(subtitle_->font()).horizontalAdvance(subtitle_->text()));
+            const int messageWidth =
+                std::max(title_->sizeHint().width(), QFontMetrics(subtitle_->font()).horizontalAdvance(subtitle_->text()));
             return messageWidth + 12 + 8 + 12 + buttons_->sizeHint().width() <= width;
         },
-        content);
+        parent);
     message_->setParent(body_);
     buttons_->setParent(body_);
-    line->addWidget(body_, 1);
+    return body_;
+}
 
-    dismiss_ = new PlainButton(content);
+PlainButton* LowDiskAlertBanner::makeDismiss(QWidget* parent)
+{
+    dismiss_ = new PlainButton(parent);
     dismiss_->setContent(new SymbolView(QStringLiteral("xmark"), ThemeSurface::secondaryText(), 12));
     dismiss_->layout()->setAlignment(Qt::AlignCenter);
     dismiss_->setFixedSize(24, 24);
     connect(dismiss_, &QAbstractButton::clicked, this, &LowDiskAlertBanner::dismiss);
-    line->addWidget(dismiss_, 0, Qt::AlignTop);
-    setContent(content);
-
-    for (auto signal : {&CleanerStore::hasScannedChanged, &CleanerStore::isScanningChanged, &CleanerStore::isCleaningChanged,
-                        &CleanerStore::selectedCandidateIDsChanged, &CleanerStore::categoriesChanged,
-                        &CleanerStore::lowDiskThresholdGBChanged})
-        connect(store_, signal, this, &LowDiskAlertBanner::refresh);
-    connect(store_, &CleanerStore::volumeChanged, this, [this] {
-        dismissed_ = false;
-        refresh();
-        applyVisibility();
-    });
-    refresh();
-    applyVisibility();
+    return dismiss_;
 }
 
 DashboardBannerModel::LowDisk LowDiskAlertBanner::current() const

@@ -43,6 +43,10 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    void makeMessage();
+    void makeButtons();
+    FittingArrangement* makeBody(QWidget* parent);
+    PlainButton* makeDismiss(QWidget* parent);
     void refresh();
     void applyVisibility();
 

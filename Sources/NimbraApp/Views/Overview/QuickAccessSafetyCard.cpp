@@ -95,27 +95,11 @@ QuickAccessSafetyCard::QuickAccessSafetyCard(CleanerStore* store, VolumeIdentity
 
     const QColor appsTint = CategoryPalette::color(CleanupCategoryKind::appUninstaller);
     column->addWidget(makeRow(content, QStringLiteral("square.grid.2x2"), appsTint, ThemeSurface::withOpacity(appsTint, 0.12), false,
-                              apps_, [this, onOpenApps](QWidget* line) {
-                                  manage_ = new GlassPillButton(QString(), line);
-                                  connect(manage_, &QAbstractButton::clicked, this, [onOpenApps] {
-                                      if (onOpenApps)
-                                          onOpenApps();
-                                  });
-                                  return manage_;
-                              }));
+                              apps_, [this, onOpenApps](QWidget* line) { return makeManage(line, onOpenApps); }));
     column->addWidget(new DividerLine(true, content));
     column->addWidget(makeRow(content, QStringLiteral("square.stack.3d.up"), ThemeSurface::accent(),
-                              ThemeSurface::withOpacity(ThemeSurface::accent(), 0.12), true, modules_, [this, onOpenSettings](QWidget* line) {
-                                  scanFolders_ = new PlainButton(line);
-                                  scanFolderPill_ = new CapsuleLabel(scanFolderLook(false));
-                                  scanFolders_->setContent(scanFolderPill_);
-                                  scanFolders_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-                                  connect(scanFolders_, &QAbstractButton::clicked, this, [onOpenSettings] {
-                                      if (onOpenSettings)
-                                          onOpenSettings();
-                                  });
-                                  return scanFolders_;
-                              }));
+                              ThemeSurface::withOpacity(ThemeSurface::accent(), 0.12), true, modules_,
+                              [this, onOpenSettings](QWidget* line) { return makeScanFolders(line, onOpenSettings); }));
     column->addWidget(new DividerLine(true, content));
     column->addWidget(makeRow(content, QStringLiteral("checkmark.shield"), ThemeSurface::safeText(), ThemeSurface::safeSoft(), false,
                               safety_, [this](QWidget* line) {
@@ -151,6 +135,29 @@ QWidget* QuickAccessSafetyCard::makeRow(QWidget* parent, const QString& symbol, 
     layout->addLayout(texts, 1);
     layout->addWidget(makeTrailing(line));
     return line;
+}
+
+QWidget* QuickAccessSafetyCard::makeManage(QWidget* parent, const std::function<void()>& onOpenApps)
+{
+    manage_ = new GlassPillButton(QString(), parent);
+    connect(manage_, &QAbstractButton::clicked, this, [onOpenApps] {
+        if (onOpenApps)
+            onOpenApps();
+    });
+    return manage_;
+}
+
+QWidget* QuickAccessSafetyCard::makeScanFolders(QWidget* parent, const std::function<void()>& onOpenSettings)
+{
+    scanFolders_ = new PlainButton(parent);
+    scanFolderPill_ = new CapsuleLabel(scanFolderLook(false));
+    scanFolders_->setContent(scanFolderPill_);
+    scanFolders_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(scanFolders_, &QAbstractButton::clicked, this, [onOpenSettings] {
+        if (onOpenSettings)
+            onOpenSettings();
+    });
+    return scanFolders_;
 }
 
 WelcomeCardsModel::QuickAccess QuickAccessSafetyCard::texts() const

@@ -45,6 +45,8 @@ private:
     };
     QWidget* makeRow(QWidget* parent, const QString& symbol, const QColor& tint, const QColor& fill, bool liveDot, Row& row,
                      const std::function<QWidget*(QWidget*)>& makeTrailing);
+    QWidget* makeManage(QWidget* parent, const std::function<void()>& onOpenApps);
+    QWidget* makeScanFolders(QWidget* parent, const std::function<void()>& onOpenSettings);
     void refresh();
 
     QPointer<CleanerStore> store_;

@@ -136,3 +136,16 @@ TEST(BannerStack, FullDiskAccessButtonOpensThePrivacySettings)
     stack->fullDiskAccessBanner()->settingsButton()->click();
     EXPECT_EQ(opened, 1);
 }
+
+TEST(BannerStack, MadeBeforeItsWindowItShowsOnlyInsideIt)
+{
+    OverviewStoreFixture fixture(VolumeSpaceSnapshot{500 * GB, 9 * GB, 0});
+    auto* stack = new BannerStack(&fixture.store(), {});
+    EXPECT_FALSE(stack->isVisible()) << "no window of its own";
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(stack);
+    window.show();
+    EXPECT_TRUE(stack->isVisible());
+    EXPECT_FALSE(stack->lowDiskBanner()->isHidden());
+}
