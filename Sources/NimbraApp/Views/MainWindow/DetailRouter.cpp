@@ -1,7 +1,10 @@
 #include "NimbraApp/Views/MainWindow/DetailRouter.h"
 
 #include "NimbraApp/ViewModels/AppLocalization.h"
+#include "NimbraApp/ViewModels/CleanerStore.h"
+#include "NimbraApp/Views/Category/CategoryDetailView.h"
 #include "NimbraApp/Views/Cleanup/CleanupExecutionSheet.h"
+#include "NimbraApp/Views/Overview/OverviewDashboard.h"
 #include "NimbraApp/Views/Design/CategoryPalette.h"
 #include "NimbraApp/Views/MainWindow/UnavailableScreen.h"
 
@@ -23,11 +26,28 @@ QString screenName(const SidebarItem& item, AppLanguage language)
 } // namespace
 
 QWidget* DetailRouter::makeScreen(const std::optional<SidebarItem>& selection, const MainWindowEnvironment& environment,
-                                  const Navigation&)
+                                  const Navigation& navigation)
 {
     const SidebarItem item = SidebarItem::resolved(selection);
-    // The overview dashboard, the category screen, the uninstaller and the settings screen are made
-    // here once they are part of the build.
+    if (item.itemCase() == SidebarItem::Case::overview) {
+        OverviewActions actions{navigation.open, navigation.reviewAll, navigation.openSettings};
+        OverviewSources sources;
+        if (environment.volumeIdentity)
+            sources.volumeIdentity = environment.volumeIdentity();
+        return new OverviewDashboard(environment.store, std::move(actions), std::move(sources));
+    }
+    if (item.itemCase() == SidebarItem::Case::category && *item.kind() != CleanupCategoryKind::appUninstaller) {
+        const CleanupCategoryKind kind = *item.kind();
+        auto* screen = new CategoryDetailView(environment.store, kind, environment.localization, environment.store->host(),
+                                              [review = navigation.reviewCategory, kind] {
+                                                  if (review)
+                                                      review(kind);
+                                              });
+        if (navigation.focusCandidateID)
+            screen->setFocusCandidateID(navigation.focusCandidateID());
+        return screen;
+    }
+    // The uninstaller and the settings screen are made here once they are part of the build.
     return new UnavailableScreen([item](AppLanguage language) { return screenName(item, language); },
                                  *environment.localization);
 }

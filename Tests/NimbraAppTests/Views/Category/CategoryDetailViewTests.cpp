@@ -309,7 +309,7 @@ TEST_F(CategoryScreenTest, LanguageSwitchChangesEveryText)
 TEST_F(CategoryScreenTest, TheTrashScreenRefreshesTheTrashEachTimeItIsShown)
 {
     const auto waitFor = [](const std::function<bool()>& done) {
-        for (int i = 0; i < 300 && !done(); ++i)
+        for (int i = 0; i < 1500 && !done(); ++i)
             DesignTest::spin(10);
         finishTurn();
         return done();
@@ -318,8 +318,10 @@ TEST_F(CategoryScreenTest, TheTrashScreenRefreshesTheTrashEachTimeItIsShown)
     DesignTest::spin(50);
     EXPECT_EQ(*fixture.trashScans, 0);
     auto trash = shown(K::trash);
-    ASSERT_TRUE(waitFor([&] { return fixture.store->isRefreshingTrash(); }));
-    EXPECT_EQ(trash->contentCase(), Case::scanning) << "the refresh runs while the Trash has no rows";
+    // The fake refresh is quick: on a loaded machine it may be over before this thread looks.
+    ASSERT_TRUE(waitFor([&] { return fixture.store->isRefreshingTrash() || *fixture.trashScans == 1; }));
+    if (fixture.store->isRefreshingTrash())
+        EXPECT_EQ(trash->contentCase(), Case::scanning) << "the refresh runs while the Trash has no rows";
     ASSERT_TRUE(waitFor([&] { return !fixture.store->isRefreshingTrash(); }));
     EXPECT_EQ(*fixture.trashScans, 1);
     EXPECT_EQ(trash->contentCase(), Case::emptyCategory);

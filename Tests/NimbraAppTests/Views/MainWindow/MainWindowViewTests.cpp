@@ -13,6 +13,9 @@
 #include <QJsonObject>
 #include <QDialog>
 
+#include "NimbraApp/Views/Category/CategoryDetailView.h"
+#include "NimbraApp/Views/Overview/OverviewDashboard.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -68,26 +71,41 @@ TEST(MainWindowView, EachSelectionHasItsScreenAndAChangeBuildsItAfresh)
     ViewFixture fixture;
     auto view = fixture.makeView();
     EXPECT_EQ(view->selection(), SidebarItem::overview());
-    EXPECT_EQ(screenTitle(*view), QStringLiteral("Overview"));
+    EXPECT_TRUE(qobject_cast<OverviewDashboard*>(view->currentScreen()));
     EXPECT_EQ(view->minimumSize(), QSize(960, 620));
 
+    enum class Screen { overview, category, unavailable };
     struct Case {
         std::optional<SidebarItem> selection;
         QString title;
+        Screen screen;
     };
     const Case cases[] = {
-        {SidebarItem::category(K::trash), QStringLiteral("Trash")},
-        {SidebarItem::category(K::appUninstaller), QStringLiteral("Applications")},
-        {SidebarItem::settings(), QStringLiteral("Settings")},
-        {std::nullopt, QStringLiteral("Overview")},
+        {SidebarItem::category(K::trash), QStringLiteral("Trash"), Screen::category},
+        {SidebarItem::category(K::appUninstaller), QStringLiteral("Applications"), Screen::unavailable},
+        {SidebarItem::settings(), QStringLiteral("Settings"), Screen::unavailable},
+        {std::nullopt, QStringLiteral("Overview"), Screen::overview},
     };
     for (const auto& c : cases) {
         QPointer<QWidget> before = view->currentScreen();
         view->setSelection(c.selection);
         EXPECT_FALSE(before) << "the old screen is gone";
-        EXPECT_EQ(screenTitle(*view), c.title);
         EXPECT_EQ(view->header()->titleText(), c.title);
-        EXPECT_EQ(labelTexts(*view->currentScreen()).last(), UnavailableScreen::message(AppLanguage::english));
+        switch (c.screen) {
+        case Screen::overview:
+            EXPECT_TRUE(qobject_cast<OverviewDashboard*>(view->currentScreen()));
+            break;
+        case Screen::category: {
+            const auto* screen = qobject_cast<CategoryDetailView*>(view->currentScreen());
+            ASSERT_TRUE(screen);
+            EXPECT_EQ(screen->kind(), c.selection->kind());
+            break;
+        }
+        case Screen::unavailable:
+            EXPECT_EQ(screenTitle(*view), c.title);
+            EXPECT_EQ(labelTexts(*view->currentScreen()).last(), UnavailableScreen::message(AppLanguage::english));
+            break;
+        }
     }
     QPointer<QWidget> same = view->currentScreen();
     view->setSelection(SidebarItem::overview());
@@ -107,7 +125,9 @@ TEST(MainWindowView, HiddenWindowDropsItsContentAndComesBackToTheSameScreen)
 
     fixture.visibility.setIsVisible(true);
     ASSERT_TRUE(view->sidebar());
-    EXPECT_EQ(screenTitle(*view), QStringLiteral("Large & Old Files"));
+    const auto* screen = qobject_cast<CategoryDetailView*>(view->currentScreen());
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->kind(), K::largeFiles);
     EXPECT_TRUE(view->sidebar()->row(SidebarItem::category(K::largeFiles))->content().isSelected);
     EXPECT_EQ(view->header()->subtitleText(), QString()) << "no volume snapshot";
 
