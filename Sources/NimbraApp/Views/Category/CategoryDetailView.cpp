@@ -55,6 +55,9 @@ CalloutBox* makeTrashWarning(StyledLabel*& text, QWidget* parent)
     text->setWrapping(true);
     row->addWidget(text, 1);
     box->setContent(content);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    box->setSizePolicy(policy);
     return box;
 }
 

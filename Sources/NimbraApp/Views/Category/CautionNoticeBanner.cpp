@@ -31,6 +31,10 @@ CautionNoticeBanner::CautionNoticeBanner(QWidget* parent) : CalloutBox(ThemeSurf
     texts->addWidget(body_);
     row->addLayout(texts, 1);
     setContent(content);
+    // As tall as the wrapped body needs at the width given, never capped at one line.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     setInputs(false, AppLanguage::english);
 }
 
