@@ -46,11 +46,22 @@ QWidget* DetailRouter::makeScreen(const std::optional<SidebarItem>& selection, c
                                               });
         if (navigation.focusCandidateID)
             screen->setFocusCandidateID(navigation.focusCandidateID());
+        // The screen clears the focus on its own (a selection change, a new filter); the window's copy
+        // must follow, or the next screen made for this category would bring the old row back.
+        if (navigation.setFocusCandidateID)
+            QObject::connect(screen, &CategoryDetailView::focusCandidateIDChanged, screen,
+                             [set = navigation.setFocusCandidateID](const std::optional<QUuid>& id) { set(id); });
         return screen;
     }
     // The uninstaller and the settings screen are made here once they are part of the build.
     return new UnavailableScreen([item](AppLanguage language) { return screenName(item, language); },
                                  *environment.localization);
+}
+
+void DetailRouter::focusCandidate(QWidget* screen, std::optional<QUuid> candidateID)
+{
+    if (auto* category = qobject_cast<CategoryDetailView*>(screen))
+        category->setFocusCandidateID(candidateID);
 }
 
 QWidget* DetailRouter::makeBannerStack(const MainWindowEnvironment& environment, const std::function<void()>& onReview)

@@ -36,6 +36,8 @@ public:
     // The screen for a selection; an absent selection is the Overview.
     [[nodiscard]] static QWidget* makeScreen(const std::optional<SidebarItem>& selection,
                                              const MainWindowEnvironment& environment, const Navigation& navigation);
+    // Brings a candidate into view on a category screen made here; other screens ignore it.
+    static void focusCandidate(QWidget* screen, std::optional<QUuid> candidateID);
     // The dashboard banners shown above every screen (the caller places and owns them).
     [[nodiscard]] static QWidget* makeBannerStack(const MainWindowEnvironment& environment,
                                                   const std::function<void()>& onReview);

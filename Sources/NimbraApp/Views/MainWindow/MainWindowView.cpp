@@ -257,7 +257,10 @@ void MainWindowView::open(CleanupCategoryKind kind, std::optional<QUuid> candida
     }
     focusCategory_ = candidateID ? std::optional(kind) : std::nullopt;
     focusCandidateID_ = candidateID;
-    setSelection(SidebarItem::category(kind), !reduceMotion());
+    const SidebarItem item = SidebarItem::category(kind);
+    if (selection_ == item) // the screen stays, so it is told of the new focus
+        DetailRouter::focusCandidate(screen_, focusCandidateID_);
+    setSelection(item, !reduceMotion());
 }
 
 void MainWindowView::reviewAll()

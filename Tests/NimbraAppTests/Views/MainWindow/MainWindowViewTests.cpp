@@ -165,6 +165,26 @@ TEST(MainWindowView, OpeningACandidateWidensTheFilterOnlyWhenItIsHidden)
     EXPECT_EQ(view->selection(), SidebarItem::category(K::appCaches));
 }
 
+TEST(MainWindowView, TheCategoryScreenGetsTheFocusAndHandsBackItsClearing)
+{
+    ViewFixture fixture;
+    auto view = fixture.makeView();
+    const auto first = makeCandidate(K::appLogs, 10, SafetyLevel::safe);
+    const auto second = makeCandidate(K::appLogs, 20, SafetyLevel::safe);
+    fixture.store->setCategories({makeSummary(K::appLogs, {first, second})});
+    view->open(K::appLogs, first.id);
+    auto* screen = qobject_cast<CategoryDetailView*>(view->currentScreen());
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->focusCandidateID(), first.id);
+
+    view->open(K::appLogs, second.id);
+    EXPECT_EQ(view->currentScreen(), screen) << "same category: the screen stays";
+    EXPECT_EQ(screen->focusCandidateID(), second.id);
+
+    screen->toggleAll(true); // a selection change on the screen clears the focus
+    EXPECT_FALSE(view->focusCandidateID());
+}
+
 TEST(MainWindowView, LeavingTheFocusedCategoryClearsTheFocusForGood)
 {
     ViewFixture fixture;
