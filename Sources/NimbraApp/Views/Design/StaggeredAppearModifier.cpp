@@ -41,8 +41,12 @@ void StaggeredAppearModifier::setOpacity(qreal opacity)
         fade = new QGraphicsOpacityEffect(content_);
         content_->setGraphicsEffect(fade);
     }
-    if (fade != nullptr)
-        fade->setOpacity(opacity);
+    if (fade == nullptr)
+        return;
+    fade->setOpacity(opacity);
+    // An opaque card needs no effect, and an enabled one would keep the effects inside the card
+    // (its buttons' shadows) from drawing.
+    fade->setEnabled(opacity < 1);
 }
 
 void StaggeredAppearModifier::appear()
@@ -51,8 +55,10 @@ void StaggeredAppearModifier::appear()
     QAbstractAnimation* fade = AppMotion::animate(this, "opacity", 1.0, AppMotion::fluid, reduceMotion(), index_ * stepSeconds);
     if (fade == nullptr || !content_)
         return;
-    // A fading card is drawn as one picture, and effects of widgets inside it (the buttons' shadows)
-    // cannot be drawn into that picture: they come out blank or misplaced. They are switched off
+    if (qobject_cast<SurfaceEffect*>(content_->graphicsEffect()) != nullptr)
+        return; // a surface draws the effects inside it itself
+    // A card fading through an opacity effect is drawn as one picture, and effects of widgets inside
+    // it cannot be drawn into that picture: they come out blank or misplaced. They are switched off
     // for the fade and back on once the card is opaque.
     QList<QPointer<QGraphicsEffect>> paused;
     for (QWidget* child : content_->findChildren<QWidget*>()) {

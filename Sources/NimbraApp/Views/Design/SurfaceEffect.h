@@ -6,9 +6,13 @@
 #include <QGraphicsEffect>
 #include <QPointF>
 
+class QPixmap;
+class QWidget;
+
 // Draws a widget with its surface's drop shadow, which falls outside the widget's own rectangle,
 // and with the opacity and scale its animations give it. The shadow is that of the shape alone,
-// never of the text inside. Set on the widget with QWidget::setGraphicsEffect (the widget owns it).
+// never of the text inside. Set on the widget with QWidget::setGraphicsEffect (the widget owns it),
+// with that widget as the effect's parent.
 class SurfaceEffect : public QGraphicsEffect {
     Q_OBJECT
     Q_PROPERTY(qreal contentOpacity READ contentOpacity WRITE setContentOpacity)
@@ -34,6 +38,11 @@ protected:
     void draw(QPainter* painter) override;
 
 private:
+    [[nodiscard]] QWidget* surface() const;
+    void paintTransformed(QPainter& painter, const QRectF& bounds, const QPixmap& picture, QPoint offset) const;
+    static void paintSurfaceTree(QWidget& widget, QPainter& painter);
+    [[nodiscard]] static QPixmap surfaceTreePicture(QWidget& widget);
+
     SurfaceShape shape_;
     QColor shadowColor_ = Qt::transparent;
     qreal shadowRadius_ = 0;

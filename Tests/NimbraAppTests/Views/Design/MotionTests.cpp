@@ -227,7 +227,6 @@ TEST(StaggeredAppear, ButtonsOnAFadingCardShowOnceItHasAppeared)
     window.show();
     QAbstractAnimation* animation = AppMotion::running(fade, "opacity");
     ASSERT_NE(animation, nullptr);
-    EXPECT_FALSE(button->graphicsEffect()->isEnabled()); // a fading card cannot draw the button's own effect
     spin(animation->duration() + 200);
     EXPECT_EQ(AppMotion::running(fade, "opacity"), nullptr);
     EXPECT_TRUE(button->graphicsEffect()->isEnabled());

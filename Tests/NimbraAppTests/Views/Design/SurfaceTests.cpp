@@ -5,10 +5,12 @@
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
 #include "NimbraApp/Views/Design/GlassChromePanel.h"
 #include "NimbraApp/Views/Design/LiquidGlassBackdrop.h"
+#include "NimbraApp/Views/Design/PrimaryGlassButton.h"
 #include "NimbraApp/Views/Design/SurfaceEffect.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 
 #include <QHBoxLayout>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -108,6 +110,63 @@ TEST(CardSurface, DrawsWhiteWithAHairlineInsideItsEdgeAndAFaintShadowBelow)
     EXPECT_EQ(at(picture, {f.center().x(), f.bottom() + 4}), ThemeSurface::canvas());
     EXPECT_EQ(at(picture, f.center()), ThemeSurface::cardFill());
     EXPECT_EQ(at(picture, {f.left(), f.center().y()}), ThemeSurface::border());
+}
+
+namespace {
+
+// Collects the painter complaints Qt prints while it draws.
+class PainterWarnings {
+public:
+    PainterWarnings() { previous_ = qInstallMessageHandler(&PainterWarnings::collect); }
+    ~PainterWarnings() { qInstallMessageHandler(previous_); }
+    [[nodiscard]] QStringList texts() const { return collected(); }
+
+private:
+    static QStringList& collected()
+    {
+        static QStringList texts;
+        return texts;
+    }
+    static void collect(QtMsgType, const QMessageLogContext&, const QString& text)
+    {
+        if (text.contains(QStringLiteral("Painter")))
+            collected().append(text);
+    }
+    QtMessageHandler previous_ = nullptr;
+};
+
+} // namespace
+
+// A button draws through an effect of its own (its shadow, its press) inside a card that draws
+// through one too; both must come out in place, opaque and while the card fades.
+TEST(CardSurface, DrawsAButtonWithItsOwnShadowInPlaceOpaqueOrFading)
+{
+    PainterWarnings warnings;
+    Host host(ThemeSurface::canvas());
+    auto* layout = new QVBoxLayout(&host.window);
+    layout->setContentsMargins(20, 20, 20, 20);
+    auto* card = new CardSurface(false);
+    auto* button = new PrimaryGlassButton(QStringLiteral("Clean"));
+    card->setContent(button);
+    layout->addWidget(card);
+    layout->addStretch();
+
+    const QImage opaque = DesignTest::render(host.window);
+    const auto inside = [&](QPoint point) { return button->mapTo(&host.window, point); };
+    const QPoint fill = inside({4, button->height() / 2});
+    const QPoint end = inside({button->width() - 4, button->height() / 2});
+    const QPoint beyond = inside({button->width() + 4, button->height() / 2}); // the card, right of the button
+    EXPECT_GT(colourDistance(at(opaque, end), ThemeSurface::cardFill()), 60) << "the whole button";
+    EXPECT_GT(colourDistance(at(opaque, fill), ThemeSurface::cardFill()), 60) << "the button is drawn";
+    EXPECT_LE(colourDistance(at(opaque, beyond), ThemeSurface::cardFill()), 12) << "and drawn in its place";
+
+    card->surfaceEffect()->setContentOpacity(0.5);
+    const QImage fading = DesignTest::render(host.window);
+    const QColor halfway = at(fading, fill);
+    EXPECT_GT(colourDistance(halfway, ThemeSurface::canvas()), 30) << "the button fades with its card";
+    EXPECT_GT(colourDistance(halfway, at(opaque, fill)), 30);
+    EXPECT_LE(colourDistance(at(fading, beyond), composite(QColor(255, 255, 255, 128), ThemeSurface::canvas())), 12);
+    EXPECT_TRUE(warnings.texts().isEmpty()) << warnings.texts().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(CardSurface, IncreasedContrastWidensTheBorderWithoutGrowingTheCard)
