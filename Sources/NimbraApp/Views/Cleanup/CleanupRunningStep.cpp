@@ -3,7 +3,7 @@
 #include "NimbraApp/ViewModels/AppLocalization.h"
 #include "NimbraApp/ViewModels/CleanerStore.h"
 #include "NimbraApp/Views/Cleanup/CleanupProgressBar.h"
-#include "NimbraApp/Views/Cleanup/ElidedTextLine.h"
+#include "NimbraApp/Views/Design/ElidedTextLine.h"
 #include "NimbraApp/Views/Cleanup/OutcomeListModel.h"
 #include "NimbraApp/Views/Cleanup/OutcomeListView.h"
 #include "NimbraApp/Views/Cleanup/OutcomeRowView.h"

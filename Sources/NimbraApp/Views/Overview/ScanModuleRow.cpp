@@ -6,7 +6,7 @@
 #include "NimbraApp/Views/Design/SymbolView.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraApp/Views/Overview/ActivitySpinner.h"
-#include "NimbraApp/Views/Overview/ElidedLabel.h"
+#include "NimbraApp/Views/Design/ElidedTextLine.h"
 #include "NimbraApp/Views/Overview/OverviewStyle.h"
 
 #include <QHBoxLayout>
@@ -41,9 +41,9 @@ ScanModuleRow::ScanModuleRow(QWidget* parent) : QWidget(parent)
 
     auto* texts = OverviewStyle::column(1);
     title_ = OverviewStyle::label(this, OverviewStyle::font(AppFont::TextStyle::subheadline, QFont::Medium), ThemeSurface::primaryText());
-    subtitle_ = new ElidedLabel(Qt::ElideMiddle, this);
+    subtitle_ = new ElidedTextLine(Qt::ElideMiddle, this);
     subtitle_->setFont(OverviewStyle::font(AppFont::TextStyle::caption));
-    OverviewStyle::setTextColor(subtitle_, ThemeSurface::secondaryText());
+    subtitle_->setColor(ThemeSurface::secondaryText());
     texts->addWidget(title_);
     texts->addWidget(subtitle_);
     layout->addLayout(texts, 1);

@@ -7,7 +7,7 @@
 
 class ActivitySpinner;
 class AnimatedSegmentBar;
-class ElidedLabel;
+class ElidedTextLine;
 class QLabel;
 class SymbolView;
 
@@ -39,7 +39,7 @@ private:
     ActivitySpinner* spinner_;
     SymbolView* statusSymbol_;
     QLabel* title_;
-    ElidedLabel* subtitle_;
+    ElidedTextLine* subtitle_;
     AnimatedSegmentBar* bar_;
     QLabel* count_;
     QLabel* found_;

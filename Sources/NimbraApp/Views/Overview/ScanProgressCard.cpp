@@ -7,7 +7,7 @@
 #include "NimbraApp/Views/Design/SymbolView.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraApp/Views/Overview/CapsuleLabel.h"
-#include "NimbraApp/Views/Overview/ElidedLabel.h"
+#include "NimbraApp/Views/Design/ElidedTextLine.h"
 #include "NimbraApp/Views/Overview/OverviewStyle.h"
 #include "NimbraApp/Views/Overview/ScanModuleRow.h"
 #include "NimbraApp/Views/Overview/ScanProgressCardModel.h"
@@ -175,9 +175,9 @@ QWidget* ScanProgressCard::makeActivity(QWidget* parent)
     line->setContentsMargins(10, 6, 10, 6);
     line->addWidget(new SymbolView(QStringLiteral("magnifyingglass"), ThemeSurface::accent(),
                                    AppFont::pixelSize(AppFont::TextStyle::caption) + 2, activity_));
-    activityText_ = new ElidedLabel(Qt::ElideMiddle, activity_);
+    activityText_ = new ElidedTextLine(Qt::ElideMiddle, activity_);
     activityText_->setFont(monospacedCaption());
-    OverviewStyle::setTextColor(activityText_, ThemeSurface::secondaryText());
+    activityText_->setColor(ThemeSurface::secondaryText());
     line->addWidget(activityText_, 1);
     return activity_;
 }

@@ -7,7 +7,7 @@
 
 class AnimatedSegmentBar;
 class CapsuleLabel;
-class ElidedLabel;
+class ElidedTextLine;
 class GlassPillButton;
 class QLabel;
 class QTimer;
@@ -61,7 +61,7 @@ private:
     std::array<QLabel*, 3> metricValues_{};
     std::array<QWidget*, 3> metrics_{};
     QWidget* activity_;
-    ElidedLabel* activityText_;
+    ElidedTextLine* activityText_;
     QWidget* modules_;
     QVBoxLayout* modulesLayout_;
     std::map<QString, ScanModuleRow*> rows_;

@@ -5,7 +5,7 @@
 #include "NimbraApp/Views/Design/SymbolView.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraApp/Views/Overview/CapsuleLabel.h"
-#include "NimbraApp/Views/Overview/ElidedLabel.h"
+#include "NimbraApp/Views/Design/ElidedTextLine.h"
 #include "NimbraApp/Views/Overview/LegendDot.h"
 #include "NimbraApp/Views/Overview/OverviewStyle.h"
 
@@ -71,9 +71,9 @@ StartupVolumeStrip::StartupVolumeStrip(Inputs inputs, QWidget* parent) : QWidget
     const QFont caption2 = OverviewStyle::font(AppFont::TextStyle::caption2);
     containerLayout->addWidget(new SymbolView(StartupVolumeStripModel::containerSymbol(), ThemeSurface::secondaryText(),
                                               AppFont::pixelSize(AppFont::TextStyle::caption2) + 2, containerRow_));
-    containerText_ = new ElidedLabel(Qt::ElideMiddle, containerRow_);
+    containerText_ = new ElidedTextLine(Qt::ElideMiddle, containerRow_);
     containerText_->setFont(caption2);
-    OverviewStyle::setTextColor(containerText_, ThemeSurface::secondaryText());
+    containerText_->setColor(ThemeSurface::secondaryText());
     containerLayout->addWidget(containerText_, 1);
     layout->addWidget(containerRow_);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);

@@ -11,7 +11,7 @@
 
 class AnimatedSegmentBar;
 class CapsuleLabel;
-class ElidedLabel;
+class ElidedTextLine;
 class QHBoxLayout;
 class QLabel;
 class SymbolView;
@@ -56,5 +56,5 @@ private:
     QWidget* legend_;
     QHBoxLayout* legendLayout_;
     QWidget* containerRow_;
-    ElidedLabel* containerText_;
+    ElidedTextLine* containerText_;
 };

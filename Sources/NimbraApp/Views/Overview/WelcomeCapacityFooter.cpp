@@ -5,7 +5,7 @@
 #include "NimbraApp/Views/Design/SymbolView.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraApp/Views/Overview/CapsuleLabel.h"
-#include "NimbraApp/Views/Overview/ElidedLabel.h"
+#include "NimbraApp/Views/Design/ElidedTextLine.h"
 #include "NimbraApp/Views/Overview/FittingArrangement.h"
 #include "NimbraApp/Views/Overview/OverviewStyle.h"
 
@@ -106,9 +106,9 @@ WelcomeCapacityFooter::WelcomeCapacityFooter(VolumeSpaceSnapshot volume, bool is
     auto* first = OverviewStyle::row(6);
     first->addWidget(new SymbolView(QStringLiteral("checkmark.shield"), ThemeSurface::safeText(),
                                     AppFont::pixelSize(AppFont::TextStyle::caption) + 2, this));
-    readiness_ = new ElidedLabel(Qt::ElideRight, this);
+    readiness_ = new ElidedTextLine(Qt::ElideRight, this);
     readiness_->setFont(OverviewStyle::font(AppFont::TextStyle::caption));
-    OverviewStyle::setTextColor(readiness_, ThemeSurface::secondaryText());
+    readiness_->setColor(ThemeSurface::secondaryText());
     lowBadge_ = new CapsuleLabel(lowBadgeLook(), this);
     first->addWidget(readiness_, 1);
     OverviewStyle::addFlexibleSpace(first, 8);

@@ -10,7 +10,7 @@
 
 class AnimatedSegmentBar;
 class CapsuleLabel;
-class ElidedLabel;
+class ElidedTextLine;
 class FittingArrangement;
 class QLabel;
 
@@ -39,7 +39,7 @@ private:
     VolumeSpaceSnapshot volume_;
     bool isLow_;
     VolumeIdentity identity_;
-    ElidedLabel* readiness_;
+    ElidedTextLine* readiness_;
     CapsuleLabel* lowBadge_;
     std::array<QWidget*, 3> columns_{};
     QWidget* total_;

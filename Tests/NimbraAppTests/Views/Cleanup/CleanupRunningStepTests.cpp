@@ -4,7 +4,7 @@
 
 #include "NimbraApp/Views/Cleanup/CleanupProgressBar.h"
 #include "NimbraApp/Views/Cleanup/CleanupRunningStep.h"
-#include "NimbraApp/Views/Cleanup/ElidedTextLine.h"
+#include "NimbraApp/Views/Design/ElidedTextLine.h"
 #include "NimbraApp/Views/Cleanup/OutcomeListModel.h"
 #include "NimbraApp/Views/Cleanup/OutcomeListView.h"
 #include "NimbraApp/Views/Cleanup/OutcomeRowView.h"

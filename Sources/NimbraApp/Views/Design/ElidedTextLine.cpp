@@ -1,4 +1,4 @@
-#include "NimbraApp/Views/Cleanup/ElidedTextLine.h"
+#include "NimbraApp/Views/Design/ElidedTextLine.h"
 
 #include <QPainter>
 
