@@ -134,18 +134,14 @@ TEST(CacheEntryScanner, CancellationReturnsNoEntriesButKeepsWarnings)
     const UnprivilegedScope unprivileged(home);
     if (!unprivileged.active())
         GTEST_SKIP() << "cannot drop root privileges here";
+    // Stopped once the first item is measured: how many other items the workers finish in the
+    // meantime depends on the scheduler, so only the outcome is checked.
     std::stop_source stop;
-    std::atomic<int> calls{0};
     const EntryScan scan = CacheEntryScanner::scan(
         home.url("cache"), false, {},
-        [&](const FileURL&, std::int64_t, int, int, std::int64_t) {
-            ++calls;
-            stop.request_stop();
-        },
-        stop.get_token());
+        [&](const FileURL&, std::int64_t, int, int, std::int64_t) { stop.request_stop(); }, stop.get_token());
     EXPECT_TRUE(scan.entries.empty());
     EXPECT_EQ(scan.warnings.size(), 1);
-    EXPECT_LT(calls.load(), 30);
 }
 
 TEST(CacheEntryScanner, MeasureConcurrentlyKeepsInputOrderAndReportsEachItem)

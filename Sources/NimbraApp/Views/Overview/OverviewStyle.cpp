@@ -1,11 +1,14 @@
 #include "NimbraApp/Views/Overview/OverviewStyle.h"
 
 #include "NimbraApp/Views/Design/CategoryPalette.h"
+#include "NimbraApp/Views/Design/SurfacePainter.h"
+#include "NimbraApp/Views/Design/SurfaceShape.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 
 #include <QBoxLayout>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 
 namespace OverviewStyle {
@@ -94,6 +97,15 @@ void setTextColor(QLabel* label, const QColor& colour)
     palette.setColor(QPalette::WindowText, colour);
     palette.setColor(QPalette::Text, colour);
     label->setPalette(palette);
+}
+
+void paintInsetBox(QWidget* box, const ColorChoice& border, qreal borderWidth)
+{
+    QPainter painter(box);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const SurfaceShape shape = SurfaceShape::roundedRect(12);
+    painter.fillPath(shape.path(box->rect()), ThemeSurface::cardSubtleFill());
+    SurfacePainter::strokeInsideEdge(painter, shape, box->rect(), color(border), borderWidth);
 }
 
 QHBoxLayout* row(QWidget* host, int spacing)

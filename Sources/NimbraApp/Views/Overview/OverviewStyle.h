@@ -43,6 +43,10 @@ void refreshFromEnvironment(QWidget* root);
 QLabel* label(QWidget* parent, const QFont& font, const QColor& colour, bool wraps = false);
 void setTextColor(QLabel* label, const QColor& colour);
 
+// Paints the subtle inset box the welcome footer and the volume strip sit in: rounded by 12 points,
+// filled with the card's subtle fill, with `border` drawn inside its edge.
+void paintInsetBox(QWidget* box, const ColorChoice& border, qreal borderWidth);
+
 QHBoxLayout* row(QWidget* host, int spacing);
 QVBoxLayout* column(QWidget* host, int spacing);
 // A box layout that is not installed on a widget yet (for nesting).

@@ -132,11 +132,7 @@ void StartupVolumeStrip::rebuildLegend(const StartupVolumeStripModel::Strip& s)
 void StartupVolumeStrip::paintEvent(QPaintEvent*)
 {
     const StartupVolumeStripModel::Strip s = strip();
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const SurfaceShape shape = SurfaceShape::roundedRect(12);
-    painter.fillPath(shape.path(rect()), ThemeSurface::cardSubtleFill());
-    SurfacePainter::strokeInsideEdge(painter, shape, rect(), OverviewStyle::color(s.border), s.borderWidth);
+    OverviewStyle::paintInsetBox(this, s.border, s.borderWidth);
 }
 
 bool StartupVolumeStrip::event(QEvent* event)

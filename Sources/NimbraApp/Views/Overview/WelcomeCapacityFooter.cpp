@@ -211,11 +211,7 @@ QStringList WelcomeCapacityFooter::figureTexts() const
 void WelcomeCapacityFooter::paintEvent(QPaintEvent*)
 {
     const WelcomeCardsModel::Footer f = footer();
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const SurfaceShape shape = SurfaceShape::roundedRect(12);
-    painter.fillPath(shape.path(rect()), ThemeSurface::cardSubtleFill());
-    SurfacePainter::strokeInsideEdge(painter, shape, rect(), OverviewStyle::color(f.border), f.borderWidth);
+    OverviewStyle::paintInsetBox(this, f.border, f.borderWidth);
 }
 
 bool WelcomeCapacityFooter::event(QEvent* event)
