@@ -1,0 +1,243 @@
+#include "NimbraCore/Scanners/AIAgentDataCleaner.h"
+
+#include "NimbraCore/Infrastructure/GuardedRemoval.h"
+#include "NimbraCore/Infrastructure/LoginShellPathResolver.h"
+#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+#include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
+#include "NimbraCore/Scanners/CacheEntryScanner.h"
+#include "NimbraCore/Scanners/CleanerSupport.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+namespace {
+
+using Case = DeletionOperationContext::Case;
+
+constexpr qint64 secondsPerDay = 86400;
+
+const FileURL& systemRoot()
+{
+    static const FileURL root = FileURL::fromPath(QStringLiteral("/"));
+    return root;
+}
+
+QString title()
+{
+    return QStringLiteral("AI Agents & Workspaces");
+}
+
+std::optional<QDateTime> contentModificationDate(const FileURL& url)
+{
+    struct stat st {};
+    if (::lstat(url.c_str(), &st) != 0)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000, Qt::UTC);
+}
+
+CleanupCandidate agentCandidate(const QString& displayName, const QString& subtitle, const FileURL& url,
+                                std::int64_t bytes, const QString& note)
+{
+    CleanupCandidate c;
+    c.id = QUuid::createUuid();
+    c.category = CleanupCategoryKind::aiAgentData;
+    c.displayName = displayName;
+    c.subtitle = subtitle;
+    c.url = url;
+    c.allocatedBytes = bytes;
+    c.safety = SafetyLevel::caution;
+    c.deletionMethod = DeletionMethod::trash;
+    c.isSelectedByDefault = false;
+    c.warningNote = note;
+    return c;
+}
+
+std::int64_t totalBytes(const std::vector<CleanupCandidate>& candidates)
+{
+    std::int64_t sum = 0;
+    for (const CleanupCandidate& c : candidates)
+        sum += c.allocatedBytes;
+    return sum;
+}
+
+template <class T>
+void append(std::vector<T>& to, std::vector<T> from)
+{
+    to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+}
+
+} // namespace
+
+AIAgentDataCleaner::AIAgentDataCleaner(FileURL homeDirectory, TrashFunction trash, bool mergesLiveProcesses, Clock now,
+                                       RetentionReader retentionDays, WorktreeStatusChecker worktreeStatusChecker,
+                                       CargoResolver cargoResolver, RunningProcessInspector::Enumerator processes)
+    : home_(std::move(homeDirectory)), trash_(std::move(trash)), mergesLiveProcesses_(mergesLiveProcesses),
+      now_(now ? std::move(now) : Clock([] { return QDateTime::currentDateTimeUtc(); })),
+      retentionDays_(retentionDays ? std::move(retentionDays)
+                                   : RetentionReader([] { return AIAgentDataSpecs::defaultSessionRetentionDays; })),
+      worktreeStatusChecker_(worktreeStatusChecker ? std::move(worktreeStatusChecker)
+                                                   : WorktreeStatusChecker(&AIAgentDataCleaner::liveWorktreeStatus)),
+      cargoResolver_(std::move(cargoResolver)), processes_(std::move(processes))
+{
+    if (!cargoResolver_) {
+        if (mergesLiveProcesses_)
+            cargoResolver_ = [] { return LoginShellPathResolver::shared().resolveCLI(QStringLiteral("cargo")); };
+        else
+            cargoResolver_ = [] { return std::optional<FileURL>(); };
+    }
+}
+
+RunningAppsSnapshot AIAgentDataCleaner::merged(const RunningAppsSnapshot& snapshot) const
+{
+    return CleanerSupport::withLiveProcesses(snapshot, mergesLiveProcesses_, processes_);
+}
+
+RunningAppsSnapshot AIAgentDataCleaner::freshSnapshot(const RunningAppsProvider& processProvider) const
+{
+    return merged(processProvider ? processProvider() : RunningAppsSnapshot{});
+}
+
+void AIAgentDataCleaner::progress(const ScanProgressHandler& onProgress, const char* phase, double fraction,
+                                  const std::vector<CleanupCandidate>& found) const
+{
+    if (onProgress)
+        onProgress({QString::fromLatin1(phase), std::nullopt, 0, std::nullopt, totalBytes(found), fraction});
+}
+
+CleanupCategorySummary AIAgentDataCleaner::scan(const RunningAppsSnapshot& activeProcesses,
+                                                const ScanProgressHandler& onProgress, std::stop_token stop)
+{
+    const std::lock_guard lock(operationMutex_);
+    const RunningAppsSnapshot snapshot = merged(activeProcesses);
+    const QSet<QString>& running = snapshot.executablePaths;
+    const int days = std::max(retentionDays_(), 1);
+    const QDateTime cutoff = now_().addSecs(-qint64(days) * secondsPerDay);
+
+    std::vector<CleanupCandidate> candidates;
+    QStringList warnings;
+
+    progress(onProgress, "Scanning Orca workspaces", 0.05, candidates);
+    OrcaFindings orca = collectOrcaSpecs(warnings, stop);
+    append(candidates, measureAndValidate(orca.specs, running, warnings));
+
+    const auto takeFindings = [&](AgentFindings found) {
+        append(candidates, measureAndValidate(found.specs, running, warnings));
+        append(candidates, measureAndValidateAged(found.aged, running, warnings));
+    };
+    progress(onProgress, "Scanning Antigravity history", 0.3, candidates);
+    takeFindings(collectAntigravitySpecs(snapshot, days, cutoff));
+    progress(onProgress, "Scanning Codex data", 0.55, candidates);
+    takeFindings(collectCodexSpecs(snapshot, days, cutoff, warnings));
+    progress(onProgress, "Scanning Claude Code history", 0.78, candidates);
+    takeFindings(collectClaudeSpecs(snapshot, days, cutoff));
+
+    CleanerSupport::sortLargestFirst(candidates);
+    return {CleanupCategoryKind::aiAgentData, title(), std::move(candidates), warnings};
+}
+
+std::vector<CleanupCandidate> AIAgentDataCleaner::measureAndValidate(const std::vector<CandidateSpec>& specs,
+                                                                     const QSet<QString>& running,
+                                                                     QStringList& warnings) const
+{
+    if (specs.empty())
+        return {};
+    std::vector<FileURL> urls;
+    urls.reserve(specs.size());
+    for (const CandidateSpec& spec : specs)
+        urls.push_back(spec.url);
+    const std::vector<std::int64_t> sizes = CacheEntryScanner::measureConcurrently(urls);
+    const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::aiAgentData), home_, systemRoot(), running);
+
+    std::vector<CleanupCandidate> candidates;
+    for (size_t i = 0; i < specs.size(); ++i) {
+        if (sizes[i] <= 0)
+            continue;
+        if (auto refusal = CleanerSupport::scanRefusal(guard, specs[i].url)) {
+            warnings.append(*refusal);
+            continue;
+        }
+        CleanupCandidate c =
+            agentCandidate(specs[i].displayName, specs[i].url.path(), specs[i].url, sizes[i], specs[i].note);
+        c.modifiedAt = contentModificationDate(specs[i].url);
+        candidates.push_back(std::move(c));
+    }
+    return candidates;
+}
+
+std::vector<CleanupCandidate> AIAgentDataCleaner::measureAndValidateAged(const std::vector<AgedBucketSpec>& buckets,
+                                                                         const QSet<QString>& running,
+                                                                         QStringList& warnings) const
+{
+    if (buckets.empty())
+        return {};
+    const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::aiAgentData), home_, systemRoot(), running);
+    std::vector<CleanupCandidate> candidates;
+    for (const AgedBucketSpec& bucket : buckets) {
+        std::vector<FileURL> kept;
+        for (const FileURL& url : bucket.agedURLs) {
+            if (auto refusal = CleanerSupport::scanRefusal(guard, url))
+                warnings.append(*refusal);
+            else
+                kept.push_back(url);
+        }
+        if (kept.empty())
+            continue;
+        std::int64_t bytes = 0;
+        for (const std::int64_t size : CacheEntryScanner::measureConcurrently(kept))
+            bytes += size;
+        if (bytes <= 0)
+            continue;
+        CleanupCandidate c = agentCandidate(bucket.displayName, bucket.subtitle, bucket.rootURL, bytes, bucket.note);
+        c.cliAction = CliCleanupAction::pruneAgedEntries(bucket.days, bucket.cutoff);
+        candidates.push_back(std::move(c));
+    }
+    return candidates;
+}
+
+std::vector<CleanupItemOutcome> AIAgentDataCleaner::clean(const std::vector<CleanupCandidate>& items,
+                                                          bool permanentlyDelete,
+                                                          const RunningAppsProvider& processProvider,
+                                                          std::stop_token stop)
+{
+    const std::lock_guard lock(operationMutex_);
+    const QString orcaPrefix =
+        SafetyBlocklistRules::canonicalPathKey(home_.appending(QStringLiteral("orca/workspaces"))) + QLatin1Char('/');
+    std::vector<CleanupItemOutcome> outcomes;
+    for (const CleanupCandidate& item : items) {
+        if (stop.stop_requested())
+            break;
+        outcomes.push_back(cleanOne(item, permanentlyDelete, processProvider, orcaPrefix, stop));
+    }
+    return outcomes;
+}
+
+CleanupItemOutcome AIAgentDataCleaner::cleanOne(const CleanupCandidate& item, bool permanentlyDelete,
+                                                const RunningAppsProvider& processProvider, const QString& orcaPrefix,
+                                                std::stop_token stop)
+{
+    const RunningAppsSnapshot snapshot = freshSnapshot(processProvider);
+    if (item.cliAction.kind() == CliCleanupAction::Case::pruneAgedEntries)
+        return pruneAgedEntries(item, item.cliAction.olderThanDays(), item.cliAction.cutoff(), processProvider,
+                                permanentlyDelete, stop);
+    if (auto refusal = AIAgentDataSpecs::activeSkipMessage(item.url, home_, snapshot))
+        return CleanerSupport::skipped(item, *refusal);
+    if (AIAgentDataSpecs::ownerTool(item.url, home_) == AIAgentDataSpecs::OwnerTool::codexRelease
+        && !AIAgentDataSpecs::isSupersededCodexRelease(item.url, home_))
+        return CleanerSupport::skipped(item,
+                                       QStringLiteral("Release is active or cannot be verified against current symlink."));
+    if (SafetyBlocklistRules::canonicalPathKey(item.url).startsWith(orcaPrefix)) {
+        if (worktreeStatusChecker_(item.url, stop) != WorktreeGitState::clean())
+            return CleanerSupport::skipped(
+                item, QStringLiteral("Worktree has uncommitted changes or git status could not be verified."));
+        return removeValidated(item, freshSnapshot(processProvider).executablePaths, permanentlyDelete);
+    }
+    return removeValidated(item, snapshot.executablePaths, permanentlyDelete);
+}
+
+CleanupItemOutcome AIAgentDataCleaner::removeValidated(const CleanupCandidate& item, const QSet<QString>& running,
+                                                       bool permanentlyDelete) const
+{
+    return GuardedRemoval::remove(item, DeletionOperationContext::of(Case::aiAgentData), home_, systemRoot(), running,
+                                  permanentlyDelete, trash_, false);
+}

@@ -1,0 +1,257 @@
+// Whether an agent's git worktree can go without losing work: uncommitted changes, commits on no
+// remote, a git operation under way and secrets that git does not track all keep it.
+#include "NimbraCore/Scanners/AIAgentDataCleaner.h"
+
+#include "NimbraCore/Infrastructure/DeveloperEnvironmentDetector.h"
+#include "NimbraCore/Platform/OwnedDescriptor.h"
+#include "NimbraCore/Platform/DirectoryEntries.h"
+
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <climits>
+
+namespace {
+
+using State = AIAgentDataCleaner::WorktreeGitState;
+
+constexpr std::chrono::seconds gitTimeout{5};
+constexpr qsizetype largestIgnoredListing = 16'777'215;
+constexpr int deepestSearchedDepth = 5; // folders deeper than this are not entered
+
+// Variables that would point git at another repository, index, object store or configuration
+// than the worktree's own, so that another tree's answer would be taken for this one.
+const std::vector<std::string>& redirectingGitVariables()
+{
+    static const std::vector<std::string> keys = {
+        "GIT_DIR",           "GIT_WORK_TREE",        "GIT_INDEX_FILE",     "GIT_OBJECT_DIRECTORY",
+        "GIT_COMMON_DIR",    "GIT_NAMESPACE",        "GIT_CONFIG",         "GIT_CONFIG_PARAMETERS",
+        "GIT_CONFIG_COUNT",  "GIT_GRAFT_FILE",       "GIT_SHALLOW_FILE",   "GIT_ALTERNATE_OBJECT_DIRECTORIES",
+        "GIT_REPLACE_REF_BASE", "GIT_NO_REPLACE_OBJECTS", "GIT_IMPLICIT_WORK_TREE", "GIT_PREFIX",
+    };
+    return keys;
+}
+
+std::optional<ProcessOutput> runGit(const AIAgentDataCleaner::GitTools& tools, const FileURL& git,
+                                    const FileURL& worktree, std::vector<std::string> arguments, std::stop_token stop)
+{
+    ProcessRunOptions options;
+    options.executableURL = git;
+    options.arguments = {"-C", worktree.native()};
+    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+    options.timeout = gitTimeout;
+    options.removingEnvironmentKeys = redirectingGitVariables();
+    try {
+        return tools.run(options, stop);
+    } catch (...) {
+        return std::nullopt; // could not start, timed out or stopped: nothing was verified
+    }
+}
+
+std::optional<ProcessOutput> succeeded(std::optional<ProcessOutput> output)
+{
+    if (!output || output->exitCode != 0)
+        return std::nullopt;
+    return output;
+}
+
+bool isPointerFile(const FileURL& dotGit)
+{
+    struct stat st {};
+    return ::lstat(dotGit.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool isExecutableFile(const char* path)
+{
+    struct stat st {};
+    return ::stat(path, &st) == 0 && S_ISREG(st.st_mode) && ::access(path, X_OK) == 0;
+}
+
+bool hasActiveGitOperationOrLock(const AIAgentDataCleaner::GitTools& tools, const FileURL& worktree,
+                                 const FileURL& git, std::stop_token stop)
+{
+    const auto output = succeeded(runGit(tools, git, worktree, {"rev-parse", "--git-dir"}, stop));
+    const QString dir = output ? output->stdoutText.trimmed() : QString();
+    if (dir.isEmpty())
+        return true;
+    const FileURL gitDir = dir.startsWith(QLatin1Char('/')) ? FileURL::fromPath(dir) : worktree.appending(dir);
+    // A git folder that cannot be examined cannot show that no operation is under way.
+    struct stat folder {};
+    if (::stat(gitDir.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))
+        return true;
+    for (const char* marker :
+         {"locked", "rebase-merge", "rebase-apply", "MERGE_HEAD", "CHERRY_PICK_HEAD", "BISECT_LOG", "REVERT_HEAD"}) {
+        struct stat st {};
+        if (::lstat(gitDir.appendingNative(marker).c_str(), &st) == 0)
+            return true;
+    }
+    return false;
+}
+
+int countLines(const QString& text)
+{
+    static const QRegularExpression newline(QStringLiteral("[\\n\\r\\v\\f\\x{0085}\\x{2028}\\x{2029}]"));
+    return int(text.split(newline, Qt::SkipEmptyParts).size());
+}
+
+// The number of commits on HEAD that no remote-tracking branch holds; none when unreadable.
+std::optional<long long> localCommitCount(const ProcessOutput& output)
+{
+    const QStringList pieces = output.stdoutText.trimmed().split(QRegularExpression(QStringLiteral("\\s+")),
+                                                                 Qt::SkipEmptyParts);
+    if (pieces.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const long long value = pieces.front().toLongLong(&ok);
+    return ok ? std::optional<long long>(value) : std::nullopt;
+}
+
+// Whether git's list of ignored untracked files names a protected file; none when the list
+// cannot be trusted.
+std::optional<bool> ignoredListingHasProtectedFile(const std::optional<ProcessOutput>& output)
+{
+    if (!output || output->exitCode != 0 || !output->stderrText.isEmpty())
+        return std::nullopt;
+    const QString& listing = output->stdoutText;
+    if (listing.toUtf8().size() > largestIgnoredListing || (!listing.isEmpty() && !listing.endsWith(QChar(0))))
+        return std::nullopt;
+    for (const QString& entry : listing.split(QChar(0), Qt::SkipEmptyParts)) {
+        const QStringList pieces = entry.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        if (!pieces.isEmpty() && AIAgentDataCleaner::isProtectedFileName(pieces.back()))
+            return true;
+    }
+    return false;
+}
+
+bool isSkippedLocalDirectory(const QString& lowered)
+{
+    static const QSet<QString> names = {
+        QStringLiteral(".git"),   QStringLiteral("target"),     QStringLiteral("node_modules"), QStringLiteral(".godot"),
+        QStringLiteral("build"),  QStringLiteral(".gradle"),    QStringLiteral("pods"),         QStringLiteral(".next"),
+        QStringLiteral(".nuxt"),  QStringLiteral(".dart_tool"), QStringLiteral(".venv"),        QStringLiteral("venv"),
+        QStringLiteral("__pycache__"), QStringLiteral(".turbo"), QStringLiteral("dist"),
+    };
+    return names.contains(lowered);
+}
+
+} // namespace
+
+AIAgentDataCleaner::GitTools AIAgentDataCleaner::GitTools::live()
+{
+    return {ProcessRunner::live(), &AIAgentDataCleaner::resolveGitExecutable};
+}
+
+AIAgentDataCleaner::WorktreeGitState AIAgentDataCleaner::liveWorktreeStatus(const FileURL& worktree, std::stop_token stop)
+{
+    return worktreeStatus(worktree, GitTools::live(), std::move(stop));
+}
+
+AIAgentDataCleaner::WorktreeGitState AIAgentDataCleaner::worktreeStatus(const FileURL& worktree, const GitTools& tools,
+                                                                        std::stop_token stop)
+{
+    if (!isPointerFile(worktree.appendingNative(".git")))
+        return State::unknown();
+    const auto git = tools.gitExecutable ? tools.gitExecutable() : std::nullopt;
+    if (!git)
+        return State::unknown();
+    if (hasActiveGitOperationOrLock(tools, worktree, *git, stop))
+        return State::dirty(1);
+
+    const auto status = succeeded(runGit(
+        tools, *git, worktree, {"status", "--porcelain", "--untracked-files=normal", "--ignore-submodules=none"}, stop));
+    if (!status)
+        return State::unknown();
+    if (const int changed = countLines(status->stdoutText); changed > 0)
+        return State::dirty(changed);
+
+    const auto revList = succeeded(runGit(tools, *git, worktree, {"rev-list", "--count", "HEAD", "--not", "--remotes"}, stop));
+    const auto commits = revList ? localCommitCount(*revList) : std::nullopt;
+    if (!commits)
+        return State::unknown();
+    if (*commits >= 1)
+        return State::dirty(int(std::min<long long>(*commits, INT_MAX)));
+
+    if (hasProtectedLocalFiles(worktree, 0))
+        return State::dirty(1);
+    const auto ignored = ignoredListingHasProtectedFile(
+        runGit(tools, *git, worktree, {"ls-files", "--others", "--ignored", "--exclude-standard", "-z"}, stop));
+    if (!ignored)
+        return State::unknown();
+    return *ignored ? State::dirty(1) : State::clean();
+}
+
+std::optional<FileURL> AIAgentDataCleaner::resolveGitExecutable()
+{
+    std::vector<const char*> locations = {"/opt/homebrew/bin/git", "/usr/local/bin/git",
+                                          "/Library/Developer/CommandLineTools/usr/bin/git",
+                                          "/Applications/Xcode.app/Contents/Developer/usr/bin/git"};
+    // Where git comes with Xcode, /usr/bin/git is a stand-in that offers to install the developer
+    // tools until they are there; a Linux distribution installs the real git at that place.
+#ifdef __linux__
+    const bool systemGitIsReal = true;
+#else
+    const bool systemGitIsReal = DeveloperEnvironmentDetector::hasInstalledSimctl(
+        QProcessEnvironment::systemEnvironment(), FileURL::fromPath(QStringLiteral("/Applications")),
+        FileURL::fromPath(QStringLiteral("/var/db/xcode_select_link")));
+#endif
+    if (systemGitIsReal)
+        locations.push_back("/usr/bin/git");
+    for (const char* location : locations) {
+        if (isExecutableFile(location))
+            return FileURL::fromNative(location);
+    }
+    return std::nullopt;
+}
+
+bool AIAgentDataCleaner::isProtectedFileName(const QString& name)
+{
+    const QString lowered = name.toLower();
+    if (lowered == QLatin1String(".env") || lowered == QLatin1String("local.properties"))
+        return true;
+    if (lowered.startsWith(QLatin1String(".env.")) && lowered != QLatin1String(".env.example")
+        && lowered != QLatin1String(".env.sample") && lowered != QLatin1String(".env.template"))
+        return true;
+    const qsizetype dot = lowered.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return false;
+    const QStringView extension = QStringView(lowered).mid(dot + 1);
+    return extension == QLatin1String("keystore") || extension == QLatin1String("jks")
+        || extension == QLatin1String("p12") || extension == QLatin1String("pem");
+}
+
+bool AIAgentDataCleaner::hasProtectedLocalFiles(const FileURL& folder, int depth)
+{
+    const OwnedDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!dir)
+        return true;
+    std::vector<std::string> names;
+    std::array<char, 32768> buffer{};
+    if (forEachDirectoryEntry(dir.get(), buffer.data(), buffer.size(),
+                              [&](std::string_view name, unsigned char) { names.emplace_back(name); })
+        != 0)
+        return true;
+    for (const std::string& name : names) {
+        const QString lowered = QString::fromUtf8(name.data(), qsizetype(name.size())).toLower();
+        struct stat st {};
+        if (::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT)
+                continue;
+            return true;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            if (depth > deepestSearchedDepth || isSkippedLocalDirectory(lowered))
+                continue;
+            if (hasProtectedLocalFiles(folder.appendingNative(name), depth + 1))
+                return true;
+        } else if ((S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) && isProtectedFileName(lowered)) {
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,167 @@
+#include "NimbraCore/Scanners/AIAgentDataCleaner.h"
+
+#include "TestSupport/FixtureHome.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using State = AIAgentDataCleaner::WorktreeGitState;
+
+namespace {
+
+constexpr const char* systemGit = "/usr/bin/git";
+
+// A main repository with one commit that a remote-tracking branch also holds, and a linked
+// worktree "wt" on a branch of its own, made with the real git.
+class WorktreeStatusTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        struct stat st {};
+        if (::stat(systemGit, &st) != 0)
+            GTEST_SKIP() << "git is not installed";
+        fixture.fileWithContents("main/README", "hello\n");
+        git("main", {"init", "-q", "-b", "main"});
+        git("main", {"add", "README"});
+        git("main", {"commit", "-q", "-m", "first"});
+        git("main", {"update-ref", "refs/remotes/origin/main", "HEAD"});
+        git("main", {"worktree", "add", "-q", "-b", "task", fixture.path() + "/wt"});
+    }
+
+    void git(const QString& folder, const QStringList& arguments)
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", fixture.path());
+        environment.insert("GIT_CONFIG_NOSYSTEM", "1");
+        for (const char* key : {"GIT_AUTHOR_NAME", "GIT_COMMITTER_NAME"})
+            environment.insert(key, "Tester");
+        for (const char* key : {"GIT_AUTHOR_EMAIL", "GIT_COMMITTER_EMAIL"})
+            environment.insert(key, "tester@example.invalid");
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(fixture.path() + "/" + folder);
+        process.start(systemGit, arguments);
+        ASSERT_TRUE(process.waitForFinished(20000));
+        ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    }
+
+    State status() { return AIAgentDataCleaner::worktreeStatus(worktree(), tools()); }
+    FileURL worktree() const { return fixture.url("wt"); }
+    AIAgentDataCleaner::GitTools tools() const
+    {
+        return {ProcessRunner::live(), [] { return std::optional<FileURL>(FileURL::fromPath(systemGit)); }};
+    }
+
+    FixtureHome fixture;
+};
+
+} // namespace
+
+TEST_F(WorktreeStatusTest, AnUntouchedWorktreeIsCleanAndAMainCheckoutIsUnknown)
+{
+    EXPECT_EQ(status(), State::clean());
+    EXPECT_EQ(AIAgentDataCleaner::worktreeStatus(fixture.url("main"), tools()), State::unknown());
+    EXPECT_EQ(AIAgentDataCleaner::worktreeStatus(worktree(), {ProcessRunner::live(), [] { return std::nullopt; }}),
+              State::unknown());
+}
+
+TEST_F(WorktreeStatusTest, ChangesAndLocalCommitsAreCounted)
+{
+    fixture.fileWithContents("wt/README", "changed\n");
+    fixture.file("wt/new-a");
+    fixture.file("wt/new-b");
+    EXPECT_EQ(status(), State::dirty(3));
+
+    git("wt", {"add", "-A"});
+    git("wt", {"commit", "-q", "-m", "one"});
+    fixture.file("wt/new-c");
+    git("wt", {"add", "-A"});
+    git("wt", {"commit", "-q", "-m", "two"});
+    EXPECT_EQ(status(), State::dirty(2));
+}
+
+TEST_F(WorktreeStatusTest, AnOperationUnderWayOrALockKeepsTheWorktree)
+{
+    git("main", {"worktree", "lock", fixture.path() + "/wt"});
+    EXPECT_EQ(status(), State::dirty(1));
+    git("main", {"worktree", "unlock", fixture.path() + "/wt"});
+    EXPECT_EQ(status(), State::clean());
+    fixture.fileWithContents("main/.git/worktrees/wt/MERGE_HEAD", "0000\n");
+    EXPECT_EQ(status(), State::dirty(1));
+}
+
+TEST_F(WorktreeStatusTest, SecretsKeepTheWorktreeWhetherCommittedOrIgnored)
+{
+    fixture.fileWithContents("wt/.gitignore", "node_modules/\n*.log\n.env.example\n");
+    git("wt", {"add", ".gitignore"});
+    git("wt", {"commit", "-q", "-m", "ignore"});
+    git("wt", {"update-ref", "refs/remotes/origin/task", "HEAD"});
+    fixture.file("wt/node_modules/pkg/deep/a.log");
+    fixture.file("wt/debug.log");
+    fixture.file("wt/.env.example");
+    EXPECT_EQ(status(), State::clean());
+
+    fixture.file("wt/node_modules/pkg/deep/.env.local");
+    EXPECT_EQ(status(), State::dirty(1)); // the walk skips node_modules; git's ignored list names it
+    ::unlink(fixture.native("wt/node_modules/pkg/deep/.env.local").c_str());
+
+    fixture.file("wt/config/Local.Properties");
+    git("wt", {"add", "-A"});
+    git("wt", {"commit", "-q", "-m", "props"});
+    git("wt", {"update-ref", "refs/remotes/origin/task", "HEAD"});
+    EXPECT_EQ(status(), State::dirty(1));
+}
+
+TEST_F(WorktreeStatusTest, AnIgnoredListingThatWarnsIsNotTrusted)
+{
+    const auto real = ProcessRunner::live();
+    AIAgentDataCleaner::GitTools warning = tools();
+    warning.run = [real](const ProcessRunOptions& options, std::stop_token stop) {
+        ProcessOutput output = real(options, stop);
+        if (std::find(options.arguments.begin(), options.arguments.end(), "ls-files") != options.arguments.end())
+            output.stderrText = QStringLiteral("warning: could not open directory 'x/'");
+        return output;
+    };
+    EXPECT_EQ(AIAgentDataCleaner::worktreeStatus(worktree(), warning), State::unknown());
+}
+
+TEST_F(WorktreeStatusTest, GitIsNotRedirectedToAnotherRepository)
+{
+    std::vector<ProcessRunOptions> runs;
+    AIAgentDataCleaner::GitTools recording = tools();
+    const auto real = ProcessRunner::live();
+    recording.run = [&runs, real](const ProcessRunOptions& options, std::stop_token stop) {
+        runs.push_back(options);
+        return real(options, stop);
+    };
+    (void)AIAgentDataCleaner::worktreeStatus(worktree(), recording);
+    ASSERT_EQ(runs.size(), 4u);
+    for (const auto& run : runs) {
+        EXPECT_EQ(run.arguments[0], "-C");
+        EXPECT_EQ(run.arguments[1], worktree().native());
+        EXPECT_EQ(run.timeout.count(), 5.0);
+        EXPECT_FALSE(run.injectLoginPath);
+        for (const char* key : {"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE"})
+            EXPECT_NE(std::find(run.removingEnvironmentKeys.begin(), run.removingEnvironmentKeys.end(), key),
+                      run.removingEnvironmentKeys.end());
+    }
+}
+
+TEST(WorktreeProtectedNames, SecretsInAnyCaseButNotTheExamples)
+{
+    const struct {
+        const char* name;
+        bool isProtected;
+    } rows[] = {
+        {".env", true},          {".ENV", true},          {".env.local", true},     {".env.production", true},
+        {"local.properties", true}, {"LOCAL.Properties", true}, {"release.keystore", true}, {"a.JKS", true},
+        {"cert.p12", true},      {"key.pem", true},       {".env.example", false},  {".env.sample", false},
+        {".env.Template", false}, {".envrc", false},      {"env", false},           {"pem", false},
+        {"notes.txt", false},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(AIAgentDataCleaner::isProtectedFileName(QString::fromUtf8(row.name)), row.isProtected) << row.name;
+}
