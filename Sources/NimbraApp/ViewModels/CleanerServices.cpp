@@ -9,6 +9,7 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -29,7 +30,9 @@ std::function<void()> clearCaches()
 CleanerServices CleanerServices::live(LiveOptions options)
 {
     const auto retention = std::make_shared<SessionRetentionBox>(options.aiSessionRetentionDays);
-    const Engines engines = Engines::live({options.home, {}, std::nullopt, {}});
+    const Engines engines = Engines::live({options.home, {}, std::nullopt, {}, [retention] {
+        return int(std::clamp<std::int64_t>(retention->days(), 0, 36500));
+    }});
 
     CleanerServices services;
     services.home = options.home;

@@ -1,6 +1,7 @@
 #include "NimbraApp/ViewModels/Engines.h"
 
 #include "NimbraCore/Infrastructure/GuardedRemoval.h"
+#include "NimbraCore/Scanners/AIAgentDataCleaner.h"
 #include "NimbraCore/Scanners/AppCacheCleaner.h"
 #include "NimbraCore/Scanners/AppLogCleaner.h"
 #include "NimbraCore/Scanners/DuplicateFileCleaner.h"
@@ -128,6 +129,9 @@ Engines Engines::live(const LiveOptions& options)
         std::make_shared<LargeFileCleaner>(options.home, LargeFileCleaner::defaultMinimumBytes, std::nullopt, trash);
     engines.duplicates =
         std::make_shared<DuplicateFileCleaner>(options.home, DuplicateFileCleaner::defaultMinimumBytes, std::nullopt, trash);
+    engines.aiAgentData = std::make_shared<AIAgentDataCleaner>(options.home, trash, true, AIAgentDataCleaner::Clock(),
+                                                               options.aiSessionRetentionDays,
+                                                               &AIAgentDataCleaner::liveWorktreeStatus);
     return engines;
 }
 
@@ -141,6 +145,12 @@ std::optional<ScanStepRunner> Engines::engineRunner(std::string_view stepID) con
         return singleSummaryRunner(largeFiles);
     if (stepID == "duplicateFiles" && duplicates)
         return singleSummaryRunner(duplicates);
+    if (stepID == "aiAgentData" && aiAgentData) {
+        return [cleaner = aiAgentData](const std::vector<FileURL>&, const RunningAppsSnapshot& snapshot,
+                                       const ScanProgressHandler& onProgress, std::stop_token stop) {
+            return single(cleaner->scan(snapshot, onProgress, std::move(stop)));
+        };
+    }
     return std::nullopt;
 }
 
@@ -180,8 +190,11 @@ std::vector<CleanupItemOutcome> Engines::clean(const CleanupCandidate& candidate
     case K::projectArtifacts:
     case K::xcodeAndSimulators:
     case K::packageManagers:
-    case K::aiModels:
     case K::aiAgentData:
+        if (aiAgentData)
+            return aiAgentData->clean({candidate}, options.permanentlyDelete, options.processProvider());
+        break;
+    case K::aiModels:
     case K::docker:
         break;
     case K::oldInstallers:

@@ -7,6 +7,7 @@
 #include "NimbraCore/Models/CleanupItemOutcome.h"
 #include "NimbraCore/Models/ScanFunctionTypes.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -51,6 +52,8 @@ struct Engines {
         TrashFunction trash;
         std::optional<FileURL> temporaryRoot;
         FileURL systemRoot;
+        // The AI-session retention in days, read at each AI-agent scan and prune; empty reads 7.
+        std::function<int()> aiSessionRetentionDays;
     };
 
     // Builds every engine that is part of this program, once; starts nothing.
