@@ -81,11 +81,13 @@ AIAgentDataCleaner::checkWorktrees(const std::vector<OrcaWorktreeTarget>& worktr
             }
         }
     };
-    std::vector<std::jthread> workers;
-    const size_t count = std::min(worktrees.size(), maximumParallelGitChecks);
-    for (size_t t = 0; t < count; ++t)
-        workers.emplace_back(work);
-    return states; // the workers are joined before the states are copied out
+    {
+        std::vector<std::jthread> workers;
+        const size_t count = std::min(worktrees.size(), maximumParallelGitChecks);
+        for (size_t t = 0; t < count; ++t)
+            workers.emplace_back(work);
+    } // every worker has joined here
+    return states;
 }
 
 AIAgentDataCleaner::OrcaFindings AIAgentDataCleaner::collectOrcaSpecs(QStringList& warnings, std::stop_token stop) const
