@@ -173,7 +173,7 @@ std::optional<CleanupCandidate> AIModelCleaner::scanOllama(bool live, QStringLis
     }
     const QString names = ollamaSummary(AIModelSpecs::ollamaModelNames(folder, ollamaNameLimit));
     const auto modified = modifiedDate(folder);
-    // The name walk reads below the folder: it is checked again before it is offered.
+    // The folder may have changed while its model names were read: it is checked again.
     if (auto refusal = CleanerSupport::scanRefusal(guard, folder)) {
         warnings.append(*refusal);
         return std::nullopt;
