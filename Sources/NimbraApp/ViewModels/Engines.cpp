@@ -2,6 +2,7 @@
 
 #include "NimbraCore/Infrastructure/GuardedRemoval.h"
 #include "NimbraCore/Scanners/AIAgentDataCleaner.h"
+#include "NimbraCore/Scanners/AIModelCleaner.h"
 #include "NimbraCore/Scanners/AppCacheCleaner.h"
 #include "NimbraCore/Scanners/AppLogCleaner.h"
 #include "NimbraCore/Scanners/DuplicateFileCleaner.h"
@@ -119,6 +120,7 @@ Engines Engines::live(const LiveOptions& options)
     const TrashFunction trash = options.trash ? options.trash : GuardedRemoval::systemTrash();
     const FileURL systemRoot = options.systemRoot.isEmpty() ? FileURL::fromPath(QStringLiteral("/")) : options.systemRoot;
     Engines engines;
+    engines.aiModels = std::make_shared<AIModelCleaner>(options.home, trash, true);
     engines.appCache = std::make_shared<AppCacheCleaner>(options.home, trash, true);
     engines.appLogs = std::make_shared<AppLogCleaner>(options.home, trash, true);
     engines.temporaryFiles = std::make_shared<TemporaryFilesCleaner>(
@@ -139,6 +141,12 @@ std::optional<ScanStepRunner> Engines::engineRunner(std::string_view stepID) con
 {
     if (auto runner = builtRunner(*this, stepID))
         return runner;
+    if (stepID == "aiModels" && aiModels) {
+        return [cleaner = aiModels](const std::vector<FileURL>&, const RunningAppsSnapshot& snapshot,
+                                    const ScanProgressHandler& onProgress, std::stop_token stop) {
+            return single(cleaner->scan(snapshot, onProgress, std::move(stop)));
+        };
+    }
     if (stepID == "oldInstallers" && oldInstallers)
         return singleSummaryRunner(oldInstallers);
     if (stepID == "largeFiles" && largeFiles)
@@ -190,12 +198,15 @@ std::vector<CleanupItemOutcome> Engines::clean(const CleanupCandidate& candidate
     case K::projectArtifacts:
     case K::xcodeAndSimulators:
     case K::packageManagers:
+    case K::docker:
+        break;
+    case K::aiModels:
+        if (aiModels)
+            return aiModels->clean({candidate}, options.permanentlyDelete, options.processProvider());
+        break;
     case K::aiAgentData:
         if (aiAgentData)
             return aiAgentData->clean({candidate}, options.permanentlyDelete, options.processProvider());
-        break;
-    case K::aiModels:
-    case K::docker:
         break;
     case K::oldInstallers:
         if (oldInstallers)

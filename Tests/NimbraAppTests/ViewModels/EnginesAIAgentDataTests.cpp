@@ -56,6 +56,15 @@ TEST_F(AIAgentDataEnginesTest, TheStepScansWithTheRetentionSettingAndTheCategory
     EXPECT_TRUE(summary.warnings.isEmpty()) << summary.warnings.join('|').toStdString();
 
     const CleanupOptions toTrash{false, {}, HostActions::inert()};
+    for (const CleanupCategoryKind other : {CleanupCategoryKind::projectArtifacts, CleanupCategoryKind::packageManagers,
+                                            CleanupCategoryKind::xcodeAndSimulators}) {
+        CleanupCandidate foreign = summary.candidates[0];
+        foreign.category = other;
+        const auto refused = engines.clean(foreign, toTrash);
+        ASSERT_EQ(refused.size(), 1u);
+        EXPECT_NE(refused[0].status, OutcomeStatus::succeeded) << "only the agent-data category reaches its cleaner";
+    }
+    EXPECT_TRUE(trashed.empty());
     const auto outcomes = engines.clean(summary.candidates[0], toTrash);
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].status, OutcomeStatus::succeeded) << outcomes[0].message.value_or("").toStdString();
