@@ -95,9 +95,10 @@ void SettingsScanFoldersSection::pickFolders()
     const ScanFolderChooser::Request request{SettingsTexts::chooserConfirm.in(language),
                                              SettingsTexts::chooserMessage.in(language), store_->services().home};
     // The chooser runs its own event loop, in which the screen may be rebuilt and this section
-    // deleted; nothing of it may be touched after that.
+    // deleted; nothing of it (not even the chooser it holds) may be used after that.
     const QPointer<SettingsScanFoldersSection> alive(this);
-    const auto chosen = choose_(window(), request);
+    const ScanFolderChooser::Choose choose = choose_;
+    const auto chosen = choose(window(), request);
     if (!alive || !store_ || !chosen)
         return;
     std::optional<std::pair<FileURL, QString>> first;
