@@ -79,8 +79,12 @@ void SettingsRootsView::arrange(bool wide)
             stack_->insertWidget(at++, row);
         applyColumnWidth();
     } else {
-        for (QWidget* card : cards())
+        for (QWidget* card : cards()) {
+            // As tall as the content at the column's width: a card that may only shrink to its
+            // one-line size would clip text that wraps.
+            card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
             stack_->insertWidget(at++, card);
+        }
     }
     if (isVisible())
         SettingsLook::refreshFromEnvironment(content_);
@@ -94,7 +98,7 @@ QWidget* SettingsRootsView::makeRow(QWidget* leading, QWidget* trailing, int ind
     line->addWidget(trailing);
     line->addStretch(1);
     // The row is as tall as its taller card, and both cards stretch to that height.
-    row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     // The fade goes on the cards themselves, which carry the surface effect that can draw it.
     StaggeredAppearModifier::apply(leading, index);
     StaggeredAppearModifier::apply(trailing, index);

@@ -22,6 +22,8 @@ public:
         setAutoRepeat(true);
     }
 
+    [[nodiscard]] QSize sizeHint() const override { return {26, 22}; }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {

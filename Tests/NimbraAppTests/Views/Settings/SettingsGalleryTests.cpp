@@ -54,6 +54,12 @@ protected:
         const QImage picture = DesignTest::render(*fixture.root);
         const QString path = QDir(folder_).filePath(name + QStringLiteral(".png"));
         ASSERT_TRUE(picture.save(path)) << path.toStdString();
+        // Each card on its own at twice the size, for a closer look.
+        int index = 0;
+        for (QWidget* card : screen->cards()) {
+            const QImage close = card->grab().toImage().scaled(card->size() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            ASSERT_TRUE(close.save(QDir(folder_).filePath(name + QStringLiteral("-card%1.png").arg(++index))));
+        }
     }
 
     ScopedLocale locale_;

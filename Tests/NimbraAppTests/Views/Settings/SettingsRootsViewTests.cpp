@@ -1,5 +1,6 @@
 #include "NimbraAppTests/Views/Settings/SettingsTestSupport.h"
 
+#include "NimbraApp/Views/Design/CardSurface.h"
 #include "NimbraApp/Views/Design/StaggeredAppearModifier.h"
 #include "NimbraApp/Views/Settings/SettingsRootsView.h"
 #include "NimbraApp/Views/Settings/SettingsScanFoldersSection.h"
@@ -93,6 +94,23 @@ TEST(SettingsRootsView, NarrowLayoutStacksTheCardsInReadingOrderAndScrolls)
         EXPECT_EQ(card->mapTo(screen->scrollArea()->widget(), QPoint()).x(), 22);
     }
     EXPECT_TRUE(screen->scrollArea()->verticalScrollBar()->isVisible()) << "the whole screen scrolls as one";
+}
+
+TEST(SettingsRootsView, WrappingTextsGetTheHeightTheyNeedInBothLayouts)
+{
+    for (const QSize size : {QSize(700, 3000), QSize(900, 3000)}) {
+        ScreenFixture fixture(size);
+        for (const StyledLabel* label : fixture.screen->findChildren<StyledLabel*>()) {
+            if (!label->isVisibleTo(fixture.screen) || !label->wordWrap())
+                continue;
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << textOf(label).toStdString();
+            const QWidget* card = label->parentWidget();
+            while (card->parentWidget() != nullptr && !qobject_cast<const CardSurface*>(card))
+                card = card->parentWidget();
+            EXPECT_LE(label->mapTo(card, QPoint(0, label->height())).y(), card->height() - CardSurface::padding)
+                << "inside its card: " << textOf(label).toStdString();
+        }
+    }
 }
 
 TEST(SettingsRootsView, CrossingTheBreakpointMakesTheCardsAnew)

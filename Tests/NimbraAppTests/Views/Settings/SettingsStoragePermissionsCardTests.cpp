@@ -29,6 +29,8 @@ TEST(SettingsStoragePermissionsCard, TheStepperWritesEachStepThroughTheStoreWith
     SettingsFixture fixture;
     auto* card = fixture.place(new Card(*fixture.store, false));
     EXPECT_EQ(textOf(card->thresholdChip()), QStringLiteral("20 GB"));
+    EXPECT_FALSE(card->stepper()->decrementButton()->size().isEmpty()) << "both halves take their place";
+    EXPECT_FALSE(card->stepper()->incrementButton()->size().isEmpty());
 
     QStringList shown;
     for (int i = 0; i < 4; ++i) {
