@@ -1,5 +1,6 @@
 #include "NimbraAppTests/Views/Settings/SettingsTestSupport.h"
 
+#include "NimbraApp/Views/Design/CategoryPalette.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraApp/Views/Settings/DeveloperModuleChip.h"
 #include "NimbraApp/Views/Settings/DeveloperModuleGrid.h"
@@ -26,6 +27,14 @@ SettingsDeveloperCard* makeCard(SettingsFixture& fixture, QSize size = {560, 120
     }, false), size);
 }
 
+QStringList labelTexts(const QWidget& root)
+{
+    QStringList texts;
+    for (const QLabel* label : root.findChildren<QLabel*>())
+        texts << textOf(label);
+    return texts;
+}
+
 std::vector<QString> chipStates(const SettingsDeveloperCard& card)
 {
     std::vector<QString> states;
@@ -48,8 +57,20 @@ TEST(SettingsDeveloperCard, NothingDetectedShowsSixNotFoundChipsAndHidesTheModul
     EXPECT_EQ(textOf(card->titleLabel()), QStringLiteral("Developer tools"));
     EXPECT_EQ(card->showAllRow()->toggle()->accessibleName(), QStringLiteral("Show all developer modules"));
 
+    const QStringList english = labelTexts(*card);
+    for (const char* text : {"Auto-detects Xcode, Docker/OrbStack/Colima, AI models, AI agents & workspaces, package caches, and "
+                             "project folders.",
+                             "Always show and scan all developer modules", "AI CLI history cutoff",
+                             "Only prune Antigravity, Codex, and Claude sessions older than"})
+        EXPECT_TRUE(english.contains(QString::fromUtf8(text))) << text;
+
     fixture.showLanguage(AppLanguage::vietnamese);
     EXPECT_EQ(chipStates(*card), std::vector<QString>(6, QStringLiteral("Không thấy")));
+    EXPECT_EQ(card->chip(K::aiModels)->name(), CategoryPalette::title(K::aiModels, AppLanguage::vietnamese));
+    const QStringList vietnamese = labelTexts(*card);
+    for (const char* text : {"Tự nhận diện Xcode, Docker/OrbStack/Colima, mô hình AI, agent AI & workspace, cache gói và thư mục dự án.",
+                             "Giữ lịch sử AI CLI", "Chỉ xóa phiên Antigravity, Codex và Claude cũ hơn"})
+        EXPECT_TRUE(vietnamese.contains(QString::fromUtf8(text))) << text;
     EXPECT_EQ(textOf(card->titleLabel()), QStringLiteral("Công cụ lập trình"));
     EXPECT_EQ(textOf(card->showAllRow()->titleLabel()), QStringLiteral("Hiện tất cả mô-đun lập trình"));
     EXPECT_EQ(textOf(card->showAllRow()->noteLabel()), QStringLiteral("Luôn hiển thị và quét toàn bộ các mục lập trình"));

@@ -34,6 +34,14 @@ struct ScriptedChooser {
     }
 };
 
+QStringList labelTexts(const QWidget& root)
+{
+    QStringList texts;
+    for (const QLabel* label : root.findChildren<QLabel*>())
+        texts << textOf(label);
+    return texts;
+}
+
 std::vector<FileURL> rootsShown(const Section& section)
 {
     std::vector<FileURL> roots;
@@ -100,6 +108,9 @@ TEST(SettingsScanFoldersSection, RemovingEveryFolderShowsTheEmptyTextAndTheCount
     ScriptedChooser chooser;
     auto* section = fixture.place(new Section(*fixture.store, chooser.choose()));
     EXPECT_EQ(textOf(section->countLabel()), QStringLiteral("3 active locations"));
+    EXPECT_TRUE(labelTexts(*section).contains(QStringLiteral("Project scan folders")));
+    EXPECT_TRUE(labelTexts(*section).contains(QStringLiteral(
+        "Project Artifacts scans only these folders. Home, Library, Applications, and system folders can't be added.")));
     chooser.answer = std::vector<FileURL>{fixture.home.url()};
     press(section->addButton());
 
@@ -116,6 +127,9 @@ TEST(SettingsScanFoldersSection, RemovingEveryFolderShowsTheEmptyTextAndTheCount
 
     fixture.showLanguage(AppLanguage::vietnamese);
     EXPECT_EQ(textOf(section->countLabel()), QStringLiteral("0 vị trí đang quét"));
+    EXPECT_TRUE(labelTexts(*section).contains(QStringLiteral("Thư mục dự án cần quét")));
+    EXPECT_TRUE(labelTexts(*section).contains(QStringLiteral(
+        "Artifact dự án chỉ quét trong các thư mục này. Không thể thêm Home, Library, Applications hoặc thư mục hệ thống.")));
     EXPECT_EQ(textOf(section->emptyLabel()), QStringLiteral("Chưa có thư mục quét. Hãy thêm thư mục hoặc đặt lại mặc định."));
     EXPECT_EQ(section->addButton()->text(), QStringLiteral("Thêm thư mục…"));
     EXPECT_EQ(section->resetButton()->text(), QStringLiteral("Đặt lại mặc định"));
