@@ -8,6 +8,7 @@
 #include "NimbraCore/Scanners/DuplicateFileCleaner.h"
 #include "NimbraCore/Scanners/LargeFileCleaner.h"
 #include "NimbraCore/Scanners/OldInstallerCleaner.h"
+#include "NimbraCore/Scanners/PackageManagers/PackageManagerCacheCleaner.h"
 #include "NimbraCore/Scanners/TemporaryFilesCleaner.h"
 
 #include <sys/stat.h>
@@ -127,6 +128,9 @@ Engines Engines::live(const LiveOptions& options)
         options.home, options.temporaryRoot.value_or(TemporaryFilesCleaner::defaultRoot()), systemRoot, ::getuid(),
         TemporaryFilesCleaner::defaultMinimumBytes, trash, true);
     engines.oldInstallers = std::make_shared<OldInstallerCleaner>(options.home, trash);
+    engines.packages = std::make_shared<PackageManagerCacheCleaner>(
+        options.home, trash, PackageManagerCacheCleaner::livePnpmResolver(), HomebrewCleanupSupport::liveResolver(),
+        HomebrewCleanupSupport::liveRunner());
     engines.largeFiles =
         std::make_shared<LargeFileCleaner>(options.home, LargeFileCleaner::defaultMinimumBytes, std::nullopt, trash);
     engines.duplicates =
@@ -149,6 +153,8 @@ std::optional<ScanStepRunner> Engines::engineRunner(std::string_view stepID) con
     }
     if (stepID == "oldInstallers" && oldInstallers)
         return singleSummaryRunner(oldInstallers);
+    if (stepID == "packages" && packages)
+        return singleSummaryRunner(packages);
     if (stepID == "largeFiles" && largeFiles)
         return singleSummaryRunner(largeFiles);
     if (stepID == "duplicateFiles" && duplicates)
@@ -195,9 +201,12 @@ std::vector<CleanupItemOutcome> Engines::clean(const CleanupCandidate& candidate
         if (temporaryFiles)
             return temporaryFiles->clean({candidate}, options.permanentlyDelete, options.processProvider());
         break;
+    case K::packageManagers:
+        if (packages)
+            return packages->clean({candidate}, options.permanentlyDelete);
+        break;
     case K::projectArtifacts:
     case K::xcodeAndSimulators:
-    case K::packageManagers:
     case K::docker:
         break;
     case K::aiModels:

@@ -8,6 +8,7 @@
 #include "NimbraApp/Views/Overview/OverviewDashboard.h"
 #include "NimbraApp/Views/Design/CategoryPalette.h"
 #include "NimbraApp/Views/MainWindow/UnavailableScreen.h"
+#include "NimbraApp/Views/Settings/SettingsRootsView.h"
 
 namespace {
 
@@ -53,7 +54,15 @@ QWidget* DetailRouter::makeScreen(const std::optional<SidebarItem>& selection, c
                              [set = navigation.setFocusCandidateID](const std::optional<QUuid>& id) { set(id); });
         return screen;
     }
-    // The uninstaller and the settings screen are made here once they are part of the build.
+    if (item.itemCase() == SidebarItem::Case::settings) {
+        SettingsScreenSources sources;
+        sources.store = environment.store;
+        sources.localization = environment.localization;
+        sources.updater = environment.updater;
+        sources.analytics = environment.analytics;
+        return new SettingsRootsView(std::move(sources));
+    }
+    // The uninstaller is made here once it is part of the build.
     return new UnavailableScreen([item](AppLanguage language) { return screenName(item, language); },
                                  *environment.localization);
 }

@@ -6,6 +6,7 @@
 #include "NimbraApp/Views/MainWindow/MainSidebarView.h"
 #include "NimbraApp/Views/MainWindow/MainWindowView.h"
 #include "NimbraApp/Views/MainWindow/UnavailableScreen.h"
+#include "NimbraApp/Views/Settings/SettingsRootsView.h"
 #include "TestSupport/EventLoopWait.h"
 
 #include <QJsonArray>
@@ -74,7 +75,7 @@ TEST(MainWindowView, EachSelectionHasItsScreenAndAChangeBuildsItAfresh)
     EXPECT_TRUE(qobject_cast<OverviewDashboard*>(view->currentScreen()));
     EXPECT_EQ(view->minimumSize(), QSize(960, 620));
 
-    enum class Screen { overview, category, unavailable };
+    enum class Screen { overview, category, settings, unavailable };
     struct Case {
         std::optional<SidebarItem> selection;
         QString title;
@@ -83,7 +84,7 @@ TEST(MainWindowView, EachSelectionHasItsScreenAndAChangeBuildsItAfresh)
     const Case cases[] = {
         {SidebarItem::category(K::trash), QStringLiteral("Trash"), Screen::category},
         {SidebarItem::category(K::appUninstaller), QStringLiteral("Applications"), Screen::unavailable},
-        {SidebarItem::settings(), QStringLiteral("Settings"), Screen::unavailable},
+        {SidebarItem::settings(), QStringLiteral("Settings"), Screen::settings},
         {std::nullopt, QStringLiteral("Overview"), Screen::overview},
     };
     for (const auto& c : cases) {
@@ -101,6 +102,9 @@ TEST(MainWindowView, EachSelectionHasItsScreenAndAChangeBuildsItAfresh)
             EXPECT_EQ(screen->kind(), c.selection->kind());
             break;
         }
+        case Screen::settings:
+            EXPECT_TRUE(qobject_cast<SettingsRootsView*>(view->currentScreen()));
+            break;
         case Screen::unavailable:
             EXPECT_EQ(screenTitle(*view), c.title);
             EXPECT_EQ(labelTexts(*view->currentScreen()).last(), UnavailableScreen::message(AppLanguage::english));

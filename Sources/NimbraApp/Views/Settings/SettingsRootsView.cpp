@@ -1,0 +1,139 @@
+#include "NimbraApp/Views/Settings/SettingsRootsView.h"
+
+#include "NimbraApp/Views/Design/StaggeredAppearModifier.h"
+#include "NimbraApp/Views/Settings/SettingsDeveloperCard.h"
+#include "NimbraApp/Views/Settings/SettingsLook.h"
+#include "NimbraApp/Views/Settings/SettingsMenuBarSlotCard.h"
+#include "NimbraApp/Views/Settings/SettingsStoragePermissionsCard.h"
+#include "NimbraApp/Views/Settings/SettingsUpdatesCard.h"
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+
+SettingsRootsView::SettingsRootsView(SettingsScreenSources sources, QWidget* parent) : QWidget(parent), sources_(std::move(sources))
+{
+    setObjectName(QStringLiteral("settings-screen"));
+    auto* layout = SettingsLook::column(this, 0);
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll_->viewport()->setAutoFillBackground(false); // the window's backdrop shows through
+    scroll_->viewport()->installEventFilter(this);
+    content_ = new QWidget;
+    content_->setAutoFillBackground(false);
+    stack_ = SettingsLook::column(content_, 16);
+    stack_->setContentsMargins(int(horizontalPadding), 16, int(horizontalPadding), 16);
+    stack_->addStretch(1);
+    scroll_->setWidget(content_);
+    layout->addWidget(scroll_);
+    arrange(isWide(width()));
+}
+
+bool SettingsRootsView::isWide(qreal width) { return width >= breakpoint; }
+
+qreal SettingsRootsView::columnWidth(qreal width)
+{
+    return std::max((std::max(width - 2 * horizontalPadding, 0.0) - columnGap) / 2, leastColumnWidth);
+}
+
+std::vector<QWidget*> SettingsRootsView::cards() const { return {developer_, menuBar_, storage_, updates_}; }
+
+void SettingsRootsView::dropCards()
+{
+    // Deleted later: a card may be in the middle of one of its own actions (a modal folder
+    // chooser) when the window crosses the breakpoint.
+    std::vector<QPointer<QWidget>> old;
+    for (QWidget* card : cards())
+        old.emplace_back(card);
+    old.insert(old.end(), rows_.begin(), rows_.end());
+    for (const QPointer<QWidget>& widget : old) {
+        if (!widget)
+            continue;
+        stack_->removeWidget(widget);
+        widget->hide();
+        widget->deleteLater();
+    }
+    rows_.clear();
+}
+
+void SettingsRootsView::arrange(bool wide)
+{
+    dropCards();
+    wide_ = wide;
+    developer_ = new SettingsDeveloperCard(*sources_.store, sources_.chooseFolders, wide);
+    menuBar_ = new SettingsMenuBarSlotCard(sources_.loginItem, wide);
+    storage_ = new SettingsStoragePermissionsCard(*sources_.store, wide);
+    updates_ = new SettingsUpdatesCard(sources_.updater, *sources_.localization, sources_.analytics, wide);
+    int at = 0;
+    if (wide) {
+        rows_.push_back(makeRow(developer_, menuBar_, 1));
+        rows_.push_back(makeRow(storage_, updates_, 2));
+        for (const QPointer<QWidget>& row : rows_)
+            stack_->insertWidget(at++, row);
+        applyColumnWidth();
+    } else {
+        for (QWidget* card : cards()) {
+            // As tall as the content at the column's width: a card that may only shrink to its
+            // one-line size would clip text that wraps.
+            card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+            stack_->insertWidget(at++, card);
+        }
+    }
+    if (isVisible())
+        SettingsLook::refreshFromEnvironment(content_);
+}
+
+QWidget* SettingsRootsView::makeRow(QWidget* leading, QWidget* trailing, int index)
+{
+    auto* row = new QWidget;
+    auto* line = SettingsLook::row(row, int(columnGap));
+    line->addWidget(leading);
+    line->addWidget(trailing);
+    line->addStretch(1);
+    // The row is as tall as its taller card, and both cards stretch to that height.
+    row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    // The fade goes on the cards themselves, which carry the surface effect that can draw it.
+    StaggeredAppearModifier::apply(leading, index);
+    StaggeredAppearModifier::apply(trailing, index);
+    return row;
+}
+
+void SettingsRootsView::applyColumnWidth()
+{
+    if (!wide_)
+        return;
+    // The columns share what the viewport shows, which is the offered width unless a scroll bar
+    // takes some of it.
+    const int column = int(std::floor(columnWidth(scroll_->viewport()->width())));
+    for (QWidget* card : cards())
+        if (card != nullptr)
+            card->setFixedWidth(column);
+}
+
+void SettingsRootsView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const bool wide = isWide(width());
+    if (wide != wide_)
+        arrange(wide);
+}
+
+bool SettingsRootsView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize)
+        applyColumnWidth();
+    return QWidget::eventFilter(watched, event);
+}
+
+void SettingsRootsView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    SettingsLook::refreshFromEnvironment(this);
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "NimbraApp/Views/Design/CardSurface.h"
+#include "NimbraCore/Models/AppLanguage.h"
+#include "NimbraCore/Models/FullDiskAccessStatus.h"
+
+#include <QPointer>
+
+class CleanerStore;
+class PrimaryGlassButton;
+class SettingsInsetBox;
+class SettingsPill;
+class SettingsPlainButton;
+class SettingsStepper;
+class StyledLabel;
+
+// The "Storage & Permissions" card: the low-disk warning threshold, stepped by 5 GB between 1 and
+// 1000 and written through the store at every step, and the Full Disk Access state with a way to
+// the privacy settings (the store's host action). It keeps no value of its own and redraws from
+// the store's signals; texts follow the design environment. GUI thread only; the store outlives it.
+class SettingsStoragePermissionsCard : public CardSurface {
+    Q_OBJECT
+public:
+    SettingsStoragePermissionsCard(CleanerStore& store, bool fillsHeight, QWidget* parent = nullptr);
+
+    // The whole gigabytes of the threshold (the fraction dropped), a blank and "GB".
+    [[nodiscard]] static QString thresholdText(double gigabytes);
+    // The threshold one step up (at most 1000) or down (at least 1) from `gigabytes`.
+    [[nodiscard]] static double steppedThreshold(double gigabytes, int direction);
+    [[nodiscard]] static QString accessText(FullDiskAccessStatus status, AppLanguage language);
+    [[nodiscard]] static QString accessSymbol(FullDiskAccessStatus status);
+
+    [[nodiscard]] StyledLabel* thresholdChip() const { return chipText_; }
+    [[nodiscard]] SettingsStepper* stepper() const { return stepper_; }
+    [[nodiscard]] SettingsPill* accessPill() const { return accessPill_; }
+    [[nodiscard]] PrimaryGlassButton* privacyButton() const { return privacyButton_; }
+    [[nodiscard]] SettingsPlainButton* privacyLink() const { return privacyLink_; }
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    QWidget* makeLowDiskBox();
+    QWidget* makeFullDiskAccessBox();
+    void step(int direction);
+    void openPrivacySettings();
+    void retitle();
+    void showThreshold();
+    void showAccess();
+
+    QPointer<CleanerStore> store_;
+    StyledLabel* title_ = nullptr;
+    StyledLabel* lowDiskTitle_ = nullptr;
+    StyledLabel* lowDiskNote_ = nullptr;
+    SettingsInsetBox* chip_ = nullptr;
+    StyledLabel* chipText_ = nullptr;
+    SettingsStepper* stepper_ = nullptr;
+    StyledLabel* accessTitle_ = nullptr;
+    StyledLabel* accessNote_ = nullptr;
+    SettingsPill* accessPill_ = nullptr;
+    PrimaryGlassButton* privacyButton_ = nullptr;
+    SettingsPlainButton* privacyLink_ = nullptr;
+};

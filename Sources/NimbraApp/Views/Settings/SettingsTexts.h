@@ -1,0 +1,118 @@
+#pragma once
+
+#include "NimbraCore/Models/AppLanguage.h"
+
+#include <QString>
+
+// One text of the settings screen in both interface languages (UTF-8).
+struct SettingsCopy {
+    const char* en;
+    const char* vi;
+
+    [[nodiscard]] QString in(AppLanguage language) const
+    {
+        return QString::fromUtf8(language == AppLanguage::vietnamese ? vi : en);
+    }
+};
+
+// Every fixed text of the settings screen. Texts built from values (counts, versions, folder
+// names) are composed by the widget that shows them.
+namespace SettingsTexts {
+
+// Language row.
+inline constexpr SettingsCopy languageTitle{"Language", "Ngôn ngữ"};
+inline constexpr SettingsCopy languageNote{"Applies immediately across Korvane and the menu bar.",
+                                           "Áp dụng ngay cho cửa sổ chính và thanh Menu Bar."};
+
+// Analytics row.
+inline constexpr SettingsCopy analyticsTitle{"Share anonymous analytics", "Chia sẻ thống kê ẩn danh"};
+inline constexpr SettingsCopy analyticsNote{
+    "Sends anonymous app launch and cleanup totals via Google Analytics. Never uploads file paths or names.",
+    "Gửi số liệu tổng hợp ẩn danh qua Google Analytics. Không bao giờ thu thập tên tệp hay đường dẫn."};
+
+// Language and updates card.
+inline constexpr SettingsCopy updatesCardTitle{"Language & Updates", "Ngôn ngữ & Cập nhật"};
+inline constexpr SettingsCopy updateBoxTitle{"Automatic updates", "Cập nhật tự động"};
+inline constexpr SettingsCopy checkForUpdates{"Check for Updates", "Kiểm tra cập nhật"};
+inline constexpr SettingsCopy automaticallyCheck{"Automatically check for updates", "Tự động kiểm tra cập nhật"};
+inline constexpr SettingsCopy automaticallyDownload{"Download updates automatically", "Tự động tải xuống bản cập nhật"};
+inline constexpr SettingsCopy updatesAvailable{
+    "Updates are signed with EdDSA and delivered through Korvane's signed update feed.",
+    "Bản cập nhật được ký bằng EdDSA và phát hành qua nguồn cập nhật có chữ ký của Korvane."};
+inline constexpr SettingsCopy updatesUnbundled{"Available when Korvane runs from an installed app bundle.",
+                                               "Khả dụng khi chạy Korvane từ gói ứng dụng đã cài đặt."};
+// Names the build's own configuration variables, which are what a packager sets here.
+inline constexpr SettingsCopy updatesUnconfigured{
+    "Automatic updates switch on when Korvane is packaged with KORVANE_UPDATE_FEED_URL and "
+    "KORVANE_UPDATE_PUBLIC_KEY.",
+    "Cập nhật tự động sẽ bật khi Korvane được đóng gói với KORVANE_UPDATE_FEED_URL và "
+    "KORVANE_UPDATE_PUBLIC_KEY."};
+
+// Storage and permissions card.
+inline constexpr SettingsCopy storageCardTitle{"Storage & Permissions", "Lưu trữ & Quyền truy cập"};
+inline constexpr SettingsCopy lowDiskTitle{"Low disk warning", "Cảnh báo đầy ổ đĩa"};
+inline constexpr SettingsCopy lowDiskNote{"Warn when free space is below (excludes purgeable storage).",
+                                          "Cảnh báo khi dung lượng trống xuống dưới ngưỡng (không tính purgeable)."};
+inline constexpr SettingsCopy stepperAccessibility{"Low disk space warning threshold",
+                                                   "Ngưỡng cảnh báo dung lượng ổ đĩa thấp"};
+inline constexpr SettingsCopy fullDiskAccessTitle{"Full Disk Access", "Quyền Truy cập toàn bộ ổ đĩa"};
+inline constexpr SettingsCopy fullDiskAccessNote{
+    "Required to inspect protected ~/Library caches, logs, and leftovers.",
+    "Cần để đọc cache, nhật ký và dữ liệu ứng dụng được bảo vệ trong ~/Library."};
+inline constexpr SettingsCopy accessGranted{"Full Disk Access is on", "Đã cấp quyền ổ đĩa"};
+inline constexpr SettingsCopy accessDenied{"Full Disk Access is off", "Chưa cấp quyền ổ đĩa"};
+inline constexpr SettingsCopy accessIndeterminate{"Status unavailable", "Không rõ trạng thái"};
+inline constexpr SettingsCopy openPrivacySettings{"Open Privacy Settings", "Mở Quyền riêng tư"};
+
+// Project scan folders.
+inline constexpr SettingsCopy scanFoldersTitle{"Project scan folders", "Thư mục dự án cần quét"};
+inline constexpr SettingsCopy scanFoldersExplanation{
+    "Project Artifacts scans only these folders. Home, Library, Applications, and system folders can't be added.",
+    "Artifact dự án chỉ quét trong các thư mục này. Không thể thêm Home, Library, Applications hoặc thư mục hệ "
+    "thống."};
+inline constexpr SettingsCopy noScanFolders{"No folders to scan. Add a folder or reset to defaults.",
+                                            "Chưa có thư mục quét. Hãy thêm thư mục hoặc đặt lại mặc định."};
+inline constexpr SettingsCopy addFolder{"Add Folder…", "Thêm thư mục…"};
+inline constexpr SettingsCopy resetToDefaults{"Reset to Defaults", "Đặt lại mặc định"};
+inline constexpr SettingsCopy chooserConfirm{"Add", "Thêm"};
+inline constexpr SettingsCopy chooserMessage{"Choose folders that contain your projects.",
+                                             "Chọn các thư mục chứa dự án của bạn."};
+inline constexpr SettingsCopy removeFolderPrefix{"Remove folder ", "Gỡ thư mục "};
+
+// Developer settings card.
+inline constexpr SettingsCopy developerCardTitle{"Developer tools", "Công cụ lập trình"};
+inline constexpr SettingsCopy developerCardDescription{
+    "Auto-detects Xcode, Docker/OrbStack/Colima, AI models, AI agents & workspaces, package caches, and project "
+    "folders.",
+    "Tự nhận diện Xcode, Docker/OrbStack/Colima, mô hình AI, agent AI & workspace, cache gói và thư mục dự án."};
+inline constexpr SettingsCopy showAllModules{"Show all developer modules", "Hiện tất cả mô-đun lập trình"};
+inline constexpr SettingsCopy showAllModulesDescription{"Always show and scan all developer modules",
+                                                        "Luôn hiển thị và quét toàn bộ các mục lập trình"};
+inline constexpr SettingsCopy retentionTitle{"AI CLI history cutoff", "Giữ lịch sử AI CLI"};
+inline constexpr SettingsCopy retentionDescription{"Only prune Antigravity, Codex, and Claude sessions older than",
+                                                   "Chỉ xóa phiên Antigravity, Codex và Claude cũ hơn"};
+inline constexpr SettingsCopy moduleDetected{"Detected", "Đã phát hiện"};
+inline constexpr SettingsCopy moduleForced{"Forced", "Luôn bật"};
+inline constexpr SettingsCopy moduleNotFound{"Not found", "Không thấy"};
+
+// Launch-at-login row.
+inline constexpr SettingsCopy launchAtLoginTitle{"Launch at login", "Mở cùng hệ thống"};
+inline constexpr SettingsCopy launchAtLoginEnabled{
+    "Korvane starts in the menu bar when you log in, without opening its window.",
+    "Korvane tự chạy trên thanh Menu Bar khi đăng nhập mà không bật cửa sổ chính."};
+inline constexpr SettingsCopy launchAtLoginDisabled{"Start Korvane in the menu bar when you sign in.",
+                                                    "Tự khởi động Korvane trên thanh Menu Bar khi đăng nhập macOS."};
+inline constexpr SettingsCopy launchAtLoginApproval{
+    "macOS needs your approval: allow Korvane in System Settings > General > Login Items.",
+    "macOS cần xác nhận của bạn: hãy bật Korvane trong Cài đặt hệ thống > Cài đặt chung > Mục đăng nhập."};
+inline constexpr SettingsCopy launchAtLoginUnavailable{"Available when Korvane runs from the Applications folder.",
+                                                       "Khả dụng khi chạy Korvane từ thư mục Applications."};
+inline constexpr SettingsCopy openLoginItems{"Open Login Items Settings", "Mở cài đặt Mục đăng nhập"};
+
+// Where the menu-bar card stands: its title, and what this build says instead of its controls.
+inline constexpr SettingsCopy menuBarCardTitle{"Menu bar status", "Hiển thị thanh Menu Bar"};
+inline constexpr SettingsCopy menuBarUnavailable{
+    "The menu-bar helper is not part of this build, so its items and panel details cannot be chosen here.",
+    "Trình trợ giúp thanh Menu Bar chưa có trong bản dựng này nên chưa thể chọn các mục và chi tiết bảng tại đây."};
+
+} // namespace SettingsTexts

@@ -1,0 +1,224 @@
+#include "NimbraCore/Scanners/PackageManagers/PackageManagerCacheCleaner.h"
+
+#include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
+#include "NimbraCore/Infrastructure/GuardedRemoval.h"
+#include "NimbraCore/Infrastructure/LoginShellPathResolver.h"
+#include "NimbraCore/Infrastructure/ProcessRunnerError.h"
+#include "NimbraCore/Infrastructure/RunningProcessInspector.h"
+#include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
+#include "NimbraCore/Infrastructure/SizingWorkerPool.h"
+#include "NimbraCore/Scanners/CacheEntryScanner.h"
+#include "NimbraCore/Scanners/CleanerSupport.h"
+#include "NimbraCore/Scanners/PackageManagerCacheSpecs.h"
+
+#include <QUuid>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+
+namespace {
+
+using Mode = PackageManagerCacheSpec::Mode;
+using Case = DeletionOperationContext::Case;
+
+const QString& scanPhase()
+{
+    static const QString text = QStringLiteral("Checking package caches");
+    return text;
+}
+
+CleanupCandidate rowCandidate(const CacheEntry& entry, const PackageManagerCacheSpec& row)
+{
+    CleanupCandidate c;
+    c.id = QUuid::createUuid();
+    c.category = CleanupCategoryKind::packageManagers;
+    c.displayName = row.mode == Mode::children ? row.title + QStringLiteral(" / ") + entry.url.lastComponent() : row.title;
+    c.subtitle = entry.url.path();
+    c.url = entry.url;
+    c.allocatedBytes = entry.bytes;
+    if (row.mode == Mode::children)
+        c.modifiedAt = entry.modifiedAt;
+    c.safety = row.safety;
+    c.deletionMethod = row.mode == Mode::pnpmPrune ? DeletionMethod::cliPrune : DeletionMethod::trash;
+    c.isSelectedByDefault = row.selectedByDefault;
+    if (row.safety == SafetyLevel::caution)
+        c.warningNote = QStringLiteral("Tools re-download this on next use.");
+    c.cliAction = row.mode == Mode::pnpmPrune ? CliCleanupAction::pnpmStorePrune() : CliCleanupAction::none();
+    return c;
+}
+
+// The row's folder as entries: the folder itself, or the children a listing keeps.
+EntryScan rowEntries(const PackageManagerCacheSpec& row, const FileURL& folder, std::stop_token stop)
+{
+    const auto cancelled = [stop] { return stop.stop_requested(); };
+    if (row.mode == Mode::children) {
+        CacheEntryScanner::NameFilter excluding;
+        if (row.relativePath == QLatin1String(".cache"))
+            excluding = [](const QString& name) { return PackageManagerCacheSpecs::isExcludedDotCache(name); };
+        return CacheEntryScanner::scan(folder, true, excluding, {}, std::move(stop));
+    }
+    const std::int64_t bytes = ApfsSizeCalculator::measureAllocatedBytes(folder, cancelled);
+    if (row.mode == Mode::whole && bytes < 1)
+        return {};
+    return {{CacheEntry{folder, bytes, std::nullopt}}, {}};
+}
+
+std::optional<FileURL> resolveQuietly(const PackageManagerCacheCleaner::ExecutableResolver& resolver)
+{
+    try {
+        return resolver ? resolver() : std::nullopt;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// Ascending by Unicode scalar values of the composed texts: UTF-8 byte order is scalar order.
+void sortByScalars(QStringList& texts)
+{
+    std::stable_sort(texts.begin(), texts.end(), [](const QString& a, const QString& b) {
+        return a.normalized(QString::NormalizationForm_C).toUtf8() < b.normalized(QString::NormalizationForm_C).toUtf8();
+    });
+}
+
+std::int64_t bytesOf(const std::vector<CleanupCandidate>& candidates)
+{
+    std::int64_t sum = 0;
+    for (const auto& c : candidates)
+        sum += c.allocatedBytes;
+    return sum;
+}
+
+template <class T>
+void append(std::vector<T>& to, std::vector<T>&& from)
+{
+    to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+}
+
+} // namespace
+
+PackageManagerCacheCleaner::PackageManagerCacheCleaner(FileURL homeDirectory, TrashFunction trash,
+                                                       ExecutableResolver pnpmResolver, ExecutableResolver brewResolver,
+                                                       HomebrewCleanupSupport::Runner brewRunner,
+                                                       RunningPathsProvider runningPaths, ProcessRunFunction run)
+    : home_(std::move(homeDirectory)), trash_(trash ? std::move(trash) : GuardedRemoval::systemTrash()),
+      pnpmResolver_(pnpmResolver ? std::move(pnpmResolver) : livePnpmResolver()),
+      brewResolver_(brewResolver ? std::move(brewResolver) : [] { return std::optional<FileURL>(); }),
+      brewRunner_(brewRunner ? std::move(brewRunner) : HomebrewCleanupSupport::liveRunner()),
+      runningPaths_(runningPaths ? std::move(runningPaths) : liveRunningPaths()),
+      run_(run ? std::move(run) : ProcessRunner::live())
+{
+}
+
+PackageManagerCacheCleaner::PnpmPruneInvocation PackageManagerCacheCleaner::pnpmPruneInvocation(const FileURL& home)
+{
+    return {{QStringLiteral("store"), QStringLiteral("prune")},
+            home,
+            {{"COREPACK_ENABLE_DOWNLOAD_PROMPT", "0"}},
+            std::chrono::seconds(600)};
+}
+
+PackageManagerCacheCleaner::ExecutableResolver PackageManagerCacheCleaner::livePnpmResolver()
+{
+    return [] { return LoginShellPathResolver::shared().resolveCLI(QStringLiteral("pnpm")); };
+}
+
+PackageManagerCacheCleaner::RunningPathsProvider PackageManagerCacheCleaner::liveRunningPaths()
+{
+    return [] { return RunningProcessInspector::captureExecutablePaths(); };
+}
+
+FileURL PackageManagerCacheCleaner::homebrewCacheFolder(const FileURL& home)
+{
+    return home.appending(QStringLiteral("Library/Caches/Homebrew"));
+}
+
+QString PackageManagerCacheCleaner::describe(const std::exception& error)
+{
+    if (const auto* refusal = dynamic_cast<const SafetyViolationError*>(&error))
+        return refusal->errorDescription();
+    if (const auto* failure = dynamic_cast<const ProcessRunnerError*>(&error))
+        return failure->errorDescription();
+    return QString::fromUtf8(error.what());
+}
+
+// --- Scan ----------------------------------------------------------------------------------------
+
+CleanupCategorySummary PackageManagerCacheCleaner::scan(const ScanProgressHandler& onProgress, std::stop_token stop)
+{
+    std::lock_guard lock(mutex_);
+    const int total = int(PackageManagerCacheSpecs::all().size());
+    if (onProgress)
+        onProgress(ScanProgressUpdate{scanPhase(), std::nullopt, 0, total, 0, 0.05});
+
+    CleanupCategorySummary summary{CleanupCategoryKind::packageManagers, QStringLiteral("Package Manager Caches"), {}, {}};
+    for (RowResult& row : scanRows(onProgress, stop)) {
+        append(summary.candidates, std::move(row.candidates));
+        summary.warnings += row.warnings;
+    }
+    Found nvm = scanNvmVersions(stop);
+    append(summary.candidates, std::move(nvm.candidates));
+    summary.warnings += nvm.warnings;
+    if (auto brew = scanHomebrewCleanup(summary.warnings, stop))
+        summary.candidates.push_back(std::move(*brew));
+
+    CleanerSupport::sortLargestFirst(summary.candidates);
+    sortByScalars(summary.warnings);
+    return summary;
+}
+
+std::vector<PackageManagerCacheCleaner::RowResult> PackageManagerCacheCleaner::scanRows(const ScanProgressHandler& onProgress,
+                                                                                        std::stop_token stop) const
+{
+    const auto& rows = PackageManagerCacheSpecs::all();
+    const int total = int(rows.size());
+    std::atomic<size_t> next{0};
+    std::mutex mutex;
+    std::vector<RowResult> finished;
+    std::int64_t found = 0;
+    // Rows are taken by whichever worker is free and reported in the order they finish.
+    SizingWorkerPool::shared().run(total - 1, [&](SizingWorkerPool::Crew& crew) {
+        for (size_t index = next++; index < rows.size(); index = next++) {
+            crew.recruit();
+            RowResult result = scanRow(rows[index], home_, pnpmResolver_, stop);
+            const std::lock_guard reporting(mutex);
+            found += bytesOf(result.candidates);
+            finished.push_back(std::move(result));
+            const int completed = int(finished.size());
+            if (onProgress) {
+                const double progress = std::min(double(completed) / double(std::max(total, 1)) * 0.85, 0.85);
+                onProgress(ScanProgressUpdate{scanPhase(), finished.back().title, completed, total, found, progress});
+            }
+        }
+    });
+    return finished;
+}
+
+PackageManagerCacheCleaner::RowResult PackageManagerCacheCleaner::scanRow(const PackageManagerCacheSpec& row,
+                                                                          const FileURL& home,
+                                                                          const ExecutableResolver& pnpmResolver,
+                                                                          std::stop_token stop)
+{
+    RowResult result{row.title, {}, {}};
+    const FileURL folder = home.appending(row.relativePath);
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0)
+        return result;
+    if (row.mode == Mode::pnpmPrune && !resolveQuietly(pnpmResolver)) {
+        result.warnings << QStringLiteral("pnpm store found but pnpm is not installed; the store is left untouched.");
+        return result;
+    }
+    const EntryScan listing = rowEntries(row, folder, std::move(stop));
+    result.warnings = listing.warnings;
+    const auto context = DeletionOperationContext::of(row.mode == Mode::pnpmPrune ? Case::cliPrune : Case::packageManagerCache);
+    const SafetyPolicyGuard guard(context, home, FileURL::fromPath(QStringLiteral("/")), {});
+    for (const CacheEntry& entry : listing.entries) {
+        if (auto refusal = CleanerSupport::scanRefusal(guard, entry.url))
+            result.warnings << *refusal;
+        else
+            result.candidates.push_back(rowCandidate(entry, row));
+    }
+    return result;
+}

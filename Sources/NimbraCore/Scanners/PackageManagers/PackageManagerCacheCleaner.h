@@ -1,0 +1,106 @@
+#pragma once
+
+#include "NimbraCore/Infrastructure/ProcessRunner.h"
+#include "NimbraCore/Models/CleanupCandidate.h"
+#include "NimbraCore/Models/CleanupCategorySummary.h"
+#include "NimbraCore/Models/CleanupItemOutcome.h"
+#include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Models/ScanFunctionTypes.h"
+#include "NimbraCore/Scanners/PackageManagerCacheSpec.h"
+#include "NimbraCore/Scanners/PackageManagers/HomebrewCleanupSupport.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <vector>
+
+// The engine of the package-manager category: the caches of the cache table below the home folder,
+// unused nvm Node.js versions, the pnpm store (pruned by pnpm itself) and the Homebrew cleanup (run
+// by brew itself). A scan only reads and measures; a clean checks every location again against the
+// table and the safety policy right before it touches it, and never deletes a location that
+// carries a command-line action.
+//
+// Public operations run one at a time (a private mutex) and block: call them from worker threads.
+// Neither throws. Every collaborator is called from the thread of the operation or, for the pnpm
+// resolver, from a sizing-pool thread measuring the table's rows.
+class PackageManagerCacheCleaner {
+public:
+    using ExecutableResolver = std::function<std::optional<FileURL>()>;
+    // A fresh set of the executable paths of every running process.
+    using RunningPathsProvider = std::function<QSet<QString>()>;
+
+    struct PnpmPruneInvocation {
+        QStringList arguments;          // store prune
+        FileURL directory;              // the home folder: pnpm finds its own store from there
+        ProcessEnvironment environment; // no download prompt from corepack
+        std::chrono::seconds timeout;
+    };
+
+    // Empty collaborators stand for the live ones, except brewResolver: without one no Homebrew
+    // candidate is ever made. `run` starts pnpm (ProcessRunner::live() when empty).
+    PackageManagerCacheCleaner(FileURL homeDirectory, TrashFunction trash, ExecutableResolver pnpmResolver = {},
+                               ExecutableResolver brewResolver = {}, HomebrewCleanupSupport::Runner brewRunner = {},
+                               RunningPathsProvider runningPaths = {}, ProcessRunFunction run = {});
+
+    // One summary of kind packageManagers titled "Package Manager Caches": candidates largest first
+    // (equal sizes in the order found), warnings in code-point order. With a handler, exactly 18
+    // updates: one opening update, then one per table row as rows finish; they are delivered one at
+    // a time, from the calling thread or a sizing-pool thread. Stopping empties the listings and
+    // measurements still running and cancels brew's dry run; the summary is still returned.
+    [[nodiscard]] CleanupCategorySummary scan(const ScanProgressHandler& onProgress = {}, std::stop_token stop = {});
+
+    // One outcome per item, in order. Stop is checked before each item: later items get none. A
+    // running pnpm or brew is ended when stop is requested, and its item fails. permanentlyDelete
+    // alone chooses between the Trash and permanent removal; the candidates' own deletion method is
+    // not consulted.
+    [[nodiscard]] std::vector<CleanupItemOutcome> clean(const std::vector<CleanupCandidate>& items,
+                                                        bool permanentlyDelete, std::stop_token stop = {});
+
+    [[nodiscard]] static PnpmPruneInvocation pnpmPruneInvocation(const FileURL& home);
+    // The first trusted "pnpm" on the login shell's PATH.
+    [[nodiscard]] static ExecutableResolver livePnpmResolver();
+    [[nodiscard]] static RunningPathsProvider liveRunningPaths();
+    // ~/Library/Caches/Homebrew: the location that stands for the Homebrew cleanup.
+    [[nodiscard]] static FileURL homebrewCacheFolder(const FileURL& home);
+
+private:
+    struct RowResult {
+        QString title;
+        std::vector<CleanupCandidate> candidates;
+        QStringList warnings;
+    };
+    struct Found {
+        std::vector<CleanupCandidate> candidates;
+        QStringList warnings;
+    };
+
+    [[nodiscard]] std::vector<RowResult> scanRows(const ScanProgressHandler& onProgress, std::stop_token stop) const;
+    [[nodiscard]] static RowResult scanRow(const PackageManagerCacheSpec& row, const FileURL& home,
+                                           const ExecutableResolver& pnpmResolver, std::stop_token stop);
+    [[nodiscard]] Found scanNvmVersions(std::stop_token stop) const;
+    [[nodiscard]] std::optional<CleanupCandidate> scanHomebrewCleanup(QStringList& warnings, std::stop_token stop) const;
+
+    [[nodiscard]] CleanupItemOutcome cleanOne(const CleanupCandidate& item, bool permanentlyDelete,
+                                              std::stop_token stop) const;
+    [[nodiscard]] CleanupItemOutcome pnpmPrune(const CleanupCandidate& item, std::stop_token stop) const;
+    [[nodiscard]] CleanupItemOutcome runBrewCleanup(const CleanupCandidate& item, std::stop_token stop) const;
+    [[nodiscard]] bool homebrewIsBusy() const;
+    // The error's text as the user sees it (the safety policy's and the runner's own wording).
+    [[nodiscard]] static QString describe(const std::exception& error);
+
+    FileURL home_;
+    TrashFunction trash_;
+    ExecutableResolver pnpmResolver_;
+    ExecutableResolver brewResolver_;
+    HomebrewCleanupSupport::Runner brewRunner_;
+    RunningPathsProvider runningPaths_;
+    ProcessRunFunction run_;
+    std::mutex mutex_;
+};

@@ -1,0 +1,109 @@
+// The clean of the package-manager cleaner: one road per item (pnpm prune, brew cleanup, refusal,
+// validated removal), decided again from the item's location, never from what the scan recorded.
+#include "NimbraCore/Scanners/PackageManagers/PackageManagerCacheCleaner.h"
+
+#include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
+#include "NimbraCore/Infrastructure/GuardedRemoval.h"
+#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+#include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
+#include "NimbraCore/Scanners/CleanerSupport.h"
+#include "NimbraCore/Scanners/PackageManagerCacheSpecs.h"
+#include "NimbraCore/Scanners/PackageManagers/NvmVersionSpecs.h"
+
+namespace {
+
+using Case = DeletionOperationContext::Case;
+
+FileURL systemRoot()
+{
+    return FileURL::fromPath(QStringLiteral("/"));
+}
+
+QString pathKey(const FileURL& url)
+{
+    return SafetyBlocklistRules::canonicalPathKey(url);
+}
+
+std::vector<std::string> nativeArguments(const QStringList& arguments)
+{
+    std::vector<std::string> native;
+    for (const QString& argument : arguments)
+        native.push_back(argument.toStdString());
+    return native;
+}
+
+} // namespace
+
+std::vector<CleanupItemOutcome> PackageManagerCacheCleaner::clean(const std::vector<CleanupCandidate>& items,
+                                                                  bool permanentlyDelete, std::stop_token stop)
+{
+    std::lock_guard lock(mutex_);
+    std::vector<CleanupItemOutcome> outcomes;
+    outcomes.reserve(items.size());
+    for (const CleanupCandidate& item : items) {
+        if (stop.stop_requested())
+            break;
+        outcomes.push_back(cleanOne(item, permanentlyDelete, stop));
+    }
+    return outcomes;
+}
+
+CleanupItemOutcome PackageManagerCacheCleaner::cleanOne(const CleanupCandidate& item, bool permanentlyDelete,
+                                                        std::stop_token stop) const
+{
+    switch (item.cliAction.kind()) {
+    case CliCleanupAction::Case::pnpmStorePrune:
+        if (!PackageManagerCacheSpecs::isPnpmStore(item.url, home_, pathKey))
+            return CleanerSupport::skipped(item, QStringLiteral("Not the pnpm store location."));
+        return pnpmPrune(item, std::move(stop));
+    case CliCleanupAction::Case::brewCleanup: return runBrewCleanup(item, std::move(stop));
+    default: break;
+    }
+    if (!PackageManagerCacheSpecs::isKnownTarget(item.url, home_, pathKey))
+        return CleanerSupport::skipped(item, QStringLiteral("Not a known package manager cache location."));
+    const QString nvmPrefix = pathKey(NvmVersionSpecs::versionsFolder(home_)) + QLatin1Char('/');
+    if (pathKey(item.url).startsWith(nvmPrefix)
+        && !NvmVersionSpecs::isRemovableNodeVersion(item.url, home_, runningPaths_()))
+        return CleanerSupport::skipped(item, QStringLiteral("Active or default nvm Node version cannot be removed."));
+    return GuardedRemoval::remove(item, DeletionOperationContext::of(Case::packageManagerCache), home_, systemRoot(),
+                                  runningPaths_(), permanentlyDelete, trash_, false);
+}
+
+CleanupItemOutcome PackageManagerCacheCleaner::pnpmPrune(const CleanupCandidate& item, std::stop_token stop) const
+{
+    try {
+        SafetyPolicyGuard::validateDeletionTarget(item.url, DeletionOperationContext::of(Case::cliPrune), home_,
+                                                  systemRoot(), {});
+    } catch (const std::exception& error) {
+        return CleanerSupport::skipped(item, describe(error));
+    }
+    std::optional<FileURL> pnpm;
+    try {
+        pnpm = pnpmResolver_();
+    } catch (const std::exception&) {
+    }
+    if (!pnpm)
+        return CleanerSupport::skipped(item, QStringLiteral("pnpm is not installed; store left untouched."));
+
+    const PnpmPruneInvocation invocation = pnpmPruneInvocation(home_);
+    ProcessRunOptions options;
+    options.executableURL = *pnpm;
+    options.arguments = nativeArguments(invocation.arguments);
+    options.currentDirectoryURL = invocation.directory;
+    options.environment = invocation.environment;
+    options.injectLoginPath = true;
+    options.timeout = invocation.timeout;
+
+    const std::int64_t before = ApfsSizeCalculator::measureAllocatedBytes(item.url);
+    ProcessOutput output;
+    try {
+        output = run_(options, std::move(stop));
+    } catch (const std::exception& error) {
+        return CleanupItemOutcome::make(item.id, item.displayName, item.url, 0, OutcomeStatus::failed, describe(error));
+    }
+    if (output.exitCode != 0)
+        return CleanupItemOutcome::make(item.id, item.displayName, item.url, 0, OutcomeStatus::failed, output.stderrText);
+    const std::int64_t after = ApfsSizeCalculator::measureAllocatedBytes(item.url);
+    return CleanupItemOutcome::make(item.id, item.displayName, item.url, std::max<std::int64_t>(before - after, 0),
+                                    OutcomeStatus::succeeded, QStringLiteral("pnpm store prune"));
+}

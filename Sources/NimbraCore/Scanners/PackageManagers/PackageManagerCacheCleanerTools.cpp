@@ -1,0 +1,232 @@
+// The nvm and Homebrew passes of the package-manager cleaner.
+#include "NimbraCore/Scanners/PackageManagers/PackageManagerCacheCleaner.h"
+
+#include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
+#include "NimbraCore/Infrastructure/RunningProcessInspector.h"
+#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+#include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
+#include "NimbraCore/Platform/DirectoryEntries.h"
+#include "NimbraCore/Platform/OwnedDescriptor.h"
+#include "NimbraCore/Scanners/CacheEntryScanner.h"
+#include "NimbraCore/Scanners/CleanerSupport.h"
+#include "NimbraCore/Scanners/PackageManagers/NvmVersionSpecs.h"
+
+#include <QUuid>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+using Case = DeletionOperationContext::Case;
+
+FileURL systemRoot()
+{
+    return FileURL::fromPath(QStringLiteral("/"));
+}
+
+std::optional<struct stat> ownStatus(const FileURL& url)
+{
+    struct stat st {};
+    if (::lstat(url.c_str(), &st) != 0)
+        return std::nullopt;
+    return st;
+}
+
+bool isFolderItself(const FileURL& url)
+{
+    const auto st = ownStatus(url);
+    return st && S_ISDIR(st->st_mode);
+}
+
+std::optional<QDateTime> modifiedAt(const FileURL& url)
+{
+    const auto st = ownStatus(url);
+    if (!st)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(qint64(st->st_mtim.tv_sec) * 1000 + st->st_mtim.tv_nsec / 1000000);
+}
+
+CleanupCandidate nvmCandidate(const FileURL& folder, std::int64_t bytes)
+{
+    CleanupCandidate c;
+    c.id = QUuid::createUuid();
+    c.category = CleanupCategoryKind::packageManagers;
+    c.displayName = QStringLiteral("nvm Node / ") + folder.lastComponent();
+    c.subtitle = folder.path();
+    c.url = folder;
+    c.allocatedBytes = bytes;
+    c.modifiedAt = modifiedAt(folder);
+    c.safety = SafetyLevel::caution;
+    c.deletionMethod = DeletionMethod::trash;
+    c.isSelectedByDefault = false;
+    c.warningNote = QStringLiteral(
+        "Unused nvm Node.js runtime and its global npm packages. Reinstall with 'nvm install' if needed.");
+    return c;
+}
+
+CleanupCandidate homebrewCandidate(const FileURL& cacheFolder, std::int64_t bytes)
+{
+    CleanupCandidate c;
+    c.id = QUuid::createUuid();
+    c.category = CleanupCategoryKind::packageManagers;
+    c.displayName = QStringLiteral("Homebrew cleanup");
+    c.subtitle = QStringLiteral("Old Cellar versions, download cache & temp files (brew cleanup --prune=all)");
+    c.url = cacheFolder;
+    c.allocatedBytes = bytes;
+    c.safety = SafetyLevel::caution;
+    c.deletionMethod = DeletionMethod::cliPrune;
+    c.isSelectedByDefault = false;
+    c.warningNote =
+        QStringLiteral("Removes old Cellar versions and download cache via brew cleanup --prune=all. Cannot be undone.");
+    c.cliAction = CliCleanupAction::brewCleanup();
+    return c;
+}
+
+// Whether some entry of the folder is a download brew has not finished; an unreadable or missing
+// folder has none.
+bool hasUnfinishedDownloads(const FileURL& downloads)
+{
+    const OwnedDescriptor folder(::open(downloads.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder)
+        return false;
+    bool found = false;
+    std::array<char, 16384> buffer{};
+    forEachDirectoryEntry(folder.get(), buffer.data(), buffer.size(), [&found](std::string_view name, unsigned char) {
+        found = found || name.ends_with(".incomplete");
+    });
+    return found;
+}
+
+CleanupItemOutcome outcome(const CleanupCandidate& item, OutcomeStatus status, std::int64_t bytes,
+                           std::optional<QString> message)
+{
+    return CleanupItemOutcome::make(item.id, item.displayName, item.url, bytes, status, std::move(message));
+}
+
+} // namespace
+
+// --- nvm -----------------------------------------------------------------------------------------
+
+PackageManagerCacheCleaner::Found PackageManagerCacheCleaner::scanNvmVersions(std::stop_token stop) const
+{
+    const FileURL versions = NvmVersionSpecs::versionsFolder(home_);
+    if (!isFolderItself(versions))
+        return {};
+    const QStringList installed = NvmVersionSpecs::visibleVersionNames(versions);
+    const QSet<QString> running = runningPaths_();
+    const QSet<QString> kept = NvmVersionSpecs::protectedVersionNames(installed, NvmVersionSpecs::nvmRoot(home_), running);
+    std::vector<FileURL> folders;
+    for (const QString& name : installed) {
+        if (!kept.contains(name))
+            folders.push_back(versions.appending(name));
+    }
+    if (folders.empty())
+        return {};
+
+    const std::vector<std::int64_t> sizes =
+        CacheEntryScanner::measureConcurrently(folders, [&stop] { return stop.stop_requested(); });
+    const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::packageManagerCache), home_, systemRoot(), running);
+    Found found;
+    for (size_t i = 0; i < folders.size(); ++i) {
+        if (sizes[i] <= 0)
+            continue;
+        if (auto refusal = CleanerSupport::scanRefusal(guard, folders[i]))
+            found.warnings << *refusal;
+        else
+            found.candidates.push_back(nvmCandidate(folders[i], sizes[i]));
+    }
+    return found;
+}
+
+// --- Homebrew ------------------------------------------------------------------------------------
+
+std::optional<CleanupCandidate> PackageManagerCacheCleaner::scanHomebrewCleanup(QStringList& warnings,
+                                                                              std::stop_token stop) const
+{
+    const auto brew = brewResolver_();
+    if (!brew)
+        return std::nullopt;
+    ProcessOutput output;
+    try {
+        output = brewRunner_(*brew, HomebrewCleanupSupport::dryRunArguments(), HomebrewCleanupSupport::dryRunTimeout,
+                             std::move(stop));
+    } catch (const std::exception& error) {
+        warnings << QStringLiteral("Could not inspect Homebrew cleanup: ") + describe(error);
+        return std::nullopt;
+    }
+    if (output.exitCode != 0) {
+        const QString reason = output.stderrText.trimmed();
+        if (!reason.isEmpty())
+            warnings << QStringLiteral("brew cleanup --dry-run failed: ") + reason;
+        return std::nullopt;
+    }
+
+    const FileURL cache = homebrewCacheFolder(home_);
+    std::int64_t bytes = HomebrewCleanupSupport::parseDryRunBytes(output.stdoutText).value_or(0);
+    if (bytes < 0)
+        return std::nullopt;
+    if (bytes == 0) {
+        if (!output.stdoutText.contains(QLatin1String("Would remove:")) || !isFolderItself(cache))
+            return std::nullopt;
+        bytes = ApfsSizeCalculator::measureAllocatedBytes(cache);
+        if (bytes < 1)
+            return std::nullopt;
+    }
+    try {
+        SafetyPolicyGuard::validateDeletionTarget(cache, DeletionOperationContext::of(Case::cliPrune), home_, systemRoot(),
+                                                  {});
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    return homebrewCandidate(cache, bytes);
+}
+
+bool PackageManagerCacheCleaner::homebrewIsBusy() const
+{
+    const QSet<QString> running = runningPaths_();
+    const bool rubyRunning = std::any_of(running.begin(), running.end(), [](const QString& path) {
+        return path.toLower().contains(QLatin1String("/homebrew/vendor/portable-ruby/"));
+    });
+    return RunningProcessInspector::isRunning(QStringLiteral("brew"), running) || rubyRunning
+        || hasUnfinishedDownloads(homebrewCacheFolder(home_).appending(QStringLiteral("downloads")));
+}
+
+CleanupItemOutcome PackageManagerCacheCleaner::runBrewCleanup(const CleanupCandidate& item, std::stop_token stop) const
+{
+    const FileURL cache = homebrewCacheFolder(home_);
+    if (SafetyBlocklistRules::canonicalPathKey(item.url) != SafetyBlocklistRules::canonicalPathKey(cache))
+        return CleanerSupport::skipped(item, QStringLiteral("Not the Homebrew cache location."));
+    try {
+        SafetyPolicyGuard::validateDeletionTarget(item.url, DeletionOperationContext::of(Case::cliPrune), home_,
+                                                  systemRoot(), {});
+    } catch (const std::exception& error) {
+        return CleanerSupport::skipped(item, describe(error));
+    }
+    const auto brew = brewResolver_();
+    if (!brew)
+        return CleanerSupport::skipped(item, QStringLiteral("Homebrew is not installed; cache left untouched."));
+    if (homebrewIsBusy()) {
+        return CleanerSupport::skipped(
+            item, QStringLiteral("Homebrew is running or has unfinished downloads; wait for it to finish."));
+    }
+
+    ProcessOutput output;
+    try {
+        output = brewRunner_(*brew, HomebrewCleanupSupport::cleanupArguments(), HomebrewCleanupSupport::cleanupTimeout,
+                             std::move(stop));
+    } catch (const std::exception& error) {
+        return outcome(item, OutcomeStatus::failed, 0, describe(error));
+    }
+    if (output.exitCode == 0)
+        return outcome(item, OutcomeStatus::succeeded, item.allocatedBytes, QStringLiteral("brew cleanup --prune=all"));
+    QString message = output.stderrText.trimmed();
+    if (message.isEmpty())
+        message = output.stdoutText.trimmed();
+    if (message.isEmpty())
+        message = QStringLiteral("brew cleanup failed");
+    return outcome(item, OutcomeStatus::failed, 0, message);
+}

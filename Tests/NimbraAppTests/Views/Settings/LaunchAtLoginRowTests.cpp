@@ -1,0 +1,121 @@
+#include "NimbraAppTests/Views/Settings/SettingsTestSupport.h"
+
+#include "NimbraApp/Views/Design/GlassPillButton.h"
+#include "NimbraApp/Views/Settings/LaunchAtLoginRow.h"
+#include "NimbraApp/Views/Settings/SettingsSwitch.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using State = LaunchAtLogin::State;
+
+// Both programs in a build folder of the home, the autostart entries under its config folder.
+struct LoginItemFixture {
+    SettingsFixture settings;
+    QString autostart = QStringLiteral("config/autostart");
+    bool helperPresent = true;
+
+    LoginItemFixture()
+    {
+        for (const char* program : {"bin/Korvane", "bin/KorvaneMenuBar"}) {
+            settings.home.file(QLatin1String(program));
+            settings.home.setMode(QLatin1String(program), 0755);
+        }
+    }
+
+    LaunchAtLoginRow::Services services()
+    {
+        return {[this] {
+                    return LaunchAtLogin::Environment{
+                        QStringLiteral("com.korvane.app"), settings.home.url(QStringLiteral("bin/Korvane")),
+                        settings.home.url(QStringLiteral("bin/KorvaneMenuBar")), settings.home.url(autostart),
+                        [this](const FileURL&) { return helperPresent; }};
+                },
+                {}};
+    }
+
+    [[nodiscard]] bool entryExists() const
+    {
+        return QFile::exists(settings.home.url(autostart + QStringLiteral("/com.korvane.app.menubar.desktop")).path());
+    }
+};
+
+} // namespace
+
+TEST(LaunchAtLoginRow, TheSwitchRegistersTheHelperAndTheNoteFollowsTheStateReadAfterwards)
+{
+    LoginItemFixture fixture;
+    auto* row = fixture.settings.place(new LaunchAtLoginRow(fixture.services()));
+    EXPECT_EQ(row->state(), State::disabled);
+    EXPECT_FALSE(row->toggle()->isChecked());
+    EXPECT_EQ(textOf(row->noteLabel()), QStringLiteral("Start Korvane in the menu bar when you sign in."));
+    EXPECT_EQ(row->toggle()->accessibleName(), QStringLiteral("Launch at login"));
+    EXPECT_TRUE(row->approvalButton()->isHidden());
+
+    press(row->toggle());
+    EXPECT_TRUE(fixture.entryExists());
+    EXPECT_EQ(row->state(), State::enabled);
+    EXPECT_TRUE(row->toggle()->isChecked());
+    EXPECT_EQ(textOf(row->noteLabel()), QStringLiteral("Korvane starts in the menu bar when you log in, without opening its window."));
+
+    fixture.settings.showLanguage(AppLanguage::vietnamese);
+    EXPECT_EQ(textOf(row->noteLabel()), QStringLiteral("Korvane tự chạy trên thanh Menu Bar khi đăng nhập mà không bật cửa sổ chính."));
+    EXPECT_EQ(row->toggle()->accessibleName(), QStringLiteral("Mở cùng hệ thống"));
+
+    press(row->toggle());
+    EXPECT_FALSE(fixture.entryExists());
+    EXPECT_EQ(row->state(), State::disabled);
+    EXPECT_EQ(textOf(row->noteLabel()), QStringLiteral("Tự khởi động Korvane trên thanh Menu Bar khi đăng nhập macOS."));
+}
+
+TEST(LaunchAtLoginRow, AFailureStaysThroughRefreshesUntilTheNextSuccessfulChange)
+{
+    LoginItemFixture fixture;
+    fixture.settings.home.file(QStringLiteral("config")); // a file where the autostart folder's parent should be
+    auto* row = fixture.settings.place(new LaunchAtLoginRow(fixture.services()));
+    press(row->toggle());
+    ASSERT_TRUE(row->error());
+    EXPECT_FALSE(row->toggle()->isChecked()) << "the switch falls back to what the system reports";
+    EXPECT_FALSE(row->errorLabel()->isHidden());
+    const QString error = textOf(row->errorLabel());
+    EXPECT_EQ(error, *row->error());
+
+    row->refreshState();
+    fixture.settings.showLanguage(AppLanguage::vietnamese);
+    EXPECT_EQ(textOf(row->errorLabel()), error) << "refreshes and the language leave the error verbatim";
+
+    fixture.autostart = QStringLiteral("elsewhere/autostart");
+    press(row->toggle());
+    EXPECT_FALSE(row->error());
+    EXPECT_TRUE(row->errorLabel()->isHidden());
+    EXPECT_EQ(row->state(), State::enabled);
+}
+
+TEST(LaunchAtLoginRow, WithoutTheHelperTheSwitchIsOffAndDisabled)
+{
+    LoginItemFixture fixture;
+    fixture.helperPresent = false;
+    auto* row = fixture.settings.place(new LaunchAtLoginRow(fixture.services()));
+    EXPECT_EQ(row->state(), State::unavailable);
+    EXPECT_FALSE(row->toggle()->isChecked());
+    EXPECT_FALSE(row->toggle()->isEnabled());
+    EXPECT_EQ(textOf(row->noteLabel()), QStringLiteral("Available when Korvane runs from the Applications folder."));
+    fixture.settings.showLanguage(AppLanguage::vietnamese);
+    EXPECT_EQ(textOf(row->noteLabel()), QStringLiteral("Khả dụng khi chạy Korvane từ thư mục Applications."));
+
+    fixture.helperPresent = true;
+    row->refreshState();
+    EXPECT_EQ(row->state(), State::disabled);
+    EXPECT_TRUE(row->toggle()->isEnabled());
+}
+
+TEST(LaunchAtLoginRow, NotesOfEveryState)
+{
+    EXPECT_EQ(LaunchAtLoginRow::note(State::requiresApproval, AppLanguage::english),
+              QStringLiteral("macOS needs your approval: allow Korvane in System Settings > General > Login Items."));
+    EXPECT_EQ(LaunchAtLoginRow::note(State::requiresApproval, AppLanguage::vietnamese),
+              QStringLiteral("macOS cần xác nhận của bạn: hãy bật Korvane trong Cài đặt hệ thống > Cài đặt chung > Mục đăng nhập."));
+}

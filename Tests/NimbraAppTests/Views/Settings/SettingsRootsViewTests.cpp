@@ -1,0 +1,159 @@
+#include "NimbraAppTests/Views/Settings/SettingsTestSupport.h"
+
+#include "NimbraApp/Views/Design/CardSurface.h"
+#include "NimbraApp/Views/Design/StaggeredAppearModifier.h"
+#include "NimbraApp/Views/Settings/SettingsRootsView.h"
+#include "NimbraApp/Views/Settings/SettingsScanFoldersSection.h"
+
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+SettingsScreenSources sourcesOf(SettingsFixture& fixture)
+{
+    SettingsScreenSources sources;
+    sources.store = fixture.store.get();
+    sources.localization = fixture.localization.get();
+    sources.analytics = fixture.analytics.get();
+    sources.chooseFolders = [](QWidget*, const ScanFolderChooser::Request&) { return std::optional<std::vector<FileURL>>(); };
+    sources.loginItem.environment = [&fixture] {
+        return LaunchAtLogin::Environment{QStringLiteral("com.korvane.app"), std::nullopt, FileURL(),
+                                          fixture.home.url(QStringLiteral("autostart")), [](const FileURL&) { return false; }};
+    };
+    return sources;
+}
+
+struct ScreenFixture {
+    SettingsFixture settings;
+    UpdaterFixture updates{AppUpdater::Availability::unconfigured};
+    SettingsRootsView* screen = nullptr;
+
+    explicit ScreenFixture(QSize size, bool reduceMotion = false)
+    {
+        settings.setAccessibility({reduceMotion, false, false});
+        SettingsScreenSources sources = sourcesOf(settings);
+        sources.updater = updates.updater.get();
+        screen = new SettingsRootsView(std::move(sources));
+        settings.root->layout()->setContentsMargins(0, 0, 0, 0);
+        settings.place(screen, size);
+    }
+
+    void resize(QSize size)
+    {
+        settings.root->resize(size);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+};
+
+} // namespace
+
+TEST(SettingsRootsView, TheBreakpointAndTheColumnWidthRule)
+{
+    EXPECT_TRUE(SettingsRootsView::isWide(820));
+    EXPECT_FALSE(SettingsRootsView::isWide(819.5));
+    EXPECT_DOUBLE_EQ(SettingsRootsView::columnWidth(820), 380);
+    EXPECT_DOUBLE_EQ(SettingsRootsView::columnWidth(1000), 470);
+    EXPECT_DOUBLE_EQ(SettingsRootsView::columnWidth(821), 380.5);
+    EXPECT_DOUBLE_EQ(SettingsRootsView::columnWidth(300), 350) << "the lower bound of the rule";
+}
+
+TEST(SettingsRootsView, WideLayoutHasTwoRowsOfTwoCardsOfEqualHeight)
+{
+    ScreenFixture fixture({1000, 4000});
+    SettingsRootsView* screen = fixture.screen;
+    ASSERT_TRUE(screen->isWide());
+    ASSERT_FALSE(screen->scrollArea()->verticalScrollBar()->isVisible());
+    for (QWidget* card : screen->cards())
+        EXPECT_EQ(card->width(), 470);
+    const auto cards = screen->cards();
+    EXPECT_EQ(cards[0]->height(), cards[1]->height()) << "the shorter card stretches to the taller one";
+    EXPECT_EQ(cards[2]->height(), cards[3]->height());
+    EXPECT_EQ(cards[0]->mapTo(screen, QPoint()).y(), cards[1]->mapTo(screen, QPoint()).y());
+    EXPECT_LT(cards[0]->mapTo(screen, QPoint()).x(), cards[1]->mapTo(screen, QPoint()).x());
+    EXPECT_GT(cards[2]->mapTo(screen, QPoint()).y(), cards[0]->mapTo(screen, QPoint()).y());
+    EXPECT_EQ(cards[0]->mapTo(screen, QPoint()), QPoint(22, 16));
+    EXPECT_EQ(cards[1]->mapTo(screen, QPoint()).x(), 22 + 470 + 16);
+}
+
+TEST(SettingsRootsView, NarrowLayoutStacksTheCardsInReadingOrderAndScrolls)
+{
+    ScreenFixture fixture({700, 700});
+    SettingsRootsView* screen = fixture.screen;
+    ASSERT_FALSE(screen->isWide());
+    int previous = -1;
+    for (QWidget* card : screen->cards()) {
+        const int y = card->mapTo(screen->scrollArea()->widget(), QPoint()).y();
+        EXPECT_GT(y, previous);
+        previous = y;
+        EXPECT_EQ(card->mapTo(screen->scrollArea()->widget(), QPoint()).x(), 22);
+    }
+    EXPECT_TRUE(screen->scrollArea()->verticalScrollBar()->isVisible()) << "the whole screen scrolls as one";
+}
+
+TEST(SettingsRootsView, WrappingTextsGetTheHeightTheyNeedInBothLayouts)
+{
+    for (const QSize size : {QSize(700, 3000), QSize(900, 3000)}) {
+        ScreenFixture fixture(size);
+        for (const StyledLabel* label : fixture.screen->findChildren<StyledLabel*>()) {
+            if (!label->isVisibleTo(fixture.screen) || !label->wordWrap())
+                continue;
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << textOf(label).toStdString();
+            const QWidget* card = label->parentWidget();
+            while (card->parentWidget() != nullptr && !qobject_cast<const CardSurface*>(card))
+                card = card->parentWidget();
+            EXPECT_LE(label->mapTo(card, QPoint(0, label->height())).y(), card->height() - CardSurface::padding)
+                << "inside its card: " << textOf(label).toStdString();
+        }
+    }
+}
+
+TEST(SettingsRootsView, CrossingTheBreakpointMakesTheCardsAnew)
+{
+    ScreenFixture fixture({1000, 3000});
+    QPointer<QWidget> wideCard = fixture.screen->developerCard();
+    fixture.resize({800, 3000});
+    EXPECT_FALSE(fixture.screen->isWide());
+    EXPECT_FALSE(wideCard) << "the old cards are gone";
+    ASSERT_TRUE(fixture.screen->developerCard());
+    EXPECT_FALSE(fixture.screen->developerCard()->findChild<StaggeredAppearModifier*>()) << "the narrow layout does not fade";
+    fixture.resize({1200, 3000});
+    EXPECT_TRUE(fixture.screen->isWide());
+    EXPECT_EQ(fixture.screen->storageCard()->width(), (1200 - 44 - 16) / 2);
+}
+
+TEST(SettingsRootsView, RowsFadeInOneAfterTheOtherUnlessMotionIsReduced)
+{
+    {
+        ScreenFixture fixture({1000, 3000});
+        const auto* first = fixture.screen->developerCard()->findChild<StaggeredAppearModifier*>();
+        const auto* second = fixture.screen->updatesCard()->findChild<StaggeredAppearModifier*>();
+        ASSERT_TRUE(first && second);
+        EXPECT_EQ(first->index(), 1);
+        EXPECT_EQ(second->index(), 2);
+    }
+    ScreenFixture reduced({1000, 3000}, true);
+    for (QWidget* card : reduced.screen->cards()) {
+        const auto* fade = card->findChild<StaggeredAppearModifier*>();
+        ASSERT_TRUE(fade);
+        EXPECT_EQ(fade->opacity(), 1.0) << "visible from the first frame";
+    }
+}
+
+TEST(SettingsRootsView, TheMenuBarPlaceSaysPlainlyThatItsSettingsAreNotInThisBuild)
+{
+    ScreenFixture fixture({1000, 3000});
+    const QWidget* card = fixture.screen->menuBarCard();
+    const auto* message = card->findChild<QLabel*>(QStringLiteral("menu-bar-unavailable"));
+    ASSERT_TRUE(message);
+    EXPECT_EQ(textOf(message), QStringLiteral("The menu-bar helper is not part of this build, so its items and panel details "
+                                              "cannot be chosen here."));
+    fixture.settings.showLanguage(AppLanguage::vietnamese);
+    EXPECT_EQ(textOf(message), QStringLiteral("Trình trợ giúp thanh Menu Bar chưa có trong bản dựng này nên chưa thể chọn các "
+                                              "mục và chi tiết bảng tại đây."));
+}

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "NimbraAppTests/ViewModels/StoreTestSupport.h"
+#include "NimbraAppTests/Views/Design/DesignTestSupport.h"
+
+#include "NimbraApp/Analytics/AnalyticsTracker.h"
+#include "NimbraApp/AppUpdater.h"
+#include "NimbraApp/LaunchAtLogin.h"
+#include "NimbraApp/ViewModels/AppLocalization.h"
+#include "NimbraApp/Views/Category/StyledLabel.h"
+#include "NimbraApp/Views/Design/DesignEnvironment.h"
+#include "NimbraApp/Views/Design/LiquidGlassBackdrop.h"
+
+#include <QAbstractButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+// An update mechanism whose answers the test sets; it may refuse the automatic-check setting.
+class FakeSettingsUpdateService : public SoftwareUpdateService {
+public:
+    bool canCheck = true;
+    bool checks = false;
+    bool downloads = false;
+    bool refuseChecks = false;
+    int checkRequests = 0;
+
+    bool canCheckForUpdates() const override { return canCheck; }
+    bool automaticallyChecksForUpdates() const override { return checks; }
+    void setAutomaticallyChecksForUpdates(bool enabled) override { checks = refuseChecks ? checks : enabled; }
+    bool automaticallyDownloadsUpdates() const override { return downloads; }
+    void setAutomaticallyDownloadsUpdates(bool enabled) override { downloads = enabled; }
+    void checkForUpdates() override { ++checkRequests; }
+};
+
+// An updater of the given availability; `service` is its mechanism while updates are available.
+struct UpdaterFixture {
+    FakeSettingsUpdateService* service = nullptr;
+    std::unique_ptr<AppUpdater> updater;
+
+    explicit UpdaterFixture(AppUpdater::Availability availability, const QString& version = QStringLiteral("1.4.2 (57)"),
+                            bool checks = false)
+    {
+        updater = std::make_unique<AppUpdater>(availability, version, [this, checks](std::function<void()>) {
+            auto made = std::make_unique<FakeSettingsUpdateService>();
+            made->checks = checks;
+            service = made.get();
+            return made;
+        });
+    }
+};
+
+// A store over counting services in a temporary home, the preferences it shares with the
+// localization object and the analytics tracker, and a window root whose design environment
+// follows the localization object's language, as the main window's does.
+class SettingsFixture {
+public:
+    explicit SettingsFixture(DetectedDeveloperEnvironment detected = {},
+                             FullDiskAccessStatus access = FullDiskAccessStatus::granted, const QByteArray& ini = {})
+        : preferences_(ini), calls(std::make_shared<ServiceCalls>())
+    {
+        DesignTest::useInterfaceFont();
+        defaults = preferences_.open();
+        HostActions host = HostActions::inert();
+        host.openPrivacySettings = [this] { ++privacyRequests; };
+        store = std::make_unique<CleanerStore>(countingServices(home.url(), calls, detected, std::nullopt, access), host, defaults);
+        localization = std::make_unique<AppLocalization>(defaults, AppLanguage::english, [this](AppLanguage) { ++languageHooks; });
+        analytics = std::make_unique<AnalyticsTracker>(AnalyticsConfiguration{}, defaults, QStringLiteral("1.0"), true,
+                                                       [](const AnalyticsTracker::Request&) {});
+        root = std::make_unique<LiquidGlassBackdrop>();
+        auto* column = new QVBoxLayout(root.get());
+        column->setContentsMargins(16, 16, 16, 16);
+        design_ = DesignEnvironment::install(root.get());
+        design_->setLanguage(localization->language());
+        QObject::connect(localization.get(), &AppLocalization::languageChanged, root.get(),
+                         [this] { design_->setLanguage(localization->language()); });
+        finishTurn();
+    }
+
+    // Places `widget` in the window root, shows the root at the given size and lets the turn end.
+    template <class Widget>
+    Widget* place(Widget* widget, QSize size = {560, 900})
+    {
+        root->layout()->addWidget(widget);
+        root->resize(size);
+        root->show();
+        finishTurn();
+        QCoreApplication::processEvents();
+        return widget;
+    }
+
+    // The language of the window (as the main window does when the localization changes).
+    void showLanguage(AppLanguage language) { localization->setPlainLanguage(language); }
+    void setAccessibility(const AccessibilitySettings& settings) { design_->setAccessibility(settings); }
+
+    // A temporary folder (with its parents) inside the home.
+    FileURL folder(const QString& relative) { return home.folder(relative); }
+
+    FixtureHome home;
+
+private:
+    PreferencesFile preferences_;
+    DesignEnvironment* design_ = nullptr;
+
+public:
+    std::shared_ptr<ServiceCalls> calls;
+    std::shared_ptr<QSettings> defaults;
+    int privacyRequests = 0;
+    int languageHooks = 0;
+    std::unique_ptr<CleanerStore> store;
+    std::unique_ptr<AppLocalization> localization;
+    std::unique_ptr<AnalyticsTracker> analytics;
+    std::unique_ptr<LiquidGlassBackdrop> root;
+};
+
+// Presses a button the way a click does (press, release, clicked).
+inline void press(QAbstractButton* button)
+{
+    ASSERT_NE(button, nullptr);
+    button->click();
+    finishTurn();
+}
+
+inline QString textOf(const QLabel* label)
+{
+    const auto* styled = qobject_cast<const StyledLabel*>(label);
+    return styled != nullptr ? styled->fullText() : label->text();
+}
