@@ -1,6 +1,7 @@
 #include "NimbraApp/ViewModels/Engines.h"
 
 #include "NimbraCore/Infrastructure/GuardedRemoval.h"
+#include "NimbraCore/Scanners/AIModelCleaner.h"
 #include "NimbraCore/Scanners/AppCacheCleaner.h"
 #include "NimbraCore/Scanners/AppLogCleaner.h"
 #include "NimbraCore/Scanners/DuplicateFileCleaner.h"
@@ -128,6 +129,7 @@ Engines Engines::live(const LiveOptions& options)
     Engines engines;
     engines.projectScanner = std::make_shared<ProjectArtifactScanner>(options.home);
     engines.projects = std::make_shared<ProjectArtifactCleaner>(options.home, trash);
+    engines.aiModels = std::make_shared<AIModelCleaner>(options.home, trash, true);
     engines.appCache = std::make_shared<AppCacheCleaner>(options.home, trash, true);
     engines.appLogs = std::make_shared<AppLogCleaner>(options.home, trash, true);
     engines.temporaryFiles = std::make_shared<TemporaryFilesCleaner>(
@@ -145,6 +147,12 @@ std::optional<ScanStepRunner> Engines::engineRunner(std::string_view stepID) con
 {
     if (auto runner = builtRunner(*this, stepID))
         return runner;
+    if (stepID == "aiModels" && aiModels) {
+        return [cleaner = aiModels](const std::vector<FileURL>&, const RunningAppsSnapshot& snapshot,
+                                    const ScanProgressHandler& onProgress, std::stop_token stop) {
+            return single(cleaner->scan(snapshot, onProgress, std::move(stop)));
+        };
+    }
     if (stepID == "oldInstallers" && oldInstallers)
         return singleSummaryRunner(oldInstallers);
     if (stepID == "largeFiles" && largeFiles)
@@ -193,9 +201,12 @@ std::vector<CleanupItemOutcome> Engines::clean(const CleanupCandidate& candidate
         break;
     case K::xcodeAndSimulators:
     case K::packageManagers:
-    case K::aiModels:
     case K::aiAgentData:
     case K::docker:
+        break;
+    case K::aiModels:
+        if (aiModels)
+            return aiModels->clean({candidate}, options.permanentlyDelete, options.processProvider());
         break;
     case K::oldInstallers:
         if (oldInstallers)

@@ -1,6 +1,8 @@
 #include "NimbraCore/Scanners/AIModelSpecs.h"
 
 #include "NimbraCore/Infrastructure/RunningProcessInspector.h"
+#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+#include "NimbraCore/Scanners/PackageManagerCacheSpecs.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,6 +47,31 @@ QStringList childrenOfType(const FileURL& folder, mode_t type)
             kept << name;
     }
     return kept;
+}
+
+bool startsWithParts(const QStringList& parts, const QStringList& prefix)
+{
+    return parts.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), parts.begin());
+}
+
+bool noneHiddenFrom(const QStringList& parts, qsizetype first)
+{
+    return std::none_of(parts.begin() + first, parts.end(),
+                        [](const QString& part) { return part.startsWith(QLatin1Char('.')); });
+}
+
+// The removable shapes, on parts compared with the lower-case tables.
+bool isKnownShape(const QStringList& parts)
+{
+    if (parts == AIModelSpecs::ollamaModelsParts())
+        return true;
+    for (const QStringList& root : AIModelSpecs::lmStudioModelsRoots()) {
+        const qsizetype below = parts.size() - root.size();
+        if (startsWithParts(parts, root) && (below == 1 || below == 2) && noneHiddenFrom(parts, root.size()))
+            return true;
+    }
+    const QStringList& hub = AIModelSpecs::huggingFaceHubParts();
+    return startsWithParts(parts, hub) && parts.size() == hub.size() + 1 && noneHiddenFrom(parts, hub.size());
 }
 
 } // namespace
@@ -136,4 +163,52 @@ QString AIModelSpecs::formatHuggingFaceName(const QString& name)
         return label.isEmpty() ? formatted : label + QStringLiteral(": ") + formatted;
     }
     return name;
+}
+
+std::optional<QStringList> AIModelSpecs::relativeParts(const FileURL& url, const FileURL& homeDirectory)
+{
+    if (PackageManagerCacheSpecs::hasDotComponent(url))
+        return std::nullopt;
+    const QString key = SafetyBlocklistRules::canonicalPathKey(url);
+    const QString homeKey = SafetyBlocklistRules::canonicalPathKey(homeDirectory);
+    const QString prefix = homeKey == QLatin1String("/") ? homeKey : homeKey + QLatin1Char('/');
+    if (!key.startsWith(prefix) || key.size() == prefix.size())
+        return std::nullopt;
+    return SafetyBlocklistRules::segments(QStringView(key).mid(prefix.size()));
+}
+
+std::optional<QStringList> AIModelSpecs::exactRelativeParts(const FileURL& url, const FileURL& homeDirectory)
+{
+    if (PackageManagerCacheSpecs::hasDotComponent(url))
+        return std::nullopt;
+    const std::vector<std::string> parts = SafetyBlocklistRules::nativeComponents(url);
+    const std::vector<std::string> home = SafetyBlocklistRules::nativeComponents(homeDirectory);
+    if (parts.size() <= home.size() || !std::equal(home.begin(), home.end(), parts.begin()))
+        return std::nullopt;
+    QStringList below;
+    for (auto part = parts.begin() + std::ptrdiff_t(home.size()); part != parts.end(); ++part)
+        below.append(QFile::decodeName(QByteArray(part->data(), qsizetype(part->size()))));
+    return below;
+}
+
+bool AIModelSpecs::isOllamaTarget(const FileURL& url, const FileURL& homeDirectory)
+{
+    const auto parts = relativeParts(url, homeDirectory);
+    return parts && *parts == ollamaModelsParts();
+}
+
+bool AIModelSpecs::isLMStudioTarget(const FileURL& url, const FileURL& homeDirectory)
+{
+    const auto parts = relativeParts(url, homeDirectory);
+    return parts && std::any_of(lmStudioModelsRoots().begin(), lmStudioModelsRoots().end(),
+                                [&](const QStringList& root) { return startsWithParts(*parts, root); });
+}
+
+bool AIModelSpecs::isKnownTarget(const FileURL& url, const FileURL& homeDirectory)
+{
+    const auto folded = relativeParts(url, homeDirectory);
+    if (!folded || !isKnownShape(*folded))
+        return false;
+    const auto exact = exactRelativeParts(url, homeDirectory);
+    return exact && isKnownShape(*exact);
 }

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <array>
+#include <optional>
 
 // Where local AI model tools keep their models under the home folder, and how to recognise those
 // tools while they run. Static tables, built at compile time or once on first use; any thread.
@@ -54,4 +55,25 @@ public:
     // The display form of one hub entry name: models--a--b -> a/b, datasets--squad -> dataset: squad,
     // spaces--user--demo--app -> space: user/demo--app; other names unchanged.
     [[nodiscard]] static QString formatHuggingFaceName(const QString& name);
+
+    // Location tests on the part of the path below the home folder, compared composed and
+    // case-folded. A path with a "." or ".." component, outside the home folder or the home
+    // folder itself never matches.
+    //
+    // Exactly the Ollama models folder.
+    [[nodiscard]] static bool isOllamaTarget(const FileURL& url, const FileURL& homeDirectory);
+    // An LM Studio models root or anything below it.
+    [[nodiscard]] static bool isLMStudioTarget(const FileURL& url, const FileURL& homeDirectory);
+    // A location the model cleaner may remove: the Ollama models folder (never anything inside it),
+    // a publisher entry or publisher/model folder of an LM Studio root, or one entry of the hub;
+    // hidden names never. Being an admission, it must also hold for the exact spelling below the
+    // home folder's own spelling: on a case-sensitive file system ~/.Ollama/Models is another folder.
+    [[nodiscard]] static bool isKnownTarget(const FileURL& url, const FileURL& homeDirectory);
+
+private:
+    // The folded parts below the home folder; none for the cases that never match.
+    [[nodiscard]] static std::optional<QStringList> relativeParts(const FileURL& url, const FileURL& homeDirectory);
+    // The parts below the home folder as spelled on disk; none when the path does not begin with
+    // the home folder's exact components or has a dot component.
+    [[nodiscard]] static std::optional<QStringList> exactRelativeParts(const FileURL& url, const FileURL& homeDirectory);
 };

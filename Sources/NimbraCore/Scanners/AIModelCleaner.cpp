@@ -1,0 +1,307 @@
+#include "NimbraCore/Scanners/AIModelCleaner.h"
+
+#include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
+#include "NimbraCore/Infrastructure/GuardedRemoval.h"
+#include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
+#include "NimbraCore/Platform/OwnedDescriptor.h"
+#include "NimbraCore/Scanners/AIModelSpecs.h"
+#include "NimbraCore/Scanners/CacheEntryScanner.h"
+#include "NimbraCore/Scanners/CleanerSupport.h"
+#include "NimbraCore/Scanners/FolderNames.h"
+
+#include <QFile>
+#include <QUuid>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+using Case = DeletionOperationContext::Case;
+
+constexpr int ollamaNameLimit = 64;
+constexpr int ollamaNamesShown = 3;
+
+const FileURL& systemRoot()
+{
+    static const FileURL root = FileURL::fromPath(QStringLiteral("/"));
+    return root;
+}
+
+SafetyPolicyGuard scanGuard(const FileURL& home)
+{
+    return SafetyPolicyGuard(DeletionOperationContext::of(Case::aiModel), home, systemRoot(), {});
+}
+
+bool isRealDirectory(const FileURL& url)
+{
+    struct stat st {};
+    return ::lstat(url.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+CleanupCandidate modelCandidate(const QString& displayName, const QString& subtitle, const FileURL& url,
+                                std::int64_t bytes, std::optional<QDateTime> modified, const QString& note)
+{
+    CleanupCandidate c;
+    c.id = QUuid::createUuid();
+    c.category = CleanupCategoryKind::aiModels;
+    c.displayName = displayName;
+    c.subtitle = subtitle;
+    c.url = url;
+    c.allocatedBytes = bytes;
+    c.modifiedAt = std::move(modified);
+    c.safety = SafetyLevel::caution;
+    c.deletionMethod = DeletionMethod::trash;
+    c.isSelectedByDefault = false;
+    c.warningNote = note;
+    c.cliAction = CliCleanupAction::none();
+    return c;
+}
+
+QString ollamaNote(bool live)
+{
+    return live ? QStringLiteral("Ollama is running; quit it before removing models.")
+                : QStringLiteral("Removes all downloaded Ollama models. Re-pull with 'ollama pull' if needed.");
+}
+
+QString lmStudioNote(bool live)
+{
+    return live ? QStringLiteral("LM Studio is running; quit it before removing models.")
+                : QStringLiteral("Large local model weights. Re-downloading may take time.");
+}
+
+// The entry names of a folder opened without following a final link, in text order; the errno of
+// a failed open or read otherwise.
+int listFolder(int parentFd, const char* name, OwnedDescriptor& folder, std::vector<std::string>& names)
+{
+    folder.reset(::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder)
+        return errno;
+    return FolderNames::listSorted(folder.get(), names);
+}
+
+mode_t typeAt(int folderFd, const std::string& name)
+{
+    struct stat st {};
+    if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return 0;
+    return st.st_mode & S_IFMT;
+}
+
+QString decodedName(const std::string& name)
+{
+    return QFile::decodeName(QByteArray(name.data(), qsizetype(name.size())));
+}
+
+} // namespace
+
+AIModelCleaner::AIModelCleaner(FileURL homeDirectory, TrashFunction trash, bool mergesLiveProcesses,
+                               RunningProcessInspector::Enumerator processes)
+    : home_(std::move(homeDirectory)), trash_(std::move(trash)), mergesLiveProcesses_(mergesLiveProcesses),
+      processes_(std::move(processes))
+{
+}
+
+QString AIModelCleaner::ollamaSummary(const QStringList& names)
+{
+    if (names.isEmpty())
+        return {};
+    const qsizetype n = names.size();
+    QString text = QString::number(n) + (n == 1 ? QStringLiteral(" model: ") : QStringLiteral(" models: "))
+        + names.mid(0, ollamaNamesShown).join(QStringLiteral(", "));
+    if (n > ollamaNamesShown)
+        text += QStringLiteral(", \u2026");
+    return text;
+}
+
+std::optional<QDateTime> AIModelCleaner::modifiedDate(const FileURL& url)
+{
+    struct stat st {};
+    if (::lstat(url.c_str(), &st) != 0)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
+}
+
+// --- Scan ----------------------------------------------------------------------------------------
+
+CleanupCategorySummary AIModelCleaner::scan(const RunningAppsSnapshot& activeProcesses,
+                                            const ScanProgressHandler& onProgress, std::stop_token stop)
+{
+    std::lock_guard lock(mutex_);
+    const RunningAppsSnapshot snapshot = CleanerSupport::withLiveProcesses(activeProcesses, mergesLiveProcesses_, processes_);
+    const bool ollamaLive = AIModelSpecs::isOllamaActive(snapshot);
+    const bool lmStudioLive = AIModelSpecs::isLMStudioActive(snapshot);
+    CleanupCategorySummary summary{CleanupCategoryKind::aiModels, QStringLiteral("AI Models"), {}, {}};
+    const auto found = [&summary] { return summary.totalBytes(); };
+    const auto append = [&summary](StoreFindings&& findings) {
+        for (CleanupCandidate& c : findings.candidates)
+            summary.candidates.push_back(std::move(c));
+        summary.warnings.append(findings.warnings);
+    };
+
+    CleanerSupport::PhaseProgress(QStringLiteral("Scanning Ollama models"), onProgress).open(0, 0.05);
+    if (auto ollama = scanOllama(ollamaLive, summary.warnings))
+        summary.candidates.push_back(std::move(*ollama));
+
+    CleanerSupport::PhaseProgress(QStringLiteral("Scanning LM Studio models"), onProgress).open(found(), 0.35);
+    append(scanLMStudio(lmStudioLive));
+
+    const std::int64_t base = found();
+    CleanerSupport::PhaseProgress(QStringLiteral("Scanning Hugging Face cache"), onProgress).open(base, 0.65);
+    append(scanHuggingFace(base, onProgress, std::move(stop)));
+
+    CleanerSupport::sortLargestFirst(summary.candidates);
+    return summary;
+}
+
+std::optional<CleanupCandidate> AIModelCleaner::scanOllama(bool live, QStringList& warnings) const
+{
+    const FileURL folder = home_.appendingNative(".ollama/models");
+    if (!isRealDirectory(folder))
+        return std::nullopt;
+    const std::int64_t bytes = ApfsSizeCalculator::measureAllocatedBytes(folder);
+    if (bytes < 1)
+        return std::nullopt;
+    const SafetyPolicyGuard guard = scanGuard(home_);
+    if (auto refusal = CleanerSupport::scanRefusal(guard, folder)) {
+        warnings.append(*refusal);
+        return std::nullopt;
+    }
+    const QString names = ollamaSummary(AIModelSpecs::ollamaModelNames(folder, ollamaNameLimit));
+    const auto modified = modifiedDate(folder);
+    // The folder may have changed while its model names were read: it is checked again.
+    if (auto refusal = CleanerSupport::scanRefusal(guard, folder)) {
+        warnings.append(*refusal);
+        return std::nullopt;
+    }
+    return modelCandidate(QStringLiteral("Ollama / Local models"), names.isEmpty() ? folder.path() : names, folder,
+                          bytes, modified, ollamaNote(live));
+}
+
+AIModelCleaner::StoreFindings AIModelCleaner::scanLMStudio(bool live) const
+{
+    StoreFindings findings;
+    std::vector<NamedEntry> entries;
+    for (const char* root : {".lmstudio/models", ".cache/lm-studio/models"})
+        collectLMStudioRoot(home_.appendingNative(root), entries, findings.warnings);
+
+    std::vector<FileURL> urls;
+    urls.reserve(entries.size());
+    for (const NamedEntry& entry : entries)
+        urls.push_back(entry.url);
+    const std::vector<std::int64_t> sizes = CacheEntryScanner::measureConcurrently(urls);
+
+    const SafetyPolicyGuard guard = scanGuard(home_);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (sizes[i] <= 0)
+            continue;
+        const auto modified = modifiedDate(entries[i].url);
+        if (auto refusal = CleanerSupport::scanRefusal(guard, entries[i].url)) {
+            findings.warnings.append(*refusal);
+            continue;
+        }
+        findings.candidates.push_back(modelCandidate(entries[i].displayName, entries[i].url.path(), entries[i].url,
+                                                     sizes[i], modified, lmStudioNote(live)));
+    }
+    return findings;
+}
+
+// Publisher folders give their model folders (or themselves when they hold none); loose files in
+// the root are offered as they are. Links are never entered or offered.
+void AIModelCleaner::collectLMStudioRoot(const FileURL& root, std::vector<NamedEntry>& entries,
+                                         QStringList& warnings) const
+{
+    if (!isRealDirectory(root))
+        return;
+    OwnedDescriptor rootFd;
+    std::vector<std::string> publishers;
+    if (const int error = listFolder(AT_FDCWD, root.c_str(), rootFd, publishers)) {
+        warnings.append(CleanerSupport::cannotRead(root, error));
+        return;
+    }
+    const QString prefix = QStringLiteral("LM Studio / ");
+    for (const std::string& publisher : publishers) {
+        if (FolderNames::isHidden(publisher))
+            continue;
+        const FileURL publisherURL = root.appendingNative(publisher);
+        const mode_t type = typeAt(rootFd.get(), publisher);
+        if (type == S_IFREG) {
+            entries.push_back({publisherURL, prefix + decodedName(publisher)});
+            continue;
+        }
+        if (type != S_IFDIR)
+            continue;
+        OwnedDescriptor publisherFd;
+        std::vector<std::string> names;
+        if (const int error = listFolder(rootFd.get(), publisher.c_str(), publisherFd, names)) {
+            warnings.append(CleanerSupport::cannotRead(publisherURL, error));
+            continue;
+        }
+        const size_t before = entries.size();
+        for (const std::string& model : names) {
+            if (!FolderNames::isHidden(model) && typeAt(publisherFd.get(), model) == S_IFDIR)
+                entries.push_back({publisherURL.appendingNative(model),
+                                   prefix + decodedName(publisher) + QLatin1Char('/') + decodedName(model)});
+        }
+        if (entries.size() == before)
+            entries.push_back({publisherURL, prefix + decodedName(publisher)});
+    }
+}
+
+AIModelCleaner::StoreFindings AIModelCleaner::scanHuggingFace(std::int64_t baseBytes,
+                                                              const ScanProgressHandler& onProgress,
+                                                              std::stop_token stop) const
+{
+    const FileURL hub = home_.appendingNative(".cache/huggingface/hub");
+    if (!isRealDirectory(hub))
+        return {};
+    const CleanerSupport::PhaseProgress progress(QStringLiteral("Scanning Hugging Face cache"), onProgress);
+    const auto onItem = [&](const FileURL& url, std::int64_t, int measured, int total, std::int64_t running) {
+        progress.item(url, measured, total, baseBytes + running, 0.65 + 0.33 * double(measured) / double(std::max(total, 1)));
+    };
+    const auto hidden = [](const QString& name) { return name.startsWith(QLatin1Char('.')); };
+    const EntryScan listing = CacheEntryScanner::scan(hub, true, hidden, onItem, std::move(stop));
+
+    StoreFindings findings{{}, listing.warnings};
+    const SafetyPolicyGuard guard = scanGuard(home_);
+    for (const CacheEntry& entry : listing.entries) {
+        if (auto refusal = CleanerSupport::scanRefusal(guard, entry.url)) {
+            findings.warnings.append(*refusal);
+            continue;
+        }
+        findings.candidates.push_back(modelCandidate(
+            QStringLiteral("Hugging Face / ") + AIModelSpecs::formatHuggingFaceName(entry.url.lastComponent()),
+            entry.url.path(), entry.url, entry.bytes, entry.modifiedAt,
+            QStringLiteral("Cached Hugging Face weights. Tools re-download on next use.")));
+    }
+    return findings;
+}
+
+// --- Clean ---------------------------------------------------------------------------------------
+
+std::vector<CleanupItemOutcome> AIModelCleaner::clean(const std::vector<CleanupCandidate>& items, bool permanentlyDelete,
+                                                      const RunningAppsProvider& processProvider, std::stop_token stop)
+{
+    std::lock_guard lock(mutex_);
+    const auto cleanOneItem = [&](const CleanupCandidate& item, const RunningAppsSnapshot& fresh) {
+        return cleanOne(item, fresh, permanentlyDelete);
+    };
+    return CleanerSupport::cleanEach(items, processProvider, mergesLiveProcesses_, processes_, stop, cleanOneItem);
+}
+
+CleanupItemOutcome AIModelCleaner::cleanOne(const CleanupCandidate& item, const RunningAppsSnapshot& fresh,
+                                            bool permanentlyDelete) const
+{
+    if (!AIModelSpecs::isKnownTarget(item.url, home_))
+        return CleanerSupport::skipped(item, QStringLiteral("Not a known AI model cache location."));
+    if (AIModelSpecs::isOllamaTarget(item.url, home_) && AIModelSpecs::isOllamaActive(fresh))
+        return CleanerSupport::skipped(item, QStringLiteral("Ollama is running; quit it first."));
+    if (AIModelSpecs::isLMStudioTarget(item.url, home_) && AIModelSpecs::isLMStudioActive(fresh))
+        return CleanerSupport::skipped(item, QStringLiteral("LM Studio is running; quit it first."));
+    return GuardedRemoval::remove(item, DeletionOperationContext::of(Case::aiModel), home_, systemRoot(),
+                                  fresh.executablePaths, permanentlyDelete, trash_, false);
+}
