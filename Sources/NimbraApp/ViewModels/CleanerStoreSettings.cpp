@@ -1,4 +1,5 @@
 #include "NimbraApp/ViewModels/CleanerStore.h"
+#include "NimbraCore/Scanners/ProjectArtifactScanner.h"
 
 #include "NimbraApp/ViewModels/PreferenceValues.h"
 #include "NimbraApp/ViewModels/ScanRootValidator.h"
@@ -89,10 +90,11 @@ void CleanerStore::loadScanRoots()
     assignScanRoots(std::move(present));
 }
 
+// Only the default folders that exist as real folders: a missing one would show in the settings as
+// a folder that is scanned.
 std::vector<FileURL> CleanerStore::defaultScanRoots() const
 {
-    return {services_.home.appending(QStringLiteral("Documents")), services_.home.appending(QStringLiteral("Desktop")),
-            services_.home.appending(QStringLiteral("development"))};
+    return ProjectArtifactScanner::defaultRoots(services_.home);
 }
 
 void CleanerStore::persistScanRoots()

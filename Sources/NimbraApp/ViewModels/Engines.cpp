@@ -9,6 +9,8 @@
 #include "NimbraCore/Scanners/LargeFileCleaner.h"
 #include "NimbraCore/Scanners/OldInstallerCleaner.h"
 #include "NimbraCore/Scanners/PackageManagers/PackageManagerCacheCleaner.h"
+#include "NimbraCore/Scanners/ProjectArtifactCleaner.h"
+#include "NimbraCore/Scanners/ProjectArtifactScanner.h"
 #include "NimbraCore/Scanners/TemporaryFilesCleaner.h"
 
 #include <sys/stat.h>
@@ -77,6 +79,12 @@ ScanStepOutput single(CleanupCategorySummary summary)
 // The runner of a step whose engine is part of this build; none otherwise.
 std::optional<ScanStepRunner> builtRunner(const Engines& engines, std::string_view id)
 {
+    if (id == "projects" && engines.projectScanner) {
+        return [scanner = engines.projectScanner](const std::vector<FileURL>& roots, const RunningAppsSnapshot&,
+                                                  const ScanProgressHandler& onProgress, std::stop_token stop) {
+            return single(scanner->scan(roots, onProgress, std::move(stop)));
+        };
+    }
     if (id == "appCaches" && engines.appCache) {
         return [cleaner = engines.appCache](const std::vector<FileURL>&, const RunningAppsSnapshot& snapshot,
                                             const ScanProgressHandler& onProgress, std::stop_token stop) {
@@ -121,6 +129,8 @@ Engines Engines::live(const LiveOptions& options)
     const TrashFunction trash = options.trash ? options.trash : GuardedRemoval::systemTrash();
     const FileURL systemRoot = options.systemRoot.isEmpty() ? FileURL::fromPath(QStringLiteral("/")) : options.systemRoot;
     Engines engines;
+    engines.projectScanner = std::make_shared<ProjectArtifactScanner>(options.home);
+    engines.projects = std::make_shared<ProjectArtifactCleaner>(options.home, trash);
     engines.aiModels = std::make_shared<AIModelCleaner>(options.home, trash, true);
     engines.appCache = std::make_shared<AppCacheCleaner>(options.home, trash, true);
     engines.appLogs = std::make_shared<AppLogCleaner>(options.home, trash, true);
@@ -206,6 +216,9 @@ std::vector<CleanupItemOutcome> Engines::clean(const CleanupCandidate& candidate
             return packages->clean({candidate}, options.permanentlyDelete);
         break;
     case K::projectArtifacts:
+        if (projects)
+            return projects->clean({candidate}, options.permanentlyDelete, options.allowedRoots);
+        break;
     case K::xcodeAndSimulators:
     case K::docker:
         break;

@@ -46,10 +46,14 @@ protected:
 
 TEST_F(SettingsTest, WithoutSavedSettingsTheDefaultsApply)
 {
+    home.folder("development");
+    home.folder("elsewhere");
+    home.symlink("Desktop", "elsewhere");
+    home.folder("Documents");
     PreferencesFile file;
     const auto store = open(file);
-    EXPECT_EQ(paths(store->scanRoots()),
-              (QStringList{home.url("Documents").path(), home.url("Desktop").path(), home.url("development").path()}));
+    EXPECT_EQ(paths(store->scanRoots()), (QStringList{home.url("Documents").path(), home.url("development").path()}))
+        << "default folders that exist, in their order; a link is left out";
     EXPECT_EQ(store->lowDiskThresholdGB(), 20.0);
     EXPECT_FALSE(store->showAllDeveloperModules());
     EXPECT_EQ(store->aiSessionRetentionDays(), 7);
@@ -185,8 +189,9 @@ TEST_F(SettingsTest, RemovingAndResettingSaveAndRedetect)
     EXPECT_TRUE(store->scanRoots().empty());
     EXPECT_EQ(calls->lastDetectedRoots, std::vector<FileURL>{});
 
+    home.folder("Documents");
     store->resetScanRoots();
-    EXPECT_EQ(store->scanRoots().size(), 3u);
+    EXPECT_EQ(store->scanRoots(), std::vector<FileURL>{home.url("Documents")});
     EXPECT_FALSE(store->defaults().contains(CleanerStore::scanRootsKey)) << "the default list is not written";
     EXPECT_EQ(calls->lastDetectedRoots, store->scanRoots());
 }

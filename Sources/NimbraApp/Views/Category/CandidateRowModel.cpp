@@ -5,6 +5,7 @@
 #include "NimbraApp/Views/Design/CategoryPalette.h"
 #include "NimbraCore/Models/ByteCountFormatter.h"
 #include "NimbraCore/Models/ScanPathFormatter.h"
+#include "NimbraCore/Scanners/ProjectArtifactRules.h"
 
 #include <QStringList>
 
@@ -18,18 +19,6 @@ bool tailIsTitle(CleanupCategoryKind kind)
 {
     return kind == CleanupCategoryKind::xcodeAndSimulators || kind == CleanupCategoryKind::packageManagers
            || kind == CleanupCategoryKind::aiModels || kind == CleanupCategoryKind::aiAgentData;
-}
-
-bool isPythonVenvName(const QString& name)
-{
-    const QString lower = name.toLower();
-    if (lower == QLatin1String(".venv") || lower == QLatin1String("venv"))
-        return true;
-    for (const char* prefix : {".venv-", "venv-", ".venv_", "venv_"}) {
-        if (lower.startsWith(QLatin1String(prefix)))
-            return true;
-    }
-    return false;
 }
 
 bool isOneOf(const QString& text, std::initializer_list<const char*> options)
@@ -95,7 +84,7 @@ std::pair<QString, std::uint32_t> CandidateRowModel::resolveBadge(const CleanupC
                                && last == QLatin1String("exports");
     if (last == QLatin1String(".godot") || name.contains(QLatin1String(".godot")) || exportsFolder)
         return {QStringLiteral("gamecontroller.fill"), 0x818CF8};
-    if (isPythonVenvName(last) || isOneOf(last, {"__pycache__", ".pytest_cache", ".mypy_cache", ".ruff_cache", ".tox"}))
+    if (ProjectArtifactRules::isPythonVenvName(last) || isOneOf(last, {"__pycache__", ".pytest_cache", ".mypy_cache", ".ruff_cache", ".tox"}))
         return {QStringLiteral("terminal.fill"), 0xA3E635};
     if (kind == CleanupCategoryKind::aiModels)
         return {QStringLiteral("sparkles"), 0xDB2777};

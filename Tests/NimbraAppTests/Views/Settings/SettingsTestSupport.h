@@ -63,6 +63,8 @@ public:
         defaults = preferences_.open();
         HostActions host = HostActions::inert();
         host.openPrivacySettings = [this] { ++privacyRequests; };
+        for (const char* folder : {"Documents", "Desktop", "development"}) // the default scan folders
+            home.folder(QLatin1String(folder));
         store = std::make_unique<CleanerStore>(countingServices(home.url(), calls, detected, std::nullopt, access), host, defaults);
         localization = std::make_unique<AppLocalization>(defaults, AppLanguage::english, [this](AppLanguage) { ++languageHooks; });
         analytics = std::make_unique<AnalyticsTracker>(AnalyticsConfiguration{}, defaults, QStringLiteral("1.0"), true,
