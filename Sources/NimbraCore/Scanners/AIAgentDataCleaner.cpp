@@ -120,6 +120,10 @@ CleanupCategorySummary AIAgentDataCleaner::scan(const RunningAppsSnapshot& activ
     progress(onProgress, "Scanning Orca workspaces", 0.05, candidates);
     OrcaFindings orca = collectOrcaSpecs(warnings, stop);
     append(candidates, measureAndValidate(orca.specs, running, warnings));
+    if (!orca.dirtyWorktrees.empty()) {
+        progress(onProgress, "Scanning Orca build artifacts", 0.18, candidates);
+        append(candidates, scanDirtyOrcaArtifacts(orca.dirtyWorktrees, running, warnings, stop));
+    }
 
     const auto takeFindings = [&](AgentFindings found) {
         append(candidates, measureAndValidate(found.specs, running, warnings));
@@ -226,6 +230,8 @@ CleanupItemOutcome AIAgentDataCleaner::cleanOne(const CleanupCandidate& item, bo
         && !AIAgentDataSpecs::isSupersededCodexRelease(item.url, home_))
         return CleanerSupport::skipped(item,
                                        QStringLiteral("Release is active or cannot be verified against current symlink."));
+    if (const auto worktree = enclosingOrcaWorktree(item.url))
+        return cleanOrcaBuildArtifact(item, *worktree, snapshot, permanentlyDelete, stop);
     if (SafetyBlocklistRules::canonicalPathKey(item.url).startsWith(orcaPrefix)) {
         if (worktreeStatusChecker_(item.url, stop) != WorktreeGitState::clean())
             return CleanerSupport::skipped(

@@ -134,6 +134,14 @@ public:
     // none for any other folder.
     [[nodiscard]] std::vector<FileURL> collectAgedTargets(const FileURL& folder, const QDateTime& cutoff) const;
 
+    // The worktree folder ~/orca/workspaces/<repository>/<worktree> the URL lies at least one level
+    // inside, spelled as in the URL; none otherwise (also for the worktree folder itself).
+    [[nodiscard]] std::optional<FileURL> enclosingOrcaWorktree(const FileURL& url) const;
+    // Whether the target is a folder, strictly inside the worktree, that the project rules report
+    // as build output of its parent, grandparent or great-grandparent (or a __pycache__ below a
+    // Python project), with no hidden, bundle or pruned folder between. Reads the file system.
+    [[nodiscard]] static bool isKnownProjectArtifact(const FileURL& target, const FileURL& worktree);
+
     // The git check of a worktree: clean only when nothing would be lost. Any thread, several at
     // once; each call runs git at most four times, 5 s each.
     [[nodiscard]] static WorktreeGitState liveWorktreeStatus(const FileURL& worktree, std::stop_token stop = {});
@@ -158,6 +166,12 @@ private:
     [[nodiscard]] std::vector<CleanupCandidate> measureAndValidateAged(const std::vector<AgedBucketSpec>& buckets,
                                                                        const QSet<QString>& running,
                                                                        QStringList& warnings) const;
+    [[nodiscard]] std::vector<CleanupCandidate> scanDirtyOrcaArtifacts(const std::vector<OrcaWorktreeTarget>& worktrees,
+                                                                       const QSet<QString>& running,
+                                                                       QStringList& warnings, std::stop_token stop) const;
+    [[nodiscard]] CleanupItemOutcome cleanOrcaBuildArtifact(const CleanupCandidate& item, const FileURL& worktreeURL,
+                                                            const RunningAppsSnapshot& initialSnapshot,
+                                                            bool permanentlyDelete, std::stop_token stop) const;
     [[nodiscard]] CleanupItemOutcome cleanOne(const CleanupCandidate& item, bool permanentlyDelete,
                                               const RunningAppsProvider& processProvider, const QString& orcaPrefix,
                                               std::stop_token stop);
