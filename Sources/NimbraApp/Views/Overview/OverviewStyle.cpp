@@ -5,11 +5,8 @@
 #include "NimbraApp/Views/Design/SurfaceShape.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 
-#include <QBoxLayout>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QPainter>
-#include <QPointer>
 
 namespace OverviewStyle {
 
@@ -60,25 +57,6 @@ bool reduceMotion(const QWidget* widget) { return DesignEnvironment::of(widget).
 
 bool reduceTransparency(const QWidget* widget) { return DesignEnvironment::of(widget).accessibility.reduceTransparency; }
 
-bool environmentMayHaveChanged(const QEvent* event)
-{
-    return event->type() == DesignEnvironment::changeEventType() || event->type() == QEvent::Polish;
-}
-
-void refreshFromEnvironment(QWidget* root)
-{
-    // A widget's refresh may replace widgets below it, so each is checked before it is told.
-    QList<QPointer<QWidget>> widgets{root};
-    for (QWidget* widget : root->findChildren<QWidget*>())
-        widgets.append(widget);
-    for (const QPointer<QWidget>& widget : widgets) {
-        if (!widget)
-            continue;
-        QEvent event(DesignEnvironment::changeEventType());
-        QCoreApplication::sendEvent(widget, &event);
-    }
-}
-
 QFont font(AppFont::TextStyle style, QFont::Weight weight) { return AppFont::font(style, weight); }
 
 QLabel* label(QWidget* parent, const QFont& font, const QColor& colour, bool wraps)
@@ -106,35 +84,6 @@ void paintInsetBox(QWidget* box, const ColorChoice& border, qreal borderWidth)
     const SurfaceShape shape = SurfaceShape::roundedRect(12);
     painter.fillPath(shape.path(box->rect()), ThemeSurface::cardSubtleFill());
     SurfacePainter::strokeInsideEdge(painter, shape, box->rect(), color(border), borderWidth);
-}
-
-QHBoxLayout* row(QWidget* host, int spacing)
-{
-    auto* layout = new QHBoxLayout(host);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
-QVBoxLayout* column(QWidget* host, int spacing)
-{
-    auto* layout = new QVBoxLayout(host);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
-QHBoxLayout* row(int spacing) { return row(nullptr, spacing); }
-
-QVBoxLayout* column(int spacing) { return column(nullptr, spacing); }
-
-void addFlexibleSpace(QBoxLayout* layout, int minimum)
-{
-    const bool horizontal = layout->direction() == QBoxLayout::LeftToRight || layout->direction() == QBoxLayout::RightToLeft;
-    if (horizontal)
-        layout->addSpacerItem(new QSpacerItem(minimum, 0, QSizePolicy::MinimumExpanding, QSizePolicy::Minimum));
-    else
-        layout->addSpacerItem(new QSpacerItem(0, minimum, QSizePolicy::Minimum, QSizePolicy::MinimumExpanding));
 }
 
 } // namespace OverviewStyle

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "NimbraApp/Views/Design/AppFont.h"
+#include "NimbraApp/Views/Design/EnvironmentRefresh.h"
+#include "NimbraApp/Views/Design/StackLayout.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
 #include "NimbraApp/Views/Overview/CategoryNames.h"
 #include "NimbraApp/Views/Overview/ColorChoice.h"
@@ -27,14 +29,10 @@ namespace OverviewStyle {
 [[nodiscard]] bool increasedContrast(const QWidget* widget);
 [[nodiscard]] bool reduceMotion(const QWidget* widget);
 [[nodiscard]] bool reduceTransparency(const QWidget* widget);
-// True for the design environment's change event (language or accessibility settings), and for
-// the polish a widget gets before it is first shown: a widget made before it was placed in its
-// window sees its environment only then.
-[[nodiscard]] bool environmentMayHaveChanged(const QEvent* event);
 
-// Lets `root` and every widget below it read their environment again (sends them the design
-// environment's change event). For screens built before they were placed in their window.
-void refreshFromEnvironment(QWidget* root);
+// Shared with the other screens (the design folder says what they do).
+using EnvironmentRefresh::environmentMayHaveChanged;
+using EnvironmentRefresh::refreshFromEnvironment;
 
 // The style's font; monospaced digits come with the interface family's tabular figures.
 [[nodiscard]] QFont font(AppFont::TextStyle style, QFont::Weight weight = QFont::Normal);
@@ -47,12 +45,8 @@ void setTextColor(QLabel* label, const QColor& colour);
 // filled with the card's subtle fill, with `border` drawn inside its edge.
 void paintInsetBox(QWidget* box, const ColorChoice& border, qreal borderWidth);
 
-QHBoxLayout* row(QWidget* host, int spacing);
-QVBoxLayout* column(QWidget* host, int spacing);
-// A box layout that is not installed on a widget yet (for nesting).
-QHBoxLayout* row(int spacing);
-QVBoxLayout* column(int spacing);
-// A spacer that keeps at least `minimum` points and takes any extra room.
-void addFlexibleSpace(QBoxLayout* layout, int minimum);
+using StackLayout::addFlexibleSpace;
+using StackLayout::column;
+using StackLayout::row;
 
 } // namespace OverviewStyle
