@@ -2,6 +2,7 @@
 
 #include "NimbraCore/Infrastructure/RunningProcessInspector.h"
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+#include "NimbraCore/Scanners/HomeRelativePath.h"
 #include "NimbraCore/Infrastructure/SafetyRuleSupport.h"
 #include "NimbraCore/Scanners/PackageManagerCacheSpecs.h"
 
@@ -121,21 +122,9 @@ const QSet<QString>& AIAgentDataSpecs::claudeCleanableFolders()
     return table;
 }
 
-std::optional<QStringList> AIAgentDataSpecs::relativeParts(const FileURL& url, const FileURL& homeDirectory)
-{
-    if (PackageManagerCacheSpecs::hasDotComponent(url))
-        return std::nullopt;
-    const QString key = SafetyBlocklistRules::canonicalPathKey(url);
-    const QString homeKey = SafetyBlocklistRules::canonicalPathKey(homeDirectory);
-    const QString prefix = homeKey == QLatin1String("/") ? homeKey : homeKey + QLatin1Char('/');
-    if (!key.startsWith(prefix) || key.size() == prefix.size())
-        return std::nullopt;
-    return SafetyBlocklistRules::segments(QStringView(key).mid(prefix.size()));
-}
-
 std::optional<AIAgentDataSpecs::OwnerTool> AIAgentDataSpecs::ownerTool(const FileURL& url, const FileURL& homeDirectory)
 {
-    const auto parts = relativeParts(url, homeDirectory);
+    const auto parts = HomeRelativePath::foldedParts(url, homeDirectory);
     if (!parts || parts->isEmpty())
         return std::nullopt;
     const QStringList& p = *parts;
@@ -220,7 +209,7 @@ bool AIAgentDataSpecs::isClaudeActive(const RunningAppsSnapshot& snapshot)
 
 bool AIAgentDataSpecs::isSupersededCodexRelease(const FileURL& url, const FileURL& homeDirectory)
 {
-    const auto parts = relativeParts(url, homeDirectory);
+    const auto parts = HomeRelativePath::foldedParts(url, homeDirectory);
     if (!parts || parts->size() != 5 || (*parts)[0] != QLatin1String(".codex")
         || (*parts)[1] != QLatin1String("packages") || (*parts)[3] != QLatin1String("releases")
         || hasLeadingDot((*parts)[2]) || hasLeadingDot((*parts)[4]))

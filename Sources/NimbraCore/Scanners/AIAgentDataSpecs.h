@@ -70,7 +70,4 @@ public:
     [[nodiscard]] static QString folderDisplayLabel(const QString& name);
     // A Claude Code project folder name ("-Users-me-app") as a readable path, at most 48 characters.
     [[nodiscard]] static QString formatClaudeProjectName(const QString& name);
-
-private:
-    [[nodiscard]] static std::optional<QStringList> relativeParts(const FileURL& url, const FileURL& homeDirectory);
 };

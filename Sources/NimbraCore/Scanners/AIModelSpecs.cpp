@@ -2,6 +2,7 @@
 
 #include "NimbraCore/Infrastructure/RunningProcessInspector.h"
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+#include "NimbraCore/Scanners/HomeRelativePath.h"
 #include "NimbraCore/Scanners/PackageManagerCacheSpecs.h"
 
 #include <QDir>
@@ -165,18 +166,6 @@ QString AIModelSpecs::formatHuggingFaceName(const QString& name)
     return name;
 }
 
-std::optional<QStringList> AIModelSpecs::relativeParts(const FileURL& url, const FileURL& homeDirectory)
-{
-    if (PackageManagerCacheSpecs::hasDotComponent(url))
-        return std::nullopt;
-    const QString key = SafetyBlocklistRules::canonicalPathKey(url);
-    const QString homeKey = SafetyBlocklistRules::canonicalPathKey(homeDirectory);
-    const QString prefix = homeKey == QLatin1String("/") ? homeKey : homeKey + QLatin1Char('/');
-    if (!key.startsWith(prefix) || key.size() == prefix.size())
-        return std::nullopt;
-    return SafetyBlocklistRules::segments(QStringView(key).mid(prefix.size()));
-}
-
 std::optional<QStringList> AIModelSpecs::exactRelativeParts(const FileURL& url, const FileURL& homeDirectory)
 {
     if (PackageManagerCacheSpecs::hasDotComponent(url))
@@ -193,20 +182,20 @@ std::optional<QStringList> AIModelSpecs::exactRelativeParts(const FileURL& url, 
 
 bool AIModelSpecs::isOllamaTarget(const FileURL& url, const FileURL& homeDirectory)
 {
-    const auto parts = relativeParts(url, homeDirectory);
+    const auto parts = HomeRelativePath::foldedParts(url, homeDirectory);
     return parts && *parts == ollamaModelsParts();
 }
 
 bool AIModelSpecs::isLMStudioTarget(const FileURL& url, const FileURL& homeDirectory)
 {
-    const auto parts = relativeParts(url, homeDirectory);
+    const auto parts = HomeRelativePath::foldedParts(url, homeDirectory);
     return parts && std::any_of(lmStudioModelsRoots().begin(), lmStudioModelsRoots().end(),
                                 [&](const QStringList& root) { return startsWithParts(*parts, root); });
 }
 
 bool AIModelSpecs::isKnownTarget(const FileURL& url, const FileURL& homeDirectory)
 {
-    const auto folded = relativeParts(url, homeDirectory);
+    const auto folded = HomeRelativePath::foldedParts(url, homeDirectory);
     if (!folded || !isKnownShape(*folded))
         return false;
     const auto exact = exactRelativeParts(url, homeDirectory);

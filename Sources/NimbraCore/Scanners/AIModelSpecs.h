@@ -71,8 +71,6 @@ public:
     [[nodiscard]] static bool isKnownTarget(const FileURL& url, const FileURL& homeDirectory);
 
 private:
-    // The folded parts below the home folder; none for the cases that never match.
-    [[nodiscard]] static std::optional<QStringList> relativeParts(const FileURL& url, const FileURL& homeDirectory);
     // The parts below the home folder as spelled on disk; none when the path does not begin with
     // the home folder's exact components or has a dot component.
     [[nodiscard]] static std::optional<QStringList> exactRelativeParts(const FileURL& url, const FileURL& homeDirectory);
