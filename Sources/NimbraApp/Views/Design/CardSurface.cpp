@@ -1,6 +1,9 @@
 #include "NimbraApp/Views/Design/CardSurface.h"
 
+#include <QResizeEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 CardSurface::CardSurface(bool fillsHeight, QWidget* parent)
     : GlassPanel(true, parent), layout_(new QVBoxLayout(this)), fillsHeight_(fillsHeight)
@@ -44,4 +47,21 @@ void CardSurface::setContent(QWidget* content)
     if (content != nullptr)
         layout_->insertWidget(0, content);
     applyStretch();
+}
+
+// Content that wraps (a long note) is taller at the card's width than its plain hint says; a card
+// that is as tall as its content follows that height, or its own maximum would cut lines off.
+QSize CardSurface::sizeHint() const
+{
+    QSize hint = GlassPanel::sizeHint();
+    if (!fillsHeight_ && width() > 0 && hasHeightForWidth())
+        hint.setHeight(std::max(hint.height(), heightForWidth(width())));
+    return hint;
+}
+
+void CardSurface::resizeEvent(QResizeEvent* event)
+{
+    GlassPanel::resizeEvent(event);
+    if (!fillsHeight_ && event->size().width() != event->oldSize().width() && hasHeightForWidth())
+        updateGeometry();
 }

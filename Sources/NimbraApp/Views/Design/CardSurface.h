@@ -23,6 +23,11 @@ public:
 
     static constexpr int padding = 16;
 
+    [[nodiscard]] QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void applyStretch();
 

@@ -10,6 +10,7 @@
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QStringList>
 #include <QVBoxLayout>
 
@@ -64,6 +65,23 @@ TEST(CardSurface, IsAsTallAsItsPaddedContentAndAsWideAsItsContainer)
     EXPECT_EQ(card->height(), 20 + 32);
     EXPECT_EQ(card->width(), 360);
     EXPECT_EQ(content->geometry().topLeft(), QPoint(16, 16));
+}
+
+TEST(CardSurface, GrowsWithTextThatWrapsAtItsWidth)
+{
+    Host host(ThemeSurface::canvas(), {260, 400});
+    auto* layout = new QVBoxLayout(&host.window);
+    layout->setContentsMargins(20, 20, 20, 20);
+    auto* card = new CardSurface(false);
+    auto* text = new QLabel(QStringLiteral("A sentence long enough to wrap onto several lines in a narrow card, "
+                                           "so the card must be as tall as all of its lines."));
+    text->setWordWrap(true);
+    card->setContent(text);
+    layout->addWidget(card);
+    layout->addStretch();
+    DesignTest::render(host.window);
+    EXPECT_GE(text->height(), text->heightForWidth(text->width())) << "no line is cut off";
+    EXPECT_EQ(card->height(), text->height() + 2 * CardSurface::padding) << "and no more than the text";
 }
 
 TEST(CardSurface, FillingCardsShareTheRowHeightAndPinContentTopLeading)
