@@ -1,5 +1,7 @@
 #include "NimbraCore/Platform/RunningApplicationList.h"
 
+#include "NimbraCore/Platform/OwnedDescriptor.h"
+
 #include <plist/plist.h>
 
 #include <QHash>
@@ -20,18 +22,6 @@ namespace {
 constexpr std::string_view deletedSuffix = " (deleted)";
 constexpr size_t maximumInfoPlistSize = 1 << 20;
 
-struct Descriptor {
-    int fd = -1;
-    explicit Descriptor(int value) : fd(value) {}
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-};
-
 struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
 };
@@ -47,13 +37,13 @@ std::optional<pid_t> pidFromName(std::string_view name)
 
 std::optional<std::string> readSmallFile(int dirfd, const char* name, size_t limit)
 {
-    Descriptor fd(::openat(dirfd, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (fd.fd < 0)
+    OwnedDescriptor fd(::openat(dirfd, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd)
         return std::nullopt;
     std::string bytes;
     std::array<char, 4096> buffer{};
     while (bytes.size() < limit) {
-        const ssize_t n = ::read(fd.fd, buffer.data(), buffer.size());
+        const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -115,9 +105,9 @@ BundleInfo readBundleInfo(const FileURL& bundle)
     QString folderName = bundle.lastComponent();
     folderName.chop(4);
     info.name = folderName;
-    Descriptor contents(::open(bundle.appending(QStringLiteral("Contents")).c_str(),
+    OwnedDescriptor contents(::open(bundle.appending(QStringLiteral("Contents")).c_str(),
                                O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    const auto bytes = contents.fd < 0 ? std::nullopt : readSmallFile(contents.fd, "Info.plist", maximumInfoPlistSize);
+    const auto bytes = !contents ? std::nullopt : readSmallFile(contents.get(), "Info.plist", maximumInfoPlistSize);
     if (!bytes || bytes->empty())
         return info;
     plist_t root = nullptr;
@@ -141,16 +131,16 @@ std::optional<RunningApplication> readProcess(int procfd, const char* name, pid_
     struct stat st {};
     if (::fstatat(procfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != uid)
         return std::nullopt;
-    Descriptor pidfd(::openat(procfd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
-    if (pidfd.fd < 0)
+    OwnedDescriptor pidfd(::openat(procfd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+    if (!pidfd)
         return std::nullopt;
-    const auto exe = executablePath(pidfd.fd);
+    const auto exe = executablePath(pidfd.get());
     if (!exe)
         return std::nullopt;
     RunningApplication app;
     app.pid = pid;
     app.executableURL = FileURL::fromNative(*exe);
-    app.isTerminated = hasExited(pidfd.fd);
+    app.isTerminated = hasExited(pidfd.get());
     app.bundleURL = RunningApplicationList::enclosingBundle(*app.executableURL);
     if (app.bundleURL) {
         auto cached = bundles.find(*app.bundleURL);

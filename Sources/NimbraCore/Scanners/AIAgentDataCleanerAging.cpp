@@ -6,10 +6,8 @@
 #include "NimbraCore/Infrastructure/FdTreeRemover.h"
 #include "NimbraCore/Infrastructure/GuardedRemoval.h"
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
-#include "NimbraCore/Platform/OwnedDescriptor.h"
 #include "NimbraCore/Scanners/FolderNames.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -32,9 +30,8 @@ std::optional<QDateTime> ownModificationTime(const FileURL& url)
 // The names of a folder in code-point order; none when it cannot be listed.
 std::vector<std::string> listedNames(const FileURL& folder)
 {
-    const OwnedDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     std::vector<std::string> names;
-    if (!dir || FolderNames::listSorted(dir.get(), names) != 0)
+    if (FolderNames::listSorted(folder, names) != 0)
         return {};
     return names;
 }

@@ -2,11 +2,9 @@
 // the agent folders and propose findings; the scan measures and validates them.
 #include "NimbraCore/Scanners/AIAgentDataCleaner.h"
 
-#include "NimbraCore/Platform/OwnedDescriptor.h"
 #include "NimbraCore/Scanners/CleanerSupport.h"
 #include "NimbraCore/Scanners/FolderNames.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -56,10 +54,8 @@ QString keepsSubtitle(int keptCount, const FileURL& folder)
 
 std::vector<std::string> AIAgentDataCleaner::sortedVisibleChildren(const FileURL& folder, QStringList& warnings)
 {
-    const OwnedDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     std::vector<std::string> names;
-    const int error = dir ? FolderNames::listSorted(dir.get(), names) : errno;
-    if (error != 0) {
+    if (const int error = FolderNames::listSorted(folder, names); error != 0) {
         warnings.append(CleanerSupport::cannotRead(folder, error));
         return {};
     }

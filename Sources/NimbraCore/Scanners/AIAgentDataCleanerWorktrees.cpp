@@ -5,7 +5,6 @@
 
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
-#include "NimbraCore/Platform/OwnedDescriptor.h"
 #include "NimbraCore/Scanners/CleanerSupport.h"
 #include "NimbraCore/Scanners/FolderNames.h"
 #include "NimbraCore/Scanners/PackageManagerCacheSpecs.h"
@@ -13,7 +12,6 @@
 #include "NimbraCore/Scanners/ProjectArtifactRules.h"
 #include "NimbraCore/Scanners/ProjectArtifactScanner.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -49,9 +47,8 @@ FileURL dropping(FileURL url, qsizetype count)
 
 QSet<QString> childNames(const FileURL& folder)
 {
-    const OwnedDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     std::vector<std::string> names;
-    if (!dir || FolderNames::listSorted(dir.get(), names) != 0)
+    if (FolderNames::listSorted(folder, names) != 0)
         return {};
     QSet<QString> set;
     for (const std::string& name : names)

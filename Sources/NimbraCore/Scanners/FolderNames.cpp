@@ -1,6 +1,9 @@
 #include "NimbraCore/Scanners/FolderNames.h"
 
 #include "NimbraCore/Platform/DirectoryEntries.h"
+#include "NimbraCore/Platform/OwnedDescriptor.h"
+
+#include <fcntl.h>
 
 #include <QFile>
 
@@ -60,6 +63,12 @@ QString lowerCaseExtension(std::string_view name)
     if (dot == std::string_view::npos || dot == 0)
         return {};
     return decoded(name.substr(dot + 1)).toLower();
+}
+
+int listSorted(const FileURL& folder, std::vector<std::string>& names)
+{
+    const OwnedDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    return dir ? listSorted(dir.get(), names) : errno;
 }
 
 } // namespace FolderNames

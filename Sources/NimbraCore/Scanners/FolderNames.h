@@ -20,6 +20,9 @@ namespace FolderNames {
 // in that order (not valid UTF-8, or differing only in composition) by their bytes. Returns 0, or
 // the errno of a failed read, in which case the list is incomplete and must not be used.
 [[nodiscard]] int listSorted(int folderFd, std::vector<std::string>& names);
+// The same for a folder named by its path; a link is never followed (it fails with ELOOP or
+// ENOTDIR). Returns 0, or the errno of the failed open or read.
+[[nodiscard]] int listSorted(const FileURL& folder, std::vector<std::string>& names);
 
 // The text after the last "." of a name, lower-cased, when that "." is not the first character;
 // empty otherwise ("x.DMG" gives "dmg", ".dmg" and "x" give nothing).

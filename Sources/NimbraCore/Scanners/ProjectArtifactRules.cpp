@@ -1,12 +1,10 @@
 #include "NimbraCore/Scanners/ProjectArtifactRules.h"
 
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
-#include "NimbraCore/Platform/OwnedDescriptor.h"
 #include "NimbraCore/Scanners/FolderNames.h"
 
 #include <QFile>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -42,9 +40,8 @@ QString decoded(const std::string& raw)
 // when it cannot be listed.
 std::vector<QString> listedNames(const FileURL& folder)
 {
-    const OwnedDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     std::vector<std::string> raw;
-    if (!dir || FolderNames::listSorted(dir.get(), raw) != 0)
+    if (FolderNames::listSorted(folder, raw) != 0)
         return {};
     std::vector<QString> names;
     names.reserve(raw.size());
