@@ -8,7 +8,7 @@
 #include "NimbraApp/Views/Design/StaggeredAppearModifier.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraApp/Views/Design/WarningsDisclosure.h"
-#include "NimbraApp/Views/Overview/CapsuleLabel.h"
+#include "NimbraApp/Views/Design/CapsuleLabel.h"
 #include "NimbraApp/Views/Overview/EditorialDriveEmblem.h"
 #include "NimbraApp/Views/Overview/OverviewStyle.h"
 #include "NimbraApp/Views/Overview/QuickAccessSafetyCard.h"

@@ -6,7 +6,7 @@
 #include "NimbraApp/Views/Design/SurfaceShape.h"
 #include "NimbraApp/Views/Design/SymbolCatalog.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
-#include "NimbraApp/Views/Overview/CapsuleLabel.h"
+#include "NimbraApp/Views/Design/CapsuleLabel.h"
 #include "NimbraApp/Views/Overview/DividerLine.h"
 #include "NimbraApp/Views/Overview/OverviewStyle.h"
 #include "NimbraApp/Views/Overview/PlainButton.h"

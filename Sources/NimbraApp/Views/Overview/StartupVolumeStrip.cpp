@@ -4,7 +4,7 @@
 #include "NimbraApp/Views/Design/SurfacePainter.h"
 #include "NimbraApp/Views/Design/SymbolView.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
-#include "NimbraApp/Views/Overview/CapsuleLabel.h"
+#include "NimbraApp/Views/Design/CapsuleLabel.h"
 #include "NimbraApp/Views/Design/ElidedTextLine.h"
 #include "NimbraApp/Views/Overview/LegendDot.h"
 #include "NimbraApp/Views/Overview/OverviewStyle.h"

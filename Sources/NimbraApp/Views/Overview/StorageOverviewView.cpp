@@ -5,7 +5,7 @@
 #include "NimbraApp/Views/Design/GlassPillButton.h"
 #include "NimbraApp/Views/Design/PrimaryGlassButton.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
-#include "NimbraApp/Views/Overview/CapsuleLabel.h"
+#include "NimbraApp/Views/Design/CapsuleLabel.h"
 #include "NimbraApp/Views/Overview/DividerLine.h"
 #include "NimbraApp/Views/Overview/DonutRingView.h"
 #include "NimbraApp/Views/Overview/FittingArrangement.h"

@@ -6,7 +6,7 @@
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraApp/Views/Settings/SettingsInsetBox.h"
 #include "NimbraApp/Views/Settings/SettingsLook.h"
-#include "NimbraApp/Views/Settings/SettingsPill.h"
+#include "NimbraApp/Views/Design/CapsuleLabel.h"
 #include "NimbraApp/Views/Settings/SettingsPlainButton.h"
 #include "NimbraApp/Views/Settings/SettingsStepper.h"
 #include "NimbraApp/Views/Settings/SettingsTexts.h"
@@ -98,7 +98,7 @@ QWidget* SettingsStoragePermissionsCard::makeFullDiskAccessBox()
     column->addLayout(labels);
 
     auto* controls = SettingsLook::row(8);
-    accessPill_ = new SettingsPill(box);
+    accessPill_ = new CapsuleLabel({}, box);
     accessPill_->setObjectName(QStringLiteral("full-disk-access-pill"));
     controls->addWidget(accessPill_, 0, Qt::AlignVCenter);
     SettingsLook::addFlexibleSpace(controls, 8);
@@ -177,9 +177,15 @@ void SettingsStoragePermissionsCard::showAccess()
         return;
     const FullDiskAccessStatus status = store_->fullDiskAccess();
     const AccessColours colours = accessColours(status);
-    accessPill_->setLook({AppFont::font(AppFont::TextStyle::caption, QFont::DemiBold), colours.text, colours.fill,
-                          SettingsLook::increasedContrast(this) ? ThemeSurface::borderStrong() : colours.border, 10, 5,
-                          accessSymbol(status)});
+    CapsuleLabel::Look look;
+    look.font = AppFont::font(AppFont::TextStyle::caption, QFont::DemiBold);
+    look.text = colours.text;
+    look.fill = colours.fill;
+    look.border = SettingsLook::increasedContrast(this) ? ThemeSurface::borderStrong() : colours.border;
+    look.horizontalPadding = 10;
+    look.verticalPadding = 5;
+    look.symbol = accessSymbol(status);
+    accessPill_->setLook(look);
     accessPill_->setText(accessText(status, SettingsLook::language(this)));
     const bool granted = status == FullDiskAccessStatus::granted;
     privacyButton_->setVisible(!granted);

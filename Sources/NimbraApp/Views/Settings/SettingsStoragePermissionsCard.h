@@ -9,7 +9,7 @@
 class CleanerStore;
 class PrimaryGlassButton;
 class SettingsInsetBox;
-class SettingsPill;
+class CapsuleLabel;
 class SettingsPlainButton;
 class SettingsStepper;
 class StyledLabel;
@@ -32,7 +32,7 @@ public:
 
     [[nodiscard]] StyledLabel* thresholdChip() const { return chipText_; }
     [[nodiscard]] SettingsStepper* stepper() const { return stepper_; }
-    [[nodiscard]] SettingsPill* accessPill() const { return accessPill_; }
+    [[nodiscard]] CapsuleLabel* accessPill() const { return accessPill_; }
     [[nodiscard]] PrimaryGlassButton* privacyButton() const { return privacyButton_; }
     [[nodiscard]] SettingsPlainButton* privacyLink() const { return privacyLink_; }
 
@@ -57,7 +57,7 @@ private:
     SettingsStepper* stepper_ = nullptr;
     StyledLabel* accessTitle_ = nullptr;
     StyledLabel* accessNote_ = nullptr;
-    SettingsPill* accessPill_ = nullptr;
+    CapsuleLabel* accessPill_ = nullptr;
     PrimaryGlassButton* privacyButton_ = nullptr;
     SettingsPlainButton* privacyLink_ = nullptr;
 };

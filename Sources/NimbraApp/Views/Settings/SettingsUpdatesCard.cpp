@@ -9,7 +9,7 @@
 #include "NimbraApp/Views/Settings/SettingsAnalyticsRow.h"
 #include "NimbraApp/Views/Settings/SettingsLanguageRow.h"
 #include "NimbraApp/Views/Settings/SettingsLook.h"
-#include "NimbraApp/Views/Settings/SettingsPill.h"
+#include "NimbraApp/Views/Design/CapsuleLabel.h"
 #include "NimbraApp/Views/Settings/SettingsSwitch.h"
 #include "NimbraApp/Views/Settings/SettingsSwitchRow.h"
 #include "NimbraApp/Views/Settings/SettingsTexts.h"
@@ -58,7 +58,7 @@ QWidget* SettingsUpdatesCard::makeHeader()
     SettingsLook::addFlexibleSpace(row, 8);
     row->setStretch(row->count() - 1, 0);
     if (updater_) {
-        version_ = new SettingsPill(header);
+        version_ = new CapsuleLabel({}, header);
         version_->setObjectName(QStringLiteral("version-pill"));
         version_->setText(versionLabel(updater_->currentVersion()));
         row->addWidget(version_, 0, Qt::AlignVCenter);
@@ -168,8 +168,14 @@ void SettingsUpdatesCard::restyle()
 {
     if (version_ == nullptr)
         return;
-    version_->setLook({AppFont::font(AppFont::TextStyle::caption, QFont::DemiBold), ThemeSurface::secondaryText(),
-                       ThemeSurface::cardSubtleFill(), SettingsLook::border(this), 9, 3, QString()});
+    CapsuleLabel::Look look;
+    look.font = AppFont::font(AppFont::TextStyle::caption, QFont::DemiBold);
+    look.text = ThemeSurface::secondaryText();
+    look.fill = ThemeSurface::cardSubtleFill();
+    look.border = SettingsLook::border(this);
+    look.horizontalPadding = 9;
+    look.verticalPadding = 3;
+    version_->setLook(look);
 }
 
 bool SettingsUpdatesCard::event(QEvent* event)

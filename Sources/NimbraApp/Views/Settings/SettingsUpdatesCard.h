@@ -11,7 +11,7 @@ class AppLocalization;
 class GlassPillButton;
 class SettingsAnalyticsRow;
 class SettingsLanguageRow;
-class SettingsPill;
+class CapsuleLabel;
 class SettingsSwitchRow;
 class StyledLabel;
 
@@ -32,7 +32,7 @@ public:
     [[nodiscard]] static QString statusDescription(AppUpdater::Availability availability, AppLanguage language);
 
     [[nodiscard]] StyledLabel* titleLabel() const { return title_; }
-    [[nodiscard]] SettingsPill* versionPill() const { return version_; }
+    [[nodiscard]] CapsuleLabel* versionPill() const { return version_; }
     [[nodiscard]] SettingsLanguageRow* languageRow() const { return languageRow_; }
     [[nodiscard]] SettingsAnalyticsRow* analyticsRow() const { return analyticsRow_; }
     [[nodiscard]] QWidget* updateBox() const { return updateBox_; }
@@ -57,7 +57,7 @@ private:
 
     QPointer<AppUpdater> updater_;
     StyledLabel* title_ = nullptr;
-    SettingsPill* version_ = nullptr;
+    CapsuleLabel* version_ = nullptr;
     SettingsLanguageRow* languageRow_ = nullptr;
     SettingsAnalyticsRow* analyticsRow_ = nullptr;
     QWidget* updateBox_ = nullptr;

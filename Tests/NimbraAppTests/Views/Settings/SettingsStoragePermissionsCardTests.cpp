@@ -2,7 +2,7 @@
 
 #include "NimbraApp/Views/Design/PrimaryGlassButton.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
-#include "NimbraApp/Views/Settings/SettingsPill.h"
+#include "NimbraApp/Views/Design/CapsuleLabel.h"
 #include "NimbraApp/Views/Settings/SettingsPlainButton.h"
 #include "NimbraApp/Views/Settings/SettingsStepper.h"
 #include "NimbraApp/Views/Settings/SettingsStoragePermissionsCard.h"
@@ -86,7 +86,7 @@ TEST(SettingsStoragePermissionsCard, TheStatusPillAndThePrivacyActionFollowFullD
     for (const Case& c : cases) {
         SettingsFixture fixture({}, c.status);
         auto* card = fixture.place(new Card(*fixture.store, false));
-        const SettingsPill* pill = card->accessPill();
+        const CapsuleLabel* pill = card->accessPill();
         EXPECT_EQ(pill->text(), QString::fromUtf8(c.english));
         EXPECT_EQ(pill->look().symbol, QString::fromUtf8(c.symbol));
         EXPECT_EQ(pill->look().text, c.text);

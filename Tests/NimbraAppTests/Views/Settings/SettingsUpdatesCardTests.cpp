@@ -4,7 +4,7 @@
 #include "NimbraApp/Views/Settings/SettingsAnalyticsRow.h"
 #include "NimbraApp/Views/Settings/SettingsChoiceButton.h"
 #include "NimbraApp/Views/Settings/SettingsLanguageRow.h"
-#include "NimbraApp/Views/Settings/SettingsPill.h"
+#include "NimbraApp/Views/Design/CapsuleLabel.h"
 #include "NimbraApp/Views/Settings/SettingsSwitch.h"
 #include "NimbraApp/Views/Settings/SettingsSwitchRow.h"
 #include "NimbraApp/Views/Settings/SettingsUpdatesCard.h"

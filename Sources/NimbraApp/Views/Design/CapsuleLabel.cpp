@@ -1,7 +1,8 @@
-#include "NimbraApp/Views/Overview/CapsuleLabel.h"
+#include "NimbraApp/Views/Design/CapsuleLabel.h"
 
 #include "NimbraApp/Views/Design/SurfacePainter.h"
 #include "NimbraApp/Views/Design/SurfaceShape.h"
+#include "NimbraApp/Views/Design/SymbolCatalog.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -38,6 +39,8 @@ QFont CapsuleLabel::textFont() const
     return font;
 }
 
+qreal CapsuleLabel::symbolSide() const { return look_.symbol.isEmpty() ? 0 : QFontMetricsF(look_.font).height() - 2; }
+
 QSize CapsuleLabel::sizeHint() const
 {
     const QFontMetricsF metrics(textFont());
@@ -47,6 +50,8 @@ QSize CapsuleLabel::sizeHint() const
         width += look_.dotDiameter + look_.dotSpacing;
         height = std::max<qreal>(height, look_.dotDiameter);
     }
+    if (!look_.symbol.isEmpty())
+        width += symbolSide() + look_.dotSpacing;
     return {qCeil(width) + 2 * look_.horizontalPadding, qCeil(height) + 2 * look_.verticalPadding};
 }
 
@@ -67,6 +72,11 @@ void CapsuleLabel::paintEvent(QPaintEvent*)
         painter.setBrush(*look_.dot);
         painter.drawEllipse(QRectF(x, (bounds.height() - d) / 2, d, d));
         x += d + look_.dotSpacing;
+    }
+    if (!look_.symbol.isEmpty()) {
+        const qreal side = symbolSide();
+        SymbolCatalog::paint(painter, QRectF(x, (bounds.height() - side) / 2, side, side), look_.symbol, look_.text);
+        x += side + look_.dotSpacing;
     }
     painter.setFont(textFont());
     painter.setPen(look_.text);

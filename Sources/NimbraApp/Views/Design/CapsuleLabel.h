@@ -7,8 +7,8 @@
 
 #include <optional>
 
-// A text on a capsule: badges, pills and tags of the overview. Filled, outlined inside its edge,
-// optionally led by a dot; always at its ideal size (never wraps or truncates). It does not take
+// A text on a capsule: badges, pills and tags. Filled, outlined inside its edge, optionally led by
+// a dot or by a symbol of the SymbolCatalog tinted like the text; always at its ideal size (never wraps or truncates). It does not take
 // clicks; place it in a button where it acts. GUI thread only.
 class CapsuleLabel : public QWidget {
     Q_OBJECT
@@ -24,7 +24,8 @@ public:
         qreal letterSpacing = 0; // extra points between letters
         std::optional<QColor> dot;
         int dotDiameter = 6;
-        int dotSpacing = 5;
+        int dotSpacing = 5; // also between the symbol and the text
+        QString symbol;     // empty for none
     };
 
     explicit CapsuleLabel(Look look, QWidget* parent = nullptr);
@@ -42,6 +43,7 @@ protected:
 
 private:
     [[nodiscard]] QFont textFont() const;
+    [[nodiscard]] qreal symbolSide() const;
 
     Look look_;
     QString text_;
