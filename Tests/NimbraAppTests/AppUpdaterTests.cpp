@@ -1,5 +1,7 @@
 #include "NimbraApp/AppUpdater.h"
 
+#include "NimbraAppTests/FakeUpdateService.h"
+
 #include "NimbraStatusKit/MenuBarSync.h"
 #include "TestSupport/EventLoopWait.h"
 
@@ -10,29 +12,6 @@
 namespace {
 
 using Availability = AppUpdater::Availability;
-
-// A mechanism that may refuse settings and whose can-check flag the test flips.
-class FakeUpdateService : public SoftwareUpdateService {
-public:
-    bool canCheck = true;
-    bool checks = false;
-    bool downloads = true;
-    bool refuseChecks = false;
-    int checkRequests = 0;
-
-    bool canCheckForUpdates() const override { return canCheck; }
-    bool automaticallyChecksForUpdates() const override { return checks; }
-    void setAutomaticallyChecksForUpdates(bool enabled) override { checks = refuseChecks ? checks : enabled; }
-    bool automaticallyDownloadsUpdates() const override { return downloads; }
-    void setAutomaticallyDownloadsUpdates(bool enabled) override { downloads = enabled; }
-    void checkForUpdates() override { ++checkRequests; }
-
-    void flipCanCheck(bool value)
-    {
-        canCheck = value;
-        Q_EMIT canCheckForUpdatesChanged();
-    }
-};
 
 struct Factory {
     FakeUpdateService* service = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NimbraAppTests/FakeUpdateService.h"
 #include "NimbraAppTests/ViewModels/StoreTestSupport.h"
 #include "NimbraAppTests/Views/Design/DesignTestSupport.h"
 
@@ -16,34 +17,18 @@
 
 #include <memory>
 
-// An update mechanism whose answers the test sets; it may refuse the automatic-check setting.
-class FakeSettingsUpdateService : public SoftwareUpdateService {
-public:
-    bool canCheck = true;
-    bool checks = false;
-    bool downloads = false;
-    bool refuseChecks = false;
-    int checkRequests = 0;
-
-    bool canCheckForUpdates() const override { return canCheck; }
-    bool automaticallyChecksForUpdates() const override { return checks; }
-    void setAutomaticallyChecksForUpdates(bool enabled) override { checks = refuseChecks ? checks : enabled; }
-    bool automaticallyDownloadsUpdates() const override { return downloads; }
-    void setAutomaticallyDownloadsUpdates(bool enabled) override { downloads = enabled; }
-    void checkForUpdates() override { ++checkRequests; }
-};
-
 // An updater of the given availability; `service` is its mechanism while updates are available.
 struct UpdaterFixture {
-    FakeSettingsUpdateService* service = nullptr;
+    FakeUpdateService* service = nullptr;
     std::unique_ptr<AppUpdater> updater;
 
     explicit UpdaterFixture(AppUpdater::Availability availability, const QString& version = QStringLiteral("1.4.2 (57)"),
                             bool checks = false)
     {
         updater = std::make_unique<AppUpdater>(availability, version, [this, checks](std::function<void()>) {
-            auto made = std::make_unique<FakeSettingsUpdateService>();
+            auto made = std::make_unique<FakeUpdateService>();
             made->checks = checks;
+            made->downloads = false;
             service = made.get();
             return made;
         });
