@@ -141,21 +141,38 @@ void selectionClick(benchmark::State& state)
     state.counters["rowsInvalidatedPerClick"] = changes.perSignal();
 }
 
+// The category screen of the benchmark category over a store of its own, shown at window size.
+struct ShownScreen {
+    QTemporaryDir folder;
+    std::shared_ptr<QSettings> settings =
+        std::make_shared<QSettings>(folder.filePath(QStringLiteral("bench.conf")), QSettings::IniFormat);
+    CleanerStore store{storeServices(), HostActions::inert(), settings};
+    AppLocalization localization{settings, AppLanguage::english};
+    CategoryDetailView screen{&store, CleanupCategoryKind::appCaches, &localization, HostActions::inert(), {}};
+
+    ShownScreen()
+    {
+        store.setCategories({category()});
+        screen.resize(1000, 760);
+        screen.show();
+        QCoreApplication::processEvents();
+    }
+
+    static CleanerServices storeServices()
+    {
+        CleanerServices services;
+        services.home = home;
+        return services;
+    }
+};
+
 // The same click through the whole screen: the store's selection change, its signal, the row's
 // repaint request and the header, toolbar and dock texts.
 void screenSelectionClick(benchmark::State& state)
 {
-    QTemporaryDir folder;
-    auto settings = std::make_shared<QSettings>(folder.filePath(QStringLiteral("bench.conf")), QSettings::IniFormat);
-    CleanerServices services;
-    services.home = home;
-    CleanerStore store(services, HostActions::inert(), settings);
-    store.setCategories({category()});
-    AppLocalization localization(settings, AppLanguage::english);
-    CategoryDetailView screen(&store, CleanupCategoryKind::appCaches, &localization, HostActions::inert(), {});
-    screen.resize(1000, 760);
-    screen.show();
-    QCoreApplication::processEvents();
+    ShownScreen shown;
+    CleanerStore& store = shown.store;
+    CategoryDetailView& screen = shown.screen;
     ChangedRows changes(screen.listModel());
     const CleanupCandidate clicked = screen.rowList().candidateAt(5);
     bool on = false;
@@ -171,17 +188,8 @@ void screenSelectionClick(benchmark::State& state)
 // out over every row (QListView sizes each row), the first screenful painted.
 void screenSearchChange(benchmark::State& state)
 {
-    QTemporaryDir folder;
-    auto settings = std::make_shared<QSettings>(folder.filePath(QStringLiteral("bench.conf")), QSettings::IniFormat);
-    CleanerServices services;
-    services.home = home;
-    CleanerStore store(services, HostActions::inert(), settings);
-    store.setCategories({category()});
-    AppLocalization localization(settings, AppLanguage::english);
-    CategoryDetailView screen(&store, CleanupCategoryKind::appCaches, &localization, HostActions::inert(), {});
-    screen.resize(1000, 760);
-    screen.show();
-    QCoreApplication::processEvents();
+    ShownScreen shown;
+    CategoryDetailView& screen = shown.screen;
     bool narrow = false;
     for (auto _ : state) {
         narrow = !narrow;
