@@ -35,7 +35,7 @@ QList<QWidget*> nestedSurfaces(const QWidget& surface)
 }
 
 // The part of `surface`, in its own coordinates, where a widget whose parent is `parent` can show:
-// every folder between them clips it.
+// every widget between them clips it.
 QRect visibleArea(const QWidget& surface, const QWidget* parent)
 {
     QRect area = surface.rect();
