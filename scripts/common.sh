@@ -2,6 +2,11 @@
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
+# The compiler cache rewrites paths below the checkout as relative ones and leaves the build folder's
+# own path out of the hash, so a fresh clone in another folder reuses the objects built here.
+export CCACHE_BASEDIR="$root"
+export CCACHE_NOHASHDIR=1
+
 configure() { # configure <build dir> <cmake args...>
   local dir=$1; shift
   cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
