@@ -88,7 +88,7 @@ void CleanerStore::startCleanupRun(std::optional<CleanupCategoryKind> kind, cons
     run->id = id;
     run->handle = handle;
     run->items = inExecutionOrder(selectedCandidates(kind));
-    run->options = CleanupOptions{permanentDelete_, lastScanRoots_, host_};
+    run->options = CleanupOptions{permanentDelete_, lastScanRoots_, host_, handle.token()};
     setCleanupOutcomes({});
     setCleanupReport(std::nullopt);
     setCleanupProgress(CleanupProgress{0, int(run->items.size()), std::nullopt, 0});

@@ -5,6 +5,7 @@
 #include "NimbraCore/Models/ScanFunctionTypes.h"
 
 #include <functional>
+#include <stop_token>
 #include <vector>
 
 // What travels with every candidate of one cleanup run.
@@ -12,6 +13,9 @@ struct CleanupOptions {
     bool permanentlyDelete = false;
     std::vector<FileURL> allowedRoots; // the roots of the last scan; only project artifacts use them
     HostActions host;
+    // The run's cancellation: engines hand it to the tools they run, so Cancel ends a running tool
+    // (its process group) instead of waiting for it.
+    std::stop_token stop;
 
     // A fresh running-applications snapshot at every call, taken on the GUI thread through the host.
     // Called from a worker thread, it blocks until the GUI thread has answered; the GUI thread must
