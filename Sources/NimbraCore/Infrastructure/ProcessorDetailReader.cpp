@@ -1,0 +1,50 @@
+#include "NimbraCore/Infrastructure/ProcessorDetailReader.h"
+
+#include "NimbraCore/Infrastructure/SystemCounterReader.h"
+#include "NimbraCore/Platform/CpuCoreKinds.h"
+#include "NimbraCore/Platform/DirectoryEntries.h"
+#include "NimbraCore/Platform/OwnedDescriptor.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+
+ProcessorDetailReader::ProcessorDetailReader(SystemRoots roots) : roots_(std::move(roots)) {}
+
+QList<CpuTicks> ProcessorDetailReader::perCoreTicks() const
+{
+    return SystemCounterReader(roots_).cpuStat().cores;
+}
+
+std::optional<std::int64_t> ProcessorDetailReader::processCount() const
+{
+    const OwnedDescriptor folder(::open(roots_.proc.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder)
+        return std::nullopt;
+    std::int64_t count = 0;
+    char buffer[32768];
+    const int error = forEachDirectoryEntry(folder.get(), buffer, sizeof buffer, [&](std::string_view name, unsigned char) {
+        if (std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            ++count;
+    });
+    if (error != 0 || count < 1)
+        return std::nullopt;
+    return count;
+}
+
+std::optional<CoreTopology> ProcessorDetailReader::coreTopology() const
+{
+    const auto kinds = CpuCoreKinds::read(roots_.sys);
+    CoreTopology topology;
+    for (const auto& [id, type] : kinds) {
+        if (type == QLatin1String("P"))
+            ++topology.performance;
+        else if (type == QLatin1String("E"))
+            ++topology.efficiency;
+        else
+            return std::nullopt;
+    }
+    if (topology.performance == 0 || topology.efficiency == 0)
+        return std::nullopt;
+    return topology;
+}

@@ -1,0 +1,245 @@
+#include "NimbraCore/Infrastructure/SystemCounterReader.h"
+
+#include "NimbraCore/Platform/KernelFiles.h"
+
+#include <net/if.h>
+
+#include <charconv>
+#include <string>
+#include <unordered_map>
+
+namespace {
+
+using KernelFiles::fields;
+using KernelFiles::parseUnsigned;
+
+std::optional<CpuTicks> parseTicks(const std::vector<std::string_view>& parts)
+{
+    // user nice system idle [iowait irq softirq steal guest guest_nice]; guest time is already
+    // part of user and nice.
+    if (parts.size() < 5)
+        return std::nullopt;
+    std::uint64_t values[8] = {};
+    for (std::size_t i = 1; i < parts.size() && i <= 8; ++i) {
+        const auto value = parseUnsigned(parts[i]);
+        if (!value)
+            return std::nullopt;
+        values[i - 1] = *value;
+    }
+    return CpuTicks{values[0], values[2] + values[5] + values[6] + values[7], values[3] + values[4], values[1]};
+}
+
+std::unordered_map<std::string_view, std::uint64_t> meminfoKilobytes(std::string_view text)
+{
+    std::unordered_map<std::string_view, std::uint64_t> values;
+    KernelFiles::forEachLine(text, [&](std::string_view line) {
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos)
+            return;
+        const auto parts = fields(line.substr(colon + 1));
+        if (parts.empty() || (parts.size() == 2 && parts[1] != "kB") || parts.size() > 2)
+            return;
+        if (const auto value = parseUnsigned(parts[0]))
+            values.emplace(line.substr(0, colon), *value);
+    });
+    return values;
+}
+
+std::int64_t kilobytesToBytes(std::uint64_t kilobytes)
+{
+    return SystemMetricsMath::saturatedProduct(kilobytes, 1024);
+}
+
+std::optional<std::uint64_t> hexadecimal(std::string_view text)
+{
+    text = KernelFiles::trimmed(text);
+    if (text.starts_with("0x"))
+        text.remove_prefix(2);
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+SystemCounterReader::SystemCounterReader(SystemRoots roots) : roots_(std::move(roots)) {}
+
+SystemCounterReader::CpuStat SystemCounterReader::cpuStat() const
+{
+    const auto text = KernelFiles::read(roots_.proc.appendingNative("stat"));
+    return text ? parseCpuStat(*text) : CpuStat{};
+}
+
+std::optional<CpuTicks> SystemCounterReader::cpuTicks() const
+{
+    return cpuStat().host;
+}
+
+SystemCounterReader::MemoryFigures SystemCounterReader::memoryFigures() const
+{
+    const auto text = KernelFiles::read(roots_.proc.appendingNative("meminfo"));
+    return text ? parseMeminfo(*text, zramBytes()) : MemoryFigures{};
+}
+
+std::optional<MemoryBreakdown> SystemCounterReader::memory() const
+{
+    return memoryFigures().memory;
+}
+
+std::optional<std::int64_t> SystemCounterReader::swapUsedBytes() const
+{
+    return memoryFigures().swapUsedBytes;
+}
+
+std::int64_t SystemCounterReader::memoryTotalBytes() const
+{
+    return memoryFigures().totalBytes;
+}
+
+NetworkCounters SystemCounterReader::networkCounters() const
+{
+    const auto text = KernelFiles::read(roots_.proc.appendingNative("net/dev"));
+    if (!text)
+        return {};
+    NetworkCounters counters = parseNetDev(*text);
+    counters.removeIf([this](const auto& entry) { return !isPhysicalInterfaceUp(entry.key()); });
+    return counters;
+}
+
+QList<double> SystemCounterReader::loadAverage() const
+{
+    const auto text = KernelFiles::read(roots_.proc.appendingNative("loadavg"), 4096);
+    return text ? parseLoadAverage(*text) : QList<double>{};
+}
+
+double SystemCounterReader::uptime() const
+{
+    const auto text = KernelFiles::read(roots_.proc.appendingNative("uptime"), 4096);
+    return text ? parseUptime(*text).value_or(0.0) : 0.0;
+}
+
+std::uint64_t SystemCounterReader::zramBytes() const
+{
+    const FileURL block = roots_.sys.appendingNative("block");
+    std::uint64_t total = 0;
+    for (const std::string& name : KernelFiles::list(block).value_or(std::vector<std::string>{})) {
+        if (!name.starts_with("zram"))
+            continue;
+        // mm_stat: original size, compressed size, memory used in total, ...
+        const auto text = KernelFiles::read(block.appendingNative(name + "/mm_stat"), 4096);
+        const auto parts = text ? fields(*text) : std::vector<std::string_view>{};
+        if (parts.size() >= 3)
+            total += parseUnsigned(parts[2]).value_or(0);
+    }
+    return total;
+}
+
+bool SystemCounterReader::isPhysicalInterfaceUp(const QString& name) const
+{
+    const QByteArray utf8 = name.toUtf8();
+    if (utf8.isEmpty() || utf8.contains('/') || utf8 == "." || utf8 == "..")
+        return false;
+    const FileURL folder = roots_.sys.appendingNative("class/net").appendingNative(utf8.toStdString());
+    if (!KernelFiles::exists(folder.appendingNative("device")))
+        return false;
+    const auto flags = KernelFiles::read(folder.appendingNative("flags"), 64);
+    const auto value = flags ? hexadecimal(*flags) : std::nullopt;
+    return value && (*value & IFF_UP);
+}
+
+SystemCounterReader::CpuStat SystemCounterReader::parseCpuStat(std::string_view text)
+{
+    CpuStat stat;
+    KernelFiles::forEachLine(text, [&](std::string_view line) {
+        if (!line.starts_with("cpu"))
+            return;
+        const auto parts = fields(line);
+        if (parts.empty())
+            return;
+        if (parts[0] == "cpu") {
+            stat.host = parseTicks(parts);
+        } else if (const auto ticks = parseTicks(parts); ticks && parseUnsigned(parts[0].substr(3))) {
+            stat.cores.append(*ticks);
+        }
+    });
+    return stat;
+}
+
+// How the kernel's memory fields fill the four categories (all in kB):
+// - app: anonymous memory of processes (AnonPages) and shared memory (Shmem: tmpfs, shared
+//   segments, graphics buffers), which can only be swapped, never dropped;
+// - wired: what the kernel holds and cannot page out: unreclaimable slab (SUnreclaim), kernel
+//   stacks, page tables (also those of secure guests), per-CPU areas and huge-page pools (Hugetlb);
+// - compressed: the compressed swap pool (Zswap) and the memory of compressed RAM disks (zram);
+// - cached: file-backed memory the kernel can drop at once: the page cache without Shmem (Cached
+//   counts it), Buffers and reclaimable slab (SReclaimable). Linux has no separate purgeable
+//   category; its reclaimable memory is all in cached.
+SystemCounterReader::MemoryFigures SystemCounterReader::parseMeminfo(std::string_view text, std::uint64_t zramBytes)
+{
+    const auto kb = meminfoKilobytes(text);
+    const auto value = [&](std::string_view key) -> std::optional<std::uint64_t> {
+        const auto it = kb.find(key);
+        return it == kb.end() ? std::nullopt : std::optional(it->second);
+    };
+    const auto get = [&](std::string_view key) { return value(key).value_or(0); };
+
+    MemoryFigures figures;
+    figures.totalBytes = kilobytesToBytes(get("MemTotal"));
+    if (const auto swapTotal = value("SwapTotal"), swapFree = value("SwapFree"); swapTotal && swapFree)
+        figures.swapUsedBytes = kilobytesToBytes(*swapTotal > *swapFree ? *swapTotal - *swapFree : 0);
+    if (!value("MemTotal") || !value("AnonPages") || !value("Cached"))
+        return figures;
+    const std::uint64_t shmem = get("Shmem");
+    const std::uint64_t pageCache = get("Cached") > shmem ? get("Cached") - shmem : 0;
+    figures.memory = SystemMetricsMath::memoryBreakdown(
+        get("AnonPages") + shmem, 0, pageCache + get("Buffers") + get("SReclaimable"),
+        get("SUnreclaim") + get("KernelStack") + get("PageTables") + get("SecPageTables") + get("Percpu") + get("Hugetlb"),
+        get("Zswap") + zramBytes / 1024, 1024);
+    return figures;
+}
+
+NetworkCounters SystemCounterReader::parseNetDev(std::string_view text)
+{
+    NetworkCounters counters;
+    KernelFiles::forEachLine(text, [&](std::string_view line) {
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos)
+            return;
+        const std::string_view name = KernelFiles::trimmed(line.substr(0, colon));
+        const auto parts = fields(line.substr(colon + 1));
+        // Receive: bytes packets errs drop fifo frame compressed multicast; transmit: bytes ...
+        if (name.empty() || parts.size() < 16)
+            return;
+        const auto received = parseUnsigned(parts[0]);
+        const auto sent = parseUnsigned(parts[8]);
+        if (received && sent)
+            counters.insert(QString::fromUtf8(name.data(), qsizetype(name.size())), NetworkCounter{*received, *sent});
+    });
+    return counters;
+}
+
+QList<double> SystemCounterReader::parseLoadAverage(std::string_view text)
+{
+    const auto parts = fields(text);
+    if (parts.size() < 3)
+        return {};
+    QList<double> averages;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const auto value = KernelFiles::parseDouble(parts[i]);
+        if (!value || *value < 0)
+            return {};
+        averages.append(*value);
+    }
+    return averages;
+}
+
+std::optional<double> SystemCounterReader::parseUptime(std::string_view text)
+{
+    const auto parts = fields(text);
+    if (parts.empty())
+        return std::nullopt;
+    const auto seconds = KernelFiles::parseDouble(parts[0]);
+    return seconds && *seconds >= 0 ? seconds : std::nullopt;
+}

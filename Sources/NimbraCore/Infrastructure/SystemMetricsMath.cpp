@@ -1,0 +1,110 @@
+#include "NimbraCore/Infrastructure/SystemMetricsMath.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr std::uint64_t signedMax = std::uint64_t(std::numeric_limits<std::int64_t>::max());
+constexpr std::uint64_t range32 = std::uint64_t(1) << 32;
+
+std::uint64_t saturatedSum(std::uint64_t a, std::uint64_t b) noexcept
+{
+    std::uint64_t sum = 0;
+    return __builtin_add_overflow(a, b, &sum) ? std::numeric_limits<std::uint64_t>::max() : sum;
+}
+
+} // namespace
+
+namespace SystemMetricsMath {
+
+std::int64_t saturatedProduct(std::uint64_t count, std::uint64_t size) noexcept
+{
+    std::uint64_t product = 0;
+    if (__builtin_mul_overflow(count, size, &product) || product > signedMax)
+        return std::numeric_limits<std::int64_t>::max();
+    return std::int64_t(product);
+}
+
+std::uint64_t counterAdvance(std::uint64_t earlier, std::uint64_t later) noexcept
+{
+    if (later >= earlier)
+        return later - earlier;
+    if (earlier < range32) {
+        const std::uint64_t wrapped = range32 - earlier + later;
+        if (wrapped < range32 / 2)
+            return wrapped;
+    }
+    return 0;
+}
+
+MemoryBreakdown memoryBreakdown(std::uint64_t internalPages, std::uint64_t purgeablePages, std::uint64_t externalPages,
+                                std::uint64_t wiredPages, std::uint64_t compressedPages, std::uint64_t pageSize) noexcept
+{
+    const std::uint64_t appPages = purgeablePages < internalPages ? internalPages - purgeablePages : 0;
+    MemoryBreakdown memory;
+    memory.appBytes = saturatedProduct(appPages, pageSize);
+    memory.wiredBytes = saturatedProduct(wiredPages, pageSize);
+    memory.compressedBytes = saturatedProduct(compressedPages, pageSize);
+    memory.cachedBytes = saturatedProduct(saturatedSum(externalPages, purgeablePages), pageSize);
+    return memory;
+}
+
+std::optional<CpuBreakdown> cpuBreakdown(const CpuTicks& from, const CpuTicks& to) noexcept
+{
+    const std::uint64_t user = counterAdvance(from.user, to.user);
+    const std::uint64_t system = counterAdvance(from.system, to.system);
+    const std::uint64_t idle = counterAdvance(from.idle, to.idle);
+    const std::uint64_t nice = counterAdvance(from.nice, to.nice);
+    const double total = double(user) + double(system) + double(idle) + double(nice);
+    if (total == 0)
+        return std::nullopt;
+    return CpuBreakdown{(double(user) + double(nice)) / total, double(system) / total};
+}
+
+QList<double> coreUsage(const QList<CpuTicks>& from, const QList<CpuTicks>& to)
+{
+    QList<double> usage;
+    if (from.size() != to.size())
+        return usage;
+    usage.reserve(to.size());
+    for (qsizetype i = 0; i < to.size(); ++i) {
+        const auto breakdown = cpuBreakdown(from[i], to[i]);
+        usage.append(breakdown ? breakdown->busy() : 0.0);
+    }
+    return usage;
+}
+
+std::int64_t roundedRate(std::uint64_t amount, double interval) noexcept
+{
+    const double rate = std::round(double(amount) / interval);
+    if (!(rate < 9.2e18))
+        return std::numeric_limits<std::int64_t>::max();
+    return std::int64_t(rate);
+}
+
+std::optional<Rates> networkRates(const NetworkCounters& from, const NetworkCounters& to, double interval)
+{
+    if (!(interval > 0))
+        return std::nullopt;
+    std::uint64_t received = 0;
+    std::uint64_t sent = 0;
+    for (auto it = to.cbegin(); it != to.cend(); ++it) {
+        const auto earlier = from.constFind(it.key());
+        if (earlier == from.cend())
+            continue;
+        received = saturatedSum(received, counterAdvance(earlier->received, it->received));
+        sent = saturatedSum(sent, counterAdvance(earlier->sent, it->sent));
+    }
+    return Rates{roundedRate(received, interval), roundedRate(sent, interval)};
+}
+
+std::optional<Rates> diskRates(const DiskIOCounter& from, const DiskIOCounter& to, double interval)
+{
+    if (!(interval > 0) || to.bytesRead < from.bytesRead || to.bytesWritten < from.bytesWritten)
+        return std::nullopt;
+    return Rates{roundedRate(to.bytesRead - from.bytesRead, interval),
+                 roundedRate(to.bytesWritten - from.bytesWritten, interval)};
+}
+
+} // namespace SystemMetricsMath

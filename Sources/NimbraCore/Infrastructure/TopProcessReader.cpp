@@ -1,0 +1,199 @@
+#include "NimbraCore/Infrastructure/TopProcessReader.h"
+
+#include "NimbraCore/Infrastructure/SystemCounterReader.h"
+#include "NimbraCore/Infrastructure/SystemMetricsMath.h"
+#include "NimbraCore/Platform/DirectoryEntries.h"
+#include "NimbraCore/Platform/KernelFiles.h"
+#include "NimbraCore/Platform/OwnedDescriptor.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <string>
+
+namespace {
+
+// The kernel keeps at most this many bytes of a command name.
+constexpr qsizetype commandNameLimit = 15;
+
+bool stoppableSleep(std::chrono::milliseconds duration, std::stop_token stop)
+{
+    std::mutex mutex;
+    std::condition_variable_any wake;
+    std::unique_lock lock(mutex);
+    wake.wait_for(lock, stop, duration, [] { return false; });
+    return !stop.stop_requested();
+}
+
+bool isProcessFolder(std::string_view name)
+{
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+} // namespace
+
+TopProcessReader::TopProcessReader() : TopProcessReader(Options{}) {}
+
+TopProcessReader::TopProcessReader(Options options) : options_(std::move(options))
+{
+    if (options_.ticksPerSecond <= 0)
+        options_.ticksPerSecond = std::max<long>(::sysconf(_SC_CLK_TCK), 1);
+    if (options_.pageSize <= 0)
+        options_.pageSize = std::max<long>(::sysconf(_SC_PAGESIZE), 1);
+    if (!options_.wait)
+        options_.wait = stoppableSleep;
+}
+
+std::shared_ptr<TopProcessReader> TopProcessReader::shared()
+{
+    static const auto reader = std::make_shared<TopProcessReader>();
+    return reader;
+}
+
+std::vector<TopProcess> TopProcessReader::read(Order order, int limit, std::stop_token stop)
+{
+    if (limit <= 0)
+        return {};
+    const std::scoped_lock lock(mutex_);
+    auto reading = readProcesses();
+    if (!reading)
+        return {};
+    if (order == Order::cpu && needsPriming(*reading)) {
+        remember(*reading);
+        if (!options_.wait(options_.primingInterval, stop))
+            return {};
+        reading = readProcesses();
+        if (!reading)
+            return {};
+    }
+    if (stop.stop_requested())
+        return {};
+    auto processes = top(measure(*reading), order, limit);
+    remember(*reading);
+    completeNames(processes);
+    return processes;
+}
+
+std::optional<TopProcessReader::Reading> TopProcessReader::readProcesses() const
+{
+    const OwnedDescriptor proc(::open(options_.procRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!proc)
+        return std::nullopt;
+    const auto uptime = KernelFiles::readAt(proc.get(), "uptime", 4096);
+    Reading reading;
+    reading.uptime = uptime ? SystemCounterReader::parseUptime(*uptime).value_or(0.0) : 0.0;
+    char buffer[32768];
+    const int error = forEachDirectoryEntry(proc.get(), buffer, sizeof buffer, [&](std::string_view name, unsigned char) {
+        if (!isProcessFolder(name))
+            return;
+        const std::string relative = std::string(name) + "/stat";
+        if (const auto text = KernelFiles::readAt(proc.get(), relative.c_str(), 4096)) {
+            if (auto line = parseStat(*text))
+                reading.processes.push_back(std::move(*line));
+        }
+    });
+    if (error != 0)
+        return std::nullopt;
+    return reading;
+}
+
+bool TopProcessReader::needsPriming(const Reading& reading) const
+{
+    if (!baseline_)
+        return true;
+    const double age = reading.uptime - baseline_->uptime;
+    return !(age > 0) || age > options_.maximumBaselineAge;
+}
+
+std::vector<TopProcess> TopProcessReader::measure(const Reading& reading) const
+{
+    const double ticksPerSecond = double(options_.ticksPerSecond);
+    const double interval = baseline_ ? reading.uptime - baseline_->uptime : 0.0;
+    std::vector<TopProcess> processes;
+    processes.reserve(reading.processes.size());
+    for (const StatLine& line : reading.processes) {
+        double share = 0;
+        if (interval > 0) {
+            std::uint64_t ticks = 0;
+            const auto earlier = baseline_->times.find(line.pid);
+            if (earlier != baseline_->times.end() && earlier->second.first == line.startTicks)
+                ticks = line.cpuTicks >= earlier->second.second ? line.cpuTicks - earlier->second.second : 0;
+            else if (double(line.startTicks) / ticksPerSecond >= baseline_->uptime)
+                ticks = line.cpuTicks; // born since the baseline: all its time falls in the interval
+            share = double(ticks) / (interval * ticksPerSecond) * 100.0;
+        }
+        const std::int64_t resident = SystemMetricsMath::saturatedProduct(
+            std::uint64_t(std::max<std::int64_t>(line.residentPages, 0)), std::uint64_t(options_.pageSize));
+        processes.push_back({line.pid, line.command, share, resident});
+    }
+    return processes;
+}
+
+void TopProcessReader::remember(const Reading& reading)
+{
+    Baseline baseline;
+    baseline.uptime = reading.uptime;
+    baseline.times.reserve(reading.processes.size());
+    for (const StatLine& line : reading.processes)
+        baseline.times.emplace(line.pid, std::make_pair(line.startTicks, line.cpuTicks));
+    baseline_ = std::move(baseline);
+}
+
+void TopProcessReader::completeNames(std::vector<TopProcess>& processes) const
+{
+    for (TopProcess& process : processes) {
+        if (process.name.toUtf8().size() < commandNameLimit)
+            continue;
+        const auto commandLine = KernelFiles::read(
+            options_.procRoot.appendingNative(std::to_string(process.pid) + "/cmdline"), 65536);
+        if (commandLine)
+            process.name = displayName(process.name, *commandLine);
+    }
+}
+
+std::optional<TopProcessReader::StatLine> TopProcessReader::parseStat(std::string_view text)
+{
+    const std::size_t open = text.find('(');
+    const std::size_t close = text.rfind(')');
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open)
+        return std::nullopt;
+    const auto pid = KernelFiles::parseInteger(text.substr(0, open));
+    // After the command: state, ppid, ... utime (12th), stime, ..., starttime (20th), vsize, rss.
+    const auto rest = KernelFiles::fields(text.substr(close + 1));
+    if (!pid || *pid <= 0 || *pid > INT32_MAX || rest.size() < 22)
+        return std::nullopt;
+    const auto user = KernelFiles::parseUnsigned(rest[11]);
+    const auto system = KernelFiles::parseUnsigned(rest[12]);
+    const auto start = KernelFiles::parseUnsigned(rest[19]);
+    const auto resident = KernelFiles::parseInteger(rest[21]);
+    if (!user || !system || !start || !resident)
+        return std::nullopt;
+    const std::string_view command = text.substr(open + 1, close - open - 1);
+    return StatLine{std::int32_t(*pid), QString::fromUtf8(command.data(), qsizetype(command.size())),
+                    *user + *system, *start, *resident};
+}
+
+std::vector<TopProcess> TopProcessReader::top(std::vector<TopProcess> processes, Order order, int limit)
+{
+    std::stable_sort(processes.begin(), processes.end(), [order](const TopProcess& a, const TopProcess& b) {
+        if (order == Order::cpu && a.cpuPercent != b.cpuPercent)
+            return a.cpuPercent > b.cpuPercent;
+        if (order == Order::memory && a.residentBytes != b.residentBytes)
+            return a.residentBytes > b.residentBytes;
+        return a.pid < b.pid;
+    });
+    processes.resize(std::min(processes.size(), std::size_t(std::max(limit, 0))));
+    return processes;
+}
+
+QString TopProcessReader::displayName(const QString& command, std::string_view commandLine)
+{
+    const std::string_view program = commandLine.substr(0, commandLine.find('\0'));
+    const std::string_view file = program.substr(program.rfind('/') == std::string_view::npos ? 0 : program.rfind('/') + 1);
+    const QString name = QString::fromUtf8(file.data(), qsizetype(file.size()));
+    if (command.toUtf8().size() >= commandNameLimit && name.size() > command.size() && name.startsWith(command))
+        return name;
+    return command;
+}

@@ -1,0 +1,184 @@
+#include "NimbraCore/Platform/KernelFiles.h"
+
+#include "NimbraCore/Platform/DirectoryEntries.h"
+#include "NimbraCore/Platform/OwnedDescriptor.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+
+namespace {
+
+std::optional<std::string> readAll(const OwnedDescriptor& file, std::size_t limit)
+{
+    if (!file)
+        return std::nullopt;
+    std::string text;
+    char buffer[8192];
+    while (text.size() < limit) {
+        const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::nullopt;
+        }
+        text.append(buffer, std::min(std::size_t(got), limit - text.size()));
+    }
+    return text;
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+template <class Number>
+std::optional<Number> parseNumber(std::string_view text)
+{
+    text = KernelFiles::trimmed(text);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    Number value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+// The digit run starting at i, without leading zeros, and the index after it.
+std::pair<std::string_view, std::size_t> digitRun(std::string_view s, std::size_t i)
+{
+    std::size_t end = i;
+    while (end < s.size() && isDigit(s[end]))
+        ++end;
+    std::size_t start = i;
+    while (start + 1 < end && s[start] == '0')
+        ++start;
+    return {s.substr(start, end - start), end};
+}
+
+} // namespace
+
+namespace KernelFiles {
+
+std::optional<std::string> read(const FileURL& path, std::size_t limit)
+{
+    return readAll(OwnedDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)), limit);
+}
+
+std::optional<std::string> readAt(int folderFd, const char* relative, std::size_t limit)
+{
+    return readAll(OwnedDescriptor(::openat(folderFd, relative, O_RDONLY | O_CLOEXEC | O_NOCTTY)), limit);
+}
+
+std::optional<std::string> readLine(const FileURL& path)
+{
+    auto text = read(path, 4096);
+    if (!text)
+        return std::nullopt;
+    std::string_view view(*text);
+    view = view.substr(0, view.find('\n'));
+    return std::string(trimmed(view));
+}
+
+std::optional<std::int64_t> readInteger(const FileURL& path)
+{
+    const auto text = read(path, 4096);
+    return text ? parseInteger(*text) : std::nullopt;
+}
+
+bool exists(const FileURL& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+std::optional<std::vector<std::string>> list(const FileURL& folder)
+{
+    const OwnedDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd)
+        return std::nullopt;
+    std::vector<std::string> names;
+    char buffer[16384];
+    if (forEachDirectoryEntry(fd.get(), buffer, sizeof buffer, [&](std::string_view name, unsigned char) {
+            names.emplace_back(name);
+        }) != 0)
+        return std::nullopt;
+    return names;
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::optional<std::int64_t> parseInteger(std::string_view text)
+{
+    return parseNumber<std::int64_t>(text);
+}
+
+std::optional<std::uint64_t> parseUnsigned(std::string_view text)
+{
+    return parseNumber<std::uint64_t>(text);
+}
+
+std::optional<double> parseDouble(std::string_view text)
+{
+    return parseNumber<double>(text);
+}
+
+std::vector<std::string_view> fields(std::string_view line)
+{
+    std::vector<std::string_view> parts;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && isBlank(line[i]))
+            ++i;
+        const std::size_t start = i;
+        while (i < line.size() && !isBlank(line[i]))
+            ++i;
+        if (i > start)
+            parts.push_back(line.substr(start, i - start));
+    }
+    return parts;
+}
+
+bool naturalLess(std::string_view a, std::string_view b)
+{
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (isDigit(a[i]) && isDigit(b[j])) {
+            const auto [runA, nextA] = digitRun(a, i);
+            const auto [runB, nextB] = digitRun(b, j);
+            if (runA.size() != runB.size())
+                return runA.size() < runB.size();
+            if (runA != runB)
+                return runA < runB;
+            i = nextA;
+            j = nextB;
+            continue;
+        }
+        if (a[i] != b[j])
+            return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
+        ++i;
+        ++j;
+    }
+    return a.size() - i < b.size() - j;
+}
+
+} // namespace KernelFiles
