@@ -6,6 +6,7 @@
 #include "NimbraCore/Infrastructure/DeveloperEnvironmentDetector.h"
 #include "NimbraCore/Infrastructure/FullDiskAccessChecker.h"
 #include "NimbraCore/Infrastructure/VolumeSpaceMonitor.h"
+#include "NimbraStatusKit/HardwareHealthReader.h"
 
 #include <QDir>
 
@@ -49,6 +50,7 @@ CleanerServices CleanerServices::live(LiveOptions options)
         }
     };
     services.fullDiskAccess = [] { return FullDiskAccessChecker::liveStatus(); };
+    services.hardwareHealth = [](bool forceRefresh) { return HardwareHealthReader::read(forceRefresh); };
     services.detectDeveloperEnvironment =
         options.detectDeveloperEnvironment
             ? options.detectDeveloperEnvironment

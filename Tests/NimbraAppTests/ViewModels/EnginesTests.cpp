@@ -315,7 +315,8 @@ TEST(CleanerServices, LiveRecordStartsNothingAndReadsTheSystemHonestly)
     EXPECT_EQ(services.fullDiskAccess(), FullDiskAccessStatus::granted) << "there is no such gate here";
     EXPECT_EQ(services.detectDeveloperEnvironment({}), DetectedDeveloperEnvironment::none());
     EXPECT_FALSE(services.loadInstalledApps);
-    EXPECT_FALSE(services.hardwareHealth);
+    ASSERT_TRUE(services.hardwareHealth);
+    EXPECT_TRUE(services.hardwareHealth(false).updatedAt.isValid()) << "the live readers answer on any machine";
     const auto outcomes = services.cleanItem(makeCandidate(CleanupCategoryKind::largeFiles, 10, SafetyLevel::safe),
                                              CleanupOptions{true, {}, HostActions::inert()});
     EXPECT_EQ(outcomes.at(0).status, OutcomeStatus::skipped);
