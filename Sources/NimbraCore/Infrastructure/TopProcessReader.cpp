@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <string>
 
@@ -60,19 +61,20 @@ std::vector<TopProcess> TopProcessReader::read(Order order, int limit, std::stop
     auto reading = readProcesses();
     if (!reading)
         return {};
-    if (order == Order::cpu && needsPriming(*reading)) {
-        remember(*reading);
-        if (!options_.wait(options_.primingInterval, stop))
-            return {};
-        reading = readProcesses();
-        if (!reading)
-            return {};
+    if (order == Order::cpu) {
+        if (const auto pause = settlingTime(*reading)) {
+            if (!options_.wait(*pause, stop))
+                return {};
+            reading = readProcesses();
+            if (!reading)
+                return {};
+        }
     }
     if (stop.stop_requested())
         return {};
     auto processes = top(measure(*reading), order, limit);
-    remember(*reading);
-    completeNames(processes);
+    keepAsBaseline(*reading);
+    name(processes, *reading);
     return processes;
 }
 
@@ -89,7 +91,7 @@ std::optional<TopProcessReader::Reading> TopProcessReader::readProcesses() const
         if (!isProcessFolder(name))
             return;
         const std::string relative = std::string(name) + "/stat";
-        if (const auto text = KernelFiles::readAt(proc.get(), relative.c_str(), 4096)) {
+        if (const auto text = KernelFiles::readOneLineAt(proc.get(), relative.c_str())) {
             if (auto line = parseStat(*text))
                 reading.processes.push_back(std::move(*line));
         }
@@ -99,12 +101,36 @@ std::optional<TopProcessReader::Reading> TopProcessReader::readProcesses() const
     return reading;
 }
 
-bool TopProcessReader::needsPriming(const Reading& reading) const
+double TopProcessReader::baselineAge(const Reading& reading) const
 {
-    if (!baseline_)
-        return true;
-    const double age = reading.uptime - baseline_->uptime;
-    return !(age > 0) || age > options_.maximumBaselineAge;
+    return baseline_ ? reading.uptime - baseline_->uptime : -1.0;
+}
+
+bool TopProcessReader::isUsableAge(double age) const
+{
+    return age >= 0 && age <= options_.maximumBaselineAge;
+}
+
+std::optional<std::chrono::milliseconds> TopProcessReader::settlingTime(const Reading& reading)
+{
+    const double age = baselineAge(reading);
+    if (!isUsableAge(age)) {
+        remember(reading);
+        return options_.primingInterval;
+    }
+    const double missing = std::chrono::duration<double>(options_.primingInterval).count() - age;
+    if (missing <= 0)
+        return std::nullopt;
+    return std::chrono::milliseconds(std::int64_t(std::ceil(missing * 1000.0)));
+}
+
+// A baseline younger than the priming interval stays, so that the next CPU reading still has a
+// long enough interval behind it.
+void TopProcessReader::keepAsBaseline(const Reading& reading)
+{
+    const double age = baselineAge(reading);
+    if (!isUsableAge(age) || age >= std::chrono::duration<double>(options_.primingInterval).count())
+        remember(reading);
 }
 
 std::vector<TopProcess> TopProcessReader::measure(const Reading& reading) const
@@ -126,7 +152,7 @@ std::vector<TopProcess> TopProcessReader::measure(const Reading& reading) const
         }
         const std::int64_t resident = SystemMetricsMath::saturatedProduct(
             std::uint64_t(std::max<std::int64_t>(line.residentPages, 0)), std::uint64_t(options_.pageSize));
-        processes.push_back({line.pid, line.command, share, resident});
+        processes.push_back({line.pid, QString(), share, resident});
     }
     return processes;
 }
@@ -141,10 +167,15 @@ void TopProcessReader::remember(const Reading& reading)
     baseline_ = std::move(baseline);
 }
 
-void TopProcessReader::completeNames(std::vector<TopProcess>& processes) const
+void TopProcessReader::name(std::vector<TopProcess>& processes, const Reading& reading) const
 {
     for (TopProcess& process : processes) {
-        if (process.name.toUtf8().size() < commandNameLimit)
+        const auto line = std::find_if(reading.processes.begin(), reading.processes.end(),
+                                       [&](const StatLine& entry) { return entry.pid == process.pid; });
+        if (line == reading.processes.end())
+            continue;
+        process.name = QString::fromUtf8(line->command.data(), qsizetype(line->command.size()));
+        if (line->command.size() < std::size_t(commandNameLimit))
             continue;
         const auto commandLine = KernelFiles::read(
             options_.procRoot.appendingNative(std::to_string(process.pid) + "/cmdline"), 65536);
@@ -160,19 +191,27 @@ std::optional<TopProcessReader::StatLine> TopProcessReader::parseStat(std::strin
     if (open == std::string_view::npos || close == std::string_view::npos || close < open)
         return std::nullopt;
     const auto pid = KernelFiles::parseInteger(text.substr(0, open));
-    // After the command: state, ppid, ... utime (12th), stime, ..., starttime (20th), vsize, rss.
-    const auto rest = KernelFiles::fields(text.substr(close + 1));
-    if (!pid || *pid <= 0 || *pid > INT32_MAX || rest.size() < 22)
+    if (!pid || *pid <= 0 || *pid > INT32_MAX)
         return std::nullopt;
-    const auto user = KernelFiles::parseUnsigned(rest[11]);
-    const auto system = KernelFiles::parseUnsigned(rest[12]);
-    const auto start = KernelFiles::parseUnsigned(rest[19]);
-    const auto resident = KernelFiles::parseInteger(rest[21]);
+    // After the command: state, ppid, ... utime (12th), stime, ..., starttime (20th), vsize, rss.
+    std::string_view rest = text.substr(close + 1);
+    std::string_view wanted[22];
+    for (std::string_view& field : wanted) {
+        const std::size_t begin = rest.find_first_not_of(" \n");
+        if (begin == std::string_view::npos)
+            return std::nullopt;
+        rest.remove_prefix(begin);
+        field = rest.substr(0, rest.find_first_of(" \n"));
+        rest.remove_prefix(field.size());
+    }
+    const auto user = KernelFiles::parseUnsigned(wanted[11]);
+    const auto system = KernelFiles::parseUnsigned(wanted[12]);
+    const auto start = KernelFiles::parseUnsigned(wanted[19]);
+    const auto resident = KernelFiles::parseInteger(wanted[21]);
     if (!user || !system || !start || !resident)
         return std::nullopt;
-    const std::string_view command = text.substr(open + 1, close - open - 1);
-    return StatLine{std::int32_t(*pid), QString::fromUtf8(command.data(), qsizetype(command.size())),
-                    *user + *system, *start, *resident};
+    return StatLine{std::int32_t(*pid), std::string(text.substr(open + 1, close - open - 1)), *user + *system, *start,
+                    *resident};
 }
 
 std::vector<TopProcess> TopProcessReader::top(std::vector<TopProcess> processes, Order order, int limit)

@@ -12,16 +12,18 @@
 #include <mutex>
 #include <optional>
 #include <stop_token>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
-// The processes that use the most CPU or memory, from /proc/<pid>/stat. A process's CPU share is
-// measured between two readings, so the reader keeps the previous reading (its baseline): a
-// CPU-ordered read without a baseline of the last maximumBaselineAge seconds takes one, waits
-// primingInterval and reads again. Resident memory needs no baseline; in a memory-ordered read
-// without one, cpuPercent is 0. Names are the kernel's command names, completed from the
-// command line when the kernel cut them off.
+// The processes that use the most CPU or memory, from /proc/<pid>/stat (its resident set is the
+// one statm reports). A process's CPU share is measured between two readings, at least
+// primingInterval apart, so the reader keeps an earlier reading (its baseline): a CPU-ordered read
+// without a baseline of the last maximumBaselineAge seconds takes one, waits primingInterval and
+// reads again, and one whose baseline is younger than primingInterval waits for the rest. Resident
+// memory needs no baseline; in a memory-ordered read without one, cpuPercent is 0. Names are the
+// kernel's command names, completed from the command line when the kernel cut them off.
 //
 // Safe to call from any thread (one read at a time, behind a lock); reads block, so call them
 // from a worker. No error leaves the reader: an unreadable /proc, a stop request or a limit of 0
@@ -45,7 +47,7 @@ public:
     // What one stat line says about a process.
     struct StatLine {
         std::int32_t pid = 0;
-        QString command;
+        std::string command;
         // User plus system time, in clock ticks.
         std::uint64_t cpuTicks = 0;
         // When it started, in clock ticks after boot.
@@ -83,10 +85,14 @@ private:
     };
 
     [[nodiscard]] std::optional<Reading> readProcesses() const;
-    [[nodiscard]] bool needsPriming(const Reading& reading) const;
+    [[nodiscard]] double baselineAge(const Reading& reading) const;
+    [[nodiscard]] bool isUsableAge(double age) const;
+    // How long a CPU-ordered read must wait before its second reading; none when it need not.
+    [[nodiscard]] std::optional<std::chrono::milliseconds> settlingTime(const Reading& reading);
     [[nodiscard]] std::vector<TopProcess> measure(const Reading& reading) const;
+    void keepAsBaseline(const Reading& reading);
     void remember(const Reading& reading);
-    void completeNames(std::vector<TopProcess>& processes) const;
+    void name(std::vector<TopProcess>& processes, const Reading& reading) const;
 
     Options options_;
     std::mutex mutex_;

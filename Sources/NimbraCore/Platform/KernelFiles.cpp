@@ -12,7 +12,7 @@
 
 namespace {
 
-std::optional<std::string> readAll(const OwnedDescriptor& file, std::size_t limit)
+std::optional<std::string> readAll(const OwnedDescriptor& file, std::size_t limit, bool oneLine = false)
 {
     if (!file)
         return std::nullopt;
@@ -28,6 +28,8 @@ std::optional<std::string> readAll(const OwnedDescriptor& file, std::size_t limi
             return std::nullopt;
         }
         text.append(buffer, std::min(std::size_t(got), limit - text.size()));
+        if (oneLine && text.ends_with('\n'))
+            break;
     }
     return text;
 }
@@ -79,6 +81,11 @@ std::optional<std::string> read(const FileURL& path, std::size_t limit)
 std::optional<std::string> readAt(int folderFd, const char* relative, std::size_t limit)
 {
     return readAll(OwnedDescriptor(::openat(folderFd, relative, O_RDONLY | O_CLOEXEC | O_NOCTTY)), limit);
+}
+
+std::optional<std::string> readOneLineAt(int folderFd, const char* relative)
+{
+    return readAll(OwnedDescriptor(::openat(folderFd, relative, O_RDONLY | O_CLOEXEC | O_NOCTTY)), 65536, true);
 }
 
 std::optional<std::string> readLine(const FileURL& path)

@@ -20,6 +20,9 @@ inline constexpr std::size_t defaultLimit = 1 << 20;
 [[nodiscard]] std::optional<std::string> read(const FileURL& path, std::size_t limit = defaultLimit);
 // Relative to an open folder (relative must not be empty).
 [[nodiscard]] std::optional<std::string> readAt(int folderFd, const char* relative, std::size_t limit = defaultLimit);
+// A file the kernel writes as one line (such as /proc/<pid>/stat): a read that ends with the line
+// end is taken as the whole file, which spares the read that would only see its end.
+[[nodiscard]] std::optional<std::string> readOneLineAt(int folderFd, const char* relative);
 // The first line, without its end and surrounding blanks.
 [[nodiscard]] std::optional<std::string> readLine(const FileURL& path);
 // The whole file as one decimal integer (blanks and the line end around it allowed).

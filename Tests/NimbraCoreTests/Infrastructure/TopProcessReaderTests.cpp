@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -35,7 +36,7 @@ TEST(TopProcessReader, ParsesStatLinesWhateverTheCommandHolds)
     const auto line = TopProcessReader::parseStat(MachineTree::statLine(3011, "a (b) c", 7, 3, 120000, 256));
     ASSERT_TRUE(line);
     EXPECT_EQ(line->pid, 3011);
-    EXPECT_EQ(line->command, QStringLiteral("a (b) c"));
+    EXPECT_EQ(line->command, "a (b) c");
     EXPECT_EQ(line->cpuTicks, 10u);
     EXPECT_EQ(line->startTicks, 120000u);
     EXPECT_EQ(line->residentPages, 256);
@@ -80,17 +81,21 @@ TEST(TopProcessReader, CpuSharesAreMeasuredBetweenTwoReadings)
 {
     const MachineFixture laptop(MachineTrees::intelLaptop);
     auto options = fixtureOptions(laptop);
-    int waits = 0;
-    options.wait = [&](std::chrono::milliseconds, std::stop_token) {
-        ++waits;
-        laptop.tree.file("proc/uptime", "350737.00 0\n"); // 1.53 s later
-        laptop.tree.process(812, "tmux: server", 130 + 100, 71 + 53, 2100, 1180, "");
-        laptop.tree.process(5000, "cc1plus", 30, 0, 35'073'600, 5000, ""); // started during the wait
+    std::vector<std::chrono::milliseconds> waits;
+    std::function<void()> duringWait;
+    options.wait = [&](std::chrono::milliseconds pause, std::stop_token) {
+        waits.push_back(pause);
+        duringWait();
         return true;
     };
     TopProcessReader reader(options);
+    duringWait = [&] {
+        laptop.tree.file("proc/uptime", "350737.00 0\n"); // 1.53 s later
+        laptop.tree.process(812, "tmux: server", 130 + 100, 71 + 53, 2100, 1180, "");
+        laptop.tree.process(5000, "cc1plus", 30, 0, 35'073'600, 5000, ""); // started meanwhile
+    };
     auto top = reader.read(Order::cpu, 2);
-    EXPECT_EQ(waits, 1) << "the first CPU reading watches the processes for a while";
+    EXPECT_EQ(waits, std::vector{options.primingInterval}) << "the first CPU reading watches the processes a while";
     ASSERT_EQ(top.size(), 2u);
     EXPECT_EQ(top[0].pid, 812);
     EXPECT_NEAR(top[0].cpuPercent, 100.0, 1e-6) << "153 ticks in 1.53 s at 100 ticks a second is one core";
@@ -100,10 +105,22 @@ TEST(TopProcessReader, CpuSharesAreMeasuredBetweenTwoReadings)
     laptop.tree.file("proc/uptime", "350739.00 0\n");
     laptop.tree.process(2210, "Isolated Web Co", 90215 + 400, 10422, 91004, 102400, "");
     top = reader.read(Order::cpu, 1);
-    EXPECT_EQ(waits, 1) << "a recent baseline is used at once";
+    EXPECT_EQ(waits.size(), 1u) << "a baseline of two seconds ago is used at once";
     ASSERT_EQ(top.size(), 1u);
     EXPECT_EQ(top[0].pid, 2210);
     EXPECT_NEAR(top[0].cpuPercent, 200.0, 1e-6) << "two cores' worth: shares above 100 occur";
+
+    (void)reader.read(Order::memory, 5);
+    duringWait = [&] {
+        laptop.tree.file("proc/uptime", "350739.50 0\n");
+        laptop.tree.process(812, "tmux: server", 230 + 25, 124, 2100, 1180, "");
+    };
+    top = reader.read(Order::cpu, 1);
+    ASSERT_EQ(waits.size(), 2u);
+    EXPECT_EQ(waits[1], options.primingInterval) << "no time has passed since the last reading";
+    ASSERT_EQ(top.size(), 1u);
+    EXPECT_EQ(top[0].pid, 812);
+    EXPECT_NEAR(top[0].cpuPercent, 50.0, 1e-6);
 }
 
 TEST(TopProcessReader, StopOrAMissingTreeGivesAnEmptyList)
