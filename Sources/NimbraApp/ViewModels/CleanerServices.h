@@ -18,8 +18,8 @@
 #include <optional>
 #include <vector>
 
-// Records of the uninstaller, command-line package and hardware-health engines; their members below
-// stay empty until those engines are part of the program.
+// Records of the uninstaller, command-line package and hardware-health engines; the uninstaller and
+// package members below stay empty until those engines are part of the program.
 struct InstalledAppRecord;
 struct AppLeftoverItem;
 struct AppBundleInspection;
