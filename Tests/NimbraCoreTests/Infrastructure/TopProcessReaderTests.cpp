@@ -49,7 +49,7 @@ TEST(TopProcessReader, ParsesStatLinesWhateverTheCommandHolds)
 TEST(TopProcessReader, RanksStablyWithTheLowerPidFirstOnTies)
 {
     const std::vector<TopProcess> processes = {
-        {312, "WindowServer", 12.5, 49'356'800}, {88, "kernel_task", 12.5, 122'880'000}, {945, "Web Content (GPU)", 0.0, 2'150'400}};
+        {312, "Xwayland", 12.5, 49'356'800}, {88, "kswapd0", 12.5, 122'880'000}, {945, "Web Content (GPU)", 0.0, 2'150'400}};
     EXPECT_EQ(pids(TopProcessReader::top(processes, Order::cpu, 5)), (std::vector<std::int32_t>{88, 312, 945}));
     EXPECT_EQ(pids(TopProcessReader::top(processes, Order::memory, 2)), (std::vector<std::int32_t>{88, 312}));
     EXPECT_TRUE(TopProcessReader::top(processes, Order::cpu, 0).empty());
