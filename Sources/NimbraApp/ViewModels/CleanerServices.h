@@ -18,8 +18,9 @@
 #include <optional>
 #include <vector>
 
-// Records of the uninstaller, command-line package and hardware-health engines; their members below
-// stay empty until those engines are part of the program.
+// Records of the uninstaller, command-line package and hardware-health engines. The live record
+// fills the command-line package members; the uninstaller and hardware-health members stay empty
+// until those engines are part of the program.
 struct InstalledAppRecord;
 struct AppLeftoverItem;
 struct AppBundleInspection;
