@@ -31,6 +31,14 @@ public:
         on(executable, leadingArguments, [output](const CLIToolInvocation&) { return output; });
     }
 
+    // Forgets every rule and call.
+    void clear()
+    {
+        const std::lock_guard lock(mutex_);
+        rules_.clear();
+        calls_.clear();
+    }
+
     [[nodiscard]] CLIToolRunner runner()
     {
         return [this](const CLIToolInvocation& invocation, std::stop_token) { return answer(invocation); };
