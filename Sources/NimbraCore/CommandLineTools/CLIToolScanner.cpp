@@ -145,10 +145,12 @@ QStringList CLIToolScanner::binaryNames(const FileURL& folder)
     return names;
 }
 
-CLIToolScanner::ExecutableResolver CLIToolScanner::liveExecutables(const CLIToolLocations& locations)
+CLIToolScanner::ExecutableResolver CLIToolScanner::liveExecutables(const CLIToolLocations& locations,
+                                                                   LoginShellPathResolver* resolver)
 {
-    return [prefixes = locations.homebrewPrefixes](CLIToolManager manager) {
-        std::vector<FileURL> found = LoginShellPathResolver::shared().resolveAllCLIs(rawValue(manager));
+    return [prefixes = locations.homebrewPrefixes, resolver](CLIToolManager manager) {
+        LoginShellPathResolver& path = resolver ? *resolver : LoginShellPathResolver::shared();
+        std::vector<FileURL> found = path.resolveAllCLIs(rawValue(manager));
         if (manager != CLIToolManager::brew)
             return found;
         for (const FileURL& prefix : prefixes) {

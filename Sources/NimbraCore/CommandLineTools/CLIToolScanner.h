@@ -19,6 +19,8 @@
 // every failure of a listing becomes a warning and clears listingSucceeded, and the records read
 // before it stay. Stopping ends a running tool (its listing then fails) and the size measurements
 // not yet started (those records keep 0).
+class LoginShellPathResolver;
+
 class CLIToolScanner {
 public:
     // Every executable of the manager on the login shell's PATH, in PATH order.
@@ -43,9 +45,11 @@ public:
     // The names of the folder's entries that do not begin with ".", in plain text order.
     [[nodiscard]] static QStringList binaryNames(const FileURL& folder);
 
-    // The trusted executables along the login shell's PATH; for brew also the bin/brew of the
-    // locations' Homebrew prefixes, after those.
-    [[nodiscard]] static ExecutableResolver liveExecutables(const CLIToolLocations& locations);
+    // The trusted executables along the login shell's PATH (of the shared resolver when none is
+    // given; a given one must outlive the function); for brew also the bin/brew of the locations'
+    // Homebrew prefixes that the PATH did not already lead to, after those.
+    [[nodiscard]] static ExecutableResolver liveExecutables(const CLIToolLocations& locations,
+                                                            LoginShellPathResolver* resolver = nullptr);
     [[nodiscard]] static LoginPathSource liveLoginPath();
     // From the password database.
     [[nodiscard]] static LoginShellSource liveLoginShell();

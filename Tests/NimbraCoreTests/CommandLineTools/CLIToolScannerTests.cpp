@@ -2,6 +2,7 @@
 #include "NimbraCoreTests/CommandLineTools/CLIToolTestSupport.h"
 
 #include "NimbraCore/CommandLineTools/CLIToolScanner.h"
+#include "NimbraCore/Infrastructure/LoginShellPathResolver.h"
 #include "NimbraCore/Infrastructure/ProcessRunnerError.h"
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 #include "TestSupport/FixtureHome.h"
@@ -324,4 +325,37 @@ TEST_F(CLIToolScannerTest, ScanAllMergesTheManagers)
     EXPECT_EQ(namesOf(all), (QStringList{"npm:aaa", "brew:jq", "npm:jq"}));
     EXPECT_EQ(all.warnings, QStringList{"Could not read the Bun global manifest in " + home.path() + "/.bun/install/global"});
     EXPECT_FALSE(all.listingSucceeded);
+}
+
+TEST_F(CLIToolScannerTest, LooksForBrewInItsLinuxPrefixesAfterThePath)
+{
+    const auto executable = [this](const QString& relative) {
+        const FileURL url = fixture.fileWithContents(relative, "#!/bin/sh\n");
+        fixture.setMode(relative, 0755);
+        return url;
+    };
+    const FileURL onPath = executable("home/.local/bin/brew");
+    const FileURL shared = executable("linuxbrew/.linuxbrew/bin/brew");
+    fixture.folder("home/.linuxbrew/bin");
+    fixture.symlink("home/.linuxbrew/bin/brew", shared.native()); // the same installation again
+    executable("home/.local/bin/npm");
+    LoginShellPathResolver resolver({[this] { return std::optional(fixture.url("no-such-shell")); }, home.path(),
+                                     [this](const ProcessRunOptions&, std::stop_token) {
+                                         return printed("__PATH_START__" + home.path() + "/.local/bin__PATH_END__");
+                                     },
+                                     std::chrono::seconds(5)});
+    CLIToolLocations locations = fixtureLocations(home);
+    locations.homebrewPrefixes = {fixture.url("linuxbrew/.linuxbrew"), home.appending(".linuxbrew"),
+                                  fixture.url("missing")};
+    const auto resolve = CLIToolScanner::liveExecutables(locations, &resolver);
+    // The resolver's standard folders may hold this machine's own tools; only the fixture's count.
+    const auto inFixture = [this](std::vector<FileURL> found) {
+        std::erase_if(found, [this](const FileURL& url) { return !url.path().startsWith(fixture.path() + "/"); });
+        return found;
+    };
+    const std::vector<FileURL> brews = resolve(CLIToolManager::brew);
+    EXPECT_EQ(brews.front(), onPath);
+    EXPECT_EQ(brews.back(), shared);
+    EXPECT_EQ(inFixture(brews), (std::vector<FileURL>{onPath, shared}));
+    EXPECT_EQ(inFixture(resolve(CLIToolManager::npm)), std::vector<FileURL>{home.appending(".local/bin/npm")});
 }
