@@ -2,6 +2,11 @@
 
 #include "NimbraApp/ViewModels/Engines.h"
 #include "NimbraApp/ViewModels/SessionRetentionBox.h"
+#include "NimbraCore/CommandLineTools/CLIToolCommands.h"
+#include "NimbraCore/CommandLineTools/CLIToolLeftoverMatcher.h"
+#include "NimbraCore/CommandLineTools/CLIToolScanner.h"
+#include "NimbraCore/CommandLineTools/CLIToolUninstaller.h"
+#include "NimbraCore/Infrastructure/GuardedRemoval.h"
 #include "NimbraCore/Scanners/AppCacheCleaner.h"
 #include "NimbraCore/Infrastructure/DeveloperEnvironmentDetector.h"
 #include "NimbraCore/Infrastructure/FullDiskAccessChecker.h"
@@ -25,6 +30,30 @@ std::function<void()> clearCaches()
 }
 
 } // namespace NotYetWired
+
+// One scanner and one uninstaller for the life of the record; the uninstaller re-lists through
+// that same scanner.
+void wireCommandLineTools(CleanerServices& services, const FileURL& home)
+{
+    const CLIToolLocations locations = CLIToolLocations::forHome(home, ProcessRunner::currentEnvironment());
+    const CLIToolRunner runner = CLIToolCommands::liveRunner();
+    const auto scanner = std::make_shared<const CLIToolScanner>(locations, runner,
+                                                                CLIToolScanner::liveExecutables(locations),
+                                                                CLIToolScanner::liveLoginPath(),
+                                                                CLIToolScanner::liveLoginShell());
+    const auto uninstaller = std::make_shared<CLIToolUninstaller>(
+        locations, runner, CLIToolUninstaller::rescanThrough(scanner), CLIToolScanner::liveLoginPath(),
+        CLIToolUninstaller::liveIsTrusted(), GuardedRemoval::systemTrash());
+    services.loadCLITools = [scanner] { return scanner->scanAll(); };
+    services.findCLIToolLeftovers = [locations](const CLIToolRecord& record, const std::vector<CLIToolRecord>& all,
+                                                bool listingComplete) {
+        return CLIToolLeftoverMatcher::leftovers(record, all, locations, listingComplete);
+    };
+    services.uninstallCLITool = [uninstaller](const CLIToolRecord& record, const CleanerServices::Leftovers& leftovers,
+                                              bool permanently) {
+        return uninstaller->uninstall(record, leftovers, permanently);
+    };
+}
 
 } // namespace
 
@@ -59,6 +88,7 @@ CleanerServices CleanerServices::live(LiveOptions options)
                                                               DeveloperEnvironmentDetector::SignPaths::standard());
               };
     services.setAISessionRetentionDays = [retention](std::int64_t days) { retention->setDays(days); };
+    wireCommandLineTools(services, options.home);
     services.clearCaches = NotYetWired::clearCaches();
     return services;
 }

@@ -15,8 +15,8 @@ TEST(CleanupSheetMode, IdsTellRequestsApart)
 {
     const QUuid first = QUuid::createUuid();
     const AppLeftoverItem item{first, {}, QStringLiteral("x"), QStringLiteral("Caches"), 1, false, false};
-    const CLIToolRecord tool{CLIToolRecord::makeID(CLIToolManager::brew, QStringLiteral("/opt/homebrew"), QStringLiteral("wget")),
-                             CLIToolManager::brew, QStringLiteral("wget"), {}, {}};
+    const CLIToolRecord tool(CLIToolManager::brew, QStringLiteral("wget"), QStringLiteral("1.24.5"), {}, {}, {},
+                             QStringLiteral("/opt/homebrew"), 0, false, {}, std::nullopt);
 
     EXPECT_EQ(CleanupSheetMode::cleanup(CleanupCategoryKind::appLogs).id(), "cleanup-appLogs");
     EXPECT_EQ(CleanupSheetMode::cleanup(std::nullopt).id(), "cleanup-all");

@@ -30,8 +30,9 @@ AppLeftoverItem leftover(const QString& name)
 
 CLIToolRecord tool()
 {
-    return CLIToolRecord{CLIToolRecord::makeID(CLIToolManager::npm, QStringLiteral("/usr/local"), QStringLiteral("left-pad")),
-                         CLIToolManager::npm, QStringLiteral("left-pad"), {}, FileURL::fromPath(QStringLiteral("/usr/bin/npm"))};
+    return CLIToolRecord(CLIToolManager::npm, QStringLiteral("left-pad"), QStringLiteral("1.3.0"), {}, {},
+                         FileURL::fromPath(QStringLiteral("/usr/bin/npm")), QStringLiteral("/usr/local"), 0, false, {},
+                         std::nullopt);
 }
 
 const CleanupSheetMode cleanupAll = CleanupSheetMode::cleanup(std::nullopt);

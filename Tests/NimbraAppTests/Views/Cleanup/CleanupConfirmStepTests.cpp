@@ -166,7 +166,7 @@ TEST(CleanupConfirmStep, PackageRemovalWarnsAndWaitsForAcknowledgement)
 {
     StepFixture f;
     f.makeStore();
-    CLIToolRecord tool{QStringLiteral("npm||x"), CLIToolManager::npm, QStringLiteral("x"), {}, {}};
+    CLIToolRecord tool(CLIToolManager::npm, QStringLiteral("x"), {}, {}, {}, {}, {}, 0, false, {}, std::nullopt);
     auto& step = f.open(CleanupSheetMode::cliToolUninstall(tool, {}));
     EXPECT_TRUE(step.trashChoice()->isHidden());
     EXPECT_FALSE(step.warningCallout()->isHidden());

@@ -122,7 +122,7 @@ TEST(CleanupRunningStep, PackageRemovalHasNoStopButton)
 {
     SheetFixture f;
     CleanerStore& store = f.makeStore();
-    CLIToolRecord tool{QStringLiteral("brew||wget"), CLIToolManager::brew, QStringLiteral("wget"), {}, {}};
+    CLIToolRecord tool(CLIToolManager::brew, QStringLiteral("wget"), {}, {}, {}, {}, {}, 0, false, {}, std::nullopt);
     Step step(CleanupSheetMode::cliToolUninstall(tool, {}), store, *f.l10n);
     EXPECT_EQ(step.stopButton(), nullptr);
     EXPECT_EQ(step.footerNote()->text(), "Items already removed stay removed.");

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "NimbraCore/Infrastructure/ProcessRunner.h"
+#include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Uninstaller/AppComponentCategory.h"
+
+#include <QString>
+
+#include <vector>
+
+// Where the command-line package engines look on this machine, built once from the home folder and
+// the environment and handed to the scanner, the leftover matcher and the uninstaller, so that a
+// test points every engine at a fixture home with one value. A plain value.
+struct CLIToolLocations {
+    // A folder in which a package's configuration, cache or data folder is named after it.
+    struct LeftoverRoot {
+        QString label;    // shown beside the item: the folder relative to home, else its path
+        FileURL folder;
+        AppComponentCategory category;
+
+        friend bool operator==(const LeftoverRoot&, const LeftoverRoot&) = default;
+    };
+
+    FileURL home;
+    // Searched after the package's own dot-folder in home, in this order: configuration, cache, data.
+    std::vector<LeftoverRoot> leftoverRoots;
+    FileURL pnpmHome;           // PNPM_HOME of pnpm's commands; its "global" folder holds the global manifests
+    FileURL bunGlobalFolder;    // Bun's global manifest folder
+    std::vector<FileURL> homebrewPrefixes; // tried after the login PATH when looking for brew
+
+    // $XDG_CONFIG_HOME, $XDG_CACHE_HOME and $XDG_DATA_HOME (each only when absolute, else the
+    // standard folder below home), pnpm in the data folder, ~/.bun/install/global, and the shared
+    // and per-user Homebrew prefixes of this platform.
+    [[nodiscard]] static CLIToolLocations forHome(const FileURL& home, const ProcessEnvironment& environment);
+    // forHome for the user's home folder and this program's environment.
+    [[nodiscard]] static CLIToolLocations live();
+
+    friend bool operator==(const CLIToolLocations&, const CLIToolLocations&) = default;
+};
