@@ -7,10 +7,14 @@ SimulatorTool::SimulatorTool(Locator locate, ProcessRunFunction run)
 {
 }
 
+SimulatorTool SimulatorTool::alongPath(LoginShellPathResolver& resolver, ProcessRunFunction run)
+{
+    return SimulatorTool([&resolver] { return resolver.resolveCLI(QStringLiteral("xcrun")); }, std::move(run));
+}
+
 SimulatorTool SimulatorTool::live()
 {
-    return SimulatorTool([] { return LoginShellPathResolver::shared().resolveCLI(QStringLiteral("xcrun")); },
-                         ProcessRunner::live());
+    return alongPath(LoginShellPathResolver::shared());
 }
 
 std::optional<FileURL> SimulatorTool::locate() const

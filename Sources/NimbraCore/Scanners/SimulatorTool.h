@@ -11,6 +11,8 @@
 #include <optional>
 #include <stop_token>
 
+class LoginShellPathResolver;
+
 // Where the developer tools' `xcrun` is and how it is run: always "xcrun simctl ...", in this
 // program's own environment (no login PATH added, nothing removed), without a working folder,
 // through the process runner. A value; copies share the injected functions, which any thread may
@@ -22,8 +24,10 @@ public:
 
     SimulatorTool(Locator locate, ProcessRunFunction run);
 
-    // The first trusted "xcrun" along the login shell's PATH (the first call blocks while that
-    // PATH is probed), run by the live process runner.
+    // The first trusted "xcrun" along the resolver's PATH (the first call blocks while that PATH is
+    // probed), run by `run` (the live process runner when empty). The resolver must outlive the tool.
+    [[nodiscard]] static SimulatorTool alongPath(LoginShellPathResolver& resolver, ProcessRunFunction run = {});
+    // alongPath of the program's shared resolver.
     [[nodiscard]] static SimulatorTool live();
 
     [[nodiscard]] std::optional<FileURL> locate() const;

@@ -42,8 +42,9 @@ FileURL requiredTool(const SimulatorTool& tool, int missingError)
 
 bool XcodeCacheCleaner::isValidRuntimeIdentifier(const QString& text)
 {
-    static const QRegularExpression uuid(
-        QStringLiteral("^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
+    // anchoredPattern: "$" alone would also accept a final line break.
+    static const QRegularExpression uuid(QRegularExpression::anchoredPattern(
+        QStringLiteral("[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}")));
     return uuid.match(text).hasMatch();
 }
 
