@@ -207,13 +207,14 @@ public:
             return {};
         return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
+    // Whether a hanging command has started.
+    [[nodiscard]] bool hasStarted() const { return QFile::exists(fixture_.path() + "/" + folder_ + "/started"); }
     // Waits until a hanging command has started (or a broken test's limit passes).
     [[nodiscard]] bool waitUntilStarted() const
     {
-        const QString marker = fixture_.path() + "/" + folder_ + "/started";
-        for (int i = 0; i < 6000 && !QFile::exists(marker); ++i)
+        for (int i = 0; i < 6000 && !hasStarted(); ++i)
             QThread::msleep(5);
-        return QFile::exists(marker);
+        return hasStarted();
     }
 
 private:
