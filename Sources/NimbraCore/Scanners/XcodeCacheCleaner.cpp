@@ -24,43 +24,41 @@ const FileURL& systemRoot()
     return root;
 }
 
-XcodeCacheCleaner::Lister fixedListing(const char* json)
+using X = XcodeCacheCleaner;
+
+X::Lister fixedListing(const char* json)
 {
     return [bytes = QByteArray(json)](std::stop_token) { return bytes; };
 }
 
+template <auto run>
+X::Lister listingOf(const SimulatorTool& tool)
+{
+    return [tool](std::stop_token stop) { return run(tool, std::move(stop)); };
+}
+
+template <auto run>
+X::ToolAction actionOf(const SimulatorTool& tool)
+{
+    return [tool](const QString& identifier, std::stop_token stop) { return run(tool, identifier, std::move(stop)); };
+}
+
 // The tool's own operations wherever the caller gave none. Without live processes (tests, previews)
 // the two listings that only add offers answer empty instead of running the tool.
-XcodeCacheCleaner::SimulatorFunctions withDefaults(XcodeCacheCleaner::SimulatorFunctions f, bool live,
-                                                   const SimulatorTool& tool)
+X::SimulatorFunctions withDefaults(X::SimulatorFunctions f, bool live, const SimulatorTool& tool)
 {
-    using X = XcodeCacheCleaner;
     if (!f.unavailableLister)
-        f.unavailableLister = [tool](std::stop_token stop) { return X::runSimctlList(tool, std::move(stop)); };
-    if (!f.availableLister) {
-        f.availableLister = live ? X::Lister([tool](std::stop_token stop) {
-            return X::runSimctlAvailableList(tool, std::move(stop));
-        })
-                                 : fixedListing(R"({"devices":{}})");
-    }
-    if (!f.runtimeLister) {
-        f.runtimeLister = live ? X::Lister([tool](std::stop_token stop) {
-            return X::runSimctlRuntimeList(tool, std::move(stop));
-        })
-                               : fixedListing("{}");
-    }
+        f.unavailableLister = listingOf<&X::runSimctlList>(tool);
+    if (!f.availableLister)
+        f.availableLister = live ? listingOf<&X::runSimctlAvailableList>(tool) : fixedListing(R"({"devices":{}})");
+    if (!f.runtimeLister)
+        f.runtimeLister = live ? listingOf<&X::runSimctlRuntimeList>(tool) : fixedListing("{}");
     if (!f.deviceEraser)
-        f.deviceEraser = [tool](const QString& udid, std::stop_token stop) {
-            return X::runSimctlEraseDevice(tool, udid, std::move(stop));
-        };
+        f.deviceEraser = actionOf<&X::runSimctlEraseDevice>(tool);
     if (!f.runtimeDeleter)
-        f.runtimeDeleter = [tool](const QString& identifier, std::stop_token stop) {
-            return X::runSimctlRuntimeDelete(tool, identifier, std::move(stop));
-        };
+        f.runtimeDeleter = actionOf<&X::runSimctlRuntimeDelete>(tool);
     if (!f.deviceDeleter)
-        f.deviceDeleter = [tool](const QString& udid, std::stop_token stop) {
-            return X::runSimctlDeleteDevice(tool, udid, std::move(stop));
-        };
+        f.deviceDeleter = actionOf<&X::runSimctlDeleteDevice>(tool);
     return f;
 }
 
