@@ -3,6 +3,7 @@
 #include "NimbraApp/ViewModels/Engines.h"
 #include "NimbraCore/Scanners/XcodeCacheCleaner.h"
 #include "NimbraCoreTests/Infrastructure/SafetyTestSupport.h"
+#include "NimbraCoreTests/Scanners/CleanerTestSupport.h"
 #include "NimbraCoreTests/Scanners/XcodeTestSupport.h"
 #include "StoreTestSupport.h"
 #include "TestSupport/EventLoopWait.h"
@@ -56,6 +57,12 @@ protected:
         services.cleanItem = [engines](const CleanupCandidate& candidate, const CleanupOptions& cleanup) {
             return engines.clean(candidate, cleanup);
         };
+    }
+
+    void SetUp() override
+    {
+        if (CleanerTests::fixtureIsInSystemFolder(fixture))
+            GTEST_SKIP() << "the test program lies in a system folder";
     }
 
     std::unique_ptr<CleanerStore> scannedStore()
