@@ -12,6 +12,7 @@
 #include "NimbraCore/Scanners/ProjectArtifactCleaner.h"
 #include "NimbraCore/Scanners/ProjectArtifactScanner.h"
 #include "NimbraCore/Scanners/TemporaryFilesCleaner.h"
+#include "NimbraCore/Scanners/XcodeCacheCleaner.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -131,6 +132,7 @@ Engines Engines::live(const LiveOptions& options)
     Engines engines;
     engines.projectScanner = std::make_shared<ProjectArtifactScanner>(options.home);
     engines.projects = std::make_shared<ProjectArtifactCleaner>(options.home, trash);
+    engines.xcode = std::make_shared<XcodeCacheCleaner>(options.home, trash, XcodeCacheCleaner::SimulatorFunctions{}, true);
     engines.aiModels = std::make_shared<AIModelCleaner>(options.home, trash, true);
     engines.appCache = std::make_shared<AppCacheCleaner>(options.home, trash, true);
     engines.appLogs = std::make_shared<AppLogCleaner>(options.home, trash, true);
@@ -155,6 +157,12 @@ std::optional<ScanStepRunner> Engines::engineRunner(std::string_view stepID) con
 {
     if (auto runner = builtRunner(*this, stepID))
         return runner;
+    if (stepID == "xcode" && xcode) {
+        return [cleaner = xcode](const std::vector<FileURL>&, const RunningAppsSnapshot& snapshot,
+                                 const ScanProgressHandler& onProgress, std::stop_token stop) {
+            return single(cleaner->scan(snapshot, onProgress, std::move(stop)));
+        };
+    }
     if (stepID == "aiModels" && aiModels) {
         return [cleaner = aiModels](const std::vector<FileURL>&, const RunningAppsSnapshot& snapshot,
                                     const ScanProgressHandler& onProgress, std::stop_token stop) {
@@ -220,6 +228,9 @@ std::vector<CleanupItemOutcome> Engines::clean(const CleanupCandidate& candidate
             return projects->clean({candidate}, options.permanentlyDelete, options.allowedRoots);
         break;
     case K::xcodeAndSimulators:
+        if (xcode)
+            return xcode->clean({candidate}, options.permanentlyDelete, options.processProvider(), options.stop);
+        break;
     case K::docker:
         break;
     case K::aiModels:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <sys/stat.h>
 
 namespace CleanerSupport {
 
@@ -27,6 +28,20 @@ std::optional<QString> scanRefusal(const SafetyPolicyGuard& guard, const FileURL
         return skippedWith(QString::fromUtf8(error.what()));
     }
     return std::nullopt;
+}
+
+bool isRealFolder(const FileURL& url)
+{
+    struct stat st {};
+    return ::lstat(url.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::optional<QDateTime> modifiedDate(const FileURL& url)
+{
+    struct stat st {};
+    if (::lstat(url.c_str(), &st) != 0)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
 }
 
 QString cannotRead(const FileURL& url, int error)

@@ -8,6 +8,7 @@
 #include "NimbraCore/Models/RunningAppsSnapshot.h"
 #include "NimbraCore/Models/ScanFunctionTypes.h"
 
+#include <QDateTime>
 #include <QSet>
 #include <QString>
 
@@ -30,6 +31,11 @@ namespace CleanerSupport {
 // "Skipped <path>: <reason>" when the guard refuses the entry, none when it accepts it (a location
 // it returns is released at once). Never throws.
 [[nodiscard]] std::optional<QString> scanRefusal(const SafetyPolicyGuard& guard, const FileURL& url);
+
+// Whether the entry itself (a final link not followed) is a folder.
+[[nodiscard]] bool isRealFolder(const FileURL& url);
+// The last modification of the entry itself (a final link not followed); none when unreadable.
+[[nodiscard]] std::optional<QDateTime> modifiedDate(const FileURL& url);
 
 // "Cannot read <path>: <reason>", the reason in English whatever the process locale.
 [[nodiscard]] QString cannotRead(const FileURL& url, int error);

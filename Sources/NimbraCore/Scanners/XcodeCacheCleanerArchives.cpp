@@ -1,0 +1,110 @@
+// Xcode archives and the CoreDevice installation cache.
+#include "NimbraCore/Scanners/XcodeCacheCleaner.h"
+
+#include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
+#include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
+#include "NimbraCore/Scanners/CacheEntryScanner.h"
+#include "NimbraCore/Scanners/CleanerSupport.h"
+#include "NimbraCore/Scanners/FolderNames.h"
+
+namespace {
+
+SafetyPolicyGuard scanGuard(const FileURL& home)
+{
+    return SafetyPolicyGuard(DeletionOperationContext::of(DeletionOperationContext::Case::xcodeCache), home,
+                             FileURL::fromPath(QStringLiteral("/")), {});
+}
+
+// The visible entries of a folder, in text order; none when it cannot be listed (a link included).
+std::vector<std::string> visibleNames(const FileURL& folder)
+{
+    std::vector<std::string> names;
+    if (FolderNames::listSorted(folder, names) != 0)
+        return {};
+    std::erase_if(names, [](const std::string& name) { return FolderNames::isHidden(name); });
+    return names;
+}
+
+// The bundles of the two-level layout: day folders, then the archives inside each. Only real
+// folders count at every level; a bundle lying in the root itself is read as a day folder.
+std::vector<FileURL> archiveBundles(const FileURL& root)
+{
+    std::vector<FileURL> bundles;
+    for (const std::string& day : visibleNames(root)) {
+        const FileURL dayFolder = root.appendingNative(day);
+        if (!CleanerSupport::isRealFolder(dayFolder))
+            continue;
+        for (const std::string& name : visibleNames(dayFolder)) {
+            const FileURL bundle = dayFolder.appendingNative(name);
+            if (name.ends_with(".xcarchive") && CleanerSupport::isRealFolder(bundle))
+                bundles.push_back(bundle);
+        }
+    }
+    return bundles;
+}
+
+QString archiveNote(bool xcodeActive)
+{
+    return xcodeActive ? QStringLiteral("Xcode is running; quit it before cleaning.")
+                       : QStringLiteral("Signed app archive used for App Store distribution and crash symbolication. "
+                                        "Review before removing.");
+}
+
+QString coreDeviceNote(bool xcodeActive)
+{
+    return xcodeActive ? QStringLiteral("Xcode is running; quit it before cleaning.")
+                       : QStringLiteral("Cached Xcode device installation deltas. Rebuilt on next device run.");
+}
+
+} // namespace
+
+XcodeCacheCleaner::Candidates XcodeCacheCleaner::scanXcodeArchives(bool active, std::int64_t baseBytes,
+                                                                   QStringList& warnings,
+                                                                   const ScanProgressHandler& onProgress) const
+{
+    const FileURL root = developer().appendingNative("Xcode/Archives");
+    if (!CleanerSupport::isRealFolder(root))
+        return {};
+    CleanerSupport::PhaseProgress(QStringLiteral("Scanning Xcode Archives"), onProgress).open(baseBytes, 0.55);
+    const std::vector<FileURL> bundles = archiveBundles(root);
+    if (bundles.empty())
+        return {};
+
+    const std::vector<std::int64_t> sizes = CacheEntryScanner::measureConcurrently(bundles);
+    const SafetyPolicyGuard guard = scanGuard(home_);
+    Candidates found;
+    for (size_t i = 0; i < bundles.size(); ++i) {
+        if (sizes[i] < 1)
+            continue;
+        const auto modified = CleanerSupport::modifiedDate(bundles[i]);
+        if (auto refusal = CleanerSupport::scanRefusal(guard, bundles[i])) {
+            warnings.append(*refusal);
+            continue;
+        }
+        found.push_back(folderEntryCandidate(QStringLiteral("Xcode Archive / ") + bundles[i].lastComponent(),
+                                             bundles[i], sizes[i], modified, SafetyLevel::caution, false,
+                                             archiveNote(active)));
+    }
+    return found;
+}
+
+XcodeCacheCleaner::Candidates XcodeCacheCleaner::scanCoreDeviceCaches(bool active, std::int64_t baseBytes,
+                                                                      QStringList& warnings,
+                                                                      const ScanProgressHandler& onProgress) const
+{
+    const FileURL cache = home_.appendingNative(
+        "Library/Containers/com.apple.CoreDevice.CoreDeviceService/Data/Library/Caches/AppInstallationBinaryDeltas");
+    if (!CleanerSupport::isRealFolder(cache))
+        return {};
+    CleanerSupport::PhaseProgress(QStringLiteral("Scanning CoreDevice caches"), onProgress).open(baseBytes, 0.68);
+    const std::int64_t bytes = ApfsSizeCalculator::measureAllocatedBytes(cache);
+    if (bytes < 1)
+        return {};
+    const auto modified = CleanerSupport::modifiedDate(cache);
+    if (auto refusal = CleanerSupport::scanRefusal(scanGuard(home_), cache)) {
+        warnings.append(*refusal);
+        return {};
+    }
+    return {folderEntryCandidate(QStringLiteral("CoreDeviceService / ") + cache.lastComponent(), cache, bytes, modified,
+                                 SafetyLevel::caution, false, coreDeviceNote(active))};
+}
