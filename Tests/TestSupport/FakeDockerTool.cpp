@@ -52,7 +52,7 @@ std::string dockerScript(const std::string& dir)
 
 std::string systemctlScript(const std::string& dir)
 {
-    return "#!/bin/sh\nprintf '%s\\n' \"$*\" >> " + quoted(dir + "/systemctl") + "\nexit 0\n";
+    return "#!/bin/sh\nprintf '%s\\n' \"$*\" >> " + quoted(dir + "/systemctl.log") + "\nexit 0\n";
 }
 
 } // namespace
@@ -114,7 +114,7 @@ QStringList FakeDockerTool::environments() const
 
 QStringList FakeDockerTool::systemctlCalls() const
 {
-    return linesOf("systemctl");
+    return linesOf("systemctl.log");
 }
 
 std::optional<pid_t> FakeDockerTool::hungProcess(const QString& command) const

@@ -20,6 +20,12 @@
 class FakeDockerTool {
 public:
     struct Answer {
+        Answer() = default;
+        Answer(int exitCode, std::string out, std::string err, bool hang = false, std::string action = {})
+            : exitCode(exitCode), out(std::move(out)), err(std::move(err)), hang(hang), action(std::move(action))
+        {
+        }
+
         int exitCode = 0;
         std::string out;
         std::string err;

@@ -94,10 +94,10 @@ TEST(DockerDiskUsage, ReadsTheDaemonsReport)
 {
     // As printed by docker system df --format '{{json .}}'.
     const QString captured =
-        R"({"Active":"2","Reclaimable":"1.08GB (87%)","Size":"1.241GB","TotalCount":"5","Type":"Images"})" "\n"
-        R"({"Active":"1","Reclaimable":"0B (0%)","Size":"12.5kB","TotalCount":"3","Type":"Containers"})" "\n"
-        R"({"Active":"1","Reclaimable":"300MB (60%)","Size":"500MB","TotalCount":"2","Type":"Local Volumes"})" "\n"
-        R"({"Active":"0","Reclaimable":"2.5MB","Size":"2.5MB","TotalCount":"12","Type":"Build Cache"})" "\n";
+        R"j({"Active":"2","Reclaimable":"1.08GB (87%)","Size":"1.241GB","TotalCount":"5","Type":"Images"})j" "\n"
+        R"j({"Active":"1","Reclaimable":"0B (0%)","Size":"12.5kB","TotalCount":"3","Type":"Containers"})j" "\n"
+        R"j({"Active":"1","Reclaimable":"300MB (60%)","Size":"500MB","TotalCount":"2","Type":"Local Volumes"})j" "\n"
+        R"j({"Active":"0","Reclaimable":"2.5MB","Size":"2.5MB","TotalCount":"12","Type":"Build Cache"})j" "\n";
     const auto usage = DockerDiskUsage::parse(captured);
     ASSERT_TRUE(usage);
     EXPECT_EQ(usage->totalBytes, 1'241'000'000 + 12'500 + 500'000'000 + 2'500'000);
@@ -112,9 +112,8 @@ TEST(DockerDiskUsage, ReadsTheDaemonsReport)
     for (const auto& [text, bytes] : sizes)
         EXPECT_EQ(DockerDiskUsage::parseSize(text), bytes) << text.toStdString();
 
-    for (const char* malformed : {"", "\n\n", "Images 5 2 1.2GB", R"({"Type":"Images"})", R"({"Size":"lots"})",
-                                  R"(["Images","1GB"])", R"({"Size":"1GB"}
-WARNING: something)"})
+    for (const char* malformed : {"", "\n\n", "Images 5 2 1.2GB", R"j({"Type":"Images"})j", R"j({"Size":"lots"})j",
+                                  R"(["Images","1GB"])", "{\"Size\":\"1GB\"}\nWARNING: something"})
         EXPECT_FALSE(DockerDiskUsage::parse(malformed)) << malformed;
 }
 

@@ -8,10 +8,10 @@ namespace {
 // docker system df of an engine holding 1.5 GB, of which 1 GB of images and build cache is unused.
 std::string engineReport(const char* images = "1.2GB", const char* unusedImages = "900MB (75%)")
 {
-    return std::string(R"({"Reclaimable":")") + unusedImages + R"(","Size":")" + images
-           + R"(","Type":"Images"})" "\n"
-             R"({"Reclaimable":"0B (0%)","Size":"100MB","Type":"Local Volumes"})" "\n"
-             R"({"Reclaimable":"100MB","Size":"200MB","Type":"Build Cache"})" "\n";
+    return std::string("{\"Reclaimable\":\"") + unusedImages + "\",\"Size\":\"" + images
+           + "\",\"Type\":\"Images\"}\n"
+             R"j({"Reclaimable":"0B (0%)","Size":"100MB","Type":"Local Volumes"})j" "\n"
+             R"j({"Reclaimable":"100MB","Size":"200MB","Type":"Build Cache"})j" "\n";
 }
 
 std::vector<ScanProgressUpdate> collect(const DockerCleanupDriver& driver, DockerCleanupDriver::Inspection& found)
@@ -154,12 +154,13 @@ TEST_F(DockerDriverTest, EngineThatCannotTellItsSizeIsLeftOutWithAWarning)
         EXPECT_EQ(found.summary.candidates[0].displayName, "Colima disk image") << c.name;
         EXPECT_EQ(found.snapshot.runtimes.size(), 1u) << c.name;
         ASSERT_EQ(found.summary.warnings.size(), 1) << c.name;
-        if (c.warning.isEmpty())
+        if (c.warning.isEmpty()) {
             EXPECT_TRUE(found.summary.warnings[0].startsWith("Skipped Docker Engine: ")
                         && found.summary.warnings[0].contains("timed out after 1.0s"))
                 << found.summary.warnings[0].toStdString();
-        else
+        } else {
             EXPECT_EQ(found.summary.warnings[0], c.warning) << c.name;
+        }
     }
     const auto slow = docker.hungProcess("df");
     ASSERT_TRUE(slow);
@@ -217,8 +218,9 @@ TEST_F(DockerDriverTest, RuntimePruneThroughItsOwnContext)
         EXPECT_TRUE(calls.filter("--context " + c.context + " ").size() == calls.size()) << c.name;
         EXPECT_TRUE(calls.contains("--context " + c.context + " system prune -af")) << c.name;
         EXPECT_TRUE(calls.filter(" run ").isEmpty()) << c.name << ": only the desktop image is trimmed";
-        if (c.kind.kind() == ContainerRuntimeKind::Case::dockerEngine)
+        if (c.kind.kind() == ContainerRuntimeKind::Case::dockerEngine) {
             EXPECT_EQ(item.reclaimedBytes, 1'000'000'000) << c.name << ": the daemon's own figures, before and after";
+        }
     }
     EXPECT_TRUE(docker.systemctlCalls().isEmpty());
 }

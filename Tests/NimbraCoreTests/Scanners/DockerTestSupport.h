@@ -9,7 +9,14 @@
 
 #include <chrono>
 #include <mutex>
+#include <ostream>
 #include <thread>
+
+// Texts in failure messages as text, not as code units.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 // A container driver over a fixture home and system root, whose docker and systemctl are the fake
 // tool's scripts and whose process table is the test's set. The waits are short; tests that need
