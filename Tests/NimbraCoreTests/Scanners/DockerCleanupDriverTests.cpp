@@ -253,7 +253,7 @@ TEST_F(DockerDriverTest, TrimThatRunsTooLongIsInterruptedAndLeavesNoProcess)
     desktopImage();
     docker.daemonAnswers("desktop-linux");
     docker.answer("fstrim", {0, "", "", true});
-    const auto result = driver(capped(dependencies(), 1s)).executeCleanup(nullptr);
+    const auto result = driver(capped(dependencies(), "fstrim", 1s)).executeCleanup(nullptr);
     EXPECT_EQ(result.outcome.warnings, QStringList{"fstrim was interrupted."});
     EXPECT_FALSE(result.outcome.fstrimRan);
     EXPECT_EQ(result.itemOutcomes.front().status, OutcomeStatus::succeeded);

@@ -149,7 +149,7 @@ TEST_F(DockerDriverTest, EngineThatCannotTellItsSizeIsLeftOutWithAWarning)
     colimaDisk("colima");
     for (const Case& c : cases) {
         docker.answer("df", c.df, "default");
-        const auto found = driver(capped(dependencies(), 1s)).inspect();
+        const auto found = driver(capped(dependencies(), "df", 1s)).inspect();
         ASSERT_EQ(found.summary.candidates.size(), 1u) << c.name;
         EXPECT_EQ(found.summary.candidates[0].displayName, "Colima disk image") << c.name;
         EXPECT_EQ(found.snapshot.runtimes.size(), 1u) << c.name;

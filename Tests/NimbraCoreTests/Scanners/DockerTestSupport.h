@@ -49,11 +49,15 @@ protected:
         return driver(dependencies(std::move(environment)));
     }
 
-    // Every limit that reaches docker shortened to `limit`, so that a hanging command times out.
-    static DockerCleanupDependencies capped(DockerCleanupDependencies deps, std::chrono::duration<double> limit)
+    // The limit of the docker commands holding `argument` shortened, so that a hanging one times out
+    // soon; the others keep theirs, however slow a loaded machine makes them.
+    static DockerCleanupDependencies capped(DockerCleanupDependencies deps, const QString& argument,
+                                            std::chrono::duration<double> limit)
     {
-        deps.run = [inner = deps.run, limit](const QStringList& arguments, std::chrono::duration<double> timeout,
-                                             std::stop_token stop) { return inner(arguments, std::min(timeout, limit), stop); };
+        deps.run = [inner = deps.run, argument, limit](const QStringList& arguments, std::chrono::duration<double> timeout,
+                                                       std::stop_token stop) {
+            return inner(arguments, arguments.contains(argument) ? std::min(timeout, limit) : timeout, stop);
+        };
         return deps;
     }
 
