@@ -32,7 +32,8 @@ protected:
         fixture.folder("sys/tmp");
         for (const char* context : {"desktop-linux", "colima", "default"})
             docker.daemonAnswers(context);
-        docker.answer("df", {0, engineReport("2GB", "1.5GB"), ""}, "default", 1);
+        for (const int scanThenCleanup : {1, 2})
+            docker.answer("df", {0, engineReport("2GB", "1.5GB"), ""}, "default", scanThenCleanup);
         docker.answer("df", {0, engineReport("500MB", "0B"), ""}, "default");
         docker.answer("fstrim", {0, "", "", false, ": > '" + desktop.native() + "'"});
 
