@@ -9,15 +9,6 @@
 
 namespace {
 
-std::vector<std::string> nativeArguments(const QStringList& arguments)
-{
-    std::vector<std::string> native;
-    native.reserve(size_t(arguments.size()));
-    for (const QString& argument : arguments)
-        native.push_back(argument.toStdString());
-    return native;
-}
-
 // systemctl --user <verb> on the desktop application's service; its answer does not matter, since
 // the driver watches the daemon and the back end instead.
 std::function<void(std::stop_token)> userServiceCommand(ProcessRunFunction run, FileURL systemctl, const char* verb,
@@ -45,7 +36,7 @@ DockerCleanupDependencies::Run dockerRun(DockerCleanupDependencies::Resolver res
             throw DockerCleanupError::cliNotFound();
         ProcessRunOptions options;
         options.executableURL = *docker;
-        options.arguments = nativeArguments(arguments);
+        options.arguments = ProcessRunner::nativeArguments(arguments);
         options.injectLoginPath = true;
         options.timeout = timeout;
         options.removingEnvironmentKeys.assign(DockerCleanupDependencies::removedVariables.begin(),
