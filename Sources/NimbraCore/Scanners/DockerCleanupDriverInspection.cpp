@@ -62,6 +62,19 @@ CandidateTexts textsFor(const ContainerRuntimeKind& kind)
     return {};
 }
 
+// The desktop application's image, else the first runtime's.
+std::optional<FileURL> representativeImage(const std::vector<LocatedContainerRuntime>& runtimes)
+{
+    const auto desktop = std::find_if(runtimes.begin(), runtimes.end(), [](const LocatedContainerRuntime& runtime) {
+        return runtime.kind.kind() == Case::dockerDesktop;
+    });
+    if (desktop != runtimes.end())
+        return desktop->diskImageURL;
+    if (!runtimes.empty())
+        return runtimes.front().diskImageURL;
+    return std::nullopt;
+}
+
 } // namespace
 
 CleanupCandidate DockerCleanupDriver::candidate(const ContainerRuntimeKind& kind, const FileURL& url, std::int64_t bytes)
@@ -172,14 +185,7 @@ DockerCleanupDriver::Inspection DockerCleanupDriver::inspect(const ScanProgressH
 
     std::stable_sort(found.summary.candidates.begin(), found.summary.candidates.end(),
                      [](const CleanupCandidate& a, const CleanupCandidate& b) { return a.allocatedBytes > b.allocatedBytes; });
-    const auto& runtimes = found.snapshot.runtimes;
-    const auto desktop = std::find_if(runtimes.begin(), runtimes.end(), [](const LocatedContainerRuntime& runtime) {
-        return runtime.kind.kind() == Case::dockerDesktop;
-    });
-    if (desktop != runtimes.end())
-        found.snapshot.rawURL = desktop->diskImageURL;
-    else if (!runtimes.empty())
-        found.snapshot.rawURL = runtimes.front().diskImageURL;
+    found.snapshot.rawURL = representativeImage(found.snapshot.runtimes);
     if (hostOverride)
         found.summary.warnings.append(hostOverrideWarning);
     found.summary.warnings += problems;
