@@ -82,6 +82,20 @@ constexpr Translation noteTable[] = {
      "Dọn image không dùng, container đã dừng và build cache rồi thu gọn ảnh đĩa. Dữ liệu volume được giữ nguyên."},
     {"Prunes unused images, stopped containers and build cache in OrbStack. Volumes are kept. OrbStack must be running.",
      "Dọn image không dùng, container đã dừng và build cache trong OrbStack. Volume được giữ nguyên. Cần mở sẵn OrbStack."},
+    {"DOCKER_HOST is set. Container cleanup is disabled.",
+     "Biến DOCKER_HOST đang bật. Tính năng dọn container tạm khóa."},
+    {"Skipped Docker Engine: permission denied on its socket; add your user to the docker group.",
+     "Đã bỏ qua Docker Engine: không có quyền truy cập socket; hãy thêm tài khoản của bạn vào nhóm docker."},
+    {"Skipped Docker Engine: its disk usage could not be read.",
+     "Đã bỏ qua Docker Engine: không đọc được dung lượng Docker Engine đang dùng."},
+    {"Skipped Docker Engine: The docker CLI was not found.",
+     "Đã bỏ qua Docker Engine: không tìm thấy lệnh docker."},
+    {"Docker Engine refused access to its socket. Add your user to the docker group to prune.",
+     "Docker Engine từ chối truy cập socket. Hãy thêm tài khoản của bạn vào nhóm docker để dọn."},
+    {"Docker Engine is not running. Start it with 'sudo systemctl start docker' to prune.",
+     "Docker Engine chưa chạy. Hãy khởi động bằng 'sudo systemctl start docker' để dọn."},
+    {"Docker Engine was not found.",
+     "Không tìm thấy Docker Engine."},
     {"Matched by app name only. Review before removing.",
      "Khớp theo tên ứng dụng. Hãy kiểm tra kỹ trước khi xóa."},
     {"The name extends the app's bundle ID. It may belong to a different product. Review before removing.",
@@ -177,17 +191,23 @@ QString removingAll(QString text, const QString& sentence)
     return text.remove(sentence);
 }
 
+// "Prunes ... in <runtime>. Volumes are kept.", optionally followed by "<name> must be running."
 std::optional<QString> containerPruneNote(const QString& text)
 {
     static const QString opening = QStringLiteral("Prunes unused images, stopped containers and build cache in ");
     static const QString volumesKept = QStringLiteral(". Volumes are kept.");
+    static const QString mustRun = QStringLiteral(" must be running.");
     if (!text.startsWith(opening))
         return std::nullopt;
     const qsizetype end = text.indexOf(volumesKept, opening.size());
     if (end < 0)
         return std::nullopt;
-    return QStringLiteral("Dọn image không dùng, container đã dừng và build cache trong ") +
-           text.mid(opening.size(), end - opening.size()) + QStringLiteral(". Volume được giữ nguyên.");
+    QString note = QStringLiteral("Dọn image không dùng, container đã dừng và build cache trong ") +
+                   text.mid(opening.size(), end - opening.size()) + QStringLiteral(". Volume được giữ nguyên.");
+    const QString rest = text.mid(end + volumesKept.size()).trimmed();
+    if (rest.endsWith(mustRun) && rest.size() > mustRun.size())
+        note += QStringLiteral(" Cần khởi động sẵn ") + rest.chopped(mustRun.size()) + QLatin1Char('.');
+    return note;
 }
 
 // A sentence ending that follows a name the text begins with ("<tool> is running; ...").
@@ -267,6 +287,10 @@ QString vietnameseSubtitle(const QString& text)
                         "context."),
          QStringLiteral("Dung lượng vật lý của OrbStack data.img. Dọn image và build cache không dùng qua context "
                         "orbstack.")},
+        {QStringLiteral("Unused images, stopped containers and build cache of the Docker Engine on this computer "
+                        "(default context)."),
+         QStringLiteral("Image không dùng, container đã dừng và build cache của Docker Engine trên máy này (context "
+                        "default).")},
         {QStringLiteral("Old Cellar versions, download cache & temp files (brew cleanup --prune=all)"),
          QStringLiteral("Các bản Cellar cũ, cache tải về & tệp tạm (brew cleanup --prune=all)")},
     };

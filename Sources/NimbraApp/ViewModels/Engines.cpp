@@ -5,6 +5,7 @@
 #include "NimbraCore/Scanners/AIModelCleaner.h"
 #include "NimbraCore/Scanners/AppCacheCleaner.h"
 #include "NimbraCore/Scanners/AppLogCleaner.h"
+#include "NimbraCore/Scanners/DockerCleanupDriver.h"
 #include "NimbraCore/Scanners/DuplicateFileCleaner.h"
 #include "NimbraCore/Scanners/LargeFileCleaner.h"
 #include "NimbraCore/Scanners/OldInstallerCleaner.h"
@@ -147,6 +148,7 @@ Engines Engines::live(const LiveOptions& options)
         std::make_shared<LargeFileCleaner>(options.home, LargeFileCleaner::defaultMinimumBytes, std::nullopt, trash);
     engines.duplicates =
         std::make_shared<DuplicateFileCleaner>(options.home, DuplicateFileCleaner::defaultMinimumBytes, std::nullopt, trash);
+    engines.docker = std::make_shared<DockerCleanupDriver>(options.home, DockerCleanupDependencies::live(), systemRoot);
     engines.aiAgentData = std::make_shared<AIAgentDataCleaner>(options.home, trash, true, AIAgentDataCleaner::Clock(),
                                                                options.aiSessionRetentionDays,
                                                                &AIAgentDataCleaner::liveWorktreeStatus);
@@ -177,6 +179,13 @@ std::optional<ScanStepRunner> Engines::engineRunner(std::string_view stepID) con
         return singleSummaryRunner(largeFiles);
     if (stepID == "duplicateFiles" && duplicates)
         return singleSummaryRunner(duplicates);
+    if (stepID == "docker" && docker) {
+        return [driver = docker](const std::vector<FileURL>&, const RunningAppsSnapshot&,
+                                 const ScanProgressHandler& onProgress, std::stop_token stop) {
+            DockerCleanupDriver::Inspection found = driver->inspect(onProgress, std::move(stop));
+            return ScanStepOutput{{std::move(found.summary)}, sizeInfo(found.snapshot)};
+        };
+    }
     if (stepID == "aiAgentData" && aiAgentData) {
         return [cleaner = aiAgentData](const std::vector<FileURL>&, const RunningAppsSnapshot& snapshot,
                                        const ScanProgressHandler& onProgress, std::stop_token stop) {
@@ -232,6 +241,8 @@ std::vector<CleanupItemOutcome> Engines::clean(const CleanupCandidate& candidate
             return xcode->clean({candidate}, options.permanentlyDelete, options.processProvider(), options.stop);
         break;
     case K::docker:
+        if (docker)
+            return docker->executeCleanup(candidate, options.quitHandler(), options.stop).itemOutcomes;
         break;
     case K::aiModels:
         if (aiModels)

@@ -107,7 +107,7 @@ DeveloperEnvironmentDetector::Locations DeveloperEnvironmentDetector::Locations:
 {
     return Locations{std::move(home), std::move(scanRoots), FileURL::fromPath(QStringLiteral("/Applications")),
                      FileURL::fromPath(QStringLiteral("/var/db/xcode_select_link")),
-                     QProcessEnvironment::systemEnvironment()};
+                     QProcessEnvironment::systemEnvironment(), FileURL::fromPath(QStringLiteral("/"))};
 }
 
 DetectedDeveloperEnvironment DeveloperEnvironmentDetector::detect(const Locations& locations, const SignPaths& signs)
@@ -155,7 +155,7 @@ bool DeveloperEnvironmentDetector::detectDocker(const Locations& locations)
     if (locations.applicationsDirectory)
         applicationFound = exists(locations.applicationsDirectory->appendingNative("Docker.app"))
             || exists(locations.applicationsDirectory->appendingNative("OrbStack.app"));
-    const bool imageFound = !ContainerRuntimeLocator::locateAll(home).empty();
+    const bool imageFound = !ContainerRuntimeLocator::locateAll(home, locations.systemRoot).empty();
     return applicationFound || imageFound
         || anyExistsUnder(home, {QStringLiteral("Library/Group Containers/group.com.docker"),
                                  QStringLiteral("Library/Group Containers/HUAQ24HBR6.dev.orbstack"),

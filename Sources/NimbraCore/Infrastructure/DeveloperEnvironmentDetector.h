@@ -32,9 +32,11 @@ public:
         // The link naming the active developer folder.
         std::optional<FileURL> xcodeSelectLink;
         QProcessEnvironment environment;
+        // Below it a running container engine leaves its socket; none looks only in the home folder.
+        std::optional<FileURL> systemRoot;
 
-        // The standard arguments: "/Applications", "/var/db/xcode_select_link" and this program's
-        // environment.
+        // The standard arguments: "/Applications", "/var/db/xcode_select_link", this program's
+        // environment and "/".
         [[nodiscard]] static Locations standard(FileURL home, std::vector<FileURL> scanRoots);
     };
 

@@ -62,6 +62,15 @@ ProcessEnvironment ProcessRunner::currentEnvironment()
     return environment;
 }
 
+std::vector<std::string> ProcessRunner::nativeArguments(const QStringList& arguments)
+{
+    std::vector<std::string> native;
+    native.reserve(size_t(arguments.size()));
+    for (const QString& argument : arguments)
+        native.push_back(argument.toStdString());
+    return native;
+}
+
 ProcessEnvironment ProcessRunner::assembleEnvironment(ProcessEnvironment inherited, const ProcessRunOptions& options,
                                                       const LoginPathSource& loginPath)
 {

@@ -4,6 +4,7 @@
 #include "NimbraCore/Models/FileURL.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <functional>
@@ -55,4 +56,6 @@ public:
                                                                 const LoginPathSource& loginPath);
     // This program's environment at the moment of the call.
     [[nodiscard]] static ProcessEnvironment currentEnvironment();
+    // Arguments as the child receives them: each text in UTF-8, one argument per text.
+    [[nodiscard]] static std::vector<std::string> nativeArguments(const QStringList& arguments);
 };

@@ -8,6 +8,7 @@ QString ContainerRuntimeKind::contextName() const
     case Case::dockerDesktop: return QStringLiteral("desktop-linux");
     case Case::orbStack: return QStringLiteral("orbstack");
     case Case::colima: return isDefaultColima() ? QStringLiteral("colima") : QStringLiteral("colima-") + profile_;
+    case Case::dockerEngine: return QStringLiteral("default");
     }
     return {};
 }
@@ -19,16 +20,22 @@ QString ContainerRuntimeKind::runtimeTitle() const
     case Case::orbStack: return QStringLiteral("OrbStack");
     case Case::colima:
         return isDefaultColima() ? QStringLiteral("Colima") : QStringLiteral("Colima (") + profile_ + QLatin1Char(')');
+    case Case::dockerEngine: return QStringLiteral("Docker Engine");
     }
     return {};
 }
 
+// The native engine has no disk image of its own: its finding is the data the daemon keeps.
 QString ContainerRuntimeKind::displayName() const
 {
+    if (case_ == Case::dockerEngine)
+        return runtimeTitle() + QStringLiteral(" data");
     return runtimeTitle() + QStringLiteral(" disk image");
 }
 
 QString ContainerRuntimeKind::displayName(AppLanguage language) const
 {
+    if (case_ == Case::dockerEngine)
+        return language.text(displayName(), QStringLiteral("Dữ liệu ") + runtimeTitle());
     return language.text(displayName(), QStringLiteral("Ảnh đĩa ") + runtimeTitle());
 }

@@ -7,18 +7,22 @@ class AppLanguage;
 
 // The container runtime whose disk image a finding names. The profile is meaningful only for
 // colima; the factories leave it empty for the other runtimes so that equality stays by case.
+// dockerEngine is the daemon that runs natively on this machine (no virtual disk image): its data
+// is reached only through its "default" context.
 class ContainerRuntimeKind {
 public:
-    enum class Case { dockerDesktop, orbStack, colima };
+    enum class Case { dockerDesktop, orbStack, colima, dockerEngine };
 
     static ContainerRuntimeKind dockerDesktop() { return ContainerRuntimeKind(Case::dockerDesktop, {}); }
     static ContainerRuntimeKind orbStack() { return ContainerRuntimeKind(Case::orbStack, {}); }
     static ContainerRuntimeKind colima(const QString& profile) { return ContainerRuntimeKind(Case::colima, profile); }
+    static ContainerRuntimeKind dockerEngine() { return ContainerRuntimeKind(Case::dockerEngine, {}); }
 
     [[nodiscard]] Case kind() const noexcept { return case_; }
     [[nodiscard]] const QString& profile() const noexcept { return profile_; }
 
-    // The Docker context of the runtime: "desktop-linux", "orbstack", "colima" or "colima-" + profile.
+    // The Docker context of the runtime: "desktop-linux", "orbstack", "colima" or "colima-" + profile,
+    // "default" for the native engine.
     [[nodiscard]] QString contextName() const;
     [[nodiscard]] QString displayName() const;
     [[nodiscard]] QString displayName(AppLanguage language) const;

@@ -113,7 +113,18 @@ std::vector<ContainerRuntimeLocator::ProfileDisk> ContainerRuntimeLocator::locat
     return located;
 }
 
-std::vector<ContainerRuntimeLocator::LocatedDisk> ContainerRuntimeLocator::locateAll(const FileURL& home)
+std::optional<FileURL> ContainerRuntimeLocator::locateDockerEngine(const FileURL& systemRoot)
+{
+    for (const char* relative : dockerEngineSocketPaths) {
+        struct stat info{};
+        if (::lstat(systemRoot.appendingNative(relative).c_str(), &info) == 0 && S_ISSOCK(info.st_mode))
+            return systemRoot.appendingNative(dockerEngineDataRoot);
+    }
+    return std::nullopt;
+}
+
+std::vector<ContainerRuntimeLocator::LocatedDisk> ContainerRuntimeLocator::locateAll(const FileURL& home,
+                                                                                     const std::optional<FileURL>& systemRoot)
 {
     std::vector<LocatedDisk> located;
     if (std::optional<FileURL> raw = DockerRawLocator::locate(home))
@@ -122,15 +133,20 @@ std::vector<ContainerRuntimeLocator::LocatedDisk> ContainerRuntimeLocator::locat
         located.push_back({ContainerRuntimeKind::orbStack(), *orb});
     for (const ProfileDisk& colima : locateColimaProfiles(home))
         located.push_back({ContainerRuntimeKind::colima(colima.profile), colima.diskURL});
+    if (systemRoot)
+        if (std::optional<FileURL> engine = locateDockerEngine(*systemRoot))
+            located.push_back({ContainerRuntimeKind::dockerEngine(), *engine});
     return located;
 }
 
-std::optional<FileURL> ContainerRuntimeLocator::diskImageURL(const ContainerRuntimeKind& kind, const FileURL& home)
+std::optional<FileURL> ContainerRuntimeLocator::diskImageURL(const ContainerRuntimeKind& kind, const FileURL& home,
+                                                             const std::optional<FileURL>& systemRoot)
 {
     switch (kind.kind()) {
     case ContainerRuntimeKind::Case::dockerDesktop: return DockerRawLocator::locate(home);
     case ContainerRuntimeKind::Case::orbStack: return locateOrbStack(home);
     case ContainerRuntimeKind::Case::colima: return locateColimaDisk(kind.profile(), home);
+    case ContainerRuntimeKind::Case::dockerEngine: return systemRoot ? locateDockerEngine(*systemRoot) : std::nullopt;
     }
     return std::nullopt;
 }

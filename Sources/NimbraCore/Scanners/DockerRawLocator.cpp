@@ -33,8 +33,7 @@ bool exists(const FileURL& url)
 std::vector<FileURL> DockerRawLocator::customDataFolders(const FileURL& home)
 {
     std::vector<FileURL> folders;
-    for (const char* relative : {"Library/Group Containers/group.com.docker/settings-store.json",
-                                 "Library/Group Containers/group.com.docker/settings.json"})
+    for (const char* relative : settingsFiles)
         if (std::optional<FileURL> folder = dataFolderIn(home.appendingNative(relative)))
             folders.push_back(*folder);
     return folders;
@@ -46,9 +45,7 @@ std::optional<FileURL> DockerRawLocator::locate(const FileURL& home)
     for (const FileURL& folder : customDataFolders(home))
         for (const char* relative : {"Docker.raw", "data/Docker.raw", "vms/0/data/Docker.raw"})
             candidates.push_back(folder.appendingNative(relative));
-    for (const char* relative : {defaultRelative, "Library/Containers/com.docker.docker/Data/vms/0/Docker.raw",
-                                 "Library/Containers/com.docker.docker/Data/com.docker.driver.amd64-linux/Docker.raw",
-                                 "Library/Group Containers/group.com.docker/Docker.raw"})
+    for (const char* relative : homeRelativeImages)
         candidates.push_back(home.appendingNative(relative));
     for (const FileURL& candidate : candidates)
         if (exists(candidate))

@@ -4,21 +4,41 @@
 
 #include <QString>
 
+#include <array>
 #include <optional>
 #include <vector>
 
 // Where the container desktop application keeps its disk image "Docker.raw", including a data
-// folder the user moved in its settings. Reads two small settings files and tests a few paths;
-// never fails, any thread.
+// folder the user moved in its settings. Its macOS places are kept beside the Linux ones, so one
+// home folder copied between the two is read the same. Reads a few small settings files and tests
+// a few paths; never fails, any thread.
 class DockerRawLocator {
 public:
-    // The image's home-relative path in its default place.
+    // The image's home-relative path in its default place on macOS.
     static constexpr const char* defaultRelative = "Library/Containers/com.docker.docker/Data/vms/0/data/Docker.raw";
+    // The image's home-relative path in its default place on Linux.
+    static constexpr const char* linuxDefaultRelative = ".docker/desktop/vms/0/data/Docker.raw";
 
-    // The absolute "DataFolder" of each of the two settings files that names one, in file order
-    // (the same folder twice when both name it).
+    // The settings files that may name a moved data folder, home-relative, in reading order.
+    static constexpr std::array<const char*, 4> settingsFiles = {
+        "Library/Group Containers/group.com.docker/settings-store.json",
+        "Library/Group Containers/group.com.docker/settings.json",
+        ".docker/desktop/settings-store.json",
+        ".docker/desktop/settings.json",
+    };
+    // The image's places under home, after those of the custom data folders, in search order.
+    static constexpr std::array<const char*, 5> homeRelativeImages = {
+        defaultRelative,
+        "Library/Containers/com.docker.docker/Data/vms/0/Docker.raw",
+        "Library/Containers/com.docker.docker/Data/com.docker.driver.amd64-linux/Docker.raw",
+        "Library/Group Containers/group.com.docker/Docker.raw",
+        linuxDefaultRelative,
+    };
+
+    // The absolute "DataFolder" of each settings file that names one, in file order (the same
+    // folder twice when two files name it).
     [[nodiscard]] static std::vector<FileURL> customDataFolders(const FileURL& home);
     // The first candidate that exists (links followed; a folder counts): the images of the custom
-    // data folders first, then the four places under home.
+    // data folders first, then the places under home.
     [[nodiscard]] static std::optional<FileURL> locate(const FileURL& home);
 };

@@ -173,7 +173,10 @@ TEST(CoreMessageLocalizer, NotePatterns)
     const Row rows[] = {
         {"Prunes unused images, stopped containers and build cache in Colima (work). Volumes are kept. Colima must be "
          "running.",
-         "Dọn image không dùng, container đã dừng và build cache trong Colima (work). Volume được giữ nguyên."},
+         "Dọn image không dùng, container đã dừng và build cache trong Colima (work). Volume được giữ nguyên. Cần khởi "
+         "động sẵn Colima."},
+        {"Prunes unused images, stopped containers and build cache in Docker Engine. Volumes are kept.",
+         "Dọn image không dùng, container đã dừng và build cache trong Docker Engine. Volume được giữ nguyên."},
         {"Prunes unused images, stopped containers and build cache in Colima without the marker",
          "Prunes unused images, stopped containers and build cache in Colima without the marker"},
         {"~/Library holds system or app data and cannot be a scan root.",

@@ -12,7 +12,8 @@ const DeveloperEnvironmentDetector::SignPaths signs{{".gradle/caches", ".npm/_ca
 
 DeveloperEnvironmentDetector::Locations locations(FixtureHome& home, std::vector<FileURL> scanRoots = {})
 {
-    return {home.url(), std::move(scanRoots), home.url("Applications"), home.url("xcode_select_link"), QProcessEnvironment()};
+    return {home.url(), std::move(scanRoots), home.url("Applications"), home.url("xcode_select_link"), QProcessEnvironment(),
+            std::nullopt};
 }
 
 FileURL executableSimctl(FixtureHome& home, const QString& developerFolder, mode_t mode = 0755)

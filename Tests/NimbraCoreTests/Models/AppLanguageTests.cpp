@@ -52,4 +52,5 @@ TEST(AppLanguage, TextsAndTitles)
     EXPECT_EQ(ContainerRuntimeKind::colima("work").displayName(vi), QString::fromUtf8("Ảnh đĩa Colima (work)"));
     EXPECT_EQ(ContainerRuntimeKind::colima("default").displayName(vi), QString::fromUtf8("Ảnh đĩa Colima"));
     EXPECT_EQ(ContainerRuntimeKind::dockerDesktop().displayName(en), QStringLiteral("Docker Desktop disk image"));
+    EXPECT_EQ(ContainerRuntimeKind::dockerEngine().displayName(vi), QString::fromUtf8("Dữ liệu Docker Engine"));
 }

@@ -66,6 +66,7 @@ TEST(ContainerRuntimeKind, DerivedTexts)
         {ContainerRuntimeKind::colima("work"), "colima-work", "Colima (work) disk image", "Colima (work)"},
         {ContainerRuntimeKind::colima("Default"), "colima-Default", "Colima (Default) disk image", "Colima (Default)"},
         {ContainerRuntimeKind::colima(""), "colima-", "Colima () disk image", "Colima ()"},
+        {ContainerRuntimeKind::dockerEngine(), "default", "Docker Engine data", "Docker Engine"},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(row.kind.contextName(), QString::fromUtf8(row.context));

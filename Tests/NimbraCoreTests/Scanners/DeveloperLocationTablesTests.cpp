@@ -107,6 +107,34 @@ TEST(ContainerRuntimeLocator, ColimaProfilesFromInstanceNames)
     EXPECT_TRUE(ContainerRuntimeLocator::locateColimaProfiles(linked.url()).empty());
 }
 
+TEST(ContainerRuntimeLocator, LinuxPlacesOfTheDesktopImageAndTheNativeEngine)
+{
+    FixtureHome home;
+    const FileURL linuxImage = home.file(DockerRawLocator::linuxDefaultRelative);
+    EXPECT_EQ(DockerRawLocator::locate(home.url()), linuxImage);
+    const FileURL moved = home.file("disks/Docker.raw");
+    home.fileWithContents(".docker/desktop/settings-store.json", "{\"DataFolder\": \"" + home.native("disks") + "\"}");
+    EXPECT_EQ(DockerRawLocator::locate(home.url()), moved) << "a moved data folder comes first on Linux too";
+
+    FixtureHome system;
+    EXPECT_EQ(ContainerRuntimeLocator::locateDockerEngine(system.url()), std::nullopt);
+    system.file("var/run/docker.sock");
+    EXPECT_EQ(ContainerRuntimeLocator::locateDockerEngine(system.url()), std::nullopt) << "a plain file is no socket";
+    system.socket("run/docker.sock");
+    const FileURL dataRoot = system.url("var/lib/docker");
+    EXPECT_EQ(ContainerRuntimeLocator::locateDockerEngine(system.url()), dataRoot);
+
+    home.file(".colima/_lima/colima/disk");
+    using Located = ContainerRuntimeLocator::LocatedDisk;
+    EXPECT_EQ(ContainerRuntimeLocator::locateAll(home.url(), system.url()),
+              (std::vector<Located>{{ContainerRuntimeKind::dockerDesktop(), moved},
+                                    {ContainerRuntimeKind::colima("default"), home.url(".colima/_lima/colima/disk")},
+                                    {ContainerRuntimeKind::dockerEngine(), dataRoot}}));
+    EXPECT_EQ(ContainerRuntimeLocator::locateAll(home.url()).size(), 2u) << "no system root, no engine";
+    EXPECT_EQ(ContainerRuntimeLocator::diskImageURL(ContainerRuntimeKind::dockerEngine(), home.url(), system.url()), dataRoot);
+    EXPECT_EQ(ContainerRuntimeLocator::diskImageURL(ContainerRuntimeKind::dockerEngine(), home.url()), std::nullopt);
+}
+
 TEST(ContainerRuntimeLocator, ContextNameValidity)
 {
     for (const char* valid : {"orbstack", "desktop-linux", "colima", "colima-work", "a", "0_x"})

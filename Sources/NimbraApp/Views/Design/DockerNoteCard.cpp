@@ -3,6 +3,7 @@
 #include "NimbraApp/Views/Design/AppFont.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
 #include "NimbraCore/Models/ByteCountFormatter.h"
+#include "NimbraCore/Models/ContainerRuntimeKind.h"
 #include "NimbraApp/Views/Design/SymbolView.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 
@@ -78,6 +79,12 @@ QString DockerNoteCard::subtitle(const Info& info, AppLanguage language, const Q
                              QStringLiteral("Ảnh đĩa ảo có thể phình tới ") + size
                                  + QStringLiteral(". Chỉ xóa image không dùng và build cache."));
     }
+    // The native engine keeps its data in the host's own file system, not in a disk image.
+    if (info.runtimeNames == QStringList{ContainerRuntimeKind::dockerEngine().runtimeTitle()})
+        return language.text(QStringLiteral("Only unused images, stopped containers and build cache are removed. Volumes are "
+                                            "kept."),
+                             QStringLiteral("Chỉ xóa image không dùng, container đã dừng và build cache. Mọi volume đều được "
+                                            "giữ lại."));
     return language.text(QStringLiteral("Sparse virtual disk image. Only unused images, stopped containers and build cache are "
                                         "removed. Volumes are kept."),
                          QStringLiteral("Ảnh đĩa ảo cấp phát động. Chỉ xóa image không dùng, container đã dừng và build cache. "

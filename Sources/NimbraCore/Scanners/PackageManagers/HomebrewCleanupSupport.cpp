@@ -34,15 +34,6 @@ std::optional<std::int64_t> scaledBytes(double value, const QString& unit)
     return std::int64_t(product);
 }
 
-std::vector<std::string> nativeArguments(const QStringList& arguments)
-{
-    std::vector<std::string> native;
-    native.reserve(size_t(arguments.size()));
-    for (const QString& argument : arguments)
-        native.push_back(argument.toStdString());
-    return native;
-}
-
 } // namespace
 
 namespace HomebrewCleanupSupport {
@@ -86,7 +77,7 @@ Runner liveRunner(ProcessRunFunction run)
                                   std::chrono::duration<double> timeout, std::stop_token stop) {
         ProcessRunOptions options;
         options.executableURL = executable;
-        options.arguments = nativeArguments(arguments);
+        options.arguments = ProcessRunner::nativeArguments(arguments);
         options.environment = environment();
         options.injectLoginPath = true;
         options.timeout = timeout;

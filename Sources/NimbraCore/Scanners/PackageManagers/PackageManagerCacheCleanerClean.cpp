@@ -24,14 +24,6 @@ QString pathKey(const FileURL& url)
     return SafetyBlocklistRules::canonicalPathKey(url);
 }
 
-std::vector<std::string> nativeArguments(const QStringList& arguments)
-{
-    std::vector<std::string> native;
-    for (const QString& argument : arguments)
-        native.push_back(argument.toStdString());
-    return native;
-}
-
 } // namespace
 
 std::vector<CleanupItemOutcome> PackageManagerCacheCleaner::clean(const std::vector<CleanupCandidate>& items,
@@ -88,7 +80,7 @@ CleanupItemOutcome PackageManagerCacheCleaner::pnpmPrune(const CleanupCandidate&
     const PnpmPruneInvocation invocation = pnpmPruneInvocation(home_);
     ProcessRunOptions options;
     options.executableURL = *pnpm;
-    options.arguments = nativeArguments(invocation.arguments);
+    options.arguments = ProcessRunner::nativeArguments(invocation.arguments);
     options.currentDirectoryURL = invocation.directory;
     options.environment = invocation.environment;
     options.injectLoginPath = true;

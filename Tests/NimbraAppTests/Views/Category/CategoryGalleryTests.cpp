@@ -7,9 +7,13 @@
 #include "NimbraApp/Views/Category/CandidateRowExpandedDetailView.h"
 #include "NimbraApp/Views/Category/CandidateTablePanel.h"
 #include "NimbraApp/Views/Category/CautionBadgePopover.h"
+#include "NimbraApp/ViewModels/Engines.h"
 #include "NimbraApp/Views/Design/LiquidGlassBackdrop.h"
+#include "NimbraCore/Scanners/DockerCleanupDriver.h"
+#include "NimbraCore/Scanners/DockerRawLocator.h"
 #include "NimbraAppTests/Views/Category/CategoryScreenSupport.h"
 #include "NimbraAppTests/Views/Design/DesignTestSupport.h"
+#include "TestSupport/FakeDockerTool.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -67,6 +71,23 @@ protected:
         result->show();
         DesignTest::spin(30);
         return result;
+    }
+
+    // The container category as the driver finds it on a machine with the desktop application's image,
+    // two Colima profiles and a native engine (answering or closed to this user), over the fake docker.
+    DockerCleanupDriver::Inspection containerInspection(bool engineAnswers)
+    {
+        FixtureHome machine;
+        machine.sparseFile(QStringLiteral("home/") + DockerRawLocator::linuxDefaultRelative, 64'000'000'000);
+        machine.file("home/.colima/_lima/colima/diffdisk", 3 << 20);
+        machine.file("home/.colima/_lima/colima-work/diffdisk", 1 << 20);
+        machine.socket("sys/run/docker.sock");
+        FakeDockerTool docker(machine);
+        if (engineAnswers)
+            docker.answer("df", {0, "{\"Type\":\"Images\",\"Size\":\"6.1GB\",\"Reclaimable\":\"4.2GB (68%)\"}\n", ""});
+        else
+            docker.answer("df", {1, "", FakeDockerTool::permissionDenied});
+        return DockerCleanupDriver(machine.url("home"), docker.dependencies(), machine.url("sys")).inspect();
     }
 
     QTemporaryDir scratch;
@@ -143,6 +164,16 @@ TEST_F(CategoryGallery, RendersTheScreenInItsStates)
             finishTurn();
             auto docker = stage(K::docker);
             save(*docker, QStringLiteral("docker-locked") + suffix);
+        }
+        for (const bool engineAnswers : {true, false}) {
+            const DockerCleanupDriver::Inspection found = containerInspection(engineAnswers);
+            fixture.store->setCategories({found.summary});
+            fixture.store->setDockerSize(Engines::sizeInfo(found.snapshot));
+            finishTurn();
+            auto docker = stage(K::docker);
+            if (engineAnswers)
+                docker->screen()->toggleExpanded(found.summary.candidates[0].id);
+            save(*docker, QString::fromLatin1(engineAnswers ? "docker" : "docker-engine-unreachable") + suffix);
         }
         {
             fixture.store->setCategories({makeSummary(K::appLogs, {}, {QStringLiteral("Cannot read /var/log/private: Permission denied")})});

@@ -109,6 +109,8 @@ TEST(DockerNoteCard, GrowthSubtitleOnlyForOneRuntimeThatCanStillGrow)
          QStringLiteral("Its disk image can grow to 1 TB. Only unused images and build cache are removed.")},
         {"allocated equals logical", {64'000'000'000, 64'000'000'000, false, oneName}, sparse},
         {"two runtimes", {1, 64'000'000'000, false, {QStringLiteral("A"), QStringLiteral("B")}}, sparse},
+        {"only the native engine, which has no disk image", {2'000'000'000, 2'000'000'000, false, {"Docker Engine"}},
+         QStringLiteral("Only unused images, stopped containers and build cache are removed. Volumes are kept.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
