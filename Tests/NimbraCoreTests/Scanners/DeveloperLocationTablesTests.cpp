@@ -24,6 +24,14 @@ TEST(ProjectArtifactScanner, DefaultRootsAreRealFoldersInOrder)
               (std::vector<FileURL>{home.url("Documents"), home.url("development")}));
     FixtureHome empty;
     EXPECT_TRUE(ProjectArtifactScanner::defaultRoots(empty.url()).empty());
+
+    FixtureHome localized;
+    localized.fileWithContents(".config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
+    localized.folder("Dokumente");
+    localized.folder("Documents");
+    localized.folder("Desktop");
+    EXPECT_EQ(ProjectArtifactScanner::defaultRoots(localized.url()),
+              (std::vector<FileURL>{localized.url("Dokumente"), localized.url("Desktop")}));
 }
 
 TEST(DockerRawLocator, CustomDataFolderComesFirstWhenValid)
