@@ -163,6 +163,7 @@ bool DeveloperEnvironmentDetector::detectDocker(const Locations& locations)
             || exists(locations.applicationsDirectory->appendingNative("OrbStack.app"));
     const bool imageFound = !ContainerRuntimeLocator::locateAll(home).empty();
     return applicationFound || imageFound
+        || exists(PlatformLocations(home, locations.environment).dockerDesktopFolder())
         || anyExistsUnder(home, {QStringLiteral("Library/Group Containers/group.com.docker"),
                                  QStringLiteral("Library/Group Containers/HUAQ24HBR6.dev.orbstack"),
                                  QStringLiteral(".colima")});

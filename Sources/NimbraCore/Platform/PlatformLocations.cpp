@@ -193,6 +193,11 @@ FileURL PlatformLocations::homebrewCache() const
     return cacheHome_.appendingNative("Homebrew");
 }
 
+FileURL PlatformLocations::dockerDesktopFolder() const
+{
+    return home_.appendingNative(".docker/desktop");
+}
+
 FileURL PlatformLocations::trashFolder() const
 {
     return dataHome_.appendingNative("Trash");

@@ -30,6 +30,7 @@
 //                                      system-wide /etc/xdg/autostart, /etc/systemd/system
 //   pnpm's home and store              $XDG_DATA_HOME/pnpm, $XDG_DATA_HOME/pnpm/store
 //   Homebrew's download cache          cacheHome/Homebrew
+//   the container desktop application  ~/.docker/desktop (its settings and its virtual disk)
 //   the Trash                          $XDG_DATA_HOME/Trash
 //   personal folders                   the user folders of $XDG_CONFIG_HOME/user-dirs.dirs (localized
 //                                      names), else ~/Desktop, ~/Documents, ~/Downloads, ~/Music,
@@ -81,6 +82,9 @@ public:
     [[nodiscard]] FileURL pnpmHome() const;
     [[nodiscard]] FileURL pnpmStore() const;
     [[nodiscard]] FileURL homebrewCache() const;
+    // ~/.docker/desktop: where the container desktop application keeps its settings files and its
+    // virtual machine's disk (vms/0/data/Docker.raw) on this system.
+    [[nodiscard]] FileURL dockerDesktopFolder() const;
     // dataHome/Trash: the folder that holds files/ and info/.
     [[nodiscard]] FileURL trashFolder() const;
 

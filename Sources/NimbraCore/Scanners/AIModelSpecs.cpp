@@ -131,7 +131,8 @@ const AIModelSpecs::ToolSignature& AIModelSpecs::ollamaSignature()
 
 const AIModelSpecs::ToolSignature& AIModelSpecs::lmStudioSignature()
 {
-    static const ToolSignature signature{{"ai.elementlabs.lmstudio", "com.lmstudio"}, true, "lm studio", {"LM Studio"}};
+    // "lm-studio" is the program inside the application image on Linux.
+    static const ToolSignature signature{{"ai.elementlabs.lmstudio", "com.lmstudio"}, true, "lm studio", {"LM Studio", "lm-studio"}};
     return signature;
 }
 

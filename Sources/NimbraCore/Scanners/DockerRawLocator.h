@@ -15,10 +15,12 @@ public:
     // The image's home-relative path in its default place.
     static constexpr const char* defaultRelative = "Library/Containers/com.docker.docker/Data/vms/0/data/Docker.raw";
 
-    // The absolute "DataFolder" of each of the two settings files that names one, in file order
-    // (the same folder twice when both name it).
+    // The absolute "DataFolder" of each settings file that names one, in file order (the same
+    // folder twice when two name it): the two files of the other platform's place, then the two of
+    // ~/.docker/desktop, where the application keeps them on this system.
     [[nodiscard]] static std::vector<FileURL> customDataFolders(const FileURL& home);
     // The first candidate that exists (links followed; a folder counts): the images of the custom
-    // data folders first, then the four places under home.
+    // data folders first, then the four places of the other platform under home, then
+    // ~/.docker/desktop/vms/0/data/Docker.raw.
     [[nodiscard]] static std::optional<FileURL> locate(const FileURL& home);
 };

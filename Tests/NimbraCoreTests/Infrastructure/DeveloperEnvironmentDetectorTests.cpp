@@ -101,6 +101,7 @@ TEST(DeveloperEnvironmentDetector, ToolSignsUnderHome)
         {"derived data folder", "Library/Developer/Xcode", &DetectedDeveloperEnvironment::hasXcode},
         {"OrbStack application", "Applications/OrbStack.app", &DetectedDeveloperEnvironment::hasDocker},
         {"Colima disk", ".colima/_lima/colima/disk", &DetectedDeveloperEnvironment::hasDocker},
+        {"container desktop application here", ".docker/desktop", &DetectedDeveloperEnvironment::hasDocker},
         {"pip cache", ".cache/pip", &DetectedDeveloperEnvironment::hasPackageManagers},
         {"pnpm store", ".local/share/pnpm/store", &DetectedDeveloperEnvironment::hasPackageManagers},
         {"nvm runtimes", ".nvm/versions/node", &DetectedDeveloperEnvironment::hasPackageManagers},

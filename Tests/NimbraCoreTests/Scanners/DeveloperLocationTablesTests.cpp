@@ -61,6 +61,18 @@ TEST(DockerRawLocator, CustomDataFolderComesFirstWhenValid)
     EXPECT_EQ(DockerRawLocator::locate(none.url()), std::nullopt);
 }
 
+TEST(DockerRawLocator, TheLinuxApplicationsDiskAndSettingsAreFoundBesideTheOtherPlatforms)
+{
+    FixtureHome home;
+    const FileURL linuxImage = home.file(".docker/desktop/vms/0/data/Docker.raw");
+    EXPECT_EQ(DockerRawLocator::locate(home.url()), linuxImage);
+
+    const FileURL moved = home.file("disks/Docker.raw");
+    home.fileWithContents(".docker/desktop/settings-store.json", "{\"DataFolder\": \"" + home.native("disks") + "\"}");
+    EXPECT_EQ(DockerRawLocator::customDataFolders(home.url()), std::vector<FileURL>{home.url("disks")});
+    EXPECT_EQ(DockerRawLocator::locate(home.url()), moved);
+}
+
 TEST(ContainerRuntimeLocator, FindsEveryRuntimeInOrder)
 {
     FixtureHome home;
@@ -179,4 +191,5 @@ TEST(AIModelSpecs, RunningToolRecognition)
     EXPECT_FALSE(AIModelSpecs::isLMStudioActive(app(QString("org.example"), "LM Studio Beta")));
     EXPECT_TRUE(AIModelSpecs::isLMStudioActive(app(std::nullopt, "LM Studio")));
     EXPECT_TRUE(AIModelSpecs::isLMStudioActive(executable("/opt/LM Studio.app/Contents/MacOS/LM Studio")));
+    EXPECT_TRUE(AIModelSpecs::isLMStudioActive(executable("/tmp/.mount_LM-StuAbC/lm-studio")));
 }
