@@ -1,5 +1,7 @@
 #include "NimbraCore/Platform/PlatformLocations.h"
 
+#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -13,17 +15,7 @@ constexpr qint64 userDirsSizeLimit = 64 * 1024;
 
 std::vector<std::string> pieces(const std::string& path)
 {
-    std::vector<std::string> out;
-    size_t start = 0;
-    while (start < path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos)
-            end = path.size();
-        if (end > start)
-            out.push_back(path.substr(start, end - start));
-        start = end + 1;
-    }
-    return out;
+    return SafetyBlocklistRules::pathPieces(FileURL::fromNative(path));
 }
 
 bool hasDotPiece(const std::string& path)
