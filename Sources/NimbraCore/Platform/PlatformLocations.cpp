@@ -24,14 +24,24 @@ bool hasDotPiece(const std::string& path)
     return std::any_of(all.begin(), all.end(), [](const std::string& p) { return p == "." || p == ".."; });
 }
 
-// An absolute path without "." or ".." pieces; anything else falls back to the default.
-FileURL baseFolder(const QProcessEnvironment& environment, const char* variable, const FileURL& fallback)
+bool holdsHome(const FileURL& folder, const FileURL& home)
+{
+    const auto path = pieces(folder.native());
+    const auto homePath = pieces(home.native());
+    return path.size() <= homePath.size() && std::equal(path.begin(), path.end(), homePath.begin());
+}
+
+// An absolute path without "." or ".." pieces that does not hold the home folder; anything else
+// falls back to the default. A base folder at or above the home folder would make every entry of
+// the home folder look like a cache or a setting.
+FileURL baseFolder(const QProcessEnvironment& environment, const char* variable, const FileURL& home,
+                   const char* fallback)
 {
     const QByteArray value = QFile::encodeName(environment.value(QString::fromLatin1(variable)));
-    if (!value.startsWith('/'))
-        return fallback;
     const std::string path(value.constData(), size_t(value.size()));
-    return hasDotPiece(path) ? fallback : FileURL::fromNative(path);
+    if (!value.startsWith('/') || hasDotPiece(path) || holdsHome(FileURL::fromNative(path), home))
+        return home.appendingNative(fallback);
+    return FileURL::fromNative(path);
 }
 
 // "a\"b" -> a"b: user-dirs.dirs quotes its values the way a shell does.
@@ -49,15 +59,11 @@ std::optional<QString> unquoted(QStringView value)
     return out;
 }
 
-enum class Placement { inside, home, elsewhere };
-
-Placement placement(const FileURL& folder, const FileURL& home)
+bool liesInside(const FileURL& folder, const FileURL& home)
 {
     const auto path = pieces(folder.native());
     const auto homePath = pieces(home.native());
-    if (path.size() < homePath.size() || !std::equal(homePath.begin(), homePath.end(), path.begin()))
-        return Placement::elsewhere;
-    return path.size() == homePath.size() ? Placement::home : Placement::inside;
+    return path.size() > homePath.size() && std::equal(homePath.begin(), homePath.end(), path.begin());
 }
 
 // The folder a user-dirs.dirs value names: "$HOME/..." or an absolute path. None for any other
@@ -113,10 +119,10 @@ QSet<QString> makeSet(std::initializer_list<const char*> names)
 
 PlatformLocations::PlatformLocations(FileURL home, const QProcessEnvironment& environment)
     : home_(std::move(home)),
-      cacheHome_(baseFolder(environment, "XDG_CACHE_HOME", home_.appendingNative(".cache"))),
-      configHome_(baseFolder(environment, "XDG_CONFIG_HOME", home_.appendingNative(".config"))),
-      dataHome_(baseFolder(environment, "XDG_DATA_HOME", home_.appendingNative(".local/share"))),
-      stateHome_(baseFolder(environment, "XDG_STATE_HOME", home_.appendingNative(".local/state")))
+      cacheHome_(baseFolder(environment, "XDG_CACHE_HOME", home_, ".cache")),
+      configHome_(baseFolder(environment, "XDG_CONFIG_HOME", home_, ".config")),
+      dataHome_(baseFolder(environment, "XDG_DATA_HOME", home_, ".local/share")),
+      stateHome_(baseFolder(environment, "XDG_STATE_HOME", home_, ".local/state"))
 {
     const QHash<QString, QString> entries = userDirsEntries(configHome_);
     for (UserFolder folder : allUserFolders) {
@@ -126,7 +132,7 @@ PlatformLocations::PlatformLocations(FileURL home, const QProcessEnvironment& en
         const auto named = namedFolder(*value, home_);
         if (!named)
             continue;
-        userFolders_.insert(int(folder), placement(*named, home_) == Placement::inside ? named : std::nullopt);
+        userFolders_.insert(int(folder), liesInside(*named, home_) ? named : std::nullopt);
     }
 }
 

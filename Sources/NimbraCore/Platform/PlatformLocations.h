@@ -37,8 +37,9 @@
 //                                      ~/Pictures, ~/Videos
 //   installers                         .dmg .pkg .mpkg .deb .rpm .snap .flatpak .flatpakref .AppImage
 //
-// The XDG variables are honoured when they hold an absolute path; an empty or relative value is
-// ignored (the default applies). A user folder is used only when it lies strictly inside the home
+// The XDG variables are honoured when they hold an absolute path; an empty or relative value, one
+// with "." or ".." parts, and one naming the home folder or a folder above it are ignored (the
+// default applies). A user folder is used only when it lies strictly inside the home
 // folder: one set to the home folder itself is switched off, one elsewhere is ignored.
 //
 // An immutable value, cheap to copy and safe to share between threads. The constructor reads

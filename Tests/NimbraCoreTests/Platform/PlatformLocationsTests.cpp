@@ -64,6 +64,11 @@ TEST(PlatformLocationsTests, OnlyAbsoluteVariablesWithoutDotPartsAreHonoured)
         {"", "/home/ana/.cache"},
         {"/srv/../etc", "/home/ana/.cache"},
         {"/srv/./cache", "/home/ana/.cache"},
+        {"/home/ana", "/home/ana/.cache"},
+        {"/home/ana/", "/home/ana/.cache"},
+        {"/", "/home/ana/.cache"},
+        {"/home", "/home/ana/.cache"},
+        {"/home/anabel/.cache", "/home/anabel/.cache"},
     };
     for (const Case& c : cases) {
         const PlatformLocations places(FileURL::fromPath("/home/ana"), environment({{"XDG_CACHE_HOME", c.value}}));
