@@ -3,6 +3,7 @@
 // live engines: every finding lands in its own category and no place is offered twice.
 #include "NimbraApp/ViewModels/Engines.h"
 #include "NimbraCore/Platform/PlatformLocations.h"
+#include "NimbraCoreTests/Scanners/CleanerTestSupport.h"
 #include "TestSupport/FixtureHome.h"
 
 #include <QSet>
@@ -90,6 +91,8 @@ bool atOrBelow(const std::string& path, const std::string& root)
 TEST(EnginesOnADebianHome, EveryFindingLandsInItsOwnCategoryOnce)
 {
     FixtureHome fixture(FixtureHome::Placement::besideExecutable);
+    if (CleanerTests::fixtureIsInSystemFolder(fixture))
+        GTEST_SKIP() << "the test program lies in a system folder, where the safety policy removes nothing";
     buildHome(fixture);
     const FileURL home = fixture.url("home");
     fixture.folder("sys/tmp");
