@@ -224,8 +224,7 @@ bool isRunning(const FileURL& image, const QSet<QString>& running)
     return false;
 }
 
-CleanupCandidate candidateFor(const CacheEntry& entry, const std::optional<QSet<QString>>& mounted,
-                              const QSet<QString>& running, const QDateTime& now)
+CleanupCandidate candidateFor(const CacheEntry& entry, const std::optional<QSet<QString>>& mounted, const QDateTime& now)
 {
     CleanupCandidate c;
     c.id = QUuid::createUuid();
@@ -239,9 +238,7 @@ CleanupCandidate candidateFor(const CacheEntry& entry, const std::optional<QSet<
     c.safety = SafetyLevel::caution;
     c.isSelectedByDefault = false;
     const bool isImage = OldInstallerCleaner::isDiskImage(entry.url);
-    if (OldInstallerCleaner::isApplicationImage(entry.url) && isRunning(entry.url, running)) {
-        c.warningNote = runningNote();
-    } else if (isImage && !mounted) {
+    if (isImage && !mounted) {
         c.warningNote = unverifiedNote();
     } else if (isImage && OldInstallerCleaner::matchesMounted(entry.url, *mounted)) {
         c.warningNote = mountedNote();
@@ -310,8 +307,11 @@ CleanupCategorySummary OldInstallerCleaner::scan(const ScanProgressHandler& onPr
     summary.warnings = found.warnings;
     if (!mounted && std::any_of(urls.begin(), urls.end(), &isDiskImage))
         summary.warnings.append(probeFailedWarning());
-    for (const CacheEntry& entry : found.entries)
-        summary.candidates.push_back(candidateFor(entry, mounted, running, now));
+    // A running application image is never offered: it is the program that runs.
+    for (const CacheEntry& entry : found.entries) {
+        if (!(isApplicationImage(entry.url) && isRunning(entry.url, running)))
+            summary.candidates.push_back(candidateFor(entry, mounted, now));
+    }
     std::stable_sort(summary.candidates.begin(), summary.candidates.end(),
                      [](const CleanupCandidate& a, const CleanupCandidate& b) { return a.allocatedBytes > b.allocatedBytes; });
     return summary;

@@ -20,10 +20,11 @@
 // Installer files (PlatformLocations::installerExtensions: .deb, .rpm, .AppImage, .snap,
 // .flatpak, .flatpakref, .dmg, .pkg, .mpkg) and installer package folders (.pkg, .mpkg) in the
 // Downloads folder (the localized XDG one) and up to three levels below it. Those older than seven
-// days are offered as safe; newer ones, disk images that are mounted or whose mount state cannot be
-// told, and application images that are running are offered with a caution note and are never
-// removed while held. Every item passes the safety guard (context oldInstaller) when it is found
-// and again when it is removed.
+// days are offered as safe; newer ones, and disk images that are mounted or whose mount state cannot
+// be told, are offered with a caution note and are never removed while held. An application image
+// (.AppImage) that is running is not offered at all, and one started after the scan is not removed.
+// Every item passes the safety guard (context oldInstaller) when it is found and again when it is
+// removed.
 //
 // An engine object: its operations run one at a time (a private lock), block the calling thread and
 // are meant for worker threads. It keeps nothing between calls: each scan and each clean asks the

@@ -106,25 +106,25 @@ TEST_F(OldInstallerCleanerTest, ThisSystemsInstallerTypesAreOfferedByAgeAndARunn
 
     const CleanupCategorySummary summary = cleaner().scan();
     EXPECT_EQ(names(summary), (QStringList{"tool_1.0_amd64.deb", "tool-1.0.x86_64.rpm", "Tool-x86_64.AppImage",
-                                           "Editor.AppImage", "org.example.Tool.flatpakref", "tool_1.0.snap"}));
+                                           "org.example.Tool.flatpakref", "tool_1.0.snap"}))
+        << "the running image is not offered";
     EXPECT_TRUE(named(summary, "tool_1.0_amd64.deb")->isSelectedByDefault);
     EXPECT_TRUE(named(summary, "Tool-x86_64.AppImage")->isSelectedByDefault);
     EXPECT_EQ(named(summary, "tool_1.0.snap")->warningNote, recentNote);
-    const CleanupCandidate* held = named(summary, "Editor.AppImage");
-    EXPECT_EQ(held->safety, SafetyLevel::caution);
-    EXPECT_FALSE(held->isSelectedByDefault);
-    EXPECT_EQ(held->warningNote, QStringLiteral("This AppImage is running; quit it before removing."));
     EXPECT_EQ(probeCalls.load(), 0) << "no disk image among them";
 
-    const auto outcomes = cleaner().clean({*held, *named(summary, "Tool-x86_64.AppImage")}, true);
-    ASSERT_EQ(outcomes.size(), 2u);
+    // Started after the scan: the clean holds it back.
+    const CleanupCandidate started = *named(summary, "Tool-x86_64.AppImage");
+    running.insert(started.url.path());
+    const auto outcomes = cleaner().clean({started}, true);
+    ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].status, OutcomeStatus::skipped);
-    EXPECT_EQ(outcomes[0].message, held->warningNote);
-    EXPECT_TRUE(exists(held->url));
-    EXPECT_EQ(outcomes[1].status, OutcomeStatus::succeeded);
+    EXPECT_EQ(outcomes[0].message, QStringLiteral("This AppImage is running; quit it before removing."));
+    EXPECT_TRUE(exists(started.url));
 
     running.clear();
-    EXPECT_EQ(cleaner().clean({*held}, true).front().status, OutcomeStatus::succeeded) << "once it has quit";
+    EXPECT_EQ(cleaner().clean({started}, true).front().status, OutcomeStatus::succeeded) << "once it has quit";
+    EXPECT_TRUE(named(cleaner().scan(), "Editor.AppImage")) << "offered once it has quit";
 }
 
 TEST_F(OldInstallerCleanerTest, TheDownloadsFolderIsTheLocalizedOne)
