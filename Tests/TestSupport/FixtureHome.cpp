@@ -150,6 +150,19 @@ FileURL FixtureHome::sparseFile(const QString& relative, std::int64_t size)
     return target;
 }
 
+FileURL FixtureHome::allocatedFile(const QString& relative, std::int64_t size)
+{
+    const FileURL target = url(relative);
+    ensureParent(target.native());
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    check(fd >= 0, "create " + target.native());
+    if (fd >= 0) {
+        check(::posix_fallocate(fd, 0, off_t(size)) == 0, "allocate " + target.native());
+        ::close(fd);
+    }
+    return target;
+}
+
 FileURL FixtureHome::folder(const QString& relative)
 {
     const FileURL target = url(relative);

@@ -37,6 +37,8 @@ public:
     FileURL fileWithContents(const QString& relative, const std::string& contents);
     // A file whose apparent size is `size` but that allocates almost nothing.
     FileURL sparseFile(const QString& relative, std::int64_t size);
+    // A file of `size` bytes allocated on disk without writing them (large files made quickly).
+    FileURL allocatedFile(const QString& relative, std::int64_t size);
     FileURL folder(const QString& relative);
     FileURL symlink(const QString& relative, const std::string& target);
     FileURL hardLink(const QString& relative, const QString& existingRelative);

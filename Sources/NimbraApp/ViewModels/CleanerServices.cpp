@@ -84,8 +84,10 @@ CleanerServices CleanerServices::live(LiveOptions options)
         options.detectDeveloperEnvironment
             ? options.detectDeveloperEnvironment
             : [home = options.home](const std::vector<FileURL>& roots) {
-                  return DeveloperEnvironmentDetector::detect(DeveloperEnvironmentDetector::Locations::standard(home, roots),
-                                                              DeveloperEnvironmentDetector::SignPaths::standard());
+                  const auto locations = DeveloperEnvironmentDetector::Locations::standard(home, roots);
+                  return DeveloperEnvironmentDetector::detect(
+                      locations, DeveloperEnvironmentDetector::SignPaths::standard(
+                                     PlatformLocations(locations.home, locations.environment)));
               };
     services.setAISessionRetentionDays = [retention](std::int64_t days) { retention->setDays(days); };
     wireCommandLineTools(services, options.home);

@@ -1,5 +1,8 @@
 #include "NimbraApp/ViewModels/ScanRootValidator.h"
 
+#include "NimbraCore/Models/ScanPathFormatter.h"
+#include "NimbraCore/Platform/PlatformLocations.h"
+
 #include <QDir>
 #include <QStringList>
 
@@ -13,29 +16,31 @@
 namespace {
 
 struct ProtectedFolder {
-    const char* relative; // below "/" or, with underHome, below the home folder
+    const char* relative; // below "/"
     const char* label;
-    bool underHome;
 };
 
 // Matched in order; the first match names the folder. The Linux system folders follow the folders
-// every platform keeps; the real Trash folder follows the conventional one.
+// every platform keeps.
 constexpr ProtectedFolder protectedFolders[] = {
-    {"system", "/System", false},       {"applications", "/Applications", false},
-    {"library", "/Library", false},     {"usr", "/usr", false},
-    {"bin", "/bin", false},             {"sbin", "/sbin", false},
-    {"private", "/private", false},     {"dev", "/dev", false},
-    {"cores", "/cores", false},         {"proc", "/proc", false},
-    {"sys", "/sys", false},             {"run", "/run", false},
-    {"boot", "/boot", false},           {"efi", "/efi", false},
-    {"lib", "/lib", false},             {"lib32", "/lib32", false},
-    {"lib64", "/lib64", false},         {"libx32", "/libx32", false},
-    {"opt", "/opt", false},             {"srv", "/srv", false},
-    {"root", "/root", false},           {"snap", "/snap", false},
-    {"nix", "/nix", false},             {"lost+found", "/lost+found", false},
-    {"library", "~/Library", true},     {".trash", "~/.Trash", true},
-    {".local/share/trash", "~/.local/share/Trash", true},
+    {"system", "/System"},   {"applications", "/Applications"}, {"library", "/Library"}, {"usr", "/usr"},
+    {"bin", "/bin"},         {"sbin", "/sbin"},                 {"private", "/private"}, {"dev", "/dev"},
+    {"cores", "/cores"},     {"proc", "/proc"},                 {"sys", "/sys"},         {"run", "/run"},
+    {"boot", "/boot"},       {"efi", "/efi"},                   {"lib", "/lib"},         {"lib32", "/lib32"},
+    {"lib64", "/lib64"},     {"libx32", "/libx32"},             {"opt", "/opt"},         {"srv", "/srv"},
+    {"root", "/root"},       {"snap", "/snap"},                 {"nix", "/nix"},         {"lost+found", "/lost+found"},
 };
+
+// The folders where the user's applications keep their data on this system, the Trash first (it
+// lies in the data folder), then the base folders and the sandbox folders.
+std::vector<FileURL> applicationDataFolders(const FileURL& home)
+{
+    const PlatformLocations places = PlatformLocations::live(home);
+    return {places.trashFolder(),           places.configHome(),
+            places.dataHome(),              places.stateHome(),
+            places.cacheHome(),             home.appendingNative(".local"),
+            home.appendingNative(".var"),   home.appendingNative("snap")};
+}
 
 std::string absoluteNative(const FileURL& url)
 {
@@ -89,12 +94,20 @@ bool isSameOrInside(const QString& key, const QString& folderKey)
     return key == folderKey || key.startsWith(folderKey + QLatin1Char('/'));
 }
 
-std::optional<QString> protectedReason(const QString& key, const QString& homeKey)
+QString holdsAppData(const QString& label)
+{
+    return label + QStringLiteral(" holds system or app data and cannot be a scan root.");
+}
+
+std::optional<QString> protectedReason(const QString& key, const FileURL& home)
 {
     for (const auto& folder : protectedFolders) {
-        const QString base = folder.underHome ? homeKey : QString();
-        if (isSameOrInside(key, base + QLatin1Char('/') + QLatin1String(folder.relative)))
-            return QString::fromUtf8(folder.label) + QStringLiteral(" holds system or app data and cannot be a scan root.");
+        if (isSameOrInside(key, QLatin1Char('/') + QLatin1String(folder.relative)))
+            return holdsAppData(QString::fromUtf8(folder.label));
+    }
+    for (const FileURL& folder : applicationDataFolders(home)) {
+        if (isSameOrInside(key, comparisonKey(standardized(folder))))
+            return holdsAppData(ScanPathFormatter::compact(folder, home));
     }
     return std::nullopt;
 }
@@ -109,15 +122,16 @@ bool hasAppBundleComponent(const QString& key)
     return false;
 }
 
-std::optional<QString> pathReason(const QString& key, const QString& homeKey)
+std::optional<QString> pathReason(const QString& key, const FileURL& home)
 {
+    const QString homeKey = comparisonKey(standardized(home));
     if (key == QLatin1String("/"))
         return QStringLiteral("The startup disk root is too broad to scan.");
     if (key == homeKey)
         return QStringLiteral("Your home folder is too broad to scan. Pick a folder inside it.");
     if (homeKey.startsWith(key + QLatin1Char('/')))
         return QStringLiteral("This folder contains your home folder.");
-    if (auto reason = protectedReason(key, homeKey))
+    if (auto reason = protectedReason(key, home))
         return reason;
     if (hasAppBundleComponent(key))
         return QStringLiteral("Folders inside an app bundle cannot be a scan root.");
@@ -131,11 +145,10 @@ namespace ScanRootValidator {
 std::optional<QString> rejectionReason(const FileURL& url, const FileURL& home)
 {
     const std::string path = standardized(url);
-    const QString homeKey = comparisonKey(standardized(home));
-    if (auto reason = pathReason(comparisonKey(path), homeKey))
+    if (auto reason = pathReason(comparisonKey(path), home))
         return reason;
     if (const auto real = resolved(path)) {
-        if (auto reason = pathReason(comparisonKey(*real), homeKey))
+        if (auto reason = pathReason(comparisonKey(*real), home))
             return reason;
     }
     struct stat status {};

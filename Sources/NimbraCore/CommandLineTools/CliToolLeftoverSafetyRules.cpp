@@ -1,5 +1,6 @@
-// The rules for removing the leftovers of one command-line package: its folder in ~/.config, in
-// ~/.cache or in ~/Library/Application Support, and its own dot-folder in the home folder.
+// The rules for removing the leftovers of one command-line package: its folder directly in the
+// configuration, cache or data folder ($XDG_CONFIG_HOME, $XDG_CACHE_HOME, $XDG_DATA_HOME) and its
+// own dot-folder in the home folder.
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 
 #include "NimbraCore/Infrastructure/SafetyRuleSupport.h"
@@ -36,43 +37,52 @@ const QSet<QString>& SafetyBlocklistRules::protectedToolDotDirs()
     return table;
 }
 
+// The tool's folder directly inside the configuration, cache or data folder, spelled exactly as
+// the tool is named. None when the key lies directly in none of them.
+std::optional<SafetyVerdict> SafetyBlocklistRules::mappedToolLeftoverVerdict(const FileURL& url, const QString& key,
+                                                                             const QString& toolName) const
+{
+    const QString tool = foldedName(toolName);
+    for (const Place* folder : {&configHome_, &cacheHome_, &dataHome_}) {
+        const auto below = segmentsBelow(key, *folder);
+        if (!below || below->size() != 1)
+            continue;
+        if ((*below)[0] != tool)
+            return SafetyVerdict(blocked(url, "cli-leftover-scope"));
+        if (tool.startsWith(QLatin1String("com.apple.")))
+            return SafetyVerdict(blocked(url, "apple-owned"));
+        // The configuration and data folders are where applications keep their support files.
+        if (folder != &cacheHome_) {
+            if (systemSupportFolders().contains(tool) || PlatformLocations::sharedDesktopEntryNames().contains(tool))
+                return SafetyVerdict(blocked(url, "system-support-folder"));
+            if (sharedSupportFolders().contains(tool))
+                return SafetyVerdict(blocked(url, "shared-vendor-folder"));
+        }
+        // The folded match admits every spelling of the name; on a case-sensitive file system only
+        // the entry named exactly after the tool is its own.
+        const auto exact = exactBelow(url, *folder);
+        if (!exact || exact->size() != 1 || exact->first() != toolName)
+            return SafetyVerdict(blocked(url, "cli-leftover-scope"));
+        return SafetyVerdict();
+    }
+    return std::nullopt;
+}
+
 SafetyVerdict SafetyBlocklistRules::cliToolLeftoverViolation(const FileURL& url, const QString& relative,
                                                              const QString& toolName) const
 {
+    if (auto mapped = mappedToolLeftoverVerdict(url, canonicalPathKey(url), toolName))
+        return *mapped;
     const auto outOfScope = blocked(url, "cli-leftover-scope");
     const QStringList s = segments(relative);
-    const QString tool = foldedName(toolName);
     if (s.isEmpty())
         return blocked(url, "library-scope");
-
-    QString exactLeaf = toolName;
-    if (s[0] == QLatin1String(".config") || s[0] == QLatin1String(".cache")) {
-        if (s.size() != 2 || s[1] != tool)
-            return outOfScope;
-        if (tool.startsWith(QLatin1String("com.apple.")))
-            return blocked(url, "apple-owned");
-    } else if (s[0] == QLatin1String("library")) {
-        if (s.size() != 3 || s[1] != QLatin1String("application support") || s[2] != tool)
-            return outOfScope;
-        if (tool.startsWith(QLatin1String("com.apple.")))
-            return blocked(url, "apple-owned");
-        if (systemSupportFolders().contains(tool))
-            return blocked(url, "system-support-folder");
-        if (sharedSupportFolders().contains(tool))
-            return blocked(url, "shared-vendor-folder");
-    } else if (s[0].startsWith(QLatin1Char('.'))) {
-        const auto dotKey = cliToolDotDirKey(toolName);
-        if (s.size() != 1 || protectedToolDotDirs().contains(s[0]) || !dotKey
-            || *dotKey != homeKey_ + QLatin1Char('/') + s[0])
-            return outOfScope;
-        exactLeaf = QLatin1Char('.') + toolName;
-    } else {
+    const auto dotKey = cliToolDotDirKey(toolName);
+    if (s.size() != 1 || !s[0].startsWith(QLatin1Char('.')) || protectedToolDotDirs().contains(s[0]) || !dotKey
+        || *dotKey != homeKey_ + QLatin1Char('/') + s[0])
         return outOfScope;
-    }
-    // The folded match admits every spelling of the name; on a case-sensitive file system only the
-    // entry named exactly after the tool is its own.
     const auto exact = exactHomeRelativeComponents(url);
-    if (!exact || exact->size() != s.size() || exact->last() != exactLeaf)
+    if (!exact || exact->size() != 1 || exact->last() != QLatin1Char('.') + toolName)
         return outOfScope;
     return std::nullopt;
 }

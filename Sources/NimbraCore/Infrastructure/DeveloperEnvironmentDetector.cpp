@@ -32,6 +32,11 @@ bool anyExistsUnder(const FileURL& home, const QStringList& relativePaths)
                        [&](const QString& relative) { return exists(home.appending(relative)); });
 }
 
+bool anyExists(const std::vector<FileURL>& folders)
+{
+    return std::any_of(folders.begin(), folders.end(), &exists);
+}
+
 bool lstatIs(const FileURL& url, mode_t type)
 {
     struct stat info{};
@@ -93,12 +98,12 @@ QString folderKey(const FileURL& url)
 
 } // namespace
 
-DeveloperEnvironmentDetector::SignPaths DeveloperEnvironmentDetector::SignPaths::standard()
+DeveloperEnvironmentDetector::SignPaths DeveloperEnvironmentDetector::SignPaths::standard(const PlatformLocations& places)
 {
     SignPaths signs;
-    for (const PackageManagerCacheSpec& spec : PackageManagerCacheSpecs::all())
-        signs.packageManagerCaches.append(spec.relativePath);
-    signs.aiAgentData = AIAgentDataSpecs::detectionPaths();
+    signs.packageManagerCaches = PackageManagerCacheSpecs::activeFolders(places);
+    for (const QString& relative : AIAgentDataSpecs::detectionPaths())
+        signs.aiAgentData.push_back(places.home().appending(relative));
     return signs;
 }
 
@@ -119,10 +124,11 @@ DetectedDeveloperEnvironment DeveloperEnvironmentDetector::detect(const Location
         || exists(home.appendingNative("Library/Developer/Xcode"))
         || exists(home.appendingNative("Library/Developer/CoreSimulator/Devices"));
     detected.hasDocker = detectDocker(locations);
-    detected.hasPackageManagers = anyExistsUnder(home, signs.packageManagerCaches)
-        || exists(home.appendingNative(".nvm/versions/node")) || exists(home.appendingNative("Library/Caches/Homebrew"));
-    detected.hasAIModels = anyExistsUnder(home, AIModelSpecs::detectionPaths());
-    detected.hasAIAgentData = anyExistsUnder(home, signs.aiAgentData);
+    const PlatformLocations places(home, locations.environment);
+    detected.hasPackageManagers = anyExists(signs.packageManagerCaches)
+        || exists(home.appendingNative(".nvm/versions/node")) || exists(places.homebrewCache());
+    detected.hasAIModels = anyExists(AIModelSpecs::detectionFolders(places));
+    detected.hasAIAgentData = anyExists(signs.aiAgentData);
     detected.hasProjectWorkspace = detectProjectWorkspace(home, locations.scanRoots);
     return detected;
 }
@@ -157,6 +163,7 @@ bool DeveloperEnvironmentDetector::detectDocker(const Locations& locations)
             || exists(locations.applicationsDirectory->appendingNative("OrbStack.app"));
     const bool imageFound = !ContainerRuntimeLocator::locateAll(home, locations.systemRoot).empty();
     return applicationFound || imageFound
+        || exists(PlatformLocations(home, locations.environment).dockerDesktopFolder())
         || anyExistsUnder(home, {QStringLiteral("Library/Group Containers/group.com.docker"),
                                  QStringLiteral("Library/Group Containers/HUAQ24HBR6.dev.orbstack"),
                                  QStringLiteral(".colima")});

@@ -2,6 +2,7 @@
 
 #include "NimbraCore/Models/DetectedDeveloperEnvironment.h"
 #include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Platform/PlatformLocations.h"
 
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -15,14 +16,15 @@
 // system; any thread, the GUI thread included.
 class DeveloperEnvironmentDetector {
 public:
-    // Home-relative paths that other cleaners own: the package-manager cache rows in table order,
-    // and the paths that signal AI coding-agent data.
+    // Folders that other cleaners own: the package-manager cache rows in table order, and the
+    // folders that signal AI coding-agent data.
     struct SignPaths {
-        QStringList packageManagerCaches;
-        QStringList aiAgentData;
+        std::vector<FileURL> packageManagerCaches;
+        std::vector<FileURL> aiAgentData;
 
-        // The package-manager cache folders and the AI-agent data folders, as their tables list them.
-        [[nodiscard]] static SignPaths standard();
+        // The package-manager cache folders (active rows only: a ~/.cache that is the caches folder
+        // signals nothing) and the AI-agent data folders, as their tables place them.
+        [[nodiscard]] static SignPaths standard(const PlatformLocations& places);
     };
 
     struct Locations {
@@ -36,7 +38,7 @@ public:
         std::optional<FileURL> systemRoot;
 
         // The standard arguments: "/Applications", "/var/db/xcode_select_link", this program's
-        // environment and "/".
+        // environment (whose XDG variables also place the caches and data folders) and "/".
         [[nodiscard]] static Locations standard(FileURL home, std::vector<FileURL> scanRoots);
     };
 

@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 using namespace SafetyRuleSupport;
 
 namespace {
@@ -32,17 +34,78 @@ QStringList decoded(const std::vector<std::string>& components)
 } // namespace
 
 SafetyBlocklistRules::SafetyBlocklistRules(const FileURL& homeDirectory, const FileURL& systemRoot)
-    : homeNative_(nativeComponents(homeDirectory)),
+    : SafetyBlocklistRules(PlatformLocations::live(urlOfNative(nativeComponents(homeDirectory))), systemRoot)
+{
+}
+
+SafetyBlocklistRules::SafetyBlocklistRules(const PlatformLocations& places, const FileURL& systemRoot)
+    : places_(places),
+      cacheHome_(placeOf(places.cacheHome())),
+      configHome_(placeOf(places.configHome())),
+      dataHome_(placeOf(places.dataHome())),
+      stateHome_(placeOf(places.stateHome())),
+      logBases_(placesOf(places.logBaseFolders())),
+      personalFolders_(placesOf(places.personalFolders())),
+      launchAgentFolders_(placesOf(places.userLaunchAgentFolders())),
+      containerFolders_(placesOf(places.containerFolders())),
+      homeNative_(nativeComponents(places.home())),
       systemRootNative_(nativeComponents(systemRoot)),
       home_(decoded(homeNative_)),
       systemRoot_(decoded(systemRootNative_)),
       homeKey_(key(home_)),
       systemRootKey_(key(systemRoot_)),
-      trashFolder_(SystemLocations::userTrashFiles(homeURL()))
+      trashFolder_(places.trashFolder().appendingNative("files"))
 {
+    if (const auto downloads = places.userFolder(PlatformLocations::UserFolder::downloads))
+        downloads_ = placeOf(*downloads);
+    std::vector<FileURL> support = places.applicationSupportFolders();
+    const FileURL literalConfig = places.home().appendingNative(".config");
+    if (std::find(support.begin(), support.end(), literalConfig) == support.end())
+        support.push_back(literalConfig);
+    supportFolders_ = placesOf(support);
+    for (const FileURL& shared : places.sharedFolders())
+        sharedFolderKeys_.insert(canonicalPathKey(shared));
     const QString trashKey = canonicalPathKey(trashFolder_);
     if (isStrictlyBelow(trashKey, homeKey_))
         trashRelative_ = relativeKey(trashKey);
+}
+
+SafetyBlocklistRules::Place SafetyBlocklistRules::placeOf(const FileURL& url)
+{
+    return {url, canonicalPathKey(url), nativeComponents(url)};
+}
+
+std::vector<SafetyBlocklistRules::Place> SafetyBlocklistRules::placesOf(const std::vector<FileURL>& urls)
+{
+    std::vector<Place> out;
+    out.reserve(urls.size());
+    for (const FileURL& url : urls)
+        out.push_back(placeOf(url));
+    return out;
+}
+
+std::optional<QStringList> SafetyBlocklistRules::segmentsBelow(const QString& key, const Place& place)
+{
+    if (place.key == QLatin1String("/") || !isStrictlyBelow(key, place.key))
+        return std::nullopt;
+    return segments(QStringView(key).mid(place.key.size()));
+}
+
+std::optional<QStringList> SafetyBlocklistRules::exactBelow(const FileURL& url, const Place& place)
+{
+    const auto parts = nativeComponents(url);
+    if (parts.size() <= place.native.size() || !std::equal(place.native.begin(), place.native.end(), parts.begin()))
+        return std::nullopt;
+    return decoded(std::vector<std::string>(parts.begin() + std::ptrdiff_t(place.native.size()), parts.end()));
+}
+
+bool SafetyBlocklistRules::isBelowAnyBase(const QString& key) const
+{
+    for (const Place* base : {&cacheHome_, &configHome_, &dataHome_, &stateHome_}) {
+        if (segmentsBelow(key, *base))
+            return true;
+    }
+    return false;
 }
 
 QStringList SafetyBlocklistRules::components(const FileURL& url)

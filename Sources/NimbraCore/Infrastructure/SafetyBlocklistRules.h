@@ -3,6 +3,7 @@
 #include "NimbraCore/Models/DeletionOperationContext.h"
 #include "NimbraCore/Models/FileURL.h"
 #include "NimbraCore/Models/SafetyViolationError.h"
+#include "NimbraCore/Platform/PlatformLocations.h"
 
 #include <QSet>
 #include <QString>
@@ -25,9 +26,14 @@ using SafetyVerdict = std::optional<SafetyViolationError>;
 // case-sensitive file system a folded key can name several entries; refusals use the folded key
 // (so they are broad), and the few rules below that admit a path by name also test the exact
 // spelling (see exactHomeRelativeComponents).
+//
+// The places the rules admit (caches, logs, support folders, user folders, the Trash ...) are
+// those of a PlatformLocations table: this system's folders, never the other platform's.
 class SafetyBlocklistRules {
 public:
+    // The places of the home folder for this process's environment.
     SafetyBlocklistRules(const FileURL& homeDirectory, const FileURL& systemRoot);
+    SafetyBlocklistRules(const PlatformLocations& places, const FileURL& systemRoot);
 
     // --- Path keys -------------------------------------------------------------------------
     // The components of a path: split at "/", empty pieces and "." dropped, ".." removing the
@@ -58,6 +64,7 @@ public:
     [[nodiscard]] FileURL systemRootURL() const;
     // The user's Trash (the folder of trashed items), which stands where other systems keep ~/.Trash.
     [[nodiscard]] const FileURL& trashFolder() const noexcept { return trashFolder_; }
+    [[nodiscard]] const PlatformLocations& places() const noexcept { return places_; }
 
     // --- Name tables (lower case) ------------------------------------------------------------
     [[nodiscard]] static const QStringList& systemPrefixes();
@@ -65,6 +72,9 @@ public:
     // user's Trash is added per value by isProtectedHomeRoot.
     [[nodiscard]] static const QStringList& protectedHomeRootNames();
     [[nodiscard]] bool isProtectedHomeRoot(const QString& relative) const;
+    // The shared folders of the places table (base folders, user folders, the Trash, service
+    // folders): refused as "protected-folder" wherever they lie.
+    [[nodiscard]] bool isSharedFolder(const QString& key) const { return sharedFolderKeys_.contains(key); }
     [[nodiscard]] static const QStringList& protectedHomeSubpaths();
     [[nodiscard]] static const QSet<QString>& uninstallFolders();
     [[nodiscard]] static const QSet<QString>& allowedAppDotfiles();
@@ -74,9 +84,9 @@ public:
     [[nodiscard]] static const QSet<QString>& systemSupportFolders();
     [[nodiscard]] static const QSet<QString>& appleCacheNames();
     [[nodiscard]] static const QSet<QString>& protectedToolDotDirs();
+    // The installer types of this system (PlatformLocations::installerExtensions).
     [[nodiscard]] static const QSet<QString>& installerExtensions();
     [[nodiscard]] static const QSet<QString>& blockedPackageExtensions();
-    [[nodiscard]] static const QSet<QString>& personalRootNames();
 
     // --- Rules; every refusal carries the URL as passed in ---------------------------------------
     // Vendor caches and group containers of the system's own components below ~/Library.
@@ -121,7 +131,42 @@ private:
                                                   const DeletionOperationContext& context) const;
     [[nodiscard]] SafetyVerdict contextRuleViolation(const FileURL& url, const QString& relative,
                                                      const DeletionOperationContext& context) const;
+    // The verdict on a key outside the home folder: the context's rule when the key lies in one
+    // of its places there (a base folder moved elsewhere), otherwise none.
+    [[nodiscard]] SafetyVerdict outsideHomeViolation(const FileURL& url, const QString& key,
+                                                     const DeletionOperationContext& context) const;
 
+    // One folder of the places table, as a key and as exact components.
+    struct Place {
+        FileURL url;
+        QString key;
+        std::vector<std::string> native;
+    };
+    [[nodiscard]] static Place placeOf(const FileURL& url);
+    [[nodiscard]] static std::vector<Place> placesOf(const std::vector<FileURL>& urls);
+    // The folded segments of the key below the place, when it lies strictly below it.
+    [[nodiscard]] static std::optional<QStringList> segmentsBelow(const QString& key, const Place& place);
+    // The exact components of the path below the place, when its exact path lies strictly below.
+    [[nodiscard]] static std::optional<QStringList> exactBelow(const FileURL& url, const Place& place);
+    [[nodiscard]] bool isBelowAnyBase(const QString& key) const;
+    // The verdicts of the mapped places of one context; none when the key lies in none of them.
+    [[nodiscard]] std::optional<SafetyVerdict> mappedUninstallVerdict(const FileURL& url, const QString& key) const;
+    [[nodiscard]] std::optional<SafetyVerdict> mappedToolLeftoverVerdict(const FileURL& url, const QString& key,
+                                                                         const QString& toolName) const;
+    [[nodiscard]] std::optional<SafetyVerdict> mappedModelStoreVerdict(const FileURL& url, const QString& key) const;
+
+    PlatformLocations places_;
+    Place cacheHome_;
+    Place configHome_;
+    Place dataHome_;
+    Place stateHome_;
+    std::vector<Place> logBases_;
+    std::vector<Place> personalFolders_;
+    std::optional<Place> downloads_;
+    std::vector<Place> supportFolders_;     // dataHome, configHome, and ~/.config when it differs
+    std::vector<Place> launchAgentFolders_; // the user's autostart and service folders
+    std::vector<Place> containerFolders_;
+    QSet<QString> sharedFolderKeys_;
     std::vector<std::string> homeNative_;
     std::vector<std::string> systemRootNative_;
     QStringList home_;

@@ -30,6 +30,38 @@ SafetyVerdict applicationSupportViolation(const FileURL& url, const QStringList&
     return std::nullopt;
 }
 
+// What an uninstall may not take out of a support, cache or state folder of this system: the
+// folders the whole desktop shares (at any depth) and shared vendor folders as a whole.
+SafetyVerdict sharedSupportViolation(const FileURL& url, const QStringList& below)
+{
+    if (SafetyBlocklistRules::systemSupportFolders().contains(below[0])
+        || PlatformLocations::sharedDesktopEntryNames().contains(below[0]))
+        return blocked(url, "system-support-folder");
+    if (below.size() == 1 && SafetyBlocklistRules::sharedSupportFolders().contains(below[0]))
+        return blocked(url, "shared-vendor-folder");
+    for (const QString& segment : below) {
+        if (segment.startsWith(QLatin1String("com.apple.")))
+            return blocked(url, "apple-owned");
+    }
+    return std::nullopt;
+}
+
+// One login item or unit file, named like one (a folder of a unit's dependencies never is).
+bool isSystemLaunchEntry(const QStringList& s)
+{
+    if (s.size() != 4 || hasLeadingDot(s[3]))
+        return false;
+    if (startsWithList(s, {"etc", "xdg", "autostart"}))
+        return s[3].endsWith(QLatin1String(".desktop"));
+    if (!startsWithList(s, {"etc", "systemd", "system"}))
+        return false;
+    for (const char* suffix : {".service", ".socket", ".timer", ".path"}) {
+        if (s[3].endsWith(QLatin1String(suffix)))
+            return true;
+    }
+    return false;
+}
+
 SafetyVerdict privilegedLibraryViolation(const FileURL& url, const QStringList& s)
 {
     const auto protectedPath = SafetyViolationError::protectedSystemPath(url);
@@ -69,6 +101,8 @@ SafetyVerdict SafetyBlocklistRules::privilegedViolation(const FileURL& url, cons
         return privilegedLibraryViolation(url, s);
     if (s.size() < 3)
         return protectedPath;
+    if (startsWithList(s, {"etc", "xdg", "autostart"}) || startsWithList(s, {"etc", "systemd", "system"}))
+        return isSystemLaunchEntry(s) ? std::nullopt : SafetyVerdict(protectedPath);
     if (startsWithList(s, {"usr", "local", "bin"})) {
         if (s.size() == 4 && !s[3].startsWith(QLatin1String("com.apple.")))
             return std::nullopt;
@@ -87,8 +121,31 @@ SafetyVerdict SafetyBlocklistRules::rootApplicationsViolation(const FileURL& url
     return std::nullopt;
 }
 
+// The leftovers of an application in this system's places: anything in its login-item and
+// user-service folders, in the sandbox folders, and in the support, cache and state folders
+// except what the desktop shares. None when the key lies in none of these places.
+std::optional<SafetyVerdict> SafetyBlocklistRules::mappedUninstallVerdict(const FileURL& url, const QString& key) const
+{
+    for (const std::vector<Place>* admitted : {&launchAgentFolders_, &containerFolders_}) {
+        for (const Place& folder : *admitted) {
+            if (segmentsBelow(key, folder))
+                return SafetyVerdict();
+        }
+    }
+    std::vector<const Place*> folders{&cacheHome_, &stateHome_};
+    for (const Place& support : supportFolders_)
+        folders.push_back(&support);
+    for (const Place* folder : folders) {
+        if (const auto below = segmentsBelow(key, *folder))
+            return sharedSupportViolation(url, *below);
+    }
+    return std::nullopt;
+}
+
 SafetyVerdict SafetyBlocklistRules::appUninstallViolation(const FileURL& url, const QString& relative) const
 {
+    if (auto mapped = mappedUninstallVerdict(url, canonicalPathKey(url)))
+        return *mapped;
     const QStringList s = segments(relative);
     if (s.isEmpty())
         return blocked(url, "library-scope");

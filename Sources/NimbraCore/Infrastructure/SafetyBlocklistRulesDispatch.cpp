@@ -4,6 +4,8 @@
 #include "NimbraCore/Infrastructure/SafetyRuleSupport.h"
 #include "NimbraCore/Platform/SystemLocations.h"
 
+#include <algorithm>
+
 using namespace SafetyRuleSupport;
 using Case = DeletionOperationContext::Case;
 
@@ -22,8 +24,10 @@ SafetyVerdict SafetyBlocklistRules::violation(const FileURL& url, const Deletion
         if (isAtOrBelow(k, prefix))
             return SafetyViolationError::protectedSystemPath(url);
     }
+    if (isSharedFolder(k))
+        return blocked(url, "protected-folder");
     if (!isAtOrBelow(k, homeKey_))
-        return std::nullopt;
+        return outsideHomeViolation(url, k, context);
     const QString relative = relativeKey(k);
     if (auto refusal = homeRuleViolation(url, relative, context))
         return refusal;
@@ -84,6 +88,19 @@ SafetyVerdict SafetyBlocklistRules::contextRuleViolation(const FileURL& url, con
     return std::nullopt;
 }
 
+SafetyVerdict SafetyBlocklistRules::outsideHomeViolation(const FileURL& url, const QString& key,
+                                                         const DeletionOperationContext& context) const
+{
+    switch (context.kind) {
+    case Case::appLog:
+    case Case::aiModel:
+    case Case::appUninstall:
+    case Case::cliToolLeftover:
+        return isBelowAnyBase(key) ? contextRuleViolation(url, QString(), context) : std::nullopt;
+    default: return std::nullopt;
+    }
+}
+
 std::optional<std::vector<FileURL>> SafetyBlocklistRules::allowedRoots(const DeletionOperationContext& context) const
 {
     const FileURL home = homeURL();
@@ -94,34 +111,62 @@ std::optional<std::vector<FileURL>> SafetyBlocklistRules::allowedRoots(const Del
             roots.push_back(base.appendingNative(relative));
         return roots;
     };
+    const auto unique = [](std::vector<FileURL> roots) {
+        std::vector<FileURL> out;
+        for (FileURL& root : roots) {
+            if (std::find(out.begin(), out.end(), root) == out.end())
+                out.push_back(std::move(root));
+        }
+        return out;
+    };
+    const auto& places = places_;
     switch (context.kind) {
     case Case::projectArtifact: return context.allowedRoots;
     case Case::temporaryItem: return below(system, {SystemLocations::temporaryFolder});
-    case Case::appUninstall:
-        return std::vector<FileURL>{FileURL::fromNative("/Applications"), home.appendingNative("Applications"),
-                                    home.appendingNative("Library"), home.appendingNative(".config")};
+    case Case::appUninstall: {
+        std::vector<FileURL> roots{FileURL::fromNative("/Applications"), home.appendingNative("Applications"),
+                                   places.cacheHome(), places.stateHome()};
+        for (const Place& support : supportFolders_)
+            roots.push_back(support.url);
+        for (const FileURL& container : places.containerFolders())
+            roots.push_back(container);
+        return unique(std::move(roots));
+    }
     case Case::privilegedAppUninstall: {
         auto roots = below(system, {"Library", "usr/local/bin", "opt/homebrew/Caskroom"});
+        for (const FileURL& launch : PlatformLocations::systemLaunchAgentFolders(system))
+            roots.push_back(launch);
         roots.push_back(FileURL::fromNative("/Applications"));
         roots.push_back(home.appendingNative("Applications"));
         return roots;
     }
-    case Case::cliToolLeftover: return below(home, {".config", ".cache", "Library/Application Support"});
+    case Case::cliToolLeftover:
+        return unique({places.configHome(), places.cacheHome(), places.dataHome()});
     case Case::xcodeCache:
         return below(home, {"Library/Developer/Xcode/DerivedData", "Library/Developer/Xcode/iOS DeviceSupport",
                             "Library/Developer/Xcode/Archives",
                             "Library/Containers/com.apple.CoreDevice.CoreDeviceService/Data/Library/Caches"});
-    case Case::packageManagerCache:
-        return below(home, {".gradle/caches", ".android/cache", "Library/pnpm/store", ".pub-cache", ".cargo/registry",
-                            ".npm", ".bun/install/cache", "Library/Caches/ms-playwright",
-                            "Library/Caches/org.swift.swiftpm", "Library/Caches/pip", "Library/Caches/pypoetry",
-                            ".cache/uv", ".cache", ".nvm/versions/node", ".nvm/.cache"});
-    case Case::aiModel: return below(home, {".ollama", ".lmstudio/models", ".cache/lm-studio/models", ".cache/huggingface/hub"});
+    case Case::packageManagerCache: {
+        // The caches folder stands with ~/.cache: tools keep their caches directly in it.
+        auto roots = below(home, {".gradle/caches", ".android/cache", ".pub-cache", ".cargo/registry", ".npm",
+                                  ".bun/install/cache", ".cache", ".nvm/versions/node", ".nvm/.cache"});
+        roots.push_back(places.pnpmStore());
+        roots.push_back(places.cacheHome());
+        return unique(std::move(roots));
+    }
+    case Case::aiModel: {
+        auto roots = below(home, {".ollama", ".lmstudio/models", ".cache/lm-studio/models", ".cache/huggingface/hub"});
+        roots.push_back(places.cache(QStringLiteral("huggingface/hub")));
+        return unique(std::move(roots));
+    }
     case Case::aiAgentData: return below(home, {"orca/workspaces", "orca/local-evidence", ".gemini", ".codex", ".claude"});
-    case Case::appCache: return below(home, {"Library/Caches"});
-    case Case::appLog: return below(home, {"Library/Logs"});
-    case Case::oldInstaller: return below(home, {"Downloads"});
-    case Case::personalFile: return below(home, {"Downloads", "Desktop", "Documents", "Movies"});
+    case Case::appCache: return std::vector<FileURL>{places.cacheHome()};
+    case Case::appLog: return places.logBaseFolders();
+    case Case::oldInstaller: {
+        const auto downloads = places.userFolder(PlatformLocations::UserFolder::downloads);
+        return downloads ? std::vector<FileURL>{*downloads} : std::vector<FileURL>{};
+    }
+    case Case::personalFile: return places.personalFolders();
     case Case::trash: return std::vector<FileURL>{trashFolder_};
     case Case::cliPrune: return below(home, {"Library/Developer/CoreSimulator/Devices"});
     }

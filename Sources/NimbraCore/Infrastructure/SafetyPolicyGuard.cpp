@@ -40,6 +40,15 @@ SafetyPolicyGuard::SafetyPolicyGuard(DeletionOperationContext context, const Fil
 {
 }
 
+SafetyPolicyGuard::SafetyPolicyGuard(DeletionOperationContext context, const PlatformLocations& places,
+                                     const FileURL& systemRoot, QSet<QString> runningExecutablePaths)
+    : context_(std::move(context)),
+      rules_(places, systemRoot),
+      runningExecutablePaths_(std::move(runningExecutablePaths)),
+      homeNative_(SafetyBlocklistRules::nativeComponents(rules_.homeURL()))
+{
+}
+
 std::optional<ValidatedLocation> SafetyPolicyGuard::resolve(const FileURL& url) const
 {
     if (!url.isAbsolute())
@@ -109,7 +118,8 @@ SafetyPolicyGuard::Admission SafetyPolicyGuard::admission(const std::vector<std:
         if (SafetyBlocklistRules::isStrictlyBelow(key, rootKey) && nativeStrictlyBelow(path, rootPath))
             result.admitted = true;
     }
-    if (!result.admitted && (isAdmittedBundleMember(path, key) || isAdmittedAppDotfile(path, key)))
+    if (!result.admitted
+        && (isAdmittedBundleMember(path, key) || isAdmittedAppDotfile(path, key) || isAdmittedSessionLog(path)))
         result.admitted = true;
     if (!result.admitted && isAdmittedToolDotFolder(path, key)) {
         result.admitted = true;
@@ -123,8 +133,9 @@ bool SafetyPolicyGuard::isAdmittedBundleMember(const std::vector<std::string>& p
     if ((context_.kind != Case::appUninstall && context_.kind != Case::privilegedAppUninstall) || !context_.appBundleURL)
         return false;
     const FileURL& bundle = *context_.appBundleURL;
+    // An application bundle, or a self-contained application image (which is a single file).
     const auto extension = SafetyRuleSupport::extensionOf(bundle.lastComponent());
-    if (!extension || extension->toLower() != QLatin1String("app"))
+    if (!extension || (extension->toLower() != QLatin1String("app") && extension->toLower() != QLatin1String("appimage")))
         return false;
     return SafetyBlocklistRules::isAtOrBelow(key, SafetyBlocklistRules::canonicalPathKey(bundle))
         && nativeAtOrBelow(path, SafetyBlocklistRules::nativeComponents(bundle));
@@ -145,6 +156,13 @@ bool SafetyPolicyGuard::isAdmittedToolDotFolder(const std::vector<std::string>& 
     const QByteArray exactName = QFile::encodeName(QLatin1Char('.') + context_.toolName);
     return dotKey && *dotKey == key && path.size() == homeNative_.size() + 1 && nativeAtOrBelow(path, homeNative_)
         && path.back() == exactName.toStdString();
+}
+
+// The previous session's error log lies directly in the home folder, which no root admits.
+bool SafetyPolicyGuard::isAdmittedSessionLog(const std::vector<std::string>& path) const
+{
+    const auto log = SafetyBlocklistRules::nativeComponents(rules_.places().previousSessionErrors());
+    return context_.kind == Case::appLog && path == log;
 }
 
 bool SafetyPolicyGuard::allowsSymlinkLeaf(const QString& key) const

@@ -22,7 +22,10 @@
 // sibling that differs only in case or composition is never admitted; refusals use the folded key.
 class SafetyPolicyGuard {
 public:
+    // The places of the home folder for this process's environment (PlatformLocations::live).
     SafetyPolicyGuard(DeletionOperationContext context, const FileURL& homeDirectory, const FileURL& systemRoot,
+                      QSet<QString> runningExecutablePaths);
+    SafetyPolicyGuard(DeletionOperationContext context, const PlatformLocations& places, const FileURL& systemRoot,
                       QSet<QString> runningExecutablePaths);
 
     [[nodiscard]] const DeletionOperationContext& context() const noexcept { return context_; }
@@ -52,6 +55,7 @@ private:
     [[nodiscard]] bool isAdmittedBundleMember(const std::vector<std::string>& path, const QString& key) const;
     [[nodiscard]] bool isAdmittedAppDotfile(const std::vector<std::string>& path, const QString& key) const;
     [[nodiscard]] bool isAdmittedToolDotFolder(const std::vector<std::string>& path, const QString& key) const;
+    [[nodiscard]] bool isAdmittedSessionLog(const std::vector<std::string>& path) const;
     [[nodiscard]] bool allowsSymlinkLeaf(const QString& key) const;
     [[nodiscard]] std::optional<ValidatedLocation> checkLeaf(ValidatedLocation location, const FileURL& url,
                                                              const Admission& admitted) const;

@@ -1,20 +1,12 @@
 #include "NimbraCore/Platform/SystemLocations.h"
 
-#include <QtGlobal>
+#include "NimbraCore/Platform/PlatformLocations.h"
 
 namespace SystemLocations {
 
-FileURL userTrashFolder(const FileURL& home, const QByteArray& xdgDataHome)
-{
-    // A relative value is invalid by the base-directory rules and is ignored.
-    if (xdgDataHome.startsWith('/'))
-        return FileURL::fromNative(xdgDataHome.toStdString()).appendingNative("Trash");
-    return home.appendingNative(".local/share/Trash");
-}
-
 FileURL userTrashFolder(const FileURL& home)
 {
-    return userTrashFolder(home, qgetenv("XDG_DATA_HOME"));
+    return PlatformLocations::live(home).trashFolder();
 }
 
 FileURL userTrashFiles(const FileURL& home)

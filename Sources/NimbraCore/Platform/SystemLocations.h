@@ -2,8 +2,6 @@
 
 #include "NimbraCore/Models/FileURL.h"
 
-#include <QByteArray>
-
 #include <array>
 
 // Folders that belong to the operating system itself, defined once for this platform.
@@ -18,10 +16,8 @@ inline constexpr std::array<const char*, 15> platformSystemPrefixes = {
 // The system temporary folder, relative to the system root.
 inline constexpr const char* temporaryFolder = "tmp";
 
-// The user's freedesktop Trash (the folder holding files/ and info/): $XDG_DATA_HOME/Trash when
-// that variable holds an absolute path, otherwise home/.local/share/Trash.
-[[nodiscard]] FileURL userTrashFolder(const FileURL& home, const QByteArray& xdgDataHome);
-// The same for the running process's environment.
+// The user's freedesktop Trash (the folder holding files/ and info/) for this process's
+// environment: PlatformLocations::trashFolder.
 [[nodiscard]] FileURL userTrashFolder(const FileURL& home);
 // The folder that holds the trashed items themselves: userTrashFolder(home)/files.
 [[nodiscard]] FileURL userTrashFiles(const FileURL& home);

@@ -256,7 +256,18 @@ AIModelCleaner::StoreFindings AIModelCleaner::scanHuggingFace(std::int64_t baseB
                                                               const ScanProgressHandler& onProgress,
                                                               std::stop_token stop) const
 {
-    const FileURL hub = home_.appendingNative(".cache/huggingface/hub");
+    StoreFindings findings;
+    for (const FileURL& hub : AIModelSpecs::huggingFaceHubs(PlatformLocations::live(home_))) {
+        StoreFindings found = scanHub(hub, baseBytes, onProgress, stop);
+        findings.candidates.insert(findings.candidates.end(), found.candidates.begin(), found.candidates.end());
+        findings.warnings += found.warnings;
+    }
+    return findings;
+}
+
+AIModelCleaner::StoreFindings AIModelCleaner::scanHub(const FileURL& hub, std::int64_t baseBytes,
+                                                      const ScanProgressHandler& onProgress, std::stop_token stop) const
+{
     if (!isRealDirectory(hub))
         return {};
     const CleanerSupport::PhaseProgress progress(QStringLiteral("Scanning Hugging Face cache"), onProgress);

@@ -62,8 +62,11 @@ private:
     [[nodiscard]] std::optional<CleanupCandidate> scanOllama(bool live, QStringList& warnings) const;
     [[nodiscard]] StoreFindings scanLMStudio(bool live) const;
     void collectLMStudioRoot(const FileURL& root, std::vector<NamedEntry>& entries, QStringList& warnings) const;
+    // Every hub folder of this system (AIModelSpecs::huggingFaceHubs), in order.
     [[nodiscard]] StoreFindings scanHuggingFace(std::int64_t baseBytes, const ScanProgressHandler& onProgress,
                                                 std::stop_token stop) const;
+    [[nodiscard]] StoreFindings scanHub(const FileURL& hub, std::int64_t baseBytes, const ScanProgressHandler& onProgress,
+                                        std::stop_token stop) const;
     [[nodiscard]] CleanupItemOutcome cleanOne(const CleanupCandidate& item, const RunningAppsSnapshot& fresh,
                                               bool permanentlyDelete) const;
     // The last modification of the entry itself (a link is not followed); none when unreadable.

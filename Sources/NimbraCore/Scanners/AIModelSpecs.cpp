@@ -83,6 +83,27 @@ const QStringList& AIModelSpecs::detectionPaths()
     return paths;
 }
 
+std::vector<FileURL> AIModelSpecs::detectionFolders(const PlatformLocations& places)
+{
+    std::vector<FileURL> folders;
+    for (const QString& relative : detectionPaths())
+        folders.push_back(places.home().appending(relative));
+    for (const FileURL& hub : huggingFaceHubs(places)) {
+        if (std::find(folders.begin(), folders.end(), hub) == folders.end())
+            folders.push_back(hub);
+    }
+    return folders;
+}
+
+std::vector<FileURL> AIModelSpecs::huggingFaceHubs(const PlatformLocations& places)
+{
+    std::vector<FileURL> hubs{places.home().appending(huggingFaceHubParts().join(QLatin1Char('/')))};
+    const FileURL moved = places.cache(QStringLiteral("huggingface/hub"));
+    if (moved != hubs.front())
+        hubs.push_back(moved);
+    return hubs;
+}
+
 const QStringList& AIModelSpecs::ollamaModelsParts()
 {
     static const QStringList parts{".ollama", "models"};
@@ -110,7 +131,8 @@ const AIModelSpecs::ToolSignature& AIModelSpecs::ollamaSignature()
 
 const AIModelSpecs::ToolSignature& AIModelSpecs::lmStudioSignature()
 {
-    static const ToolSignature signature{{"ai.elementlabs.lmstudio", "com.lmstudio"}, true, "lm studio", {"LM Studio"}};
+    // "lm-studio" is the program inside the application image on Linux.
+    static const ToolSignature signature{{"ai.elementlabs.lmstudio", "com.lmstudio"}, true, "lm studio", {"LM Studio", "lm-studio"}};
     return signature;
 }
 
@@ -195,6 +217,12 @@ bool AIModelSpecs::isLMStudioTarget(const FileURL& url, const FileURL& homeDirec
 
 bool AIModelSpecs::isKnownTarget(const FileURL& url, const FileURL& homeDirectory)
 {
+    // An entry directly in a hub of a caches folder elsewhere: its parent is exactly that hub.
+    const auto hubs = huggingFaceHubs(PlatformLocations::live(homeDirectory));
+    const FileURL parent = url.deletingLastComponent();
+    if (hubs.size() > 1 && parent == hubs.back() && !PackageManagerCacheSpecs::hasDotComponent(url)
+        && !url.lastComponent().startsWith(QLatin1Char('.')))
+        return true;
     const auto folded = HomeRelativePath::foldedParts(url, homeDirectory);
     if (!folded || !isKnownShape(*folded))
         return false;

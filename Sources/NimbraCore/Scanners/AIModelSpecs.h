@@ -2,12 +2,14 @@
 
 #include "NimbraCore/Models/FileURL.h"
 #include "NimbraCore/Models/RunningAppsSnapshot.h"
+#include "NimbraCore/Platform/PlatformLocations.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <array>
 #include <optional>
+#include <vector>
 
 // Where local AI model tools keep their models under the home folder, and how to recognise those
 // tools while they run. Static tables, built at compile time or once on first use; any thread.
@@ -29,6 +31,11 @@ public:
 
     // Home-relative paths whose presence signals local model caches, in this order.
     [[nodiscard]] static const QStringList& detectionPaths();
+    // The same folders placed for this system, followed by the hub in the caches folder when that
+    // folder is not ~/.cache (the hub follows $XDG_CACHE_HOME here).
+    [[nodiscard]] static std::vector<FileURL> detectionFolders(const PlatformLocations& places);
+    // ~/.cache/huggingface/hub, then the hub in the caches folder when that is another folder.
+    [[nodiscard]] static std::vector<FileURL> huggingFaceHubs(const PlatformLocations& places);
 
     // Home-relative path parts, compared case-folded.
     [[nodiscard]] static const QStringList& ollamaModelsParts();
@@ -68,6 +75,7 @@ public:
     // a publisher entry or publisher/model folder of an LM Studio root, or one entry of the hub;
     // hidden names never. Being an admission, it must also hold for the exact spelling below the
     // home folder's own spelling: on a case-sensitive file system ~/.Ollama/Models is another folder.
+    // An entry of the hub in a caches folder outside ~/.cache (this process's environment) counts too.
     [[nodiscard]] static bool isKnownTarget(const FileURL& url, const FileURL& homeDirectory);
 
 private:

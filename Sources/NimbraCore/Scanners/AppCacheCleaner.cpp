@@ -6,8 +6,12 @@
 #include "NimbraCore/Models/ScanPathFormatter.h"
 #include "NimbraCore/Platform/FreedesktopTrashInfo.h"
 #include "NimbraCore/Platform/SystemLocations.h"
+#include "NimbraCore/Platform/PlatformLocations.h"
+#include "NimbraCore/Scanners/AIAgentDataSpecs.h"
+#include "NimbraCore/Scanners/AIModelSpecs.h"
 #include "NimbraCore/Scanners/CacheEntryScanner.h"
 #include "NimbraCore/Scanners/CleanerSupport.h"
+#include "NimbraCore/Scanners/PackageManagerCacheSpecs.h"
 
 #include <QHash>
 #include <QLoggingCategory>
@@ -51,6 +55,27 @@ bool matchesApplication(const QString& key, const RunningAppProcessInfo& app)
         return true;
     const auto marker = vendorBundleMarkers().constFind(key);
     return marker != vendorBundleMarkers().constEnd() && id.contains(*marker);
+}
+
+// A folder several programs of one vendor share is live while any of them runs, as an
+// application of the snapshot or as any running executable.
+bool isVendorFolderInUse(const QString& key, const RunningAppsSnapshot& snapshot)
+{
+    const QStringList programs = PlatformLocations::programsUsingFolder(key);
+    if (programs.isEmpty())
+        return false;
+    const bool byApplication = std::any_of(snapshot.apps.begin(), snapshot.apps.end(), [&](const RunningAppProcessInfo& app) {
+        return programs.contains(AppCacheCleaner::nameKey(app.sanitizedName))
+            || (app.executableURL && programs.contains(app.executableURL->lastComponent().toLower()));
+    });
+    return byApplication || std::any_of(programs.begin(), programs.end(), [&](const QString& program) {
+               return RunningProcessInspector::isRunning(program, snapshot.executablePaths);
+           });
+}
+
+QString foldedName(const QString& name)
+{
+    return AppCacheCleaner::sanitize(name).normalized(QString::NormalizationForm_C).toCaseFolded();
 }
 
 CleanupCandidate entryCandidate(const CacheEntry& entry, CleanupCategoryKind category, const FileURL& folder)
@@ -137,14 +162,38 @@ bool AppCacheCleaner::isLive(const QString& cacheName, const FileURL& folder, co
     const QString key = nameKey(cacheName);
     const bool byApplication = std::any_of(snapshot.apps.begin(), snapshot.apps.end(),
                                            [&key](const RunningAppProcessInfo& app) { return matchesApplication(key, app); });
-    return byApplication || RunningProcessInspector::hasRunningExecutable(folder, snapshot.executablePaths);
+    return byApplication || isVendorFolderInUse(key, snapshot)
+        || RunningProcessInspector::hasRunningExecutable(folder, snapshot.executablePaths);
+}
+
+QSet<QString> AppCacheCleaner::namesTakenElsewhere(const PlatformLocations& places)
+{
+    std::vector<FileURL> taken = PackageManagerCacheSpecs::activeFolders(places);
+    taken.push_back(places.homebrewCache());
+    for (const FileURL& folder : AIModelSpecs::detectionFolders(places))
+        taken.push_back(folder);
+    for (const QString& relative : AIAgentDataSpecs::detectionPaths())
+        taken.push_back(places.home().appending(relative));
+    const QString cacheKey = SafetyBlocklistRules::canonicalPathKey(places.cacheHome());
+    QSet<QString> names;
+    for (const FileURL& folder : taken) {
+        const QString key = SafetyBlocklistRules::canonicalPathKey(folder);
+        if (SafetyBlocklistRules::isStrictlyBelow(key, cacheKey))
+            names.insert(SafetyBlocklistRules::segments(QStringView(key).mid(cacheKey.size())).first());
+    }
+    return names;
+}
+
+bool AppCacheCleaner::isTakenElsewhere(const QString& name, const QSet<QString>& taken)
+{
+    return taken.contains(foldedName(name));
 }
 
 // --- Folders and phases --------------------------------------------------------------------------
 
 FileURL AppCacheCleaner::cachesFolder() const
 {
-    return home_.appendingNative("Library/Caches");
+    return PlatformLocations::live(home_).cacheHome();
 }
 
 QString AppCacheCleaner::cachesPhase() const
@@ -180,10 +229,11 @@ CleanupCategorySummary AppCacheCleaner::scanCaches(const RunningAppsSnapshot& sn
                                                    const ScanProgressHandler& onProgress, std::stop_token stop) const
 {
     const FileURL folder = cachesFolder();
+    const QSet<QString> taken = namesTakenElsewhere(PlatformLocations::live(home_));
     const CleanerSupport::PhaseProgress progress(cachesPhase(), onProgress);
     progress.open(0, 0.05);
     const auto excluded = [&](const QString& name) {
-        return isExcludedName(name) || isLive(name, folder.appending(name), snapshot);
+        return isExcludedName(name) || isTakenElsewhere(name, taken) || isLive(name, folder.appending(name), snapshot);
     };
     const auto onItem = [&](const FileURL& url, std::int64_t, int done, int total, std::int64_t found) {
         progress.item(url, done, total, found, 0.05 + 0.6 * double(done) / double(std::max(total, 1)));
@@ -235,9 +285,10 @@ std::vector<CleanupItemOutcome> AppCacheCleaner::cleanCaches(const std::vector<C
                                                              std::stop_token stop)
 {
     std::lock_guard lock(mutex_);
+    const QSet<QString> taken = namesTakenElsewhere(PlatformLocations::live(home_));
     const auto cleanOne = [&](const CleanupCandidate& item, const RunningAppsSnapshot& fresh) {
         const TopLevel owner = topLevelCache(item.url);
-        if (isExcludedName(owner.name) || isLive(owner.name, owner.url, fresh))
+        if (isExcludedName(owner.name) || isTakenElsewhere(owner.name, taken) || isLive(owner.name, owner.url, fresh))
             return CleanerSupport::skipped(item, protectedOrInUse());
         return GuardedRemoval::remove(item, DeletionOperationContext::of(Case::appCache), home_, FileURL::fromPath("/"),
                                       fresh.executablePaths, permanentlyDelete, trash_, false);

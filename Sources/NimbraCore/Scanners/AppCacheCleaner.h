@@ -7,6 +7,7 @@
 #include "NimbraCore/Models/FileURL.h"
 #include "NimbraCore/Models/RunningAppsSnapshot.h"
 #include "NimbraCore/Models/ScanFunctionTypes.h"
+#include "NimbraCore/Platform/PlatformLocations.h"
 
 #include <QSet>
 #include <QString>
@@ -16,10 +17,12 @@
 #include <stop_token>
 #include <vector>
 
-// The engine of two categories: the top-level entries of ~/Library/Caches and the items of the
-// user's freedesktop Trash ($XDG_DATA_HOME/Trash/files). Scans find, measure and validate; cleans
-// validate each item again immediately before removing it. Caches of running applications, the
-// system's own caches and a fixed list of tool caches are never offered or removed.
+// The engine of two categories: the top-level entries of the caches folder ($XDG_CACHE_HOME,
+// ~/.cache) and the items of the user's freedesktop Trash ($XDG_DATA_HOME/Trash/files). Scans find,
+// measure and validate; cleans validate each item again immediately before removing it. Caches of
+// running applications, the system's own caches, a fixed list of tool caches and the entries that
+// a more specific category takes (package-manager caches, AI model stores, agent data) are never
+// offered or removed here: one path belongs to one category.
 //
 // Public operations run one at a time (a private mutex) and block: call them from worker threads.
 // Progress handlers are called from measuring threads. Scans never throw and never delete;
@@ -56,9 +59,14 @@ public:
     [[nodiscard]] static const QSet<QString>& excludedNames();
     [[nodiscard]] static bool isExcludedName(const QString& name);
     // Whether the cache folder belongs to a running application: by bundle identifier (equal, or
-    // followed by "."), by application name, by a vendor's folder name, or by an executable of the
-    // snapshot at or inside the folder. Names are compared by their name key.
+    // followed by "."), by application name, by a vendor's folder name (the vendor's programs of
+    // PlatformLocations::programsUsingFolder running, as applications or executables), or by an
+    // executable of the snapshot at or inside the folder. Names are compared by their name key.
     [[nodiscard]] static bool isLive(const QString& cacheName, const FileURL& folder, const RunningAppsSnapshot& snapshot);
+    // The folded names of caches-folder entries that hold a location of a more specific category:
+    // an active package-manager row, the Homebrew cache, an AI model store or agent data.
+    [[nodiscard]] static QSet<QString> namesTakenElsewhere(const PlatformLocations& places);
+    [[nodiscard]] static bool isTakenElsewhere(const QString& name, const QSet<QString>& taken);
     // The text without characters of the Unicode category "format" (zero-width joiners, direction
     // marks, soft hyphens ...).
     [[nodiscard]] static QString sanitize(const QString& text);

@@ -3,13 +3,22 @@
 #include "NimbraCore/Infrastructure/GuardedRemoval.h"
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
+#include "NimbraCore/Models/ScanCancellationFlag.h"
+#include "NimbraCore/Models/ScanPathFormatter.h"
+#include "NimbraCore/Platform/OpenFileTable.h"
+#include "NimbraCore/Platform/OwnedDescriptor.h"
 #include "NimbraCore/Scanners/AppCacheCleaner.h"
 #include "NimbraCore/Scanners/CacheEntryScanner.h"
 #include "NimbraCore/Scanners/CleanerSupport.h"
+#include "NimbraCore/Scanners/FolderNames.h"
 
+#include <QFile>
 #include <QUuid>
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -18,9 +27,16 @@ using Case = DeletionOperationContext::Case;
 // What may follow an application's name in the name of one of its logs ("Editor-2024.log").
 constexpr char16_t nameSeparators[] = {u'-', u'.', u'_', u' '};
 
-bool isAppleName(const QString& name)
+const QString& scanningPhase()
 {
-    return AppCacheCleaner::nameKey(name).startsWith(QLatin1String("com.apple."));
+    static const QString text = QStringLiteral("Scanning application logs");
+    return text;
+}
+
+const QString& measuringPhase()
+{
+    static const QString text = QStringLiteral("Measuring logs");
+    return text;
 }
 
 FileURL systemRoot()
@@ -28,12 +44,58 @@ FileURL systemRoot()
     return FileURL::fromPath(QStringLiteral("/"));
 }
 
+QString decoded(const std::string& name)
+{
+    return QFile::decodeName(QByteArray(name.data(), qsizetype(name.size())));
+}
+
+std::optional<QDateTime> modificationTime(const FileURL& url)
+{
+    struct stat st {};
+    if (::lstat(url.c_str(), &st) != 0)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000, Qt::UTC);
+}
+
+// A log folder or log file, by its name and type; links and other entries never are.
+bool isLogEntry(int folderFd, const std::string& name)
+{
+    struct stat st {};
+    if (FolderNames::isHidden(name) || ::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    const QString text = decoded(name);
+    if (S_ISDIR(st.st_mode))
+        return PlatformLocations::isLogFolderName(text);
+    return S_ISREG(st.st_mode) && (PlatformLocations::isLogFileName(text) || PlatformLocations::isLogFolderName(text));
+}
+
+bool isRealFolder(int folderFd, const std::string& name)
+{
+    struct stat st {};
+    return ::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The sorted names of a folder; a missing folder lists nothing silently, any other failure adds
+// one warning. Links are never followed.
+std::optional<std::vector<std::string>> listed(const FileURL& folder, OwnedDescriptor& fd, QStringList& warnings)
+{
+    fd = OwnedDescriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    std::vector<std::string> names;
+    const int error = fd ? FolderNames::listSorted(fd.get(), names) : errno;
+    if (error == 0)
+        return names;
+    if (error != ENOENT && error != ENOTDIR && error != ELOOP)
+        warnings.append(CleanerSupport::cannotRead(folder, error));
+    return std::nullopt;
+}
+
 } // namespace
 
 AppLogCleaner::AppLogCleaner(FileURL homeDirectory, TrashFunction trash, bool mergesLiveProcesses,
-                             RunningProcessInspector::Enumerator processes)
+                             RunningProcessInspector::Enumerator processes, OpenFilesProbe openFiles)
     : home_(std::move(homeDirectory)), trash_(std::move(trash)), mergesLiveProcesses_(mergesLiveProcesses),
-      processes_(std::move(processes))
+      processes_(std::move(processes)),
+      openFiles_(openFiles ? std::move(openFiles) : OpenFilesProbe([] { return OpenFileTable().openFiles(); }))
 {
 }
 
@@ -58,11 +120,6 @@ bool AppLogCleaner::isLiveLog(const QString& name, const FileURL& url, const Run
     });
 }
 
-FileURL AppLogCleaner::logsFolder() const
-{
-    return home_.appendingNative("Library/Logs");
-}
-
 // --- Scan ----------------------------------------------------------------------------------------
 
 CleanupCategorySummary AppLogCleaner::scan(const RunningAppsSnapshot& activeProcesses,
@@ -70,75 +127,103 @@ CleanupCategorySummary AppLogCleaner::scan(const RunningAppsSnapshot& activeProc
 {
     std::lock_guard lock(mutex_);
     const RunningAppsSnapshot snapshot = CleanerSupport::withLiveProcesses(activeProcesses, mergesLiveProcesses_, processes_);
+    const PlatformLocations places = PlatformLocations::live(home_);
     CleanupCategorySummary summary{CleanupCategoryKind::appLogs, QStringLiteral("App Logs"), {}, {}};
 
-    const FileURL logs = logsFolder();
-    const auto top = scanDirectory({logs, QStringLiteral("Scanning ~/Library/Logs"), 0.05, 0.65, 0, {},
-                                    &AppLogCleaner::isExcludedTopLevelName},
-                                   snapshot, onProgress, stop);
-    if (!top)
+    if (onProgress)
+        onProgress(ScanProgressUpdate{scanningPhase(), std::nullopt, 0, std::nullopt, 0, 0.05});
+    QStringList warnings;
+    const std::vector<FoundLog> found = findLogs(places, snapshot, openFiles_(), warnings, stop);
+    if (stop.stop_requested())
         return summary;
-    std::int64_t found = 0;
-    for (const auto& c : top->candidates)
-        found += c.allocatedBytes;
-    const auto reports = scanDirectory({logs.appendingNative("DiagnosticReports"),
-                                        QStringLiteral("Scanning ~/Library/Logs/DiagnosticReports"), 0.7, 0.28, found,
-                                        QStringLiteral("DiagnosticReports / "), isAppleName},
-                                       snapshot, onProgress, stop);
+    if (onProgress)
+        onProgress(ScanProgressUpdate{measuringPhase(), std::nullopt, 0, int(found.size()), 0, 0.4});
 
-    summary.candidates = top->candidates;
-    summary.warnings = top->warnings;
-    if (reports) {
-        summary.candidates.insert(summary.candidates.end(), reports->candidates.begin(), reports->candidates.end());
-        summary.warnings += reports->warnings;
+    std::vector<FileURL> urls;
+    for (const FoundLog& log : found)
+        urls.push_back(log.url);
+    const CleanerSupport::PhaseProgress progress(measuringPhase(), onProgress);
+    const auto onItem = [&](const FileURL& url, std::int64_t, int done, int total, std::int64_t bytes) {
+        progress.item(url, done, total, bytes, 0.4 + 0.58 * double(done) / double(std::max(total, 1)));
+    };
+    const std::vector<std::int64_t> sizes =
+        CacheEntryScanner::measureConcurrently(urls, [&stop] { return stop.stop_requested(); }, onItem);
+    if (stop.stop_requested())
+        return summary;
+
+    summary.warnings = warnings;
+    for (size_t i = 0; i < found.size(); ++i) {
+        if (sizes[i] <= 0)
+            continue;
+        if (auto made = candidate(found[i], sizes[i], places, summary.warnings))
+            summary.candidates.push_back(std::move(*made));
     }
     CleanerSupport::sortLargestFirst(summary.candidates);
     return summary;
 }
 
-std::optional<AppLogCleaner::FolderResult> AppLogCleaner::scanDirectory(const FolderScan& spec,
-                                                                        const RunningAppsSnapshot& snapshot,
-                                                                        const ScanProgressHandler& onProgress,
-                                                                        std::stop_token stop) const
+std::vector<AppLogCleaner::FoundLog> AppLogCleaner::findLogs(const PlatformLocations& places,
+                                                             const RunningAppsSnapshot& snapshot,
+                                                             const std::vector<FileURL>& openFiles,
+                                                             QStringList& warnings, std::stop_token stop) const
 {
-    const CleanerSupport::PhaseProgress progress(spec.phase, onProgress);
-    progress.open(spec.baseBytes, spec.baseProgress);
-    const auto excluded = [&](const QString& name) {
-        return spec.isExcludedName(name) || isLiveLog(name, spec.folder.appending(name), snapshot);
-    };
-    const auto onItem = [&](const FileURL& url, std::int64_t, int done, int total, std::int64_t found) {
-        progress.item(url, done, total, spec.baseBytes + found,
-                      spec.baseProgress + spec.progressSpan * double(done) / double(std::max(total, 1)));
-    };
-    const EntryScan listing = CacheEntryScanner::scan(spec.folder, true, excluded, onItem, stop);
-    if (stop.stop_requested())
-        return std::nullopt;
-
-    FolderResult result{{}, listing.warnings};
-    for (const CacheEntry& entry : listing.entries) {
-        if (auto made = candidate(entry, spec.displayPrefix, result.warnings))
-            result.candidates.push_back(std::move(*made));
+    std::vector<FoundLog> found;
+    for (const FileURL& base : places.logBaseFolders()) {
+        OwnedDescriptor fd;
+        const auto names = listed(base, fd, warnings);
+        for (const std::string& name : names.value_or(std::vector<std::string>{})) {
+            if (stop.stop_requested())
+                return {};
+            const QString owner = decoded(name);
+            const FileURL application = base.appendingNative(name);
+            if (FolderNames::isHidden(name) || !isRealFolder(fd.get(), name) || isExcludedTopLevelName(owner)
+                || isLiveLog(owner, application, snapshot))
+                continue;
+            collectApplicationLogs(application, openFiles, found, warnings);
+        }
     }
-    return result;
+    struct stat st {};
+    const FileURL session = places.previousSessionErrors();
+    if (::lstat(session.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !OpenFileTable::holdsOpen(session, openFiles))
+        found.push_back({session, {}});
+    // A base folder inside another one would list its logs twice.
+    std::vector<FoundLog> unique;
+    for (FoundLog& log : found) {
+        if (std::none_of(unique.begin(), unique.end(), [&](const FoundLog& kept) { return kept.url == log.url; }))
+            unique.push_back(std::move(log));
+    }
+    return unique;
 }
 
-std::optional<CleanupCandidate> AppLogCleaner::candidate(const CacheEntry& entry, const QString& displayPrefix,
-                                                         QStringList& warnings) const
+void AppLogCleaner::collectApplicationLogs(const FileURL& application, const std::vector<FileURL>& openFiles,
+                                           std::vector<FoundLog>& found, QStringList& warnings) const
 {
-    // Liveness was decided while listing; the guard only judges the path.
-    const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::appLog), home_, systemRoot(), {});
-    if (auto refusal = CleanerSupport::scanRefusal(guard, entry.url)) {
+    OwnedDescriptor fd;
+    const auto names = listed(application, fd, warnings);
+    for (const std::string& name : names.value_or(std::vector<std::string>{})) {
+        const FileURL url = application.appendingNative(name);
+        if (isLogEntry(fd.get(), name) && !OpenFileTable::holdsOpen(url, openFiles))
+            found.push_back({url, application.lastComponent()});
+    }
+}
+
+std::optional<CleanupCandidate> AppLogCleaner::candidate(const FoundLog& log, std::int64_t bytes,
+                                                         const PlatformLocations& places, QStringList& warnings) const
+{
+    // Liveness was decided while walking; the guard only judges the path.
+    const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::appLog), places, systemRoot(), {});
+    if (auto refusal = CleanerSupport::scanRefusal(guard, log.url)) {
         warnings.append(*refusal);
         return std::nullopt;
     }
     CleanupCandidate c;
     c.id = QUuid::createUuid();
     c.category = CleanupCategoryKind::appLogs;
-    c.displayName = displayPrefix + entry.url.lastComponent();
-    c.subtitle = entry.url.deletingLastComponent().path();
-    c.url = entry.url;
-    c.allocatedBytes = entry.bytes;
-    c.modifiedAt = entry.modifiedAt;
+    c.displayName = log.owner.isEmpty() ? log.url.lastComponent() : log.owner + QStringLiteral(" / ") + log.url.lastComponent();
+    c.subtitle = log.url.deletingLastComponent().path();
+    c.url = log.url;
+    c.allocatedBytes = bytes;
+    c.modifiedAt = modificationTime(log.url);
     c.safety = SafetyLevel::safe;
     c.deletionMethod = DeletionMethod::trash;
     c.isSelectedByDefault = true;
@@ -147,26 +232,25 @@ std::optional<CleanupCandidate> AppLogCleaner::candidate(const CacheEntry& entry
 
 // --- Clean ---------------------------------------------------------------------------------------
 
-AppLogCleaner::OwnerEntry AppLogCleaner::ownerEntry(const FileURL& url) const
+AppLogCleaner::OwnerEntry AppLogCleaner::ownerEntry(const FileURL& url, const PlatformLocations& places) const
 {
-    const FileURL logs = logsFolder();
-    const QStringList root = SafetyBlocklistRules::components(logs);
-    const QStringList path = SafetyBlocklistRules::components(url);
-    const auto n = root.size();
-    if (path.size() <= n || SafetyBlocklistRules::key(path.mid(0, n)) != SafetyBlocklistRules::key(root))
-        return {url.lastComponent(), url, false};
-    const auto exact = SafetyBlocklistRules::nativeComponents(url);
-    const FileURL top = logs.appendingNative(exact[size_t(n)]);
-    if (AppCacheCleaner::nameKey(path[n]) == QLatin1String("diagnosticreports") && path.size() > n + 1)
-        return {path[n + 1], top.appendingNative(exact[size_t(n) + 1]), true};
-    return {path[n], top, false};
+    const auto path = SafetyBlocklistRules::nativeComponents(url);
+    const QString key = SafetyBlocklistRules::canonicalPathKey(url);
+    for (const FileURL& base : places.logBaseFolders()) {
+        const auto root = SafetyBlocklistRules::nativeComponents(base);
+        const bool below = path.size() > root.size() && std::equal(root.begin(), root.end(), path.begin())
+            && SafetyBlocklistRules::isStrictlyBelow(key, SafetyBlocklistRules::canonicalPathKey(base));
+        if (below)
+            return {decoded(path[root.size()]), base.appendingNative(path[root.size()])};
+    }
+    return {url.lastComponent(), url};
 }
 
 bool AppLogCleaner::isProtected(const FileURL& url, const RunningAppsSnapshot& fresh) const
 {
-    const OwnerEntry owner = ownerEntry(url);
-    const bool excluded = owner.inDiagnosticReports ? isAppleName(owner.name) : isExcludedTopLevelName(owner.name);
-    return excluded || isLiveLog(owner.name, owner.url, fresh);
+    const OwnerEntry owner = ownerEntry(url, PlatformLocations::live(home_));
+    return isExcludedTopLevelName(owner.name) || isLiveLog(owner.name, owner.url, fresh)
+        || OpenFileTable::holdsOpen(url, openFiles_());
 }
 
 std::vector<CleanupItemOutcome> AppLogCleaner::clean(const std::vector<CleanupCandidate>& items, bool permanentlyDelete,

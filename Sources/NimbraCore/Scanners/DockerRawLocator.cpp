@@ -1,5 +1,7 @@
 #include "NimbraCore/Scanners/DockerRawLocator.h"
 
+#include "NimbraCore/Platform/PlatformLocations.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -32,9 +34,15 @@ bool exists(const FileURL& url)
 
 std::vector<FileURL> DockerRawLocator::customDataFolders(const FileURL& home)
 {
-    std::vector<FileURL> folders;
+    const FileURL linuxFolder = PlatformLocations::live(home).dockerDesktopFolder();
+    std::vector<FileURL> settings;
     for (const char* relative : settingsFiles)
-        if (std::optional<FileURL> folder = dataFolderIn(home.appendingNative(relative)))
+        settings.push_back(home.appendingNative(relative));
+    for (const char* name : {"settings-store.json", "settings.json"})
+        settings.push_back(linuxFolder.appendingNative(name));
+    std::vector<FileURL> folders;
+    for (const FileURL& file : settings)
+        if (std::optional<FileURL> folder = dataFolderIn(file))
             folders.push_back(*folder);
     return folders;
 }
@@ -47,6 +55,7 @@ std::optional<FileURL> DockerRawLocator::locate(const FileURL& home)
             candidates.push_back(folder.appendingNative(relative));
     for (const char* relative : homeRelativeImages)
         candidates.push_back(home.appendingNative(relative));
+    candidates.push_back(PlatformLocations::live(home).dockerDesktopFolder().appendingNative("vms/0/data/Docker.raw"));
     for (const FileURL& candidate : candidates)
         if (exists(candidate))
             return candidate;

@@ -19,20 +19,19 @@ public:
     // The image's home-relative path in its default place on Linux.
     static constexpr const char* linuxDefaultRelative = ".docker/desktop/vms/0/data/Docker.raw";
 
-    // The settings files that may name a moved data folder, home-relative, in reading order.
-    static constexpr std::array<const char*, 4> settingsFiles = {
+    // The other platform's settings files that may name a moved data folder, home-relative, in
+    // reading order; the two of this system's place (PlatformLocations::dockerDesktopFolder) follow.
+    static constexpr std::array<const char*, 2> settingsFiles = {
         "Library/Group Containers/group.com.docker/settings-store.json",
         "Library/Group Containers/group.com.docker/settings.json",
-        ".docker/desktop/settings-store.json",
-        ".docker/desktop/settings.json",
     };
-    // The image's places under home, after those of the custom data folders, in search order.
-    static constexpr std::array<const char*, 5> homeRelativeImages = {
+    // The other platform's image places under home, after those of the custom data folders, in
+    // search order; this system's default place follows them.
+    static constexpr std::array<const char*, 4> homeRelativeImages = {
         defaultRelative,
         "Library/Containers/com.docker.docker/Data/vms/0/Docker.raw",
         "Library/Containers/com.docker.docker/Data/com.docker.driver.amd64-linux/Docker.raw",
         "Library/Group Containers/group.com.docker/Docker.raw",
-        linuxDefaultRelative,
     };
 
     // The absolute "DataFolder" of each settings file that names one, in file order (the same

@@ -6,7 +6,9 @@
 #include "NimbraCore/Infrastructure/ScanProgressThrottle.h"
 #include "NimbraCore/Models/ScanCancellationFlag.h"
 #include "NimbraCore/Models/ScanPathFormatter.h"
+#include "NimbraCore/Infrastructure/RunningProcessInspector.h"
 #include "NimbraCore/Platform/LoopDeviceImages.h"
+#include "NimbraCore/Platform/PlatformLocations.h"
 #include "NimbraCore/Platform/OwnedDescriptor.h"
 #include "NimbraCore/Scanners/CacheEntryScanner.h"
 #include "NimbraCore/Scanners/EntryScan.h"
@@ -43,14 +45,19 @@ QString unverifiedNote()
     return QStringLiteral("Could not verify whether disk image is mounted; eject before removing.");
 }
 
+QString runningNote()
+{
+    return QStringLiteral("This AppImage is running; quit it before removing.");
+}
+
 QString probeFailedWarning()
 {
     return QStringLiteral("Could not inspect mounted disk images via hdiutil; .dmg files require manual confirmation.");
 }
 
-QString scanningPhase()
+QString scanningPhase(const FileURL& downloads, const FileURL& home)
 {
-    return QStringLiteral("Scanning ~/Downloads");
+    return QStringLiteral("Scanning ") + ScanPathFormatter::compact(downloads, home);
 }
 
 const FileURL& systemRoot()
@@ -71,8 +78,8 @@ std::optional<QDateTime> modificationTime(const FileURL& url)
 // subfolder where its name falls. Hidden names, links and package bundles are never entered.
 class InstallerWalk {
 public:
-    InstallerWalk(const FileURL& home, const CancelCheck& isCancelled, const ScanProgressHandler& onProgress)
-        : home_(home), isCancelled_(isCancelled), onProgress_(onProgress)
+    InstallerWalk(const FileURL& home, QString phase, const CancelCheck& isCancelled, const ScanProgressHandler& onProgress)
+        : home_(home), phase_(std::move(phase)), isCancelled_(isCancelled), onProgress_(onProgress)
     {
     }
 
@@ -132,12 +139,12 @@ private:
             return;
         throttle_.emit(visitedDirectories_, visitedDirectories_ == 1, [&] {
             const double progress = std::min(double(visitedDirectories_) / 50.0 * 0.3 + 0.05, 0.35);
-            onProgress_({scanningPhase(), ScanPathFormatter::compact(folder, home_), visitedDirectories_, std::nullopt,
-                         0, progress});
+            onProgress_({phase_, ScanPathFormatter::compact(folder, home_), visitedDirectories_, std::nullopt, 0, progress});
         });
     }
 
     const FileURL& home_;
+    QString phase_;
     const CancelCheck& isCancelled_;
     const ScanProgressHandler& onProgress_;
     ScanProgressThrottle throttle_;
@@ -187,13 +194,13 @@ EntryScan measured(const std::vector<FileURL>& kept, const CancelCheck& isCancel
 }
 
 // The walk, the validation and the measurement; nothing at all once cancelled.
-EntryScan scanDownloads(const FileURL& home, const CancelCheck& isCancelled, const ScanProgressHandler& onProgress)
+EntryScan scanDownloads(const FileURL& home, const FileURL& downloads, const CancelCheck& isCancelled,
+                        const ScanProgressHandler& onProgress)
 {
-    const FileURL downloads = home.appending(QStringLiteral("Downloads"));
     struct stat st {};
     if (::lstat(downloads.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return {};
-    InstallerWalk walk(home, isCancelled, onProgress);
+    InstallerWalk walk(home, scanningPhase(downloads, home), isCancelled, onProgress);
     walk.visit(downloads, 0);
     if (isCancelled())
         return {};
@@ -204,6 +211,17 @@ EntryScan scanDownloads(const FileURL& home, const CancelCheck& isCancelled, con
         return {};
     result.warnings = warnings;
     return result;
+}
+
+// The kernel names a running image by its resolved path.
+bool isRunning(const FileURL& image, const QSet<QString>& running)
+{
+    const QStringList keys = OldInstallerCleaner::pathKeys(image);
+    for (const QString& path : running) {
+        if (keys.contains(SafetyBlocklistRules::canonicalPathKey(FileURL::fromPath(path))))
+            return true;
+    }
+    return false;
 }
 
 CleanupCandidate candidateFor(const CacheEntry& entry, const std::optional<QSet<QString>>& mounted, const QDateTime& now)
@@ -252,21 +270,27 @@ FileURL resolvingLinks(const FileURL& url)
 
 } // namespace
 
-OldInstallerCleaner::OldInstallerCleaner(FileURL homeDirectory, TrashFunction trash, Clock now, MountProbe mountedImagePaths)
+OldInstallerCleaner::OldInstallerCleaner(FileURL homeDirectory, TrashFunction trash, Clock now, MountProbe mountedImagePaths,
+                                         RunningPathsProbe runningPaths)
     : home_(std::move(homeDirectory)), trash_(std::move(trash)),
       now_(now ? std::move(now) : Clock([] { return QDateTime::currentDateTimeUtc(); })),
-      mountProbe_(mountedImagePaths ? std::move(mountedImagePaths) : MountProbe(&queryLiveMountedImagePaths))
+      mountProbe_(mountedImagePaths ? std::move(mountedImagePaths) : MountProbe(&queryLiveMountedImagePaths)),
+      runningPaths_(runningPaths ? std::move(runningPaths)
+                                 : RunningPathsProbe([] { return RunningProcessInspector::captureExecutablePaths(); }))
 {
 }
 
 CleanupCategorySummary OldInstallerCleaner::scan(const ScanProgressHandler& onProgress, std::stop_token stop)
 {
     const std::lock_guard lock(operationMutex_);
+    const auto downloads = PlatformLocations::live(home_).userFolder(PlatformLocations::UserFolder::downloads);
     if (onProgress)
-        onProgress({scanningPhase(), std::nullopt, 0, std::nullopt, 0, 0.05});
+        onProgress({scanningPhase(downloads.value_or(home_), home_), std::nullopt, 0, std::nullopt, 0, 0.05});
+    if (!downloads)
+        return emptySummary();
     const ScanCancellationFlag flag(stop);
     const CancelCheck isCancelled = [&flag] { return flag.isCancelled(); };
-    const EntryScan found = scanDownloads(home_, isCancelled, onProgress);
+    const EntryScan found = scanDownloads(home_, *downloads, isCancelled, onProgress);
     if (flag.isCancelled())
         return emptySummary();
 
@@ -278,12 +302,16 @@ CleanupCategorySummary OldInstallerCleaner::scan(const ScanProgressHandler& onPr
         return emptySummary();
 
     const QDateTime now = now_();
+    const QSet<QString> running = runningImages(urls);
     CleanupCategorySummary summary = emptySummary();
     summary.warnings = found.warnings;
     if (!mounted && std::any_of(urls.begin(), urls.end(), &isDiskImage))
         summary.warnings.append(probeFailedWarning());
-    for (const CacheEntry& entry : found.entries)
-        summary.candidates.push_back(candidateFor(entry, mounted, now));
+    // A running application image is never offered: it is the program that runs.
+    for (const CacheEntry& entry : found.entries) {
+        if (!(isApplicationImage(entry.url) && isRunning(entry.url, running)))
+            summary.candidates.push_back(candidateFor(entry, mounted, now));
+    }
     std::stable_sort(summary.candidates.begin(), summary.candidates.end(),
                      [](const CleanupCandidate& a, const CleanupCandidate& b) { return a.allocatedBytes > b.allocatedBytes; });
     return summary;
@@ -299,6 +327,7 @@ std::vector<CleanupItemOutcome> OldInstallerCleaner::clean(const std::vector<Cle
     for (const CleanupCandidate& item : items)
         urls.push_back(item.url);
     const std::optional<QSet<QString>> mounted = mountedDiskImages(urls);
+    const QSet<QString> running = runningImages(urls);
 
     std::vector<CleanupItemOutcome> outcomes;
     for (const CleanupCandidate& item : items) {
@@ -308,7 +337,9 @@ std::vector<CleanupItemOutcome> OldInstallerCleaner::clean(const std::vector<Cle
             return CleanupItemOutcome::make(item.id, item.displayName, item.url, 0, OutcomeStatus::skipped,
                                             std::move(message));
         };
-        if (isDiskImage(item.url) && !mounted)
+        if (isApplicationImage(item.url) && isRunning(item.url, running))
+            outcomes.push_back(held(runningNote()));
+        else if (isDiskImage(item.url) && !mounted)
             outcomes.push_back(held(unverifiedNote()));
         else if (isDiskImage(item.url) && matchesMounted(item.url, *mounted))
             outcomes.push_back(held(mountedNote()));
@@ -370,4 +401,16 @@ QSet<QString> OldInstallerCleaner::liveMountedImagePaths()
 bool OldInstallerCleaner::isDiskImage(const FileURL& url)
 {
     return FolderNames::lowerCaseExtension(url.lastComponentNative()) == QLatin1String("dmg");
+}
+
+bool OldInstallerCleaner::isApplicationImage(const FileURL& url)
+{
+    return FolderNames::lowerCaseExtension(url.lastComponentNative()) == QLatin1String("appimage");
+}
+
+QSet<QString> OldInstallerCleaner::runningImages(const std::vector<FileURL>& urls) const
+{
+    if (std::none_of(urls.begin(), urls.end(), &isApplicationImage))
+        return {};
+    return runningPaths_();
 }

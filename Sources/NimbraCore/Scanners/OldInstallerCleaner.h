@@ -17,11 +17,14 @@
 #include <stop_token>
 #include <vector>
 
-// Disk images (.dmg) and installer packages (.pkg, .mpkg, files or folders) in ~/Downloads and up
-// to three levels below it. Those older than seven days are offered as safe; newer ones, and disk
-// images that are mounted or whose mount state cannot be told, are offered with a caution note and
-// are never removed while held. Every item passes the safety guard (context oldInstaller) when it
-// is found and again when it is removed.
+// Installer files (PlatformLocations::installerExtensions: .deb, .rpm, .AppImage, .snap,
+// .flatpak, .flatpakref, .dmg, .pkg, .mpkg) and installer package folders (.pkg, .mpkg) in the
+// Downloads folder (the localized XDG one) and up to three levels below it. Those older than seven
+// days are offered as safe; newer ones, and disk images that are mounted or whose mount state cannot
+// be told, are offered with a caution note and are never removed while held. An application image
+// (.AppImage) that is running is not offered at all, and one started after the scan is not removed.
+// Every item passes the safety guard (context oldInstaller) when it is found and again when it is
+// removed.
 //
 // An engine object: its operations run one at a time (a private lock), block the calling thread and
 // are meant for worker threads. It keeps nothing between calls: each scan and each clean asks the
@@ -32,11 +35,15 @@ public:
     // The path keys (see pathKeys) of every mounted disk image, or none when they cannot be told.
     // Called from the thread of a scan or clean.
     using MountProbe = std::function<std::optional<QSet<QString>>()>;
+    // The executable paths of every running process. Called from the thread of a scan or clean.
+    using RunningPathsProbe = std::function<QSet<QString>()>;
 
     static constexpr int safeAgeDays = 7;
 
-    // An empty clock reads the system clock; an empty probe is queryLiveMountedImagePaths.
-    OldInstallerCleaner(FileURL homeDirectory, TrashFunction trash, Clock now = {}, MountProbe mountedImagePaths = {});
+    // An empty clock reads the system clock; an empty mount probe is queryLiveMountedImagePaths; an
+    // empty running-paths probe reads the process table.
+    OldInstallerCleaner(FileURL homeDirectory, TrashFunction trash, Clock now = {}, MountProbe mountedImagePaths = {},
+                        RunningPathsProbe runningPaths = {});
 
     // The one summary of kind oldInstallers, titled "Old Installers": candidates largest first (equal
     // sizes in walk order). A cancelled scan returns no candidates and no warnings. onProgress is
@@ -61,13 +68,18 @@ public:
     [[nodiscard]] static QSet<QString> liveMountedImagePaths();
     // A file or folder name whose extension, lower-cased, is "dmg".
     [[nodiscard]] static bool isDiskImage(const FileURL& url);
+    // A file name whose extension, lower-cased, is "appimage": it runs as its own executable.
+    [[nodiscard]] static bool isApplicationImage(const FileURL& url);
 
 private:
     [[nodiscard]] std::optional<QSet<QString>> mountedDiskImages(const std::vector<FileURL>& urls) const;
+    // The running executables, asked only when an application image is among the URLs.
+    [[nodiscard]] QSet<QString> runningImages(const std::vector<FileURL>& urls) const;
 
     FileURL home_;
     TrashFunction trash_;
     Clock now_;
     MountProbe mountProbe_;
+    RunningPathsProbe runningPaths_;
     std::mutex operationMutex_;
 };

@@ -5,6 +5,7 @@
 namespace {
 
 using Mode = PackageManagerCacheSpec::Mode;
+using Base = PackageManagerCacheSpec::Base;
 
 QString normalizedName(const QString& name)
 {
@@ -26,20 +27,22 @@ std::optional<QString> directEntry(const QString& target, const QString& folderK
 bool isNvmVersionShape(const QString& target, const QString& leaf, const FileURL& home,
                        const PackageManagerCacheSpecs::PathKeyFunction& key)
 {
-    const QString nvmKey = key(home.appending(QStringLiteral(".nvm/versions/node")));
+    const QString nvmKey = key(home.appendingNative(".nvm/versions/node"));
     return directEntry(target, nvmKey) && !leaf.startsWith(QLatin1Char('.'))
         && leaf.toLower().startsWith(QLatin1Char('v'));
 }
 
-bool rowMatches(const PackageManagerCacheSpec& row, const QString& target, const QString& leaf, const FileURL& home,
-                const PackageManagerCacheSpecs::PathKeyFunction& key)
+bool rowMatches(const PackageManagerCacheSpec& row, const QString& target, const QString& leaf,
+                const PlatformLocations& places, const PackageManagerCacheSpecs::PathKeyFunction& key)
 {
-    const QString rowKey = key(home.appending(row.relativePath));
+    if (!row.isActive(places))
+        return false;
+    const QString rowKey = key(row.folder(places));
     if (row.mode != Mode::children)
         return target == rowKey;
     if (!directEntry(target, rowKey) || PackageManagerCacheSpecs::isPreserved(leaf))
         return false;
-    return row.relativePath != QLatin1String(".cache") || !PackageManagerCacheSpecs::isExcludedDotCache(leaf);
+    return !row.isDotCacheCatchAll() || !PackageManagerCacheSpecs::isExcludedDotCache(leaf);
 }
 
 } // namespace
@@ -47,25 +50,37 @@ bool rowMatches(const PackageManagerCacheSpec& row, const QString& target, const
 const std::vector<PackageManagerCacheSpec>& PackageManagerCacheSpecs::all()
 {
     static const std::vector<PackageManagerCacheSpec> rows = {
-        {QStringLiteral("Gradle caches"), QStringLiteral(".gradle/caches"), Mode::children, SafetyLevel::safe, true},
-        {QStringLiteral("Android cache"), QStringLiteral(".android/cache"), Mode::children, SafetyLevel::safe, true},
-        {QStringLiteral("pnpm store"), QStringLiteral("Library/pnpm/store"), Mode::pnpmPrune, SafetyLevel::safe, true},
-        {QStringLiteral("Pub hosted"), QStringLiteral(".pub-cache/hosted"), Mode::whole, SafetyLevel::safe, true},
-        {QStringLiteral("Pub git"), QStringLiteral(".pub-cache/git"), Mode::whole, SafetyLevel::safe, true},
-        {QStringLiteral("Pub hosted hashes"), QStringLiteral(".pub-cache/hosted-hashes"), Mode::whole, SafetyLevel::safe, true},
-        {QStringLiteral("Cargo registry"), QStringLiteral(".cargo/registry"), Mode::children, SafetyLevel::safe, true},
-        {QStringLiteral("npm cache"), QStringLiteral(".npm/_cacache"), Mode::whole, SafetyLevel::safe, true},
-        {QStringLiteral("npx cache"), QStringLiteral(".npm/_npx"), Mode::whole, SafetyLevel::safe, true},
-        {QStringLiteral("Bun cache"), QStringLiteral(".bun/install/cache"), Mode::children, SafetyLevel::safe, true},
-        {QStringLiteral("Playwright browsers"), QStringLiteral("Library/Caches/ms-playwright"), Mode::children, SafetyLevel::safe, true},
-        {QStringLiteral("SwiftPM cache"), QStringLiteral("Library/Caches/org.swift.swiftpm"), Mode::children, SafetyLevel::safe, true},
-        {QStringLiteral("pip cache"), QStringLiteral("Library/Caches/pip"), Mode::children, SafetyLevel::safe, true},
-        {QStringLiteral("uv cache"), QStringLiteral(".cache/uv"), Mode::children, SafetyLevel::safe, true},
-        {QStringLiteral("Poetry cache"), QStringLiteral("Library/Caches/pypoetry"), Mode::children, SafetyLevel::safe, true},
-        {QStringLiteral("nvm cache"), QStringLiteral(".nvm/.cache"), Mode::children, SafetyLevel::safe, true},
-        {QStringLiteral(".cache"), QStringLiteral(".cache"), Mode::children, SafetyLevel::caution, false},
+        {QStringLiteral("Gradle caches"), Base::home, QStringLiteral(".gradle/caches"), Mode::children, SafetyLevel::safe, true},
+        {QStringLiteral("Android cache"), Base::home, QStringLiteral(".android/cache"), Mode::children, SafetyLevel::safe, true},
+        {QStringLiteral("pnpm store"), Base::data, QStringLiteral("pnpm/store"), Mode::pnpmPrune, SafetyLevel::safe, true},
+        {QStringLiteral("Pub hosted"), Base::home, QStringLiteral(".pub-cache/hosted"), Mode::whole, SafetyLevel::safe, true},
+        {QStringLiteral("Pub git"), Base::home, QStringLiteral(".pub-cache/git"), Mode::whole, SafetyLevel::safe, true},
+        {QStringLiteral("Pub hosted hashes"), Base::home, QStringLiteral(".pub-cache/hosted-hashes"), Mode::whole, SafetyLevel::safe, true},
+        {QStringLiteral("Cargo registry"), Base::home, QStringLiteral(".cargo/registry"), Mode::children, SafetyLevel::safe, true},
+        {QStringLiteral("npm cache"), Base::home, QStringLiteral(".npm/_cacache"), Mode::whole, SafetyLevel::safe, true},
+        {QStringLiteral("npx cache"), Base::home, QStringLiteral(".npm/_npx"), Mode::whole, SafetyLevel::safe, true},
+        {QStringLiteral("Bun cache"), Base::home, QStringLiteral(".bun/install/cache"), Mode::children, SafetyLevel::safe, true},
+        {QStringLiteral("Playwright browsers"), Base::caches, QStringLiteral("ms-playwright"), Mode::children, SafetyLevel::safe, true},
+        {QStringLiteral("SwiftPM cache"), Base::caches, QStringLiteral("org.swift.swiftpm"), Mode::children, SafetyLevel::safe, true},
+        {QStringLiteral("pip cache"), Base::caches, QStringLiteral("pip"), Mode::children, SafetyLevel::safe, true},
+        {QStringLiteral("uv cache"), Base::caches, QStringLiteral("uv"), Mode::children, SafetyLevel::safe, true},
+        {QStringLiteral("Poetry cache"), Base::caches, QStringLiteral("pypoetry"), Mode::children, SafetyLevel::safe, true},
+        {QStringLiteral("nvm cache"), Base::home, QStringLiteral(".nvm/.cache"), Mode::children, SafetyLevel::safe, true},
+        {QStringLiteral("Yarn cache"), Base::caches, QStringLiteral("yarn"), Mode::children, SafetyLevel::safe, true},
+        {QStringLiteral("Go build cache"), Base::caches, QStringLiteral("go-build"), Mode::whole, SafetyLevel::safe, true},
+        {QStringLiteral(".cache"), Base::home, QStringLiteral(".cache"), Mode::children, SafetyLevel::caution, false},
     };
     return rows;
+}
+
+std::vector<FileURL> PackageManagerCacheSpecs::activeFolders(const PlatformLocations& places)
+{
+    std::vector<FileURL> folders;
+    for (const auto& row : all()) {
+        if (row.isActive(places))
+            folders.push_back(row.folder(places));
+    }
+    return folders;
 }
 
 const QSet<QString>& PackageManagerCacheSpecs::preservedNames()
@@ -96,21 +111,21 @@ bool PackageManagerCacheSpecs::hasDotComponent(const FileURL& url)
     return pieces.contains(QStringLiteral(".")) || pieces.contains(QStringLiteral(".."));
 }
 
-bool PackageManagerCacheSpecs::isPnpmStore(const FileURL& url, const FileURL& homeDirectory, const PathKeyFunction& key)
+bool PackageManagerCacheSpecs::isPnpmStore(const FileURL& url, const PlatformLocations& places, const PathKeyFunction& key)
 {
-    return !hasDotComponent(url) && key(url) == key(homeDirectory.appending(QStringLiteral("Library/pnpm/store")));
+    return !hasDotComponent(url) && key(url) == key(places.pnpmStore());
 }
 
-bool PackageManagerCacheSpecs::isKnownTarget(const FileURL& url, const FileURL& homeDirectory, const PathKeyFunction& key)
+bool PackageManagerCacheSpecs::isKnownTarget(const FileURL& url, const PlatformLocations& places, const PathKeyFunction& key)
 {
     if (hasDotComponent(url))
         return false;
     const QString target = key(url);
     const QString leaf = url.lastComponent();
-    if (isNvmVersionShape(target, leaf, homeDirectory, key))
+    if (isNvmVersionShape(target, leaf, places.home(), key))
         return true;
     for (const auto& row : all()) {
-        if (rowMatches(row, target, leaf, homeDirectory, key))
+        if (rowMatches(row, target, leaf, places, key))
             return true;
     }
     return false;

@@ -16,9 +16,12 @@ namespace PackageManagerCacheSpecs {
 // components without "." and ".." parts, Unicode-composed and case-folded.
 using PathKeyFunction = std::function<QString(const FileURL&)>;
 
-// The seventeen rows, in the order the scan starts them and isKnownTarget tries them. Only the
-// last row (".cache") is caution and not selected by default; it contains the folder of "uv cache".
+// The nineteen rows, in the order the scan starts them and isKnownTarget tries them, each where its
+// tool keeps the cache on this system. Only the last row (".cache") is caution and not selected by
+// default, and it is active only where ~/.cache is not the caches folder.
 [[nodiscard]] const std::vector<PackageManagerCacheSpec>& all();
+// The folders of the active rows, in table order.
+[[nodiscard]] std::vector<FileURL> activeFolders(const PlatformLocations& places);
 // Names of folder entries that are never offered, in lower case: "bin", "avd", "debug.keystore".
 [[nodiscard]] const QSet<QString>& preservedNames();
 // Entries directly inside ~/.cache that the ".cache" row never offers: "huggingface", "lm-studio", "uv".
@@ -31,10 +34,11 @@ using PathKeyFunction = std::function<QString(const FileURL&)>;
 // True when some component of the raw path is exactly "." or "..".
 [[nodiscard]] bool hasDotComponent(const FileURL& url);
 // True when the path is exactly the pnpm store folder (by key) and has no dot component.
-[[nodiscard]] bool isPnpmStore(const FileURL& url, const FileURL& homeDirectory, const PathKeyFunction& key);
+[[nodiscard]] bool isPnpmStore(const FileURL& url, const PlatformLocations& places, const PathKeyFunction& key);
 // True when a scan of the package-manager cleaner could have offered the path for plain removal:
 // the folder of a whole or pnpm row, an entry directly inside a children row's folder (never a
 // preserved name; never an excluded name directly inside .cache), or the shape of an nvm Node
-// version folder (~/.nvm/versions/node/v*). Paths with a dot component never are.
-[[nodiscard]] bool isKnownTarget(const FileURL& url, const FileURL& homeDirectory, const PathKeyFunction& key);
+// version folder (~/.nvm/versions/node/v*). Only active rows count. Paths with a dot component
+// never are.
+[[nodiscard]] bool isKnownTarget(const FileURL& url, const PlatformLocations& places, const PathKeyFunction& key);
 } // namespace PackageManagerCacheSpecs

@@ -1,5 +1,7 @@
 #include "NimbraCore/Scanners/PersonalFileWalker.h"
 
+#include "NimbraCore/Platform/PlatformLocations.h"
+
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/ScanProgressThrottle.h"
 #include "NimbraCore/Models/ScanCancellationFlag.h"
@@ -55,6 +57,13 @@ QString cannotRead(const FileURL& folder, int error)
         .arg(folder.path(), reason ? QString::fromUtf8(reason) : QStringLiteral("Error %1").arg(error));
 }
 
+// The key of the Downloads folder, or a key no folder has when user-dirs.dirs switches it off.
+QString downloadsKey(const FileURL& home)
+{
+    const auto downloads = PlatformLocations::live(home).userFolder(PlatformLocations::UserFolder::downloads);
+    return downloads ? SafetyBlocklistRules::canonicalPathKey(*downloads) : QString();
+}
+
 // In UTC: a local-time value costs a time-zone lookup per file, a large share of a walk.
 QDateTime modificationTime(const struct stat& st)
 {
@@ -66,7 +75,7 @@ public:
     Walk(const PersonalFileWalker::Options& options, const FileURL& home, const std::function<bool()>& isCancelled,
          const ScanProgressHandler& onProgress)
         : options_(options), home_(home), isCancelled_(isCancelled), onProgress_(onProgress),
-          downloadsKey_(SafetyBlocklistRules::canonicalPathKey(home.appending(QStringLiteral("Downloads"))))
+          downloadsKey_(downloadsKey(home))
     {
     }
 
@@ -103,7 +112,7 @@ private:
             result_.warnings.append(cannotRead(folder.url, error));
             return true;
         }
-        const bool inDownloads = options_.skipDownloadsInstallers
+        const bool inDownloads = options_.skipDownloadsInstallers && !downloadsKey_.isEmpty()
             && SafetyBlocklistRules::isAtOrBelow(SafetyBlocklistRules::canonicalPathKey(folder.url), downloadsKey_);
         std::vector<PendingFolder> subfolders;
         for (const std::string& name : names_) {
@@ -191,8 +200,7 @@ namespace PersonalFileWalker {
 std::vector<FileURL> defaultRoots(const FileURL& home)
 {
     std::vector<FileURL> roots;
-    for (const char* name : {"Downloads", "Desktop", "Documents", "Movies"}) {
-        const FileURL root = home.appending(QString::fromLatin1(name));
+    for (const FileURL& root : PlatformLocations::live(home).personalFolders()) {
         struct stat st {};
         if (lstatDirectory(root, st))
             roots.push_back(root);

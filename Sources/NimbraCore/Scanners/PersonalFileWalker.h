@@ -23,7 +23,7 @@ namespace PersonalFileWalker {
 struct Options {
     std::int64_t minimumLogicalBytes = 1; // inclusive
     int maxDepth = 10;                    // deepest folder level still listed; roots are level 0
-    bool skipDownloadsInstallers = false; // leave out installer files in ~/Downloads and below
+    bool skipDownloadsInstallers = false; // leave out installer files in the Downloads folder and below
 };
 
 struct Result {
@@ -31,8 +31,9 @@ struct Result {
     QStringList warnings;                   // "Cannot read <path>: <reason>", in walk order
 };
 
-// home + "Downloads", "Desktop", "Documents", "Movies", in this order, each kept only when it is a
-// real folder (a symbolic link, a plain file or a missing entry is left out).
+// The personal folders of this system (PlatformLocations::personalFolders: Downloads, Desktop,
+// Documents, Videos, Music, Pictures, localized by user-dirs.dirs), in this order, each kept only
+// when it is a real folder (a symbolic link, a plain file or a missing entry is left out).
 [[nodiscard]] std::vector<FileURL> defaultRoots(const FileURL& home);
 
 // The walk, blocking the calling thread. Roots that are not real folders are dropped silently; the

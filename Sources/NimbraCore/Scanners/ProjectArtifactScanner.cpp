@@ -1,5 +1,7 @@
 #include "NimbraCore/Scanners/ProjectArtifactScanner.h"
 
+#include "NimbraCore/Platform/PlatformLocations.h"
+
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
 #include "NimbraCore/Infrastructure/ScanProgressThrottle.h"
@@ -323,12 +325,15 @@ CleanupCategorySummary ProjectArtifactScanner::scan(const std::vector<FileURL>& 
 
 std::vector<FileURL> ProjectArtifactScanner::defaultRoots(const FileURL& homeDirectory)
 {
+    using UserFolder = PlatformLocations::UserFolder;
+    const PlatformLocations places = PlatformLocations::live(homeDirectory);
     std::vector<FileURL> roots;
-    for (const char* name : {"Documents", "Desktop", "development"}) {
-        const FileURL root = homeDirectory.appendingNative(name);
+    for (const auto& root : {places.userFolder(UserFolder::documents), places.userFolder(UserFolder::desktop),
+                             std::optional(homeDirectory.appendingNative("development"))}) {
         struct stat info{};
-        if (::lstat(root.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-            roots.push_back(root);
+        if (root && ::lstat(root->c_str(), &info) == 0 && S_ISDIR(info.st_mode)
+            && std::find(roots.begin(), roots.end(), *root) == roots.end())
+            roots.push_back(*root);
     }
     return roots;
 }

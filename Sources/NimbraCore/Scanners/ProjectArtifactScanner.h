@@ -29,7 +29,8 @@ public:
     [[nodiscard]] CleanupCategorySummary scan(const std::vector<FileURL>& roots, const ScanProgressHandler& onProgress = {},
                                               std::stop_token stop = {}) const;
 
-    // home + "Documents", "Desktop", "development", in this order, each kept only when it is a real
+    // The Documents and Desktop user folders (localized by user-dirs.dirs), then home + "development",
+    // in this order, each kept only when it is a real
     // folder (a symbolic link or a missing entry is left out). Never fails; any thread.
     [[nodiscard]] static std::vector<FileURL> defaultRoots(const FileURL& homeDirectory);
 

@@ -36,8 +36,8 @@ TEST(CleanerStoreWithLiveEngines, ScansCleansAndReports)
     ScopedEnvironment xdg{"XDG_DATA_HOME", std::nullopt};
     FixtureHome fixture{FixtureHome::Placement::besideExecutable};
     const FileURL home = fixture.url("home");
-    fixture.file("home/Library/Caches/com.example.app/data", 8192);
-    fixture.file("home/Library/Logs/tool.log", 4096);
+    fixture.file("home/.cache/com.example.app/data", 8192);
+    fixture.file("home/.config/tool/tool.log", 4096);
     fixture.file("home/.local/share/Trash/files/old.txt", 4096);
     fixture.fileWithContents("home/.local/share/Trash/info/old.txt.trashinfo", "[Trash Info]\n");
     fixture.file("sys/tmp/build.bin", 2'000'000);

@@ -169,7 +169,7 @@ TEST(CleanerStoreScan, ProgressAfterAStepCompletedChangesNothing)
             return ScanStepOutput{};
         }),
         fakeStep("slow", [gate](const ScanProgressHandler& onProgress, std::stop_token) {
-            onProgress(update("Reading", 2, {}, 0, {}, "~/Library/Caches"));
+            onProgress(update("Reading", 2, {}, 0, {}, "~/.cache"));
             gate->wait();
             return ScanStepOutput{};
         }),
@@ -181,7 +181,7 @@ TEST(CleanerStoreScan, ProgressAfterAStepCompletedChangesNothing)
         return quick && quick->state == State::completed && store->scanProgress().inspectedCount == 2;
     }));
     const auto activity = store->scanProgress().currentActivity;
-    EXPECT_EQ(activity, QStringLiteral("Step slow · Reading: ~/Library/Caches"));
+    EXPECT_EQ(activity, QStringLiteral("Step slow · Reading: ~/.cache"));
     const ScanModuleStatus before = *moduleOf(*store, "quick");
 
     std::thread([saved] { (*saved)(update("Late", 9, 9, 999)); }).join();

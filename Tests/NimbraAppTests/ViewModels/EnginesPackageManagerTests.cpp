@@ -1,3 +1,4 @@
+#include "NimbraCore/Scanners/PackageManagerCacheSpecs.h"
 #include "NimbraApp/ViewModels/Engines.h"
 #include "NimbraCore/Scanners/PackageManagers/PackageManagerCacheCleaner.h"
 #include "NimbraCoreTests/Infrastructure/SafetyTestSupport.h"
@@ -28,7 +29,7 @@ TEST(Engines, PackageStepAndCleanupRunThePackageManagerCleaner)
     int updates = 0;
     const auto output = step->runWithProgress({}, RunningAppsSnapshot::empty(),
                                               [&](const ScanProgressUpdate&) { ++updates; }, {});
-    EXPECT_EQ(updates, 18);
+    EXPECT_EQ(updates, int(PackageManagerCacheSpecs::all().size()) + 1) << "one opening update, then one per row";
     ASSERT_EQ(output.summaries.size(), 1u);
     const CleanupCategorySummary& summary = output.summaries[0];
     EXPECT_EQ(summary.kind, CleanupCategoryKind::packageManagers);

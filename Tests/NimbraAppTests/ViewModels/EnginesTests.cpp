@@ -55,8 +55,8 @@ class LiveEnginesTest : public ::testing::Test {
 protected:
     LiveEnginesTest()
     {
-        fixture.file("home/Library/Caches/com.example.app/data", 8192);
-        fixture.file("home/Library/Logs/tool.log", 4096);
+        fixture.file("home/.cache/com.example.app/data", 8192);
+        fixture.file("home/.config/tool/tool.log", 4096);
         fixture.file("home/.local/share/Trash/files/old.txt", 4096);
         fixture.fileWithContents("home/.local/share/Trash/info/old.txt.trashinfo", "[Trash Info]\n");
         fixture.file("sys/tmp/build.bin", 2'000'000);
@@ -91,13 +91,12 @@ TEST_F(LiveEnginesTest, GeneralCleanersRunTheirStepsAndCleanTheirCategories)
     EXPECT_EQ(namesOf(found[0]), QStringList{"com.example.app"});
     EXPECT_EQ(found[1].kind, CleanupCategoryKind::trash);
     EXPECT_EQ(namesOf(found[1]), QStringList{"old.txt"});
-    EXPECT_EQ(namesOf(found[2]), QStringList{"tool.log"});
+    EXPECT_EQ(namesOf(found[2]), QStringList{"tool / tool.log"});
     EXPECT_EQ(namesOf(found[3]), QStringList{"build.bin"});
     for (const auto& summary : found)
         EXPECT_TRUE(summary.warnings.isEmpty()) << summary.warnings.join('|').toStdString();
-    EXPECT_EQ(phases, (QStringList{"Scanning ~/Library/Caches", "Scanning ~/.local/share/Trash",
-                                   "Scanning ~/Library/Logs", "Scanning ~/Library/Logs/DiagnosticReports",
-                                   "Scanning /tmp"}));
+    EXPECT_EQ(phases, (QStringList{"Scanning ~/.cache", "Scanning ~/.local/share/Trash", "Scanning application logs",
+                                   "Measuring logs", "Scanning /tmp"}));
 
     int snapshots = 0;
     HostActions host = HostActions::inert();

@@ -17,7 +17,9 @@ TEST(ScanRootValidator, RejectionReasonsInCheckOrder)
     FixtureHome fixture;
     const FileURL home = fixture.folder("home/user");
     fixture.folder("home/user/work/Example.app/Contents");
-    fixture.folder("home/user/Library/Caches");
+    fixture.folder("home/user/.cache/thumbnails");
+    fixture.folder("home/user/.local/share/Trash/files");
+    fixture.folder("home/user/.var/app/org.example.App");
     fixture.folder("home/user/Work");
     fixture.file("home/user/notes.txt", 3);
     fixture.symlink("home/user/system-link", "/usr/share");
@@ -32,8 +34,11 @@ TEST(ScanRootValidator, RejectionReasonsInCheckOrder)
         {home, QStringLiteral("Your home folder is too broad to scan. Pick a folder inside it.")},
         {home.appending("work/.."), QStringLiteral("Your home folder is too broad to scan. Pick a folder inside it.")},
         {fixture.url("home"), QStringLiteral("This folder contains your home folder.")},
-        {home.appending("Library/Caches"), protectedText("~/Library")},
-        {home.appending("LIBRARY"), protectedText("~/Library")},
+        {home.appending(".cache/thumbnails"), protectedText("~/.cache")},
+        {home.appending(".CONFIG"), protectedText("~/.config")},
+        {home.appending(".local/share/Trash/files"), protectedText("~/.local/share/Trash")},
+        {home.appending(".local/bin"), protectedText("~/.local")},
+        {home.appending(".var/app/org.example.App"), protectedText("~/.var")},
         {FileURL::fromPath("/system/library"), protectedText("/System")},
         {FileURL::fromPath("/Applications/Editor.app/Contents"), protectedText("/Applications")},
         {FileURL::fromPath("/proc/self"), protectedText("/proc")},

@@ -7,8 +7,11 @@
 
 namespace {
 
-const DeveloperEnvironmentDetector::SignPaths signs{{".gradle/caches", ".npm/_cacache", ".cache"},
-                                                    {"orca/workspaces", ".claude/projects"}};
+// The standard signs of a fixture home without XDG variables.
+DeveloperEnvironmentDetector::SignPaths signsOf(FixtureHome& home)
+{
+    return DeveloperEnvironmentDetector::SignPaths::standard(PlatformLocations(home.url(), QProcessEnvironment()));
+}
 
 DeveloperEnvironmentDetector::Locations locations(FixtureHome& home, std::vector<FileURL> scanRoots = {})
 {
@@ -26,7 +29,7 @@ FileURL executableSimctl(FixtureHome& home, const QString& developerFolder, mode
 
 bool workspace(FixtureHome& home, const std::vector<FileURL>& scanRoots)
 {
-    return DeveloperEnvironmentDetector::detect(locations(home, scanRoots), signs).hasProjectWorkspace;
+    return DeveloperEnvironmentDetector::detect(locations(home, scanRoots), signsOf(home)).hasProjectWorkspace;
 }
 
 } // namespace
@@ -52,7 +55,7 @@ TEST(DeveloperEnvironmentDetector, FreshAccountWithDefaultRootsHasNothing)
     home.folder("Documents");
     home.folder("Desktop");
     home.folder("Applications/Safari.app");
-    EXPECT_EQ(DeveloperEnvironmentDetector::detect(locations(home, {home.url("Documents"), home.url("Desktop")}), signs),
+    EXPECT_EQ(DeveloperEnvironmentDetector::detect(locations(home, {home.url("Documents"), home.url("Desktop")}), signsOf(home)),
               DetectedDeveloperEnvironment::none());
 }
 
@@ -84,7 +87,7 @@ TEST(DeveloperEnvironmentDetector, SimulatorToolInAnyDeveloperFolder)
             << c.name;
         auto where = locations(home);
         where.environment = environment;
-        EXPECT_EQ(DeveloperEnvironmentDetector::detect(where, signs).hasXcode, c.expected) << c.name;
+        EXPECT_EQ(DeveloperEnvironmentDetector::detect(where, signsOf(home)).hasXcode, c.expected) << c.name;
     }
 }
 
@@ -99,9 +102,11 @@ TEST(DeveloperEnvironmentDetector, ToolSignsUnderHome)
         {"derived data folder", "Library/Developer/Xcode", &DetectedDeveloperEnvironment::hasXcode},
         {"OrbStack application", "Applications/OrbStack.app", &DetectedDeveloperEnvironment::hasDocker},
         {"Colima disk", ".colima/_lima/colima/disk", &DetectedDeveloperEnvironment::hasDocker},
-        {"the catch-all cache row", ".cache", &DetectedDeveloperEnvironment::hasPackageManagers},
+        {"container desktop application here", ".docker/desktop", &DetectedDeveloperEnvironment::hasDocker},
+        {"pip cache", ".cache/pip", &DetectedDeveloperEnvironment::hasPackageManagers},
+        {"pnpm store", ".local/share/pnpm/store", &DetectedDeveloperEnvironment::hasPackageManagers},
         {"nvm runtimes", ".nvm/versions/node", &DetectedDeveloperEnvironment::hasPackageManagers},
-        {"Homebrew cache", "Library/Caches/Homebrew", &DetectedDeveloperEnvironment::hasPackageManagers},
+        {"Homebrew cache", ".cache/Homebrew", &DetectedDeveloperEnvironment::hasPackageManagers},
         {"hub cache", ".cache/huggingface/hub", &DetectedDeveloperEnvironment::hasAIModels},
         {"agent projects", ".claude/projects", &DetectedDeveloperEnvironment::hasAIAgentData},
     };
@@ -111,7 +116,7 @@ TEST(DeveloperEnvironmentDetector, ToolSignsUnderHome)
             home.file(c.path);
         else
             home.folder(c.path);
-        const DetectedDeveloperEnvironment detected = DeveloperEnvironmentDetector::detect(locations(home), signs);
+        const DetectedDeveloperEnvironment detected = DeveloperEnvironmentDetector::detect(locations(home), signsOf(home));
         EXPECT_TRUE(detected.*c.flag) << c.name;
     }
 }
@@ -174,11 +179,26 @@ TEST(DeveloperEnvironmentDetector, WorkspaceSearchStopsAfterSixtyFourListings)
 
 TEST(DeveloperEnvironmentDetector, StandardSignsComeFromTheCacheAndAgentTables)
 {
-    const auto standard = DeveloperEnvironmentDetector::SignPaths::standard();
-    ASSERT_EQ(standard.packageManagerCaches.size(), 17);
-    EXPECT_EQ(standard.packageManagerCaches.first(), QStringLiteral(".gradle/caches"));
-    EXPECT_EQ(standard.packageManagerCaches.last(), QStringLiteral(".cache"));
-    ASSERT_EQ(standard.aiAgentData.size(), 15);
-    EXPECT_EQ(standard.aiAgentData.first(), QStringLiteral("orca/workspaces"));
-    EXPECT_EQ(standard.aiAgentData.last(), QStringLiteral(".claude/cache"));
+    const FileURL home = FileURL::fromPath("/home/ana");
+    const auto standard = DeveloperEnvironmentDetector::SignPaths::standard(PlatformLocations(home, QProcessEnvironment()));
+    ASSERT_EQ(standard.packageManagerCaches.size(), 18u) << "every row but the ~/.cache catch-all";
+    EXPECT_EQ(standard.packageManagerCaches.front(), home.appending(".gradle/caches"));
+    EXPECT_EQ(standard.packageManagerCaches.back(), home.appending(".cache/go-build"));
+    ASSERT_EQ(standard.aiAgentData.size(), 15u);
+    EXPECT_EQ(standard.aiAgentData.front(), home.appending("orca/workspaces"));
+    EXPECT_EQ(standard.aiAgentData.back(), home.appending(".claude/cache"));
+
+    QProcessEnvironment moved;
+    moved.insert("XDG_CACHE_HOME", "/data/cache");
+    const auto elsewhere = DeveloperEnvironmentDetector::SignPaths::standard(PlatformLocations(home, moved));
+    ASSERT_EQ(elsewhere.packageManagerCaches.size(), 19u);
+    EXPECT_EQ(elsewhere.packageManagerCaches.back(), home.appending(".cache")) << "~/.cache is a tool cache here";
+}
+
+TEST(DeveloperEnvironmentDetector, ApplicationCachesAloneAreNoDeveloperSign)
+{
+    FixtureHome home;
+    home.folder(".cache/mozilla/firefox");
+    home.folder(".cache/thumbnails/large");
+    EXPECT_EQ(DeveloperEnvironmentDetector::detect(locations(home), signsOf(home)), DetectedDeveloperEnvironment::none());
 }

@@ -53,7 +53,6 @@ protected:
         return outcome;
     }
 
-    ScopedEnvironment xdg{"XDG_DATA_HOME", std::nullopt};
     FixtureHome fixture{FixtureHome::Placement::besideExecutable};
     FileURL home = fixture.folder("home");
     mutable std::vector<FileURL> trashed;
@@ -65,7 +64,7 @@ protected:
 TEST_F(GuardedRemovalTest, OutcomesOfEveryEnding)
 {
     const auto cache = DeletionOperationContext::of(Case::appCache);
-    const FileURL present = fixture.file("home/Library/Caches/com.x/data", 10).deletingLastComponent();
+    const FileURL present = fixture.file("home/.cache/com.x/data", 10).deletingLastComponent();
 
     const auto removed = removeItem(present, cache, true);
     EXPECT_EQ(removed.status, OutcomeStatus::succeeded);
@@ -78,7 +77,8 @@ TEST_F(GuardedRemovalTest, OutcomesOfEveryEnding)
     EXPECT_EQ(gone.message, QStringLiteral("Already removed."));
     EXPECT_EQ(gone.reclaimedBytes, 0);
 
-    const FileURL root = home.appending("Library/Caches");
+    // The other platform's caches folder is not a place of this system.
+    const FileURL root = fixture.folder("home/Library/Caches/com.x");
     const auto refused = removeItem(root, cache, true);
     EXPECT_EQ(refused.status, OutcomeStatus::skipped);
     EXPECT_EQ(refused.message, QStringLiteral("Path is outside the allowed roots: ") + root.path());
@@ -109,7 +109,7 @@ TEST_F(GuardedRemovalTest, PruneTargetsAreNeverRemovedHere)
 
 TEST_F(GuardedRemovalTest, TheTrashFunctionsErrorFailsTheItemWithoutRemovingIt)
 {
-    const FileURL item = fixture.file("home/Library/Caches/com.x");
+    const FileURL item = fixture.file("home/.cache/com.x");
     const TrashFunction failing = [](const FileURL&) { throw std::runtime_error("Trash is full"); };
     const auto outcome = GuardedRemoval::remove(candidate(item), DeletionOperationContext::of(Case::appCache), home,
                                                 FileURL::fromPath("/"), {}, false, failing, false);
@@ -120,13 +120,13 @@ TEST_F(GuardedRemovalTest, TheTrashFunctionsErrorFailsTheItemWithoutRemovingIt)
 
 TEST_F(GuardedRemovalTest, AMoveToTheTrashValidatesAgainAfterTheFirstCheck)
 {
-    fixture.file("home/Library/Caches/com.x/data");
+    fixture.file("home/.cache/com.x/data");
     fixture.file("outside/com.x/data");
-    const FileURL item = home.appending("Library/Caches/com.x/data");
+    const FileURL item = home.appending(".cache/com.x/data");
     const auto outcome = removeItem(item, DeletionOperationContext::of(Case::appCache), false, [&] {
         // The parent becomes a link to a folder outside the allowed roots.
-        ::rename(fixture.native("home/Library/Caches/com.x").c_str(), fixture.native("home/Library/Caches/old").c_str());
-        ::symlink(fixture.native("outside/com.x").c_str(), fixture.native("home/Library/Caches/com.x").c_str());
+        ::rename(fixture.native("home/.cache/com.x").c_str(), fixture.native("home/.cache/old").c_str());
+        ::symlink(fixture.native("outside/com.x").c_str(), fixture.native("home/.cache/com.x").c_str());
     });
     EXPECT_EQ(outcome.status, OutcomeStatus::skipped);
     EXPECT_EQ(outcome.message, SafetyViolationError::symlinkRejected(item).errorDescription());
@@ -136,7 +136,7 @@ TEST_F(GuardedRemovalTest, AMoveToTheTrashValidatesAgainAfterTheFirstCheck)
 
 TEST_F(GuardedRemovalTest, TheSystemTrashKindMovesThroughTheValidatedFolder)
 {
-    const FileURL item = fixture.fileWithContents("home/Library/Caches/com.x/data", "cache");
+    const FileURL item = fixture.fileWithContents("home/.cache/com.x/data", "cache");
     fixture.fileWithContents("outside/data", "not a cache");
     FreedesktopTrash::Locations locations;
     locations.homeTrash = fixture.url("share/Trash");
@@ -144,8 +144,8 @@ TEST_F(GuardedRemovalTest, TheSystemTrashKindMovesThroughTheValidatedFolder)
     locations.uid = ::getuid();
     // Read just before the move, after both validations: the parent is swapped for a link then.
     locations.now = [&] {
-        ::rename(fixture.native("home/Library/Caches/com.x").c_str(), fixture.native("home/Library/Caches/old").c_str());
-        ::symlink(fixture.native("outside").c_str(), fixture.native("home/Library/Caches/com.x").c_str());
+        ::rename(fixture.native("home/.cache/com.x").c_str(), fixture.native("home/.cache/old").c_str());
+        ::symlink(fixture.native("outside").c_str(), fixture.native("home/.cache/com.x").c_str());
         return QDateTime::currentDateTime();
     };
     const TrashFunction trash = FreedesktopTrash(locations);
@@ -158,6 +158,6 @@ TEST_F(GuardedRemovalTest, TheSystemTrashKindMovesThroughTheValidatedFolder)
     ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
     EXPECT_EQ(moved.readAll(), "cache");
     EXPECT_TRUE(exists(fixture.url("outside/data")));
-    EXPECT_FALSE(exists(fixture.url("home/Library/Caches/old/data")));
+    EXPECT_FALSE(exists(fixture.url("home/.cache/old/data")));
     EXPECT_NE(GuardedRemoval::systemTrash().target<FreedesktopTrash>(), nullptr);
 }

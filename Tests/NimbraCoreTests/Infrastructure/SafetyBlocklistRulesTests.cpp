@@ -1,4 +1,5 @@
 #include "NimbraCoreTests/Infrastructure/SafetyTestSupport.h"
+#include "TestSupport/FixtureHome.h"
 
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/TemporaryFileRules.h"
@@ -35,19 +36,30 @@ void expectVerdicts(const SafetyBlocklistRules& rules, const std::vector<Row>& r
 {
     for (const Row& row : rows) {
         const auto verdict = rules.violation(at(row.path), row.context);
-        EXPECT_EQ(verdictText(verdict), QString::fromUtf8(row.expected)) << row.path;
+        EXPECT_EQ(verdictText(verdict).toStdString(), row.expected) << row.path;
         if (verdict) {
             EXPECT_EQ(verdict->url(), at(row.path)) << "a refusal carries the URL as passed in";
         }
     }
 }
 
+// The places of a home without XDG variables and without user-dirs.dirs: the default folders.
+const PlatformLocations defaultPlaces(home, QProcessEnvironment());
+
 class SafetyRules : public ::testing::Test {
 protected:
-    // The Trash location follows XDG_DATA_HOME; these tables assume the default one.
-    ScopedEnvironment xdg{"XDG_DATA_HOME", std::nullopt};
-    SafetyBlocklistRules rules{home, systemRoot};
+    SafetyBlocklistRules rules{defaultPlaces, systemRoot};
 };
+
+QProcessEnvironment movedBases()
+{
+    QProcessEnvironment env;
+    env.insert("XDG_CACHE_HOME", "/data/cache");
+    env.insert("XDG_CONFIG_HOME", "/data/config");
+    env.insert("XDG_DATA_HOME", "/data/data");
+    env.insert("XDG_STATE_HOME", "/data/state");
+    return env;
+}
 
 } // namespace
 
@@ -125,6 +137,12 @@ TEST_F(SafetyRules, PrivilegedUninstall)
         {p, "/opt/homebrew/Caskroom", "protectedSystemPath"},
         {p, "/Users/me/Library/x", "protectedSystemPath"},
         {p, "/etc/passwd", "protectedSystemPath"},
+        {p, "/etc/xdg/autostart/foo.desktop", ""},
+        {p, "/etc/xdg/autostart", "protectedSystemPath"},
+        {p, "/etc/xdg/autostart/.hidden.desktop", "protectedSystemPath"},
+        {p, "/etc/systemd/system/foo.service", ""},
+        {p, "/etc/systemd/system/multi-user.target.wants", "protectedSystemPath"},
+        {p, "/etc/systemd/system/foo.service.d/override.conf", "protectedSystemPath"},
     });
 }
 
@@ -146,11 +164,32 @@ TEST_F(SafetyRules, UserUninstall)
         {u, "~/Library/Caches", "library-scope"},
         {u, "~/Applications", "protected-folder"},
         {u, "~/Applications/Foo.app", ""},
-        {u, "~/.config", "home-config-root"},
+        {u, "~/.config", "protected-folder"},
         {u, "~/.config/foo", ""},
         {u, "~/.vscode", ""},
         {u, "~/.vscode/extensions", "app-dotfile-scope"},
         {u, "~/Documents/x", "library-scope"},
+        // The places of this system.
+        {u, "~/.local/share/foo", ""},
+        {u, "~/.local/share/google", "shared-vendor-folder"},
+        {u, "~/.local/share/google/chrome", ""},
+        {u, "~/.cache/foo/x", ""},
+        {u, "~/.local/state/foo", ""},
+        {u, "~/.config/dconf", "system-support-folder"},
+        {u, "~/.config/dconf/user", "system-support-folder"},
+        {u, "~/.local/share/keyrings/login.keyring", "system-support-folder"},
+        {u, "~/.local/share/Trash/files/x", "system-support-folder"},
+        {u, "~/.config/com.apple.x", "apple-owned"},
+        {u, "~/.config/autostart", "protected-folder"},
+        {u, "~/.config/autostart/foo.desktop", ""},
+        {u, "~/.config/systemd/user", "protected-folder"},
+        {u, "~/.config/systemd/user/foo.service", ""},
+        {u, "~/.config/systemd/foo", "system-support-folder"},
+        {u, "~/.var/app", "protected-folder"},
+        {u, "~/.var/app/org.example.Foo", ""},
+        {u, "~/snap/foo/common", ""},
+        {u, "~/.local", "protected-folder"},
+        {u, "~/.local/bin/foo", "library-scope"},
     });
 }
 
@@ -172,11 +211,12 @@ TEST_F(SafetyRules, ToolLeftoversAreTheToolsOwnFoldersSpelledExactly)
     expectVerdicts(rules, {
         {foo, "~/.config/foo", ""},
         {foo, "~/.cache/foo", ""},
-        {foo, "~/Library/Application Support/foo", ""},
+        {foo, "~/.local/share/foo", ""},
         {foo, "~/.foo", ""},
+        {foo, "~/Library/Application Support/foo", "cli-leftover-scope"},
         {foo, "~/.config/foo/settings.json", "cli-leftover-scope"},
         {foo, "~/.config/bar", "cli-leftover-scope"},
-        {foo, "~/.local/share/foo", "cli-leftover-scope"},
+        {foo, "~/.local/state/foo", "cli-leftover-scope"},
         {foo, "~/Documents", "protected-folder"},
         {foo, "~/foo", "cli-leftover-scope"},
         // On a case-sensitive file system ~/.cache/FOO is another folder than the tool's own.
@@ -187,9 +227,69 @@ TEST_F(SafetyRules, ToolLeftoversAreTheToolsOwnFoldersSpelledExactly)
         {Foo, "~/.foo", "cli-leftover-scope"},
         {DeletionOperationContext::cliToolLeftover("npm"), "~/.npm", "cli-leftover-scope"},
         {DeletionOperationContext::cliToolLeftover("go"), "~/.go", "cli-leftover-scope"},
-        {DeletionOperationContext::cliToolLeftover("Google"), "~/Library/Application Support/Google", "shared-vendor-folder"},
+        {DeletionOperationContext::cliToolLeftover("Google"), "~/.local/share/Google", "shared-vendor-folder"},
+        {DeletionOperationContext::cliToolLeftover("Google"), "~/.cache/Google", ""},
+        {DeletionOperationContext::cliToolLeftover("dconf"), "~/.config/dconf", "system-support-folder"},
         {DeletionOperationContext::cliToolLeftover("com.apple.tool"), "~/.config/com.apple.tool", "apple-owned"},
     });
+}
+
+TEST(SafetyRulesPlaces, MovedBaseFoldersCarryTheirRulesAndTheDefaultsNoLonger)
+{
+    const SafetyBlocklistRules rules(PlatformLocations(home, movedBases()), systemRoot);
+    const auto foo = DeletionOperationContext::cliToolLeftover(QStringLiteral("foo"));
+    const auto l = DeletionOperationContext::of(Case::appLog);
+    const auto m = DeletionOperationContext::of(Case::aiModel);
+    expectVerdicts(rules, {
+        {foo, "/data/config/foo", ""},
+        {foo, "/data/cache/foo", ""},
+        {foo, "/data/data/foo", ""},
+        {foo, "/data/data/foo/x", "library-scope"},
+        {foo, "~/.config/foo", "cli-leftover-scope"},
+        {l, "/data/state/app/logs", ""},
+        {l, "/data/state/app/settings.ini", "log-scope"},
+        {l, "/data/state", "protected-folder"},
+        {l, "~/.local/state/app/logs", "log-scope"},
+        {m, "/data/cache/huggingface/hub/models--a--b", ""},
+        {m, "/data/cache/huggingface/token", "ai-model-scope"},
+        {m, "~/.cache/huggingface/hub/models--a--b", ""},
+        {DeletionOperationContext::appUninstall(std::nullopt), "/data/data/foo", ""},
+        {DeletionOperationContext::appUninstall(std::nullopt), "/data/data/dconf", "system-support-folder"},
+        {DeletionOperationContext::of(Case::appCache), "/data/cache", "protected-folder"},
+        {DeletionOperationContext::of(Case::appCache), "/data/cache/x", ""},
+    });
+    const auto roots = [&](DeletionOperationContext context) {
+        std::vector<std::string> out;
+        const auto allowed = rules.allowedRoots(context);
+        for (const FileURL& root : *allowed)
+            out.push_back(root.path().toStdString());
+        return out;
+    };
+    EXPECT_EQ(roots(DeletionOperationContext::of(Case::appCache)), std::vector<std::string>{"/data/cache"});
+    EXPECT_EQ(roots(DeletionOperationContext::of(Case::appLog)),
+              (std::vector<std::string>{"/data/state", "/data/config", "/data/data"}));
+    EXPECT_EQ(roots(foo), (std::vector<std::string>{"/data/config", "/data/cache", "/data/data"}));
+    EXPECT_EQ(roots(DeletionOperationContext::of(Case::trash)), std::vector<std::string>{"/data/data/Trash/files"});
+}
+
+TEST(SafetyRulesPlaces, LocalizedUserFoldersAreThePersonalAndInstallerPlaces)
+{
+    FixtureHome config;
+    config.fileWithContents("user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/T\xc3\xa9l\xc3\xa9\x63hargements\"\n"
+                                              "XDG_VIDEOS_DIR=\"$HOME/Vid\xc3\xa9os\"\n");
+    QProcessEnvironment env;
+    env.insert("XDG_CONFIG_HOME", config.path());
+    const SafetyBlocklistRules rules(PlatformLocations(home, env), systemRoot);
+    const auto verdict = [&](const char* path, Case c) {
+        return verdictText(rules.violation(at(path), DeletionOperationContext::of(c))).toStdString();
+    };
+    EXPECT_EQ(verdict("~/Vidéos/clip.mkv", Case::personalFile), "");
+    EXPECT_EQ(verdict("~/Videos/clip.mkv", Case::personalFile), "personal-scope") << "the English name is not the folder";
+    EXPECT_EQ(verdict("~/Pictures/x.jpg", Case::personalFile), "") << "a folder user-dirs.dirs leaves out keeps its name";
+    EXPECT_EQ(verdict("~/Vidéos", Case::personalFile), "protected-folder");
+    EXPECT_EQ(verdict("~/Téléchargements/setup.deb", Case::oldInstaller), "");
+    EXPECT_EQ(verdict("~/Downloads/setup.deb", Case::oldInstaller), "installer-scope");
+    EXPECT_EQ(verdict("~/Téléchargements", Case::appCache), "protected-folder");
 }
 
 TEST_F(SafetyRules, ToolDotFolderKey)
@@ -219,15 +319,32 @@ TEST_F(SafetyRules, GeneralCleaners)
         {m, "~/.cache/huggingface/hub/.locks", "ai-model-scope"},
         {m, "~/.cache/huggingface/hub", "ai-model-scope"},
 
-        {l, "~/Library/Logs", "log-scope"},
-        {l, "~/Library/Logs/Foo", ""},
-        {l, "~/Library/Logs/com.apple.xpc.launchd/x", "apple-system-log"},
-        {l, "~/Library/Logs/Foo/com.apple.x", "apple-system-log"},
-        {l, "~/Library/Logs/CoreSimulator/x", "apple-system-log"},
-        {l, "~/Library/Logs/DiagnosticReports", "diagnostic-reports-root"},
-        {l, "~/Library/Logs/DiagnosticReports/Foo.ips", ""},
+        {l, "~/Library/Logs/Foo", "log-scope"},
+        {l, "~/.local/state/nvim/log", ""},
+        {l, "~/.local/state/nvim/lsp.log", ""},
+        {l, "~/.local/state/nvim", "log-scope"},
+        {l, "~/.local/state/nvim/shada", "log-scope"},
+        {l, "~/.config/Code/logs", ""},
+        {l, "~/.config/Code/Logs/20240101/main.log", ""},
+        {l, "~/.config/Code/settings.json", "log-scope"},
+        {l, "~/.config/foo/sub/app.log", "log-scope"},
+        {l, "~/.config/foo/app.log/x", "log-scope"},
+        {l, "~/.local/share/xorg/Xorg.0.log.old", ""},
+        {l, "~/.local/share/xorg/Xorg.0.log.1.gz", ""},
+        {l, "~/.config/.hidden/logs", "log-scope"},
+        {l, "~/.config/foo/.logs", "log-scope"},
+        {l, "~/.config/com.apple.x/logs", "apple-system-log"},
+        {l, "~/.cache/foo/logs", "log-scope"},
+        {l, "~/.local/state", "protected-folder"},
+        {l, "~/.xsession-errors.old", ""},
+        {l, "~/.xsession-errors", "log-scope"},
+        {l, "~/logs", "log-scope"},
 
         {i, "~/Downloads/Setup.dmg", ""},
+        {i, "~/Downloads/tool_1.0_amd64.deb", ""},
+        {i, "~/Downloads/Tool-x86_64.AppImage", ""},
+        {i, "~/Downloads/app.flatpakref", ""},
+        {i, "~/Downloads/sub/app.rpm", ""},
         {i, "~/Downloads/Tools/Setup.PKG", ""},
         {i, "~/Downloads/setup.zip", "non-installer-extension"},
         {i, "~/Downloads/archive.dmg.tar.gz", "non-installer-extension"},
@@ -238,15 +355,17 @@ TEST_F(SafetyRules, GeneralCleaners)
         {i, "~/Documents/Setup.dmg", "installer-scope"},
         {i, "~/Downloads", "protected-folder"},
 
-        {p, "~/Movies/clip.mov", ""},
+        {p, "~/Videos/clip.mov", ""},
+        {p, "~/Movies/clip.mov", "personal-scope"},
         {p, "~/Documents/Makefile", ""},
         {p, "~/Documents/Report.pages", "package-or-cloud-path"},
         {p, "~/Documents/Photos Library.photoslibrary/x", "package-or-cloud-path"},
         {p, "~/Desktop/photo.jpg.icloud", "package-or-cloud-path"},
         {p, "~/Desktop/.DS_Store", "hidden-personal-path"},
         {p, "~/Documents/Mobile Documents/x", "hidden-personal-path"},
-        {p, "~/Music/song.mp3", "personal-scope"},
-        {p, "~/Pictures/x.jpg", "personal-scope"},
+        {p, "~/Music/song.mp3", ""},
+        {p, "~/Pictures/x.jpg", ""},
+        {p, "~/Templates/x.odt", "personal-scope"},
         {p, "~/Documents/Setup.pkg", "package-or-cloud-path"},
     });
 }
@@ -352,6 +471,10 @@ TEST_F(SafetyRules, RulesEveryContextMeets)
         {cache, "~/APPLICATIONS", "protected-folder"},
         {cache, "~/Music", "protected-folder"},
         {cache, "~/.local/share/Trash/files", "protected-folder"},
+        {cache, "~/.local/share/Trash", "protected-folder"},
+        {cache, "~/.cache", "protected-folder"},
+        {cache, "~/.cache/x", ""},
+        {cache, "~/Videos", "protected-folder"},
         {cache, "~/Music/x", ""},
         {cache, "~/.ssh/known_hosts", ".ssh"},
         {cache, "~/.android/avd/x.avd", ".android/avd"},
@@ -382,8 +505,9 @@ TEST(SafetyRulesHome, HomeBelowASystemFolderIsProtectedEverywhereButTheSystemCon
 
 TEST(SafetyRulesRoots, ApplicationsStayAbsoluteAndTheTrashFollowsTheDataHome)
 {
-    ScopedEnvironment xdg("XDG_DATA_HOME", QByteArray("/data/me"));
-    const SafetyBlocklistRules rules(home, FileURL::fromPath("/sysroot"));
+    QProcessEnvironment env;
+    env.insert("XDG_DATA_HOME", "/data/me");
+    const SafetyBlocklistRules rules(PlatformLocations(home, env), FileURL::fromPath("/sysroot"));
     const auto uninstall = rules.allowedRoots(DeletionOperationContext::appUninstall(std::nullopt));
     ASSERT_TRUE(uninstall);
     EXPECT_EQ(uninstall->front().path(), "/Applications");
@@ -391,4 +515,6 @@ TEST(SafetyRulesRoots, ApplicationsStayAbsoluteAndTheTrashFollowsTheDataHome)
     EXPECT_EQ(rules.allowedRoots(DeletionOperationContext::temporaryItem({}, 0))->front().path(), "/sysroot/tmp");
     const auto privileged = rules.allowedRoots(DeletionOperationContext::privilegedAppUninstall(std::nullopt));
     EXPECT_EQ(privileged->front().path(), "/sysroot/Library");
+    EXPECT_NE(std::find(privileged->begin(), privileged->end(), FileURL::fromPath("/sysroot/etc/systemd/system")),
+              privileged->end());
 }

@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <random>
+#include <set>
 #include <unistd.h>
 
 using Case = DeletionOperationContext::Case;
@@ -40,17 +41,19 @@ bool strictlyInside(const std::string& path, const std::string& root)
     return path.size() > root.size() + 1 && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/';
 }
 
-// A tree with the allowed folders of four contexts, siblings that differ only in case or
-// composition, links at several depths pointing inside and outside, and a folder outside them all.
+// A tree with the allowed folders of seven contexts (the caches, logs, support and localized
+// personal folders of this system among them), siblings that differ only in case or composition,
+// links at several depths pointing inside and outside, and a folder outside them all.
 void buildTree(FixtureHome& f)
 {
-    f.file("home/Library/Caches/a/x");
-    f.file("home/Library/Caches/b");
-    f.file("home/library/caches/a/x");
-    f.file("home/LIBRARY/Caches/a/x");
-    f.symlink("home/Library/Caches/ln-out", "../../../outside");
-    f.symlink("home/Library/Caches/a/ln-up", "../..");
-    f.symlink("home/ln-lib", "Library");
+    f.fileWithContents("home/.config/user-dirs.dirs", "XDG_VIDEOS_DIR=\"$HOME/Vid\xc3\xa9os\"\n");
+    f.file("home/.cache/a/x");
+    f.file("home/.cache/b");
+    f.file("home/.Cache/a/x");
+    f.file("home/.CACHE/a/x");
+    f.symlink("home/.cache/ln-out", "../../outside");
+    f.symlink("home/.cache/a/ln-up", "../..");
+    f.symlink("home/ln-lib", ".cache");
     f.file(QStringLiteral("home/Projets/Caf\u00e9/x"));
     f.file(QStringLiteral("home/Projets/Cafe\u0301/x"));
     f.symlink(QStringLiteral("home/Projets/Caf\u00e9/ln-out"), "../../../outside");
@@ -59,8 +62,16 @@ void buildTree(FixtureHome& f)
     f.symlink("home/.codex/sessions/2025/ln", "../../../../outside");
     f.file("home/.config/Foo/x");
     f.file("home/.config/foo/x");
+    f.file("home/.local/share/Foo/x");
     f.folder("home/.Foo");
     f.file("home/.foo");
+    f.file("home/.local/state/app/logs/x");
+    f.file("home/.local/state/app/Logs/x");
+    f.file("home/.local/state/app/settings");
+    f.symlink("home/.local/state/app/ln", "../../../../outside");
+    f.file(QStringLiteral("home/Vid\u00e9os/clip"));
+    f.file("home/Videos/clip");
+    f.symlink(QStringLiteral("home/Vid\u00e9os/ln"), "../outside/x");
     f.file("outside/a/x");
     f.file("outside/x");
 }
@@ -68,10 +79,11 @@ void buildTree(FixtureHome& f)
 const std::vector<QString>& vocabulary()
 {
     static const std::vector<QString> words = {
-        "Library", "library", "LIBRARY", "Caches", "caches", "a", "b", "x", "f", "ln-out", "ln-up", "ln-lib", "ln",
-        ".", "..", "", "Projets", QStringLiteral("Caf\u00e9"), QStringLiteral("Cafe\u0301"), QStringLiteral("CAF\u00c9"),
-        ".codex", "sessions", "SESSIONS", "2025", "01", "05", ".config", "Foo", "foo", ".Foo", ".foo", "outside",
-        "home", "HOME",
+        ".cache", ".Cache", ".CACHE", "a", "b", "x", "f", "ln-out", "ln-up", "ln-lib", "ln", ".", "..", "",
+        "Projets", QStringLiteral("Caf\u00e9"), QStringLiteral("Cafe\u0301"), QStringLiteral("CAF\u00c9"), ".codex",
+        "sessions", "SESSIONS", "2025", "01", "05", ".config", "Foo", "foo", ".Foo", ".foo", "outside", "home", "HOME",
+        ".local", "share", "state", "app", "logs", "Logs", "settings", QStringLiteral("Vid\u00e9os"),
+        QStringLiteral("Vide\u0301os"), "Videos", "clip",
     };
     return words;
 }
@@ -80,12 +92,15 @@ const std::vector<QString>& vocabulary()
 const std::vector<QStringList>& templates()
 {
     static const std::vector<QStringList> paths = {
-        {"Library", "Caches", "a", "x"},
-        {"Library", "Caches", "b"},
+        {".cache", "a", "x"},
+        {".cache", "b"},
         {"Projets", QStringLiteral("Caf\u00e9"), "x"},
         {".codex", "sessions", "2025", "01", "05", "f"},
         {".config", "Foo", "x"},
+        {".local", "share", "Foo"},
         {".Foo"},
+        {".local", "state", "app", "logs", "x"},
+        {QStringLiteral("Vid\u00e9os"), "clip"},
     };
     return paths;
 }
@@ -125,7 +140,6 @@ std::string randomPath(const FileURL& fixtureRoot, const FileURL& home, std::mt1
 
 TEST(SafetyGuardProperty, NoPathResolvesOutsideTheContextsAllowedRoots)
 {
-    ScopedEnvironment xdg("XDG_DATA_HOME", std::nullopt);
     FixtureHome fixture(FixtureHome::Placement::besideExecutable);
     const QString fixtureKey = SafetyBlocklistRules::canonicalPathKey(fixture.url());
     for (const QString& prefix : SafetyBlocklistRules::systemPrefixes()) {
@@ -140,10 +154,14 @@ TEST(SafetyGuardProperty, NoPathResolvesOutsideTheContextsAllowedRoots)
                           home, FileURL::fromPath("/"), {}),
         SafetyPolicyGuard(DeletionOperationContext::of(Case::aiAgentData), home, FileURL::fromPath("/"), {}),
         SafetyPolicyGuard(DeletionOperationContext::cliToolLeftover("Foo"), home, FileURL::fromPath("/"), {}),
+        SafetyPolicyGuard(DeletionOperationContext::of(Case::appLog), home, FileURL::fromPath("/"), {}),
+        SafetyPolicyGuard(DeletionOperationContext::of(Case::personalFile), home, FileURL::fromPath("/"), {}),
+        SafetyPolicyGuard(DeletionOperationContext::appUninstall(std::nullopt), home, FileURL::fromPath("/"), {}),
     };
 
     std::mt19937 random(0x5afe);
     int admitted = 0;
+    std::set<int> admittingGuards;
     for (int trial = 0; trial < 2000; ++trial) {
         const std::string path = randomPath(fixture.url(), home, random);
         const FileURL url = FileURL::fromNative(path);
@@ -158,6 +176,7 @@ TEST(SafetyGuardProperty, NoPathResolvesOutsideTheContextsAllowedRoots)
             if (!location)
                 continue;
             ++admitted;
+            admittingGuards.insert(int(&guard - guards.data()));
             const std::string reached = realPathOfDescriptor(location->parentFD()) + "/" + location->name();
             ASSERT_EQ(reached, collapsed(path)) << "a link was followed on the way to " << path;
             bool inside = false;
@@ -170,4 +189,5 @@ TEST(SafetyGuardProperty, NoPathResolvesOutsideTheContextsAllowedRoots)
         }
     }
     EXPECT_GT(admitted, 200) << "the generated paths should reach the allowed folders often";
+    EXPECT_EQ(admittingGuards.size(), guards.size()) << "every context should admit some of them";
 }

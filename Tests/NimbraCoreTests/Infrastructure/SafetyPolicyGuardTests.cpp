@@ -33,7 +33,6 @@ protected:
         return refusalOf([&] { (void)g.resolve(url); });
     }
 
-    ScopedEnvironment xdg{"XDG_DATA_HOME", std::nullopt};
     FixtureHome fixture{FixtureHome::Placement::besideExecutable};
     FileURL home = fixture.folder("home");
 };
@@ -71,13 +70,13 @@ TEST_F(SafetyGuard, RunningExecutablesLockTheirFolders)
 
 TEST_F(SafetyGuard, AllowedRootsAdmitWhatLiesStrictlyInsideThemSpelledExactly)
 {
-    fixture.file("home/Library/Caches/com.x.y/data");
-    fixture.file("home/library/caches/x"); // a sibling that differs only in case
+    fixture.file("home/.cache/com.x.y/data");
+    fixture.file("home/.Cache/x"); // a sibling that differs only in case
     const auto g = guard(DeletionOperationContext::of(Case::appCache));
-    EXPECT_EQ(refusal(g, home.appending("Library/Caches/com.x.y")), "");
-    EXPECT_EQ(refusal(g, home.appending("Library/Caches")), "outsideAllowedRoots");
-    EXPECT_EQ(refusal(g, home.appending("library/caches/x")), "outsideAllowedRoots");
-    EXPECT_EQ(refusal(g, home.appending("LIBRARY/Caches/com.x.y")), "outsideAllowedRoots");
+    EXPECT_EQ(refusal(g, home.appending(".cache/com.x.y")), "");
+    EXPECT_EQ(refusal(g, home.appending(".cache")), "protected-folder");
+    EXPECT_EQ(refusal(g, home.appending(".Cache/x")), "outsideAllowedRoots");
+    EXPECT_EQ(refusal(g, home.appending(".CACHE/com.x.y")), "outsideAllowedRoots");
 
     const FileURL composed = fixture.folder(QStringLiteral("projects/Caf\u00e9"));
     fixture.file(QStringLiteral("projects/Caf\u00e9/build"));
@@ -100,6 +99,25 @@ TEST_F(SafetyGuard, ApplicationBundlesAdmitThemselvesWherever)
 
     const FileURL archive = fixture.folder("volume/Apps/Foo.zip");
     EXPECT_EQ(refusal(guard(DeletionOperationContext::appUninstall(archive)), archive), "outsideAllowedRoots");
+
+    // A self-contained application image is one file: it admits itself.
+    const FileURL image = fixture.file("volume/Apps/Tool-x86_64.AppImage", 8);
+    EXPECT_EQ(refusal(guard(DeletionOperationContext::appUninstall(image)), image), "");
+    EXPECT_EQ(refusal(guard(DeletionOperationContext::appUninstall(image)), fixture.url("volume/Apps/other.AppImage")),
+              "outsideAllowedRoots");
+}
+
+TEST_F(SafetyGuard, ThePreviousSessionLogIsTheOneLogDirectlyInTheHomeFolder)
+{
+    fixture.file("home/.xsession-errors.old", 4);
+    fixture.file("home/.xsession-errors", 4);
+    fixture.file("home/.local/state/app/logs/a.log", 4);
+    const auto g = guard(DeletionOperationContext::of(Case::appLog));
+    EXPECT_EQ(refusal(g, home.appending(".xsession-errors.old")), "");
+    EXPECT_EQ(refusal(g, home.appending(".xsession-errors")), "log-scope");
+    EXPECT_EQ(refusal(g, home.appending(".local/state/app/logs")), "");
+    EXPECT_EQ(refusal(guard(DeletionOperationContext::of(Case::appCache)), home.appending(".xsession-errors.old")),
+              "outsideAllowedRoots");
 }
 
 TEST_F(SafetyGuard, SimulatorPruneResolvesOnlyItsExistingRoot)
@@ -115,12 +133,12 @@ TEST_F(SafetyGuard, SimulatorPruneResolvesOnlyItsExistingRoot)
 
 TEST_F(SafetyGuard, LinksOnThePathAreRefused)
 {
-    fixture.file("home/Library/Caches/real/x");
-    fixture.symlink("home/Library/Caches/linked", "real");
+    fixture.file("home/.cache/real/x");
+    fixture.symlink("home/.cache/linked", "real");
     const auto g = guard(DeletionOperationContext::of(Case::appCache));
-    EXPECT_EQ(refusal(g, home.appending("Library/Caches/linked/x")), "symlinkRejected");
-    EXPECT_EQ(refusal(g, home.appending("Library/Caches/linked")), "symlinkRejected");
-    EXPECT_EQ(refusal(g, home.appending("Library/Caches/real/x/y")), "unresolvedPath") << "a file as a parent";
+    EXPECT_EQ(refusal(g, home.appending(".cache/linked/x")), "symlinkRejected");
+    EXPECT_EQ(refusal(g, home.appending(".cache/linked")), "symlinkRejected");
+    EXPECT_EQ(refusal(g, home.appending(".cache/real/x/y")), "unresolvedPath") << "a file as a parent";
 
     fixture.symlink("home/.local/share/Trash/files/link", "/etc");
     const auto inTrash = guard(DeletionOperationContext::of(Case::trash)).resolve(home.appending(".local/share/Trash/files/link"));
@@ -174,10 +192,10 @@ TEST_F(SafetyGuard, AToolsDotFolderIsAFolderNeverADotfile)
 
 TEST_F(SafetyGuard, AMissingLeafGivesALocationThatClosesItsDescriptor)
 {
-    fixture.folder("home/Library/Caches");
+    fixture.folder("home/.cache");
     int descriptor = -1;
     {
-        const auto location = guard(DeletionOperationContext::of(Case::appCache)).resolve(home.appending("Library/Caches/gone"));
+        const auto location = guard(DeletionOperationContext::of(Case::appCache)).resolve(home.appending(".cache/gone"));
         ASSERT_TRUE(location);
         EXPECT_FALSE(location->leafExists());
         EXPECT_EQ(location->name(), "gone");

@@ -1,8 +1,11 @@
+#include "NimbraCoreTests/Infrastructure/SafetyTestSupport.h"
 #include "NimbraCore/Scanners/AIModelCleaner.h"
 
 #include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
 #include "NimbraCoreTests/Scanners/CleanerTestSupport.h"
 #include "TestSupport/UnprivilegedScope.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -208,6 +211,23 @@ TEST_F(AIModelCleanerTest, HubEntriesWithTheirNamesAndProgress)
     EXPECT_EQ(last.totalItems, 2);
     EXPECT_EQ(last.foundBytes, summary.totalBytes());
     EXPECT_NEAR(last.progress.value_or(0), 0.98, 1e-9);
+}
+
+TEST_F(AIModelCleanerTest, TheHubFollowsAMovedCachesFolder)
+{
+    const ScopedEnvironment cacheHome("XDG_CACHE_HOME", QFile::encodeName(home.appending("xdg-cache").path()));
+    hub("models--org--old/w", 8192);
+    const FileURL moved = fixture.file("home/xdg-cache/huggingface/hub/models--org--new/w", 8192).deletingLastComponent();
+    fixture.file("home/xdg-cache/huggingface/token", 10);
+
+    const auto summary = cleaner().scan({});
+    EXPECT_TRUE(summary.warnings.isEmpty()) << summary.warnings.join('\n').toStdString();
+    EXPECT_EQ(namesOf(summary), (QStringList{"Hugging Face / org/old", "Hugging Face / org/new"}));
+    const auto outcomes = cleaner().clean({named(summary, "Hugging Face / org/new")}, true, {});
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].status, OutcomeStatus::succeeded) << outcomes[0].message.value_or("").toStdString();
+    EXPECT_FALSE(exists(moved));
+    EXPECT_TRUE(exists(home.appending("xdg-cache/huggingface/token")));
 }
 
 TEST_F(AIModelCleanerTest, LargestFirstWithTiesInDiscoveryOrder)

@@ -26,7 +26,7 @@ protected:
 
     FileURL cache(const QString& relative, std::int64_t size = 4096)
     {
-        return fixture.file("home/Library/Caches/" + relative, size);
+        return fixture.file("home/.cache/" + relative, size);
     }
 
     FileURL trashed(const QString& name, std::int64_t size = 4096)
@@ -74,7 +74,7 @@ TEST(AppCacheCleanerNames, ExclusionIgnoresCaseAndInvisibleCharacters)
 
 TEST(AppCacheCleanerNames, LivenessByIdentifierNameVendorAndExecutable)
 {
-    const FileURL caches = FileURL::fromPath("/home/u/Library/Caches");
+    const FileURL caches = FileURL::fromPath("/home/u/.cache");
     const struct {
         const char* folder;
         RunningAppsSnapshot snapshot;
@@ -88,13 +88,41 @@ TEST(AppCacheCleanerNames, LivenessByIdentifierNameVendorAndExecutable)
         {"BraveSoftware", appsRunning({app("com.brave.Browser", "Brave Browser")}), true},
         {"microsoft", appsRunning({app("com.microsoft.VSCode", "Code")}), true},
         {"Mozilla", appsRunning({app("org.example.viewer", "Viewer")}), false},
-        {"tool", appsRunning({}, {"/home/u/Library/Caches/tool/bin/run"}), true},
-        {"tool", appsRunning({}, {"/home/u/Library/Caches/toolbox/run"}), false},
+        {"tool", appsRunning({}, {"/home/u/.cache/tool/bin/run"}), true},
+        {"tool", appsRunning({}, {"/home/u/.cache/toolbox/run"}), false},
+        // Folders several programs of one vendor share on this system.
+        {"mozilla", appsRunning({app(std::nullopt, "firefox-esr")}), true},
+        {"mozilla", appsRunning({}, {"/usr/lib/thunderbird/thunderbird"}), true},
+        {"google-chrome", appsRunning({}, {"/opt/google/chrome/chrome"}), true},
+        {"chromium", appsRunning({app(std::nullopt, "chromium")}), true},
+        {"JetBrains", appsRunning({}, {"/opt/idea-IU/bin/idea"}), true},
+        {"google-chrome", appsRunning({app(std::nullopt, "chromium")}), false},
+        {"thumbnails", appsRunning({app(std::nullopt, "nautilus")}, {"/usr/bin/nautilus"}), false},
     };
     for (const auto& row : rows) {
         const QString name = QString::fromUtf8(row.folder);
         EXPECT_EQ(AppCacheCleaner::isLive(name, caches.appending(name), row.snapshot), row.live) << row.folder;
     }
+}
+
+TEST_F(AppCacheCleanerTest, EntriesAnotherCategoryTakesAreLeftToIt)
+{
+    for (const char* taken : {"pip/http/x", "uv/archive-v0/x", "pypoetry/cache/x", "ms-playwright/chromium-1/x",
+                              "yarn/v6/x", "go-build/3f/x", "Homebrew/downloads/x", "huggingface/token",
+                              "lm-studio/models/pub/m/x", "org.swift.swiftpm/x"})
+        cache(QString::fromLatin1(taken), 4096);
+    for (const char* offered : {"mozilla/firefox/x", "thumbnails/large/x", "fontconfig/x", "JetBrains/IU/x"})
+        cache(QString::fromLatin1(offered), 4096);
+
+    const auto result = cleaner().scan({});
+    QStringList names = namesOf(result.appCaches);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"JetBrains", "fontconfig", "mozilla", "thumbnails"}));
+
+    const auto outcome = cleaner().cleanCaches({itemAt(home.appending(".cache/go-build"), CleanupCategoryKind::appCaches)},
+                                               true, [] { return RunningAppsSnapshot{}; });
+    ASSERT_EQ(outcome.size(), 1u);
+    EXPECT_EQ(outcome.front().status, OutcomeStatus::skipped);
 }
 
 TEST_F(AppCacheCleanerTest, ScanOffersMeasuredCachesAndTrashEntriesInSizeOrder)
@@ -104,14 +132,14 @@ TEST_F(AppCacheCleanerTest, ScanOffersMeasuredCachesAndTrashEntriesInSizeOrder)
     cache("a-equal/data");
     cache("com.apple.Safari/data");
     cache("Pip/wheel");
-    fixture.folder("home/Library/Caches/empty");
+    fixture.folder("home/.cache/empty");
     cache("com.example.editor/data");
     cache("runner/bin/tool");
     const FileURL old = trashed("old.txt", 16 * 1024);
     trashed("bin");
     fixture.folder("home/.local/share/Trash/files/emptyFolder");
     fixture.fileWithContents("home/.local/share/Trash/info/stray.trashinfo", "[Trash Info]\n");
-    processes.entries = {{42, home.appending("Library/Caches/runner/bin/tool").path()}};
+    processes.entries = {{42, home.appending(".cache/runner/bin/tool").path()}};
 
     const auto result = cleaner().scan(appsRunning({app("com.example.Editor", "Editor")}));
 
@@ -121,7 +149,7 @@ TEST_F(AppCacheCleanerTest, ScanOffersMeasuredCachesAndTrashEntriesInSizeOrder)
     EXPECT_EQ(result.appCaches.title, "App Caches");
     const CleanupCandidate& first = result.appCaches.candidates.front();
     EXPECT_EQ(first.url, big.deletingLastComponent());
-    EXPECT_EQ(first.subtitle, home.appending("Library/Caches").path());
+    EXPECT_EQ(first.subtitle, home.appending(".cache").path());
     EXPECT_EQ(first.allocatedBytes, blocksOf(big));
     EXPECT_EQ(first.safety, SafetyLevel::safe);
     EXPECT_EQ(first.deletionMethod, DeletionMethod::trash);
@@ -151,7 +179,7 @@ TEST_F(AppCacheCleanerTest, ProgressRunsThroughBothPhasesWithoutReachingTheEnd)
     const auto updates = log.updates();
 
     ASSERT_FALSE(updates.empty());
-    EXPECT_TRUE(sameUpdate(updates.front(), {"Scanning ~/Library/Caches", std::nullopt, 0, std::nullopt, 0, 0.05}));
+    EXPECT_TRUE(sameUpdate(updates.front(), {"Scanning ~/.cache", std::nullopt, 0, std::nullopt, 0, 0.05}));
     const auto trashOpening = std::find_if(updates.begin(), updates.end(), [](const ScanProgressUpdate& u) {
         return u.phase == "Scanning ~/.local/share/Trash";
     });
@@ -196,7 +224,7 @@ TEST_F(AppCacheCleanerTest, CleaningChecksTheTopLevelCacheAgainWithAFreshSnapsho
 {
     const FileURL keep = cache("com.example.editor/sub/file");
     const FileURL apple = cache("com.apple.Music/data");
-    const FileURL gone = home.appending("Library/Caches/vanished");
+    const FileURL gone = home.appending(".cache/vanished");
     const FileURL outside = fixture.file("home/Documents/notes.txt");
     const FileURL plain = cache("plain/data");
     int provided = 0;
@@ -281,7 +309,7 @@ TEST_F(AppCacheCleanerTest, EmptyingTheTrashDeletesEntryAndDescriptionTogether)
 
     const auto outcomes = cleaner().emptyTrash({itemAt(locked, CleanupCategoryKind::trash, 100),
                                                 itemAt(link, CleanupCategoryKind::trash, 0),
-                                                itemAt(home.appending("Library/Caches/x"), CleanupCategoryKind::trash)});
+                                                itemAt(home.appending(".cache/x"), CleanupCategoryKind::trash)});
 
     ASSERT_EQ(outcomes.size(), 3u);
     EXPECT_EQ(outcomes[0].status, OutcomeStatus::succeeded);

@@ -1,6 +1,9 @@
 #include "NimbraCore/Scanners/AppLogCleaner.h"
 
+#include "NimbraCoreTests/Infrastructure/SafetyTestSupport.h"
 #include "NimbraCoreTests/Scanners/CleanerTestSupport.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -16,30 +19,31 @@ protected:
             GTEST_SKIP() << "the test program lies in a system folder";
     }
 
-    AppLogCleaner cleaner() { return AppLogCleaner(home, fakeTrash, true, processes.enumerator()); }
-
-    FileURL log(const QString& relative, std::int64_t size = 4096)
+    AppLogCleaner cleaner()
     {
-        return fixture.file("home/Library/Logs/" + relative, size);
+        return AppLogCleaner(home, fakeTrash, true, processes.enumerator(), [this] { return openFiles; });
     }
+
+    FileURL file(const QString& relative, std::int64_t size = 4096) { return fixture.file("home/" + relative, size); }
 
     FixtureHome fixture{FixtureHome::Placement::besideExecutable};
     FileURL home = fixture.folder("home");
     FakeProcesses processes;
+    std::vector<FileURL> openFiles;
     std::vector<FileURL> trashedURLs;
     TrashFunction fakeTrash = [this](const FileURL& url) { trashedURLs.push_back(url); };
 };
 
 } // namespace
 
-TEST(AppLogCleanerNames, TopLevelExclusionsAndLiveLogNames)
+TEST(AppLogCleanerNames, ApplicationFolderExclusionsAndLiveLogNames)
 {
     const struct {
         const char16_t* name;
         bool excluded;
     } exclusions[] = {
         {u"com.apple.Foo", true},   {u"COM.APPLE.bar", true},    {u"CoreSimulator", true},
-        {u"Home\u200Dbrew", true},  {u"DiagnosticReports", true}, {u"homebrew-cask.log", false},
+        {u"Home\u200Dbrew", true},  {u"DiagnosticReports", true}, {u"homebrew-cask", false},
         {u"CoreSimulator2", false}, {u"", false},
     };
     for (const auto& row : exclusions)
@@ -47,72 +51,104 @@ TEST(AppLogCleanerNames, TopLevelExclusionsAndLiveLogNames)
             << QString::fromUtf16(row.name).toStdString();
 
     const RunningAppsSnapshot acme = appsRunning({app(std::nullopt, ""), app("org.acme.Acme", "Acme")});
-    const FileURL logs = FileURL::fromPath("/home/u/Library/Logs");
+    const FileURL state = FileURL::fromPath("/home/u/.local/state");
     const struct {
         const char* name;
         bool live;
     } names[] = {
-        {"Acme-2024.log", true}, {"acme.old", true},      {"ACME_x.log", true},   {"Acme Helper.log", true},
-        {"Acme", true},          {"org.acme.acme.log", true}, {"Acmebuild.log", false}, {"-acme.log", false},
+        {"Acme-2024", true}, {"acme.old", true},      {"ACME_x", true},   {"Acme Helper", true},
+        {"Acme", true},      {"org.acme.acme", true}, {"Acmebuild", false}, {"-acme", false},
     };
     for (const auto& row : names) {
         const QString name = QString::fromUtf8(row.name);
-        EXPECT_EQ(AppLogCleaner::isLiveLog(name, logs.appending(name), acme), row.live) << row.name;
+        EXPECT_EQ(AppLogCleaner::isLiveLog(name, state.appending(name), acme), row.live) << row.name;
     }
 }
 
-TEST_F(AppLogCleanerTest, ScanOffersLogsAndReportsButNeverProtectedOrLiveOnes)
+TEST_F(AppLogCleanerTest, ScanOffersTheLogsOfApplicationFoldersNeverTheirSettingsOrState)
 {
-    log("com.apple.Foo/a.log");
-    log(QString::fromUtf16(u"Core\u200BSimulator/a.log"));
-    log("Homebrew/a.log");
-    log("homebrew-cask.log");
-    log("Editor-2024.log");
-    log("Editor/session.log");
-    log("zero.log", 0);
-    log("old.log");
-    const FileURL big = log("big.log", 32 * 1024);
-    log("DiagnosticReports/CoreSimulator_2024.ips");
-    log("DiagnosticReports/com.apple.something.ips");
-    log("DiagnosticReports/Tool.crash", 8192);
+    const FileURL codeLogs = file(".config/Code/logs/20240101/main.log", 32 * 1024).deletingLastComponent().deletingLastComponent();
+    file(".config/Code/settings.json");
+    file(".config/Code/User/globalStorage/state.vscdb", 64 * 1024);
+    file(".local/state/nvim/log");
+    file(".local/state/nvim/lsp.log", 8192);
+    file(".local/state/nvim/shada/main.shada", 16 * 1024);
+    file(".local/share/xorg/Xorg.0.log");
+    file(".local/share/xorg/Xorg.0.log.old");
+    file(".xsession-errors.old");
+    file(".xsession-errors");
+    file(".config/com.apple.Foo/logs/a.log");
+    file(".config/Homebrew/logs/a.log");
+    file(".config/Editor/logs/a.log");
+    file(".cache/tool/logs/a.log");
+    file(".config/tool/zero.log", 0);
+    file(".config/tool/sub/deep.log");
+    file(".config/.hidden/logs/a.log");
+    file(".config/tool/.hidden.log");
+    file("elsewhere/logs/a.log");
+    fixture.symlink("home/.config/linked", home.appending("elsewhere").native());
 
     const auto summary = cleaner().scan(appsRunning({app("com.example.editor", "Editor")}));
 
     EXPECT_EQ(summary.kind, CleanupCategoryKind::appLogs);
     EXPECT_EQ(summary.title, "App Logs");
-    EXPECT_TRUE(summary.warnings.isEmpty());
-    EXPECT_EQ(namesOf(summary), (QStringList{"big.log", "DiagnosticReports / Tool.crash", "homebrew-cask.log", "old.log",
-                                             "DiagnosticReports / CoreSimulator_2024.ips"}))
-        << "equal sizes keep the scan order: the log folder first, names ascending";
+    EXPECT_TRUE(summary.warnings.isEmpty()) << summary.warnings.join('\n').toStdString();
+    EXPECT_EQ(namesOf(summary), (QStringList{"Code / logs", "nvim / lsp.log", "nvim / log", "xorg / Xorg.0.log",
+                                             "xorg / Xorg.0.log.old", ".xsession-errors.old"}))
+        << "largest first; equal sizes in walk order: state, configuration, data, then the session log";
     const CleanupCandidate& first = summary.candidates.front();
-    EXPECT_EQ(first.url, big);
-    EXPECT_EQ(first.subtitle, home.appending("Library/Logs").path());
-    EXPECT_EQ(first.allocatedBytes, blocksOf(big));
+    EXPECT_EQ(first.url, codeLogs);
+    EXPECT_EQ(first.subtitle, home.appending(".config/Code").path());
+    EXPECT_EQ(first.allocatedBytes, blocksOf(codeLogs.appending("20240101/main.log")));
     EXPECT_EQ(first.safety, SafetyLevel::safe);
     EXPECT_EQ(first.deletionMethod, DeletionMethod::trash);
     EXPECT_TRUE(first.isSelectedByDefault);
-    EXPECT_FALSE(first.warningNote);
-    EXPECT_EQ(named(summary, "DiagnosticReports / Tool.crash").subtitle,
-              home.appending("Library/Logs/DiagnosticReports").path());
+    EXPECT_TRUE(first.modifiedAt);
 
     const auto afterQuit = cleaner().scan({});
-    EXPECT_TRUE(namesOf(afterQuit).contains("Editor"));
-    EXPECT_TRUE(namesOf(afterQuit).contains("Editor-2024.log"));
+    EXPECT_TRUE(namesOf(afterQuit).contains("Editor / logs"));
 }
 
-TEST_F(AppLogCleanerTest, ProgressOfBothFolders)
+TEST_F(AppLogCleanerTest, ALogARunningProgramHoldsOpenIsNotOffered)
 {
-    log("a.log", 8192);
-    log("DiagnosticReports/b.ips");
+    const FileURL held = file(".local/state/app/app.log");
+    const FileURL free = file(".local/state/app/app.log.1");
+    file(".config/daemon/logs/current.log");
+    openFiles = {held, home.appending(".config/daemon/logs/current.log")};
+
+    const auto summary = cleaner().scan({});
+    EXPECT_EQ(namesOf(summary), QStringList{"app / app.log.1"});
+
+    const auto outcomes = cleaner().clean({itemAt(held, CleanupCategoryKind::appLogs),
+                                           itemAt(home.appending(".config/daemon/logs"), CleanupCategoryKind::appLogs),
+                                           itemAt(free, CleanupCategoryKind::appLogs)},
+                                          true, {});
+    ASSERT_EQ(outcomes.size(), 3u);
+    EXPECT_EQ(outcomes[0].message, QStringLiteral("Protected or in use by a running app."));
+    EXPECT_EQ(outcomes[1].message, QStringLiteral("Protected or in use by a running app.")) << "it holds an open file";
+    EXPECT_EQ(outcomes[2].status, OutcomeStatus::succeeded);
+    EXPECT_TRUE(exists(held));
+}
+
+TEST_F(AppLogCleanerTest, LogsFollowAMovedStateFolder)
+{
+    const ScopedEnvironment state("XDG_STATE_HOME", QFile::encodeName(home.appending("state").path()));
+    file("state/app/logs/a.log");
+    file(".local/state/other/logs/a.log");
+    EXPECT_EQ(namesOf(cleaner().scan({})), QStringList{"app / logs"});
+}
+
+TEST_F(AppLogCleanerTest, ProgressOpensThenMeasures)
+{
+    file(".config/tool/a.log", 8192);
+    file(".config/tool/b.log");
     ProgressLog progress;
     const auto summary = cleaner().scan({}, progress.handler());
     const auto updates = progress.updates();
 
-    ASSERT_GE(updates.size(), 4u);
-    EXPECT_TRUE(sameUpdate(updates[0], {"Scanning ~/Library/Logs", std::nullopt, 0, std::nullopt, 0, 0.05}));
-    EXPECT_TRUE(sameUpdate(updates[1], {"Scanning ~/Library/Logs", "a.log", 1, 1, 8192, 0.7}));
-    EXPECT_TRUE(sameUpdate(updates[2], {"Scanning ~/Library/Logs/DiagnosticReports", std::nullopt, 0, std::nullopt,
-                                        8192, 0.7}));
+    ASSERT_GE(updates.size(), 3u);
+    EXPECT_TRUE(sameUpdate(updates[0], {"Scanning application logs", std::nullopt, 0, std::nullopt, 0, 0.05}));
+    EXPECT_TRUE(sameUpdate(updates[1], {"Measuring logs", std::nullopt, 0, 2, 0, 0.4}));
     EXPECT_NEAR(*updates.back().progress, 0.98, 1e-9);
     EXPECT_EQ(updates.back().foundBytes, summary.totalBytes());
 }
@@ -123,7 +159,7 @@ TEST_F(AppLogCleanerTest, MissingOrStoppedScansFindNothing)
     EXPECT_TRUE(missing.candidates.empty());
     EXPECT_TRUE(missing.warnings.isEmpty());
 
-    log("a.log");
+    file(".config/tool/a.log");
     std::stop_source stop;
     stop.request_stop();
     const auto stopped = cleaner().scan({}, {}, stop.get_token());
@@ -131,60 +167,57 @@ TEST_F(AppLogCleanerTest, MissingOrStoppedScansFindNothing)
     EXPECT_TRUE(stopped.warnings.isEmpty());
 }
 
-TEST_F(AppLogCleanerTest, CleanJudgesEachItemByItsTopLevelEntryWithAFreshSnapshot)
+TEST_F(AppLogCleanerTest, CleanJudgesEachItemByItsApplicationFolderWithAFreshSnapshot)
 {
-    const FileURL insideLive = log("Editor/2024/session.log");
-    const FileURL report = log("DiagnosticReports/com.apple.x/report.ips");
-    const FileURL simulator = log("CoreSimulator/device.log");
-    const FileURL gone = home.appending("Library/Logs/vanished.log");
-    const FileURL plain = log("Tool/run.log");
-    const FileURL crash = log("DiagnosticReports/Tool.crash");
+    const FileURL insideLive = file(".config/Editor/logs/2024/session.log");
+    const FileURL vendor = file(".config/com.apple.x/logs/report.log");
+    const FileURL gone = home.appending(".config/Tool/vanished.log");
+    const FileURL plain = file(".config/Tool/run.log");
+    const FileURL settings = file(".config/Tool/settings.json");
     int provided = 0;
     const RunningAppsProvider provider = [&] {
         ++provided;
         return appsRunning({app(std::nullopt, "Editor")});
     };
     const std::vector<CleanupCandidate> items = {
-        itemAt(insideLive, CleanupCategoryKind::appLogs), itemAt(report, CleanupCategoryKind::appLogs),
-        itemAt(simulator, CleanupCategoryKind::appLogs),  itemAt(gone, CleanupCategoryKind::appLogs),
-        itemAt(plain, CleanupCategoryKind::appLogs, 100), itemAt(crash, CleanupCategoryKind::appLogs)};
+        itemAt(insideLive, CleanupCategoryKind::appLogs), itemAt(vendor, CleanupCategoryKind::appLogs),
+        itemAt(gone, CleanupCategoryKind::appLogs),       itemAt(plain, CleanupCategoryKind::appLogs, 100),
+        itemAt(settings, CleanupCategoryKind::appLogs)};
 
     const auto outcomes = cleaner().clean(items, true, provider);
 
     ASSERT_EQ(outcomes.size(), items.size());
-    EXPECT_EQ(provided, 6);
+    EXPECT_EQ(provided, 5);
     const QString protectedText = "Protected or in use by a running app.";
     EXPECT_EQ(outcomes[0].message, protectedText) << "a file inside a running application's log folder";
     EXPECT_EQ(outcomes[1].message, protectedText);
-    EXPECT_EQ(outcomes[2].message, protectedText);
-    EXPECT_EQ(outcomes[3].message, QStringLiteral("Already removed."));
-    EXPECT_EQ(outcomes[4].status, OutcomeStatus::succeeded);
-    EXPECT_EQ(outcomes[4].reclaimedBytes, 100);
-    EXPECT_EQ(outcomes[5].status, OutcomeStatus::succeeded);
+    EXPECT_EQ(outcomes[2].message, QStringLiteral("Already removed."));
+    EXPECT_EQ(outcomes[3].status, OutcomeStatus::succeeded);
+    EXPECT_EQ(outcomes[3].reclaimedBytes, 100);
+    EXPECT_EQ(outcomes[4].status, OutcomeStatus::skipped) << "settings are never a log";
     EXPECT_TRUE(exists(insideLive));
-    EXPECT_TRUE(exists(report));
-    EXPECT_TRUE(exists(simulator));
+    EXPECT_TRUE(exists(vendor));
     EXPECT_FALSE(exists(plain));
-    EXPECT_FALSE(exists(crash));
+    EXPECT_TRUE(exists(settings));
     EXPECT_TRUE(trashedURLs.empty());
 }
 
 TEST_F(AppLogCleanerTest, CleanMovesToTheTrashAndRefusesPathsOutsideTheLogs)
 {
-    const FileURL item = log("tool.log");
-    const FileURL folder = fixture.folder("home/Library/Logs/DiagnosticReports");
-    const FileURL outside = fixture.file("home/Documents/tool.log");
+    const FileURL item = file(".local/state/tool/tool.log");
+    const FileURL application = home.appending(".local/state/tool");
+    const FileURL outside = file("Documents/tool.log");
     const auto outcomes = cleaner().clean({itemAt(item, CleanupCategoryKind::appLogs),
                                            itemAt(outside, CleanupCategoryKind::appLogs),
-                                           itemAt(folder, CleanupCategoryKind::appLogs)},
+                                           itemAt(application, CleanupCategoryKind::appLogs)},
                                           false, {});
     ASSERT_EQ(outcomes.size(), 3u);
     EXPECT_EQ(outcomes[0].status, OutcomeStatus::succeeded);
     EXPECT_EQ(trashedURLs, std::vector<FileURL>{item});
     EXPECT_EQ(outcomes[1].status, OutcomeStatus::skipped);
     EXPECT_TRUE(outcomes[1].message->endsWith(outside.path()));
-    EXPECT_EQ(outcomes[2].message, QStringLiteral("Protected or in use by a running app."))
-        << "the reports folder itself is judged by its own name";
+    EXPECT_EQ(outcomes[2].status, OutcomeStatus::skipped) << "the application folder itself is never a log";
+    EXPECT_TRUE(exists(application));
 
     std::stop_source stop;
     stop.request_stop();

@@ -24,6 +24,14 @@ TEST(ProjectArtifactScanner, DefaultRootsAreRealFoldersInOrder)
               (std::vector<FileURL>{home.url("Documents"), home.url("development")}));
     FixtureHome empty;
     EXPECT_TRUE(ProjectArtifactScanner::defaultRoots(empty.url()).empty());
+
+    FixtureHome localized;
+    localized.fileWithContents(".config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
+    localized.folder("Dokumente");
+    localized.folder("Documents");
+    localized.folder("Desktop");
+    EXPECT_EQ(ProjectArtifactScanner::defaultRoots(localized.url()),
+              (std::vector<FileURL>{localized.url("Dokumente"), localized.url("Desktop")}));
 }
 
 TEST(DockerRawLocator, CustomDataFolderComesFirstWhenValid)
@@ -51,6 +59,18 @@ TEST(DockerRawLocator, CustomDataFolderComesFirstWhenValid)
     }
     FixtureHome none;
     EXPECT_EQ(DockerRawLocator::locate(none.url()), std::nullopt);
+}
+
+TEST(DockerRawLocator, TheLinuxApplicationsDiskAndSettingsAreFoundBesideTheOtherPlatforms)
+{
+    FixtureHome home;
+    const FileURL linuxImage = home.file(".docker/desktop/vms/0/data/Docker.raw");
+    EXPECT_EQ(DockerRawLocator::locate(home.url()), linuxImage);
+
+    const FileURL moved = home.file("disks/Docker.raw");
+    home.fileWithContents(".docker/desktop/settings-store.json", "{\"DataFolder\": \"" + home.native("disks") + "\"}");
+    EXPECT_EQ(DockerRawLocator::customDataFolders(home.url()), std::vector<FileURL>{home.url("disks")});
+    EXPECT_EQ(DockerRawLocator::locate(home.url()), moved);
 }
 
 TEST(ContainerRuntimeLocator, FindsEveryRuntimeInOrder)
@@ -199,4 +219,5 @@ TEST(AIModelSpecs, RunningToolRecognition)
     EXPECT_FALSE(AIModelSpecs::isLMStudioActive(app(QString("org.example"), "LM Studio Beta")));
     EXPECT_TRUE(AIModelSpecs::isLMStudioActive(app(std::nullopt, "LM Studio")));
     EXPECT_TRUE(AIModelSpecs::isLMStudioActive(executable("/opt/LM Studio.app/Contents/MacOS/LM Studio")));
+    EXPECT_TRUE(AIModelSpecs::isLMStudioActive(executable("/tmp/.mount_LM-StuAbC/lm-studio")));
 }

@@ -85,9 +85,9 @@ TEST_F(DuplicateFileCleanerTest, TheOldestCopyStaysAndTheOthersAreOffered)
     copy("Documents/2021.bin", content(30000), base + 2 * year);
     copy("Documents/2020.bin", content(30000), base + year);
     copy("Desktop/2019.bin", content(30000), base);
-    copy("Movies/small-a", content(9000), base);
-    copy("Movies/small-b", content(9000), base + year);
-    copy("Movies/unique.bin", content(30000, 15000), base);
+    copy("Videos/small-a", content(9000), base);
+    copy("Videos/small-b", content(9000), base + year);
+    copy("Pictures/unique.bin", content(30000, 15000), base);
 
     const CleanupCategorySummary summary = cleaner().scan();
     EXPECT_EQ(summary.kind, CleanupCategoryKind::duplicateFiles);
@@ -104,7 +104,7 @@ TEST_F(DuplicateFileCleanerTest, TheOldestCopyStaysAndTheOthersAreOffered)
     }
     EXPECT_EQ(named(summary, "2020.bin")->subtitle, "Duplicate of ~/Desktop/2019.bin");
     EXPECT_EQ(named(summary, "2021.bin")->subtitle, "Duplicate of ~/Desktop/2019.bin");
-    EXPECT_EQ(named(summary, "small-b")->subtitle, "Duplicate of ~/Movies/small-a");
+    EXPECT_EQ(named(summary, "small-b")->subtitle, "Duplicate of ~/Videos/small-a");
 }
 
 TEST_F(DuplicateFileCleanerTest, FilesThatShareTheirEndsButNotTheirMiddleAreNoDuplicates)

@@ -24,15 +24,21 @@ TEST_F(LargeFileCleanerTest, OffersFilesFromTheAllocatedThresholdForReview)
     fixture.file(rel("Documents/below.mov"), 4096);
     fixture.sparseFile(rel("Documents/sparse.img"), 1 << 24);
     fixture.file(rel("Downloads/Setup.dmg"), 16384);
-    fixture.file(rel("Movies/Trip/clip.mp4"), 12288);
+    fixture.file(rel("Downloads/tool_1.0_amd64.deb"), 16384);
+    fixture.file(rel("Downloads/Tool.AppImage"), 16384);
+    fixture.file(rel("Videos/Trip/clip.mp4"), 12288);
+    fixture.file(rel("Music/album/track.flac"), 20480);
+    fixture.file(rel("Pictures/raw.cr2"), 8192);
+    fixture.file(rel("Movies/old.mov"), 40960);
     const std::int64_t threshold = allocatedOf(at("Documents/at-threshold.mov"));
     ASSERT_GT(threshold, allocatedOf(at("Documents/below.mov")));
 
     const CleanupCategorySummary summary = cleaner(threshold).scan();
     EXPECT_EQ(summary.kind, CleanupCategoryKind::largeFiles);
     EXPECT_EQ(summary.title, "Large & Old Files");
-    EXPECT_EQ(names(summary), (QStringList{"clip.mp4", "at-threshold.mov"}))
-        << "installers in Downloads belong to the installer cleaner; sparse files are measured on disk";
+    EXPECT_EQ(names(summary), (QStringList{"track.flac", "clip.mp4", "at-threshold.mov", "raw.cr2"}))
+        << "installers in Downloads belong to the installer cleaner; sparse files are measured on disk; the "
+           "videos, music and pictures folders are personal folders, ~/Movies is not one here";
     for (const CleanupCandidate& c : summary.candidates) {
         EXPECT_EQ(c.category, CleanupCategoryKind::largeFiles);
         EXPECT_EQ(c.safety, SafetyLevel::caution);
@@ -42,7 +48,7 @@ TEST_F(LargeFileCleanerTest, OffersFilesFromTheAllocatedThresholdForReview)
         EXPECT_EQ(c.allocatedBytes, allocatedOf(c.url));
         EXPECT_TRUE(c.modifiedAt);
     }
-    EXPECT_EQ(named(summary, "clip.mp4")->subtitle, "~/Movies/Trip");
+    EXPECT_EQ(named(summary, "clip.mp4")->subtitle, "~/Videos/Trip");
     EXPECT_EQ(named(summary, "at-threshold.mov")->subtitle, "~/Documents");
 }
 

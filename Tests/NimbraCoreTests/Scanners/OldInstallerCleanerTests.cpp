@@ -21,11 +21,16 @@ protected:
     // A cleaner at a fixed time whose probe answers `mounted` (none: the probe fails) and counts calls.
     OldInstallerCleaner cleaner()
     {
-        return OldInstallerCleaner(home, fakeTrash, [] { return QDateTime::fromSecsSinceEpoch(nowSeconds); },
-                                   [this] {
-                                       ++probeCalls;
-                                       return mounted;
-                                   });
+        return OldInstallerCleaner(
+            home, fakeTrash, [] { return QDateTime::fromSecsSinceEpoch(nowSeconds); },
+            [this] {
+                ++probeCalls;
+                return mounted;
+            },
+            [this] {
+                ++runningReads;
+                return running;
+            });
     }
 
     FileURL installer(const QString& downloadsRelative, std::int64_t size, std::time_t age)
@@ -38,6 +43,8 @@ protected:
 
     std::optional<QSet<QString>> mounted = QSet<QString>();
     std::atomic<int> probeCalls{0};
+    QSet<QString> running;
+    std::atomic<int> runningReads{0};
 };
 
 } // namespace
@@ -84,6 +91,56 @@ TEST_F(OldInstallerCleanerTest, OffersInstallersByAgeAndHoldsMountedImages)
                                                                         : allocatedOf(c->url));
     }
     EXPECT_EQ(probeCalls.load(), 1);
+}
+
+TEST_F(OldInstallerCleanerTest, ThisSystemsInstallerTypesAreOfferedByAgeAndARunningImageIsHeld)
+{
+    installer("tool_1.0_amd64.deb", 5 * 4096, 2 * week);
+    installer("tool-1.0.x86_64.rpm", 4 * 4096, 2 * week);
+    installer("Tool-x86_64.AppImage", 3 * 4096, 2 * week);
+    installer("Editor.AppImage", 2 * 4096, 2 * week);
+    installer("tool_1.0.snap", 4096, week - 1);
+    installer("org.example.Tool.flatpakref", 10, 2 * week);
+    installer("archive.tar.gz", 9000, 2 * week);
+    running = {at("Downloads/Editor.AppImage").path(), "/usr/bin/bash"};
+
+    const CleanupCategorySummary summary = cleaner().scan();
+    EXPECT_EQ(names(summary), (QStringList{"tool_1.0_amd64.deb", "tool-1.0.x86_64.rpm", "Tool-x86_64.AppImage",
+                                           "org.example.Tool.flatpakref", "tool_1.0.snap"}))
+        << "the running image is not offered";
+    EXPECT_TRUE(named(summary, "tool_1.0_amd64.deb")->isSelectedByDefault);
+    EXPECT_TRUE(named(summary, "Tool-x86_64.AppImage")->isSelectedByDefault);
+    EXPECT_EQ(named(summary, "tool_1.0.snap")->warningNote, recentNote);
+    EXPECT_EQ(probeCalls.load(), 0) << "no disk image among them";
+
+    // Started after the scan: the clean holds it back.
+    const CleanupCandidate started = *named(summary, "Tool-x86_64.AppImage");
+    running.insert(started.url.path());
+    const auto outcomes = cleaner().clean({started}, true);
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].status, OutcomeStatus::skipped);
+    EXPECT_EQ(outcomes[0].message, QStringLiteral("This AppImage is running; quit it before removing."));
+    EXPECT_TRUE(exists(started.url));
+
+    running.clear();
+    EXPECT_EQ(cleaner().clean({started}, true).front().status, OutcomeStatus::succeeded) << "once it has quit";
+    EXPECT_TRUE(named(cleaner().scan(), "Editor.AppImage")) << "offered once it has quit";
+}
+
+TEST_F(OldInstallerCleanerTest, TheDownloadsFolderIsTheLocalizedOne)
+{
+    fixture.fileWithContents(rel(".config/user-dirs.dirs"), "XDG_DOWNLOAD_DIR=\"$HOME/Descargas\"\n");
+    const FileURL local = fixture.file(rel("Descargas/setup.deb"), 4096);
+    fixture.setModified(rel("Descargas/setup.deb"), nowSeconds - 2 * week);
+    installer("english.deb", 4096, 2 * week);
+
+    std::vector<QString> phases;
+    const CleanupCategorySummary summary = cleaner().scan([&](const ScanProgressUpdate& u) { phases.push_back(u.phase); });
+    EXPECT_EQ(names(summary), QStringList{"setup.deb"});
+    ASSERT_FALSE(phases.empty());
+    EXPECT_EQ(phases.front(), "Scanning ~/Descargas");
+    EXPECT_EQ(cleaner().clean({*named(summary, "setup.deb")}, true).front().status, OutcomeStatus::succeeded);
+    EXPECT_FALSE(exists(local));
 }
 
 TEST_F(OldInstallerCleanerTest, TheWalkStaysInDownloadsAndSkipsWhatIsNoInstaller)

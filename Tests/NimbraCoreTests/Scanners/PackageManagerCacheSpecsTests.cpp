@@ -20,10 +20,11 @@ QString testKey(const FileURL& url)
 }
 
 const FileURL home = FileURL::fromPath(QStringLiteral("/home/user"));
+const PlatformLocations places(home, QProcessEnvironment());
 
-bool known(const QString& relative)
+bool known(const QString& relative, const PlatformLocations& where = places)
 {
-    return PackageManagerCacheSpecs::isKnownTarget(home.appending(relative), home, testKey);
+    return PackageManagerCacheSpecs::isKnownTarget(home.appending(relative), where, testKey);
 }
 
 } // namespace
@@ -31,18 +32,49 @@ bool known(const QString& relative)
 TEST(PackageManagerCacheSpecs, TableShape)
 {
     const auto& rows = PackageManagerCacheSpecs::all();
-    ASSERT_EQ(rows.size(), 17u);
-    QSet<QString> paths;
+    ASSERT_EQ(rows.size(), 19u);
+    QSet<QString> folders;
     for (const auto& row : rows) {
-        paths.insert(row.relativePath);
-        const bool dotCache = row.relativePath == QLatin1String(".cache");
-        EXPECT_EQ(row.safety, dotCache ? SafetyLevel::caution : SafetyLevel::safe) << row.relativePath.toStdString();
-        EXPECT_EQ(row.selectedByDefault, !dotCache) << row.relativePath.toStdString();
+        folders.insert(row.folder(places).path());
+        const bool dotCache = row.isDotCacheCatchAll();
+        EXPECT_EQ(row.safety, dotCache ? SafetyLevel::caution : SafetyLevel::safe) << row.title.toStdString();
+        EXPECT_EQ(row.selectedByDefault, !dotCache) << row.title.toStdString();
     }
-    EXPECT_EQ(paths.size(), 17);
+    EXPECT_EQ(folders.size(), 19);
     EXPECT_EQ(rows.front().relativePath, ".gradle/caches");
     EXPECT_EQ(rows[2].mode, PackageManagerCacheSpec::Mode::pnpmPrune);
-    EXPECT_EQ(rows.back().relativePath, ".cache");
+    EXPECT_TRUE(rows.back().isDotCacheCatchAll());
+}
+
+TEST(PackageManagerCacheSpecs, RowsLieWhereTheToolsKeepTheirCachesHere)
+{
+    QProcessEnvironment env;
+    env.insert("XDG_CACHE_HOME", "/data/cache");
+    env.insert("XDG_DATA_HOME", "/data/share");
+    const PlatformLocations moved(home, env);
+    const auto folderOf = [](const char* title, const PlatformLocations& where) {
+        for (const auto& row : PackageManagerCacheSpecs::all()) {
+            if (row.title == QLatin1String(title))
+                return row.folder(where).path().toStdString();
+        }
+        return std::string();
+    };
+    EXPECT_EQ(folderOf("pip cache", places), "/home/user/.cache/pip");
+    EXPECT_EQ(folderOf("pip cache", moved), "/data/cache/pip");
+    EXPECT_EQ(folderOf("pnpm store", places), "/home/user/.local/share/pnpm/store");
+    EXPECT_EQ(folderOf("pnpm store", moved), "/data/share/pnpm/store");
+    EXPECT_EQ(folderOf("Playwright browsers", moved), "/data/cache/ms-playwright");
+    EXPECT_EQ(folderOf("Go build cache", places), "/home/user/.cache/go-build");
+    EXPECT_EQ(folderOf("Cargo registry", moved), "/home/user/.cargo/registry");
+
+    // ~/.cache is the caches folder by default: its entries are application caches, not tool caches.
+    EXPECT_FALSE(known(".cache/thumbnails"));
+    EXPECT_FALSE(known(".cache/mozilla"));
+    EXPECT_TRUE(known(".cache/thumbnails", moved)) << "with the caches folder elsewhere, ~/.cache is a tool cache";
+    EXPECT_FALSE(known(".cache/uv", moved));
+    EXPECT_TRUE(PackageManagerCacheSpecs::isKnownTarget(FileURL::fromPath("/data/cache/pip/http"), moved, testKey));
+    EXPECT_EQ(PackageManagerCacheSpecs::activeFolders(places).size(), 18u);
+    EXPECT_EQ(PackageManagerCacheSpecs::activeFolders(moved).size(), 19u);
 }
 
 TEST(PackageManagerCacheSpecs, NameTestsNormalizeCaseAndForm)
@@ -66,9 +98,10 @@ TEST(PackageManagerCacheSpecs, KnownTargets)
         {".gradle/caches/modules-2/files-2.1", false},
         {".npm/_cacache", true},
         {".npm/_cacache/index-v5", false},
-        {"Library/pnpm/store", true},
-        {"library/PNPM/Store", true},
-        {"Library/pnpm/store/v3", false},
+        {".local/share/pnpm/store", true},
+        {".local/share/PNPM/Store", true},
+        {".local/share/pnpm/store/v3", false},
+        {"Library/pnpm/store", false},
         {".android/cache/bin", false},
         {".android/cache/AVD", false},
         {".gradle/caches/Debug.Keystore", false},
@@ -76,7 +109,11 @@ TEST(PackageManagerCacheSpecs, KnownTargets)
         {".cache/lm-studio", false},
         {".cache/uv", false},
         {".cache/uv/archive-v0", true},
-        {".cache/thumbnails", true},
+        {".cache/go-build", true},
+        {".cache/go-build/3f", false},
+        {".cache/yarn/v6", true},
+        {".cache/pip/http", true},
+        {".cache/pip", false},
         {".nvm/versions/node/v20.1.0", true},
         {".nvm/versions/node/V18.0.0", true},
         {".nvm/versions/node/18.0.0", false},
@@ -87,17 +124,18 @@ TEST(PackageManagerCacheSpecs, KnownTargets)
     };
     for (const auto& c : cases)
         EXPECT_EQ(known(QString::fromUtf8(c.relative)), c.expected) << c.relative;
-    EXPECT_FALSE(PackageManagerCacheSpecs::isKnownTarget(FileURL::fromPath("/tmp/.npm/_cacache"), home, testKey));
+    EXPECT_FALSE(PackageManagerCacheSpecs::isKnownTarget(FileURL::fromPath("/tmp/.npm/_cacache"), places, testKey));
 }
 
 TEST(PackageManagerCacheSpecs, PnpmStoreIsExactlyTheStoreFolder)
 {
     const auto isStore = [](const QString& relative) {
-        return PackageManagerCacheSpecs::isPnpmStore(home.appending(relative), home, testKey);
+        return PackageManagerCacheSpecs::isPnpmStore(home.appending(relative), places, testKey);
     };
-    EXPECT_TRUE(isStore("Library/pnpm/store"));
-    EXPECT_TRUE(isStore("LIBRARY/Pnpm/STORE"));
-    EXPECT_FALSE(isStore("Library/pnpm/store/v3"));
-    EXPECT_FALSE(isStore("Library/pnpm/../pnpm/store"));
+    EXPECT_TRUE(isStore(".local/share/pnpm/store"));
+    EXPECT_TRUE(isStore(".LOCAL/Share/Pnpm/STORE"));
+    EXPECT_FALSE(isStore(".local/share/pnpm/store/v3"));
+    EXPECT_FALSE(isStore(".local/share/pnpm/../pnpm/store"));
+    EXPECT_FALSE(isStore("Library/pnpm/store"));
     EXPECT_FALSE(PackageManagerCacheSpecs::hasDotComponent(home.appending(".cache/.hidden")));
 }

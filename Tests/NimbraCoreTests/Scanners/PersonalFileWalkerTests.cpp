@@ -224,13 +224,36 @@ TEST(PersonalFileWalker, DefaultRootsAreTheRealPersonalFolders)
 {
     FixtureHome home;
     home.folder("Movies");
+    home.folder("Videos");
+    home.folder("Pictures");
     home.folder("Downloads");
     home.folder("elsewhere");
     home.symlink("Desktop", home.native("elsewhere"));
     home.file("Documents", 10);
 
     const auto roots = PersonalFileWalker::defaultRoots(home.url());
-    EXPECT_EQ(roots, (std::vector<FileURL>{home.url("Downloads"), home.url("Movies")}));
+    EXPECT_EQ(roots, (std::vector<FileURL>{home.url("Downloads"), home.url("Videos"), home.url("Pictures")}));
     EXPECT_TRUE(walk(home, {home.url("Desktop"), home.url("missing")}, withMinimum(1)).files.empty())
         << "a root that is a link, or missing, is dropped";
+}
+
+TEST(PersonalFileWalker, DefaultRootsAndTheDownloadsFolderAreTheLocalizedOnes)
+{
+    FixtureHome home;
+    home.fileWithContents(".config/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/T\xc3\xa9l\xc3\xa9\x63hargements\"\n"
+                                                     "XDG_VIDEOS_DIR=\"$HOME/Vid\xc3\xa9os\"\n"
+                                                     "XDG_MUSIC_DIR=\"$HOME\"\n");
+    const QString downloads = QString::fromUtf8("Téléchargements");
+    home.file(downloads + "/setup.deb", 4096);
+    home.file(downloads + "/notes.pdf", 4096);
+    home.file(QString::fromUtf8("Vidéos/clip.mkv"), 4096);
+    home.file("Videos/english.mkv", 4096);
+    home.file("Music/song.flac", 4096);
+
+    const auto roots = PersonalFileWalker::defaultRoots(home.url());
+    EXPECT_EQ(roots, (std::vector<FileURL>{home.url(downloads), home.url(QString::fromUtf8("Vidéos"))}))
+        << "the English folders are not the user's folders, and a folder set to the home folder is off";
+    EXPECT_EQ(relativePaths(walk(home, roots, withMinimum(1, 10, true)), home),
+              (QStringList{downloads + "/notes.pdf", QString::fromUtf8("Vidéos/clip.mkv")}))
+        << "installers are left out of the localized Downloads folder";
 }

@@ -56,7 +56,7 @@ EntryScan rowEntries(const PackageManagerCacheSpec& row, const FileURL& folder, 
     const auto cancelled = [stop] { return stop.stop_requested(); };
     if (row.mode == Mode::children) {
         CacheEntryScanner::NameFilter excluding;
-        if (row.relativePath == QLatin1String(".cache"))
+        if (row.isDotCacheCatchAll())
             excluding = [](const QString& name) { return PackageManagerCacheSpecs::isExcludedDotCache(name); };
         return CacheEntryScanner::scan(folder, true, excluding, {}, std::move(stop));
     }
@@ -132,7 +132,7 @@ PackageManagerCacheCleaner::RunningPathsProvider PackageManagerCacheCleaner::liv
 
 FileURL PackageManagerCacheCleaner::homebrewCacheFolder(const FileURL& home)
 {
-    return home.appending(QStringLiteral("Library/Caches/Homebrew"));
+    return PlatformLocations::live(home).homebrewCache();
 }
 
 QString PackageManagerCacheCleaner::describe(const std::exception& error)
@@ -174,6 +174,7 @@ std::vector<PackageManagerCacheCleaner::RowResult> PackageManagerCacheCleaner::s
 {
     const auto& rows = PackageManagerCacheSpecs::all();
     const int total = int(rows.size());
+    const PlatformLocations places = PlatformLocations::live(home_);
     std::atomic<size_t> next{0};
     std::mutex mutex;
     std::vector<RowResult> finished;
@@ -182,7 +183,7 @@ std::vector<PackageManagerCacheCleaner::RowResult> PackageManagerCacheCleaner::s
     SizingWorkerPool::shared().run(total - 1, [&](SizingWorkerPool::Crew& crew) {
         for (size_t index = next++; index < rows.size(); index = next++) {
             crew.recruit();
-            RowResult result = scanRow(rows[index], home_, pnpmResolver_, stop);
+            RowResult result = scanRow(rows[index], places, pnpmResolver_, stop);
             const std::lock_guard reporting(mutex);
             found += bytesOf(result.candidates);
             finished.push_back(std::move(result));
@@ -197,14 +198,14 @@ std::vector<PackageManagerCacheCleaner::RowResult> PackageManagerCacheCleaner::s
 }
 
 PackageManagerCacheCleaner::RowResult PackageManagerCacheCleaner::scanRow(const PackageManagerCacheSpec& row,
-                                                                          const FileURL& home,
+                                                                          const PlatformLocations& places,
                                                                           const ExecutableResolver& pnpmResolver,
                                                                           std::stop_token stop)
 {
     RowResult result{row.title, {}, {}};
-    const FileURL folder = home.appending(row.relativePath);
+    const FileURL folder = row.folder(places);
     struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0)
+    if (!row.isActive(places) || ::stat(folder.c_str(), &st) != 0)
         return result;
     if (row.mode == Mode::pnpmPrune && !resolveQuietly(pnpmResolver)) {
         result.warnings << QStringLiteral("pnpm store found but pnpm is not installed; the store is left untouched.");
@@ -213,7 +214,7 @@ PackageManagerCacheCleaner::RowResult PackageManagerCacheCleaner::scanRow(const 
     const EntryScan listing = rowEntries(row, folder, std::move(stop));
     result.warnings = listing.warnings;
     const auto context = DeletionOperationContext::of(row.mode == Mode::pnpmPrune ? Case::cliPrune : Case::packageManagerCache);
-    const SafetyPolicyGuard guard(context, home, FileURL::fromPath(QStringLiteral("/")), {});
+    const SafetyPolicyGuard guard(context, places, FileURL::fromPath(QStringLiteral("/")), {});
     for (const CacheEntry& entry : listing.entries) {
         if (auto refusal = CleanerSupport::scanRefusal(guard, entry.url))
             result.warnings << *refusal;

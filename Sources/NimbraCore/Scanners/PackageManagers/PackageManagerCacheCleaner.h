@@ -21,7 +21,8 @@
 #include <stop_token>
 #include <vector>
 
-// The engine of the package-manager category: the caches of the cache table below the home folder,
+// The engine of the package-manager category: the caches of the cache table where each tool keeps
+// its cache on this system,
 // unused nvm Node.js versions, the pnpm store (pruned by pnpm itself) and the Homebrew cleanup (run
 // by brew itself). A scan only reads and measures; a clean checks every location again against the
 // table and the safety policy right before it touches it, and never deletes a location that
@@ -50,8 +51,8 @@ public:
                                RunningPathsProvider runningPaths = {}, ProcessRunFunction run = {});
 
     // One summary of kind packageManagers titled "Package Manager Caches": candidates largest first
-    // (equal sizes in the order found), warnings in code-point order. With a handler, exactly 18
-    // updates: one opening update, then one per table row as rows finish; they are delivered one at
+    // (equal sizes in the order found), warnings in code-point order. With a handler, one opening
+    // update, then one per table row as rows finish; they are delivered one at
     // a time, from the calling thread or a sizing-pool thread. Stopping empties the listings and
     // measurements still running and cancels brew's dry run; the summary is still returned.
     [[nodiscard]] CleanupCategorySummary scan(const ScanProgressHandler& onProgress = {}, std::stop_token stop = {});
@@ -67,7 +68,8 @@ public:
     // The first trusted "pnpm" on the login shell's PATH.
     [[nodiscard]] static ExecutableResolver livePnpmResolver();
     [[nodiscard]] static RunningPathsProvider liveRunningPaths();
-    // ~/Library/Caches/Homebrew: the location that stands for the Homebrew cleanup.
+    // Homebrew's download cache ($XDG_CACHE_HOME/Homebrew): the location that stands for the
+    // Homebrew cleanup.
     [[nodiscard]] static FileURL homebrewCacheFolder(const FileURL& home);
 
 private:
@@ -82,7 +84,7 @@ private:
     };
 
     [[nodiscard]] std::vector<RowResult> scanRows(const ScanProgressHandler& onProgress, std::stop_token stop) const;
-    [[nodiscard]] static RowResult scanRow(const PackageManagerCacheSpec& row, const FileURL& home,
+    [[nodiscard]] static RowResult scanRow(const PackageManagerCacheSpec& row, const PlatformLocations& places,
                                            const ExecutableResolver& pnpmResolver, std::stop_token stop);
     [[nodiscard]] Found scanNvmVersions(std::stop_token stop) const;
     [[nodiscard]] std::optional<CleanupCandidate> scanHomebrewCleanup(QStringList& warnings, std::stop_token stop) const;

@@ -45,13 +45,13 @@ CleanupItemOutcome PackageManagerCacheCleaner::cleanOne(const CleanupCandidate& 
 {
     switch (item.cliAction.kind()) {
     case CliCleanupAction::Case::pnpmStorePrune:
-        if (!PackageManagerCacheSpecs::isPnpmStore(item.url, home_, pathKey))
+        if (!PackageManagerCacheSpecs::isPnpmStore(item.url, PlatformLocations::live(home_), pathKey))
             return CleanerSupport::skipped(item, QStringLiteral("Not the pnpm store location."));
         return pnpmPrune(item, std::move(stop));
     case CliCleanupAction::Case::brewCleanup: return runBrewCleanup(item, std::move(stop));
     default: break;
     }
-    if (!PackageManagerCacheSpecs::isKnownTarget(item.url, home_, pathKey))
+    if (!PackageManagerCacheSpecs::isKnownTarget(item.url, PlatformLocations::live(home_), pathKey))
         return CleanerSupport::skipped(item, QStringLiteral("Not a known package manager cache location."));
     const QString nvmPrefix = pathKey(NvmVersionSpecs::versionsFolder(home_)) + QLatin1Char('/');
     if (pathKey(item.url).startsWith(nvmPrefix)

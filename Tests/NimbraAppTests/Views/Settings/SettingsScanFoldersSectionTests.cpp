@@ -110,7 +110,8 @@ TEST(SettingsScanFoldersSection, RemovingEveryFolderShowsTheEmptyTextAndTheCount
     EXPECT_EQ(textOf(section->countLabel()), QStringLiteral("3 active locations"));
     EXPECT_TRUE(labelTexts(*section).contains(QStringLiteral("Project scan folders")));
     EXPECT_TRUE(labelTexts(*section).contains(QStringLiteral(
-        "Project Artifacts scans only these folders. Home, Library, Applications, and system folders can't be added.")));
+        "Project Artifacts scans only these folders. Your home folder, app data folders such as ~/.config and ~/.cache, "
+        "and system folders can't be added.")));
     chooser.answer = std::vector<FileURL>{fixture.home.url()};
     press(section->addButton());
 
@@ -129,7 +130,8 @@ TEST(SettingsScanFoldersSection, RemovingEveryFolderShowsTheEmptyTextAndTheCount
     EXPECT_EQ(textOf(section->countLabel()), QStringLiteral("0 vị trí đang quét"));
     EXPECT_TRUE(labelTexts(*section).contains(QStringLiteral("Thư mục dự án cần quét")));
     EXPECT_TRUE(labelTexts(*section).contains(QStringLiteral(
-        "Artifact dự án chỉ quét trong các thư mục này. Không thể thêm Home, Library, Applications hoặc thư mục hệ thống.")));
+        "Artifact dự án chỉ quét trong các thư mục này. Không thể thêm thư mục cá nhân, thư mục dữ liệu ứng dụng như "
+        "~/.config và ~/.cache, hoặc thư mục hệ thống.")));
     EXPECT_EQ(textOf(section->emptyLabel()), QStringLiteral("Chưa có thư mục quét. Hãy thêm thư mục hoặc đặt lại mặc định."));
     EXPECT_EQ(section->addButton()->text(), QStringLiteral("Thêm thư mục…"));
     EXPECT_EQ(section->resetButton()->text(), QStringLiteral("Đặt lại mặc định"));

@@ -67,7 +67,7 @@ TEST_F(PackageManagerTest, RemovesKnownCachesToTheTrashOrPermanently)
 TEST_F(PackageManagerTest, TouchesNothingTheTableDoesNotKnow)
 {
     for (const char* relative : {".gradle/caches/modules-2/files-2.1/f", ".npm/_cacache/index-v5/f",
-                                 ".cache/huggingface/hub/f", ".gradle/caches/bin/f", "Library/pnpm/store/v3/f"})
+                                 ".cache/huggingface/hub/f", ".gradle/caches/bin/f", ".local/share/pnpm/store/v3/f"})
         fixture.file(rel(QString::fromLatin1(relative)), block);
     fixture.file("outside/.npm/_cacache/f", block);
     struct Case {
@@ -75,7 +75,7 @@ TEST_F(PackageManagerTest, TouchesNothingTheTableDoesNotKnow)
         CliCleanupAction action;
         QString message;
     };
-    const FileURL store = at("Library/pnpm/store");
+    const FileURL store = at(".local/share/pnpm/store");
     for (const Case& c : std::initializer_list<Case>{
              {at(".gradle/caches"), {}, unknownLocation},
              {at(".gradle/caches/modules-2/files-2.1"), {}, unknownLocation},
@@ -85,8 +85,8 @@ TEST_F(PackageManagerTest, TouchesNothingTheTableDoesNotKnow)
              {at(".gradle/../.gradle/caches/modules-2"), {}, unknownLocation},
              {fixture.url("outside/.npm/_cacache"), {}, unknownLocation},
              {store, {}, SafetyViolationError::outsideAllowedRoots(store).errorDescription()},
-             {at("Library/pnpm/store/v3"), CliCleanupAction::pnpmStorePrune(), "Not the pnpm store location."},
-             {at("Library/pnpm/store/../store"), CliCleanupAction::pnpmStorePrune(), "Not the pnpm store location."},
+             {at(".local/share/pnpm/store/v3"), CliCleanupAction::pnpmStorePrune(), "Not the pnpm store location."},
+             {at(".local/share/pnpm/store/../store"), CliCleanupAction::pnpmStorePrune(), "Not the pnpm store location."},
              {at(".npm/_cacache"), CliCleanupAction::brewCleanup(), "Not the Homebrew cache location."},
          }) {
         const auto outcomes = cleaner().clean({itemAt(c.url, c.action)}, true);
@@ -97,7 +97,7 @@ TEST_F(PackageManagerTest, TouchesNothingTheTableDoesNotKnow)
     EXPECT_TRUE(exists(at(".gradle/caches/modules-2/files-2.1/f")));
     EXPECT_TRUE(exists(at(".npm/_cacache/index-v5/f")));
     EXPECT_TRUE(exists(at(".cache/huggingface/hub/f")));
-    EXPECT_TRUE(exists(at("Library/pnpm/store/v3/f")));
+    EXPECT_TRUE(exists(at(".local/share/pnpm/store/v3/f")));
     EXPECT_TRUE(exists(fixture.url("outside/.npm/_cacache/f")));
     EXPECT_TRUE(trashed.empty());
     EXPECT_EQ(pnpmAsks, 0);
@@ -167,8 +167,8 @@ TEST_F(PackageManagerTest, NodeVersionsAreRemovedOnlyWhenUnused)
 
 TEST_F(PackageManagerTest, PnpmPrunesItsStoreFromTheHomeFolder)
 {
-    const FileURL store = at("Library/pnpm/store");
-    const FileURL big = fixture.file(rel("Library/pnpm/store/v3/files/big"), 8 * block);
+    const FileURL store = at(".local/share/pnpm/store");
+    const FileURL big = fixture.file(rel(".local/share/pnpm/store/v3/files/big"), 8 * block);
     const std::int64_t bigBytes = allocatedOf(big);
     const QString log = fixture.path() + QStringLiteral("/pnpm.log");
     pnpm = script("bin/pnpm", "{ pwd; printf '%s\\n' \"$@\" \"$COREPACK_ENABLE_DOWNLOAD_PROMPT\" \"$PATH\"; } > '" +
@@ -187,7 +187,7 @@ TEST_F(PackageManagerTest, PnpmPrunesItsStoreFromTheHomeFolder)
 
 TEST_F(PackageManagerTest, PnpmPruneOutcomes)
 {
-    const FileURL store = fixture.folder(rel("Library/pnpm/store"));
+    const FileURL store = fixture.folder(rel(".local/share/pnpm/store"));
     const FileURL fakePnpm = fixture.url("bin/pnpm");
     struct Case {
         const char* name;
@@ -220,7 +220,7 @@ TEST_F(PackageManagerTest, PnpmPruneOutcomes)
 
 TEST_F(PackageManagerTest, StopEndsARunningPruneAndTheClean)
 {
-    const FileURL store = fixture.folder(rel("Library/pnpm/store"));
+    const FileURL store = fixture.folder(rel(".local/share/pnpm/store"));
     fixture.file(rel(".npm/_cacache/f"), block);
     const FileURL started = fixture.url("started");
     pnpm = script("bin/pnpm", "touch '" + started.native() + "'\nexec sleep 60\n");
@@ -242,7 +242,7 @@ TEST_F(PackageManagerTest, StopEndsARunningPruneAndTheClean)
 
 TEST_F(PackageManagerTest, BrewCleanupRunsOnlyWhenHomebrewIsIdle)
 {
-    const FileURL cache = fixture.folder(rel("Library/Caches/Homebrew"));
+    const FileURL cache = fixture.folder(rel(".cache/Homebrew"));
     const FileURL brewPath = FileURL::fromPath("/home/linuxbrew/.linuxbrew/bin/brew");
     const auto says = [](int status, const char* out, const char* err) {
         return [=] { return ProcessOutput{status, QString::fromUtf8(out), QString::fromUtf8(err)}; };
@@ -257,7 +257,7 @@ TEST_F(PackageManagerTest, BrewCleanupRunsOnlyWhenHomebrewIsIdle)
         QString message;
         FileURL url;
     };
-    const FileURL caseVariant = at("library/caches/HOMEBREW");
+    const FileURL caseVariant = at(".CACHE/HOMEBREW");
     const std::vector<Case> cases = {
         {"not installed", false, {}, false, says(0, "", ""), OutcomeStatus::skipped,
          "Homebrew is not installed; cache left untouched.", cache},
@@ -281,7 +281,7 @@ TEST_F(PackageManagerTest, BrewCleanupRunsOnlyWhenHomebrewIsIdle)
         running = c.running;
         brewAnswer = c.answer;
         brewCalls.clear();
-        const QString incomplete = rel("Library/Caches/Homebrew/downloads/abc--pkg.tar.gz.incomplete");
+        const QString incomplete = rel(".cache/Homebrew/downloads/abc--pkg.tar.gz.incomplete");
         if (c.downloading)
             fixture.file(incomplete, 10);
         else

@@ -19,7 +19,24 @@ const QString pnpmMissing = QStringLiteral("pnpm store found but pnpm is not ins
 
 } // namespace
 
-TEST_F(PackageManagerTest, EmptyHomeGivesAnEmptySummaryAndEighteenUpdates)
+TEST_F(PackageManagerTest, WithTheCachesFolderElsewhereDotCacheIsACautiousToolCache)
+{
+    const ScopedEnvironment cacheHome("XDG_CACHE_HOME", QFile::encodeName(fixture.path() + "/home/cache-home"));
+    fixture.file(rel("cache-home/pip/http/a"), 3 * block);
+    fixture.file(rel(".cache/fontconfig/e"), 1 * block);
+    for (const char* excluded : {".cache/Huggingface/x", ".cache/lm-studio/x", ".cache/UV/x"})
+        fixture.file(rel(QString::fromLatin1(excluded)), 9 * block);
+
+    const CleanupCategorySummary summary = cleaner().scan();
+    EXPECT_EQ(names(summary), (QStringList{"pip cache / http", ".cache / fontconfig"}));
+    const CleanupCandidate& dotCache = *named(summary, ".cache / fontconfig");
+    EXPECT_EQ(dotCache.safety, SafetyLevel::caution);
+    EXPECT_FALSE(dotCache.isSelectedByDefault);
+    EXPECT_EQ(dotCache.warningNote, std::optional(cautionNote));
+    EXPECT_EQ(cleaner().clean({CleanerTests::itemAt(dotCache.url, CleanupCategoryKind::packageManagers)}, true).front().status, OutcomeStatus::succeeded);
+}
+
+TEST_F(PackageManagerTest, EmptyHomeGivesAnEmptySummaryAndOneUpdatePerRowAfterTheFirst)
 {
     CleanerTests::ProgressLog log;
     const CleanupCategorySummary summary = cleaner().scan(log.handler());
@@ -30,14 +47,15 @@ TEST_F(PackageManagerTest, EmptyHomeGivesAnEmptySummaryAndEighteenUpdates)
     EXPECT_EQ(pnpmAsks, 0) << "pnpm is looked for only when its store exists";
 
     const auto updates = log.updates();
-    ASSERT_EQ(updates.size(), 18u);
-    EXPECT_TRUE(CleanerTests::sameUpdate(updates[0], {phase, std::nullopt, 0, 17, 0, 0.05}));
+    const int rows = int(PackageManagerCacheSpecs::all().size());
+    ASSERT_EQ(updates.size(), size_t(rows) + 1);
+    EXPECT_TRUE(CleanerTests::sameUpdate(updates[0], {phase, std::nullopt, 0, rows, 0, 0.05}));
     QSet<QString> titles;
-    for (int k = 1; k <= 17; ++k) {
+    for (int k = 1; k <= rows; ++k) {
         const ScanProgressUpdate& u = updates[size_t(k)];
         ASSERT_TRUE(u.currentPath);
         titles.insert(*u.currentPath);
-        EXPECT_TRUE(CleanerTests::sameUpdate(u, {phase, u.currentPath, k, 17, 0, k / 17.0 * 0.85}));
+        EXPECT_TRUE(CleanerTests::sameUpdate(u, {phase, u.currentPath, k, rows, 0, double(k) / rows * 0.85}));
     }
     QSet<QString> expectedTitles;
     for (const auto& row : PackageManagerCacheSpecs::all())
@@ -55,15 +73,16 @@ TEST_F(PackageManagerTest, OffersEachRowByItsMode)
     fixture.file(rel(".cargo/registry/index/c"), 3 * block);
     fixture.folder(rel(".pub-cache/hosted"));
     fixture.file(rel(".cache/uv/wheels/d"), 2 * block);
+    fixture.file(rel(".cache/go-build/3f/obj"), 4 * block);
     fixture.file(rel(".cache/fontconfig/e"), 1 * block);
-    for (const char* excluded : {".cache/Huggingface/x", ".cache/lm-studio/x", ".cache/UV/x"})
-        fixture.file(rel(QString::fromLatin1(excluded)), 9 * block);
+    fixture.file(rel(".cache/mozilla/firefox/f"), 1 * block);
 
     CleanerTests::ProgressLog log;
     const CleanupCategorySummary summary = cleaner().scan(log.handler());
     EXPECT_TRUE(summary.warnings.isEmpty()) << summary.warnings.join('\n').toStdString();
-    EXPECT_EQ(names(summary), (QStringList{"npm cache", "Gradle caches / modules-2", "Cargo registry / index",
-                                           "uv cache / wheels", ".cache / fontconfig"}));
+    EXPECT_EQ(names(summary), (QStringList{"npm cache", "Gradle caches / modules-2", "Go build cache",
+                                           "Cargo registry / index", "uv cache / wheels"}))
+        << "the caches folder's other entries are application caches";
     EXPECT_EQ(log.updates().back().foundBytes, summary.totalBytes());
 
     const CleanupCandidate& whole = *named(summary, "npm cache");
@@ -90,7 +109,7 @@ TEST_F(PackageManagerTest, OffersEachRowByItsMode)
 
 TEST_F(PackageManagerTest, PnpmStoreIsOfferedOnlyWhenPnpmIsThere)
 {
-    fixture.folder(rel("Library/pnpm/store"));
+    fixture.folder(rel(".local/share/pnpm/store"));
     const CleanupCategorySummary without = cleaner().scan();
     EXPECT_TRUE(without.candidates.empty());
     EXPECT_EQ(without.warnings, QStringList{pnpmMissing});
@@ -101,7 +120,7 @@ TEST_F(PackageManagerTest, PnpmStoreIsOfferedOnlyWhenPnpmIsThere)
     ASSERT_EQ(with.candidates.size(), 1u);
     const CleanupCandidate& store = with.candidates[0];
     EXPECT_EQ(store.displayName, "pnpm store");
-    EXPECT_EQ(store.url, at("Library/pnpm/store"));
+    EXPECT_EQ(store.url, at(".local/share/pnpm/store"));
     EXPECT_EQ(store.allocatedBytes, 0) << "an empty store is still offered";
     EXPECT_EQ(store.deletionMethod, DeletionMethod::cliPrune);
     EXPECT_EQ(store.cliAction, CliCleanupAction::pnpmStorePrune());
@@ -110,7 +129,7 @@ TEST_F(PackageManagerTest, PnpmStoreIsOfferedOnlyWhenPnpmIsThere)
 
 TEST_F(PackageManagerTest, WarningsComeBackInCodePointOrder)
 {
-    fixture.folder(rel("Library/pnpm/store"));
+    fixture.folder(rel(".local/share/pnpm/store"));
     fixture.file(rel("elsewhere/cache/pkg/f"), block);
     fixture.symlink(rel(".bun/install/cache"), fixture.native(rel("elsewhere/cache")));
     fixture.file(rel(".gradle/caches/locked/f"), block);
@@ -157,7 +176,7 @@ TEST_F(PackageManagerTest, HomebrewCandidateFromTheDryRun)
 {
     const FileURL brewPath = FileURL::fromPath("/opt/homebrew/bin/brew");
     const QString timedOut = ProcessRunnerError::timedOut(brewPath.path(), 30).errorDescription();
-    const std::int64_t cacheBytes = allocatedOf(fixture.file(rel("Library/Caches/Homebrew/downloads/pkg.tar.gz"), 3 * block));
+    const std::int64_t cacheBytes = allocatedOf(fixture.file(rel(".cache/Homebrew/downloads/pkg.tar.gz"), 3 * block));
     struct Case {
         const char* name;
         bool brewFound;
@@ -190,9 +209,9 @@ TEST_F(PackageManagerTest, HomebrewCandidateFromTheDryRun)
         brewAnswer = c.answer;
         brewCalls.clear();
         if (c.cachePresent)
-            fixture.file(rel("Library/Caches/Homebrew/downloads/pkg.tar.gz"), 3 * block);
+            fixture.file(rel(".cache/Homebrew/downloads/pkg.tar.gz"), 3 * block);
         else
-            QDir(at("Library/Caches/Homebrew").path()).removeRecursively();
+            QDir(at(".cache/Homebrew").path()).removeRecursively();
 
         const CleanupCategorySummary summary = cleaner().scan();
         EXPECT_EQ(summary.warnings, c.warnings) << c.name;
@@ -206,7 +225,7 @@ TEST_F(PackageManagerTest, HomebrewCandidateFromTheDryRun)
         EXPECT_EQ(cleanup.allocatedBytes, *c.bytes) << c.name;
         EXPECT_EQ(cleanup.displayName, "Homebrew cleanup");
         EXPECT_EQ(cleanup.subtitle, "Old Cellar versions, download cache & temp files (brew cleanup --prune=all)");
-        EXPECT_EQ(cleanup.url, at("Library/Caches/Homebrew"));
+        EXPECT_EQ(cleanup.url, at(".cache/Homebrew"));
         EXPECT_EQ(cleanup.safety, SafetyLevel::caution);
         EXPECT_FALSE(cleanup.isSelectedByDefault);
         EXPECT_EQ(cleanup.deletionMethod, DeletionMethod::cliPrune);

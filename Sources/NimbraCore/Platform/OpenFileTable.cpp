@@ -1,0 +1,100 @@
+#include "NimbraCore/Platform/OpenFileTable.h"
+
+#include "NimbraCore/Platform/OwnedDescriptor.h"
+
+#include <array>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <string_view>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::string_view deletedSuffix = " (deleted)";
+
+struct DirCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+using DirHandle = std::unique_ptr<DIR, DirCloser>;
+
+// A listing of the folder behind fd that leaves fd itself open for the *at calls.
+DirHandle listingOf(int fd)
+{
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0)
+        return nullptr;
+    DIR* dir = ::fdopendir(copy);
+    if (!dir)
+        ::close(copy);
+    return DirHandle(dir);
+}
+
+bool isProcessName(const char* name)
+{
+    if (!*name)
+        return false;
+    for (const char* c = name; *c; ++c) {
+        if (*c < '0' || *c > '9')
+            return false;
+    }
+    return true;
+}
+
+void collectDescriptors(int procfd, const char* pid, std::vector<FileURL>& out)
+{
+    const std::string fdFolder = std::string(pid) + "/fd";
+    OwnedDescriptor fds(::openat(procfd, fdFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fds)
+        return;
+    const DirHandle dir = listingOf(fds.get());
+    if (!dir)
+        return;
+    std::array<char, 4096> buffer{};
+    while (const dirent* entry = ::readdir(dir.get())) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const ssize_t n = ::readlinkat(fds.get(), entry->d_name, buffer.data(), buffer.size());
+        if (n <= 0 || size_t(n) == buffer.size() || buffer[0] != '/')
+            continue;
+        std::string target(buffer.data(), size_t(n));
+        if (target.ends_with(deletedSuffix))
+            continue;
+        out.push_back(FileURL::fromNative(std::move(target)));
+    }
+}
+
+} // namespace
+
+OpenFileTable::OpenFileTable(FileURL root) : root_(std::move(root)) {}
+
+std::vector<FileURL> OpenFileTable::openFiles() const
+{
+    std::vector<FileURL> files;
+    OwnedDescriptor procfd(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!procfd)
+        return files;
+    const DirHandle dir = listingOf(procfd.get());
+    if (!dir)
+        return files;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        if (isProcessName(entry->d_name))
+            collectDescriptors(procfd.get(), entry->d_name, files);
+    }
+    return files;
+}
+
+bool OpenFileTable::holdsOpen(const FileURL& path, const std::vector<FileURL>& openFiles)
+{
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    const std::string wanted = resolved ? std::string(resolved.get()) : path.native();
+    for (const FileURL& open : openFiles) {
+        const std::string& candidate = open.native();
+        if (candidate == wanted || (candidate.size() > wanted.size() && candidate.starts_with(wanted)
+                                    && candidate[wanted.size()] == '/'))
+            return true;
+    }
+    return false;
+}

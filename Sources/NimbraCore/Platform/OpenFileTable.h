@@ -1,0 +1,23 @@
+#pragma once
+
+#include "NimbraCore/Models/FileURL.h"
+
+#include <vector>
+
+// The files running processes hold open, read from a proc file system (the real "/proc", or a
+// fixture tree with <pid>/fd/<n> links): every link target that is an absolute path, without the
+// kernel's " (deleted)" mark; sockets, pipes and anonymous files are left out. Only processes
+// whose descriptors can be read (the user's own) are seen. Reads afresh on every call; any thread.
+class OpenFileTable {
+public:
+    explicit OpenFileTable(FileURL root = FileURL::fromNative("/proc"));
+
+    [[nodiscard]] std::vector<FileURL> openFiles() const;
+
+    // Whether an open file is the path itself or lies inside it. The path is compared with its
+    // links resolved, as the kernel names open files.
+    [[nodiscard]] static bool holdsOpen(const FileURL& path, const std::vector<FileURL>& openFiles);
+
+private:
+    FileURL root_;
+};

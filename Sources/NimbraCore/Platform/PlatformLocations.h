@@ -1,0 +1,141 @@
+#pragma once
+
+#include "NimbraCore/Models/FileURL.h"
+
+#include <QHash>
+#include <QProcessEnvironment>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+// Where this system keeps the user's places that the cleaners, the safety rules, the uninstaller
+// and the command-line tool manager look at: the one answer to "where does Korvane look on this
+// machine?". Nothing else spells these folders.
+//
+//   place                              here
+//   caches                             $XDG_CACHE_HOME (~/.cache); a tool's cache: cacheHome/<tool>
+//   an application's support folder    $XDG_DATA_HOME/<x> and $XDG_CONFIG_HOME/<x>
+//   preferences                        $XDG_CONFIG_HOME
+//   logs                               log folders ("log", "logs") and log files (*.log, *.log.N,
+//                                      *.log.gz, *.log.old) one level inside an application's
+//                                      folder of $XDG_STATE_HOME, $XDG_CONFIG_HOME, $XDG_DATA_HOME;
+//                                      ~/.xsession-errors.old
+//   sandboxed application containers   ~/.var/app/<flatpak id>, ~/snap/<name>
+//   login items and user services       $XDG_CONFIG_HOME/autostart, $XDG_CONFIG_HOME/systemd/user;
+//                                      system-wide /etc/xdg/autostart, /etc/systemd/system
+//   pnpm's home and store              $XDG_DATA_HOME/pnpm, $XDG_DATA_HOME/pnpm/store
+//   Homebrew's download cache          cacheHome/Homebrew
+//   the container desktop application  ~/.docker/desktop (its settings and its virtual disk)
+//   the Trash                          $XDG_DATA_HOME/Trash
+//   personal folders                   the user folders of $XDG_CONFIG_HOME/user-dirs.dirs (localized
+//                                      names), else ~/Desktop, ~/Documents, ~/Downloads, ~/Music,
+//                                      ~/Pictures, ~/Videos
+//   installers                         .dmg .pkg .mpkg .deb .rpm .snap .flatpak .flatpakref .AppImage
+//
+// The XDG variables are honoured when they hold an absolute path; an empty or relative value, one
+// with "." or ".." parts, and one naming the home folder or a folder above it are ignored (the
+// default applies). A user folder is used only when it lies strictly inside the home
+// folder: one set to the home folder itself is switched off, one elsewhere is ignored.
+//
+// An immutable value, cheap to copy and safe to share between threads. The constructor reads
+// user-dirs.dirs once (a missing or unreadable file means the English names); nothing else touches
+// the file system. Folders are given whether or not they exist.
+class PlatformLocations {
+public:
+    enum class UserFolder { desktop, documents, downloads, music, pictures, videos };
+    static constexpr std::array<UserFolder, 6> allUserFolders = {UserFolder::desktop, UserFolder::documents,
+                                                                 UserFolder::downloads, UserFolder::music,
+                                                                 UserFolder::pictures, UserFolder::videos};
+
+    // Tests build any home with any environment; only XDG_* entries are read.
+    PlatformLocations(FileURL home, const QProcessEnvironment& environment);
+    // This process's environment.
+    [[nodiscard]] static PlatformLocations live(const FileURL& home);
+
+    [[nodiscard]] const FileURL& home() const noexcept { return home_; }
+
+    // --- Base folders --------------------------------------------------------------------------
+    [[nodiscard]] const FileURL& cacheHome() const noexcept { return cacheHome_; }
+    [[nodiscard]] const FileURL& configHome() const noexcept { return configHome_; }
+    [[nodiscard]] const FileURL& dataHome() const noexcept { return dataHome_; }
+    [[nodiscard]] const FileURL& stateHome() const noexcept { return stateHome_; }
+
+    // --- The other platform's per-user library places, mapped ----------------------------------
+    // The caches folder, and the cache folder a tool names after itself (cacheHome/<name>).
+    [[nodiscard]] const FileURL& caches() const noexcept { return cacheHome_; }
+    [[nodiscard]] FileURL cache(const QString& name) const;
+    // The folders an application keeps its support files in: dataHome, then configHome.
+    [[nodiscard]] std::vector<FileURL> applicationSupportFolders() const;
+    // dataHome/<name>, then configHome/<name>.
+    [[nodiscard]] std::vector<FileURL> applicationSupport(const QString& name) const;
+    [[nodiscard]] const FileURL& preferences() const noexcept { return configHome_; }
+    // ~/.var/app (one folder per Flatpak id), then ~/snap (one folder per snap name).
+    [[nodiscard]] std::vector<FileURL> containerFolders() const;
+    // configHome/autostart, then configHome/systemd/user.
+    [[nodiscard]] std::vector<FileURL> userLaunchAgentFolders() const;
+    // /etc/xdg/autostart, then /etc/systemd/system, below the given system root.
+    [[nodiscard]] static std::vector<FileURL> systemLaunchAgentFolders(const FileURL& systemRoot = FileURL::fromNative("/"));
+    [[nodiscard]] FileURL pnpmHome() const;
+    [[nodiscard]] FileURL pnpmStore() const;
+    [[nodiscard]] FileURL homebrewCache() const;
+    // ~/.docker/desktop: where the container desktop application keeps its settings files and its
+    // virtual machine's disk (vms/0/data/Docker.raw) on this system.
+    [[nodiscard]] FileURL dockerDesktopFolder() const;
+    // dataHome/Trash: the folder that holds files/ and info/.
+    [[nodiscard]] FileURL trashFolder() const;
+
+    // --- Logs ----------------------------------------------------------------------------------
+    // The folders whose application folders may hold logs: stateHome, configHome, dataHome, with
+    // repeats left out. The caches folder is not one of them: a log kept there belongs to the
+    // application cache that holds it.
+    [[nodiscard]] std::vector<FileURL> logBaseFolders() const;
+    // ~/.xsession-errors.old: the previous session's error log.
+    [[nodiscard]] FileURL previousSessionErrors() const;
+    // "log" or "logs", in any letter case.
+    [[nodiscard]] static bool isLogFolderName(QStringView name);
+    // *.log, *.log.N, *.log.gz, *.log.N.gz and *.log.old, in any letter case; never a hidden name.
+    [[nodiscard]] static bool isLogFileName(QStringView name);
+
+    // --- Personal folders ----------------------------------------------------------------------
+    // None when user-dirs.dirs switches the folder off or puts it outside the home folder.
+    [[nodiscard]] std::optional<FileURL> userFolder(UserFolder folder) const;
+    // Downloads, Desktop, Documents, Videos, Music, Pictures: the folders the large-file and
+    // duplicate-file walks search, without repeats (two folders set to one path count once).
+    [[nodiscard]] std::vector<FileURL> personalFolders() const;
+    // The user-dirs.dirs key and the English name of a folder ("XDG_DOWNLOAD_DIR", "Downloads").
+    [[nodiscard]] static const char* userDirsKey(UserFolder folder);
+    [[nodiscard]] static const char* englishName(UserFolder folder);
+
+    // --- Shared folders ------------------------------------------------------------------------
+    // Folders that belong to no single program and are never removed themselves: the base folders,
+    // ~/.local, the user folders, the Trash and its files/, the login-item and user-service
+    // folders, dataHome/applications, ~/.var, ~/.var/app and ~/snap.
+    [[nodiscard]] std::vector<FileURL> sharedFolders() const;
+    // Lower-case names of entries directly inside configHome or dataHome that the whole desktop
+    // shares (settings databases, keyrings, fonts, menus ...): never one application's leftovers.
+    [[nodiscard]] static const QSet<QString>& sharedDesktopEntryNames();
+
+    // --- Installers ----------------------------------------------------------------------------
+    // Lower-case extensions of installer files: dmg, pkg, mpkg, deb, rpm, snap, flatpak,
+    // flatpakref, appimage.
+    [[nodiscard]] static const QSet<QString>& installerExtensions();
+
+    // --- Programs sharing a vendor folder ------------------------------------------------------
+    // For a lower-case cache, log or support folder name that several programs of one vendor share
+    // ("mozilla", "google-chrome", "jetbrains" ...), the lower-case executable names that make it
+    // live while one of them runs; empty for any other name.
+    [[nodiscard]] static QStringList programsUsingFolder(const QString& folderName);
+
+private:
+    FileURL home_;
+    FileURL cacheHome_;
+    FileURL configHome_;
+    FileURL dataHome_;
+    FileURL stateHome_;
+    QHash<int, std::optional<FileURL>> userFolders_; // by UserFolder; absent key: the English name
+};
