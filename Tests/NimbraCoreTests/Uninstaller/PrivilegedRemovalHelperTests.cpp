@@ -272,3 +272,87 @@ TEST_F(PrivilegedHelperTest, PurgesAPackageOnlyOnceItsFilesAreGoneAndEveryRemova
         ::unlink(system("usr/local/bin/foo-extra").c_str());
     }
 }
+
+TEST_F(PrivilegedHelperTest, RemovesADebianPackageOnlyWhenItOwnsTheLauncherAndTakesNothingElse)
+{
+    struct Case {
+        const char* name;
+        const char* owners;         // dpkg-query's answer for the launcher
+        const char* status;         // the package's dpkg status
+        ProcessOutput simulation;   // apt-get --simulate
+        ProcessOutput removal;      // apt-get remove
+        const char* answer;
+        bool removes;
+    };
+    const ProcessOutput alone{0, QStringLiteral("Remv foo [1.0]\n"), {}};
+    const Case cases[] = {
+        {"removed", "foo:amd64", "installed", alone, {}, "OK\t0\tremoved", true},
+        {"would take others", "foo", "installed", {0, QStringLiteral("Remv foo [1.0]\nRemv foo-plugins [1.0]\n"), {}}, {},
+         "SKIP\t0\tRemoving it would also remove: foo, foo-plugins.", false},
+        {"launcher of another package", "bar", "installed", alone, {}, "SKIP\t0\tThe package does not own this application's launcher.", false},
+        {"already removed", "foo", "config-files", alone, {}, "OK\t0\talready", false},
+        {"package manager busy", "foo", "installed", alone,
+         {100, {}, QStringLiteral("E: Could not get lock /var/lib/dpkg/lock-frontend\nE: Unable to acquire the dpkg frontend lock\n")},
+         "ERR\t0\tUnable to acquire the dpkg frontend lock", true},
+    };
+    const std::string launcher = systemPath("usr/share/applications/foo.desktop");
+    for (const Case& c : cases) {
+        tools.reset();
+        tools.on("/usr/bin/dpkg-query", {"--search", "--", "/usr/share/applications/foo.desktop"},
+                 ProcessOutput{0, QString::fromLatin1(c.owners) + ": /usr/share/applications/foo.desktop\n", {}});
+        tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${db:Status-Status}", "--", "foo"},
+                 ProcessOutput{0, QString::fromLatin1(c.status), {}});
+        tools.on("/usr/bin/apt-get", {"--simulate"}, c.simulation);
+        tools.on("/usr/bin/apt-get", {"remove"}, c.removal);
+
+        const Run result = run("0\tREMOVE_PACKAGE\tdeb\tfoo\t" + launcher + '\n');
+
+        EXPECT_EQ(result.out, std::string(c.answer) + '\n') << c.name;
+        const auto calls = tools.commandLines();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "apt-get remove --yes -- foo"), c.removes ? 1 : 0) << c.name;
+    }
+    const auto environment = tools.calls().back().environment.value();
+    EXPECT_EQ(environment.at("DEBIAN_FRONTEND"), "noninteractive");
+    EXPECT_EQ(environment.at("LC_ALL"), "C");
+}
+
+TEST_F(PrivilegedHelperTest, RemovesASnapThroughSnapOnlyForItsOwnLauncher)
+{
+    systemFolder("snap/foo");
+    const std::string launchers = systemPath("var/lib/snapd/desktop/applications") + "/";
+
+    const Run result = run("0\tREMOVE_PACKAGE\tsnap\tfoo\t" + launchers + "foo_foo.desktop\n"
+                           + "1\tREMOVE_PACKAGE\tsnap\tfoo\t" + launchers + "foobar_foo.desktop\n"
+                           + "2\tREMOVE_PACKAGE\tsnap\tfoo\t" + systemPath("usr/share/applications/foo_foo.desktop") + '\n'
+                           + "3\tREMOVE_PACKAGE\tsnap\tgone\t" + launchers + "gone_gone.desktop\n");
+
+    EXPECT_EQ(result.out, lines({"OK\t0\tremoved", "SKIP\t1\tNot this snap's launcher.", "SKIP\t2\tNot this snap's launcher.",
+                                 "OK\t3\talready"}));
+    EXPECT_THAT(tools.commandLines(), ElementsAre("snap remove foo"));
+}
+
+TEST_F(PrivilegedHelperTest, StopsServicesOnlyWhenTheirFilesPassedEveryCheckAndAsTheUserForUserServices)
+{
+    fixture.file("root/etc/systemd/user/agent.service", 8);
+    fixture.file("root/etc/systemd/system/packaged.service", 8);
+    fixture.file("root/etc/systemd/system/kept.service", 8);
+    tools.on("/usr/bin/dpkg-query", {"--search", "--", "/etc/systemd/system/packaged.service"},
+             ProcessOutput{0, QStringLiteral("vendor: /etc/systemd/system/packaged.service\n"), {}});
+
+    const Run result = run("0\tSTOP_USER_UNIT\t" + systemPath("etc/systemd/user/agent.service") + '\n'
+                           + "0\tSTOP_SYSTEM_UNIT\t" + systemPath("etc/systemd/system/packaged.service") + '\n'
+                           + "0\tSTOP_SYSTEM_UNIT\t" + systemPath("etc/systemd/system/kept.service") + '\n'
+                           + "0\tSTOP_SYSTEM_UNIT\t" + systemPath("etc/systemd/user/agent.service") + '\n'
+                           + removeLine(0, "etc/systemd/user/agent.service")
+                           + removeLine(1, "etc/systemd/system/packaged.service"));
+
+    EXPECT_EQ(result.out, lines({"OK\t0\tremoved", "SKIP\t1\tOwned by the package vendor: only its package manager removes it."}));
+    const std::string uid = std::to_string(::getuid());
+    EXPECT_THAT(tools.commandLines(),
+                ElementsAre("dpkg-query --search -- /etc/systemd/user/agent.service",
+                            "runuser -u tester -- /usr/bin/systemctl --user stop -- agent.service",
+                            "systemctl --global disable -- agent.service",
+                            "dpkg-query --search -- /etc/systemd/system/packaged.service",
+                            "runuser -u tester -- /usr/bin/systemctl --user daemon-reload"));
+    EXPECT_EQ(tools.calls().at(1).environment->at("XDG_RUNTIME_DIR"), "/run/user/" + uid);
+}
