@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <QCoreApplication>
+
 #include <fstream>
 
 using ::testing::ElementsAre;
@@ -355,4 +357,18 @@ TEST_F(PrivilegedHelperTest, StopsServicesOnlyWhenTheirFilesPassedEveryCheckAndA
                             "dpkg-query --search -- /etc/systemd/system/packaged.service",
                             "runuser -u tester -- /usr/bin/systemctl --user daemon-reload"));
     EXPECT_EQ(tools.calls().at(1).environment->at("XDG_RUNTIME_DIR"), "/run/user/" + uid);
+}
+
+TEST(PrivilegedHelperProgram, IsBuiltBesideTheProgramsAndRefusesAnythingButItsThreeArguments)
+{
+    const FileURL program = FileURL::fromPath(QCoreApplication::applicationDirPath()).appendingNative("korvane-privileged-helper");
+    ProcessRunOptions options;
+    options.executableURL = program;
+    options.arguments = {"--uid", "0", "--manifest", "/nonexistent/nimbra-priv-x/manifest.tsv"};
+
+    const ProcessOutput output = ProcessRunner::run(options);
+
+    EXPECT_EQ(output.exitCode, PrivilegedRemovalHelper::refusedStatus);
+    EXPECT_THAT(output.stderrText.toStdString(), HasSubstr("Usage: korvane-privileged-helper --uid"));
+    EXPECT_THAT(output.stdoutText.toStdString(), IsEmpty());
 }
