@@ -144,6 +144,8 @@ PrivilegedTargetRemover::Result PrivilegedTargetRemover::removeEntry(const Paren
     struct stat st {};
     if (::fstatat(parent.folder.get(), parent.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? Result{Kind::alreadyGone, {}, {}} : failedWith(errno);
+    if (fields[1] == "unknown")
+        return refused("Could not be examined when it was chosen.");
     if (fields[1] != kindName(st.st_mode) || fields[2] != std::to_string(st.st_uid))
         return refused("Changed after it was chosen.");
     if (!AdministratorPlaces::fitsShape(parent.place->shape, parent.leaf, S_ISDIR(st.st_mode)))

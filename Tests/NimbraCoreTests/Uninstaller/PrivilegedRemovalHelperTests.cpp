@@ -172,6 +172,10 @@ TEST_F(PrivilegedHelperTest, RefusesATargetThatChangedAfterItWasChosen)
         EXPECT_TRUE(exists(target)) << c.name;
         EXPECT_TRUE(exists("outside/precious/data")) << c.name;
     }
+    fixture.file("root/opt/unexamined", 8);
+    EXPECT_EQ(run("0\tREMOVE\t" + systemPath("opt/unexamined") + "\tunknown\t0\n").out,
+              lines({"SKIP\t0\tCould not be examined when it was chosen."}));
+    EXPECT_TRUE(exists("root/opt/unexamined"));
 }
 
 TEST_F(PrivilegedHelperTest, ActsOnlyOnDirectChildrenOfThePlacesThatFitThem)
