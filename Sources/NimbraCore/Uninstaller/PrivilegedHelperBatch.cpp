@@ -154,12 +154,18 @@ std::optional<std::string> PrivilegedHelperBatch::launcherRefusal(const std::str
 
 bool PrivilegedHelperBatch::isGone(const std::string& package) const
 {
+    const std::string status = statusOf(package);
+    return status == "config-files" || status == "not-installed";
+}
+
+std::string PrivilegedHelperBatch::statusOf(const std::string& package) const
+{
     const ToolResult status = runTool(Commands::packageStatus(package));
     const auto* output = std::get_if<ProcessOutput>(&status);
     if (!output || output->exitCode != 0)
-        return false;
-    const std::string_view word = KernelFiles::trimmed(output->stdoutText.toStdString());
-    return word == "config-files" || word == "not-installed";
+        return {};
+    const std::string text = output->stdoutText.toStdString();
+    return std::string(KernelFiles::trimmed(text));
 }
 
 void PrivilegedHelperBatch::removeSnap(const Line& line)
@@ -195,9 +201,7 @@ void PrivilegedHelperBatch::purgePackages()
     if (!allWentThrough_)
         return;
     for (const std::string& package : purges_) {
-        const ToolResult status = runTool(Commands::packageStatus(package));
-        const auto* output = std::get_if<ProcessOutput>(&status);
-        if (!output || output->exitCode != 0 || KernelFiles::trimmed(output->stdoutText.toStdString()) != "config-files")
+        if (statusOf(package) != "config-files")
             continue;
         const ToolResult purge = runTool(Commands::purgePackage(package));
         if (const auto* done = std::get_if<ProcessOutput>(&purge); done && done->exitCode == 0)

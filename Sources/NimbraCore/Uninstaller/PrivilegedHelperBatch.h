@@ -38,6 +38,8 @@ private:
     void removeSnap(const Line& line);
     [[nodiscard]] std::optional<std::string> launcherRefusal(const std::string& package, const std::string& launcher) const;
     [[nodiscard]] bool isGone(const std::string& package) const;
+    // dpkg's status word of the package; empty when it cannot be told.
+    [[nodiscard]] std::string statusOf(const std::string& package) const;
     void stopUnitOf(const std::string& path);
     void reloadUnits();
     void purgePackages();
