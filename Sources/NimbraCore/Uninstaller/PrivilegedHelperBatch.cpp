@@ -1,7 +1,6 @@
 #include "NimbraCore/Uninstaller/PrivilegedHelperBatch.h"
 
 #include "NimbraCore/Infrastructure/ProcessRunnerError.h"
-#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 #include "NimbraCore/Platform/AdministratorPlaces.h"
 #include "NimbraCore/Platform/KernelFiles.h"
 #include "NimbraCore/Uninstaller/PrivilegedHelperCommands.h"
@@ -139,7 +138,7 @@ void PrivilegedHelperBatch::removeDebianPackage(const Line& line)
 // be one the package lists.
 std::optional<std::string> PrivilegedHelperBatch::launcherRefusal(const std::string& package, const std::string& launcher) const
 {
-    const auto entry = systemPathOf(launcher);
+    const auto entry = remover_.systemPath(launcher);
     if (!PrivilegedUninstallManifest::isDebianPackageName(package) || !entry)
         return "Not in a place that administrator removal may change.";
     auto owners = ownersOf(*entry);
@@ -249,22 +248,6 @@ std::variant<std::vector<std::string>, QString> PrivilegedHelperBatch::ownersOf(
     if (auto problem = toolFailure(found, "dpkg-query"))
         return QString::fromStdString(*problem);
     return Commands::parseOwners(output.stdoutText.toStdString(), systemPath);
-}
-
-std::optional<std::string> PrivilegedHelperBatch::systemPathOf(const std::string& path) const
-{
-    const std::vector<std::string> root = SafetyBlocklistRules::pathPieces(environment_.systemRoot);
-    const std::vector<std::string> pieces = SafetyBlocklistRules::pathPieces(FileURL::fromNative(path));
-    if (path.empty() || path.front() != '/' || pieces.size() <= root.size()
-        || !std::equal(root.begin(), root.end(), pieces.begin()))
-        return std::nullopt;
-    std::string systemPath;
-    for (std::size_t i = root.size(); i < pieces.size(); ++i) {
-        if (pieces[i] == "." || pieces[i] == "..")
-            return std::nullopt;
-        systemPath += '/' + pieces[i];
-    }
-    return systemPath;
 }
 
 std::optional<std::string> PrivilegedHelperBatch::toolFailure(const ToolResult& result, const char* tool)

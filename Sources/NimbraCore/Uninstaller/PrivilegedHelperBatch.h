@@ -50,7 +50,6 @@ private:
     // The message of a tool that could not start or ended with a status other than 0.
     [[nodiscard]] static std::optional<std::string> toolFailure(const ToolResult& result, const char* tool);
     [[nodiscard]] std::variant<std::vector<std::string>, QString> ownersOf(const std::string& systemPath) const;
-    [[nodiscard]] std::optional<std::string> systemPathOf(const std::string& path) const;
     [[nodiscard]] bool ownedOnlyBy(const std::vector<std::string>& owners, const std::set<std::string>& packages) const;
 
     const PrivilegedRemovalHelper::Environment& environment_;

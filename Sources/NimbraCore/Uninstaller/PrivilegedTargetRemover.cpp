@@ -54,6 +54,14 @@ bool isPlain(const std::vector<std::string>& pieces)
     return std::none_of(pieces.begin(), pieces.end(), [](const std::string& p) { return p == "." || p == ".."; });
 }
 
+std::string joinedPath(const std::vector<std::string>& pieces)
+{
+    std::string path;
+    for (const std::string& piece : pieces)
+        path += '/' + piece;
+    return path;
+}
+
 // Why an entry that did not open as a folder could not: a link, or something else.
 Result notAFolder(int folder, const std::string& name)
 {
@@ -87,43 +95,61 @@ const char* PrivilegedTargetRemover::kindName(unsigned mode)
     return S_ISLNK(mode) ? "link" : "other";
 }
 
-std::variant<PrivilegedTargetRemover::Parent, Result> PrivilegedTargetRemover::openParent(const std::string& path) const
+std::optional<std::vector<std::string>> PrivilegedTargetRemover::belowRoot(const std::string& path) const
 {
     const FileURL url = FileURL::fromNative(path);
     const std::vector<std::string> pieces = SafetyBlocklistRules::pathPieces(url);
     if (!url.isAbsolute() || !isPlain(pieces) || !isPlain(rootPieces_) || pieces.size() <= rootPieces_.size()
         || !startsWith(pieces, rootPieces_))
-        return refused(outsidePlaces);
-    const std::vector<std::string> relative(pieces.begin() + std::ptrdiff_t(rootPieces_.size()), pieces.end());
-    const AdministratorPlaces::Place* place = placeHolding(relative);
+        return std::nullopt;
+    return std::vector<std::string>(pieces.begin() + std::ptrdiff_t(rootPieces_.size()), pieces.end());
+}
+
+std::variant<PrivilegedTargetRemover::Parent, Result> PrivilegedTargetRemover::openParent(const std::string& path) const
+{
+    const auto relative = belowRoot(path);
+    const AdministratorPlaces::Place* place = relative ? placeHolding(*relative) : nullptr;
     if (!place)
         return refused(outsidePlaces);
-
     ValidatedPathWalker::FolderWalk walk = ValidatedPathWalker::openFolders(rootPieces_, rootPieces_.size());
     if (walk.error != 0)
         return failedWith(walk.error);
     OwnedDescriptor folder = std::move(walk.folder);
     for (std::size_t i = 0;; ++i) {
-        struct stat st {};
-        if (::fstat(folder.get(), &st) != 0)
-            return failedWith(errno);
-        if (st.st_uid != trustedOwner_ || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-            return refused("A folder on its path can be changed by other users.");
-        if (i + 1 == relative.size())
+        if (auto refusal = untrustedFolder(folder.get()))
+            return std::move(*refusal);
+        if (i + 1 == relative->size())
             break;
-        OwnedDescriptor next(::openat(folder.get(), relative[i].c_str(), folderFlags));
+        OwnedDescriptor next(::openat(folder.get(), (*relative)[i].c_str(), folderFlags));
         if (!next && errno == ENOENT)
             return Result{Kind::alreadyGone, {}, {}};
         if (!next && (errno == ELOOP || errno == ENOTDIR))
-            return notAFolder(folder.get(), relative[i]);
+            return notAFolder(folder.get(), (*relative)[i]);
         if (!next)
             return failedWith(errno);
         folder = std::move(next);
     }
-    std::string systemPath;
-    for (const std::string& piece : relative)
-        systemPath += '/' + piece;
-    return Parent{std::move(folder), relative.back(), systemPath, place};
+    return Parent{std::move(folder), relative->back(), joinedPath(*relative), place};
+}
+
+std::optional<std::string> PrivilegedTargetRemover::systemPath(const std::string& path) const
+{
+    const auto relative = belowRoot(path);
+    if (!relative)
+        return std::nullopt;
+    return joinedPath(*relative);
+}
+
+// Only the helper's own user may change a folder it works in: nobody can then swap an entry
+// between its checks and its removal.
+std::optional<Result> PrivilegedTargetRemover::untrustedFolder(int folder) const
+{
+    struct stat st {};
+    if (::fstat(folder, &st) != 0)
+        return failedWith(errno);
+    if (st.st_uid != trustedOwner_ || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return refused("A folder on its path can be changed by other users.");
+    return std::nullopt;
 }
 
 PrivilegedTargetRemover::Result PrivilegedTargetRemover::remove(const std::vector<std::string>& fields,

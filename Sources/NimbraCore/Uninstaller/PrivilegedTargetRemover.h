@@ -38,6 +38,9 @@ public:
     // The fields of one REMOVE line: path, type when chosen, owner when chosen. beforeRemoval runs
     // once every check has passed, right before the entry is removed.
     [[nodiscard]] Result remove(const std::vector<std::string>& fields, const std::function<void()>& beforeRemoval = {}) const;
+    // The path as the system sees it ("/" plus the part below the system root) of an absolute
+    // path without "." or ".." below the root; none for any other path.
+    [[nodiscard]] std::optional<std::string> systemPath(const std::string& path) const;
     // Whether the entry at an absolute path is there, looked at the same way; false when gone.
     [[nodiscard]] bool isPresent(const std::string& path) const;
 
@@ -47,7 +50,10 @@ public:
 private:
     struct Parent;
 
+    // The pieces of an absolute plain path below the system root; none for any other path.
+    [[nodiscard]] std::optional<std::vector<std::string>> belowRoot(const std::string& path) const;
     [[nodiscard]] std::variant<Parent, Result> openParent(const std::string& path) const;
+    [[nodiscard]] std::optional<Result> untrustedFolder(int folder) const;
     [[nodiscard]] Result removeEntry(const Parent& parent, const std::vector<std::string>& fields,
                                      const std::function<void()>& beforeRemoval) const;
 
