@@ -167,6 +167,31 @@ CleanupItemOutcome outcomeFor(const PrivilegedRemoval& removal, OutcomeStatus st
     return CleanupItemOutcome::make(removal.id, removal.name, removal.url, bytes, status, message);
 }
 
+struct Answer {
+    QString status;
+    QString detail;
+};
+
+// The helper's lines by index: "<status> TAB <index> [TAB <detail>]", the detail keeping any
+// further tabs; a line without a decimal index is ignored and a later line for an index wins.
+QHash<qint64, Answer> answersIn(const QString& output)
+{
+    QHash<qint64, Answer> answers;
+    for (const QString& line : output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const qsizetype first = line.indexOf(QLatin1Char('\t'));
+        if (first < 0)
+            continue;
+        const qsizetype second = line.indexOf(QLatin1Char('\t'), first + 1);
+        const QString indexText = line.mid(first + 1, second < 0 ? -1 : second - first - 1);
+        bool ok = false;
+        const qint64 index = indexText.toLongLong(&ok);
+        if (indexText.isEmpty() || !ok)
+            continue;
+        answers.insert(index, {line.left(first), second < 0 ? QString() : line.mid(second + 1)});
+    }
+    return answers;
+}
+
 bool isPermissionCode(int code)
 {
     return code == EACCES || code == EPERM;
@@ -240,23 +265,7 @@ std::optional<PrivilegedUninstallManifest> buildManifest(const PrivilegedUninsta
 std::vector<CleanupItemOutcome> parseOutcomes(const QString& output, const std::vector<PrivilegedRemoval>& removals,
                                               const QString& missingMessage)
 {
-    struct Answer {
-        QString status;
-        QString detail;
-    };
-    QHash<qint64, Answer> answers;
-    for (const QString& line : output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const qsizetype first = line.indexOf(QLatin1Char('\t'));
-        if (first < 0)
-            continue;
-        const qsizetype second = line.indexOf(QLatin1Char('\t'), first + 1);
-        const QString indexText = line.mid(first + 1, second < 0 ? -1 : second - first - 1);
-        bool ok = false;
-        const qint64 index = indexText.toLongLong(&ok);
-        if (indexText.isEmpty() || !ok)
-            continue;
-        answers.insert(index, {line.left(first), second < 0 ? QString() : line.mid(second + 1)});
-    }
+    const QHash<qint64, Answer> answers = answersIn(output);
     std::vector<CleanupItemOutcome> outcomes;
     for (std::size_t i = 0; i < removals.size(); ++i) {
         const auto found = answers.constFind(qint64(i));
