@@ -1,0 +1,272 @@
+#include "NimbraCore/Uninstaller/PrivilegedHelperBatch.h"
+
+#include "NimbraCore/Infrastructure/ProcessRunnerError.h"
+#include "NimbraCore/Platform/AdministratorPlaces.h"
+#include "NimbraCore/Platform/KernelFiles.h"
+#include "NimbraCore/Uninstaller/PrivilegedHelperCommands.h"
+
+#include <algorithm>
+#include <sys/stat.h>
+
+namespace {
+
+using Action = PrivilegedUninstallManifest::Action;
+using Kind = PrivilegedTargetRemover::Result::Kind;
+namespace Commands = PrivilegedHelperCommands;
+
+constexpr const char* ok = PrivilegedUninstallManifest::ok;
+constexpr const char* skip = PrivilegedUninstallManifest::skipped;
+constexpr const char* fail = PrivilegedUninstallManifest::failed;
+
+std::string joined(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+std::string ownedMessage(const std::vector<std::string>& owners)
+{
+    return "Owned by the package " + joined(owners) + ": only its package manager removes it.";
+}
+
+std::string exitMessage(const char* tool, const ProcessOutput& output)
+{
+    return std::string(tool) + " ended with status " + std::to_string(output.exitCode) + ".";
+}
+
+} // namespace
+
+PrivilegedHelperBatch::PrivilegedHelperBatch(const PrivilegedRemovalHelper::Environment& environment,
+                                             std::uint32_t userID, std::string userName, std::ostream& out)
+    : environment_(environment), userID_(userID), userName_(std::move(userName)), out_(out),
+      remover_(environment.systemRoot, environment.trustedOwner,
+               [this](const std::string& systemPath) { return ownersOf(systemPath); })
+{
+}
+
+void PrivilegedHelperBatch::run(const PrivilegedUninstallManifest& manifest)
+{
+    collect(manifest);
+    for (const Line& line : manifest.lines) {
+        if (line.action == Action::remove)
+            removeTarget(line);
+        else if (line.action == Action::removePackage && line.fields[0] == "deb")
+            removeDebianPackage(line);
+        else if (line.action == Action::removePackage)
+            removeSnap(line);
+    }
+    reloadUnits();
+    purgePackages();
+    reportDeferred();
+}
+
+// Services are stopped only for unit files this batch removes, and only once such a file passed
+// its checks; purges wait until every removal is known.
+void PrivilegedHelperBatch::collect(const PrivilegedUninstallManifest& manifest)
+{
+    for (const Line& line : manifest.lines) {
+        const auto scope = AdministratorPlaces::unitScope(FileURL::fromNative(line.fields[0]), environment_.systemRoot);
+        if (line.action == Action::stopSystemUnit && scope == AdministratorPlaces::UnitScope::system)
+            systemStops_.insert(line.fields[0]);
+        else if (line.action == Action::stopUserUnit && scope == AdministratorPlaces::UnitScope::user)
+            userStops_.insert(line.fields[0]);
+        else if (line.action == Action::purge && PrivilegedUninstallManifest::isDebianPackageName(line.fields[0])) {
+            purges_.push_back(line.fields[0]);
+            purgeNames_.insert(Commands::withoutArchitecture(line.fields[0]));
+        }
+    }
+}
+
+void PrivilegedHelperBatch::removeTarget(const Line& line)
+{
+    const std::string& path = line.fields[0];
+    const auto result = remover_.remove(line.fields, [&] { stopUnitOf(path); });
+    switch (result.kind) {
+    case Kind::removed: {
+        const auto scope = AdministratorPlaces::unitScope(FileURL::fromNative(path), environment_.systemRoot);
+        reloadSystem_ = reloadSystem_ || scope == AdministratorPlaces::UnitScope::system;
+        reloadUser_ = reloadUser_ || scope == AdministratorPlaces::UnitScope::user;
+        return report(ok, line.index, PrivilegedUninstallManifest::removed);
+    }
+    case Kind::alreadyGone: return report(ok, line.index, PrivilegedUninstallManifest::alreadyGone);
+    case Kind::refused: return report(skip, line.index, result.reason.toStdString());
+    case Kind::failed: return report(fail, line.index, result.reason.toStdString());
+    case Kind::ownedByPackages:
+        if (ownedOnlyBy(result.owners, purgeNames_))
+            deferred_.push_back({line.index, path, result.owners});
+        else
+            report(skip, line.index, ownedMessage(result.owners));
+        return;
+    }
+}
+
+void PrivilegedHelperBatch::stopUnitOf(const std::string& path)
+{
+    const std::string unit = FileURL::fromNative(path).lastComponentNative();
+    if (systemStops_.count(path)) {
+        (void)runTool(Commands::stopSystemUnit(unit));
+    } else if (userStops_.count(path)) {
+        (void)runTool(Commands::stopUserUnit(userName_, userID_, unit));
+        (void)runTool(Commands::disableUserUnitForEveryone(unit));
+    }
+}
+
+void PrivilegedHelperBatch::removeDebianPackage(const Line& line)
+{
+    const std::string& package = line.fields[1];
+    if (auto refusal = launcherRefusal(package, line.fields[2]))
+        return report(skip, line.index, *refusal);
+    if (isGone(package))
+        return report(ok, line.index, PrivilegedUninstallManifest::alreadyGone);
+    const ToolResult simulated = runTool(Commands::simulateRemoval(package));
+    if (auto problem = toolFailure(simulated, "apt-get"))
+        return report(fail, line.index, *problem);
+    const std::vector<std::string> removed = Commands::parseSimulatedRemovals(std::get<ProcessOutput>(simulated).stdoutText.toStdString());
+    const std::set<std::string> packages(removed.begin(), removed.end());
+    if (packages.empty())
+        return report(ok, line.index, PrivilegedUninstallManifest::alreadyGone);
+    if (packages != std::set<std::string>{Commands::withoutArchitecture(package)})
+        return report(skip, line.index, "Removing it would also remove: " + joined(removed) + ".");
+    if (auto problem = toolFailure(runTool(Commands::removePackage(package)), "apt-get"))
+        return report(fail, line.index, *problem);
+    report(ok, line.index, PrivilegedUninstallManifest::removed);
+}
+
+// The package removes only the application the user chose: the launcher the manifest names must
+// be one the package lists.
+std::optional<std::string> PrivilegedHelperBatch::launcherRefusal(const std::string& package, const std::string& launcher) const
+{
+    const auto entry = remover_.systemPath(launcher);
+    if (!PrivilegedUninstallManifest::isDebianPackageName(package) || !entry)
+        return "Not in a place that administrator removal may change.";
+    auto owners = ownersOf(*entry);
+    if (auto* problem = std::get_if<QString>(&owners))
+        return "Cannot tell whether a package owns it: " + problem->toStdString();
+    const auto& names = std::get<std::vector<std::string>>(owners);
+    const std::string wanted = Commands::withoutArchitecture(package);
+    if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return Commands::withoutArchitecture(n) == wanted; }))
+        return "The package does not own this application's launcher.";
+    return std::nullopt;
+}
+
+bool PrivilegedHelperBatch::isGone(const std::string& package) const
+{
+    const std::string status = statusOf(package);
+    return status == "config-files" || status == "not-installed";
+}
+
+std::string PrivilegedHelperBatch::statusOf(const std::string& package) const
+{
+    const ToolResult status = runTool(Commands::packageStatus(package));
+    const auto* output = std::get_if<ProcessOutput>(&status);
+    if (!output || output->exitCode != 0)
+        return {};
+    const std::string text = output->stdoutText.toStdString();
+    return std::string(KernelFiles::trimmed(text));
+}
+
+void PrivilegedHelperBatch::removeSnap(const Line& line)
+{
+    const std::string& snap = line.fields[1];
+    const FileURL entry = FileURL::fromNative(line.fields[2]);
+    const std::string leaf = entry.lastComponentNative();
+    const bool launcher = entry.deletingLastComponent() == environment_.systemRoot.appendingNative(AdministratorPlaces::snapDesktopEntries)
+        && leaf.rfind(snap + "_", 0) == 0 && leaf.size() > 8 && leaf.substr(leaf.size() - 8) == ".desktop";
+    if (line.fields[0] != "snap" || !PrivilegedUninstallManifest::isSnapName(snap) || !launcher)
+        return report(skip, line.index, "Not this snap's launcher.");
+    struct stat st {};
+    const FileURL mount = environment_.systemRoot.appendingNative(AdministratorPlaces::snapMounts).appendingNative(snap);
+    if (::lstat(mount.c_str(), &st) != 0)
+        return report(ok, line.index, PrivilegedUninstallManifest::alreadyGone);
+    if (auto problem = toolFailure(runTool(Commands::removeSnap(snap)), "snap"))
+        return report(fail, line.index, *problem);
+    report(ok, line.index, PrivilegedUninstallManifest::removed);
+}
+
+void PrivilegedHelperBatch::reloadUnits()
+{
+    if (reloadSystem_)
+        (void)runTool(Commands::reloadSystemUnits());
+    if (reloadUser_)
+        (void)runTool(Commands::reloadUserUnits(userName_, userID_));
+}
+
+// A package's records are forgotten only once everything of this batch is gone: then the only
+// files it still has are the configuration files the purge removes.
+void PrivilegedHelperBatch::purgePackages()
+{
+    if (!allWentThrough_)
+        return;
+    for (const std::string& package : purges_) {
+        if (statusOf(package) != "config-files")
+            continue;
+        const ToolResult purge = runTool(Commands::purgePackage(package));
+        if (const auto* done = std::get_if<ProcessOutput>(&purge); done && done->exitCode == 0)
+            purged_.insert(Commands::withoutArchitecture(package));
+    }
+}
+
+void PrivilegedHelperBatch::reportDeferred()
+{
+    for (const Deferred& item : deferred_) {
+        if (!ownedOnlyBy(item.owners, purged_))
+            report(skip, item.index, ownedMessage(item.owners));
+        else if (remover_.isPresent(item.path))
+            report(fail, item.index, "Kept by the package manager.");
+        else
+            report(ok, item.index, PrivilegedUninstallManifest::removed);
+    }
+}
+
+void PrivilegedHelperBatch::report(const char* status, int index, std::string_view detail)
+{
+    allWentThrough_ = allWentThrough_ && std::string_view(status) == ok;
+    out_ << PrivilegedUninstallManifest::resultLine(status, index, detail) << std::flush;
+}
+
+PrivilegedHelperBatch::ToolResult PrivilegedHelperBatch::runTool(const ProcessRunOptions& options) const
+{
+    try {
+        return environment_.runner(options, std::stop_token());
+    } catch (const ProcessRunnerError& error) {
+        return error.errorDescription();
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what());
+    }
+}
+
+std::variant<std::vector<std::string>, QString> PrivilegedHelperBatch::ownersOf(const std::string& systemPath) const
+{
+    const ToolResult found = runTool(Commands::packagesOwning(systemPath));
+    if (const auto* problem = std::get_if<QString>(&found))
+        return *problem;
+    const ProcessOutput& output = std::get<ProcessOutput>(found);
+    if (output.exitCode == 1)
+        return std::vector<std::string>{};
+    if (auto problem = toolFailure(found, "dpkg-query"))
+        return QString::fromStdString(*problem);
+    return Commands::parseOwners(output.stdoutText.toStdString(), systemPath);
+}
+
+std::optional<std::string> PrivilegedHelperBatch::toolFailure(const ToolResult& result, const char* tool)
+{
+    if (const auto* problem = std::get_if<QString>(&result))
+        return problem->toStdString();
+    const ProcessOutput& output = std::get<ProcessOutput>(result);
+    if (output.exitCode == 0)
+        return std::nullopt;
+    return Commands::errorSummary(output.stderrText.toStdString(), exitMessage(tool, output));
+}
+
+bool PrivilegedHelperBatch::ownedOnlyBy(const std::vector<std::string>& owners, const std::set<std::string>& packages) const
+{
+    if (owners.empty())
+        return false;
+    for (const std::string& owner : owners) {
+        if (!packages.count(Commands::withoutArchitecture(owner)))
+            return false;
+    }
+    return true;
+}

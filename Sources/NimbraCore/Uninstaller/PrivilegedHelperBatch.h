@@ -1,0 +1,70 @@
+#pragma once
+
+#include "NimbraCore/Uninstaller/PrivilegedRemovalHelper.h"
+#include "NimbraCore/Uninstaller/PrivilegedTargetRemover.h"
+#include "NimbraCore/Uninstaller/PrivilegedUninstallManifest.h"
+
+#include <QString>
+
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+// One manifest carried out as root, for one user, after the manifest itself was accepted: the
+// working part of PrivilegedRemovalHelper, which describes the order. Used once, by one thread.
+class PrivilegedHelperBatch {
+public:
+    PrivilegedHelperBatch(const PrivilegedRemovalHelper::Environment& environment, std::uint32_t userID,
+                          std::string userName, std::ostream& out);
+
+    void run(const PrivilegedUninstallManifest& manifest);
+
+private:
+    using Line = PrivilegedUninstallManifest::Line;
+    using ToolResult = std::variant<ProcessOutput, QString>;
+
+    struct Deferred {
+        int index = 0;
+        std::string path;
+        std::vector<std::string> owners;
+    };
+
+    void collect(const PrivilegedUninstallManifest& manifest);
+    void removeTarget(const Line& line);
+    void removeDebianPackage(const Line& line);
+    void removeSnap(const Line& line);
+    [[nodiscard]] std::optional<std::string> launcherRefusal(const std::string& package, const std::string& launcher) const;
+    [[nodiscard]] bool isGone(const std::string& package) const;
+    // dpkg's status word of the package; empty when it cannot be told.
+    [[nodiscard]] std::string statusOf(const std::string& package) const;
+    void stopUnitOf(const std::string& path);
+    void reloadUnits();
+    void purgePackages();
+    void reportDeferred();
+
+    void report(const char* status, int index, std::string_view detail);
+    [[nodiscard]] ToolResult runTool(const ProcessRunOptions& options) const;
+    // The message of a tool that could not start or ended with a status other than 0.
+    [[nodiscard]] static std::optional<std::string> toolFailure(const ToolResult& result, const char* tool);
+    [[nodiscard]] std::variant<std::vector<std::string>, QString> ownersOf(const std::string& systemPath) const;
+    [[nodiscard]] bool ownedOnlyBy(const std::vector<std::string>& owners, const std::set<std::string>& packages) const;
+
+    const PrivilegedRemovalHelper::Environment& environment_;
+    std::uint32_t userID_;
+    std::string userName_;
+    std::ostream& out_;
+    PrivilegedTargetRemover remover_;
+
+    std::set<std::string> systemStops_; // unit files to stop before they are removed
+    std::set<std::string> userStops_;
+    std::vector<std::string> purges_;
+    std::set<std::string> purgeNames_; // without architecture
+    std::set<std::string> purged_;
+    std::vector<Deferred> deferred_;
+    bool allWentThrough_ = true;
+    bool reloadSystem_ = false;
+    bool reloadUser_ = false;
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "NimbraCore/Infrastructure/ProcessRunner.h"
+#include "NimbraCore/Models/FileURL.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// The root side of an administrator-approved run: what korvane-privileged-helper does once pkexec
+// has started it as root. Arguments: --uid <the user's numeric id> --manifest <path> --sha256
+// <the manifest's digest>. The user id is checked (decimal, an existing user, the one pkexec says
+// asked) and never taken from the environment; the manifest is read only as written
+// (PrivilegedManifestReader) and every line is checked again before anything happens.
+//
+// In order: services named by the manifest are stopped (system ones disabled, user ones stopped in
+// the user's own service manager, run as that user, and disabled for everyone); removals run in
+// index order, each answered by one result line on `out` as soon as it is done; the service
+// managers reload; packages left in dpkg's config-files state are purged only when every removal
+// went through; files a purged package owned are reported after the purge.
+//
+// Tests give a fixture tree as the system root, their own runner and user database, and run it as
+// the test user. Blocking; one run per call.
+class PrivilegedRemovalHelper {
+public:
+    struct Environment {
+        FileURL systemRoot;
+        ProcessRunFunction runner;
+        // The user pkexec ran us for (its PKEXEC_UID), when it says.
+        std::optional<std::uint32_t> invokingUID;
+        // The user's name in the password database; none when there is no such user.
+        std::function<std::optional<std::string>(std::uint32_t)> userName;
+        // Folders removals work in must belong to this user: the helper's own (root).
+        std::uint32_t trustedOwner = 0;
+
+        [[nodiscard]] static Environment live();
+    };
+
+    // The exit status when the whole run was refused (the reason goes to the error stream). The
+    // helper never ends with 126 or 127, which pkexec keeps for its own failures.
+    static constexpr int refusedStatus = 2;
+
+    explicit PrivilegedRemovalHelper(Environment environment);
+
+    // 0 when the manifest was carried out (whatever each removal's result), refusedStatus otherwise.
+    int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) const;
+
+private:
+    Environment environment_;
+};

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Platform/AdministratorPlaces.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+// The root side's check and removal of one target named by a manifest. Nothing in the manifest is
+// trusted: the target must be a direct child of a place of AdministratorPlaces (below the system
+// root) whose name and type the place allows; every folder from the system root down is opened
+// without following a link and must belong to the helper's own user (root) and be writable by
+// nobody else, so no other user can swap an entry while it is checked and removed; the entry must
+// still have the type and owner the user saw when choosing it; a file that a package lists is
+// left to its package manager. Removal works through the parent's descriptor and never follows a
+// link or leaves the device (FdTreeRemover). Blocking; callable from any thread.
+class PrivilegedTargetRemover {
+public:
+    // The packages listing a path (given as the system sees it, "/" plus the part below the
+    // system root), or why that cannot be told.
+    using OwnerLookup = std::function<std::variant<std::vector<std::string>, QString>(const std::string& systemPath)>;
+
+    struct Result {
+        enum class Kind { removed, alreadyGone, refused, failed, ownedByPackages };
+        Kind kind = Kind::refused;
+        QString reason;                  // refused and failed
+        std::vector<std::string> owners; // ownedByPackages
+    };
+
+    PrivilegedTargetRemover(FileURL systemRoot, std::uint32_t trustedOwner, OwnerLookup owners);
+
+    // The fields of one REMOVE line: path, type when chosen, owner when chosen. beforeRemoval runs
+    // once every check has passed, right before the entry is removed.
+    [[nodiscard]] Result remove(const std::vector<std::string>& fields, const std::function<void()>& beforeRemoval = {}) const;
+    // The path as the system sees it ("/" plus the part below the system root) of an absolute
+    // path without "." or ".." below the root; none for any other path.
+    [[nodiscard]] std::optional<std::string> systemPath(const std::string& path) const;
+    // Whether the entry at an absolute path is there, looked at the same way; false when gone.
+    [[nodiscard]] bool isPresent(const std::string& path) const;
+
+    // "file", "folder", "link" or "other", by the type bits of a mode.
+    [[nodiscard]] static const char* kindName(unsigned mode);
+
+private:
+    struct Parent;
+
+    // The pieces of an absolute plain path below the system root; none for any other path.
+    [[nodiscard]] std::optional<std::vector<std::string>> belowRoot(const std::string& path) const;
+    [[nodiscard]] std::variant<Parent, Result> openParent(const std::string& path) const;
+    [[nodiscard]] std::optional<Result> untrustedFolder(int folder) const;
+    [[nodiscard]] Result removeEntry(const Parent& parent, const std::vector<std::string>& fields,
+                                     const std::function<void()>& beforeRemoval) const;
+
+    FileURL systemRoot_;
+    std::vector<std::string> rootPieces_;
+    std::uint32_t trustedOwner_;
+    OwnerLookup owners_;
+};

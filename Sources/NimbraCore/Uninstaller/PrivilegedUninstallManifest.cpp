@@ -1,0 +1,187 @@
+#include "NimbraCore/Uninstaller/PrivilegedUninstallManifest.h"
+
+#include <array>
+#include <charconv>
+#include <set>
+
+namespace {
+
+using Action = PrivilegedUninstallManifest::Action;
+
+struct ActionRow {
+    Action action;
+    const char* name;
+    std::size_t fields;
+};
+
+constexpr std::array<ActionRow, 5> actionTable = {{
+    {Action::stopSystemUnit, "STOP_SYSTEM_UNIT", 1},
+    {Action::stopUserUnit, "STOP_USER_UNIT", 1},
+    {Action::remove, "REMOVE", 3},
+    {Action::removePackage, "REMOVE_PACKAGE", 3},
+    {Action::purge, "PURGE", 1},
+}};
+
+std::vector<std::string_view> splitTabs(std::string_view line)
+{
+    std::vector<std::string_view> fields;
+    while (true) {
+        const std::size_t tab = line.find('\t');
+        fields.push_back(line.substr(0, tab));
+        if (tab == std::string_view::npos)
+            return fields;
+        line.remove_prefix(tab + 1);
+    }
+}
+
+std::optional<int> parseIndex(std::string_view text)
+{
+    int value = 0;
+    if (text.empty() || text.size() > 6)
+        return std::nullopt;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < 0
+        || value > PrivilegedUninstallManifest::maximumIndex)
+        return std::nullopt;
+    return value;
+}
+
+bool reportsOnRemoval(Action action)
+{
+    return action == Action::remove || action == Action::removePackage;
+}
+
+std::optional<PrivilegedUninstallManifest::Line> parseLine(std::string_view text)
+{
+    const std::vector<std::string_view> parts = splitTabs(text);
+    if (parts.size() < 2)
+        return std::nullopt;
+    const auto index = parseIndex(parts[0]);
+    const auto action = PrivilegedUninstallManifest::actionNamed(parts[1]);
+    if (!index || !action || parts.size() != 2 + PrivilegedUninstallManifest::fieldCount(*action))
+        return std::nullopt;
+    if (!reportsOnRemoval(*action) && *index != 0)
+        return std::nullopt;
+    PrivilegedUninstallManifest::Line line{*index, *action, {}};
+    for (std::size_t i = 2; i < parts.size(); ++i) {
+        if (parts[i].empty() || !PrivilegedUninstallManifest::isWritableField(parts[i]))
+            return std::nullopt;
+        line.fields.emplace_back(parts[i]);
+    }
+    return line;
+}
+
+} // namespace
+
+const char* PrivilegedUninstallManifest::actionName(Action action)
+{
+    for (const ActionRow& row : actionTable) {
+        if (row.action == action)
+            return row.name;
+    }
+    return "";
+}
+
+std::optional<PrivilegedUninstallManifest::Action> PrivilegedUninstallManifest::actionNamed(std::string_view name)
+{
+    for (const ActionRow& row : actionTable) {
+        if (name == row.name)
+            return row.action;
+    }
+    return std::nullopt;
+}
+
+std::size_t PrivilegedUninstallManifest::fieldCount(Action action)
+{
+    for (const ActionRow& row : actionTable) {
+        if (row.action == action)
+            return row.fields;
+    }
+    return 0;
+}
+
+bool PrivilegedUninstallManifest::isWritableField(std::string_view field)
+{
+    return field.find_first_of(std::string_view("\t\n\r\0", 4)) == std::string_view::npos;
+}
+
+bool PrivilegedUninstallManifest::isDebianPackageName(std::string_view name)
+{
+    const std::size_t colon = name.find(':');
+    const std::string_view package = name.substr(0, colon);
+    const auto isLowerOrDigit = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
+    if (package.size() < 2 || package.size() > 200 || !isLowerOrDigit(package.front()))
+        return false;
+    for (const char c : package) {
+        if (!isLowerOrDigit(c) && c != '+' && c != '.' && c != '-')
+            return false;
+    }
+    if (colon == std::string_view::npos)
+        return true;
+    const std::string_view architecture = name.substr(colon + 1);
+    if (architecture.empty() || architecture.size() > 32 || !isLowerOrDigit(architecture.front()))
+        return false;
+    for (const char c : architecture) {
+        if (!isLowerOrDigit(c) && c != '-')
+            return false;
+    }
+    return true;
+}
+
+bool PrivilegedUninstallManifest::isSnapName(std::string_view name)
+{
+    if (name.size() < 2 || name.size() > 40 || name.front() == '-' || name.back() == '-'
+        || name.find("--") != std::string_view::npos)
+        return false;
+    bool hasLetter = false;
+    for (const char c : name) {
+        hasLetter = hasLetter || (c >= 'a' && c <= 'z');
+        if (!(c >= 'a' && c <= 'z') && !(c >= '0' && c <= '9') && c != '-')
+            return false;
+    }
+    return hasLetter;
+}
+
+std::string PrivilegedUninstallManifest::text() const
+{
+    std::string out;
+    for (const Line& line : lines) {
+        out += std::to_string(line.index);
+        out += '\t';
+        out += actionName(line.action);
+        for (const std::string& field : line.fields) {
+            out += '\t';
+            out += field;
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+std::optional<PrivilegedUninstallManifest> PrivilegedUninstallManifest::parse(std::string_view text)
+{
+    if (text.size() > maximumSize || (!text.empty() && text.back() != '\n'))
+        return std::nullopt;
+    PrivilegedUninstallManifest manifest;
+    std::set<int> removalIndexes;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        auto line = parseLine(text.substr(0, end));
+        text.remove_prefix(end + 1);
+        if (!line)
+            return std::nullopt;
+        if (reportsOnRemoval(line->action) && !removalIndexes.insert(line->index).second)
+            return std::nullopt;
+        manifest.lines.push_back(std::move(*line));
+    }
+    return manifest;
+}
+
+std::string PrivilegedUninstallManifest::resultLine(const char* status, int index, std::string_view detail)
+{
+    std::string line = std::string(status) + '\t' + std::to_string(index) + '\t';
+    for (const char c : detail)
+        line += (c == '\t' || c == '\n' || c == '\r' || c == '\0') ? ' ' : c;
+    line += '\n';
+    return line;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The list of actions of one administrator-approved batch, as written by the user side into
+// "manifest.tsv" and read back by the root-side helper, and the helper's result lines.
+//
+// One action a line, every line ended by a line feed, fields separated by single tabs: the index
+// of the removal the line reports on (0 for lines that report nothing), the action, then the
+// action's fields, which hold no tab, line feed, carriage return or NUL:
+//   STOP_SYSTEM_UNIT  path of a unit file in the system's unit folder
+//   STOP_USER_UNIT    path of a unit file in the folder of services every user gets
+//   REMOVE            path, the entry's type when it was chosen (file, folder, link, other,
+//                     missing, unknown), the owner's numeric user id
+//   REMOVE_PACKAGE    manager (deb, snap), package name, path of the application's desktop entry
+//   PURGE             Debian package name
+// Removal indexes are unique. The helper answers one line per removal:
+//   OK <index> removed | OK <index> already | SKIP <index> <reason> | ERR <index> <reason>
+// where SKIP means it refused before touching anything and ERR that an attempt failed.
+//
+// A value; parse() trusts nothing and refuses the whole text on any malformed line.
+struct PrivilegedUninstallManifest {
+    enum class Action { stopSystemUnit, stopUserUnit, remove, removePackage, purge };
+
+    struct Line {
+        int index = 0;
+        Action action = Action::remove;
+        std::vector<std::string> fields;
+
+        friend bool operator==(const Line&, const Line&) = default;
+    };
+
+    std::vector<Line> lines;
+
+    // Larger manifests are refused by the reader: a batch never comes near it.
+    static constexpr std::size_t maximumSize = 1 << 20;
+    static constexpr int maximumIndex = 100000;
+
+    [[nodiscard]] static const char* actionName(Action action);
+    [[nodiscard]] static std::optional<Action> actionNamed(std::string_view name);
+    // How many fields each action has after the index and its name.
+    [[nodiscard]] static std::size_t fieldCount(Action action);
+    // No tab, line feed, carriage return or NUL.
+    [[nodiscard]] static bool isWritableField(std::string_view field);
+    // A Debian package name ("libfoo2", "foo+bar", "foo:amd64"): lower-case letters, digits and
+    // "+.-", beginning with a letter or digit, at least two characters, an optional architecture.
+    [[nodiscard]] static bool isDebianPackageName(std::string_view name);
+    // A snap name: 2 to 40 lower-case letters, digits and single hyphens inside, one letter at least.
+    [[nodiscard]] static bool isSnapName(std::string_view name);
+
+    [[nodiscard]] std::string text() const;
+    // None when a line is malformed: unknown action, wrong field count, an index that is not
+    // decimal or out of range, an empty path, or a removal index given twice.
+    [[nodiscard]] static std::optional<PrivilegedUninstallManifest> parse(std::string_view text);
+
+    // Result lines.
+    static constexpr const char* ok = "OK";
+    static constexpr const char* skipped = "SKIP";
+    static constexpr const char* failed = "ERR";
+    static constexpr const char* removed = "removed";
+    static constexpr const char* alreadyGone = "already";
+    // One result line with its line feed; tabs and line breaks in the detail become blanks.
+    [[nodiscard]] static std::string resultLine(const char* status, int index, std::string_view detail);
+
+    friend bool operator==(const PrivilegedUninstallManifest&, const PrivilegedUninstallManifest&) = default;
+};

@@ -1,0 +1,88 @@
+#include "NimbraCore/Platform/AdministratorPlaces.h"
+#include "NimbraCore/Uninstaller/PrivilegedHelperCommands.h"
+#include "NimbraCore/Uninstaller/PrivilegedUninstallManifest.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using Manifest = PrivilegedUninstallManifest;
+using Action = Manifest::Action;
+
+TEST(PrivilegedManifest, ReadsBackWhatItWritesAndRefusesAnyMalformedLine)
+{
+    Manifest written;
+    written.lines = {{0, Action::stopSystemUnit, {"/etc/systemd/system/a.service"}},
+                     {0, Action::removePackage, {"deb", "foo:amd64", "/usr/share/applications/foo.desktop"}},
+                     {1, Action::remove, {"/opt/na\xffme with blanks", "folder", "1000"}},
+                     {0, Action::purge, {"foo"}}};
+    EXPECT_EQ(Manifest::parse(written.text()), written);
+    EXPECT_EQ(Manifest::parse(""), Manifest{});
+
+    for (const char* malformed : {
+             "0\tREMOVE\t/opt/a\tfile\n",             // a field short
+             "0\tREMOVE\t/opt/a\tfile\t0\textra\n",   // a field too many
+             "0\tREMOVE\t\tfile\t0\n",                // empty path
+             "x\tREMOVE\t/opt/a\tfile\t0\n",          // index not decimal
+             "-1\tREMOVE\t/opt/a\tfile\t0\n",
+             "100001\tREMOVE\t/opt/a\tfile\t0\n",
+             "1\tPURGE\tfoo\n",                       // a line that reports nothing with an index
+             "0\tDELETE\t/opt/a\n",                   // unknown action
+             "0\tPURGE\tfoo\r\n",
+             "0\tPURGE\tfoo",                         // unfinished line
+             "0\tREMOVE\t/opt/a\tfile\t0\n0\tREMOVE\t/opt/b\tfile\t0\n", // one index twice
+         })
+        EXPECT_FALSE(Manifest::parse(malformed)) << malformed;
+    EXPECT_EQ(Manifest::resultLine(Manifest::failed, 3, "two\tlines\nhere"), "ERR\t3\ttwo lines here\n");
+}
+
+TEST(PrivilegedManifest, AcceptsOnlyRealPackageAndSnapNames)
+{
+    for (const char* name : {"foo", "libfoo2", "g++", "foo.bar-baz", "foo:amd64", "foo:i386"})
+        EXPECT_TRUE(Manifest::isDebianPackageName(name)) << name;
+    for (const char* name : {"", "f", "-foo", "+foo", "Foo", "foo bar", "foo/bar", "foo:", "foo:AMD64", "../foo"})
+        EXPECT_FALSE(Manifest::isDebianPackageName(name)) << name;
+    for (const char* name : {"foo", "foo-bar", "f00"})
+        EXPECT_TRUE(Manifest::isSnapName(name)) << name;
+    for (const char* name : {"f", "-foo", "foo-", "foo--bar", "Foo", "123", "foo_bar", "a12345678901234567890123456789012345678901"})
+        EXPECT_FALSE(Manifest::isSnapName(name)) << name;
+}
+
+TEST(PrivilegedHelperCommands, ReadsTheAnswersOfThePackageTools)
+{
+    namespace C = PrivilegedHelperCommands;
+    EXPECT_EQ(C::literalSearchPattern("/opt/a*b?[c]\\d"), "/opt/a\\*b\\?\\[c]\\\\d");
+    EXPECT_THAT(C::parseOwners("foo, bar:amd64: /opt/app\nbaz: /opt/app/sub\ndiversion by qux to: /opt/app\n"
+                               "diversion by qux from: /opt/app\n",
+                               "/opt/app"),
+                ElementsAre("foo", "bar:amd64", "qux", "qux"));
+    EXPECT_THAT(C::parseOwners("dpkg-query: no path found matching pattern /opt/app\n", "/opt/app"), IsEmpty());
+    EXPECT_THAT(C::parseSimulatedRemovals("Reading package lists...\nRemv foo:amd64 [1.0]\nRemv bar [2]\nInst x\n"),
+                ElementsAre("foo", "bar"));
+    EXPECT_EQ(C::errorSummary("W: warning\nE: Could not get lock\nE: Unable to lock\n", "fallback"), "Unable to lock");
+    EXPECT_EQ(C::errorSummary("  error: snap \"x\" has\n\"running\" apps  ", "fallback"), "error: snap \"x\" has \"running\" apps");
+    EXPECT_EQ(C::errorSummary(" \n", "fallback"), "fallback");
+}
+
+TEST(AdministratorPlaces, TellsUnitFilesAndWhatEachPlaceMayLose)
+{
+    const FileURL root = FileURL::fromNative("/srv/root");
+    using Scope = AdministratorPlaces::UnitScope;
+    EXPECT_EQ(AdministratorPlaces::unitScope(FileURL::fromNative("/srv/root/etc/systemd/system/a.service"), root), Scope::system);
+    EXPECT_EQ(AdministratorPlaces::unitScope(FileURL::fromNative("/srv/root/etc/systemd/user/a@x.timer"), root), Scope::user);
+    EXPECT_FALSE(AdministratorPlaces::unitScope(FileURL::fromNative("/srv/root/etc/systemd/system/x.wants/a.service"), root));
+    EXPECT_FALSE(AdministratorPlaces::unitScope(FileURL::fromNative("/srv/root/etc/systemd/system/a.conf"), root));
+    EXPECT_FALSE(AdministratorPlaces::unitScope(FileURL::fromNative("/etc/systemd/system/a.service"), root));
+
+    using Shape = AdministratorPlaces::EntryShape;
+    EXPECT_TRUE(AdministratorPlaces::fitsShape(Shape::unitFile, "a-b@c.socket", false));
+    EXPECT_FALSE(AdministratorPlaces::fitsShape(Shape::unitFile, "a.service", true));
+    EXPECT_FALSE(AdministratorPlaces::fitsShape(Shape::unitFile, "-a.service", false));
+    EXPECT_FALSE(AdministratorPlaces::fitsShape(Shape::unitFile, ".service", false));
+    EXPECT_TRUE(AdministratorPlaces::fitsShape(Shape::desktopEntry, "a.desktop", false));
+    EXPECT_FALSE(AdministratorPlaces::fitsShape(Shape::desktopEntry, "a.desktop.bak", false));
+    EXPECT_FALSE(AdministratorPlaces::fitsShape(Shape::anyFile, "tool", true));
+    EXPECT_TRUE(AdministratorPlaces::fitsShape(Shape::anyEntry, "app", true));
+    EXPECT_FALSE(AdministratorPlaces::fitsShape(Shape::anyEntry, "..", true));
+}

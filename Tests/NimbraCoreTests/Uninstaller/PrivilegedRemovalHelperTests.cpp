@@ -1,0 +1,378 @@
+#include "NimbraCoreTests/Uninstaller/PrivilegedTestSupport.h"
+
+#include <gmock/gmock.h>
+
+#include <QCoreApplication>
+
+#include <fstream>
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+namespace {
+
+std::string lines(std::initializer_list<std::string> all)
+{
+    std::string text;
+    for (const std::string& line : all)
+        text += line + '\n';
+    return text;
+}
+
+void overwrite(const FileURL& file, const std::string& contents)
+{
+    std::ofstream(file.native(), std::ios::binary | std::ios::trunc) << contents;
+}
+
+} // namespace
+
+TEST_F(PrivilegedHelperTest, RemovesCheckedTargetsOfEveryPlaceThroughDescriptorsAndAnswersEachOne)
+{
+    fixture.file("root/opt/app/bin/app", 64);
+    fixture.symlink("root/opt/app/lib/shared", fixture.native("outside"));
+    fixture.file("outside/victim", 8);
+    fixture.file("root/opt/other/keep", 8);
+    fixture.file("root/usr/local/bin/app", 8);
+    fixture.file("root/etc/xdg/autostart/app.desktop", 8);
+    fixture.file("root/usr/local/share/applications/app.desktop", 8);
+    fixture.file("root/etc/systemd/system/app.service", 8);
+
+    const Run result = run("0\tSTOP_SYSTEM_UNIT\t" + systemPath("etc/systemd/system/app.service") + '\n'
+                           + removeLine(0, "usr/local/share/applications/app.desktop") + removeLine(1, "opt/app")
+                           + removeLine(2, "usr/local/bin/app") + removeLine(3, "etc/xdg/autostart/app.desktop")
+                           + removeLine(4, "etc/systemd/system/app.service") + removeLine(5, "opt/gone"));
+
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, lines({"OK\t0\tremoved", "OK\t1\tremoved", "OK\t2\tremoved", "OK\t3\tremoved",
+                                 "OK\t4\tremoved", "OK\t5\talready"}));
+    for (const char* gone : {"root/opt/app", "root/usr/local/bin/app", "root/etc/xdg/autostart/app.desktop",
+                             "root/etc/systemd/system/app.service", "root/usr/local/share/applications/app.desktop"})
+        EXPECT_FALSE(exists(gone)) << gone;
+    EXPECT_TRUE(exists("outside/victim"));
+    EXPECT_TRUE(exists("root/opt/other/keep"));
+    EXPECT_THAT(tools.commandLines(),
+                ElementsAre("dpkg-query --search -- /usr/local/share/applications/app.desktop",
+                            "dpkg-query --search -- /opt/app", "dpkg-query --search -- /usr/local/bin/app",
+                            "dpkg-query --search -- /etc/xdg/autostart/app.desktop",
+                            "dpkg-query --search -- /etc/systemd/system/app.service",
+                            "systemctl disable --now -- app.service", "systemctl daemon-reload"));
+}
+
+TEST_F(PrivilegedHelperTest, RefusesTheWholeRunWhenTheManifestIsNotExactlyAsWrittenOrNotPrivate)
+{
+    struct Case {
+        const char* name;
+        std::function<void(PrivilegedHelperTest&, const PrivilegedRunFolder&)> tamper;
+        const char* reason;
+    };
+    const auto chmod = [](const FileURL& url, mode_t mode) { ASSERT_EQ(::chmod(url.c_str(), mode), 0); };
+    const Case cases[] = {
+        {"changed after it was written",
+         [](PrivilegedHelperTest& t, const PrivilegedRunFolder& f) {
+             overwrite(f.manifest(), t.removeLine(0, "opt/keep") + t.removeLine(1, "etc/systemd"));
+         },
+         "The manifest changed after it was written."},
+        {"folder open to others", [&](PrivilegedHelperTest&, const PrivilegedRunFolder& f) { chmod(f.folder(), 0755); },
+         "not private"},
+        {"manifest readable by others", [&](PrivilegedHelperTest&, const PrivilegedRunFolder& f) { chmod(f.manifest(), 0644); },
+         "not private"},
+        {"manifest with a second name",
+         [](PrivilegedHelperTest&, const PrivilegedRunFolder& f) {
+             ASSERT_EQ(::link(f.manifest().c_str(), (f.folder().native() + "/copy").c_str()), 0);
+         },
+         "not private"},
+        {"manifest swapped for a link",
+         [](PrivilegedHelperTest& t, const PrivilegedRunFolder& f) {
+             ASSERT_EQ(::rename(f.manifest().c_str(), t.fixture.native("outside/manifest.tsv").c_str()), 0);
+             ASSERT_EQ(::symlink(t.fixture.native("outside/manifest.tsv").c_str(), f.manifest().c_str()), 0);
+         },
+         "not private"},
+    };
+    for (const Case& c : cases) {
+        fixture.folder("root/opt/keep");
+        const Run result = run(removeLine(0, "opt/keep"), [&](const PrivilegedRunFolder& folder) { c.tamper(*this, folder); });
+        EXPECT_EQ(result.status, PrivilegedRemovalHelper::refusedStatus) << c.name;
+        EXPECT_THAT(result.err, HasSubstr(c.reason)) << c.name;
+        EXPECT_THAT(result.out, IsEmpty()) << c.name;
+        EXPECT_TRUE(exists("root/opt/keep")) << c.name;
+    }
+    EXPECT_THAT(tools.commandLines(), IsEmpty());
+}
+
+TEST_F(PrivilegedHelperTest, TakesTheUserIdOnlyAsAWellFormedArgumentOfTheUserWhoAsked)
+{
+    PrivilegedRunFolder folder;
+    ASSERT_FALSE(folder.create(fixture.url("tmp"), "0\tPURGE\tfoo\n"));
+    const std::string me = std::to_string(::getuid());
+    const std::string other = std::to_string(::getuid() + 1);
+    const auto arguments = [&](const std::string& uid) {
+        return std::vector<std::string>{"--uid", uid, "--manifest", folder.manifest().native(), "--sha256", folder.sha256()};
+    };
+    for (const std::string& malformed : {std::string("-1"), std::string("+0"), std::string(" 0"), std::string("4294967295"), std::string("x")})
+        EXPECT_THAT(runWith(arguments(malformed)).err, HasSubstr("Usage:")) << malformed;
+    EXPECT_THAT(runWith({"--uid", me, "--uid", me, "--sha256", folder.sha256()}).err, HasSubstr("Usage:"));
+    EXPECT_THAT(runWith(arguments(other)).err, HasSubstr("not private"));
+    invokingUID = ::getuid() + 1;
+    EXPECT_THAT(runWith(arguments(me)).err, HasSubstr("differs from the user who asked"));
+    invokingUID = ::getuid();
+    EXPECT_EQ(runWith(arguments(me)).status, 0);
+}
+
+TEST_F(PrivilegedHelperTest, NeverFollowsALinkPlantedInAParentFolder)
+{
+    fixture.file("outside/systemd/system/app.service", 8);
+    fixture.file("outside/opt/app/data", 8);
+    ASSERT_EQ(::rename(fixture.native("root/etc/systemd").c_str(), fixture.native("outside/real-systemd").c_str()), 0);
+    fixture.symlink("root/etc/systemd", fixture.native("outside/systemd"));
+    const std::string serviceLine = "0\tREMOVE\t" + systemPath("etc/systemd/system/app.service") + "\tfile\t" + std::to_string(::getuid()) + '\n';
+
+    const Run result = run(serviceLine);
+
+    EXPECT_EQ(result.out, lines({"SKIP\t0\tA folder on its path is a symbolic link."}));
+    EXPECT_TRUE(exists("outside/systemd/system/app.service"));
+    EXPECT_THAT(tools.commandLines(), IsEmpty());
+}
+
+TEST_F(PrivilegedHelperTest, RefusesATargetThatChangedAfterItWasChosen)
+{
+    struct Case {
+        const char* name;
+        std::function<void(PrivilegedHelperTest&, const QString& target)> change;
+        std::optional<std::uint32_t> ownerWhenChosen;
+    };
+    const auto moveAway = [](PrivilegedHelperTest& t, const QString& target) {
+        ASSERT_EQ(::rename(t.fixture.native(target).c_str(), t.fixture.native(target + "-moved").c_str()), 0);
+    };
+    const Case cases[] = {
+        {"swapped for a link to someone else's folder",
+         [&](PrivilegedHelperTest& t, const QString& target) {
+             moveAway(t, target);
+             t.fixture.symlink(target, t.fixture.native("outside/precious"));
+         },
+         std::nullopt},
+        {"replaced by a file",
+         [&](PrivilegedHelperTest& t, const QString& target) {
+             moveAway(t, target);
+             t.fixture.file(target, 4);
+         },
+         std::nullopt},
+        {"another owner", [](PrivilegedHelperTest&, const QString&) {}, ::getuid() + 1},
+    };
+    fixture.file("outside/precious/data", 8);
+    int index = 0;
+    for (const Case& c : cases) {
+        const QString target = QStringLiteral("root/opt/app%1").arg(index++);
+        fixture.file(target + "/data", 8);
+        const std::string line = removeLine(0, target.mid(5), c.ownerWhenChosen);
+
+        const Run result = run(line, [&](const PrivilegedRunFolder&) { c.change(*this, target); });
+
+        EXPECT_EQ(result.out, lines({"SKIP\t0\tChanged after it was chosen."})) << c.name;
+        EXPECT_TRUE(exists(target)) << c.name;
+        EXPECT_TRUE(exists("outside/precious/data")) << c.name;
+    }
+    fixture.file("root/opt/unexamined", 8);
+    EXPECT_EQ(run("0\tREMOVE\t" + systemPath("opt/unexamined") + "\tunknown\t0\n").out,
+              lines({"SKIP\t0\tCould not be examined when it was chosen."}));
+    EXPECT_TRUE(exists("root/opt/unexamined"));
+}
+
+TEST_F(PrivilegedHelperTest, ActsOnlyOnDirectChildrenOfThePlacesThatFitThem)
+{
+    fixture.file("root/etc/shadow", 8);
+    fixture.file("root/opt/app/deeper", 8);
+    fixture.file("root/etc/systemd/system/app.conf", 8);
+    fixture.folder("root/usr/local/bin/folder");
+    fixture.folder("root/etc/xdg/autostart/app.desktop");
+    fixture.file("outside/file", 8);
+    const std::string uid = std::to_string(::getuid());
+    const auto line = [&](int index, const std::string& path, const char* kind) {
+        return std::to_string(index) + "\tREMOVE\t" + path + '\t' + kind + '\t' + uid + '\n';
+    };
+
+    const Run result = run(line(0, systemPath("etc/shadow"), "file") + line(1, systemPath("opt"), "folder")
+                           + line(2, systemPath("opt/app/deeper"), "file")
+                           + line(3, systemPath("etc/systemd/system/app.conf"), "file")
+                           + line(4, systemPath("usr/local/bin/folder"), "folder")
+                           + line(5, systemPath("etc/xdg/autostart/app.desktop"), "folder")
+                           + line(6, fixture.native("outside/file"), "file")
+                           + line(7, systemPath("opt/app/../../etc/shadow"), "file"));
+
+    const std::string outside = "Not in a place that administrator removal may change.";
+    const std::string unfit = "Not an item that administrator removal may change.";
+    EXPECT_EQ(result.out, lines({"SKIP\t0\t" + outside, "SKIP\t1\t" + outside, "SKIP\t2\t" + outside,
+                                 "SKIP\t3\t" + unfit, "SKIP\t4\t" + unfit, "SKIP\t5\t" + unfit, "SKIP\t6\t" + outside,
+                                 "SKIP\t7\t" + outside}));
+    for (const char* kept : {"root/etc/shadow", "root/opt/app/deeper", "root/etc/systemd/system/app.conf",
+                             "root/usr/local/bin/folder", "root/etc/xdg/autostart/app.desktop", "outside/file"})
+        EXPECT_TRUE(exists(kept)) << kept;
+}
+
+TEST_F(PrivilegedHelperTest, RefusesToWorkInAFolderOthersCanChange)
+{
+    fixture.file("root/opt/app/data", 8);
+    const std::string line = removeLine(0, "opt/app");
+    fixture.setMode("root/opt", 0777);
+
+    EXPECT_EQ(run(line).out, lines({"SKIP\t0\tA folder on its path can be changed by other users."}));
+    EXPECT_TRUE(exists("root/opt/app/data"));
+}
+
+TEST_F(PrivilegedHelperTest, LeavesFilesAPackageListsToThePackageManager)
+{
+    fixture.file("root/opt/vendor/bin", 8);
+    fixture.file("root/usr/local/bin/tool", 8);
+    tools.on("/usr/bin/dpkg-query", {"--search", "--", "/opt/vendor"},
+             ProcessOutput{0, QStringLiteral("vendor-app, vendor-common:amd64: /opt/vendor\n"), {}});
+    tools.on("/usr/bin/dpkg-query", {"--search"}, ProcessOutput{2, {}, QStringLiteral("dpkg-query: error: database locked\n")});
+
+    const Run result = run(removeLine(0, "opt/vendor") + removeLine(1, "usr/local/bin/tool"));
+
+    EXPECT_EQ(result.out, lines({"SKIP\t0\tOwned by the package vendor-app, vendor-common:amd64: only its package manager removes it.",
+                                 "SKIP\t1\tCannot tell whether a package owns it: dpkg-query: error: database locked"}));
+    EXPECT_TRUE(exists("root/opt/vendor/bin"));
+    EXPECT_TRUE(exists("root/usr/local/bin/tool"));
+}
+
+TEST_F(PrivilegedHelperTest, PurgesAPackageOnlyOnceItsFilesAreGoneAndEveryRemovalWentThrough)
+{
+    struct Case {
+        const char* name;
+        const char* status;
+        bool anotherRemovalRefused;
+        bool purges;
+        const char* conffileAnswer;
+    };
+    const Case cases[] = {
+        {"left in config-files state", "config-files", false, true, "OK\t0\tremoved"},
+        {"a removal of the batch refused", "config-files", true, false,
+         "SKIP\t0\tOwned by the package foo: only its package manager removes it."},
+        {"still installed", "installed", false, false, "SKIP\t0\tOwned by the package foo: only its package manager removes it."},
+    };
+    for (const Case& c : cases) {
+        tools.reset();
+        fixture.file("root/etc/xdg/autostart/foo.desktop", 8);
+        fixture.file("root/usr/local/bin/foo-extra", 8);
+        const FileURL conffile = system("etc/xdg/autostart/foo.desktop");
+        tools.on("/usr/bin/dpkg-query", {"--search", "--", "/etc/xdg/autostart/foo.desktop"},
+                 ProcessOutput{0, QStringLiteral("foo: /etc/xdg/autostart/foo.desktop\n"), {}});
+        if (c.anotherRemovalRefused)
+            tools.on("/usr/bin/dpkg-query", {"--search", "--", "/usr/local/bin/foo-extra"},
+                     ProcessOutput{0, QStringLiteral("bar: /usr/local/bin/foo-extra\n"), {}});
+        tools.on("/usr/bin/dpkg-query", {"--show"}, ProcessOutput{0, QString::fromLatin1(c.status), {}});
+        tools.on("/usr/bin/dpkg", {"--purge", "--", "foo"}, [&](const ProcessRunOptions&) {
+            ::unlink(conffile.c_str());
+            return ProcessOutput{};
+        });
+
+        const Run result = run(removeLine(0, "etc/xdg/autostart/foo.desktop") + removeLine(1, "usr/local/bin/foo-extra")
+                               + "0\tPURGE\tfoo\n");
+
+        const auto calls = tools.commandLines();
+        const bool purged = std::find(calls.begin(), calls.end(), "dpkg --purge -- foo") != calls.end();
+        EXPECT_EQ(purged, c.purges) << c.name;
+        EXPECT_THAT(result.out, HasSubstr(std::string(c.conffileAnswer) + '\n')) << c.name;
+        EXPECT_EQ(exists("root/etc/xdg/autostart/foo.desktop"), !c.purges) << c.name;
+        ::unlink(conffile.c_str());
+        ::unlink(system("usr/local/bin/foo-extra").c_str());
+    }
+}
+
+TEST_F(PrivilegedHelperTest, RemovesADebianPackageOnlyWhenItOwnsTheLauncherAndTakesNothingElse)
+{
+    struct Case {
+        const char* name;
+        const char* owners;         // dpkg-query's answer for the launcher
+        const char* status;         // the package's dpkg status
+        ProcessOutput simulation;   // apt-get --simulate
+        ProcessOutput removal;      // apt-get remove
+        const char* answer;
+        bool removes;
+    };
+    const ProcessOutput alone{0, QStringLiteral("Remv foo [1.0]\n"), {}};
+    const Case cases[] = {
+        {"removed", "foo:amd64", "installed", alone, {}, "OK\t0\tremoved", true},
+        {"would take others", "foo", "installed", {0, QStringLiteral("Remv foo [1.0]\nRemv foo-plugins [1.0]\n"), {}}, {},
+         "SKIP\t0\tRemoving it would also remove: foo, foo-plugins.", false},
+        {"launcher of another package", "bar", "installed", alone, {}, "SKIP\t0\tThe package does not own this application's launcher.", false},
+        {"already removed", "foo", "config-files", alone, {}, "OK\t0\talready", false},
+        {"package manager busy", "foo", "installed", alone,
+         {100, {}, QStringLiteral("E: Could not get lock /var/lib/dpkg/lock-frontend\nE: Unable to acquire the dpkg frontend lock\n")},
+         "ERR\t0\tUnable to acquire the dpkg frontend lock", true},
+    };
+    const std::string launcher = systemPath("usr/share/applications/foo.desktop");
+    for (const Case& c : cases) {
+        tools.reset();
+        tools.on("/usr/bin/dpkg-query", {"--search", "--", "/usr/share/applications/foo.desktop"},
+                 ProcessOutput{0, QString::fromLatin1(c.owners) + ": /usr/share/applications/foo.desktop\n", {}});
+        tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${db:Status-Status}", "--", "foo"},
+                 ProcessOutput{0, QString::fromLatin1(c.status), {}});
+        tools.on("/usr/bin/apt-get", {"--simulate"}, c.simulation);
+        tools.on("/usr/bin/apt-get", {"remove"}, c.removal);
+
+        const Run result = run("0\tREMOVE_PACKAGE\tdeb\tfoo\t" + launcher + '\n');
+
+        EXPECT_EQ(result.out, std::string(c.answer) + '\n') << c.name;
+        const auto calls = tools.commandLines();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "apt-get remove --yes -- foo"), c.removes ? 1 : 0) << c.name;
+    }
+    const auto environment = tools.calls().back().environment.value();
+    EXPECT_EQ(environment.at("DEBIAN_FRONTEND"), "noninteractive");
+    EXPECT_EQ(environment.at("LC_ALL"), "C");
+}
+
+TEST_F(PrivilegedHelperTest, RemovesASnapThroughSnapOnlyForItsOwnLauncher)
+{
+    systemFolder("snap/foo");
+    const std::string launchers = systemPath("var/lib/snapd/desktop/applications") + "/";
+
+    const Run result = run("0\tREMOVE_PACKAGE\tsnap\tfoo\t" + launchers + "foo_foo.desktop\n"
+                           + "1\tREMOVE_PACKAGE\tsnap\tfoo\t" + launchers + "foobar_foo.desktop\n"
+                           + "2\tREMOVE_PACKAGE\tsnap\tfoo\t" + systemPath("usr/share/applications/foo_foo.desktop") + '\n'
+                           + "3\tREMOVE_PACKAGE\tsnap\tgone\t" + launchers + "gone_gone.desktop\n");
+
+    EXPECT_EQ(result.out, lines({"OK\t0\tremoved", "SKIP\t1\tNot this snap's launcher.", "SKIP\t2\tNot this snap's launcher.",
+                                 "OK\t3\talready"}));
+    EXPECT_THAT(tools.commandLines(), ElementsAre("snap remove foo"));
+}
+
+TEST_F(PrivilegedHelperTest, StopsServicesOnlyWhenTheirFilesPassedEveryCheckAndAsTheUserForUserServices)
+{
+    fixture.file("root/etc/systemd/user/agent.service", 8);
+    fixture.file("root/etc/systemd/system/packaged.service", 8);
+    fixture.file("root/etc/systemd/system/kept.service", 8);
+    tools.on("/usr/bin/dpkg-query", {"--search", "--", "/etc/systemd/system/packaged.service"},
+             ProcessOutput{0, QStringLiteral("vendor: /etc/systemd/system/packaged.service\n"), {}});
+
+    const Run result = run("0\tSTOP_USER_UNIT\t" + systemPath("etc/systemd/user/agent.service") + '\n'
+                           + "0\tSTOP_SYSTEM_UNIT\t" + systemPath("etc/systemd/system/packaged.service") + '\n'
+                           + "0\tSTOP_SYSTEM_UNIT\t" + systemPath("etc/systemd/system/kept.service") + '\n'
+                           + "0\tSTOP_SYSTEM_UNIT\t" + systemPath("etc/systemd/user/agent.service") + '\n'
+                           + removeLine(0, "etc/systemd/user/agent.service")
+                           + removeLine(1, "etc/systemd/system/packaged.service"));
+
+    EXPECT_EQ(result.out, lines({"OK\t0\tremoved", "SKIP\t1\tOwned by the package vendor: only its package manager removes it."}));
+    const std::string uid = std::to_string(::getuid());
+    EXPECT_THAT(tools.commandLines(),
+                ElementsAre("dpkg-query --search -- /etc/systemd/user/agent.service",
+                            "runuser -u tester -- /usr/bin/systemctl --user stop -- agent.service",
+                            "systemctl --global disable -- agent.service",
+                            "dpkg-query --search -- /etc/systemd/system/packaged.service",
+                            "runuser -u tester -- /usr/bin/systemctl --user daemon-reload"));
+    EXPECT_EQ(tools.calls().at(1).environment->at("XDG_RUNTIME_DIR"), "/run/user/" + uid);
+}
+
+TEST(PrivilegedHelperProgram, IsBuiltBesideTheProgramsAndRefusesAnythingButItsThreeArguments)
+{
+    const FileURL program = FileURL::fromPath(QCoreApplication::applicationDirPath()).appendingNative("korvane-privileged-helper");
+    ProcessRunOptions options;
+    options.executableURL = program;
+    options.arguments = {"--uid", "0", "--manifest", "/nonexistent/nimbra-priv-x/manifest.tsv"};
+
+    const ProcessOutput output = ProcessRunner::run(options);
+
+    EXPECT_EQ(output.exitCode, PrivilegedRemovalHelper::refusedStatus);
+    EXPECT_THAT(output.stderrText.toStdString(), HasSubstr("Usage: korvane-privileged-helper --uid"));
+    EXPECT_THAT(output.stdoutText.toStdString(), IsEmpty());
+}
