@@ -1,12 +1,12 @@
 #include "NimbraApp/Views/Health/HealthAppsRow.h"
 
-#include "NimbraApp/Views/Design/AppFont.h"
 #include "NimbraApp/Views/Design/ElidedTextLine.h"
 #include "NimbraApp/Views/Design/GlassPillButton.h"
 #include "NimbraApp/Views/Design/StackLayout.h"
 #include "NimbraApp/Views/Design/SurfaceShape.h"
 #include "NimbraApp/Views/Design/SymbolCatalog.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
+#include "NimbraApp/Views/Health/HealthColumnHeader.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -22,19 +22,10 @@ HealthAppsRow::HealthAppsRow(std::function<void()> onOpenApps, QWidget* parent) 
 {
     auto* row = StackLayout::row(this, 12);
     row->addSpacing(tileSide); // the tile is painted by the row itself
-    auto* texts = StackLayout::column(1);
-    title_ = new QLabel(this);
-    title_->setTextFormat(Qt::PlainText);
-    title_->setFont(AppFont::font(AppFont::TextStyle::subheadline, QFont::DemiBold));
-    QPalette palette = title_->palette();
-    palette.setColor(QPalette::WindowText, ThemeSurface::primaryText());
-    title_->setPalette(palette);
-    subtitle_ = new ElidedTextLine(Qt::ElideRight, this);
-    subtitle_->setFont(AppFont::font(AppFont::TextStyle::caption));
-    subtitle_->setColor(ThemeSurface::secondaryText());
-    texts->addWidget(title_);
-    texts->addWidget(subtitle_);
-    row->addLayout(texts, 1);
+    const HealthColumnHeader::TitleBlock texts = HealthColumnHeader::titleBlock(this, Qt::ElideRight);
+    title_ = texts.title;
+    subtitle_ = texts.subtitle;
+    row->addLayout(texts.layout, 1);
     StackLayout::addFlexibleSpace(row, 8);
     if (onOpenApps) {
         manage_ = new GlassPillButton(QString(), this);

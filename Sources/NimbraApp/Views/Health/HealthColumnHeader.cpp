@@ -39,25 +39,32 @@ HealthColumnHeader::HealthColumnHeader(const HardwareHealthDetailsModel::Header&
 {
     auto* row = StackLayout::row(this, 8);
     row->addWidget(symbolBox(header.symbol, header.tints.tint, this));
-    auto* texts = StackLayout::column(1);
-    title_ = new QLabel(header.title, this);
-    title_->setTextFormat(Qt::PlainText);
-    title_->setFont(AppFont::font(AppFont::TextStyle::subheadline, QFont::DemiBold));
-    QPalette palette = title_->palette();
-    palette.setColor(QPalette::WindowText, ThemeSurface::primaryText());
-    title_->setPalette(palette);
-    subtitle_ = new ElidedTextLine(Qt::ElideMiddle, this);
-    subtitle_->setFont(AppFont::font(AppFont::TextStyle::caption));
-    subtitle_->setColor(ThemeSurface::secondaryText());
+    const TitleBlock texts = titleBlock(this, Qt::ElideMiddle);
+    title_ = texts.title;
+    subtitle_ = texts.subtitle;
+    title_->setText(header.title);
     subtitle_->setText(header.subtitle);
     subtitle_->setToolTip(header.subtitle);
-    texts->addWidget(title_);
-    texts->addWidget(subtitle_);
-    row->addLayout(texts, 1);
+    row->addLayout(texts.layout, 1);
     StackLayout::addFlexibleSpace(row, 8);
     badge_ = new CapsuleLabel(badgeLook(header.tints), this);
     badge_->setText(header.badge);
     row->addWidget(badge_, 0, Qt::AlignVCenter);
+}
+
+HealthColumnHeader::TitleBlock HealthColumnHeader::titleBlock(QWidget* parent, Qt::TextElideMode subtitleElision)
+{
+    TitleBlock block{StackLayout::column(1), new QLabel(parent), new ElidedTextLine(subtitleElision, parent)};
+    block.title->setTextFormat(Qt::PlainText);
+    block.title->setFont(AppFont::font(AppFont::TextStyle::subheadline, QFont::DemiBold));
+    QPalette palette = block.title->palette();
+    palette.setColor(QPalette::WindowText, ThemeSurface::primaryText());
+    block.title->setPalette(palette);
+    block.subtitle->setFont(AppFont::font(AppFont::TextStyle::caption));
+    block.subtitle->setColor(ThemeSurface::secondaryText());
+    block.layout->addWidget(block.title);
+    block.layout->addWidget(block.subtitle);
+    return block;
 }
 
 QString HealthColumnHeader::titleText() const { return title_->text(); }

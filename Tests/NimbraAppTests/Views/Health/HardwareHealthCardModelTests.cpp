@@ -10,28 +10,9 @@ namespace {
 
 using Model = HardwareHealthCardModel;
 using Level = HardwareHealthLevel;
-
-SsdHealth ssdWith(const std::function<void(SsdHealth::Fields&)>& change)
-{
-    SsdHealth::Fields fields = HealthSnapshots::healthySsdFields();
-    change(fields);
-    return SsdHealth(fields);
-}
-
-BatteryHealth healthWith(const std::function<void(BatteryHealth::Fields&)>& change)
-{
-    BatteryHealth::Fields fields;
-    change(fields);
-    return BatteryHealth(fields);
-}
-
-std::vector<QString> titles(const std::vector<HardwareMetricItem>& items)
-{
-    std::vector<QString> out;
-    for (const auto& item : items)
-        out.push_back(item.title);
-    return out;
-}
+using HealthSnapshots::healthWith;
+using HealthSnapshots::ssdWith;
+using HealthSnapshots::titles;
 
 } // namespace
 

@@ -11,21 +11,8 @@
 namespace {
 
 using Details = HardwareHealthDetailsModel;
-
-SsdHealth ssdWith(const std::function<void(SsdHealth::Fields&)>& change)
-{
-    SsdHealth::Fields fields = HealthSnapshots::healthySsdFields();
-    change(fields);
-    return SsdHealth(fields);
-}
-
-std::vector<QString> titles(const std::vector<HardwareMetricItem>& items)
-{
-    std::vector<QString> out;
-    for (const auto& item : items)
-        out.push_back(item.title);
-    return out;
-}
+using HealthSnapshots::ssdWith;
+using HealthSnapshots::titles;
 
 const HardwareMetricItem* itemTitled(const std::vector<HardwareMetricItem>& items, const QString& title)
 {

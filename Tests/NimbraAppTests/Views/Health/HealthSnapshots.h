@@ -2,7 +2,12 @@
 
 #include "NimbraApp/ViewModels/HardwareHealthState.h"
 
+#include "NimbraApp/Views/Health/HardwareMetricItem.h"
+
 #include <QDateTime>
+
+#include <functional>
+#include <vector>
 
 // Hardware-health readings of the kinds the card meets: a healthy laptop, a laptop whose battery
 // is worn, a desktop whose SSD is failing, and a machine whose sensors cannot be read.
@@ -93,5 +98,29 @@ inline HardwareHealthState failingSsd() { return {snapshot(SsdHealth(failingSsdF
 inline HardwareHealthState none() { return {snapshot(std::nullopt, std::nullopt), false}; }
 
 inline HardwareHealthState loading() { return {std::nullopt, true}; }
+
+// The healthy drive with the test's change.
+inline SsdHealth ssdWith(const std::function<void(SsdHealth::Fields&)>& change)
+{
+    SsdHealth::Fields fields = healthySsdFields();
+    change(fields);
+    return SsdHealth(fields);
+}
+
+// An empty health record with the test's change.
+inline BatteryHealth healthWith(const std::function<void(BatteryHealth::Fields&)>& change)
+{
+    BatteryHealth::Fields fields;
+    change(fields);
+    return BatteryHealth(fields);
+}
+
+inline std::vector<QString> titles(const std::vector<HardwareMetricItem>& items)
+{
+    std::vector<QString> out;
+    for (const auto& item : items)
+        out.push_back(item.title);
+    return out;
+}
 
 } // namespace HealthSnapshots
