@@ -191,6 +191,7 @@ TEST(HardwareHealthCard, TheRefreshButtonForcesAReadingAndTheHeldGaugesStayMeanw
     }
     host.card->refreshButton()->click();
     drainPostedEvents();
+    ASSERT_TRUE(waitUntil([&] { return health.forced().size() == 2; }));
     EXPECT_EQ(health.forced(), (std::vector<bool>{false, true}));
     EXPECT_FALSE(host.card->refreshButton()->isEnabled());
     EXPECT_FALSE(host.shows(host.card->loadingRow())) << "a reading over a held one keeps it on show";
