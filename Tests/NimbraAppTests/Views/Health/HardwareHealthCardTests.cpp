@@ -6,6 +6,7 @@
 
 #include "NimbraApp/Views/Design/CapsuleLabel.h"
 #include "NimbraApp/Views/Design/GlassPillButton.h"
+#include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraApp/Views/Health/HardwareHealthCard.h"
 #include "NimbraApp/Views/Health/HealthAppsRow.h"
 #include "NimbraApp/Views/Health/HealthColumnHeader.h"
@@ -216,7 +217,11 @@ TEST(HardwareHealthCard, DetailsOpenOnTheToggleAndStayOpenAcrossReadings)
     EXPECT_FALSE(host.card->quickGrid()) << "details replace the quick figures";
     ASSERT_TRUE(host.shows(host.card->ssdColumnView()));
     ASSERT_TRUE(host.shows(host.card->batteryColumnView()));
-    EXPECT_EQ(host.card->detailsView()->findChildren<DividerLine*>().size(), 1) << "a rule between the two columns";
+    const auto rules = host.card->detailsView()->findChildren<DividerLine*>();
+    ASSERT_EQ(rules.size(), 1) << "a rule between the two columns";
+    host.environment->setAccessibility({true, false, true});
+    EXPECT_EQ(rules.front()->color(), ThemeSurface::borderStrong()) << "strong under increased contrast";
+    host.environment->setAccessibility({true, false, false});
     EXPECT_EQ(host.card->ssdColumnView()->findChild<HealthMetricGrid*>()->rowCount(), 4);
 
     fixture->setHardwareHealth({HealthSnapshots::snapshot(std::nullopt, batteryWithoutHealth()), true});
