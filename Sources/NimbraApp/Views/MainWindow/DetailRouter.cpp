@@ -7,6 +7,7 @@
 #include "NimbraApp/Views/Overview/BannerStack.h"
 #include "NimbraApp/Views/Overview/OverviewDashboard.h"
 #include "NimbraApp/Views/Design/CategoryPalette.h"
+#include "NimbraApp/Views/Health/HardwareHealthCard.h"
 #include "NimbraApp/Views/MainWindow/UnavailableScreen.h"
 #include "NimbraApp/Views/Settings/SettingsRootsView.h"
 
@@ -36,6 +37,10 @@ QWidget* DetailRouter::makeScreen(const std::optional<SidebarItem>& selection, c
         OverviewSources sources;
         if (environment.volumeIdentity)
             sources.volumeIdentity = environment.volumeIdentity();
+        sources.makeHardwareHealthCard = [store = environment.store, apps = sources.installedApps](
+                                             const OverviewDashboardModel::HealthCardOptions& options, std::function<void()> onOpenApps) {
+            return new HardwareHealthCard(store, options, std::move(onOpenApps), apps);
+        };
         return new OverviewDashboard(environment.store, std::move(actions), std::move(sources));
     }
     if (item.itemCase() == SidebarItem::Case::category && *item.kind() != CleanupCategoryKind::appUninstaller) {

@@ -15,7 +15,10 @@
 #include <QDialog>
 
 #include "NimbraApp/Views/Category/CategoryDetailView.h"
+#include "NimbraApp/Views/Health/HardwareHealthCard.h"
+#include "NimbraApp/Views/Health/RadialArcGaugeView.h"
 #include "NimbraApp/Views/Overview/OverviewDashboard.h"
+#include "NimbraApp/Views/Overview/OverviewWelcomeView.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +117,31 @@ TEST(MainWindowView, EachSelectionHasItsScreenAndAChangeBuildsItAfresh)
     QPointer<QWidget> same = view->currentScreen();
     view->setSelection(SidebarItem::overview());
     EXPECT_TRUE(same) << "no selection and the Overview are the same screen";
+}
+
+TEST(MainWindowView, TheOverviewCarriesTheHardwareHealthCardWithOrWithoutAReading)
+{
+    ViewFixture fixture;
+    fixture.services.hardwareHealth = [](bool) { return HardwareHealthSnapshot{std::nullopt, std::nullopt, QDateTime::currentDateTimeUtc()}; };
+    auto view = fixture.makeView();
+    auto* overview = qobject_cast<OverviewDashboard*>(view->currentScreen());
+    ASSERT_TRUE(overview);
+    auto* card = qobject_cast<HardwareHealthCard*>(overview->welcome()->healthCard());
+    ASSERT_TRUE(card) << "the card stands in its place, never a blank space";
+    view->show(); // the overview asks for a reading when it is shown
+    ASSERT_TRUE(waitUntil([&] { return fixture.store->hardwareHealth().snapshot.has_value(); }));
+    drainPostedEvents();
+    EXPECT_EQ(card->content(), HardwareHealthCardModel::Content::noData);
+    EXPECT_FALSE(card->messageLabel()->isHidden());
+
+    BatteryHealth::Fields health;
+    health.maximumCapacityPercent = 88;
+    fixture.store->setHardwareHealth({HardwareHealthSnapshot{std::nullopt, BatteryStatus(0.5, false, true, std::nullopt, BatteryHealth(health)),
+                                                             QDateTime::currentDateTimeUtc()},
+                                      false});
+    drainPostedEvents();
+    ASSERT_TRUE(card->batteryGauge());
+    EXPECT_EQ(card->batteryGauge()->content().valueText, QStringLiteral("88%"));
 }
 
 TEST(MainWindowView, HiddenWindowDropsItsContentAndComesBackToTheSameScreen)

@@ -3,10 +3,12 @@
 // $KORVANE_GALLERY_DIR when it is set, else to a temporary folder that is removed afterwards.
 
 #include "NimbraAppTests/Views/Design/DesignTestSupport.h"
+#include "NimbraAppTests/Views/Health/HealthSnapshots.h"
 #include "NimbraAppTests/Views/Overview/OverviewStoreFixture.h"
 #include "NimbraAppTests/Views/Overview/OverviewTestSupport.h"
 
 #include "NimbraApp/Views/Design/LiquidGlassBackdrop.h"
+#include "NimbraApp/Views/Health/HardwareHealthCard.h"
 #include "NimbraApp/Views/Overview/BannerStack.h"
 #include "NimbraApp/Views/Overview/OverviewDashboard.h"
 #include "NimbraApp/Views/Overview/ProportionalTreemapView.h"
@@ -41,6 +43,10 @@ Screen makeScreen(CleanerStore& store, AppLanguage language, QSize size)
     OverviewSources sources;
     sources.volumeIdentity = VolumeIdentity::fromMount(QStringLiteral("Home Disk"), QStringLiteral("/home"), QStringLiteral("ext4"));
     sources.installedApps = [] { return WelcomeCardsModel::InstalledApps{42, 12 * OverviewStoreFixture::GB}; };
+    sources.makeHardwareHealthCard = [&store, apps = sources.installedApps](const OverviewDashboardModel::HealthCardOptions& options,
+                                                                             std::function<void()> onOpenApps) {
+        return new HardwareHealthCard(&store, options, std::move(onOpenApps), apps);
+    };
     screen.dashboard = new OverviewDashboard(&store, {}, sources, screen.window.get());
     column->addWidget(screen.dashboard, 1);
     screen.window->resize(size);
@@ -153,5 +159,33 @@ TEST_F(OverviewGallery, EmptyResultsAndBanners)
         partial.finishScan(OverviewStoreFixture::sampleResults(), 9, 12);
         Screen partialScreen = makeScreen(partial.store(), language, {1000, 1100});
         save(partialScreen, QStringLiteral("results-low-disk-partial-") + code);
+    });
+}
+
+TEST_F(OverviewGallery, HardwareHealthCard)
+{
+    const std::vector<std::pair<QString, HardwareHealthState>> readings{
+        {QStringLiteral("healthy"), HealthSnapshots::healthy()},
+        {QStringLiteral("worn-battery"), HealthSnapshots::wornBattery()},
+        {QStringLiteral("failing-ssd"), HealthSnapshots::failingSsd()},
+        {QStringLiteral("none"), HealthSnapshots::none()},
+    };
+    const std::vector<std::pair<QString, QSize>> sizes{{QStringLiteral("960x620"), {960, 620}}, {QStringLiteral("1600x1000"), {1600, 1000}}};
+    eachLanguage([&](AppLanguage language, const QString& code) {
+        for (const auto& [reading, state] : readings) {
+            for (const auto& [sizeName, size] : sizes) {
+                const QString suffix = reading + QStringLiteral("-") + sizeName + QStringLiteral("-") + code;
+                OverviewStoreFixture welcome;
+                welcome->setHardwareHealth(state);
+                Screen welcomeScreen = makeScreen(welcome.store(), language, size);
+                save(welcomeScreen, QStringLiteral("health-welcome-") + suffix);
+
+                OverviewStoreFixture results;
+                results.finishScan(OverviewStoreFixture::sampleResults());
+                results->setHardwareHealth(state);
+                Screen resultsScreen = makeScreen(results.store(), language, size);
+                save(resultsScreen, QStringLiteral("health-results-") + suffix);
+            }
+        }
     });
 }
