@@ -1,18 +1,11 @@
 #include "NimbraCore/CommandLineTools/CLIToolLocations.h"
 
+#include "NimbraCore/Platform/PlatformLocations.h"
+
 #include <QDir>
+#include <QProcessEnvironment>
 
 namespace {
-
-// The XDG base folder named by the variable, or home/fallback when it is unset or not absolute.
-FileURL baseFolder(const FileURL& home, const ProcessEnvironment& environment, const char* variable,
-                   const char* fallback)
-{
-    const auto found = environment.find(variable);
-    if (found != environment.end() && !found->second.empty() && found->second.front() == '/')
-        return FileURL::fromNative(found->second);
-    return home.appending(QString::fromLatin1(fallback));
-}
 
 QString labelFor(const FileURL& home, const FileURL& folder)
 {
@@ -23,24 +16,29 @@ QString labelFor(const FileURL& home, const FileURL& folder)
     return folder.path();
 }
 
+QProcessEnvironment qtEnvironment(const ProcessEnvironment& environment)
+{
+    QProcessEnvironment converted;
+    for (const auto& [key, value] : environment)
+        converted.insert(QString::fromStdString(key), QString::fromStdString(value));
+    return converted;
+}
+
 } // namespace
 
 CLIToolLocations CLIToolLocations::forHome(const FileURL& home, const ProcessEnvironment& environment)
 {
-    const FileURL config = baseFolder(home, environment, "XDG_CONFIG_HOME", ".config");
-    const FileURL cache = baseFolder(home, environment, "XDG_CACHE_HOME", ".cache");
-    const FileURL data = baseFolder(home, environment, "XDG_DATA_HOME", ".local/share");
+    const PlatformLocations places(home, qtEnvironment(environment));
     CLIToolLocations locations;
     locations.home = home;
     locations.leftoverRoots = {
-        {labelFor(home, config), config, AppComponentCategory::userConfig},
-        {labelFor(home, cache), cache, AppComponentCategory::userConfig},
-        {labelFor(home, data), data, AppComponentCategory::appSupport},
+        {labelFor(home, places.configHome()), places.configHome(), AppComponentCategory::userConfig},
+        {labelFor(home, places.cacheHome()), places.cacheHome(), AppComponentCategory::userConfig},
+        {labelFor(home, places.dataHome()), places.dataHome(), AppComponentCategory::appSupport},
     };
-    locations.pnpmHome = data.appending(QStringLiteral("pnpm"));
-    locations.bunGlobalFolder = home.appending(QStringLiteral(".bun/install/global"));
-    locations.homebrewPrefixes = {FileURL::fromPath(QStringLiteral("/home/linuxbrew/.linuxbrew")),
-                                  home.appending(QStringLiteral(".linuxbrew"))};
+    locations.pnpmHome = places.pnpmHome();
+    locations.bunGlobalFolder = places.bunGlobalFolder();
+    locations.homebrewPrefixes = places.homebrewPrefixes();
     return locations;
 }
 

@@ -28,9 +28,8 @@ struct CLIToolLocations {
     FileURL bunGlobalFolder;    // Bun's global manifest folder
     std::vector<FileURL> homebrewPrefixes; // tried after the login PATH when looking for brew
 
-    // $XDG_CONFIG_HOME, $XDG_CACHE_HOME and $XDG_DATA_HOME (each only when absolute, else the
-    // standard folder below home), pnpm in the data folder, ~/.bun/install/global, and the shared
-    // and per-user Homebrew prefixes of this platform.
+    // The places of the platform table (PlatformLocations) for this home and environment: the XDG
+    // configuration, cache and data folders, pnpm's home, Bun's global folder and the Homebrew prefixes.
     [[nodiscard]] static CLIToolLocations forHome(const FileURL& home, const ProcessEnvironment& environment);
     // forHome for the user's home folder and this program's environment.
     [[nodiscard]] static CLIToolLocations live();

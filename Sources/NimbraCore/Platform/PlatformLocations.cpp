@@ -191,6 +191,16 @@ FileURL PlatformLocations::homebrewCache() const
     return cacheHome_.appendingNative("Homebrew");
 }
 
+std::vector<FileURL> PlatformLocations::homebrewPrefixes() const
+{
+    return {FileURL::fromNative("/home/linuxbrew/.linuxbrew"), home_.appendingNative(".linuxbrew")};
+}
+
+FileURL PlatformLocations::bunGlobalFolder() const
+{
+    return home_.appendingNative(".bun/install/global");
+}
+
 FileURL PlatformLocations::dockerDesktopFolder() const
 {
     return home_.appendingNative(".docker/desktop");

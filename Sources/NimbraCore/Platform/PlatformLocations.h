@@ -83,6 +83,10 @@ public:
     [[nodiscard]] FileURL pnpmHome() const;
     [[nodiscard]] FileURL pnpmStore() const;
     [[nodiscard]] FileURL homebrewCache() const;
+    // Where Homebrew installs on this system: the shared prefix, then the per-user one.
+    [[nodiscard]] std::vector<FileURL> homebrewPrefixes() const;
+    // Bun's folder of globally installed packages: ~/.bun/install/global.
+    [[nodiscard]] FileURL bunGlobalFolder() const;
     // ~/.docker/desktop: where the container desktop application keeps its settings files and its
     // virtual machine's disk (vms/0/data/Docker.raw) on this system.
     [[nodiscard]] FileURL dockerDesktopFolder() const;

@@ -1,7 +1,9 @@
 #include "NimbraCore/Scanners/PackageManagers/HomebrewCleanupSupport.h"
 
 #include "NimbraCore/Infrastructure/LoginShellPathResolver.h"
+#include "NimbraCore/Platform/PlatformLocations.h"
 
+#include <QDir>
 #include <QHash>
 #include <QRegularExpression>
 
@@ -65,7 +67,15 @@ Resolver liveResolver()
             if (LoginShellPathResolver::isTrustedExecutable(url))
                 return url;
         }
-        return LoginShellPathResolver::shared().resolveCLI(QStringLiteral("brew"));
+        if (auto found = LoginShellPathResolver::shared().resolveCLI(QStringLiteral("brew")))
+            return found;
+        // A Linux install whose prefix the login shell does not put on its PATH.
+        for (const FileURL& prefix : PlatformLocations::live(FileURL::fromPath(QDir::homePath())).homebrewPrefixes()) {
+            const FileURL url = prefix.appendingNative("bin/brew");
+            if (LoginShellPathResolver::isTrustedExecutable(url))
+                return url;
+        }
+        return std::nullopt;
     };
 }
 
