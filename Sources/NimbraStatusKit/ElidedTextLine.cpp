@@ -1,4 +1,4 @@
-#include "NimbraApp/Views/Design/ElidedTextLine.h"
+#include "NimbraStatusKit/ElidedTextLine.h"
 
 #include <QPainter>
 

@@ -1,0 +1,23 @@
+#include "NimbraStatusKit/MenuBarUI/PopoverStyle.h"
+
+#include <QGuiApplication>
+
+QColor PopoverStyle::withAlpha(const QColor& colour, double alpha)
+{
+    QColor result = colour;
+    result.setAlphaF(static_cast<float>(alpha));
+    return result;
+}
+
+QFont PopoverStyle::systemFont(int pixels, QFont::Weight weight)
+{
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(pixels);
+    font.setWeight(weight);
+    return font;
+}
+
+QFont PopoverStyle::monospacedDigitFont(int pixels, QFont::Weight weight)
+{
+    return systemFont(pixels, weight);
+}
