@@ -127,6 +127,7 @@ void StatusBarController::updateRenderedButtons()
         if (current && entry.lastLanguage == language)
             continue;
         if (!current) {
+            item->setLabel(label, symbol(metric));
             item->setImage(MenuBarItemRenderer::image(metric, label, scale));
             entry.lastLabel = label;
             entry.lastScale = scale;

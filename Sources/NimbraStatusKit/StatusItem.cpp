@@ -16,6 +16,12 @@ void StatusItem::setImage(const QImage& image)
     Q_EMIT appearanceChanged();
 }
 
+void StatusItem::setLabel(const std::optional<QString>& label, const QString& symbolName)
+{
+    label_ = label;
+    symbolName_ = symbolName;
+}
+
 void StatusItem::setAccessibilityLabel(const QString& label)
 {
     if (label == accessibilityLabel_)

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 // One item of the desktop's status area as the status-bar controller sees it: what it shows and
 // what the user did with it. The item only holds state; the status bar that made it presents it
@@ -38,6 +39,10 @@ public:
     void setImage(const QImage& image);
     [[nodiscard]] const QImage& image() const { return image_; }
     [[nodiscard]] bool hasImage() const { return !image_.isNull(); }
+    // The label and symbol the image was drawn from, for status areas that redraw it their own way.
+    void setLabel(const std::optional<QString>& label, const QString& symbolName);
+    [[nodiscard]] const std::optional<QString>& label() const { return label_; }
+    [[nodiscard]] const QString& symbolName() const { return symbolName_; }
     void setAccessibilityLabel(const QString& label);
     [[nodiscard]] const QString& accessibilityLabel() const { return accessibilityLabel_; }
     // The language of the item's own menu.
@@ -65,6 +70,8 @@ private:
     bool visible_ = false;
     int tag_ = 0;
     QImage image_;
+    std::optional<QString> label_;
+    QString symbolName_;
     QString accessibilityLabel_;
     AppLanguage menuLanguage_;
     QRect anchorGeometry_;

@@ -90,28 +90,33 @@ TEST_F(PopoverGallery, EveryPopoverInBothLanguages)
     }
 }
 
-// The items as a dark and a light panel would show them, side by side, at both scales.
+// The item images, and the square icons a tray shows, on a dark and a light panel at both scales.
 TEST_F(PopoverGallery, StatusItemsOnDarkAndLightPanels)
 {
     const SystemMetricsSnapshot sample = PopoverFixtures::laptop();
     for (const double scale : {1.0, 2.0}) {
         QList<QImage> images;
-        for (M metric : StatusMetrics::allCases)
-            images << TrayStatusBar::panelImage(MenuBarItemRenderer::image(metric, MenuBarLabelFormatter::value(metric, sample), scale));
-        images << TrayStatusBar::panelImage(MenuBarItemRenderer::image(M::cpu, std::nullopt, scale));
+        for (M metric : StatusMetrics::allCases) {
+            const auto label = MenuBarLabelFormatter::value(metric, sample);
+            images << MenuBarItemRenderer::image(metric, label, scale)
+                   << TrayStatusBar::panelIcon(symbol(metric), label, scale);
+        }
+        images << TrayStatusBar::panelIcon(symbol(M::cpu), std::nullopt, scale);
         int width = 8;
         for (const QImage& image : images)
-            width += static_cast<int>(image.width() / scale) + 12;
-        QImage strip(QSize(width, 2 * 28) * scale * 2, QImage::Format_ARGB32_Premultiplied);
-        strip.setDevicePixelRatio(scale * 2);
+            width += static_cast<int>(image.width() / scale) + 10;
+        const int zoom = 3;
+        QImage strip(QSize(width, 2 * 30) * scale * zoom, QImage::Format_ARGB32_Premultiplied);
+        strip.setDevicePixelRatio(scale * zoom);
         QPainter painter(&strip);
-        painter.fillRect(QRect(0, 0, width, 28), QColor(0x1E, 0x1E, 0x1E));
-        painter.fillRect(QRect(0, 28, width, 28), QColor(0xEF, 0xEF, 0xEF));
+        painter.fillRect(QRect(0, 0, width, 30), QColor(0x1E, 0x1E, 0x1E));
+        painter.fillRect(QRect(0, 30, width, 30), QColor(0xEF, 0xEF, 0xEF));
         for (int row = 0; row < 2; ++row) {
             int x = 8;
             for (const QImage& image : images) {
-                painter.drawImage(QPointF(x, row * 28 + 5), image);
-                x += static_cast<int>(image.width() / scale) + 12;
+                const QSizeF points = QSizeF(image.size()) / scale;
+                painter.drawImage(QPointF(x, row * 30 + (30 - points.height()) / 2), image);
+                x += static_cast<int>(points.width()) + 10;
             }
         }
         painter.end();

@@ -129,7 +129,7 @@ void CoreBarsCanvasNSView::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     const double bar = CoreUsageSectionNSView::barWidth(count, width());
-    const QColor track = PopoverStyle::withAlpha(PopoverStyle::quaternaryLabel, 0.25);
+    const QColor track = PopoverStyle::quaternaryFill(0.25);
     for (int i = 0; i < count; ++i) {
         const double x = i * (bar + gap);
         painter.setBrush(track);

@@ -15,6 +15,15 @@ namespace {
 constexpr int symbolSide = 14;
 const QString missing = QStringLiteral("–");
 
+// Rounded push buttons; the default one (free up space) in the accent colour.
+const char* const footerStyle = R"(
+QPushButton { background: #FFFFFF; color: rgba(0, 0, 0, 217); border: 1px solid rgba(0, 0, 0, 46);
+              border-radius: 5px; padding: 3px 10px; }
+QPushButton:pressed { background: #E4E4E4; }
+QPushButton:default { background: #007AFF; color: #FFFFFF; border-color: #0A6BD6; }
+QPushButton:default:pressed { background: #0A6BD6; }
+)";
+
 QString percentOr(const std::optional<double>& fraction)
 {
     return fraction ? MenuBarLabelFormatter::percent(*fraction) : missing;
@@ -56,6 +65,7 @@ QWidget* MetricPopoverViewController::makeFooterView()
     auto* footer = new QWidget;
     footer->setObjectName(QStringLiteral("footer"));
     footer->setFixedWidth(PopoverStyle::contentWidth);
+    footer->setStyleSheet(QString::fromLatin1(footerStyle));
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);

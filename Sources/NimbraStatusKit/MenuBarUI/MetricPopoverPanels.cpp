@@ -117,9 +117,10 @@ void MetricPopoverViewController::addSensorList(const QList<TemperatureReading>&
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
-    list->setAutoFillBackground(false);
     scroll->setWidget(list);
+    // Taking the list makes it fill its background; the popover's own shows through instead.
+    list->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
     scroll->setFixedHeight(std::min(static_cast<int>(readings.size()) * sensorRowHeight, sensorListMaximumHeight));
     addView(scroll);
 }

@@ -9,6 +9,12 @@ QColor PopoverStyle::withAlpha(const QColor& colour, double alpha)
     return result;
 }
 
+QColor PopoverStyle::quaternaryFill(double opacity)
+{
+    constexpr double materialLightening = 0.35;
+    return withAlpha(quaternaryLabel, opacity * materialLightening);
+}
+
 QFont PopoverStyle::systemFont(int pixels, QFont::Weight weight)
 {
     QFont font = QGuiApplication::font();

@@ -33,6 +33,9 @@ inline const QColor separator{0, 0, 0, 30};
 
 // The colour with its opacity replaced.
 [[nodiscard]] QColor withAlpha(const QColor& colour, double alpha);
+// The faint grey of tracks and graph grounds at an opacity. The popover is drawn flat where a
+// translucent material would lighten what lies on it, so the grey is lightened by that share.
+[[nodiscard]] QColor quaternaryFill(double opacity);
 
 // The interface font at a pixel size and weight. Digits of the fonts the desktop ships are of
 // equal width, so the digit font differs only in name.

@@ -67,7 +67,7 @@ void SparklineNSView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(PopoverStyle::withAlpha(PopoverStyle::quaternaryLabel, 0.18));
+    painter.setBrush(PopoverStyle::quaternaryFill(0.18));
     painter.drawRoundedRect(QRectF(rect()), 6, 6);
     const QList<QPointF> points = linePoints(values_, ceiling_, QSizeF(size()));
     if (points.isEmpty())

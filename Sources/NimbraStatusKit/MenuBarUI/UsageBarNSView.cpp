@@ -58,7 +58,7 @@ void UsageBarNSView::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     const double radius = height() / 2.0;
-    painter.setBrush(PopoverStyle::withAlpha(PopoverStyle::quaternaryLabel, 0.35));
+    painter.setBrush(PopoverStyle::quaternaryFill(0.35));
     painter.drawRoundedRect(QRectF(rect()), radius, radius);
     const double fill = fillWidth(fraction_, width(), height());
     if (fill <= 0)
