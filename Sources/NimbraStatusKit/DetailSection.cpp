@@ -48,11 +48,8 @@ QString rawValue(DetailSection section) { return QString::fromLatin1(textOf(sect
 
 std::optional<DetailSection> detailSectionFromRawValue(const QString& raw)
 {
-    for (DetailSection section : DetailSections::allCases) {
-        if (raw == QLatin1String(textOf(section).raw))
-            return section;
-    }
-    return std::nullopt;
+    return SettingsListText::caseNamed<DetailSection>(DetailSections::allCases, raw,
+                                                      [](DetailSection s) { return QLatin1String(textOf(s).raw); });
 }
 
 StatusMetric metric(DetailSection section) { return textOf(section).metric; }

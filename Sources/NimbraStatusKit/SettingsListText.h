@@ -22,6 +22,17 @@ template <class Case, class AllCases, class RawValue>
     return pieces.join(QLatin1Char(','));
 }
 
+// The case whose raw value is exactly the text; none for any other text.
+template <class Case, class AllCases, class RawValue>
+[[nodiscard]] std::optional<Case> caseNamed(const AllCases& allCases, const QString& text, RawValue rawValue)
+{
+    for (Case value : allCases) {
+        if (text == rawValue(value))
+            return value;
+    }
+    return std::nullopt;
+}
+
 template <class Case, class FromRawValue>
 [[nodiscard]] std::set<Case> decode(const QString& text, FromRawValue fromRawValue)
 {

@@ -48,11 +48,8 @@ QString rawValue(StatusMetric metric) { return QString::fromLatin1(textOf(metric
 
 std::optional<StatusMetric> statusMetricFromRawValue(const QString& raw)
 {
-    for (StatusMetric metric : StatusMetrics::allCases) {
-        if (raw == QLatin1String(textOf(metric).raw))
-            return metric;
-    }
-    return std::nullopt;
+    return SettingsListText::caseNamed<StatusMetric>(StatusMetrics::allCases, raw,
+                                                     [](StatusMetric m) { return QLatin1String(textOf(m).raw); });
 }
 
 QString symbol(StatusMetric metric) { return QString::fromLatin1(textOf(metric).symbol); }

@@ -59,7 +59,7 @@ public:
         QString icon, title, text;
         argument.beginStructure();
         argument >> icon;
-        skipPixmaps(argument);
+        (void)pixmaps(argument);
         argument >> title >> text;
         argument.endStructure();
         return (title + u' ' + text).trimmed();
@@ -68,25 +68,10 @@ public:
     // The largest picture an item offers.
     [[nodiscard]] QImage iconPixmap(const QString& service) const
     {
-        const QDBusArgument argument = property(service, QStringLiteral("IconPixmap"));
         QImage largest;
-        argument.beginArray();
-        while (!argument.atEnd()) {
-            int width = 0, height = 0;
-            QByteArray data;
-            argument.beginStructure();
-            argument >> width >> height >> data;
-            argument.endStructure();
-            if (width * height * 4 != data.size() || width <= largest.width())
-                continue;
-            QImage image(width, height, QImage::Format_ARGB32);
-            for (int i = 0; i < width * height; ++i) {
-                const auto* p = reinterpret_cast<const uchar*>(data.constData()) + 4 * i;
-                reinterpret_cast<QRgb*>(image.bits())[i] = qRgba(p[1], p[2], p[3], p[0]);
-            }
-            largest = image;
-        }
-        argument.endArray();
+        for (const QImage& image : pixmaps(property(service, QStringLiteral("IconPixmap"))))
+            if (image.width() > largest.width())
+                largest = image;
         return largest;
     }
 
@@ -118,8 +103,10 @@ private:
         return reply.arguments().first().value<QDBusVariant>().variant().value<QDBusArgument>();
     }
 
-    static void skipPixmaps(const QDBusArgument& argument)
+    // An array of (width, height, ARGB32 in network byte order).
+    static QList<QImage> pixmaps(const QDBusArgument& argument)
     {
+        QList<QImage> images;
         argument.beginArray();
         while (!argument.atEnd()) {
             int width = 0, height = 0;
@@ -127,8 +114,17 @@ private:
             argument.beginStructure();
             argument >> width >> height >> data;
             argument.endStructure();
+            if (width <= 0 || width * height * 4 != data.size())
+                continue;
+            QImage image(width, height, QImage::Format_ARGB32);
+            for (int i = 0; i < width * height; ++i) {
+                const auto* p = reinterpret_cast<const uchar*>(data.constData()) + 4 * i;
+                reinterpret_cast<QRgb*>(image.bits())[i] = qRgba(p[1], p[2], p[3], p[0]);
+            }
+            images << image;
         }
         argument.endArray();
+        return images;
     }
 
     QDBusConnection bus_;
