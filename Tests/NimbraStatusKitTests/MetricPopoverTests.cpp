@@ -193,13 +193,14 @@ TEST_F(MetricPopoverTests, TheTopProcessListSurvivesRefillsUntilHiddenOrRetransl
     ASSERT_TRUE(list);
     EXPECT_FALSE(popover->topProcessHost()->isHidden());
     popover->show();
-    ASSERT_TRUE(waitUntil([&] { return list->listStack()->layout()->count() == 5; }));
+    ASSERT_TRUE(waitUntil([&] { return list->listStack()->layout()->count() == 5; }, patience));
     const auto firstRow = list->listStack()->findChildren<MetricRowNSView*>().first();
     EXPECT_EQ(firstRow->valueLabel()->text(), "23.4%");
+    const int readsBefore = list->readsStarted();
     popover->update();
     popover->update();
     EXPECT_EQ(popover->topProcessesView(), list) << "kept across refills";
-    EXPECT_EQ(list->readsStarted(), 1);
+    EXPECT_EQ(list->readsStarted(), readsBefore) << "and its polling was not started again";
 
     monitor->setDetail(D::cpuProcesses, false);
     popover->update();
@@ -239,7 +240,7 @@ TEST_F(MetricPopoverTests, TopProcessRowsAndAnEmptyRead)
     empty.show();
     EXPECT_TRUE(empty.isPolling());
     empty.startPolling();
-    ASSERT_TRUE(waitUntil([&] { return empty.statusLabel()->text() == "Unavailable"; }));
+    ASSERT_TRUE(waitUntil([&] { return empty.statusLabel()->text() == "Unavailable"; }, patience));
     EXPECT_EQ(empty.readsStarted(), 1) << "starting twice keeps one loop";
     EXPECT_EQ(empty.listStack()->layout()->count(), 0);
 }

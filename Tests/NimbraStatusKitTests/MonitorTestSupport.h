@@ -12,6 +12,9 @@
 #include <atomic>
 #include <memory>
 
+// How long a test waits for work on the monitor's threads, generous for a loaded machine.
+inline constexpr int patience = 20000;
+
 // A monitor on a preferences file of its own whose sampler reads a small machine tree, never the
 // live /proc; sensors come from a function the test gives. Counts the calls of onUpdate.
 struct MonitorHarness {

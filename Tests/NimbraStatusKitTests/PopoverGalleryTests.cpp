@@ -49,7 +49,7 @@ protected:
         popover.setContentViewController(content);
         popover.showRelativeTo(QRect(600, 0, 41, 24));
         if (content->topProcessesView())
-            waitUntil([&] { return content->topProcessesView()->listStack()->layout()->count() > 0; });
+            waitUntil([&] { return content->topProcessesView()->listStack()->layout()->count() > 0; }, patience);
         drainPostedEvents();
         popover.adjustSize();
         QImage picture(popover.size() * 2, QImage::Format_ARGB32_Premultiplied);

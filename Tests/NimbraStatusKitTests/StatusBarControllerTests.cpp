@@ -105,7 +105,7 @@ TEST_F(StatusBarControllerTests, AnItemTheUserRemovesIsSavedAnnouncedAndTheLastO
 {
     make("cpu,memory");
     controller->item(M::memory)->removeByUser();
-    ASSERT_TRUE(waitUntil([&] { return !controller->item(M::memory); }));
+    ASSERT_TRUE(waitUntil([&] { return !controller->item(M::memory); }, patience));
     EXPECT_EQ(harness->stored(SystemMonitor::menuBarMetricsKey), "cpu");
     EXPECT_EQ(link.posted, QStringList({MenuBarSync::settingsChangedNotification}));
     EXPECT_TRUE(events.isEmpty()) << "the helper keeps running";
@@ -114,7 +114,7 @@ TEST_F(StatusBarControllerTests, AnItemTheUserRemovesIsSavedAnnouncedAndTheLastO
     controller->openPopover(M::cpu);
     ASSERT_TRUE(controller->hasOpenPopover());
     controller->item(M::cpu)->removeByUser();
-    ASSERT_TRUE(waitUntil([&] { return !events.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !events.isEmpty(); }, patience));
     EXPECT_EQ(events, QStringList({"exit"}));
     EXPECT_FALSE(controller->hasOpenPopover());
     EXPECT_TRUE(monitor->openPanels().empty());

@@ -93,7 +93,7 @@ TEST(SystemMonitorSamplingTests, TheLoopSamplesSleepsAndWakesForAnOpenedPanel)
     c.idleInterval = 1h;
     c.interval = 1h;
     const auto monitor = harness.make(std::move(c));
-    ASSERT_TRUE(waitUntil([&] { return monitor->isSleeping(); }));
+    ASSERT_TRUE(waitUntil([&] { return monitor->isSleeping(); }, patience));
     EXPECT_EQ(monitor->ticksApplied(), 1u);
     EXPECT_TRUE(monitor->memoryLabel());
     EXPECT_EQ(monitor->history().memory.size(), 1);
@@ -101,7 +101,7 @@ TEST(SystemMonitorSamplingTests, TheLoopSamplesSleepsAndWakesForAnOpenedPanel)
 
     monitor->setPanelVisible(M::memory, true);
     EXPECT_FALSE(monitor->isSleeping());
-    ASSERT_TRUE(waitUntil([&] { return monitor->ticksApplied() == 2 && monitor->isSleeping(); }));
+    ASSERT_TRUE(waitUntil([&] { return monitor->ticksApplied() == 2 && monitor->isSleeping(); }, patience));
     EXPECT_EQ(harness.updates, updates + 1);
 
     const std::uint64_t generation = monitor->samplingGeneration();
@@ -123,13 +123,13 @@ TEST(SystemMonitorSamplingTests, AReadThatOutlivesItsLoopIsDropped)
         return HardwareSensors{};
     };
     const auto monitor = harness.make(std::move(c));
-    ASSERT_TRUE(waitUntil([&] { return gate->arrived() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return gate->arrived() == 1; }, patience));
 
     monitor->setMenuBarEnabled(false);
     monitor->setMenuBarEnabled(true); // a new loop starts while the old read is still out
-    ASSERT_TRUE(waitUntil([&] { return gate->arrived() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return gate->arrived() == 2; }, patience));
     gate->open();
-    ASSERT_TRUE(waitUntil([&] { return monitor->isSleeping(); }));
+    ASSERT_TRUE(waitUntil([&] { return monitor->isSleeping(); }, patience));
     spinEventLoop(100);
     EXPECT_EQ(monitor->ticksApplied(), 1u) << "only the new loop's tick was applied";
 }
@@ -157,13 +157,13 @@ TEST(SystemMonitorSamplingTests, APanelClosedDuringTheReadDropsItsHealthFigures)
         return std::optional(SystemProfilerBatteryInfo(91, BatteryCondition::normal, 12));
     };
     const auto monitor = harness.make(std::move(c));
-    ASSERT_TRUE(waitUntil([&] { return monitor->isSleeping(); }));
+    ASSERT_TRUE(waitUntil([&] { return monitor->isSleeping(); }, patience));
     monitor->setPanelVisible(M::battery, true);
     monitor->setPanelVisible(M::disk, true);
-    ASSERT_TRUE(waitUntil([&] { return gate->arrived() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return gate->arrived() == 1; }, patience));
     monitor->setPanelVisible(M::disk, false);
     gate->open();
-    ASSERT_TRUE(waitUntil([&] { return monitor->ticksApplied() >= 2 && monitor->isSleeping(); }));
+    ASSERT_TRUE(waitUntil([&] { return monitor->ticksApplied() >= 2 && monitor->isSleeping(); }, patience));
     EXPECT_FALSE(monitor->snapshot()->ssdHealth);
     EXPECT_FALSE(monitor->hasSampledDiskHealth());
     ASSERT_TRUE(monitor->snapshot()->battery && monitor->snapshot()->battery->health());

@@ -74,7 +74,7 @@ TEST(SystemMonitorSettingsTests, HidingTheLastMetricStopsSamplingAndClearsEveryt
     MonitorHarness harness{"[General]\nnimbra.menuBar.items=cpu\n"};
     const auto monitor = harness.make(true);
     ASSERT_TRUE(monitor->isSampling());
-    ASSERT_TRUE(waitUntil([&] { return monitor->ticksApplied() >= 1; }));
+    ASSERT_TRUE(waitUntil([&] { return monitor->ticksApplied() >= 1; }, patience));
     monitor->setPanelVisible(M::cpu, true);
     ASSERT_TRUE(monitor->snapshot());
 
@@ -101,12 +101,12 @@ TEST(SystemMonitorSettingsTests, ShowingAMetricWakesARunningLoopAndStartsAStoppe
     monitor->setMetric(M::cpu, true);
     EXPECT_TRUE(monitor->isSampling());
     EXPECT_FALSE(monitor->pendingPanelWakeup()) << "starting the loop is not a wake-up";
-    ASSERT_TRUE(waitUntil([&] { return monitor->isSleeping(); }));
+    ASSERT_TRUE(waitUntil([&] { return monitor->isSleeping(); }, patience));
 
     monitor->setMetric(M::memory, true);
     EXPECT_TRUE(monitor->pendingPanelWakeup());
     EXPECT_FALSE(monitor->isSleeping()) << "the pause was cancelled";
-    ASSERT_TRUE(waitUntil([&] { return monitor->ticksApplied() >= 2 && monitor->isSleeping(); }));
+    ASSERT_TRUE(waitUntil([&] { return monitor->ticksApplied() >= 2 && monitor->isSleeping(); }, patience));
     EXPECT_TRUE(monitor->memoryLabel());
 }
 
@@ -131,7 +131,7 @@ TEST(SystemMonitorSettingsTests, ReloadTakesTheOtherProgramsChangesAndWakesOnlyF
     SystemMonitor::Configuration c = harness.configuration(true);
     c.idleInterval = 1h;
     const auto monitor = harness.make(std::move(c));
-    ASSERT_TRUE(waitUntil([&] { return monitor->isSleeping(); }));
+    ASSERT_TRUE(waitUntil([&] { return monitor->isSleeping(); }, patience));
     MenuBarItemRenderer::image(M::memory, QString("50%"), 1);
     QSettings other(harness.preferences.path(), QSettings::IniFormat);
     const auto reloadWith = [&](const QString& items, const QString& hidden) {
@@ -154,7 +154,7 @@ TEST(SystemMonitorSettingsTests, ReloadTakesTheOtherProgramsChangesAndWakesOnlyF
 
     reloadWith("cpu", "");
     EXPECT_TRUE(monitor->pendingPanelWakeup()) << "the GPU is sampled with the CPU metric";
-    ASSERT_TRUE(waitUntil([&] { return monitor->isSleeping(); }));
+    ASSERT_TRUE(waitUntil([&] { return monitor->isSleeping(); }, patience));
 
     reloadWith("cpu,network", "");
     EXPECT_TRUE(monitor->pendingPanelWakeup());
