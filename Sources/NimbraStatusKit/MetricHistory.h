@@ -6,13 +6,13 @@
 
 // One sample's contribution to the history; an absent value adds no point to its series.
 struct SystemMetricsSnapshotValues {
-    std::optional<double> cpu;
-    std::optional<double> gpu;
-    std::optional<double> memory;
-    std::optional<double> download;
-    std::optional<double> upload;
-    std::optional<double> diskRead;
-    std::optional<double> diskWrite;
+    std::optional<double> cpu{};
+    std::optional<double> gpu{};
+    std::optional<double> memory{};
+    std::optional<double> download{};
+    std::optional<double> upload{};
+    std::optional<double> diskRead{};
+    std::optional<double> diskWrite{};
 };
 
 // The recent values behind the popover graphs, oldest first, at most `capacity` per series. CPU,

@@ -31,8 +31,9 @@ protected:
             GTEST_SKIP() << "no message bus daemon";
         mainSide = bus.client("main");
         withTray = !qEnvironmentVariableIsEmpty("DISPLAY");
-        if (withTray)
+        if (withTray) {
             ASSERT_TRUE(watcher.publish());
+        }
         ASSERT_TRUE(QFile::exists(helperPath())) << helperPath().toStdString();
         defaults = MenuBarSync::sharedDefaults(MenuBarSync::defaultMainBundleID, config.path());
     }
@@ -135,14 +136,16 @@ TEST_F(HelperProcessTests, OneHelperClaimsItsNameFollowsTheMainProgramAndEndsOnT
         monitor.setMetric(StatusMetric::memory, false);
         monitor.setMetric(StatusMetric::network, true);
     });
-    if (withTray)
+    if (withTray) {
         EXPECT_TRUE(trayShows({"CPU", "SSD", "Network"})) << watcher.liveTooltips().join(" | ").toStdString();
+    }
 
     ASSERT_TRUE(MenuBarSync::post(MenuBarSync::terminateHelperNotification, nullptr, mainSide));
     EXPECT_TRUE(ends(helper));
     EXPECT_TRUE(waitUntil([&] { return !helperOwnsItsName(); }, patience));
-    if (withTray)
+    if (withTray) {
         EXPECT_TRUE(watcher.liveItems().isEmpty());
+    }
 }
 
 TEST_F(HelperProcessTests, TheHelperEndsWhenTheMenuBarIsSwitchedOffOrHasNothingToShow)

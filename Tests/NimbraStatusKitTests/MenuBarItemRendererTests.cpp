@@ -46,7 +46,7 @@ TEST_F(MenuBarItemRendererTests, BitmapsFollowTheBackingScaleAndAScaleChangeDrop
     const QSizeF points = pointSize(twice);
     EXPECT_EQ(MenuBarItemRenderer::image(StatusMetric::memory, QString("63%"), 2).cacheKey(), twice.cacheKey())
         << "the same label at the same scale is the cached image";
-    MenuBarItemRenderer::image(StatusMetric::cpu, QString("5%"), 2);
+    (void)MenuBarItemRenderer::image(StatusMetric::cpu, QString("5%"), 2);
 
     const QImage once = MenuBarItemRenderer::image(StatusMetric::memory, QString("63%"), 1);
     EXPECT_EQ(QSizeF(once.size()), points);

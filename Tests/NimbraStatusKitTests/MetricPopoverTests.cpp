@@ -117,8 +117,9 @@ TEST_F(MetricPopoverTests, HidingASectionRemovesExactlyThatBlock)
         auto popover = open(M::cpu, sample, section);
         const QStringList words = describe(*popover);
         EXPECT_TRUE(words.contains("row:User=31%") && words.contains("row:Idle=58%")) << section;
-        if (removed > 0)
+        if (removed > 0) {
             EXPECT_EQ(words.size(), full.size() - removed) << section;
+        }
     }
     auto noGpu = open(M::cpu, sample, "cpuGpu");
     EXPECT_TRUE(describe(*noGpu).filter("GPU").isEmpty());

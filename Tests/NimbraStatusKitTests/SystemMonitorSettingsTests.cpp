@@ -132,7 +132,7 @@ TEST(SystemMonitorSettingsTests, ReloadTakesTheOtherProgramsChangesAndWakesOnlyF
     c.idleInterval = 1h;
     const auto monitor = harness.make(std::move(c));
     ASSERT_TRUE(waitUntil([&] { return monitor->isSleeping(); }, patience));
-    MenuBarItemRenderer::image(M::memory, QString("50%"), 1);
+    (void)MenuBarItemRenderer::image(M::memory, QString("50%"), 1);
     QSettings other(harness.preferences.path(), QSettings::IniFormat);
     const auto reloadWith = [&](const QString& items, const QString& hidden) {
         other.setValue(SystemMonitor::menuBarMetricsKey, items);

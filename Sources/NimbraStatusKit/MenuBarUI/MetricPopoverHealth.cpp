@@ -64,9 +64,8 @@ void MetricPopoverViewController::addDiskHealthSection(const std::optional<Syste
 {
     addDivider();
     const std::optional<SsdHealth> health = snapshot ? snapshot->ssdHealth : std::nullopt;
-    const std::int64_t remaining = health ? health->lifeRemainingPercent() : 0;
     addSectionHeader(text("SSD health", "Sức khỏe SSD"),
-                     health ? std::optional(QString::number(remaining) + u'%') : std::nullopt);
+                     health ? std::optional(QString::number(health->lifeRemainingPercent()) + u'%') : std::nullopt);
     if (!health) {
         addNote(monitor_->hasSampledDiskHealth()
                     ? text("NVMe S.M.A.R.T. data unavailable.", "Không có dữ liệu NVMe S.M.A.R.T.")
@@ -75,34 +74,40 @@ void MetricPopoverViewController::addDiskHealthSection(const std::optional<Syste
         return;
     }
     const QColor colour = ssdColor(*health);
-    addUsageBar(remaining / 100.0, UsageBarNSView::Mode::lowBatteryIsWarning, colour);
-    const bool vietnamese = language() == AppLanguage::vietnamese;
-    const QString used = QString::number(health->percentageUsed());
-    QList<QWidget*> rows{row(text("S.M.A.R.T. status", "Trạng thái S.M.A.R.T."), health->statusLabel(language()), colour)};
-    if (health->model()) {
-        const auto revision = health->firmwareRevision();
-        rows << row(text("Drive", "Ổ đĩa"), *health->model() + (revision ? QStringLiteral(" (") + *revision + u')' : QString()),
-                    std::nullopt, true);
-    }
-    rows << row(text("Life remaining", "Tuổi thọ còn lại"),
-                QString::number(remaining) + (vietnamese ? QStringLiteral("% (đã dùng ") + used + QStringLiteral("%)")
-                                                         : QStringLiteral("% (") + used + QStringLiteral("% used)")));
-    rows << row(text("Available spare", "Vùng dự phòng"),
-                QString::number(health->availableSparePercent()) + text("% (min ", "% (tối thiểu ")
-                    + QString::number(health->availableSpareThresholdPercent()) + QStringLiteral("%)"));
-    rows << row(text("Data written", "Dữ liệu đã ghi"), sizeOf(health->bytesWritten()));
-    rows << row(text("Data read", "Dữ liệu đã đọc"), sizeOf(health->bytesRead()));
-    rows << row(text("Power-on hours", "Giờ hoạt động"), grouped(health->powerOnHours()) + u' ' + text("h", "giờ"));
-    rows << row(text("Power cycles", "Số lần bật nguồn"), grouped(health->powerCycles()));
-    rows << row(text("Unsafe shutdowns", "Tắt nguồn đột ngột"), grouped(health->unsafeShutdowns()));
-    rows << row(text("Media errors", "Lỗi bộ nhớ"), grouped(health->mediaErrors()),
-                health->mediaErrors() != 0 ? std::optional(PopoverStyle::red) : std::nullopt);
-    if (const auto celsius = health->temperatureCelsius())
-        rows << row(text("Temperature", "Nhiệt độ"), QString::number(*celsius) + QStringLiteral("°C"));
-    addCompactHealthGroup(rows);
+    addUsageBar(health->lifeRemainingPercent() / 100.0, UsageBarNSView::Mode::lowBatteryIsWarning, colour);
+    addCompactHealthGroup(ssdRows(*health, colour));
     const QStringList reasons = health->warningReasons(language());
     if (!reasons.isEmpty())
         addNote(reasons.join(u' '), isSsdCritical(*health) ? PopoverStyle::red : PopoverStyle::orange);
+}
+
+QList<QWidget*> MetricPopoverViewController::ssdRows(const SsdHealth& health, const QColor& colour) const
+{
+    const bool vietnamese = language() == AppLanguage::vietnamese;
+    const QString remaining = QString::number(health.lifeRemainingPercent());
+    const QString used = QString::number(health.percentageUsed());
+    QList<QWidget*> rows{row(text("S.M.A.R.T. status", "Trạng thái S.M.A.R.T."), health.statusLabel(language()), colour)};
+    if (health.model()) {
+        const auto revision = health.firmwareRevision();
+        rows << row(text("Drive", "Ổ đĩa"), *health.model() + (revision ? QStringLiteral(" (") + *revision + u')' : QString()),
+                    std::nullopt, true);
+    }
+    rows << row(text("Life remaining", "Tuổi thọ còn lại"),
+                remaining + (vietnamese ? QStringLiteral("% (đã dùng ") + used + QStringLiteral("%)")
+                                        : QStringLiteral("% (") + used + QStringLiteral("% used)")));
+    rows << row(text("Available spare", "Vùng dự phòng"),
+                QString::number(health.availableSparePercent()) + text("% (min ", "% (tối thiểu ")
+                    + QString::number(health.availableSpareThresholdPercent()) + QStringLiteral("%)"));
+    rows << row(text("Data written", "Dữ liệu đã ghi"), sizeOf(health.bytesWritten()));
+    rows << row(text("Data read", "Dữ liệu đã đọc"), sizeOf(health.bytesRead()));
+    rows << row(text("Power-on hours", "Giờ hoạt động"), grouped(health.powerOnHours()) + u' ' + text("h", "giờ"));
+    rows << row(text("Power cycles", "Số lần bật nguồn"), grouped(health.powerCycles()));
+    rows << row(text("Unsafe shutdowns", "Tắt nguồn đột ngột"), grouped(health.unsafeShutdowns()));
+    rows << row(text("Media errors", "Lỗi bộ nhớ"), grouped(health.mediaErrors()),
+                health.mediaErrors() != 0 ? std::optional(PopoverStyle::red) : std::nullopt);
+    if (const auto celsius = health.temperatureCelsius())
+        rows << row(text("Temperature", "Nhiệt độ"), QString::number(*celsius) + QStringLiteral("°C"));
+    return rows;
 }
 
 void MetricPopoverViewController::addBatteryHealthSection(const BatteryStatus& battery)

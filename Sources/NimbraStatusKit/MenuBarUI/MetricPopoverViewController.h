@@ -100,6 +100,7 @@ private:
     void addSensorList(const QList<TemperatureReading>& readings);
     void populateBattery(const std::optional<SystemMetricsSnapshot>& snapshot);
     void addDiskHealthSection(const std::optional<SystemMetricsSnapshot>& snapshot);
+    [[nodiscard]] QList<QWidget*> ssdRows(const SsdHealth& health, const QColor& colour) const;
     void addBatteryHealthSection(const BatteryStatus& battery);
     void addCompactHealthGroup(const QList<QWidget*>& rows);
 
