@@ -62,7 +62,7 @@ public:
     [[nodiscard]] static AppLaunchDependencies makeLaunchDependencies(const QString& mainBundleID);
 
     [[nodiscard]] CleanerStore& store() const { return *store_; }
-    [[nodiscard]] MenuBarSettingsLink& systemMonitor() const { return *systemMonitor_; }
+    [[nodiscard]] SystemMonitor& systemMonitor() const { return *systemMonitor_; }
     [[nodiscard]] AppLocalization& localization() const { return *localization_; }
     [[nodiscard]] AnalyticsTracker* analytics() const { return analytics_.get(); }
     [[nodiscard]] AppUpdater* updater() const { return updater_.get(); }
@@ -111,7 +111,7 @@ private:
 
     std::shared_ptr<QSettings> defaults_;
     std::unique_ptr<CleanerStore> store_;
-    std::unique_ptr<MenuBarSettingsLink> systemMonitor_;
+    std::unique_ptr<SystemMonitor> systemMonitor_;
     std::unique_ptr<AppLocalization> localization_;
     std::unique_ptr<AnalyticsTracker> analytics_;
     std::unique_ptr<AppUpdater> updater_;

@@ -15,7 +15,7 @@ AppLaunchDependencies AppDelegate::makeLaunchDependencies(const QString& mainBun
     dependencies.defaults = MenuBarSync::sharedDefaults(mainBundleID);
     dependencies.store = CleanerStore::live(DesktopHostBridge::actions(), dependencies.defaults);
     const AppLanguage fallback = AppLanguage::systemDefault(QLocale::system().uiLanguages());
-    dependencies.monitor = std::make_unique<MenuBarSettingsLink>(dependencies.defaults, fallback);
+    dependencies.monitor = SystemMonitor::live(dependencies.defaults, false);
     dependencies.analytics = AnalyticsTracker::live(dependencies.defaults);
     const auto defaults = dependencies.defaults;
     dependencies.localization = std::make_unique<AppLocalization>(

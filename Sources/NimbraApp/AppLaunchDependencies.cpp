@@ -1,6 +1,6 @@
 #include "NimbraApp/AppLaunchDependencies.h"
 
-AppLocalization::LanguageChangeHook AppLaunchDependencies::languageChangeHook(MenuBarSettingsLink* monitor,
+AppLocalization::LanguageChangeHook AppLaunchDependencies::languageChangeHook(SystemMonitor* monitor,
                                                                              AnalyticsTracker* analytics,
                                                                              std::function<void()> postSettingsChanged)
 {

@@ -2,9 +2,9 @@
 
 #include "NimbraApp/Analytics/AnalyticsTracker.h"
 #include "NimbraApp/AppUpdater.h"
-#include "NimbraApp/MenuBarSettingsLink.h"
 #include "NimbraApp/ViewModels/AppLocalization.h"
 #include "NimbraApp/ViewModels/CleanerStore.h"
+#include "NimbraStatusKit/SystemMonitor.h"
 
 #include <QSettings>
 
@@ -16,14 +16,14 @@
 struct AppLaunchDependencies {
     std::shared_ptr<QSettings> defaults; // shared with the menu-bar helper
     std::unique_ptr<CleanerStore> store;
-    std::unique_ptr<MenuBarSettingsLink> monitor;
+    std::unique_ptr<SystemMonitor> monitor; // carries the menu-bar settings; never samples here
     std::unique_ptr<AnalyticsTracker> analytics;
     std::unique_ptr<AppLocalization> localization;
     std::unique_ptr<AppUpdater> updater;
 
-    // What a language the user chose does beyond the window: the menu-bar settings take it, the
+    // What a language the user chose does beyond the window: the monitor takes it, the
     // helper is told to reload, and the change is counted. The pointers outlive the hook.
-    [[nodiscard]] static AppLocalization::LanguageChangeHook languageChangeHook(MenuBarSettingsLink* monitor,
+    [[nodiscard]] static AppLocalization::LanguageChangeHook languageChangeHook(SystemMonitor* monitor,
                                                                                 AnalyticsTracker* analytics,
                                                                                 std::function<void()> postSettingsChanged);
 };

@@ -107,3 +107,11 @@ bool MenuBarSync::isRunning(const QString& bundleID, QDBusConnection bus)
     const auto reply = bus.interface()->isServiceRegistered(bundleID);
     return reply.isValid() && reply.value();
 }
+
+bool MenuBarSync::askToReopen(const QString& mainBundleID, QDBusConnection bus)
+{
+    if (!isValidBusName(mainBundleID) || !bus.isConnected())
+        return false;
+    const auto call = QDBusMessage::createMethodCall(mainBundleID, mainObjectPath, mainInterface, QStringLiteral("reopen"));
+    return bus.call(call, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
+}

@@ -58,4 +58,10 @@ public:
     // claimInstance is false when another process owns it already (or there is no bus).
     static bool claimInstance(const QString& bundleID, QDBusConnection bus = QDBusConnection::sessionBus());
     static bool isRunning(const QString& bundleID, QDBusConnection bus = QDBusConnection::sessionBus());
+
+    // The running main program answers "reopen" on the bus (it opens or raises its window); true
+    // when it took the request.
+    static inline const QString mainObjectPath = QStringLiteral("/com/korvane/app/Main");
+    static inline const QString mainInterface = QStringLiteral("com.korvane.app.Main");
+    static bool askToReopen(const QString& mainBundleID, QDBusConnection bus = QDBusConnection::sessionBus());
 };

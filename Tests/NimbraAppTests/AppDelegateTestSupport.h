@@ -108,7 +108,10 @@ struct DelegateFixture {
         AppLaunchDependencies d;
         d.defaults = preferences.open();
         d.store = std::make_unique<CleanerStore>(services, HostActions::inert(), d.defaults);
-        d.monitor = std::make_unique<MenuBarSettingsLink>(d.defaults, AppLanguage::english);
+        d.monitor = std::make_unique<SystemMonitor>(
+            d.defaults, SystemMonitor::Configuration::withInterval(std::chrono::seconds(2), false, AppLanguage::english, [] {
+                return HardwareSensors{};
+            }));
         d.analytics = std::make_unique<AnalyticsTracker>(
             AnalyticsConfiguration::fromValues(QStringLiteral("G-TEST"), QStringLiteral("secret")), d.defaults,
             QStringLiteral("1.0"), true, [this](const AnalyticsTracker::Request& request) {

@@ -31,6 +31,8 @@ public:
     PrivateBus& operator=(const PrivateBus&) = delete;
 
     [[nodiscard]] bool isRunning() const { return !address_.isEmpty(); }
+    // For a child process: its DBUS_SESSION_BUS_ADDRESS.
+    [[nodiscard]] const QString& address() const { return address_; }
 
     // A separate client of the bus under a name unique to this bus.
     QDBusConnection client(const QString& name)

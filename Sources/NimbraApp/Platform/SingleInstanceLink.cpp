@@ -2,8 +2,6 @@
 
 #include "NimbraStatusKit/MenuBarSync.h"
 
-#include <QDBusMessage>
-
 SingleInstanceLink::Claim SingleInstanceLink::claim(const QString& mainBundleID, QDBusConnection bus)
 {
     if (!bus.isConnected())
@@ -16,9 +14,7 @@ SingleInstanceLink::Claim SingleInstanceLink::claim(const QString& mainBundleID,
 
 bool SingleInstanceLink::askRunningInstanceToReopen(const QString& mainBundleID, QDBusConnection bus)
 {
-    const auto call = QDBusMessage::createMethodCall(mainBundleID, objectPath, interfaceName, QStringLiteral("reopen"));
-    const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
-    return reply.type() == QDBusMessage::ReplyMessage;
+    return MenuBarSync::askToReopen(mainBundleID, std::move(bus));
 }
 
 void SingleInstanceLink::reopen()

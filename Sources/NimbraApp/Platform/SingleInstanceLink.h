@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NimbraStatusKit/MenuBarSync.h"
+
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
@@ -19,8 +21,8 @@ public:
         unavailable,    // no session bus: run without the link
     };
 
-    static inline const QString objectPath = QStringLiteral("/com/korvane/app/Main");
-    static inline const QString interfaceName = QStringLiteral("com.korvane.app.Main");
+    static inline const QString& objectPath = MenuBarSync::mainObjectPath;
+    static inline const QString& interfaceName = MenuBarSync::mainInterface;
 
     using QObject::QObject;
 

@@ -10,6 +10,7 @@ class AppLocalization;
 class AppUpdater;
 class CleanerStore;
 class MainWindowVisibility;
+class SystemMonitor;
 
 // The shared objects the main window and its screens read, in the order the application delegate
 // hands them over. The delegate owns all of them for the life of the program; the window only
@@ -17,6 +18,8 @@ class MainWindowVisibility;
 // build.
 struct MainWindowEnvironment {
     CleanerStore* store = nullptr;
+    // The menu-bar settings and the interface language the helper shares.
+    SystemMonitor* monitor = nullptr;
     MainWindowVisibility* windowVisibility = nullptr;
     AppUpdater* updater = nullptr;
     AppLocalization* localization = nullptr;

@@ -1,6 +1,8 @@
-#include "NimbraApp/Views/Design/ElidedTextLine.h"
+#include "NimbraStatusKit/ElidedTextLine.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
+#include <QtMath>
 
 ElidedTextLine::ElidedTextLine(Qt::TextElideMode mode, QWidget* parent) : QWidget(parent), mode_(mode)
 {
@@ -29,9 +31,10 @@ void ElidedTextLine::setColor(const QColor& colour)
     setPalette(palette);
 }
 
+// Whole pixels rounded up: a width rounded down would make the text elide although it fits.
 QSize ElidedTextLine::sizeHint() const
 {
-    return {fontMetrics().horizontalAdvance(text_), fontMetrics().height()};
+    return {qCeil(QFontMetricsF(font()).horizontalAdvance(text_)), fontMetrics().height()};
 }
 
 QSize ElidedTextLine::minimumSizeHint() const

@@ -1,4 +1,4 @@
-#include "NimbraApp/Views/Design/SymbolCatalog.h"
+#include "NimbraStatusKit/SymbolCatalog.h"
 
 #include <QCache>
 #include <QPainter>

@@ -1,0 +1,3 @@
+#include "NimbraMenuBar/MenuBarApplication.h"
+
+int main(int argc, char** argv) { return MenuBarApplication::run(argc, argv); }

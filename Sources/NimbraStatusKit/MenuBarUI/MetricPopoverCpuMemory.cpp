@@ -1,0 +1,145 @@
+// The CPU popover with its GPU and fan sections, and the memory popover.
+#include "NimbraStatusKit/MenuBarUI/MetricPopoverViewController.h"
+
+#include "NimbraCore/Models/ByteCountFormatter.h"
+#include "NimbraStatusKit/MenuBarLabelFormatter.h"
+#include "NimbraStatusKit/MenuBarUI/CoreUsageSectionNSView.h"
+#include "NimbraStatusKit/MenuBarUI/PopoverStyle.h"
+#include "NimbraStatusKit/SystemMonitor.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString missing = QStringLiteral("–");
+
+QString loadAverageText(const std::optional<SystemMetricsSnapshot>& snapshot)
+{
+    if (!snapshot || snapshot->loadAverage.isEmpty())
+        return missing;
+    QStringList parts;
+    for (double load : snapshot->loadAverage)
+        parts << QString::asprintf("%.2f", load);
+    return parts.join(QStringLiteral("  "));
+}
+
+QString percentOrMissing(const std::optional<double>& fraction)
+{
+    return fraction ? MenuBarLabelFormatter::percent(*fraction) : missing;
+}
+
+QString bytesOrMissing(const std::optional<std::int64_t>& bytes) { return bytes ? byteText(*bytes) : missing; }
+
+} // namespace
+
+void MetricPopoverViewController::populateCpu(const std::optional<SystemMetricsSnapshot>& snapshot)
+{
+    if (isShown(DetailSection::cpuGraph))
+        addSparkline(monitor_->history().cpu, PopoverStyle::accent, 1.0);
+    const std::optional<CpuBreakdown> cpu = snapshot ? snapshot->cpu : std::nullopt;
+    addRow(text("User", "Người dùng"), cpu ? MenuBarLabelFormatter::percent(cpu->user) : missing, PopoverStyle::blue);
+    addRow(text("System", "Hệ thống"), cpu ? MenuBarLabelFormatter::percent(cpu->system) : missing, PopoverStyle::red);
+    addRow(text("Idle", "Nhàn rỗi"), cpu ? MenuBarLabelFormatter::percent(cpu->idle()) : missing, PopoverStyle::gray);
+    if (isShown(DetailSection::cpuCores)) {
+        addDivider();
+        auto* cores = new CoreUsageSectionNSView(sources_.topology, sources_.kinds, language());
+        cores->update(snapshot ? snapshot->coreUsage : QList<double>());
+        addView(cores);
+    }
+    if (isShown(DetailSection::cpuSystemInfo)) {
+        addDivider();
+        addCpuSystemInfo(snapshot);
+    }
+    if (isShown(DetailSection::cpuGpu)) {
+        addDivider();
+        addGpuSection(snapshot);
+    }
+    if (isShown(DetailSection::cpuFans)) {
+        addDivider();
+        addFansSection(snapshot);
+    }
+    updateTopProcesses(DetailSection::cpuProcesses, TopProcessReader::Order::cpu);
+}
+
+void MetricPopoverViewController::addCpuSystemInfo(const std::optional<SystemMetricsSnapshot>& snapshot)
+{
+    addRow(text("Load average (1, 5, 15 min)", "Mức tải TB (1, 5, 15 ph)"), loadAverageText(snapshot));
+    const auto processes = snapshot ? snapshot->processCount : std::nullopt;
+    addRow(text("Processes", "Tiến trình"), processes ? QString::number(*processes) : missing);
+    addRow(text("Uptime", "Thời gian chạy"),
+           snapshot ? MenuBarLabelFormatter::uptime(snapshot->uptime, language()) : missing);
+}
+
+void MetricPopoverViewController::addGpuSection(const std::optional<SystemMetricsSnapshot>& snapshot)
+{
+    const std::optional<GpuStatus> gpu = snapshot ? snapshot->gpu : std::nullopt;
+    addSectionHeader(QStringLiteral("GPU"),
+                     gpu ? std::optional(MenuBarLabelFormatter::percent(gpu->utilization())) : std::nullopt);
+    if (!gpu) {
+        addNote(snapshot ? text("This GPU does not report utilization.", "GPU này không báo mức sử dụng.")
+                         : text("Measuring…", "Đang đo…"),
+                PopoverStyle::secondaryLabel);
+        return;
+    }
+    addSparkline(monitor_->history().gpu, PopoverStyle::green, 1.0);
+    if (gpu->model()) {
+        QString model = *gpu->model();
+        if (gpu->coreCount())
+            model += QStringLiteral(", ") + QString::number(*gpu->coreCount()) + u' ' + text("cores", "nhân");
+        addRow(text("Model", "Mẫu GPU"), model);
+    }
+    addRow(QStringLiteral("Renderer"), percentOrMissing(gpu->rendererUtilization()));
+    addRow(QStringLiteral("Tiler"), percentOrMissing(gpu->tilerUtilization()));
+    addRow(text("Memory in use", "VRAM đang dùng"), bytesOrMissing(gpu->memoryInUseBytes()));
+}
+
+void MetricPopoverViewController::addFansSection(const std::optional<SystemMetricsSnapshot>& snapshot)
+{
+    const QList<FanStatus> fans = snapshot ? snapshot->fans : QList<FanStatus>();
+    addSectionHeader(text("Fans", "Quạt tản nhiệt"), std::nullopt);
+    if (fans.isEmpty()) {
+        addNote(snapshot ? text("No fans found. This computer may be fanless.", "Không tìm thấy quạt. Máy này có thể không có quạt.")
+                         : text("Measuring…", "Đang đo…"),
+                PopoverStyle::secondaryLabel);
+        return;
+    }
+    for (const FanStatus& fan : fans) {
+        const QString name = fans.size() == 1 ? text("Fan", "Quạt") : text("Fan", "Quạt") + u' ' + QString::number(fan.index() + 1);
+        addRow(name, QString::number(std::llround(fan.rpm())) + QStringLiteral(" RPM"));
+        if (const auto fraction = fan.fraction())
+            addUsageBar(*fraction, UsageBarNSView::Mode::highIsWarning);
+        if (fan.minimumRPM() && fan.maximumRPM())
+            addNote(text("Range", "Dải") + u' ' + QString::number(static_cast<std::int64_t>(*fan.minimumRPM())) + u'–'
+                        + QString::number(static_cast<std::int64_t>(*fan.maximumRPM())) + QStringLiteral(" RPM"),
+                    PopoverStyle::secondaryLabel);
+    }
+    if (std::any_of(fans.begin(), fans.end(), [](const FanStatus& fan) { return fan.rpm() == 0; }))
+        addNote(text("0 RPM is normal: many fans stop while the computer is cool.",
+                     "0 RPM là bình thường: nhiều quạt dừng khi máy còn mát."),
+                PopoverStyle::secondaryLabel);
+}
+
+void MetricPopoverViewController::populateMemory(const std::optional<SystemMetricsSnapshot>& snapshot)
+{
+    if (isShown(DetailSection::memoryGraph))
+        addSparkline(monitor_->history().memory, PopoverStyle::purple, 1.0);
+    const std::optional<MemoryBreakdown> memory = snapshot ? snapshot->memory : std::nullopt;
+    const QString joiner = text(" of ", " / ");
+    addRow(text("Used", "Đã dùng"),
+           memory ? byteText(memory->usedBytes()) + joiner + byteText(snapshot->memoryTotalBytes) : missing);
+    if (isShown(DetailSection::memoryBreakdown)) {
+        const auto part = [&](std::int64_t MemoryBreakdown::*field) {
+            return memory ? byteText((*memory).*field) : missing;
+        };
+        addRow(text("App memory", "Bộ nhớ ứng dụng"), part(&MemoryBreakdown::appBytes), PopoverStyle::purple);
+        addRow(text("Wired", "Hệ thống giữ (Wired)"), part(&MemoryBreakdown::wiredBytes), PopoverStyle::orange);
+        addRow(text("Compressed", "Đã nén"), part(&MemoryBreakdown::compressedBytes), PopoverStyle::yellow);
+        addRow(text("Cached files", "Tệp đệm"), part(&MemoryBreakdown::cachedBytes), PopoverStyle::gray);
+    }
+    if (isShown(DetailSection::memorySwap))
+        addRow(text("Swap used", "Swap đã dùng"), bytesOrMissing(snapshot ? snapshot->swapUsedBytes : std::nullopt));
+    updateTopProcesses(DetailSection::memoryProcesses, TopProcessReader::Order::memory);
+}

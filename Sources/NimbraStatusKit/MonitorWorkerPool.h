@@ -1,0 +1,14 @@
+#pragma once
+
+#include <functional>
+
+// The background threads of the monitor: the sampling loop's reads and the top-process lists of
+// the popovers. Small and of low priority, so the helper never competes with the user's work.
+// Work must not throw; it hands its result back through an inbox.
+namespace MonitorWorkerPool {
+
+inline constexpr int maximumThreads = 2;
+
+void start(std::function<void()> work);
+
+} // namespace MonitorWorkerPool

@@ -1,0 +1,163 @@
+// Runs the real helper program on a private message bus, with a stand-in tray host on the bus
+// when a display is there to draw the tray icons on.
+
+#include "NimbraMenuBarTests/FakeStatusNotifierWatcher.h"
+
+#include "NimbraStatusKit/MenuBarSync.h"
+#include "NimbraStatusKit/SystemMonitor.h"
+#include "TestSupport/EventLoopWait.h"
+#include "TestSupport/PrivateBus.h"
+#include "TestSupport/QtPrinters.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int patience = 30000;
+const QString helperID = QStringLiteral("com.korvane.app.menubar");
+
+class HelperProcessTests : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!bus.isRunning())
+            GTEST_SKIP() << "no message bus daemon";
+        mainSide = bus.client("main");
+        withTray = !qEnvironmentVariableIsEmpty("DISPLAY");
+        if (withTray) {
+            ASSERT_TRUE(watcher.publish());
+        }
+        ASSERT_TRUE(QFile::exists(helperPath())) << helperPath().toStdString();
+        defaults = MenuBarSync::sharedDefaults(MenuBarSync::defaultMainBundleID, config.path());
+    }
+
+    void TearDown() override
+    {
+        for (QProcess* process : {&helper, &second}) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(5000);
+            }
+        }
+    }
+
+    static QString helperPath() { return QCoreApplication::applicationDirPath() + QStringLiteral("/KorvaneMenuBar"); }
+
+    void start(QProcess& process)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), withTray ? QStringLiteral("xcb") : QStringLiteral("offscreen"));
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(helperPath(), {});
+        ASSERT_TRUE(process.waitForStarted(patience));
+    }
+
+    [[nodiscard]] bool helperOwnsItsName() { return MenuBarSync::isRunning(helperID, mainSide); }
+
+    [[nodiscard]] bool ends(QProcess& process)
+    {
+        const bool ended = waitUntil([&] { return process.state() == QProcess::NotRunning; }, patience);
+        if (!ended || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+            ADD_FAILURE() << process.readAll().toStdString();
+        return ended;
+    }
+
+    // The items the tray shows, by the start of their tooltips.
+    [[nodiscard]] bool trayShows(const QStringList& titles)
+    {
+        return waitUntil(
+            [&] {
+                const QStringList tips = watcher.liveTooltips();
+                if (tips.size() != titles.size())
+                    return false;
+                return std::all_of(titles.begin(), titles.end(), [&](const QString& title) {
+                    return !tips.filter(QRegularExpression(QStringLiteral("^") + title + QStringLiteral("( |$)"))).isEmpty();
+                });
+            },
+            patience);
+    }
+
+    // What the settings card of the main program does: write through its monitor, then tell the
+    // helper.
+    void changeFromTheMainProgram(const std::function<void(SystemMonitor&)>& change)
+    {
+        SystemMonitor monitor(defaults, SystemMonitor::Configuration::withInterval(std::chrono::seconds(2), false,
+                                                                                   AppLanguage::english, [] {
+                                                                                       return HardwareSensors{};
+                                                                                   }));
+        change(monitor);
+        ASSERT_TRUE(MenuBarSync::post(MenuBarSync::settingsChangedNotification, defaults.get(), mainSide));
+    }
+
+    void saveTrayPictures()
+    {
+        if (!withTray || !qEnvironmentVariableIsSet("KORVANE_GALLERY_DIR"))
+            return;
+        int index = 0;
+        for (const QString& item : watcher.liveItems())
+            watcher.iconPixmap(item).save(QDir(qEnvironmentVariable("KORVANE_GALLERY_DIR"))
+                                              .filePath(QStringLiteral("tray-item-%1.png").arg(++index)));
+    }
+
+    PrivateBus bus;
+    QDBusConnection mainSide{QString()};
+    FakeStatusNotifierWatcher watcher{bus.client("tray")};
+    bool withTray = false;
+    QTemporaryDir config;
+    std::shared_ptr<QSettings> defaults;
+    QProcess helper;
+    QProcess second;
+};
+
+TEST_F(HelperProcessTests, OneHelperClaimsItsNameFollowsTheMainProgramAndEndsOnTerminate)
+{
+    start(helper);
+    ASSERT_TRUE(waitUntil([&] { return helperOwnsItsName(); }, patience)) << helper.readAll().toStdString();
+    if (withTray) {
+        EXPECT_TRUE(trayShows({"CPU", "Memory", "SSD"})) << watcher.liveTooltips().join(" | ").toStdString();
+        saveTrayPictures();
+    }
+
+    start(second);
+    EXPECT_TRUE(ends(second)) << "a second helper ends at once";
+    EXPECT_TRUE(helperOwnsItsName());
+
+    changeFromTheMainProgram([](SystemMonitor& monitor) {
+        monitor.setMetric(StatusMetric::memory, false);
+        monitor.setMetric(StatusMetric::network, true);
+    });
+    if (withTray) {
+        EXPECT_TRUE(trayShows({"CPU", "SSD", "Network"})) << watcher.liveTooltips().join(" | ").toStdString();
+    }
+
+    ASSERT_TRUE(MenuBarSync::post(MenuBarSync::terminateHelperNotification, nullptr, mainSide));
+    EXPECT_TRUE(ends(helper));
+    EXPECT_TRUE(waitUntil([&] { return !helperOwnsItsName(); }, patience));
+    if (withTray) {
+        EXPECT_TRUE(watcher.liveItems().isEmpty());
+    }
+}
+
+TEST_F(HelperProcessTests, TheHelperEndsWhenTheMenuBarIsSwitchedOffOrHasNothingToShow)
+{
+    start(helper);
+    ASSERT_TRUE(waitUntil([&] { return helperOwnsItsName(); }, patience)) << helper.readAll().toStdString();
+    changeFromTheMainProgram([](SystemMonitor& monitor) { monitor.setMenuBarEnabled(false); });
+    EXPECT_TRUE(ends(helper));
+
+    start(helper);
+    EXPECT_TRUE(ends(helper)) << "started with the menu bar off, it ends before showing anything";
+    EXPECT_FALSE(helperOwnsItsName());
+}
+
+} // namespace
