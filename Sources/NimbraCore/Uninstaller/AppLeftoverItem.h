@@ -1,23 +1,50 @@
 #pragma once
 
 #include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Models/SafetyLevel.h"
+#include "NimbraCore/Uninstaller/AppComponentCategory.h"
+#include "NimbraCore/Uninstaller/LeftoverMatchKind.h"
 
+#include <QHashFunctions>
 #include <QString>
 #include <QUuid>
 
 #include <cstdint>
+#include <optional>
 
-// One leftover file or folder of an application or a command-line package, as the uninstaller's
-// screens and the cleanup sheet carry it. Only the fields those views read are here so far; the
-// leftover search completes the record. id is fresh for every item a search produces.
+// One leftover file or folder of an application or a command-line package: what the searches
+// produce, the uninstaller's screens show and the removals consume. A plain value, safe to pass
+// between threads. id is fresh for every item a search produces, so two searches never give equal
+// items for one path.
 struct AppLeftoverItem {
     QUuid id;
     FileURL url;
-    QString displayName;
-    QString folder;                  // label of the folder that holds the item
+    QString displayName;             // the last component of url
+    QString folder;                  // where it lies: a LeftoverFolder label, a vendor path under
+                                     // one, "Home", or the absolute parent folder of a system item
     std::int64_t allocatedBytes = 0;
-    bool isSharedLocked = false;     // another application uses it: never removed
-    bool requiresAdmin = false;      // outside the home folder: removed with administrator approval
+    LeftoverMatchKind matchKind = LeftoverMatchKind::bundleID;
+    AppComponentCategory componentCategory = AppComponentCategory::appSupport;
+    SafetyLevel safety = SafetyLevel::safe; // caution: the attribution needs the user's review
+    bool isSelectedByDefault = false;
+    bool isSharedLocked = false; // another installed application uses it: shown, never selected or removed
+    bool requiresAdmin = false;  // outside the home folder: removed with administrator approval
+    std::optional<QString> pkgReceiptID; // the package whose records list it
+    std::optional<QString> note;         // English; the translation tables use it as the key
+
+    AppLeftoverItem() = default;
+    // An absent category is inferred from the folder label and the administrator flag.
+    AppLeftoverItem(QUuid id, FileURL url, QString displayName, QString folder, std::int64_t allocatedBytes,
+                    LeftoverMatchKind matchKind, std::optional<AppComponentCategory> componentCategory,
+                    SafetyLevel safety, bool isSelectedByDefault, bool isSharedLocked, bool requiresAdmin,
+                    std::optional<QString> pkgReceiptID, std::optional<QString> note);
+
+    // The group of a folder label, first rule that applies, compared lower-cased: autostart,
+    // systemd and launch folders anywhere in it; then any administrator item; then cache,
+    // configuration and log folders by their leading name; then "Home" and dot-folders; then data.
+    [[nodiscard]] static AppComponentCategory inferredCategory(const QString& folder, bool requiresAdmin);
 
     friend bool operator==(const AppLeftoverItem&, const AppLeftoverItem&) = default;
 };
+
+size_t qHash(const AppLeftoverItem& item, size_t seed = 0) noexcept;

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <optional>
+
+// The component group a leftover is listed under. The declared order is the order in which an
+// application's detail lists its groups; the raw value (and id) is the case name.
+enum class AppComponentCategory {
+    launchServices, // autostart entries and systemd units
+    systemFiles,    // other items outside the home folder (administrator approval)
+    appSupport,     // application data
+    caches,
+    preferences,    // configuration folders and files, the user's own launchers
+    userConfig,     // configuration dot-folders in the home folder
+    logs,
+};
+
+namespace AppComponentCategories {
+inline constexpr std::array<AppComponentCategory, 7> allCases = {
+    AppComponentCategory::launchServices, AppComponentCategory::systemFiles, AppComponentCategory::appSupport,
+    AppComponentCategory::caches,         AppComponentCategory::preferences, AppComponentCategory::userConfig,
+    AppComponentCategory::logs,
+};
+}
+
+[[nodiscard]] QString rawValue(AppComponentCategory category);
+[[nodiscard]] std::optional<AppComponentCategory> appComponentCategoryFromRawValue(const QString& raw);
