@@ -1,0 +1,33 @@
+#pragma once
+
+#include "NimbraCore/Models/FileURL.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+// The snaps of a system root, read as files: /snap/<name>/current is a link naming the active
+// revision, /snap/<name>/<revision>/meta/snap.yaml describes it and /var/lib/snapd/snaps holds the
+// images (<name>_<revision>.snap). A revision whose name begins with "x" was installed from a file
+// rather than the store. Immutable; any thread.
+class SnapInstallation {
+public:
+    explicit SnapInstallation(FileURL systemRoot);
+
+    // The target of the "current" link when it is one plain name; none otherwise.
+    [[nodiscard]] std::optional<QString> currentRevision(const QString& name) const;
+    // The "version:" of the active revision's snap.yaml; empty when none can be read.
+    [[nodiscard]] QString version(const QString& name) const;
+    // The snap's images, in name order.
+    [[nodiscard]] std::vector<FileURL> images(const QString& name) const;
+    // "Snap Store" for a store revision; none for one installed from a file or when unknown.
+    [[nodiscard]] std::optional<QString> origin(const QString& name) const;
+
+    // A snap name, optionally with its instance key: "firefox", "firefox_esr".
+    [[nodiscard]] static bool isValidName(const QString& name);
+
+private:
+    FileURL mount_;
+    FileURL imageFolder_;
+};
