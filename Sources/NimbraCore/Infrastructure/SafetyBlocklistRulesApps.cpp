@@ -3,6 +3,8 @@
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 
 #include "NimbraCore/Infrastructure/SafetyRuleSupport.h"
+#include "NimbraCore/Platform/PlatformLocations.h"
+#include "NimbraCore/Platform/SystemLocations.h"
 
 using namespace SafetyRuleSupport;
 
@@ -47,6 +49,15 @@ SafetyVerdict privilegedLibraryViolation(const FileURL& url, const QStringList& 
     return applicationSupportViolation(url, s);
 }
 
+// Only an application's own item in /etc: named directly in it or in a folder many packages share.
+SafetyVerdict etcViolation(const FileURL& url, const QStringList& s)
+{
+    const auto length = SystemLocations::etcItemLength(s.mid(1));
+    if (!length || *length != s.size() - 1)
+        return SafetyViolationError::protectedSystemPath(url);
+    return std::nullopt;
+}
+
 } // namespace
 
 SafetyVerdict SafetyBlocklistRules::privilegedViolation(const FileURL& url, const QString& key) const
@@ -67,6 +78,8 @@ SafetyVerdict SafetyBlocklistRules::privilegedViolation(const FileURL& url, cons
         return protectedPath;
     if (s[0] == QLatin1String("library"))
         return privilegedLibraryViolation(url, s);
+    if (s[0] == QLatin1String("etc"))
+        return etcViolation(url, s);
     if (s.size() < 3)
         return protectedPath;
     if (startsWithList(s, {"usr", "local", "bin"})) {
@@ -89,6 +102,8 @@ SafetyVerdict SafetyBlocklistRules::rootApplicationsViolation(const FileURL& url
 
 SafetyVerdict SafetyBlocklistRules::appUninstallViolation(const FileURL& url, const QString& relative) const
 {
+    if (auto verdict = appPlaceViolation(url, relative))
+        return *verdict;
     const QStringList s = segments(relative);
     if (s.isEmpty())
         return blocked(url, "library-scope");
@@ -98,6 +113,10 @@ SafetyVerdict SafetyBlocklistRules::appUninstallViolation(const FileURL& url, co
         return s.size() == 1 ? SafetyVerdict(blocked(url, "home-config-root")) : std::nullopt;
     if (allowedAppDotfiles().contains(s[0]))
         return s.size() == 1 ? std::nullopt : SafetyVerdict(blocked(url, "app-dotfile-scope"));
+    for (const QString& subfolder : allowedAppDotSubfolders()) {
+        if (s[0] == subfolder.section(QLatin1Char('/'), 0, 0))
+            return relative == subfolder ? std::nullopt : SafetyVerdict(blocked(url, "app-dotfile-scope"));
+    }
     if (s[0] != QLatin1String("library") || s.size() < 3 || !uninstallFolders().contains(s[1]))
         return blocked(url, "library-scope");
     if (anyFromThirdBeginsWithVendorPrefix(s))
@@ -107,10 +126,35 @@ SafetyVerdict SafetyBlocklistRules::appUninstallViolation(const FileURL& url, co
     return applicationSupportViolation(url, s);
 }
 
+std::optional<SafetyVerdict> SafetyBlocklistRules::appPlaceViolation(const FileURL& url, const QString& relative) const
+{
+    for (const AppPlace& place : appPlaces_) {
+        if (!isAtOrBelow(relative, place.relative))
+            continue;
+        const QStringList rest = segments(relativeKeyBelow(relative, place.relative));
+        if (rest.isEmpty() && place.holdsVendorFolders)
+            return std::optional<SafetyVerdict>(); // a base folder itself is refused by the rules below
+        if (rest.isEmpty())
+            return SafetyVerdict(blocked(url, "shared-desktop-folder"));
+        if (sharedRelatives_.contains(relative))
+            return SafetyVerdict(blocked(url, "shared-desktop-folder"));
+        if (!place.holdsVendorFolders)
+            return rest.size() == 1 ? SafetyVerdict() : SafetyVerdict(blocked(url, "app-place-scope"));
+        if (PlatformLocations::sharedDesktopEntryNames().contains(rest[0]))
+            return SafetyVerdict(blocked(url, "shared-desktop-folder"));
+        const bool vendor = sharedSupportFolders().contains(rest[0]);
+        if (rest.size() == 1)
+            return vendor ? SafetyVerdict(blocked(url, "shared-vendor-folder")) : SafetyVerdict();
+        return rest.size() == 2 && vendor ? SafetyVerdict() : SafetyVerdict(blocked(url, "app-place-scope"));
+    }
+    return std::nullopt;
+}
+
 bool SafetyBlocklistRules::isAllowedAppDotfile(const QString& key) const
 {
     if (!isAtOrBelow(key, homeKey_))
         return false;
-    const QStringList s = segments(relativeKey(key));
-    return s.size() == 1 && allowedAppDotfiles().contains(s[0]);
+    const QString relative = relativeKey(key);
+    const QStringList s = segments(relative);
+    return (s.size() == 1 && allowedAppDotfiles().contains(s[0])) || allowedAppDotSubfolders().contains(relative);
 }

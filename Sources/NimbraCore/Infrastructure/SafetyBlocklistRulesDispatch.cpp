@@ -97,11 +97,15 @@ std::optional<std::vector<FileURL>> SafetyBlocklistRules::allowedRoots(const Del
     switch (context.kind) {
     case Case::projectArtifact: return context.allowedRoots;
     case Case::temporaryItem: return below(system, {SystemLocations::temporaryFolder});
-    case Case::appUninstall:
-        return std::vector<FileURL>{FileURL::fromNative("/Applications"), home.appendingNative("Applications"),
-                                    home.appendingNative("Library"), home.appendingNative(".config")};
+    case Case::appUninstall: {
+        std::vector<FileURL> roots{FileURL::fromNative("/Applications"), home.appendingNative("Applications"),
+                                   home.appendingNative("Library"), home.appendingNative(".config")};
+        for (const AppPlace& place : appPlaces_)
+            roots.push_back(place.folder);
+        return roots;
+    }
     case Case::privilegedAppUninstall: {
-        auto roots = below(system, {"Library", "usr/local/bin", "opt/homebrew/Caskroom"});
+        auto roots = below(system, {"Library", "usr/local/bin", "opt/homebrew/Caskroom", "etc"});
         roots.push_back(FileURL::fromNative("/Applications"));
         roots.push_back(home.appendingNative("Applications"));
         return roots;

@@ -392,3 +392,68 @@ TEST(SafetyRulesRoots, ApplicationsStayAbsoluteAndTheTrashFollowsTheDataHome)
     const auto privileged = rules.allowedRoots(DeletionOperationContext::privilegedAppUninstall(std::nullopt));
     EXPECT_EQ(privileged->front().path(), "/sysroot/Library");
 }
+
+namespace {
+
+// The uninstaller's places follow the XDG variables; these tables assume the default ones.
+class SafetyRulesForApplications : public ::testing::Test {
+protected:
+    ScopedEnvironment data{"XDG_DATA_HOME", std::nullopt};
+    ScopedEnvironment config{"XDG_CONFIG_HOME", std::nullopt};
+    ScopedEnvironment cache{"XDG_CACHE_HOME", std::nullopt};
+    ScopedEnvironment state{"XDG_STATE_HOME", std::nullopt};
+    SafetyBlocklistRules rules{home, systemRoot};
+};
+
+} // namespace
+
+TEST_F(SafetyRulesForApplications, OneEntryOfTheDesktopsFoldersNeverTheSharedOnes)
+{
+    const auto u = DeletionOperationContext::appUninstall(std::nullopt);
+    expectVerdicts(rules, {
+        {u, "~/.config/Slack", ""},
+        {u, "~/.config/Slack/Cache", "app-place-scope"},
+        {u, "~/.config", "home-config-root"},
+        {u, "~/.local/share", "library-scope"},
+        {u, "~/.config/dconf", "shared-desktop-folder"},
+        {u, "~/.cache/fontconfig", "shared-desktop-folder"},
+        {u, "~/.local/share/Trash", "shared-desktop-folder"},
+        {u, "~/.config/systemd", "shared-desktop-folder"},
+        {u, "~/.config/autostart", "shared-desktop-folder"},
+        {u, "~/.config/autostart/slack.desktop", ""},
+        {u, "~/.config/systemd/user/sync.service", ""},
+        {u, "~/.config/systemd/user/default.target.wants/sync.service", "app-place-scope"},
+        {u, "~/.local/share/applications", "shared-desktop-folder"},
+        {u, "~/.local/share/applications/slack.desktop", ""},
+        {u, "~/.local/share/JetBrains", "shared-vendor-folder"},
+        {u, "~/.local/share/JetBrains/PyCharm2024.1", ""},
+        {u, "~/.cache/mozilla/firefox", ""},
+        {u, "~/.local/state/editor", ""},
+        {u, "~/.var/app", "shared-desktop-folder"},
+        {u, "~/.var/app/org.example.App", ""},
+        {u, "~/.var/app/org.example.App/data", "app-place-scope"},
+        {u, "~/snap/notes", ""},
+        {u, "~/.mozilla/firefox", ""},
+        {u, "~/.mozilla", "app-dotfile-scope"},
+        {u, "~/.mozilla/extensions", "app-dotfile-scope"},
+        {u, "~/.thunderbird", ""},
+        {u, "~/.local", "library-scope"},
+    });
+}
+
+TEST_F(SafetyRulesForApplications, AnApplicationsOwnItemInEtcOnly)
+{
+    const auto p = DeletionOperationContext::privilegedAppUninstall(std::nullopt);
+    expectVerdicts(rules, {
+        {p, "/etc", "protectedSystemPath"},
+        {p, "/etc/firefox-esr", ""},
+        {p, "/etc/firefox-esr/prefs.js", "protectedSystemPath"},
+        {p, "/etc/xdg/autostart/sync.desktop", ""},
+        {p, "/etc/xdg/autostart", "protectedSystemPath"},
+        {p, "/etc/systemd/system/sync.service", ""},
+        {p, "/etc/systemd/user/sync.service", ""},
+        {p, "/etc/fstab", "protectedSystemPath"},
+        {p, "/etc/ssh", "protectedSystemPath"},
+        {p, "/etc/.pwd.lock", "protectedSystemPath"},
+    });
+}

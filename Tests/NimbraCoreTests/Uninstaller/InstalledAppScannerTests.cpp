@@ -213,8 +213,9 @@ TEST(InstalledAppScannerLive, EveryApplicationOfThisMachineIsWellFormed)
         EXPECT_EQ(record.pathKey, SafetyBlocklistRules::canonicalPathKey(record.bundleURL));
         EXPECT_GE(record.allocatedBytes, 0);
         EXPECT_EQ(record.owner.name.isEmpty(), record.owner.kind == Kind::userInstall);
-        if (record.isProtected)
+        if (record.isProtected) {
             EXPECT_FALSE(record.owner.origin);
+        }
     }
 }
 

@@ -22,8 +22,8 @@ public:
         bool essential = false;
         QString architecture = QStringLiteral("amd64");
         bool multiArchSame = false;
-        std::map<QString, std::int64_t> files; // paths below the root ("/usr/bin/x") and their sizes
-        std::vector<QString> conffiles;        // paths below the root, also made as files
+        std::map<QString, std::int64_t> files{}; // paths below the root ("/usr/bin/x") and their sizes
+        std::vector<QString> conffiles{};      // paths below the root, also made as files
         QString state = QStringLiteral("installed");
     };
 
