@@ -8,6 +8,8 @@
 #include <QStringDecoder>
 
 #include <cerrno>
+#include <set>
+#include <sys/stat.h>
 
 namespace {
 
@@ -167,4 +169,19 @@ FileURL DpkgDatabase::installedPath(const std::string& path) const
 {
     const size_t start = path.find_first_not_of('/');
     return start == std::string::npos ? systemRoot_ : systemRoot_.appendingNative(std::string_view(path).substr(start));
+}
+
+std::int64_t DpkgDatabase::allocatedBytes(const std::vector<std::string>& paths) const
+{
+    std::int64_t total = 0;
+    std::set<std::pair<dev_t, ino_t>> seen;
+    for (const std::string& path : paths) {
+        struct stat st {};
+        if (::lstat(installedPath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (st.st_nlink > 1 && !seen.emplace(st.st_dev, st.st_ino).second)
+            continue;
+        total += std::int64_t(st.st_blocks) * 512;
+    }
+    return total;
 }

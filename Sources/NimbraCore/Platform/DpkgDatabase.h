@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -53,6 +54,9 @@ public:
                                                                        QStringList& warnings) const;
     // The path of a file of the installed system below this database's system root.
     [[nodiscard]] FileURL installedPath(const std::string& path) const;
+    // The space the listed regular files take on disk, a file with several links counted once;
+    // folders and links count nothing.
+    [[nodiscard]] std::int64_t allocatedBytes(const std::vector<std::string>& paths) const;
 
 private:
     FileURL systemRoot_;

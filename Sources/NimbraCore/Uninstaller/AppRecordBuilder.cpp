@@ -11,7 +11,6 @@
 #include <QSet>
 
 #include <mutex>
-#include <set>
 #include <sys/stat.h>
 
 using Source = PlatformLocations::ApplicationSource;
@@ -242,15 +241,7 @@ const AppRecordBuilder::PackageFiles& AppRecordBuilder::packageFiles(const QStri
         DpkgPackage package = context_.packages.value(listName);
         if (package.name.isEmpty())
             package.name = listName;
-        std::set<std::pair<dev_t, ino_t>> seen;
-        for (const std::string& path : database.fileList(package).value_or(std::vector<std::string>())) {
-            struct stat st {};
-            if (::lstat(database.installedPath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-                continue;
-            if (st.st_nlink > 1 && !seen.emplace(st.st_dev, st.st_ino).second)
-                continue;
-            slot->files.bytes += std::int64_t(st.st_blocks) * 512;
-        }
+        slot->files.bytes = database.allocatedBytes(database.fileList(package).value_or(std::vector<std::string>()));
         slot->files.installedAt = InstalledAppScanner::installDate(database.listFile(listName));
     });
     return slot->files;

@@ -5,6 +5,7 @@
 
 #include <QRegularExpression>
 
+#include <array>
 #include <sys/stat.h>
 
 namespace KnownAppComponentRules {
@@ -16,7 +17,7 @@ using Category = AppComponentCategory;
 enum class Base { home, config, data, cache };
 
 struct Row {
-    std::initializer_list<const char*> keys; // desktop-file ids and program names, lower case
+    std::array<const char*, 3> keys; // desktop-file ids and program names, lower case; unused ones null
     Base base;
     const char* path;
     const char* label;
@@ -124,7 +125,7 @@ void addTableHits(const InstalledAppRecord& app, const PlatformLocations& locati
     const QString program = app.executableName.toLower();
     for (const Row& row : table()) {
         const bool matches = std::any_of(row.keys.begin(), row.keys.end(), [&](const char* key) {
-            return id == QLatin1String(key) || program == QLatin1String(key);
+            return key && (id == QLatin1String(key) || program == QLatin1String(key));
         });
         const FileURL url = baseURL(row.base, locations).appendingNative(row.path);
         if (!matches || !exists(url))

@@ -9,6 +9,15 @@ UninstallerFixture::UninstallerFixture(FixtureHome::Placement placement)
 {
 }
 
+InstalledAppRecord UninstallerFixture::app(const QString& id, const QString& name, AppInstallOwner owner,
+                                           const QString& executable, FileURL entry)
+{
+    if (entry.isEmpty())
+        entry = FileURL::fromPath("/usr/share/applications/" + id + ".desktop");
+    return InstalledAppRecord(id, name, name, entry, {}, 0, std::nullopt, std::nullopt, {}, false, std::move(owner),
+                              executable);
+}
+
 PlatformLocations UninstallerFixture::locations() const
 {
     return PlatformLocations(home, QProcessEnvironment());

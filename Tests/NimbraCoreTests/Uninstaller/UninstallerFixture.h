@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Platform/PlatformLocations.h"
+#include "NimbraCore/Uninstaller/InstalledAppRecord.h"
 #include "TestSupport/FixtureHome.h"
 
 #include <QString>
@@ -32,6 +33,15 @@ public:
     FixtureHome fixture;
     FileURL root;
     FileURL home;
+
+    // A record as the inventory makes it, with its desktop entry in /usr/share/applications unless
+    // another is given.
+    [[nodiscard]] static InstalledAppRecord app(const QString& id, const QString& name, AppInstallOwner owner = {},
+                                                const QString& executable = {}, FileURL entry = {});
+    [[nodiscard]] static AppInstallOwner package(const QString& name)
+    {
+        return {AppInstallOwner::Kind::debianPackage, name, true, {}, {}};
+    }
 
     // The home's locations without any XDG variable.
     [[nodiscard]] PlatformLocations locations() const;
