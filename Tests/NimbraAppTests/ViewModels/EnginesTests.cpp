@@ -314,7 +314,7 @@ TEST(CleanerServices, LiveRecordStartsNothingAndReadsTheSystemHonestly)
     EXPECT_FALSE(services.volumeSnapshot()) << "a volume that cannot be read gives no figures";
     EXPECT_EQ(services.fullDiskAccess(), FullDiskAccessStatus::granted) << "there is no such gate here";
     EXPECT_EQ(services.detectDeveloperEnvironment({}), DetectedDeveloperEnvironment::none());
-    EXPECT_FALSE(services.loadInstalledApps);
+    EXPECT_TRUE(services.loadInstalledApps && services.findLeftovers && services.inspectAppBundle && services.clearCaches);
     EXPECT_FALSE(services.hardwareHealth);
     const auto outcomes = services.cleanItem(makeCandidate(CleanupCategoryKind::largeFiles, 10, SafetyLevel::safe),
                                              CleanupOptions{true, {}, HostActions::inert()});
