@@ -1,23 +1,16 @@
 #include "NimbraCore/Platform/SystemLocations.h"
 
+#include "NimbraCore/Platform/NameSet.h"
 #include "NimbraCore/Platform/PlatformLocations.h"
 
 #include <QSet>
 
 namespace {
 
-QSet<QString> makeSet(std::initializer_list<const char*> names)
-{
-    QSet<QString> set;
-    for (const char* name : names)
-        set.insert(QString::fromLatin1(name));
-    return set;
-}
-
 // Folders below /etc that many packages put their items in, as lower-cased paths below /etc.
 const QSet<QString>& sharedEtcFolders()
 {
-    static const QSet<QString> folders = makeSet({
+    static const QSet<QString> folders = nameSet({
         "xdg", "xdg/autostart", "xdg/menus", "xdg/systemd", "systemd", "systemd/system", "systemd/user",
         "systemd/network", "default", "init.d", "cron.d", "cron.daily", "cron.hourly", "cron.weekly", "cron.monthly",
         "logrotate.d", "apparmor.d", "profile.d", "dbus-1", "dbus-1/system.d", "dbus-1/session.d", "x11",
@@ -41,7 +34,7 @@ const QSet<QString>& sharedEtcFolders()
 // The base system's own files and folders directly in /etc.
 const QSet<QString>& baseSystemEtcEntries()
 {
-    static const QSet<QString> names = makeSet({
+    static const QSet<QString> names = nameSet({
         "passwd", "shadow", "group", "gshadow", "subuid", "subgid", "sudoers", "sudo.conf", "hosts", "hostname",
         "hosts.allow", "hosts.deny", "fstab", "crypttab", "mtab", "resolv.conf", "nsswitch.conf", "os-release",
         "lsb-release", "debian_version", "machine-id", "localtime", "timezone", "locale.gen", "locale.conf",

@@ -4,6 +4,7 @@
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 #include "NimbraCore/Platform/BoundedFileReader.h"
 #include "NimbraCore/Platform/FlatpakInstallation.h"
+#include "NimbraCore/Platform/NameSet.h"
 #include "NimbraCore/Platform/SnapInstallation.h"
 #include "NimbraCore/Scanners/CleanerSupport.h"
 #include "NimbraCore/Uninstaller/InstalledAppScanner.h"
@@ -20,19 +21,11 @@ namespace {
 
 constexpr qint64 entrySizeLimit = 64 * 1024;
 
-QSet<QString> makeSet(std::initializer_list<const char*> names)
-{
-    QSet<QString> set;
-    for (const char* name : names)
-        set.insert(QString::fromLatin1(name));
-    return set;
-}
-
 // The packages that make up the desktops themselves: their shells, sessions, settings, file
 // managers, display managers and portals. Removing one takes the desktop apart.
 const QSet<QString>& desktopCorePackages()
 {
-    static const QSet<QString> names = makeSet({
+    static const QSet<QString> names = nameSet({
         "gnome-shell", "gnome-session", "gnome-session-bin", "gnome-control-center", "gnome-settings-daemon",
         "gnome-shell-extension-prefs", "mutter", "nautilus", "gdm3", "plasma-desktop", "plasma-workspace",
         "kwin-x11", "kwin-wayland", "systemsettings", "dolphin", "sddm", "xfce4-session", "xfce4-panel",
@@ -50,7 +43,7 @@ const QSet<QString>& desktopCorePackages()
 // Programs an Exec line may start that only run the real program named after them.
 bool isLauncher(const QString& program)
 {
-    static const QSet<QString> names = makeSet({"sh", "bash", "dash", "zsh", "perl", "ruby", "java", "node",
+    static const QSet<QString> names = nameSet({"sh", "bash", "dash", "zsh", "perl", "ruby", "java", "node",
                                                 "nodejs", "electron", "mono", "wine", "gjs", "exec"});
     return names.contains(program) || program.startsWith(QLatin1String("python"));
 }

@@ -1,5 +1,6 @@
 #include "NimbraCore/Uninstaller/LeftoverMatchingRules.h"
 
+#include "NimbraCore/Platform/NameSet.h"
 #include "NimbraCore/Platform/PlatformLocations.h"
 
 #include <QUuid>
@@ -12,14 +13,6 @@ namespace LeftoverMatchingRules {
 namespace {
 
 using Kind = AppInstallOwner::Kind;
-
-QSet<QString> makeSet(std::initializer_list<const char*> words)
-{
-    QSet<QString> set;
-    for (const char* word : words)
-        set.insert(QString::fromLatin1(word));
-    return set;
-}
 
 constexpr std::array<const char*, 7> knownSuffixes = {".desktop", ".service", ".timer", ".socket", ".path", ".conf", ".log"};
 
@@ -189,7 +182,7 @@ QStringList nameTokens(const InstalledAppRecord& app)
 
 bool isGenericName(const QString& lowerName)
 {
-    static const QSet<QString> words = makeSet({
+    static const QSet<QString> words = nameSet({
         "settings", "preferences", "terminal", "console", "files", "editor", "text editor", "browser", "web browser",
         "viewer", "image viewer", "document viewer", "music", "videos", "photos", "pictures", "calendar", "contacts",
         "clocks", "weather", "software", "system", "monitor", "system monitor", "calculator", "camera", "screenshot",
@@ -220,7 +213,7 @@ bool isPlatformOwned(const QString& name, const InstalledAppRecord& app)
 
 const QSet<QString>& helperWords()
 {
-    static const QSet<QString> words = makeSet({"helper", "helpers", "loginhelper", "login", "launcher", "updater",
+    static const QSet<QString> words = nameSet({"helper", "helpers", "loginhelper", "login", "launcher", "updater",
                                                 "shipit", "agent", "daemon", "service", "xpc", "widget", "extension",
                                                 "quicklook", "share", "sync", "plugin", "renderer", "gpu", "crashpad"});
     return words;
@@ -228,14 +221,14 @@ const QSet<QString>& helperWords()
 
 const QSet<QString>& editionWords()
 {
-    static const QSet<QString> words = makeSet({"canary", "beta", "dev", "nightly", "alpha", "preview", "insider",
+    static const QSet<QString> words = nameSet({"canary", "beta", "dev", "nightly", "alpha", "preview", "insider",
                                                 "testing", "test", "debug", "internal", "staging"});
     return words;
 }
 
 const QSet<QString>& blockedVendorSubdirs()
 {
-    static const QSet<QString> names = makeSet({"googleupdater", "rlz", "consentoptions", "applicationinsights"});
+    static const QSet<QString> names = nameSet({"googleupdater", "rlz", "consentoptions", "applicationinsights"});
     return names;
 }
 
