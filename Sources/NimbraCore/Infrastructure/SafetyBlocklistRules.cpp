@@ -38,13 +38,19 @@ SafetyBlocklistRules::SafetyBlocklistRules(const FileURL& homeDirectory, const F
       home_(decoded(homeNative_)),
       systemRoot_(decoded(systemRootNative_)),
       homeKey_(key(home_)),
-      systemRootKey_(key(systemRoot_)),
-      trashFolder_(SystemLocations::userTrashFiles(homeURL()))
+      systemRootKey_(key(systemRoot_))
 {
+    // The user's places are read once, for the Trash and the applications' folders alike.
+    const PlatformLocations places = PlatformLocations::live(homeURL());
+    trashFolder_ = places.trashFolder().appendingNative("files");
     const QString trashKey = canonicalPathKey(trashFolder_);
     if (isStrictlyBelow(trashKey, homeKey_))
         trashRelative_ = relativeKey(trashKey);
-    const PlatformLocations places = PlatformLocations::live(homeURL());
+    placeApplications(places);
+}
+
+void SafetyBlocklistRules::placeApplications(const PlatformLocations& places)
+{
     const auto relativeOf = [this](const FileURL& folder) -> std::optional<QString> {
         const QString folderKey = canonicalPathKey(folder);
         return isStrictlyBelow(folderKey, homeKey_) ? std::optional(relativeKey(folderKey)) : std::nullopt;

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+class PlatformLocations;
+
 // A rule's answer: the refusal, or nothing when the rule has no objection (which never means that
 // the path may go: the guard's allowed roots and its walk still decide).
 using SafetyVerdict = std::optional<SafetyViolationError>;
@@ -121,6 +123,8 @@ public:
     [[nodiscard]] std::optional<std::vector<FileURL>> allowedRoots(const DeletionOperationContext& context) const;
 
 private:
+    // Records where applications keep their things and which folders the desktop shares.
+    void placeApplications(const PlatformLocations& places);
     // Absent when the shape holds for the folded relative key and for the exact spelling on disk;
     // otherwise the refusal with the rule code.
     [[nodiscard]] SafetyVerdict exactShapeVerdict(const FileURL& url, const QString& relative,
