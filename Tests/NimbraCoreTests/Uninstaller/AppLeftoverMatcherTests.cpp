@@ -124,6 +124,29 @@ TEST_F(AppLeftoverMatcherTest, ANameTheReceiptAlsoListsBecomesAReceiptItemKeepin
     EXPECT_FALSE(result.items[0].isSelectedByDefault);
 }
 
+TEST_F(AppLeftoverMatcherTest, KnownPlacesPassTheSafetyPolicyAndAreNeverLockedByAnotherCopy)
+{
+    const InstalledAppRecord firefox = UninstallerFixture::app("firefox-esr", "Firefox ESR", UninstallerFixture::package("firefox-esr"),
+                                                               "firefox-esr");
+    InstalledAppRecord copy = firefox;
+    copy.bundleURL = FileURL::fromPath("/usr/local/share/applications/firefox-esr.desktop");
+    copy.pathKey = SafetyBlocklistRules::canonicalPathKey(copy.bundleURL);
+    system.fixture.file("home/.mozilla/firefox/profiles.ini", 8192);
+    system.fixture.file("home/.cache/mozilla/firefox/cache2", 4096);
+
+    const auto result = matcher().inspectApp(firefox, {firefox, copy});
+    ASSERT_EQ(result.items.size(), 2u) << result.warnings.join('\n').toStdString();
+    const AppLeftoverItem* profile = item(result.items, "home/.mozilla/firefox");
+    const AppLeftoverItem* cache = item(result.items, "home/.cache/mozilla/firefox");
+    ASSERT_TRUE(profile && cache);
+    EXPECT_EQ(profile->matchKind, Kind::knownAppRule);
+    EXPECT_EQ(profile->safety, SafetyLevel::caution);
+    EXPECT_FALSE(profile->isSelectedByDefault);
+    EXPECT_EQ(cache->folder, "~/.cache/mozilla");
+    EXPECT_TRUE(cache->isSelectedByDefault);
+    EXPECT_FALSE(profile->isSharedLocked || cache->isSharedLocked);
+}
+
 TEST_F(AppLeftoverMatcherTest, AnotherCopyLocksWhatTheIdentifierOrSandboxClaims)
 {
     const auto flatpak = [&](bool systemWide) {
