@@ -251,6 +251,12 @@ std::vector<FileURL> PlatformLocations::applicationInstallFolders(const FileURL&
     return {home_.appendingNative("Applications"), home_.appendingNative(".local/opt"), systemRoot.appendingNative("opt")};
 }
 
+std::vector<FileURL> PlatformLocations::packagedServiceFolders(const FileURL& systemRoot)
+{
+    return {systemRoot.appendingNative("usr/lib/systemd/system"), systemRoot.appendingNative("usr/lib/systemd/user"),
+            systemRoot.appendingNative("lib/systemd/system"), systemRoot.appendingNative("lib/systemd/user")};
+}
+
 FileURL PlatformLocations::systemUserServiceFolder(const FileURL& systemRoot)
 {
     return systemRoot.appendingNative("etc/systemd/user");

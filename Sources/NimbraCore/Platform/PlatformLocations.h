@@ -42,7 +42,8 @@
 //                                      the Flatpak installations, the snaps (/snap, /var/lib/snapd/
 //                                      snaps), applications installed by hand (~/Applications,
 //                                      ~/.local/opt, /opt); apt's archive lists (/var/lib/apt/lists)
-//   system-wide application components /etc/xdg/autostart, /etc/systemd/system, /etc/systemd/user, /etc
+//   system-wide application components /etc/xdg/autostart, /etc/systemd/system, /etc/systemd/user, /etc;
+//                                      packaged services in /usr/lib/systemd and /lib/systemd
 //
 // The XDG variables are honoured when they hold an absolute path; an empty or relative value is
 // ignored (the default applies). A user folder is used only when it lies strictly inside the home
@@ -118,6 +119,9 @@ public:
     // Where applications installed by hand keep their files: ~/Applications, ~/.local/opt, then
     // /opt below systemRoot.
     [[nodiscard]] std::vector<FileURL> applicationInstallFolders(const FileURL& systemRoot) const;
+    // Where packages put the services they ship: /usr/lib/systemd/system, /usr/lib/systemd/user,
+    // /lib/systemd/system, /lib/systemd/user.
+    [[nodiscard]] static std::vector<FileURL> packagedServiceFolders(const FileURL& systemRoot);
     // /etc/systemd/user (user services installed for every user) and /etc itself.
     [[nodiscard]] static FileURL systemUserServiceFolder(const FileURL& systemRoot);
     [[nodiscard]] static FileURL systemConfigFolder(const FileURL& systemRoot);
