@@ -50,10 +50,11 @@ SafetyVerdict privilegedLibraryViolation(const FileURL& url, const QStringList& 
 }
 
 // Only an application's own item in /etc: named directly in it or in a folder many packages share.
-SafetyVerdict etcViolation(const FileURL& url, const QStringList& s)
+// below holds the components under /etc.
+SafetyVerdict etcViolation(const FileURL& url, const QStringList& below)
 {
-    const auto length = SystemLocations::etcItemLength(s.mid(1));
-    if (!length || *length != s.size() - 1)
+    const auto length = below.isEmpty() ? std::nullopt : SystemLocations::etcItemLength(below);
+    if (!length || *length != below.size())
         return SafetyViolationError::protectedSystemPath(url);
     return std::nullopt;
 }
@@ -73,13 +74,14 @@ SafetyVerdict SafetyBlocklistRules::privilegedViolation(const FileURL& url, cons
     }
     if (!isAtOrBelow(key, systemRootKey_))
         return protectedPath;
+    const QString etcKey = canonicalPathKey(PlatformLocations::systemConfigFolder(systemRootURL()));
+    if (isAtOrBelow(key, etcKey))
+        return etcViolation(url, segments(relativeKeyBelow(key, etcKey)));
     const QStringList s = segments(QStringView(key).mid(systemRootKey_ == QLatin1String("/") ? 1 : systemRootKey_.size() + 1));
     if (s.isEmpty())
         return protectedPath;
     if (s[0] == QLatin1String("library"))
         return privilegedLibraryViolation(url, s);
-    if (s[0] == QLatin1String("etc"))
-        return etcViolation(url, s);
     if (s.size() < 3)
         return protectedPath;
     if (startsWithList(s, {"usr", "local", "bin"})) {

@@ -2,6 +2,7 @@
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 
 #include "NimbraCore/Infrastructure/SafetyRuleSupport.h"
+#include "NimbraCore/Platform/PlatformLocations.h"
 #include "NimbraCore/Platform/SystemLocations.h"
 
 using namespace SafetyRuleSupport;
@@ -105,7 +106,8 @@ std::optional<std::vector<FileURL>> SafetyBlocklistRules::allowedRoots(const Del
         return roots;
     }
     case Case::privilegedAppUninstall: {
-        auto roots = below(system, {"Library", "usr/local/bin", "opt/homebrew/Caskroom", "etc"});
+        auto roots = below(system, {"Library", "usr/local/bin", "opt/homebrew/Caskroom"});
+        roots.push_back(PlatformLocations::systemConfigFolder(system));
         roots.push_back(FileURL::fromNative("/Applications"));
         roots.push_back(home.appendingNative("Applications"));
         return roots;

@@ -1,6 +1,7 @@
 #include "NimbraCore/Uninstaller/KnownAppComponentRules.h"
 
 #include "NimbraCore/Scanners/FolderNames.h"
+#include "NimbraCore/Uninstaller/LeftoverFolder.h"
 #include "NimbraCore/Uninstaller/LeftoverMatchingRules.h"
 
 #include <QRegularExpression>
@@ -20,7 +21,6 @@ struct Row {
     std::array<const char*, 3> keys; // desktop-file ids and program names, lower case; unused ones null
     Base base;
     const char* path;
-    const char* label;
     Category category;
     SafetyLevel safety;
     bool selected;
@@ -33,35 +33,35 @@ constexpr auto caution = SafetyLevel::caution;
 const std::vector<Row>& table()
 {
     static const std::vector<Row> rows = {
-        {{"code", "code_code"}, Base::config, "Code", "~/.config", Category::appSupport, safe, true, nullptr},
-        {{"code", "code_code"}, Base::home, ".vscode", "Home", Category::userConfig, caution, false,
+        {{"code", "code_code"}, Base::config, "Code", Category::appSupport, safe, true, nullptr},
+        {{"code", "code_code"}, Base::home, ".vscode", Category::userConfig, caution, false,
          "VS Code extensions and user settings (~/.vscode). Review before removing."},
-        {{"code-insiders", "code-insiders_code-insiders"}, Base::config, "Code - Insiders", "~/.config",
+        {{"code-insiders", "code-insiders_code-insiders"}, Base::config, "Code - Insiders",
          Category::appSupport, safe, true, nullptr},
-        {{"code-insiders", "code-insiders_code-insiders"}, Base::home, ".vscode-insiders", "Home", Category::userConfig,
+        {{"code-insiders", "code-insiders_code-insiders"}, Base::home, ".vscode-insiders", Category::userConfig,
          caution, false, "VS Code Insiders extensions (~/.vscode-insiders). Review before removing."},
-        {{"cursor"}, Base::config, "Cursor", "~/.config", Category::appSupport, safe, true, nullptr},
-        {{"cursor"}, Base::home, ".cursor", "Home", Category::userConfig, caution, false,
+        {{"cursor"}, Base::config, "Cursor", Category::appSupport, safe, true, nullptr},
+        {{"cursor"}, Base::home, ".cursor", Category::userConfig, caution, false,
          "Cursor extensions and AI config (~/.cursor). Review before removing."},
-        {{"windsurf"}, Base::config, "Windsurf", "~/.config", Category::appSupport, safe, true, nullptr},
-        {{"windsurf"}, Base::home, ".windsurf", "Home", Category::userConfig, caution, false,
+        {{"windsurf"}, Base::config, "Windsurf", Category::appSupport, safe, true, nullptr},
+        {{"windsurf"}, Base::home, ".windsurf", Category::userConfig, caution, false,
          "Windsurf extensions and settings (~/.windsurf). Review before removing."},
-        {{"dev.zed.zed", "zed", "zeditor"}, Base::data, "zed", "~/.local/share", Category::appSupport, safe, true, nullptr},
-        {{"dev.zed.zed", "zed", "zeditor"}, Base::config, "zed", "~/.config", Category::userConfig, caution, false,
+        {{"dev.zed.zed", "zed", "zeditor"}, Base::data, "zed", Category::appSupport, safe, true, nullptr},
+        {{"dev.zed.zed", "zed", "zeditor"}, Base::config, "zed", Category::userConfig, caution, false,
          "Zed editor configuration (~/.config/zed). Review before removing."},
-        {{"firefox", "firefox-esr"}, Base::home, ".mozilla/firefox", "Home", Category::appSupport, caution, false,
+        {{"firefox", "firefox-esr"}, Base::home, ".mozilla/firefox", Category::appSupport, caution, false,
          "Firefox profiles, bookmarks and history. Review before removing."},
-        {{"firefox", "firefox-esr"}, Base::cache, "mozilla/firefox", "~/.cache/mozilla", Category::caches, safe, true, nullptr},
-        {{"thunderbird"}, Base::home, ".thunderbird", "Home", Category::appSupport, caution, false,
+        {{"firefox", "firefox-esr"}, Base::cache, "mozilla/firefox", Category::caches, safe, true, nullptr},
+        {{"thunderbird"}, Base::home, ".thunderbird", Category::appSupport, caution, false,
          "Thunderbird profiles and mail. Review before removing."},
-        {{"thunderbird"}, Base::cache, "thunderbird", "~/.cache", Category::caches, safe, true, nullptr},
-        {{"google-chrome", "google-chrome-stable"}, Base::config, "google-chrome", "~/.config", Category::appSupport,
+        {{"thunderbird"}, Base::cache, "thunderbird", Category::caches, safe, true, nullptr},
+        {{"google-chrome", "google-chrome-stable"}, Base::config, "google-chrome", Category::appSupport,
          caution, false, "Chrome profiles, bookmarks and history. Review before removing."},
-        {{"google-chrome", "google-chrome-stable"}, Base::cache, "google-chrome", "~/.cache", Category::caches, safe, true, nullptr},
-        {{"chromium"}, Base::config, "chromium", "~/.config", Category::appSupport, caution, false,
+        {{"google-chrome", "google-chrome-stable"}, Base::cache, "google-chrome", Category::caches, safe, true, nullptr},
+        {{"chromium"}, Base::config, "chromium", Category::appSupport, caution, false,
          "Chromium profiles, bookmarks and history. Review before removing."},
-        {{"chromium"}, Base::cache, "chromium", "~/.cache", Category::caches, safe, true, nullptr},
-        {{"microsoft-edge", "microsoft-edge-stable"}, Base::config, "microsoft-edge", "~/.config", Category::appSupport,
+        {{"chromium"}, Base::cache, "chromium", Category::caches, safe, true, nullptr},
+        {{"microsoft-edge", "microsoft-edge-stable"}, Base::config, "microsoft-edge", Category::appSupport,
          caution, false, "Microsoft Edge profiles and bookmarks. Review before removing."},
     };
     return rows;
@@ -69,16 +69,15 @@ const std::vector<Row>& table()
 
 struct JetBrainsRoot {
     Base base;
-    const char* label;
     Category category;
     SafetyLevel safety;
     bool selected;
 };
 
 constexpr JetBrainsRoot jetBrainsRoots[] = {
-    {Base::config, "~/.config/JetBrains", Category::appSupport, caution, false},
-    {Base::cache, "~/.cache/JetBrains", Category::caches, safe, true},
-    {Base::data, "~/.local/share/JetBrains", Category::appSupport, caution, false},
+    {Base::config, Category::appSupport, caution, false},
+    {Base::cache, Category::caches, safe, true},
+    {Base::data, Category::appSupport, caution, false},
 };
 
 constexpr const char* jetBrainsConflictNote = "Another JetBrains edition may use this folder.";
@@ -93,6 +92,25 @@ FileURL baseURL(Base base, const PlatformLocations& locations)
     case Base::cache: return locations.cacheHome();
     }
     return {};
+}
+
+// "Home" for the home folder, the leftover folders' labels for the others.
+QString baseLabel(Base base)
+{
+    switch (base) {
+    case Base::home: return QStringLiteral("Home");
+    case Base::config: return rawValue(LeftoverFolder::config);
+    case Base::data: return rawValue(LeftoverFolder::data);
+    case Base::cache: return rawValue(LeftoverFolder::cache);
+    }
+    return {};
+}
+
+// The label of a path below a base: the base's, followed by the path's folder below it.
+QString labelOf(Base base, const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return base == Base::home || slash < 0 ? baseLabel(base) : baseLabel(base) + QLatin1Char('/') + path.left(slash);
 }
 
 bool exists(const FileURL& url)
@@ -130,7 +148,7 @@ void addTableHits(const InstalledAppRecord& app, const PlatformLocations& locati
         const FileURL url = baseURL(row.base, locations).appendingNative(row.path);
         if (!matches || !exists(url))
             continue;
-        hits.push_back({url, QString::fromLatin1(row.label), row.category, row.safety, row.selected,
+        hits.push_back({url, labelOf(row.base, QString::fromLatin1(row.path)), row.category, row.safety, row.selected,
                         row.note ? std::optional(QString::fromLatin1(row.note)) : std::nullopt});
     }
 }
@@ -157,7 +175,7 @@ void addJetBrainsHits(const InstalledAppRecord& app, const std::vector<Installed
         for (const QString& name : listed(folder)) {
             if (!isJetBrainsEntryOf(name.toLower(), key))
                 continue;
-            hits.push_back({folder.appending(name), QString::fromLatin1(root.label), root.category,
+            hits.push_back({folder.appending(name), labelOf(root.base, QStringLiteral("JetBrains/") + name), root.category,
                             conflict ? caution : root.safety, root.selected && !conflict,
                             conflict ? std::optional(QString::fromLatin1(jetBrainsConflictNote)) : std::nullopt});
         }
@@ -178,7 +196,7 @@ std::optional<RuleHit> configFolderHit(const InstalledAppRecord& app, const std:
         return std::nullopt;
     for (const QString& entry : listed(locations.configHome())) {
         if (entry.toLower() == name)
-            return RuleHit{locations.configHome().appending(entry), QStringLiteral("~/.config"), Category::userConfig,
+            return RuleHit{locations.configHome().appending(entry), rawValue(LeftoverFolder::config), Category::userConfig,
                            caution, false, QString::fromLatin1(configFolderNote)};
     }
     return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 #include "NimbraCore/Platform/BoundedFileReader.h"
+#include "NimbraCore/Platform/PlatformLocations.h"
 #include "NimbraCore/Platform/SystemLocations.h"
 #include "NimbraCore/Uninstaller/AppLeftoverItem.h"
 
@@ -97,23 +98,25 @@ std::optional<PkgReceiptInspector::DiscoveredEntry> PkgReceiptInspector::resolve
                                                                                            const QString& pkgID,
                                                                                            const FileURL& systemRoot)
 {
-    const std::vector<std::string> pieces = SafetyBlocklistRules::pathPieces(FileURL::fromNative(path));
-    QStringList parts;
-    for (const std::string& piece : pieces)
-        parts.append(QString::fromUtf8(piece.data(), qsizetype(piece.size())));
-    if (parts.size() < 2 || parts.front() != QLatin1String("etc") || parts.contains(QStringLiteral("."))
-        || parts.contains(QStringLiteral("..")))
+    const std::string etc = PlatformLocations::systemConfigFolder(FileURL::fromNative("/")).native();
+    if (!path.starts_with(etc + "/"))
         return std::nullopt;
+    const std::vector<std::string> pieces = SafetyBlocklistRules::pathPieces(FileURL::fromNative(path.substr(etc.size())));
     QStringList lower;
-    for (const QString& part : parts.mid(1))
-        lower.append(part.toLower());
-    const auto length = SystemLocations::etcItemLength(lower);
+    for (const std::string& piece : pieces) {
+        if (piece == "." || piece == "..")
+            return std::nullopt;
+        lower.append(QString::fromUtf8(piece.data(), qsizetype(piece.size())).toLower());
+    }
+    const auto length = lower.isEmpty() ? std::nullopt : SystemLocations::etcItemLength(lower);
     if (!length)
         return std::nullopt;
-    const QStringList item = parts.mid(0, *length + 1);
-    FileURL url = systemRoot;
-    for (qsizetype i = 0; i < item.size(); ++i)
+    FileURL url = PlatformLocations::systemConfigFolder(systemRoot);
+    std::string parent = etc;
+    for (qsizetype i = 0; i < *length; ++i) {
         url = url.appendingNative(pieces[size_t(i)]);
-    const QString parentLabel = QLatin1Char('/') + item.mid(0, item.size() - 1).join(QLatin1Char('/'));
-    return DiscoveredEntry{url, pkgID, true, AppLeftoverItem::inferredCategory(parentLabel, true)};
+        if (i + 1 < *length)
+            parent += "/" + pieces[size_t(i)];
+    }
+    return DiscoveredEntry{url, pkgID, true, AppLeftoverItem::inferredCategory(QString::fromUtf8(parent), true)};
 }

@@ -20,21 +20,28 @@ using Category = AppComponentCategory;
 using LeftoverMatchingRules::SuffixKind;
 
 struct Row {
-    const char* path;
+    FileURL folder;
     Category category;
 };
 
-constexpr Row rows[] = {
-    {"etc/xdg/autostart", Category::launchServices},
-    {"etc/systemd/system", Category::launchServices},
-    {"etc/systemd/user", Category::launchServices},
-    {"etc", Category::systemFiles},
-};
+// The system-wide folders searched, in order: the autostart entries and services installed for every
+// user, then /etc itself.
+std::vector<Row> rowsBelow(const FileURL& systemRoot)
+{
+    std::vector<Row> rows;
+    for (const FileURL& folder : PlatformLocations::systemLaunchAgentFolders(systemRoot))
+        rows.push_back({folder, Category::launchServices});
+    rows.push_back({PlatformLocations::systemUserServiceFolder(systemRoot), Category::launchServices});
+    rows.push_back({PlatformLocations::systemConfigFolder(systemRoot), Category::systemFiles});
+    return rows;
+}
 
-// Where packages put the autostart entries and services they ship.
-constexpr const char* loginItemFolders[] = {"/etc/xdg/autostart/", "/usr/lib/systemd/user/", "/usr/lib/systemd/system/",
-                                            "/lib/systemd/user/",  "/lib/systemd/system/",   "/etc/systemd/system/",
-                                            "/etc/systemd/user/"};
+// A folder below the system root as the installed system names it.
+std::string installedPath(const FileURL& folder, const FileURL& systemRoot)
+{
+    const std::string& root = systemRoot.native();
+    return root == "/" ? folder.native() : folder.native().substr(root.size());
+}
 
 struct Identifier {
     QString name; // lower case
@@ -71,11 +78,11 @@ std::optional<SuffixKind> matchOf(const QString& name, const Identifier& identif
     return kind == SuffixKind::notOwned ? std::nullopt : std::optional(kind);
 }
 
-std::optional<SystemHit> hitFor(const std::string& rawName, const Row& row, const FileURL& folder,
+std::optional<SystemHit> hitFor(const std::string& rawName, const Row& row, const QString& label,
                                 const std::vector<Identifier>& identifiers, const InstalledAppRecord& app,
                                 const std::vector<InstalledAppRecord>& allApps)
 {
-    const FileURL url = folder.appendingNative(rawName);
+    const FileURL url = row.folder.appendingNative(rawName);
     const QString entry = url.lastComponent();
     struct stat st {};
     if (FolderNames::isHidden(rawName) || ::lstat(url.c_str(), &st) != 0 || S_ISLNK(st.st_mode))
@@ -90,22 +97,28 @@ std::optional<SystemHit> hitFor(const std::string& rawName, const Row& row, cons
         if (!kind)
             continue;
         const bool owned = *kind == SuffixKind::ownedByApp;
-        return SystemHit{url, QLatin1Char('/') + QString::fromLatin1(row.path), row.category, LeftoverMatchKind::bundleID,
+        return SystemHit{url, label, row.category, LeftoverMatchKind::bundleID,
                          SafetyLevel::caution, false, true,
                          QString::fromLatin1(owned ? systemComponentNote : LeftoverMatchingRules::extendsIdentifierNote)};
     }
     return std::nullopt;
 }
 
-QStringList packagedLoginItems(const DpkgDatabase& database, const QStringList& packageNames)
+QStringList packagedLoginItems(const DpkgDatabase& database, const QStringList& packageNames, const FileURL& systemRoot)
 {
+    std::vector<FileURL> folders = PlatformLocations::systemLaunchAgentFolders(systemRoot);
+    folders.push_back(PlatformLocations::systemUserServiceFolder(systemRoot));
+    for (const FileURL& folder : PlatformLocations::packagedServiceFolders(systemRoot))
+        folders.push_back(folder);
+    std::vector<std::string> prefixes;
+    for (const FileURL& folder : folders)
+        prefixes.push_back(installedPath(folder, systemRoot) + "/");
     QStringList names;
     for (const QString& listName : packageNames) {
         DpkgPackage package;
         package.name = listName;
         for (const std::string& path : database.fileList(package).value_or(std::vector<std::string>())) {
-            for (const char* folder : loginItemFolders) {
-                const std::string_view prefix(folder);
+            for (const std::string& prefix : prefixes) {
                 const std::string rest = path.starts_with(prefix) ? path.substr(prefix.size()) : std::string();
                 const QString name = QString::fromUtf8(rest);
                 if (!rest.empty() && rest.find('/') == std::string::npos && !names.contains(name))
@@ -180,7 +193,7 @@ AppBundleInspection inspectBundle(const InstalledAppRecord& app, const QStringLi
     AppBundleInspection inspection;
     inspection.ownFiles = ownFilesOf(app, pkgReceiptIDs, locations, database);
     if (app.owner.kind == Kind::debianPackage)
-        inspection.loginItems = packagedLoginItems(database, pkgReceiptIDs);
+        inspection.loginItems = packagedLoginItems(database, pkgReceiptIDs, systemRoot);
     inspection.embeddedUninstallerURL = findEmbeddedUninstaller(app, locations, systemRoot);
     inspection.pkgReceiptIDs = pkgReceiptIDs;
     return inspection;
@@ -193,16 +206,16 @@ std::vector<SystemHit> scanSystemFolders(const InstalledAppRecord& app, const st
     const std::vector<Identifier> identifiers = identifiersOf(app);
     if (app.isProtected || identifiers.empty())
         return hits;
-    for (const Row& row : rows) {
-        const FileURL folder = systemRoot.appendingNative(row.path);
+    for (const Row& row : rowsBelow(systemRoot)) {
         std::vector<std::string> names;
-        if (const int error = FolderNames::listSorted(folder, names); error != 0) {
+        if (const int error = FolderNames::listSorted(row.folder, names); error != 0) {
             if (error != ENOENT && error != ENOTDIR)
-                warnings.append(CleanerSupport::cannotRead(folder, error));
+                warnings.append(CleanerSupport::cannotRead(row.folder, error));
             continue;
         }
+        const QString label = QString::fromUtf8(installedPath(row.folder, systemRoot));
         for (const std::string& name : names) {
-            if (auto hit = hitFor(name, row, folder, identifiers, app, allApps))
+            if (auto hit = hitFor(name, row, label, identifiers, app, allApps))
                 hits.push_back(std::move(*hit));
         }
     }
