@@ -2,11 +2,13 @@
 
 #include "NimbraCore/Platform/BoundedFileReader.h"
 #include "NimbraCore/Platform/DesktopEntry.h"
+#include "NimbraCore/Scanners/CleanerSupport.h"
 #include "NimbraCore/Scanners/FolderNames.h"
 
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <sys/stat.h>
@@ -23,8 +25,9 @@ std::optional<std::string> realPath(const FileURL& path)
     return std::string(resolved.get());
 }
 
-// The version of the first <release> of a metainfo document: releases are listed newest first.
-QString firstReleaseVersion(const QByteArray& xml)
+// The version of the first <release> of a metainfo document (releases are listed newest first);
+// empty when there is none, none when the document is not well-formed up to it.
+std::optional<QString> firstReleaseVersion(const QByteArray& xml)
 {
     QXmlStreamReader reader(xml);
     while (!reader.atEnd()) {
@@ -32,7 +35,9 @@ QString firstReleaseVersion(const QByteArray& xml)
         if (reader.isStartElement() && reader.name() == QLatin1String("release"))
             return reader.attributes().value(QLatin1String("version")).toString().trimmed();
     }
-    return {};
+    if (reader.hasError())
+        return std::nullopt;
+    return QString();
 }
 
 } // namespace
@@ -92,7 +97,7 @@ std::optional<FileURL> FlatpakInstallation::activeDeploy(const QString& appID) c
     return resolvedInside(appFolder(appID).appendingNative("current/active"), appFolder(appID));
 }
 
-QString FlatpakInstallation::version(const QString& appID) const
+QString FlatpakInstallation::version(const QString& appID, QStringList* warnings) const
 {
     const auto deploy = activeDeploy(appID);
     if (!deploy)
@@ -100,9 +105,16 @@ QString FlatpakInstallation::version(const QString& appID) const
     for (const QString& relative : {QStringLiteral("files/share/metainfo/%1.metainfo.xml"),
                                     QStringLiteral("files/share/metainfo/%1.appdata.xml"),
                                     QStringLiteral("files/share/appdata/%1.appdata.xml")}) {
-        const auto file = resolvedInside(deploy->appending(relative.arg(appID)), appFolder(appID));
-        if (const auto xml = file ? BoundedFileReader::read(*file, metadataSizeLimit) : std::nullopt)
-            return firstReleaseVersion(*xml);
+        const FileURL path = deploy->appending(relative.arg(appID));
+        const auto file = resolvedInside(path, appFolder(appID));
+        if (!file)
+            continue;
+        int error = 0;
+        const auto xml = BoundedFileReader::read(*file, metadataSizeLimit, &error);
+        const auto version = xml ? firstReleaseVersion(*xml) : std::nullopt;
+        if (!version && warnings)
+            warnings->append(CleanerSupport::cannotRead(path, xml ? EILSEQ : error));
+        return version.value_or(QString());
     }
     return {};
 }

@@ -3,6 +3,7 @@
 #include "NimbraCore/Models/FileURL.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -29,8 +30,9 @@ public:
 
     // The first remote, in name order, whose refs hold the application; none when none does.
     [[nodiscard]] std::optional<QString> origin(const QString& appID) const;
-    // The newest release of the deployed application's metainfo; empty when it names none.
-    [[nodiscard]] QString version(const QString& appID) const;
+    // The newest release of the deployed application's metainfo; empty when it names none. A
+    // metainfo file that cannot be read or parsed adds "Cannot read <path>: <reason>" to warnings.
+    [[nodiscard]] QString version(const QString& appID, QStringList* warnings = nullptr) const;
     // The command its metadata runs ("[Application] command="); empty when none.
     [[nodiscard]] QString command(const QString& appID) const;
     // The deployed version's folder, links resolved inside app/<id>.

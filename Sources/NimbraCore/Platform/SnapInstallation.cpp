@@ -2,11 +2,13 @@
 
 #include "NimbraCore/Platform/BoundedFileReader.h"
 #include "NimbraCore/Platform/PlatformLocations.h"
+#include "NimbraCore/Scanners/CleanerSupport.h"
 #include "NimbraCore/Scanners/FolderNames.h"
 
 #include <QRegularExpression>
 
 #include <array>
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,13 +55,16 @@ std::optional<QString> SnapInstallation::currentRevision(const QString& name) co
     return isPlainName(revision) ? std::optional(revision) : std::nullopt;
 }
 
-QString SnapInstallation::version(const QString& name) const
+QString SnapInstallation::version(const QString& name, QStringList* warnings) const
 {
     const auto revision = currentRevision(name);
     if (!revision)
         return {};
     const FileURL yaml = mount_.appending(name).appending(*revision).appendingNative("meta/snap.yaml");
-    const auto text = BoundedFileReader::read(yaml, snapYamlSizeLimit);
+    int error = 0;
+    const auto text = BoundedFileReader::read(yaml, snapYamlSizeLimit, &error);
+    if (!text && warnings && error != ENOENT)
+        warnings->append(CleanerSupport::cannotRead(yaml, error));
     return text ? yamlVersion(*text) : QString();
 }
 

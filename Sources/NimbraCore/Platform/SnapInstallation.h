@@ -3,6 +3,7 @@
 #include "NimbraCore/Models/FileURL.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -17,8 +18,9 @@ public:
 
     // The target of the "current" link when it is one plain name; none otherwise.
     [[nodiscard]] std::optional<QString> currentRevision(const QString& name) const;
-    // The "version:" of the active revision's snap.yaml; empty when none can be read.
-    [[nodiscard]] QString version(const QString& name) const;
+    // The "version:" of the active revision's snap.yaml; empty when there is none. A snap.yaml that
+    // cannot be read adds "Cannot read <path>: <reason>" to warnings.
+    [[nodiscard]] QString version(const QString& name, QStringList* warnings = nullptr) const;
     // The snap's images, in name order.
     [[nodiscard]] std::vector<FileURL> images(const QString& name) const;
     // "Snap Store" for a store revision; none for one installed from a file or when unknown.

@@ -240,7 +240,7 @@ const AppRecordBuilder::PackageFiles& AppRecordBuilder::packageFiles(const QStri
     return slot->files;
 }
 
-InstalledAppRecord AppRecordBuilder::complete(const Draft& draft) const
+InstalledAppRecord AppRecordBuilder::complete(const Draft& draft, QStringList& warnings) const
 {
     const AppInstallOwner& owner = draft.owner;
     QString version = draft.version;
@@ -257,13 +257,13 @@ InstalledAppRecord AppRecordBuilder::complete(const Draft& draft) const
         const FlatpakInstallation installation = flatpakOf(owner, context_.locations, context_.systemRoot);
         bytes = measured(owner.files);
         installedAt = InstalledAppScanner::installDate(installation.activeDeploy(owner.name).value_or(owner.files.front()));
-        version = installation.version(owner.name);
+        version = installation.version(owner.name, &warnings);
         break;
     }
     case Kind::snap:
         bytes = measured(owner.files);
         installedAt = owner.files.empty() ? std::nullopt : InstalledAppScanner::installDate(owner.files.back());
-        version = SnapInstallation(context_.systemRoot).version(owner.name);
+        version = SnapInstallation(context_.systemRoot).version(owner.name, &warnings);
         break;
     case Kind::userInstall:
         bytes = measured(owner.files) + ApfsSizeCalculator::measureAllocatedBytes(draft.entry.url);

@@ -59,7 +59,8 @@ public:
     // None for an entry that names no application shown in menus (silently), and for one that cannot
     // be read or parsed (with a warning).
     [[nodiscard]] std::optional<Draft> describe(const FoundDesktopEntry& found, QStringList& warnings) const;
-    [[nodiscard]] InstalledAppRecord complete(const Draft& draft) const;
+    // A metadata file that cannot be read or parsed adds its warning.
+    [[nodiscard]] InstalledAppRecord complete(const Draft& draft, QStringList& warnings) const;
 
     // The program an Exec line runs, past "env" settings, interpreters and Flatpak's launcher
     // ("--command="); empty when there is none.

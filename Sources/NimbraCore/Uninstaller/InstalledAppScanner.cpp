@@ -61,16 +61,19 @@ std::vector<Draft> withoutRestyledCopies(std::vector<Draft> drafts)
     return kept;
 }
 
-std::vector<InstalledAppRecord> completeAll(const AppRecordBuilder& builder, const std::vector<Draft>& drafts)
+std::vector<InstalledAppRecord> completeAll(const AppRecordBuilder& builder, const std::vector<Draft>& drafts,
+                                            QStringList& warnings)
 {
     std::vector<InstalledAppRecord> records;
     std::mutex mutex;
     std::atomic<size_t> next{0};
     const auto work = [&] {
         for (size_t i = next++; i < drafts.size(); i = next++) {
-            InstalledAppRecord record = builder.complete(drafts[i]);
+            QStringList problems;
+            InstalledAppRecord record = builder.complete(drafts[i], problems);
             const std::lock_guard lock(mutex);
             records.push_back(std::move(record));
+            warnings.append(problems);
         }
     };
     std::vector<std::jthread> workers;
@@ -121,7 +124,7 @@ InstalledAppScan InstalledAppScanner::scan() const
         if (auto draft = builder.describe(entry, result.warnings))
             drafts.push_back(std::move(*draft));
     }
-    result.records = completeAll(builder, withoutRestyledCopies(std::move(drafts)));
+    result.records = completeAll(builder, withoutRestyledCopies(std::move(drafts)), result.warnings);
     sortByDisplayName(result.records);
     return result;
 }

@@ -149,14 +149,20 @@ TEST_F(InstalledAppScannerTest, BrokenEntriesAndRecordsAreSkippedWithWarnings)
     system.systemEntry("link.desktop", "[Desktop Entry]\nType=Link\nName=Web\nURL=https://example.org\n");
     system.systemEntry("hidden.desktop", UninstallerFixture::entry("Hidden", "h", "NoDisplay=true\n"));
     system.systemEntry("sub/nested.desktop", UninstallerFixture::entry("Nested", "n"));
+    system.flatpak("org.example.Paint", true, UninstallerFixture::entry("Paint", "paint"));
+    system.fixture.fileWithContents("root/var/lib/flatpak/app/org.example.Paint/x86_64/stable/0123abcd/files/share/metainfo/"
+                                    "org.example.Paint.metainfo.xml",
+                                    "<component><releases></component>");
 
     const InstalledAppScan result = scan();
     QStringList ids;
     for (const auto& record : result.records)
         ids << record.id;
-    EXPECT_EQ(ids, (QStringList{"good", "sub-nested"}));
+    EXPECT_EQ(ids, (QStringList{"good", "sub-nested", "org.example.Paint"}));
+    EXPECT_EQ(withID(result, "org.example.Paint")->version, "");
     const QString warnings = result.warnings.join('\n');
-    EXPECT_EQ(result.warnings.size(), 4) << warnings.toStdString();
+    EXPECT_EQ(result.warnings.size(), 5) << warnings.toStdString();
+    EXPECT_TRUE(warnings.contains("org.example.Paint.metainfo.xml: "));
     EXPECT_TRUE(warnings.contains("Skipped a dpkg status record: broken has no valid status"));
     EXPECT_TRUE(warnings.contains("binary.desktop: not a valid desktop entry"));
     EXPECT_TRUE(warnings.contains("nogroup.desktop: not a valid desktop entry"));
