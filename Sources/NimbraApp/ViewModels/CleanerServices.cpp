@@ -11,6 +11,10 @@
 #include "NimbraCore/Infrastructure/DeveloperEnvironmentDetector.h"
 #include "NimbraCore/Infrastructure/FullDiskAccessChecker.h"
 #include "NimbraCore/Infrastructure/VolumeSpaceMonitor.h"
+#include "NimbraCore/Uninstaller/AppLeftoverMatcher.h"
+#include "NimbraCore/Uninstaller/InstalledAppScanner.h"
+#include "NimbraCore/Uninstaller/PkgReceiptInspector.h"
+#include "NimbraCore/Uninstaller/SystemComponentScanner.h"
 #include "NimbraStatusKit/HardwareHealthReader.h"
 
 #include <QDir>
@@ -20,16 +24,25 @@
 
 namespace {
 
-// Services whose engines are not part of this build yet.
-namespace NotYetWired {
-
-// The package-receipt cache lives in the receipt inspector; without it there is nothing to clear.
-std::function<void()> clearCaches()
+// The inventory, the receipt inspector and the leftover matcher of the uninstaller, built once; the
+// receipt inspector's cache is the one the idle release clears.
+void addUninstallerServices(CleanerServices& services, const FileURL& home)
 {
-    return [] {};
+    const FileURL root = FileURL::fromNative("/");
+    const PlatformLocations locations = PlatformLocations::live(home);
+    const auto scanner = std::make_shared<InstalledAppScanner>(InstalledAppScanner::live(home));
+    const auto receipts = std::make_shared<PkgReceiptInspector>(root);
+    const auto matcher = std::make_shared<AppLeftoverMatcher>(locations, root, receipts);
+    services.loadInstalledApps = [scanner] { return scanner->scanInstalledApps(); };
+    services.findLeftovers = [matcher](const InstalledAppRecord& app, const CleanerServices::Apps& all) {
+        AppInspectionResult result = matcher->inspectApp(app, all);
+        return AppLeftoverSearch{std::move(result.items), std::move(result.warnings)};
+    };
+    services.inspectAppBundle = [receipts, locations, root](const InstalledAppRecord& app, const CleanerServices::Apps& all) {
+        return SystemComponentScanner::inspectBundle(app, receipts->matchingReceipts(app, all), locations, root);
+    };
+    services.clearCaches = [receipts] { receipts->clearCache(); };
 }
-
-} // namespace NotYetWired
 
 // One scanner and one uninstaller for the life of the record; the uninstaller re-lists through
 // that same scanner.
@@ -91,7 +104,7 @@ CleanerServices CleanerServices::live(LiveOptions options)
               };
     services.setAISessionRetentionDays = [retention](std::int64_t days) { retention->setDays(days); };
     wireCommandLineTools(services, options.home);
-    services.clearCaches = NotYetWired::clearCaches();
+    addUninstallerServices(services, options.home);
     return services;
 }
 

@@ -101,6 +101,36 @@ constexpr Translation noteTable[] = {
      "Khớp theo tên ứng dụng. Hãy kiểm tra kỹ trước khi xóa."},
     {"The name extends the app's bundle ID. It may belong to a different product. Review before removing.",
      "Tên này mở rộng từ bundle ID của ứng dụng, có thể thuộc một sản phẩm khác. Hãy kiểm tra trước khi xóa."},
+    {"System component outside user home. Requires admin privileges to remove permanently.",
+     "Thành phần hệ thống nằm ngoài thư mục cá nhân. Cần quyền quản trị để xóa vĩnh viễn."},
+    {"Another installed copy of this app uses it.",
+     "Một bản cài khác của ứng dụng này đang dùng mục này."},
+    {"Another edition of this app is installed and may own this folder. Review before removing.",
+     "Một phiên bản khác của ứng dụng này đang được cài và có thể sở hữu thư mục này. Hãy kiểm tra trước khi xóa."},
+    {"Another JetBrains edition may use this folder.",
+     "Một phiên bản JetBrains khác có thể đang dùng thư mục này."},
+    {"Matched ~/.config folder by app name. Review before removing.",
+     "Khớp thư mục ~/.config theo tên ứng dụng. Hãy kiểm tra trước khi xóa."},
+    {"VS Code extensions and user settings (~/.vscode). Review before removing.",
+     "Tiện ích mở rộng và cài đặt người dùng của VS Code (~/.vscode). Hãy kiểm tra trước khi xóa."},
+    {"VS Code Insiders extensions (~/.vscode-insiders). Review before removing.",
+     "Tiện ích mở rộng của VS Code Insiders (~/.vscode-insiders). Hãy kiểm tra trước khi xóa."},
+    {"Cursor extensions and AI config (~/.cursor). Review before removing.",
+     "Tiện ích mở rộng và cấu hình AI của Cursor (~/.cursor). Hãy kiểm tra trước khi xóa."},
+    {"Windsurf extensions and settings (~/.windsurf). Review before removing.",
+     "Tiện ích mở rộng và cài đặt của Windsurf (~/.windsurf). Hãy kiểm tra trước khi xóa."},
+    {"Zed editor configuration (~/.config/zed). Review before removing.",
+     "Cấu hình trình soạn thảo Zed (~/.config/zed). Hãy kiểm tra trước khi xóa."},
+    {"Firefox profiles, bookmarks and history. Review before removing.",
+     "Hồ sơ, dấu trang và lịch sử của Firefox. Hãy kiểm tra trước khi xóa."},
+    {"Thunderbird profiles and mail. Review before removing.",
+     "Hồ sơ và thư của Thunderbird. Hãy kiểm tra trước khi xóa."},
+    {"Chrome profiles, bookmarks and history. Review before removing.",
+     "Hồ sơ, dấu trang và lịch sử của Chrome. Hãy kiểm tra trước khi xóa."},
+    {"Chromium profiles, bookmarks and history. Review before removing.",
+     "Hồ sơ, dấu trang và lịch sử của Chromium. Hãy kiểm tra trước khi xóa."},
+    {"Microsoft Edge profiles and bookmarks. Review before removing.",
+     "Hồ sơ và dấu trang của Microsoft Edge. Hãy kiểm tra trước khi xóa."},
     {"The startup disk root is too broad to scan.",
      "Thư mục gốc ổ khởi động quá rộng để quét."},
     {"Your home folder is too broad to scan. Pick a folder inside it.",
@@ -236,6 +266,20 @@ std::optional<QString> oldLogsNote(const QString& text)
     return QStringLiteral("Nhật ký cũ và bộ nhớ đệm tạm của ") + removingAll(text.mid(4), ending) + QLatin1Char('.');
 }
 
+// "Installed via package receipt (<package>)." with or without the sentence about administrator rights.
+std::optional<QString> receiptNote(const QString& text)
+{
+    static const QString opening = QStringLiteral("Installed via package receipt (");
+    static const QString admin = QStringLiteral(" Requires admin privileges to remove permanently.");
+    const bool needsAdmin = text.endsWith(admin);
+    const QString sentence = needsAdmin ? text.chopped(admin.size()) : text;
+    if (!sentence.startsWith(opening) || !sentence.endsWith(QLatin1String(").")))
+        return std::nullopt;
+    const QString package = sentence.mid(opening.size(), sentence.size() - opening.size() - 2);
+    return QStringLiteral("Được cài qua gói (") + package + QStringLiteral(").")
+        + (needsAdmin ? QStringLiteral(" Cần quyền quản trị để xóa vĩnh viễn.") : QString());
+}
+
 std::optional<QString> vietnameseNote(const QString& text)
 {
     if (auto exact = lookup(exactNotes(), text))
@@ -254,6 +298,8 @@ std::optional<QString> vietnameseNote(const QString& text)
                                    QStringLiteral(" đang chạy; hãy thoát trước khi xóa dữ liệu phiên.")))
         return note;
     if (auto note = retentionNote(text))
+        return note;
+    if (auto note = receiptNote(text))
         return note;
     return oldLogsNote(text);
 }

@@ -1,6 +1,7 @@
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 
 #include "NimbraCore/Infrastructure/SafetyRuleSupport.h"
+#include "NimbraCore/Platform/PlatformLocations.h"
 #include "NimbraCore/Platform/SystemLocations.h"
 
 #include <QFile>
@@ -68,6 +69,30 @@ SafetyBlocklistRules::SafetyBlocklistRules(const PlatformLocations& places, cons
     const QString trashKey = canonicalPathKey(trashFolder_);
     if (isStrictlyBelow(trashKey, homeKey_))
         trashRelative_ = relativeKey(trashKey);
+    placeApplications(places);
+}
+
+void SafetyBlocklistRules::placeApplications(const PlatformLocations& places)
+{
+    const auto relativeOf = [this](const FileURL& folder) -> std::optional<QString> {
+        const QString folderKey = canonicalPathKey(folder);
+        return isStrictlyBelow(folderKey, homeKey_) ? std::optional(relativeKey(folderKey)) : std::nullopt;
+    };
+    std::vector<std::pair<FileURL, bool>> folders = {{places.userApplications(), false}};
+    for (const FileURL& folder : places.userLaunchAgentFolders())
+        folders.emplace_back(folder, false);
+    for (const FileURL& folder : places.containerFolders())
+        folders.emplace_back(folder, false);
+    for (const FileURL& folder : {places.dataHome(), places.configHome(), places.cacheHome(), places.stateHome()})
+        folders.emplace_back(folder, true);
+    for (const auto& [folder, holdsVendors] : folders) {
+        if (const auto relative = relativeOf(folder))
+            appPlaces_.push_back({*relative, folder, holdsVendors});
+    }
+    for (const FileURL& folder : places.sharedFolders()) {
+        if (const auto relative = relativeOf(folder))
+            sharedRelatives_.append(*relative);
+    }
 }
 
 SafetyBlocklistRules::Place SafetyBlocklistRules::placeOf(const FileURL& url)
@@ -253,7 +278,13 @@ const QSet<QString>& SafetyBlocklistRules::uninstallFolders()
 
 const QSet<QString>& SafetyBlocklistRules::allowedAppDotfiles()
 {
-    static const QSet<QString> table = makeSet({".vscode", ".vscode-insiders", ".cursor", ".windsurf", ".zed"});
+    static const QSet<QString> table = makeSet({".vscode", ".vscode-insiders", ".cursor", ".windsurf", ".zed", ".thunderbird"});
+    return table;
+}
+
+const QSet<QString>& SafetyBlocklistRules::allowedAppDotSubfolders()
+{
+    static const QSet<QString> table = makeSet({".mozilla/firefox"});
     return table;
 }
 

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+class PlatformLocations;
+
 // A rule's answer: the refusal, or nothing when the rule has no objection (which never means that
 // the path may go: the guard's allowed roots and its walk still decide).
 using SafetyVerdict = std::optional<SafetyViolationError>;
@@ -78,6 +80,8 @@ public:
     [[nodiscard]] static const QStringList& protectedHomeSubpaths();
     [[nodiscard]] static const QSet<QString>& uninstallFolders();
     [[nodiscard]] static const QSet<QString>& allowedAppDotfiles();
+    // Home-relative folders two levels deep that one application owns whole (".mozilla/firefox").
+    [[nodiscard]] static const QSet<QString>& allowedAppDotSubfolders();
     [[nodiscard]] static const QSet<QString>& privilegedLibraryFolders();
     [[nodiscard]] static const QSet<QString>& blockedPrivilegedLibraryRoots();
     [[nodiscard]] static const QSet<QString>& sharedSupportFolders();
@@ -96,6 +100,12 @@ public:
     [[nodiscard]] SafetyVerdict privilegedViolation(const FileURL& url, const QString& key) const;
     [[nodiscard]] SafetyVerdict rootApplicationsViolation(const FileURL& url, const QString& key) const;
     [[nodiscard]] SafetyVerdict appUninstallViolation(const FileURL& url, const QString& relative) const;
+    // An application's place in the home folders of this desktop: an entry directly in the data,
+    // configuration, cache or state folder (never one the whole desktop shares, never a vendor
+    // folder whole), a product folder inside a vendor folder there, a sandbox folder of ~/.var/app
+    // or ~/snap, an autostart entry, a user service or a launcher. None when the path is in none
+    // of those folders; otherwise the verdict.
+    [[nodiscard]] std::optional<SafetyVerdict> appPlaceViolation(const FileURL& url, const QString& relative) const;
     [[nodiscard]] bool isAllowedAppDotfile(const QString& key) const;
     [[nodiscard]] SafetyVerdict cliToolLeftoverViolation(const FileURL& url, const QString& relative,
                                                          const QString& toolName) const;
@@ -123,6 +133,8 @@ public:
     [[nodiscard]] std::optional<std::vector<FileURL>> allowedRoots(const DeletionOperationContext& context) const;
 
 private:
+    // Records where applications keep their things and which folders the desktop shares.
+    void placeApplications(const PlatformLocations& places);
     // Absent when the shape holds for the folded relative key and for the exact spelling on disk;
     // otherwise the refusal with the rule code.
     [[nodiscard]] SafetyVerdict exactShapeVerdict(const FileURL& url, const QString& relative,
@@ -175,4 +187,13 @@ private:
     QString systemRootKey_;
     FileURL trashFolder_;
     std::optional<QString> trashRelative_; // when the Trash lies in the home folder
+    // The folders where applications keep their things, as home-relative keys (those outside the
+    // home folder are left out), most specific first; whether one holds vendor folders.
+    struct AppPlace {
+        QString relative;
+        FileURL folder; // spelled as on disk
+        bool holdsVendorFolders = false;
+    };
+    std::vector<AppPlace> appPlaces_;
+    QStringList sharedRelatives_; // the desktop's shared folders below the home folder
 };

@@ -3,6 +3,8 @@
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 
 #include "NimbraCore/Infrastructure/SafetyRuleSupport.h"
+#include "NimbraCore/Platform/PlatformLocations.h"
+#include "NimbraCore/Platform/SystemLocations.h"
 
 using namespace SafetyRuleSupport;
 
@@ -53,7 +55,7 @@ bool isSystemLaunchEntry(const QStringList& s)
         return false;
     if (startsWithList(s, {"etc", "xdg", "autostart"}))
         return s[3].endsWith(QLatin1String(".desktop"));
-    if (!startsWithList(s, {"etc", "systemd", "system"}))
+    if (!startsWithList(s, {"etc", "systemd", "system"}) && !startsWithList(s, {"etc", "systemd", "user"}))
         return false;
     for (const char* suffix : {".service", ".socket", ".timer", ".path"}) {
         if (s[3].endsWith(QLatin1String(suffix)))
@@ -79,6 +81,16 @@ SafetyVerdict privilegedLibraryViolation(const FileURL& url, const QStringList& 
     return applicationSupportViolation(url, s);
 }
 
+// Only an application's own item in /etc: named directly in it or in a folder many packages share.
+// below holds the components under /etc.
+SafetyVerdict etcViolation(const FileURL& url, const QStringList& below)
+{
+    const auto length = below.isEmpty() ? std::nullopt : SystemLocations::etcItemLength(below);
+    if (!length || *length != below.size())
+        return SafetyViolationError::protectedSystemPath(url);
+    return std::nullopt;
+}
+
 } // namespace
 
 SafetyVerdict SafetyBlocklistRules::privilegedViolation(const FileURL& url, const QString& key) const
@@ -94,6 +106,18 @@ SafetyVerdict SafetyBlocklistRules::privilegedViolation(const FileURL& url, cons
     }
     if (!isAtOrBelow(key, systemRootKey_))
         return protectedPath;
+    const QString etcKey = canonicalPathKey(PlatformLocations::systemConfigFolder(systemRootURL()));
+    // In /etc only an application's own item; in the launch folders only a launch entry, never a
+    // folder of a target's dependencies.
+    if (isAtOrBelow(key, etcKey)) {
+        const QStringList below = segments(relativeKeyBelow(key, etcKey));
+        const QStringList s = QStringList{QStringLiteral("etc")} + below;
+        const bool launchFolder = startsWithList(s, {"etc", "xdg", "autostart"}) || startsWithList(s, {"etc", "systemd", "system"})
+            || startsWithList(s, {"etc", "systemd", "user"});
+        if (launchFolder && !isSystemLaunchEntry(s))
+            return protectedPath;
+        return etcViolation(url, below);
+    }
     const QStringList s = segments(QStringView(key).mid(systemRootKey_ == QLatin1String("/") ? 1 : systemRootKey_.size() + 1));
     if (s.isEmpty())
         return protectedPath;
@@ -101,7 +125,8 @@ SafetyVerdict SafetyBlocklistRules::privilegedViolation(const FileURL& url, cons
         return privilegedLibraryViolation(url, s);
     if (s.size() < 3)
         return protectedPath;
-    if (startsWithList(s, {"etc", "xdg", "autostart"}) || startsWithList(s, {"etc", "systemd", "system"}))
+    if (startsWithList(s, {"etc", "xdg", "autostart"}) || startsWithList(s, {"etc", "systemd", "system"})
+        || startsWithList(s, {"etc", "systemd", "user"}))
         return isSystemLaunchEntry(s) ? std::nullopt : SafetyVerdict(protectedPath);
     if (startsWithList(s, {"usr", "local", "bin"})) {
         if (s.size() == 4 && !s[3].startsWith(QLatin1String("com.apple.")))
@@ -144,6 +169,10 @@ std::optional<SafetyVerdict> SafetyBlocklistRules::mappedUninstallVerdict(const 
 
 SafetyVerdict SafetyBlocklistRules::appUninstallViolation(const FileURL& url, const QString& relative) const
 {
+    // An application's own entry in the desktop's places decides first; the mapped support folders
+    // catch what lies outside those places.
+    if (auto own = appPlaceViolation(url, relative))
+        return *own;
     if (auto mapped = mappedUninstallVerdict(url, canonicalPathKey(url)))
         return *mapped;
     const QStringList s = segments(relative);
@@ -155,6 +184,10 @@ SafetyVerdict SafetyBlocklistRules::appUninstallViolation(const FileURL& url, co
         return s.size() == 1 ? SafetyVerdict(blocked(url, "home-config-root")) : std::nullopt;
     if (allowedAppDotfiles().contains(s[0]))
         return s.size() == 1 ? std::nullopt : SafetyVerdict(blocked(url, "app-dotfile-scope"));
+    for (const QString& subfolder : allowedAppDotSubfolders()) {
+        if (s[0] == subfolder.section(QLatin1Char('/'), 0, 0))
+            return relative == subfolder ? std::nullopt : SafetyVerdict(blocked(url, "app-dotfile-scope"));
+    }
     if (s[0] != QLatin1String("library") || s.size() < 3 || !uninstallFolders().contains(s[1]))
         return blocked(url, "library-scope");
     if (anyFromThirdBeginsWithVendorPrefix(s))
@@ -164,10 +197,35 @@ SafetyVerdict SafetyBlocklistRules::appUninstallViolation(const FileURL& url, co
     return applicationSupportViolation(url, s);
 }
 
+std::optional<SafetyVerdict> SafetyBlocklistRules::appPlaceViolation(const FileURL& url, const QString& relative) const
+{
+    for (const AppPlace& place : appPlaces_) {
+        if (!isAtOrBelow(relative, place.relative))
+            continue;
+        const QStringList rest = segments(relativeKeyBelow(relative, place.relative));
+        if (rest.isEmpty() && place.holdsVendorFolders)
+            return std::optional<SafetyVerdict>(); // a base folder itself is refused by the rules below
+        if (rest.isEmpty())
+            return SafetyVerdict(blocked(url, "shared-desktop-folder"));
+        if (sharedRelatives_.contains(relative))
+            return SafetyVerdict(blocked(url, "shared-desktop-folder"));
+        if (!place.holdsVendorFolders)
+            return rest.size() == 1 ? SafetyVerdict() : SafetyVerdict(blocked(url, "app-place-scope"));
+        if (PlatformLocations::sharedDesktopEntryNames().contains(rest[0]))
+            return SafetyVerdict(blocked(url, "shared-desktop-folder"));
+        const bool vendor = sharedSupportFolders().contains(rest[0]);
+        if (rest.size() == 1)
+            return vendor ? SafetyVerdict(blocked(url, "shared-vendor-folder")) : SafetyVerdict();
+        return rest.size() == 2 && vendor ? SafetyVerdict() : SafetyVerdict(blocked(url, "app-place-scope"));
+    }
+    return std::nullopt;
+}
+
 bool SafetyBlocklistRules::isAllowedAppDotfile(const QString& key) const
 {
     if (!isAtOrBelow(key, homeKey_))
         return false;
-    const QStringList s = segments(relativeKey(key));
-    return s.size() == 1 && allowedAppDotfiles().contains(s[0]);
+    const QString relative = relativeKey(key);
+    const QStringList s = segments(relative);
+    return (s.size() == 1 && allowedAppDotfiles().contains(s[0])) || allowedAppDotSubfolders().contains(relative);
 }

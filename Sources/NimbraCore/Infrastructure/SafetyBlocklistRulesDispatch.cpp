@@ -2,6 +2,7 @@
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 
 #include "NimbraCore/Infrastructure/SafetyRuleSupport.h"
+#include "NimbraCore/Platform/PlatformLocations.h"
 #include "NimbraCore/Platform/SystemLocations.h"
 
 #include <algorithm>
@@ -130,12 +131,15 @@ std::optional<std::vector<FileURL>> SafetyBlocklistRules::allowedRoots(const Del
             roots.push_back(support.url);
         for (const FileURL& container : places.containerFolders())
             roots.push_back(container);
+        for (const AppPlace& place : appPlaces_)
+            roots.push_back(place.folder);
         return unique(std::move(roots));
     }
     case Case::privilegedAppUninstall: {
         auto roots = below(system, {"Library", "usr/local/bin", "opt/homebrew/Caskroom"});
         for (const FileURL& launch : PlatformLocations::systemLaunchAgentFolders(system))
             roots.push_back(launch);
+        roots.push_back(PlatformLocations::systemConfigFolder(system));
         roots.push_back(FileURL::fromNative("/Applications"));
         roots.push_back(home.appendingNative("Applications"));
         return roots;

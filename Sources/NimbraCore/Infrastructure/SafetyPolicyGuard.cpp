@@ -143,9 +143,14 @@ bool SafetyPolicyGuard::isAdmittedBundleMember(const std::vector<std::string>& p
 
 bool SafetyPolicyGuard::isAdmittedAppDotfile(const std::vector<std::string>& path, const QString& key) const
 {
-    return context_.kind == Case::appUninstall && rules_.isAllowedAppDotfile(key)
-        && path.size() == homeNative_.size() + 1 && nativeAtOrBelow(path, homeNative_)
-        && SafetyBlocklistRules::allowedAppDotfiles().contains(decodedName(path.back()));
+    if (context_.kind != Case::appUninstall || !rules_.isAllowedAppDotfile(key) || !nativeStrictlyBelow(path, homeNative_))
+        return false;
+    QStringList exact;
+    for (size_t i = homeNative_.size(); i < path.size(); ++i)
+        exact.append(decodedName(path[i]));
+    const QString relative = exact.join(QLatin1Char('/'));
+    return (exact.size() == 1 && SafetyBlocklistRules::allowedAppDotfiles().contains(relative))
+        || SafetyBlocklistRules::allowedAppDotSubfolders().contains(relative);
 }
 
 bool SafetyPolicyGuard::isAdmittedToolDotFolder(const std::vector<std::string>& path, const QString& key) const

@@ -156,6 +156,36 @@ std::optional<QString> DesktopEntry::value(const QString& key) const
     return std::nullopt;
 }
 
+std::optional<QString> DesktopEntry::localizedValue(const QString& key, const QString& locale) const
+{
+    QString rest = locale;
+    QString modifier;
+    if (const qsizetype at = rest.indexOf(u'@'); at >= 0) {
+        modifier = rest.mid(at + 1);
+        rest.truncate(at);
+    }
+    if (const qsizetype dot = rest.indexOf(u'.'); dot >= 0)
+        rest.truncate(dot);
+    const qsizetype underscore = rest.indexOf(u'_');
+    const QString language = underscore >= 0 ? rest.left(underscore) : rest;
+    const QString country = underscore >= 0 ? rest.mid(underscore + 1) : QString();
+    QStringList suffixes;
+    if (!country.isEmpty() && !modifier.isEmpty())
+        suffixes << language + u'_' + country + u'@' + modifier;
+    if (!country.isEmpty())
+        suffixes << language + u'_' + country;
+    if (!modifier.isEmpty())
+        suffixes << language + u'@' + modifier;
+    suffixes << language;
+    for (const QString& suffix : suffixes) {
+        if (suffix.isEmpty())
+            continue;
+        if (auto found = value(key + u'[' + suffix + u']'))
+            return found;
+    }
+    return value(key);
+}
+
 void DesktopEntry::setValue(const QString& key, const QString& value)
 {
     for (auto& [name, existing] : entries_) {

@@ -211,6 +211,75 @@ FileURL PlatformLocations::trashFolder() const
     return dataHome_.appendingNative("Trash");
 }
 
+std::vector<PlatformLocations::ApplicationFolder> PlatformLocations::applicationFolders(const FileURL& systemRoot) const
+{
+    const auto exports = [](const FileURL& installation) {
+        return installation.appendingNative("exports/share/applications");
+    };
+    return {{userApplications(), ApplicationSource::user},
+            {exports(userFlatpakInstallation()), ApplicationSource::userFlatpak},
+            {exports(systemFlatpakInstallation(systemRoot)), ApplicationSource::systemFlatpak},
+            {systemRoot.appendingNative("usr/local/share/applications"), ApplicationSource::localSystem},
+            {systemRoot.appendingNative("usr/share/applications"), ApplicationSource::system},
+            {systemRoot.appendingNative("var/lib/snapd/desktop/applications"), ApplicationSource::snap}};
+}
+
+FileURL PlatformLocations::userApplications() const
+{
+    return dataHome_.appendingNative("applications");
+}
+
+FileURL PlatformLocations::userFlatpakInstallation() const
+{
+    return dataHome_.appendingNative("flatpak");
+}
+
+FileURL PlatformLocations::systemFlatpakInstallation(const FileURL& systemRoot)
+{
+    return systemRoot.appendingNative("var/lib/flatpak");
+}
+
+FileURL PlatformLocations::snapMountFolder(const FileURL& systemRoot)
+{
+    return systemRoot.appendingNative("snap");
+}
+
+FileURL PlatformLocations::snapImageFolder(const FileURL& systemRoot)
+{
+    return systemRoot.appendingNative("var/lib/snapd/snaps");
+}
+
+FileURL PlatformLocations::dpkgDatabase(const FileURL& systemRoot)
+{
+    return systemRoot.appendingNative("var/lib/dpkg");
+}
+
+FileURL PlatformLocations::aptListsFolder(const FileURL& systemRoot)
+{
+    return systemRoot.appendingNative("var/lib/apt/lists");
+}
+
+std::vector<FileURL> PlatformLocations::applicationInstallFolders(const FileURL& systemRoot) const
+{
+    return {home_.appendingNative("Applications"), home_.appendingNative(".local/opt"), systemRoot.appendingNative("opt")};
+}
+
+std::vector<FileURL> PlatformLocations::packagedServiceFolders(const FileURL& systemRoot)
+{
+    return {systemRoot.appendingNative("usr/lib/systemd/system"), systemRoot.appendingNative("usr/lib/systemd/user"),
+            systemRoot.appendingNative("lib/systemd/system"), systemRoot.appendingNative("lib/systemd/user")};
+}
+
+FileURL PlatformLocations::systemUserServiceFolder(const FileURL& systemRoot)
+{
+    return systemRoot.appendingNative("etc/systemd/user");
+}
+
+FileURL PlatformLocations::systemConfigFolder(const FileURL& systemRoot)
+{
+    return systemRoot.appendingNative("etc");
+}
+
 std::vector<FileURL> PlatformLocations::logBaseFolders() const
 {
     std::vector<FileURL> folders;

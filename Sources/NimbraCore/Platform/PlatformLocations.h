@@ -36,6 +36,15 @@
 //                                      names), else ~/Desktop, ~/Documents, ~/Downloads, ~/Music,
 //                                      ~/Pictures, ~/Videos
 //   installers                         .dmg .pkg .mpkg .deb .rpm .snap .flatpak .flatpakref .AppImage
+//   installed applications             desktop entries of dataHome/applications, the Flatpak exports
+//                                      (dataHome/flatpak, /var/lib/flatpak), /usr/local/share/
+//                                      applications, /usr/share/applications, /var/lib/snapd/desktop/
+//                                      applications; their owners: dpkg's database (/var/lib/dpkg),
+//                                      the Flatpak installations, the snaps (/snap, /var/lib/snapd/
+//                                      snaps), applications installed by hand (~/Applications,
+//                                      ~/.local/opt, /opt); apt's archive lists (/var/lib/apt/lists)
+//   system-wide application components /etc/xdg/autostart, /etc/systemd/system, /etc/systemd/user, /etc;
+//                                      packaged services in /usr/lib/systemd and /lib/systemd
 //
 // The XDG variables are honoured when they hold an absolute path; an empty or relative value, one
 // with "." or ".." parts, and one naming the home folder or a folder above it are ignored (the
@@ -48,6 +57,12 @@
 class PlatformLocations {
 public:
     enum class UserFolder { desktop, documents, downloads, music, pictures, videos };
+    // Who put the desktop entries of an application folder there.
+    enum class ApplicationSource { user, userFlatpak, systemFlatpak, localSystem, system, snap };
+    struct ApplicationFolder {
+        FileURL url;
+        ApplicationSource source;
+    };
     static constexpr std::array<UserFolder, 6> allUserFolders = {UserFolder::desktop, UserFolder::documents,
                                                                  UserFolder::downloads, UserFolder::music,
                                                                  UserFolder::pictures, UserFolder::videos};
@@ -92,6 +107,33 @@ public:
     [[nodiscard]] FileURL dockerDesktopFolder() const;
     // dataHome/Trash: the folder that holds files/ and info/.
     [[nodiscard]] FileURL trashFolder() const;
+
+    // --- Installed applications ----------------------------------------------------------------
+    // The folders of desktop entries, the one whose entry wins when two hold the same id first:
+    // dataHome/applications, the user's and then the system's Flatpak exports, /usr/local/share/
+    // applications, /usr/share/applications, the Snap exports. System folders lie below systemRoot.
+    [[nodiscard]] std::vector<ApplicationFolder> applicationFolders(const FileURL& systemRoot) const;
+    // dataHome/applications: the user's own launchers.
+    [[nodiscard]] FileURL userApplications() const;
+    // The Flatpak installations: dataHome/flatpak and /var/lib/flatpak (each holds app/ and exports/).
+    [[nodiscard]] FileURL userFlatpakInstallation() const;
+    [[nodiscard]] static FileURL systemFlatpakInstallation(const FileURL& systemRoot);
+    // /snap (one folder per snap, "current" naming the active revision) and /var/lib/snapd/snaps
+    // (the snap images, <name>_<revision>.snap).
+    [[nodiscard]] static FileURL snapMountFolder(const FileURL& systemRoot);
+    [[nodiscard]] static FileURL snapImageFolder(const FileURL& systemRoot);
+    // /var/lib/dpkg (status and info/) and /var/lib/apt/lists (the archives' package lists).
+    [[nodiscard]] static FileURL dpkgDatabase(const FileURL& systemRoot);
+    [[nodiscard]] static FileURL aptListsFolder(const FileURL& systemRoot);
+    // Where applications installed by hand keep their files: ~/Applications, ~/.local/opt, then
+    // /opt below systemRoot.
+    [[nodiscard]] std::vector<FileURL> applicationInstallFolders(const FileURL& systemRoot) const;
+    // Where packages put the services they ship: /usr/lib/systemd/system, /usr/lib/systemd/user,
+    // /lib/systemd/system, /lib/systemd/user.
+    [[nodiscard]] static std::vector<FileURL> packagedServiceFolders(const FileURL& systemRoot);
+    // /etc/systemd/user (user services installed for every user) and /etc itself.
+    [[nodiscard]] static FileURL systemUserServiceFolder(const FileURL& systemRoot);
+    [[nodiscard]] static FileURL systemConfigFolder(const FileURL& systemRoot);
 
     // --- Logs ----------------------------------------------------------------------------------
     // The folders whose application folders may hold logs: stateHome, configHome, dataHome, with

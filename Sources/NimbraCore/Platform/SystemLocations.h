@@ -2,7 +2,10 @@
 
 #include "NimbraCore/Models/FileURL.h"
 
+#include <QStringList>
+
 #include <array>
+#include <optional>
 
 // Folders that belong to the operating system itself, defined once for this platform.
 namespace SystemLocations {
@@ -21,5 +24,12 @@ inline constexpr const char* temporaryFolder = "tmp";
 [[nodiscard]] FileURL userTrashFolder(const FileURL& home);
 // The folder that holds the trashed items themselves: userTrashFolder(home)/files.
 [[nodiscard]] FileURL userTrashFiles(const FileURL& home);
+
+// /etc belongs to the system: an application's own item there is an entry named after it directly
+// in /etc, or directly in one of the folders that many packages share (/etc/xdg/autostart,
+// /etc/systemd/system, /etc/default ...). For the lower-cased components of a path below /etc, the
+// number of components that make up the item the path belongs to; none when the path is a shared
+// folder itself, a hidden entry or one of the base system's own files (passwd, fstab, ssh ...).
+[[nodiscard]] std::optional<qsizetype> etcItemLength(const QStringList& lowerComponents);
 
 } // namespace SystemLocations

@@ -5,9 +5,17 @@
 #include <array>
 #include <optional>
 
-// The component group a leftover is listed under; the declared order is the order in which an
-// application's detail lists its groups.
-enum class AppComponentCategory { launchServices, systemFiles, appSupport, caches, preferences, userConfig, logs };
+// The component group a leftover is listed under. The declared order is the order in which an
+// application's detail lists its groups; the raw value (and id) is the case name.
+enum class AppComponentCategory {
+    launchServices, // autostart entries and systemd units
+    systemFiles,    // other items outside the home folder (administrator approval)
+    appSupport,     // application data
+    caches,
+    preferences,    // configuration folders and files, the user's own launchers
+    userConfig,     // configuration dot-folders in the home folder
+    logs,
+};
 
 namespace AppComponentCategories {
 inline constexpr std::array<AppComponentCategory, 7> allCases = {
@@ -17,7 +25,5 @@ inline constexpr std::array<AppComponentCategory, 7> allCases = {
 };
 }
 
-// The raw value (and id): the case name.
 [[nodiscard]] QString rawValue(AppComponentCategory category);
-// Exact, case-sensitive match of a raw value; none for any other text.
 [[nodiscard]] std::optional<AppComponentCategory> appComponentCategoryFromRawValue(const QString& raw);

@@ -1,61 +1,20 @@
 #include "NimbraCore/Uninstaller/AppLeftoverItem.h"
 
-#include <QStringList>
-
-#include <array>
-
 namespace {
 
-struct NamedCategory {
-    AppComponentCategory category;
-    const char* raw;
-};
-
-constexpr std::array<NamedCategory, 7> categoryNames = {{
-    {AppComponentCategory::launchServices, "launchServices"},
-    {AppComponentCategory::systemFiles, "systemFiles"},
-    {AppComponentCategory::appSupport, "appSupport"},
-    {AppComponentCategory::caches, "caches"},
-    {AppComponentCategory::preferences, "preferences"},
-    {AppComponentCategory::userConfig, "userConfig"},
-    {AppComponentCategory::logs, "logs"},
-}};
-
-struct NamedKind {
-    LeftoverMatchKind kind;
-    const char* raw;
-};
-
-constexpr std::array<NamedKind, 10> kindNames = {{
-    {LeftoverMatchKind::bundleID, "bundleID"},
-    {LeftoverMatchKind::groupContainer, "groupContainer"},
-    {LeftoverMatchKind::vendorSubdir, "vendorSubdir"},
-    {LeftoverMatchKind::containerMetadata, "containerMetadata"},
-    {LeftoverMatchKind::exactAppName, "exactAppName"},
-    {LeftoverMatchKind::orphanedBundleID, "orphanedBundleID"},
-    {LeftoverMatchKind::pkgReceipt, "pkgReceipt"},
-    {LeftoverMatchKind::knownAppRule, "knownAppRule"},
-    {LeftoverMatchKind::homebrewCask, "homebrewCask"},
-    {LeftoverMatchKind::cliToolName, "cliToolName"},
-}};
-
-struct PrefixRule {
-    std::array<const char*, 5> prefixes;
-    AppComponentCategory category;
-};
-
-// Tried in order after the launch-service and administrator rules.
-const std::array<PrefixRule, 4> prefixRules = {{
-    {{"caches", "saved application state", "httpstorages", "webkit", nullptr}, AppComponentCategory::caches},
-    {{"preferences", "cookies", "application scripts", "services", "workflows"}, AppComponentCategory::preferences},
-    {{"logs", nullptr, nullptr, nullptr, nullptr}, AppComponentCategory::logs},
-    {{"home", ".", nullptr, nullptr, nullptr}, AppComponentCategory::userConfig},
-}};
-
-bool beginsWithAny(const QString& label, const std::array<const char*, 5>& prefixes)
+bool beginsWithAny(const QString& text, std::initializer_list<const char*> prefixes)
 {
     for (const char* prefix : prefixes) {
-        if (prefix && label.startsWith(QLatin1String(prefix)))
+        if (text.startsWith(QLatin1String(prefix)))
+            return true;
+    }
+    return false;
+}
+
+bool containsAny(const QString& text, std::initializer_list<const char*> parts)
+{
+    for (const char* part : parts) {
+        if (text.contains(QLatin1String(part)))
             return true;
     }
     return false;
@@ -63,46 +22,45 @@ bool beginsWithAny(const QString& label, const std::array<const char*, 5>& prefi
 
 } // namespace
 
-QString rawValue(AppComponentCategory category)
+AppLeftoverItem::AppLeftoverItem(QUuid id, FileURL url, QString displayName, QString folder,
+                                 std::int64_t allocatedBytes, LeftoverMatchKind matchKind,
+                                 std::optional<AppComponentCategory> componentCategory, SafetyLevel safety,
+                                 bool isSelectedByDefault, bool isSharedLocked, bool requiresAdmin,
+                                 std::optional<QString> pkgReceiptID, std::optional<QString> note)
+    : id(id), url(std::move(url)), displayName(std::move(displayName)), folder(std::move(folder)),
+      allocatedBytes(allocatedBytes), matchKind(matchKind),
+      componentCategory(componentCategory.value_or(inferredCategory(this->folder, requiresAdmin))), safety(safety),
+      isSelectedByDefault(isSelectedByDefault), isSharedLocked(isSharedLocked), requiresAdmin(requiresAdmin),
+      pkgReceiptID(std::move(pkgReceiptID)), note(std::move(note))
 {
-    return QString::fromLatin1(categoryNames[size_t(category)].raw);
-}
-
-std::optional<AppComponentCategory> appComponentCategoryFromRawValue(const QString& raw)
-{
-    for (const auto& entry : categoryNames) {
-        if (raw == QLatin1String(entry.raw))
-            return entry.category;
-    }
-    return std::nullopt;
-}
-
-QString rawValue(LeftoverMatchKind kind)
-{
-    return QString::fromLatin1(kindNames[size_t(kind)].raw);
-}
-
-std::optional<LeftoverMatchKind> leftoverMatchKindFromRawValue(const QString& raw)
-{
-    for (const auto& entry : kindNames) {
-        if (raw == QLatin1String(entry.raw))
-            return entry.kind;
-    }
-    return std::nullopt;
 }
 
 AppComponentCategory AppLeftoverItem::inferredCategory(const QString& folder, bool requiresAdmin)
 {
     const QString label = folder.toLower();
-    for (const char* service : {"launchagents", "launchdaemons", "privilegedhelpertools"}) {
-        if (label.contains(QLatin1String(service)))
-            return AppComponentCategory::launchServices;
-    }
+    if (containsAny(label, {"launchagents", "launchdaemons", "privilegedhelpertools", "autostart", "systemd"}))
+        return AppComponentCategory::launchServices;
     if (requiresAdmin)
         return AppComponentCategory::systemFiles;
-    for (const PrefixRule& rule : prefixRules) {
-        if (beginsWithAny(label, rule.prefixes))
-            return rule.category;
-    }
+    if (beginsWithAny(label, {"caches", "saved application state", "httpstorages", "webkit", "~/.cache"}))
+        return AppComponentCategory::caches;
+    if (beginsWithAny(label, {"preferences", "cookies", "application scripts", "services", "workflows", "~/.config",
+                              "~/.local/share/applications"}))
+        return AppComponentCategory::preferences;
+    if (label.startsWith(QLatin1String("logs")))
+        return AppComponentCategory::logs;
+    if (beginsWithAny(label, {"home", "."}))
+        return AppComponentCategory::userConfig;
     return AppComponentCategory::appSupport;
+}
+
+size_t qHash(const AppLeftoverItem& item, size_t seed) noexcept
+{
+    const auto optional = [](const std::optional<QString>& text) {
+        return text ? QStringLiteral("1") + *text : QStringLiteral("0");
+    };
+    return qHashMulti(seed, item.id, item.url, item.displayName, item.folder, item.allocatedBytes,
+                      rawValue(item.matchKind), rawValue(item.componentCategory), rawValue(item.safety),
+                      item.isSelectedByDefault, item.isSharedLocked, item.requiresAdmin, optional(item.pkgReceiptID),
+                      optional(item.note));
 }

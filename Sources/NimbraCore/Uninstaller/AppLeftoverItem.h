@@ -5,34 +5,46 @@
 #include "NimbraCore/Uninstaller/AppComponentCategory.h"
 #include "NimbraCore/Uninstaller/LeftoverMatchKind.h"
 
+#include <QHashFunctions>
 #include <QString>
 #include <QUuid>
 
 #include <cstdint>
 #include <optional>
 
-// One leftover file or folder of an application or a command-line package: found by the leftover
-// searches, shown grouped by componentCategory, removed by the uninstall executors. A plain value;
-// id is fresh for every item a search produces, so two searches never merge into one set.
+// One leftover file or folder of an application or a command-line package: what the searches
+// produce, the uninstaller's screens show and the removals consume. A plain value, safe to pass
+// between threads. id is fresh for every item a search produces, so two searches never give equal
+// items for one path.
 struct AppLeftoverItem {
     QUuid id;
     FileURL url;
     QString displayName;             // the last component of url
-    QString folder;                  // label of the folder that holds the item
+    QString folder;                  // where it lies: a LeftoverFolder label, a vendor path under
+                                     // one, "Home", or the absolute parent folder of a system item
     std::int64_t allocatedBytes = 0;
-    bool isSharedLocked = false;     // another owner uses it too: shown, never selected or removed
-    bool requiresAdmin = false;      // outside the home folder: removed with administrator approval
     LeftoverMatchKind matchKind = LeftoverMatchKind::bundleID;
     AppComponentCategory componentCategory = AppComponentCategory::appSupport;
-    SafetyLevel safety = SafetyLevel::caution; // caution: the attribution needs the user's review
+    SafetyLevel safety = SafetyLevel::safe; // caution: the attribution needs the user's review
     bool isSelectedByDefault = false;
-    std::optional<QString> pkgReceiptID; // the package receipt that installed it
-    std::optional<QString> note;         // English; a key of the message translations
+    bool isSharedLocked = false; // another installed application uses it: shown, never selected or removed
+    bool requiresAdmin = false;  // outside the home folder: removed with administrator approval
+    std::optional<QString> pkgReceiptID; // the package whose records list it
+    std::optional<QString> note;         // English; the translation tables use it as the key
 
-    // The group of a folder label, first rule that applies, on the label lower-cased: launch
-    // services anywhere in it; then any administrator item is a system file; then caches,
-    // preferences, logs and home configuration by the label's beginning; application data otherwise.
+    AppLeftoverItem() = default;
+    // An absent category is inferred from the folder label and the administrator flag.
+    AppLeftoverItem(QUuid id, FileURL url, QString displayName, QString folder, std::int64_t allocatedBytes,
+                    LeftoverMatchKind matchKind, std::optional<AppComponentCategory> componentCategory,
+                    SafetyLevel safety, bool isSelectedByDefault, bool isSharedLocked, bool requiresAdmin,
+                    std::optional<QString> pkgReceiptID, std::optional<QString> note);
+
+    // The group of a folder label, first rule that applies, compared lower-cased: autostart,
+    // systemd and launch folders anywhere in it; then any administrator item; then cache,
+    // configuration and log folders by their leading name; then "Home" and dot-folders; then data.
     [[nodiscard]] static AppComponentCategory inferredCategory(const QString& folder, bool requiresAdmin);
 
     friend bool operator==(const AppLeftoverItem&, const AppLeftoverItem&) = default;
 };
+
+size_t qHash(const AppLeftoverItem& item, size_t seed = 0) noexcept;

@@ -4,21 +4,20 @@
 
 #include <optional>
 
-// Why a leftover was attributed to its owner.
+// Why a leftover was attributed to its owner. The raw value is the case name.
 enum class LeftoverMatchKind {
-    bundleID,          // named by the owner's identifier, or the identifier with a further dotted part
-    groupContainer,    // an application-group container the owner declares or is named after
-    vendorSubdir,      // a product folder inside a known vendor folder
-    containerMetadata, // a sandbox container whose metadata names the owner
+    bundleID,          // named after the application's identifier, or the identifier extended by a part
+    groupContainer,    // a shared group container the application declares (none on this system)
+    vendorSubdir,      // a product folder inside a vendor folder of the vendor table
+    containerMetadata, // the application's sandbox folder (~/.var/app/<Flatpak id>, ~/snap/<snap>)
     exactAppName,      // named exactly like the application (needs review)
     orphanedBundleID,  // belongs to an application that is no longer installed
-    pkgReceipt,        // installed by one of the owner's package receipts
-    knownAppRule,      // from the known-application rules
-    homebrewCask,      // the owner's Homebrew cask folder
-    cliToolName,       // a configuration or cache folder named after a command-line package
+    pkgReceipt,        // recorded as installed by the application's package
+    knownAppRule,      // a place the known-application rules name
+    homebrewCask,      // the application's Homebrew cask folder (none on this system)
+    cliToolName,       // a folder named after a command-line package
 };
 
-// The raw value: the case name.
 [[nodiscard]] QString rawValue(LeftoverMatchKind kind);
-// Exact, case-sensitive match of a raw value; none for any other text.
+// Exact, case-sensitive match of a raw value; no value for any other text.
 [[nodiscard]] std::optional<LeftoverMatchKind> leftoverMatchKindFromRawValue(const QString& raw);

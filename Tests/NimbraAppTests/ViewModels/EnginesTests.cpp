@@ -313,7 +313,7 @@ TEST(CleanerServices, LiveRecordStartsNothingAndReadsTheSystemHonestly)
     EXPECT_FALSE(services.volumeSnapshot()) << "a volume that cannot be read gives no figures";
     EXPECT_EQ(services.fullDiskAccess(), FullDiskAccessStatus::granted) << "there is no such gate here";
     EXPECT_EQ(services.detectDeveloperEnvironment({}), DetectedDeveloperEnvironment::none());
-    EXPECT_FALSE(services.loadInstalledApps);
+    EXPECT_TRUE(services.loadInstalledApps && services.findLeftovers && services.inspectAppBundle && services.clearCaches);
     ASSERT_TRUE(services.hardwareHealth);
     EXPECT_TRUE(services.hardwareHealth(false).updatedAt.isValid()) << "the live readers answer on any machine";
     const auto outcomes = services.cleanItem(makeCandidate(CleanupCategoryKind::largeFiles, 10, SafetyLevel::safe),

@@ -6,7 +6,8 @@ namespace {
 
 InstalledAppRecord app(const QString& key)
 {
-    return InstalledAppRecord{key, QStringLiteral("App"), FileURL::fromPath(key), 1};
+    return InstalledAppRecord(QStringLiteral("app"), QStringLiteral("App"), QStringLiteral("App"), FileURL::fromPath(key),
+                              {}, 1, std::nullopt, std::nullopt, {}, false);
 }
 
 } // namespace
@@ -14,7 +15,8 @@ InstalledAppRecord app(const QString& key)
 TEST(CleanupSheetMode, IdsTellRequestsApart)
 {
     const QUuid first = QUuid::createUuid();
-    const AppLeftoverItem item{first, {}, QStringLiteral("x"), QStringLiteral("Caches"), 1, false, false};
+    const AppLeftoverItem item(first, {}, QStringLiteral("x"), QStringLiteral("~/.cache"), 1, LeftoverMatchKind::bundleID,
+                               std::nullopt, SafetyLevel::safe, true, false, false, std::nullopt, std::nullopt);
     const CLIToolRecord tool(CLIToolManager::brew, QStringLiteral("wget"), QStringLiteral("1.24.5"), {}, {}, {},
                              QStringLiteral("/opt/homebrew"), 0, false, {}, std::nullopt);
 

@@ -173,21 +173,20 @@ TEST_F(SafetyRules, UserUninstall)
         {u, "~/.local/share/foo", ""},
         {u, "~/.local/share/google", "shared-vendor-folder"},
         {u, "~/.local/share/google/chrome", ""},
-        {u, "~/.cache/foo/x", ""},
+        {u, "~/.cache/foo/x", "app-place-scope"},
         {u, "~/.local/state/foo", ""},
-        {u, "~/.config/dconf", "system-support-folder"},
-        {u, "~/.config/dconf/user", "system-support-folder"},
-        {u, "~/.local/share/keyrings/login.keyring", "system-support-folder"},
-        {u, "~/.local/share/Trash/files/x", "system-support-folder"},
-        {u, "~/.config/com.apple.x", "apple-owned"},
+        {u, "~/.config/dconf", "shared-desktop-folder"},
+        {u, "~/.config/dconf/user", "shared-desktop-folder"},
+        {u, "~/.local/share/keyrings/login.keyring", "shared-desktop-folder"},
+        {u, "~/.local/share/Trash/files/x", "shared-desktop-folder"},
         {u, "~/.config/autostart", "protected-folder"},
         {u, "~/.config/autostart/foo.desktop", ""},
         {u, "~/.config/systemd/user", "protected-folder"},
         {u, "~/.config/systemd/user/foo.service", ""},
-        {u, "~/.config/systemd/foo", "system-support-folder"},
+        {u, "~/.config/systemd/foo", "shared-desktop-folder"},
         {u, "~/.var/app", "protected-folder"},
         {u, "~/.var/app/org.example.Foo", ""},
-        {u, "~/snap/foo/common", ""},
+        {u, "~/snap/foo/common", "app-place-scope"},
         {u, "~/.local", "protected-folder"},
         {u, "~/.local/bin/foo", "library-scope"},
     });
@@ -517,4 +516,69 @@ TEST(SafetyRulesRoots, ApplicationsStayAbsoluteAndTheTrashFollowsTheDataHome)
     EXPECT_EQ(privileged->front().path(), "/sysroot/Library");
     EXPECT_NE(std::find(privileged->begin(), privileged->end(), FileURL::fromPath("/sysroot/etc/systemd/system")),
               privileged->end());
+}
+
+namespace {
+
+// The uninstaller's places follow the XDG variables; these tables assume the default ones.
+class SafetyRulesForApplications : public ::testing::Test {
+protected:
+    ScopedEnvironment data{"XDG_DATA_HOME", std::nullopt};
+    ScopedEnvironment config{"XDG_CONFIG_HOME", std::nullopt};
+    ScopedEnvironment cache{"XDG_CACHE_HOME", std::nullopt};
+    ScopedEnvironment state{"XDG_STATE_HOME", std::nullopt};
+    SafetyBlocklistRules rules{home, systemRoot};
+};
+
+} // namespace
+
+TEST_F(SafetyRulesForApplications, OneEntryOfTheDesktopsFoldersNeverTheSharedOnes)
+{
+    const auto u = DeletionOperationContext::appUninstall(std::nullopt);
+    expectVerdicts(rules, {
+        {u, "~/.config/Slack", ""},
+        {u, "~/.config/Slack/Cache", "app-place-scope"},
+        {u, "~/.config", "protected-folder"},
+        {u, "~/.local/share", "protected-folder"},
+        {u, "~/.config/dconf", "shared-desktop-folder"},
+        {u, "~/.cache/fontconfig", "shared-desktop-folder"},
+        {u, "~/.local/share/Trash", "protected-folder"},
+        {u, "~/.config/systemd", "protected-folder"},
+        {u, "~/.config/autostart", "protected-folder"},
+        {u, "~/.config/autostart/slack.desktop", ""},
+        {u, "~/.config/systemd/user/sync.service", ""},
+        {u, "~/.config/systemd/user/default.target.wants/sync.service", "app-place-scope"},
+        {u, "~/.local/share/applications", "protected-folder"},
+        {u, "~/.local/share/applications/slack.desktop", ""},
+        {u, "~/.local/share/JetBrains", "shared-vendor-folder"},
+        {u, "~/.local/share/JetBrains/PyCharm2024.1", ""},
+        {u, "~/.cache/mozilla/firefox", ""},
+        {u, "~/.local/state/editor", ""},
+        {u, "~/.var/app", "protected-folder"},
+        {u, "~/.var/app/org.example.App", ""},
+        {u, "~/.var/app/org.example.App/data", "app-place-scope"},
+        {u, "~/snap/notes", ""},
+        {u, "~/.mozilla/firefox", ""},
+        {u, "~/.mozilla", "app-dotfile-scope"},
+        {u, "~/.mozilla/extensions", "app-dotfile-scope"},
+        {u, "~/.thunderbird", ""},
+        {u, "~/.local", "protected-folder"},
+    });
+}
+
+TEST_F(SafetyRulesForApplications, AnApplicationsOwnItemInEtcOnly)
+{
+    const auto p = DeletionOperationContext::privilegedAppUninstall(std::nullopt);
+    expectVerdicts(rules, {
+        {p, "/etc", "protectedSystemPath"},
+        {p, "/etc/firefox-esr", ""},
+        {p, "/etc/firefox-esr/prefs.js", "protectedSystemPath"},
+        {p, "/etc/xdg/autostart/sync.desktop", ""},
+        {p, "/etc/xdg/autostart", "protectedSystemPath"},
+        {p, "/etc/systemd/system/sync.service", ""},
+        {p, "/etc/systemd/user/sync.service", ""},
+        {p, "/etc/fstab", "protectedSystemPath"},
+        {p, "/etc/ssh", "protectedSystemPath"},
+        {p, "/etc/.pwd.lock", "protectedSystemPath"},
+    });
 }

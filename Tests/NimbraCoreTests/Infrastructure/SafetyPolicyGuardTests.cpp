@@ -205,3 +205,16 @@ TEST_F(SafetyGuard, AMissingLeafGivesALocationThatClosesItsDescriptor)
     }
     EXPECT_EQ(::fcntl(descriptor, F_GETFD), -1) << "released with the location";
 }
+
+TEST_F(SafetyGuard, ApplicationPlacesOfTheHomeAreAdmittedOnlyAsSpelled)
+{
+    ScopedEnvironment config{"XDG_CONFIG_HOME", std::nullopt};
+    ScopedEnvironment cache{"XDG_CACHE_HOME", std::nullopt};
+    const auto g = guard(DeletionOperationContext::appUninstall(std::nullopt));
+    for (const char* place : {"home/.config/Slack", "home/.local/share/Slack", "home/.cache/slack", "home/.var/app/org.example.App",
+                              "home/.mozilla/firefox", "home/.thunderbird"}) {
+        EXPECT_EQ(refusal(g, fixture.folder(place)), "") << place;
+    }
+    EXPECT_EQ(refusal(g, fixture.folder("home/.Mozilla/firefox")), "outsideAllowedRoots");
+    EXPECT_EQ(refusal(g, fixture.folder("home/.mozilla/Firefox")), "outsideAllowedRoots");
+}

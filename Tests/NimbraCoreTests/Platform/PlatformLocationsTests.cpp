@@ -158,3 +158,17 @@ TEST(PlatformLocationsTests, InstallerTypesAndVendorPrograms)
 }
 
 } // namespace
+
+TEST(PlatformLocationsTests, ApplicationFoldersFollowTheDataHomeAndTheSystemRootUserFirst)
+{
+    const PlatformLocations places(FileURL::fromPath("/home/ana"), environment({{"XDG_DATA_HOME", "/data"}}));
+    std::vector<QString> folders;
+    for (const auto& folder : places.applicationFolders(FileURL::fromPath("/root")))
+        folders.push_back(folder.url.path());
+    EXPECT_EQ(folders, (std::vector<QString>{"/data/applications", "/data/flatpak/exports/share/applications",
+                                             "/root/var/lib/flatpak/exports/share/applications",
+                                             "/root/usr/local/share/applications", "/root/usr/share/applications",
+                                             "/root/var/lib/snapd/desktop/applications"}));
+    EXPECT_EQ(paths(places.applicationInstallFolders(FileURL::fromPath("/"))),
+              (std::vector<QString>{"/home/ana/Applications", "/home/ana/.local/opt", "/opt"}));
+}

@@ -18,14 +18,16 @@ const AppLanguage vi = AppLanguage::vietnamese;
 
 InstalledAppRecord app(const QString& name)
 {
-    return InstalledAppRecord{QStringLiteral("/applications/") + name.toLower() + QStringLiteral(".app"), name,
-                              FileURL::fromPath(QStringLiteral("/Applications/") + name + QStringLiteral(".app")), 1000};
+    return InstalledAppRecord(QStringLiteral("org.example.") + name, name, name,
+                              FileURL::fromPath(QStringLiteral("/usr/share/applications/") + name + QStringLiteral(".desktop")),
+                              {}, 1000, std::nullopt, std::nullopt, {}, false);
 }
 
 AppLeftoverItem leftover(const QString& name)
 {
-    return AppLeftoverItem{QUuid::createUuid(), FileURL::fromPath(QStringLiteral("/home/u/.config/") + name), name,
-                           QStringLiteral("Home (.config)"), 2000, false, false};
+    return AppLeftoverItem(QUuid::createUuid(), FileURL::fromPath(QStringLiteral("/home/u/.config/") + name), name,
+                           QStringLiteral("~/.config"), 2000, LeftoverMatchKind::exactAppName, std::nullopt,
+                           SafetyLevel::caution, false, false, false, std::nullopt, std::nullopt);
 }
 
 CLIToolRecord tool()

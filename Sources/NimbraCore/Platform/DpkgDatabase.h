@@ -1,0 +1,64 @@
+#pragma once
+
+#include "NimbraCore/Models/FileURL.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// One package of dpkg's status file, with the fields the uninstaller reads.
+struct DpkgPackage {
+    QString name;
+    QString architecture;
+    QString multiArch;
+    QString version;
+    QString state;    // the last word of Status: "installed", "config-files", "half-installed" ...
+    QString priority; // lower-cased
+    bool essential = false;
+    std::vector<std::string> conffiles; // absolute paths as recorded, obsolete ones left out
+
+    [[nodiscard]] bool isInstalled() const { return state == QLatin1String("installed"); }
+    // The name dpkg gives the package's files in info/: "<name>:<architecture>" for a package
+    // installable for several architectures at once (Multi-Arch: same), "<name>" otherwise.
+    [[nodiscard]] QString listName() const;
+
+    friend bool operator==(const DpkgPackage&, const DpkgPackage&) = default;
+};
+
+// dpkg's database below a system root, read as files: the status file and the file lists of
+// info/. Nothing is cached; any thread. Paths inside the database are absolute from the root of
+// the installed system ("/usr/bin/x"), as raw bytes.
+class DpkgDatabase {
+public:
+    explicit DpkgDatabase(FileURL systemRoot);
+
+    // Every package of the status file, in file order. A stanza without a valid Package or Status
+    // field is left out and adds "Skipped a dpkg status record: <reason>". None when the status file
+    // cannot be read (the reason in error).
+    [[nodiscard]] std::optional<std::vector<DpkgPackage>> readStatus(QStringList& warnings, int* error = nullptr) const;
+    [[nodiscard]] static std::vector<DpkgPackage> parseStatus(const QByteArray& text, QStringList& warnings);
+
+    // The paths the package installed, as its list file records them; none when the list cannot be
+    // read (the reason in error).
+    [[nodiscard]] std::optional<std::vector<std::string>> fileList(const DpkgPackage& package, int* error = nullptr) const;
+    [[nodiscard]] FileURL listFile(const QString& listName) const;
+    // Which package lists each path that begins with one of the prefixes: the package's listName
+    // by path. A list that cannot be read adds "Cannot read <path>: <reason>".
+    [[nodiscard]] std::unordered_map<std::string, QString> ownersBelow(const std::vector<std::string>& prefixes,
+                                                                       QStringList& warnings) const;
+    // The path of a file of the installed system below this database's system root.
+    [[nodiscard]] FileURL installedPath(const std::string& path) const;
+    // The space the listed regular files take on disk, a file with several links counted once;
+    // folders and links count nothing.
+    [[nodiscard]] std::int64_t allocatedBytes(const std::vector<std::string>& paths) const;
+
+private:
+    FileURL systemRoot_;
+    FileURL infoFolder_;
+};

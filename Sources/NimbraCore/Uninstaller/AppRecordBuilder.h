@@ -1,0 +1,80 @@
+#pragma once
+
+#include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Platform/DesktopEntry.h"
+#include "NimbraCore/Platform/DpkgDatabase.h"
+#include "NimbraCore/Platform/PlatformLocations.h"
+#include "NimbraCore/Uninstaller/AppOriginInspector.h"
+#include "NimbraCore/Uninstaller/InstalledAppRecord.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+// A desktop entry that the walk of the application folders found.
+struct FoundDesktopEntry {
+    FileURL url;  // where it lies in its application folder
+    FileURL file; // what is read: url itself, or for a Flatpak export the file its links lead to
+    QString id;   // the desktop-file id, without ".desktop"
+    PlatformLocations::ApplicationSource source = PlatformLocations::ApplicationSource::system;
+    QString flatpakAppID;  // for a Flatpak export
+    std::string dpkgPath;  // for a system folder: the path as dpkg would record it
+};
+
+// Turns found desktop entries into installed-application records in two steps: describe() reads
+// the entry and tells its owner (cheap, one entry after another), complete() measures the owner's
+// files, dates them and asks for the origin (the costly part, run for several records at once).
+// One builder serves one scan; complete() may be called from several threads at once.
+class AppRecordBuilder {
+public:
+    struct Context {
+        PlatformLocations locations;
+        FileURL systemRoot;
+        QString locale;
+        AppOriginInspector::Inspect inspect;
+        std::unordered_map<std::string, QString> dpkgOwners; // dpkg path to the owning package's listName
+        QHash<QString, DpkgPackage> packages;                // installed packages by listName
+    };
+
+    // What describe() learnt; complete() turns it into the record.
+    struct Draft {
+        FoundDesktopEntry entry;
+        QString displayName;
+        QString bundleName;
+        QString version;
+        AppInstallOwner owner;
+        QString executableName;
+        std::optional<QString> windowClass;
+        bool isProtected = false;
+    };
+
+    explicit AppRecordBuilder(Context context);
+    ~AppRecordBuilder();
+
+    // None for an entry that names no application shown in menus (silently), and for one that cannot
+    // be read or parsed (with a warning).
+    [[nodiscard]] std::optional<Draft> describe(const FoundDesktopEntry& found, QStringList& warnings) const;
+    // A metadata file that cannot be read or parsed adds its warning.
+    [[nodiscard]] InstalledAppRecord complete(const Draft& draft, QStringList& warnings) const;
+
+    // The program an Exec line runs, past "env" settings, interpreters and Flatpak's launcher
+    // ("--command="); empty when there is none.
+    [[nodiscard]] static QString programOf(const QStringList& arguments);
+
+private:
+    struct PackageFiles;
+    [[nodiscard]] AppInstallOwner ownerOf(const FoundDesktopEntry& found, const DesktopEntry& entry,
+                                          const QString& program) const;
+    [[nodiscard]] std::vector<FileURL> installedFilesOf(const QString& program) const;
+    [[nodiscard]] bool isProtected(const Draft& draft) const;
+    [[nodiscard]] const PackageFiles& packageFiles(const QString& listName) const;
+
+    Context context_;
+    struct Measurements;
+    std::unique_ptr<Measurements> measurements_;
+};

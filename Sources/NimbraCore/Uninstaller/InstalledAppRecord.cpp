@@ -1,0 +1,16 @@
+#include "NimbraCore/Uninstaller/InstalledAppRecord.h"
+
+#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+
+InstalledAppRecord::InstalledAppRecord(QString id, QString displayName, QString bundleName, FileURL bundleURL,
+                                       QString version, std::int64_t allocatedBytes,
+                                       std::optional<QDateTime> installedAt, std::optional<QString> teamID,
+                                       QStringList applicationGroups, bool isProtected, AppInstallOwner owner,
+                                       QString executableName, std::optional<QString> windowClass)
+    : id(std::move(id)), pathKey(SafetyBlocklistRules::canonicalPathKey(bundleURL)),
+      displayName(std::move(displayName)), bundleName(std::move(bundleName)), bundleURL(std::move(bundleURL)),
+      version(std::move(version)), allocatedBytes(allocatedBytes), installedAt(std::move(installedAt)),
+      teamID(std::move(teamID)), applicationGroups(std::move(applicationGroups)), isProtected(isProtected),
+      owner(std::move(owner)), executableName(std::move(executableName)), windowClass(std::move(windowClass))
+{
+}

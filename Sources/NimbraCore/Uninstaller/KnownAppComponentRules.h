@@ -1,0 +1,41 @@
+#pragma once
+
+#include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Models/SafetyLevel.h"
+#include "NimbraCore/Platform/PlatformLocations.h"
+#include "NimbraCore/Uninstaller/AppComponentCategory.h"
+#include "NimbraCore/Uninstaller/InstalledAppRecord.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+// Where well-known applications keep data that the name rules cannot attribute: editors'
+// extension dot-folders, browsers' profile and cache folders, JetBrains tools' versioned folders
+// and configuration folders named after an application. Looks only at the file system (existence
+// without following a final link, one-level listings); reports nothing. A Flatpak keeps all its
+// data in its own sandbox folder, so no rule applies to one. Stateless; any thread.
+namespace KnownAppComponentRules {
+
+struct RuleHit {
+    FileURL url;
+    QString folder;
+    AppComponentCategory category = AppComponentCategory::appSupport;
+    SafetyLevel safety = SafetyLevel::safe;
+    bool isSelectedByDefault = false;
+    std::optional<QString> note;
+
+    friend bool operator==(const RuleHit&, const RuleHit&) = default;
+};
+
+// In this order: the table rows of the application (by its desktop-file id or its program, both
+// lower-cased), its JetBrains folders, its configuration folder.
+[[nodiscard]] std::vector<RuleHit> hits(const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps,
+                                        const PlatformLocations& locations);
+
+// The key JetBrains folders begin with: the application's own name lower-cased without "intellij ",
+// edition words, version numbers and blanks; "intellijidea" for IDEA. Empty for another application.
+[[nodiscard]] QString jetBrainsProductKey(const InstalledAppRecord& app);
+
+} // namespace KnownAppComponentRules

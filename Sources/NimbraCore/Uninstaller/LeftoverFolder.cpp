@@ -1,0 +1,59 @@
+#include "NimbraCore/Uninstaller/LeftoverFolder.h"
+
+#include "NimbraCore/Platform/PlatformLocations.h"
+
+namespace {
+
+struct Row {
+    const char* label;
+    AppComponentCategory category;
+};
+
+constexpr std::array<Row, 9> rows = {{
+    {"~/.local/share", AppComponentCategory::appSupport},
+    {"~/.config", AppComponentCategory::preferences},
+    {"~/.cache", AppComponentCategory::caches},
+    {"~/.local/state", AppComponentCategory::appSupport},
+    {"~/.var/app", AppComponentCategory::appSupport},
+    {"~/snap", AppComponentCategory::appSupport},
+    {"~/.config/autostart", AppComponentCategory::launchServices},
+    {"~/.config/systemd/user", AppComponentCategory::launchServices},
+    {"~/.local/share/applications", AppComponentCategory::preferences},
+}};
+
+} // namespace
+
+QString rawValue(LeftoverFolder folder)
+{
+    return QString::fromLatin1(rows[size_t(folder)].label);
+}
+
+std::optional<LeftoverFolder> leftoverFolderFromRawValue(const QString& raw)
+{
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (raw == QLatin1String(rows[i].label))
+            return LeftoverFolder(i);
+    }
+    return std::nullopt;
+}
+
+AppComponentCategory componentCategory(LeftoverFolder folder)
+{
+    return rows[size_t(folder)].category;
+}
+
+FileURL leftoverFolderURL(LeftoverFolder folder, const PlatformLocations& locations)
+{
+    switch (folder) {
+    case LeftoverFolder::data: return locations.dataHome();
+    case LeftoverFolder::config: return locations.configHome();
+    case LeftoverFolder::cache: return locations.cacheHome();
+    case LeftoverFolder::state: return locations.stateHome();
+    case LeftoverFolder::flatpakApps: return locations.containerFolders().at(0);
+    case LeftoverFolder::snaps: return locations.containerFolders().at(1);
+    case LeftoverFolder::autostart: return locations.userLaunchAgentFolders().at(0);
+    case LeftoverFolder::userServices: return locations.userLaunchAgentFolders().at(1);
+    case LeftoverFolder::launchers: return locations.userApplications();
+    }
+    return {};
+}

@@ -1,0 +1,235 @@
+#include "NimbraCore/Uninstaller/LeftoverMatchingRules.h"
+
+#include "NimbraCore/Platform/NameSet.h"
+#include "NimbraCore/Platform/PlatformLocations.h"
+
+#include <QUuid>
+
+#include <algorithm>
+#include <array>
+
+namespace LeftoverMatchingRules {
+
+namespace {
+
+using Kind = AppInstallOwner::Kind;
+
+constexpr std::array<const char*, 7> knownSuffixes = {".desktop", ".service", ".timer", ".socket", ".path", ".conf", ".log"};
+
+// Entries of the desktop's own namespace are never another vendor's.
+constexpr const char* platformPrefix = "org.freedesktop.";
+
+bool isSpecificIdentifier(const QString& id)
+{
+    return id.size() > 4 && id.contains(QLatin1Char('.'));
+}
+
+bool isWalkedForNames(LeftoverFolder folder)
+{
+    return folder != LeftoverFolder::flatpakApps && folder != LeftoverFolder::snaps;
+}
+
+bool isDesktopEntryFolder(LeftoverFolder folder)
+{
+    return folder == LeftoverFolder::autostart || folder == LeftoverFolder::launchers;
+}
+
+bool isBaseFolder(LeftoverFolder folder)
+{
+    return folder == LeftoverFolder::data || folder == LeftoverFolder::config || folder == LeftoverFolder::cache
+        || folder == LeftoverFolder::state;
+}
+
+// ~/.var/app/<Flatpak id> and ~/snap/<snap> are the sandbox folders of exactly that owner.
+std::optional<LeftoverClassification> classifySandbox(const QString& name, LeftoverFolder folder,
+                                                      const InstalledAppRecord& app)
+{
+    const Kind wanted = folder == LeftoverFolder::flatpakApps ? Kind::flatpak : Kind::snap;
+    if (app.owner.kind != wanted || name != app.owner.name.toLower())
+        return std::nullopt;
+    return LeftoverClassification{LeftoverMatchKind::containerMetadata, false, std::nullopt, false};
+}
+
+std::optional<LeftoverClassification> classifyByIdentifier(const QString& name, const InstalledAppRecord& app,
+                                                           const std::vector<InstalledAppRecord>& allApps)
+{
+    if (!isSpecificIdentifier(app.id) || !isDotBoundaryMatch(name, app.id) || isClaimedMoreSpecifically(name, app, allApps))
+        return std::nullopt;
+    switch (suffixKind(name, app.id)) {
+    case SuffixKind::ownedByApp: return LeftoverClassification{LeftoverMatchKind::bundleID, false, std::nullopt, false};
+    case SuffixKind::needsReview:
+        return LeftoverClassification{LeftoverMatchKind::bundleID, false, QString::fromLatin1(extendsIdentifierNote), true};
+    case SuffixKind::notOwned: break;
+    }
+    return std::nullopt;
+}
+
+const std::vector<VendorRule>& vendorTable()
+{
+    // The Android Studio of every install kind keeps its folders in a Google vendor folder.
+    static const std::vector<VendorRule> table = {
+        {QStringLiteral("com.google.androidstudio"), QStringLiteral("Google"), QStringLiteral("AndroidStudio"), true},
+        {QStringLiteral("android-studio"), QStringLiteral("Google"), QStringLiteral("AndroidStudio"), true},
+        {QStringLiteral("jetbrains-studio"), QStringLiteral("Google"), QStringLiteral("AndroidStudio"), true},
+    };
+    return table;
+}
+
+} // namespace
+
+std::optional<LeftoverClassification> classify(const QString& fileName, LeftoverFolder folder,
+                                               const InstalledAppRecord& app,
+                                               const std::vector<InstalledAppRecord>& allApps)
+{
+    const QString name = normalizedName(fileName);
+    if (isPlatformOwned(name, app))
+        return std::nullopt;
+    if (isBaseFolder(folder) && PlatformLocations::sharedDesktopEntryNames().contains(fileName.toLower()))
+        return std::nullopt;
+    if (!isWalkedForNames(folder))
+        return classifySandbox(name, folder, app);
+    if (isDesktopEntryFolder(folder) && name == app.id.toLower())
+        return LeftoverClassification{LeftoverMatchKind::bundleID, false, std::nullopt, false};
+    if (auto byIdentifier = classifyByIdentifier(name, app, allApps))
+        return byIdentifier;
+    if (isExactNameMatch(name, app, allApps))
+        return LeftoverClassification{LeftoverMatchKind::exactAppName, false, QString::fromLatin1(nameOnlyNote), true};
+    return std::nullopt;
+}
+
+QString normalizedName(const QString& name)
+{
+    QString result = name.toLower();
+    for (;;) {
+        bool removed = false;
+        for (const char* suffix : knownSuffixes) {
+            const QLatin1String ending(suffix);
+            if (result.size() > ending.size() && result.endsWith(ending)) {
+                result.chop(ending.size());
+                removed = true;
+            }
+        }
+        const qsizetype dot = result.lastIndexOf(QLatin1Char('.'));
+        if (dot >= 0 && isUUID(result.mid(dot + 1))) {
+            result.truncate(dot);
+            continue;
+        }
+        if (!removed)
+            return result;
+    }
+}
+
+bool isUUID(const QString& text)
+{
+    return text.size() == 36 && !QUuid::fromString(text).isNull();
+}
+
+bool isDotBoundaryMatch(const QString& name, const QString& bundleID)
+{
+    const QString id = bundleID.toLower();
+    return name == id || (name.size() > id.size() && name.startsWith(id) && name[id.size()] == QLatin1Char('.'));
+}
+
+SuffixKind suffixKind(const QString& name, const QString& bundleID)
+{
+    const QString id = bundleID.toLower();
+    if (name == id)
+        return SuffixKind::ownedByApp;
+    const QStringList parts = name.mid(id.size() + 1).split(QLatin1Char('.'), Qt::SkipEmptyParts);
+    if (std::any_of(parts.begin(), parts.end(), [](const QString& part) { return editionWords().contains(part); }))
+        return SuffixKind::notOwned;
+    if (id.split(QLatin1Char('.'), Qt::SkipEmptyParts).size() <= 2)
+        return SuffixKind::notOwned;
+    if (parts.isEmpty())
+        return SuffixKind::needsReview;
+    if (helperWords().contains(parts.front()) || parts.front().startsWith(QLatin1String("helper")))
+        return SuffixKind::ownedByApp;
+    return SuffixKind::needsReview;
+}
+
+bool isClaimedMoreSpecifically(const QString& name, const InstalledAppRecord& app,
+                               const std::vector<InstalledAppRecord>& allApps)
+{
+    return std::any_of(allApps.begin(), allApps.end(), [&](const InstalledAppRecord& other) {
+        return other.id != app.id && other.id.size() > app.id.size() && isDotBoundaryMatch(name, other.id);
+    });
+}
+
+bool isExactNameMatch(const QString& name, const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps)
+{
+    if (name.size() <= 4 || isGenericName(name) || !nameTokens(app).contains(name))
+        return false;
+    return std::none_of(allApps.begin(), allApps.end(), [&](const InstalledAppRecord& other) {
+        return other.id != app.id && nameTokens(other).contains(name);
+    });
+}
+
+QStringList nameTokens(const InstalledAppRecord& app)
+{
+    QString program = app.executableName.toLower();
+    for (const char* extension : {".appimage", ".sh"}) {
+        if (program.endsWith(QLatin1String(extension)))
+            program.chop(qsizetype(qstrlen(extension)));
+    }
+    QStringList tokens;
+    for (const QString& token : {app.displayName.toLower(), app.bundleName.toLower(), program,
+                                 app.windowClass.value_or(QString()).toLower()}) {
+        if (!token.isEmpty() && !tokens.contains(token))
+            tokens.append(token);
+    }
+    return tokens;
+}
+
+bool isGenericName(const QString& lowerName)
+{
+    static const QSet<QString> words = nameSet({
+        "settings", "preferences", "terminal", "console", "files", "editor", "text editor", "browser", "web browser",
+        "viewer", "image viewer", "document viewer", "music", "videos", "photos", "pictures", "calendar", "contacts",
+        "clocks", "weather", "software", "system", "monitor", "system monitor", "calculator", "camera", "screenshot",
+        "disks", "utilities", "accessories", "desktop", "application", "applications", "launcher", "default",
+        "common", "config", "cache", "local", "share", "state", "data", "electron", "python", "python3", "java",
+        "wine", "player", "media player", "documents", "downloads", "notes", "client", "server", "update",
+        "updater", "install", "installer", "helper", "settings-daemon",
+    });
+    return words.contains(lowerName) || PlatformLocations::sharedDesktopEntryNames().contains(lowerName);
+}
+
+std::vector<VendorRule> vendorRules(const InstalledAppRecord& app)
+{
+    const QString id = app.id.toLower();
+    std::vector<VendorRule> rules;
+    for (const VendorRule& rule : vendorTable()) {
+        if (id == rule.bundleID || (rule.isPrefixMatch && id.startsWith(rule.bundleID)))
+            rules.push_back(rule);
+    }
+    return rules;
+}
+
+bool isPlatformOwned(const QString& name, const InstalledAppRecord& app)
+{
+    const QLatin1String prefix(platformPrefix);
+    return name.startsWith(prefix) && !app.id.toLower().startsWith(prefix);
+}
+
+const QSet<QString>& helperWords()
+{
+    static const QSet<QString> words = nameSet({"helper", "helpers", "loginhelper", "login", "launcher", "updater",
+                                                "shipit", "agent", "daemon", "service", "xpc", "widget", "extension",
+                                                "quicklook", "share", "sync", "plugin", "renderer", "gpu", "crashpad"});
+    return words;
+}
+
+const QSet<QString>& editionWords()
+{
+    static const QSet<QString> words = nameSet({"canary", "beta", "dev", "nightly", "alpha", "preview", "insider",
+                                                "testing", "test", "debug", "internal", "staging"});
+    return words;
+}
+
+const QSet<QString>& blockedVendorSubdirs()
+{
+    static const QSet<QString> names = nameSet({"googleupdater", "rlz", "consentoptions", "applicationinsights"});
+    return names;
+}
+
+} // namespace LeftoverMatchingRules

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "NimbraCore/Uninstaller/InstalledAppRecord.h"
+#include "NimbraCore/Uninstaller/LeftoverFolder.h"
+#include "NimbraCore/Uninstaller/LeftoverMatchKind.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+// The verdict of the matching rules on one entry name: whose it is and how sure that is.
+struct LeftoverClassification {
+    LeftoverMatchKind kind = LeftoverMatchKind::bundleID;
+    bool isSharedLocked = false;
+    std::optional<QString> note;
+    bool requiresReview = false;
+
+    friend bool operator==(const LeftoverClassification&, const LeftoverClassification&) = default;
+};
+
+// Whether one entry of a folder the leftover search walks belongs to an installed application, and
+// how sure that is. Names are compared after normalizedName (lower case); identifiers lower-cased.
+// An application is claimed by its identifier (the desktop-file id, extended by a helper's part
+// or, for review, by another part), by its sandbox folder (the Flatpak id in ~/.var/app, the snap
+// name in ~/snap), by its desktop-file id in the autostart and launcher folders, or, for review
+// only, by its names. A short or generic name, a name another installed application also answers
+// to, and the desktop's shared entries never claim anything. Pure functions; any thread.
+namespace LeftoverMatchingRules {
+
+enum class SuffixKind { ownedByApp, needsReview, notOwned };
+
+struct VendorRule {
+    QString bundleID; // lower case
+    QString vendorDir;
+    QString namePrefix;
+    bool isPrefixMatch = false; // also for identifiers beginning with bundleID; names matched by prefix
+
+    friend bool operator==(const VendorRule&, const VendorRule&) = default;
+};
+
+// The notes, English texts that the translation tables use as keys.
+inline constexpr const char* extendsIdentifierNote =
+    "The name extends the app's bundle ID. It may belong to a different product. Review before removing.";
+inline constexpr const char* nameOnlyNote = "Matched by app name only. Review before removing.";
+
+[[nodiscard]] std::optional<LeftoverClassification> classify(const QString& fileName, LeftoverFolder folder,
+                                                             const InstalledAppRecord& app,
+                                                             const std::vector<InstalledAppRecord>& allApps);
+
+// Lower-cased; the endings of desktop entries, units, configuration and log files removed, and a
+// trailing ".<UUID>" part, repeatedly.
+[[nodiscard]] QString normalizedName(const QString& name);
+// The canonical 8-4-4-4-12 hexadecimal form, either letter case.
+[[nodiscard]] bool isUUID(const QString& text);
+// The name equals the lower-cased identifier or begins with it followed by ".".
+[[nodiscard]] bool isDotBoundaryMatch(const QString& name, const QString& bundleID);
+// For a name that dot-boundary-matches the identifier.
+[[nodiscard]] SuffixKind suffixKind(const QString& name, const QString& bundleID);
+// Another installed application (another id) with a strictly longer identifier also matches.
+[[nodiscard]] bool isClaimedMoreSpecifically(const QString& name, const InstalledAppRecord& app,
+                                             const std::vector<InstalledAppRecord>& allApps);
+// The name is one of the application's names (see nameTokens) longer than four characters, not a
+// generic word, and no other installed application answers to it.
+[[nodiscard]] bool isExactNameMatch(const QString& name, const InstalledAppRecord& app,
+                                    const std::vector<InstalledAppRecord>& allApps);
+// The names an application answers to, lower-cased, without repeats: its display name, its own
+// name, the program it runs (without ".sh" or ".AppImage") and its window class.
+[[nodiscard]] QStringList nameTokens(const InstalledAppRecord& app);
+// Names that describe what an application does rather than which one it is ("settings", "editor").
+[[nodiscard]] bool isGenericName(const QString& lowerName);
+// The vendor-folder rules of the application, in table order.
+[[nodiscard]] std::vector<VendorRule> vendorRules(const InstalledAppRecord& app);
+// A name in the desktop's own namespace ("org.freedesktop.*") and the application is not of it.
+[[nodiscard]] bool isPlatformOwned(const QString& name, const InstalledAppRecord& app);
+
+[[nodiscard]] const QSet<QString>& helperWords();
+[[nodiscard]] const QSet<QString>& editionWords();
+[[nodiscard]] const QSet<QString>& blockedVendorSubdirs();
+
+} // namespace LeftoverMatchingRules

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Platform/DpkgDatabase.h"
+#include "NimbraCore/Uninstaller/AppComponentCategory.h"
+#include "NimbraCore/Uninstaller/InstalledAppRecord.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <mutex>
+#include <optional>
+#include <vector>
+
+// The records dpkg keeps of the package that installed an application, read as files (the status
+// file, info/<package>.list and info/<package>.conffiles): which packages are the application's
+// (its receipts) and what of theirs outlives removing them. Removing a package takes its files
+// away except its configuration files below /etc, which stay until the package is purged: those
+// are the receipts' leftovers, each reported as the item it belongs to (/etc/<name>, or the entry
+// in a folder many packages share such as /etc/xdg/autostart), never the files inside it.
+//
+// Only reads. The status file is read once and kept until clearCache(). Any thread; the
+// operations run one at a time.
+class PkgReceiptInspector {
+public:
+    struct DiscoveredEntry {
+        FileURL url;
+        QString pkgID;             // the package's name as dpkg files it ("<name>" or "<name>:<arch>")
+        bool requiresAdmin = true; // dpkg installs only for the whole system
+        AppComponentCategory category = AppComponentCategory::systemFiles;
+
+        friend bool operator==(const DiscoveredEntry&, const DiscoveredEntry&) = default;
+    };
+    struct Discovery {
+        QStringList receiptIDs;
+        std::vector<DiscoveredEntry> entries;
+    };
+
+    explicit PkgReceiptInspector(FileURL systemRoot);
+
+    // The next question reads the status file again.
+    void clearCache();
+    // The package that owns the application when dpkg installed it and still records it; empty for
+    // a protected application and any other kind of owner (the status file is then not read).
+    [[nodiscard]] QStringList matchingReceipts(const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps);
+    // The receipts, and the existing items their configuration files belong to (a dangling link
+    // counts as existing), the first receipt naming an item keeping it. A receipt whose status
+    // record or file list cannot be read is left out: without them nothing tells where its files
+    // are.
+    [[nodiscard]] Discovery discoverPaths(const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps);
+
+    // The item a configuration file belongs to, below the system root; none for a path outside
+    // /etc, with "." or ".." parts, or that is a shared folder or a base-system file itself.
+    [[nodiscard]] static std::optional<DiscoveredEntry> resolveOwnedEntry(const std::string& path, const QString& pkgID,
+                                                                          const FileURL& systemRoot);
+
+private:
+    [[nodiscard]] const std::vector<DpkgPackage>& loadAllPackages();
+    [[nodiscard]] std::vector<std::string> conffilesOf(const DpkgPackage& package) const;
+
+    FileURL systemRoot_;
+    DpkgDatabase database_;
+    std::mutex mutex_;
+    std::optional<std::vector<DpkgPackage>> cachedPackages_;
+};

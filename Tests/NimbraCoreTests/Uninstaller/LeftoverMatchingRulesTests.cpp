@@ -1,0 +1,115 @@
+#include "NimbraCore/Uninstaller/LeftoverMatchingRules.h"
+
+#include "NimbraCoreTests/Uninstaller/UninstallerFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace LeftoverMatchingRules;
+using Folder = LeftoverFolder;
+using Kind = LeftoverMatchKind;
+
+const InstalledAppRecord scribble =
+    UninstallerFixture::app("org.example.Scribble", "Scribble", UninstallerFixture::package("scribble"), "scribble");
+
+struct Expected {
+    std::optional<Kind> kind;
+    bool review = false;
+    std::optional<QString> note = std::nullopt;
+};
+
+void expectClassified(const char* name, Folder folder, const std::vector<InstalledAppRecord>& all, const Expected& expected,
+                      const InstalledAppRecord& app = scribble)
+{
+    const auto verdict = classify(QString::fromUtf8(name), folder, app, all);
+    ASSERT_EQ(verdict.has_value(), expected.kind.has_value()) << name << " in " << rawValue(folder).toStdString();
+    if (!verdict)
+        return;
+    EXPECT_EQ(verdict->kind, *expected.kind) << name;
+    EXPECT_EQ(verdict->requiresReview, expected.review) << name;
+    EXPECT_EQ(verdict->note, expected.note) << name;
+    EXPECT_FALSE(verdict->isSharedLocked) << name;
+}
+
+TEST(LeftoverMatchingRules, IdentifiersNamesAndSandboxesOfOneApplication)
+{
+    const std::vector<InstalledAppRecord> alone = {scribble};
+    const QString extends = QString::fromLatin1(extendsIdentifierNote);
+    const QString byName = QString::fromLatin1(nameOnlyNote);
+    struct Row {
+        const char* name;
+        Folder folder;
+        Expected expected;
+    };
+    const Row rows[] = {
+        {"org.example.Scribble", Folder::config, {Kind::bundleID}},
+        {"org.example.scribble.service", Folder::userServices, {Kind::bundleID}},
+        {"org.example.scribble.helper", Folder::data, {Kind::bundleID}},
+        {"org.example.scribble.helperTool", Folder::cache, {Kind::bundleID}},
+        {"org.example.scribble.Sync.conf", Folder::config, {Kind::bundleID}},
+        {"org.example.scribble.pro", Folder::data, {Kind::bundleID, true, extends}},
+        {"org.example.scribble.beta", Folder::data, {}},
+        {"org.example.scribblex", Folder::data, {}},
+        {"org.example.Scribble.0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D.log", Folder::state, {Kind::bundleID}},
+        {"org.example.Scribble.desktop", Folder::autostart, {Kind::bundleID}},
+        {"org.example.Scribble.desktop", Folder::launchers, {Kind::bundleID}},
+        {"Scribble", Folder::data, {Kind::exactAppName, true, byName}},
+        {"scribble", Folder::config, {Kind::exactAppName, true, byName}},
+        {"scribble.desktop", Folder::autostart, {Kind::exactAppName, true, byName}},
+        {"scribble", Folder::flatpakApps, {}},
+        {"org.example.Scribble", Folder::flatpakApps, {}},
+        {"org.freedesktop.scribble", Folder::config, {}},
+        {"dconf", Folder::config, {}},
+    };
+    for (const Row& row : rows)
+        expectClassified(row.name, row.folder, alone, row.expected);
+}
+
+TEST(LeftoverMatchingRules, OtherApplicationsShortAndGenericNamesClaimNothing)
+{
+    const InstalledAppRecord pro = UninstallerFixture::app("org.example.Scribble.pro", "Scribble Pro");
+    const InstalledAppRecord twin = UninstallerFixture::app("org.other.Scribble", "Scribble");
+    expectClassified("org.example.scribble.pro.conf", Folder::config, {scribble, pro}, {});
+    expectClassified("org.example.scribble.pro", Folder::config, {scribble, pro}, {Kind::bundleID}, pro);
+    expectClassified("scribble", Folder::config, {scribble, twin}, {});
+
+    const InstalledAppRecord mail = UninstallerFixture::app("mail", "Mail", {}, "mail");
+    expectClassified("mail", Folder::data, {mail}, {});
+    const InstalledAppRecord settings = UninstallerFixture::app("org.example.Settings", "Settings");
+    expectClassified("settings", Folder::config, {settings}, {});
+    const InstalledAppRecord twoParts = UninstallerFixture::app("example.tool", "Example");
+    expectClassified("example.tool", Folder::data, {twoParts}, {Kind::bundleID}, twoParts);
+    expectClassified("example.tool.extra", Folder::data, {twoParts}, {}, twoParts);
+    const InstalledAppRecord freedesktop = UninstallerFixture::app("org.freedesktop.Piper", "Piper");
+    expectClassified("org.freedesktop.piper", Folder::config, {freedesktop}, {Kind::bundleID}, freedesktop);
+}
+
+TEST(LeftoverMatchingRules, SandboxFoldersBelongToTheirOwnerKindOnly)
+{
+    const InstalledAppRecord paint = UninstallerFixture::app(
+        "org.example.Paint", "Paint", {AppInstallOwner::Kind::flatpak, "org.example.Paint", false, {}, {}});
+    const InstalledAppRecord notes =
+        UninstallerFixture::app("notes_notes", "Notes", {AppInstallOwner::Kind::snap, "notes", true, {}, {}}, "notes");
+    const InstalledAppRecord packaged = UninstallerFixture::app("org.example.Paint", "Paint", UninstallerFixture::package("paint"));
+    expectClassified("org.example.Paint", Folder::flatpakApps, {paint}, {Kind::containerMetadata}, paint);
+    expectClassified("org.example.Paint", Folder::flatpakApps, {packaged}, {}, packaged);
+    expectClassified("org.example.Paint", Folder::snaps, {paint}, {}, paint);
+    expectClassified("notes", Folder::snaps, {notes}, {Kind::containerMetadata}, notes);
+    expectClassified("notes_notes.desktop", Folder::autostart, {notes}, {Kind::bundleID}, notes);
+    expectClassified("notes_notes", Folder::config, {notes}, {}, notes);
+}
+
+TEST(LeftoverMatchingRules, NamesAndSuffixes)
+{
+    EXPECT_EQ(normalizedName("X.conf.log"), "x");
+    EXPECT_EQ(normalizedName("a.B.3f2504e0-4f89-11d3-9a0c-0305e82c3301.desktop"), "a.b");
+    EXPECT_EQ(normalizedName(".desktop"), ".desktop");
+    EXPECT_TRUE(isUUID("3F2504E0-4F89-11D3-9A0C-0305E82C3301"));
+    EXPECT_FALSE(isUUID("{3f2504e0-4f89-11d3-9a0c-0305e82c3301}"));
+    EXPECT_EQ(suffixKind("org.example.app.updater", "org.example.App"), SuffixKind::ownedByApp);
+    EXPECT_EQ(suffixKind("org.example.app", "org.example.App"), SuffixKind::ownedByApp);
+    EXPECT_EQ(suffixKind("org.example.app.nightly.helper", "org.example.App"), SuffixKind::notOwned);
+}
+
+} // namespace

@@ -1,0 +1,87 @@
+#include "NimbraCore/Uninstaller/PkgReceiptInspector.h"
+
+#include "NimbraCoreTests/Uninstaller/UninstallerFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+using Category = AppComponentCategory;
+
+QStringList pathsBelow(const std::vector<PkgReceiptInspector::DiscoveredEntry>& entries, const FileURL& root)
+{
+    QStringList paths;
+    for (const auto& entry : entries)
+        paths << entry.url.path().mid(root.path().size());
+    paths.sort();
+    return paths;
+}
+
+class PkgReceiptInspectorTest : public ::testing::Test {
+protected:
+    UninstallerFixture system;
+    const InstalledAppRecord editor = UninstallerFixture::app("org.example.Editor", "Editor", UninstallerFixture::package("editor"));
+};
+
+TEST_F(PkgReceiptInspectorTest, OnlyAnInstalledPackageThatOwnsTheApplicationIsItsReceipt)
+{
+    system.addPackage({.name = "editor"});
+    system.addPackage({.name = "gone", .state = "config-files"});
+    PkgReceiptInspector inspector(system.root);
+    EXPECT_EQ(inspector.matchingReceipts(editor, {editor}), QStringList{"editor"});
+    InstalledAppRecord protectedEditor = editor;
+    protectedEditor.isProtected = true;
+    EXPECT_TRUE(inspector.matchingReceipts(protectedEditor, {editor}).isEmpty());
+    const InstalledAppRecord gone = UninstallerFixture::app("gone", "Gone", UninstallerFixture::package("gone"));
+    EXPECT_TRUE(inspector.matchingReceipts(gone, {gone}).isEmpty());
+    const InstalledAppRecord flatpak = UninstallerFixture::app("org.example.Editor", "Editor",
+                                                               {AppInstallOwner::Kind::flatpak, "org.example.Editor", false, {}, {}});
+    EXPECT_TRUE(inspector.matchingReceipts(flatpak, {flatpak}).isEmpty());
+
+    // The status file is kept until the cache is cleared.
+    std::remove(system.fixture.native("root/var/lib/dpkg/status").c_str());
+    EXPECT_EQ(inspector.matchingReceipts(editor, {editor}), QStringList{"editor"});
+    inspector.clearCache();
+    EXPECT_TRUE(inspector.matchingReceipts(editor, {editor}).isEmpty());
+}
+
+TEST_F(PkgReceiptInspectorTest, ConfigurationFilesAreReportedAsTheItemsTheyBelongTo)
+{
+    system.addPackage({.name = "editor",
+                       .files = {{"/usr/bin/editor", 100}},
+                       .conffiles = {"/etc/editor/editor.conf", "/etc/editor/keys/default.conf",
+                                     "/etc/xdg/autostart/editor.desktop", "/etc/default/editor", "/etc/passwd",
+                                     "/opt/editor/editor.conf", "/etc/removed.conf"}});
+    system.fixture.file("root/etc/editor-extra.conf");
+    std::remove(system.fixture.native("root/etc/removed.conf").c_str());
+    system.fixture.symlink("root/etc/systemd/system/editor.service", "/nonexistent");
+    system.fixture.fileWithContents("root/var/lib/dpkg/info/editor.conffiles",
+                                    "/etc/editor-extra.conf\n/etc/systemd/system/editor.service\n");
+
+    PkgReceiptInspector inspector(system.root);
+    const auto discovery = inspector.discoverPaths(editor, {editor});
+    EXPECT_EQ(discovery.receiptIDs, QStringList{"editor"});
+    EXPECT_EQ(pathsBelow(discovery.entries, system.root),
+              (QStringList{"/etc/default/editor", "/etc/editor", "/etc/editor-extra.conf",
+                           "/etc/systemd/system/editor.service", "/etc/xdg/autostart/editor.desktop"}));
+    for (const auto& entry : discovery.entries) {
+        EXPECT_EQ(entry.pkgID, "editor");
+        EXPECT_TRUE(entry.requiresAdmin);
+        const bool launch = entry.url.path().contains("autostart") || entry.url.path().contains("systemd");
+        EXPECT_EQ(entry.category, launch ? Category::launchServices : Category::systemFiles) << entry.url.path().toStdString();
+    }
+}
+
+TEST_F(PkgReceiptInspectorTest, AReceiptWhoseFileListCannotBeReadIsSkippedNotTakenFromTheRoot)
+{
+    system.addPackage({.name = "editor", .conffiles = {"/etc/editor/editor.conf"}});
+    std::remove(system.fixture.native("root/var/lib/dpkg/info/editor.list").c_str());
+    PkgReceiptInspector inspector(system.root);
+    const auto discovery = inspector.discoverPaths(editor, {editor});
+    EXPECT_EQ(discovery.receiptIDs, QStringList{"editor"});
+    EXPECT_TRUE(discovery.entries.empty());
+}
+
+} // namespace

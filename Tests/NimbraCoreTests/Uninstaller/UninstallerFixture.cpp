@@ -1,0 +1,111 @@
+#include "NimbraCoreTests/Uninstaller/UninstallerFixture.h"
+
+#include <QProcessEnvironment>
+
+#include <sys/stat.h>
+
+UninstallerFixture::UninstallerFixture(FixtureHome::Placement placement)
+    : fixture(placement), root(fixture.folder("root")), home(fixture.folder("home"))
+{
+}
+
+InstalledAppRecord UninstallerFixture::app(const QString& id, const QString& name, AppInstallOwner owner,
+                                           const QString& executable, FileURL entry)
+{
+    if (entry.isEmpty())
+        entry = FileURL::fromPath("/usr/share/applications/" + id + ".desktop");
+    return InstalledAppRecord(id, name, name, entry, {}, 0, std::nullopt, std::nullopt, {}, false, std::move(owner),
+                              executable);
+}
+
+PlatformLocations UninstallerFixture::locations() const
+{
+    return PlatformLocations(home, QProcessEnvironment());
+}
+
+std::string UninstallerFixture::entry(const QString& name, const QString& exec, const std::string& extra)
+{
+    return "[Desktop Entry]\nType=Application\nName=" + name.toStdString() + "\nExec=" + exec.toStdString() + "\n"
+        + extra;
+}
+
+FileURL UninstallerFixture::systemEntry(const QString& fileName, const std::string& text, const QString& folder)
+{
+    return fixture.fileWithContents("root/" + folder + "/" + fileName, text);
+}
+
+FileURL UninstallerFixture::userEntry(const QString& fileName, const std::string& text)
+{
+    return fixture.fileWithContents("home/.local/share/applications/" + fileName, text);
+}
+
+void UninstallerFixture::addPackage(const Package& package)
+{
+    std::string list;
+    for (const auto& [path, size] : package.files) {
+        struct stat st {};
+        if (::lstat(fixture.native("root" + path).c_str(), &st) != 0)
+            fixture.file("root" + path, size); // a desktop entry the test made stays as it is
+        list += path.toStdString() + "\n";
+    }
+    std::string conffiles;
+    for (const QString& path : package.conffiles) {
+        fixture.file("root" + path, 10);
+        list += path.toStdString() + "\n";
+        conffiles += " " + path.toStdString() + " 0123456789abcdef0123456789abcdef\n";
+    }
+    const QString listName = package.multiArchSame ? package.name + ":" + package.architecture : package.name;
+    fixture.fileWithContents("root/var/lib/dpkg/info/" + listName + ".list", list);
+    std::string stanza = "Package: " + package.name.toStdString() + "\nStatus: install ok " + package.state.toStdString()
+        + "\nPriority: " + package.priority.toStdString() + "\nArchitecture: " + package.architecture.toStdString()
+        + "\nVersion: " + package.version.toStdString() + "\n";
+    if (package.essential)
+        stanza += "Essential: yes\n";
+    if (package.multiArchSame)
+        stanza += "Multi-Arch: same\n";
+    if (!conffiles.empty())
+        stanza += "Conffiles:\n" + conffiles;
+    addStatusText(stanza + "Description: test package\n long description\n");
+}
+
+void UninstallerFixture::addStatusText(const std::string& stanza)
+{
+    status_ += stanza + "\n";
+    writeStatus();
+}
+
+void UninstallerFixture::writeStatus()
+{
+    fixture.fileWithContents("root/var/lib/dpkg/status", status_);
+}
+
+FileURL UninstallerFixture::flatpak(const QString& appID, bool systemWide, const std::string& entryText,
+                                    const QString& version, const QString& remote)
+{
+    const QString installation = systemWide ? QStringLiteral("root/var/lib/flatpak") : QStringLiteral("home/.local/share/flatpak");
+    const QString app = installation + "/app/" + appID;
+    const QString deploy = app + "/x86_64/stable/0123abcd";
+    fixture.fileWithContents(deploy + "/export/share/applications/" + appID + ".desktop", entryText);
+    fixture.fileWithContents(deploy + "/metadata", "[Application]\nname=" + appID.toStdString() + "\ncommand=" +
+                                                       appID.section('.', -1).toLower().toStdString() + "\n");
+    fixture.fileWithContents(deploy + "/files/share/metainfo/" + appID + ".metainfo.xml",
+                             "<component><releases><release version=\"" + version.toStdString()
+                                 + "\"/><release version=\"1.0\"/></releases></component>");
+    fixture.file(deploy + "/files/bin/app", 8192);
+    fixture.symlink(app + "/x86_64/stable/active", "0123abcd");
+    fixture.symlink(app + "/current", "x86_64/stable");
+    fixture.fileWithContents(installation + "/repo/refs/remotes/" + remote + "/app/" + appID + "/x86_64/stable", "0123abcd\n");
+    return fixture.symlink(installation + "/exports/share/applications/" + appID + ".desktop",
+                           ("../../../app/" + appID + "/current/active/export/share/applications/" + appID + ".desktop")
+                               .toStdString());
+}
+
+FileURL UninstallerFixture::snap(const QString& name, const QString& revision, const QString& version,
+                                 const std::string& entryText)
+{
+    fixture.fileWithContents("root/snap/" + name + "/" + revision + "/meta/snap.yaml",
+                             "name: " + name.toStdString() + "\nversion: '" + version.toStdString() + "'\n");
+    fixture.symlink("root/snap/" + name + "/current", revision.toStdString());
+    fixture.file("root/var/lib/snapd/snaps/" + name + "_" + revision + ".snap", 16384);
+    return fixture.fileWithContents("root/var/lib/snapd/desktop/applications/" + name + "_" + name + ".desktop", entryText);
+}

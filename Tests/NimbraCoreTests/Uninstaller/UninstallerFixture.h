@@ -1,0 +1,71 @@
+#pragma once
+
+#include "NimbraCore/Platform/PlatformLocations.h"
+#include "NimbraCore/Uninstaller/InstalledAppRecord.h"
+#include "TestSupport/FixtureHome.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+// A small installed system for the uninstaller's tests: "root" stands for "/" (application
+// folders, dpkg's database, Flatpak and Snap installations, /etc), "home" for the user's home with
+// the default XDG folders.
+class UninstallerFixture {
+public:
+    struct Package {
+        QString name;
+        QString version = QStringLiteral("1.0-1");
+        QString priority = QStringLiteral("optional");
+        bool essential = false;
+        QString architecture = QStringLiteral("amd64");
+        bool multiArchSame = false;
+        std::map<QString, std::int64_t> files{}; // paths below the root ("/usr/bin/x") and their sizes
+        std::vector<QString> conffiles{};      // paths below the root, also made as files
+        QString state = QStringLiteral("installed");
+    };
+
+    explicit UninstallerFixture(FixtureHome::Placement placement = FixtureHome::Placement::temporaryFolder);
+
+    FixtureHome fixture;
+    FileURL root;
+    FileURL home;
+
+    // A record as the inventory makes it, with its desktop entry in /usr/share/applications unless
+    // another is given.
+    [[nodiscard]] static InstalledAppRecord app(const QString& id, const QString& name, AppInstallOwner owner = {},
+                                                const QString& executable = {}, FileURL entry = {});
+    [[nodiscard]] static AppInstallOwner package(const QString& name)
+    {
+        return {AppInstallOwner::Kind::debianPackage, name, true, {}, {}};
+    }
+
+    // The home's locations without any XDG variable.
+    [[nodiscard]] PlatformLocations locations() const;
+
+    // "[Desktop Entry]\nType=Application\nName=<name>\nExec=<exec>\n" followed by the extra lines.
+    [[nodiscard]] static std::string entry(const QString& name, const QString& exec, const std::string& extra = {});
+    FileURL systemEntry(const QString& fileName, const std::string& text,
+                        const QString& folder = QStringLiteral("usr/share/applications"));
+    FileURL userEntry(const QString& fileName, const std::string& text);
+
+    // Adds the package to dpkg's status file and writes its file list; the listed files (and the
+    // desktop entries the caller made) are the package's.
+    void addPackage(const Package& package);
+    // A status stanza exactly as given, for malformed records.
+    void addStatusText(const std::string& stanza);
+
+    // A deployed Flatpak with its exported desktop entry (reached through the installation's
+    // "current" and "active" links) and its remote's ref. Returns the exported entry.
+    FileURL flatpak(const QString& appID, bool systemWide, const std::string& entryText,
+                    const QString& version = QStringLiteral("2.0"), const QString& remote = QStringLiteral("flathub"));
+    // A snap at one revision with its image and the snapd desktop entry "<name>_<name>.desktop".
+    FileURL snap(const QString& name, const QString& revision, const QString& version, const std::string& entryText);
+
+private:
+    void writeStatus();
+    std::string status_;
+};
