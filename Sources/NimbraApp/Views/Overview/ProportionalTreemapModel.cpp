@@ -180,6 +180,29 @@ ProportionalTreemapModel::CellLabel ProportionalTreemapModel::cellLabel(const La
     return label;
 }
 
+std::vector<ProportionalTreemapModel::CellText> ProportionalTreemapModel::fittedTexts(std::vector<CellText> texts,
+                                                                                     const TextWidth& width)
+{
+    const QString ellipsis(QChar(0x2026));
+    std::vector<CellText> fitted;
+    for (CellText& text : texts) {
+        const double room = text.box.width();
+        if (width(text.style, text.text) > room) {
+            if (text.style == CellText::Style::size)
+                continue;
+            QString start = text.text;
+            do
+                start.chop(1);
+            while (!start.isEmpty() && width(text.style, start.trimmed() + ellipsis) > room);
+            if (start.trimmed().isEmpty())
+                continue;
+            text.text = start.trimmed() + ellipsis;
+        }
+        fitted.push_back(std::move(text));
+    }
+    return fitted;
+}
+
 ProportionalTreemapModel::Frame ProportionalTreemapModel::mapFrame(bool fillsAvailableHeight)
 {
     if (fillsAvailableHeight)
