@@ -137,7 +137,7 @@ std::int64_t CleanupExecutionSheet::freed(const CleanupExecutionReport& report)
 
 QString CleanupExecutionSheet::announcement(const CleanupExecutionReport& report, AppLanguage language, const QLocale& locale)
 {
-    const QString bytes = byteText(freed(report), locale);
+    const QString bytes = byteText(freed(report), language, locale);
     return language.text(QStringLiteral("Cleanup finished. Freed ") + bytes + QLatin1Char('.'),
                          QStringLiteral("Dọn dẹp hoàn tất. Đã giải phóng ") + bytes + QLatin1Char('.'));
 }

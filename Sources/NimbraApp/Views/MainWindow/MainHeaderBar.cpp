@@ -108,8 +108,8 @@ QString MainHeaderBar::subtitle(const std::optional<VolumeSpaceSnapshot>& volume
 {
     if (!volume)
         return {};
-    const QString free = byteText(volume->freeBytes);
-    const QString total = byteText(volume->totalBytes);
+    const QString free = byteText(volume->freeBytes, language);
+    const QString total = byteText(volume->totalBytes, language);
     const QString name = QStringLiteral(" \u00B7 ") + volumeName;
     if (language == AppLanguage::vietnamese)
         return QStringLiteral("Còn trống ") + free + QStringLiteral(" / ") + total + name;

@@ -133,7 +133,7 @@ MainSidebarView::RowTexts MainSidebarView::rowTexts(const QString& title, int se
     const bool vi = language == AppLanguage::vietnamese;
     if (selectedCount >= 1) {
         const QString count = QString::number(selectedCount);
-        const QString size = byteText(selectedBytes);
+        const QString size = byteText(selectedBytes, language);
         if (vi)
             return {title + middleDot + QStringLiteral("đã chọn ") + count + QStringLiteral(" (") + size + QStringLiteral(")"),
                     title + QStringLiteral(", đã chọn ") + count + QStringLiteral(", ") + size};
@@ -141,7 +141,7 @@ MainSidebarView::RowTexts MainSidebarView::rowTexts(const QString& title, int se
                 title + QStringLiteral(", ") + count + QStringLiteral(" selected, ") + size};
     }
     if (bytes) {
-        const QString size = byteText(*bytes);
+        const QString size = byteText(*bytes, language);
         return {title + middleDot + size,
                 vi ? title + QStringLiteral(", có thể thu hồi ") + size : title + QStringLiteral(", ") + size + QStringLiteral(" reclaimable")};
     }
@@ -164,6 +164,7 @@ MainSidebarView::Entry MainSidebarView::plainEntry(const SidebarItem& item, cons
     content.helpText = title;
     content.accessibilityText = title;
     content.accessibilityID = accessibilityID;
+    content.language = localization_.language();
     return {item, content};
 }
 

@@ -99,11 +99,12 @@ QString OverviewWelcomeModel::secondaryTitle(const std::vector<CleanupCategoryKi
 QString OverviewWelcomeModel::volumeBadge(const std::optional<VolumeSpaceSnapshot>& volume, const VolumeIdentity& identity,
                                           AppLanguage language)
 {
-    const QString name = identity.name.toUpper() + QStringLiteral(" · ");
+    // The name stays as the volume gives it: a mount point is a path, and paths are case-sensitive here.
+    const QString name = identity.name + QStringLiteral(" · ");
     if (!volume)
         return name + language.text(QStringLiteral("READY TO SCAN"), QStringLiteral("SẴN SÀNG QUÉT"));
-    const QString free = byteText(volume->freeBytes).toUpper();
-    const QString total = byteText(volume->totalBytes).toUpper();
+    const QString free = byteText(volume->freeBytes, language).toUpper();
+    const QString total = byteText(volume->totalBytes, language).toUpper();
     if (language == AppLanguage::vietnamese)
         return name + QStringLiteral("TRỐNG ") + free + QStringLiteral(" / ") + total;
     return name + free + QStringLiteral(" FREE OF ") + total;

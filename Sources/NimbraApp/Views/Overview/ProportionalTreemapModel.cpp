@@ -155,7 +155,7 @@ ProportionalTreemapModel::CellLabel ProportionalTreemapModel::cellLabel(const La
     CellLabel label;
     const QRectF r = cell.rect.adjusted(cellInset, cellInset, -cellInset, -cellInset);
     const QRectF t = r.adjusted(7, 6, -7, -6);
-    const QString size = byteText(cell.bytes);
+    const QString size = byteText(cell.bytes, language);
     if (atLeast(r, 96, 44)) {
         const QString title = cell.isOther ? otherTitle(language) : cell.title;
         addText(label.texts, {CellText::Style::title, title, QRectF(t.left(), t.top(), std::max(t.width() - 16, 0.0), 18),

@@ -57,7 +57,7 @@ std::array<ScanProgressCardModel::Metric, 3> ScanProgressCardModel::metrics(int 
         {language.text(QStringLiteral("Modules"), QStringLiteral("Mô-đun")),
          QString::number(completedSteps) + QStringLiteral(" / ") + QString::number(totalSteps)},
         {language.text(QStringLiteral("Inspected"), QStringLiteral("Đã kiểm tra")), QString::number(inspectedCount)},
-        {language.text(QStringLiteral("Found"), QStringLiteral("Tìm thấy")), byteText(liveFoundBytes)},
+        {language.text(QStringLiteral("Found"), QStringLiteral("Tìm thấy")), byteText(liveFoundBytes, language)},
     }};
 }
 
@@ -70,7 +70,7 @@ QString ScanProgressCardModel::subtitle(const Module& module, AppLanguage langua
         return module.phaseText;
     case ModuleState::completed: {
         const QString count = QString::number(module.foundCount);
-        const QString found = byteText(module.foundBytes);
+        const QString found = byteText(module.foundBytes, language);
         if (language == AppLanguage::vietnamese)
             return count + QStringLiteral(" mục · ") + found;
         return count + (module.foundCount == 1 ? QStringLiteral(" item") : QStringLiteral(" items")) + QStringLiteral(" · ")
@@ -111,7 +111,7 @@ ScanProgressCardModel::Telemetry ScanProgressCardModel::trailingTelemetry(const 
     else if (module.completedItems >= 1)
         telemetry.count = QString::number(module.completedItems) + language.text(QStringLiteral(" items"), QStringLiteral(" mục"));
     if (module.foundBytes >= 1)
-        telemetry.foundBytes = byteText(module.foundBytes);
+        telemetry.foundBytes = byteText(module.foundBytes, language);
     return telemetry;
 }
 

@@ -250,7 +250,7 @@ TEST(CleanupExecutionSheet, ReduceMotionChangesStepsAtOnceAndStillAnnounces)
     EXPECT_EQ(host->leavingStep(), nullptr);
     EXPECT_EQ(s.announcements,
               QStringList({QStringLiteral("Đã bắt đầu dọn dẹp"),
-                           QStringLiteral("Dọn dẹp hoàn tất. Đã giải phóng ") + byteText(0) + QStringLiteral(".")}));
+                           QStringLiteral("Dọn dẹp hoàn tất. Đã giải phóng Không KB.")}));
 }
 
 TEST(CleanupExecutionSheet, FreedCountsOnlySucceededOutcomes)

@@ -39,7 +39,7 @@ TEST(CleanupFinishedStep, HeadlineTellsHowTheRunEnded)
     EXPECT_EQ(clean.title, "Freed " + byteText(1'500'000, c));
     EXPECT_EQ(clean.symbol, "checkmark.circle.fill");
     EXPECT_EQ(clean.tint, ThemeSurface::safe());
-    EXPECT_EQ(Step::headline(report({}), vi, c).title, QStringLiteral("Đã giải phóng ") + byteText(0, c));
+    EXPECT_EQ(Step::headline(report({}), vi, c).title, QStringLiteral("Đã giải phóng Không KB"));
 
     const auto problems = Step::headline(report({ok, skipped}), en, c);
     EXPECT_EQ(problems.title, "Finished with problems");
@@ -69,7 +69,7 @@ TEST(CleanupFinishedStep, FiguresAndCounts)
     EXPECT_EQ(shrank[1].title, QStringLiteral("Trống sau"));
     EXPECT_EQ(shrank[2].value, QString(QChar(0x2212)) + byteText(2'000'000, c));
     EXPECT_EQ(shrank[2].color, ThemeSurface::primaryText());
-    EXPECT_FALSE(Step::changeText(INT64_MIN, c).isEmpty());
+    EXPECT_FALSE(Step::changeText(INT64_MIN, AppLanguage::english, c).isEmpty());
 
     const auto mixed = report({outcome("a", OutcomeStatus::succeeded, 5), outcome("b", OutcomeStatus::failed),
                                outcome("c", OutcomeStatus::failed)});

@@ -76,8 +76,8 @@ TEST(CleanupRunningStep, OutcomeRows)
     const auto bare = outcome(QStringLiteral("a"), OutcomeStatus::skipped);
     const auto brief = outcome(QStringLiteral("a"), OutcomeStatus::skipped, 0, QStringLiteral("Already removed."));
     const auto wordy = outcome(QStringLiteral("a"), OutcomeStatus::skipped, 0, QString(QStringLiteral("word ")).repeated(60));
-    EXPECT_LT(OutcomeRowView::cardHeight(bare, 400), OutcomeRowView::cardHeight(brief, 400));
-    EXPECT_LT(OutcomeRowView::cardHeight(brief, 400), OutcomeRowView::cardHeight(wordy, 400));
+    EXPECT_LT(OutcomeRowView::cardHeight(bare, 400, AppLanguage::english), OutcomeRowView::cardHeight(brief, 400, AppLanguage::english));
+    EXPECT_LT(OutcomeRowView::cardHeight(brief, 400, AppLanguage::english), OutcomeRowView::cardHeight(wordy, 400, AppLanguage::english));
 }
 
 TEST(CleanupRunningStep, ShowsTheStoreAndAppendsOutcomes)

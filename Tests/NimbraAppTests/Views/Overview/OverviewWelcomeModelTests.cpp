@@ -72,12 +72,15 @@ TEST(OverviewWelcomeModel, SecondaryButtonNamesScanFoldersOnlyWithProjects)
     EXPECT_EQ(Model::secondaryTitle({K::projectArtifacts}, AppLanguage::vietnamese), QStringLiteral("Thư mục quét…"));
 }
 
-TEST(OverviewWelcomeModel, VolumeBadgeUsesTheVolumeNameInCapitals)
+TEST(OverviewWelcomeModel, VolumeBadgeKeepsTheVolumeNameAsItIs)
 {
     ScopedLocale locale;
-    EXPECT_EQ(Model::volumeBadge(std::nullopt, ext4, AppLanguage::english), QStringLiteral("HOME DISK · READY TO SCAN"));
-    EXPECT_EQ(Model::volumeBadge(std::nullopt, ext4, AppLanguage::vietnamese), QStringLiteral("HOME DISK · SẴN SÀNG QUÉT"));
+    EXPECT_EQ(Model::volumeBadge(std::nullopt, ext4, AppLanguage::english), QStringLiteral("Home Disk · READY TO SCAN"));
+    EXPECT_EQ(Model::volumeBadge(std::nullopt, ext4, AppLanguage::vietnamese), QStringLiteral("Home Disk · SẴN SÀNG QUÉT"));
     const VolumeSpaceSnapshot volume{500 * GB, 0, 0};
-    EXPECT_EQ(Model::volumeBadge(volume, ext4, AppLanguage::english), QStringLiteral("HOME DISK · ZERO KB FREE OF 500 GB"));
-    EXPECT_EQ(Model::volumeBadge(volume, ext4, AppLanguage::vietnamese), QStringLiteral("HOME DISK · TRỐNG ZERO KB / 500 GB"));
+    EXPECT_EQ(Model::volumeBadge(volume, ext4, AppLanguage::english), QStringLiteral("Home Disk · ZERO KB FREE OF 500 GB"));
+    EXPECT_EQ(Model::volumeBadge(volume, ext4, AppLanguage::vietnamese), QStringLiteral("Home Disk · TRỐNG KHÔNG KB / 500 GB"));
+    // A volume without a label is named by its mount point, whose case matters.
+    const VolumeIdentity unlabelled = VolumeIdentity::fromMount({}, QStringLiteral("/home/korvane-ux"), QStringLiteral("ext4"));
+    EXPECT_EQ(Model::volumeBadge(std::nullopt, unlabelled, AppLanguage::english), QStringLiteral("/home/korvane-ux · READY TO SCAN"));
 }

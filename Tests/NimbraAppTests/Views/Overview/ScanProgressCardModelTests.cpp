@@ -93,7 +93,7 @@ TEST(ScanProgressCardModel, RowSubtitles)
     m.foundBytes = 0;
     EXPECT_EQ(Model::subtitle(m, AppLanguage::english), QStringLiteral("0 items · Zero KB"));
     m.foundCount = 7;
-    EXPECT_EQ(Model::subtitle(m, AppLanguage::vietnamese), QStringLiteral("7 mục · Zero KB"));
+    EXPECT_EQ(Model::subtitle(m, AppLanguage::vietnamese), QStringLiteral("7 mục · Không KB"));
 
     m = module(State::cancelled);
     EXPECT_EQ(Model::subtitle(m, AppLanguage::english), QStringLiteral("Stopped"));

@@ -45,7 +45,7 @@ TEST(OverviewWelcomeView, NamesTheRealVolumeAndLeavesTheFooterOutWithoutOne)
     layout->addWidget(welcome);
     window.resize(1000, 800);
     window.show();
-    EXPECT_EQ(welcome->badgeText(), QStringLiteral("HOME DISK · 180 GB FREE OF 500 GB"));
+    EXPECT_EQ(welcome->badgeText(), QStringLiteral("Home Disk · 180 GB FREE OF 500 GB"));
     EXPECT_TRUE(welcome->subtitleText().startsWith(QStringLiteral("Measure ext4 allocated bytes")));
     EXPECT_EQ(welcome->quickAccessCard()->volumeTagText(), QStringLiteral("Local ext4"));
     ASSERT_NE(welcome->capacityFooter(), nullptr);
@@ -53,7 +53,7 @@ TEST(OverviewWelcomeView, NamesTheRealVolumeAndLeavesTheFooterOutWithoutOne)
     withVolume->setVolume(std::nullopt);
     finishTurn();
     EXPECT_EQ(welcome->capacityFooter(), nullptr);
-    EXPECT_EQ(welcome->badgeText(), QStringLiteral("HOME DISK · READY TO SCAN"));
+    EXPECT_EQ(welcome->badgeText(), QStringLiteral("Home Disk · READY TO SCAN"));
 }
 
 TEST(OverviewWelcomeView, WarningsShowOnlyAfterAnEmptyResult)
