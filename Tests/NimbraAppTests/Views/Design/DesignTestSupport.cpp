@@ -28,6 +28,38 @@ void spin(int milliseconds)
     } while (timer.elapsed() < milliseconds);
 }
 
+namespace {
+
+// Counts the events the application delivers while it is installed.
+class DeliveryCounter : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent*) override
+    {
+        ++count;
+        return false;
+    }
+};
+
+} // namespace
+
+void settle()
+{
+    DeliveryCounter counter;
+    int quietRounds = 0;
+    for (int round = 0; round < 10'000 && quietRounds < 2; ++round) {
+        // Due timers first (a zero-time single shot is due at once), then what is still posted.
+        QApplication::processEvents(QEventLoop::AllEvents);
+        QApplication::instance()->installEventFilter(&counter);
+        counter.count = 0;
+        QApplication::sendPostedEvents();
+        QApplication::instance()->removeEventFilter(&counter);
+        quietRounds = counter.count == 0 ? quietRounds + 1 : 0;
+    }
+}
+
 QImage render(QWidget& widget)
 {
     widget.ensurePolished();

@@ -182,7 +182,7 @@ TEST(SettingsUpdatesCard, ASwitchShowsWhatTheMechanismKeptAndTheCheckFollowsItsF
 
     updates.service->canCheck = false;
     Q_EMIT updates.service->canCheckForUpdatesChanged();
-    DesignTest::spin(20); // the updater reads the flag again on a later turn
+    DesignTest::settle(); // the updater reads the flag again on a later turn
     EXPECT_FALSE(card->checkButton()->isEnabled());
 }
 
