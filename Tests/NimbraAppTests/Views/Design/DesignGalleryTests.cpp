@@ -85,7 +85,7 @@ void addButtons(QVBoxLayout* page)
     auto* pressed = new GlassPillButton(QStringLiteral("Pressed"));
     auto* disabled = new GlassPillButton(QStringLiteral("Disabled"));
     disabled->setEnabled(false);
-    auto* symbol = new GlassPillButton(QStringLiteral("Show in Finder"));
+    auto* symbol = new GlassPillButton(QStringLiteral("Show in File Manager"));
     symbol->setSymbol(QStringLiteral("folder"));
     for (QWidget* button : {static_cast<QWidget*>(normal), static_cast<QWidget*>(hovered), static_cast<QWidget*>(pressed),
                             static_cast<QWidget*>(disabled), static_cast<QWidget*>(symbol)})
