@@ -111,7 +111,8 @@ TEST(CleanupFinishedStep, ProblemsFirstThenRemovedThenLog)
     EXPECT_EQ(names(), QStringList({"fail1", "fail2", "skip1", "2 removed", "ok1", "ok2", stopLine}));
     model.setLanguage(vi);
     EXPECT_EQ(model.index(3).data(Qt::DisplayRole).toString(), QStringLiteral("2 mục đã xóa"));
-    EXPECT_EQ(model.index(6).data(Qt::DisplayRole).toString(), stopLine) << "log lines stay as written";
+    EXPECT_EQ(model.index(6).data(Qt::DisplayRole).toString(), QStringLiteral("Đã hủy. 3 mục chưa được xử lý."))
+        << "the store's log line in the interface language";
 
     CleanupResultListModel empty(CleanupTest::report({}), true, en);
     EXPECT_EQ(empty.rowCount(), 0);
