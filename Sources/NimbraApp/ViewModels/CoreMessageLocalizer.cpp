@@ -202,6 +202,22 @@ constexpr Translation phaseTable[] = {
     {"Scanning ~/.local/share/Trash", "Đang quét ~/.local/share/Trash"},
 };
 
+// The scan modules' titles, named as the sidebar names their categories.
+constexpr Translation moduleTitleTable[] = {
+    {"Project artifacts", "Artifact dự án"},
+    {"Xcode & Simulators", "Xcode & Giả lập"},
+    {"Package managers", "Trình quản lý gói"},
+    {"AI Models", "Mô hình AI"},
+    {"AI Agents & Workspaces", "Agent AI & Workspace"},
+    {"App caches & Trash", "Cache ứng dụng & Thùng rác"},
+    {"App logs", "Nhật ký ứng dụng"},
+    {"Temporary files", "Tệp tạm"},
+    {"Old installers", "Bộ cài cũ"},
+    {"Large & Old Files", "Tệp lớn & cũ"},
+    {"Duplicate files", "Tệp trùng lặp"},
+    {"Docker & Containers", "Docker & Container"},
+};
+
 QString composed(const QString& text)
 {
     return text.normalized(QString::NormalizationForm_C);
@@ -226,6 +242,12 @@ const QHash<QString, QString>& exactNotes()
 const QHash<QString, QString>& exactPhases()
 {
     static const QHash<QString, QString> table = buildTable(phaseTable);
+    return table;
+}
+
+const QHash<QString, QString>& moduleTitles()
+{
+    static const QHash<QString, QString> table = buildTable(moduleTitleTable);
     return table;
 }
 
@@ -407,6 +429,13 @@ QString scanPhase(const QString& phase, AppLanguage language)
     if (phase.startsWith(QLatin1String("Scanning ~/")) || phase.startsWith(QLatin1String("Scanning /")))
         return QStringLiteral("Đang quét ") + phase.mid(9);
     return phase;
+}
+
+QString scanModuleTitle(const QString& title, AppLanguage language)
+{
+    if (language != AppLanguage::vietnamese)
+        return title;
+    return lookup(moduleTitles(), title).value_or(title);
 }
 
 QString subtitle(const QString& text, AppLanguage language, const std::optional<FileURL>& home)

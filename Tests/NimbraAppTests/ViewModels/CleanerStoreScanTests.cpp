@@ -182,6 +182,7 @@ TEST(CleanerStoreScan, ProgressAfterAStepCompletedChangesNothing)
     }));
     const auto activity = store->scanProgress().currentActivity;
     EXPECT_EQ(activity, QStringLiteral("Step slow · Reading: ~/Library/Caches"));
+    EXPECT_EQ(store->scanProgress().activityModuleID, QStringLiteral("slow"));
     const ScanModuleStatus before = *moduleOf(*store, "quick");
 
     std::thread([saved] { (*saved)(update("Late", 9, 9, 999)); }).join();

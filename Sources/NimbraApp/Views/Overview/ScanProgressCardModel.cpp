@@ -1,5 +1,6 @@
 #include "NimbraApp/Views/Overview/ScanProgressCardModel.h"
 
+#include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
 #include "NimbraCore/Models/ByteCountFormatter.h"
 
 #include <algorithm>
@@ -59,6 +60,22 @@ std::array<ScanProgressCardModel::Metric, 3> ScanProgressCardModel::metrics(int 
         {language.text(QStringLiteral("Inspected"), QStringLiteral("Đã kiểm tra")), QString::number(inspectedCount)},
         {language.text(QStringLiteral("Found"), QStringLiteral("Tìm thấy")), byteText(liveFoundBytes, language)},
     }};
+}
+
+std::optional<QString> ScanProgressCardModel::activityText(const ScanProgress& progress, AppLanguage language)
+{
+    if (!progress.currentActivity)
+        return std::nullopt;
+    const auto& modules = progress.modules;
+    const auto module = std::find_if(modules.begin(), modules.end(),
+                                     [&](const auto& m) { return progress.activityModuleID == m.id; });
+    if (module == modules.end())
+        return progress.currentActivity;
+    QString line = CoreMessageLocalizer::scanModuleTitle(module->title, language) + QStringLiteral(" · ")
+        + CoreMessageLocalizer::scanPhase(module->phase, language);
+    if (module->currentPath)
+        line += QStringLiteral(": ") + *module->currentPath;
+    return line;
 }
 
 QString ScanProgressCardModel::subtitle(const Module& module, AppLanguage language)
