@@ -150,6 +150,11 @@ constexpr Translation noteTable[] = {
      "Bản phát hành đang được dùng hoặc không đối chiếu được với liên kết current."},
     {"Target is not a recognized build artifact inside the Orca worktree.",
      "Mục tiêu không phải build artifact được nhận diện trong worktree Orca."},
+    // Why starting at login could not be switched.
+    {"Available when the menu-bar helper is installed beside Korvane.",
+     "Khả dụng khi trình trợ giúp thanh Menu Bar được cài cạnh Korvane."},
+    {"The helper's path cannot be written into an autostart entry.",
+     "Không ghi được đường dẫn của trình trợ giúp vào mục tự khởi động."},
     {"Worktree has uncommitted changes or git status could not be verified.",
      "Worktree có thay đổi chưa commit hoặc không kiểm tra được trạng thái git."},
 };

@@ -33,13 +33,13 @@ QString CategoryContentState::notScannedTitle(AppLanguage language)
 QString CategoryContentState::notScannedLine(const QString& title, AppLanguage language)
 {
     const QString lower = title.toLower();
-    return language.text(QStringLiteral("Scan your Mac to inspect ") + lower + QStringLiteral(" safely."),
-                         QStringLiteral("Quét máy Mac để kiểm tra ") + lower + QStringLiteral(" an toàn."));
+    return language.text(QStringLiteral("Scan your computer to inspect ") + lower + QStringLiteral(" safely."),
+                         QStringLiteral("Quét máy tính để kiểm tra ") + lower + QStringLiteral(" an toàn."));
 }
 
 QString CategoryContentState::scanButtonTitle(AppLanguage language)
 {
-    return language.text(QStringLiteral("Scan Mac"), QStringLiteral("Quét máy Mac"));
+    return language.text(QStringLiteral("Scan Computer"), QStringLiteral("Quét máy tính"));
 }
 
 QString CategoryContentState::emptyTitle(AppLanguage language)

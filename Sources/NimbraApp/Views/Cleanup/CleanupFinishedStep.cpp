@@ -211,8 +211,10 @@ void CleanupFinishedStep::refresh()
         language.text(QStringLiteral("Items moved to the Trash still use disk space until you empty the Trash."),
                       QStringLiteral("Các mục đưa vào Thùng rác vẫn chiếm dung lượng cho tới khi bạn đổ Thùng rác.")));
     freeSpace_->setText(language.text(
-        QStringLiteral("Free space can differ from the size of removed items because macOS updates it lazily."),
-        QStringLiteral("Dung lượng trống có thể khác tổng dung lượng đã xóa vì macOS cập nhật theo chu kỳ nền.")));
+        QStringLiteral("Free space can differ from the size of removed items: a file still open in a running program "
+                       "keeps its space until the program closes it."),
+        QStringLiteral("Dung lượng trống có thể khác tổng dung lượng đã xóa: tệp còn đang mở trong một chương trình "
+                       "vẫn giữ chỗ cho đến khi chương trình đóng nó.")));
     done_->setText(language.text(QStringLiteral("Done"), QStringLiteral("Xong")));
 }
 

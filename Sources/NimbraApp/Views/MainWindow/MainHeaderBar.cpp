@@ -130,8 +130,8 @@ MainHeaderBar::Action MainHeaderBar::action(bool isScanning, bool hasScanned, bo
     result.label = hasScanned ? language.text(QStringLiteral("Rescan"), QStringLiteral("Quét lại"))
                               : language.text(QStringLiteral("Scan"), QStringLiteral("Quét"));
     result.symbol = QStringLiteral("arrow.clockwise");
-    result.tooltip = language.text(QStringLiteral("Scan your Mac for reclaimable space"),
-                                   QStringLiteral("Quét máy Mac để tìm dung lượng có thể giải phóng"));
+    result.tooltip = language.text(QStringLiteral("Scan your computer for reclaimable space"),
+                                   QStringLiteral("Quét máy tính để tìm dung lượng có thể giải phóng"));
     result.enabled = !isCleaning;
     result.accessibilityID = QStringLiteral("header-scan-button");
     result.shortcut = QKeySequence(Qt::CTRL | Qt::Key_R);

@@ -41,17 +41,17 @@ OverviewWelcomeModel::HeroTexts OverviewWelcomeModel::heroTexts(Hero hero, bool 
     case Hero::welcome:
         texts.tint = ColorChoice::of(SurfaceToken::accent);
         texts.badge = volumeBadge(volume, identity, language);
-        texts.title = language.text(QStringLiteral("Keep your Mac\nfast and clean"), QStringLiteral("Giữ máy Mac\nnhanh và gọn gàng"));
+        texts.title = language.text(QStringLiteral("Keep your computer\nfast and clean"), QStringLiteral("Giữ máy tính\nnhanh và gọn gàng"));
         texts.subtitle = welcomeSubtitle(hasDeveloperCategories, identity, language);
         texts.titleIsLarge = true;
-        texts.primaryTitle = language.text(QStringLiteral("Scan Mac"), QStringLiteral("Quét máy Mac"));
+        texts.primaryTitle = language.text(QStringLiteral("Scan Computer"), QStringLiteral("Quét máy tính"));
         texts.primarySymbol = QStringLiteral("play.fill");
         return texts;
     case Hero::complete:
         texts.emblemSymbol = QStringLiteral("checkmark.circle.fill");
         texts.tint = ColorChoice::of(SurfaceToken::safe);
         texts.badge = language.text(QStringLiteral("SCAN COMPLETE"), QStringLiteral("QUÉT HOÀN TẤT"));
-        texts.title = language.text(QStringLiteral("Your Mac looks clean"), QStringLiteral("Máy Mac của bạn rất gọn"));
+        texts.title = language.text(QStringLiteral("Your computer looks clean"), QStringLiteral("Máy tính của bạn rất gọn"));
         texts.subtitle = language.text(QStringLiteral("No rebuildable caches or leftovers were found."),
                                        QStringLiteral("Không tìm thấy cache hoặc tệp rác có thể dọn."));
         break;

@@ -78,6 +78,6 @@ QString SafeCautionChartModel::cautionLegend(AppLanguage language)
 
 QString SafeCautionChartModel::safeLegendTooltip(AppLanguage language)
 {
-    return language.text(QStringLiteral("Safe to remove. Rebuilt automatically by macOS or your tools if needed."),
-                         QStringLiteral("Xóa an toàn. macOS hoặc công cụ của bạn sẽ tự tạo lại khi cần."));
+    return language.text(QStringLiteral("Safe to remove. Rebuilt automatically by the system or your tools if needed."),
+                         QStringLiteral("Xóa an toàn. Hệ thống hoặc công cụ của bạn sẽ tự tạo lại khi cần."));
 }

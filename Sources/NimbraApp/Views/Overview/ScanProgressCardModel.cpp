@@ -8,7 +8,7 @@
 
 QString ScanProgressCardModel::title(AppLanguage language)
 {
-    return language.text(QStringLiteral("Scanning your Mac…"), QStringLiteral("Đang quét máy Mac của bạn…"));
+    return language.text(QStringLiteral("Scanning your computer…"), QStringLiteral("Đang quét máy tính của bạn…"));
 }
 
 int ScanProgressCardModel::percent(double detailedFraction)

@@ -35,6 +35,7 @@ WelcomeCardsModel::Footer WelcomeCardsModel::footer(const VolumeSpaceSnapshot& v
     f.columns = {{{Dot::used, used, language.text(QStringLiteral("Used"), QStringLiteral("Đã dùng")), false},
                   {Dot::purgeable, byteText(volume.purgeableBytes, language), language.text(QStringLiteral("Purgeable"), QStringLiteral("Tự động xóa")), false},
                   {Dot::free, free, language.text(QStringLiteral("Free"), QStringLiteral("Còn trống")), true}}};
+    f.showsPurgeable = volume.purgeableBytes > 0;
     f.totalValue = total;
     f.totalLabel = language.text(QStringLiteral("Total"), QStringLiteral("Tổng"));
     f.usedColor = ColorChoice::of(isLow ? SurfaceToken::caution : SurfaceToken::accent);
@@ -83,7 +84,8 @@ WelcomeCardsModel::QuickAccess WelcomeCardsModel::quickAccess(const InstalledApp
     q.appsTitle = language.text(QStringLiteral("Applications & Leftovers"), QStringLiteral("Ứng dụng & Tệp sót lại"));
     q.appsSubtitle = apps.count > 0
         ? QString::number(apps.count) + language.text(QStringLiteral(" installed · "), QStringLiteral(" đã cài · ")) + byteText(apps.bytes, language)
-        : language.text(QStringLiteral("Uninstall apps & ~/Library leftovers"), QStringLiteral("Gỡ ứng dụng và dọn tệp sót trong ~/Library"));
+        : language.text(QStringLiteral("Uninstall apps and the files they leave behind"),
+                        QStringLiteral("Gỡ ứng dụng và các tệp chúng để lại"));
     q.manageTitle = language.text(QStringLiteral("Manage"), QStringLiteral("Quản lý"));
     const std::vector<CleanupCategoryKind> list = modules(visibleDeveloperCategories);
     q.modulesTitle = QString::number(list.size())

@@ -77,7 +77,7 @@ TEST_F(CategoryScreenTest, WithoutScanResultShowsOnlyTheHeaderAndTheMessage)
     EXPECT_FALSE(caches->cautionBanner()->isVisible());
     EXPECT_FALSE(caches->trashWarning()->isVisible());
     EXPECT_EQ(caches->messageView()->content().title, QStringLiteral("Not scanned yet"));
-    EXPECT_EQ(caches->messageView()->content().description, QStringLiteral("Scan your Mac to inspect app caches safely."));
+    EXPECT_EQ(caches->messageView()->content().description, QStringLiteral("Scan your computer to inspect app caches safely."));
     EXPECT_TRUE(caches->messageView()->content().buttonEnabled);
 
     fixture.store->setIsScanning(true);

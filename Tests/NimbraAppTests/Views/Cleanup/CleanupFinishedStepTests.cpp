@@ -141,7 +141,8 @@ TEST(CleanupFinishedStep, ViewShowsTheReportAndDoneCloses)
     finishTurn();
     EXPECT_EQ(step.doneButton()->text(), "Done");
     EXPECT_EQ(step.freeSpaceNote()->text(),
-              "Free space can differ from the size of removed items because macOS updates it lazily.");
+              "Free space can differ from the size of removed items: a file still open in a running program keeps its "
+              "space until the program closes it.");
 
     step.activateDefault();
     EXPECT_EQ(done, 1);

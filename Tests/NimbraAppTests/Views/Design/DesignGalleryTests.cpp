@@ -95,7 +95,7 @@ void addButtons(QVBoxLayout* page)
     press(pressed);
 
     QHBoxLayout* primaries = row(page, QStringLiteral("PrimaryGlassButton: normal, hovered, disabled, destructive, destructive hovered"));
-    auto* scan = new PrimaryGlassButton(QStringLiteral("Scan Mac"));
+    auto* scan = new PrimaryGlassButton(QStringLiteral("Scan Computer"));
     scan->setSymbol(QStringLiteral("play.fill"));
     auto* hoveredPrimary = new PrimaryGlassButton(QStringLiteral("Hovered"));
     auto* disabledPrimary = new PrimaryGlassButton(QStringLiteral("Disabled"));

@@ -100,7 +100,7 @@ TEST(OverviewDashboard, AFirstScanGoesFromTheWelcomePageToTheResults)
     DashboardHost host(*store);
     EXPECT_TRUE(waitUntil([&] { return *health == 1; })) << "shown: one hardware-health reading";
     EXPECT_EQ(host.dashboard->choice(), (OverviewDashboardModel::Choice{Screen::welcome, {}}));
-    EXPECT_EQ(host.dashboard->welcome()->titleText(), QStringLiteral("Keep your Mac\nfast and clean"));
+    EXPECT_EQ(host.dashboard->welcome()->titleText(), QStringLiteral("Keep your computer\nfast and clean"));
 
     host.dashboard->welcome()->primaryButton()->click();
     ASSERT_TRUE(waitUntil([&] { return host.dashboard->welcome()->flags().isInitialScan; }));

@@ -44,10 +44,10 @@ TEST(OverviewWelcomeModel, HeroFollowsTheFlags)
     EXPECT_EQ(stopped.primaryTitle, QStringLiteral("Rescan"));
     const auto complete = Model::heroTexts(Model::Hero::complete, false, std::nullopt, ext4, AppLanguage::vietnamese);
     EXPECT_EQ(complete.tint, ColorChoice::of(SurfaceToken::safe));
-    EXPECT_EQ(complete.title, QStringLiteral("Máy Mac của bạn rất gọn"));
+    EXPECT_EQ(complete.title, QStringLiteral("Máy tính của bạn rất gọn"));
     const auto welcome = Model::heroTexts(Model::Hero::welcome, false, std::nullopt, ext4, AppLanguage::english);
     EXPECT_FALSE(welcome.emblemSymbol);
-    EXPECT_EQ(welcome.title, QStringLiteral("Keep your Mac\nfast and clean"));
+    EXPECT_EQ(welcome.title, QStringLiteral("Keep your computer\nfast and clean"));
     EXPECT_EQ(welcome.primarySymbol, QStringLiteral("play.fill"));
 }
 

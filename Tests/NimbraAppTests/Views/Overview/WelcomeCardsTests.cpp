@@ -31,6 +31,11 @@ TEST(WelcomeCapacityFooter, FiguresTakeTwoRowsWhenOneDoesNotFit)
     window.resize(200, 300);
     QCoreApplication::processEvents();
     EXPECT_FALSE(footer->figuresOnOneRow());
+
+    // A volume with nothing to free on demand (every volume here) has no purgeable figure at all.
+    footer->setVolume({500 * GB, 200 * GB, 0}, false);
+    EXPECT_EQ(footer->figureTexts(), (QStringList{QStringLiteral("300 GB Used"), QStringLiteral("200 GB Free"),
+                                                  QStringLiteral("500 GB Total")}));
 }
 
 TEST(OverviewWelcomeView, NamesTheRealVolumeAndLeavesTheFooterOutWithoutOne)
