@@ -2,6 +2,7 @@
 
 #include "NimbraApp/ViewModels/CleanerStore.h"
 #include "NimbraApp/Views/Category/StyledLabel.h"
+#include "NimbraApp/Views/Design/PointerHold.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraApp/Views/Settings/SettingsInsetBox.h"
 #include "NimbraApp/Views/Settings/SettingsLook.h"
@@ -77,6 +78,8 @@ QWidget* SettingsStoragePermissionsCard::makeLowDiskBox()
     stepper_ = new SettingsStepper(box);
     stepper_->setObjectName(QStringLiteral("threshold-stepper"));
     connect(stepper_, &SettingsStepper::stepped, this, &SettingsStoragePermissionsCard::step);
+    // A step can bring up (or take away) the low-disk banner above the page; the stepper stays put.
+    new PointerHold(stepper_);
     control->addWidget(chip_, 0, Qt::AlignVCenter);
     control->addWidget(stepper_, 0, Qt::AlignVCenter);
     row->addLayout(control, 0);
