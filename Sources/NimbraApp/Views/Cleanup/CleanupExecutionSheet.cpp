@@ -206,6 +206,10 @@ void CleanupExecutionSheet::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), ThemeSurface::sheetBackdrop());
+    // An edge of its own, so the sheet stands apart from the dimmed page even where the window
+    // system draws no shadow.
+    painter.setPen(ThemeSurface::borderStrong());
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 bool CleanupExecutionSheet::reduceMotion() const

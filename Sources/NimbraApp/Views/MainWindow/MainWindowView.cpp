@@ -12,6 +12,7 @@
 #include "NimbraApp/Views/Design/LiquidGlassBackdrop.h"
 #include "NimbraApp/Views/MainWindow/MainHeaderBar.h"
 #include "NimbraApp/Views/MainWindow/MainSidebarView.h"
+#include "NimbraApp/Views/MainWindow/SheetScrim.h"
 
 #include <QAbstractAnimation>
 #include <QDialog>
@@ -296,6 +297,9 @@ void MainWindowView::presentSheet()
         }
     });
     sheet_ = dialog;
+    if (!scrim_)
+        scrim_ = new SheetScrim(this);
+    scrim_->present();
     dialog->show();
 }
 
@@ -305,6 +309,8 @@ void MainWindowView::closeSheet()
         return;
     QDialog* dialog = sheet_;
     sheet_ = nullptr;
+    if (scrim_)
+        scrim_->hide();
     dialog->hide();
     dialog->deleteLater();
 }

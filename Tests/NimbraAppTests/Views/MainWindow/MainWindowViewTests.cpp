@@ -6,6 +6,7 @@
 #include "NimbraApp/Views/MainWindow/MainSidebarView.h"
 #include "NimbraApp/Views/MainWindow/MainWindowView.h"
 #include "NimbraApp/Views/MainWindow/UnavailableScreen.h"
+#include "NimbraApp/Views/Design/SurfacePainter.h"
 #include "NimbraApp/Views/Overview/BannerStack.h"
 #include "NimbraApp/Views/Settings/SettingsRootsView.h"
 #include "NimbraApp/Views/Settings/SettingsStepper.h"
@@ -223,9 +224,17 @@ TEST(MainWindowView, ReviewRequestsOpenTheOneSheet)
     EXPECT_TRUE(view->sheet()->isVisible());
 
     EXPECT_TRUE(qobject_cast<CleanupExecutionSheet*>(view->sheet()));
+    // The page under the sheet is dimmed by a scrim over the whole window.
+    SheetScrim* scrim = view->sheetScrim();
+    ASSERT_NE(scrim, nullptr);
+    EXPECT_TRUE(scrim->isVisibleTo(view.get()));
+    EXPECT_EQ(scrim->geometry(), view->rect());
+    EXPECT_TRUE(waitUntil([&] { return scrim->level() >= 1.0; })) << "it fades in to its full dimming";
+    EXPECT_EQ(scrim->colour(), SurfacePainter::shadowColor(SheetScrim::opacity));
     view->sheet()->reject(); // the sheet's own cancel
     EXPECT_FALSE(view->sheetMode());
     EXPECT_FALSE(view->sheet());
+    EXPECT_FALSE(scrim->isVisibleTo(view.get()));
 
     store.setIsScanning(false);
     store.setIsCleaning(true);
