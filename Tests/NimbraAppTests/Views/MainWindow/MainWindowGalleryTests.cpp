@@ -1,0 +1,122 @@
+// Renders the whole main window (sidebar, header, banners and screen) for every screen at the
+// smallest window size and at a large one, in English and Vietnamese, to PNG pictures for a visual
+// check; the cleanup sheet is drawn over its window. The pictures go to $KORVANE_GALLERY_DIR when
+// it is set, else to a temporary folder that is removed afterwards.
+
+#include "ScreenWindow.h"
+#include "NimbraAppTests/Views/Design/DesignTestSupport.h"
+
+#include <QDir>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using K = CleanupCategoryKind;
+constexpr std::int64_t GB = ScreenWindow::GB;
+
+class MainWindowGallery : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        DesignTest::useInterfaceFont();
+        folder_ = qEnvironmentVariableIsSet("KORVANE_GALLERY_DIR") ? qEnvironmentVariable("KORVANE_GALLERY_DIR") : scratch_.path();
+        QDir().mkpath(folder_);
+    }
+
+    // Every screen of one window state, at both sizes and in both languages.
+    void eachWindow(const std::function<void(ScreenWindow&)>& prepare, const QString& name,
+                    const std::vector<std::pair<std::optional<SidebarItem>, QString>>& screens,
+                    std::optional<VolumeSpaceSnapshot> volume = VolumeSpaceSnapshot{500 * GB, 180 * GB, 0})
+    {
+        for (const AppLanguage language : {AppLanguage::english, AppLanguage::vietnamese}) {
+            for (const QSize size : {QSize(960, 620), QSize(1600, 1000)}) {
+                ScreenWindow window(language, volume);
+                prepare(window);
+                window.view->resize(size);
+                window.view->show();
+                for (const auto& [item, screen] : screens) {
+                    window.view->setSelection(item);
+                    save(*window.view, name + screen, language, size);
+                }
+            }
+        }
+    }
+
+    void save(MainWindowView& view, const QString& name, AppLanguage language, QSize size)
+    {
+        DesignTest::spin(700); // appearing cards and growing bars settle
+        QImage picture = DesignTest::render(view);
+        if (QDialog* sheet = view.sheet()) {
+            QPainter painter(&picture);
+            const QPoint at = view.mapFromGlobal(sheet->mapToGlobal(QPoint(0, 0)));
+            painter.drawImage(at, DesignTest::render(*sheet));
+        }
+        const QString file = QStringLiteral("window-%1-%2-%3x%4.png")
+                                 .arg(name, language.rawValue())
+                                 .arg(size.width())
+                                 .arg(size.height());
+        ASSERT_TRUE(picture.save(QDir(folder_).filePath(file)));
+    }
+
+    QTemporaryDir scratch_;
+    QString folder_;
+};
+
+} // namespace
+
+TEST_F(MainWindowGallery, EveryScreenBeforeAScan)
+{
+    eachWindow([](ScreenWindow&) {}, QStringLiteral("fresh-"),
+               {{SidebarItem::overview(), QStringLiteral("overview")},
+                {SidebarItem::category(K::appCaches), QStringLiteral("caches")},
+                {SidebarItem::category(K::appUninstaller), QStringLiteral("applications")},
+                {SidebarItem::settings(), QStringLiteral("settings")}});
+}
+
+TEST_F(MainWindowGallery, ScanningAndLowDisk)
+{
+    eachWindow(
+        [](ScreenWindow& window) {
+            window.store->setIsScanning(true);
+            window.store->setScanProgress(OverviewStoreFixture::sampleProgress(QDateTime::currentDateTimeUtc().addSecs(-20)));
+            finishTurn();
+        },
+        QStringLiteral("scanning-"), {{SidebarItem::overview(), QStringLiteral("overview")}},
+        VolumeSpaceSnapshot{500 * GB, 9 * GB, 0});
+}
+
+TEST_F(MainWindowGallery, EveryScreenWithResults)
+{
+    eachWindow([](ScreenWindow& window) { window.showResults(OverviewStoreFixture::sampleResults()); },
+               QStringLiteral("results-"),
+               {{SidebarItem::overview(), QStringLiteral("overview")},
+                {SidebarItem::category(K::projectArtifacts), QStringLiteral("projects")},
+                {SidebarItem::category(K::appCaches), QStringLiteral("caches")},
+                {SidebarItem::category(K::largeFiles), QStringLiteral("large")},
+                {SidebarItem::category(K::oldInstallers), QStringLiteral("installers")},
+                {SidebarItem::category(K::trash), QStringLiteral("trash")},
+                {SidebarItem::settings(), QStringLiteral("settings")}});
+}
+
+TEST_F(MainWindowGallery, CleanupSheetOverTheWindow)
+{
+    eachWindow(
+        [](ScreenWindow& window) {
+            window.showResults(OverviewStoreFixture::sampleResults());
+            for (const auto& summary : window.store->categories())
+                for (const auto& candidate : summary.candidates)
+                    if (candidate.safety == SafetyLevel::caution)
+                        window.store->setSelected(candidate, true);
+            window.view->reviewAll();
+        },
+        QStringLiteral("sheet-"), {{SidebarItem::overview(), QStringLiteral("confirm")}});
+}
+
+TEST_F(MainWindowGallery, ScanThatFoundNothing)
+{
+    eachWindow([](ScreenWindow& window) { window.showResults({}); }, QStringLiteral("empty-"),
+               {{SidebarItem::overview(), QStringLiteral("overview")}, {SidebarItem::category(K::largeFiles), QStringLiteral("large")}});
+}
