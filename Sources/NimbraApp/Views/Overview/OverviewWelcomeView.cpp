@@ -123,8 +123,8 @@ GlassPanel* OverviewWelcomeView::makeEditorialCard()
     // A row measures the subtitle's wrapped height at its capped width; a column would measure it
     // at the full width and squeeze the title above when the subtitle needs more lines.
     auto* subtitleRow = OverviewStyle::row(0);
-    subtitleRow->addWidget(subtitle_);
-    subtitleRow->addStretch(1);
+    subtitleRow->addWidget(subtitle_, 1);
+    subtitleRow->addStretch(0);
     titles->addLayout(subtitleRow);
     auto* buttons = OverviewStyle::row(12);
     primary_ = new PrimaryGlassButton(QString(), false, card);
