@@ -300,6 +300,9 @@ void MainWindowView::presentSheet()
     if (!scrim_)
         scrim_ = new SheetScrim(this);
     scrim_->present();
+    // Centred over the dimmed window, whatever the window system would choose.
+    const QPoint offset((width() - dialog->width()) / 2, std::max(0, (height() - dialog->height()) / 2));
+    dialog->move(mapToGlobal(offset));
     dialog->show();
 }
 

@@ -34,9 +34,9 @@ protected:
         for (const AppLanguage language : {AppLanguage::english, AppLanguage::vietnamese}) {
             for (const QSize size : {QSize(960, 620), QSize(1600, 1000)}) {
                 ScreenWindow window(language, volume);
-                prepare(window);
                 window.view->resize(size);
                 window.view->show();
+                prepare(window);
                 for (const auto& [item, screen] : screens) {
                     window.view->setSelection(item);
                     save(*window.view, name + screen, language, size);
