@@ -22,7 +22,7 @@ QString CategoryContentState::scanningLine(const QString& title, AppLanguage lan
                          QStringLiteral("Đang quét ") + title + QStringLiteral("\u2026"));
 }
 
-QString CategoryContentState::placeholderRowText() { return QStringLiteral("Placeholder item name \u00B7 ~/Library/Caches"); }
+QString CategoryContentState::placeholderRowText() { return QStringLiteral("Placeholder item name \u00B7 ~/.cache"); }
 
 QString CategoryContentState::notScannedTitle(AppLanguage language)
 {
