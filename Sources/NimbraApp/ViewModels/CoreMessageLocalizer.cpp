@@ -159,6 +159,16 @@ constexpr Translation noteTable[] = {
      "Worktree có thay đổi chưa commit hoặc không kiểm tra được trạng thái git."},
 };
 
+// Sentence endings that follow a name the text begins with ("<tool> is running; ...").
+constexpr Translation namedEndings[] = {
+    {" is running; quit it first.", " đang chạy; hãy thoát trước."},
+    {" is running; quit it before removing models.", " đang chạy; hãy thoát trước khi xóa mô hình."},
+    {" is running; quit it before pruning session data.", " đang chạy; hãy thoát trước khi dọn dữ liệu phiên."},
+    {" is running; quit it before removing session data.", " đang chạy; hãy thoát trước khi xóa dữ liệu phiên."},
+    {" holds system or app data and cannot be a scan root.",
+     " chứa dữ liệu hệ thống hoặc ứng dụng nên không thể chọn làm thư mục quét."},
+};
+
 // The safety policy's refusals, each followed by the path (and some by a rule or a program first).
 constexpr Translation refusalPrefixes[] = {
     {"Refusing symlink in path: ", "Từ chối liên kết tượng trưng trong đường dẫn: "},
@@ -342,25 +352,14 @@ std::optional<QString> vietnameseNote(const QString& text)
         return exact;
     if (auto note = countedSentence(text))
         return note;
-    if (auto note = replacedEnding(text, QStringLiteral(" is running; quit it first."),
-                                   QStringLiteral(" đang chạy; hãy thoát trước.")))
-        return note;
-    if (auto note = replacedEnding(text, QStringLiteral(" is running; quit it before removing models."),
-                                   QStringLiteral(" đang chạy; hãy thoát trước khi xóa mô hình.")))
-        return note;
+    for (const auto& ending : namedEndings) {
+        if (auto note = replacedEnding(text, QString::fromUtf8(ending.english), QString::fromUtf8(ending.vietnamese)))
+            return note;
+    }
     if (auto note = containerPruneNote(text))
-        return note;
-    if (auto note = replacedEnding(text, QStringLiteral(" holds system or app data and cannot be a scan root."),
-                                   QStringLiteral(" chứa dữ liệu hệ thống hoặc ứng dụng nên không thể chọn làm thư mục quét.")))
         return note;
     if (text.startsWith(QLatin1String("Required by ")))
         return QStringLiteral("Đang được dùng bởi ") + text.mid(12);
-    if (auto note = replacedEnding(text, QStringLiteral(" is running; quit it before pruning session data."),
-                                   QStringLiteral(" đang chạy; hãy thoát trước khi dọn dữ liệu phiên.")))
-        return note;
-    if (auto note = replacedEnding(text, QStringLiteral(" is running; quit it before removing session data."),
-                                   QStringLiteral(" đang chạy; hãy thoát trước khi xóa dữ liệu phiên.")))
-        return note;
     if (auto note = retentionNote(text))
         return note;
     if (auto note = oldLogsNote(text))

@@ -254,8 +254,7 @@ TEST(DesignGallery, WritesAPictureOfEveryComponentInEachEnvironment)
 {
     DesignTest::useInterfaceFont();
     QTemporaryDir scratch;
-    const QString folder = qEnvironmentVariableIsSet("KORVANE_GALLERY_DIR") ? qEnvironmentVariable("KORVANE_GALLERY_DIR") : scratch.path();
-    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString folder = DesignTest::galleryFolder(scratch.path());
 
     DesignContext standard;
     DesignContext accessible;

@@ -3,6 +3,7 @@
 #include "NimbraApp/Views/Design/AppFont.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QPixmap>
@@ -58,6 +59,15 @@ void settle()
         QApplication::instance()->removeEventFilter(&counter);
         quietRounds = counter.count == 0 ? quietRounds + 1 : 0;
     }
+}
+
+QString galleryFolder(const QString& scratch)
+{
+    if (!qEnvironmentVariableIsSet("KORVANE_GALLERY_DIR"))
+        return scratch;
+    const QString folder = qEnvironmentVariable("KORVANE_GALLERY_DIR");
+    QDir().mkpath(folder);
+    return folder;
 }
 
 QImage render(QWidget& widget)

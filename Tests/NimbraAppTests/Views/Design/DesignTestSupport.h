@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QString>
 #include <QWidget>
 
 namespace DesignTest {
@@ -15,6 +16,9 @@ void spin(int milliseconds);
 // done. It counts rounds, never time, so a loaded machine only makes it slower; for a check of
 // geometry or painting right after a change. Running animations go on afterwards.
 void settle();
+// Where a gallery writes its pictures: $KORVANE_GALLERY_DIR when it is set (made if missing), else
+// `scratch`.
+QString galleryFolder(const QString& scratch);
 // Lays out and shows `widget`, then renders it (children and their effects included) at 1x.
 QImage render(QWidget& widget);
 // Distance between two colours, the largest channel difference (alpha included).

@@ -22,8 +22,7 @@ protected:
     void SetUp() override
     {
         DesignTest::useInterfaceFont();
-        folder_ = qEnvironmentVariableIsSet("KORVANE_GALLERY_DIR") ? qEnvironmentVariable("KORVANE_GALLERY_DIR") : scratch_.path();
-        QDir().mkpath(folder_);
+        folder_ = DesignTest::galleryFolder(scratch_.path());
     }
 
     // Every screen of one window state, at both sizes and in both languages.
