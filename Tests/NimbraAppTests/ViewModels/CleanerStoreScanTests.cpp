@@ -182,7 +182,6 @@ TEST(CleanerStoreScan, ProgressAfterAStepCompletedChangesNothing)
     }));
     const auto activity = store->scanProgress().currentActivity;
     EXPECT_EQ(activity, QStringLiteral("Step slow · Reading: ~/Library/Caches"));
-    EXPECT_EQ(store->scanProgress().activityModuleID, QStringLiteral("slow"));
     const ScanModuleStatus before = *moduleOf(*store, "quick");
 
     std::thread([saved] { (*saved)(update("Late", 9, 9, 999)); }).join();
@@ -190,6 +189,7 @@ TEST(CleanerStoreScan, ProgressAfterAStepCompletedChangesNothing)
     EXPECT_EQ(*moduleOf(*store, "quick"), before);
     EXPECT_EQ(store->scanProgress().currentActivity, activity);
     EXPECT_EQ(store->scanProgress().inspectedCount, 2);
+    EXPECT_EQ(store->scanProgress().activityModuleID, QStringLiteral("slow")) << "the line tells of the running step";
     gate->open();
     ASSERT_TRUE(waitUntil([&] { return scanEnded(*store); }));
 }
