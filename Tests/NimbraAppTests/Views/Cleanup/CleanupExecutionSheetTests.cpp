@@ -1,6 +1,7 @@
 // The cleanup sheet over a store with a fake cleaner: confirm, run, finish, and when it may close.
 
 #include "NimbraAppTests/Views/Cleanup/CleanupTestSupport.h"
+#include "NimbraAppTests/Views/Design/DesignTestSupport.h"
 
 #include "NimbraApp/Views/Cleanup/CleanupConfirmStep.h"
 #include "NimbraApp/Views/Cleanup/CleanupExecutionSheet.h"
@@ -34,7 +35,7 @@ struct OpenSheet : SheetFixture {
         DesignEnvironment::install(sheet.get())->setAccessibility(AccessibilitySettings{reduceMotion, false, false});
         sheet->setAnnouncer([this](const QString& text) { announcements.append(text); });
         sheet->show();
-        QCoreApplication::processEvents();
+        DesignTest::settle();
         return *sheet;
     }
     bool finished() const { return sheet->phase() == Phase::finished; }

@@ -1,6 +1,7 @@
 // The running step: progress texts, the container note, the outcome list and its rows.
 
 #include "NimbraAppTests/Views/Cleanup/CleanupTestSupport.h"
+#include "NimbraAppTests/Views/Design/DesignTestSupport.h"
 
 #include "NimbraApp/Views/Cleanup/CleanupProgressBar.h"
 #include "NimbraApp/Views/Cleanup/CleanupRunningStep.h"
@@ -88,7 +89,7 @@ TEST(CleanupRunningStep, ShowsTheStoreAndAppendsOutcomes)
     Step step(CleanupSheetMode::cleanup(std::nullopt), store, *f.l10n);
     step.resize(496, 476);
     step.show();
-    QCoreApplication::processEvents();
+    DesignTest::settle();
 
     EXPECT_DOUBLE_EQ(step.progressBar()->fraction(), 1.0 / 3.0);
     EXPECT_EQ(step.progressBar()->accessibleDescription(), "1 of 3 items");

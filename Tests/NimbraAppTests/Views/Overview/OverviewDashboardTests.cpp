@@ -1,4 +1,5 @@
 #include "NimbraAppTests/ViewModels/StoreRunSupport.h"
+#include "NimbraAppTests/Views/Design/DesignTestSupport.h"
 #include "NimbraAppTests/Views/Overview/OverviewStoreFixture.h"
 #include "NimbraAppTests/Views/Overview/OverviewTestSupport.h"
 
@@ -57,7 +58,7 @@ public:
         layout->addWidget(dashboard);
         window.resize(size);
         window.show();
-        QCoreApplication::processEvents();
+        DesignTest::settle();
     }
 
     ScopedLocale locale;
@@ -178,7 +179,7 @@ TEST(OverviewDashboard, WidthDecidesTheRowLayoutAndTheHealthCardOptions)
     EXPECT_EQ(host.dashboard->treemap()->y(), host.dashboard->healthCard()->y()) << "side by side";
 
     host.window.resize(859, 700);
-    QCoreApplication::processEvents();
+    DesignTest::settle();
     EXPECT_FALSE(host.dashboard->isWide());
     EXPECT_FALSE(host.dashboard->treemap()->fillsAvailableHeight());
     EXPECT_EQ(host.healthOptions.back(), (OverviewDashboardModel::HealthCardOptions{false, true, false}));

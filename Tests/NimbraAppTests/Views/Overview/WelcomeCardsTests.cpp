@@ -1,3 +1,4 @@
+#include "NimbraAppTests/Views/Design/DesignTestSupport.h"
 #include "NimbraAppTests/Views/Overview/OverviewStoreFixture.h"
 #include "NimbraAppTests/Views/Overview/OverviewTestSupport.h"
 
@@ -24,12 +25,12 @@ TEST(WelcomeCapacityFooter, FiguresTakeTwoRowsWhenOneDoesNotFit)
     layout->addWidget(footer);
     window.resize(600, 200);
     window.show();
-    QCoreApplication::processEvents();
+    DesignTest::settle();
     EXPECT_TRUE(footer->figuresOnOneRow());
     EXPECT_EQ(footer->figureTexts(), (QStringList{QStringLiteral("300 GB Used"), QStringLiteral("50 GB Purgeable"),
                                                   QStringLiteral("200 GB Free"), QStringLiteral("500 GB Total")}));
     window.resize(200, 300);
-    QCoreApplication::processEvents();
+    DesignTest::settle();
     EXPECT_FALSE(footer->figuresOnOneRow());
 
     // A volume with nothing to free on demand (every volume here) has no purgeable figure at all.

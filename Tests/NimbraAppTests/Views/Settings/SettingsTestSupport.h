@@ -74,7 +74,7 @@ public:
         root->resize(size);
         root->show();
         finishTurn();
-        QCoreApplication::processEvents();
+        DesignTest::settle();
         return widget;
     }
 
