@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -39,9 +41,29 @@ protected:
                 for (const auto& [item, screen] : screens) {
                     window.view->setSelection(item);
                     save(*window.view, name + screen, language, size);
+                    if (QScrollBar* bar = screenScrollBar(*window.view); bar != nullptr && bar->maximum() > 0) {
+                        bar->setValue(bar->maximum());
+                        save(*window.view, name + screen + QStringLiteral("-end"), language, size);
+                    }
                 }
             }
         }
+    }
+
+    // The vertical scroll bar of the screen's outermost scrolling area (the sidebar's left out), so
+    // that what lies below the fold is looked at too.
+    static QScrollBar* screenScrollBar(MainWindowView& view)
+    {
+        const auto insideAnother = [](const QWidget* area) {
+            for (const QWidget* above = area->parentWidget(); above != nullptr; above = above->parentWidget())
+                if (qobject_cast<const QScrollArea*>(above) != nullptr)
+                    return true;
+            return false;
+        };
+        for (QScrollArea* area : view.findChildren<QScrollArea*>())
+            if (area->isVisible() && !insideAnother(area) && !view.sidebar()->isAncestorOf(area))
+                return area->verticalScrollBar();
+        return nullptr;
     }
 
     void save(MainWindowView& view, const QString& name, AppLanguage language, QSize size)
@@ -98,6 +120,23 @@ TEST_F(MainWindowGallery, EveryScreenWithResults)
                 {SidebarItem::category(K::oldInstallers), QStringLiteral("installers")},
                 {SidebarItem::category(K::trash), QStringLiteral("trash")},
                 {SidebarItem::settings(), QStringLiteral("settings")}});
+}
+
+// The category screens the test above leaves out: categories with a result of one or two items, with
+// nothing found, and the cleaners and the uninstaller this build does not have yet.
+TEST_F(MainWindowGallery, TheOtherCategoryScreensWithResults)
+{
+    eachWindow([](ScreenWindow& window) { window.showResults(OverviewStoreFixture::sampleResults()); },
+               QStringLiteral("results-"),
+               {{SidebarItem::category(K::packageManagers), QStringLiteral("packages")},
+                {SidebarItem::category(K::appLogs), QStringLiteral("logs")},
+                {SidebarItem::category(K::duplicateFiles), QStringLiteral("duplicates")},
+                {SidebarItem::category(K::temporaryFiles), QStringLiteral("temporary")},
+                {SidebarItem::category(K::aiModels), QStringLiteral("models")},
+                {SidebarItem::category(K::aiAgentData), QStringLiteral("agents")},
+                {SidebarItem::category(K::xcodeAndSimulators), QStringLiteral("developer-tools")},
+                {SidebarItem::category(K::docker), QStringLiteral("containers")},
+                {SidebarItem::category(K::appUninstaller), QStringLiteral("applications")}});
 }
 
 TEST_F(MainWindowGallery, CleanupSheetOverTheWindow)
