@@ -155,6 +155,10 @@ TEST_F(MainWindowGallery, CleanupSheetOverTheWindow)
 
 TEST_F(MainWindowGallery, ScanThatFoundNothing)
 {
-    eachWindow([](ScreenWindow& window) { window.showResults({}); }, QStringLiteral("empty-"),
+    // Every cleaner reports its category, each with nothing in it.
+    std::vector<CleanupCategorySummary> nothing;
+    for (const K kind : {K::appCaches, K::appLogs, K::temporaryFiles, K::oldInstallers, K::largeFiles, K::duplicateFiles, K::trash})
+        nothing.push_back(makeSummary(kind, {}));
+    eachWindow([&nothing](ScreenWindow& window) { window.showResults(nothing); }, QStringLiteral("empty-"),
                {{SidebarItem::overview(), QStringLiteral("overview")}, {SidebarItem::category(K::largeFiles), QStringLiteral("large")}});
 }
