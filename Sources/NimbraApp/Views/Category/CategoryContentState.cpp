@@ -1,5 +1,7 @@
 #include "NimbraApp/Views/Category/CategoryContentState.h"
 
+#include <QStringList>
+
 CategoryContentState::Case CategoryContentState::choose(const Inputs& in)
 {
     const bool trashRefreshing = in.kind == CleanupCategoryKind::trash && in.isRefreshingTrash && in.allItemsCount == 0;
@@ -29,10 +31,26 @@ QString CategoryContentState::notScannedTitle(AppLanguage language)
     return language.text(QStringLiteral("Not scanned yet"), QStringLiteral("Chưa quét"));
 }
 
-// toLower() is QString's locale-independent default case mapping.
+namespace {
+
+// The title inside a sentence: each word in lower case (QString's locale-independent mapping),
+// except a word written in capitals, an abbreviation such as "AI" that reads wrong lowered.
+QString titleInSentence(const QString& title)
+{
+    QStringList words = title.split(QLatin1Char(' '));
+    for (QString& word : words) {
+        const bool capitals = word.size() > 1 && word == word.toUpper() && word != word.toLower();
+        if (!capitals)
+            word = word.toLower();
+    }
+    return words.join(QLatin1Char(' '));
+}
+
+} // namespace
+
 QString CategoryContentState::notScannedLine(const QString& title, AppLanguage language)
 {
-    const QString lower = title.toLower();
+    const QString lower = titleInSentence(title);
     return language.text(QStringLiteral("Scan your computer to inspect ") + lower + QStringLiteral(" safely."),
                          QStringLiteral("Quét máy tính để kiểm tra ") + lower + QStringLiteral(" an toàn."));
 }

@@ -189,6 +189,11 @@ TEST(CategoryContentState, MessageTexts)
               QStringLiteral("Scan your computer to inspect app caches safely."));
     EXPECT_EQ(CategoryContentState::notScannedLine(QStringLiteral("Bộ nhớ Đệm"), vi),
               QStringLiteral("Quét máy tính để kiểm tra bộ nhớ đệm an toàn."));
+    // Abbreviations keep their capitals inside the sentence.
+    EXPECT_EQ(CategoryContentState::notScannedLine(QStringLiteral("AI Agents & Workspaces"), en),
+              QStringLiteral("Scan your computer to inspect AI agents & workspaces safely."));
+    EXPECT_EQ(CategoryContentState::notScannedLine(QStringLiteral("Mô hình AI"), vi),
+              QStringLiteral("Quét máy tính để kiểm tra mô hình AI an toàn."));
     EXPECT_EQ(CategoryContentState::noFilterMatchesTitle(CategoryFilter::safe, en), QStringLiteral("No Safe items"));
     EXPECT_EQ(CategoryContentState::noFilterMatchesTitle(CategoryFilter::caution, vi), QStringLiteral("Không có mục Xem xét"));
     EXPECT_EQ(CategoryContentState::noFilterMatchesDescription(3, en), QStringLiteral("Switch the filter to All to see 3 items."));
