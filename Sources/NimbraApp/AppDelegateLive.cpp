@@ -2,6 +2,7 @@
 #include "NimbraApp/AppDelegate.h"
 #include "NimbraApp/LaunchAtLogin.h"
 #include "NimbraApp/Platform/DesktopHostBridge.h"
+#include "NimbraApp/RevealUnavailableNotice.h"
 #include "NimbraStatusKit/MenuBarHelperLauncher.h"
 #include "NimbraStatusKit/MenuBarHelperLocator.h"
 #include "NimbraStatusKit/MenuBarSync.h"
@@ -13,8 +14,13 @@ AppLaunchDependencies AppDelegate::makeLaunchDependencies(const QString& mainBun
 {
     AppLaunchDependencies dependencies;
     dependencies.defaults = MenuBarSync::sharedDefaults(mainBundleID);
-    dependencies.store = CleanerStore::live(DesktopHostBridge::actions(), dependencies.defaults);
     const AppLanguage fallback = AppLanguage::systemDefault(QLocale::system().uiLanguages());
+    // The notice speaks the language the user chose, as saved when it is shown.
+    const auto revealUnavailable = [defaults = dependencies.defaults, fallback](const FileURL& item) {
+        RevealUnavailableNotice::show(RevealUnavailableNotice::texts(item, AppLanguage::load(*defaults, fallback)));
+    };
+    dependencies.store =
+        CleanerStore::live(DesktopHostBridge::actions(DesktopHostBridge::Environment::live(revealUnavailable)), dependencies.defaults);
     dependencies.monitor = SystemMonitor::live(dependencies.defaults, false);
     dependencies.analytics = AnalyticsTracker::live(dependencies.defaults);
     const auto defaults = dependencies.defaults;

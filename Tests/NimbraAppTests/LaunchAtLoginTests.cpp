@@ -95,7 +95,7 @@ TEST_F(LaunchAtLoginTests, WithoutMainExecutableNothingIsTouched)
 {
     env.executablePath.reset();
     EXPECT_EQ(LaunchAtLogin::state(env), State::unavailable);
-    EXPECT_EQ(LaunchAtLogin::setEnabled(true, env), QString("Available when Korvane runs from an app bundle."));
+    EXPECT_EQ(LaunchAtLogin::setEnabled(true, env), QString("Available when the menu-bar helper is installed beside Korvane."));
     EXPECT_FALSE(QFile::exists(entry().path()));
 }
 

@@ -97,7 +97,7 @@ void AnalyticsTracker::track(const QString& name, const AnalyticsParams& params)
 std::optional<AnalyticsTracker::Request> AnalyticsTracker::buildRequest(const QString& name, const AnalyticsParams& params,
                                                                          const std::optional<QString>& appVersion)
 {
-    if (!configuration_.measurementID || !configuration_.apiSecret)
+    if (!canSend())
         return std::nullopt;
     QUrl url = collectionAddress_;
     url.setPath(collectPath);

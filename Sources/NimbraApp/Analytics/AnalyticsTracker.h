@@ -49,6 +49,8 @@ public:
     static std::unique_ptr<AnalyticsTracker> live(std::shared_ptr<QSettings> defaults);
 
     [[nodiscard]] bool isEnabled() const { return isEnabled_; }
+    // False when the build has no measurement id or secret: then nothing is ever sent, whatever the switch.
+    [[nodiscard]] bool canSend() const { return configuration_.measurementID && configuration_.apiSecret; }
     // A plain write: notifies on change, saves nothing.
     void setIsEnabled(bool enabled);
     // The settings switch: saves the choice when it changes, does nothing otherwise.

@@ -135,7 +135,7 @@ private:
 
 } // namespace
 
-DesktopHostBridge::Environment DesktopHostBridge::Environment::live()
+DesktopHostBridge::Environment DesktopHostBridge::Environment::live(std::function<void(const FileURL&)> revealUnavailable)
 {
     return Environment{
         [] { return RunningApplicationList::read(); },
@@ -149,7 +149,9 @@ DesktopHostBridge::Environment DesktopHostBridge::Environment::live()
         FileURL::fromPath(QCoreApplication::applicationDirPath()),
         ::getpid(),
         &itemOrLinkExists,
-        [](const FileURL& item) { FileManagerReveal::reveal(item); },
+        [revealUnavailable](const FileURL& item) {
+            FileManagerReveal::reveal(item, FileManagerReveal::openWithDesktop, revealUnavailable);
+        },
         [](const QUrl& url) { QDesktopServices::openUrl(url); },
     };
 }

@@ -39,7 +39,9 @@ public:
         std::function<void(const FileURL&)> revealItem;
         std::function<void(const QUrl&)> openExternalURL;
 
-        static Environment live();
+        // `revealUnavailable` hears of an item that neither a file manager nor the folder handler
+        // could show.
+        static Environment live(std::function<void(const FileURL&)> revealUnavailable = {});
     };
 
     static constexpr const char* dockerBundleID = "com.docker.docker";

@@ -18,25 +18,29 @@ QString FileManagerReveal::fileURI(const FileURL& item)
     return QString::fromLatin1("file://" + bytes.toPercentEncoding("/"));
 }
 
-void FileManagerReveal::openWithDesktop(const QUrl& folder)
+bool FileManagerReveal::openWithDesktop(const QUrl& folder)
 {
-    QDesktopServices::openUrl(folder);
+    return QDesktopServices::openUrl(folder);
 }
 
-void FileManagerReveal::reveal(const FileURL& item, FolderOpener openFolder, QDBusConnection bus, const QString& service)
+void FileManagerReveal::reveal(const FileURL& item, FolderOpener openFolder, Unavailable onUnavailable, QDBusConnection bus,
+                               const QString& service)
 {
     const QUrl folder = QUrl::fromLocalFile(item.deletingLastComponent().path());
+    const auto openFolderInstead = [item, folder, openFolder = std::move(openFolder), onUnavailable = std::move(onUnavailable)] {
+        if (!openFolder(folder) && onUnavailable)
+            onUnavailable(item);
+    };
     if (!bus.isConnected()) {
-        openFolder(folder);
+        openFolderInstead();
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(service, objectPath, interfaceName, QStringLiteral("ShowItems"));
     call << QStringList{fileURI(item)} << QString();
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, showItemsTimeoutMs), QCoreApplication::instance());
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [watcher, folder, openFolder = std::move(openFolder)] {
-                         if (watcher->isError())
-                             openFolder(folder);
-                         watcher->deleteLater();
-                     });
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, openFolderInstead] {
+        if (watcher->isError())
+            openFolderInstead();
+        watcher->deleteLater();
+    });
 }

@@ -150,6 +150,7 @@ void CleanerStore::endScan()
     }
     progress.runningTitles.clear();
     progress.currentActivity.reset();
+    progress.activityModuleID.reset();
     setScanProgress(std::move(progress));
     setIsScanning(false);
     setHasScanned(true);

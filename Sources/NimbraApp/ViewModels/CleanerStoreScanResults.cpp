@@ -80,6 +80,7 @@ void CleanerStore::applyProgress(const ScanProgressUpdate& update, const QString
         return;
     *found = std::move(module);
     scanProgress_.currentActivity = activityLine(*found);
+    scanProgress_.activityModuleID = found->id;
     int inspected = 0;
     for (const auto& each : modules)
         inspected += each.completedItems + each.priorPhaseInspected;
@@ -128,6 +129,7 @@ void CleanerStore::apply(const ScanStepOutput& output, const ScanStep& step)
                                       [](const auto& m) { return m.state == ScanModuleStatus::State::running; });
     scanProgress_.currentActivity =
         running != modules.end() ? std::optional<QString>(activityLine(*running)) : std::nullopt;
+    scanProgress_.activityModuleID = running != modules.end() ? std::optional<QString>(running->id) : std::nullopt;
     notify(Field::scanProgress);
     rebuildTreemap();
 }

@@ -3,6 +3,7 @@
 #include "NimbraCore/Models/ScanPathFormatter.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 namespace {
 
@@ -143,6 +144,85 @@ constexpr Translation noteTable[] = {
      "Thư mục này không tồn tại."},
     {"Pick a folder, not a file.",
      "Hãy chọn một thư mục, không phải tệp."},
+    {"Large local model weights. Re-downloading may take time.",
+     "Weights mô hình cục bộ dung lượng lớn. Tải lại có thể mất thời gian."},
+    {"Removes all downloaded Ollama models. Re-pull with 'ollama pull' if needed.",
+     "Xóa mọi mô hình Ollama đã tải. Có thể tải lại bằng 'ollama pull' khi cần."},
+    // Scan warnings and item outcomes written by the store and the cleaners.
+    {"This scan module is not part of this build yet; nothing was scanned.",
+     "Mô-đun quét này chưa có trong bản dựng này; chưa quét gì."},
+    {"No cleaner is available for this item; nothing was removed.",
+     "Không có trình dọn nào cho mục này; chưa xóa gì."},
+    {"The cleaner stopped with an unknown error.",
+     "Trình dọn đã dừng vì một lỗi không xác định."},
+    {"The cleaner for this item is not part of this build yet; nothing was removed.",
+     "Trình dọn cho mục này chưa có trong bản dựng này; chưa xóa gì."},
+    {"Already removed.",
+     "Mục này đã được xóa trước đó."},
+    {"Protected or in use by a running app.",
+     "Được bảo vệ hoặc đang được một ứng dụng đang chạy sử dụng."},
+    {"Original copy changed or missing; skipped to prevent data loss.",
+     "Bản gốc đã thay đổi hoặc không còn; bỏ qua để tránh mất dữ liệu."},
+    {"Contains an active socket, protected entry, or unreadable file.",
+     "Chứa socket đang hoạt động, mục được bảo vệ hoặc tệp không đọc được."},
+    {"Temporary folder is unavailable.",
+     "Không truy cập được thư mục tạm."},
+    {"Build artifact cleanup was cancelled.",
+     "Đã hủy dọn build artifact."},
+    {"Apps are removed from the Uninstaller screen.",
+     "Ứng dụng được gỡ tại màn hình Ứng dụng."},
+    {"Homebrew is not installed; cache left untouched.",
+     "Chưa cài Homebrew; cache được giữ nguyên."},
+    {"Homebrew is running or has unfinished downloads; wait for it to finish.",
+     "Homebrew đang chạy hoặc còn tải dở; hãy chờ hoàn tất."},
+    {"pnpm is not installed; store left untouched.",
+     "Chưa cài pnpm; store được giữ nguyên."},
+    {"pnpm store found but pnpm is not installed; the store is left untouched.",
+     "Có store pnpm nhưng chưa cài pnpm; store được giữ nguyên."},
+    {"Not a known AI model cache location.",
+     "Không phải vị trí cache mô hình AI đã biết."},
+    {"Not a known package manager cache location.",
+     "Không phải vị trí cache trình quản lý gói đã biết."},
+    {"Not the Homebrew cache location.",
+     "Không phải vị trí cache của Homebrew."},
+    {"Not the pnpm store location.",
+     "Không phải vị trí store của pnpm."},
+    {"Active or default nvm Node version cannot be removed.",
+     "Không thể xóa phiên bản Node đang dùng hoặc mặc định của nvm."},
+    {"Cargo manifest and target do not match, or the manifest is a symlink.",
+     "Manifest Cargo và thư mục target không khớp, hoặc manifest là liên kết tượng trưng."},
+    {"Release is active or cannot be verified against current symlink.",
+     "Bản phát hành đang được dùng hoặc không đối chiếu được với liên kết current."},
+    {"Target is not a recognized build artifact inside the Orca worktree.",
+     "Mục tiêu không phải build artifact được nhận diện trong worktree Orca."},
+    // Why starting at login could not be switched.
+    {"Available when the menu-bar helper is installed beside Korvane.",
+     "Khả dụng khi trình trợ giúp thanh Menu Bar được cài cạnh Korvane."},
+    {"The helper's path cannot be written into an autostart entry.",
+     "Không ghi được đường dẫn của trình trợ giúp vào mục tự khởi động."},
+    {"Worktree has uncommitted changes or git status could not be verified.",
+     "Worktree có thay đổi chưa commit hoặc không kiểm tra được trạng thái git."},
+};
+
+// Sentence endings that follow a name the text begins with ("<tool> is running; ...").
+constexpr Translation namedEndings[] = {
+    {" is running; quit it first.", " đang chạy; hãy thoát trước."},
+    {" is running; quit it before removing models.", " đang chạy; hãy thoát trước khi xóa mô hình."},
+    {" is running; quit it before pruning session data.", " đang chạy; hãy thoát trước khi dọn dữ liệu phiên."},
+    {" is running; quit it before removing session data.", " đang chạy; hãy thoát trước khi xóa dữ liệu phiên."},
+    {" holds system or app data and cannot be a scan root.",
+     " chứa dữ liệu hệ thống hoặc ứng dụng nên không thể chọn làm thư mục quét."},
+};
+
+// The safety policy's refusals, each followed by the path (and some by a rule or a program first).
+constexpr Translation refusalPrefixes[] = {
+    {"Refusing symlink in path: ", "Từ chối liên kết tượng trưng trong đường dẫn: "},
+    {"Path is outside the allowed roots: ", "Đường dẫn nằm ngoài các thư mục được phép: "},
+    {"Protected system path: ", "Đường dẫn hệ thống được bảo vệ: "},
+    {"Blocked by rule '", "Bị chặn bởi quy tắc '"},
+    {"In use by a running process (", "Đang được tiến trình sử dụng ("},
+    {"Path cannot be verified (dot component or missing parent): ",
+     "Không xác minh được đường dẫn (có thành phần dấu chấm hoặc thiếu thư mục cha): "},
 };
 
 // The engines name the Linux temporary folder and the freedesktop Trash in their phases.
@@ -180,6 +260,22 @@ constexpr Translation phaseTable[] = {
     {"Scanning ~/.local/share/Trash", "Đang quét ~/.local/share/Trash"},
 };
 
+// The scan modules' titles, named as the sidebar names their categories.
+constexpr Translation moduleTitleTable[] = {
+    {"Project artifacts", "Artifact dự án"},
+    {"Xcode & Simulators", "Xcode & Giả lập"},
+    {"Package managers", "Trình quản lý gói"},
+    {"AI Models", "Mô hình AI"},
+    {"AI Agents & Workspaces", "Agent AI & Workspace"},
+    {"App caches & Trash", "Cache ứng dụng & Thùng rác"},
+    {"App logs", "Nhật ký ứng dụng"},
+    {"Temporary files", "Tệp tạm"},
+    {"Old installers", "Bộ cài cũ"},
+    {"Large & Old Files", "Tệp lớn & cũ"},
+    {"Duplicate files", "Tệp trùng lặp"},
+    {"Docker & Containers", "Docker & Container"},
+};
+
 QString composed(const QString& text)
 {
     return text.normalized(QString::NormalizationForm_C);
@@ -204,6 +300,12 @@ const QHash<QString, QString>& exactNotes()
 const QHash<QString, QString>& exactPhases()
 {
     static const QHash<QString, QString> table = buildTable(phaseTable);
+    return table;
+}
+
+const QHash<QString, QString>& moduleTitles()
+{
+    static const QHash<QString, QString> table = buildTable(moduleTitleTable);
     return table;
 }
 
@@ -280,28 +382,54 @@ std::optional<QString> receiptNote(const QString& text)
         + (needsAdmin ? QStringLiteral(" Cần quyền quản trị để xóa vĩnh viễn.") : QString());
 }
 
+// "Skipped <path>: <reason>", "Cannot read <path>[: <reason>]" and the policy's refusals, whose
+// reasons may themselves be refusals; paths and system error texts stay as they are.
+std::optional<QString> pathSentence(const QString& text)
+{
+    QString result = text;
+    if (result.startsWith(QLatin1String("Skipped ")))
+        result.replace(0, 8, QStringLiteral("Đã bỏ qua "));
+    else if (result.startsWith(QLatin1String("Cannot read ")))
+        result.replace(0, 12, QStringLiteral("Không đọc được "));
+    for (const auto& refusal : refusalPrefixes)
+        result.replace(QString::fromUtf8(refusal.english), QString::fromUtf8(refusal.vietnamese));
+    if (result == text)
+        return std::nullopt;
+    return result;
+}
+
+std::optional<QString> countedSentence(const QString& text)
+{
+    static const QRegularExpression noSessions(QStringLiteral("^No sessions older than (\\d+) days remain\\.$"));
+    static const QRegularExpression cancelled(QStringLiteral("^Cancelled\\. (\\d+) items were not processed\\.$"));
+    if (const auto match = noSessions.match(text); match.hasMatch())
+        return QStringLiteral("Không còn phiên nào cũ hơn ") + match.captured(1) + QStringLiteral(" ngày.");
+    if (const auto match = cancelled.match(text); match.hasMatch())
+        return QStringLiteral("Đã hủy. ") + match.captured(1) + QStringLiteral(" mục chưa được xử lý.");
+    return std::nullopt;
+}
+
 std::optional<QString> vietnameseNote(const QString& text)
 {
     if (auto exact = lookup(exactNotes(), text))
         return exact;
-    if (auto note = containerPruneNote(text))
+    if (auto note = countedSentence(text))
         return note;
-    if (auto note = replacedEnding(text, QStringLiteral(" holds system or app data and cannot be a scan root."),
-                                   QStringLiteral(" chứa dữ liệu hệ thống hoặc ứng dụng nên không thể chọn làm thư mục quét.")))
+    for (const auto& ending : namedEndings) {
+        if (auto note = replacedEnding(text, QString::fromUtf8(ending.english), QString::fromUtf8(ending.vietnamese)))
+            return note;
+    }
+    if (auto note = containerPruneNote(text))
         return note;
     if (text.startsWith(QLatin1String("Required by ")))
         return QStringLiteral("Đang được dùng bởi ") + text.mid(12);
-    if (auto note = replacedEnding(text, QStringLiteral(" is running; quit it before pruning session data."),
-                                   QStringLiteral(" đang chạy; hãy thoát trước khi dọn dữ liệu phiên.")))
-        return note;
-    if (auto note = replacedEnding(text, QStringLiteral(" is running; quit it before removing session data."),
-                                   QStringLiteral(" đang chạy; hãy thoát trước khi xóa dữ liệu phiên.")))
-        return note;
     if (auto note = retentionNote(text))
         return note;
     if (auto note = receiptNote(text))
         return note;
-    return oldLogsNote(text);
+    if (auto note = oldLogsNote(text))
+        return note;
+    return pathSentence(text);
 }
 
 std::optional<QString> retentionSubtitle(const QString& text, AppLanguage language, const std::optional<FileURL>& home)
@@ -318,6 +446,7 @@ std::optional<QString> retentionSubtitle(const QString& text, AppLanguage langua
         head.replace(QStringLiteral("Keeps "), QStringLiteral("Giữ "));
         head.replace(QStringLiteral(" recent across "), QStringLiteral(" phiên gần đây trên "));
         head.replace(QStringLiteral(" projects"), QStringLiteral(" dự án"));
+        head.replace(QStringLiteral(" project"), QStringLiteral(" dự án"));
         head.replace(QStringLiteral(" recent"), QStringLiteral(" phiên gần đây"));
     }
     return head + separator + tail;
@@ -373,6 +502,13 @@ QString scanPhase(const QString& phase, AppLanguage language)
     if (phase.startsWith(QLatin1String("Scanning ~/")) || phase.startsWith(QLatin1String("Scanning /")))
         return QStringLiteral("Đang quét ") + phase.mid(9);
     return phase;
+}
+
+QString scanModuleTitle(const QString& title, AppLanguage language)
+{
+    if (language != AppLanguage::vietnamese)
+        return title;
+    return lookup(moduleTitles(), title).value_or(title);
 }
 
 QString subtitle(const QString& text, AppLanguage language, const std::optional<FileURL>& home)

@@ -16,6 +16,8 @@ namespace CoreMessageLocalizer {
 [[nodiscard]] QString translateNote(const QString& text, AppLanguage language);
 // The phase of a scan module.
 [[nodiscard]] QString scanPhase(const QString& phase, AppLanguage language);
+// The title of a scan module.
+[[nodiscard]] QString scanModuleTitle(const QString& title, AppLanguage language);
 // A candidate's subtitle. In both languages a retention subtitle ("Keeps ... · /path") shows a path
 // under the home folder from "~".
 [[nodiscard]] QString subtitle(const QString& text, AppLanguage language, const std::optional<FileURL>& home);

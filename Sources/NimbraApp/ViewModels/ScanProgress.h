@@ -18,6 +18,8 @@ struct ScanProgress {
     std::vector<ScanModuleStatus> modules; // in step order
     std::optional<QDateTime> startedAt;
     std::optional<QString> currentActivity;
+    // The id of the module the activity line tells of, so a screen can say it in its own language.
+    std::optional<QString> activityModuleID;
     int inspectedCount = 0;
     std::int64_t liveFoundBytes = 0;
 

@@ -32,11 +32,8 @@ QString number(double value, int decimals, const QLocale& locale)
     return text;
 }
 
-} // namespace
-
-QString byteText(std::int64_t bytes, const QLocale& locale)
+QString formatted(std::int64_t bytes, bool vietnamese, const QLocale& locale)
 {
-    const bool vietnamese = isVietnamese(locale);
     if (bytes == 0)
         return vietnamese ? QStringLiteral("Không KB") : QStringLiteral("Zero KB");
 
@@ -60,4 +57,16 @@ QString byteText(std::int64_t bytes, const QLocale& locale)
             return sign + number(rounded, units[i].decimals, locale) + QLatin1Char(' ') + QLatin1String(units[i].symbol);
     }
     return {};
+}
+
+} // namespace
+
+QString byteText(std::int64_t bytes, const QLocale& locale)
+{
+    return formatted(bytes, isVietnamese(locale), locale);
+}
+
+QString byteText(std::int64_t bytes, AppLanguage language, const QLocale& locale)
+{
+    return formatted(bytes, language == AppLanguage::vietnamese, locale);
 }

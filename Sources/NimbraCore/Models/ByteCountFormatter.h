@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NimbraCore/Models/AppLanguage.h"
+
 #include <QLocale>
 #include <QString>
 
@@ -11,3 +13,7 @@
 // the system's (QLocale() unless a caller or test sets a default), not the interface language;
 // Vietnamese locales get a Vietnamese zero word and unit noun. Safe on any thread.
 [[nodiscard]] QString byteText(std::int64_t bytes, const QLocale& locale = QLocale());
+
+// The same format for a screen in the interface language: the digits follow the locale as above,
+// the zero word and the unit noun follow `language`, so a Vietnamese screen never reads "Zero KB".
+[[nodiscard]] QString byteText(std::int64_t bytes, AppLanguage language, const QLocale& locale = QLocale());

@@ -252,9 +252,10 @@ AIAgentDataCleaner::AgentFindings AIAgentDataCleaner::collectClaudeSpecs(const R
         AgedPartition p = agedClaudeProjectEntries(projects, cutoff);
         if (!p.agedEntries.empty()) {
             const QString name = agedDisplayName(QStringLiteral("Claude Code / Old Sessions"), days, p.agedEntries.size());
-            const QString subtitle = QStringLiteral("Keeps %1 recent across %2 projects \u00B7 %3")
+            const QString subtitle = QStringLiteral("Keeps %1 recent across %2 %3 \u00B7 %4")
                                          .arg(p.keptCount)
                                          .arg(p.agedProjectCount)
+                                         .arg(p.agedProjectCount == 1 ? QStringLiteral("project") : QStringLiteral("projects"))
                                          .arg(projects.path());
             const QString note = running
                 ? QStringLiteral("Claude Code is running; quit it before pruning session data.")

@@ -189,6 +189,7 @@ TEST(CleanerStoreScan, ProgressAfterAStepCompletedChangesNothing)
     EXPECT_EQ(*moduleOf(*store, "quick"), before);
     EXPECT_EQ(store->scanProgress().currentActivity, activity);
     EXPECT_EQ(store->scanProgress().inspectedCount, 2);
+    EXPECT_EQ(store->scanProgress().activityModuleID, QStringLiteral("slow")) << "the line tells of the running step";
     gate->open();
     ASSERT_TRUE(waitUntil([&] { return scanEnded(*store); }));
 }

@@ -41,6 +41,18 @@ TEST(ByteCountFormatter, FollowsTheLocaleNotTheInterfaceLanguage)
     EXPECT_EQ(byteText(1'250'000, QLocale(QLocale::German, QLocale::Germany)), QStringLiteral("1,3 MB"));
 }
 
+TEST(ByteCountFormatter, ScreenTextsTakeTheirWordsFromTheInterfaceLanguage)
+{
+    const QLocale en(QLocale::English, QLocale::UnitedStates);
+    const QLocale vi(QLocale::Vietnamese, QLocale::Vietnam);
+    EXPECT_EQ(byteText(0, AppLanguage::vietnamese, en), QStringLiteral("Không KB"));
+    EXPECT_EQ(byteText(5, AppLanguage::vietnamese, en), QStringLiteral("5 byte"));
+    EXPECT_EQ(byteText(1'250'000, AppLanguage::vietnamese, en), QStringLiteral("1.3 MB")) << "digits follow the locale";
+    EXPECT_EQ(byteText(0, AppLanguage::english, vi), QStringLiteral("Zero KB"));
+    EXPECT_EQ(byteText(5, AppLanguage::english, vi), QStringLiteral("5 bytes"));
+    EXPECT_EQ(byteText(1'250'000, AppLanguage::english, vi), QStringLiteral("1,3 MB"));
+}
+
 TEST(ByteCountFormatter, RoundingAtUnitBoundaries)
 {
     struct Case {

@@ -180,6 +180,16 @@ TEST_F(AIAgentDataCleanerTest, ScanMakesPruneCandidatesThatKeepRecentSessions)
     EXPECT_EQ(summary.candidates.size(), 3u);
 }
 
+TEST_F(AIAgentDataCleanerTest, OneProjectWithOldSessionsIsNamedInTheSingular)
+{
+    file(".claude/projects/-home-u-app/abc.jsonl", 4096);
+    file(".claude/projects/-home-u-app/new.jsonl", 4096);
+    age(".claude/projects/-home-u-app/abc.jsonl", 10);
+    const auto summary = cleaner().scan(RunningAppsSnapshot{});
+    EXPECT_EQ(candidate(summary, "Claude Code / Old Sessions >7d (1)").subtitle,
+              "Keeps 1 recent across 1 project \u00B7 " + at(".claude/projects").path());
+}
+
 TEST_F(AIAgentDataCleanerTest, RetentionBelowOneScansWithOneDay)
 {
     file(".gemini/antigravity-cli/implicit/x", 4096);

@@ -8,7 +8,7 @@ class CandidateListView;
 
 // What assistive technology sees of the candidate table: a list whose children are the candidate
 // rows, each one element with the row's label, its selection as value, its note as hint, the
-// toggle as default action while it is not disabled, and "Show in Finder" and the details toggle
+// toggle as default action while it is not disabled, and "Show in File Manager" and the details toggle
 // as named actions. Row interfaces are made on first request and kept per candidate until the
 // rows are rebuilt. GUI thread only.
 class CandidateListAccessible : public QAccessibleWidget {

@@ -85,7 +85,7 @@ CandidateRowExpandedDetailView::CandidateRowExpandedDetailView(const CandidateRo
     actionRow->addWidget(copy_);
     if (model_.canRevealInFinder) {
         reveal_ = new CompactActionPill(actions);
-        reveal_->setContent(QStringLiteral("folder"), language.text(QStringLiteral("Show in Finder"), QStringLiteral("Hiện trong Finder")),
+        reveal_->setContent(QStringLiteral("folder"), language.text(QStringLiteral("Show in File Manager"), QStringLiteral("Hiện trong trình quản lý tệp")),
                             ThemeSurface::primaryText());
         connect(reveal_, &QAbstractButton::clicked, this, [this] {
             if (onReveal_)

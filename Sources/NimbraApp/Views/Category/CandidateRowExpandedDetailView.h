@@ -12,7 +12,7 @@ class QTimer;
 
 // The panel under an expanded candidate row: the full path, the longer description, the caution
 // note of caution items, the modification date and removal method, and two actions: Copy Path
-// (confirmed by "Copied" for 1.5 s after the latest copy) and Show in Finder. The panel is made
+// (confirmed by "Copied" for 1.5 s after the latest copy) and Show in File Manager. The panel is made
 // afresh each time its row is expanded, so the confirmation never outlives it. GUI thread only.
 class CandidateRowExpandedDetailView : public RoundedBox {
     Q_OBJECT

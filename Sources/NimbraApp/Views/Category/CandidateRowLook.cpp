@@ -119,7 +119,7 @@ CandidateRowLook CandidateRowLook::make(const CandidateRowModel& model, const St
     look.chevronTurned = state.isExpanded;
     look.isPermanent = model.item.deletionMethod != DeletionMethod::trash;
     look.showsIrreversibleBadge = look.isPermanent;
-    look.revealTooltip = language.text(QStringLiteral("Show in Finder"), QStringLiteral("Hiện trong Finder"));
+    look.revealTooltip = language.text(QStringLiteral("Show in File Manager"), QStringLiteral("Hiện trong trình quản lý tệp"));
     look.expandTooltip = state.isExpanded ? language.text(QStringLiteral("Hide full details"), QStringLiteral("Ẩn chi tiết"))
                                           : language.text(QStringLiteral("Show full details"), QStringLiteral("Xem chi tiết"));
     look.checkboxAccessibleName = QStringLiteral("Select ") + model.item.displayName;

@@ -66,7 +66,7 @@ struct CandidateRowLook {
     QString accessibleValue;
     QString accessibleHint;
     bool hasDefaultAction = false;        // toggling, only while not disabled
-    std::vector<MenuEntry> namedActions;  // "Show in Finder" and the details toggle
+    std::vector<MenuEntry> namedActions;  // "Show in File Manager" and the details toggle
 
     [[nodiscard]] static CandidateRowLook make(const CandidateRowModel& model, const State& state, bool isHovered,
                                                const AccessibilitySettings& settings, AppLanguage language);

@@ -151,7 +151,7 @@ CandidateRowModel CandidateRowModel::make(const CleanupCandidate& candidate, con
     model.item = candidate;
     std::tie(model.primaryTitle, model.tag) = splitTitle(candidate);
     model.detailLine = detailLineOf(candidate, home, language, now);
-    model.byteText = ::byteText(candidate.allocatedBytes);
+    model.byteText = ::byteText(candidate.allocatedBytes, language);
     std::tie(model.badgeSymbol, model.badgeTintHex) = resolveBadge(candidate);
     model.canRevealInFinder = canReveal(candidate.cliAction);
     model.fullPath = candidate.url.path();

@@ -36,7 +36,7 @@ QString cleanTooltipText(const CategoryBottomDockModel::Inputs& in, AppLanguage 
 CategoryBottomDockModel CategoryBottomDockModel::make(const Inputs& in, AppLanguage language, const QLocale& locale)
 {
     CategoryBottomDockModel model;
-    const QString bytes = byteText(in.selectedBytes, locale);
+    const QString bytes = byteText(in.selectedBytes, language, locale);
     model.summaryLine = summaryText(in, language, bytes);
 
     int otherCount = 0;

@@ -1,5 +1,7 @@
 #include "NimbraApp/Views/Category/CategoryContentState.h"
 
+#include <QStringList>
+
 CategoryContentState::Case CategoryContentState::choose(const Inputs& in)
 {
     const bool trashRefreshing = in.kind == CleanupCategoryKind::trash && in.isRefreshingTrash && in.allItemsCount == 0;
@@ -22,24 +24,40 @@ QString CategoryContentState::scanningLine(const QString& title, AppLanguage lan
                          QStringLiteral("Đang quét ") + title + QStringLiteral("\u2026"));
 }
 
-QString CategoryContentState::placeholderRowText() { return QStringLiteral("Placeholder item name \u00B7 ~/Library/Caches"); }
+QString CategoryContentState::placeholderRowText() { return QStringLiteral("Placeholder item name \u00B7 ~/.cache"); }
 
 QString CategoryContentState::notScannedTitle(AppLanguage language)
 {
     return language.text(QStringLiteral("Not scanned yet"), QStringLiteral("Chưa quét"));
 }
 
-// toLower() is QString's locale-independent default case mapping.
+namespace {
+
+// The title inside a sentence: each word in lower case (QString's locale-independent mapping),
+// except a word written in capitals, an abbreviation such as "AI" that reads wrong lowered.
+QString titleInSentence(const QString& title)
+{
+    QStringList words = title.split(QLatin1Char(' '));
+    for (QString& word : words) {
+        const bool capitals = word.size() > 1 && word == word.toUpper() && word != word.toLower();
+        if (!capitals)
+            word = word.toLower();
+    }
+    return words.join(QLatin1Char(' '));
+}
+
+} // namespace
+
 QString CategoryContentState::notScannedLine(const QString& title, AppLanguage language)
 {
-    const QString lower = title.toLower();
-    return language.text(QStringLiteral("Scan your Mac to inspect ") + lower + QStringLiteral(" safely."),
-                         QStringLiteral("Quét máy Mac để kiểm tra ") + lower + QStringLiteral(" an toàn."));
+    const QString lower = titleInSentence(title);
+    return language.text(QStringLiteral("Scan your computer to inspect ") + lower + QStringLiteral(" safely."),
+                         QStringLiteral("Quét máy tính để kiểm tra ") + lower + QStringLiteral(" an toàn."));
 }
 
 QString CategoryContentState::scanButtonTitle(AppLanguage language)
 {
-    return language.text(QStringLiteral("Scan Mac"), QStringLiteral("Quét máy Mac"));
+    return language.text(QStringLiteral("Scan Computer"), QStringLiteral("Quét máy tính"));
 }
 
 QString CategoryContentState::emptyTitle(AppLanguage language)

@@ -16,23 +16,23 @@ CategoryHeroHeaderModel CategoryHeroHeaderModel::make(const Inputs& in, AppLangu
     CategoryHeroHeaderModel model;
     QStringList spoken{in.title};
     if (in.totalCount >= 1) {
-        const QString total = byteText(in.totalBytes, locale);
+        const QString total = byteText(in.totalBytes, language, locale);
         model.badges.push_back({std::nullopt,
                                 language.text(total + QStringLiteral(" total"), QStringLiteral("Tổng ") + total), {}});
         if (in.safeBytes >= 1) {
-            const QString safe = byteText(in.safeBytes, locale);
+            const QString safe = byteText(in.safeBytes, language, locale);
             model.badges.push_back({ThemeSurface::safe(),
                                     safe + QLatin1Char(' ') + language.text(QStringLiteral("safe"), QStringLiteral("an toàn")),
                                     {}});
         }
         const std::int64_t caution = cautionBytes(in.totalBytes, in.safeBytes);
         if (caution >= 1) {
-            const QString text = byteText(caution, locale) + QLatin1Char(' ')
+            const QString text = byteText(caution, language, locale) + QLatin1Char(' ')
                                  + language.text(QStringLiteral("caution"), QStringLiteral("xem xét"));
             model.badges.push_back({ThemeSurface::caution(), text, SafetyBadgeCopy::filterTooltip(CategoryFilter::caution, language)});
         }
         model.showsSelection = true;
-        model.selectedBytesText = byteText(in.selectedBytes, locale);
+        model.selectedBytesText = byteText(in.selectedBytes, language, locale);
         const QString selected = QString::number(in.selectedCount);
         const QString all = QString::number(in.totalCount);
         model.selectionCaption = language.text(selected + QStringLiteral(" of ") + all + QStringLiteral(" selected"),

@@ -9,8 +9,8 @@ QString filterTooltip(CategoryFilter filter, AppLanguage language)
         return language.text(QStringLiteral("Show all scanned items in this category."),
                              QStringLiteral("Hiển thị tất cả mục đã quét trong danh mục này."));
     case CategoryFilter::safe:
-        return language.text(QStringLiteral("Show items that macOS or developer tools rebuild automatically."),
-                             QStringLiteral("Hiển thị các mục macOS hoặc công cụ lập trình tự tạo lại."));
+        return language.text(QStringLiteral("Show items that the system or developer tools rebuild automatically."),
+                             QStringLiteral("Hiển thị các mục hệ thống hoặc công cụ lập trình tự tạo lại."));
     case CategoryFilter::caution:
         return language.text(QStringLiteral("Caution items are not errors or unsafe to keep. They are unchecked by "
                                             "default so you can review before deleting."),

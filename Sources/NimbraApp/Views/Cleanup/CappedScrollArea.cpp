@@ -1,5 +1,7 @@
 #include "NimbraApp/Views/Cleanup/CappedScrollArea.h"
 
+#include "NimbraApp/Views/Design/SlimScrollBar.h"
+
 #include <QEvent>
 #include <QLayout>
 #include <QScrollBar>
@@ -68,10 +70,5 @@ void makeTransparent(QAbstractScrollArea* area)
     palette.setColor(QPalette::Base, Qt::transparent);
     area->setPalette(palette);
     area->viewport()->setPalette(palette);
-    // A slim bar without arrows, like the rest of the design's overlays.
-    area->verticalScrollBar()->setStyleSheet(QStringLiteral(
-        "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px 2px 2px 0; }"
-        "QScrollBar::handle:vertical { background: rgba(100, 116, 139, 0.45); border-radius: 3px; min-height: 24px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+    makeSlim(area->verticalScrollBar());
 }

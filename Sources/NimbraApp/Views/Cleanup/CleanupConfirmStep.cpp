@@ -223,7 +223,7 @@ QStringList CleanupConfirmStep::irreversibleLines(const CleanupSheetMode& mode, 
     const auto trashItems = withMethod(items, DeletionMethod::permanent);
     if (!trashItems.empty()) {
         const QString n = QString::number(trashItems.size());
-        const QString size = byteText(totalBytes(trashItems), locale);
+        const QString size = byteText(totalBytes(trashItems), language, locale);
         lines.append(language.text(QStringLiteral("Emptying the Trash is permanent. ") + n + QLatin1Char(' ') +
                                        plural(trashItems.size(), "item", "items") + QStringLiteral(" (") + size +
                                        QStringLiteral(") will be deleted immediately and can't be restored."),
@@ -240,7 +240,7 @@ QStringList CleanupConfirmStep::irreversibleLines(const CleanupSheetMode& mode, 
     const auto cliItems = withMethod(items, DeletionMethod::cliPrune);
     if (!cliItems.empty()) {
         const QString n = QString::number(cliItems.size());
-        const QString size = byteText(totalBytes(cliItems), locale);
+        const QString size = byteText(totalBytes(cliItems), language, locale);
         lines.append(language.text(QStringLiteral("CLI cleanup runs directly without Trash. ") + n + QLatin1Char(' ') +
                                        plural(cliItems.size(), "action", "actions") + QStringLiteral(" (") + size +
                                        QStringLiteral(") cannot be undone."),
@@ -253,9 +253,9 @@ QStringList CleanupConfirmStep::irreversibleLines(const CleanupSheetMode& mode, 
         const QString n = QString::number(adminCount);
         lines.append(language.text(QStringLiteral("Removing ") + n + QStringLiteral(" system ") +
                                        plural(adminCount, "component", "components") +
-                                       QStringLiteral(" permanently requires macOS administrator approval and can't be undone."),
+                                       QStringLiteral(" permanently requires administrator approval and can't be undone."),
                                    QStringLiteral("Xóa vĩnh viễn ") + n +
-                                       QStringLiteral(" thành phần hệ thống cần quyền quản trị macOS và không thể hoàn tác.")));
+                                       QStringLiteral(" thành phần hệ thống cần quyền quản trị và không thể hoàn tác.")));
     }
     return lines;
 }

@@ -75,7 +75,7 @@ QWidget* breakdownRow(const CleanupConfirmSummary::BreakdownRow& row, AppLanguag
     layout->addWidget(countLabel);
     layout->addStretch(1);
     auto* bytesLabel = SheetLabel::make(TextStyle::body, ThemeSurface::primaryText());
-    bytesLabel->setText(byteText(row.bytes));
+    bytesLabel->setText(byteText(row.bytes, language));
     bytesLabel->setWordWrap(false);
     layout->addWidget(bytesLabel);
     line->setAccessibleName(title + QStringLiteral(", ") + countLabel->text() + QStringLiteral(", ") + bytesLabel->text());
@@ -224,7 +224,7 @@ QString CleanupConfirmSummary::title(std::optional<CleanupCategoryKind> category
 QString CleanupConfirmSummary::subtitle(std::int64_t totalBytes, bool othersUntouched, AppLanguage language,
                                         const QLocale& locale)
 {
-    const QString size = byteText(totalBytes, locale);
+    const QString size = byteText(totalBytes, language, locale);
     QString text = language.text(QStringLiteral("This frees about ") + size + QLatin1Char('.'),
                                  QStringLiteral("Giải phóng khoảng ") + size + QLatin1Char('.'));
     if (othersUntouched) {

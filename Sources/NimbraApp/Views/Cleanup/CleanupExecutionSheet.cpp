@@ -137,7 +137,7 @@ std::int64_t CleanupExecutionSheet::freed(const CleanupExecutionReport& report)
 
 QString CleanupExecutionSheet::announcement(const CleanupExecutionReport& report, AppLanguage language, const QLocale& locale)
 {
-    const QString bytes = byteText(freed(report), locale);
+    const QString bytes = byteText(freed(report), language, locale);
     return language.text(QStringLiteral("Cleanup finished. Freed ") + bytes + QLatin1Char('.'),
                          QStringLiteral("Dọn dẹp hoàn tất. Đã giải phóng ") + bytes + QLatin1Char('.'));
 }
@@ -206,6 +206,10 @@ void CleanupExecutionSheet::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), ThemeSurface::sheetBackdrop());
+    // An edge of its own, so the sheet stands apart from the dimmed page even where the window
+    // system draws no shadow.
+    painter.setPen(ThemeSurface::borderStrong());
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 bool CleanupExecutionSheet::reduceMotion() const

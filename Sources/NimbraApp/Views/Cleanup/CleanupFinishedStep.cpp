@@ -62,17 +62,17 @@ CleanupFinishedStep::Headline CleanupFinishedStep::headline(const CleanupExecuti
         return {language.text(QStringLiteral("Finished with problems"), QStringLiteral("Hoàn tất có lưu ý")),
                 QStringLiteral("exclamationmark.triangle.fill"), ThemeSurface::cautionText()};
     }
-    const QString freed = byteText(CleanupExecutionSheet::freed(report), locale);
+    const QString freed = byteText(CleanupExecutionSheet::freed(report), language, locale);
     return {language.text(QStringLiteral("Freed ") + freed, QStringLiteral("Đã giải phóng ") + freed),
             QStringLiteral("checkmark.circle.fill"), ThemeSurface::safe()};
 }
 
-QString CleanupFinishedStep::changeText(std::int64_t change, const QLocale& locale)
+QString CleanupFinishedStep::changeText(std::int64_t change, AppLanguage language, const QLocale& locale)
 {
     // The magnitude is taken without negating, so the most negative count cannot overflow.
     const std::uint64_t magnitude = change < 0 ? std::uint64_t(0) - std::uint64_t(change) : std::uint64_t(change);
     const std::int64_t shown = magnitude > std::uint64_t(INT64_MAX) ? INT64_MAX : std::int64_t(magnitude);
-    return (change < 0 ? QString(QChar(0x2212)) : QStringLiteral("+")) + byteText(shown, locale);
+    return (change < 0 ? QString(QChar(0x2212)) : QStringLiteral("+")) + byteText(shown, language, locale);
 }
 
 std::array<CleanupFinishedStep::Figure, 3> CleanupFinishedStep::figures(const CleanupExecutionReport& report,
@@ -81,11 +81,11 @@ std::array<CleanupFinishedStep::Figure, 3> CleanupFinishedStep::figures(const Cl
     // Wrapping subtraction: two extreme readings must not make the change undefined.
     const auto change = std::int64_t(std::uint64_t(report.afterFreeBytes) - std::uint64_t(report.beforeFreeBytes));
     return {{
-        {language.text(QStringLiteral("Free before"), QStringLiteral("Trống trước")), byteText(report.beforeFreeBytes, locale),
+        {language.text(QStringLiteral("Free before"), QStringLiteral("Trống trước")), byteText(report.beforeFreeBytes, language, locale),
          ThemeSurface::primaryText(), false},
-        {language.text(QStringLiteral("Free after"), QStringLiteral("Trống sau")), byteText(report.afterFreeBytes, locale),
+        {language.text(QStringLiteral("Free after"), QStringLiteral("Trống sau")), byteText(report.afterFreeBytes, language, locale),
          ThemeSurface::primaryText(), false},
-        {language.text(QStringLiteral("Change"), QStringLiteral("Thay đổi")), changeText(change, locale),
+        {language.text(QStringLiteral("Change"), QStringLiteral("Thay đổi")), changeText(change, language, locale),
          change >= 0 ? ThemeSurface::safeText() : ThemeSurface::primaryText(), true},
     }};
 }
@@ -211,8 +211,10 @@ void CleanupFinishedStep::refresh()
         language.text(QStringLiteral("Items moved to the Trash still use disk space until you empty the Trash."),
                       QStringLiteral("Các mục đưa vào Thùng rác vẫn chiếm dung lượng cho tới khi bạn đổ Thùng rác.")));
     freeSpace_->setText(language.text(
-        QStringLiteral("Free space can differ from the size of removed items because macOS updates it lazily."),
-        QStringLiteral("Dung lượng trống có thể khác tổng dung lượng đã xóa vì macOS cập nhật theo chu kỳ nền.")));
+        QStringLiteral("Free space can differ from the size of removed items: a file still open in a running program "
+                       "keeps its space until the program closes it."),
+        QStringLiteral("Dung lượng trống có thể khác tổng dung lượng đã xóa: tệp còn đang mở trong một chương trình "
+                       "vẫn giữ chỗ cho đến khi chương trình đóng nó.")));
     done_->setText(language.text(QStringLiteral("Done"), QStringLiteral("Xong")));
 }
 

@@ -50,7 +50,7 @@ public:
     [[nodiscard]] static std::array<Figure, 3> figures(const CleanupExecutionReport& report, AppLanguage language,
                                                        const QLocale& locale = QLocale());
     // "+" or U+2212 and the size of the change.
-    [[nodiscard]] static QString changeText(std::int64_t change, const QLocale& locale = QLocale());
+    [[nodiscard]] static QString changeText(std::int64_t change, AppLanguage language, const QLocale& locale = QLocale());
     [[nodiscard]] static QString countsLine(const CleanupExecutionReport& report, AppLanguage language);
     [[nodiscard]] static bool showsTrashNote(const CleanupExecutionReport& report, bool movedToTrash);
 

@@ -1,5 +1,6 @@
 #include "NimbraApp/Views/Cleanup/CleanupResultListModel.h"
 
+#include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
 #include "NimbraApp/Views/Cleanup/OutcomeRowView.h"
 
 #include <algorithm>
@@ -49,10 +50,9 @@ void CleanupResultListModel::setLanguage(AppLanguage language)
     if (language == language_)
         return;
     language_ = language;
-    for (size_t row = 0; row < entries_.size(); ++row) {
-        if (entries_[row].kind == Kind::group)
-            Q_EMIT dataChanged(index(int(row)), index(int(row)));
-    }
+    // The group label, the log lines and the outcome messages are all shown in the language.
+    if (!entries_.empty())
+        Q_EMIT dataChanged(index(0), index(int(entries_.size()) - 1));
 }
 
 CleanupResultListModel::Kind CleanupResultListModel::kind(int row) const
@@ -79,7 +79,9 @@ QVariant CleanupResultListModel::data(const QModelIndex& index, int role) const
     if (role == kindRole)
         return int(entry.kind);
     if (entry.kind == Kind::log)
-        return role == Qt::DisplayRole || role == Qt::AccessibleTextRole ? QVariant(report_.logs[entry.index]) : QVariant();
+        return role == Qt::DisplayRole || role == Qt::AccessibleTextRole
+            ? QVariant(CoreMessageLocalizer::translateNote(report_.logs[entry.index], language_))
+            : QVariant();
     if (entry.kind == Kind::group) {
         if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
             return {};

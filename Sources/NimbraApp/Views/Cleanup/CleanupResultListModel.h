@@ -9,7 +9,8 @@
 
 // The result box of a finished run as one list: the failed outcomes, then the skipped ones (each in
 // report order), then, when anything succeeded, a disclosure row "N removed" followed by the
-// succeeded outcomes while it is expanded, and last the run's log lines as the store wrote them.
+// succeeded outcomes while it is expanded, and last the run's log lines in the interface language
+// (the store writes them in English; a line the tables do not know stays so).
 // GUI thread only.
 class CleanupResultListModel : public QAbstractListModel {
     Q_OBJECT

@@ -49,7 +49,7 @@ QString CleanupRunningStep::countLine(const CleanupProgress& progress, AppLangua
 {
     const QString done = QString::number(progress.completedItems);
     const QString total = QString::number(progress.totalItems);
-    const QString bytes = byteText(progress.reclaimedBytes, locale);
+    const QString bytes = byteText(progress.reclaimedBytes, language, locale);
     return language.text(done + QStringLiteral(" of ") + total + QStringLiteral(" items · ") + bytes + QStringLiteral(" freed"),
                          done + QLatin1Char('/') + total + QStringLiteral(" mục · đã giải phóng ") + bytes);
 }

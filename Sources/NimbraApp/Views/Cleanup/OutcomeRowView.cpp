@@ -1,5 +1,6 @@
 #include "NimbraApp/Views/Cleanup/OutcomeRowView.h"
 
+#include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
 #include "NimbraApp/Views/Cleanup/OutlinedBox.h"
 #include "NimbraApp/Views/Design/AppFont.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
@@ -37,11 +38,16 @@ struct CardLayout {
     int height = 0;
 };
 
-CardLayout layoutCard(const CleanupItemOutcome& outcome, const QRect& rect)
+QString messageOf(const CleanupItemOutcome& outcome, AppLanguage language)
+{
+    return outcome.message ? CoreMessageLocalizer::translateNote(*outcome.message, language) : QString();
+}
+
+CardLayout layoutCard(const CleanupItemOutcome& outcome, const QRect& rect, AppLanguage language)
 {
     const QFontMetrics nameMetrics(nameFont());
     const QFontMetrics messageMetrics(messageFont());
-    const QString bytes = byteText(outcome.reclaimedBytes);
+    const QString bytes = byteText(outcome.reclaimedBytes, language);
     const int bytesWidth = nameMetrics.horizontalAdvance(bytes);
     const int textLeft = rect.left() + paddingX + symbolSide + spacing;
     const int textWidth = std::max(1, rect.right() + 1 - paddingX - bytesWidth - spacing - textLeft);
@@ -53,8 +59,8 @@ CardLayout layoutCard(const CleanupItemOutcome& outcome, const QRect& rect)
     layout.name = QRect(textLeft, top, textWidth, nameHeight);
     layout.bytes = QRect(rect.right() + 1 - paddingX - bytesWidth, top, bytesWidth, nameHeight);
     int height = paddingY + nameHeight;
-    if (outcome.message && !outcome.message->isEmpty()) {
-        const QRect bound = messageMetrics.boundingRect(QRect(0, 0, textWidth, INT_MAX), Qt::TextWordWrap, *outcome.message);
+    if (const QString message = messageOf(outcome, language); !message.isEmpty()) {
+        const QRect bound = messageMetrics.boundingRect(QRect(0, 0, textWidth, INT_MAX), Qt::TextWordWrap, message);
         layout.message = QRect(textLeft, top + nameHeight + lineSpacing, textWidth, bound.height());
         height += lineSpacing + bound.height();
     }
@@ -92,15 +98,15 @@ QString OutcomeRowView::accessibilityLabel(const CleanupItemOutcome& outcome, co
            byteText(outcome.reclaimedBytes, locale);
 }
 
-int OutcomeRowView::cardHeight(const CleanupItemOutcome& outcome, int width)
+int OutcomeRowView::cardHeight(const CleanupItemOutcome& outcome, int width, AppLanguage language)
 {
-    return layoutCard(outcome, QRect(0, 0, width, 0)).height;
+    return layoutCard(outcome, QRect(0, 0, width, 0), language).height;
 }
 
 void OutcomeRowView::paintCard(QPainter& painter, const QRect& rect, const CleanupItemOutcome& outcome,
-                               bool increaseContrast)
+                               bool increaseContrast, AppLanguage language)
 {
-    const CardLayout layout = layoutCard(outcome, rect);
+    const CardLayout layout = layoutCard(outcome, rect, language);
     const SurfaceShape shape = SurfaceShape::roundedRect(8);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -112,11 +118,11 @@ void OutcomeRowView::paintCard(QPainter& painter, const QRect& rect, const Clean
     painter.setPen(ThemeSurface::primaryText());
     const QString name = painter.fontMetrics().elidedText(outcome.displayName, Qt::ElideMiddle, layout.name.width());
     painter.drawText(layout.name, Qt::AlignLeft | Qt::AlignVCenter, name);
-    painter.drawText(layout.bytes, Qt::AlignRight | Qt::AlignVCenter, byteText(outcome.reclaimedBytes));
+    painter.drawText(layout.bytes, Qt::AlignRight | Qt::AlignVCenter, byteText(outcome.reclaimedBytes, language));
     if (!layout.message.isNull()) {
         painter.setFont(messageFont());
         painter.setPen(ThemeSurface::secondaryText());
-        painter.drawText(layout.message, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, *outcome.message);
+        painter.drawText(layout.message, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, messageOf(outcome, language));
     }
     painter.restore();
 }
@@ -137,15 +143,20 @@ bool OutcomeRowView::increaseContrast(const QStyleOptionViewItem& option) const
     return DesignEnvironment::of(option.widget).accessibility.increaseContrast;
 }
 
+AppLanguage OutcomeRowView::language(const QStyleOptionViewItem& option)
+{
+    return DesignEnvironment::of(option.widget).language;
+}
+
 void OutcomeRowView::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const auto outcome = index.data(outcomeRole).value<CleanupItemOutcome>();
-    paintCard(*painter, cardRect(option.rect), outcome, increaseContrast(option));
+    paintCard(*painter, cardRect(option.rect), outcome, increaseContrast(option), language(option));
 }
 
 QSize OutcomeRowView::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const auto outcome = index.data(outcomeRole).value<CleanupItemOutcome>();
     const int width = rowWidth(option);
-    return {width, cardHeight(outcome, width - 2 * sideInset) + rowGap};
+    return {width, cardHeight(outcome, width - 2 * sideInset, language(option)) + rowGap};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NimbraCore/Models/AppLanguage.h"
 #include "NimbraCore/Models/CleanupItemOutcome.h"
 
 #include <QColor>
@@ -7,8 +8,8 @@
 #include <QStyledItemDelegate>
 
 // One processed item of a cleanup run, as a row of an outcome list: the status symbol, the name on
-// one line (shortened in the middle), the engine's message as stored (never translated) and the
-// bytes reclaimed, on a white rounded card. Rows are drawn, not built as widgets, so a list of
+// one line (shortened in the middle), the engine's message in the interface language (a message the
+// translation tables do not know stays as the engine wrote it) and the bytes reclaimed, on a white rounded card. Rows are drawn, not built as widgets, so a list of
 // thousands of outcomes costs only the rows in view. The model gives the outcome under
 // outcomeRole; rows follow one another with a gap of 6 inside a list inset by 8 on the sides.
 // GUI thread only.
@@ -27,8 +28,9 @@ public:
     [[nodiscard]] static QString accessibilityLabel(const CleanupItemOutcome& outcome, const QLocale& locale = QLocale());
 
     // The card's height at the given card width, and its drawing.
-    [[nodiscard]] static int cardHeight(const CleanupItemOutcome& outcome, int width);
-    static void paintCard(QPainter& painter, const QRect& rect, const CleanupItemOutcome& outcome, bool increaseContrast);
+    [[nodiscard]] static int cardHeight(const CleanupItemOutcome& outcome, int width, AppLanguage language);
+    static void paintCard(QPainter& painter, const QRect& rect, const CleanupItemOutcome& outcome, bool increaseContrast,
+                          AppLanguage language);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -39,6 +41,7 @@ protected:
     // Rows take the list's whole visible width.
     [[nodiscard]] static int rowWidth(const QStyleOptionViewItem& option);
     [[nodiscard]] bool increaseContrast(const QStyleOptionViewItem& option) const;
+    [[nodiscard]] static AppLanguage language(const QStyleOptionViewItem& option);
 };
 
 Q_DECLARE_METATYPE(CleanupItemOutcome)

@@ -15,7 +15,13 @@ QLabel* make(AppFont::TextStyle style, QFont::Weight weight, const QColor& colou
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(AppFont::font(style, weight));
-    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    // The wrapped height depends on the width: layouts (and the capped lists that size themselves
+    // from their content) ask for it at the width the label gets. A minimum taken from the ideal
+    // size instead would be the height at a guessed width: too tall for a short note, which then
+    // scrolls inside its list.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    label->setSizePolicy(policy);
     setColor(label, colour);
     return label;
 }

@@ -56,7 +56,7 @@ QString DockerNoteCard::headline(const Info& info, AppLanguage language, const Q
     if (info.hostOverrideActive)
         return language.text(QStringLiteral("DOCKER_HOST is set. Container cleanup is disabled."),
                              QStringLiteral("Biến DOCKER_HOST đang bật. Tính năng dọn container tạm khóa."));
-    const QString size = byteText(info.allocatedBytes, locale);
+    const QString size = byteText(info.allocatedBytes, language, locale);
     if (info.runtimeNames.size() == 1) {
         const QString& name = info.runtimeNames.first();
         return language.text(name + QStringLiteral(" uses ") + size + QStringLiteral(" on disk."),
@@ -73,7 +73,7 @@ QString DockerNoteCard::subtitle(const Info& info, AppLanguage language, const Q
     const bool growthShown = info.runtimeNames.size() == 1 && info.logicalBytes <= largestGrowthShown
                              && info.allocatedBytes < info.logicalBytes;
     if (growthShown) {
-        const QString size = byteText(info.logicalBytes, locale);
+        const QString size = byteText(info.logicalBytes, language, locale);
         return language.text(QStringLiteral("Its disk image can grow to ") + size
                                  + QStringLiteral(". Only unused images and build cache are removed."),
                              QStringLiteral("Ảnh đĩa ảo có thể phình tới ") + size

@@ -28,8 +28,8 @@ const KindStyle& kindStyle(StatusBadge::Kind kind)
     using namespace ThemeSurface;
     static const std::array<KindStyle, 5> styles = {{
         {"Safe", "An toàn", "checkmark.shield", safeText, safeSoft, safeBorder,
-         "Safe to remove. Rebuilt automatically by macOS or your tools if needed.",
-         "Xóa an toàn. macOS hoặc công cụ của bạn sẽ tự tạo lại khi cần."},
+         "Safe to remove. Rebuilt automatically by the system or your tools if needed.",
+         "Xóa an toàn. Hệ thống hoặc công cụ của bạn sẽ tự tạo lại khi cần."},
         {"Caution", "Xem xét", "exclamationmark.triangle.fill", cautionText, cautionSoft, cautionBorder, nullptr, nullptr},
         {"Can't be undone", "Xóa vĩnh viễn", "exclamationmark.octagon.fill", destructiveText, destructiveSoft,
          destructiveBorder, "Permanent deletion. Bypasses Trash and cannot be undone.",
@@ -38,8 +38,8 @@ const KindStyle& kindStyle(StatusBadge::Kind kind)
          "Shared with another installed app. Kept automatically to avoid breaking it.",
          "Đang dùng chung với ứng dụng khác. Tự động giữ lại để tránh làm hỏng ứng dụng."},
         {"Admin", "Quyền Admin", "lock.shield.fill", adminTint, adminSoft, adminBorder,
-         "Stored outside your home folder. Requires your macOS administrator password to remove.",
-         "Nằm ngoài thư mục cá nhân. Cần mật khẩu quản trị viên macOS để xóa."},
+         "Stored outside your home folder. Requires an administrator password to remove.",
+         "Nằm ngoài thư mục cá nhân. Cần mật khẩu quản trị viên để xóa."},
     }};
     return styles.at(static_cast<std::size_t>(kind));
 }

@@ -85,8 +85,10 @@ void WarningsDisclosure::rebuildRows()
 {
     for (QLabel* label : rowLabels())
         delete label;
+    // The engines write their warnings in English; the window's translation shows them in its language.
+    const DesignContext& context = DesignEnvironment::of(this);
     for (const QString& warning : warnings_) {
-        auto* row = new QLabel(warning, rows_);
+        auto* row = new QLabel(context.translateNote ? context.translateNote(warning, context.language) : warning, rows_);
         row->setTextFormat(Qt::PlainText);
         row->setWordWrap(true);
         row->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -103,8 +105,10 @@ void WarningsDisclosure::refreshTitle()
 
 bool WarningsDisclosure::event(QEvent* event)
 {
-    if (event->type() == DesignEnvironment::changeEventType() || event->type() == QEvent::ParentChange)
+    if (event->type() == DesignEnvironment::changeEventType() || event->type() == QEvent::ParentChange) {
+        rebuildRows();
         refreshTitle();
+    }
     return QWidget::event(event);
 }
 

@@ -108,8 +108,8 @@ QString MainHeaderBar::subtitle(const std::optional<VolumeSpaceSnapshot>& volume
 {
     if (!volume)
         return {};
-    const QString free = byteText(volume->freeBytes);
-    const QString total = byteText(volume->totalBytes);
+    const QString free = byteText(volume->freeBytes, language);
+    const QString total = byteText(volume->totalBytes, language);
     const QString name = QStringLiteral(" \u00B7 ") + volumeName;
     if (language == AppLanguage::vietnamese)
         return QStringLiteral("Còn trống ") + free + QStringLiteral(" / ") + total + name;
@@ -130,8 +130,8 @@ MainHeaderBar::Action MainHeaderBar::action(bool isScanning, bool hasScanned, bo
     result.label = hasScanned ? language.text(QStringLiteral("Rescan"), QStringLiteral("Quét lại"))
                               : language.text(QStringLiteral("Scan"), QStringLiteral("Quét"));
     result.symbol = QStringLiteral("arrow.clockwise");
-    result.tooltip = language.text(QStringLiteral("Scan your Mac for reclaimable space"),
-                                   QStringLiteral("Quét máy Mac để tìm dung lượng có thể giải phóng"));
+    result.tooltip = language.text(QStringLiteral("Scan your computer for reclaimable space"),
+                                   QStringLiteral("Quét máy tính để tìm dung lượng có thể giải phóng"));
     result.enabled = !isCleaning;
     result.accessibilityID = QStringLiteral("header-scan-button");
     result.shortcut = QKeySequence(Qt::CTRL | Qt::Key_R);

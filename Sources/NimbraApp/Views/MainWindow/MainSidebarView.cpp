@@ -6,6 +6,7 @@
 #include "NimbraApp/Views/Design/AppMotion.h"
 #include "NimbraApp/Views/Design/CategoryPalette.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
+#include "NimbraApp/Views/Design/SlimScrollBar.h"
 #include "NimbraApp/Views/Design/SurfaceEffect.h"
 #include "NimbraApp/Views/Design/SurfacePainter.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
@@ -95,7 +96,9 @@ MainSidebarView::MainSidebarView(CleanerStore& store, AppLocalization& localizat
     scrollArea_ = new QScrollArea(this);
     scrollArea_->setFrameShape(QFrame::NoFrame);
     scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scrollArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A short window cannot hold every row: the slim bar then shows that the list goes on.
+    scrollArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    makeSlim(scrollArea_->verticalScrollBar());
     scrollArea_->setWidgetResizable(true);
     makeTransparent(scrollArea_);
     makeTransparent(scrollArea_->viewport());
@@ -130,7 +133,7 @@ MainSidebarView::RowTexts MainSidebarView::rowTexts(const QString& title, int se
     const bool vi = language == AppLanguage::vietnamese;
     if (selectedCount >= 1) {
         const QString count = QString::number(selectedCount);
-        const QString size = byteText(selectedBytes);
+        const QString size = byteText(selectedBytes, language);
         if (vi)
             return {title + middleDot + QStringLiteral("đã chọn ") + count + QStringLiteral(" (") + size + QStringLiteral(")"),
                     title + QStringLiteral(", đã chọn ") + count + QStringLiteral(", ") + size};
@@ -138,7 +141,7 @@ MainSidebarView::RowTexts MainSidebarView::rowTexts(const QString& title, int se
                 title + QStringLiteral(", ") + count + QStringLiteral(" selected, ") + size};
     }
     if (bytes) {
-        const QString size = byteText(*bytes);
+        const QString size = byteText(*bytes, language);
         return {title + middleDot + size,
                 vi ? title + QStringLiteral(", có thể thu hồi ") + size : title + QStringLiteral(", ") + size + QStringLiteral(" reclaimable")};
     }
@@ -161,6 +164,7 @@ MainSidebarView::Entry MainSidebarView::plainEntry(const SidebarItem& item, cons
     content.helpText = title;
     content.accessibilityText = title;
     content.accessibilityID = accessibilityID;
+    content.language = localization_.language();
     return {item, content};
 }
 
@@ -290,7 +294,20 @@ void MainSidebarView::setSelection(const std::optional<SidebarItem>& selection, 
     for (const auto& entry : makeEntries())
         if (SidebarItemRow* r = rows_.value(entry.item))
             r->setContent(entry.content);
+    revealSelectedRow();
     placePill(animated);
+}
+
+// A row chosen from elsewhere (a category opened from the Overview) is brought into view when the
+// list is scrolled away from it.
+void MainSidebarView::revealSelectedRow()
+{
+    SidebarItemRow* selected = rows_.value(SidebarItem::resolved(selection_), nullptr);
+    if (!selected || selected->parentWidget() != column_ || !scrollArea_->isVisible())
+        return;
+    const QRect shown(-column_->pos(), scrollArea_->viewport()->size());
+    if (!shown.contains(selected->geometry()))
+        scrollArea_->ensureWidgetVisible(selected, 0, 0);
 }
 
 void MainSidebarView::placePill(bool animated)

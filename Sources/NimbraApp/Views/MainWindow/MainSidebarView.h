@@ -81,6 +81,7 @@ private:
     [[nodiscard]] QWidget* sectionLabel(const QString& text);
     SidebarItemRow* addRow(QVBoxLayout* layout, const Entry& entry);
     void placePill(bool animated);
+    void revealSelectedRow();
 
     CleanerStore& store_;
     AppLocalization& localization_;

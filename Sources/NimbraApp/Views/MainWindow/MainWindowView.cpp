@@ -12,6 +12,7 @@
 #include "NimbraApp/Views/Design/LiquidGlassBackdrop.h"
 #include "NimbraApp/Views/MainWindow/MainHeaderBar.h"
 #include "NimbraApp/Views/MainWindow/MainSidebarView.h"
+#include "NimbraApp/Views/MainWindow/SheetScrim.h"
 
 #include <QAbstractAnimation>
 #include <QDialog>
@@ -296,6 +297,12 @@ void MainWindowView::presentSheet()
         }
     });
     sheet_ = dialog;
+    if (!scrim_)
+        scrim_ = new SheetScrim(this);
+    scrim_->present();
+    // Centred over the dimmed window, whatever the window system would choose.
+    const QPoint offset((width() - dialog->width()) / 2, std::max(0, (height() - dialog->height()) / 2));
+    dialog->move(mapToGlobal(offset));
     dialog->show();
 }
 
@@ -305,6 +312,8 @@ void MainWindowView::closeSheet()
         return;
     QDialog* dialog = sheet_;
     sheet_ = nullptr;
+    if (scrim_)
+        scrim_->hide();
     dialog->hide();
     dialog->deleteLater();
 }

@@ -6,6 +6,7 @@
 #include "NimbraApp/Views/MainWindow/MainHeaderBar.h"
 #include "NimbraApp/Views/MainWindow/MainSidebarView.h"
 #include "NimbraApp/Views/MainWindow/MainWindowEnvironment.h"
+#include "NimbraApp/Views/MainWindow/SheetScrim.h"
 #include "NimbraApp/Views/MainWindow/SidebarItem.h"
 
 #include <QDialog>
@@ -55,6 +56,8 @@ public:
     [[nodiscard]] MainHeaderBar* header() const { return header_; }
     [[nodiscard]] QWidget* currentScreen() const { return screen_; }
     [[nodiscard]] QDialog* sheet() const { return sheet_; }
+    // The dimmed backdrop shown under the sheet; null until a sheet was first presented.
+    [[nodiscard]] SheetScrim* sheetScrim() const { return scrim_; }
 
     static constexpr int minimumWidth = 960;
     static constexpr int minimumHeight = 620;
@@ -93,4 +96,5 @@ private:
     QPointer<QWidget> screen_;
     std::optional<SidebarItem> screenItem_;
     QPointer<QDialog> sheet_;
+    QPointer<SheetScrim> scrim_;
 };

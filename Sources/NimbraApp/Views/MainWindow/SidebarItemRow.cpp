@@ -69,7 +69,7 @@ SidebarItemRow::Readout SidebarItemRow::trailingReadout(const Content& content)
         return {ReadoutKind::selectionBadge,
                 content.selectedCount >= 100 ? QStringLiteral("99+") : QString::number(content.selectedCount)};
     if (content.bytes)
-        return {ReadoutKind::bytes, byteText(*content.bytes)};
+        return {ReadoutKind::bytes, byteText(*content.bytes, content.language)};
     if (content.countBadge)
         return {ReadoutKind::count, QString::number(*content.countBadge)};
     return {};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NimbraCore/Models/AppLanguage.h"
+
 #include <QAbstractButton>
 #include <QString>
 
@@ -28,6 +30,7 @@ public:
         QString helpText;          // tooltip
         QString accessibilityText; // accessible name
         QString accessibilityID;   // object name
+        AppLanguage language;      // of the size's words ("Zero KB", "bytes")
         friend bool operator==(const Content&, const Content&) = default;
     };
 

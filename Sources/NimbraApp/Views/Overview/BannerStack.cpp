@@ -1,6 +1,7 @@
 #include "NimbraApp/Views/Overview/BannerStack.h"
 
 #include "NimbraApp/ViewModels/CleanerStore.h"
+#include "NimbraApp/Views/Design/PointerHold.h"
 #include "NimbraApp/Views/Overview/DashboardBannerModel.h"
 #include "NimbraApp/Views/Overview/FullDiskAccessBanner.h"
 #include "NimbraApp/Views/Overview/LowDiskAlertBanner.h"
@@ -33,6 +34,12 @@ void BannerStack::showEvent(QShowEvent* event)
 
 void BannerStack::refresh()
 {
+    // A banner appearing or going would push the page, and the control the pointer rests on with it.
+    if (PointerHold* hold = PointerHold::activeIn(this)) {
+        connect(hold, &PointerHold::released, this, &BannerStack::refresh,
+                Qt::ConnectionType(Qt::SingleShotConnection | Qt::UniqueConnection));
+        return;
+    }
     const ScanProgress& progress = store_->scanProgress();
     const bool partial =
         DashboardBannerModel::partialScan(store_->hasScanned(), store_->isScanning(), progress.completedSteps, progress.totalSteps);

@@ -28,7 +28,7 @@ bool DashboardBannerModel::presetApplied(bool hasScanned, const QSet<QUuid>& sel
 DashboardBannerModel::LowDisk DashboardBannerModel::lowDisk(const LowDiskInputs& in, AppLanguage language)
 {
     LowDisk banner;
-    const QString free = byteText(in.freeBytes);
+    const QString free = byteText(in.freeBytes, language);
     banner.title = language == AppLanguage::vietnamese ? QStringLiteral("Ổ đĩa sắp đầy: còn trống ") + free
                                                        : QStringLiteral("Low disk space: ") + free + QStringLiteral(" free");
     const QString limit = limitText(in.thresholdGB);
@@ -41,11 +41,11 @@ DashboardBannerModel::LowDisk DashboardBannerModel::lowDisk(const LowDiskInputs&
         return banner;
     }
     if (in.presetApplied) {
-        const QString selected = byteText(in.selectedBytes);
+        const QString selected = byteText(in.selectedBytes, language);
         banner.subtitle = language.text(QStringLiteral("Safe items selected: ") + selected + QLatin1Char('.'),
                                         QStringLiteral("Đã chọn các mục an toàn: ") + selected + QLatin1Char('.'));
     } else {
-        const QString safe = byteText(in.safeBytes);
+        const QString safe = byteText(in.safeBytes, language);
         banner.subtitle = language.text(
             QStringLiteral("Below your ") + limit + QStringLiteral(" limit. Safe items can free up to ") + safe + QLatin1Char('.'),
             QStringLiteral("Dưới ngưỡng ") + limit + QStringLiteral(". Nhóm an toàn có thể giải phóng tới ") + safe + QLatin1Char('.'));

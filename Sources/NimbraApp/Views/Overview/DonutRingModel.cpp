@@ -21,13 +21,13 @@ DonutRingModel::Readout DonutRingModel::readout(const std::optional<CategoryChar
 {
     Readout r;
     if (!hovered) {
-        r.value = byteText(total);
+        r.value = byteText(total, language);
         r.caption = language.text(QStringLiteral("RECLAIMABLE"), QStringLiteral("CÓ THỂ DỌN"));
         r.captionTracking = 0.6;
         r.pillText = QStringLiteral("0%");
         return r;
     }
-    r.value = byteText(hovered->total);
+    r.value = byteText(hovered->total, language);
     r.caption = names.shortTitle(hovered->kind, language);
     r.pillVisible = true;
     r.pillText = QString::number(shareOfTotal(hovered->total, total)) + QLatin1Char('%');
@@ -52,7 +52,7 @@ DonutRingModel::SectorAccessibility DonutRingModel::sectorAccessibility(const Do
                                                                         AppLanguage language, const CategoryNames& names)
 {
     return {names.title(slice.kind, language),
-            byteText(slice.bytes) + QStringLiteral(", ") + QString::number(shareOfTotal(slice.bytes, total))
+            byteText(slice.bytes, language) + QStringLiteral(", ") + QString::number(shareOfTotal(slice.bytes, total))
                 + language.text(QStringLiteral(" percent of reclaimable"), QStringLiteral("% có thể dọn"))};
 }
 

@@ -21,6 +21,7 @@ void FittingArrangement::apply(bool wide)
 
 void FittingArrangement::refit()
 {
+    measuredHints_ = childHints();
     // The narrow arrangement bounds how far a parent may shrink this widget.
     apply(false);
     narrowMinimumWidth_ = layout()->minimumSize().width();
@@ -50,6 +51,24 @@ bool FittingArrangement::hasHeightForWidth() const { return layout() != nullptr 
 int FittingArrangement::heightForWidth(int width) const
 {
     return layout() != nullptr ? layout()->totalHeightForWidth(width) : -1;
+}
+
+std::vector<FittingArrangement::ChildHint> FittingArrangement::childHints() const
+{
+    std::vector<ChildHint> hints;
+    for (const QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        hints.push_back({child, child->isHidden(), child->sizeHint(), child->minimumSizeHint()});
+    return hints;
+}
+
+// A child that changed its ideal size asks for a new layout; the arrangement fitted for the old
+// sizes may no longer fit.
+bool FittingArrangement::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::LayoutRequest && layout() != nullptr && childHints() != measuredHints_)
+        refit();
+    return handled;
 }
 
 void FittingArrangement::resizeEvent(QResizeEvent* event)

@@ -41,17 +41,17 @@ OverviewWelcomeModel::HeroTexts OverviewWelcomeModel::heroTexts(Hero hero, bool 
     case Hero::welcome:
         texts.tint = ColorChoice::of(SurfaceToken::accent);
         texts.badge = volumeBadge(volume, identity, language);
-        texts.title = language.text(QStringLiteral("Keep your Mac\nfast and clean"), QStringLiteral("Giữ máy Mac\nnhanh và gọn gàng"));
+        texts.title = language.text(QStringLiteral("Keep your computer\nfast and clean"), QStringLiteral("Giữ máy tính\nnhanh và gọn gàng"));
         texts.subtitle = welcomeSubtitle(hasDeveloperCategories, identity, language);
         texts.titleIsLarge = true;
-        texts.primaryTitle = language.text(QStringLiteral("Scan Mac"), QStringLiteral("Quét máy Mac"));
+        texts.primaryTitle = language.text(QStringLiteral("Scan Computer"), QStringLiteral("Quét máy tính"));
         texts.primarySymbol = QStringLiteral("play.fill");
         return texts;
     case Hero::complete:
         texts.emblemSymbol = QStringLiteral("checkmark.circle.fill");
         texts.tint = ColorChoice::of(SurfaceToken::safe);
         texts.badge = language.text(QStringLiteral("SCAN COMPLETE"), QStringLiteral("QUÉT HOÀN TẤT"));
-        texts.title = language.text(QStringLiteral("Your Mac looks clean"), QStringLiteral("Máy Mac của bạn rất gọn"));
+        texts.title = language.text(QStringLiteral("Your computer looks clean"), QStringLiteral("Máy tính của bạn rất gọn"));
         texts.subtitle = language.text(QStringLiteral("No rebuildable caches or leftovers were found."),
                                        QStringLiteral("Không tìm thấy cache hoặc tệp rác có thể dọn."));
         break;
@@ -99,11 +99,12 @@ QString OverviewWelcomeModel::secondaryTitle(const std::vector<CleanupCategoryKi
 QString OverviewWelcomeModel::volumeBadge(const std::optional<VolumeSpaceSnapshot>& volume, const VolumeIdentity& identity,
                                           AppLanguage language)
 {
-    const QString name = identity.name.toUpper() + QStringLiteral(" · ");
+    // The name stays as the volume gives it: a mount point is a path, and paths are case-sensitive here.
+    const QString name = identity.name + QStringLiteral(" · ");
     if (!volume)
         return name + language.text(QStringLiteral("READY TO SCAN"), QStringLiteral("SẴN SÀNG QUÉT"));
-    const QString free = byteText(volume->freeBytes).toUpper();
-    const QString total = byteText(volume->totalBytes).toUpper();
+    const QString free = byteText(volume->freeBytes, language).toUpper();
+    const QString total = byteText(volume->totalBytes, language).toUpper();
     if (language == AppLanguage::vietnamese)
         return name + QStringLiteral("TRỐNG ") + free + QStringLiteral(" / ") + total;
     return name + free + QStringLiteral(" FREE OF ") + total;

@@ -120,7 +120,12 @@ GlassPanel* OverviewWelcomeView::makeEditorialCard()
     subtitle_ = OverviewStyle::label(card, OverviewStyle::font(AppFont::TextStyle::subheadline), ThemeSurface::secondaryText(), true);
     subtitle_->setMaximumWidth(460);
     titles->addWidget(title_);
-    titles->addWidget(subtitle_);
+    // A row measures the subtitle's wrapped height at its capped width; a column would measure it
+    // at the full width and squeeze the title above when the subtitle needs more lines.
+    auto* subtitleRow = OverviewStyle::row(0);
+    subtitleRow->addWidget(subtitle_, 1);
+    subtitleRow->addStretch(0);
+    titles->addLayout(subtitleRow);
     auto* buttons = OverviewStyle::row(12);
     primary_ = new PrimaryGlassButton(QString(), false, card);
     secondary_ = new GlassPillButton(QString(), card);

@@ -155,7 +155,7 @@ ProportionalTreemapModel::CellLabel ProportionalTreemapModel::cellLabel(const La
     CellLabel label;
     const QRectF r = cell.rect.adjusted(cellInset, cellInset, -cellInset, -cellInset);
     const QRectF t = r.adjusted(7, 6, -7, -6);
-    const QString size = byteText(cell.bytes);
+    const QString size = byteText(cell.bytes, language);
     if (atLeast(r, 96, 44)) {
         const QString title = cell.isOther ? otherTitle(language) : cell.title;
         addText(label.texts, {CellText::Style::title, title, QRectF(t.left(), t.top(), std::max(t.width() - 16, 0.0), 18),
@@ -178,6 +178,29 @@ ProportionalTreemapModel::CellLabel ProportionalTreemapModel::cellLabel(const La
         label.marker.color = ColorChoice::ofCategory(*cell.category);
     }
     return label;
+}
+
+std::vector<ProportionalTreemapModel::CellText> ProportionalTreemapModel::fittedTexts(std::vector<CellText> texts,
+                                                                                     const TextWidth& width)
+{
+    const QString ellipsis(QChar(0x2026));
+    std::vector<CellText> fitted;
+    for (CellText& text : texts) {
+        const double room = text.box.width();
+        if (width(text.style, text.text) > room) {
+            if (text.style == CellText::Style::size)
+                continue;
+            QString start = text.text;
+            do
+                start.chop(1);
+            while (!start.isEmpty() && width(text.style, start.trimmed() + ellipsis) > room);
+            if (start.trimmed().isEmpty())
+                continue;
+            text.text = start.trimmed() + ellipsis;
+        }
+        fitted.push_back(std::move(text));
+    }
+    return fitted;
 }
 
 ProportionalTreemapModel::Frame ProportionalTreemapModel::mapFrame(bool fillsAvailableHeight)

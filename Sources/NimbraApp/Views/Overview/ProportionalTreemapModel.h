@@ -14,6 +14,7 @@
 #include <QUuid>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -126,6 +127,12 @@ public:
                                                             const std::optional<QString>& activeID, bool increasedContrast);
     [[nodiscard]] static CellLabel cellLabel(const LaidOutTreemapRect& cell, const QSet<QUuid>& cautionIDs, AppLanguage language);
     [[nodiscard]] static bool isCaution(const LaidOutTreemapRect& cell, const QSet<QUuid>& cautionIDs);
+    // The texts of a label as they fit their boxes, given the drawn width of a text in a style: a
+    // title too wide is shortened to the longest start that fits with an ellipsis, a size too wide
+    // is left out (a cut number misleads); a text with no room left at all is left out. The
+    // tooltip still names the cell and its size.
+    using TextWidth = std::function<double(CellText::Style, const QString&)>;
+    [[nodiscard]] static std::vector<CellText> fittedTexts(std::vector<CellText> texts, const TextWidth& width);
 
     static constexpr double cellInset = 1.5;
     static constexpr double cornerRadius = 8;

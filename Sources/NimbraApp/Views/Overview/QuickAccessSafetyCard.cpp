@@ -2,6 +2,7 @@
 
 #include "NimbraApp/ViewModels/CleanerStore.h"
 #include "NimbraApp/Views/Design/CategoryPalette.h"
+#include "NimbraApp/Views/Design/ElidedTextBlock.h"
 #include "NimbraApp/Views/Design/GlassPillButton.h"
 #include "NimbraApp/Views/Design/SurfaceShape.h"
 #include "NimbraApp/Views/Design/SymbolCatalog.h"
@@ -128,8 +129,9 @@ QWidget* QuickAccessSafetyCard::makeRow(QWidget* parent, const QString& symbol, 
     if (liveDot)
         titleLine->addWidget(new LiveDot(line));
     titleLine->addStretch(1);
-    row.subtitle = OverviewStyle::label(line, OverviewStyle::font(AppFont::TextStyle::caption), ThemeSurface::secondaryText(), true);
-    row.subtitle->setMaximumHeight(2 * QFontMetrics(row.subtitle->font()).lineSpacing()); // at most two lines
+    row.subtitle = new ElidedTextBlock(2, line);
+    row.subtitle->setFont(OverviewStyle::font(AppFont::TextStyle::caption));
+    OverviewStyle::setTextColor(row.subtitle, ThemeSurface::secondaryText());
     texts->addLayout(titleLine);
     texts->addWidget(row.subtitle);
     layout->addLayout(texts, 1);
@@ -173,22 +175,22 @@ void QuickAccessSafetyCard::refresh()
     title_->setText(q.title);
     tag_->setText(q.volumeTag);
     apps_.title->setText(q.appsTitle);
-    apps_.subtitle->setText(q.appsSubtitle);
+    apps_.subtitle->setFullText(q.appsSubtitle);
     manage_->setText(q.manageTitle);
     manage_->updateGeometry();
     modules_.title->setText(q.modulesTitle);
-    modules_.subtitle->setText(q.moduleNames);
+    modules_.subtitle->setFullText(q.moduleNames);
     scanFolderPill_->setLook(scanFolderLook(OverviewStyle::increasedContrast(this)));
     scanFolderPill_->setText(q.scanFolderText);
     scanFolders_->setToolTip(q.settingsTooltip);
     scanFolders_->setAccessibleName(q.scanFolderText);
     scanFolders_->updateGeometry();
     safety_.title->setText(q.safetyTitle);
-    safety_.subtitle->setText(q.safetySubtitle);
+    safety_.subtitle->setFullText(q.safetySubtitle);
     trashFirst_->setText(q.trashFirst);
 }
 
-QString QuickAccessSafetyCard::appsSubtitleText() const { return apps_.subtitle->text(); }
+QString QuickAccessSafetyCard::appsSubtitleText() const { return apps_.subtitle->fullText(); }
 
 QString QuickAccessSafetyCard::modulesTitleText() const { return modules_.title->text(); }
 

@@ -10,6 +10,7 @@
 
 class CapsuleLabel;
 class CleanerStore;
+class ElidedTextBlock;
 class GlassPillButton;
 class PlainButton;
 class QLabel;
@@ -41,7 +42,7 @@ protected:
 private:
     struct Row {
         QLabel* title = nullptr;
-        QLabel* subtitle = nullptr;
+        ElidedTextBlock* subtitle = nullptr;
     };
     QWidget* makeRow(QWidget* parent, const QString& symbol, const QColor& tint, const QColor& fill, bool liveDot, Row& row,
                      const std::function<QWidget*(QWidget*)>& makeTrailing);

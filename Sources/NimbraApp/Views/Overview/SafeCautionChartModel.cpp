@@ -31,7 +31,7 @@ SafeCautionChartModel::BarRow SafeCautionChartModel::barRow(const CategoryChartE
     const std::int64_t caution = entry.caution();
     row.safeFraction = static_cast<double>(entry.safe) / divisor;
     row.cautionFraction = static_cast<double>(caution) / divisor;
-    row.valueText = byteText(entry.total);
+    row.valueText = byteText(entry.total, language);
     row.labelColor = ColorChoice::of(row.hovered ? SurfaceToken::accentText : SurfaceToken::primaryText);
     if (row.hovered) {
         row.background = ColorChoice::of(SurfaceToken::rowHover);
@@ -40,8 +40,8 @@ SafeCautionChartModel::BarRow SafeCautionChartModel::barRow(const CategoryChartE
     }
     row.tooltip = language.text(QStringLiteral("Inspect "), QStringLiteral("Xem ")) + row.title;
     row.accessibilityLabel = row.title + QStringLiteral(", ") + row.valueText + QStringLiteral(", ")
-        + byteText(entry.safe) + QLatin1Char(' ') + language.text(QStringLiteral("safe"), QStringLiteral("an toàn"))
-        + QStringLiteral(", ") + byteText(caution) + QLatin1Char(' ')
+        + byteText(entry.safe, language) + QLatin1Char(' ') + language.text(QStringLiteral("safe"), QStringLiteral("an toàn"))
+        + QStringLiteral(", ") + byteText(caution, language) + QLatin1Char(' ')
         + language.text(QStringLiteral("caution"), QStringLiteral("xem xét"));
     return row;
 }
@@ -78,6 +78,6 @@ QString SafeCautionChartModel::cautionLegend(AppLanguage language)
 
 QString SafeCautionChartModel::safeLegendTooltip(AppLanguage language)
 {
-    return language.text(QStringLiteral("Safe to remove. Rebuilt automatically by macOS or your tools if needed."),
-                         QStringLiteral("Xóa an toàn. macOS hoặc công cụ của bạn sẽ tự tạo lại khi cần."));
+    return language.text(QStringLiteral("Safe to remove. Rebuilt automatically by the system or your tools if needed."),
+                         QStringLiteral("Xóa an toàn. Hệ thống hoặc công cụ của bạn sẽ tự tạo lại khi cần."));
 }

@@ -72,7 +72,7 @@ ScanProgressCardModel::Module ScanModuleRow::shown(const ScanModuleStatus& modul
 {
     ScanProgressCardModel::Module m;
     m.id = module.id;
-    m.title = module.title;
+    m.title = CoreMessageLocalizer::scanModuleTitle(module.title, language);
     m.state = stateOf(module.state);
     m.phaseText = CoreMessageLocalizer::scanPhase(module.phase, language);
     m.currentPath = module.currentPath;

@@ -212,8 +212,9 @@ void ScanProgressCard::refresh()
         metricValues_[i]->setText(metrics[i].value);
         metrics_[i]->setAccessibleName(metrics[i].title + QLatin1Char(' ') + metrics[i].value);
     }
-    activity_->setVisible(progress_.currentActivity.has_value());
-    activityText_->setText(progress_.currentActivity.value_or(QString()));
+    const std::optional<QString> activity = ScanProgressCardModel::activityText(progress_, language);
+    activity_->setVisible(activity.has_value());
+    activityText_->setText(activity.value_or(QString()));
     refreshModules();
     refreshElapsed();
     if (progress_.startedAt && isVisible())

@@ -1,5 +1,6 @@
 #include "NimbraApp/Views/Overview/ScanProgressCardModel.h"
 
+#include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
 #include "NimbraCore/Models/ByteCountFormatter.h"
 
 #include <algorithm>
@@ -7,7 +8,7 @@
 
 QString ScanProgressCardModel::title(AppLanguage language)
 {
-    return language.text(QStringLiteral("Scanning your Mac…"), QStringLiteral("Đang quét máy Mac của bạn…"));
+    return language.text(QStringLiteral("Scanning your computer…"), QStringLiteral("Đang quét máy tính của bạn…"));
 }
 
 int ScanProgressCardModel::percent(double detailedFraction)
@@ -57,8 +58,24 @@ std::array<ScanProgressCardModel::Metric, 3> ScanProgressCardModel::metrics(int 
         {language.text(QStringLiteral("Modules"), QStringLiteral("Mô-đun")),
          QString::number(completedSteps) + QStringLiteral(" / ") + QString::number(totalSteps)},
         {language.text(QStringLiteral("Inspected"), QStringLiteral("Đã kiểm tra")), QString::number(inspectedCount)},
-        {language.text(QStringLiteral("Found"), QStringLiteral("Tìm thấy")), byteText(liveFoundBytes)},
+        {language.text(QStringLiteral("Found"), QStringLiteral("Tìm thấy")), byteText(liveFoundBytes, language)},
     }};
+}
+
+std::optional<QString> ScanProgressCardModel::activityText(const ScanProgress& progress, AppLanguage language)
+{
+    if (!progress.currentActivity)
+        return std::nullopt;
+    const auto& modules = progress.modules;
+    const auto module = std::find_if(modules.begin(), modules.end(),
+                                     [&](const auto& m) { return progress.activityModuleID == m.id; });
+    if (module == modules.end())
+        return progress.currentActivity;
+    QString line = CoreMessageLocalizer::scanModuleTitle(module->title, language) + QStringLiteral(" · ")
+        + CoreMessageLocalizer::scanPhase(module->phase, language);
+    if (module->currentPath)
+        line += QStringLiteral(": ") + *module->currentPath;
+    return line;
 }
 
 QString ScanProgressCardModel::subtitle(const Module& module, AppLanguage language)
@@ -70,7 +87,7 @@ QString ScanProgressCardModel::subtitle(const Module& module, AppLanguage langua
         return module.phaseText;
     case ModuleState::completed: {
         const QString count = QString::number(module.foundCount);
-        const QString found = byteText(module.foundBytes);
+        const QString found = byteText(module.foundBytes, language);
         if (language == AppLanguage::vietnamese)
             return count + QStringLiteral(" mục · ") + found;
         return count + (module.foundCount == 1 ? QStringLiteral(" item") : QStringLiteral(" items")) + QStringLiteral(" · ")
@@ -111,7 +128,7 @@ ScanProgressCardModel::Telemetry ScanProgressCardModel::trailingTelemetry(const 
     else if (module.completedItems >= 1)
         telemetry.count = QString::number(module.completedItems) + language.text(QStringLiteral(" items"), QStringLiteral(" mục"));
     if (module.foundBytes >= 1)
-        telemetry.foundBytes = byteText(module.foundBytes);
+        telemetry.foundBytes = byteText(module.foundBytes, language);
     return telemetry;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NimbraApp/ViewModels/ScanProgress.h"
 #include "NimbraApp/Views/Overview/ColorChoice.h"
 #include "NimbraCore/Models/AppLanguage.h"
 
@@ -88,6 +89,9 @@ public:
     [[nodiscard]] static bool showsModuleList(bool isExpanded, std::size_t moduleCount) { return isExpanded && moduleCount > 0; }
 
     [[nodiscard]] static QString subtitle(const Module& module, AppLanguage language);
+    // The activity line in the interface language: the module's title and phase translated, the
+    // path as it is. Without a known module the store's line is shown as it stands.
+    [[nodiscard]] static std::optional<QString> activityText(const ScanProgress& progress, AppLanguage language);
     [[nodiscard]] static StatusIcon statusIcon(ModuleState state);
     [[nodiscard]] static Telemetry trailingTelemetry(const Module& module, AppLanguage language);
     [[nodiscard]] static RowSurface rowSurface(ModuleState state, bool increasedContrast);

@@ -6,9 +6,9 @@
 
 namespace {
 
-QString bytes(std::int64_t value)
+QString bytes(std::int64_t value, AppLanguage language)
 {
-    return byteText(value);
+    return byteText(value, language);
 }
 
 void setFractions(StartupVolumeStripModel::Strip& strip, const VolumeSpaceSnapshot& volume, std::int64_t reclaimableBytes)
@@ -42,11 +42,11 @@ std::optional<QString> containerLine(const std::optional<StartupVolumeStripModel
         : language.text(QStringLiteral("Containers"), QStringLiteral("Container"));
     QString suffix;
     if (containers->allocatedBytes < containers->logicalBytes && containers->logicalBytes < volumeTotal)
-        suffix = language.text(QStringLiteral(" (up to "), QStringLiteral(" (tối đa ")) + bytes(containers->logicalBytes)
+        suffix = language.text(QStringLiteral(" (up to "), QStringLiteral(" (tối đa ")) + bytes(containers->logicalBytes, language)
             + QLatin1Char(')');
     if (language == AppLanguage::vietnamese)
-        return name + QStringLiteral(": chiếm ") + bytes(containers->allocatedBytes) + QStringLiteral(" trên ổ") + suffix;
-    return name + QStringLiteral(": ") + bytes(containers->allocatedBytes) + QStringLiteral(" on disk") + suffix;
+        return name + QStringLiteral(": chiếm ") + bytes(containers->allocatedBytes, language) + QStringLiteral(" trên ổ") + suffix;
+    return name + QStringLiteral(": ") + bytes(containers->allocatedBytes, language) + QStringLiteral(" on disk") + suffix;
 }
 
 } // namespace
@@ -62,15 +62,15 @@ StartupVolumeStripModel::Strip StartupVolumeStripModel::make(const VolumeSpaceSn
     if (isLow)
         strip.lowSpaceBadge = language.text(QStringLiteral("Low space"), QStringLiteral("Sắp đầy"));
     strip.freeText = language == AppLanguage::vietnamese
-        ? QStringLiteral("Còn trống ") + bytes(volume.freeBytes) + QStringLiteral(" / ") + bytes(volume.totalBytes)
-        : bytes(volume.freeBytes) + QStringLiteral(" free of ") + bytes(volume.totalBytes);
+        ? QStringLiteral("Còn trống ") + bytes(volume.freeBytes, language) + QStringLiteral(" / ") + bytes(volume.totalBytes, language)
+        : bytes(volume.freeBytes, language) + QStringLiteral(" free of ") + bytes(volume.totalBytes, language);
     setFractions(strip, volume, reclaimableBytes);
     strip.barAccessibilityLabel = language.text(QStringLiteral("Disk usage"), QStringLiteral("Dung lượng ổ đĩa"));
-    strip.barAccessibilityValue = bytes(volume.usedBytes()) + QStringLiteral(" / ") + bytes(volume.totalBytes)
-        + QStringLiteral(", ") + bytes(reclaimableBytes);
+    strip.barAccessibilityValue = bytes(volume.usedBytes(), language) + QStringLiteral(" / ") + bytes(volume.totalBytes, language)
+        + QStringLiteral(", ") + bytes(reclaimableBytes, language);
     strip.legend = legend(reclaimableBytes, language);
     if (volume.purgeableBytes >= 1)
-        strip.purgeableNote = QStringLiteral("· ") + bytes(volume.purgeableBytes)
+        strip.purgeableNote = QStringLiteral("· ") + bytes(volume.purgeableBytes, language)
             + language.text(QStringLiteral(" purgeable"), QStringLiteral(" tự xóa"));
     strip.containerLine = containerLine(containers, volume.totalBytes, language);
     strip.border = ColorChoice::of(increasedContrast ? SurfaceToken::borderStrong : SurfaceToken::border);

@@ -62,7 +62,7 @@ StorageOverviewModel::legendRows(const std::vector<CategoryChartEntry>& entries,
         row.kind = entry.kind;
         row.shortTitle = names.shortTitle(entry.kind, language);
         row.percentText = QString::number(shareOfTotal(entry.total, sum)) + QLatin1Char('%');
-        row.sizeText = byteText(entry.total);
+        row.sizeText = byteText(entry.total, language);
         row.help = language.text(QStringLiteral("Inspect "), QStringLiteral("Xem ")) + names.title(entry.kind, language);
         row.highlighted = hoveredKind == entry.kind;
         if (row.highlighted) {
@@ -79,13 +79,13 @@ std::vector<StorageOverviewModel::SafetyPill> StorageOverviewModel::safetyPills(
                                                                                 AppLanguage language)
 {
     std::vector<SafetyPill> pills;
-    pills.push_back({byteText(safeBytes) + QLatin1Char(' ')
+    pills.push_back({byteText(safeBytes, language) + QLatin1Char(' ')
                          + language.text(QStringLiteral("safe"), QStringLiteral("an toàn")),
                      ColorChoice::of(SurfaceToken::safe), ColorChoice::of(SurfaceToken::safeText),
                      ColorChoice::of(SurfaceToken::safeSoft), ColorChoice::of(SurfaceToken::safeBorder)});
     const std::int64_t caution = totalBytes > safeBytes ? totalBytes - safeBytes : 0;
     if (caution >= 1)
-        pills.push_back({byteText(caution) + QLatin1Char(' ')
+        pills.push_back({byteText(caution, language) + QLatin1Char(' ')
                              + language.text(QStringLiteral("caution"), QStringLiteral("xem xét")),
                          ColorChoice::of(SurfaceToken::caution), ColorChoice::of(SurfaceToken::cautionText),
                          ColorChoice::of(SurfaceToken::cautionSoft), ColorChoice::of(SurfaceToken::cautionBorder)});
@@ -107,5 +107,5 @@ QString StorageOverviewModel::cleanTitle(bool canExecuteCleanup, std::int64_t ex
     const QString clean = language.text(QStringLiteral("Clean"), QStringLiteral("Dọn"));
     if (!canExecuteCleanup)
         return clean;
-    return clean + QStringLiteral(" · ") + byteText(executableBytes);
+    return clean + QStringLiteral(" · ") + byteText(executableBytes, language);
 }

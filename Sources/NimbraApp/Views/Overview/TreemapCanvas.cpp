@@ -277,7 +277,10 @@ void TreemapCanvas::paintLabel(QPainter& painter, const LaidOutTreemapRect& cell
 {
     const ProportionalTreemapModel::CellLabel label =
         ProportionalTreemapModel::cellLabel(cell, state_.cautionIDs, OverviewStyle::language(this));
-    for (const ProportionalTreemapModel::CellText& text : label.texts) {
+    const auto width = [](ProportionalTreemapModel::CellText::Style style, const QString& text) {
+        return QFontMetricsF(cellFont(style)).horizontalAdvance(text);
+    };
+    for (const ProportionalTreemapModel::CellText& text : ProportionalTreemapModel::fittedTexts(label.texts, width)) {
         painter.save();
         painter.setClipRect(text.box);
         painter.setFont(cellFont(text.style));

@@ -30,9 +30,9 @@ int TreemapDescriptions::share(const LaidOutTreemapRect& cell, std::int64_t tota
     return shareOfTotal(cell.bytes, total);
 }
 
-QString TreemapDescriptions::sizeText(const LaidOutTreemapRect& cell)
+QString TreemapDescriptions::sizeText(const LaidOutTreemapRect& cell, AppLanguage language)
 {
-    return byteText(cell.bytes);
+    return byteText(cell.bytes, language);
 }
 
 QString TreemapDescriptions::safetyWord(bool isCaution, AppLanguage language)
@@ -56,7 +56,7 @@ TreemapDescriptions::Tooltip TreemapDescriptions::tooltip(const LaidOutTreemapRe
                                           safetyWord(isCaution, language),
                                           ColorChoice::of(isCaution ? SurfaceToken::cautionText : SurfaceToken::safeText)};
     }
-    tip.sizeText = sizeText(cell);
+    tip.sizeText = sizeText(cell, language);
     tip.shareText = QString::number(share(cell, total))
         + language.text(QStringLiteral("% of reclaimable"), QStringLiteral("% tổng phần có thể dọn"));
     return tip;
@@ -74,7 +74,7 @@ TreemapDescriptions::accessibilityElements(const std::vector<LaidOutTreemapRect>
     elements.reserve(rects.size());
     for (std::size_t index : order) {
         const LaidOutTreemapRect& cell = rects[index];
-        const QString size = sizeText(cell);
+        const QString size = sizeText(cell, language);
         const int pct = share(cell, total);
         if (cell.isOther) {
             elements.push_back({cell.id, index, aggregateLabel(cell, size, pct, language), false, {}});

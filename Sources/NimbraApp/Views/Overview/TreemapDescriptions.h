@@ -47,7 +47,7 @@ public:
     };
 
     [[nodiscard]] static int share(const LaidOutTreemapRect& cell, std::int64_t total);
-    [[nodiscard]] static QString sizeText(const LaidOutTreemapRect& cell);
+    [[nodiscard]] static QString sizeText(const LaidOutTreemapRect& cell, AppLanguage language);
     [[nodiscard]] static QString safetyWord(bool isCaution, AppLanguage language);
 
     [[nodiscard]] static Tooltip tooltip(const LaidOutTreemapRect& cell, std::int64_t total, bool isCaution,

@@ -139,7 +139,10 @@ WelcomeCapacityFooter::WelcomeCapacityFooter(VolumeSpaceSnapshot volume, bool is
             stack->addLayout(bottom);
         },
         [this](int width) {
-            return idealWidth(columns_[0]) + idealWidth(columns_[1]) + idealWidth(columns_[2]) + idealWidth(total_) + 4 * 12 <= width;
+            int needed = idealWidth(total_);
+            for (const QWidget* column : columns_)
+                needed += column->isHidden() ? 0 : idealWidth(column) + 12;
+            return needed <= width;
         },
         this);
     for (QWidget*& column : columns_)
@@ -180,6 +183,7 @@ void WelcomeCapacityFooter::refresh()
     lowBadge_->setText(f.lowSpaceBadge.value_or(QString()));
     for (std::size_t i = 0; i < columns_.size(); ++i)
         static_cast<Figure*>(columns_[i])->set(f.columns[i].value, f.columns[i].label, dotColor(f.columns[i].dot, f), f.columns[i].bordered);
+    columns_[1]->setVisible(f.showsPurgeable);
     static_cast<Figure*>(total_)->set(f.totalValue, f.totalLabel, Qt::transparent, false);
     AnimatedSegmentBar::Options options = bar_->options();
     if (options.primaryStyle.color() != OverviewStyle::color(f.usedColor)) {
@@ -203,7 +207,8 @@ QStringList WelcomeCapacityFooter::figureTexts() const
 {
     QStringList texts;
     for (QWidget* column : columns_)
-        texts.append(static_cast<Figure*>(column)->text());
+        if (!column->isHidden())
+            texts.append(static_cast<Figure*>(column)->text());
     texts.append(static_cast<Figure*>(total_)->text());
     return texts;
 }

@@ -29,12 +29,13 @@ WelcomeCardsModel::Footer WelcomeCardsModel::footer(const VolumeSpaceSnapshot& v
                                 QStringLiteral("Quét trước chỉ đọc · Mặc định đưa vào Thùng rác, kiểm tra 2 lần"));
     if (isLow)
         f.lowSpaceBadge = language.text(QStringLiteral("Low space"), QStringLiteral("Sắp đầy"));
-    const QString used = byteText(volume.usedBytes());
-    const QString free = byteText(volume.freeBytes);
-    const QString total = byteText(volume.totalBytes);
+    const QString used = byteText(volume.usedBytes(), language);
+    const QString free = byteText(volume.freeBytes, language);
+    const QString total = byteText(volume.totalBytes, language);
     f.columns = {{{Dot::used, used, language.text(QStringLiteral("Used"), QStringLiteral("Đã dùng")), false},
-                  {Dot::purgeable, byteText(volume.purgeableBytes), language.text(QStringLiteral("Purgeable"), QStringLiteral("Tự động xóa")), false},
+                  {Dot::purgeable, byteText(volume.purgeableBytes, language), language.text(QStringLiteral("Purgeable"), QStringLiteral("Tự động xóa")), false},
                   {Dot::free, free, language.text(QStringLiteral("Free"), QStringLiteral("Còn trống")), true}}};
+    f.showsPurgeable = volume.purgeableBytes > 0;
     f.totalValue = total;
     f.totalLabel = language.text(QStringLiteral("Total"), QStringLiteral("Tổng"));
     f.usedColor = ColorChoice::of(isLow ? SurfaceToken::caution : SurfaceToken::accent);
@@ -82,8 +83,9 @@ WelcomeCardsModel::QuickAccess WelcomeCardsModel::quickAccess(const InstalledApp
     q.volumeTag = identity.localTag(language);
     q.appsTitle = language.text(QStringLiteral("Applications & Leftovers"), QStringLiteral("Ứng dụng & Tệp sót lại"));
     q.appsSubtitle = apps.count > 0
-        ? QString::number(apps.count) + language.text(QStringLiteral(" installed · "), QStringLiteral(" đã cài · ")) + byteText(apps.bytes)
-        : language.text(QStringLiteral("Uninstall apps & ~/Library leftovers"), QStringLiteral("Gỡ ứng dụng và dọn tệp sót trong ~/Library"));
+        ? QString::number(apps.count) + language.text(QStringLiteral(" installed · "), QStringLiteral(" đã cài · ")) + byteText(apps.bytes, language)
+        : language.text(QStringLiteral("Uninstall apps and the files they leave behind"),
+                        QStringLiteral("Gỡ ứng dụng và các tệp chúng để lại"));
     q.manageTitle = language.text(QStringLiteral("Manage"), QStringLiteral("Quản lý"));
     const std::vector<CleanupCategoryKind> list = modules(visibleDeveloperCategories);
     q.modulesTitle = QString::number(list.size())

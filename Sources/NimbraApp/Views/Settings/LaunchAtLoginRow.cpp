@@ -1,5 +1,6 @@
 #include "NimbraApp/Views/Settings/LaunchAtLoginRow.h"
 
+#include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
 #include "NimbraApp/Views/Category/StyledLabel.h"
 #include "NimbraApp/Views/Design/GlassPillButton.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
@@ -85,7 +86,7 @@ void LaunchAtLoginRow::showState()
     switch_->setEnabled(state_ != State::unavailable);
     note_->setFullText(note(state_, SettingsLook::language(this)));
     approval_->setVisible(state_ == State::requiresApproval && services_.openLoginItemsSettings);
-    errorLabel_->setFullText(error_.value_or(QString()));
+    errorLabel_->setFullText(CoreMessageLocalizer::translateNote(error_.value_or(QString()), SettingsLook::language(this)));
     errorLabel_->setVisible(error_.has_value());
 }
 

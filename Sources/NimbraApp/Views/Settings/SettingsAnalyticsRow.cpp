@@ -22,13 +22,17 @@ SettingsAnalyticsRow::SettingsAnalyticsRow(AnalyticsTracker& tracker, QWidget* p
 void SettingsAnalyticsRow::retitle()
 {
     const AppLanguage language = SettingsLook::language(this);
-    setTexts(SettingsTexts::analyticsTitle.in(language), SettingsTexts::analyticsNote.in(language));
+    const bool available = tracker_ && tracker_->canSend();
+    setTexts(SettingsTexts::analyticsTitle.in(language),
+             (available ? SettingsTexts::analyticsNote : SettingsTexts::analyticsUnavailable).in(language));
 }
 
 void SettingsAnalyticsRow::showTracker()
 {
-    if (tracker_)
-        toggle()->setChecked(tracker_->isEnabled());
+    // A build that cannot send shows the switch off and fixed; the saved choice is kept for a build that can.
+    const bool available = tracker_ && tracker_->canSend();
+    toggle()->setEnabled(available);
+    toggle()->setChecked(available && tracker_->isEnabled());
 }
 
 bool SettingsAnalyticsRow::event(QEvent* event)

@@ -7,8 +7,10 @@
 class AnalyticsTracker;
 
 // The "Share anonymous analytics" row of the updates card: its switch shows the tracker's switch
-// and writes through AnalyticsTracker::setEnabled, which saves the choice. Texts follow the design
-// environment. GUI thread only; the tracker outlives the row.
+// and writes through AnalyticsTracker::setEnabled, which saves the choice. In a build that cannot
+// send (no measurement id or secret) the switch is off and disabled and the note says analytics are
+// not available in this build. Texts follow the design environment. GUI thread only; the tracker
+// outlives the row.
 class SettingsAnalyticsRow : public SettingsSwitchRow {
     Q_OBJECT
 public:

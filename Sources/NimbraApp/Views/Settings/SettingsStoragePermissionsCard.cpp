@@ -2,12 +2,11 @@
 
 #include "NimbraApp/ViewModels/CleanerStore.h"
 #include "NimbraApp/Views/Category/StyledLabel.h"
-#include "NimbraApp/Views/Design/PrimaryGlassButton.h"
+#include "NimbraApp/Views/Design/PointerHold.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraApp/Views/Settings/SettingsInsetBox.h"
 #include "NimbraApp/Views/Settings/SettingsLook.h"
 #include "NimbraApp/Views/Design/CapsuleLabel.h"
-#include "NimbraApp/Views/Settings/SettingsPlainButton.h"
 #include "NimbraApp/Views/Settings/SettingsStepper.h"
 #include "NimbraApp/Views/Settings/SettingsTexts.h"
 
@@ -50,7 +49,7 @@ SettingsStoragePermissionsCard::SettingsStoragePermissionsCard(CleanerStore& sto
     title_ = SettingsLook::label(AppFont::TextStyle::headline, QFont::DemiBold, ThemeSurface::primaryText(), true);
     column->addWidget(title_);
     column->addWidget(makeLowDiskBox());
-    column->addWidget(makeFullDiskAccessBox());
+    column->addWidget(makeFileAccessBox());
     setContent(content);
     connect(&store, &CleanerStore::lowDiskThresholdGBChanged, this, &SettingsStoragePermissionsCard::showThreshold);
     connect(&store, &CleanerStore::fullDiskAccessChanged, this, &SettingsStoragePermissionsCard::showAccess);
@@ -79,16 +78,18 @@ QWidget* SettingsStoragePermissionsCard::makeLowDiskBox()
     stepper_ = new SettingsStepper(box);
     stepper_->setObjectName(QStringLiteral("threshold-stepper"));
     connect(stepper_, &SettingsStepper::stepped, this, &SettingsStoragePermissionsCard::step);
+    // A step can bring up (or take away) the low-disk banner above the page; the stepper stays put.
+    new PointerHold(stepper_);
     control->addWidget(chip_, 0, Qt::AlignVCenter);
     control->addWidget(stepper_, 0, Qt::AlignVCenter);
     row->addLayout(control, 0);
     return box;
 }
 
-QWidget* SettingsStoragePermissionsCard::makeFullDiskAccessBox()
+QWidget* SettingsStoragePermissionsCard::makeFileAccessBox()
 {
     auto* box = new SettingsInsetBox(12, QMargins(12, 12, 12, 12));
-    box->setObjectName(QStringLiteral("full-disk-access-box"));
+    box->setObjectName(QStringLiteral("file-access-box"));
     auto* column = SettingsLook::column(box, 8);
     auto* labels = SettingsLook::column(2);
     accessTitle_ = SettingsLook::label(AppFont::TextStyle::subheadline, QFont::DemiBold, ThemeSurface::primaryText(), true);
@@ -99,18 +100,9 @@ QWidget* SettingsStoragePermissionsCard::makeFullDiskAccessBox()
 
     auto* controls = SettingsLook::row(8);
     accessPill_ = new CapsuleLabel({}, box);
-    accessPill_->setObjectName(QStringLiteral("full-disk-access-pill"));
+    accessPill_->setObjectName(QStringLiteral("file-access-pill"));
     controls->addWidget(accessPill_, 0, Qt::AlignVCenter);
     SettingsLook::addFlexibleSpace(controls, 8);
-    privacyButton_ = new PrimaryGlassButton(QString(), false, box);
-    privacyButton_->setObjectName(QStringLiteral("privacy-button"));
-    privacyLink_ = new SettingsPlainButton(QStringLiteral("arrow.up.forward.square"),
-                                           AppFont::font(AppFont::TextStyle::caption, QFont::Medium), ThemeSurface::accentText(), box);
-    privacyLink_->setObjectName(QStringLiteral("privacy-link"));
-    for (QAbstractButton* action : {static_cast<QAbstractButton*>(privacyButton_), static_cast<QAbstractButton*>(privacyLink_)}) {
-        connect(action, &QAbstractButton::clicked, this, &SettingsStoragePermissionsCard::openPrivacySettings);
-        controls->addWidget(action, 0, Qt::AlignVCenter);
-    }
     column->addLayout(controls);
     return box;
 }
@@ -119,12 +111,6 @@ void SettingsStoragePermissionsCard::step(int direction)
 {
     if (store_)
         store_->setLowDiskThreshold(steppedThreshold(store_->lowDiskThresholdGB(), direction));
-}
-
-void SettingsStoragePermissionsCard::openPrivacySettings()
-{
-    if (store_ && store_->host().openPrivacySettings)
-        store_->host().openPrivacySettings();
 }
 
 QString SettingsStoragePermissionsCard::thresholdText(double gigabytes)
@@ -187,9 +173,6 @@ void SettingsStoragePermissionsCard::showAccess()
     look.symbol = accessSymbol(status);
     accessPill_->setLook(look);
     accessPill_->setText(accessText(status, SettingsLook::language(this)));
-    const bool granted = status == FullDiskAccessStatus::granted;
-    privacyButton_->setVisible(!granted);
-    privacyLink_->setVisible(granted);
 }
 
 void SettingsStoragePermissionsCard::retitle()
@@ -199,13 +182,8 @@ void SettingsStoragePermissionsCard::retitle()
     lowDiskTitle_->setFullText(SettingsTexts::lowDiskTitle.in(language));
     lowDiskNote_->setFullText(SettingsTexts::lowDiskNote.in(language));
     stepper_->setAccessibleName(SettingsTexts::stepperAccessibility.in(language));
-    accessTitle_->setFullText(SettingsTexts::fullDiskAccessTitle.in(language));
-    accessNote_->setFullText(SettingsTexts::fullDiskAccessNote.in(language));
-    const QString privacy = SettingsTexts::openPrivacySettings.in(language);
-    privacyButton_->setText(privacy);
-    privacyButton_->updateGeometry();
-    privacyLink_->setText(privacy);
-    privacyLink_->updateGeometry();
+    accessTitle_->setFullText(SettingsTexts::fileAccessTitle.in(language));
+    accessNote_->setFullText(SettingsTexts::fileAccessNote.in(language));
     showThreshold();
     showAccess();
 }

@@ -7,17 +7,16 @@
 #include <QPointer>
 
 class CleanerStore;
-class PrimaryGlassButton;
 class SettingsInsetBox;
 class CapsuleLabel;
-class SettingsPlainButton;
 class SettingsStepper;
 class StyledLabel;
 
 // The "Storage & Permissions" card: the low-disk warning threshold, stepped by 5 GB between 1 and
-// 1000 and written through the store at every step, and the Full Disk Access state with a way to
-// the privacy settings (the store's host action). It keeps no value of its own and redraws from
-// the store's signals; texts follow the design environment. GUI thread only; the store outlives it.
+// 1000 and written through the store at every step, and the store's file-access status. There is
+// no access gate to open on this system, so the status comes without a settings button. It keeps
+// no value of its own and redraws from the store's signals; texts follow the design environment.
+// GUI thread only; the store outlives it.
 class SettingsStoragePermissionsCard : public CardSurface {
     Q_OBJECT
 public:
@@ -33,17 +32,14 @@ public:
     [[nodiscard]] StyledLabel* thresholdChip() const { return chipText_; }
     [[nodiscard]] SettingsStepper* stepper() const { return stepper_; }
     [[nodiscard]] CapsuleLabel* accessPill() const { return accessPill_; }
-    [[nodiscard]] PrimaryGlassButton* privacyButton() const { return privacyButton_; }
-    [[nodiscard]] SettingsPlainButton* privacyLink() const { return privacyLink_; }
 
 protected:
     bool event(QEvent* event) override;
 
 private:
     QWidget* makeLowDiskBox();
-    QWidget* makeFullDiskAccessBox();
+    QWidget* makeFileAccessBox();
     void step(int direction);
-    void openPrivacySettings();
     void retitle();
     void showThreshold();
     void showAccess();
@@ -58,6 +54,4 @@ private:
     StyledLabel* accessTitle_ = nullptr;
     StyledLabel* accessNote_ = nullptr;
     CapsuleLabel* accessPill_ = nullptr;
-    PrimaryGlassButton* privacyButton_ = nullptr;
-    SettingsPlainButton* privacyLink_ = nullptr;
 };

@@ -30,6 +30,10 @@ inline constexpr SettingsCopy analyticsNote{
     "Sends anonymous app launch and cleanup totals via Google Analytics. Never uploads file paths or names.",
     "Gửi số liệu tổng hợp ẩn danh qua Google Analytics. Không bao giờ thu thập tên tệp hay đường dẫn."};
 
+inline constexpr SettingsCopy analyticsUnavailable{
+    "Not available in this build: it has no analytics measurement id, so nothing is ever sent.",
+    "Không có trong bản dựng này: bản dựng không có mã đo lường thống kê nên không bao giờ gửi gì."};
+
 // Language and updates card.
 inline constexpr SettingsCopy updatesCardTitle{"Language & Updates", "Ngôn ngữ & Cập nhật"};
 inline constexpr SettingsCopy updateBoxTitle{"Automatic updates", "Cập nhật tự động"};
@@ -43,26 +47,27 @@ inline constexpr SettingsCopy updatesUnbundled{"Available when Korvane runs from
                                                "Khả dụng khi chạy Korvane từ gói ứng dụng đã cài đặt."};
 // Names the build's own configuration variables, which are what a packager sets here.
 inline constexpr SettingsCopy updatesUnconfigured{
-    "Automatic updates switch on when Korvane is packaged with KORVANE_UPDATE_FEED_URL and "
-    "KORVANE_UPDATE_PUBLIC_KEY.",
-    "Cập nhật tự động sẽ bật khi Korvane được đóng gói với KORVANE_UPDATE_FEED_URL và "
-    "KORVANE_UPDATE_PUBLIC_KEY."};
+    "Automatic updates switch on when Korvane is packaged with KORVANE_FEED_URL and KORVANE_PUBLIC_ED_KEY.",
+    "Cập nhật tự động sẽ bật khi Korvane được đóng gói với KORVANE_FEED_URL và KORVANE_PUBLIC_ED_KEY."};
 
 // Storage and permissions card.
 inline constexpr SettingsCopy storageCardTitle{"Storage & Permissions", "Lưu trữ & Quyền truy cập"};
 inline constexpr SettingsCopy lowDiskTitle{"Low disk warning", "Cảnh báo đầy ổ đĩa"};
-inline constexpr SettingsCopy lowDiskNote{"Warn when free space is below (excludes purgeable storage).",
-                                          "Cảnh báo khi dung lượng trống xuống dưới ngưỡng (không tính purgeable)."};
+inline constexpr SettingsCopy lowDiskNote{
+    "Warn when the free space you can use falls below this amount (space reserved for the system does not count).",
+    "Cảnh báo khi dung lượng trống bạn dùng được xuống dưới ngưỡng này (không tính phần dành riêng cho hệ thống)."};
 inline constexpr SettingsCopy stepperAccessibility{"Low disk space warning threshold",
                                                    "Ngưỡng cảnh báo dung lượng ổ đĩa thấp"};
-inline constexpr SettingsCopy fullDiskAccessTitle{"Full Disk Access", "Quyền Truy cập toàn bộ ổ đĩa"};
-inline constexpr SettingsCopy fullDiskAccessNote{
-    "Required to inspect protected ~/Library caches, logs, and leftovers.",
-    "Cần để đọc cache, nhật ký và dữ liệu ứng dụng được bảo vệ trong ~/Library."};
-inline constexpr SettingsCopy accessGranted{"Full Disk Access is on", "Đã cấp quyền ổ đĩa"};
-inline constexpr SettingsCopy accessDenied{"Full Disk Access is off", "Chưa cấp quyền ổ đĩa"};
+// There is no access gate to open here: Korvane reads what the user's account can read.
+inline constexpr SettingsCopy fileAccessTitle{"File access", "Quyền truy cập tệp"};
+inline constexpr SettingsCopy fileAccessNote{
+    "Korvane reads what your user account can read; no extra permission is needed. Folders it cannot open are "
+    "listed after a scan.",
+    "Korvane đọc những gì tài khoản của bạn được phép đọc, không cần cấp thêm quyền. Các thư mục không mở được sẽ "
+    "được liệt kê sau khi quét."};
+inline constexpr SettingsCopy accessGranted{"Same access as your account", "Quyền như tài khoản của bạn"};
+inline constexpr SettingsCopy accessDenied{"Some folders cannot be read", "Không đọc được một số thư mục"};
 inline constexpr SettingsCopy accessIndeterminate{"Status unavailable", "Không rõ trạng thái"};
-inline constexpr SettingsCopy openPrivacySettings{"Open Privacy Settings", "Mở Quyền riêng tư"};
 
 // Project scan folders.
 inline constexpr SettingsCopy scanFoldersTitle{"Project scan folders", "Thư mục dự án cần quét"};
@@ -102,13 +107,13 @@ inline constexpr SettingsCopy launchAtLoginEnabled{
     "Korvane starts in the menu bar when you log in, without opening its window.",
     "Korvane tự chạy trên thanh Menu Bar khi đăng nhập mà không bật cửa sổ chính."};
 inline constexpr SettingsCopy launchAtLoginDisabled{"Start Korvane in the menu bar when you sign in.",
-                                                    "Tự khởi động Korvane trên thanh Menu Bar khi đăng nhập macOS."};
+                                                    "Tự khởi động Korvane trên thanh Menu Bar khi đăng nhập."};
 inline constexpr SettingsCopy launchAtLoginApproval{
-    "macOS needs your approval: allow Korvane in System Settings > General > Login Items.",
-    "macOS cần xác nhận của bạn: hãy bật Korvane trong Cài đặt hệ thống > Cài đặt chung > Mục đăng nhập."};
-inline constexpr SettingsCopy launchAtLoginUnavailable{"Available when Korvane runs from the Applications folder.",
-                                                       "Khả dụng khi chạy Korvane từ thư mục Applications."};
-inline constexpr SettingsCopy openLoginItems{"Open Login Items Settings", "Mở cài đặt Mục đăng nhập"};
+    "Your desktop needs your approval: allow Korvane in its startup applications settings.",
+    "Môi trường desktop cần xác nhận của bạn: hãy cho phép Korvane trong cài đặt ứng dụng khởi động."};
+inline constexpr SettingsCopy launchAtLoginUnavailable{"Available when the menu-bar helper is installed beside Korvane.",
+                                                       "Khả dụng khi trình trợ giúp thanh Menu Bar được cài cạnh Korvane."};
+inline constexpr SettingsCopy openLoginItems{"Open Startup Settings", "Mở cài đặt khởi động"};
 
 // Where the menu-bar card stands: its title, and what this build says instead of its controls.
 inline constexpr SettingsCopy menuBarCardTitle{"Menu bar status", "Hiển thị thanh Menu Bar"};

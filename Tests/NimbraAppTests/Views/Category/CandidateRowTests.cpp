@@ -11,10 +11,12 @@
 #include "NimbraApp/Views/Design/WarningsDisclosure.h"
 #include "NimbraAppTests/Views/Category/CategoryScreenSupport.h"
 #include "NimbraAppTests/Views/Design/DesignTestSupport.h"
+#include "TestSupport/EventLoopWait.h"
 
 #include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -32,7 +34,7 @@ protected:
         screen = fixture.makeScreen(K::appCaches);
         screen->resize(1000, 760);
         screen->show();
-        DesignTest::spin(20);
+        DesignTest::settle();
         list = screen->tablePanel()->list();
         model = screen->listModel();
     }
@@ -91,7 +93,7 @@ TEST_F(CandidateRowTest, RevealActsOnlyUnderThePointerAndOnlyForRevealableItems)
     const auto layout = layoutOf(chrome);
     ASSERT_TRUE(layout.reveal);
     CategoryTestInput::hover(list->viewport(), layout.reveal->center().toPoint());
-    DesignTest::spin(20);
+    DesignTest::settle();
     click(layout.reveal->center());
     finishTurn();
     ASSERT_EQ(fixture.revealed->size(), 1u);
@@ -116,7 +118,7 @@ TEST_F(CandidateRowTest, WarningsFollowTheLastRowAndCopyPathTakesTheFullPath)
     EXPECT_EQ(last, model->candidateRowCount());
     const int closed = list->visualRect(model->index(last)).height();
     footer->setExpanded(true);
-    DesignTest::spin(50);
+    DesignTest::settle();
     EXPECT_GT(list->visualRect(model->index(last)).height(), closed) << "the opened list makes its row taller";
 
     Q_EMIT list->copyPathRequested(rowOf(1));
@@ -215,12 +217,18 @@ TEST(CandidateRowExpandedDetail, CopyPathConfirmsForOneAndAHalfSecondsAfterTheLa
     EXPECT_TRUE(panel.isCopied());
     EXPECT_EQ(panel.copyAction()->text(), QStringLiteral("Copied"));
     EXPECT_EQ(panel.copyAction()->labelColour(), ThemeSurface::safeText());
-    DesignTest::spin(1000);
+    // Each copy starts the confirmation's wait afresh; the wait is checked on its timer, not on the
+    // clock, so a slow machine cannot end it early or late in the test's eyes.
+    auto* wait = panel.findChild<QTimer*>();
+    ASSERT_NE(wait, nullptr);
+    EXPECT_TRUE(wait->isActive());
+    EXPECT_TRUE(wait->isSingleShot());
+    EXPECT_EQ(wait->interval(), CandidateRowExpandedDetailView::confirmationMilliseconds);
+    wait->stop(); // as if the first wait were about to end
     panel.copyPath();
-    DesignTest::spin(700);
-    EXPECT_TRUE(panel.isCopied()) << "the second copy started a new wait";
-    DesignTest::spin(1000);
-    EXPECT_FALSE(panel.isCopied());
+    EXPECT_TRUE(wait->isActive()) << "the second copy started a new wait";
+    EXPECT_TRUE(panel.isCopied());
+    ASSERT_TRUE(waitUntil([&] { return !panel.isCopied(); })) << "the confirmation ends when its wait is over";
     EXPECT_EQ(panel.copyAction()->text(), QStringLiteral("Copy Path"));
 }
 

@@ -51,7 +51,7 @@ protected:
         auto screen = fixture.makeScreen(kind);
         screen->resize(980, 720);
         screen->show();
-        DesignTest::spin(20);
+        DesignTest::settle();
         return screen;
     }
 
@@ -77,7 +77,7 @@ TEST_F(CategoryScreenTest, WithoutScanResultShowsOnlyTheHeaderAndTheMessage)
     EXPECT_FALSE(caches->cautionBanner()->isVisible());
     EXPECT_FALSE(caches->trashWarning()->isVisible());
     EXPECT_EQ(caches->messageView()->content().title, QStringLiteral("Not scanned yet"));
-    EXPECT_EQ(caches->messageView()->content().description, QStringLiteral("Scan your Mac to inspect app caches safely."));
+    EXPECT_EQ(caches->messageView()->content().description, QStringLiteral("Scan your computer to inspect app caches safely."));
     EXPECT_TRUE(caches->messageView()->content().buttonEnabled);
 
     fixture.store->setIsScanning(true);
@@ -173,12 +173,12 @@ TEST_F(CategoryScreenTest, ASelectionClickRepaintsOnlyItsRowAndUpdatesTheTotals)
     auto screen = shown(K::appCaches);
     CandidateListModel* model = screen->listModel();
     CandidateListView* list = screen->tablePanel()->list();
-    DesignTest::spin(100);
+    DesignTest::settle();
     Recorder<QModelIndex, QModelIndex> changed(model, &QAbstractItemModel::dataChanged);
     PaintRecorder paints(list->viewport());
     Q_EMIT list->toggleRequested(2, true);
     finishTurn();
-    DesignTest::spin(50);
+    DesignTest::settle();
     EXPECT_TRUE(paints.painted.contains(list->visualRect(model->index(2))));
     for (int row : {0, 1, 3, 4})
         EXPECT_TRUE(paints.painted.intersected(list->visualRect(model->index(row))).isEmpty()) << "row " << row << " was repainted";
@@ -255,7 +255,7 @@ TEST_F(CategoryScreenTest, ExpandedRowsKeepTheirDetailsAcrossFiltersButNotAResca
     CandidateListView* list = screen->tablePanel()->list();
     const QUuid spotify = fixture.appCaches[1].id;
     screen->toggleExpanded(spotify);
-    DesignTest::spin(20);
+    DesignTest::settle();
     const int row = screen->listModel()->rowOf(spotify);
     ASSERT_NE(list->detailPanel(row), nullptr);
     const int collapsedHeight = list->visualRect(screen->listModel()->index(row + 1)).top()
@@ -264,7 +264,7 @@ TEST_F(CategoryScreenTest, ExpandedRowsKeepTheirDetailsAcrossFiltersButNotAResca
 
     fixture.store->setFilter(CategoryFilter::caution);
     finishTurn();
-    DesignTest::spin(20);
+    DesignTest::settle();
     EXPECT_NE(list->detailPanel(screen->listModel()->rowOf(spotify)), nullptr);
 
     fixture.store->setCategories({makeSummary(K::appCaches, {candidate({.category = K::appCaches, .name = "Spotify",
@@ -280,7 +280,7 @@ TEST_F(CategoryScreenTest, FocusClearsTheSearchAndHighlightsTheRow)
     auto screen = shown(K::appCaches);
     screen->setSearchText(QStringLiteral("chrome"));
     screen->setFocusCandidateID(fixture.appCaches[3].id);
-    DesignTest::spin(20);
+    DesignTest::settle();
     EXPECT_EQ(screen->rowList().searchText(), QString());
     EXPECT_EQ(screen->toolbar()->searchField()->text(), QString());
     const int row = screen->listModel()->rowOf(fixture.appCaches[3].id);

@@ -52,8 +52,7 @@ protected:
     void SetUp() override
     {
         DesignTest::useInterfaceFont();
-        folder = qEnvironmentVariableIsSet("KORVANE_GALLERY_DIR") ? qEnvironmentVariable("KORVANE_GALLERY_DIR") : scratch.path();
-        QDir().mkpath(folder);
+        folder = DesignTest::galleryFolder(scratch.path());
     }
 
     void save(QWidget& widget, const QString& name)

@@ -101,7 +101,7 @@ TEST(CategoryToolbar, PillsSearchSortAndSelectAll)
     EXPECT_EQ(model.selectAllState, CategoryToolbarModel::CheckState::mixed);
     EXPECT_EQ(CategoryToolbarModel::make(in, vi).sortButtonTitle, QStringLiteral("Tên"));
     EXPECT_EQ(CategoryToolbarModel::make(in, vi).pills[1].tooltip,
-              QStringLiteral("Hiển thị các mục macOS hoặc công cụ lập trình tự tạo lại."));
+              QStringLiteral("Hiển thị các mục hệ thống hoặc công cụ lập trình tự tạo lại."));
 
     using State = CategoryToolbarModel::CheckState;
     EXPECT_EQ(CategoryToolbarModel::checkState(0, 0), State::off);
@@ -186,9 +186,14 @@ TEST(CategoryContentState, MessageTexts)
 {
     EXPECT_EQ(CategoryContentState::scanningLine(QStringLiteral("Trash"), en), QStringLiteral("Scanning Trash\u2026"));
     EXPECT_EQ(CategoryContentState::notScannedLine(QStringLiteral("App Caches"), en),
-              QStringLiteral("Scan your Mac to inspect app caches safely."));
+              QStringLiteral("Scan your computer to inspect app caches safely."));
     EXPECT_EQ(CategoryContentState::notScannedLine(QStringLiteral("Bộ nhớ Đệm"), vi),
-              QStringLiteral("Quét máy Mac để kiểm tra bộ nhớ đệm an toàn."));
+              QStringLiteral("Quét máy tính để kiểm tra bộ nhớ đệm an toàn."));
+    // Abbreviations keep their capitals inside the sentence.
+    EXPECT_EQ(CategoryContentState::notScannedLine(QStringLiteral("AI Agents & Workspaces"), en),
+              QStringLiteral("Scan your computer to inspect AI agents & workspaces safely."));
+    EXPECT_EQ(CategoryContentState::notScannedLine(QStringLiteral("Mô hình AI"), vi),
+              QStringLiteral("Quét máy tính để kiểm tra mô hình AI an toàn."));
     EXPECT_EQ(CategoryContentState::noFilterMatchesTitle(CategoryFilter::safe, en), QStringLiteral("No Safe items"));
     EXPECT_EQ(CategoryContentState::noFilterMatchesTitle(CategoryFilter::caution, vi), QStringLiteral("Không có mục Xem xét"));
     EXPECT_EQ(CategoryContentState::noFilterMatchesDescription(3, en), QStringLiteral("Switch the filter to All to see 3 items."));

@@ -109,27 +109,35 @@ TEST(CleanupConfirmSummary, FollowsTheStoreAndShowsCautionItems)
     EXPECT_TRUE(summary.cautionCallout()->isHidden());
 }
 
-TEST(CleanupConfirmSummary, LongCautionListScrollsInsideACappedBox)
+TEST(CleanupConfirmSummary, ShortCautionListShowsWholeAndALongOneScrollsInsideACappedBox)
 {
-    SheetFixture fixture;
+    SheetFixture fixture(AppLanguage::vietnamese);
     CleanerStore& store = fixture.makeStore();
     std::vector<CleanupCandidate> many;
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < 20; ++i) {
         many.push_back(candidate(CleanupCategoryKind::largeFiles, QStringLiteral("Video %1.mov").arg(i), 1000,
                                  DeletionMethod::trash, SafetyLevel::caution));
+        many.back().warningNote = QStringLiteral("Personal file — review before removing. Moves to Trash by default.");
+    }
     Summary summary(CleanupSheetMode::cleanup(CleanupCategoryKind::largeFiles), store, *fixture.l10n);
     summary.resize(496, 600);
     summary.refresh({many.front()});
     summary.show();
-    DesignTest::spin(30);
+    DesignTest::settle(); // entries added to a shown list appear on a later turn, then the layout follows
     auto* list = summary.cautionCallout()->findChild<CappedScrollArea*>();
     ASSERT_NE(list, nullptr);
-    const int oneEntry = list->height();
-    EXPECT_GT(oneEntry, 0);
-    EXPECT_LT(oneEntry, 110);
+    // One entry with its note fits: the box is exactly as tall as the entry, nothing scrolls.
+    EXPECT_GT(list->height(), 0);
+    EXPECT_LT(list->height(), 110);
+    EXPECT_EQ(list->height(), list->widget()->height());
+    EXPECT_EQ(list->verticalScrollBar()->maximum(), 0);
+
+    summary.refresh({many.begin(), many.begin() + 3});
+    DesignTest::settle();
+    EXPECT_EQ(list->height(), std::min(110, list->widget()->height())) << "three entries fill the box before it scrolls";
 
     summary.refresh(many);
-    DesignTest::spin(30);
+    DesignTest::settle();
     EXPECT_EQ(list->height(), 110);
     EXPECT_GT(list->verticalScrollBar()->maximum(), 0);
 }

@@ -1,6 +1,7 @@
 // The cleanup sheet over a store with a fake cleaner: confirm, run, finish, and when it may close.
 
 #include "NimbraAppTests/Views/Cleanup/CleanupTestSupport.h"
+#include "NimbraAppTests/Views/Design/DesignTestSupport.h"
 
 #include "NimbraApp/Views/Cleanup/CleanupConfirmStep.h"
 #include "NimbraApp/Views/Cleanup/CleanupExecutionSheet.h"
@@ -34,7 +35,7 @@ struct OpenSheet : SheetFixture {
         DesignEnvironment::install(sheet.get())->setAccessibility(AccessibilitySettings{reduceMotion, false, false});
         sheet->setAnnouncer([this](const QString& text) { announcements.append(text); });
         sheet->show();
-        QCoreApplication::processEvents();
+        DesignTest::settle();
         return *sheet;
     }
     bool finished() const { return sheet->phase() == Phase::finished; }
@@ -250,7 +251,7 @@ TEST(CleanupExecutionSheet, ReduceMotionChangesStepsAtOnceAndStillAnnounces)
     EXPECT_EQ(host->leavingStep(), nullptr);
     EXPECT_EQ(s.announcements,
               QStringList({QStringLiteral("Đã bắt đầu dọn dẹp"),
-                           QStringLiteral("Dọn dẹp hoàn tất. Đã giải phóng ") + byteText(0) + QStringLiteral(".")}));
+                           QStringLiteral("Dọn dẹp hoàn tất. Đã giải phóng Không KB.")}));
 }
 
 TEST(CleanupExecutionSheet, FreedCountsOnlySucceededOutcomes)

@@ -39,7 +39,7 @@ TEST(CleanupFinishedStep, HeadlineTellsHowTheRunEnded)
     EXPECT_EQ(clean.title, "Freed " + byteText(1'500'000, c));
     EXPECT_EQ(clean.symbol, "checkmark.circle.fill");
     EXPECT_EQ(clean.tint, ThemeSurface::safe());
-    EXPECT_EQ(Step::headline(report({}), vi, c).title, QStringLiteral("Đã giải phóng ") + byteText(0, c));
+    EXPECT_EQ(Step::headline(report({}), vi, c).title, QStringLiteral("Đã giải phóng Không KB"));
 
     const auto problems = Step::headline(report({ok, skipped}), en, c);
     EXPECT_EQ(problems.title, "Finished with problems");
@@ -69,7 +69,7 @@ TEST(CleanupFinishedStep, FiguresAndCounts)
     EXPECT_EQ(shrank[1].title, QStringLiteral("Trống sau"));
     EXPECT_EQ(shrank[2].value, QString(QChar(0x2212)) + byteText(2'000'000, c));
     EXPECT_EQ(shrank[2].color, ThemeSurface::primaryText());
-    EXPECT_FALSE(Step::changeText(INT64_MIN, c).isEmpty());
+    EXPECT_FALSE(Step::changeText(INT64_MIN, AppLanguage::english, c).isEmpty());
 
     const auto mixed = report({outcome("a", OutcomeStatus::succeeded, 5), outcome("b", OutcomeStatus::failed),
                                outcome("c", OutcomeStatus::failed)});
@@ -111,7 +111,8 @@ TEST(CleanupFinishedStep, ProblemsFirstThenRemovedThenLog)
     EXPECT_EQ(names(), QStringList({"fail1", "fail2", "skip1", "2 removed", "ok1", "ok2", stopLine}));
     model.setLanguage(vi);
     EXPECT_EQ(model.index(3).data(Qt::DisplayRole).toString(), QStringLiteral("2 mục đã xóa"));
-    EXPECT_EQ(model.index(6).data(Qt::DisplayRole).toString(), stopLine) << "log lines stay as written";
+    EXPECT_EQ(model.index(6).data(Qt::DisplayRole).toString(), QStringLiteral("Đã hủy. 3 mục chưa được xử lý."))
+        << "the store's log line in the interface language";
 
     CleanupResultListModel empty(CleanupTest::report({}), true, en);
     EXPECT_EQ(empty.rowCount(), 0);
@@ -140,7 +141,8 @@ TEST(CleanupFinishedStep, ViewShowsTheReportAndDoneCloses)
     finishTurn();
     EXPECT_EQ(step.doneButton()->text(), "Done");
     EXPECT_EQ(step.freeSpaceNote()->text(),
-              "Free space can differ from the size of removed items because macOS updates it lazily.");
+              "Free space can differ from the size of removed items: a file still open in a running program keeps its "
+              "space until the program closes it.");
 
     step.activateDefault();
     EXPECT_EQ(done, 1);

@@ -1,6 +1,7 @@
 // The running step: progress texts, the container note, the outcome list and its rows.
 
 #include "NimbraAppTests/Views/Cleanup/CleanupTestSupport.h"
+#include "NimbraAppTests/Views/Design/DesignTestSupport.h"
 
 #include "NimbraApp/Views/Cleanup/CleanupProgressBar.h"
 #include "NimbraApp/Views/Cleanup/CleanupRunningStep.h"
@@ -76,8 +77,8 @@ TEST(CleanupRunningStep, OutcomeRows)
     const auto bare = outcome(QStringLiteral("a"), OutcomeStatus::skipped);
     const auto brief = outcome(QStringLiteral("a"), OutcomeStatus::skipped, 0, QStringLiteral("Already removed."));
     const auto wordy = outcome(QStringLiteral("a"), OutcomeStatus::skipped, 0, QString(QStringLiteral("word ")).repeated(60));
-    EXPECT_LT(OutcomeRowView::cardHeight(bare, 400), OutcomeRowView::cardHeight(brief, 400));
-    EXPECT_LT(OutcomeRowView::cardHeight(brief, 400), OutcomeRowView::cardHeight(wordy, 400));
+    EXPECT_LT(OutcomeRowView::cardHeight(bare, 400, AppLanguage::english), OutcomeRowView::cardHeight(brief, 400, AppLanguage::english));
+    EXPECT_LT(OutcomeRowView::cardHeight(brief, 400, AppLanguage::english), OutcomeRowView::cardHeight(wordy, 400, AppLanguage::english));
 }
 
 TEST(CleanupRunningStep, ShowsTheStoreAndAppendsOutcomes)
@@ -88,7 +89,7 @@ TEST(CleanupRunningStep, ShowsTheStoreAndAppendsOutcomes)
     Step step(CleanupSheetMode::cleanup(std::nullopt), store, *f.l10n);
     step.resize(496, 476);
     step.show();
-    QCoreApplication::processEvents();
+    DesignTest::settle();
 
     EXPECT_DOUBLE_EQ(step.progressBar()->fraction(), 1.0 / 3.0);
     EXPECT_EQ(step.progressBar()->accessibleDescription(), "1 of 3 items");

@@ -23,13 +23,8 @@ namespace {
 
 struct Gallery {
     QTemporaryDir scratch;
-    QString folder = qEnvironmentVariableIsSet("KORVANE_GALLERY_DIR") ? qEnvironmentVariable("KORVANE_GALLERY_DIR")
-                                                                       : scratch.path();
-    Gallery()
-    {
-        DesignTest::useInterfaceFont();
-        QDir().mkpath(folder);
-    }
+    QString folder = DesignTest::galleryFolder(scratch.path());
+    Gallery() { DesignTest::useInterfaceFont(); }
     void save(CleanupExecutionSheet& sheet, const QString& name, AppLanguage language) const
     {
         DesignTest::spin(50);

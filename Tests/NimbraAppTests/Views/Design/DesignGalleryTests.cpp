@@ -85,7 +85,7 @@ void addButtons(QVBoxLayout* page)
     auto* pressed = new GlassPillButton(QStringLiteral("Pressed"));
     auto* disabled = new GlassPillButton(QStringLiteral("Disabled"));
     disabled->setEnabled(false);
-    auto* symbol = new GlassPillButton(QStringLiteral("Show in Finder"));
+    auto* symbol = new GlassPillButton(QStringLiteral("Show in File Manager"));
     symbol->setSymbol(QStringLiteral("folder"));
     for (QWidget* button : {static_cast<QWidget*>(normal), static_cast<QWidget*>(hovered), static_cast<QWidget*>(pressed),
                             static_cast<QWidget*>(disabled), static_cast<QWidget*>(symbol)})
@@ -95,7 +95,7 @@ void addButtons(QVBoxLayout* page)
     press(pressed);
 
     QHBoxLayout* primaries = row(page, QStringLiteral("PrimaryGlassButton: normal, hovered, disabled, destructive, destructive hovered"));
-    auto* scan = new PrimaryGlassButton(QStringLiteral("Scan Mac"));
+    auto* scan = new PrimaryGlassButton(QStringLiteral("Scan Computer"));
     scan->setSymbol(QStringLiteral("play.fill"));
     auto* hoveredPrimary = new PrimaryGlassButton(QStringLiteral("Hovered"));
     auto* disabledPrimary = new PrimaryGlassButton(QStringLiteral("Disabled"));
@@ -254,8 +254,7 @@ TEST(DesignGallery, WritesAPictureOfEveryComponentInEachEnvironment)
 {
     DesignTest::useInterfaceFont();
     QTemporaryDir scratch;
-    const QString folder = qEnvironmentVariableIsSet("KORVANE_GALLERY_DIR") ? qEnvironmentVariable("KORVANE_GALLERY_DIR") : scratch.path();
-    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString folder = DesignTest::galleryFolder(scratch.path());
 
     DesignContext standard;
     DesignContext accessible;

@@ -3,6 +3,7 @@
 #include "NimbraApp/Views/Design/AppFont.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QPixmap>
@@ -26,6 +27,47 @@ void spin(int milliseconds)
     do {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     } while (timer.elapsed() < milliseconds);
+}
+
+namespace {
+
+// Counts the events the application delivers while it is installed.
+class DeliveryCounter : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent*) override
+    {
+        ++count;
+        return false;
+    }
+};
+
+} // namespace
+
+void settle()
+{
+    DeliveryCounter counter;
+    int quietRounds = 0;
+    for (int round = 0; round < 10'000 && quietRounds < 2; ++round) {
+        // Due timers first (a zero-time single shot is due at once), then what is still posted.
+        QApplication::processEvents(QEventLoop::AllEvents);
+        QApplication::instance()->installEventFilter(&counter);
+        counter.count = 0;
+        QApplication::sendPostedEvents();
+        QApplication::instance()->removeEventFilter(&counter);
+        quietRounds = counter.count == 0 ? quietRounds + 1 : 0;
+    }
+}
+
+QString galleryFolder(const QString& scratch)
+{
+    if (!qEnvironmentVariableIsSet("KORVANE_GALLERY_DIR"))
+        return scratch;
+    const QString folder = qEnvironmentVariable("KORVANE_GALLERY_DIR");
+    QDir().mkpath(folder);
+    return folder;
 }
 
 QImage render(QWidget& widget)

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QString>
 #include <QWidget>
 
 namespace DesignTest {
@@ -10,6 +11,14 @@ namespace DesignTest {
 void useInterfaceFont();
 // Lets queued events, timers and animations run for the given time.
 void spin(int milliseconds);
+// Delivers posted events (queued calls, deferred shows, layout requests, repaints) and due timers,
+// round after round, until two rounds in a row find nothing posted: every layout started so far is
+// done. It counts rounds, never time, so a loaded machine only makes it slower; for a check of
+// geometry or painting right after a change. Running animations go on afterwards.
+void settle();
+// Where a gallery writes its pictures: $KORVANE_GALLERY_DIR when it is set (made if missing), else
+// `scratch`.
+QString galleryFolder(const QString& scratch);
 // Lays out and shows `widget`, then renders it (children and their effects included) at 1x.
 QImage render(QWidget& widget);
 // Distance between two colours, the largest channel difference (alpha included).

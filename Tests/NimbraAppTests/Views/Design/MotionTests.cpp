@@ -1,4 +1,5 @@
 #include "NimbraAppTests/Views/Design/DesignTestSupport.h"
+#include "TestSupport/EventLoopWait.h"
 
 #include "NimbraApp/Views/Design/AnimatedSegmentBar.h"
 #include "NimbraApp/Views/Design/AppMotion.h"
@@ -60,7 +61,7 @@ TEST(AppMotion, ReduceMotionSetsTheValueAtOnceAndTheNewestChangeWins)
     motion->pause();
     AppMotion::animate(&target, "level", 2.0, AppMotion::snappy, true);
     EXPECT_EQ(AppMotion::running(&target, "level"), nullptr);
-    spin(20);
+    DesignTest::settle();
     EXPECT_DOUBLE_EQ(target.property("level").toDouble(), 2.0);
 }
 
@@ -227,8 +228,8 @@ TEST(StaggeredAppear, ButtonsOnAFadingCardShowOnceItHasAppeared)
     window.show();
     QAbstractAnimation* animation = AppMotion::running(fade, "opacity");
     ASSERT_NE(animation, nullptr);
-    spin(animation->duration() + 200);
-    EXPECT_EQ(AppMotion::running(fade, "opacity"), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return AppMotion::running(fade, "opacity") == nullptr; })) << "the fade ends";
+    DesignTest::settle();
     EXPECT_TRUE(button->graphicsEffect()->isEnabled());
 
     const QImage picture = DesignTest::render(window);

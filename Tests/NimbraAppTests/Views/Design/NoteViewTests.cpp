@@ -69,6 +69,16 @@ TEST(WarningsDisclosure, FollowsTheInterfaceLanguage)
     EXPECT_EQ(disclosure->titleText(), QStringLiteral("1 folder couldn't be read"));
     DesignEnvironment::install(&window)->setLanguage(AppLanguage::vietnamese);
     EXPECT_EQ(disclosure->titleText(), QStringLiteral("Không đọc được 1 thư mục"));
+
+    // The rows are the engines' English warnings, shown through the window's translation.
+    DesignContext context = DesignEnvironment::of(&window);
+    context.translateNote = [](const QString& note, AppLanguage language) {
+        return language == AppLanguage::vietnamese ? QStringLiteral("vi ") + note : note;
+    };
+    DesignEnvironment::install(&window)->setContext(context);
+    EXPECT_EQ(disclosure->rowLabels().first()->text(), QStringLiteral("vi /a"));
+    DesignEnvironment::install(&window)->setLanguage(AppLanguage::english);
+    EXPECT_EQ(disclosure->rowLabels().first()->text(), QStringLiteral("/a"));
 }
 
 TEST(DockerNoteCard, HeadlineNamesTheRuntimesOrTheOverride)

@@ -68,15 +68,15 @@ TEST(StatusBadge, TitlesAndFixedTooltipsInBothLanguages)
         const char *en, *vi, *tipEn, *tipVi;
     };
     const Case cases[] = {
-        {Kind::safe, "Safe", "An toàn", "Safe to remove. Rebuilt automatically by macOS or your tools if needed.",
-         "Xóa an toàn. macOS hoặc công cụ của bạn sẽ tự tạo lại khi cần."},
+        {Kind::safe, "Safe", "An toàn", "Safe to remove. Rebuilt automatically by the system or your tools if needed.",
+         "Xóa an toàn. Hệ thống hoặc công cụ của bạn sẽ tự tạo lại khi cần."},
         {Kind::irreversible, "Can't be undone", "Xóa vĩnh viễn", "Permanent deletion. Bypasses Trash and cannot be undone.",
          "Xóa vĩnh viễn. Bỏ qua Thùng rác và không thể hoàn tác."},
         {Kind::locked, "Locked", "Đang khóa", "Shared with another installed app. Kept automatically to avoid breaking it.",
          "Đang dùng chung với ứng dụng khác. Tự động giữ lại để tránh làm hỏng ứng dụng."},
         {Kind::admin, "Admin", "Quyền Admin",
-         "Stored outside your home folder. Requires your macOS administrator password to remove.",
-         "Nằm ngoài thư mục cá nhân. Cần mật khẩu quản trị viên macOS để xóa."},
+         "Stored outside your home folder. Requires an administrator password to remove.",
+         "Nằm ngoài thư mục cá nhân. Cần mật khẩu quản trị viên để xóa."},
     };
     DesignContext english;
     DesignContext vietnamese;

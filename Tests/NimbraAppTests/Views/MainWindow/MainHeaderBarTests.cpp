@@ -25,7 +25,7 @@ TEST(MainHeaderBar, ActionIsScanRescanOrStop)
     EXPECT_EQ(scan.symbol, QStringLiteral("arrow.clockwise"));
     EXPECT_EQ(scan.accessibilityID, QStringLiteral("header-scan-button"));
     EXPECT_EQ(scan.shortcut, QKeySequence(Qt::CTRL | Qt::Key_R));
-    EXPECT_EQ(scan.tooltip, QStringLiteral("Scan your Mac for reclaimable space"));
+    EXPECT_EQ(scan.tooltip, QStringLiteral("Scan your computer for reclaimable space"));
     EXPECT_TRUE(scan.enabled);
 
     EXPECT_EQ(MainHeaderBar::action(false, true, false, en).label, QStringLiteral("Rescan"));

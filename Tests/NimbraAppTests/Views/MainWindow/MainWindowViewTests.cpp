@@ -6,13 +6,18 @@
 #include "NimbraApp/Views/MainWindow/MainSidebarView.h"
 #include "NimbraApp/Views/MainWindow/MainWindowView.h"
 #include "NimbraApp/Views/MainWindow/UnavailableScreen.h"
+#include "NimbraApp/Views/Design/SurfacePainter.h"
+#include "NimbraApp/Views/Overview/BannerStack.h"
 #include "NimbraApp/Views/Settings/SettingsRootsView.h"
+#include "NimbraApp/Views/Settings/SettingsStepper.h"
+#include "NimbraAppTests/Views/Design/DesignTestSupport.h"
 #include "TestSupport/EventLoopWait.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QDialog>
+#include <QEnterEvent>
 
 #include "NimbraApp/Views/Category/CategoryDetailView.h"
 #include "NimbraApp/Views/Health/HardwareHealthCard.h"
@@ -247,9 +252,17 @@ TEST(MainWindowView, ReviewRequestsOpenTheOneSheet)
     EXPECT_TRUE(view->sheet()->isVisible());
 
     EXPECT_TRUE(qobject_cast<CleanupExecutionSheet*>(view->sheet()));
+    // The page under the sheet is dimmed by a scrim over the whole window.
+    SheetScrim* scrim = view->sheetScrim();
+    ASSERT_NE(scrim, nullptr);
+    EXPECT_TRUE(scrim->isVisibleTo(view.get()));
+    EXPECT_EQ(scrim->geometry(), view->rect());
+    EXPECT_TRUE(waitUntil([&] { return scrim->level() >= 1.0; })) << "it fades in to its full dimming";
+    EXPECT_EQ(scrim->colour(), SurfacePainter::shadowColor(SheetScrim::opacity));
     view->sheet()->reject(); // the sheet's own cancel
     EXPECT_FALSE(view->sheetMode());
     EXPECT_FALSE(view->sheet());
+    EXPECT_FALSE(scrim->isVisibleTo(view.get()));
 
     store.setIsScanning(false);
     store.setIsCleaning(true);
@@ -352,4 +365,37 @@ TEST(MainWindowView, HeaderNamesTheVolumeThatHoldsTheHomeFolder)
     const QString name = VolumeIdentityProbe::probe(fixture.home.url().path()).name;
     ASSERT_FALSE(name.isEmpty());
     EXPECT_EQ(view->header()->subtitleText(), QStringLiteral("1 GB free of 2 GB · ") + name);
+}
+
+TEST(MainWindowView, TheThresholdStepperStaysUnderThePointerWhileItsStepsBringTheLowDiskBanner)
+{
+    ViewFixture fixture;
+    fixture.services.volumeSnapshot = [] { return std::optional(VolumeSpaceSnapshot{500'000'000'000, 22'000'000'000, 0}); };
+    auto view = fixture.makeView();
+    view->resize(1180, 760);
+    view->setSelection(SidebarItem::settings());
+    view->show();
+    DesignTest::settle();
+    auto* stepper = view->currentScreen()->findChild<SettingsStepper*>(QStringLiteral("threshold-stepper"));
+    ASSERT_NE(stepper, nullptr);
+    const auto* banners = view->findChild<BannerStack*>();
+    ASSERT_NE(banners, nullptr);
+    ASSERT_FALSE(banners->isVisible()) << "22 GB free is above the 20 GB threshold";
+    const QPoint before = stepper->mapTo(view.get(), QPoint());
+
+    QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
+    QCoreApplication::sendEvent(stepper, &enter);
+    stepper->incrementButton()->click(); // 25 GB: now low on disk
+    DesignTest::settle();
+    EXPECT_DOUBLE_EQ(fixture.store->lowDiskThresholdGB(), 25.0);
+    EXPECT_EQ(stepper->mapTo(view.get(), QPoint()), before) << "the next click still lands on the stepper";
+    stepper->decrementButton()->click();
+    stepper->incrementButton()->click();
+    DesignTest::settle();
+    EXPECT_EQ(stepper->mapTo(view.get(), QPoint()), before);
+
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(stepper, &leave);
+    DesignTest::settle();
+    EXPECT_TRUE(banners->isVisible()) << "the low-disk banner appears once the pointer has left";
 }

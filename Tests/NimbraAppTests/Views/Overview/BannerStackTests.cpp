@@ -1,3 +1,4 @@
+#include "NimbraAppTests/Views/Design/DesignTestSupport.h"
 #include "NimbraAppTests/Views/Overview/OverviewStoreFixture.h"
 #include "NimbraAppTests/Views/Overview/OverviewTestSupport.h"
 
@@ -60,6 +61,7 @@ TEST(BannerStack, ShowsEachBannerOnlyWhileItsConditionHolds)
     EXPECT_TRUE(all.shows(all.stack->lowDiskBanner()));
     EXPECT_TRUE(all.shows(all.stack->fullDiskAccessBanner()));
     EXPECT_TRUE(all.shows(all.stack->partialScanNote()));
+    DesignTest::settle(); // the stack lays out the banners it has just shown
     EXPECT_LT(all.stack->lowDiskBanner()->y(), all.stack->fullDiskAccessBanner()->y());
     EXPECT_LT(all.stack->fullDiskAccessBanner()->y(), all.stack->partialScanNote()->y());
 }

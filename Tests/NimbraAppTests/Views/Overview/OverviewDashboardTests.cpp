@@ -1,4 +1,5 @@
 #include "NimbraAppTests/ViewModels/StoreRunSupport.h"
+#include "NimbraAppTests/Views/Design/DesignTestSupport.h"
 #include "NimbraAppTests/Views/Overview/OverviewStoreFixture.h"
 #include "NimbraAppTests/Views/Overview/OverviewTestSupport.h"
 
@@ -57,7 +58,7 @@ public:
         layout->addWidget(dashboard);
         window.resize(size);
         window.show();
-        QCoreApplication::processEvents();
+        DesignTest::settle();
     }
 
     ScopedLocale locale;
@@ -100,7 +101,7 @@ TEST(OverviewDashboard, AFirstScanGoesFromTheWelcomePageToTheResults)
     DashboardHost host(*store);
     EXPECT_TRUE(waitUntil([&] { return *health == 1; })) << "shown: one hardware-health reading";
     EXPECT_EQ(host.dashboard->choice(), (OverviewDashboardModel::Choice{Screen::welcome, {}}));
-    EXPECT_EQ(host.dashboard->welcome()->titleText(), QStringLiteral("Keep your Mac\nfast and clean"));
+    EXPECT_EQ(host.dashboard->welcome()->titleText(), QStringLiteral("Keep your computer\nfast and clean"));
 
     host.dashboard->welcome()->primaryButton()->click();
     ASSERT_TRUE(waitUntil([&] { return host.dashboard->welcome()->flags().isInitialScan; }));
@@ -178,7 +179,7 @@ TEST(OverviewDashboard, WidthDecidesTheRowLayoutAndTheHealthCardOptions)
     EXPECT_EQ(host.dashboard->treemap()->y(), host.dashboard->healthCard()->y()) << "side by side";
 
     host.window.resize(859, 700);
-    QCoreApplication::processEvents();
+    DesignTest::settle();
     EXPECT_FALSE(host.dashboard->isWide());
     EXPECT_FALSE(host.dashboard->treemap()->fillsAvailableHeight());
     EXPECT_EQ(host.healthOptions.back(), (OverviewDashboardModel::HealthCardOptions{false, true, false}));

@@ -64,8 +64,7 @@ protected:
     void SetUp() override
     {
         DesignTest::useInterfaceFont();
-        folder_ = qEnvironmentVariableIsSet("KORVANE_GALLERY_DIR") ? qEnvironmentVariable("KORVANE_GALLERY_DIR") : scratch_.path();
-        QDir().mkpath(folder_);
+        folder_ = DesignTest::galleryFolder(scratch_.path());
     }
 
     void save(Screen& screen, const QString& name, const std::function<void(Screen&)>& before = {})

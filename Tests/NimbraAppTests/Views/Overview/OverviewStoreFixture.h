@@ -94,7 +94,8 @@ public:
         progress.totalSteps = 5;
         progress.completedSteps = 2;
         progress.startedAt = started;
-        progress.currentActivity = QStringLiteral("App caches & Trash · Measuring caches: /home/user/.cache/chromium/Default/Cache");
+        progress.currentActivity = QStringLiteral("App caches & Trash · Measuring caches: ~/.cache/chromium");
+        progress.activityModuleID = QStringLiteral("appCaches");
         progress.inspectedCount = 18234;
         progress.liveFoundBytes = 9400 * MB;
         auto module = [&](const char* id, const char* title, ScanModuleStatus::State state) {

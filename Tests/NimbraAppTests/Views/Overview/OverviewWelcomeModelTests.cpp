@@ -44,10 +44,10 @@ TEST(OverviewWelcomeModel, HeroFollowsTheFlags)
     EXPECT_EQ(stopped.primaryTitle, QStringLiteral("Rescan"));
     const auto complete = Model::heroTexts(Model::Hero::complete, false, std::nullopt, ext4, AppLanguage::vietnamese);
     EXPECT_EQ(complete.tint, ColorChoice::of(SurfaceToken::safe));
-    EXPECT_EQ(complete.title, QStringLiteral("Máy Mac của bạn rất gọn"));
+    EXPECT_EQ(complete.title, QStringLiteral("Máy tính của bạn rất gọn"));
     const auto welcome = Model::heroTexts(Model::Hero::welcome, false, std::nullopt, ext4, AppLanguage::english);
     EXPECT_FALSE(welcome.emblemSymbol);
-    EXPECT_EQ(welcome.title, QStringLiteral("Keep your Mac\nfast and clean"));
+    EXPECT_EQ(welcome.title, QStringLiteral("Keep your computer\nfast and clean"));
     EXPECT_EQ(welcome.primarySymbol, QStringLiteral("play.fill"));
 }
 
@@ -72,12 +72,15 @@ TEST(OverviewWelcomeModel, SecondaryButtonNamesScanFoldersOnlyWithProjects)
     EXPECT_EQ(Model::secondaryTitle({K::projectArtifacts}, AppLanguage::vietnamese), QStringLiteral("Thư mục quét…"));
 }
 
-TEST(OverviewWelcomeModel, VolumeBadgeUsesTheVolumeNameInCapitals)
+TEST(OverviewWelcomeModel, VolumeBadgeKeepsTheVolumeNameAsItIs)
 {
     ScopedLocale locale;
-    EXPECT_EQ(Model::volumeBadge(std::nullopt, ext4, AppLanguage::english), QStringLiteral("HOME DISK · READY TO SCAN"));
-    EXPECT_EQ(Model::volumeBadge(std::nullopt, ext4, AppLanguage::vietnamese), QStringLiteral("HOME DISK · SẴN SÀNG QUÉT"));
+    EXPECT_EQ(Model::volumeBadge(std::nullopt, ext4, AppLanguage::english), QStringLiteral("Home Disk · READY TO SCAN"));
+    EXPECT_EQ(Model::volumeBadge(std::nullopt, ext4, AppLanguage::vietnamese), QStringLiteral("Home Disk · SẴN SÀNG QUÉT"));
     const VolumeSpaceSnapshot volume{500 * GB, 0, 0};
-    EXPECT_EQ(Model::volumeBadge(volume, ext4, AppLanguage::english), QStringLiteral("HOME DISK · ZERO KB FREE OF 500 GB"));
-    EXPECT_EQ(Model::volumeBadge(volume, ext4, AppLanguage::vietnamese), QStringLiteral("HOME DISK · TRỐNG ZERO KB / 500 GB"));
+    EXPECT_EQ(Model::volumeBadge(volume, ext4, AppLanguage::english), QStringLiteral("Home Disk · ZERO KB FREE OF 500 GB"));
+    EXPECT_EQ(Model::volumeBadge(volume, ext4, AppLanguage::vietnamese), QStringLiteral("Home Disk · TRỐNG KHÔNG KB / 500 GB"));
+    // A volume without a label is named by its mount point, whose case matters.
+    const VolumeIdentity unlabelled = VolumeIdentity::fromMount({}, QStringLiteral("/home/korvane-ux"), QStringLiteral("ext4"));
+    EXPECT_EQ(Model::volumeBadge(std::nullopt, unlabelled, AppLanguage::english), QStringLiteral("/home/korvane-ux · READY TO SCAN"));
 }

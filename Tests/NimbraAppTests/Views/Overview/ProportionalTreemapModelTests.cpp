@@ -272,3 +272,36 @@ TEST(ProportionalTreemapModel, LabelsDependOnTheInsetCellSize)
     EXPECT_EQ(aggregate.texts[0].text, QStringLiteral("Khác"));
     EXPECT_EQ(aggregate.marker.kind, Marker::none);
 }
+
+TEST(ProportionalTreemapModel, TextsThatDoNotFitAreShortenedOrLeftOut)
+{
+    using Style = Model::CellText::Style;
+    // Ten points per character, whatever the style.
+    const auto width = [](Style, const QString& text) { return 10.0 * text.size(); };
+    const auto text = [](Style style, const char* value, double room) {
+        return Model::CellText{style, QString::fromUtf8(value), QRectF(0, 0, room, 15), ColorChoice::of(SurfaceToken::primaryText)};
+    };
+    struct Case {
+        Style style;
+        const char* text;
+        double room;
+        const char* shown; // null: left out
+    };
+    const std::vector<Case> cases = {
+        {Style::size, "6.3 MB", 60, "6.3 MB"},
+        {Style::size, "6.3 MB", 59, nullptr},
+        {Style::title, "holiday.mov", 110, "holiday.mov"},
+        {Style::title, "holiday.mov", 80, "holiday…"},
+        {Style::title, "big movie", 50, "big…"}, // no blank before the ellipsis
+        {Style::title, "holiday.mov", 15, nullptr},
+    };
+    for (const Case& c : cases) {
+        const auto fitted = Model::fittedTexts({text(c.style, c.text, c.room)}, width);
+        if (c.shown == nullptr) {
+            EXPECT_TRUE(fitted.empty()) << c.text << " in " << c.room;
+            continue;
+        }
+        ASSERT_EQ(fitted.size(), 1u) << c.text << " in " << c.room;
+        EXPECT_EQ(fitted[0].text, QString::fromUtf8(c.shown));
+    }
+}

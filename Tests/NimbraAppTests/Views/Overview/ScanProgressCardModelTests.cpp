@@ -93,7 +93,7 @@ TEST(ScanProgressCardModel, RowSubtitles)
     m.foundBytes = 0;
     EXPECT_EQ(Model::subtitle(m, AppLanguage::english), QStringLiteral("0 items · Zero KB"));
     m.foundCount = 7;
-    EXPECT_EQ(Model::subtitle(m, AppLanguage::vietnamese), QStringLiteral("7 mục · Zero KB"));
+    EXPECT_EQ(Model::subtitle(m, AppLanguage::vietnamese), QStringLiteral("7 mục · Không KB"));
 
     m = module(State::cancelled);
     EXPECT_EQ(Model::subtitle(m, AppLanguage::english), QStringLiteral("Stopped"));
@@ -156,4 +156,26 @@ TEST(ScanProgressCardModel, RowLooksByStateAndContrast)
     EXPECT_EQ(Model::rowSurface(State::cancelled, true).stroke, ColorChoice::of(SurfaceToken::borderStrong));
     EXPECT_EQ(Model::badgeOutlineOpacity(true), 0.6);
     EXPECT_EQ(Model::badgeOutlineOpacity(false), 0.25);
+}
+
+TEST(ScanProgressCardModel, ActivityLineSpeaksTheInterfaceLanguage)
+{
+    ScanModuleStatus large;
+    large.id = QStringLiteral("largeFiles");
+    large.title = QStringLiteral("Large & Old Files");
+    large.phase = QStringLiteral("Scanning personal files");
+    large.currentPath = QStringLiteral("~/Videos/holiday.mov");
+    ScanProgress progress;
+    progress.modules = {large};
+    EXPECT_EQ(Model::activityText(progress, AppLanguage::vietnamese), std::nullopt) << "no line, nothing to say";
+
+    progress.currentActivity = QStringLiteral("Large & Old Files · Scanning personal files: ~/Videos/holiday.mov");
+    progress.activityModuleID = large.id;
+    EXPECT_EQ(Model::activityText(progress, AppLanguage::english), progress.currentActivity);
+    EXPECT_EQ(Model::activityText(progress, AppLanguage::vietnamese),
+              QStringLiteral("Tệp lớn & cũ · Đang quét tệp cá nhân: ~/Videos/holiday.mov"));
+
+    progress.activityModuleID = QStringLiteral("gone");
+    EXPECT_EQ(Model::activityText(progress, AppLanguage::vietnamese), progress.currentActivity)
+        << "a line of an unknown module is shown as the store wrote it";
 }

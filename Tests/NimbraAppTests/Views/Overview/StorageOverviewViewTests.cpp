@@ -1,3 +1,4 @@
+#include "NimbraAppTests/Views/Design/DesignTestSupport.h"
 #include "NimbraAppTests/Views/Overview/OverviewStoreFixture.h"
 #include "NimbraAppTests/Views/Overview/OverviewTestSupport.h"
 #include "NimbraAppTests/Views/Overview/OverviewWidgetSupport.h"
@@ -38,7 +39,7 @@ protected:
         layout->addWidget(view);
         window.resize(1000, 500);
         window.show();
-        QCoreApplication::processEvents();
+        DesignTest::settle();
     }
 
     ScopedLocale locale;
@@ -146,9 +147,9 @@ TEST_F(StorageOverview, NarrowWidthsStackTheDonutAndWrapTheBottomBar)
     EXPECT_TRUE(view->donutBesideLegend());
     EXPECT_TRUE(view->bottomBarOnOneLine());
     view->setWide(false);
-    QCoreApplication::processEvents();
+    DesignTest::settle();
     window.resize(360, 900);
-    QCoreApplication::processEvents();
+    DesignTest::settle();
     EXPECT_FALSE(view->donutBesideLegend());
     EXPECT_FALSE(view->bottomBarOnOneLine());
     EXPECT_GE(view->chart()->y(), view->cards()[0]->geometry().bottom()) << "the chart goes below the breakdown";

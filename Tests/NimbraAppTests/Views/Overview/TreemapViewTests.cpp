@@ -1,3 +1,4 @@
+#include "NimbraAppTests/Views/Design/DesignTestSupport.h"
 #include "NimbraAppTests/Views/Overview/OverviewStoreFixture.h"
 #include "NimbraAppTests/Views/Overview/OverviewTestSupport.h"
 #include "NimbraAppTests/Views/Overview/OverviewWidgetSupport.h"
@@ -44,7 +45,7 @@ protected:
         layout->addWidget(canvas);
         window.resize(420, 280);
         window.show();
-        QCoreApplication::processEvents();
+        DesignTest::settle();
         canvas->clearFocus(); // the window may have handed it the focus
         ASSERT_FALSE(canvas->rects().empty());
     }
@@ -160,7 +161,7 @@ TEST_F(TreemapView, LaysOutAgainOnlyForANewSizeOrTree)
     EXPECT_TRUE(ids.contains(*canvas->rects()[0].candidateID));
 
     window.resize(500, 300);
-    QCoreApplication::processEvents();
+    DesignTest::settle();
     EXPECT_EQ(canvas->layoutCount(), before + 2);
 }
 

@@ -23,6 +23,8 @@ TEST(WelcomeCardsModel, FooterSplitsUsedSpaceIntoPurgeableAndTheRest)
     EXPECT_EQ(footer.columns[0].value, QStringLiteral("300 GB"));
     EXPECT_EQ(footer.columns[1].value, QStringLiteral("50 GB"));
     EXPECT_TRUE(footer.columns[2].bordered);
+    EXPECT_TRUE(footer.showsPurgeable);
+    EXPECT_FALSE(Model::footer({500 * GB, 200 * GB, 0}, false, identity, AppLanguage::english, false).showsPurgeable);
     EXPECT_EQ(footer.usedColor, ColorChoice::of(SurfaceToken::accent));
     EXPECT_FALSE(footer.lowSpaceBadge);
 
@@ -76,7 +78,7 @@ TEST(WelcomeCardsModel, ApplicationsSubtitle)
     ScopedLocale locale;
     const CategoryNames names = fakeCategoryNames();
     EXPECT_EQ(Model::quickAccess({}, {}, 0, identity, AppLanguage::english, names).appsSubtitle,
-              QStringLiteral("Uninstall apps & ~/Library leftovers"));
+              QStringLiteral("Uninstall apps and the files they leave behind"));
     EXPECT_EQ(Model::quickAccess({42, 12 * GB}, {}, 0, identity, AppLanguage::english, names).appsSubtitle,
               QStringLiteral("42 installed · 12 GB"));
     EXPECT_EQ(Model::quickAccess({42, 12 * GB}, {}, 0, identity, AppLanguage::vietnamese, names).appsSubtitle,

@@ -1,3 +1,4 @@
+#include "NimbraAppTests/Views/Design/DesignTestSupport.h"
 #include "NimbraAppTests/Views/Overview/OverviewStoreFixture.h"
 #include "NimbraAppTests/Views/Overview/OverviewTestSupport.h"
 
@@ -24,13 +25,18 @@ TEST(WelcomeCapacityFooter, FiguresTakeTwoRowsWhenOneDoesNotFit)
     layout->addWidget(footer);
     window.resize(600, 200);
     window.show();
-    QCoreApplication::processEvents();
+    DesignTest::settle();
     EXPECT_TRUE(footer->figuresOnOneRow());
     EXPECT_EQ(footer->figureTexts(), (QStringList{QStringLiteral("300 GB Used"), QStringLiteral("50 GB Purgeable"),
                                                   QStringLiteral("200 GB Free"), QStringLiteral("500 GB Total")}));
     window.resize(200, 300);
-    QCoreApplication::processEvents();
+    DesignTest::settle();
     EXPECT_FALSE(footer->figuresOnOneRow());
+
+    // A volume with nothing to free on demand (every volume here) has no purgeable figure at all.
+    footer->setVolume({500 * GB, 200 * GB, 0}, false);
+    EXPECT_EQ(footer->figureTexts(), (QStringList{QStringLiteral("300 GB Used"), QStringLiteral("200 GB Free"),
+                                                  QStringLiteral("500 GB Total")}));
 }
 
 TEST(OverviewWelcomeView, NamesTheRealVolumeAndLeavesTheFooterOutWithoutOne)
@@ -45,7 +51,7 @@ TEST(OverviewWelcomeView, NamesTheRealVolumeAndLeavesTheFooterOutWithoutOne)
     layout->addWidget(welcome);
     window.resize(1000, 800);
     window.show();
-    EXPECT_EQ(welcome->badgeText(), QStringLiteral("HOME DISK · 180 GB FREE OF 500 GB"));
+    EXPECT_EQ(welcome->badgeText(), QStringLiteral("Home Disk · 180 GB FREE OF 500 GB"));
     EXPECT_TRUE(welcome->subtitleText().startsWith(QStringLiteral("Measure ext4 allocated bytes")));
     EXPECT_EQ(welcome->quickAccessCard()->volumeTagText(), QStringLiteral("Local ext4"));
     ASSERT_NE(welcome->capacityFooter(), nullptr);
@@ -53,7 +59,7 @@ TEST(OverviewWelcomeView, NamesTheRealVolumeAndLeavesTheFooterOutWithoutOne)
     withVolume->setVolume(std::nullopt);
     finishTurn();
     EXPECT_EQ(welcome->capacityFooter(), nullptr);
-    EXPECT_EQ(welcome->badgeText(), QStringLiteral("HOME DISK · READY TO SCAN"));
+    EXPECT_EQ(welcome->badgeText(), QStringLiteral("Home Disk · READY TO SCAN"));
 }
 
 TEST(OverviewWelcomeView, WarningsShowOnlyAfterAnEmptyResult)

@@ -170,7 +170,7 @@ TEST(SettingsDeveloperCard, ChipsStandInTwoColumnsWhenBothOfEveryRowFitElseInOne
     EXPECT_GT(card->chip(K::packageManagers)->y(), card->chip(K::projectArtifacts)->y());
 
     fixture.root->resize(300, 1200);
-    QCoreApplication::processEvents();
+    DesignTest::settle();
     ASSERT_FALSE(grid->isTwoColumns());
     int previous = -1;
     for (const K module : modules) {

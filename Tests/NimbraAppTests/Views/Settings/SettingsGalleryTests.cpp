@@ -19,8 +19,7 @@ class SettingsGallery : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder_ = qEnvironmentVariableIsSet("KORVANE_GALLERY_DIR") ? qEnvironmentVariable("KORVANE_GALLERY_DIR") : scratch_.path();
-        QDir().mkpath(folder_);
+        folder_ = DesignTest::galleryFolder(scratch_.path());
     }
 
     // A screen over a store with a few detected modules, scan folders and a refused pick.

@@ -45,9 +45,9 @@ struct ScreenFixture {
     void resize(QSize size)
     {
         settings.root->resize(size);
-        QCoreApplication::processEvents();
+        DesignTest::settle();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
+        DesignTest::settle();
     }
 };
 

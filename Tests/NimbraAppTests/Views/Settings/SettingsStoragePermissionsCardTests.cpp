@@ -73,15 +73,14 @@ TEST(SettingsStoragePermissionsCard, TheStatusPillAndThePrivacyActionFollowFullD
         QColor text;
         QColor fill;
         QColor border;
-        bool prominent;
     };
     const Case cases[] = {
-        {FullDiskAccessStatus::granted, "Full Disk Access is on", "Đã cấp quyền ổ đĩa", "checkmark.shield.fill",
-         ThemeSurface::safeText(), ThemeSurface::safeSoft(), ThemeSurface::safeBorder(), false},
-        {FullDiskAccessStatus::denied, "Full Disk Access is off", "Chưa cấp quyền ổ đĩa", "xmark.shield.fill",
-         ThemeSurface::destructiveText(), ThemeSurface::destructiveSoft(), ThemeSurface::destructiveBorder(), true},
+        {FullDiskAccessStatus::granted, "Same access as your account", "Quyền như tài khoản của bạn", "checkmark.shield.fill",
+         ThemeSurface::safeText(), ThemeSurface::safeSoft(), ThemeSurface::safeBorder()},
+        {FullDiskAccessStatus::denied, "Some folders cannot be read", "Không đọc được một số thư mục", "xmark.shield.fill",
+         ThemeSurface::destructiveText(), ThemeSurface::destructiveSoft(), ThemeSurface::destructiveBorder()},
         {FullDiskAccessStatus::indeterminate, "Status unavailable", "Không rõ trạng thái", "questionmark.circle",
-         ThemeSurface::secondaryText(), ThemeSurface::cardFill(), ThemeSurface::border(), true},
+         ThemeSurface::secondaryText(), ThemeSurface::cardFill(), ThemeSurface::border()},
     };
     for (const Case& c : cases) {
         SettingsFixture fixture({}, c.status);
@@ -92,10 +91,7 @@ TEST(SettingsStoragePermissionsCard, TheStatusPillAndThePrivacyActionFollowFullD
         EXPECT_EQ(pill->look().text, c.text);
         EXPECT_EQ(pill->look().fill, c.fill);
         EXPECT_EQ(pill->look().border, c.border);
-        EXPECT_EQ(card->privacyButton()->isVisible(), c.prominent);
-        EXPECT_EQ(card->privacyLink()->isVisible(), !c.prominent);
-        press(c.prominent ? static_cast<QAbstractButton*>(card->privacyButton()) : card->privacyLink());
-        EXPECT_EQ(fixture.privacyRequests, 1);
+        EXPECT_TRUE(card->findChildren<QAbstractButton*>().size() == 2) << "the stepper's two buttons and nothing to open";
 
         fixture.setAccessibility({false, false, true});
         EXPECT_EQ(pill->look().border, ThemeSurface::borderStrong()) << "every state's border is strong under contrast";
@@ -108,21 +104,25 @@ TEST(SettingsStoragePermissionsCard, EveryTextFollowsTheLanguageWhileTheChipStay
 {
     SettingsFixture fixture({}, FullDiskAccessStatus::denied);
     auto* card = fixture.place(new Card(*fixture.store, false));
-    QStringList english{"Storage & Permissions", "Low disk warning", "Warn when free space is below (excludes purgeable storage).",
-                              "20 GB", "Full Disk Access", "Required to inspect protected ~/Library caches, logs, and leftovers."};
+    QStringList english{"Storage & Permissions", "Low disk warning",
+                        "Warn when the free space you can use falls below this amount (space reserved for the system does "
+                        "not count).",
+                        "20 GB", "File access",
+                        "Korvane reads what your user account can read; no extra permission is needed. Folders it cannot "
+                        "open are listed after a scan."};
     english.sort();
     EXPECT_EQ(labelTextsOf(*card), english);
-    EXPECT_EQ(card->privacyButton()->text(), QStringLiteral("Open Privacy Settings"));
     EXPECT_EQ(card->stepper()->accessibleName(), QStringLiteral("Low disk space warning threshold"));
 
     fixture.showLanguage(AppLanguage::vietnamese);
     QStringList vietnamese{"Lưu trữ & Quyền truy cập", "Cảnh báo đầy ổ đĩa",
-                                 "Cảnh báo khi dung lượng trống xuống dưới ngưỡng (không tính purgeable).", "20 GB",
-                                 "Quyền Truy cập toàn bộ ổ đĩa",
-                                 "Cần để đọc cache, nhật ký và dữ liệu ứng dụng được bảo vệ trong ~/Library."};
+                           "Cảnh báo khi dung lượng trống bạn dùng được xuống dưới ngưỡng này (không tính phần dành riêng "
+                           "cho hệ thống).",
+                           "20 GB", "Quyền truy cập tệp",
+                           "Korvane đọc những gì tài khoản của bạn được phép đọc, không cần cấp thêm quyền. Các thư mục "
+                           "không mở được sẽ được liệt kê sau khi quét."};
     vietnamese.sort();
     EXPECT_EQ(labelTextsOf(*card), vietnamese);
-    EXPECT_EQ(card->privacyButton()->text(), QStringLiteral("Mở Quyền riêng tư"));
     EXPECT_EQ(card->stepper()->accessibleName(), QStringLiteral("Ngưỡng cảnh báo dung lượng ổ đĩa thấp"));
 }
 

@@ -52,8 +52,10 @@ public:
             home.folder(QLatin1String(folder));
         store = std::make_unique<CleanerStore>(countingServices(home.url(), calls, detected, std::nullopt, access), host, defaults);
         localization = std::make_unique<AppLocalization>(defaults, AppLanguage::english, [this](AppLanguage) { ++languageHooks; });
-        analytics = std::make_unique<AnalyticsTracker>(AnalyticsConfiguration{}, defaults, QStringLiteral("1.0"), true,
-                                                       [](const AnalyticsTracker::Request&) {});
+        // A build that can send, so the analytics switch is live; requests go nowhere.
+        analytics = std::make_unique<AnalyticsTracker>(
+            AnalyticsConfiguration::fromValues(QStringLiteral("G-TEST"), QStringLiteral("secret")), defaults,
+            QStringLiteral("1.0"), true, [](const AnalyticsTracker::Request&) {});
         root = std::make_unique<LiquidGlassBackdrop>();
         auto* column = new QVBoxLayout(root.get());
         column->setContentsMargins(16, 16, 16, 16);
@@ -72,7 +74,7 @@ public:
         root->resize(size);
         root->show();
         finishTurn();
-        QCoreApplication::processEvents();
+        DesignTest::settle();
         return widget;
     }
 

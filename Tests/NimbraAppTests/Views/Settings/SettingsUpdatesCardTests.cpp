@@ -91,6 +91,23 @@ TEST(SettingsAnalyticsRow, TheSwitchShowsAndWritesTheTrackersChoice)
                                                        "thập tên tệp hay đường dẫn."));
 }
 
+TEST(SettingsAnalyticsRow, ABuildThatCannotSendSaysSoAndShowsTheSwitchOff)
+{
+    SettingsFixture fixture;
+    AnalyticsTracker unconfigured(AnalyticsConfiguration{}, fixture.defaults, QStringLiteral("1.0"), true,
+                                  [](const AnalyticsTracker::Request&) {});
+    ASSERT_TRUE(unconfigured.isEnabled()) << "the saved choice is on";
+    auto* row = fixture.place(new SettingsAnalyticsRow(unconfigured));
+    EXPECT_FALSE(row->toggle()->isChecked());
+    EXPECT_FALSE(row->toggle()->isEnabled());
+    EXPECT_EQ(textOf(row->noteLabel()),
+              QStringLiteral("Not available in this build: it has no analytics measurement id, so nothing is ever sent."));
+    fixture.showLanguage(L::vietnamese);
+    EXPECT_EQ(textOf(row->noteLabel()), QStringLiteral("Không có trong bản dựng này: bản dựng không có mã đo lường thống kê "
+                                                       "nên không bao giờ gửi gì."));
+    EXPECT_TRUE(unconfigured.isEnabled()) << "the choice is kept for a build that can send";
+}
+
 TEST(SettingsUpdatesCard, VersionLabelIsDevOrTheVersionAfterAV)
 {
     EXPECT_EQ(SettingsUpdatesCard::versionLabel(AppUpdater::appVersionDisplay(QStringLiteral("1.4.2"), QStringLiteral("57"))),
@@ -112,8 +129,8 @@ TEST(SettingsUpdatesCard, BuildsWithoutUpdatesExplainWhyAndOfferNoSwitch)
         {Availability::unbundled, "Available when Korvane runs from an installed app bundle.",
          "Khả dụng khi chạy Korvane từ gói ứng dụng đã cài đặt."},
         {Availability::unconfigured,
-         "Automatic updates switch on when Korvane is packaged with KORVANE_UPDATE_FEED_URL and KORVANE_UPDATE_PUBLIC_KEY.",
-         "Cập nhật tự động sẽ bật khi Korvane được đóng gói với KORVANE_UPDATE_FEED_URL và KORVANE_UPDATE_PUBLIC_KEY."},
+         "Automatic updates switch on when Korvane is packaged with KORVANE_FEED_URL and KORVANE_PUBLIC_ED_KEY.",
+         "Cập nhật tự động sẽ bật khi Korvane được đóng gói với KORVANE_FEED_URL và KORVANE_PUBLIC_ED_KEY."},
     };
     for (const Case& c : cases) {
         SettingsFixture fixture;
@@ -182,7 +199,7 @@ TEST(SettingsUpdatesCard, ASwitchShowsWhatTheMechanismKeptAndTheCheckFollowsItsF
 
     updates.service->canCheck = false;
     Q_EMIT updates.service->canCheckForUpdatesChanged();
-    DesignTest::spin(20); // the updater reads the flag again on a later turn
+    DesignTest::settle(); // the updater reads the flag again on a later turn
     EXPECT_FALSE(card->checkButton()->isEnabled());
 }
 

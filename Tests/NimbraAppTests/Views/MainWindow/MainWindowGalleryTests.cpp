@@ -1,0 +1,164 @@
+// Renders the whole main window (sidebar, header, banners and screen) for every screen at the
+// smallest window size and at a large one, in English and Vietnamese, to PNG pictures for a visual
+// check; the cleanup sheet is drawn over its window. The pictures go to $KORVANE_GALLERY_DIR when
+// it is set, else to a temporary folder that is removed afterwards.
+
+#include "ScreenWindow.h"
+#include "NimbraAppTests/Views/Design/DesignTestSupport.h"
+
+#include <QDir>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using K = CleanupCategoryKind;
+constexpr std::int64_t GB = ScreenWindow::GB;
+
+class MainWindowGallery : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        DesignTest::useInterfaceFont();
+        folder_ = DesignTest::galleryFolder(scratch_.path());
+    }
+
+    // Every screen of one window state, at both sizes and in both languages.
+    void eachWindow(const std::function<void(ScreenWindow&)>& prepare, const QString& name,
+                    const std::vector<std::pair<std::optional<SidebarItem>, QString>>& screens,
+                    std::optional<VolumeSpaceSnapshot> volume = VolumeSpaceSnapshot{500 * GB, 180 * GB, 0})
+    {
+        for (const AppLanguage language : {AppLanguage::english, AppLanguage::vietnamese}) {
+            for (const QSize size : {QSize(960, 620), QSize(1600, 1000)}) {
+                ScreenWindow window(language, volume);
+                window.view->resize(size);
+                window.view->show();
+                prepare(window);
+                for (const auto& [item, screen] : screens) {
+                    window.view->setSelection(item);
+                    save(*window.view, name + screen, language, size);
+                    if (QScrollBar* bar = screenScrollBar(*window.view); bar != nullptr && bar->maximum() > 0) {
+                        bar->setValue(bar->maximum());
+                        save(*window.view, name + screen + QStringLiteral("-end"), language, size);
+                    }
+                }
+            }
+        }
+    }
+
+    // The vertical scroll bar of the screen's outermost scrolling area (the sidebar's left out), so
+    // that what lies below the fold is looked at too.
+    static QScrollBar* screenScrollBar(MainWindowView& view)
+    {
+        const auto insideAnother = [](const QWidget* area) {
+            for (const QWidget* above = area->parentWidget(); above != nullptr; above = above->parentWidget())
+                if (qobject_cast<const QScrollArea*>(above) != nullptr)
+                    return true;
+            return false;
+        };
+        for (QScrollArea* area : view.findChildren<QScrollArea*>())
+            if (area->isVisible() && !insideAnother(area) && !view.sidebar()->isAncestorOf(area))
+                return area->verticalScrollBar();
+        return nullptr;
+    }
+
+    void save(MainWindowView& view, const QString& name, AppLanguage language, QSize size)
+    {
+        DesignTest::spin(700); // appearing cards and growing bars settle
+        QImage picture = DesignTest::render(view);
+        if (QDialog* sheet = view.sheet()) {
+            QPainter painter(&picture);
+            const QPoint at = view.mapFromGlobal(sheet->mapToGlobal(QPoint(0, 0)));
+            painter.drawImage(at, DesignTest::render(*sheet));
+        }
+        const QString file = QStringLiteral("window-%1-%2-%3x%4.png")
+                                 .arg(name, language.rawValue())
+                                 .arg(size.width())
+                                 .arg(size.height());
+        ASSERT_TRUE(picture.save(QDir(folder_).filePath(file)));
+    }
+
+    QTemporaryDir scratch_;
+    QString folder_;
+};
+
+} // namespace
+
+TEST_F(MainWindowGallery, EveryScreenBeforeAScan)
+{
+    eachWindow([](ScreenWindow&) {}, QStringLiteral("fresh-"),
+               {{SidebarItem::overview(), QStringLiteral("overview")},
+                {SidebarItem::category(K::appCaches), QStringLiteral("caches")},
+                {SidebarItem::category(K::appUninstaller), QStringLiteral("applications")},
+                {SidebarItem::settings(), QStringLiteral("settings")}});
+}
+
+TEST_F(MainWindowGallery, ScanningAndLowDisk)
+{
+    eachWindow(
+        [](ScreenWindow& window) {
+            window.store->setIsScanning(true);
+            window.store->setScanProgress(OverviewStoreFixture::sampleProgress(QDateTime::currentDateTimeUtc().addSecs(-20)));
+            finishTurn();
+        },
+        QStringLiteral("scanning-"), {{SidebarItem::overview(), QStringLiteral("overview")}},
+        VolumeSpaceSnapshot{500 * GB, 9 * GB, 0});
+}
+
+TEST_F(MainWindowGallery, EveryScreenWithResults)
+{
+    eachWindow([](ScreenWindow& window) { window.showResults(OverviewStoreFixture::sampleResults()); },
+               QStringLiteral("results-"),
+               {{SidebarItem::overview(), QStringLiteral("overview")},
+                {SidebarItem::category(K::projectArtifacts), QStringLiteral("projects")},
+                {SidebarItem::category(K::appCaches), QStringLiteral("caches")},
+                {SidebarItem::category(K::largeFiles), QStringLiteral("large")},
+                {SidebarItem::category(K::oldInstallers), QStringLiteral("installers")},
+                {SidebarItem::category(K::trash), QStringLiteral("trash")},
+                {SidebarItem::settings(), QStringLiteral("settings")}});
+}
+
+// The category screens the test above leaves out: categories with a result of one or two items, with
+// nothing found, and the cleaners and the uninstaller this build does not have yet.
+TEST_F(MainWindowGallery, TheOtherCategoryScreensWithResults)
+{
+    eachWindow([](ScreenWindow& window) { window.showResults(OverviewStoreFixture::sampleResults()); },
+               QStringLiteral("results-"),
+               {{SidebarItem::category(K::packageManagers), QStringLiteral("packages")},
+                {SidebarItem::category(K::appLogs), QStringLiteral("logs")},
+                {SidebarItem::category(K::duplicateFiles), QStringLiteral("duplicates")},
+                {SidebarItem::category(K::temporaryFiles), QStringLiteral("temporary")},
+                {SidebarItem::category(K::aiModels), QStringLiteral("models")},
+                {SidebarItem::category(K::aiAgentData), QStringLiteral("agents")},
+                {SidebarItem::category(K::xcodeAndSimulators), QStringLiteral("developer-tools")},
+                {SidebarItem::category(K::docker), QStringLiteral("containers")},
+                {SidebarItem::category(K::appUninstaller), QStringLiteral("applications")}});
+}
+
+TEST_F(MainWindowGallery, CleanupSheetOverTheWindow)
+{
+    eachWindow(
+        [](ScreenWindow& window) {
+            window.showResults(OverviewStoreFixture::sampleResults());
+            for (const auto& summary : window.store->categories())
+                for (const auto& candidate : summary.candidates)
+                    if (candidate.safety == SafetyLevel::caution)
+                        window.store->setSelected(candidate, true);
+            window.view->reviewAll();
+        },
+        QStringLiteral("sheet-"), {{SidebarItem::overview(), QStringLiteral("confirm")}});
+}
+
+TEST_F(MainWindowGallery, ScanThatFoundNothing)
+{
+    // Every cleaner reports its category, each with nothing in it.
+    std::vector<CleanupCategorySummary> nothing;
+    for (const K kind : {K::appCaches, K::appLogs, K::temporaryFiles, K::oldInstallers, K::largeFiles, K::duplicateFiles, K::trash})
+        nothing.push_back(makeSummary(kind, {}));
+    eachWindow([&nothing](ScreenWindow& window) { window.showResults(nothing); }, QStringLiteral("empty-"),
+               {{SidebarItem::overview(), QStringLiteral("overview")}, {SidebarItem::category(K::largeFiles), QStringLiteral("large")}});
+}

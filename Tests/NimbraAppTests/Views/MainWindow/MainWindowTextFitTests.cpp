@@ -1,0 +1,123 @@
+// No text of the main window is cut off, from the smallest window size up, in both languages: each
+// label's text is measured with its font against the room its widget gives it.
+
+#include "ScreenWindow.h"
+#include "NimbraAppTests/Views/Design/DesignTestSupport.h"
+#include "NimbraAppTests/Views/Design/TextFit.h"
+
+#include "NimbraApp/Views/Design/CapsuleLabel.h"
+#include "NimbraApp/Views/Design/ElidedTextBlock.h"
+#include "NimbraApp/Views/Design/PrimaryGlassButton.h"
+#include "NimbraApp/Views/MainWindow/MainSidebarView.h"
+#include "NimbraApp/Views/MainWindow/SidebarItemRow.h"
+#include "NimbraApp/Views/Overview/OverviewDashboard.h"
+#include "NimbraApp/Views/Overview/OverviewWelcomeView.h"
+#include "NimbraApp/Views/Overview/QuickAccessSafetyCard.h"
+#include "NimbraApp/Views/Overview/StorageOverviewView.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using K = CleanupCategoryKind;
+using S = SafetyLevel;
+constexpr std::int64_t MB = OverviewStoreFixture::MB;
+
+struct Case {
+    AppLanguage language;
+    QSize size;
+};
+
+std::string nameOf(const Case& c)
+{
+    return QStringLiteral("%1 %2x%3").arg(c.language.rawValue()).arg(c.size.width()).arg(c.size.height()).toStdString();
+}
+
+// The smallest window, the size it opens at and a large one: the Overview's cards sit side by side
+// from the middle size on, where they are narrowest.
+const std::vector<Case>& cases()
+{
+    static const std::vector<Case> all = [] {
+        std::vector<Case> made;
+        for (const AppLanguage language : {AppLanguage::english, AppLanguage::vietnamese})
+            for (const QSize size : {QSize(960, 620), QSize(1180, 760), QSize(1600, 1000)})
+                made.push_back({language, size});
+        return made;
+    }();
+    return all;
+}
+
+std::unique_ptr<ScreenWindow> shownWindow(const Case& c)
+{
+    auto window = std::make_unique<ScreenWindow>(c.language);
+    window->view->resize(c.size);
+    window->view->show();
+    DesignTest::settle();
+    return window;
+}
+
+// The first results of a scan: one small safe item, so one short pill and a short Clean button.
+std::vector<CleanupCategorySummary> firstResults()
+{
+    return {makeSummary(K::appCaches, {makeCandidate(K::appCaches, 1'100 * 1000, S::safe, true, QStringLiteral("cache"))})};
+}
+
+// Results that change while the Overview is on screen, as when the next scan step completes: a
+// second pill appears and the texts grow in place.
+std::vector<CleanupCategorySummary> laterResults()
+{
+    return {makeSummary(K::appCaches, {makeCandidate(K::appCaches, 111'100 * 1000, S::safe, true, QStringLiteral("cache"))}),
+            makeSummary(K::appLogs, {makeCandidate(K::appLogs, 1'100 * 1000, S::caution, false, QStringLiteral("old.log"))}),
+            makeSummary(K::largeFiles, {makeCandidate(K::largeFiles, 331'400 * 1000, S::caution, false, QStringLiteral("movie.mkv"))})};
+}
+
+} // namespace
+
+TEST(MainWindowTextFit, WelcomeModulesAndSidebar)
+{
+    for (const Case& c : cases()) {
+        auto window = shownWindow(c);
+        const auto* dashboard = qobject_cast<OverviewDashboard*>(window->view->currentScreen());
+        ASSERT_NE(dashboard, nullptr);
+        const QuickAccessSafetyCard* quickAccess = dashboard->welcome()->quickAccessCard();
+        ASSERT_NE(quickAccess, nullptr);
+        EXPECT_TRUE(quickAccess->modulesTitleText().startsWith(QStringLiteral("13 "))) << "every module is listed";
+        EXPECT_EQ(quickAccess->findChildren<ElidedTextBlock*>().size(), 3u);
+        EXPECT_EQ(window->view->sidebar()->findChildren<SidebarItemRow*>().size(), 16u) << "overview, 13 categories, apps, settings";
+        const auto cuts = TextFit::cutTexts(*window->view);
+        EXPECT_TRUE(cuts.empty()) << nameOf(c) << "\n" << TextFit::describe(cuts);
+    }
+}
+
+TEST(MainWindowTextFit, OverviewPillsAndCleanButtonAfterTheResultsChange)
+{
+    for (const Case& c : cases()) {
+        auto window = shownWindow(c);
+        window->showResults(firstResults());
+        DesignTest::settle();
+        window->showResults(laterResults());
+        DesignTest::settle();
+        const auto* dashboard = qobject_cast<OverviewDashboard*>(window->view->currentScreen());
+        ASSERT_NE(dashboard, nullptr);
+        ASSERT_NE(dashboard->storage(), nullptr);
+        EXPECT_EQ(dashboard->storage()->pillTexts().size(), 2) << "safe and caution pills";
+        EXPECT_TRUE(dashboard->storage()->reviewButton()->isEnabled());
+        const auto cuts = TextFit::cutTexts(*window->view);
+        EXPECT_TRUE(cuts.empty()) << nameOf(c) << "\n" << TextFit::describe(cuts);
+    }
+}
+
+TEST(MainWindowTextFit, CategoryAndSettingsScreens)
+{
+    for (const Case& c : cases()) {
+        auto window = shownWindow(c);
+        window->showResults(OverviewStoreFixture::sampleResults());
+        for (const SidebarItem& item : {SidebarItem::category(K::appCaches), SidebarItem::category(K::largeFiles),
+                                        SidebarItem::category(K::trash), SidebarItem::settings()}) {
+            window->view->setSelection(item);
+            DesignTest::settle();
+            const auto cuts = TextFit::cutTexts(*window->view);
+            EXPECT_TRUE(cuts.empty()) << nameOf(c) << " " << item.debugName().toStdString() << "\n" << TextFit::describe(cuts);
+        }
+    }
+}
