@@ -38,6 +38,7 @@ protected:
         SettingsScreenSources sources;
         sources.store = fixture.store.get();
         sources.localization = fixture.localization.get();
+        sources.monitor = fixture.monitor.get();
         sources.updater = updates.updater.get();
         sources.analytics = fixture.analytics.get();
         const FileURL home = fixture.home.url();
