@@ -102,12 +102,14 @@ inline constexpr SettingsCopy launchAtLoginEnabled{
     "Korvane starts in the menu bar when you log in, without opening its window.",
     "Korvane tự chạy trên thanh Menu Bar khi đăng nhập mà không bật cửa sổ chính."};
 inline constexpr SettingsCopy launchAtLoginDisabled{"Start Korvane in the menu bar when you sign in.",
-                                                    "Tự khởi động Korvane trên thanh Menu Bar khi đăng nhập macOS."};
+                                                    "Tự khởi động Korvane trên thanh Menu Bar khi đăng nhập."};
+// Autostart entries need no approval here; kept for a registration that would.
 inline constexpr SettingsCopy launchAtLoginApproval{
-    "macOS needs your approval: allow Korvane in System Settings > General > Login Items.",
-    "macOS cần xác nhận của bạn: hãy bật Korvane trong Cài đặt hệ thống > Cài đặt chung > Mục đăng nhập."};
-inline constexpr SettingsCopy launchAtLoginUnavailable{"Available when Korvane runs from the Applications folder.",
-                                                       "Khả dụng khi chạy Korvane từ thư mục Applications."};
+    "The system needs your approval: allow Korvane in the settings of applications started at login.",
+    "Hệ thống cần xác nhận của bạn: hãy bật Korvane trong cài đặt ứng dụng tự khởi động khi đăng nhập."};
+// The row is unavailable while no menu-bar helper lies beside the program.
+inline constexpr SettingsCopy launchAtLoginUnavailable{"Available when the KorvaneMenuBar helper is installed beside Korvane.",
+                                                       "Khả dụng khi trình trợ giúp KorvaneMenuBar được cài cạnh Korvane."};
 inline constexpr SettingsCopy openLoginItems{"Open Login Items Settings", "Mở cài đặt Mục đăng nhập"};
 
 // Menu-bar card. The helper shows its items as tray icons; each has its own menu with "Remove

@@ -68,7 +68,7 @@ TEST(LaunchAtLoginRow, TheSwitchRegistersTheHelperAndTheNoteFollowsTheStateReadA
     press(row->toggle());
     EXPECT_FALSE(fixture.entryExists());
     EXPECT_EQ(row->state(), State::disabled);
-    EXPECT_EQ(textOf(row->noteLabel()), QStringLiteral("Tự khởi động Korvane trên thanh Menu Bar khi đăng nhập macOS."));
+    EXPECT_EQ(textOf(row->noteLabel()), QStringLiteral("Tự khởi động Korvane trên thanh Menu Bar khi đăng nhập."));
 }
 
 TEST(LaunchAtLoginRow, AFailureStaysThroughRefreshesUntilTheNextSuccessfulChange)
@@ -102,9 +102,9 @@ TEST(LaunchAtLoginRow, WithoutTheHelperTheSwitchIsOffAndDisabled)
     EXPECT_EQ(row->state(), State::unavailable);
     EXPECT_FALSE(row->toggle()->isChecked());
     EXPECT_FALSE(row->toggle()->isEnabled());
-    EXPECT_EQ(textOf(row->noteLabel()), QStringLiteral("Available when Korvane runs from the Applications folder."));
+    EXPECT_EQ(textOf(row->noteLabel()), QStringLiteral("Available when the KorvaneMenuBar helper is installed beside Korvane."));
     fixture.settings.showLanguage(AppLanguage::vietnamese);
-    EXPECT_EQ(textOf(row->noteLabel()), QStringLiteral("Khả dụng khi chạy Korvane từ thư mục Applications."));
+    EXPECT_EQ(textOf(row->noteLabel()), QStringLiteral("Khả dụng khi trình trợ giúp KorvaneMenuBar được cài cạnh Korvane."));
 
     fixture.helperPresent = true;
     row->refreshState();
@@ -115,7 +115,7 @@ TEST(LaunchAtLoginRow, WithoutTheHelperTheSwitchIsOffAndDisabled)
 TEST(LaunchAtLoginRow, NotesOfEveryState)
 {
     EXPECT_EQ(LaunchAtLoginRow::note(State::requiresApproval, AppLanguage::english),
-              QStringLiteral("macOS needs your approval: allow Korvane in System Settings > General > Login Items."));
+              QStringLiteral("The system needs your approval: allow Korvane in the settings of applications started at login."));
     EXPECT_EQ(LaunchAtLoginRow::note(State::requiresApproval, AppLanguage::vietnamese),
-              QStringLiteral("macOS cần xác nhận của bạn: hãy bật Korvane trong Cài đặt hệ thống > Cài đặt chung > Mục đăng nhập."));
+              QStringLiteral("Hệ thống cần xác nhận của bạn: hãy bật Korvane trong cài đặt ứng dụng tự khởi động khi đăng nhập."));
 }
