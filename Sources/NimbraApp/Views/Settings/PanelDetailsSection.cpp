@@ -18,15 +18,10 @@ PanelDetailsSection::PanelDetailsSection(SystemMonitor& monitor, SetDetail setDe
 {
     setObjectName(QStringLiteral("panel-details"));
     auto* column = SettingsLook::column(this, 12);
-    auto* header = SettingsLook::row(8);
     title_ = SettingsLook::label(AppFont::TextStyle::subheadline, QFont::DemiBold, ThemeSurface::primaryText(), true, this);
     counter_ = SettingsLook::label(AppFont::TextStyle::caption2, QFont::Normal, ThemeSurface::tertiaryText(), false, this);
     counter_->setObjectName(QStringLiteral("panel-details-counter"));
-    header->addWidget(title_, 1);
-    SettingsLook::addFlexibleSpace(header, 8);
-    header->setStretch(header->count() - 1, 0);
-    header->addWidget(counter_, 0, Qt::AlignVCenter);
-    column->addLayout(header);
+    column->addLayout(SettingsLook::titleLine(title_, counter_));
 
     tabs_ = new MetricTabBar(this);
     connect(tabs_, &MetricTabBar::metricChosen, this, &PanelDetailsSection::selectMetric);

@@ -22,7 +22,7 @@ SettingsMenuBarCard::SettingsMenuBarCard(SystemMonitor& monitor, SyncHelper sync
     setObjectName(QStringLiteral("settings-menu-bar-card"));
     auto* content = new QWidget;
     auto* column = SettingsLook::column(content, 12);
-    column->addWidget(makeHeader());
+    column->addWidget(SettingsLook::cardHeader(&title_, &note_));
 
     showRow_ = new SettingsSwitchRow(QFont::DemiBold, true, QMargins(12, 10, 12, 10), content);
     showRow_->setObjectName(QStringLiteral("show-in-menu-bar-row"));
@@ -56,30 +56,14 @@ SettingsMenuBarCard::SettingsMenuBarCard(SystemMonitor& monitor, SyncHelper sync
     showMonitor(false);
 }
 
-QWidget* SettingsMenuBarCard::makeHeader()
-{
-    auto* header = new QWidget;
-    auto* column = SettingsLook::column(header, 2);
-    title_ = SettingsLook::label(AppFont::TextStyle::headline, QFont::DemiBold, ThemeSurface::primaryText(), true, header);
-    note_ = SettingsLook::label(AppFont::TextStyle::caption, QFont::Normal, ThemeSurface::secondaryText(), true, header);
-    column->addWidget(title_);
-    column->addWidget(note_);
-    return header;
-}
-
 QWidget* SettingsMenuBarCard::makeItemsSection()
 {
     auto* section = new QWidget;
     auto* column = SettingsLook::column(section, 8);
-    auto* header = SettingsLook::row(8);
     itemsTitle_ = SettingsLook::label(AppFont::TextStyle::subheadline, QFont::DemiBold, ThemeSurface::primaryText(), true, section);
     itemsHint_ = SettingsLook::label(AppFont::TextStyle::caption2, QFont::Normal, ThemeSurface::tertiaryText(), true, section);
     itemsHint_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    header->addWidget(itemsTitle_, 1);
-    SettingsLook::addFlexibleSpace(header, 8);
-    header->setStretch(header->count() - 1, 0);
-    header->addWidget(itemsHint_, 0, Qt::AlignVCenter);
-    column->addLayout(header);
+    column->addLayout(SettingsLook::titleLine(itemsTitle_, itemsHint_));
 
     grid_ = new SettingsColumnGrid({3, 2}, 8, 8, section);
     grid_->setObjectName(QStringLiteral("menu-bar-tiles"));

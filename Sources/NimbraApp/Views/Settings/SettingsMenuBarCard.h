@@ -53,7 +53,6 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    QWidget* makeHeader();
     QWidget* makeItemsSection();
     // Runs a settings write, then synchronises the helper.
     void writeThenSync(const std::function<void(SystemMonitor&)>& write);

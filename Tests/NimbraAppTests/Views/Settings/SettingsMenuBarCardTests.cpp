@@ -176,8 +176,9 @@ TEST(SettingsMenuBarCard, TabsShowEachMetricsSectionsWithTitlesToldApart)
     press(details->tabBar()->tab(M::network));
     const QWidget* lone = details->checkbox(D::networkGraph);
     EXPECT_EQ(lone->x(), 0);
-    if (details->checkboxList()->columns() == 2)
+    if (details->checkboxList()->columns() == 2) {
         EXPECT_LT(lone->width(), details->checkboxList()->width() / 2) << "a lone checkbox keeps the left column's width";
+    }
     press(details->checkbox(D::networkGraph));
     EXPECT_EQ(fixture.counter(), "0/1 enabled");
     EXPECT_TRUE(fixture.settings.monitor->isShownInMenuBar(M::cpu)) << "sections of any metric stay editable";
@@ -270,10 +271,9 @@ TEST(SettingsMenuBarCard, ATileChangesAtOnceUnderReduceMotionAndAlongASpringOthe
         tile->click();
         EXPECT_TRUE(tile->isShown());
         EXPECT_EQ(AppMotion::running(tile, "shownAmount") != nullptr, !reduce);
-        if (reduce)
-            EXPECT_EQ(tile->shownAmount(), 1.0);
-        else
+        if (!reduce) {
             EXPECT_TRUE(waitUntil([&] { return AppMotion::running(tile, "shownAmount") == nullptr; }));
+        }
         EXPECT_EQ(tile->shownAmount(), 1.0);
     }
 }
