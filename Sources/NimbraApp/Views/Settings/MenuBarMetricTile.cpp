@@ -55,7 +55,8 @@ QString MenuBarMetricTile::title() const { return ::title(metric_, SettingsLook:
 
 void MenuBarMetricTile::setShown(bool shown, bool animated)
 {
-    if (shown == isChecked() && !AppMotion::running(this, "shownAmount") && shownAmount_ == (shown ? 1 : 0))
+    // Any change under way already heads for the checked state.
+    if (shown == isChecked() && (AppMotion::running(this, "shownAmount") != nullptr || shownAmount_ == (shown ? 1 : 0)))
         return;
     setChecked(shown);
     AppMotion::animate(this, "shownAmount", shown ? 1.0 : 0.0, AppMotion::snappy, !animated || SettingsLook::reduceMotion(this));
