@@ -46,6 +46,7 @@ MainWindowEnvironment AppDelegate::windowEnvironment(AccessibilitySettingsSource
     MainWindowEnvironment environment;
     environment.store = store_.get();
     environment.monitor = systemMonitor_.get();
+    environment.syncMenuBarHelper = [this](bool hasVisibleItems) { platform_.syncHelper(hasVisibleItems, {}); };
     environment.windowVisibility = mainWindowVisibility_.get();
     environment.updater = updater_.get();
     environment.localization = localization_.get();

@@ -263,3 +263,15 @@ TEST(AppDelegate, LanguageFromTheOtherProgramIsTakenQuietlyAndTheUsersChoiceIsAn
     EXPECT_EQ(fixture.settingsPosts, 1);
     EXPECT_EQ(fixture.events, std::vector<QString>{QStringLiteral("app_language_changed")});
 }
+
+TEST(AppDelegate, TheWindowGetsTheMonitorAndSynchronisesTheHelperThroughTheDesktop)
+{
+    DelegateFixture fixture;
+    auto delegate = fixture.make();
+    const MainWindowEnvironment environment = delegate->windowEnvironment(nullptr);
+    EXPECT_EQ(environment.monitor, &delegate->systemMonitor());
+    ASSERT_TRUE(environment.syncMenuBarHelper);
+    environment.syncMenuBarHelper(false);
+    environment.syncMenuBarHelper(true);
+    EXPECT_EQ(fixture.desktop.syncs, (std::vector<bool>{false, true}));
+}

@@ -63,6 +63,8 @@ QWidget* DetailRouter::makeScreen(const std::optional<SidebarItem>& selection, c
         SettingsScreenSources sources;
         sources.store = environment.store;
         sources.localization = environment.localization;
+        sources.monitor = environment.monitor;
+        sources.syncMenuBarHelper = environment.syncMenuBarHelper;
         sources.updater = environment.updater;
         sources.analytics = environment.analytics;
         return new SettingsRootsView(std::move(sources));

@@ -20,6 +20,9 @@ struct MainWindowEnvironment {
     CleanerStore* store = nullptr;
     // The menu-bar settings and the interface language the helper shares.
     SystemMonitor* monitor = nullptr;
+    // Tells a running menu-bar helper to reload its settings and starts one when items are to be
+    // shown (never stops it); empty does nothing.
+    std::function<void(bool hasVisibleItems)> syncMenuBarHelper;
     MainWindowVisibility* windowVisibility = nullptr;
     AppUpdater* updater = nullptr;
     AppLocalization* localization = nullptr;

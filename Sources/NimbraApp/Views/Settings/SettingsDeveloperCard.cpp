@@ -42,7 +42,7 @@ SettingsDeveloperCard::SettingsDeveloperCard(CleanerStore& store, ScanFolderChoo
     setObjectName(QStringLiteral("settings-developer-card"));
     auto* content = new QWidget;
     auto* column = SettingsLook::column(content, 12);
-    column->addWidget(makeHeader());
+    column->addWidget(SettingsLook::cardHeader(&title_, &description_));
 
     showAllRow_ = new SettingsSwitchRow(QFont::Medium, true, QMargins(12, 10, 12, 10), content);
     showAllRow_->setObjectName(QStringLiteral("show-all-modules-row"));
@@ -72,17 +72,6 @@ SettingsDeveloperCard::SettingsDeveloperCard(CleanerStore& store, ScanFolderChoo
         connect(&store, signal, this, &SettingsDeveloperCard::showStore);
     retitle();
     showStore();
-}
-
-QWidget* SettingsDeveloperCard::makeHeader()
-{
-    auto* header = new QWidget;
-    auto* column = SettingsLook::column(header, 2);
-    title_ = SettingsLook::label(AppFont::TextStyle::headline, QFont::DemiBold, ThemeSurface::primaryText(), true, header);
-    description_ = SettingsLook::label(AppFont::TextStyle::caption, QFont::Normal, ThemeSurface::secondaryText(), true, header);
-    column->addWidget(title_);
-    column->addWidget(description_);
-    return header;
 }
 
 QWidget* SettingsDeveloperCard::makeRetentionRow()

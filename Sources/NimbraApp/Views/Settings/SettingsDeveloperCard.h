@@ -42,7 +42,6 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    QWidget* makeHeader();
     QWidget* makeRetentionRow();
     void retitle();
     void showStore();

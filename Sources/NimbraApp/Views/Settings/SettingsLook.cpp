@@ -4,6 +4,8 @@
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 
+#include <QBoxLayout>
+
 
 namespace SettingsLook {
 
@@ -25,6 +27,27 @@ StyledLabel* label(AppFont::TextStyle style, QFont::Weight weight, const QColor&
     if (wraps)
         text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::MinimumExpanding);
     return text;
+}
+
+QWidget* cardHeader(StyledLabel** title, StyledLabel** note)
+{
+    auto* header = new QWidget;
+    auto* column = StackLayout::column(header, 2);
+    *title = label(AppFont::TextStyle::headline, QFont::DemiBold, ThemeSurface::primaryText(), true, header);
+    *note = label(AppFont::TextStyle::caption, QFont::Normal, ThemeSurface::secondaryText(), true, header);
+    column->addWidget(*title);
+    column->addWidget(*note);
+    return header;
+}
+
+QHBoxLayout* titleLine(QWidget* title, QWidget* trailing)
+{
+    auto* line = StackLayout::row(8);
+    line->addWidget(title, 1);
+    StackLayout::addFlexibleSpace(line, 8);
+    line->setStretch(line->count() - 1, 0);
+    line->addWidget(trailing, 0, Qt::AlignVCenter);
+    return line;
 }
 
 } // namespace SettingsLook

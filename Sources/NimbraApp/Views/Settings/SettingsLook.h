@@ -33,6 +33,13 @@ using EnvironmentRefresh::refreshFromEnvironment;
 StyledLabel* label(AppFont::TextStyle style, QFont::Weight weight, const QColor& colour, bool wraps = false,
                    QWidget* parent = nullptr);
 
+// A card's header: its title (headline) over a wrapping note (caption, secondary text). The
+// labels are handed back through the pointers.
+QWidget* cardHeader(StyledLabel** title, StyledLabel** note);
+// A section's title line: the title taking the room, a gap of at least 8 points, and a trailing
+// part centred on it.
+QHBoxLayout* titleLine(QWidget* title, QWidget* trailing);
+
 using StackLayout::addFlexibleSpace;
 using StackLayout::column;
 using StackLayout::row;

@@ -3,7 +3,7 @@
 #include "NimbraApp/Views/Design/StaggeredAppearModifier.h"
 #include "NimbraApp/Views/Settings/SettingsDeveloperCard.h"
 #include "NimbraApp/Views/Settings/SettingsLook.h"
-#include "NimbraApp/Views/Settings/SettingsMenuBarSlotCard.h"
+#include "NimbraApp/Views/Settings/SettingsMenuBarCard.h"
 #include "NimbraApp/Views/Settings/SettingsStoragePermissionsCard.h"
 #include "NimbraApp/Views/Settings/SettingsUpdatesCard.h"
 
@@ -68,7 +68,7 @@ void SettingsRootsView::arrange(bool wide)
     dropCards();
     wide_ = wide;
     developer_ = new SettingsDeveloperCard(*sources_.store, sources_.chooseFolders, wide);
-    menuBar_ = new SettingsMenuBarSlotCard(sources_.loginItem, wide);
+    menuBar_ = new SettingsMenuBarCard(*sources_.monitor, sources_.syncMenuBarHelper, sources_.loginItem, wide);
     storage_ = new SettingsStoragePermissionsCard(*sources_.store, wide);
     updates_ = new SettingsUpdatesCard(sources_.updater, *sources_.localization, sources_.analytics, wide);
     int at = 0;

@@ -3,7 +3,7 @@
 #include "NimbraApp/Views/Settings/LaunchAtLoginRow.h"
 #include "NimbraApp/Views/Settings/ScanFolderChooser.h"
 #include "NimbraApp/Views/Settings/SettingsDeveloperCard.h"
-#include "NimbraApp/Views/Settings/SettingsMenuBarSlotCard.h"
+#include "NimbraApp/Views/Settings/SettingsMenuBarCard.h"
 #include "NimbraApp/Views/Settings/SettingsStoragePermissionsCard.h"
 #include "NimbraApp/Views/Settings/SettingsUpdatesCard.h"
 
@@ -15,14 +15,19 @@ class AppLocalization;
 class AppUpdater;
 class CleanerStore;
 class QScrollArea;
+class SystemMonitor;
 class QVBoxLayout;
 
-// What the settings screen reads and changes. The store and the localization object are required;
-// the updater and the tracker may be null while they are not part of the build. Every pointer
-// outlives the screen.
+// What the settings screen reads and changes. The store, the localization object and the monitor
+// are required; the updater and the tracker may be null while they are not part of the build.
+// Every pointer outlives the screen.
 struct SettingsScreenSources {
     CleanerStore* store = nullptr;
     AppLocalization* localization = nullptr;
+    // The menu-bar settings shared with the helper.
+    SystemMonitor* monitor = nullptr;
+    // Tells the helper to reload and starts it when items are to be shown; empty does nothing.
+    SettingsMenuBarCard::SyncHelper syncMenuBarHelper;
     AppUpdater* updater = nullptr;
     AnalyticsTracker* analytics = nullptr;
     // The scan-folder chooser; empty uses the desktop's.
@@ -53,7 +58,7 @@ public:
     [[nodiscard]] bool isWide() const { return wide_; }
     [[nodiscard]] QScrollArea* scrollArea() const { return scroll_; }
     [[nodiscard]] SettingsDeveloperCard* developerCard() const { return developer_; }
-    [[nodiscard]] SettingsMenuBarSlotCard* menuBarCard() const { return menuBar_; }
+    [[nodiscard]] SettingsMenuBarCard* menuBarCard() const { return menuBar_; }
     [[nodiscard]] SettingsStoragePermissionsCard* storageCard() const { return storage_; }
     [[nodiscard]] SettingsUpdatesCard* updatesCard() const { return updates_; }
     // The cards in reading order.
@@ -77,7 +82,7 @@ private:
     QVBoxLayout* stack_;
     std::vector<QPointer<QWidget>> rows_;
     QPointer<SettingsDeveloperCard> developer_;
-    QPointer<SettingsMenuBarSlotCard> menuBar_;
+    QPointer<SettingsMenuBarCard> menuBar_;
     QPointer<SettingsStoragePermissionsCard> storage_;
     QPointer<SettingsUpdatesCard> updates_;
 };

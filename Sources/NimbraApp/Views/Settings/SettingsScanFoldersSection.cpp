@@ -41,15 +41,10 @@ QWidget* SettingsScanFoldersSection::makeHeader()
 {
     auto* header = new QWidget(this);
     auto* column = SettingsLook::column(header, 2);
-    auto* line = SettingsLook::row(8);
     title_ = SettingsLook::label(AppFont::TextStyle::subheadline, QFont::DemiBold, ThemeSurface::primaryText(), true, header);
     count_ = SettingsLook::label(AppFont::TextStyle::caption, QFont::Normal, ThemeSurface::tertiaryText(), false, header);
     count_->setObjectName(QStringLiteral("scan-folder-count"));
-    line->addWidget(title_, 1);
-    SettingsLook::addFlexibleSpace(line, 8);
-    line->setStretch(line->count() - 1, 0);
-    line->addWidget(count_, 0, Qt::AlignVCenter);
-    column->addLayout(line);
+    column->addLayout(SettingsLook::titleLine(title_, count_));
     explanation_ = SettingsLook::label(AppFont::TextStyle::caption, QFont::Normal, ThemeSurface::secondaryText(), true, header);
     column->addWidget(explanation_);
     return header;

@@ -111,14 +111,33 @@ inline constexpr SettingsCopy launchAtLoginDisabled{"Start Korvane in the menu b
 inline constexpr SettingsCopy launchAtLoginApproval{
     "Your desktop needs your approval: allow Korvane in its startup applications settings.",
     "Môi trường desktop cần xác nhận của bạn: hãy cho phép Korvane trong cài đặt ứng dụng khởi động."};
-inline constexpr SettingsCopy launchAtLoginUnavailable{"Available when the menu-bar helper is installed beside Korvane.",
-                                                       "Khả dụng khi trình trợ giúp thanh Menu Bar được cài cạnh Korvane."};
+// The row is unavailable while no menu-bar helper lies beside the program.
+inline constexpr SettingsCopy launchAtLoginUnavailable{"Available when the KorvaneMenuBar helper is installed beside Korvane.",
+                                                       "Khả dụng khi trình trợ giúp KorvaneMenuBar được cài cạnh Korvane."};
 inline constexpr SettingsCopy openLoginItems{"Open Startup Settings", "Mở cài đặt khởi động"};
 
-// Where the menu-bar card stands: its title, and what this build says instead of its controls.
+// Menu-bar card. The helper shows its items as tray icons; each has its own menu with "Remove
+// from Menu Bar", which is how an item is taken off the panel here.
 inline constexpr SettingsCopy menuBarCardTitle{"Menu bar status", "Hiển thị thanh Menu Bar"};
-inline constexpr SettingsCopy menuBarUnavailable{
-    "The menu-bar helper is not part of this build, so its items and panel details cannot be chosen here.",
-    "Trình trợ giúp thanh Menu Bar chưa có trong bản dựng này nên chưa thể chọn các mục và chi tiết bảng tại đây."};
+inline constexpr SettingsCopy menuBarCardNote{
+    "Each metric gets its own menu bar item. While any item is shown, closing the window keeps Korvane running in the "
+    "menu bar.",
+    "Mỗi thông số hiển thị thành một mục riêng. Khi còn mục được ghim, đóng cửa sổ chính thì Korvane vẫn chạy gọn trên "
+    "Menu Bar."};
+inline constexpr SettingsCopy showInMenuBarTitle{"Show in menu bar", "Hiện trên Menu Bar"};
+inline constexpr SettingsCopy showInMenuBarNote{"Keep live system indicators pinned in the system tray.",
+                                                "Ghim các chỉ số hệ thống trực tiếp vào khay hệ thống."};
+inline constexpr SettingsCopy menuBarItemsTitle{"Menu bar items", "Mục trên Menu Bar"};
+inline constexpr SettingsCopy menuBarItemsHint{"Click to toggle pinned items", "Nhấn để bật/tắt mục ghim"};
+inline constexpr SettingsCopy menuBarItemsFootnote{
+    "Choose “Remove from Menu Bar” in an item's menu to hide it; toggle it here to bring it back.",
+    "Chọn “Gỡ khỏi thanh Menu Bar” trong menu của mục để ẩn; bật lại tại đây để hiện."};
+inline constexpr SettingsCopy tilePinned{"Pinned", "Đang ghim"};
+inline constexpr SettingsCopy tileHidden{"Hidden", "Đang ẩn"};
+// After the metric's title and a blank.
+inline constexpr SettingsCopy tileAccessibilitySuffix{"menu bar item", "trên Menu Bar"};
+inline constexpr SettingsCopy panelDetailsTitle{"Panel details", "Chi tiết từng bảng"};
+// %1 sections on of %2.
+inline constexpr SettingsCopy panelDetailsCounter{"%1/%2 enabled", "Đang bật %1/%2"};
 
 } // namespace SettingsTexts

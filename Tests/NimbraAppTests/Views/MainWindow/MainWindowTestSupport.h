@@ -2,6 +2,7 @@
 
 #include "NimbraApp/MainWindowVisibility.h"
 #include "NimbraApp/ViewModels/AppLocalization.h"
+#include "NimbraStatusKit/SystemMonitor.h"
 #include "NimbraAppTests/ViewModels/StoreTestSupport.h"
 
 #include <QCoreApplication>
@@ -12,8 +13,8 @@
 
 #include <memory>
 
-// A store over counting services, its preferences and an English localization object, for the
-// widgets of the main window.
+// A store over counting services, its preferences, an English localization object and a monitor
+// carrying the menu-bar settings, for the widgets of the main window.
 struct WindowFixture {
     FixtureHome home;
     PreferencesFile preferences;
@@ -22,6 +23,7 @@ struct WindowFixture {
     CleanerServices services = countingServices(home.url(), calls);
     std::unique_ptr<CleanerStore> store;
     std::unique_ptr<AppLocalization> localization;
+    std::unique_ptr<SystemMonitor> monitor;
     MainWindowVisibility visibility;
 
     WindowFixture() { QLocale::setDefault(QLocale::c()); }
@@ -31,6 +33,9 @@ struct WindowFixture {
     {
         store = std::make_unique<CleanerStore>(services, HostActions::inert(), preferences.open());
         localization = std::make_unique<AppLocalization>(preferences.open(), AppLanguage::english);
+        monitor = std::make_unique<SystemMonitor>(
+            preferences.open(), SystemMonitor::Configuration::withInterval(std::chrono::hours(1), false, AppLanguage::english,
+                                                                           [] { return HardwareSensors{}; }));
         return *store;
     }
 };

@@ -50,6 +50,7 @@ struct ViewFixture : WindowFixture {
         environment.store = store.get();
         environment.windowVisibility = &visibility;
         environment.localization = localization.get();
+        environment.monitor = monitor.get();
         analytics = std::make_unique<AnalyticsTracker>(
             AnalyticsConfiguration::fromValues(QStringLiteral("G-TEST"), QStringLiteral("secret")), preferences.open(),
             QStringLiteral("1.0"), true, [this](const AnalyticsTracker::Request& request) {

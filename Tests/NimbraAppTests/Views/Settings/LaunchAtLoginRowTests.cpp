@@ -102,9 +102,9 @@ TEST(LaunchAtLoginRow, WithoutTheHelperTheSwitchIsOffAndDisabled)
     EXPECT_EQ(row->state(), State::unavailable);
     EXPECT_FALSE(row->toggle()->isChecked());
     EXPECT_FALSE(row->toggle()->isEnabled());
-    EXPECT_EQ(textOf(row->noteLabel()), QStringLiteral("Available when the menu-bar helper is installed beside Korvane."));
+    EXPECT_EQ(textOf(row->noteLabel()), QStringLiteral("Available when the KorvaneMenuBar helper is installed beside Korvane."));
     fixture.settings.showLanguage(AppLanguage::vietnamese);
-    EXPECT_EQ(textOf(row->noteLabel()), QStringLiteral("Khả dụng khi trình trợ giúp thanh Menu Bar được cài cạnh Korvane."));
+    EXPECT_EQ(textOf(row->noteLabel()), QStringLiteral("Khả dụng khi trình trợ giúp KorvaneMenuBar được cài cạnh Korvane."));
 
     fixture.helperPresent = true;
     row->refreshState();

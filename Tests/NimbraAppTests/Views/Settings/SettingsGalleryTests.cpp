@@ -6,6 +6,8 @@
 #include "NimbraAppTests/Views/Settings/SettingsTestSupport.h"
 
 #include "NimbraApp/Views/Settings/SettingsRootsView.h"
+#include "NimbraApp/Views/Settings/MetricTabBar.h"
+#include "NimbraApp/Views/Settings/PanelDetailsSection.h"
 #include "NimbraApp/Views/Settings/SettingsScanFoldersSection.h"
 
 #include <QDir>
@@ -37,6 +39,7 @@ protected:
         SettingsScreenSources sources;
         sources.store = fixture.store.get();
         sources.localization = fixture.localization.get();
+        sources.monitor = fixture.monitor.get();
         sources.updater = updates.updater.get();
         sources.analytics = fixture.analytics.get();
         const FileURL home = fixture.home.url();
@@ -44,6 +47,9 @@ protected:
             return std::optional<std::vector<FileURL>>(std::vector<FileURL>{home});
         };
         fixture.localization->setPlainLanguage(language);
+        // A saved choice with a hidden panel section and the battery pinned.
+        fixture.monitor->setMetric(StatusMetric::battery, true);
+        fixture.monitor->setDetail(DetailSection::cpuFans, false);
         auto* screen = new SettingsRootsView(std::move(sources));
         fixture.root->layout()->setContentsMargins(0, 0, 0, 0);
         fixture.place(screen, size);
@@ -72,7 +78,25 @@ TEST_F(SettingsGallery, WideAndNarrowInBothLanguages)
 {
     for (const auto& [language, code] : {std::pair{AppLanguage::english, "en"}, std::pair{AppLanguage::vietnamese, "vi"}}) {
         const QString suffix = QStringLiteral("-") + QLatin1String(code);
-        save(language, {1100, 1250}, QStringLiteral("settings-wide") + suffix, AppUpdater::Availability::available, false);
-        save(language, {720, 2300}, QStringLiteral("settings-narrow") + suffix, AppUpdater::Availability::unconfigured, true);
+        save(language, {1400, 1300}, QStringLiteral("settings-wide") + suffix, AppUpdater::Availability::available, false);
+        // The narrowest two-column layout, and the screen beside the sidebar of the smallest window.
+        save(language, {820, 1500}, QStringLiteral("settings-tightest-wide") + suffix, AppUpdater::Availability::available, false);
+        save(language, {724, 2600}, QStringLiteral("settings-narrow") + suffix, AppUpdater::Availability::unconfigured, true);
+    }
+}
+
+// The menu-bar card alone at the narrowest column, with the menu bar switched off (the dimmed
+// parts) and a tab of one section chosen.
+TEST_F(SettingsGallery, MenuBarCardSwitchedOffInBothLanguages)
+{
+    for (const AppLanguage language : AppLanguage::allCases()) {
+        SettingsFixture fixture;
+        fixture.localization->setPlainLanguage(language);
+        fixture.monitor->setMenuBarEnabled(false);
+        auto* card = fixture.place(new SettingsMenuBarCard(*fixture.monitor, {}, {}, false), {380 + 32, 1000});
+        card->panelDetails()->tabBar()->tab(StatusMetric::temperature)->click();
+        DesignTest::spin(50);
+        const QImage picture = card->grab().toImage().scaled(card->size() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        ASSERT_TRUE(picture.save(QDir(folder_).filePath(QStringLiteral("menu-bar-card-off-") + language.rawValue() + ".png")));
     }
 }

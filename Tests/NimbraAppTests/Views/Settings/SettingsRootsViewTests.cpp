@@ -4,6 +4,10 @@
 #include "NimbraApp/Views/Design/StaggeredAppearModifier.h"
 #include "NimbraApp/Views/Settings/SettingsRootsView.h"
 #include "NimbraApp/Views/Settings/SettingsScanFoldersSection.h"
+#include "NimbraApp/Views/Settings/SettingsSwitch.h"
+#include "NimbraApp/Views/Settings/SettingsSwitchRow.h"
+
+#include "TestSupport/EventLoopWait.h"
 
 #include <QPointer>
 #include <QScrollArea>
@@ -18,6 +22,7 @@ SettingsScreenSources sourcesOf(SettingsFixture& fixture)
     SettingsScreenSources sources;
     sources.store = fixture.store.get();
     sources.localization = fixture.localization.get();
+    sources.monitor = fixture.monitor.get();
     sources.analytics = fixture.analytics.get();
     sources.chooseFolders = [](QWidget*, const ScanFolderChooser::Request&) { return std::optional<std::vector<FileURL>>(); };
     sources.loginItem.environment = [&fixture] {
@@ -32,10 +37,11 @@ struct ScreenFixture {
     UpdaterFixture updates{AppUpdater::Availability::unconfigured};
     SettingsRootsView* screen = nullptr;
 
-    explicit ScreenFixture(QSize size, bool reduceMotion = false)
+    explicit ScreenFixture(QSize size, bool reduceMotion = false, SettingsMenuBarCard::SyncHelper sync = {})
     {
         settings.setAccessibility({reduceMotion, false, false});
         SettingsScreenSources sources = sourcesOf(settings);
+        sources.syncMenuBarHelper = std::move(sync);
         sources.updater = updates.updater.get();
         screen = new SettingsRootsView(std::move(sources));
         settings.root->layout()->setContentsMargins(0, 0, 0, 0);
@@ -96,19 +102,16 @@ TEST(SettingsRootsView, NarrowLayoutStacksTheCardsInReadingOrderAndScrolls)
     EXPECT_TRUE(screen->scrollArea()->verticalScrollBar()->isVisible()) << "the whole screen scrolls as one";
 }
 
-TEST(SettingsRootsView, WrappingTextsGetTheHeightTheyNeedInBothLayouts)
+TEST(SettingsRootsView, EveryTextGetsTheRoomItNeedsInBothLayoutsAndLanguages)
 {
-    for (const QSize size : {QSize(700, 3000), QSize(900, 3000)}) {
-        ScreenFixture fixture(size);
-        for (const StyledLabel* label : fixture.screen->findChildren<StyledLabel*>()) {
-            if (!label->isVisibleTo(fixture.screen) || !label->wordWrap())
-                continue;
-            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << textOf(label).toStdString();
-            const QWidget* card = label->parentWidget();
-            while (card->parentWidget() != nullptr && !qobject_cast<const CardSurface*>(card))
-                card = card->parentWidget();
-            EXPECT_LE(label->mapTo(card, QPoint(0, label->height())).y(), card->height() - CardSurface::padding)
-                << "inside its card: " << textOf(label).toStdString();
+    for (const AppLanguage language : AppLanguage::allCases()) {
+        for (const QSize size : {QSize(700, 3000), QSize(820, 3000), QSize(900, 3000)}) {
+            ScreenFixture fixture(size);
+            fixture.settings.showLanguage(language);
+            drainPostedEvents(); // the relayout the new texts ask for
+            QCoreApplication::processEvents();
+            SCOPED_TRACE(language.rawValue().toStdString() + " " + std::to_string(size.width()));
+            expectTextsFit(*fixture.screen);
         }
     }
 }
@@ -145,15 +148,14 @@ TEST(SettingsRootsView, RowsFadeInOneAfterTheOtherUnlessMotionIsReduced)
     }
 }
 
-TEST(SettingsRootsView, TheMenuBarPlaceSaysPlainlyThatItsSettingsAreNotInThisBuild)
+TEST(SettingsRootsView, TheMenuBarCardStandsSecondAndSynchronisesTheHelperItWasGiven)
 {
-    ScreenFixture fixture({1000, 3000});
-    const QWidget* card = fixture.screen->menuBarCard();
-    const auto* message = card->findChild<QLabel*>(QStringLiteral("menu-bar-unavailable"));
-    ASSERT_TRUE(message);
-    EXPECT_EQ(textOf(message), QStringLiteral("The menu-bar helper is not part of this build, so its items and panel details "
-                                              "cannot be chosen here."));
-    fixture.settings.showLanguage(AppLanguage::vietnamese);
-    EXPECT_EQ(textOf(message), QStringLiteral("Trình trợ giúp thanh Menu Bar chưa có trong bản dựng này nên chưa thể chọn các "
-                                              "mục và chi tiết bảng tại đây."));
+    std::vector<bool> syncs;
+    ScreenFixture fixture({1000, 3000}, false, [&syncs](bool visible) { syncs.push_back(visible); });
+    SettingsMenuBarCard* card = fixture.screen->menuBarCard();
+    ASSERT_TRUE(card);
+    EXPECT_EQ(fixture.screen->cards()[1], card);
+    press(card->showInMenuBarRow()->toggle());
+    EXPECT_EQ(syncs, std::vector<bool>{false});
+    EXPECT_FALSE(fixture.settings.monitor->isMenuBarEnabled());
 }

@@ -9,8 +9,10 @@
 #include "NimbraApp/LaunchAtLogin.h"
 #include "NimbraApp/ViewModels/AppLocalization.h"
 #include "NimbraApp/Views/Category/StyledLabel.h"
+#include "NimbraApp/Views/Design/CardSurface.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
 #include "NimbraApp/Views/Design/LiquidGlassBackdrop.h"
+#include "NimbraStatusKit/SystemMonitor.h"
 
 #include <QAbstractButton>
 #include <QVBoxLayout>
@@ -36,8 +38,9 @@ struct UpdaterFixture {
 };
 
 // A store over counting services in a temporary home, the preferences it shares with the
-// localization object and the analytics tracker, and a window root whose design environment
-// follows the localization object's language, as the main window's does.
+// localization object, the analytics tracker and a monitor that only carries the menu-bar settings
+// (as the main program's does), and a window root whose design environment follows the
+// localization object's language, as the main window's does.
 class SettingsFixture {
 public:
     explicit SettingsFixture(DetectedDeveloperEnvironment detected = {},
@@ -56,6 +59,9 @@ public:
         analytics = std::make_unique<AnalyticsTracker>(
             AnalyticsConfiguration::fromValues(QStringLiteral("G-TEST"), QStringLiteral("secret")), defaults,
             QStringLiteral("1.0"), true, [](const AnalyticsTracker::Request&) {});
+        monitor = std::make_unique<SystemMonitor>(
+            defaults, SystemMonitor::Configuration::withInterval(std::chrono::hours(1), false, AppLanguage::english,
+                                                                 [] { return HardwareSensors{}; }));
         root = std::make_unique<LiquidGlassBackdrop>();
         auto* column = new QVBoxLayout(root.get());
         column->setContentsMargins(16, 16, 16, 16);
@@ -99,6 +105,7 @@ public:
     std::unique_ptr<CleanerStore> store;
     std::unique_ptr<AppLocalization> localization;
     std::unique_ptr<AnalyticsTracker> analytics;
+    std::unique_ptr<SystemMonitor> monitor;
     std::unique_ptr<LiquidGlassBackdrop> root;
 };
 
@@ -114,4 +121,25 @@ inline QString textOf(const QLabel* label)
 {
     const auto* styled = qobject_cast<const StyledLabel*>(label);
     return styled != nullptr ? styled->fullText() : label->text();
+}
+
+// Every visible label below `root` shows its whole text: a wrapping one is as tall as its lines
+// need and ends inside its card, a one-line one is as wide as its text.
+inline void expectTextsFit(const QWidget& root)
+{
+    for (const StyledLabel* label : root.findChildren<StyledLabel*>()) {
+        if (!label->isVisibleTo(&root) || textOf(label).isEmpty())
+            continue;
+        if (!label->wordWrap()) {
+            EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(textOf(label)))
+                << "cut: " << textOf(label).toStdString();
+            continue;
+        }
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << textOf(label).toStdString();
+        const QWidget* card = label->parentWidget();
+        while (card->parentWidget() != nullptr && !qobject_cast<const CardSurface*>(card))
+            card = card->parentWidget();
+        EXPECT_LE(label->mapTo(card, QPoint(0, label->height())).y(), card->height() - CardSurface::padding)
+            << "inside its card: " << textOf(label).toStdString();
+    }
 }
