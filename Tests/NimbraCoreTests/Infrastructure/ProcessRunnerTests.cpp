@@ -2,19 +2,18 @@
 #include "NimbraCore/Infrastructure/ProcessRunnerError.h"
 #include "NimbraCore/Models/CancellationError.h"
 #include "TestSupport/FixtureHome.h"
-
-#include <QDir>
-#include <QFile>
+#include "TestSupport/ProcessGroupProbe.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <fcntl.h>
-#include <fstream>
 #include <thread>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
+using ProcessGroupProbe::groupEnds;
+using ProcessGroupProbe::readPid;
 
 namespace {
 
@@ -41,45 +40,6 @@ ProcessRunnerError runError(const ProcessRunOptions& options, std::stop_token st
     }
     ADD_FAILURE() << "expected a ProcessRunnerError";
     return ProcessRunnerError::spawnFailed({}, 0);
-}
-
-pid_t readPid(const FileURL& file)
-{
-    std::ifstream in(file.native());
-    pid_t pid = 0;
-    in >> pid;
-    return pid;
-}
-
-// Members of the process group that are still alive (zombies waiting for a parent do not count).
-std::vector<pid_t> liveGroupMembers(pid_t group)
-{
-    std::vector<pid_t> members;
-    for (const QString& name : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool numeric = false;
-        const pid_t pid = name.toInt(&numeric);
-        if (!numeric)
-            continue;
-        QFile stat("/proc/" + name + "/stat");
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 2 && fields[2].toInt() == group && fields[0] != "Z")
-            members.push_back(pid);
-    }
-    return members;
-}
-
-// The group is stopped in the background once the caller has its answer; give it a moment.
-bool groupEnds(pid_t group)
-{
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        if (liveGroupMembers(group).empty())
-            return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return false;
 }
 
 } // namespace
