@@ -190,6 +190,14 @@ TEST(CoreMessageLocalizer, NotePatterns)
         {"Prunes old things without a period", "Prunes old things without a period"},
         {"Old Slack logs and temporary cache.", "Nhật ký cũ và bộ nhớ đệm tạm của Slack."},
         {"Old Slack logs.", "Old Slack logs."},
+        {"Cancelled: cargo clean was stopped before it finished.", "Đã hủy: cargo clean đã bị dừng trước khi chạy xong."},
+        {"Cancelled before it started; nothing was removed.", "Đã hủy trước khi bắt đầu; chưa có gì bị xóa."},
+        {"The volume at /mnt/usb stick has no Trash you can use. Nothing was moved; choose permanent deletion to remove it.",
+         "Ổ đĩa tại /mnt/usb stick không có Thùng rác nào dùng được. Chưa có gì bị di chuyển; hãy chọn xóa vĩnh viễn để "
+         "xóa mục này."},
+        {"No Trash can be used for this item. Nothing was moved; choose permanent deletion to remove it.",
+         "Không có Thùng rác nào dùng được cho mục này. Chưa có gì bị di chuyển; hãy chọn xóa vĩnh viễn để xóa mục này."},
+        {"Cannot move /tmp/a to the Trash: Permission denied", "Cannot move /tmp/a to the Trash: Permission denied"},
         {"Something the tables do not know.", "Something the tables do not know."},
     };
     for (const auto& row : rows) {

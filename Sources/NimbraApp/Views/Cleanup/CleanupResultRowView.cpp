@@ -48,7 +48,7 @@ void CleanupResultRowView::paint(QPainter* painter, const QStyleOptionViewItem& 
         QRect card = cardRect(option.rect);
         if (isFirstRemoved(index))
             card.setTop(card.top() + groupContentGap);
-        paintCard(*painter, card, index.data(outcomeRole).value<CleanupItemOutcome>(), increaseContrast(option));
+        paintCard(*painter, card, displayedOutcome(option, index), increaseContrast(option));
         return;
     }
     painter->save();

@@ -139,13 +139,21 @@ bool OutcomeRowView::increaseContrast(const QStyleOptionViewItem& option) const
 
 void OutcomeRowView::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const auto outcome = index.data(outcomeRole).value<CleanupItemOutcome>();
-    paintCard(*painter, cardRect(option.rect), outcome, increaseContrast(option));
+    paintCard(*painter, cardRect(option.rect), displayedOutcome(option, index), increaseContrast(option));
 }
 
 QSize OutcomeRowView::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const auto outcome = index.data(outcomeRole).value<CleanupItemOutcome>();
+    const auto outcome = displayedOutcome(option, index);
     const int width = rowWidth(option);
     return {width, cardHeight(outcome, width - 2 * sideInset) + rowGap};
+}
+
+CleanupItemOutcome OutcomeRowView::displayedOutcome(const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    auto outcome = index.data(outcomeRole).value<CleanupItemOutcome>();
+    const DesignContext& context = DesignEnvironment::of(option.widget);
+    if (outcome.message && context.translateNote)
+        outcome.message = context.translateNote(*outcome.message, context.language);
+    return outcome;
 }

@@ -7,8 +7,10 @@
 #include <QStyledItemDelegate>
 
 // One processed item of a cleanup run, as a row of an outcome list: the status symbol, the name on
-// one line (shortened in the middle), the engine's message as stored (never translated) and the
-// bytes reclaimed, on a white rounded card. Rows are drawn, not built as widgets, so a list of
+// one line (shortened in the middle), the engine's message and the bytes reclaimed, on a white
+// rounded card. The message is shown in the interface language where the engine-text tables of
+// the surrounding design environment know it (a stopped tool, a volume without a usable Trash),
+// else as stored; the model keeps the engine's own words. Rows are drawn, not built as widgets, so a list of
 // thousands of outcomes costs only the rows in view. The model gives the outcome under
 // outcomeRole; rows follow one another with a gap of 6 inside a list inset by 8 on the sides.
 // GUI thread only.
@@ -39,6 +41,8 @@ protected:
     // Rows take the list's whole visible width.
     [[nodiscard]] static int rowWidth(const QStyleOptionViewItem& option);
     [[nodiscard]] bool increaseContrast(const QStyleOptionViewItem& option) const;
+    // The row's outcome with its message as the list's design environment shows it.
+    [[nodiscard]] static CleanupItemOutcome displayedOutcome(const QStyleOptionViewItem& option, const QModelIndex& index);
 };
 
 Q_DECLARE_METATYPE(CleanupItemOutcome)

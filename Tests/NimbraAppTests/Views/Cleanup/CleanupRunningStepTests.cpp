@@ -8,11 +8,14 @@
 #include "NimbraApp/Views/Cleanup/OutcomeListModel.h"
 #include "NimbraApp/Views/Cleanup/OutcomeListView.h"
 #include "NimbraApp/Views/Cleanup/OutcomeRowView.h"
+#include "NimbraApp/Views/Design/DesignEnvironment.h"
+#include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
 #include "NimbraApp/Views/Design/GlassPillButton.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraCore/Models/ByteCountFormatter.h"
 
 #include <QLabel>
+#include <QListView>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
@@ -78,6 +81,38 @@ TEST(CleanupRunningStep, OutcomeRows)
     const auto wordy = outcome(QStringLiteral("a"), OutcomeStatus::skipped, 0, QString(QStringLiteral("word ")).repeated(60));
     EXPECT_LT(OutcomeRowView::cardHeight(bare, 400), OutcomeRowView::cardHeight(brief, 400));
     EXPECT_LT(OutcomeRowView::cardHeight(brief, 400), OutcomeRowView::cardHeight(wordy, 400));
+}
+
+// The row reads the message in the interface language of its surroundings where the engine-text
+// tables know it; the model keeps the engine's English words.
+TEST(CleanupRunningStep, OutcomeMessagesFollowTheEnvironmentsLanguage)
+{
+    struct Row : OutcomeRowView {
+        using OutcomeRowView::displayedOutcome;
+    };
+    QWidget window;
+    auto* list = new QListView(&window);
+    OutcomeListModel model;
+    const QString noTrash =
+        QStringLiteral("The volume at /tmp has no Trash you can use. Nothing was moved; choose permanent deletion to remove it.");
+    model.setOutcomes({outcome(QStringLiteral("build.log"), OutcomeStatus::failed, 0, noTrash),
+                       outcome(QStringLiteral("cache"), OutcomeStatus::skipped, 0, QStringLiteral("Already removed."))});
+    list->setModel(&model);
+    QStyleOptionViewItem option;
+    option.widget = list;
+    const auto shown = [&](int row) { return Row::displayedOutcome(option, model.index(row)).message.value_or(QString()); };
+
+    EXPECT_EQ(shown(0), noTrash) << "no text service: as stored";
+    DesignEnvironment* design = DesignEnvironment::install(&window);
+    DesignContext context = design->context();
+    context.translateNote = &CoreMessageLocalizer::translateNote;
+    design->setContext(context);
+    EXPECT_EQ(shown(0), noTrash);
+    design->setLanguage(vi);
+    EXPECT_EQ(shown(0), QStringLiteral("Ổ đĩa tại /tmp không có Thùng rác nào dùng được. Chưa có gì bị di chuyển; hãy chọn "
+                                       "xóa vĩnh viễn để xóa mục này."));
+    EXPECT_EQ(shown(1), QStringLiteral("Already removed.")) << "a text the tables do not know stays English";
+    EXPECT_EQ(model.outcomes()[0].message, noTrash);
 }
 
 TEST(CleanupRunningStep, ShowsTheStoreAndAppendsOutcomes)
