@@ -125,12 +125,17 @@ TEST(ProcessRunner, CancellationStopsTheGroupAndKeepsTheFirstReason)
     EXPECT_THROW(run(shell("echo $$ > " + pidFile.native() + "; sleep 30", 30s), source.get_token()), CancellationError);
     EXPECT_TRUE(groupEnds(readPid(pidFile)));
 
+    // The child outlives its SIGTERM (it only notes it), so the stop lands after the time-out and
+    // before the SIGKILL, however late a loaded machine delivers either.
+    const FileURL termed = home.url("termed");
     std::stop_source late;
     std::jthread lateCanceller([&] {
-        std::this_thread::sleep_for(1500ms);
+        for (int i = 0; i < 1500 && ::access(termed.c_str(), F_OK) != 0; ++i)
+            std::this_thread::sleep_for(20ms);
         late.request_stop();
     });
-    EXPECT_EQ(runError(shell("trap '' TERM; sleep 30", 0.2s), late.get_token()).kind(), ProcessRunnerError::Case::timedOut)
+    const std::string notesTerm = "trap 'echo > " + termed.native() + "' TERM; while :; do sleep 0.1; done";
+    EXPECT_EQ(runError(shell(notesTerm, 0.2s), late.get_token()).kind(), ProcessRunnerError::Case::timedOut)
         << "a cancellation after the time-out changes nothing";
 }
 
@@ -141,10 +146,10 @@ TEST(ProcessRunner, DescendantHoldingThePipeDelaysTheResultOnlyBriefly)
     const auto took = std::chrono::steady_clock::now() - started;
     const pid_t descendant = output.stdoutText.trimmed().toInt();
     ASSERT_GT(descendant, 0);
+    EXPECT_EQ(::kill(descendant, 0), 0) << "the result must not wait for the descendant to end";
     ::kill(descendant, SIGKILL);
     EXPECT_EQ(output.exitCode, 0);
-    EXPECT_GE(took, 2s);
-    EXPECT_LT(took, 15s) << "the result must not wait for the descendant";
+    EXPECT_GE(took, 2s) << "the pipes are read for the grace after the child's exit";
 }
 
 TEST(ProcessRunner, OutputIsCappedNearSixteenMebibytesAndDecodedWithReplacement)

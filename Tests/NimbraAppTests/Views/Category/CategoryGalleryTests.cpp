@@ -54,7 +54,7 @@ protected:
 
     void save(QWidget& widget, const QString& name)
     {
-        DesignTest::spin(700); // bars and markers finish their motion
+        ASSERT_TRUE(DesignTest::settle(widget)) << "bars and markers never came to rest";
         const QImage picture = DesignTest::render(widget);
         const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
         ASSERT_FALSE(picture.isNull());

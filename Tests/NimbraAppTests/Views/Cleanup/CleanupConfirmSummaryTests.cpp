@@ -1,7 +1,6 @@
 // The category cleanup summary at the top of the confirm step.
 
 #include "NimbraAppTests/Views/Cleanup/CleanupTestSupport.h"
-#include "NimbraAppTests/Views/Design/DesignTestSupport.h"
 
 #include "NimbraApp/Views/Cleanup/CappedScrollArea.h"
 #include "NimbraApp/Views/Cleanup/CleanupConfirmSummary.h"
@@ -121,17 +120,16 @@ TEST(CleanupConfirmSummary, LongCautionListScrollsInsideACappedBox)
     summary.resize(496, 600);
     summary.refresh({many.front()});
     summary.show();
-    DesignTest::spin(30);
     auto* list = summary.cautionCallout()->findChild<CappedScrollArea*>();
     ASSERT_NE(list, nullptr);
+    // The layout settles on later turns of the event loop, however long a loaded machine takes.
+    EXPECT_TRUE(waitFor([&] { return list->height() > 0; }));
     const int oneEntry = list->height();
-    EXPECT_GT(oneEntry, 0);
     EXPECT_LT(oneEntry, 110);
 
     summary.refresh(many);
-    DesignTest::spin(30);
-    EXPECT_EQ(list->height(), 110);
-    EXPECT_GT(list->verticalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(waitFor([&] { return list->height() == 110; })) << list->height();
+    EXPECT_TRUE(waitFor([&] { return list->verticalScrollBar()->maximum() > 0; }));
 }
 
 TEST(CleanupConfirmSummary, OtherModesShowTheUninstallSummary)

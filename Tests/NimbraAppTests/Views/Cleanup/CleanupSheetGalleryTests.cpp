@@ -33,7 +33,7 @@ struct Gallery {
     }
     void save(CleanupExecutionSheet& sheet, const QString& name, AppLanguage language) const
     {
-        DesignTest::spin(50);
+        ASSERT_TRUE(DesignTest::settle(sheet));
         const QImage picture = DesignTest::render(sheet);
         const QString path = QDir(folder).filePath(name + QLatin1Char('-') + language.rawValue() + QStringLiteral(".png"));
         ASSERT_TRUE(picture.save(path)) << path.toStdString();

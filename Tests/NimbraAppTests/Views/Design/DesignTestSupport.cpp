@@ -2,6 +2,7 @@
 
 #include "NimbraApp/Views/Design/AppFont.h"
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPainter>
@@ -26,6 +27,35 @@ void spin(int milliseconds)
     do {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     } while (timer.elapsed() < milliseconds);
+}
+
+namespace {
+
+bool anyFiniteAnimationRuns(const QWidget& root)
+{
+    const auto animations = root.findChildren<QAbstractAnimation*>();
+    return std::any_of(animations.begin(), animations.end(), [](const QAbstractAnimation* animation) {
+        return animation->state() != QAbstractAnimation::Stopped && animation->loopCount() != -1;
+    });
+}
+
+} // namespace
+
+bool settle(QWidget& root, int limitMilliseconds)
+{
+    // Staggered motion starts one piece after another, so the quiet must last a moment.
+    constexpr qint64 quietMilliseconds = 60;
+    QElapsedTimer timer;
+    timer.start();
+    qint64 quietSince = 0;
+    while (timer.elapsed() - quietSince < quietMilliseconds) {
+        if (timer.elapsed() > limitMilliseconds)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (anyFiniteAnimationRuns(root))
+            quietSince = timer.elapsed();
+    }
+    return true;
 }
 
 QImage render(QWidget& widget)
