@@ -11,10 +11,12 @@
 #include "NimbraApp/Views/Design/WarningsDisclosure.h"
 #include "NimbraAppTests/Views/Category/CategoryScreenSupport.h"
 #include "NimbraAppTests/Views/Design/DesignTestSupport.h"
+#include "TestSupport/EventLoopWait.h"
 
 #include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -215,12 +217,20 @@ TEST(CandidateRowExpandedDetail, CopyPathConfirmsForOneAndAHalfSecondsAfterTheLa
     EXPECT_TRUE(panel.isCopied());
     EXPECT_EQ(panel.copyAction()->text(), QStringLiteral("Copied"));
     EXPECT_EQ(panel.copyAction()->labelColour(), ThemeSurface::safeText());
-    DesignTest::spin(1000);
+
+    // The confirmation's own timer is read rather than raced, so a loaded machine changes nothing.
+    auto* reset = panel.findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(reset, nullptr);
+    EXPECT_TRUE(reset->isActive());
+    EXPECT_TRUE(reset->isSingleShot());
+    EXPECT_EQ(reset->interval(), 1500);
+    ASSERT_TRUE(waitUntil([&] { return reset->remainingTime() < 1000; }));
     panel.copyPath();
-    DesignTest::spin(700);
-    EXPECT_TRUE(panel.isCopied()) << "the second copy started a new wait";
-    DesignTest::spin(1000);
-    EXPECT_FALSE(panel.isCopied());
+    EXPECT_GT(reset->remainingTime(), 1000) << "the second copy started a new wait";
+    EXPECT_TRUE(panel.isCopied());
+
+    reset->start(0); // the wait runs out
+    EXPECT_TRUE(waitUntil([&] { return !panel.isCopied(); }));
     EXPECT_EQ(panel.copyAction()->text(), QStringLiteral("Copy Path"));
 }
 

@@ -10,6 +10,7 @@
 #include "NimbraApp/Views/Design/LiquidGlassBackdrop.h"
 #include "NimbraAppTests/Views/Category/CategoryScreenSupport.h"
 #include "NimbraAppTests/Views/Design/DesignTestSupport.h"
+#include "TestSupport/EventLoopWait.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -133,8 +134,11 @@ TEST_F(CategoryGallery, RendersTheScreenInItsStates)
             finishTurn();
         }
         {
+            const int scansBefore = *fixture.trashScans;
             auto trash = stage(K::trash);
-            DesignTest::spin(300);
+            // Showing the Trash refreshes it; its result must land before the picture's rows are set.
+            ASSERT_TRUE(waitUntil([&] { return *fixture.trashScans > scansBefore && !fixture.store->isRefreshingTrash(); }));
+            finishTurn();
             fixture.fillScanResult();
             save(*trash, QStringLiteral("trash") + suffix);
         }
