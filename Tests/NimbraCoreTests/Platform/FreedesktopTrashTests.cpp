@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,6 +66,17 @@ int failureCode(const std::function<void()>& call)
         return failure.code();
     }
     return 0;
+}
+
+// A scratch folder on a volume other than the fixture's, or none where the machine has no second one.
+std::unique_ptr<QTemporaryDir> secondVolume(const FixtureHome& fixture)
+{
+    auto volume = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/korvane-volume-XXXXXX"));
+    struct stat here {}, there {};
+    if (!volume->isValid() || ::stat(fixture.path().toUtf8().constData(), &here) != 0
+        || ::stat(volume->path().toUtf8().constData(), &there) != 0 || here.st_dev == there.st_dev)
+        return nullptr;
+    return volume;
 }
 
 } // namespace
@@ -165,12 +177,10 @@ TEST(FreedesktopTrash, ByPathItNeverFollowsALink)
 TEST(FreedesktopTrash, ItemsOnAnotherVolumeGoToThatVolumesTrash)
 {
     FixtureHome fixture;
-    QTemporaryDir volume(QStringLiteral("/dev/shm/korvane-volume-XXXXXX"));
-    struct stat here {}, there {};
-    if (!volume.isValid() || ::stat(fixture.path().toUtf8().constData(), &here) != 0
-        || ::stat(volume.path().toUtf8().constData(), &there) != 0 || here.st_dev == there.st_dev)
+    const auto volume = secondVolume(fixture);
+    if (!volume)
         GTEST_SKIP() << "no second volume to write to";
-    const FileURL top = FileURL::fromPath(volume.path());
+    const FileURL top = FileURL::fromPath(volume->path());
     const FileURL item = top.appending("docs/f");
     QDir().mkpath(top.appending("docs").path());
     QFile(item.path()).open(QIODevice::WriteOnly);
@@ -200,12 +210,10 @@ TEST(FreedesktopTrash, ItemsOnAnotherVolumeGoToThatVolumesTrash)
 TEST(FreedesktopTrash, NoUsableTrashOnTheItemsVolumeIsATypedFailureThatSaysSo)
 {
     FixtureHome fixture;
-    QTemporaryDir volume(QStringLiteral("/dev/shm/korvane-volume-XXXXXX"));
-    struct stat here {}, there {};
-    if (!volume.isValid() || ::stat(fixture.path().toUtf8().constData(), &here) != 0
-        || ::stat(volume.path().toUtf8().constData(), &there) != 0 || here.st_dev == there.st_dev)
+    const auto volume = secondVolume(fixture);
+    if (!volume)
         GTEST_SKIP() << "no second volume to write to";
-    const FileURL top = FileURL::fromPath(volume.path());
+    const FileURL top = FileURL::fromPath(volume->path());
     const FileURL item = top.appending("tmp/build.log");
     QDir().mkpath(top.appending("tmp").path());
     QFile(item.path()).open(QIODevice::WriteOnly);
