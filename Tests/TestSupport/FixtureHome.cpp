@@ -1,5 +1,7 @@
 #include "TestSupport/FixtureHome.h"
 
+#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+
 #include <QCoreApplication>
 #include <QDir>
 
@@ -75,10 +77,41 @@ void removeTreeAt(int parentFd, const char* name)
 
 namespace {
 
+bool isInSystemFolder(const QString& canonicalPath)
+{
+    const QString key = SafetyBlocklistRules::canonicalPathKey(FileURL::fromPath(canonicalPath));
+    for (const QString& prefix : SafetyBlocklistRules::systemPrefixes()) {
+        if (SafetyBlocklistRules::isAtOrBelow(key, prefix))
+            return true;
+    }
+    return false;
+}
+
+// The first of these folders that exists (or can be made) outside the system folders the safety
+// policy protects: beside the test program, the checkout's ignored build folder, the user's cache
+// folder. A build folder under /tmp thus still gets trees the policy accepts.
+QString acceptedParent()
+{
+    const QStringList candidates = {
+        QCoreApplication::applicationDirPath(),
+        QDir(QStringLiteral(KORVANE_SOURCE_DIR)).filePath(QStringLiteral("build/test-fixtures")),
+        QDir(QDir::homePath()).filePath(QStringLiteral(".cache/korvane-test-fixtures")),
+    };
+    for (const QString& candidate : candidates) {
+        if (!QDir().mkpath(candidate))
+            continue;
+        const QString canonical = QDir(candidate).canonicalPath();
+        if (!canonical.isEmpty() && !isInSystemFolder(canonical))
+            return canonical;
+    }
+    ADD_FAILURE() << "fixture: no folder outside the system folders to make a tree in";
+    return QCoreApplication::applicationDirPath();
+}
+
 QString templateFor(FixtureHome::Placement placement)
 {
     if (placement == FixtureHome::Placement::besideExecutable)
-        return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("fixture-XXXXXX"));
+        return QDir(acceptedParent()).filePath(QStringLiteral("fixture-XXXXXX"));
     return QDir(QDir::tempPath()).filePath(QStringLiteral("fixture-XXXXXX"));
 }
 

@@ -16,9 +16,10 @@
 // parent folders are created. Every helper fails the current test on error.
 class FixtureHome {
 public:
-    // temporaryFolder: under the system temporary folder. besideExecutable: next to the test
-    // program, for trees the safety policy must accept (it refuses everything under /tmp and the
-    // other system folders). The path never contains a symbolic link.
+    // temporaryFolder: under the system temporary folder. besideExecutable: for trees the safety
+    // policy must accept (it refuses everything under /tmp and the other system folders): next to
+    // the test program when that lies outside them, else in the checkout's build folder or the
+    // user's cache folder, wherever the build folder lies. The path never contains a symbolic link.
     enum class Placement { temporaryFolder, besideExecutable };
 
     explicit FixtureHome(Placement placement = Placement::temporaryFolder);

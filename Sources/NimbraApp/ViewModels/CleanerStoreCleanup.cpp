@@ -101,7 +101,9 @@ void CleanerStore::startCleanupRun(std::optional<CleanupCategoryKind> kind, cons
 void CleanerStore::cleanNextItem()
 {
     auto& run = *cleanupRun_;
-    const bool cancelled = run.handle.isCancelled();
+    // Cancellation is looked at only before an item: a stop that ended the last item's tool leaves
+    // nothing unprocessed, and that item's own outcome says it was cancelled.
+    const bool cancelled = run.next < run.items.size() && run.handle.isCancelled();
     if (cancelled || run.next == run.items.size()) {
         QStringList logs;
         if (cancelled)

@@ -223,6 +223,10 @@ constexpr Translation refusalPrefixes[] = {
     {"In use by a running process (", "Đang được tiến trình sử dụng ("},
     {"Path cannot be verified (dot component or missing parent): ",
      "Không xác minh được đường dẫn (có thành phần dấu chấm hoặc thiếu thư mục cha): "},
+    {"No Trash can be used for this item. Nothing was moved; choose permanent deletion to remove it.",
+     "Không có Thùng rác nào dùng được cho mục này. Chưa có gì bị di chuyển; hãy chọn xóa vĩnh viễn để xóa mục này."},
+    {"Cancelled before it started; nothing was removed.",
+     "Đã hủy trước khi bắt đầu; chưa có gì bị xóa."},
 };
 
 // The engines name the Linux temporary folder and the freedesktop Trash in their phases.
@@ -409,6 +413,28 @@ std::optional<QString> countedSentence(const QString& text)
     return std::nullopt;
 }
 
+// "<opening><value><ending>" with the value kept as it is between the Vietnamese opening and ending.
+std::optional<QString> framedValue(const QString& text, const QString& opening, const QString& ending,
+                                   const QString& viOpening, const QString& viEnding)
+{
+    if (!text.startsWith(opening) || !text.endsWith(ending) || text.size() <= opening.size() + ending.size())
+        return std::nullopt;
+    return viOpening + text.mid(opening.size(), text.size() - opening.size() - ending.size()) + viEnding;
+}
+
+// Outcome texts of a stopped tool and of a volume without a usable Trash.
+std::optional<QString> cancelOrTrashNote(const QString& text)
+{
+    if (auto note = framedValue(text, QStringLiteral("Cancelled: "), QStringLiteral(" was stopped before it finished."),
+                                QStringLiteral("Đã hủy: "), QStringLiteral(" đã bị dừng trước khi chạy xong.")))
+        return note;
+    return framedValue(text, QStringLiteral("The volume at "),
+                       QStringLiteral(" has no Trash you can use. Nothing was moved; choose permanent deletion to remove it."),
+                       QStringLiteral("Ổ đĩa tại "),
+                       QStringLiteral(" không có Thùng rác nào dùng được. Chưa có gì bị di chuyển; hãy chọn xóa vĩnh viễn "
+                                      "để xóa mục này."));
+}
+
 std::optional<QString> vietnameseNote(const QString& text)
 {
     if (auto exact = lookup(exactNotes(), text))
@@ -426,6 +452,8 @@ std::optional<QString> vietnameseNote(const QString& text)
     if (auto note = retentionNote(text))
         return note;
     if (auto note = receiptNote(text))
+        return note;
+    if (auto note = cancelOrTrashNote(text))
         return note;
     if (auto note = oldLogsNote(text))
         return note;

@@ -116,6 +116,18 @@ CleanupItemOutcome notBuiltOutcome(const CleanupCandidate& candidate)
                                                    "nothing was removed."));
 }
 
+// The cleans that run a tool see the run's stop token, so Cancel ends the tool. One stopped before
+// it began gives no outcome; the item then says so instead of vanishing from the report.
+std::vector<CleanupItemOutcome> orNotStarted(std::vector<CleanupItemOutcome> outcomes, const CleanupCandidate& candidate)
+{
+    if (outcomes.empty()) {
+        outcomes.push_back(CleanupItemOutcome::make(candidate.id, candidate.displayName, candidate.url, 0,
+                                                    OutcomeStatus::skipped,
+                                                    QStringLiteral("Cancelled before it started; nothing was removed.")));
+    }
+    return outcomes;
+}
+
 // A step filled by one engine whose scan gives one summary.
 template <class Cleaner>
 ScanStepRunner singleSummaryRunner(std::shared_ptr<Cleaner> cleaner)
@@ -230,11 +242,12 @@ std::vector<CleanupItemOutcome> Engines::clean(const CleanupCandidate& candidate
         break;
     case K::packageManagers:
         if (packages)
-            return packages->clean({candidate}, options.permanentlyDelete);
+            return orNotStarted(packages->clean({candidate}, options.permanentlyDelete, options.stop), candidate);
         break;
     case K::projectArtifacts:
         if (projects)
-            return projects->clean({candidate}, options.permanentlyDelete, options.allowedRoots);
+            return orNotStarted(projects->clean({candidate}, options.permanentlyDelete, options.allowedRoots, options.stop),
+                                candidate);
         break;
     case K::xcodeAndSimulators:
         if (xcode)
@@ -250,7 +263,9 @@ std::vector<CleanupItemOutcome> Engines::clean(const CleanupCandidate& candidate
         break;
     case K::aiAgentData:
         if (aiAgentData)
-            return aiAgentData->clean({candidate}, options.permanentlyDelete, options.processProvider());
+            return orNotStarted(
+                aiAgentData->clean({candidate}, options.permanentlyDelete, options.processProvider(), options.stop),
+                candidate);
         break;
     case K::oldInstallers:
         if (oldInstallers)

@@ -3,6 +3,7 @@
 #include "NimbraCore/Infrastructure/SizingWorkerPool.h"
 #include "NimbraCore/Platform/DirectorySizeLister.h"
 
+#include <QFuture>
 #include <QPromise>
 
 #include <sys/stat.h>

@@ -3,10 +3,13 @@
 #include "NimbraCore/Infrastructure/ParallelDirectorySizeWalker.h"
 #include "NimbraCore/Models/FileURL.h"
 
-#include <QFuture>
-
 #include <cstdint>
 #include <optional>
+
+// Declared only: the engines that include this header measure synchronously, and the future's
+// header costs every one of them a large parse. Callers of the async measurement include <QFuture>.
+template <typename T>
+class QFuture;
 
 // Allocated sizes already read for one file. The larger-scope value wins when both are present.
 struct AllocatedSizeValues {

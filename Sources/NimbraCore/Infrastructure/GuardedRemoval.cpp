@@ -69,6 +69,8 @@ CleanupItemOutcome remove(const CleanupCandidate& candidate, const DeletionOpera
         return outcome(OutcomeStatus::skipped, refusal.errorDescription());
     } catch (const FdTreeRemover::Failure& failure) {
         return outcome(OutcomeStatus::failed, failure.errorDescription());
+    } catch (const FreedesktopTrash::Failure& failure) {
+        return outcome(OutcomeStatus::failed, failure.errorDescription());
     } catch (const std::exception& error) {
         return outcome(OutcomeStatus::failed, QString::fromUtf8(error.what()));
     }

@@ -167,15 +167,28 @@ struct FreedesktopTrash::Destination {
     FileURL filesURL;
     // The mount point for a Trash on another volume; paths are recorded relative to it.
     std::optional<std::string> topDirectory;
+
+    [[nodiscard]] std::optional<FileURL> volume() const
+    {
+        return topDirectory ? std::optional(FileURL::fromNative(*topDirectory)) : std::nullopt;
+    }
 };
 
-FreedesktopTrash::Failure::Failure(FileURL url, int code) : url_(std::move(url)), code_(code)
+FreedesktopTrash::Failure::Failure(FileURL url, int code, Reason reason, std::optional<FileURL> volume)
+    : url_(std::move(url)), code_(code), reason_(reason), volume_(std::move(volume))
 {
     what_ = errorDescription().toStdString();
 }
 
 QString FreedesktopTrash::Failure::errorDescription() const
 {
+    if (reason_ == Reason::noUsableTrash) {
+        const QString suggestion = QStringLiteral(" Nothing was moved; choose permanent deletion to remove it.");
+        if (!volume_)
+            return QStringLiteral("No Trash can be used for this item.") + suggestion;
+        return QStringLiteral("The volume at ") + volume_->path() + QStringLiteral(" has no Trash you can use.") +
+               suggestion;
+    }
     return QStringLiteral("Cannot move ") + url_.path() + QStringLiteral(" to the Trash: ")
         + QString::fromLocal8Bit(std::strerror(code_));
 }
@@ -225,13 +238,14 @@ FileURL FreedesktopTrash::moveEntry(int parentFD, const std::string& name, const
     } catch (const SetupError& error) {
         setupError = error.code;
     }
+    const auto top = locations_.topDirectoryOf ? locations_.topDirectoryOf(url) : std::nullopt;
     try {
-        const Destination volume = volumeDestination(url);
+        const Destination volume = volumeDestination(top);
         if (auto moved = moveInto(volume, parentFD, name, url))
             return *moved;
-        throw Failure(url, EXDEV);
+        throw SetupError{EXDEV};
     } catch (const SetupError& error) {
-        throw Failure(url, setupError != 0 ? setupError : error.code);
+        throw Failure(url, setupError != 0 ? setupError : error.code, Failure::Reason::noUsableTrash, top);
     }
 }
 
@@ -249,9 +263,8 @@ FreedesktopTrash::Destination FreedesktopTrash::homeDestination() const
     return destination;
 }
 
-FreedesktopTrash::Destination FreedesktopTrash::volumeDestination(const FileURL& url) const
+FreedesktopTrash::Destination FreedesktopTrash::volumeDestination(const std::optional<FileURL>& top) const
 {
-    const auto top = locations_.topDirectoryOf ? locations_.topDirectoryOf(url) : std::nullopt;
     if (!top)
         throw SetupError{EXDEV};
     const auto topComponents = SafetyBlocklistRules::pathPieces(*top);
@@ -291,6 +304,9 @@ std::optional<FileURL> FreedesktopTrash::moveInto(const Destination& destination
                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!infoFile && errno == EEXIST)
             continue;
+        // A Trash this user may not write to is no Trash for the item at all.
+        if (!infoFile && (errno == EACCES || errno == EPERM || errno == EROFS))
+            throw Failure(url, errno, Failure::Reason::noUsableTrash, destination.volume());
         if (!infoFile)
             throw Failure(url, errno);
         errno = 0;

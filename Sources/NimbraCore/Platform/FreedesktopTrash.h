@@ -34,16 +34,32 @@ public:
     // Why an item could not be moved.
     class Failure : public std::exception {
     public:
-        Failure(FileURL url, int code);
+        enum class Reason {
+            // The item itself could not be moved (gone, a link in its path, busy, ...).
+            moveFailed,
+            // No Trash can take the item: the home Trash is on another volume (or unusable) and
+            // $topdir/.Trash-$uid of the item's volume cannot be made or written by this user.
+            // Nothing was moved; permanent removal does not need a Trash.
+            noUsableTrash,
+        };
+
+        // `volume` is the mount point of the item's volume when it is known.
+        Failure(FileURL url, int code, Reason reason = Reason::moveFailed, std::optional<FileURL> volume = std::nullopt);
         [[nodiscard]] const FileURL& url() const noexcept { return url_; }
         [[nodiscard]] int code() const noexcept { return code_; }
-        // "Cannot move <path> to the Trash: <system text>".
+        [[nodiscard]] Reason reason() const noexcept { return reason_; }
+        [[nodiscard]] const std::optional<FileURL>& volume() const noexcept { return volume_; }
+        // moveFailed: "Cannot move <path> to the Trash: <system text>". noUsableTrash: a plain
+        // sentence that names the volume (when known) and suggests permanent deletion, never the
+        // bare system text.
         [[nodiscard]] QString errorDescription() const;
         const char* what() const noexcept override { return what_.c_str(); }
 
     private:
         FileURL url_;
         int code_;
+        Reason reason_;
+        std::optional<FileURL> volume_;
         std::string what_;
     };
 
@@ -70,7 +86,7 @@ private:
     struct Destination;
 
     [[nodiscard]] Destination homeDestination() const;
-    [[nodiscard]] Destination volumeDestination(const FileURL& url) const;
+    [[nodiscard]] Destination volumeDestination(const std::optional<FileURL>& top) const;
     [[nodiscard]] std::optional<FileURL> moveInto(const Destination& destination, int parentFD,
                                                   const std::string& name, const FileURL& url) const;
 

@@ -233,7 +233,10 @@ CleanupItemOutcome AIAgentDataCleaner::cleanOne(const CleanupCandidate& item, bo
     if (const auto worktree = enclosingOrcaWorktree(item.url))
         return cleanOrcaBuildArtifact(item, *worktree, snapshot, permanentlyDelete, stop);
     if (SafetyBlocklistRules::canonicalPathKey(item.url).startsWith(orcaPrefix)) {
-        if (worktreeStatusChecker_(item.url, stop) != WorktreeGitState::clean())
+        const WorktreeGitState state = worktreeStatusChecker_(item.url, stop);
+        if (stop.stop_requested())
+            return CleanerSupport::cancelledTool(item, QStringLiteral("git status"), OutcomeStatus::skipped);
+        if (state != WorktreeGitState::clean())
             return CleanerSupport::skipped(
                 item, QStringLiteral("Worktree has uncommitted changes or git status could not be verified."));
         return removeValidated(item, freshSnapshot(processProvider).executablePaths, permanentlyDelete);

@@ -63,6 +63,12 @@ CleanupItemOutcome skipped(const CleanupCandidate& item, const QString& message)
     return CleanupItemOutcome::make(item.id, item.displayName, item.url, 0, OutcomeStatus::skipped, message);
 }
 
+CleanupItemOutcome cancelledTool(const CleanupCandidate& item, const QString& tool, OutcomeStatus status)
+{
+    return CleanupItemOutcome::make(item.id, item.displayName, item.url, 0, status,
+                                    QStringLiteral("Cancelled: ") + tool + QStringLiteral(" was stopped before it finished."));
+}
+
 std::vector<CleanupItemOutcome> cleanEach(const std::vector<CleanupCandidate>& items, const RunningAppsProvider& provider,
                                           bool merge, const RunningProcessInspector::Enumerator& processes,
                                           std::stop_token stop, const ItemCleaner& cleanOne)

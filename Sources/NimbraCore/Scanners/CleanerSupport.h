@@ -45,6 +45,11 @@ void sortLargestFirst(std::vector<CleanupCandidate>& candidates);
 
 [[nodiscard]] CleanupItemOutcome skipped(const CleanupCandidate& item, const QString& message);
 
+// The outcome of an item whose tool run was ended because the cleanup was cancelled: "Cancelled: "
+// + tool + " was stopped before it finished.", failed when the tool may have changed something
+// already, skipped when it only looked. Never a success, whatever the tool had done.
+[[nodiscard]] CleanupItemOutcome cancelledTool(const CleanupCandidate& item, const QString& tool, OutcomeStatus status);
+
 // The part of a clean that decides one item, given the fresh snapshot (its paths already merged).
 using ItemCleaner = std::function<CleanupItemOutcome(const CleanupCandidate& item, const RunningAppsSnapshot& fresh)>;
 

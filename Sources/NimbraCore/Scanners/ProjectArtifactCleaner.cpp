@@ -131,6 +131,8 @@ CleanupItemOutcome ProjectArtifactCleaner::runCargo(const CleanupCandidate& item
         if (output.exitCode == 0)
             return outcomeOf(item, OutcomeStatus::succeeded, QStringLiteral("cargo clean"));
         return outcomeOf(item, OutcomeStatus::failed, output.stderrText);
+    } catch (const CancellationError&) {
+        return CleanerSupport::cancelledTool(item, QStringLiteral("cargo clean"), OutcomeStatus::failed);
     } catch (const ProcessRunnerError& error) {
         return outcomeOf(item, OutcomeStatus::failed, error.errorDescription());
     } catch (const std::exception& error) {

@@ -146,6 +146,5 @@ TEST_F(XcodeStoreTest, CancelEndsARunningRemoval)
     ASSERT_EQ(store->cleanupReport()->outcomes.size(), 1u);
     EXPECT_EQ(store->cleanupReport()->outcomes[0].status, OutcomeStatus::failed);
     EXPECT_EQ(store->cleanupReport()->outcomes[0].message, "Cancelled");
-    ASSERT_EQ(store->cleanupReport()->logs.size(), 1);
-    EXPECT_TRUE(store->cleanupReport()->logs[0].startsWith("Cancelled"));
+    EXPECT_TRUE(store->cleanupReport()->logs.isEmpty()) << "the stopped item was the last: nothing was left unprocessed";
 }

@@ -51,7 +51,7 @@ TEST_F(AIAgentDataEnginesTest, TheStepScansWithTheRetentionSettingAndTheCategory
     ASSERT_EQ(output.summaries.size(), 1u);
     const CleanupCategorySummary& summary = output.summaries[0];
     EXPECT_EQ(summary.kind, CleanupCategoryKind::aiAgentData);
-    EXPECT_EQ(namesOf(summary),
+    ASSERT_EQ(namesOf(summary),
               (QStringList{"Codex / Temporary Files", "Antigravity / Session Artifacts (brain) >14d (1)"}));
     EXPECT_TRUE(summary.warnings.isEmpty()) << summary.warnings.join('|').toStdString();
 

@@ -106,6 +106,7 @@ TEST_F(LiveEnginesTest, GeneralCleanersRunTheirStepsAndCleanTheirCategories)
     };
     const CleanupOptions toTrash{false, {}, host};
     for (const auto& summary : found) {
+        ASSERT_FALSE(summary.candidates.empty()) << rawValue(summary.kind).toStdString();
         const auto outcomes = engines.clean(summary.candidates.front(), toTrash);
         ASSERT_EQ(outcomes.size(), 1u);
         EXPECT_EQ(outcomes[0].status, OutcomeStatus::succeeded) << outcomes[0].message.value_or("").toStdString();

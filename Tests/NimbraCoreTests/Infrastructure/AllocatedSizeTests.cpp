@@ -5,6 +5,8 @@
 #include "TestSupport/FixtureHome.h"
 #include "TestSupport/UnprivilegedScope.h"
 
+#include <QFuture>
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>

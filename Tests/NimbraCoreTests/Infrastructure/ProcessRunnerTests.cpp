@@ -2,19 +2,18 @@
 #include "NimbraCore/Infrastructure/ProcessRunnerError.h"
 #include "NimbraCore/Models/CancellationError.h"
 #include "TestSupport/FixtureHome.h"
-
-#include <QDir>
-#include <QFile>
+#include "TestSupport/ProcessGroupProbe.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <fcntl.h>
-#include <fstream>
 #include <thread>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
+using ProcessGroupProbe::groupEnds;
+using ProcessGroupProbe::readPid;
 
 namespace {
 
@@ -41,45 +40,6 @@ ProcessRunnerError runError(const ProcessRunOptions& options, std::stop_token st
     }
     ADD_FAILURE() << "expected a ProcessRunnerError";
     return ProcessRunnerError::spawnFailed({}, 0);
-}
-
-pid_t readPid(const FileURL& file)
-{
-    std::ifstream in(file.native());
-    pid_t pid = 0;
-    in >> pid;
-    return pid;
-}
-
-// Members of the process group that are still alive (zombies waiting for a parent do not count).
-std::vector<pid_t> liveGroupMembers(pid_t group)
-{
-    std::vector<pid_t> members;
-    for (const QString& name : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool numeric = false;
-        const pid_t pid = name.toInt(&numeric);
-        if (!numeric)
-            continue;
-        QFile stat("/proc/" + name + "/stat");
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 2 && fields[2].toInt() == group && fields[0] != "Z")
-            members.push_back(pid);
-    }
-    return members;
-}
-
-// The group is stopped in the background once the caller has its answer; give it a moment.
-bool groupEnds(pid_t group)
-{
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        if (liveGroupMembers(group).empty())
-            return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return false;
 }
 
 } // namespace
@@ -165,12 +125,17 @@ TEST(ProcessRunner, CancellationStopsTheGroupAndKeepsTheFirstReason)
     EXPECT_THROW(run(shell("echo $$ > " + pidFile.native() + "; sleep 30", 30s), source.get_token()), CancellationError);
     EXPECT_TRUE(groupEnds(readPid(pidFile)));
 
+    // The child outlives its SIGTERM (it only notes it), so the stop lands after the time-out and
+    // before the SIGKILL, however late a loaded machine delivers either.
+    const FileURL termed = home.url("termed");
     std::stop_source late;
     std::jthread lateCanceller([&] {
-        std::this_thread::sleep_for(1500ms);
+        for (int i = 0; i < 1500 && ::access(termed.c_str(), F_OK) != 0; ++i)
+            std::this_thread::sleep_for(20ms);
         late.request_stop();
     });
-    EXPECT_EQ(runError(shell("trap '' TERM; sleep 30", 0.2s), late.get_token()).kind(), ProcessRunnerError::Case::timedOut)
+    const std::string notesTerm = "trap 'echo > " + termed.native() + "' TERM; while :; do sleep 0.1; done";
+    EXPECT_EQ(runError(shell(notesTerm, 0.2s), late.get_token()).kind(), ProcessRunnerError::Case::timedOut)
         << "a cancellation after the time-out changes nothing";
 }
 
@@ -181,10 +146,10 @@ TEST(ProcessRunner, DescendantHoldingThePipeDelaysTheResultOnlyBriefly)
     const auto took = std::chrono::steady_clock::now() - started;
     const pid_t descendant = output.stdoutText.trimmed().toInt();
     ASSERT_GT(descendant, 0);
+    EXPECT_EQ(::kill(descendant, 0), 0) << "the result must not wait for the descendant to end";
     ::kill(descendant, SIGKILL);
     EXPECT_EQ(output.exitCode, 0);
-    EXPECT_GE(took, 2s);
-    EXPECT_LT(took, 15s) << "the result must not wait for the descendant";
+    EXPECT_GE(took, 2s) << "the pipes are read for the grace after the child's exit";
 }
 
 TEST(ProcessRunner, OutputIsCappedNearSixteenMebibytesAndDecodedWithReplacement)

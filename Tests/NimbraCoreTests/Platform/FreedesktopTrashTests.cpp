@@ -1,4 +1,5 @@
 #include "TestSupport/FixtureHome.h"
+#include "TestSupport/UnprivilegedScope.h"
 
 #include "NimbraCore/Platform/OwnedDescriptor.h"
 #include "NimbraCore/Platform/FreedesktopTrash.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,6 +66,17 @@ int failureCode(const std::function<void()>& call)
         return failure.code();
     }
     return 0;
+}
+
+// A scratch folder on a volume other than the fixture's, or none where the machine has no second one.
+std::unique_ptr<QTemporaryDir> secondVolume(const FixtureHome& fixture)
+{
+    auto volume = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/korvane-volume-XXXXXX"));
+    struct stat here {}, there {};
+    if (!volume->isValid() || ::stat(fixture.path().toUtf8().constData(), &here) != 0
+        || ::stat(volume->path().toUtf8().constData(), &there) != 0 || here.st_dev == there.st_dev)
+        return nullptr;
+    return volume;
 }
 
 } // namespace
@@ -164,12 +177,10 @@ TEST(FreedesktopTrash, ByPathItNeverFollowsALink)
 TEST(FreedesktopTrash, ItemsOnAnotherVolumeGoToThatVolumesTrash)
 {
     FixtureHome fixture;
-    QTemporaryDir volume(QStringLiteral("/dev/shm/korvane-volume-XXXXXX"));
-    struct stat here {}, there {};
-    if (!volume.isValid() || ::stat(fixture.path().toUtf8().constData(), &here) != 0
-        || ::stat(volume.path().toUtf8().constData(), &there) != 0 || here.st_dev == there.st_dev)
+    const auto volume = secondVolume(fixture);
+    if (!volume)
         GTEST_SKIP() << "no second volume to write to";
-    const FileURL top = FileURL::fromPath(volume.path());
+    const FileURL top = FileURL::fromPath(volume->path());
     const FileURL item = top.appending("docs/f");
     QDir().mkpath(top.appending("docs").path());
     QFile(item.path()).open(QIODevice::WriteOnly);
@@ -190,6 +201,64 @@ TEST(FreedesktopTrash, ItemsOnAnotherVolumeGoToThatVolumesTrash)
         QFile(item.path()).open(QIODevice::WriteOnly);
         EXPECT_EQ(failureCode([&] { FreedesktopTrash(locationsIn(fixture.url("share/Trash"), top))(item); }), EPERM);
         EXPECT_TRUE(exists(item));
+    }
+}
+
+// An item on a volume where this user can have no Trash (the home Trash lies on another volume):
+// the failure is typed, names the volume and suggests permanent deletion instead of the system's
+// bare "Permission denied", and the item stays where it was.
+TEST(FreedesktopTrash, NoUsableTrashOnTheItemsVolumeIsATypedFailureThatSaysSo)
+{
+    FixtureHome fixture;
+    const auto volume = secondVolume(fixture);
+    if (!volume)
+        GTEST_SKIP() << "no second volume to write to";
+    const FileURL top = FileURL::fromPath(volume->path());
+    const FileURL item = top.appending("tmp/build.log");
+    QDir().mkpath(top.appending("tmp").path());
+    QFile(item.path()).open(QIODevice::WriteOnly);
+    const FileURL ownTrash = top.appending(QStringLiteral(".Trash-%1").arg(::getuid()));
+    const QString suggestion = QStringLiteral(" Nothing was moved; choose permanent deletion to remove it.");
+
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        bool volumeKnown;
+        bool unprivileged;
+    };
+    const Case cases[] = {
+        {"the volume's top folder is not writable", [] {}, true, true},
+        {"an entry of that name is no folder", [&] { QFile(ownTrash.path()).open(QIODevice::WriteOnly); }, true, false},
+        {"the item's volume cannot be told", [] {}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        // Readable by the unprivileged user, writable by nobody but the fixture's owner.
+        ::chmod(top.c_str(), c.unprivileged ? 0555 : 0755);
+        std::optional<FreedesktopTrash::Failure> failure;
+        {
+            std::optional<UnprivilegedScope> scope;
+            if (c.unprivileged)
+                scope.emplace(fixture);
+            if (scope && !scope->active())
+                continue;
+            const FreedesktopTrash trash(locationsIn(fixture.url("share/Trash"), c.volumeKnown ? std::optional(top) : std::nullopt));
+            try {
+                trash(item);
+            } catch (const FreedesktopTrash::Failure& thrown) {
+                failure = thrown;
+            }
+        }
+        ::chmod(top.c_str(), 0755);
+        ::unlink(ownTrash.c_str());
+        ASSERT_TRUE(failure) << "the item was moved";
+        EXPECT_EQ(failure->reason(), FreedesktopTrash::Failure::Reason::noUsableTrash);
+        EXPECT_EQ(failure->errorDescription(),
+                  c.volumeKnown ? QStringLiteral("The volume at ") + top.path() + QStringLiteral(" has no Trash you can use.") + suggestion
+                                : QStringLiteral("No Trash can be used for this item.") + suggestion);
+        EXPECT_TRUE(exists(item));
+        EXPECT_TRUE(entries(fixture.url("share/Trash/info")).isEmpty());
     }
 }
 

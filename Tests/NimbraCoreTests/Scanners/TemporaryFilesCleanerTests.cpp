@@ -1,10 +1,17 @@
 #include "NimbraCore/Scanners/TemporaryFilesCleaner.h"
 
 #include "NimbraCore/Models/SafetyViolationError.h"
+#include "NimbraCore/Platform/FreedesktopTrash.h"
 #include "NimbraCoreTests/Scanners/CleanerTestSupport.h"
 #include "TestSupport/UnprivilegedScope.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -230,4 +237,38 @@ TEST_F(TemporaryFilesCleanerTest, AnItemOfAnotherUserIsNeverRemoved)
         EXPECT_EQ(outcome.message, QStringLiteral("Contains an active socket, protected entry, or unreadable file."));
     EXPECT_TRUE(exists(theirs.appending("x")));
     EXPECT_TRUE(exists(mixed.appending("x")));
+}
+
+// A temporary folder on a volume where no Trash can be used (the home Trash lies on another
+// volume, and this user's Trash of the folder's own volume cannot be made): moving to the Trash
+// fails with a text that says so and suggests permanent deletion, which then removes the item.
+TEST_F(TemporaryFilesCleanerTest, OnAVolumeWithoutAUsableTrashTheOutcomeSaysSoAndPermanentDeletionWorks)
+{
+    QTemporaryDir otherVolume(QStringLiteral("/dev/shm/korvane-home-XXXXXX"));
+    struct stat here {}, there {};
+    if (!otherVolume.isValid() || ::stat(fixture.path().toUtf8().constData(), &here) != 0
+        || ::stat(otherVolume.path().toUtf8().constData(), &there) != 0 || here.st_dev == there.st_dev)
+        GTEST_SKIP() << "no second volume to write to";
+    // Something that is no folder stands where this user's Trash of the volume would be.
+    fixture.file(QStringLiteral("sys/.Trash-%1").arg(::getuid()));
+    FreedesktopTrash::Locations locations;
+    locations.homeTrash = FileURL::fromPath(otherVolume.path()).appending("Trash");
+    locations.topDirectoryOf = [top = system](const FileURL&) { return std::optional(top); };
+    locations.uid = ::getuid();
+    TemporaryFilesCleaner onVolume(home, root, system, ::geteuid(), minimum, FreedesktopTrash(locations), true,
+                                   processes.enumerator());
+    const CleanupCandidate item = itemAt(temp("build/out.o").deletingLastComponent(), CleanupCategoryKind::temporaryFiles);
+
+    const auto toTrash = onVolume.clean({item}, false, {});
+    ASSERT_EQ(toTrash.size(), 1u);
+    EXPECT_EQ(toTrash[0].status, OutcomeStatus::failed);
+    EXPECT_EQ(toTrash[0].message, QStringLiteral("The volume at ") + system.path() +
+                                      QStringLiteral(" has no Trash you can use. Nothing was moved; choose permanent "
+                                                     "deletion to remove it."));
+    EXPECT_TRUE(exists(item.url));
+
+    const auto permanent = onVolume.clean({item}, true, {});
+    ASSERT_EQ(permanent.size(), 1u);
+    EXPECT_EQ(permanent[0].status, OutcomeStatus::succeeded) << permanent[0].message.value_or("").toStdString();
+    EXPECT_FALSE(exists(item.url));
 }

@@ -6,6 +6,7 @@
 #include "NimbraCore/Infrastructure/GuardedRemoval.h"
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
+#include "NimbraCore/Models/CancellationError.h"
 #include "NimbraCore/Scanners/CleanerSupport.h"
 #include "NimbraCore/Scanners/PackageManagerCacheSpecs.h"
 #include "NimbraCore/Scanners/PackageManagers/NvmVersionSpecs.h"
@@ -90,6 +91,8 @@ CleanupItemOutcome PackageManagerCacheCleaner::pnpmPrune(const CleanupCandidate&
     ProcessOutput output;
     try {
         output = run_(options, std::move(stop));
+    } catch (const CancellationError&) {
+        return CleanerSupport::cancelledTool(item, QStringLiteral("pnpm store prune"), OutcomeStatus::failed);
     } catch (const std::exception& error) {
         return CleanupItemOutcome::make(item.id, item.displayName, item.url, 0, OutcomeStatus::failed, describe(error));
     }

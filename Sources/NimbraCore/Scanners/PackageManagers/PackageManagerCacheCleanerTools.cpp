@@ -5,6 +5,7 @@
 #include "NimbraCore/Infrastructure/RunningProcessInspector.h"
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
+#include "NimbraCore/Models/CancellationError.h"
 #include "NimbraCore/Platform/DirectoryEntries.h"
 #include "NimbraCore/Platform/OwnedDescriptor.h"
 #include "NimbraCore/Scanners/CacheEntryScanner.h"
@@ -218,6 +219,8 @@ CleanupItemOutcome PackageManagerCacheCleaner::runBrewCleanup(const CleanupCandi
     try {
         output = brewRunner_(*brew, HomebrewCleanupSupport::cleanupArguments(), HomebrewCleanupSupport::cleanupTimeout,
                              std::move(stop));
+    } catch (const CancellationError&) {
+        return CleanerSupport::cancelledTool(item, QStringLiteral("brew cleanup"), OutcomeStatus::failed);
     } catch (const std::exception& error) {
         return outcome(item, OutcomeStatus::failed, 0, describe(error));
     }

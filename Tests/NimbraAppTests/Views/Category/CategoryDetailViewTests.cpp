@@ -320,8 +320,9 @@ TEST_F(CategoryScreenTest, TheTrashScreenRefreshesTheTrashEachTimeItIsShown)
     auto trash = shown(K::trash);
     // The fake refresh is quick: on a loaded machine it may be over before this thread looks.
     ASSERT_TRUE(waitFor([&] { return fixture.store->isRefreshingTrash() || *fixture.trashScans == 1; }));
-    if (fixture.store->isRefreshingTrash())
+    if (fixture.store->isRefreshingTrash()) {
         EXPECT_EQ(trash->contentCase(), Case::scanning) << "the refresh runs while the Trash has no rows";
+    }
     ASSERT_TRUE(waitFor([&] { return !fixture.store->isRefreshingTrash(); }));
     EXPECT_EQ(*fixture.trashScans, 1);
     EXPECT_EQ(trash->contentCase(), Case::emptyCategory);

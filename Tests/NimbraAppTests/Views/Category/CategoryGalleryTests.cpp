@@ -13,6 +13,7 @@
 #include "NimbraCore/Scanners/DockerRawLocator.h"
 #include "NimbraAppTests/Views/Category/CategoryScreenSupport.h"
 #include "NimbraAppTests/Views/Design/DesignTestSupport.h"
+#include "TestSupport/EventLoopWait.h"
 #include "TestSupport/FakeDockerTool.h"
 
 #include <QDir>
@@ -57,7 +58,7 @@ protected:
 
     void save(QWidget& widget, const QString& name)
     {
-        DesignTest::spin(700); // bars and markers finish their motion
+        ASSERT_TRUE(DesignTest::settle(widget)) << "bars and markers never came to rest";
         const QImage picture = DesignTest::render(widget);
         const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
         ASSERT_FALSE(picture.isNull());
@@ -153,8 +154,11 @@ TEST_F(CategoryGallery, RendersTheScreenInItsStates)
             finishTurn();
         }
         {
+            const int scansBefore = *fixture.trashScans;
             auto trash = stage(K::trash);
-            DesignTest::spin(300);
+            // Showing the Trash refreshes it; its result must land before the picture's rows are set.
+            ASSERT_TRUE(waitUntil([&] { return *fixture.trashScans > scansBefore && !fixture.store->isRefreshingTrash(); }));
+            finishTurn();
             fixture.fillScanResult();
             save(*trash, QStringLiteral("trash") + suffix);
         }

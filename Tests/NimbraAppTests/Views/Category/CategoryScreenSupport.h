@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -140,7 +141,7 @@ public:
 
     const FileURL home = FileURL::fromPath(QStringLiteral("/home/tester"));
     PreferencesFile preferences;
-    std::shared_ptr<int> trashScans = std::make_shared<int>(0);
+    std::shared_ptr<std::atomic<int>> trashScans = std::make_shared<std::atomic<int>>(0); // counted on the worker
     std::shared_ptr<std::vector<FileURL>> revealed = std::make_shared<std::vector<FileURL>>();
     std::shared_ptr<int> reviews = std::make_shared<int>(0);
     std::unique_ptr<CleanerStore> store;

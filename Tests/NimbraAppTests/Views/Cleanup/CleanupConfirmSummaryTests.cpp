@@ -1,7 +1,7 @@
 // The category cleanup summary at the top of the confirm step.
 
-#include "NimbraAppTests/Views/Cleanup/CleanupTestSupport.h"
 #include "NimbraAppTests/Views/Design/DesignTestSupport.h"
+#include "NimbraAppTests/Views/Cleanup/CleanupTestSupport.h"
 
 #include "NimbraApp/Views/Cleanup/CappedScrollArea.h"
 #include "NimbraApp/Views/Cleanup/CleanupConfirmSummary.h"

@@ -9,11 +9,14 @@
 #include "NimbraApp/Views/Cleanup/OutcomeListModel.h"
 #include "NimbraApp/Views/Cleanup/OutcomeListView.h"
 #include "NimbraApp/Views/Cleanup/OutcomeRowView.h"
+#include "NimbraApp/Views/Design/DesignEnvironment.h"
+#include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
 #include "NimbraApp/Views/Design/GlassPillButton.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraCore/Models/ByteCountFormatter.h"
 
 #include <QLabel>
+#include <QListView>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>

@@ -9,6 +9,7 @@
 #include "NimbraApp/Views/Cleanup/CleanupExecutionSheet.h"
 #include "NimbraApp/Views/Cleanup/CleanupFinishedStep.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
+#include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -27,7 +28,7 @@ struct Gallery {
     Gallery() { DesignTest::useInterfaceFont(); }
     void save(CleanupExecutionSheet& sheet, const QString& name, AppLanguage language) const
     {
-        DesignTest::spin(50);
+        ASSERT_TRUE(DesignTest::settle(sheet));
         const QImage picture = DesignTest::render(sheet);
         const QString path = QDir(folder).filePath(name + QLatin1Char('-') + language.rawValue() + QStringLiteral(".png"));
         ASSERT_TRUE(picture.save(path)) << path.toStdString();
@@ -55,7 +56,13 @@ struct GallerySheet : SheetFixture {
     {
         sheet = std::make_unique<CleanupExecutionSheet>(std::move(mode), *store, *l10n);
         sheet->setAnnouncer([](const QString&) {});
-        DesignEnvironment::install(sheet.get())->setAccessibility(AccessibilitySettings{true, false, false});
+        // What the main window gives the sheet: its language and the engine-text translation.
+        DesignEnvironment* design = DesignEnvironment::install(sheet.get());
+        DesignContext context = design->context();
+        context.accessibility = AccessibilitySettings{true, false, false};
+        context.language = l10n->language();
+        context.translateNote = &CoreMessageLocalizer::translateNote;
+        design->setContext(context);
         return *sheet;
     }
 };
@@ -104,7 +111,11 @@ TEST(CleanupSheetGallery, WritesAPictureOfEveryStepInBothLanguages)
         }
         {
             GallerySheet g(language);
-            g.cleaner.results[QStringLiteral("Old crash reports")] = {OutcomeStatus::failed, QStringLiteral("Permission denied.")};
+            g.cleaner.results[QStringLiteral("Old crash reports")] = {
+                OutcomeStatus::failed, QStringLiteral("The volume at /tmp has no Trash you can use. Nothing was moved; "
+                                                      "choose permanent deletion to remove it.")};
+            g.cleaner.results[QStringLiteral("target (rust-project)")] = {
+                OutcomeStatus::failed, QStringLiteral("Cancelled: cargo clean was stopped before it finished.")};
             g.cleaner.results[QStringLiteral("Chat attachments")] = {OutcomeStatus::skipped, QStringLiteral("Already removed.")};
             CleanerStore& store = g.makeStore(VolumeSpaceSnapshot{500'000'000'000, 81'000'000'000, 0});
             g.select(sampleSelection());

@@ -264,7 +264,7 @@ TEST(DesignGallery, WritesAPictureOfEveryComponentInEachEnvironment)
     for (const auto& [name, context] : pages) {
         std::unique_ptr<QWidget> gallery = buildGallery(context);
         gallery->show();
-        DesignTest::spin(1300); // cards fade in and bars grow
+        ASSERT_TRUE(DesignTest::settle(*gallery)) << "cards and bars never came to rest";
         const QImage picture = DesignTest::render(*gallery);
         const QString path = QDir(folder).filePath(QString::fromLatin1(name));
         ASSERT_TRUE(picture.save(path)) << path.toStdString();

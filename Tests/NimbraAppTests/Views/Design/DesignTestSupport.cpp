@@ -2,6 +2,7 @@
 
 #include "NimbraApp/Views/Design/AppFont.h"
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -44,6 +45,14 @@ protected:
     }
 };
 
+bool anyFiniteAnimationRuns(const QWidget& root)
+{
+    const auto animations = root.findChildren<QAbstractAnimation*>();
+    return std::any_of(animations.begin(), animations.end(), [](const QAbstractAnimation* animation) {
+        return animation->state() != QAbstractAnimation::Stopped && animation->loopCount() != -1;
+    });
+}
+
 } // namespace
 
 void settle()
@@ -68,6 +77,23 @@ QString galleryFolder(const QString& scratch)
     const QString folder = qEnvironmentVariable("KORVANE_GALLERY_DIR");
     QDir().mkpath(folder);
     return folder;
+}
+
+bool settle(QWidget& root, int limitMilliseconds)
+{
+    // Staggered motion starts one piece after another, so the quiet must last a moment.
+    constexpr qint64 quietMilliseconds = 60;
+    QElapsedTimer timer;
+    timer.start();
+    qint64 quietSince = 0;
+    while (timer.elapsed() - quietSince < quietMilliseconds) {
+        if (timer.elapsed() > limitMilliseconds)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (anyFiniteAnimationRuns(root))
+            quietSince = timer.elapsed();
+    }
+    return true;
 }
 
 QImage render(QWidget& widget)

@@ -19,6 +19,9 @@ void settle();
 // Where a gallery writes its pictures: $KORVANE_GALLERY_DIR when it is set (made if missing), else
 // `scratch`.
 QString galleryFolder(const QString& scratch);
+// Runs the event loop until no finite animation below `root` has run for a short quiet spell
+// (endless ones, such as a scan's pulse, do not count), or the limit passes; false then.
+bool settle(QWidget& root, int limitMilliseconds = 10000);
 // Lays out and shows `widget`, then renders it (children and their effects included) at 1x.
 QImage render(QWidget& widget);
 // Distance between two colours, the largest channel difference (alpha included).

@@ -73,7 +73,7 @@ protected:
         DesignTest::spin(50);
         if (before)
             before(screen);
-        DesignTest::spin(900); // appearing cards and growing bars settle
+        ASSERT_TRUE(DesignTest::settle(*screen.window)) << "cards and bars never came to rest";
         const QImage picture = DesignTest::render(*screen.window);
         const QString path = QDir(folder_).filePath(name + QStringLiteral(".png"));
         ASSERT_TRUE(picture.save(path)) << path.toStdString();

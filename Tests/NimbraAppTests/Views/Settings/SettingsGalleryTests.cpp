@@ -55,7 +55,7 @@ protected:
         fixture.place(screen, size);
         if (refusal)
             screen->developerCard()->findChild<SettingsScanFoldersSection*>()->pickFolders();
-        DesignTest::spin(700); // the rows fade in
+        ASSERT_TRUE(DesignTest::settle(*fixture.root)) << "the rows never finished fading in";
         const QImage picture = DesignTest::render(*fixture.root);
         const QString path = QDir(folder_).filePath(name + QStringLiteral(".png"));
         ASSERT_TRUE(picture.save(path)) << path.toStdString();

@@ -236,7 +236,7 @@ TEST_F(PackageManagerTest, StopEndsARunningPruneAndTheClean)
                         source.get_token());
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].status, OutcomeStatus::failed);
-    EXPECT_EQ(outcomes[0].message, QStringLiteral("Cancelled"));
+    EXPECT_EQ(outcomes[0].message, QStringLiteral("Cancelled: pnpm store prune was stopped before it finished."));
     EXPECT_TRUE(exists(at(".npm/_cacache/f")));
 }
 
