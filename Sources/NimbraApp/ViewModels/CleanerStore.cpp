@@ -78,6 +78,7 @@ void CleanerStore::emitPendingChanges()
 void CleanerStore::setCategories(std::vector<CleanupCategorySummary> categories)
 {
     categories_ = std::move(categories);
+    ++categoriesRevision_;
     notify(Field::categories);
 }
 

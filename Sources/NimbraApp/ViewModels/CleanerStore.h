@@ -71,6 +71,9 @@ public:
     // Observed fields.
     [[nodiscard]] const std::vector<CleanupCategorySummary>& categories() const { return categories_; }
     void setCategories(std::vector<CleanupCategorySummary> categories);
+    // Counts the writes of categories (their only way to change), so a reader that saw the same
+    // count knows they are unchanged without comparing them; it moves at once, before the signal.
+    [[nodiscard]] std::uint64_t categoriesRevision() const { return categoriesRevision_; }
     [[nodiscard]] const std::optional<TreemapRectNode>& treemapRoot() const { return treemapRoot_; }
     void setTreemapRoot(std::optional<TreemapRectNode> root);
     [[nodiscard]] const std::optional<DockerSizeInfo>& dockerSize() const { return dockerSize_; }
@@ -139,7 +142,8 @@ public:
     [[nodiscard]] std::int64_t selectedBytes(std::optional<CleanupCategoryKind> kind) const;
     // The bytes a cleanup of the same scope would process.
     [[nodiscard]] std::int64_t executableBytes(std::optional<CleanupCategoryKind> kind) const;
-    [[nodiscard]] SelectedSummary selectedSummary(CleanupCategoryKind kind) const;
+    // Count and bytes of the selected candidates (no kind: of every category), copying none.
+    [[nodiscard]] SelectedSummary selectedSummary(std::optional<CleanupCategoryKind> kind) const;
     // The other categories with at least one selected candidate, in category order.
     [[nodiscard]] std::vector<KindCount> otherSelectedKinds(CleanupCategoryKind excluded) const;
     // The candidates of the kind's summary that the filter keeps.
@@ -331,6 +335,7 @@ private:
 
     // Observed.
     std::vector<CleanupCategorySummary> categories_;
+    std::uint64_t categoriesRevision_ = 0;
     std::optional<TreemapRectNode> treemapRoot_;
     std::optional<DockerSizeInfo> dockerSize_;
     bool isScanning_ = false;

@@ -2,14 +2,6 @@
 
 namespace {
 
-std::int64_t sumBytes(const std::vector<CleanupCandidate>& candidates)
-{
-    std::int64_t sum = 0;
-    for (const auto& candidate : candidates)
-        sum += candidate.allocatedBytes;
-    return sum;
-}
-
 bool keptBy(CategoryFilter filter, const CleanupCandidate& candidate)
 {
     switch (filter) {
@@ -84,7 +76,7 @@ std::vector<CleanupCandidate> CleanerStore::selectedCandidates(std::optional<Cle
 
 std::int64_t CleanerStore::selectedBytes(std::optional<CleanupCategoryKind> kind) const
 {
-    return sumBytes(selectedCandidates(kind));
+    return selectedSummary(kind).bytes;
 }
 
 std::int64_t CleanerStore::executableBytes(std::optional<CleanupCategoryKind> kind) const
@@ -92,10 +84,28 @@ std::int64_t CleanerStore::executableBytes(std::optional<CleanupCategoryKind> ki
     return selectedBytes(kind);
 }
 
-CleanerStore::SelectedSummary CleanerStore::selectedSummary(CleanupCategoryKind kind) const
+// Asked at every selection change by the screens that show totals, so it reads the candidates in
+// place: a copy of tens of thousands of selected candidates would cost more than the click.
+CleanerStore::SelectedSummary CleanerStore::selectedSummary(std::optional<CleanupCategoryKind> kind) const
 {
-    const auto selected = selectedCandidates(kind);
-    return {int(selected.size()), sumBytes(selected)};
+    SelectedSummary summed;
+    const auto add = [&](const CleanupCategorySummary& category) {
+        for (const auto& candidate : category.candidates) {
+            if (selectedCandidateIDs_.contains(candidate.id)) {
+                ++summed.count;
+                summed.bytes += candidate.allocatedBytes;
+            }
+        }
+    };
+    if (selectedCandidateIDs_.isEmpty())
+        return summed;
+    if (!kind) {
+        for (const auto& category : categories_)
+            add(category);
+    } else if (const auto* found = summary(*kind)) {
+        add(*found);
+    }
+    return summed;
 }
 
 std::vector<CleanerStore::KindCount> CleanerStore::otherSelectedKinds(CleanupCategoryKind excluded) const

@@ -27,15 +27,16 @@ public:
     explicit CandidateListModel(QObject* parent = nullptr);
 
     // Shows the rows of `list` (which must outlive the model or be replaced first) and resets the
-    // view. The list's rows must not change without a new call.
-    void setRows(const CategoryRowList* list, bool hasFooter, const QSet<QUuid>& selected);
+    // view. The list's rows must not change without a new call. `selected` holds, for each of the
+    // list's candidates by position, whether it is selected (CategoryRowList::selection).
+    void setRows(const CategoryRowList* list, bool hasFooter, const std::vector<bool>& selected);
     void setLanguage(AppLanguage language);
     [[nodiscard]] AppLanguage language() const { return language_; }
     void setCategoryAccent(const QColor& accent);
     // Every row disabled while a cleanup runs or the category is locked; the reason only for the lock.
     void setDisabled(bool disabled, const std::optional<QString>& reason);
-    // The rows whose selection differs are signalled; returns how many.
-    int setSelection(const QSet<QUuid>& selected);
+    // The rows whose selection differs are signalled; returns how many. `selected` as for setRows.
+    int setSelection(const std::vector<bool>& selected);
     void setHighlighted(const std::optional<QUuid>& id);
     void setExpanded(const QSet<QUuid>& expanded);
 

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AppLocalization;
@@ -21,6 +22,7 @@ class CategoryToolbarView;
 class CautionNoticeBanner;
 class CleanerStore;
 class DockerNoteCard;
+class MainThreadInbox;
 class ScanningPlaceholder;
 class StyledLabel;
 class QStackedLayout;
@@ -91,6 +93,8 @@ private:
     void refreshRows();
     // The selection changed: only the rows whose selection differs, and the counts.
     void refreshSelection();
+    // Has a worker index the candidates (every order, the search texts) once per copy of them.
+    void prepareIndex();
     void refreshDerived();
     void refreshContent();
     void refreshTexts();
@@ -104,6 +108,9 @@ private:
     HostActions host_;
     std::function<void()> onReview_;
     CategoryRowList rows_;
+    CategoryRowList::SelectionFigures selection_; // of the store's selection, as of its last change
+    std::shared_ptr<MainThreadInbox> inbox_;       // the worker's way back; closed with the screen
+    CandidateIndex::Candidates preparing_;         // the candidates a worker indexes, if any
     std::optional<QUuid> focus_;
     CategoryContentState::Case contentCase_ = CategoryContentState::Case::notScanned;
     bool shown_ = false;

@@ -3,6 +3,7 @@
 
 #include "NimbraApp/ViewModels/AppLocalization.h"
 #include "NimbraApp/ViewModels/CleanerStore.h"
+#include "NimbraApp/ViewModels/MainThreadInbox.h"
 #include "NimbraApp/Views/Category/CandidateListModel.h"
 #include "NimbraApp/Views/Category/CandidateListView.h"
 #include "NimbraApp/Views/Category/CandidateTablePanel.h"
@@ -20,6 +21,7 @@
 
 #include <QScrollBar>
 #include <QStackedLayout>
+#include <QThreadPool>
 
 namespace {
 
@@ -34,7 +36,8 @@ const QString dockerLockReason(AppLanguage language)
 void CategoryDetailView::refreshRows()
 {
     const bool languageChanged = rows_.cachedKey() && rows_.cachedKey()->language != language();
-    const bool rebuilt = rows_.refresh({summary(), store_->filter(), language()});
+    const bool rebuilt = rows_.refresh({summary(), store_->filter(), language(), store_->categoriesRevision()});
+    const auto selection = rows_.selection(store_->selectedCandidateIDs());
     if (rebuilt) {
         CandidateListView* list = table_->list();
         if (languageChanged)
@@ -48,17 +51,39 @@ void CategoryDetailView::refreshRows()
             list->setFooterWidget(fresh);
         }
         model_->setLanguage(language());
-        model_->setRows(&rows_, !warnings.isEmpty(), store_->selectedCandidateIDs());
+        model_->setRows(&rows_, !warnings.isEmpty(), selection.byCandidate);
         model_->setExpanded(rows_.expandedCandidateIDs());
         list->syncRowWidgets();
     }
+    selection_ = selection.figures;
+    prepareIndex();
     refreshDerived();
 }
 
 void CategoryDetailView::refreshSelection()
 {
-    model_->setSelection(store_->selectedCandidateIDs());
+    const auto selection = rows_.selection(store_->selectedCandidateIDs());
+    model_->setSelection(selection.byCandidate);
+    selection_ = selection.figures;
     refreshDerived();
+}
+
+// A sort or search of a large category then only picks rows; until the worker is done, the rows
+// index what they need themselves. The index is dropped when it arrives for outdated candidates.
+void CategoryDetailView::prepareIndex()
+{
+    const CandidateIndex::Candidates& candidates = rows_.sharedCandidates();
+    if (candidates->empty() || candidates == preparing_ || rows_.isIndexComplete())
+        return;
+    preparing_ = candidates;
+    QThreadPool::globalInstance()->start([inbox = inbox_, candidates, this] {
+        auto prepared = std::make_shared<CandidateIndex::Prepared>(CandidateIndex::prepare(candidates));
+        inbox->post([this, prepared] {
+            if (preparing_ == prepared->candidates)
+                preparing_.reset();
+            rows_.adoptPrepared(std::move(*prepared));
+        });
+    });
 }
 
 void CategoryDetailView::refreshTexts()
@@ -74,7 +99,7 @@ void CategoryDetailView::refreshDerived()
     const AppLanguage lang = language();
     const QString title = CategoryPalette::title(kind_, lang);
     const auto& figures = rows_.figures();
-    const auto selection = rows_.selectionFigures(store_->selectedCandidateIDs());
+    const auto& selection = selection_;
     const bool locked = isDockerLocked();
     const bool hasCandidates = figures.count > 0;
 

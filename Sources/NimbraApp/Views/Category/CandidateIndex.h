@@ -1,0 +1,66 @@
+#pragma once
+
+#include "NimbraApp/ViewModels/CategoryFilter.h"
+#include "NimbraApp/Views/Category/CandidateSort.h"
+#include "NimbraCore/Models/CleanupCandidate.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The candidates of one scan result of a category, with what the candidate table derives from all
+// of them once: every candidate's place under each sort order, and the case-folded texts a search
+// looks in. A stable sort of some of the candidates keeps them in the order a stable sort of all
+// of them gives, so the rows for any filter and search are the passing candidates taken in that
+// order, with no sort at all.
+//
+// Each part is made on first need, or made ahead on a worker thread by prepare() and adopted. The
+// candidates never change. An index is used by one thread (the GUI thread); prepare() may run on
+// any thread, since it only reads the shared candidates.
+class CandidateIndex {
+public:
+    using Candidates = std::shared_ptr<const std::vector<CleanupCandidate>>;
+
+    // For each candidate its display name, subtitle and path, case-folded, in one text.
+    struct SearchTexts {
+        QString folded;
+        std::vector<std::uint32_t> starts; // 3 per candidate, then the end of the text
+    };
+
+    // Everything an index can derive, made for one set of candidates.
+    struct Prepared {
+        Candidates candidates;
+        std::array<std::vector<std::uint32_t>, CandidateSorts::allCases.size()> orders;
+        SearchTexts searchTexts;
+    };
+
+    explicit CandidateIndex(Candidates candidates);
+
+    // The costly work, away from the GUI thread: collating names for the name order is most of it.
+    [[nodiscard]] static Prepared prepare(Candidates candidates);
+    // Takes what was prepared for these very candidates (the same shared list); anything prepared
+    // for other candidates is dropped. True when taken.
+    bool adopt(Prepared prepared);
+    // Every order and the search texts are at hand.
+    [[nodiscard]] bool isComplete() const;
+
+    [[nodiscard]] const Candidates& candidates() const { return candidates_; }
+    // The positions of all candidates in the order.
+    [[nodiscard]] const std::vector<std::uint32_t>& order(CandidateSort sort);
+    // The positions, in the order, of the candidates that pass the filter and contain the search
+    // text (already trimmed; empty keeps all) in their name, subtitle or path, compared
+    // case-insensitively with accents significant.
+    [[nodiscard]] std::vector<std::uint32_t> select(CategoryFilter filter, const QString& trimmedSearch, CandidateSort sort);
+
+private:
+    [[nodiscard]] static SearchTexts makeSearchTexts(const std::vector<CleanupCandidate>& candidates);
+    [[nodiscard]] bool contains(std::size_t candidate, QStringView foldedSearch) const;
+
+    Candidates candidates_;
+    std::array<std::optional<std::vector<std::uint32_t>>, CandidateSorts::allCases.size()> orders_;
+    std::optional<SearchTexts> searchTexts_;
+};
