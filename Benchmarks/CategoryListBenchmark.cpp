@@ -37,6 +37,8 @@ struct ChangedRows {
 };
 
 constexpr int candidateCount = 100'000;
+// The store's revision of its categories, which the screen passes: the candidates never change here.
+constexpr std::uint64_t revision = 1;
 constexpr int screenful = 20;
 const FileURL home = FileURL::fromPath(QStringLiteral("/home/bench"));
 
@@ -81,7 +83,7 @@ void firstScreenful(const CategoryRowList& list)
 // A list over the benchmark category with its index prepared, as the screen's worker leaves it.
 void prepare(CategoryRowList& list)
 {
-    list.refresh({&category(), CategoryFilter::all, AppLanguage::english});
+    list.refresh({&category(), CategoryFilter::all, AppLanguage::english, revision});
     list.adoptPrepared(CandidateIndex::prepare(list.sharedCandidates()));
 }
 
@@ -89,7 +91,7 @@ void prepare(CategoryRowList& list)
 void indexPreparation(benchmark::State& state)
 {
     CategoryRowList list(CleanupCategoryKind::appCaches, home);
-    list.refresh({&category(), CategoryFilter::all, AppLanguage::english});
+    list.refresh({&category(), CategoryFilter::all, AppLanguage::english, revision});
     for (auto _ : state)
         benchmark::DoNotOptimize(CandidateIndex::prepare(list.sharedCandidates()));
 }
@@ -101,7 +103,7 @@ void rebuildAfterFilterChange(benchmark::State& state)
     bool safe = false;
     for (auto _ : state) {
         safe = !safe;
-        list.refresh({&category(), safe ? CategoryFilter::safe : CategoryFilter::all, AppLanguage::english});
+        list.refresh({&category(), safe ? CategoryFilter::safe : CategoryFilter::all, AppLanguage::english, revision});
         firstScreenful(list);
     }
     state.counters["rows"] = list.rowCount();
@@ -115,7 +117,7 @@ void rebuildAfterSearchChange(benchmark::State& state)
     int turn = 0;
     for (auto _ : state) {
         list.setSearchText(searches[turn++ % searches.size()]);
-        list.refresh({&category(), CategoryFilter::all, AppLanguage::english});
+        list.refresh({&category(), CategoryFilter::all, AppLanguage::english, revision});
         firstScreenful(list);
     }
     state.counters["rows"] = list.rowCount();
@@ -133,10 +135,10 @@ void rebuildAfterSortChange(benchmark::State& state)
         if (prepared)
             prepare(*list);
         else
-            list->refresh({&category(), CategoryFilter::all, AppLanguage::english});
+            list->refresh({&category(), CategoryFilter::all, AppLanguage::english, revision});
         list->setSortOrder(order);
         state.ResumeTiming();
-        list->refresh({&category(), CategoryFilter::all, AppLanguage::english});
+        list->refresh({&category(), CategoryFilter::all, AppLanguage::english, revision});
         firstScreenful(*list);
         state.PauseTiming();
         list.reset();
@@ -269,12 +271,13 @@ void screenSearchChange(benchmark::State& state)
 BENCHMARK(indexPreparation)->Unit(benchmark::kMillisecond);
 BENCHMARK(rebuildAfterFilterChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(rebuildAfterSearchChange)->Unit(benchmark::kMillisecond);
-BENCHMARK(rebuildAfterSortChange)->ArgsProduct({{0, 1, 2, 3}, {1}})->Unit(benchmark::kMillisecond);
-BENCHMARK(rebuildAfterSortChange)->ArgsProduct({{0, 1, 2, 3}, {0}})->Unit(benchmark::kMillisecond);
+// A fresh list per iteration costs far more than the measured part: a fixed count keeps it short.
+BENCHMARK(rebuildAfterSortChange)->ArgsProduct({{0, 1, 2, 3}, {1}})->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(rebuildAfterSortChange)->ArgsProduct({{0, 1, 2, 3}, {0}})->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(selectionClick)->Unit(benchmark::kMillisecond);
 BENCHMARK(screenSearchChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(screenFilterChange)->Unit(benchmark::kMillisecond);
-BENCHMARK(screenSortChange)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(screenSortChange)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(screenSelectionClick)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

@@ -2,6 +2,8 @@
 
 #include "NimbraApp/Views/Category/CategoryRowList.h"
 
+#include <QStringMatcher>
+
 namespace {
 
 std::vector<std::uint32_t> orderOf(CandidateSort sort, const std::vector<CleanupCandidate>& candidates)
@@ -24,6 +26,7 @@ CandidateIndex::Prepared CandidateIndex::prepare(Candidates candidates)
     for (std::size_t i = 0; i < CandidateSorts::allCases.size(); ++i)
         prepared.orders[i] = orderOf(CandidateSorts::allCases[i], *candidates);
     prepared.searchTexts = makeSearchTexts(*candidates);
+    prepared.looks = makeLooks(*candidates);
     prepared.candidates = std::move(candidates);
     return prepared;
 }
@@ -38,12 +41,14 @@ bool CandidateIndex::adopt(Prepared prepared)
     }
     if (!searchTexts_)
         searchTexts_ = std::move(prepared.searchTexts);
+    if (!looks_)
+        looks_ = std::move(prepared.looks);
     return true;
 }
 
 bool CandidateIndex::isComplete() const
 {
-    return searchTexts_.has_value() && std::all_of(orders_.begin(), orders_.end(), [](const auto& o) { return o.has_value(); });
+    return searchTexts_.has_value() && looks_.has_value() && std::all_of(orders_.begin(), orders_.end(), [](const auto& o) { return o.has_value(); });
 }
 
 const std::vector<std::uint32_t>& CandidateIndex::order(CandidateSort sort)
@@ -71,15 +76,48 @@ CandidateIndex::SearchTexts CandidateIndex::makeSearchTexts(const std::vector<Cl
     return texts;
 }
 
-bool CandidateIndex::contains(std::size_t candidate, QStringView foldedSearch) const
+std::vector<std::uint8_t> CandidateIndex::makeLooks(const std::vector<CleanupCandidate>& candidates)
 {
+    std::vector<std::uint8_t> looks(candidates.size(), 0);
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (candidates[i].displayName.contains(QStringLiteral(" / ")))
+            looks[i] |= tagBit;
+        if (candidates[i].warningNote)
+            looks[i] |= warningBit;
+    }
+    return looks;
+}
+
+const std::vector<std::uint8_t>& CandidateIndex::looks() const
+{
+    if (!looks_)
+        looks_ = makeLooks(*candidates_);
+    return *looks_;
+}
+
+// One pass of a skipping matcher over all texts at once. A hit that runs over the end of its
+// text is no hit (the search goes on from the next character); a hit marks its candidate, and the
+// search goes on with the next candidate's texts.
+std::vector<bool> CandidateIndex::matches(const QString& foldedSearch) const
+{
+    std::vector<bool> matched(candidates_->size(), false);
     const QStringView all(searchTexts_->folded);
     const auto& starts = searchTexts_->starts;
-    for (std::size_t field = candidate * 3; field < candidate * 3 + 3; ++field) {
-        if (all.sliced(starts[field], starts[field + 1] - starts[field]).contains(foldedSearch))
-            return true;
+    const QStringMatcher matcher(foldedSearch, Qt::CaseSensitive);
+    const qsizetype length = foldedSearch.size();
+    std::size_t field = 0;
+    for (qsizetype at = matcher.indexIn(all, 0); at >= 0;) {
+        while (starts[field + 1] <= std::uint32_t(at))
+            ++field;
+        if (std::uint32_t(at + length) > starts[field + 1]) {
+            at = matcher.indexIn(all, at + 1);
+            continue;
+        }
+        const std::size_t candidate = field / 3;
+        matched[candidate] = true;
+        at = matcher.indexIn(all, qsizetype(starts[(candidate + 1) * 3]));
     }
-    return false;
+    return matched;
 }
 
 std::vector<std::uint32_t> CandidateIndex::select(CategoryFilter filter, const QString& trimmedSearch, CandidateSort sort)
@@ -88,10 +126,11 @@ std::vector<std::uint32_t> CandidateIndex::select(CategoryFilter filter, const Q
     const QString foldedSearch = trimmedSearch.toCaseFolded();
     if (!foldedSearch.isEmpty() && !searchTexts_)
         searchTexts_ = makeSearchTexts(all);
+    const std::vector<bool> found = foldedSearch.isEmpty() ? std::vector<bool>() : matches(foldedSearch);
     std::vector<std::uint32_t> rows;
     rows.reserve(all.size());
     for (std::uint32_t position : order(sort)) {
-        if (CategoryRowList::passes(filter, all[position]) && (foldedSearch.isEmpty() || contains(position, foldedSearch)))
+        if (CategoryRowList::passes(filter, all[position]) && (found.empty() || found[position]))
             rows.push_back(position);
     }
     rows.shrink_to_fit();

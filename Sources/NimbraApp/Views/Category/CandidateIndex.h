@@ -36,6 +36,7 @@ public:
         Candidates candidates;
         std::array<std::vector<std::uint32_t>, CandidateSorts::allCases.size()> orders;
         SearchTexts searchTexts;
+        std::vector<std::uint8_t> looks;
     };
 
     explicit CandidateIndex(Candidates candidates);
@@ -55,12 +56,23 @@ public:
     // text (already trimmed; empty keeps all) in their name, subtitle or path, compared
     // case-insensitively with accents significant.
     [[nodiscard]] std::vector<std::uint32_t> select(CategoryFilter filter, const QString& trimmedSearch, CandidateSort sort);
+    // What decides the height of the candidate's row: its display name holds the " / " that
+    // splits off a tag, and it carries a warning note. The table lays out every row by these, so
+    // they are kept apart in a small array rather than read from the large candidates.
+    [[nodiscard]] bool hasTag(std::size_t candidate) const { return looks()[candidate] & tagBit; }
+    [[nodiscard]] bool hasWarning(std::size_t candidate) const { return looks()[candidate] & warningBit; }
 
 private:
     [[nodiscard]] static SearchTexts makeSearchTexts(const std::vector<CleanupCandidate>& candidates);
-    [[nodiscard]] bool contains(std::size_t candidate, QStringView foldedSearch) const;
+    static constexpr std::uint8_t tagBit = 1;
+    static constexpr std::uint8_t warningBit = 2;
+    [[nodiscard]] static std::vector<std::uint8_t> makeLooks(const std::vector<CleanupCandidate>& candidates);
+    [[nodiscard]] const std::vector<std::uint8_t>& looks() const;
+    // For each candidate, whether one of its texts contains the (folded, not empty) search.
+    [[nodiscard]] std::vector<bool> matches(const QString& foldedSearch) const;
 
     Candidates candidates_;
     std::array<std::optional<std::vector<std::uint32_t>>, CandidateSorts::allCases.size()> orders_;
     std::optional<SearchTexts> searchTexts_;
+    mutable std::optional<std::vector<std::uint8_t>> looks_;
 };

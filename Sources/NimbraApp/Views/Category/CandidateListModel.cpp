@@ -113,6 +113,11 @@ std::optional<QString> CandidateListModel::noteOf(int row) const
     return std::nullopt;
 }
 
+bool CandidateListModel::hasNote(int row) const
+{
+    return disabledReason_.has_value() || list_->hasWarning(row);
+}
+
 int CandidateListModel::rowOf(const QUuid& id) const { return list_ == nullptr ? -1 : list_->rowOf(id); }
 
 int CandidateListModel::rowCount(const QModelIndex& parent) const

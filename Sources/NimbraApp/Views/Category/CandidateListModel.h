@@ -47,6 +47,10 @@ public:
     [[nodiscard]] CandidateRowLook::State rowState(int row) const;
     // The note a row shows: the disabled reason, else the translated warning; none without either.
     [[nodiscard]] std::optional<QString> noteOf(int row) const;
+    // noteOf(row) has a value; and the row's title carries a tag. The view lays out every row by
+    // these two, so they answer without making texts.
+    [[nodiscard]] bool hasNote(int row) const;
+    [[nodiscard]] bool hasTag(int row) const { return list_->hasTag(row); }
     [[nodiscard]] int rowOf(const QUuid& id) const;
     [[nodiscard]] const std::optional<QString>& disabledReason() const { return disabledReason_; }
     [[nodiscard]] const std::optional<QUuid>& highlighted() const { return highlighted_; }

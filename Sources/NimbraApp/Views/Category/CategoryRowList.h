@@ -101,6 +101,10 @@ public:
     [[nodiscard]] const CleanupCandidate& candidateAt(int row) const { return candidates()[rows_[std::size_t(row)]]; }
     // The position in candidates() of the candidate a row shows.
     [[nodiscard]] std::size_t candidatePosition(int row) const { return rows_[std::size_t(row)]; }
+    // The display name of the row's candidate holds the " / " that splits off a tag; the
+    // candidate carries a warning note. Quick to ask for every row.
+    [[nodiscard]] bool hasTag(int row) const { return index_.hasTag(rows_[std::size_t(row)]); }
+    [[nodiscard]] bool hasWarning(int row) const { return index_.hasWarning(rows_[std::size_t(row)]); }
     [[nodiscard]] const CandidateRowModel& modelAt(int row) const;
     // Every row model, in row order (makes the ones not read yet).
     [[nodiscard]] std::vector<CandidateRowModel> models() const;

@@ -329,3 +329,42 @@ TEST_F(CategoryScreenTest, TheTrashScreenRefreshesTheTrashEachTimeItIsShown)
     trash->show();
     EXPECT_TRUE(waitFor([&] { return *fixture.trashScans == 2; }));
 }
+
+namespace {
+
+// Runs the event loop until the condition holds; false when it did not within a long while.
+template <class Condition>
+bool eventually(Condition condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+} // namespace
+
+// The screen has a worker index the candidates it shows and takes the index when it arrives; a
+// rescan's new candidates are indexed again. The rows are the same whichever way they are made.
+TEST_F(CategoryScreenTest, TheCandidatesAreIndexedOnAWorkerAndTakenWhenReady)
+{
+    fixture.fillScanResult();
+    auto caches = shown(K::appCaches);
+    ASSERT_TRUE(eventually([&] { return caches->rowList().isIndexComplete(); }));
+    caches->setSortOrder(CandidateSort::name);
+    EXPECT_EQ(rowNames(*caches), (QStringList{"Google Chrome", "Homebrew downloads", "pip", "Spotify", "Thumbnails"}));
+
+    auto rescanned = fixture.appCaches;
+    for (auto& c : rescanned)
+        c.id = QUuid::createUuid();
+    rescanned.pop_back();
+    fixture.store->setCategories({makeSummary(K::appCaches, rescanned)});
+    finishTurn();
+    EXPECT_EQ(rowNames(*caches), (QStringList{"Google Chrome", "pip", "Spotify", "Thumbnails"}));
+    ASSERT_TRUE(eventually([&] { return caches->rowList().isIndexComplete(); }));
+    EXPECT_EQ(rowNames(*caches), (QStringList{"Google Chrome", "pip", "Spotify", "Thumbnails"}));
+}
