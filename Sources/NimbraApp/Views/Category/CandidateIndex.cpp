@@ -1,7 +1,5 @@
 #include "NimbraApp/Views/Category/CandidateIndex.h"
 
-#include "NimbraApp/Views/Category/CategoryRowList.h"
-
 #include <QStringMatcher>
 
 namespace {
@@ -18,7 +16,16 @@ std::vector<std::uint32_t> orderOf(CandidateSort sort, const std::vector<Cleanup
 
 } // namespace
 
-CandidateIndex::CandidateIndex(Candidates candidates) : candidates_(std::move(candidates)) {}
+CandidateIndex::CandidateIndex(Candidates candidates) : candidates_(std::move(candidates))
+{
+    sizes_.reserve(candidates_->size());
+    flags_.reserve(candidates_->size());
+    for (const auto& candidate : *candidates_) {
+        sizes_.push_back(candidate.allocatedBytes);
+        flags_.push_back(std::uint8_t((candidate.safety == SafetyLevel::safe ? safeBit : 0)
+                                      | (candidate.warningNote ? warningBit : 0)));
+    }
+}
 
 CandidateIndex::Prepared CandidateIndex::prepare(Candidates candidates)
 {
@@ -26,7 +33,7 @@ CandidateIndex::Prepared CandidateIndex::prepare(Candidates candidates)
     for (std::size_t i = 0; i < CandidateSorts::allCases.size(); ++i)
         prepared.orders[i] = orderOf(CandidateSorts::allCases[i], *candidates);
     prepared.searchTexts = makeSearchTexts(*candidates);
-    prepared.looks = makeLooks(*candidates);
+    prepared.tags = makeTags(*candidates);
     prepared.candidates = std::move(candidates);
     return prepared;
 }
@@ -41,14 +48,14 @@ bool CandidateIndex::adopt(Prepared prepared)
     }
     if (!searchTexts_)
         searchTexts_ = std::move(prepared.searchTexts);
-    if (!looks_)
-        looks_ = std::move(prepared.looks);
+    if (!tags_)
+        tags_ = std::move(prepared.tags);
     return true;
 }
 
 bool CandidateIndex::isComplete() const
 {
-    return searchTexts_.has_value() && looks_.has_value() && std::all_of(orders_.begin(), orders_.end(), [](const auto& o) { return o.has_value(); });
+    return searchTexts_.has_value() && tags_.has_value() && std::all_of(orders_.begin(), orders_.end(), [](const auto& o) { return o.has_value(); });
 }
 
 const std::vector<std::uint32_t>& CandidateIndex::order(CandidateSort sort)
@@ -76,23 +83,24 @@ CandidateIndex::SearchTexts CandidateIndex::makeSearchTexts(const std::vector<Cl
     return texts;
 }
 
-std::vector<std::uint8_t> CandidateIndex::makeLooks(const std::vector<CleanupCandidate>& candidates)
+std::vector<bool> CandidateIndex::makeTags(const std::vector<CleanupCandidate>& candidates)
 {
-    std::vector<std::uint8_t> looks(candidates.size(), 0);
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        if (candidates[i].displayName.contains(QStringLiteral(" / ")))
-            looks[i] |= tagBit;
-        if (candidates[i].warningNote)
-            looks[i] |= warningBit;
-    }
-    return looks;
+    std::vector<bool> tags(candidates.size());
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+        tags[i] = candidates[i].displayName.contains(QStringLiteral(" / "));
+    return tags;
 }
 
-const std::vector<std::uint8_t>& CandidateIndex::looks() const
+bool CandidateIndex::hasTag(std::size_t candidate) const
 {
-    if (!looks_)
-        looks_ = makeLooks(*candidates_);
-    return *looks_;
+    if (!tags_)
+        tags_ = makeTags(*candidates_);
+    return (*tags_)[candidate];
+}
+
+bool CandidateIndex::passes(CategoryFilter filter, std::size_t candidate) const
+{
+    return keeps(filter, (flags_[candidate] & safeBit) != 0 ? SafetyLevel::safe : SafetyLevel::caution);
 }
 
 // One pass of a skipping matcher over all texts at once. A hit that runs over the end of its
@@ -122,15 +130,14 @@ std::vector<bool> CandidateIndex::matches(const QString& foldedSearch) const
 
 std::vector<std::uint32_t> CandidateIndex::select(CategoryFilter filter, const QString& trimmedSearch, CandidateSort sort)
 {
-    const std::vector<CleanupCandidate>& all = *candidates_;
     const QString foldedSearch = trimmedSearch.toCaseFolded();
     if (!foldedSearch.isEmpty() && !searchTexts_)
-        searchTexts_ = makeSearchTexts(all);
+        searchTexts_ = makeSearchTexts(*candidates_);
     const std::vector<bool> found = foldedSearch.isEmpty() ? std::vector<bool>() : matches(foldedSearch);
     std::vector<std::uint32_t> rows;
-    rows.reserve(all.size());
+    rows.reserve(candidates_->size());
     for (std::uint32_t position : order(sort)) {
-        if (CategoryRowList::passes(filter, all[position]) && (found.empty() || found[position]))
+        if (passes(filter, position) && (found.empty() || found[position]))
             rows.push_back(position);
     }
     rows.shrink_to_fit();

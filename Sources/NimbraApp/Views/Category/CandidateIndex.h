@@ -31,12 +31,12 @@ public:
         std::vector<std::uint32_t> starts; // 3 per candidate, then the end of the text
     };
 
-    // Everything an index can derive, made for one set of candidates.
+    // Everything costly an index derives, made for one set of candidates.
     struct Prepared {
         Candidates candidates;
         std::array<std::vector<std::uint32_t>, CandidateSorts::allCases.size()> orders;
         SearchTexts searchTexts;
-        std::vector<std::uint8_t> looks;
+        std::vector<bool> tags;
     };
 
     explicit CandidateIndex(Candidates candidates);
@@ -46,7 +46,7 @@ public:
     // Takes what was prepared for these very candidates (the same shared list); anything prepared
     // for other candidates is dropped. True when taken.
     bool adopt(Prepared prepared);
-    // Every order and the search texts are at hand.
+    // Every order, the search texts and the tags are at hand.
     [[nodiscard]] bool isComplete() const;
 
     [[nodiscard]] const Candidates& candidates() const { return candidates_; }
@@ -56,23 +56,29 @@ public:
     // text (already trimmed; empty keeps all) in their name, subtitle or path, compared
     // case-insensitively with accents significant.
     [[nodiscard]] std::vector<std::uint32_t> select(CategoryFilter filter, const QString& trimmedSearch, CandidateSort sort);
-    // What decides the height of the candidate's row: its display name holds the " / " that
-    // splits off a tag, and it carries a warning note. The table lays out every row by these, so
-    // they are kept apart in a small array rather than read from the large candidates.
-    [[nodiscard]] bool hasTag(std::size_t candidate) const { return looks()[candidate] & tagBit; }
-    [[nodiscard]] bool hasWarning(std::size_t candidate) const { return looks()[candidate] & warningBit; }
+
+    // What passes over every row read of a candidate, kept apart from the large candidates so that
+    // such passes stay in the cache: its allocated bytes, whether it carries a warning note, and
+    // whether its display name holds the " / " that splits off a tag (the last two decide the
+    // height of its row).
+    [[nodiscard]] const std::vector<std::int64_t>& sizes() const { return sizes_; }
+    [[nodiscard]] bool hasWarning(std::size_t candidate) const { return flags_[candidate] & warningBit; }
+    [[nodiscard]] bool hasTag(std::size_t candidate) const;
 
 private:
-    [[nodiscard]] static SearchTexts makeSearchTexts(const std::vector<CleanupCandidate>& candidates);
-    static constexpr std::uint8_t tagBit = 1;
+    static constexpr std::uint8_t safeBit = 1;
     static constexpr std::uint8_t warningBit = 2;
-    [[nodiscard]] static std::vector<std::uint8_t> makeLooks(const std::vector<CleanupCandidate>& candidates);
-    [[nodiscard]] const std::vector<std::uint8_t>& looks() const;
+
+    [[nodiscard]] static SearchTexts makeSearchTexts(const std::vector<CleanupCandidate>& candidates);
+    [[nodiscard]] static std::vector<bool> makeTags(const std::vector<CleanupCandidate>& candidates);
+    [[nodiscard]] bool passes(CategoryFilter filter, std::size_t candidate) const;
     // For each candidate, whether one of its texts contains the (folded, not empty) search.
     [[nodiscard]] std::vector<bool> matches(const QString& foldedSearch) const;
 
     Candidates candidates_;
+    std::vector<std::int64_t> sizes_;
+    std::vector<std::uint8_t> flags_;
     std::array<std::optional<std::vector<std::uint32_t>>, CandidateSorts::allCases.size()> orders_;
     std::optional<SearchTexts> searchTexts_;
-    mutable std::optional<std::vector<std::uint8_t>> looks_;
+    mutable std::optional<std::vector<bool>> tags_;
 };

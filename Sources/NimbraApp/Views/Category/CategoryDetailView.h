@@ -108,7 +108,8 @@ private:
     HostActions host_;
     std::function<void()> onReview_;
     CategoryRowList rows_;
-    CategoryRowList::SelectionFigures selection_; // of the store's selection, as of its last change
+    CategoryRowList::Selection selection_;         // of the store's selection, as of its last change,
+    CandidateIndex::Candidates selectionOf_;       // over these candidates
     std::shared_ptr<MainThreadInbox> inbox_;       // the worker's way back; closed with the screen
     CandidateIndex::Candidates preparing_;         // the candidates a worker indexes, if any
     std::optional<QUuid> focus_;

@@ -37,7 +37,13 @@ void CategoryDetailView::refreshRows()
 {
     const bool languageChanged = rows_.cachedKey() && rows_.cachedKey()->language != language();
     const bool rebuilt = rows_.refresh({summary(), store_->filter(), language(), store_->categoriesRevision()});
-    const auto selection = rows_.selection(store_->selectedCandidateIDs());
+    // The selection only changes with its signal; new candidates need their answers again.
+    if (selectionOf_ != rows_.sharedCandidates()) {
+        selection_ = rows_.selection(store_->selectedCandidateIDs());
+        selectionOf_ = rows_.sharedCandidates();
+    } else if (rebuilt) {
+        selection_.figures.selectedDisplayedCount = rows_.selectedDisplayedCount(selection_.byCandidate);
+    }
     if (rebuilt) {
         CandidateListView* list = table_->list();
         if (languageChanged)
@@ -51,20 +57,19 @@ void CategoryDetailView::refreshRows()
             list->setFooterWidget(fresh);
         }
         model_->setLanguage(language());
-        model_->setRows(&rows_, !warnings.isEmpty(), selection.byCandidate);
+        model_->setRows(&rows_, !warnings.isEmpty(), selection_.byCandidate);
         model_->setExpanded(rows_.expandedCandidateIDs());
         list->syncRowWidgets();
     }
-    selection_ = selection.figures;
     prepareIndex();
     refreshDerived();
 }
 
 void CategoryDetailView::refreshSelection()
 {
-    const auto selection = rows_.selection(store_->selectedCandidateIDs());
-    model_->setSelection(selection.byCandidate);
-    selection_ = selection.figures;
+    selection_ = rows_.selection(store_->selectedCandidateIDs());
+    selectionOf_ = rows_.sharedCandidates();
+    model_->setSelection(selection_.byCandidate);
     refreshDerived();
 }
 
@@ -73,7 +78,9 @@ void CategoryDetailView::refreshSelection()
 void CategoryDetailView::prepareIndex()
 {
     const CandidateIndex::Candidates& candidates = rows_.sharedCandidates();
-    if (candidates->empty() || candidates == preparing_ || rows_.isIndexComplete())
+    if (preparing_ != candidates)
+        preparing_.reset(); // what a worker still indexes is outdated: its index will be dropped
+    if (candidates->empty() || preparing_ || rows_.isIndexComplete())
         return;
     preparing_ = candidates;
     QThreadPool::globalInstance()->start([inbox = inbox_, candidates, this] {
@@ -99,7 +106,7 @@ void CategoryDetailView::refreshDerived()
     const AppLanguage lang = language();
     const QString title = CategoryPalette::title(kind_, lang);
     const auto& figures = rows_.figures();
-    const auto& selection = selection_;
+    const auto& selection = selection_.figures;
     const bool locked = isDockerLocked();
     const bool hasCandidates = figures.count > 0;
 

@@ -59,12 +59,7 @@ std::int64_t CategoryRowList::candidateSignature(const std::vector<CleanupCandid
 
 bool CategoryRowList::passes(CategoryFilter filter, const CleanupCandidate& candidate)
 {
-    switch (filter) {
-    case CategoryFilter::all: return true;
-    case CategoryFilter::safe: return candidate.safety == SafetyLevel::safe;
-    case CategoryFilter::caution: return candidate.safety == SafetyLevel::caution;
-    }
-    return true;
+    return keeps(filter, candidate.safety);
 }
 
 // QString's case-insensitive search folds case by Unicode rules and keeps accents significant.
@@ -77,12 +72,11 @@ bool CategoryRowList::matchesSearch(const CleanupCandidate& candidate, const QSt
            || candidate.url.path().contains(trimmedSearch, Qt::CaseInsensitive);
 }
 
-std::int64_t CategoryRowList::largestSize(const std::vector<CleanupCandidate>& candidates,
-                                          const std::vector<std::uint32_t>& rows)
+std::int64_t CategoryRowList::largestSize(const std::vector<std::int64_t>& sizes, const std::vector<std::uint32_t>& rows)
 {
     std::int64_t largest = 1;
     for (std::uint32_t row : rows)
-        largest = std::max(largest, candidates[row].allocatedBytes);
+        largest = std::max(largest, sizes[row]);
     return largest;
 }
 
@@ -131,7 +125,7 @@ bool CategoryRowList::refresh(const Inputs& inputs, const QDateTime& now)
 void CategoryRowList::rebuild(const RowListKey& key, const QDateTime& now)
 {
     rows_ = index_.select(key.filter, searchText_.trimmed(), key.sortOrder);
-    maxBytes_ = largestSize(candidates(), rows_);
+    maxBytes_ = largestSize(index_.sizes(), rows_);
     models_.clear();
     models_.resize(rows_.size());
     rowByID_.reset();
@@ -213,7 +207,14 @@ CategoryRowList::Selection CategoryRowList::selection(const QSet<QUuid>& selecte
             result.figures.selectedBytes += all[i].allocatedBytes;
         }
     }
-    for (std::uint32_t position : rows_)
-        result.figures.selectedDisplayedCount += result.byCandidate[position] ? 1 : 0;
+    result.figures.selectedDisplayedCount = selectedDisplayedCount(result.byCandidate);
     return result;
+}
+
+int CategoryRowList::selectedDisplayedCount(const std::vector<bool>& byCandidate) const
+{
+    int count = 0;
+    for (std::uint32_t position : rows_)
+        count += byCandidate[position] ? 1 : 0;
+    return count;
 }

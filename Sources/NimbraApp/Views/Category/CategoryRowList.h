@@ -121,6 +121,8 @@ public:
     // the filter is caution or there is no safe candidate.
     [[nodiscard]] bool showsCautionNotice() const;
     [[nodiscard]] Selection selection(const QSet<QUuid>& selected) const;
+    // How many rows shown are selected, by a selection's answers for each candidate.
+    [[nodiscard]] int selectedDisplayedCount(const std::vector<bool>& byCandidate) const;
     [[nodiscard]] SelectionFigures selectionFigures(const QSet<QUuid>& selected) const { return selection(selected).figures; }
 
     // Pure rules of the list.
@@ -128,8 +130,9 @@ public:
     [[nodiscard]] static bool passes(CategoryFilter filter, const CleanupCandidate& candidate);
     // The search text with surrounding white space removed; empty keeps everything.
     [[nodiscard]] static bool matchesSearch(const CleanupCandidate& candidate, const QString& trimmedSearch);
-    // The largest allocated size when above 1, else 1.
-    [[nodiscard]] static std::int64_t largestSize(const std::vector<CleanupCandidate>& candidates,
+    // The largest allocated size among the rows (positions into `sizes`, the candidates' sizes)
+    // when above 1, else 1.
+    [[nodiscard]] static std::int64_t largestSize(const std::vector<std::int64_t>& sizes,
                                                   const std::vector<std::uint32_t>& rows);
 
 private:

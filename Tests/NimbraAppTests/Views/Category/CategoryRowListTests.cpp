@@ -157,8 +157,8 @@ TEST(CategoryRowList, FiguresCountsAndSelection)
 TEST(CategoryRowList, LargestSizeIsNeverBelowOne)
 {
     EXPECT_EQ(CategoryRowList::largestSize({}, {}), 1);
-    const std::vector<CleanupCandidate> zeros{named("a", 0), named("b", 0)};
-    EXPECT_EQ(CategoryRowList::largestSize(zeros, {0, 1}), 1);
+    EXPECT_EQ(CategoryRowList::largestSize({0, 0}, {0, 1}), 1);
+    EXPECT_EQ(CategoryRowList::largestSize({7, 0, 9}, {1, 0}), 7) << "only the rows count";
 }
 
 TEST(CategoryRowList, SafetyMatchesAndCautionNotice)
