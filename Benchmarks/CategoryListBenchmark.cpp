@@ -1,9 +1,10 @@
 // The category table over 100,000 candidates in one category: rebuilding the rows after a filter,
 // search or sort change (with the first screenful of row models, which the table makes on demand),
-// and the work that one selection click causes: finding the rows whose selection changed (the
-// only ones the view repaints) and the screen's new counts. The rows are rebuilt from an index of
-// the candidates that the screen has a worker prepare once per scan result (indexPreparation
-// measures that work); the unprepared sort shows what a rebuild costs before the index is ready.
+// and the work that one selection click causes: the screen's new counts from the changed id and
+// the rows whose selection changed (the only ones the view repaints). The rows are rebuilt from an
+// index of the candidates that the screen has a worker prepare once per scan result
+// (indexPreparation measures that work); the unprepared sort shows what a rebuild costs before
+// the index is ready.
 // Goals: every rebuild under 50 ms, a selection click under 16 ms (compare-category-table.sh).
 #include "NimbraApp/ViewModels/AppLocalization.h"
 #include "NimbraApp/ViewModels/CleanerStore.h"
@@ -147,8 +148,8 @@ void rebuildAfterSortChange(benchmark::State& state)
     state.SetLabel(CandidateSorts::rawValue(order).toStdString() + (prepared ? "" : ", unprepared"));
 }
 
-// What one click costs before anything is painted: the model finds the changed rows (and signals
-// only those) and the screen recounts the category's selection.
+// What one click costs before anything is painted: the screen's answers brought up to date from
+// the changed id, and the model finds the changed rows (and signals only those).
 void selectionClick(benchmark::State& state)
 {
     CategoryRowList list(CleanupCategoryKind::appCaches, home);
@@ -157,16 +158,30 @@ void selectionClick(benchmark::State& state)
     QSet<QUuid> selected;
     for (int i = 0; i < candidateCount; i += 2)
         selected.insert(category().candidates[std::size_t(i)].id);
-    model.setRows(&list, false, list.selection(selected).byCandidate);
+    auto selection = list.selection(selected);
+    model.setRows(&list, false, selection.byCandidate);
     ChangedRows changes(&model);
     const QUuid clicked = list.candidateAt(12).id;
+    bool on = selection.byCandidate[list.candidatePosition(12)];
     for (auto _ : state) {
-        if (!selected.remove(clicked))
-            selected.insert(clicked);
-        const auto selection = list.selection(selected);
+        on = !on;
+        if (!list.update(selection, {{{clicked}, on}}))
+            state.SkipWithError("the candidates' ids are not unique");
         benchmark::DoNotOptimize(model.setSelection(selection.byCandidate));
     }
     state.counters["rowsInvalidatedPerClick"] = changes.perSignal();
+}
+
+// A selection replaced as a whole (ids not known to the screen): every candidate asked again.
+void selectionRecount(benchmark::State& state)
+{
+    CategoryRowList list(CleanupCategoryKind::appCaches, home);
+    prepare(list);
+    QSet<QUuid> selected;
+    for (int i = 0; i < candidateCount; i += 2)
+        selected.insert(category().candidates[std::size_t(i)].id);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(list.selection(selected));
 }
 
 // The category screen of the benchmark category over a store of its own, shown at window size.
@@ -275,6 +290,7 @@ BENCHMARK(rebuildAfterSearchChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(rebuildAfterSortChange)->ArgsProduct({{0, 1, 2, 3}, {1}})->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(rebuildAfterSortChange)->ArgsProduct({{0, 1, 2, 3}, {0}})->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(selectionClick)->Unit(benchmark::kMillisecond);
+BENCHMARK(selectionRecount)->Unit(benchmark::kMillisecond);
 BENCHMARK(screenSearchChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(screenFilterChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(screenSortChange)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(8);

@@ -12,7 +12,7 @@ runs=${KORVANE_TABLE_RUNS:-5}
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
 # Console lines: name, wall time, unit, CPU time, unit, ... (every case here reports milliseconds).
-results=$("$tool" --benchmark_filter='^(screen|indexPreparation|rebuildAfterSortChange/3/0)' \
+results=$("$tool" --benchmark_filter='^(screen|selectionRecount|indexPreparation|rebuildAfterSortChange/3/0)' \
   --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true --benchmark_color=false 2>/dev/null)
 
 # name → "wall cpu" of the median, in milliseconds
@@ -43,6 +43,7 @@ line screenSortChange/3/iterations:8 "rebuild after the sort changes to name" 50
 line screenFilterChange "rebuild after a filter change" 50
 line screenSearchChange "rebuild after a search change" 50
 line screenSelectionClick "selection click" 16
+line selectionRecount "answers after the selection is replaced as a whole (every candidate looked up)"
 line indexPreparation "index of the candidates, on a worker after each scan result"
 line rebuildAfterSortChange/3/0/iterations:8 "rows sorted by name before that index is ready"
 exit $status

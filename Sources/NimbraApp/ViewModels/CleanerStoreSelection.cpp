@@ -1,5 +1,7 @@
 #include "NimbraApp/ViewModels/CleanerStore.h"
 
+#include <algorithm>
+
 namespace {
 
 bool keptBy(CategoryFilter filter, const CleanupCandidate& candidate)
@@ -108,6 +110,22 @@ CleanerStore::SelectedSummary CleanerStore::selectedSummary(std::optional<Cleanu
     return summed;
 }
 
+// Asked by the screens at every click: it stops at the first selected candidate, which in a
+// category with a selection is soon found.
+bool CleanerStore::hasSelection(std::optional<CleanupCategoryKind> kind) const
+{
+    if (selectedCandidateIDs_.isEmpty())
+        return false;
+    const auto anySelected = [this](const CleanupCategorySummary& category) {
+        return std::any_of(category.candidates.begin(), category.candidates.end(),
+                           [this](const CleanupCandidate& candidate) { return selectedCandidateIDs_.contains(candidate.id); });
+    };
+    if (!kind)
+        return std::any_of(categories_.begin(), categories_.end(), anySelected);
+    const auto* found = summary(*kind);
+    return found != nullptr && anySelected(*found);
+}
+
 std::vector<CleanerStore::KindCount> CleanerStore::otherSelectedKinds(CleanupCategoryKind excluded) const
 {
     std::vector<KindCount> kinds;
@@ -150,6 +168,8 @@ void CleanerStore::setSelected(const std::vector<QUuid>& ids, bool selected)
         else
             selectedCandidateIDs_.remove(id);
     }
+    selectionJournal_.record(ids, selected);
+    selectionChangeRecorded_ = true;
     notify(Field::selectedCandidateIDs);
 }
 

@@ -34,6 +34,7 @@ CandidateIndex::Prepared CandidateIndex::prepare(Candidates candidates)
         prepared.orders[i] = orderOf(CandidateSorts::allCases[i], *candidates);
     prepared.searchTexts = makeSearchTexts(*candidates);
     prepared.tags = makeTags(*candidates);
+    prepared.positions = makePositions(*candidates);
     prepared.candidates = std::move(candidates);
     return prepared;
 }
@@ -50,12 +51,14 @@ bool CandidateIndex::adopt(Prepared prepared)
         searchTexts_ = std::move(prepared.searchTexts);
     if (!tags_)
         tags_ = std::move(prepared.tags);
+    if (!positions_)
+        positions_ = std::move(prepared.positions);
     return true;
 }
 
 bool CandidateIndex::isComplete() const
 {
-    return searchTexts_.has_value() && tags_.has_value() && std::all_of(orders_.begin(), orders_.end(), [](const auto& o) { return o.has_value(); });
+    return searchTexts_.has_value() && tags_.has_value() && positions_.has_value() && std::all_of(orders_.begin(), orders_.end(), [](const auto& o) { return o.has_value(); });
 }
 
 const std::vector<std::uint32_t>& CandidateIndex::order(CandidateSort sort)
@@ -96,6 +99,36 @@ bool CandidateIndex::hasTag(std::size_t candidate) const
     if (!tags_)
         tags_ = makeTags(*candidates_);
     return (*tags_)[candidate];
+}
+
+std::optional<QHash<QUuid, std::uint32_t>> CandidateIndex::makePositions(const std::vector<CleanupCandidate>& candidates)
+{
+    QHash<QUuid, std::uint32_t> positions;
+    positions.reserve(qsizetype(candidates.size()));
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        positions.insert(candidates[i].id, std::uint32_t(i));
+        if (std::size_t(positions.size()) != i + 1)
+            return std::nullopt; // the id was there already
+    }
+    return positions;
+}
+
+const std::optional<QHash<QUuid, std::uint32_t>>& CandidateIndex::positions() const
+{
+    if (!positions_)
+        positions_ = makePositions(*candidates_);
+    return *positions_;
+}
+
+std::optional<std::size_t> CandidateIndex::positionOf(const QUuid& id) const
+{
+    const auto& all = positions();
+    if (!all)
+        return std::nullopt;
+    const auto found = all->constFind(id);
+    if (found == all->constEnd())
+        return std::nullopt;
+    return *found;
 }
 
 bool CandidateIndex::passes(CategoryFilter filter, std::size_t candidate) const

@@ -4,7 +4,9 @@
 #include "NimbraApp/Views/Category/CandidateSort.h"
 #include "NimbraCore/Models/CleanupCandidate.h"
 
+#include <QHash>
 #include <QString>
+#include <QUuid>
 
 #include <array>
 #include <cstdint>
@@ -37,6 +39,7 @@ public:
         std::array<std::vector<std::uint32_t>, CandidateSorts::allCases.size()> orders;
         SearchTexts searchTexts;
         std::vector<bool> tags;
+        std::optional<QHash<QUuid, std::uint32_t>> positions;
     };
 
     explicit CandidateIndex(Candidates candidates);
@@ -46,7 +49,7 @@ public:
     // Takes what was prepared for these very candidates (the same shared list); anything prepared
     // for other candidates is dropped. True when taken.
     bool adopt(Prepared prepared);
-    // Every order, the search texts and the tags are at hand.
+    // Every order, the search texts, the tags and the positions by id are at hand.
     [[nodiscard]] bool isComplete() const;
 
     [[nodiscard]] const Candidates& candidates() const { return candidates_; }
@@ -64,6 +67,11 @@ public:
     [[nodiscard]] const std::vector<std::int64_t>& sizes() const { return sizes_; }
     [[nodiscard]] bool hasWarning(std::size_t candidate) const { return flags_[candidate] & warningBit; }
     [[nodiscard]] bool hasTag(std::size_t candidate) const;
+    // The position of the candidate with this id; none when no candidate has it, or when two
+    // candidates share an id (then ids do not tell candidates apart).
+    [[nodiscard]] std::optional<std::size_t> positionOf(const QUuid& id) const;
+    // Every id names one candidate only.
+    [[nodiscard]] bool hasUniqueIDs() const { return positions().has_value(); }
 
 private:
     static constexpr std::uint8_t safeBit = 1;
@@ -72,6 +80,9 @@ private:
     [[nodiscard]] static SearchTexts makeSearchTexts(const std::vector<CleanupCandidate>& candidates);
     [[nodiscard]] static std::vector<bool> makeTags(const std::vector<CleanupCandidate>& candidates);
     [[nodiscard]] bool passes(CategoryFilter filter, std::size_t candidate) const;
+    // Each candidate's position by its id; none when two candidates share an id.
+    [[nodiscard]] static std::optional<QHash<QUuid, std::uint32_t>> makePositions(const std::vector<CleanupCandidate>& candidates);
+    [[nodiscard]] const std::optional<QHash<QUuid, std::uint32_t>>& positions() const;
     // For each candidate, whether one of its texts contains the (folded, not empty) search.
     [[nodiscard]] std::vector<bool> matches(const QString& foldedSearch) const;
 
@@ -81,4 +92,5 @@ private:
     std::array<std::optional<std::vector<std::uint32_t>>, CandidateSorts::allCases.size()> orders_;
     std::optional<SearchTexts> searchTexts_;
     mutable std::optional<std::vector<bool>> tags_;
+    mutable std::optional<std::optional<QHash<QUuid, std::uint32_t>>> positions_;
 };

@@ -93,6 +93,9 @@ private:
     void refreshRows();
     // The selection changed: only the rows whose selection differs, and the counts.
     void refreshSelection();
+    // Brings the selection's answers in line with the store: by the ids changed since they were
+    // taken where the store still knows them, else by asking about every candidate.
+    void takeSelection();
     // Has a worker index the candidates (every order, the search texts) once per copy of them.
     void prepareIndex();
     void refreshDerived();
@@ -110,6 +113,7 @@ private:
     CategoryRowList rows_;
     CategoryRowList::Selection selection_;         // of the store's selection, as of its last change,
     CandidateIndex::Candidates selectionOf_;       // over these candidates
+    std::uint64_t selectionRevision_ = 0;          // at this revision of the store's selection
     std::shared_ptr<MainThreadInbox> inbox_;       // the worker's way back; closed with the screen
     CandidateIndex::Candidates preparing_;         // the candidates a worker indexes, if any
     std::optional<QUuid> focus_;

@@ -37,10 +37,8 @@ void CategoryDetailView::refreshRows()
 {
     const bool languageChanged = rows_.cachedKey() && rows_.cachedKey()->language != language();
     const bool rebuilt = rows_.refresh({summary(), store_->filter(), language(), store_->categoriesRevision()});
-    // The selection only changes with its signal; new candidates need their answers again.
-    if (selectionOf_ != rows_.sharedCandidates()) {
-        selection_ = rows_.selection(store_->selectedCandidateIDs());
-        selectionOf_ = rows_.sharedCandidates();
+    if (selectionOf_ != rows_.sharedCandidates() || selectionRevision_ != store_->selectionJournal().revision()) {
+        takeSelection();
     } else if (rebuilt) {
         selection_.figures.selectedDisplayedCount = rows_.selectedDisplayedCount(selection_.byCandidate);
     }
@@ -67,10 +65,19 @@ void CategoryDetailView::refreshRows()
 
 void CategoryDetailView::refreshSelection()
 {
-    selection_ = rows_.selection(store_->selectedCandidateIDs());
-    selectionOf_ = rows_.sharedCandidates();
+    takeSelection();
     model_->setSelection(selection_.byCandidate);
     refreshDerived();
+}
+
+void CategoryDetailView::takeSelection()
+{
+    const SelectionJournal& journal = store_->selectionJournal();
+    const auto changes = selectionOf_ == rows_.sharedCandidates() ? journal.since(selectionRevision_) : std::nullopt;
+    if (!changes || !rows_.update(selection_, *changes))
+        selection_ = rows_.selection(store_->selectedCandidateIDs());
+    selectionOf_ = rows_.sharedCandidates();
+    selectionRevision_ = journal.revision();
 }
 
 // A sort or search of a large category then only picks rows; until the worker is done, the rows

@@ -211,6 +211,25 @@ CategoryRowList::Selection CategoryRowList::selection(const QSet<QUuid>& selecte
     return result;
 }
 
+bool CategoryRowList::update(Selection& selection, const std::vector<SelectionJournal::Change>& changes) const
+{
+    if (!index_.hasUniqueIDs())
+        return false;
+    for (const auto& change : changes) {
+        for (const QUuid& id : change.ids) {
+            const auto position = index_.positionOf(id);
+            if (!position || selection.byCandidate[*position] == change.selected)
+                continue; // another category's candidate, or no change
+            selection.byCandidate[*position] = change.selected;
+            const int sign = change.selected ? 1 : -1;
+            selection.figures.selectedCount += sign;
+            selection.figures.selectedBytes += sign * index_.sizes()[*position];
+        }
+    }
+    selection.figures.selectedDisplayedCount = selectedDisplayedCount(selection.byCandidate);
+    return true;
+}
+
 int CategoryRowList::selectedDisplayedCount(const std::vector<bool>& byCandidate) const
 {
     int count = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NimbraApp/ViewModels/CategoryFilter.h"
+#include "NimbraApp/ViewModels/SelectionJournal.h"
 #include "NimbraApp/Views/Category/CandidateIndex.h"
 #include "NimbraApp/Views/Category/CandidateRowModel.h"
 #include "NimbraApp/Views/Category/CandidateSort.h"
@@ -121,6 +122,10 @@ public:
     // the filter is caution or there is no safe candidate.
     [[nodiscard]] bool showsCautionNotice() const;
     [[nodiscard]] Selection selection(const QSet<QUuid>& selected) const;
+    // Brings a selection of the current candidates up to date with the changes made to the
+    // store's selection since, reading only the ids they touched. False, with the selection left
+    // as it was, when ids do not tell the candidates apart: then take selection() afresh.
+    [[nodiscard]] bool update(Selection& selection, const std::vector<SelectionJournal::Change>& changes) const;
     // How many rows shown are selected, by a selection's answers for each candidate.
     [[nodiscard]] int selectedDisplayedCount(const std::vector<bool>& byCandidate) const;
     [[nodiscard]] SelectionFigures selectionFigures(const QSet<QUuid>& selected) const { return selection(selected).figures; }

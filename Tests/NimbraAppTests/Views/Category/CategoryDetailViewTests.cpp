@@ -195,6 +195,29 @@ TEST_F(CategoryScreenTest, ASelectionClickRepaintsOnlyItsRowAndUpdatesTheTotals)
     EXPECT_EQ(*fixture.reviews, 1);
 }
 
+// The screen updates its answers from the ids each click changed; several clicks in one turn and
+// a selection replaced as a whole (ids not known) must leave the same totals as a fresh count.
+TEST_F(CategoryScreenTest, TotalsFollowClicksInOneTurnAndAWholesaleReplacement)
+{
+    fixture.fillScanResult();
+    auto screen = shown(K::appCaches);
+    const auto& c = fixture.appCaches;
+    fixture.store->setSelected(c[0], true);
+    fixture.store->setSelected(c[1], true);
+    fixture.store->setSelected(c[0], false);
+    finishTurn();
+    EXPECT_EQ(screen->header()->model().selectionCaption, QStringLiteral("1 of 5 selected"));
+    EXPECT_EQ(screen->listModel()->index(screen->rowList().rowOf(c[1].id)).data(Qt::CheckStateRole), Qt::Checked);
+
+    fixture.store->setSelectedCandidateIDs({c[2].id, c[3].id, c[4].id});
+    finishTurn();
+    EXPECT_EQ(screen->header()->model().selectionCaption, QStringLiteral("3 of 5 selected"));
+    EXPECT_EQ(screen->listModel()->index(screen->rowList().rowOf(c[1].id)).data(Qt::CheckStateRole), Qt::Unchecked);
+    fixture.store->setSelected(c[1], true);
+    finishTurn();
+    EXPECT_EQ(screen->header()->model().selectionCaption, QStringLiteral("4 of 5 selected"));
+}
+
 TEST_F(CategoryScreenTest, SelectAllAndSelectSafeTouchOnlyWhatTheyShouldAndClearTheFocus)
 {
     fixture.fillScanResult();

@@ -154,6 +154,52 @@ TEST(CategoryRowList, FiguresCountsAndSelection)
     EXPECT_EQ(list.rowOf(summary.candidates[3].id), -1);
 }
 
+// A click brings the answers up to date from the ids it changed: the result is always the one a
+// full count gives, whatever the changes touch (hidden rows, other categories, no-ops).
+TEST(CategoryRowList, SelectionUpdatedFromChangesEqualsAFreshCount)
+{
+    const auto summary = summaryOf(mixed());
+    const auto& c = summary.candidates;
+    CategoryRowList list(CleanupCategoryKind::appCaches, home);
+    list.setSearchText(QStringLiteral("Library"));
+    list.refresh({&summary, CategoryFilter::all, AppLanguage::english});
+    QSet<QUuid> selected{c[0].id};
+    auto selection = list.selection(selected);
+    const QUuid elsewhere = QUuid::createUuid();
+    const std::vector<SelectionJournal::Change> changes = {
+        {{c[2].id, c[3].id, elsewhere}, true}, // a row shown, a hidden one, another category's
+        {{c[0].id}, true},                     // already selected
+        {{c[0].id, c[4].id}, false},           // one selected, one not
+        {{c[4].id}, true},
+    };
+    for (const auto& change : changes) {
+        for (const QUuid& id : change.ids) {
+            if (change.selected)
+                selected.insert(id);
+            else
+                selected.remove(id);
+        }
+    }
+    ASSERT_TRUE(list.update(selection, changes));
+    const auto fresh = list.selection(selected);
+    EXPECT_EQ(selection.byCandidate, fresh.byCandidate);
+    EXPECT_EQ(selection.figures.selectedCount, 3);
+    EXPECT_EQ(selection.figures.selectedCount, fresh.figures.selectedCount);
+    EXPECT_EQ(selection.figures.selectedBytes, fresh.figures.selectedBytes);
+    EXPECT_EQ(selection.figures.selectedDisplayedCount, 1);
+    EXPECT_EQ(selection.figures.selectedDisplayedCount, fresh.figures.selectedDisplayedCount);
+
+    // Two candidates with one id: an id no longer names one candidate, so only a full count answers.
+    auto twins = mixed();
+    twins[3].id = twins[1].id;
+    const auto twinSummary = summaryOf(twins);
+    list.refresh({&twinSummary, CategoryFilter::all, AppLanguage::english});
+    auto twinSelection = list.selection({});
+    EXPECT_FALSE(list.update(twinSelection, {{{twins[1].id}, true}}));
+    EXPECT_EQ(twinSelection.figures.selectedCount, 0) << "left as it was";
+    EXPECT_EQ(list.selection({twins[1].id}).figures.selectedCount, 2);
+}
+
 TEST(CategoryRowList, LargestSizeIsNeverBelowOne)
 {
     EXPECT_EQ(CategoryRowList::largestSize({}, {}), 1);
