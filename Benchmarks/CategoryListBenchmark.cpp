@@ -1,7 +1,11 @@
 // The category table over 100,000 candidates in one category: rebuilding the rows after a filter,
 // search or sort change (with the first screenful of row models, which the table makes on demand),
-// and the work that one selection click causes: finding the rows whose selection changed (the
-// only ones the view repaints) and the screen's new counts.
+// and the work that one selection click causes: the screen's new counts from the changed id and
+// the rows whose selection changed (the only ones the view repaints). The rows are rebuilt from an
+// index of the candidates that the screen has a worker prepare once per scan result
+// (indexPreparation measures that work); the unprepared sort shows what a rebuild costs before
+// the index is ready.
+// Goals: every rebuild under 50 ms, a selection click under 16 ms (compare-category-table.sh).
 #include "NimbraApp/ViewModels/AppLocalization.h"
 #include "NimbraApp/ViewModels/CleanerStore.h"
 #include "NimbraApp/Views/Category/CandidateListModel.h"
@@ -34,6 +38,8 @@ struct ChangedRows {
 };
 
 constexpr int candidateCount = 100'000;
+// The store's revision of its categories, which the screen passes: the candidates never change here.
+constexpr std::uint64_t revision = 1;
 constexpr int screenful = 20;
 const FileURL home = FileURL::fromPath(QStringLiteral("/home/bench"));
 
@@ -75,14 +81,30 @@ void firstScreenful(const CategoryRowList& list)
         benchmark::DoNotOptimize(list.modelAt(row).detailLine);
 }
 
+// A list over the benchmark category with its index prepared, as the screen's worker leaves it.
+void prepare(CategoryRowList& list)
+{
+    list.refresh({&category(), CategoryFilter::all, AppLanguage::english, revision});
+    list.adoptPrepared(CandidateIndex::prepare(list.sharedCandidates()));
+}
+
+// The worker's share: every order and the search texts of the 100,000 candidates.
+void indexPreparation(benchmark::State& state)
+{
+    CategoryRowList list(CleanupCategoryKind::appCaches, home);
+    list.refresh({&category(), CategoryFilter::all, AppLanguage::english, revision});
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CandidateIndex::prepare(list.sharedCandidates()));
+}
+
 void rebuildAfterFilterChange(benchmark::State& state)
 {
     CategoryRowList list(CleanupCategoryKind::appCaches, home);
-    list.refresh({&category(), CategoryFilter::all, AppLanguage::english});
+    prepare(list);
     bool safe = false;
     for (auto _ : state) {
         safe = !safe;
-        list.refresh({&category(), safe ? CategoryFilter::safe : CategoryFilter::all, AppLanguage::english});
+        list.refresh({&category(), safe ? CategoryFilter::safe : CategoryFilter::all, AppLanguage::english, revision});
         firstScreenful(list);
     }
     state.counters["rows"] = list.rowCount();
@@ -91,54 +113,75 @@ void rebuildAfterFilterChange(benchmark::State& state)
 void rebuildAfterSearchChange(benchmark::State& state)
 {
     CategoryRowList list(CleanupCategoryKind::appCaches, home);
-    list.refresh({&category(), CategoryFilter::all, AppLanguage::english});
+    prepare(list);
     const QStringList searches = {QStringLiteral("cache-1"), QStringLiteral("APPLICATION 12"), QStringLiteral("entry-99")};
     int turn = 0;
     for (auto _ : state) {
         list.setSearchText(searches[turn++ % searches.size()]);
-        list.refresh({&category(), CategoryFilter::all, AppLanguage::english});
+        list.refresh({&category(), CategoryFilter::all, AppLanguage::english, revision});
         firstScreenful(list);
     }
     state.counters["rows"] = list.rowCount();
 }
 
+// The first change to the order on a fresh list; range(1) set: with the index prepared.
 void rebuildAfterSortChange(benchmark::State& state)
 {
     const auto order = CandidateSorts::allCases[std::size_t(state.range(0))];
-    CategoryRowList list(CleanupCategoryKind::appCaches, home);
-    list.refresh({&category(), CategoryFilter::all, AppLanguage::english});
+    const bool prepared = state.range(1) != 0;
     for (auto _ : state) {
         state.PauseTiming();
-        list.setSortOrder(order == CandidateSort::largest ? CandidateSort::newest : CandidateSort::largest);
-        list.refresh({&category(), CategoryFilter::all, AppLanguage::english});
-        list.setSortOrder(order);
+        auto list = std::make_unique<CategoryRowList>(CleanupCategoryKind::appCaches, home);
+        list->setSortOrder(order == CandidateSort::largest ? CandidateSort::newest : CandidateSort::largest);
+        if (prepared)
+            prepare(*list);
+        else
+            list->refresh({&category(), CategoryFilter::all, AppLanguage::english, revision});
+        list->setSortOrder(order);
         state.ResumeTiming();
-        list.refresh({&category(), CategoryFilter::all, AppLanguage::english});
-        firstScreenful(list);
+        list->refresh({&category(), CategoryFilter::all, AppLanguage::english, revision});
+        firstScreenful(*list);
+        state.PauseTiming();
+        list.reset();
+        state.ResumeTiming();
     }
-    state.SetLabel(CandidateSorts::rawValue(order).toStdString());
+    state.SetLabel(CandidateSorts::rawValue(order).toStdString() + (prepared ? "" : ", unprepared"));
 }
 
-// What one click costs before anything is painted: the model finds the changed rows (and signals
-// only those) and the screen recounts the category's selection.
+// What one click costs before anything is painted: the screen's answers brought up to date from
+// the changed id, and the model finds the changed rows (and signals only those).
 void selectionClick(benchmark::State& state)
 {
     CategoryRowList list(CleanupCategoryKind::appCaches, home);
-    list.refresh({&category(), CategoryFilter::all, AppLanguage::english});
+    prepare(list);
     CandidateListModel model;
     QSet<QUuid> selected;
     for (int i = 0; i < candidateCount; i += 2)
         selected.insert(category().candidates[std::size_t(i)].id);
-    model.setRows(&list, false, selected);
+    auto selection = list.selection(selected);
+    model.setRows(&list, false, selection.byCandidate);
     ChangedRows changes(&model);
     const QUuid clicked = list.candidateAt(12).id;
+    bool on = selection.byCandidate[list.candidatePosition(12)];
     for (auto _ : state) {
-        if (!selected.remove(clicked))
-            selected.insert(clicked);
-        benchmark::DoNotOptimize(model.setSelection(selected));
-        benchmark::DoNotOptimize(list.selectionFigures(selected));
+        on = !on;
+        if (!list.update(selection, {{{clicked}, on}}))
+            state.SkipWithError("the candidates' ids are not unique");
+        benchmark::DoNotOptimize(model.setSelection(selection.byCandidate));
     }
     state.counters["rowsInvalidatedPerClick"] = changes.perSignal();
+}
+
+// A selection replaced as a whole (ids not known to the screen): every candidate asked again.
+void selectionRecount(benchmark::State& state)
+{
+    CategoryRowList list(CleanupCategoryKind::appCaches, home);
+    prepare(list);
+    QSet<QUuid> selected;
+    for (int i = 0; i < candidateCount; i += 2)
+        selected.insert(category().candidates[std::size_t(i)].id);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(list.selection(selected));
 }
 
 // The category screen of the benchmark category over a store of its own, shown at window size.
@@ -150,12 +193,19 @@ struct ShownScreen {
     AppLocalization localization{settings, AppLanguage::english};
     CategoryDetailView screen{&store, CleanupCategoryKind::appCaches, &localization, HostActions::inert(), {}};
 
+    // Half the candidates selected, the window shown and the worker's index taken.
     ShownScreen()
     {
         store.setCategories({category()});
+        std::vector<QUuid> half;
+        for (std::size_t i = 0; i < category().candidates.size(); i += 2)
+            half.push_back(category().candidates[i].id);
+        store.setSelected(half, true);
         screen.resize(1000, 760);
         screen.show();
         QCoreApplication::processEvents();
+        while (!screen.rowList().isIndexComplete())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
 
     static CleanerServices storeServices()
@@ -184,6 +234,37 @@ void screenSelectionClick(benchmark::State& state)
     state.counters["rowsInvalidatedPerClick"] = changes.perSignal();
 }
 
+// A sort chosen in the screen, to the repainted table (the order before it is `largest`, or
+// `newest` when `largest` is measured).
+void screenSortChange(benchmark::State& state)
+{
+    const auto order = CandidateSorts::allCases[std::size_t(state.range(0))];
+    const auto other = order == CandidateSort::largest ? CandidateSort::newest : CandidateSort::largest;
+    ShownScreen shown;
+    for (auto _ : state) {
+        state.PauseTiming();
+        shown.screen.setSortOrder(other);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        shown.screen.setSortOrder(order);
+        QCoreApplication::processEvents();
+    }
+    state.SetLabel(CandidateSorts::rawValue(order).toStdString());
+}
+
+// A filter pill, to the repainted table.
+void screenFilterChange(benchmark::State& state)
+{
+    ShownScreen shown;
+    bool safe = false;
+    for (auto _ : state) {
+        safe = !safe;
+        shown.store.setFilter(safe ? CategoryFilter::safe : CategoryFilter::all);
+        QCoreApplication::processEvents();
+    }
+    state.counters["rows"] = shown.screen.rowList().rowCount();
+}
+
 // A search typed into the screen, to the repainted table: rows rebuilt, the view reset and laid
 // out over every row (QListView sizes each row), the first screenful painted.
 void screenSearchChange(benchmark::State& state)
@@ -202,11 +283,17 @@ void screenSearchChange(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(screenSearchChange)->Unit(benchmark::kMillisecond);
+BENCHMARK(indexPreparation)->Unit(benchmark::kMillisecond);
 BENCHMARK(rebuildAfterFilterChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(rebuildAfterSearchChange)->Unit(benchmark::kMillisecond);
-BENCHMARK(rebuildAfterSortChange)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+// A fresh list per iteration costs far more than the measured part: a fixed count keeps it short.
+BENCHMARK(rebuildAfterSortChange)->ArgsProduct({{0, 1, 2, 3}, {1}})->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(rebuildAfterSortChange)->ArgsProduct({{0, 1, 2, 3}, {0}})->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(selectionClick)->Unit(benchmark::kMillisecond);
+BENCHMARK(selectionRecount)->Unit(benchmark::kMillisecond);
+BENCHMARK(screenSearchChange)->Unit(benchmark::kMillisecond);
+BENCHMARK(screenFilterChange)->Unit(benchmark::kMillisecond);
+BENCHMARK(screenSortChange)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(screenSelectionClick)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

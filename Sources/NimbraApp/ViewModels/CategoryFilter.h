@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NimbraApp/ViewModels/TitledCase.h"
+#include "NimbraCore/Models/SafetyLevel.h"
 
 #include <array>
 
@@ -18,6 +19,17 @@ inline constexpr std::array<CategoryFilter, 3> allCases = {
     CategoryFilter::caution,
 };
 } // namespace CategoryFilters
+
+// Whether the filter keeps a candidate of this safety.
+inline constexpr bool keeps(CategoryFilter filter, SafetyLevel safety)
+{
+    switch (filter) {
+    case CategoryFilter::all: return true;
+    case CategoryFilter::safe: return safety == SafetyLevel::safe;
+    case CategoryFilter::caution: return safety == SafetyLevel::caution;
+    }
+    return true;
+}
 
 // The raw value, which is also the id.
 inline QString rawValue(CategoryFilter value)

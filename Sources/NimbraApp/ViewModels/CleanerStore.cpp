@@ -5,6 +5,7 @@
 #include <QMetaObject>
 
 #include <array>
+#include <utility>
 
 CleanerStore::CleanerStore(CleanerServices services, HostActions host, std::shared_ptr<QSettings> defaults,
                            QObject* parent)
@@ -33,6 +34,8 @@ std::unique_ptr<CleanerStore> CleanerStore::live(HostActions host, std::shared_p
 
 void CleanerStore::notify(Field field)
 {
+    if (field == Field::selectedCandidateIDs && !std::exchange(selectionChangeRecorded_, false))
+        selectionJournal_.recordUnknown();
     pendingChanges_.set(size_t(field));
     if (emitQueued_)
         return;
@@ -78,6 +81,7 @@ void CleanerStore::emitPendingChanges()
 void CleanerStore::setCategories(std::vector<CleanupCategorySummary> categories)
 {
     categories_ = std::move(categories);
+    ++categoriesRevision_;
     notify(Field::categories);
 }
 

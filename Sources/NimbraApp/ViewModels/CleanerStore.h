@@ -10,6 +10,7 @@
 #include "NimbraApp/ViewModels/HardwareHealthTasks.h"
 #include "NimbraApp/ViewModels/MainThreadInbox.h"
 #include "NimbraApp/ViewModels/ScanProgress.h"
+#include "NimbraApp/ViewModels/SelectionJournal.h"
 #include "NimbraApp/ViewModels/TaskHandle.h"
 #include "NimbraApp/ViewModels/TrashRefreshControl.h"
 #include "NimbraCore/Models/CleanupCategorySummary.h"
@@ -71,6 +72,9 @@ public:
     // Observed fields.
     [[nodiscard]] const std::vector<CleanupCategorySummary>& categories() const { return categories_; }
     void setCategories(std::vector<CleanupCategorySummary> categories);
+    // Counts the writes of categories (their only way to change), so a reader that saw the same
+    // count knows they are unchanged without comparing them; it moves at once, before the signal.
+    [[nodiscard]] std::uint64_t categoriesRevision() const { return categoriesRevision_; }
     [[nodiscard]] const std::optional<TreemapRectNode>& treemapRoot() const { return treemapRoot_; }
     void setTreemapRoot(std::optional<TreemapRectNode> root);
     [[nodiscard]] const std::optional<DockerSizeInfo>& dockerSize() const { return dockerSize_; }
@@ -85,6 +89,8 @@ public:
     void setFilter(CategoryFilter filter);
     [[nodiscard]] const QSet<QUuid>& selectedCandidateIDs() const { return selectedCandidateIDs_; }
     void setSelectedCandidateIDs(QSet<QUuid> ids);
+    // The latest changes of selectedCandidateIDs, by the ids they touched where known.
+    [[nodiscard]] const SelectionJournal& selectionJournal() const { return selectionJournal_; }
     [[nodiscard]] bool permanentDelete() const { return permanentDelete_; }
     void setPermanentDelete(bool permanent);
     [[nodiscard]] bool isCleaning() const { return isCleaning_; }
@@ -139,7 +145,10 @@ public:
     [[nodiscard]] std::int64_t selectedBytes(std::optional<CleanupCategoryKind> kind) const;
     // The bytes a cleanup of the same scope would process.
     [[nodiscard]] std::int64_t executableBytes(std::optional<CleanupCategoryKind> kind) const;
-    [[nodiscard]] SelectedSummary selectedSummary(CleanupCategoryKind kind) const;
+    // Count and bytes of the selected candidates (no kind: of every category), copying none.
+    [[nodiscard]] SelectedSummary selectedSummary(std::optional<CleanupCategoryKind> kind) const;
+    // At least one candidate is selected (no kind: of any category).
+    [[nodiscard]] bool hasSelection(std::optional<CleanupCategoryKind> kind) const;
     // The other categories with at least one selected candidate, in category order.
     [[nodiscard]] std::vector<KindCount> otherSelectedKinds(CleanupCategoryKind excluded) const;
     // The candidates of the kind's summary that the filter keeps.
@@ -331,6 +340,7 @@ private:
 
     // Observed.
     std::vector<CleanupCategorySummary> categories_;
+    std::uint64_t categoriesRevision_ = 0;
     std::optional<TreemapRectNode> treemapRoot_;
     std::optional<DockerSizeInfo> dockerSize_;
     bool isScanning_ = false;
@@ -338,6 +348,8 @@ private:
     ScanProgress scanProgress_;
     CategoryFilter filter_ = CategoryFilter::all;
     QSet<QUuid> selectedCandidateIDs_;
+    SelectionJournal selectionJournal_;
+    bool selectionChangeRecorded_ = false; // the pending selection change is in the journal
     bool permanentDelete_ = false;
     bool isCleaning_ = false;
     bool isRefreshingTrash_ = false;

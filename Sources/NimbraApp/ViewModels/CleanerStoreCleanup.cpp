@@ -66,7 +66,7 @@ std::int64_t succeededBytes(const std::vector<CleanupItemOutcome>& outcomes)
 
 bool CleanerStore::canExecuteCleanup(std::optional<CleanupCategoryKind> kind) const
 {
-    return !isScanning_ && !isCleaning_ && !selectedCandidates(kind).empty();
+    return !isScanning_ && !isCleaning_ && hasSelection(kind);
 }
 
 void CleanerStore::executeCleanup(std::optional<CleanupCategoryKind> kind)

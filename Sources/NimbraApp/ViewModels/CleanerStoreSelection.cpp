@@ -1,14 +1,8 @@
 #include "NimbraApp/ViewModels/CleanerStore.h"
 
-namespace {
+#include <algorithm>
 
-std::int64_t sumBytes(const std::vector<CleanupCandidate>& candidates)
-{
-    std::int64_t sum = 0;
-    for (const auto& candidate : candidates)
-        sum += candidate.allocatedBytes;
-    return sum;
-}
+namespace {
 
 bool keptBy(CategoryFilter filter, const CleanupCandidate& candidate)
 {
@@ -84,7 +78,7 @@ std::vector<CleanupCandidate> CleanerStore::selectedCandidates(std::optional<Cle
 
 std::int64_t CleanerStore::selectedBytes(std::optional<CleanupCategoryKind> kind) const
 {
-    return sumBytes(selectedCandidates(kind));
+    return selectedSummary(kind).bytes;
 }
 
 std::int64_t CleanerStore::executableBytes(std::optional<CleanupCategoryKind> kind) const
@@ -92,10 +86,44 @@ std::int64_t CleanerStore::executableBytes(std::optional<CleanupCategoryKind> ki
     return selectedBytes(kind);
 }
 
-CleanerStore::SelectedSummary CleanerStore::selectedSummary(CleanupCategoryKind kind) const
+// Asked at every selection change by the screens that show totals, so it reads the candidates in
+// place: a copy of tens of thousands of selected candidates would cost more than the click.
+CleanerStore::SelectedSummary CleanerStore::selectedSummary(std::optional<CleanupCategoryKind> kind) const
 {
-    const auto selected = selectedCandidates(kind);
-    return {int(selected.size()), sumBytes(selected)};
+    SelectedSummary summed;
+    const auto add = [&](const CleanupCategorySummary& category) {
+        for (const auto& candidate : category.candidates) {
+            if (selectedCandidateIDs_.contains(candidate.id)) {
+                ++summed.count;
+                summed.bytes += candidate.allocatedBytes;
+            }
+        }
+    };
+    if (selectedCandidateIDs_.isEmpty())
+        return summed;
+    if (!kind) {
+        for (const auto& category : categories_)
+            add(category);
+    } else if (const auto* found = summary(*kind)) {
+        add(*found);
+    }
+    return summed;
+}
+
+// Asked by the screens at every click: it stops at the first selected candidate, which in a
+// category with a selection is soon found.
+bool CleanerStore::hasSelection(std::optional<CleanupCategoryKind> kind) const
+{
+    if (selectedCandidateIDs_.isEmpty())
+        return false;
+    const auto anySelected = [this](const CleanupCategorySummary& category) {
+        return std::any_of(category.candidates.begin(), category.candidates.end(),
+                           [this](const CleanupCandidate& candidate) { return selectedCandidateIDs_.contains(candidate.id); });
+    };
+    if (!kind)
+        return std::any_of(categories_.begin(), categories_.end(), anySelected);
+    const auto* found = summary(*kind);
+    return found != nullptr && anySelected(*found);
 }
 
 std::vector<CleanerStore::KindCount> CleanerStore::otherSelectedKinds(CleanupCategoryKind excluded) const
@@ -140,6 +168,8 @@ void CleanerStore::setSelected(const std::vector<QUuid>& ids, bool selected)
         else
             selectedCandidateIDs_.remove(id);
     }
+    selectionJournal_.record(ids, selected);
+    selectionChangeRecorded_ = true;
     notify(Field::selectedCandidateIDs);
 }
 

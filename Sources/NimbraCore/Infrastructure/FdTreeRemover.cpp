@@ -4,27 +4,57 @@
 
 #include <QFile>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace FdTreeRemover {
 
 namespace {
 
+// An entry that turns out to be something else when it is removed is examined again a few times;
+// one that keeps changing is then moved to a name of the remover's own (a few times at most) and
+// removed there. A folder that refills while it is emptied is emptied up to emptyingPasses times.
+constexpr int examinations = 4;
+constexpr int captures = 4;
+constexpr int emptyingPasses = 8;
+
+// What one attempt at an entry found: removed (or gone already), or the errno by which the entry
+// showed that it changed under the attempt, so that it must be examined again.
+constexpr int removed = 0;
+
 struct Options {
     bool repairPermissions;
     std::optional<std::uint32_t> owner;
     bool regularOrDirectoryOnly;
+    dev_t device; // the device of the starting folder, which the removal never leaves
+
+    // Without owner or type restrictions an entry needs no examination before its removal: the
+    // listing's type says how to remove it, and a wrong guess shows as a change.
+    [[nodiscard]] bool needsExamination() const { return owner.has_value() || regularOrDirectoryOnly; }
+};
+
+struct ListedEntry {
+    std::string name;
+    unsigned char type; // d_type; DT_UNKNOWN when the file system does not say
 };
 
 [[noreturn]] void fail(const std::string& name, int code)
 {
     throw Failure(name, code);
+}
+
+// The codes by which an entry shows that it is no longer what was examined or listed.
+bool isChange(int code)
+{
+    return code == ENOENT || code == ENOTDIR || code == ELOOP || code == EISDIR || code == ESTALE;
 }
 
 bool sameEntry(const struct stat& a, const struct stat& b)
@@ -37,31 +67,27 @@ bool ownerDiffers(const struct stat& st, const Options& options)
     return options.owner && st.st_uid != *options.owner;
 }
 
-std::vector<std::string> listEntries(int folder, const std::string& name)
+// Every entry of the folder but "." and "..", read from its start.
+std::vector<ListedEntry> listEntries(int folder, const std::string& name)
 {
-    const int duplicate = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
-    if (duplicate < 0)
+    if (::lseek(folder, 0, SEEK_SET) != 0)
         fail(name, errno);
-    DIR* stream = ::fdopendir(duplicate);
-    if (!stream) {
-        const int error = errno;
-        ::close(duplicate);
-        fail(name, error);
-    }
-    std::vector<std::string> entries;
+    std::vector<ListedEntry> entries;
+    alignas(dirent64) char buffer[32 * 1024];
     while (true) {
-        errno = 0;
-        const dirent* entry = ::readdir(stream);
-        if (!entry)
-            break;
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            entries.emplace_back(entry->d_name);
+        const ssize_t filled = ::getdents64(folder, buffer, sizeof buffer);
+        if (filled < 0)
+            fail(name, errno);
+        if (filled == 0)
+            return entries;
+        for (ssize_t at = 0; at < filled;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            at += entry->d_reclen;
+            const char* child = entry->d_name;
+            if (std::strcmp(child, ".") != 0 && std::strcmp(child, "..") != 0)
+                entries.push_back({child, entry->d_type});
+        }
     }
-    const int error = errno;
-    ::closedir(stream);
-    if (error != 0)
-        fail(name, error);
-    return entries;
 }
 
 // Widens the owner's permissions of the folder examined as `examined`, through a path-only
@@ -78,54 +104,181 @@ void repairFolder(int dir, const std::string& name, const struct stat& examined)
     (void)::chmod(procPath.c_str(), (current.st_mode & 07777) | S_IRWXU);
 }
 
-void removeFolder(const std::string& name, int dir, const struct stat& examined, const Options& options, int depth);
+void removeEntry(const std::string& name, int dir, unsigned char listedType, bool regularFileOnly,
+                 const Options& options, int depth);
 
-void removeEntry(const std::string& name, int dir, bool regularFileOnly, const Options& options, int depth)
+// Removes the emptied folder by its name, unless the name now stands for another entry.
+// ENOTEMPTY: the folder refilled and is to be emptied again.
+int removeEmptied(const std::string& name, int dir, const struct stat& opened, const Options& options)
 {
-    if (depth > maximumDepth)
-        fail(name, ENAMETOOLONG);
+    if (options.regularOrDirectoryOnly) {
+        struct stat again {};
+        if (::fstatat(dir, name.c_str(), &again, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT)
+                fail(name, errno);
+            return removed;
+        }
+        if (!sameEntry(again, opened))
+            return ESTALE;
+        if (ownerDiffers(again, options))
+            fail(name, EPERM);
+    }
+    if (::unlinkat(dir, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT)
+        return removed;
+    const int error = errno;
+    if (error == ENOTDIR)
+        return ENOTDIR;
+    if (error != ENOTEMPTY && error != EEXIST)
+        fail(name, error);
+    struct stat now {};
+    if (::fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameEntry(now, opened))
+        return ENOTEMPTY;
+    return ESTALE;
+}
+
+// Empties the opened folder and removes it; entries that appear meanwhile are removed in
+// another pass, a bounded number of times.
+int emptyAndRemove(const std::string& name, int dir, const OwnedDescriptor& folder, const struct stat& opened,
+                   const Options& options, int depth)
+{
+    if (opened.st_dev != options.device)
+        fail(name, EXDEV);
+    for (int pass = 0; pass < emptyingPasses; ++pass) {
+        for (const ListedEntry& child : listEntries(folder.get(), name))
+            removeEntry(child.name, folder.get(), child.type, false, options, depth + 1);
+        const int outcome = removeEmptied(name, dir, opened, options);
+        if (outcome != ENOTEMPTY)
+            return outcome;
+    }
+    fail(name, ENOTEMPTY);
+}
+
+// Opens the folder without following a link; a change is answered, any other error thrown.
+int openFolder(const std::string& name, int dir, OwnedDescriptor& folder, struct stat& opened)
+{
+    folder.reset(::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder)
+        return errno;
+    if (::fstat(folder.get(), &opened) != 0)
+        fail(name, errno);
+    return removed;
+}
+
+// A folder examined before it is opened: the opened folder must be the examined one.
+int removeExaminedFolder(const std::string& name, int dir, const struct stat& examined, const Options& options,
+                         int depth)
+{
+    if (options.repairPermissions && !options.regularOrDirectoryOnly)
+        repairFolder(dir, name, examined);
+    OwnedDescriptor folder;
+    struct stat opened {};
+    if (const int error = openFolder(name, dir, folder, opened); error != removed) {
+        if (!isChange(error))
+            fail(name, error);
+        return error;
+    }
+    if (!sameEntry(opened, examined))
+        return ESTALE;
+    if (ownerDiffers(opened, options))
+        fail(name, EPERM);
+    return emptyAndRemove(name, dir, folder, opened, options, depth);
+}
+
+// A folder by its listing alone. A closed folder that opens is repaired through its own
+// descriptor; one that does not open goes to the examination, which repairs it by its name.
+int removeListedFolder(const std::string& name, int dir, const Options& options, int depth)
+{
+    OwnedDescriptor folder;
+    struct stat opened {};
+    if (const int error = openFolder(name, dir, folder, opened); error != removed) {
+        if (isChange(error) || (error == EACCES && options.repairPermissions))
+            return error;
+        fail(name, error);
+    }
+    if (options.repairPermissions && (opened.st_mode & S_IRWXU) != S_IRWXU)
+        (void)::fchmod(folder.get(), (opened.st_mode & 07777) | S_IRWXU);
+    return emptyAndRemove(name, dir, folder, opened, options, depth);
+}
+
+int unlinkNonFolder(const std::string& name, int dir)
+{
+    if (::unlinkat(dir, name.c_str(), 0) == 0 || errno == ENOENT)
+        return removed;
+    if (errno == EISDIR)
+        return EISDIR;
+    fail(name, errno);
+}
+
+int removeExamined(const std::string& name, int dir, bool regularFileOnly, const Options& options, int depth)
+{
     struct stat st {};
     if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno == ENOENT)
-            return;
-        fail(name, errno);
+        if (errno != ENOENT)
+            fail(name, errno);
+        return removed;
     }
     if (ownerDiffers(st, options) || (regularFileOnly && !S_ISREG(st.st_mode))
         || (options.regularOrDirectoryOnly && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)))
         fail(name, EPERM);
-    if (!S_ISDIR(st.st_mode)) {
-        if (::unlinkat(dir, name.c_str(), 0) != 0 && errno != ENOENT)
-            fail(name, errno);
-        return;
-    }
-    removeFolder(name, dir, st, options, depth);
+    if (!S_ISDIR(st.st_mode))
+        return unlinkNonFolder(name, dir);
+    return removeExaminedFolder(name, dir, st, options, depth);
 }
 
-void removeFolder(const std::string& name, int dir, const struct stat& examined, const Options& options, int depth)
+// A name in the folder that no other entry has: ".removing-<pid>-<n>".
+std::string heldName()
 {
-    if (options.repairPermissions && !options.regularOrDirectoryOnly)
-        repairFolder(dir, name, examined);
-    const OwnedDescriptor folder(::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!folder)
-        fail(name, errno);
-    struct stat opened {};
-    if (::fstat(folder.get(), &opened) != 0 || !sameEntry(opened, examined) || ownerDiffers(opened, options))
-        fail(name, ESTALE);
-    struct stat parent {};
-    if (::fstat(dir, &parent) != 0 || parent.st_dev != opened.st_dev)
-        fail(name, EXDEV);
+    static std::atomic<std::uint64_t> next{0};
+    return ".removing-" + std::to_string(::getpid()) + "-" + std::to_string(next.fetch_add(1));
+}
 
-    for (const std::string& child : listEntries(folder.get(), name))
-        removeEntry(child, folder.get(), false, options, depth + 1);
-
-    if (options.regularOrDirectoryOnly) {
-        struct stat again {};
-        if (::fstatat(dir, name.c_str(), &again, AT_SYMLINK_NOFOLLOW) != 0 || !sameEntry(again, opened)
-            || !S_ISDIR(again.st_mode) || ownerDiffers(again, options))
-            fail(name, ESTALE);
+// Moves the entry, whatever it is at that instant, to a name of the remover's own in the same
+// folder, where whoever keeps exchanging it under its listed name cannot reach it, and removes
+// it there as what it is. An entry that changes even there is moved again, a few times at most.
+int removeCaptured(const std::string& name, int dir, const Options& options, int depth, int lastChange)
+{
+    std::string current = name;
+    for (int attempt = 0; attempt < captures; ++attempt) {
+        const std::string held = heldName();
+        if (::renameat2(dir, current.c_str(), dir, held.c_str(), RENAME_NOREPLACE) != 0) {
+            if (errno == ENOENT)
+                return removed;
+            if (errno == EEXIST)
+                continue;
+            if (errno == EINVAL) // the file system cannot rename without replacing
+                return lastChange;
+            fail(name, errno);
+        }
+        lastChange = removeExamined(held, dir, false, options, depth);
+        if (lastChange == removed)
+            return removed;
+        current = held;
     }
-    if (::unlinkat(dir, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
-        fail(name, errno);
+    return lastChange;
+}
+
+// The first attempt trusts the listing when nothing needs examining; the next ones examine the
+// entry first. Entries below the starting one that keep changing are captured; the starting
+// entry never is, since its folder lies outside what is removed.
+void removeEntry(const std::string& name, int dir, unsigned char listedType, bool regularFileOnly,
+                 const Options& options, int depth)
+{
+    if (depth > maximumDepth)
+        fail(name, ENAMETOOLONG);
+    const bool trustListing = listedType != DT_UNKNOWN && !regularFileOnly && !options.needsExamination();
+    int change = removed;
+    for (int attempt = 0; attempt < examinations; ++attempt) {
+        if (attempt == 0 && trustListing)
+            change = listedType == DT_DIR ? removeListedFolder(name, dir, options, depth) : unlinkNonFolder(name, dir);
+        else
+            change = removeExamined(name, dir, regularFileOnly, options, depth);
+        if (change == removed)
+            return;
+    }
+    if (depth > 0)
+        change = removeCaptured(name, dir, options, depth, change);
+    if (change != removed)
+        fail(name, change);
 }
 
 } // namespace
@@ -144,7 +297,11 @@ QString Failure::errorDescription() const
 void remove(const std::string& name, int dir, bool repairPermissions, bool regularFileOnly,
             std::optional<std::uint32_t> expectedOwnerUID, bool regularOrDirectoryOnly, int depth)
 {
-    removeEntry(name, dir, regularFileOnly, Options{repairPermissions, expectedOwnerUID, regularOrDirectoryOnly}, depth);
+    struct stat parent {};
+    if (::fstat(dir, &parent) != 0)
+        fail(name, errno);
+    const Options options{repairPermissions, expectedOwnerUID, regularOrDirectoryOnly, parent.st_dev};
+    removeEntry(name, dir, DT_UNKNOWN, regularFileOnly, options, depth);
 }
 
 } // namespace FdTreeRemover

@@ -9,13 +9,18 @@
 
 // Permanent removal of one entry of an open folder, a folder together with everything below it,
 // working only through descriptors: it never follows a symbolic link, never leaves the device it
-// started on, and checks before every step that the folder it opened is the one it examined.
+// started on, and checks that every folder it opened is the one it examined. An entry that turns
+// out to be something else when it is removed (a folder swapped for a link, a file for a folder)
+// is examined again and removed as what it now is, a bounded number of times; a folder that
+// refills while it is emptied is emptied again, a bounded number of times. Without owner or type
+// restrictions the listing's entry types stand in for the examination, as far as they are known.
 // Blocking; callable from any thread; shares nothing between calls.
 namespace FdTreeRemover {
 
 // Where and why a removal stopped. Besides the errno of a failed call the remover uses
-// ENAMETOOLONG (deeper than the depth limit), EPERM (owner or type restriction), ESTALE (the folder
-// is not the one examined) and EXDEV (a folder on another device than its parent).
+// ENAMETOOLONG (deeper than the depth limit), EPERM (owner or type restriction), EXDEV (a folder on
+// another device than its parent), ENOTEMPTY (a folder kept refilling) and, for an entry that kept
+// changing under the removal, the code by which it last showed the change (ESTALE, ENOTDIR, ...).
 class Failure : public std::exception {
 public:
     Failure(std::string name, int code);

@@ -129,3 +129,35 @@ TEST_F(SelectionTest, EditsInPlaceSignalEveryTime)
     finishTurn();
     EXPECT_EQ(spy.count(), 2);
 }
+
+// Screens bring their per-candidate answers up to date from the journal, so every change of the
+// selection must be in it: by its ids where the store knows them, as unknown otherwise.
+TEST_F(SelectionTest, EveryChangeOfTheSelectionIsJournaled)
+{
+    const auto& journal = store->selectionJournal();
+    const std::uint64_t start = journal.revision();
+    store->setSelected(logA, true);
+    store->setSelected(std::vector<QUuid>{logB.id, cacheSafe.id}, false);
+    ASSERT_EQ(journal.revision(), start + 2);
+    const auto changes = journal.since(start);
+    ASSERT_TRUE(changes && changes->size() == 2);
+    EXPECT_EQ((*changes)[0].ids, std::vector<QUuid>{logA.id});
+    EXPECT_TRUE((*changes)[0].selected);
+    EXPECT_EQ((*changes)[1].ids, (std::vector<QUuid>{logB.id, cacheSafe.id}));
+    EXPECT_FALSE((*changes)[1].selected);
+
+    store->selectSafeCleanupPreset();
+    EXPECT_FALSE(journal.since(start + 2)) << "a selection replaced as a whole";
+    const std::uint64_t replaced = journal.revision();
+    store->setSelectedCandidateIDs(store->selectedCandidateIDs());
+    EXPECT_EQ(journal.revision(), replaced) << "no change, no revision";
+
+    // A change written in place, as the retention setting drops the agent data it outdates.
+    const CleanupCandidate session = makeCandidate(K::aiAgentData, 7, SafetyLevel::safe);
+    store->setCategories({makeSummary(K::aiAgentData, {session})});
+    store->setSelected(session, true);
+    const std::uint64_t beforeRetention = journal.revision();
+    store->setAISessionRetentionDays(14);
+    EXPECT_GT(journal.revision(), beforeRetention);
+    EXPECT_FALSE(journal.since(beforeRetention));
+}

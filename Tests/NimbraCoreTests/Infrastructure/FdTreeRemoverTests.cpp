@@ -8,9 +8,11 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <ftw.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -104,23 +106,43 @@ TEST(FdTreeRemover, OwnerAndTypeRestrictions)
     EXPECT_EQ(removalCode(fixture.url(), "folder", false, false, ::getuid(), true), 0);
 }
 
+// Hands the tree to the user the unprivileged scope switches to, so that it may widen modes.
+void giveToNobody(const FileURL& root)
+{
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr || ::geteuid() != 0)
+        return;
+    ::nftw(root.c_str(), [](const char* path, const struct stat*, int, FTW*) {
+        const passwd* user = ::getpwnam("nobody");
+        return ::lchown(path, user->pw_uid, user->pw_gid);
+    }, 16, FTW_PHYS);
+}
+
+// A closed folder that still opens is widened through its own descriptor; one that does not even
+// open is widened by its name after it was examined. A link to a closed folder is never widened.
 TEST(FdTreeRemover, RepairsClosedFoldersWithoutFollowingLinks)
 {
     FixtureHome fixture;
-    fixture.file("target/locked/file");
+    fixture.file("box/target/locked/file");
+    fixture.file("box/target/sealed/inner/file");
     fixture.file("elsewhere/file");
-    fixture.symlink("target/link", fixture.native("elsewhere"));
+    fixture.symlink("box/target/link", fixture.native("elsewhere"));
     fixture.setMode("elsewhere", 0500);
-    fixture.setMode("target/locked", 0500);
+    fixture.setMode("box/target/locked", 0500);
+    fixture.setMode("box/target/sealed/inner", 0500);
+    fixture.setMode("box/target/sealed", 0);
+    giveToNobody(fixture.url("box"));
+    const FileURL box = fixture.url("box");
     {
         UnprivilegedScope unprivileged(fixture);
         if (unprivileged.active()) {
-            EXPECT_EQ(removalCode(fixture.url(), "target"), EACCES) << "without repair the closed folder stops it";
+            EXPECT_EQ(removalCode(box, "target"), EACCES) << "without repair the closed folders stop it";
+            EXPECT_TRUE(exists(fixture.url("box/target/locked/file")) || exists(fixture.url("box/target/sealed")));
+            EXPECT_EQ(removalCode(box, "target", true), 0);
         }
     }
-    EXPECT_TRUE(exists(fixture.url("target/locked/file")));
-    EXPECT_EQ(removalCode(fixture.url(), "target", true), 0);
-    EXPECT_FALSE(exists(fixture.url("target")));
+    EXPECT_EQ(removalCode(box, "target", true), 0);
+    EXPECT_FALSE(exists(fixture.url("box/target")));
     EXPECT_EQ(modeOf(fixture.url("elsewhere")), mode_t(0500)) << "a linked folder is never repaired";
     EXPECT_TRUE(exists(fixture.url("elsewhere/file")));
 }
@@ -132,9 +154,47 @@ TEST(FdTreeRemover, FailureNamesTheEntryAndTheReason)
     EXPECT_STREQ(failure.what(), "Cannot remove x: Permission denied");
 }
 
+// Keeps exchanging two entries of a folder (a folder and a link) until told to stop or until one
+// of them is gone; the removal starts only once the first exchange happened.
+class Swapper {
+public:
+    Swapper(const FileURL& root, const char* first, const char* second)
+        : first_(root.native() + "/" + first), second_(root.native() + "/" + second), thread_([this] { run(); })
+    {
+        while (swaps_.load() == 0 && !finished_.load())
+            std::this_thread::yield();
+    }
+    ~Swapper()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+
+private:
+    void run()
+    {
+        while (!stop_.load()) {
+            if (::renameat2(AT_FDCWD, first_.c_str(), AT_FDCWD, second_.c_str(), RENAME_EXCHANGE) == 0)
+                swaps_.fetch_add(1);
+            else if (errno == ENOENT)
+                break;
+        }
+        finished_ = true;
+    }
+
+    std::string first_;
+    std::string second_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> finished_{false};
+    std::atomic<int> swaps_{0};
+    std::thread thread_;
+};
+
 // While a tree is removed, another thread keeps exchanging a folder inside it with a link to a
-// tree outside it. Whatever the interleaving, nothing outside the target may disappear.
-TEST(FdTreeRemover, ASwappedInLinkNeverLeadsOutOfTheTree)
+// tree outside it. Whatever the interleaving, nothing outside the target disappears, and the
+// removal completes: an entry met as something else than it was listed or examined as is examined
+// again, and a folder emptied under one name and found under another is emptied in a second pass.
+TEST(FdTreeRemover, ASwappedInLinkNeverLeadsOutOfTheTreeAndTheRemovalCompletes)
 {
     FixtureHome fixture;
     const FileURL canary = fixture.folder("canary");
@@ -143,37 +203,54 @@ TEST(FdTreeRemover, ASwappedInLinkNeverLeadsOutOfTheTree)
     fixture.setMode("canary/sub", 0500);
     fixture.setMode("canary", 0500);
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-    int trials = 0;
-    while (std::chrono::steady_clock::now() < deadline) {
-        ++trials;
-        const QString target = QStringLiteral("t%1").arg(trials);
+    for (int trial = 0; trial < 150; ++trial) {
+        const QString target = QStringLiteral("t%1").arg(trial);
         for (int i = 0; i < 20; ++i)
-            fixture.file(QStringLiteral("%1/victim/sub/f%2").arg(target).arg(i));
+            fixture.file(QStringLiteral("%1/victim/deeper/f%2").arg(target).arg(i));
         fixture.symlink(target + "/swap", canary.native());
         // Closed folders make the remover repair them, so a swapped-in link meets that step too.
-        fixture.setMode(target + "/victim/sub", 0500);
+        fixture.setMode(target + "/victim/deeper", 0500);
         fixture.setMode(target + "/victim", 0500);
-        const FileURL root = fixture.url(target);
-        std::atomic<bool> done{false};
-        std::thread swapper([&] {
-            const std::string victim = root.native() + "/victim";
-            const std::string swap = root.native() + "/swap";
-            while (!done.load()) {
-                if (::renameat2(AT_FDCWD, victim.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE) != 0
-                    && errno == ENOENT && !exists(root))
-                    break;
-            }
-        });
-        // Failures are expected here (the tree changes under the remover); only the canary matters.
-        (void)removalCode(fixture.url(), qPrintable(target), (trials % 4) != 0);
-        done = true;
-        swapper.join();
-
+        const bool repair = (trial % 4) != 0;
+        int code = -1;
+        {
+            Swapper swapper(fixture.url(target), "victim", "swap");
+            code = removalCode(fixture.url(), qPrintable(target), repair);
+        }
+        ASSERT_EQ(code, 0) << "trial " << trial << ": " << std::strerror(code);
+        ASSERT_FALSE(exists(fixture.url(target))) << "trial " << trial;
         for (int i = 0; i < 20; ++i)
-            ASSERT_TRUE(exists(fixture.url(QStringLiteral("canary/sub/f%1").arg(i)))) << "trial " << trials;
-        ASSERT_EQ(modeOf(fixture.url("canary/sub")), mode_t(0500)) << "trial " << trials;
-        ASSERT_EQ(modeOf(canary), mode_t(0500)) << "trial " << trials;
+            ASSERT_TRUE(exists(fixture.url(QStringLiteral("canary/sub/f%1").arg(i)))) << "trial " << trial;
+        ASSERT_EQ(modeOf(fixture.url("canary/sub")), mode_t(0500)) << "trial " << trial;
+        ASSERT_EQ(modeOf(canary), mode_t(0500)) << "trial " << trial;
     }
-    EXPECT_GT(trials, 10);
+}
+
+// A folder that another thread keeps filling is emptied again only a bounded number of times:
+// the removal ends, either because it won the race or with "Directory not empty".
+TEST(FdTreeRemover, AFolderThatKeepsRefillingEndsTheRemoval)
+{
+    FixtureHome fixture;
+    fixture.file("outside/keep");
+    fixture.file("target/busy/seed");
+    const std::string busy = fixture.native("target/busy");
+    std::atomic<bool> stop{false};
+    std::atomic<int> made{0};
+    std::thread filler([&] {
+        for (int i = 0; !stop.load(); ++i) {
+            const OwnedDescriptor file(::open((busy + "/n" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+            if (file)
+                made.fetch_add(1);
+            else if (errno == ENOENT)
+                break;
+        }
+    });
+    while (made.load() == 0)
+        std::this_thread::yield();
+    const int code = removalCode(fixture.url(), "target");
+    stop = true;
+    filler.join();
+    EXPECT_TRUE(code == 0 || code == ENOTEMPTY) << std::strerror(code);
+    EXPECT_EQ(exists(fixture.url("target")), code != 0);
+    EXPECT_TRUE(exists(fixture.url("outside/keep")));
 }

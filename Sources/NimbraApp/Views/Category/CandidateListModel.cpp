@@ -6,18 +6,15 @@
 
 CandidateListModel::CandidateListModel(QObject* parent) : QAbstractListModel(parent) {}
 
-void CandidateListModel::setRows(const CategoryRowList* list, bool hasFooter, const QSet<QUuid>& selected)
+void CandidateListModel::setRows(const CategoryRowList* list, bool hasFooter, const std::vector<bool>& selected)
 {
     beginResetModel();
     list_ = list;
     count_ = list == nullptr ? 0 : list->rowCount();
     hasFooter_ = hasFooter;
-    const int rows = count_;
-    selected_.assign(std::size_t(rows), false);
-    if (!selected.isEmpty()) {
-        for (int row = 0; row < rows; ++row)
-            selected_[std::size_t(row)] = selected.contains(list_->candidateAt(row).id);
-    }
+    selected_.assign(std::size_t(count_), false);
+    for (int row = 0; row < count_; ++row)
+        selected_[std::size_t(row)] = selected[list_->candidatePosition(row)];
     endResetModel();
 }
 
@@ -46,11 +43,11 @@ void CandidateListModel::setDisabled(bool disabled, const std::optional<QString>
     signalAllCandidateRows();
 }
 
-int CandidateListModel::setSelection(const QSet<QUuid>& selected)
+int CandidateListModel::setSelection(const std::vector<bool>& selected)
 {
     std::vector<int> changed;
     for (int row = 0; row < candidateRowCount(); ++row) {
-        const bool now = selected.contains(list_->candidateAt(row).id);
+        const bool now = selected[list_->candidatePosition(row)];
         if (now != selected_[std::size_t(row)]) {
             selected_[std::size_t(row)] = now;
             changed.push_back(row);
@@ -114,6 +111,11 @@ std::optional<QString> CandidateListModel::noteOf(int row) const
     if (note)
         return CoreMessageLocalizer::translateNote(*note, language_);
     return std::nullopt;
+}
+
+bool CandidateListModel::hasNote(int row) const
+{
+    return disabledReason_.has_value() || list_->hasWarning(row);
 }
 
 int CandidateListModel::rowOf(const QUuid& id) const { return list_ == nullptr ? -1 : list_->rowOf(id); }

@@ -27,15 +27,16 @@ public:
     explicit CandidateListModel(QObject* parent = nullptr);
 
     // Shows the rows of `list` (which must outlive the model or be replaced first) and resets the
-    // view. The list's rows must not change without a new call.
-    void setRows(const CategoryRowList* list, bool hasFooter, const QSet<QUuid>& selected);
+    // view. The list's rows must not change without a new call. `selected` holds, for each of the
+    // list's candidates by position, whether it is selected (CategoryRowList::selection).
+    void setRows(const CategoryRowList* list, bool hasFooter, const std::vector<bool>& selected);
     void setLanguage(AppLanguage language);
     [[nodiscard]] AppLanguage language() const { return language_; }
     void setCategoryAccent(const QColor& accent);
     // Every row disabled while a cleanup runs or the category is locked; the reason only for the lock.
     void setDisabled(bool disabled, const std::optional<QString>& reason);
-    // The rows whose selection differs are signalled; returns how many.
-    int setSelection(const QSet<QUuid>& selected);
+    // The rows whose selection differs are signalled; returns how many. `selected` as for setRows.
+    int setSelection(const std::vector<bool>& selected);
     void setHighlighted(const std::optional<QUuid>& id);
     void setExpanded(const QSet<QUuid>& expanded);
 
@@ -46,6 +47,10 @@ public:
     [[nodiscard]] CandidateRowLook::State rowState(int row) const;
     // The note a row shows: the disabled reason, else the translated warning; none without either.
     [[nodiscard]] std::optional<QString> noteOf(int row) const;
+    // noteOf(row) has a value; and the row's title carries a tag. The view lays out every row by
+    // these two, so they answer without making texts.
+    [[nodiscard]] bool hasNote(int row) const;
+    [[nodiscard]] bool hasTag(int row) const { return list_->hasTag(row); }
     [[nodiscard]] int rowOf(const QUuid& id) const;
     [[nodiscard]] const std::optional<QString>& disabledReason() const { return disabledReason_; }
     [[nodiscard]] const std::optional<QUuid>& highlighted() const { return highlighted_; }

@@ -76,8 +76,8 @@ QSize CandidateRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIn
     const int separator = row > 0 ? 1 : 0;
     const CleanupCandidate& item = model->candidateAt(row);
     if (!model->expanded().contains(item.id)) {
-        const bool hasNote = model->noteOf(row).has_value();
-        const bool hasTag = item.displayName.contains(QStringLiteral(" / "));
+        const bool hasNote = model->hasNote(row);
+        const bool hasTag = model->hasTag(row);
         return {width, separator + int(CandidateRowLayout::collapsedLineHeight(hasNote, hasTag))};
     }
     const qreal line = CandidateRowLayout::lineHeight(width, layoutInputs(row));

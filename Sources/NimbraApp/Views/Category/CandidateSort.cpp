@@ -1,6 +1,7 @@
 #include "NimbraApp/Views/Category/CandidateSort.h"
 
 #include <QCollator>
+#include <QHash>
 #include <QLocale>
 
 #include <algorithm>
@@ -86,14 +87,69 @@ std::vector<std::size_t> byLargest(const std::vector<const CleanupCandidate*>& i
     });
 }
 
+// The instant of a date in milliseconds, as QDateTime::toMSecsSinceEpoch() gives it. For a local
+// time that call asks the C library to convert every date, which costs microseconds each; here a
+// local time is turned into its instant with the offset from UTC of its calendar day, found once
+// per day. A day counts as steady when the offsets at the starts of the day before it, the day
+// itself and the two days after it agree: then no switch falls anywhere near it, and every local
+// time of that day has that offset. The dates of any other day (a daylight saving switch, a
+// repeated or skipped hour reaching into it) take the exact call.
+class EpochKeys {
+public:
+    qint64 of(const QDateTime& date)
+    {
+        if (date.timeSpec() != Qt::LocalTime)
+            return date.toMSecsSinceEpoch();
+        const qint64 day = date.date().toJulianDay();
+        auto steady = steadyOffsets_.constFind(day);
+        if (steady == steadyOffsets_.cend())
+            steady = steadyOffsets_.insert(day, steadyOffset(day));
+        if (!steady->has_value())
+            return date.toMSecsSinceEpoch();
+        return localMilliseconds(date) - **steady;
+    }
+
+private:
+    static qint64 localMilliseconds(const QDateTime& date)
+    {
+        return date.date().toJulianDay() * qint64(86'400'000) + date.time().msecsSinceStartOfDay();
+    }
+
+    std::optional<qint64> steadyOffset(qint64 day)
+    {
+        const std::optional<qint64> offset = startOffset(day);
+        for (qint64 other : {day - 1, day + 1, day + 2}) {
+            if (!offset || startOffset(other) != offset)
+                return std::nullopt;
+        }
+        return offset;
+    }
+
+    // The offset at the first valid local time of the day; none where Qt has no valid time.
+    std::optional<qint64> startOffset(qint64 day)
+    {
+        auto known = startOffsets_.constFind(day);
+        if (known == startOffsets_.cend()) {
+            const QDateTime start(QDate::fromJulianDay(day), QTime(0, 0), Qt::LocalTime);
+            known = startOffsets_.insert(day, start.isValid() ? std::optional(localMilliseconds(start) - start.toMSecsSinceEpoch())
+                                                              : std::nullopt);
+        }
+        return *known;
+    }
+
+    QHash<qint64, std::optional<qint64>> startOffsets_;
+    QHash<qint64, std::optional<qint64>> steadyOffsets_;
+};
+
 // Missing dates sort after every dated candidate in both directions.
 std::vector<std::size_t> byDate(const std::vector<const CleanupCandidate*>& items, bool oldestFirst)
 {
     std::vector<qint64> keys;
     keys.reserve(items.size());
     const qint64 absent = oldestFirst ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    EpochKeys epoch;
     for (const auto* item : items)
-        keys.push_back(item->modifiedAt && item->modifiedAt->isValid() ? item->modifiedAt->toMSecsSinceEpoch() : absent);
+        keys.push_back(item->modifiedAt && item->modifiedAt->isValid() ? epoch.of(*item->modifiedAt) : absent);
     return stableOrder(items.size(), [&](std::size_t a, std::size_t b) {
         if (keys[a] != keys[b])
             return oldestFirst ? keys[a] < keys[b] : keys[a] > keys[b];

@@ -3,6 +3,7 @@
 #include "NimbraApp/ViewModels/AppLocalization.h"
 #include "NimbraApp/ViewModels/CleanerStore.h"
 #include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
+#include "NimbraApp/ViewModels/MainThreadInbox.h"
 #include "NimbraApp/Views/Category/CandidateListModel.h"
 #include "NimbraApp/Views/Category/CandidateListView.h"
 #include "NimbraApp/Views/Category/CandidateRowExpandedDetailView.h"
@@ -66,7 +67,7 @@ CalloutBox* makeTrashWarning(StyledLabel*& text, QWidget* parent)
 CategoryDetailView::CategoryDetailView(CleanerStore* store, CleanupCategoryKind kind, AppLocalization* localization,
                                        HostActions host, std::function<void()> onReview, QWidget* parent)
     : QWidget(parent), store_(store), kind_(kind), localization_(localization), host_(std::move(host)),
-      onReview_(std::move(onReview)), rows_(kind, homeFolder(*store))
+      onReview_(std::move(onReview)), rows_(kind, homeFolder(*store)), inbox_(std::make_shared<MainThreadInbox>(this))
 {
     build();
     connectStore();
@@ -75,7 +76,7 @@ CategoryDetailView::CategoryDetailView(CleanerStore* store, CleanupCategoryKind 
     refreshRows();
 }
 
-CategoryDetailView::~CategoryDetailView() = default;
+CategoryDetailView::~CategoryDetailView() { inbox_->close(); }
 
 void CategoryDetailView::provideDesignServices(DesignContext& context)
 {

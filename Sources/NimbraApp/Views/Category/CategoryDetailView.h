@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AppLocalization;
@@ -21,6 +22,7 @@ class CategoryToolbarView;
 class CautionNoticeBanner;
 class CleanerStore;
 class DockerNoteCard;
+class MainThreadInbox;
 class ScanningPlaceholder;
 class StyledLabel;
 class QStackedLayout;
@@ -91,6 +93,11 @@ private:
     void refreshRows();
     // The selection changed: only the rows whose selection differs, and the counts.
     void refreshSelection();
+    // Brings the selection's answers in line with the store: by the ids changed since they were
+    // taken where the store still knows them, else by asking about every candidate.
+    void takeSelection();
+    // Has a worker index the candidates (every order, the search texts) once per copy of them.
+    void prepareIndex();
     void refreshDerived();
     void refreshContent();
     void refreshTexts();
@@ -104,6 +111,11 @@ private:
     HostActions host_;
     std::function<void()> onReview_;
     CategoryRowList rows_;
+    CategoryRowList::Selection selection_;         // of the store's selection, as of its last change,
+    CandidateIndex::Candidates selectionOf_;       // over these candidates
+    std::uint64_t selectionRevision_ = 0;          // at this revision of the store's selection
+    std::shared_ptr<MainThreadInbox> inbox_;       // the worker's way back; closed with the screen
+    CandidateIndex::Candidates preparing_;         // the candidates a worker indexes, if any
     std::optional<QUuid> focus_;
     CategoryContentState::Case contentCase_ = CategoryContentState::Case::notScanned;
     bool shown_ = false;

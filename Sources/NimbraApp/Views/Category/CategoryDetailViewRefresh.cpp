@@ -3,6 +3,7 @@
 
 #include "NimbraApp/ViewModels/AppLocalization.h"
 #include "NimbraApp/ViewModels/CleanerStore.h"
+#include "NimbraApp/ViewModels/MainThreadInbox.h"
 #include "NimbraApp/Views/Category/CandidateListModel.h"
 #include "NimbraApp/Views/Category/CandidateListView.h"
 #include "NimbraApp/Views/Category/CandidateTablePanel.h"
@@ -20,6 +21,7 @@
 
 #include <QScrollBar>
 #include <QStackedLayout>
+#include <QThreadPool>
 
 namespace {
 
@@ -34,7 +36,12 @@ const QString dockerLockReason(AppLanguage language)
 void CategoryDetailView::refreshRows()
 {
     const bool languageChanged = rows_.cachedKey() && rows_.cachedKey()->language != language();
-    const bool rebuilt = rows_.refresh({summary(), store_->filter(), language()});
+    const bool rebuilt = rows_.refresh({summary(), store_->filter(), language(), store_->categoriesRevision()});
+    if (selectionOf_ != rows_.sharedCandidates() || selectionRevision_ != store_->selectionJournal().revision()) {
+        takeSelection();
+    } else if (rebuilt) {
+        selection_.figures.selectedDisplayedCount = rows_.selectedDisplayedCount(selection_.byCandidate);
+    }
     if (rebuilt) {
         CandidateListView* list = table_->list();
         if (languageChanged)
@@ -48,17 +55,49 @@ void CategoryDetailView::refreshRows()
             list->setFooterWidget(fresh);
         }
         model_->setLanguage(language());
-        model_->setRows(&rows_, !warnings.isEmpty(), store_->selectedCandidateIDs());
+        model_->setRows(&rows_, !warnings.isEmpty(), selection_.byCandidate);
         model_->setExpanded(rows_.expandedCandidateIDs());
         list->syncRowWidgets();
     }
+    prepareIndex();
     refreshDerived();
 }
 
 void CategoryDetailView::refreshSelection()
 {
-    model_->setSelection(store_->selectedCandidateIDs());
+    takeSelection();
+    model_->setSelection(selection_.byCandidate);
     refreshDerived();
+}
+
+void CategoryDetailView::takeSelection()
+{
+    const SelectionJournal& journal = store_->selectionJournal();
+    const auto changes = selectionOf_ == rows_.sharedCandidates() ? journal.since(selectionRevision_) : std::nullopt;
+    if (!changes || !rows_.update(selection_, *changes))
+        selection_ = rows_.selection(store_->selectedCandidateIDs());
+    selectionOf_ = rows_.sharedCandidates();
+    selectionRevision_ = journal.revision();
+}
+
+// A sort or search of a large category then only picks rows; until the worker is done, the rows
+// index what they need themselves. The index is dropped when it arrives for outdated candidates.
+void CategoryDetailView::prepareIndex()
+{
+    const CandidateIndex::Candidates& candidates = rows_.sharedCandidates();
+    if (preparing_ != candidates)
+        preparing_.reset(); // what a worker still indexes is outdated: its index will be dropped
+    if (candidates->empty() || preparing_ || rows_.isIndexComplete())
+        return;
+    preparing_ = candidates;
+    QThreadPool::globalInstance()->start([inbox = inbox_, candidates, this] {
+        auto prepared = std::make_shared<CandidateIndex::Prepared>(CandidateIndex::prepare(candidates));
+        inbox->post([this, prepared] {
+            if (preparing_ == prepared->candidates)
+                preparing_.reset();
+            rows_.adoptPrepared(std::move(*prepared));
+        });
+    });
 }
 
 void CategoryDetailView::refreshTexts()
@@ -74,7 +113,7 @@ void CategoryDetailView::refreshDerived()
     const AppLanguage lang = language();
     const QString title = CategoryPalette::title(kind_, lang);
     const auto& figures = rows_.figures();
-    const auto selection = rows_.selectionFigures(store_->selectedCandidateIDs());
+    const auto& selection = selection_.figures;
     const bool locked = isDockerLocked();
     const bool hasCandidates = figures.count > 0;
 

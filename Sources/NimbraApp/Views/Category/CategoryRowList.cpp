@@ -11,7 +11,7 @@ const auto noCandidates = std::make_shared<const std::vector<CleanupCandidate>>(
 } // namespace
 
 CategoryRowList::CategoryRowList(CleanupCategoryKind kind, FileURL home)
-    : kind_(kind), home_(std::move(home)), candidates_(noCandidates)
+    : kind_(kind), home_(std::move(home)), index_(noCandidates)
 {
 }
 
@@ -59,12 +59,7 @@ std::int64_t CategoryRowList::candidateSignature(const std::vector<CleanupCandid
 
 bool CategoryRowList::passes(CategoryFilter filter, const CleanupCandidate& candidate)
 {
-    switch (filter) {
-    case CategoryFilter::all: return true;
-    case CategoryFilter::safe: return candidate.safety == SafetyLevel::safe;
-    case CategoryFilter::caution: return candidate.safety == SafetyLevel::caution;
-    }
-    return true;
+    return keeps(filter, candidate.safety);
 }
 
 // QString's case-insensitive search folds case by Unicode rules and keeps accents significant.
@@ -77,47 +72,32 @@ bool CategoryRowList::matchesSearch(const CleanupCandidate& candidate, const QSt
            || candidate.url.path().contains(trimmedSearch, Qt::CaseInsensitive);
 }
 
-std::vector<std::uint32_t> CategoryRowList::selectRows(const std::vector<CleanupCandidate>& candidates,
-                                                       CategoryFilter filter, const QString& searchText,
-                                                       CandidateSort order)
-{
-    const QString search = searchText.trimmed();
-    std::vector<std::uint32_t> kept;
-    std::vector<const CleanupCandidate*> keptCandidates;
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        if (passes(filter, candidates[i]) && matchesSearch(candidates[i], search)) {
-            kept.push_back(std::uint32_t(i));
-            keptCandidates.push_back(&candidates[i]);
-        }
-    }
-    std::vector<std::uint32_t> rows;
-    rows.reserve(kept.size());
-    for (std::size_t position : CandidateSorts::sortedPositions(order, keptCandidates))
-        rows.push_back(kept[position]);
-    return rows;
-}
-
-std::int64_t CategoryRowList::largestSize(const std::vector<CleanupCandidate>& candidates,
-                                          const std::vector<std::uint32_t>& rows)
+std::int64_t CategoryRowList::largestSize(const std::vector<std::int64_t>& sizes, const std::vector<std::uint32_t>& rows)
 {
     std::int64_t largest = 1;
     for (std::uint32_t row : rows)
-        largest = std::max(largest, candidates[row].allocatedBytes);
+        largest = std::max(largest, sizes[row]);
     return largest;
 }
 
 void CategoryRowList::takeCandidates(const Inputs& inputs)
 {
     const bool present = inputs.summary != nullptr;
-    const std::int64_t signature = present ? candidateSignature(inputs.summary->candidates) : candidateSignature({});
     warnings_ = present ? inputs.summary->warnings : QStringList();
+    const bool unchanged = cachedKey_ && present == hasSummary_ && inputs.candidatesRevision
+                           && inputs.candidatesRevision == candidatesRevision_;
+    if (unchanged)
+        return;
+    candidatesRevision_ = inputs.candidatesRevision;
+    const std::int64_t signature = present ? candidateSignature(inputs.summary->candidates) : candidateSignature({});
     if (present == hasSummary_ && signature == candidatesSignature_ && cachedKey_)
         return;
     hasSummary_ = present;
     candidatesSignature_ = signature;
-    candidates_ = present ? std::make_shared<const std::vector<CleanupCandidate>>(inputs.summary->candidates) : noCandidates;
+    index_ = CandidateIndex(present ? std::make_shared<const std::vector<CleanupCandidate>>(inputs.summary->candidates)
+                                    : noCandidates);
     figures_ = {};
-    for (const auto& candidate : *candidates_) {
+    for (const auto& candidate : candidates()) {
         ++figures_.count;
         figures_.totalBytes += candidate.allocatedBytes;
         if (candidate.safety == SafetyLevel::safe) {
@@ -144,14 +124,14 @@ bool CategoryRowList::refresh(const Inputs& inputs, const QDateTime& now)
 
 void CategoryRowList::rebuild(const RowListKey& key, const QDateTime& now)
 {
-    rows_ = selectRows(*candidates_, key.filter, searchText_, key.sortOrder);
-    maxBytes_ = largestSize(*candidates_, rows_);
+    rows_ = index_.select(key.filter, searchText_.trimmed(), key.sortOrder);
+    maxBytes_ = largestSize(index_.sizes(), rows_);
     models_.clear();
     models_.resize(rows_.size());
     rowByID_.reset();
     builtAt_ = now;
     QSet<QUuid> kept;
-    for (const auto& candidate : *candidates_) {
+    for (const auto& candidate : candidates()) {
         if (expanded_.contains(candidate.id))
             kept.insert(candidate.id);
     }
@@ -212,18 +192,48 @@ bool CategoryRowList::showsCautionNotice() const
            && (filter_ == CategoryFilter::caution || figures_.safeCount == 0);
 }
 
-CategoryRowList::SelectionFigures CategoryRowList::selectionFigures(const QSet<QUuid>& selected) const
+// One look-up per candidate; the rows then read the candidates' answers by position.
+CategoryRowList::Selection CategoryRowList::selection(const QSet<QUuid>& selected) const
 {
-    SelectionFigures figures;
+    Selection result;
+    const auto& all = candidates();
+    result.byCandidate.assign(all.size(), false);
     if (selected.isEmpty())
-        return figures;
-    for (const auto& candidate : *candidates_) {
-        if (selected.contains(candidate.id)) {
-            ++figures.selectedCount;
-            figures.selectedBytes += candidate.allocatedBytes;
+        return result;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (selected.contains(all[i].id)) {
+            result.byCandidate[i] = true;
+            ++result.figures.selectedCount;
+            result.figures.selectedBytes += all[i].allocatedBytes;
         }
     }
-    for (int row = 0; row < rowCount(); ++row)
-        figures.selectedDisplayedCount += selected.contains(candidateAt(row).id) ? 1 : 0;
-    return figures;
+    result.figures.selectedDisplayedCount = selectedDisplayedCount(result.byCandidate);
+    return result;
+}
+
+bool CategoryRowList::update(Selection& selection, const std::vector<SelectionJournal::Change>& changes) const
+{
+    if (!index_.hasUniqueIDs())
+        return false;
+    for (const auto& change : changes) {
+        for (const QUuid& id : change.ids) {
+            const auto position = index_.positionOf(id);
+            if (!position || selection.byCandidate[*position] == change.selected)
+                continue; // another category's candidate, or no change
+            selection.byCandidate[*position] = change.selected;
+            const int sign = change.selected ? 1 : -1;
+            selection.figures.selectedCount += sign;
+            selection.figures.selectedBytes += sign * index_.sizes()[*position];
+        }
+    }
+    selection.figures.selectedDisplayedCount = selectedDisplayedCount(selection.byCandidate);
+    return true;
+}
+
+int CategoryRowList::selectedDisplayedCount(const std::vector<bool>& byCandidate) const
+{
+    int count = 0;
+    for (std::uint32_t position : rows_)
+        count += byCandidate[position] ? 1 : 0;
+    return count;
 }

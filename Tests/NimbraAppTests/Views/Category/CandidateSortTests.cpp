@@ -2,6 +2,11 @@
 #include "NimbraAppTests/Views/Category/CategoryTestSupport.h"
 
 #include <QStringList>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <ctime>
+#include <numeric>
 
 #include <gtest/gtest.h>
 
@@ -108,4 +113,87 @@ TEST(CandidateSort, TitlesAndRawValues)
     }
     EXPECT_FALSE(CandidateSorts::fromRawValue(QStringLiteral("Largest")).has_value());
     EXPECT_FALSE(CandidateSorts::fromRawValue(QString()).has_value());
+}
+
+namespace {
+
+// Sets the process's time zone (the TZ variable the C library reads) for the scope.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone) : previous_(qgetenv("TZ")), hadPrevious_(qEnvironmentVariableIsSet("TZ"))
+    {
+        qputenv("TZ", zone);
+        ::tzset();
+    }
+    ~ScopedTimeZone()
+    {
+        if (hadPrevious_)
+            qputenv("TZ", previous_);
+        else
+            qunsetenv("TZ");
+        ::tzset();
+    }
+
+private:
+    QByteArray previous_;
+    bool hadPrevious_;
+};
+
+} // namespace
+
+// Local times are ordered by their instant also around daylight saving switches, where one local
+// hour happens twice or not at all: in zones switching at night, at midnight, by half an hour,
+// (in 2010) a minute after midnight, and (in 2011) across the date line, skipping a whole day.
+// The reference is a plain stable sort by the instant.
+TEST(CandidateSort, LocalTimesAroundDaylightSavingSwitchesSortByInstant)
+{
+    struct Zone {
+        const char* name;
+        int year;
+    };
+    for (const Zone zone : {Zone{"Europe/Berlin", 2023}, Zone{"America/Santiago", 2023}, Zone{"Australia/Lord_Howe", 2023},
+                            Zone{"America/St_Johns", 2010}, Zone{"Pacific/Apia", 2011}}) {
+        const QTimeZone tz(zone.name);
+        if (!tz.isValid())
+            GTEST_SKIP() << "no time zone data for " << zone.name;
+        ScopedTimeZone scope(zone.name);
+        const QDateTime start(QDate(zone.year, 1, 1), QTime(0, 0), Qt::UTC);
+        std::vector<CleanupCandidate> input;
+        const auto add = [&](qint64 msecs) {
+            input.push_back(named(QString::number(input.size()), qint64(input.size() % 3),
+                                  QDateTime::fromMSecsSinceEpoch(msecs, Qt::LocalTime)));
+        };
+        const auto transitions = tz.transitions(start, start.addYears(1));
+        ASSERT_FALSE(transitions.isEmpty()) << zone.name;
+        for (const auto& transition : transitions) {
+            // Every 61 seconds for three hours on either side, in an order unlike time order.
+            const qint64 at = transition.atUtc.toMSecsSinceEpoch();
+            for (qint64 step = 0; step < 360; ++step)
+                add(at + ((step * 97) % 360 - 180) * 61'000 + step % 7);
+        }
+        for (int hour = 0; hour < 24 * 365; hour += 7)
+            add(start.addSecs(qint64(hour) * 3600 + 59).toMSecsSinceEpoch());
+        add(input.front().modifiedAt->toMSecsSinceEpoch()); // an exactly equal instant
+
+        std::vector<qint64> instants;
+        for (const auto& c : input)
+            instants.push_back(c.modifiedAt->toMSecsSinceEpoch());
+        for (CandidateSort order : {CandidateSort::oldest, CandidateSort::newest}) {
+            std::vector<std::size_t> positions(input.size());
+            std::iota(positions.begin(), positions.end(), std::size_t{0});
+            std::stable_sort(positions.begin(), positions.end(), [&](std::size_t a, std::size_t b) {
+                if (instants[a] != instants[b])
+                    return order == CandidateSort::oldest ? instants[a] < instants[b] : instants[a] > instants[b];
+                return input[a].allocatedBytes > input[b].allocatedBytes;
+            });
+            std::vector<CleanupCandidate> expected;
+            for (std::size_t position : positions)
+                expected.push_back(input[position]);
+            const auto sorted = CandidateSorts::sort(order, input);
+            const auto differs = std::mismatch(sorted.begin(), sorted.end(), expected.begin());
+            EXPECT_TRUE(differs.first == sorted.end())
+                << zone.name << ": " << differs.first->modifiedAt->toString(Qt::ISODateWithMs).toStdString() << " where "
+                << differs.second->modifiedAt->toString(Qt::ISODateWithMs).toStdString() << " belongs";
+        }
+    }
 }

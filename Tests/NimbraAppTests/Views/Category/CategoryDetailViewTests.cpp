@@ -195,6 +195,29 @@ TEST_F(CategoryScreenTest, ASelectionClickRepaintsOnlyItsRowAndUpdatesTheTotals)
     EXPECT_EQ(*fixture.reviews, 1);
 }
 
+// The screen updates its answers from the ids each click changed; several clicks in one turn and
+// a selection replaced as a whole (ids not known) must leave the same totals as a fresh count.
+TEST_F(CategoryScreenTest, TotalsFollowClicksInOneTurnAndAWholesaleReplacement)
+{
+    fixture.fillScanResult();
+    auto screen = shown(K::appCaches);
+    const auto& c = fixture.appCaches;
+    fixture.store->setSelected(c[0], true);
+    fixture.store->setSelected(c[1], true);
+    fixture.store->setSelected(c[0], false);
+    finishTurn();
+    EXPECT_EQ(screen->header()->model().selectionCaption, QStringLiteral("1 of 5 selected"));
+    EXPECT_EQ(screen->listModel()->index(screen->rowList().rowOf(c[1].id)).data(Qt::CheckStateRole), Qt::Checked);
+
+    fixture.store->setSelectedCandidateIDs({c[2].id, c[3].id, c[4].id});
+    finishTurn();
+    EXPECT_EQ(screen->header()->model().selectionCaption, QStringLiteral("3 of 5 selected"));
+    EXPECT_EQ(screen->listModel()->index(screen->rowList().rowOf(c[1].id)).data(Qt::CheckStateRole), Qt::Unchecked);
+    fixture.store->setSelected(c[1], true);
+    finishTurn();
+    EXPECT_EQ(screen->header()->model().selectionCaption, QStringLiteral("4 of 5 selected"));
+}
+
 TEST_F(CategoryScreenTest, SelectAllAndSelectSafeTouchOnlyWhatTheyShouldAndClearTheFocus)
 {
     fixture.fillScanResult();
@@ -329,4 +352,43 @@ TEST_F(CategoryScreenTest, TheTrashScreenRefreshesTheTrashEachTimeItIsShown)
     trash->hide();
     trash->show();
     EXPECT_TRUE(waitFor([&] { return *fixture.trashScans == 2; }));
+}
+
+namespace {
+
+// Runs the event loop until the condition holds; false when it did not within a long while.
+template <class Condition>
+bool eventually(Condition condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+} // namespace
+
+// The screen has a worker index the candidates it shows and takes the index when it arrives; a
+// rescan's new candidates are indexed again. The rows are the same whichever way they are made.
+TEST_F(CategoryScreenTest, TheCandidatesAreIndexedOnAWorkerAndTakenWhenReady)
+{
+    fixture.fillScanResult();
+    auto caches = shown(K::appCaches);
+    ASSERT_TRUE(eventually([&] { return caches->rowList().isIndexComplete(); }));
+    caches->setSortOrder(CandidateSort::name);
+    EXPECT_EQ(rowNames(*caches), (QStringList{"Google Chrome", "Homebrew downloads", "pip", "Spotify", "Thumbnails"}));
+
+    auto rescanned = fixture.appCaches;
+    for (auto& c : rescanned)
+        c.id = QUuid::createUuid();
+    rescanned.pop_back();
+    fixture.store->setCategories({makeSummary(K::appCaches, rescanned)});
+    finishTurn();
+    EXPECT_EQ(rowNames(*caches), (QStringList{"Google Chrome", "pip", "Spotify", "Thumbnails"}));
+    ASSERT_TRUE(eventually([&] { return caches->rowList().isIndexComplete(); }));
+    EXPECT_EQ(rowNames(*caches), (QStringList{"Google Chrome", "pip", "Spotify", "Thumbnails"}));
 }

@@ -154,11 +154,57 @@ TEST(CategoryRowList, FiguresCountsAndSelection)
     EXPECT_EQ(list.rowOf(summary.candidates[3].id), -1);
 }
 
+// A click brings the answers up to date from the ids it changed: the result is always the one a
+// full count gives, whatever the changes touch (hidden rows, other categories, no-ops).
+TEST(CategoryRowList, SelectionUpdatedFromChangesEqualsAFreshCount)
+{
+    const auto summary = summaryOf(mixed());
+    const auto& c = summary.candidates;
+    CategoryRowList list(CleanupCategoryKind::appCaches, home);
+    list.setSearchText(QStringLiteral("Library"));
+    list.refresh({&summary, CategoryFilter::all, AppLanguage::english});
+    QSet<QUuid> selected{c[0].id};
+    auto selection = list.selection(selected);
+    const QUuid elsewhere = QUuid::createUuid();
+    const std::vector<SelectionJournal::Change> changes = {
+        {{c[2].id, c[3].id, elsewhere}, true}, // a row shown, a hidden one, another category's
+        {{c[0].id}, true},                     // already selected
+        {{c[0].id, c[4].id}, false},           // one selected, one not
+        {{c[4].id}, true},
+    };
+    for (const auto& change : changes) {
+        for (const QUuid& id : change.ids) {
+            if (change.selected)
+                selected.insert(id);
+            else
+                selected.remove(id);
+        }
+    }
+    ASSERT_TRUE(list.update(selection, changes));
+    const auto fresh = list.selection(selected);
+    EXPECT_EQ(selection.byCandidate, fresh.byCandidate);
+    EXPECT_EQ(selection.figures.selectedCount, 3);
+    EXPECT_EQ(selection.figures.selectedCount, fresh.figures.selectedCount);
+    EXPECT_EQ(selection.figures.selectedBytes, fresh.figures.selectedBytes);
+    EXPECT_EQ(selection.figures.selectedDisplayedCount, 1);
+    EXPECT_EQ(selection.figures.selectedDisplayedCount, fresh.figures.selectedDisplayedCount);
+
+    // Two candidates with one id: an id no longer names one candidate, so only a full count answers.
+    auto twins = mixed();
+    twins[3].id = twins[1].id;
+    const auto twinSummary = summaryOf(twins);
+    list.refresh({&twinSummary, CategoryFilter::all, AppLanguage::english});
+    auto twinSelection = list.selection({});
+    EXPECT_FALSE(list.update(twinSelection, {{{twins[1].id}, true}}));
+    EXPECT_EQ(twinSelection.figures.selectedCount, 0) << "left as it was";
+    EXPECT_EQ(list.selection({twins[1].id}).figures.selectedCount, 2);
+}
+
 TEST(CategoryRowList, LargestSizeIsNeverBelowOne)
 {
     EXPECT_EQ(CategoryRowList::largestSize({}, {}), 1);
-    const std::vector<CleanupCandidate> zeros{named("a", 0), named("b", 0)};
-    EXPECT_EQ(CategoryRowList::largestSize(zeros, {0, 1}), 1);
+    EXPECT_EQ(CategoryRowList::largestSize({0, 0}, {0, 1}), 1);
+    EXPECT_EQ(CategoryRowList::largestSize({7, 0, 9}, {1, 0}), 7) << "only the rows count";
 }
 
 TEST(CategoryRowList, SafetyMatchesAndCautionNotice)
@@ -236,4 +282,136 @@ TEST(CategoryRowList, SignatureChangesWithEveryFieldAndTheOrder)
         edit(changed);
         EXPECT_NE(CategoryRowList::candidateSignature(changed), signature) << what;
     }
+}
+
+namespace {
+
+// Rows that sorting and searching can get wrong: names differing only in case, composition,
+// accents, digits or width, equal and missing dates, equal instants written in different time
+// specs, equal sizes; in this store order.
+std::vector<CleanupCandidate> trickyRows()
+{
+    const QDateTime noon = utc(2022, 5, 5, 12, 0);
+    const QDateTime sameInstantElsewhere = noon.toOffsetFromUtc(2 * 3600);
+    const QDateTime sameInstantLocal = noon.toLocalTime();
+    using S = SafetyLevel;
+    return {
+        candidate({.name = "file10", .path = "/home/user/a/file10", .bytes = 10, .modified = noon}),
+        candidate({.name = "file2", .path = "/home/user/a/file2", .bytes = 10, .modified = noon.addMSecs(1)}),
+        candidate({.name = "File2", .path = "/home/user/b/File2", .bytes = 10, .safety = S::caution, .modified = sameInstantElsewhere}),
+        candidate({.name = "file02", .path = "/home/user/c/file02", .bytes = 7}),
+        candidate({.name = "caf\u00E9", .path = "/home/user/caf\u00E9", .bytes = 7, .modified = sameInstantLocal}),
+        candidate({.name = "cafe\u0301", .path = "/home/user/cafe\u0301", .bytes = 7, .safety = S::caution}),
+        candidate({.name = "Cafe", .path = "/home/user/Cafe", .bytes = 7, .modified = noon}),
+        candidate({.name = "stra\u00DFe", .path = "/home/user/STRASSE", .bytes = 3, .subtitle = "Stra\u1E9Ee"}),
+        candidate({.name = "Zeta", .path = "/home/user/zeta", .bytes = 3, .safety = S::caution, .modified = noon.addDays(-400)}),
+        candidate({.name = "alpha", .path = "/home/user/alpha", .bytes = 3, .modified = noon.addDays(-400)}),
+        candidate({.name = "Alpha", .path = "/home/user/Alpha", .bytes = 3, .modified = noon.addYears(-3)}),
+        candidate({.name = "\uFF21lpha", .path = "/home/user/fullwidth", .bytes = 0}),
+        candidate({.name = "9 lives", .path = "/home/user/nine", .bytes = 0, .safety = S::caution, .modified = noon.addSecs(-1)}),
+        candidate({.name = "App / cache", .path = "/home/user/.cache/app", .bytes = 3, .subtitle = "Rebuilt by App"}),
+        candidate({.name = "", .path = "/home/user/unnamed", .bytes = 10}),
+        candidate({.name = "file10", .path = "/home/user/z/file10", .bytes = 10, .modified = noon}),
+    };
+}
+
+QStringList shownPaths(const CategoryRowList& list)
+{
+    QStringList paths;
+    for (int row = 0; row < list.rowCount(); ++row)
+        paths << list.candidateAt(row).url.path().mid(11);
+    return paths;
+}
+
+} // namespace
+
+// The order of each sort, pinned for the tricky rows: a faster rebuild must not move a single one.
+TEST(CategoryRowList, TrickyRowsKeepTheirOrder)
+{
+    const auto summary = summaryOf(trickyRows());
+    struct Case {
+        CandidateSort order;
+        QStringList paths;
+    };
+    const Case cases[] = {
+        {CandidateSort::largest, {"unnamed", "b/File2", "a/file10", "z/file10", "a/file2", "Cafe", "caf\u00E9", "cafe\u0301",
+                                  "c/file02", "Alpha", ".cache/app", "zeta", "alpha", "STRASSE", "nine", "fullwidth"}},
+        {CandidateSort::oldest, {"Alpha", "zeta", "alpha", "nine", "a/file10", "b/File2", "z/file10", "caf\u00E9", "Cafe",
+                                 "a/file2", "unnamed", "c/file02", "cafe\u0301", "STRASSE", ".cache/app", "fullwidth"}},
+        {CandidateSort::newest, {"a/file2", "a/file10", "b/File2", "z/file10", "caf\u00E9", "Cafe", "nine", "zeta", "alpha",
+                                 "Alpha", "unnamed", "c/file02", "cafe\u0301", "STRASSE", ".cache/app", "fullwidth"}},
+        {CandidateSort::name, {"unnamed", "nine", "alpha", "Alpha", "fullwidth", ".cache/app", "Cafe", "caf\u00E9",
+                               "cafe\u0301", "a/file2", "b/File2", "c/file02", "a/file10", "z/file10", "STRASSE", "zeta"}},
+    };
+    for (const Case& c : cases) {
+        CategoryRowList list(CleanupCategoryKind::appCaches, home);
+        list.setSortOrder(c.order);
+        list.refresh({&summary, CategoryFilter::all, AppLanguage::english});
+        EXPECT_EQ(shownPaths(list), c.paths) << CandidateSorts::rawValue(c.order).toStdString();
+    }
+}
+
+// Whatever the filter, search and order, and whether the index was prepared on a worker or made
+// on the spot, the rows are those the plain rules give: keep the candidates passing the filter and
+// the search, then sort them.
+TEST(CategoryRowList, RowsEqualFilteringSearchingThenSorting)
+{
+    const auto summary = summaryOf(trickyRows());
+    const QString searches[] = {"", "FILE", "file1", "\u00E9", "e\u0301", "STRASSE", "\u00DF", "rebuilt", "/home/user/A",
+                                "\uFF41", "nothing at all"};
+    for (bool prepared : {false, true}) {
+        for (CandidateSort order : CandidateSorts::allCases) {
+            for (CategoryFilter filter : {CategoryFilter::all, CategoryFilter::safe, CategoryFilter::caution}) {
+                for (const QString& search : searches) {
+                    // A list per search: canonically equal searches share one cache key.
+                    CategoryRowList list(CleanupCategoryKind::appCaches, home);
+                    list.setSortOrder(order);
+                    list.refresh({&summary, filter, AppLanguage::english});
+                    if (prepared)
+                        ASSERT_TRUE(list.adoptPrepared(CandidateIndex::prepare(list.sharedCandidates())));
+                    list.setSearchText(search);
+                    list.refresh({&summary, filter, AppLanguage::english});
+                    std::vector<CleanupCandidate> kept;
+                    for (const auto& c : summary.candidates) {
+                        if (CategoryRowList::passes(filter, c) && CategoryRowList::matchesSearch(c, search.trimmed()))
+                            kept.push_back(c);
+                    }
+                    QStringList expected;
+                    for (const auto& c : CandidateSorts::sort(order, kept))
+                        expected << c.url.path().mid(11);
+                    EXPECT_EQ(shownPaths(list), expected) << CandidateSorts::rawValue(order).toStdString() << ", search "
+                                                          << search.toStdString() << (prepared ? ", prepared" : "");
+                }
+            }
+        }
+    }
+}
+
+TEST(CategoryRowList, AnIndexPreparedForOtherCandidatesIsDropped)
+{
+    const auto first = summaryOf(trickyRows());
+    CategoryRowList list(CleanupCategoryKind::appCaches, home);
+    list.refresh({&first, CategoryFilter::all, AppLanguage::english});
+    auto prepared = CandidateIndex::prepare(list.sharedCandidates());
+    const auto rescanned = summaryOf(trickyRows());
+    list.refresh({&rescanned, CategoryFilter::all, AppLanguage::english});
+    EXPECT_FALSE(list.adoptPrepared(std::move(prepared)));
+    EXPECT_FALSE(list.isIndexComplete());
+    EXPECT_TRUE(list.adoptPrepared(CandidateIndex::prepare(list.sharedCandidates())));
+    EXPECT_TRUE(list.isIndexComplete());
+}
+
+// With the store's revision the candidates are taken as unchanged while it stays the same, and
+// compared again as soon as it moves.
+TEST(CategoryRowList, TheStoresRevisionSparesComparingUnchangedCandidates)
+{
+    auto summary = summaryOf(mixed());
+    CategoryRowList list(CleanupCategoryKind::appCaches, home);
+    EXPECT_TRUE(list.refresh({&summary, CategoryFilter::all, AppLanguage::english, 1}));
+    summary.candidates[0].allocatedBytes = 1; // only a write of the store's categories moves the revision
+    EXPECT_FALSE(list.refresh({&summary, CategoryFilter::all, AppLanguage::english, 1}));
+    EXPECT_EQ(list.candidates()[0].allocatedBytes, 500);
+    EXPECT_TRUE(list.refresh({&summary, CategoryFilter::all, AppLanguage::english, 2}));
+    EXPECT_EQ(list.candidates()[0].allocatedBytes, 1);
+    EXPECT_FALSE(list.refresh({&summary, CategoryFilter::all, AppLanguage::english, 3})) << "same candidates, same rows";
 }

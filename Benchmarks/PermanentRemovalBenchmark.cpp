@@ -1,0 +1,84 @@
+// Permanent removal of a node_modules-shaped tree (see RemovalTreeFixture.h) through the guarded
+// removal, as the project-artifact cleaner removes one.
+//   PermanentRemovalBenchmark                          Google Benchmark runs over small fresh trees
+//   PermanentRemovalBenchmark --generate DIR ENTRIES   makes the tree at DIR; prints its entries
+//   PermanentRemovalBenchmark --remove PROJECTS TARGET removes TARGET, a folder below PROJECTS
+// The side-by-side comparison with rm -rf is compare-removal.sh.
+#include "RemovalTreeFixture.h"
+
+#include "NimbraCore/Infrastructure/GuardedRemoval.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+
+namespace {
+
+std::string scratchFolder()
+{
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe");
+    return (exe.parent_path().parent_path() / "cache" / "removal-bench").string();
+}
+
+// The project folder is the allowed root and its parent stands for the home folder.
+GuardedRemoval::RemovalResult removePermanently(const FileURL& projects, const FileURL& target)
+{
+    const TrashFunction noTrash = [](const FileURL&) { throw std::runtime_error("not a Trash run"); };
+    return GuardedRemoval::perform(target, DeletionOperationContext::projectArtifact({projects}),
+                                   projects.deletingLastComponent(), FileURL::fromPath(QStringLiteral("/")), {}, true,
+                                   noTrash, false);
+}
+
+void BM_RemoveTree(benchmark::State& state)
+{
+    const std::string projects = scratchFolder() + "/home/Projects";
+    std::filesystem::remove_all(scratchFolder());
+    std::filesystem::create_directories(projects);
+    const std::string target = projects + "/node_modules";
+    std::int64_t entries = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        entries = RemovalTreeFixture::generate(target, state.range(0));
+        state.ResumeTiming();
+        removePermanently(FileURL::fromNative(projects), FileURL::fromNative(target));
+    }
+    state.counters["entries"] = double(entries);
+    state.counters["entries/s"] = benchmark::Counter(double(entries), benchmark::Counter::kIsIterationInvariantRate);
+    std::filesystem::remove_all(scratchFolder());
+}
+
+BENCHMARK(BM_RemoveTree)->Arg(20'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+int removeCommand(const char* projects, const char* target)
+{
+    try {
+        removePermanently(FileURL::fromNative(projects), FileURL::fromNative(target));
+    } catch (const std::exception& error) {
+        std::cerr << "removal failed: " << error.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], "--generate") == 0) {
+        std::cout << RemovalTreeFixture::generate(argv[2], std::atoll(argv[3])) << "\n";
+        return 0;
+    }
+    if (argc == 4 && std::strcmp(argv[1], "--remove") == 0)
+        return removeCommand(argv[2], argv[3]);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The category screen over 100,000 candidates, each measured change beside its goal: every rebuild
+# of the table (a sort, filter or search change, through the whole screen to the repainted rows)
+# under 50 ms, a selection click under 16 ms. Medians of repeated runs; wall and CPU time both
+# shown, since a shared machine stretches wall time. The index the rebuilds read is prepared on a
+# worker after each scan result; its time is shown too, with the first sort made without it.
+# Usage: compare-category-table.sh <bench build folder>   (KORVANE_TABLE_RUNS: repetitions, 5)
+set -euo pipefail
+build=${1:?usage: compare-category-table.sh <bench build folder>}
+tool="$build/bin/CategoryListBenchmark"
+runs=${KORVANE_TABLE_RUNS:-5}
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+
+# Console lines: name, wall time, unit, CPU time, unit, ... (every case here reports milliseconds).
+results=$("$tool" --benchmark_filter='^(screen|selectionRecount|indexPreparation|rebuildAfterSortChange/3/0)' \
+  --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true --benchmark_color=false 2>/dev/null)
+
+# name → "wall cpu" of the median, in milliseconds
+median_of() { awk -v want="$1_median" '$1 == want && $3 == "ms" { printf "%.1f %.1f", $2, $4 }' <<<"$results"; }
+
+status=0
+line() { # line <benchmark> <what> <goal ms or empty>
+  local wall cpu
+  read -r wall cpu <<<"$(median_of "$1")"
+  if [[ -z $wall ]]; then
+    echo "$2: NOT MEASURED ($1)"
+    status=1
+    return
+  fi
+  if [[ -n ${3:-} ]]; then
+    local verdict
+    verdict=$(awk -v w="$wall" -v g="$3" 'BEGIN { print (w < g) ? "" : "  ABOVE GOAL" }')
+    echo "$2: ${wall} ms (CPU ${cpu} ms; goal under $3 ms)$verdict"
+  else
+    echo "$2: ${wall} ms (CPU ${cpu} ms)"
+  fi
+}
+
+line screenSortChange/0/iterations:8 "rebuild after the sort changes to largest" 50
+line screenSortChange/1/iterations:8 "rebuild after the sort changes to oldest" 50
+line screenSortChange/2/iterations:8 "rebuild after the sort changes to newest" 50
+line screenSortChange/3/iterations:8 "rebuild after the sort changes to name" 50
+line screenFilterChange "rebuild after a filter change" 50
+line screenSearchChange "rebuild after a search change" 50
+line screenSelectionClick "selection click" 16
+line selectionRecount "answers after the selection is replaced as a whole (every candidate looked up)"
+line indexPreparation "index of the candidates, on a worker after each scan result"
+line rebuildAfterSortChange/3/0/iterations:8 "rows sorted by name before that index is ready"
+exit $status
