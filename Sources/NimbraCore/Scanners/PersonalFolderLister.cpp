@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <strings.h>
 #include <string>
 #include <string_view>
 
@@ -50,7 +51,11 @@ bool enters(int depth, const std::string& name, const PersonalFileWalker::Option
 // There are no cloud placeholders here apart from names ending in ".icloud".
 bool listsFile(const std::string& name, const struct stat& st, const PersonalFileWalker::Options& options)
 {
-    return st.st_size >= options.minimumLogicalBytes && !decoded(name).toLower().endsWith(QLatin1String(".icloud"));
+    // Compared on the bytes: no lower-case form of a character outside ASCII contains these letters.
+    constexpr std::string_view placeholder = ".icloud";
+    const bool isPlaceholder = name.size() >= placeholder.size()
+        && ::strncasecmp(name.data() + name.size() - placeholder.size(), placeholder.data(), placeholder.size()) == 0;
+    return st.st_size >= options.minimumLogicalBytes && !isPlaceholder;
 }
 
 void examine(int dirFd, const Subfolder& folder, const std::string& name, const PersonalFileWalker::Options& options,
