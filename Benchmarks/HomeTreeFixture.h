@@ -28,7 +28,7 @@
 //    5 % root/tmp (build folders, some over 1 MB)
 // Everything lies where some scan step looks, so a walk of root covers what the scan covers.
 // Only one small file in four is written; the others are given their length without blocks, which
-// costs a walk the same and keeps the tree near 1.5 GB per million entries. The videos, copies,
+// costs a walk the same and keeps the tree near 2 GB per million entries. The videos, copies,
 // installers and temporary bundles are written in full, since the scan goes by allocated size. A marker file written last records the entry count, so a
 // finished tree is reused and a half-made one is made again.
 class HomeTreeFixture {
