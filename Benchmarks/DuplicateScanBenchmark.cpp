@@ -1,12 +1,14 @@
-// The duplicate search over a large generated tree (see DuplicateTreeFixture.h).
-//   DuplicateScanBenchmark                  Google Benchmark runs over the cached tree
-//   DuplicateScanBenchmark --generate HOME  makes the tree at HOME unless it is complete; prints its files
+// The duplicate search over two large generated trees (see DuplicateTreeFixture.h).
+//   DuplicateScanBenchmark                  Google Benchmark runs over the cached trees
+//   DuplicateScanBenchmark --generate HOME [small]
+//                                           makes the tree (the mixed one, or the one of small files)
+//                                           at HOME unless it is complete; prints its files
 //   DuplicateScanBenchmark --groups HOME [--figures]
 //                                           prints the duplicate sets, one a line (paths below
 //                                           HOME/Documents, tab-separated, sorted); with --figures, on
 //                                           standard error the bytes read and the least the method reads
-// The cached tree lives in <build>/cache/duplicate-home (beside bin/), or where
-// KORVANE_DUPLICATE_HOME says.
+// The cached trees live in <build>/cache/duplicate-home and duplicate-small-home (beside bin/), or
+// where KORVANE_DUPLICATE_HOME and KORVANE_DUPLICATE_SMALL_HOME say.
 #include "DuplicateTreeFixture.h"
 
 #include "NimbraCore/Scanners/DuplicateFileCleaner.h"
@@ -25,12 +27,15 @@
 
 namespace {
 
-std::string cachedHome()
+using Shape = DuplicateTreeFixture::Shape;
+
+std::string cachedHome(Shape shape)
 {
-    if (const char* configured = std::getenv("KORVANE_DUPLICATE_HOME"))
+    const bool mixed = shape == Shape::mixed;
+    if (const char* configured = std::getenv(mixed ? "KORVANE_DUPLICATE_HOME" : "KORVANE_DUPLICATE_SMALL_HOME"))
         return configured;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe");
-    return (exe.parent_path().parent_path() / "cache" / "duplicate-home").string();
+    return (exe.parent_path().parent_path() / "cache" / (mixed ? "duplicate-home" : "duplicate-small-home")).string();
 }
 
 FileURL homeURL(const std::string& home)
@@ -122,22 +127,27 @@ void printReadFigures(const Run& run, std::int64_t measured)
               << "\n";
 }
 
-void BM_DuplicateScan(benchmark::State& state)
+void BM_DuplicateScan(benchmark::State& state, Shape shape)
 {
-    const FileURL home = homeURL(cachedHome());
+    const FileURL home = homeURL(cachedHome(shape));
     DuplicateFileCleaner cleaner(home, 1, std::vector<FileURL>{home.appending("Documents")}, [](const FileURL&) {});
     for (auto _ : state)
         benchmark::DoNotOptimize(cleaner.scan());
 }
 
-BENCHMARK(BM_DuplicateScan)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_DuplicateScan, mixed, Shape::mixed)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_DuplicateScan, smallFiles, Shape::smallFiles)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "--generate") == 0) {
-        std::cout << DuplicateTreeFixture::ensure(argv[2]) << "\n";
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--generate") == 0) {
+        const bool small = argc == 4 && std::strcmp(argv[3], "small") == 0;
+        std::cout << DuplicateTreeFixture::ensure(argv[2], small ? Shape::smallFiles : Shape::mixed) << "\n";
         return 0;
     }
     if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--groups") == 0) {
@@ -150,7 +160,10 @@ int main(int argc, char** argv)
             printReadFigures(run, measured);
         return 0;
     }
-    std::cerr << "tree: " << cachedHome() << " (" << DuplicateTreeFixture::ensure(cachedHome()) << " files)\n";
+    for (const Shape shape : {Shape::mixed, Shape::smallFiles}) {
+        const std::string home = cachedHome(shape);
+        std::cerr << "tree: " << home << " (" << DuplicateTreeFixture::ensure(home, shape) << " files)\n";
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
-// Generates, once, a home folder whose Documents hold about 100,000 files and 3.5 GB for the
-// duplicate benchmarks. Every file is written in full (no holes):
+// Generates, once, a home folder whose Documents hold about 100,000 files and 3.5 to 4 GB for the
+// duplicate benchmarks, in one of two shapes. Every file is written in full (no holes).
+//
+// mixed:
 //   - 65,000 files of random content and random length (1 to 24 KiB), so many lengths collide
 //     and are told apart by their partial hash;
 //   - 2,000 families of 10 files of one length (10 to 90 KiB) that differ only in the middle,
@@ -22,21 +24,29 @@
 //   - 5,000 sets of 3 identical files (4 to 96 KiB), spread over different folders;
 //   - 10 pairs of identical large files (16 to 48 MiB) and 10 pairs of 24 MiB files that differ
 //     only in the middle.
+// smallFiles: families of 1 to 4 copies of one random content until 100,000 files are written; 80 %
+//   of the families are shorter than 4 KiB, the others 4 to 370 KiB. Each further copy is either
+//   identical to the first or differs from it only in its middle byte or only in its last byte.
+//
 // A marker file written last records the file count, so a finished tree is reused and a half-made
 // one is made again.
 class DuplicateTreeFixture {
 public:
-    static constexpr const char* markerName = ".duplicate-tree-v1";
+    enum class Shape { mixed, smallFiles };
 
     // The files below home/Documents once the tree at home is complete.
-    static std::int64_t ensure(const std::string& home)
+    static std::int64_t ensure(const std::string& home, Shape shape = Shape::mixed)
     {
-        if (const auto count = readMarker(home); count > 0)
+        const std::string marker = home + "/" + markerName(shape);
+        if (const auto count = readMarker(marker); count > 0)
             return count;
         std::filesystem::remove_all(home);
         DuplicateTreeFixture fixture(home);
-        fixture.generate();
-        std::ofstream(home + "/" + markerName) << fixture.files_ << "\n";
+        if (shape == Shape::mixed)
+            fixture.generateMixed();
+        else
+            fixture.generateSmallFiles();
+        std::ofstream(marker) << fixture.files_ << "\n";
         return fixture.files_;
     }
 
@@ -50,19 +60,29 @@ private:
             byte = static_cast<char>(next());
     }
 
-    static std::int64_t readMarker(const std::string& home)
+    static const char* markerName(Shape shape)
     {
-        std::ifstream marker(home + "/" + markerName);
+        return shape == Shape::mixed ? ".duplicate-tree-v1" : ".duplicate-small-tree-v1";
+    }
+
+    static std::int64_t readMarker(const std::string& path)
+    {
+        std::ifstream marker(path);
         std::int64_t count = 0;
         return marker >> count ? count : 0;
     }
 
-    void generate()
+    void makeFolders()
     {
         for (int f = 0; f < folderCount; ++f) {
             makeFolder(folder(f));
             makeFolder(folder(f) + "/nested");
         }
+    }
+
+    void generateMixed()
+    {
+        makeFolders();
         for (int i = 0; i < 65000; ++i)
             write(place(), slice(between(1024, 24 << 10)));
         for (int family = 0; family < 2000; ++family)
@@ -73,6 +93,32 @@ private:
             identical(2, slice(between(16 << 20, 48 << 20)));
         for (int pair = 0; pair < 10; ++pair)
             differingInTheMiddle(2, 24 << 20);
+    }
+
+    void generateSmallFiles()
+    {
+        makeFolders();
+        while (files_ < 100000) {
+            const bool small = next() % 5 != 0;
+            const std::size_t size = small ? between(1, 4095) : between(4 << 10, 370 << 10);
+            nearCopies(int(between(1, 4)), slice(size));
+        }
+    }
+
+    // The first copy as given; each further one identical, or changed in one byte only: the middle
+    // one or the last one, by a value of its own so that changed copies differ from each other too.
+    void nearCopies(int copies, std::string content)
+    {
+        const std::string first = content;
+        for (int c = 0; c < copies; ++c) {
+            content = first;
+            const auto change = c == 0 ? 0 : next() % 3;
+            if (change != 0) {
+                const std::size_t at = change == 1 ? content.size() / 2 : content.size() - 1;
+                content[at] = static_cast<char>(content[at] ^ c);
+            }
+            write(place(), content);
+        }
     }
 
     void identical(int copies, const std::string& content)

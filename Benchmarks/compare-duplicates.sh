@@ -1,20 +1,17 @@
 #!/usr/bin/env bash
-# Duplicate search over a large generated tree (about 100,000 files, 3.5 GB; warm cache): Korvane's
-# two-stage SHA-256 search beside jdupes and rdfind. All three must report the same sets; the
-# script prints the wall-time ratios and the bytes each reads per file against the least Korvane's
-# method needs. Usage: compare-duplicates.sh <bench build folder>
+# Duplicate search over two large generated trees (warm cache): the mixed one (about 100,000 files,
+# 3.5 GB) and one of small files (100,000 files, 80 % under 4 KiB, 4 GB). Korvane's search beside
+# jdupes and rdfind, run in turn, three rounds; medians. All three must report the same sets; the
+# script prints the wall-time ratios beside the goal, the bytes each reads per file against the
+# least the two-stage method needs, and Korvane's CPU time beside its goal: 1.5 times the SHA-256
+# cost (measured here with openssl) of those bytes. Usage: compare-duplicates.sh <bench build folder>
 set -euo pipefail
 export LC_ALL=C
 build=${1:?usage: compare-duplicates.sh <bench build folder>}
 tool="$build/bin/DuplicateScanBenchmark"
-home="$build/cache/duplicate-home"
-work="$build/cache/duplicate-compare"
 runs=3
-mkdir -p "$work"
-
-files=$("$tool" --generate "$home")
-documents=$(cd "$home/Documents" && pwd -P)
-echo "tree: $documents ($files files, $(du -sh "$documents" | cut -f1))"
+goal_ratio=2.5
+goal_cpu=1.5
 
 # One set a line: paths below Documents, sorted and tab-separated; lines sorted. Each tool's output
 # is first turned into "<set id><tab><path>" lines.
@@ -37,17 +34,8 @@ run_korvane() { "$tool" --groups "$home" >"$work/korvane.txt"; }
 run_jdupes() { jdupes -r -q "$documents" >"$work/jdupes.raw"; }
 run_rdfind() { rdfind -dryrun true -outputname "$work/rdfind.raw" "$documents" >/dev/null; }
 
-best_ns() { # the best wall time of $runs runs, after one run that warms the cache
-  "$@"
-  local best=0 start end
-  for ((i = 0; i < runs; i++)); do
-    start=$(date +%s%N)
-    "$@"
-    end=$(date +%s%N)
-    if ((best == 0 || end - start < best)); then best=$((end - start)); fi
-  done
-  echo "$best"
-}
+wall_ns() { local start end; start=$(date +%s%N); "$@"; end=$(date +%s%N); echo $((end - start)); }
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 usage() { # bytes read through read calls, and CPU seconds, of the command and its children
   bash -c '"$@" >/dev/null 2>&1
     read -r rchar < <(awk "/^rchar:/ { print \$2 }" /proc/$$/io)
@@ -56,40 +44,62 @@ usage() { # bytes read through read calls, and CPU seconds, of the command and i
 ms() { awk -v ns="$1" 'BEGIN { printf "%.0f ms", ns / 1e6 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 per_file() { awk -v b="$1" -v n="$files" 'BEGIN { printf "%.0f bytes/file", b / n }'; }
+verdict() { awk -v v="$1" -v goal="$2" -v dir="$3" 'BEGIN { ok = dir == "min" ? v >= goal : v <= goal; print ok ? "met" : "NOT MET" }'; }
+# SHA-256 bytes per second of one core, from openssl's own measurement over 64 KiB blocks.
+sha_rate=$(openssl speed -seconds 1 -bytes 65536 -evp sha256 2>/dev/null | awk '/^sha256/ { sub(/k$/, "", $2); print $2 * 1000 }')
 
-korvane_ns=$(best_ns run_korvane)
+compare_tree() { # compare_tree <name> <generate argument>
+  home="$build/cache/$1"
+  work="$build/cache/$1-compare"
+  mkdir -p "$work"
+  files=$("$tool" --generate "$home" $2)
+  documents=$(cd "$home/Documents" && pwd -P)
+  echo "-- tree: $documents ($files files, $(du -sh "$documents" | cut -f1)); load average $(cut -d' ' -f1-3 /proc/loadavg)"
+  run_korvane; run_jdupes; run_rdfind # warms the cache
+  local k=() j=() r=()
+  for ((i = 0; i < runs; i++)); do
+    k+=("$(wall_ns run_korvane)"); j+=("$(wall_ns run_jdupes)"); r+=("$(wall_ns run_rdfind)")
+  done
+  local korvane_ns jdupes_ns rdfind_ns status=0
+  korvane_ns=$(printf '%s\n' "${k[@]}" | median)
+  jdupes_ns=$(printf '%s\n' "${j[@]}" | median)
+  rdfind_ns=$(printf '%s\n' "${r[@]}" | median)
+
+  sort "$work/korvane.txt" >"$work/korvane.sets"
+  normalize_jdupes "$work/jdupes.raw" >"$work/jdupes.sets"
+  normalize_rdfind "$work/rdfind.raw" >"$work/rdfind.sets"
+  for other in jdupes rdfind; do
+    if cmp -s "$work/korvane.sets" "$work/$other.sets"; then
+      echo "sets agree with $other: $(wc -l <"$work/korvane.sets") sets"
+    else
+      echo "SETS DIFFER from $other: korvane $(wc -l <"$work/korvane.sets"), $other $(wc -l <"$work/$other.sets") (see $work)"
+      status=1
+    fi
+  done
+
+  local speedup
+  speedup=$(ratio "$jdupes_ns" "$korvane_ns")
+  echo "median of $runs: korvane $(ms "$korvane_ns"), jdupes $(ms "$jdupes_ns"), rdfind $(ms "$rdfind_ns")"
+  echo "jdupes / korvane = $speedup (goal at least $goal_ratio: $(verdict "$speedup" "$goal_ratio" min)), rdfind / korvane = $(ratio "$rdfind_ns" "$korvane_ns")"
+
+  local korvane_read least floor korvane_cpu jdupes_read jdupes_cpu rdfind_read rdfind_cpu hash_s cpu_ratio
+  "$tool" --groups "$home" --figures >/dev/null 2>"$work/korvane.stats"
+  read -r _ korvane_read least floor < <(sed -E 's/[a-z]+=//g' "$work/korvane.stats")
+  read -r _ korvane_cpu < <(usage "$tool" --groups "$home")
+  read -r jdupes_read jdupes_cpu < <(usage jdupes -r -q "$documents")
+  read -r rdfind_read rdfind_cpu < <(usage rdfind -dryrun true -outputname "$work/rdfind.raw" "$documents")
+  echo "bytes read: korvane $korvane_read ($(per_file "$korvane_read")), the two-stage method's least $least ($(per_file "$least")),"
+  echo "  any method's floor (every duplicated file once) $floor ($(per_file "$floor"))"
+  echo "  jdupes $jdupes_read ($(per_file "$jdupes_read")), rdfind $rdfind_read ($(per_file "$rdfind_read"))"
+  echo "  korvane / least = $(ratio "$korvane_read" "$least"), jdupes / korvane = $(ratio "$jdupes_read" "$korvane_read"), rdfind / korvane = $(ratio "$rdfind_read" "$korvane_read")"
+  hash_s=$(awk -v b="$least" -v rate="$sha_rate" 'BEGIN { printf "%.2f", b / rate }')
+  cpu_ratio=$(ratio "$korvane_cpu" "$hash_s")
+  echo "CPU time (all threads): korvane ${korvane_cpu} s, jdupes ${jdupes_cpu} s, rdfind ${rdfind_cpu} s"
+  echo "korvane CPU / SHA-256 of the least bytes (${hash_s} s) = $cpu_ratio (goal at most $goal_cpu: $(verdict "$cpu_ratio" "$goal_cpu" max))"
+  return $status
+}
+
 status=0
-if command -v jdupes >/dev/null && command -v rdfind >/dev/null; then
-  jdupes_ns=$(best_ns run_jdupes)
-  rdfind_ns=$(best_ns run_rdfind)
-else
-  echo "jdupes or rdfind is not installed (scripts/setup installs them)"
-  exit 1
-fi
-
-sort "$work/korvane.txt" >"$work/korvane.sets"
-normalize_jdupes "$work/jdupes.raw" >"$work/jdupes.sets"
-normalize_rdfind "$work/rdfind.raw" >"$work/rdfind.sets"
-for other in jdupes rdfind; do
-  if cmp -s "$work/korvane.sets" "$work/$other.sets"; then
-    echo "sets agree with $other: $(wc -l <"$work/korvane.sets") sets"
-  else
-    echo "SETS DIFFER from $other: korvane $(wc -l <"$work/korvane.sets"), $other $(wc -l <"$work/$other.sets") (see $work)"
-    status=1
-  fi
-done
-
-echo "korvane $(ms "$korvane_ns"), jdupes $(ms "$jdupes_ns"), rdfind $(ms "$rdfind_ns")"
-echo "jdupes / korvane = $(ratio "$jdupes_ns" "$korvane_ns"), rdfind / korvane = $(ratio "$rdfind_ns" "$korvane_ns")"
-
-"$tool" --groups "$home" --figures >/dev/null 2>"$work/korvane.stats"
-read -r _ korvane_read least floor < <(sed -E 's/[a-z]+=//g' "$work/korvane.stats")
-read -r _ korvane_cpu < <(usage "$tool" --groups "$home")
-read -r jdupes_read jdupes_cpu < <(usage jdupes -r -q "$documents")
-read -r rdfind_read rdfind_cpu < <(usage rdfind -dryrun true -outputname "$work/rdfind.raw" "$documents")
-echo "bytes read: korvane $korvane_read ($(per_file "$korvane_read")), the method's least $least ($(per_file "$least")),"
-echo "  any method's floor (every duplicated file once) $floor ($(per_file "$floor"))"
-echo "  jdupes $jdupes_read ($(per_file "$jdupes_read")), rdfind $rdfind_read ($(per_file "$rdfind_read"))"
-echo "  korvane / least = $(ratio "$korvane_read" "$least"), jdupes / korvane = $(ratio "$jdupes_read" "$korvane_read"), rdfind / korvane = $(ratio "$rdfind_read" "$korvane_read")"
-echo "CPU time (all threads): korvane ${korvane_cpu} s, jdupes ${jdupes_cpu} s, rdfind ${rdfind_cpu} s"
+compare_tree duplicate-home "" || status=1
+compare_tree duplicate-small-home small || status=1
 exit $status

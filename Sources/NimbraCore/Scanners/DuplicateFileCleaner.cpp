@@ -8,6 +8,7 @@
 #include "NimbraCore/Models/ScanCancellationFlag.h"
 #include "NimbraCore/Models/ScanPathFormatter.h"
 #include "NimbraCore/Scanners/DuplicateFileHasher.h"
+#include "NimbraCore/Scanners/DuplicateSetFinder.h"
 #include "NimbraCore/Scanners/FolderNames.h"
 #include "NimbraCore/Scanners/PersonalFileWalker.h"
 
@@ -18,23 +19,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <iterator>
+#include <numeric>
 #include <unordered_map>
 
 namespace {
 
 using Case = DeletionOperationContext::Case;
-using Digest = DuplicateFileHasher::Digest;
 using File = ScannedPersonalFile;
 using Group = std::vector<const File*>;
-
-struct DigestHash {
-    size_t operator()(const Digest& digest) const noexcept
-    {
-        size_t h = 0;
-        std::memcpy(&h, digest.data(), sizeof h);
-        return h;
-    }
-};
 
 const FileURL& systemRoot()
 {
@@ -52,18 +45,18 @@ bool cancelled(const DuplicateFileCleaner::CancelCheck& isCancelled)
     return isCancelled && isCancelled();
 }
 
-// Splits `files` by key, groups in the order their first file comes, files in the given order.
-template <class Key, class Hash, class KeyOf>
-std::vector<Group> groupsBy(const Group& files, const KeyOf& keyOf)
+// Splits `files` by length, groups of two or more in the order their first file comes.
+std::vector<Group> sizeGroups(const std::vector<File>& files)
 {
-    std::unordered_map<Key, size_t, Hash> index;
+    std::unordered_map<std::int64_t, size_t> index;
     std::vector<Group> groups;
-    for (const File* file : files) {
-        const auto [slot, added] = index.try_emplace(keyOf(file), groups.size());
+    for (const File& file : files) {
+        const auto [slot, added] = index.try_emplace(file.logicalBytes, groups.size());
         if (added)
             groups.emplace_back();
-        groups[slot->second].push_back(file);
+        groups[slot->second].push_back(&file);
     }
+    std::erase_if(groups, [](const Group& group) { return group.size() < 2; });
     return groups;
 }
 
@@ -84,70 +77,24 @@ void forEachIndexInParallel(size_t count, const Work& work)
     });
 }
 
-// Hashes every file with hash(file), in parallel; none once the walk of hashes was cancelled.
-template <class HashOne>
-std::optional<std::vector<std::optional<Digest>>> hashAll(const Group& files,
-                                                          const DuplicateFileCleaner::CancelCheck& isCancelled,
-                                                          const HashOne& hash)
+// The sets of identical files, length group after length group; none when cancelled. The groups
+// are compared in parallel, those with the most bytes first so that no long one is left for last.
+std::optional<std::vector<DuplicateSetFinder::IdenticalSet>> identicalSets(
+    const std::vector<File>& files, const FileURL& home, const DuplicateFileCleaner::CancelCheck& isCancelled,
+    const ScanProgressHandler& onProgress)
 {
-    std::vector<std::optional<Digest>> digests(files.size());
-    std::atomic<bool> stopped{false};
-    forEachIndexInParallel(files.size(), [&](size_t i) {
-        if (stopped.load(std::memory_order_relaxed) || cancelled(isCancelled)) {
-            stopped = true;
-            return;
-        }
-        digests[i] = hash(*files[i]);
-    });
-    if (stopped || cancelled(isCancelled))
-        return std::nullopt;
-    return digests;
-}
+    const std::vector<Group> groups = sizeGroups(files);
+    std::vector<size_t> largestFirst(groups.size());
+    std::iota(largestFirst.begin(), largestFirst.end(), size_t(0));
+    const auto bytesOf = [&](size_t g) { return groups[g].front()->logicalBytes * std::int64_t(groups[g].size()); };
+    std::stable_sort(largestFirst.begin(), largestFirst.end(), [&](size_t a, size_t b) { return bytesOf(a) > bytesOf(b); });
 
-// The buckets (two files or more) of `group` by digest; files without a digest leave the comparison.
-std::vector<Group> matchingBuckets(const Group& group, const std::unordered_map<const File*, Digest>& digests)
-{
-    Group hashed;
-    for (const File* file : group) {
-        if (digests.count(file))
-            hashed.push_back(file);
-    }
-    std::vector<Group> buckets =
-        groupsBy<Digest, DigestHash>(hashed, [&](const File* file) { return digests.at(file); });
-    std::erase_if(buckets, [](const Group& bucket) { return bucket.size() < 2; });
-    return buckets;
-}
-
-std::unordered_map<const File*, Digest> digestMap(const Group& files, const std::vector<std::optional<Digest>>& digests)
-{
-    std::unordered_map<const File*, Digest> map;
-    for (size_t i = 0; i < files.size(); ++i) {
-        if (digests[i])
-            map.emplace(files[i], *digests[i]);
-    }
-    return map;
-}
-
-// Files of equal length whose partial hashes agree, bucket after bucket; none when cancelled.
-std::optional<std::vector<Group>> partialMatchGroups(const std::vector<File>& files, const FileURL& home,
-                                                     const DuplicateFileCleaner::CancelCheck& isCancelled,
-                                                     const ScanProgressHandler& onProgress)
-{
-    Group all;
-    all.reserve(files.size());
-    for (const File& file : files)
-        all.push_back(&file);
-    std::vector<Group> sizeGroups =
-        groupsBy<std::int64_t, std::hash<std::int64_t>>(all, [](const File* file) { return file->logicalBytes; });
-    std::erase_if(sizeGroups, [](const Group& group) { return group.size() < 2; });
-    Group queue;
-    for (const Group& group : sizeGroups)
-        queue.insert(queue.end(), group.begin(), group.end());
-
-    const int total = int(queue.size());
+    int total = 0;
+    for (const Group& group : groups)
+        total += int(group.size());
     ScanProgressThrottle throttle;
     std::atomic<int> processed{0};
-    const auto digests = hashAll(queue, isCancelled, [&](const File& file) {
+    const auto onEndsRead = [&](const File& file) {
         const int count = ++processed;
         if (onProgress) {
             throttle.emit(count, count == 1 || count == total, [&] {
@@ -155,17 +102,18 @@ std::optional<std::vector<Group>> partialMatchGroups(const std::vector<File>& fi
                             count, total, 0, std::nullopt});
             });
         }
-        return DuplicateFileHasher::partialHash(file.url, file.logicalBytes);
+    };
+    std::vector<std::vector<DuplicateSetFinder::IdenticalSet>> found(groups.size());
+    forEachIndexInParallel(groups.size(), [&](size_t i) {
+        if (!cancelled(isCancelled))
+            found[largestFirst[i]] = DuplicateSetFinder::identicalSets(groups[largestFirst[i]], isCancelled, onEndsRead);
     });
-    if (!digests)
+    if (cancelled(isCancelled))
         return std::nullopt;
-    const auto byFile = digestMap(queue, *digests);
-    std::vector<Group> buckets;
-    for (const Group& group : sizeGroups) {
-        for (Group& bucket : matchingBuckets(group, byFile))
-            buckets.push_back(std::move(bucket));
-    }
-    return buckets;
+    std::vector<DuplicateSetFinder::IdenticalSet> sets;
+    for (auto& groupSets : found)
+        std::move(groupSets.begin(), groupSets.end(), std::back_inserter(sets));
+    return sets;
 }
 
 int graphemeCount(const QString& text)
@@ -195,6 +143,33 @@ CleanupCandidate candidateFor(const File& copy, const File& kept, const FileURL&
     c.isSelectedByDefault = false;
     c.warningNote = QStringLiteral("Identical content (SHA-256 verified). Original copy is kept.");
     return c;
+}
+
+// The copies of one set offered for removal, all but the kept one, and the warnings of those the
+// guard refuses; nothing once cancelled.
+DuplicateFileCleaner::DedupResult offersFor(const DuplicateSetFinder::IdenticalSet& set, const SafetyPolicyGuard& guard,
+                                            const FileURL& home, const DuplicateFileCleaner::CancelCheck& isCancelled)
+{
+    Group bucket = set.files;
+    std::stable_sort(bucket.begin(), bucket.end(),
+                     [](const File* a, const File* b) { return DuplicateFileCleaner::compareOriginals(*a, *b); });
+    const File& kept = *bucket.front();
+    const QString sha256 = DuplicateFileHasher::hexString(set.sha256);
+    DuplicateFileCleaner::DedupResult offers;
+    for (auto copy = bucket.begin() + 1; copy != bucket.end(); ++copy) {
+        if (cancelled(isCancelled))
+            return {};
+        try {
+            guard.validateDeletionTarget((*copy)->url);
+        } catch (const SafetyViolationError& refusal) {
+            offers.warnings.append(QStringLiteral("Skipped %1: %2").arg((*copy)->url.path(), refusal.errorDescription()));
+            continue;
+        }
+        CleanupCandidate candidate = candidateFor(**copy, kept, home);
+        offers.anchors.insert(candidate.id, DuplicateFileCleaner::OriginalAnchor{kept.url, kept.logicalBytes, sha256});
+        offers.candidates.push_back(std::move(candidate));
+    }
+    return offers;
 }
 
 void sortLargestFirst(std::vector<CleanupCandidate>& candidates)
@@ -275,41 +250,25 @@ DuplicateFileCleaner::DedupResult DuplicateFileCleaner::deduplicate(const std::v
                                                                     const FileURL& home, const CancelCheck& isCancelled,
                                                                     const ScanProgressHandler& onProgress)
 {
-    const auto partialBuckets = partialMatchGroups(files, home, isCancelled, onProgress);
-    if (!partialBuckets)
+    const auto sets = identicalSets(files, home, isCancelled, onProgress);
+    if (!sets)
         return {};
-    Group queue;
-    for (const Group& bucket : *partialBuckets)
-        queue.insert(queue.end(), bucket.begin(), bucket.end());
-    const auto digests = hashAll(queue, isCancelled, [&](const File& file) {
-        return DuplicateFileHasher::fullHash(file.url, file.logicalBytes, isCancelled);
-    });
-    if (!digests)
-        return {};
-    const auto byFile = digestMap(queue, *digests);
 
+    // Each set's offers are made on the pool (the guard walks every copy's path), then gathered in
+    // set order.
     const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::personalFile), home, systemRoot(), {});
+    std::vector<DedupResult> offers(sets->size());
+    forEachIndexInParallel(sets->size(), [&](size_t i) {
+        if (!cancelled(isCancelled))
+            offers[i] = offersFor((*sets)[i], guard, home, isCancelled);
+    });
+    if (cancelled(isCancelled))
+        return {};
     DedupResult result;
-    for (const Group& partial : *partialBuckets) {
-        for (Group& bucket : matchingBuckets(partial, byFile)) {
-            std::stable_sort(bucket.begin(), bucket.end(),
-                             [](const File* a, const File* b) { return compareOriginals(*a, *b); });
-            const File& kept = *bucket.front();
-            const QString sha256 = DuplicateFileHasher::hexString(byFile.at(&kept));
-            for (auto copy = bucket.begin() + 1; copy != bucket.end(); ++copy) {
-                if (cancelled(isCancelled))
-                    return {};
-                try {
-                    guard.validateDeletionTarget((*copy)->url);
-                } catch (const SafetyViolationError& refusal) {
-                    result.warnings.append(QStringLiteral("Skipped %1: %2").arg((*copy)->url.path(), refusal.errorDescription()));
-                    continue;
-                }
-                CleanupCandidate candidate = candidateFor(**copy, kept, home);
-                result.anchors.insert(candidate.id, OriginalAnchor{kept.url, kept.logicalBytes, sha256});
-                result.candidates.push_back(std::move(candidate));
-            }
-        }
+    for (DedupResult& offer : offers) {
+        std::move(offer.candidates.begin(), offer.candidates.end(), std::back_inserter(result.candidates));
+        result.anchors.insert(offer.anchors);
+        result.warnings.append(offer.warnings);
     }
     sortLargestFirst(result.candidates);
     return result;

@@ -20,9 +20,10 @@
 #include <vector>
 
 // Files of the user's personal folders whose contents are identical. Files of equal length are
-// compared by a partial SHA-256 (both 4096-byte ends and the length), then those that agree by the
-// SHA-256 of their whole content. In every set of identical files the oldest copy is kept and never
-// offered; the others are offered as caution candidates, none selected by default.
+// compared by their two 4096-byte ends, then those that agree by their whole content, read side by
+// side (DuplicateSetFinder); each set of identical files carries the SHA-256 of its content. In
+// every set the oldest copy is kept and never offered; the others are offered as caution
+// candidates, none selected by default.
 //
 // Each offered copy remembers its kept copy and their hash (its anchor) until the next scan. A
 // clean removes a copy only when both files still exist as distinct regular files and both hash,

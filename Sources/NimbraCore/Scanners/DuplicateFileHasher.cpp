@@ -21,33 +21,45 @@ const EVP_MD* sha256()
     return fetched ? fetched : EVP_sha256();
 }
 
-class Hasher {
-public:
-    Hasher() : context_(EVP_MD_CTX_new(), &EVP_MD_CTX_free)
-    {
-        ok_ = context_ && EVP_DigestInit_ex(context_.get(), sha256(), nullptr) == 1;
-    }
+bool isPlainFileOfSize(const struct stat& st, std::int64_t expectedSize)
+{
+    // No cloud placeholders exist here, so a regular file always holds its content.
+    return S_ISREG(st.st_mode) && std::int64_t(st.st_size) == expectedSize;
+}
 
-    void update(const void* data, size_t size)
-    {
-        ok_ = ok_ && EVP_DigestUpdate(context_.get(), data, size) == 1;
-    }
+} // namespace
 
-    std::optional<Digest> finish()
-    {
-        Digest digest{};
-        unsigned int length = 0;
-        if (!ok_ || EVP_DigestFinal_ex(context_.get(), digest.data(), &length) != 1 || length != digest.size())
-            return std::nullopt;
-        return digest;
-    }
+namespace DuplicateFileHasher {
 
-private:
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context_;
-    bool ok_ = false;
-};
+Sha256::Sha256() : context_(EVP_MD_CTX_new())
+{
+    ok_ = context_ && EVP_DigestInit_ex(context_.get(), sha256(), nullptr) == 1;
+}
 
-// Exactly `size` bytes from `offset`, or false.
+Sha256::Sha256(const Sha256& other) : context_(EVP_MD_CTX_new())
+{
+    ok_ = other.ok_ && context_ && EVP_MD_CTX_copy_ex(context_.get(), other.context_.get()) == 1;
+}
+
+void Sha256::Free::operator()(evp_md_ctx_st* context) const noexcept
+{
+    EVP_MD_CTX_free(context);
+}
+
+void Sha256::update(const void* data, std::size_t size)
+{
+    ok_ = ok_ && EVP_DigestUpdate(context_.get(), data, size) == 1;
+}
+
+std::optional<Digest> Sha256::finish()
+{
+    Digest digest{};
+    unsigned int length = 0;
+    if (!ok_ || EVP_DigestFinal_ex(context_.get(), digest.data(), &length) != 1 || length != digest.size())
+        return std::nullopt;
+    return digest;
+}
+
 bool readFully(int fd, unsigned char* into, std::int64_t size, std::int64_t offset)
 {
     std::int64_t done = 0;
@@ -61,16 +73,6 @@ bool readFully(int fd, unsigned char* into, std::int64_t size, std::int64_t offs
     }
     return true;
 }
-
-bool isPlainFileOfSize(const struct stat& st, std::int64_t expectedSize)
-{
-    // No cloud placeholders exist here, so a regular file always holds its content.
-    return S_ISREG(st.st_mode) && std::int64_t(st.st_size) == expectedSize;
-}
-
-} // namespace
-
-namespace DuplicateFileHasher {
 
 OwnedDescriptor openVerifiedFile(const FileURL& url, std::int64_t expectedSize)
 {
@@ -87,12 +89,22 @@ OwnedDescriptor openVerifiedFile(const FileURL& url, std::int64_t expectedSize)
     return fd;
 }
 
+OwnedDescriptor openListedFile(const FileURL& url, std::int64_t expectedSize, std::uint64_t device, std::uint64_t inode)
+{
+    OwnedDescriptor fd(::open(url.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat opened {};
+    if (!fd || ::fstat(fd.get(), &opened) != 0 || !isPlainFileOfSize(opened, expectedSize)
+        || std::uint64_t(opened.st_dev) != device || std::uint64_t(opened.st_ino) != inode)
+        return {};
+    return fd;
+}
+
 std::optional<Digest> partialHash(const FileURL& url, std::int64_t expectedSize)
 {
     const OwnedDescriptor fd = openVerifiedFile(url, expectedSize);
     if (!fd)
         return std::nullopt;
-    Hasher hasher;
+    Sha256 hasher;
     if (expectedSize > 2 * edgeBytes) {
         // Only the two ends are wanted: no read-ahead past them.
         ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_RANDOM);
@@ -122,7 +134,7 @@ std::optional<Digest> fullHash(const FileURL& url, std::int64_t expectedSize, co
         return std::nullopt;
     ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     static thread_local std::vector<unsigned char> buffer(fullHashBufferBytes);
-    Hasher hasher;
+    Sha256 hasher;
     std::int64_t total = 0;
     for (;;) {
         if (isCancelled && isCancelled())

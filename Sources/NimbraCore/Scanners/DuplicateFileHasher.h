@@ -9,7 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+
+struct evp_md_ctx_st;
 
 // SHA-256 of personal files for the duplicate search. Every operation opens the file afresh
 // through openVerifiedFile, so a file that is not a regular file of the expected length, or that
@@ -19,6 +22,28 @@ namespace DuplicateFileHasher {
 
 using Digest = std::array<unsigned char, 32>;
 using CancelCheck = std::function<bool()>;
+
+// An incremental SHA-256 whose state can be copied, so that a prefix shared by several files is
+// hashed once.
+class Sha256 {
+public:
+    Sha256();
+    Sha256(const Sha256& other);
+    Sha256& operator=(const Sha256&) = delete;
+    Sha256(Sha256&&) noexcept = default;
+    Sha256& operator=(Sha256&&) noexcept = default;
+
+    void update(const void* data, std::size_t size);
+    // None when any step of the library failed.
+    [[nodiscard]] std::optional<Digest> finish();
+
+private:
+    struct Free {
+        void operator()(evp_md_ctx_st* context) const noexcept;
+    };
+    std::unique_ptr<evp_md_ctx_st, Free> context_;
+    bool ok_ = false;
+};
 
 inline constexpr char hexDigits[] = "0123456789abcdef";
 // Bytes hashed from each end of a file longer than twice this; shorter files are hashed whole.
@@ -32,9 +57,16 @@ inline constexpr std::size_t fullHashBufferBytes = 65536;
 // when the file turns out longer or shorter than expected.
 [[nodiscard]] std::optional<Digest> fullHash(const FileURL& url, std::int64_t expectedSize,
                                              const CancelCheck& isCancelled = {});
+// Exactly size bytes at offset, or false (also at the end of the file).
+[[nodiscard]] bool readFully(int fd, unsigned char* into, std::int64_t size, std::int64_t offset);
 // A read-only descriptor of the regular file at url (a final link is not followed), only when lstat
 // and fstat agree on the file (same device and inode), its type and its length; none otherwise.
 [[nodiscard]] OwnedDescriptor openVerifiedFile(const FileURL& url, std::int64_t expectedSize);
+// The same check for a file the walk has listed, in one system call fewer: the descriptor opened
+// without following a final link (and without waiting on a pipe) is kept only when it is the listed
+// file itself (same device and inode) and still a regular file of the expected length.
+[[nodiscard]] OwnedDescriptor openListedFile(const FileURL& url, std::int64_t expectedSize, std::uint64_t device,
+                                             std::uint64_t inode);
 // 64 lower-case hexadecimal digits, high half of each byte first.
 [[nodiscard]] QString hexString(const Digest& digest);
 

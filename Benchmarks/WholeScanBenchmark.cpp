@@ -1,0 +1,201 @@
+// The complete scan (the store driving every scan step with the live engines) over a generated home
+// (see HomeTreeFixture.h), beside one parallel walk of the same tree.
+//   WholeScanBenchmark                  Google Benchmark runs over the cached tree
+//   WholeScanBenchmark --generate ROOT  makes the tree at ROOT unless it is complete; prints its entries
+//   WholeScanBenchmark --scan ROOT      one whole scan of ROOT/home (temporary folder ROOT/tmp)
+//   WholeScanBenchmark --walk ROOT      one parallel walk of ROOT (every entry listed and examined)
+// --scan and --walk print "<wall nanoseconds> <peak resident KiB of the process>" on standard output;
+// --scan adds the nanoseconds of the login-shell probe, and prints what each category found and how
+// long each step took on standard error. The probe (the user's login shell asked for its PATH) runs
+// once per program run, whatever the home holds, and takes seconds on a busy machine: it is made
+// before the scan is timed, so that the figure is the scan's own.
+// The tree's size is KORVANE_SCAN_ENTRIES (default 1,000,000); the cached tree lives in
+// <build>/cache/scan-home-<entries> (beside bin/), or where KORVANE_SCAN_HOME says.
+#include "HomeTreeFixture.h"
+
+#include "NimbraApp/HostActions.h"
+#include "NimbraApp/ViewModels/CleanerServices.h"
+#include "NimbraApp/ViewModels/CleanerStore.h"
+#include "NimbraApp/ViewModels/Engines.h"
+#include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
+#include "NimbraCore/Infrastructure/LoginShellPathResolver.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+
+namespace {
+
+std::int64_t targetEntries()
+{
+    const char* configured = std::getenv("KORVANE_SCAN_ENTRIES");
+    const std::int64_t value = configured ? std::atoll(configured) : 0;
+    return value > 0 ? value : 1'000'000;
+}
+
+std::string cachedRoot()
+{
+    if (const char* configured = std::getenv("KORVANE_SCAN_HOME"))
+        return configured;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe");
+    const std::string name = "scan-home-" + std::to_string(targetEntries());
+    return (exe.parent_path().parent_path() / "cache" / name).string();
+}
+
+FileURL rootURL(const std::string& root)
+{
+    return FileURL::fromNative(std::filesystem::canonical(root).string());
+}
+
+// The user's places must be the generated ones, not those the benchmark's environment names.
+void forgetUserPlaces()
+{
+    for (const char* name : {"XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
+        ::unsetenv(name);
+}
+
+std::int64_t peakResidentKiB()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// A store as the program builds it, with the engines pointed at the tree: the temporary folder is
+// root/tmp, root stands for "/", nothing is ever moved to the Trash, and every step runs.
+class ScanRig {
+public:
+    explicit ScanRig(const FileURL& root) : home_(root.appending("home"))
+    {
+        const Engines engines = Engines::live({home_, [](const FileURL&) {}, root.appending("tmp"), root, {}});
+        auto options = CleanerServices::liveOptions();
+        options.home = home_;
+        CleanerServices services = CleanerServices::live(options);
+        services.scanSteps = engines.scanSteps();
+        auto settings = std::make_shared<QSettings>(settingsFolder_.filePath("settings.ini"), QSettings::IniFormat);
+        settings->setValue(QLatin1String(CleanerStore::showAllDeveloperModulesKey), true);
+        store_ = std::make_unique<CleanerStore>(services, HostActions::inert(), settings);
+    }
+
+    // Starts a scan and returns once the store has taken in every step's result.
+    void scan()
+    {
+        QEventLoop loop;
+        const auto connection = QObject::connect(store_.get(), &CleanerStore::isScanningChanged, &loop, [&] {
+            if (!store_->isScanning())
+                loop.quit();
+        });
+        store_->startScan();
+        if (store_->isScanning())
+            loop.exec();
+        QObject::disconnect(connection);
+    }
+
+    [[nodiscard]] const CleanerStore& store() const { return *store_; }
+
+private:
+    FileURL home_;
+    QTemporaryDir settingsFolder_;
+    std::unique_ptr<CleanerStore> store_;
+};
+
+template <class Work>
+std::int64_t wallNanoseconds(Work&& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+void printFindings(const CleanerStore& store)
+{
+    for (const auto& category : store.categories()) {
+        std::int64_t bytes = 0;
+        for (const auto& candidate : category.candidates)
+            bytes += candidate.allocatedBytes;
+        std::cerr << category.title.toStdString() << ": " << category.candidates.size() << " items, " << bytes
+                  << " bytes, " << category.warnings.size() << " warnings\n";
+    }
+    for (const auto& module : store.scanProgress().modules) {
+        const qint64 ms = module.finishedAt ? module.startedAt.msecsTo(*module.finishedAt) : -1;
+        std::cerr << "step " << module.id.toStdString() << ": " << ms << " ms\n";
+    }
+}
+
+std::int64_t probeLoginShell()
+{
+    return wallNanoseconds([] { (void)LoginShellPathResolver::shared().resolvedPathString(); });
+}
+
+int scanOnce(const std::string& root)
+{
+    const std::int64_t probe = probeLoginShell();
+    ScanRig rig(rootURL(root));
+    const std::int64_t ns = wallNanoseconds([&] { rig.scan(); });
+    std::cout << ns << " " << peakResidentKiB() << " " << probe << "\n";
+    printFindings(rig.store());
+    return 0;
+}
+
+int walkOnce(const std::string& root)
+{
+    const FileURL url = rootURL(root);
+    std::int64_t bytes = 0;
+    const std::int64_t ns = wallNanoseconds([&] { bytes = ApfsSizeCalculator::measureAllocatedBytes(url); });
+    std::cout << ns << " " << peakResidentKiB() << "\n";
+    std::cerr << "walked " << bytes << " allocated bytes\n";
+    return 0;
+}
+
+void BM_WholeScan(benchmark::State& state)
+{
+    probeLoginShell();
+    ScanRig rig(rootURL(cachedRoot()));
+    for (auto _ : state)
+        rig.scan();
+}
+
+void BM_ParallelWalk(benchmark::State& state)
+{
+    const FileURL root = rootURL(cachedRoot());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ApfsSizeCalculator::measureAllocatedBytes(root));
+}
+
+BENCHMARK(BM_WholeScan)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ParallelWalk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    forgetUserPlaces();
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--generate") == 0) {
+        std::cout << HomeTreeFixture::ensure(argv[2], targetEntries()) << "\n";
+        return 0;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--scan") == 0)
+        return scanOnce(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--walk") == 0)
+        return walkOnce(argv[2]);
+    std::cerr << "tree: " << cachedRoot() << " (" << HomeTreeFixture::ensure(cachedRoot(), targetEntries())
+              << " entries)\n";
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

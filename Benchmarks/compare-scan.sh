@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The complete scan (every step, live engines, driven by the store) over a generated home of
+# KORVANE_SCAN_ENTRIES entries (default 1,000,000; e.g. 50000 for a quick run), warm cache, beside
+# one parallel walk of the same tree (every entry listed and examined: the least any scan must do).
+# The two run in turn, KORVANE_SCAN_RUNS rounds (default 5), each in a fresh process; medians.
+# Prints the ratio beside the goal (at most 1.5) and the scan's peak resident memory beside its goal
+# (under 300 MB for a million entries). Usage: compare-scan.sh <bench build folder>
+set -euo pipefail
+build=${1:?usage: compare-scan.sh <bench build folder>}
+tool="$build/bin/WholeScanBenchmark"
+entries=${KORVANE_SCAN_ENTRIES:-1000000}
+export KORVANE_SCAN_ENTRIES=$entries
+runs=${KORVANE_SCAN_RUNS:-5}
+goal_ratio=1.5
+goal_peak_mb=300
+tree="$build/cache/scan-home-$entries"
+work="$build/cache/scan-home-$entries-compare"
+mkdir -p "$work"
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+ms() { awk -v ns="$1" 'BEGIN { printf "%.0f ms", ns / 1e6 }'; }
+mb() { awk -v kib="$1" 'BEGIN { printf "%.0f", kib / 1024 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+verdict() { awk -v v="$1" -v goal="$2" 'BEGIN { print v <= goal ? "met" : "NOT MET" }'; }
+
+generated=$("$tool" --generate "$tree")
+echo "tree: $tree ($generated entries, $(du -sh "$tree" | cut -f1)); load average $(cut -d' ' -f1-3 /proc/loadavg)"
+"$tool" --scan "$tree" >/dev/null 2>&1 # warms the cache
+"$tool" --walk "$tree" >/dev/null 2>&1
+scan_ns=() walk_ns=() scan_kib=() walk_kib=() probe_ns=()
+for ((i = 0; i < runs; i++)); do
+  read -r ns kib probe < <("$tool" --scan "$tree" 2>"$work/scan-$i.txt")
+  scan_ns+=("$ns") scan_kib+=("$kib") probe_ns+=("$probe")
+  read -r ns kib < <("$tool" --walk "$tree" 2>/dev/null)
+  walk_ns+=("$ns") walk_kib+=("$kib")
+  echo "round $((i + 1)): scan $(ms "${scan_ns[i]}") (peak $(mb "${scan_kib[i]}") MB), walk $(ms "$ns"); load $(cut -d' ' -f1 /proc/loadavg)"
+done
+scan=$(printf '%s\n' "${scan_ns[@]}" | median)
+walk=$(printf '%s\n' "${walk_ns[@]}" | median)
+peak=$(printf '%s\n' "${scan_kib[@]}" | sort -n | tail -1)
+walk_peak=$(printf '%s\n' "${walk_kib[@]}" | sort -n | tail -1)
+probe=$(printf '%s\n' "${probe_ns[@]}" | median)
+speed=$(ratio "$scan" "$walk")
+
+echo "what the last scan found, and each step's time:"
+sed 's/^/  /' "$work/scan-$((runs - 1)).txt"
+echo "median of $runs: whole scan $(ms "$scan"), parallel walk $(ms "$walk")"
+echo "  (the login-shell probe, once per program run and not counted: median $(ms "$probe"))"
+echo "scan / walk = $speed (goal at most $goal_ratio: $(verdict "$speed" "$goal_ratio"))"
+echo "peak memory: scan $(mb "$peak") MB (goal under $goal_peak_mb MB for 1,000,000 entries: \
+$(verdict "$(mb "$peak")" "$goal_peak_mb")), walk $(mb "$walk_peak") MB"

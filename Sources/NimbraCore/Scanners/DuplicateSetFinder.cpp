@@ -1,0 +1,255 @@
+#include "NimbraCore/Scanners/DuplicateSetFinder.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <numeric>
+
+namespace {
+
+using DuplicateFileHasher::Digest;
+using DuplicateFileHasher::edgeBytes;
+using DuplicateFileHasher::Sha256;
+using DuplicateSetFinder::File;
+using DuplicateSetFinder::IdenticalSet;
+
+// Bytes read from one file; growing it leaves the new bytes unset, since they are read over at once.
+class Buffer {
+public:
+    void resize(std::size_t size)
+    {
+        if (size > capacity_) {
+            bytes_.reset(new unsigned char[size]);
+            capacity_ = size;
+        }
+        size_ = size;
+    }
+    [[nodiscard]] unsigned char* data() const noexcept { return bytes_.get(); }
+    [[nodiscard]] std::size_t size() const noexcept { return size_; }
+
+private:
+    std::unique_ptr<unsigned char[]> bytes_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+struct Member {
+    std::size_t order = 0; // the file's place in the given list
+    const File* file = nullptr;
+    OwnedDescriptor fd;                // closed between the two reads when many files share the length
+    Buffer buffer; // the bytes last read
+};
+using Bucket = std::vector<Member>;
+
+// Three-way comparison of two buffers, shorter ones first.
+int compareBuffers(const Buffer& a, const Buffer& b)
+{
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    return a.size() == 0 ? 0 : std::memcmp(a.data(), b.data(), a.size());
+}
+
+struct Found {
+    std::size_t order = 0; // of the set's first file
+    IdenticalSet set;
+};
+
+class Comparison {
+public:
+    Comparison(std::int64_t length, const DuplicateSetFinder::CancelCheck& isCancelled)
+        : length_(length), isCancelled_(isCancelled)
+    {
+    }
+
+    // False when cancelled.
+    bool compare(const std::vector<const File*>& files, const std::function<void(const File&)>& onEndsRead)
+    {
+        const bool keepOpen = files.size() <= DuplicateSetFinder::maxOpenFiles;
+        Bucket members;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (cancelled())
+                return false;
+            Member member{i, files[i], {}, {}};
+            if (readEnds(member, keepOpen))
+                members.push_back(std::move(member));
+            if (onEndsRead)
+                onEndsRead(*files[i]);
+        }
+        for (Bucket& bucket : splitByBuffer(std::move(members))) {
+            if (!finish(std::move(bucket)))
+                return false;
+        }
+        return true;
+    }
+
+    std::vector<IdenticalSet> sets()
+    {
+        std::sort(found_.begin(), found_.end(), [](const Found& a, const Found& b) { return a.order < b.order; });
+        std::vector<IdenticalSet> sets;
+        for (Found& found : found_)
+            sets.push_back(std::move(found.set));
+        return sets;
+    }
+
+private:
+    OwnedDescriptor openListed(const File& file) const
+    {
+        return DuplicateFileHasher::openListedFile(file.url, length_, file.device, file.inode);
+    }
+
+    bool cancelled() const { return isCancelled_ && isCancelled_(); }
+    bool wholeInEnds() const { return length_ <= 2 * edgeBytes; }
+
+    // The whole content of a short file, the two ends of a longer one.
+    bool readEnds(Member& member, bool keepOpen)
+    {
+        OwnedDescriptor fd = openListed(*member.file);
+        if (!fd)
+            return false;
+        if (wholeInEnds()) {
+            member.buffer.resize(std::size_t(length_));
+            return DuplicateFileHasher::readFully(fd.get(), member.buffer.data(), length_, 0);
+        }
+        member.buffer.resize(2 * edgeBytes);
+        if (!DuplicateFileHasher::readFully(fd.get(), member.buffer.data(), edgeBytes, 0)
+            || !DuplicateFileHasher::readFully(fd.get(), member.buffer.data() + edgeBytes, edgeBytes, length_ - edgeBytes))
+            return false;
+        if (keepOpen)
+            member.fd = std::move(fd);
+        return true;
+    }
+
+    // Members whose buffers agree, in member order; buckets in the order of their first member;
+    // members that agree with none are dropped.
+    static std::vector<Bucket> splitByBuffer(Bucket members)
+    {
+        std::vector<std::size_t> index(members.size());
+        std::iota(index.begin(), index.end(), std::size_t(0));
+        std::stable_sort(index.begin(), index.end(),
+                         [&](std::size_t a, std::size_t b) { return compareBuffers(members[a].buffer, members[b].buffer) < 0; });
+        std::vector<Bucket> buckets;
+        for (std::size_t run = 0, end = 0; run < index.size(); run = end) {
+            for (end = run + 1; end < index.size() && compareBuffers(members[index[end]].buffer, members[index[run]].buffer) == 0;)
+                ++end;
+            if (end - run < 2)
+                continue;
+            Bucket& bucket = buckets.emplace_back();
+            for (std::size_t i = run; i < end; ++i)
+                bucket.push_back(std::move(members[index[i]]));
+        }
+        std::sort(buckets.begin(), buckets.end(),
+                  [](const Bucket& a, const Bucket& b) { return a.front().order < b.front().order; });
+        return buckets;
+    }
+
+    // A bucket whose ends agree: its sets of identical files. False when cancelled.
+    bool finish(Bucket bucket)
+    {
+        if (wholeInEnds()) {
+            Sha256 hash;
+            hash.update(bucket.front().buffer.data(), bucket.front().buffer.size());
+            record(bucket, hash);
+            return true;
+        }
+        if (bucket.size() > DuplicateSetFinder::maxOpenFiles)
+            return hashEach(bucket);
+        std::erase_if(bucket, [this](Member& member) {
+            if (!member.fd)
+                member.fd = openListed(*member.file);
+            return !member.fd;
+        });
+        return bucket.size() < 2 || compareFrom(std::move(bucket), Sha256(), 0);
+    }
+
+    // Reads the bucket's files side by side from offset, splitting it where they part; hash holds
+    // the content before offset.
+    bool compareFrom(Bucket bucket, Sha256 hash, std::int64_t offset)
+    {
+        const std::int64_t chunk = std::clamp<std::int64_t>((4 << 20) / std::int64_t(bucket.size()), 64 << 10, 1 << 20);
+        while (offset < length_) {
+            if (cancelled())
+                return false;
+            const std::int64_t size = std::min(chunk, length_ - offset);
+            std::erase_if(bucket, [&](Member& member) {
+                member.buffer.resize(std::size_t(size));
+                return !DuplicateFileHasher::readFully(member.fd.get(), member.buffer.data(), size, offset);
+            });
+            std::vector<Bucket> parts = splitByBuffer(std::move(bucket));
+            offset += size;
+            if (parts.size() != 1) {
+                for (Bucket& part : parts) {
+                    Sha256 partHash(hash);
+                    partHash.update(part.front().buffer.data(), part.front().buffer.size());
+                    if (!compareFrom(std::move(part), std::move(partHash), offset))
+                        return false;
+                }
+                return true;
+            }
+            bucket = std::move(parts.front());
+            hash.update(bucket.front().buffer.data(), bucket.front().buffer.size());
+        }
+        // A file that has grown since it was listed holds other content than the one compared.
+        std::erase_if(bucket, [this](const Member& member) {
+            unsigned char beyond = 0;
+            return ::pread(member.fd.get(), &beyond, 1, off_t(length_)) != 0;
+        });
+        if (bucket.size() >= 2)
+            record(bucket, hash);
+        return true;
+    }
+
+    // Many files with equal ends: each hashed on its own, so that few descriptors are open at once.
+    bool hashEach(const Bucket& bucket)
+    {
+        std::map<Digest, Bucket> byDigest;
+        for (const Member& member : bucket) {
+            if (cancelled())
+                return false;
+            if (const auto digest = DuplicateFileHasher::fullHash(member.file->url, length_, isCancelled_))
+                byDigest[*digest].push_back(Member{member.order, member.file, {}, {}});
+        }
+        for (auto& [digest, same] : byDigest) {
+            if (same.size() >= 2)
+                found_.push_back({same.front().order, {filesOf(same), digest}});
+        }
+        return !cancelled();
+    }
+
+    void record(const Bucket& bucket, Sha256& hash)
+    {
+        if (const auto digest = hash.finish())
+            found_.push_back({bucket.front().order, {filesOf(bucket), *digest}});
+    }
+
+    static std::vector<const File*> filesOf(const Bucket& bucket)
+    {
+        std::vector<const File*> files;
+        for (const Member& member : bucket)
+            files.push_back(member.file);
+        return files;
+    }
+
+    const std::int64_t length_;
+    const DuplicateSetFinder::CancelCheck& isCancelled_;
+    std::vector<Found> found_;
+};
+
+} // namespace
+
+namespace DuplicateSetFinder {
+
+std::vector<IdenticalSet> identicalSets(const std::vector<const File*>& files, const CancelCheck& isCancelled,
+                                        const std::function<void(const File&)>& onEndsRead)
+{
+    if (files.size() < 2)
+        return {};
+    Comparison comparison(files.front()->logicalBytes, isCancelled);
+    if (!comparison.compare(files, onEndsRead))
+        return {};
+    return comparison.sets();
+}
+
+} // namespace DuplicateSetFinder

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "NimbraCore/Scanners/DuplicateFileHasher.h"
+#include "NimbraCore/Scanners/ScannedPersonalFile.h"
+
+#include <functional>
+#include <vector>
+
+// Splits files of one length into sets of byte-for-byte identical content, and gives each set the
+// SHA-256 of that content. Each file is opened once (openListedFile: it must still be the
+// file the walk listed) and read at most once: first
+// its two 4096-byte ends (the whole file when it is no longer than 8192 bytes), then, only while it
+// still agrees with another file, the rest in chunks read side by side with the files it agrees
+// with, so that a set stops being read where its files part. The content itself is compared, and a
+// set's hash is computed once, from one of its files: the hashing work is that of the distinct
+// contents, not of every copy. A file that cannot be opened or read as a regular file of the
+// expected length, or that turns out longer, leaves the comparison silently.
+//
+// Blocking; callable from any thread, concurrently.
+namespace DuplicateSetFinder {
+
+using File = ScannedPersonalFile;
+using CancelCheck = std::function<bool()>;
+
+struct IdenticalSet {
+    std::vector<const File*> files; // two or more, in the order given
+    DuplicateFileHasher::Digest sha256{};
+};
+
+// Files compared with their descriptors kept open between the two reads; more of one length are
+// opened again for the second, so that one comparison never holds more descriptors than this.
+inline constexpr std::size_t maxOpenFiles = 64;
+
+// files: two or more of one length (logicalBytes). onEndsRead: called once per file after its ends
+// were read or it left the comparison. The sets come in the order of their first file; none once
+// isCancelled answers true (polled before every file and every chunk).
+[[nodiscard]] std::vector<IdenticalSet> identicalSets(const std::vector<const File*>& files,
+                                                      const CancelCheck& isCancelled,
+                                                      const std::function<void(const File&)>& onEndsRead = {});
+
+} // namespace DuplicateSetFinder

@@ -1,0 +1,149 @@
+#include "NimbraCore/Scanners/DuplicateSetFinder.h"
+
+#include "TestSupport/FixtureHome.h"
+
+#include <QCryptographicHash>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <deque>
+
+namespace {
+
+using DuplicateSetFinder::identicalSets;
+
+// `size` bytes of a pattern that never repeats within a chunk, with byte `at` changed when given.
+std::string content(size_t size, std::optional<size_t> at = std::nullopt, char mark = 0)
+{
+    std::string text(size, '\0');
+    std::uint32_t state = 12345;
+    for (char& byte : text) {
+        state = state * 1103515245 + 12345;
+        byte = char(state >> 24);
+    }
+    if (at)
+        text[*at] = char(text[*at] ^ (mark ? mark : 1));
+    return text;
+}
+
+QString sha256Of(const std::string& bytes)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(QByteArrayView(bytes.data(), qsizetype(bytes.size())), QCryptographicHash::Sha256).toHex());
+}
+
+class DuplicateSetFinderTest : public ::testing::Test {
+protected:
+    // Writes the file and lists it as the walk would.
+    const ScannedPersonalFile* listed(const QString& name, const std::string& bytes)
+    {
+        const FileURL url = fixture.fileWithContents(name, bytes);
+        struct stat st {};
+        EXPECT_EQ(::lstat(url.c_str(), &st), 0);
+        return &files.emplace_back(ScannedPersonalFile{url, std::int64_t(st.st_size), std::int64_t(st.st_blocks) * 512,
+                                                       std::nullopt, std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)});
+    }
+
+    // Each set as its file names and its hash in hexadecimal.
+    static std::vector<std::pair<QStringList, QString>> described(const std::vector<DuplicateSetFinder::IdenticalSet>& sets)
+    {
+        std::vector<std::pair<QStringList, QString>> out;
+        for (const auto& set : sets) {
+            QStringList names;
+            for (const ScannedPersonalFile* file : set.files)
+                names << file->url.lastComponent();
+            out.emplace_back(names, DuplicateFileHasher::hexString(set.sha256));
+        }
+        return out;
+    }
+
+    FixtureHome fixture;
+    std::deque<ScannedPersonalFile> files;
+};
+
+TEST_F(DuplicateSetFinderTest, SetsHoldOnlyIdenticalContentWhereverTheCopiesDiffer)
+{
+    struct Case {
+        const char* name;
+        size_t size;
+    };
+    // Short files are compared whole, longer ones by their ends and then side by side in chunks;
+    // 3 MiB files take several chunks.
+    for (const Case& c : {Case{"short", 5000}, Case{"ends only", 8193}, Case{"a few chunks", 3 << 20}}) {
+        SCOPED_TRACE(c.name);
+        files.clear();
+        const std::string a = content(c.size);
+        const std::string b = content(c.size, 0);
+        const std::vector<const ScannedPersonalFile*> group{
+            listed(QStringLiteral("%1/first-differs").arg(c.name), b),
+            listed(QStringLiteral("%1/a1").arg(c.name), a),
+            listed(QStringLiteral("%1/middle-differs").arg(c.name), content(c.size, c.size / 2)),
+            listed(QStringLiteral("%1/last-differs").arg(c.name), content(c.size, c.size - 1)),
+            listed(QStringLiteral("%1/a2").arg(c.name), a),
+            listed(QStringLiteral("%1/b2").arg(c.name), b),
+            listed(QStringLiteral("%1/a3").arg(c.name), a),
+        };
+        const auto sets = described(identicalSets(group, {}));
+        ASSERT_EQ(sets.size(), 2u) << "sets in the order of their first file";
+        EXPECT_EQ(sets[0], (std::pair{QStringList{"first-differs", "b2"}, sha256Of(b)}));
+        EXPECT_EQ(sets[1], (std::pair{QStringList{"a1", "a2", "a3"}, sha256Of(a)}));
+    }
+}
+
+TEST_F(DuplicateSetFinderTest, SetsThatPartInTheMiddleEachKeepTheirOwnHash)
+{
+    const size_t size = 2 << 20;
+    const std::string x = content(size, size / 2, 'x');
+    const std::string y = content(size, size / 2, 'y');
+    const std::vector<const ScannedPersonalFile*> group{listed("x1", x), listed("y1", y), listed("x2", x),
+                                                        listed("y2", y)};
+    const auto sets = described(identicalSets(group, {}));
+    ASSERT_EQ(sets.size(), 2u);
+    EXPECT_EQ(sets[0], (std::pair{QStringList{"x1", "x2"}, sha256Of(x)}));
+    EXPECT_EQ(sets[1], (std::pair{QStringList{"y1", "y2"}, sha256Of(y)}));
+}
+
+TEST_F(DuplicateSetFinderTest, ManyFilesWithTheSameEndsAreComparedWithFewDescriptorsOpen)
+{
+    std::vector<const ScannedPersonalFile*> group;
+    const size_t count = DuplicateSetFinder::maxOpenFiles + 6;
+    for (size_t i = 0; i < count; ++i)
+        group.push_back(listed(QStringLiteral("f%1").arg(i), content(20000, i < 4 ? 10000 : 10000 + i)));
+    const auto sets = described(identicalSets(group, {}));
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0], (std::pair{QStringList{"f0", "f1", "f2", "f3"}, sha256Of(content(20000, 10000))}));
+}
+
+TEST_F(DuplicateSetFinderTest, FilesChangedSinceTheyWereListedLeaveTheComparison)
+{
+    const std::string same = content(100000);
+    const std::vector<const ScannedPersonalFile*> group{listed("kept", same), listed("grown", same),
+                                                        listed("replaced", same), listed("other", same)};
+    {
+        const int fd = ::open(group[1]->url.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "!", 1), 1);
+        ::close(fd);
+    }
+    // Same content and length, another file: made while the listed one still exists, so that its
+    // inode cannot be the listed one's.
+    const FileURL replacement = fixture.fileWithContents("replacement", same);
+    ASSERT_EQ(::rename(replacement.c_str(), group[2]->url.c_str()), 0);
+    const auto sets = described(identicalSets(group, {}));
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0].first, (QStringList{"kept", "other"}));
+}
+
+TEST_F(DuplicateSetFinderTest, CancellationGivesNoSets)
+{
+    const std::vector<const ScannedPersonalFile*> group{listed("a", content(3 << 20)), listed("b", content(3 << 20))};
+    int polls = 0;
+    EXPECT_TRUE(identicalSets(group, [&] { return ++polls > 3; }).empty()) << "cancelled between chunks";
+    EXPECT_TRUE(identicalSets(group, [] { return true; }).empty());
+}
+
+} // namespace
