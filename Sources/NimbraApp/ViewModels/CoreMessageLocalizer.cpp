@@ -145,6 +145,67 @@ constexpr Translation noteTable[] = {
      "Hãy chọn một thư mục, không phải tệp."},
 };
 
+// Outcomes of uninstalls, orphaned-leftover removals and administrator-approved batches.
+constexpr Translation outcomeTable[] = {
+    {"Moved to Trash", "Đã chuyển vào Thùng rác"},
+    {"Deleted", "Đã xóa"},
+    {"Already removed.", "Đã được xóa trước đó."},
+    {"Already gone.", "Đã không còn."},
+    {"Not attempted: the application could not be removed.", "Chưa thực hiện: không gỡ được ứng dụng."},
+    {"Shared with another app.", "Được dùng chung với ứng dụng khác."},
+    {"Docker Desktop data needs its own cleanup flow.", "Dữ liệu Docker Desktop cần quy trình dọn riêng."},
+    {"Orphaned cleanup only removes items inside the application folders of your home.",
+     "Dọn phần sót lại chỉ xóa các mục nằm trong thư mục ứng dụng thuộc thư mục cá nhân của bạn."},
+    {"In use by a running app. Quit it first.", "Một ứng dụng đang chạy đang dùng mục này. Hãy thoát ứng dụng đó trước."},
+    {"Uninstalled by its package manager.", "Đã gỡ cài đặt qua trình quản lý gói."},
+    {"Removed only by purging its package, which takes all of the package's configuration files: select all of them.",
+     "Chỉ xóa được bằng cách gỡ sạch gói của nó, việc này xóa mọi tệp cấu hình của gói: hãy chọn tất cả các tệp đó."},
+    {"Not a valid Flatpak application id.", "Mã ứng dụng Flatpak không hợp lệ."},
+    {"Installed apps list is empty; skipped orphaned leftover scan.",
+     "Danh sách ứng dụng đã cài đang trống; đã bỏ qua việc quét phần sót lại."},
+    {"No matching installed app found. Review before removing.",
+     "Không tìm thấy ứng dụng đã cài tương ứng. Hãy kiểm tra trước khi xóa."},
+    {"Its package was removed but kept these configuration files. Removing them purges the package.",
+     "Gói của mục này đã được gỡ nhưng vẫn giữ lại các tệp cấu hình này. Xóa chúng sẽ gỡ sạch gói."},
+    {"Removed (Admin)", "Đã xóa (quản trị)"},
+    {"Refused unsafe path in privileged manifest.", "Đã từ chối đường dẫn không an toàn trong danh sách xóa bằng quyền quản trị."},
+    {"Administrator authorization was cancelled.", "Đã hủy cấp quyền quản trị viên."},
+    {"Administrator removal did not complete.", "Việc xóa bằng quyền quản trị chưa hoàn tất."},
+    {"Cannot be moved to the Trash: it needs administrator rights, which delete permanently.",
+     "Không thể chuyển vào Thùng rác: mục này cần quyền quản trị, vốn chỉ xóa vĩnh viễn."},
+    {"Not in a place that administrator removal may change.",
+     "Không nằm ở nơi mà việc xóa bằng quyền quản trị được phép thay đổi."},
+    {"A folder on its path is a symbolic link.", "Một thư mục trên đường dẫn là liên kết tượng trưng."},
+    {"A folder on its path can be changed by other users.", "Một thư mục trên đường dẫn có thể bị người dùng khác thay đổi."},
+    {"Could not be examined when it was chosen.", "Không kiểm tra được mục này lúc nó được chọn."},
+    {"Changed after it was chosen.", "Mục này đã thay đổi sau khi được chọn."},
+    {"Not an item that administrator removal may change.", "Không phải mục mà việc xóa bằng quyền quản trị được phép thay đổi."},
+    {"Kept by the package manager.", "Trình quản lý gói vẫn giữ lại mục này."},
+    {"Not this snap's launcher.", "Không phải trình khởi chạy của snap này."},
+    {"The package does not own this application's launcher.", "Gói này không sở hữu trình khởi chạy của ứng dụng."},
+    {"The manifest is not private to the user who asked for approval.",
+     "Danh sách xóa không phải của riêng người dùng đã yêu cầu cấp quyền."},
+    {"The manifest is too large.", "Danh sách xóa quá lớn."},
+    {"The manifest is not in a run folder of its own.", "Danh sách xóa không nằm trong thư mục riêng của lần chạy."},
+    {"The manifest changed after it was written.", "Danh sách xóa đã bị thay đổi sau khi được ghi."},
+};
+
+// Outcome texts that begin with a fixed part and end with a name, a path or a reason.
+constexpr Translation outcomePrefixTable[] = {
+    {"Cannot tell whether a package owns it: ", "Không xác định được gói nào sở hữu mục này: "},
+    {"Removing it would also remove: ", "Xóa mục này sẽ xóa luôn: "},
+    {"Cannot read the manifest: ", "Không đọc được danh sách xóa: "},
+    {"The administrator helper is missing: ", "Thiếu chương trình trợ giúp quản trị: "},
+    {"The administrator helper can be changed without administrator rights, so it is not run: ",
+     "Chương trình trợ giúp quản trị có thể bị thay đổi mà không cần quyền quản trị nên không được chạy: "},
+};
+
+// Outcome texts that begin with an application's name.
+constexpr Translation outcomeSuffixTable[] = {
+    {" is a protected system app.", " là ứng dụng hệ thống được bảo vệ."},
+    {" is running. Quit it first.", " đang chạy. Hãy thoát ứng dụng trước."},
+};
+
 // The engines name the Linux temporary folder and the freedesktop Trash in their phases.
 constexpr Translation phaseTable[] = {
     {"Starting…", "Đang bắt đầu…"},
@@ -201,6 +262,12 @@ const QHash<QString, QString>& exactNotes()
     return table;
 }
 
+const QHash<QString, QString>& exactOutcomes()
+{
+    static const QHash<QString, QString> table = buildTable(outcomeTable);
+    return table;
+}
+
 const QHash<QString, QString>& exactPhases()
 {
     static const QHash<QString, QString> table = buildTable(phaseTable);
@@ -247,6 +314,29 @@ std::optional<QString> replacedEnding(const QString& text, const QString& ending
     return removingAll(text, ending) + vietnamese;
 }
 
+// "Owned by the package <names>: only its package manager removes it." and the texts of the
+// prefix and suffix tables.
+std::optional<QString> outcomeNote(const QString& text)
+{
+    if (auto exact = lookup(exactOutcomes(), text))
+        return exact;
+    for (const Translation& row : outcomePrefixTable) {
+        const QString prefix = QString::fromUtf8(row.english);
+        if (text.startsWith(prefix))
+            return QString::fromUtf8(row.vietnamese) + text.mid(prefix.size());
+    }
+    for (const Translation& row : outcomeSuffixTable) {
+        if (auto note = replacedEnding(text, QString::fromUtf8(row.english), QString::fromUtf8(row.vietnamese)))
+            return note;
+    }
+    static const QString owned = QStringLiteral("Owned by the package ");
+    static const QString ownedEnd = QStringLiteral(": only its package manager removes it.");
+    if (text.startsWith(owned) && text.endsWith(ownedEnd))
+        return QStringLiteral("Thuộc gói ") + text.mid(owned.size(), text.size() - owned.size() - ownedEnd.size())
+            + QStringLiteral(": chỉ trình quản lý gói của nó mới xóa được.");
+    return std::nullopt;
+}
+
 std::optional<QString> retentionNote(const QString& text)
 {
     if (!text.startsWith(QLatin1String("Prunes ")) || !text.contains(QLatin1String(" days while keeping ")))
@@ -284,6 +374,8 @@ std::optional<QString> vietnameseNote(const QString& text)
 {
     if (auto exact = lookup(exactNotes(), text))
         return exact;
+    if (auto note = outcomeNote(text))
+        return note;
     if (auto note = containerPruneNote(text))
         return note;
     if (auto note = replacedEnding(text, QStringLiteral(" holds system or app data and cannot be a scan root."),
