@@ -157,6 +157,7 @@ constexpr Translation outcomeTable[] = {
     {"Orphaned cleanup only removes items inside the application folders of your home.",
      "Dọn phần sót lại chỉ xóa các mục nằm trong thư mục ứng dụng thuộc thư mục cá nhân của bạn."},
     {"In use by a running app. Quit it first.", "Một ứng dụng đang chạy đang dùng mục này. Hãy thoát ứng dụng đó trước."},
+    {"Removing it needs administrator rights.", "Cần quyền quản trị để gỡ ứng dụng này."},
     {"Uninstalled by its package manager.", "Đã gỡ cài đặt qua trình quản lý gói."},
     {"Removed only by purging its package, which takes all of the package's configuration files: select all of them.",
      "Chỉ xóa được bằng cách gỡ sạch gói của nó, việc này xóa mọi tệp cấu hình của gói: hãy chọn tất cả các tệp đó."},

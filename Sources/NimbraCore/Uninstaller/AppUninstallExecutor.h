@@ -24,8 +24,8 @@
 // administrator-approved batch (PrivilegedUninstallRunner); a Flatpak by `flatpak uninstall` in the
 // installation it came from; an application installed by hand (its files, then its desktop entry)
 // to the Trash or permanently through the safety policy. Files a package owns are never removed by
-// path. A hand-installed application outside the user's reach goes to the administrator batch only
-// when the user chose permanent removal, since administrator removal cannot use the Trash.
+// path. A hand-installed application with parts outside the home goes to the administrator batch
+// only when the user chose permanent removal, since administrator removal cannot use the Trash.
 //
 // Leftovers follow: ordinary ones one by one through the safety policy (a user service is stopped
 // before its unit file goes); administrator ones in the same single approved batch; configuration
@@ -99,6 +99,7 @@ public:
     static constexpr const char* orphanPlaceMessage =
         "Orphaned cleanup only removes items inside the application folders of your home.";
     static constexpr const char* orphanInUseMessage = "In use by a running app. Quit it first.";
+    static constexpr const char* needsAdministratorMessage = "Removing it needs administrator rights.";
     static constexpr const char* uninstalledMessage = "Uninstalled by its package manager.";
     static constexpr const char* partialPurgeMessage =
         "Removed only by purging its package, which takes all of the package's configuration files: select all of them.";

@@ -30,17 +30,6 @@ QString describe(const std::exception_ptr& error)
     }
 }
 
-bool isSafetyRefusal(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const SafetyViolationError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 } // namespace
 
 AppUninstallRun::AppUninstallRun(const AppUninstallExecutor& executor, const InstalledAppRecord& app,
@@ -122,71 +111,66 @@ AppUninstallRun::Attempt AppUninstallRun::removeFlatpak() const
 }
 
 // The program's own files first, its desktop entry last: while anything of it is left, it stays
-// listed and can be removed again.
+// listed and can be removed again. Parts outside the home are beyond the user's rights (and the
+// user-level rules): the whole removal then goes through the administrator batch, decided before
+// anything is touched.
 AppUninstallRun::Attempt AppUninstallRun::removeUserInstall() const
 {
     std::vector<FileURL> parts = app_.owner.files;
     parts.push_back(app_.bundleURL);
+    Attempt escalation{Attempt::Kind::escalate, {}, {}, {}};
+    for (const FileURL& part : parts)
+        (isInHome(part) ? escalation.homeParts : escalation.adminParts).push_back(part);
+    if (!escalation.adminParts.empty())
+        return escalationFor(std::move(escalation));
     bool anyRemoved = false;
-    std::size_t failedAt = 0;
-    if (const auto error = removeParts(parts, anyRemoved, failedAt))
-        return afterUserInstallError(*error, std::vector<FileURL>(parts.begin() + std::ptrdiff_t(failedAt), parts.end()));
+    if (const auto error = removeParts(parts, anyRemoved))
+        return {Attempt::Kind::failed, describe(*error), {}, {}};
     if (!anyRemoved)
         return {Attempt::Kind::gone, {}, {}, {}};
     return {Attempt::Kind::removed, permanently_ ? QStringLiteral("Deleted") : QStringLiteral("Moved to Trash"), {}, {}};
 }
 
-std::optional<std::exception_ptr> AppUninstallRun::removeParts(const std::vector<FileURL>& parts, bool& anyRemoved,
-                                                               std::size_t& failedAt) const
+std::optional<std::exception_ptr> AppUninstallRun::removeParts(const std::vector<FileURL>& parts, bool& anyRemoved) const
 {
     const auto context = DeletionOperationContext::appUninstall(app_.bundleURL);
-    for (std::size_t i = 0; i < parts.size(); ++i) {
+    for (const FileURL& part : parts) {
         try {
-            const auto result = GuardedRemoval::perform(parts[i], context, c_.locations.home(), FileURL::fromNative("/"),
+            const auto result = GuardedRemoval::perform(part, context, c_.locations.home(), FileURL::fromNative("/"),
                                                         snapshot_.executablePaths, permanently_, c_.moveToTrash, false);
             anyRemoved = anyRemoved || result == GuardedRemoval::RemovalResult::removed;
         } catch (...) {
-            failedAt = i;
             return std::current_exception();
         }
     }
     return std::nullopt;
 }
 
-// Only a lack of rights on parts outside the home goes to the administrator, and only when the user
-// chose permanent removal: administrator removal deletes for good, never to the Trash.
-AppUninstallRun::Attempt AppUninstallRun::afterUserInstallError(const std::exception_ptr& error,
-                                                                const std::vector<FileURL>& remaining) const
+// Administrator removal deletes for good, never to the Trash: it is used only when the user chose
+// permanent removal, and only for parts the administrator rules accept.
+AppUninstallRun::Attempt AppUninstallRun::escalationFor(Attempt escalation) const
 {
-    const Attempt failed{Attempt::Kind::failed, describe(error), {}, {}};
     const bool adminItems = !removeTargets_.empty() || !purges_.targets.empty();
-    if (isSafetyRefusal(error) || !PrivilegedUninstallRunner::isPermissionError(error) || !(adminItems || allowFallback_))
-        return failed;
-    Attempt escalation{Attempt::Kind::escalate, {}, {}, {}};
-    for (const FileURL& part : remaining) {
-        if (isInHome(part))
-            escalation.homeParts.push_back(part);
-        else if (canEscalate(part))
-            escalation.adminParts.push_back(part);
-        else
-            return failed;
+    if (!(adminItems || allowFallback_))
+        return {Attempt::Kind::failed, text(AppUninstallExecutor::needsAdministratorMessage), {}, {}};
+    for (const FileURL& part : escalation.adminParts) {
+        if (auto refusal = escalationRefusal(part))
+            return {Attempt::Kind::failed, *refusal, {}, {}};
     }
-    if (escalation.adminParts.empty() || isInHome(remaining.front()))
-        return failed;
     if (!permanently_)
         return {Attempt::Kind::failed, text(PrivilegedUninstallRunner::trashNotPossibleMessage), {}, {}};
     return escalation;
 }
 
-bool AppUninstallRun::canEscalate(const FileURL& part) const
+std::optional<QString> AppUninstallRun::escalationRefusal(const FileURL& part) const
 {
     try {
         SafetyPolicyGuard(DeletionOperationContext::privilegedAppUninstall(app_.bundleURL), c_.locations, c_.systemRoot,
                           snapshot_.executablePaths)
             .validateDeletionTarget(part);
-        return true;
-    } catch (const std::exception&) {
-        return false;
+        return std::nullopt;
+    } catch (const std::exception& error) {
+        return AppUninstallExecutor::describeError(error);
     }
 }
 
@@ -272,9 +256,8 @@ std::vector<CleanupItemOutcome> AppUninstallRun::escalatedRoute(const Attempt& a
     if (!problem && answered != attempt.adminParts.size())
         problem = text(PrivilegedUninstallRunner::incompleteMessage);
     bool anyRemoved = false;
-    std::size_t failedAt = 0;
     if (!problem) {
-        if (const auto error = removeParts(attempt.homeParts, anyRemoved, failedAt))
+        if (const auto error = removeParts(attempt.homeParts, anyRemoved))
             problem = describe(*error);
     }
     outcomes.insert(outcomes.begin(), problem ? bundleOutcome(OutcomeStatus::failed, *problem)

@@ -35,8 +35,9 @@ private:
     void prepareAdminItems();
     [[nodiscard]] Attempt removeFlatpak() const;
     [[nodiscard]] Attempt removeUserInstall() const;
-    [[nodiscard]] Attempt afterUserInstallError(const std::exception_ptr& error, const std::vector<FileURL>& remaining) const;
-    [[nodiscard]] bool canEscalate(const FileURL& part) const;
+    [[nodiscard]] Attempt escalationFor(Attempt escalation) const;
+    // Why the administrator rules refuse the part; none when they accept it.
+    [[nodiscard]] std::optional<QString> escalationRefusal(const FileURL& part) const;
     [[nodiscard]] bool isInHome(const FileURL& url) const;
 
     // The administrator batch with the chosen administrator items, and the given extra work.
@@ -46,8 +47,7 @@ private:
     [[nodiscard]] std::vector<CleanupItemOutcome> afterRemoval(CleanupItemOutcome bundle);
     void appendLeftovers(std::vector<CleanupItemOutcome>& outcomes, bool bundleGone) const;
     // Removes parts with the user's rights, in order; the error of the first that fails.
-    [[nodiscard]] std::optional<std::exception_ptr> removeParts(const std::vector<FileURL>& parts, bool& anyRemoved,
-                                                                std::size_t& failedAt) const;
+    [[nodiscard]] std::optional<std::exception_ptr> removeParts(const std::vector<FileURL>& parts, bool& anyRemoved) const;
 
     [[nodiscard]] CleanupItemOutcome bundleOutcome(OutcomeStatus status, const QString& message) const;
     // A batch outcome of the application itself, turned into the executor's: its name and size
