@@ -230,8 +230,12 @@ bool AppUninstallExecutor::isRunning(const InstalledAppRecord& app, const Runnin
             return true;
     }
     const QString program = app.executableName;
-    return !program.isEmpty() && !launcherNames().contains(program.toLower())
-        && RunningProcessInspector::isRunning(program, snapshot.executablePaths);
+    return !program.isEmpty() && !isLauncherProgram(program) && RunningProcessInspector::isRunning(program, snapshot.executablePaths);
+}
+
+bool AppUninstallExecutor::isLauncherProgram(const QString& program)
+{
+    return launcherNames().contains(program.toLower());
 }
 
 AppUninstallExecutor::Bootout AppUninstallExecutor::liveBootout()

@@ -82,6 +82,9 @@ public:
     // executable inside its own files (an AppImage, its install folder, a snap's mount) or by the
     // name of the program its entry starts (unless that is a general launcher such as "flatpak").
     [[nodiscard]] static bool isRunning(const InstalledAppRecord& app, const RunningAppsSnapshot& snapshot);
+    // A program that starts other programs ("env", "flatpak", "sh" ...): running it says nothing
+    // about which application runs.
+    [[nodiscard]] static bool isLauncherProgram(const QString& program);
     // systemctl --user disable --now <unit>, for at most 10 s, result ignored.
     [[nodiscard]] static Bootout liveBootout();
     // /usr/bin/flatpak uninstall --user|--system --noninteractive <id>: no time limit for the

@@ -4,6 +4,8 @@
 #include "NimbraCore/Uninstaller/OrphanedLeftoverScanner.h"
 #include "NimbraCore/Uninstaller/PkgReceiptInspector.h"
 
+#include "TestSupport/UnprivilegedScope.h"
+
 #include <gmock/gmock.h>
 
 using ::testing::ElementsAre;
@@ -125,18 +127,26 @@ TEST_F(OrphanedLeftoverScannerTest, GroupsWhatGoneApplicationsLeftAndLeavesOutWh
     EXPECT_TRUE(scan.warnings[0].startsWith("Skipped ")) << scan.warnings[0].toStdString();
 }
 
-TEST_F(OrphanedLeftoverScannerTest, AnEmptyListReadsNothingAndAnUnreadableFolderIsAWarning)
+TEST_F(OrphanedLeftoverScannerTest, AnEmptyApplicationListStopsTheScanWithItsWarning)
 {
     system.fixture.file("home/.config/org.gone.Notes/a", 10);
-    system.fixture.folder("home/.cache");
     const OrphanedLeftoverScan empty = scanner().scan({}, {});
     EXPECT_THAT(empty.groups, IsEmpty());
     EXPECT_THAT(empty.warnings, ElementsAre(OrphanedLeftoverScanner::emptyListWarning));
+}
 
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "the administrator reads every folder";
+TEST_F(OrphanedLeftoverScannerTest, AnUnreadableFolderIsAWarningAndTheOthersAreStillScanned)
+{
+    system.fixture.file("home/.config/org.gone.Notes/a", 10);
+    system.fixture.folder("home/.cache");
     system.fixture.setMode("home/.cache", 0);
-    const OrphanedLeftoverScan scan = scanner().scan(installed, {});
+    OrphanedLeftoverScan scan;
+    {
+        const UnprivilegedScope unprivileged(system.fixture);
+        if (!unprivileged.active())
+            GTEST_SKIP() << "cannot leave the administrator's rights";
+        scan = scanner().scan(installed, {});
+    }
     system.fixture.setMode("home/.cache", 0755);
     ASSERT_EQ(scan.warnings.size(), 1u);
     EXPECT_TRUE(scan.warnings[0].startsWith("Cannot read ")) << scan.warnings[0].toStdString();
