@@ -3,7 +3,9 @@
 #include "NimbraApp/Platform/FileManagerReveal.h"
 #include "NimbraCore/Infrastructure/RunningProcessInspector.h"
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+#include "NimbraCore/Platform/DesktopEntry.h"
 #include "NimbraCore/Platform/RunningApplicationList.h"
+#include "NimbraCore/Uninstaller/AppUninstallExecutor.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -37,6 +39,20 @@ void onGuiThread(std::function<void()> work)
         QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
 }
 
+std::optional<QString> programOfEntry(const FileURL& entry)
+{
+    if (!entry.native().ends_with(".desktop"))
+        return std::nullopt;
+    const auto parsed = DesktopEntry::read(entry);
+    const auto arguments = parsed ? parsed->execArguments() : std::nullopt;
+    if (!arguments || arguments->isEmpty())
+        return std::nullopt;
+    const QString program = FileURL::fromPath(arguments->first()).lastComponent();
+    if (program.isEmpty() || AppUninstallExecutor::isLauncherProgram(program))
+        return std::nullopt;
+    return program;
+}
+
 bool itemOrLinkExists(const FileURL& url)
 {
     struct stat st {};
@@ -53,7 +69,8 @@ class QuitRun {
 public:
     QuitRun(const QString& bundleID, const FileURL& bundleURL, const DesktopHostBridge::Environment& environment)
         : env_(environment), bundleURL_(bundleURL), wantedID_(bundleID.toLower()),
-          key_(environment.canonicalPathKey(bundleURL)), prefix_(prefixOf(key_))
+          key_(environment.canonicalPathKey(bundleURL)), prefix_(prefixOf(key_)),
+          program_(environment.entryProgram ? environment.entryProgram(bundleURL) : std::nullopt)
     {
     }
 
@@ -104,6 +121,8 @@ private:
             if (key == key_ || key.startsWith(prefix_))
                 return true;
         }
+        if (program_ && app.executableURL && app.executableURL->lastComponent() == *program_)
+            return true;
         return !wantedID_.isEmpty() && app.bundleID && app.bundleID->toLower() == wantedID_;
     }
 
@@ -129,6 +148,7 @@ private:
     QString wantedID_;
     QString key_;
     QString prefix_;
+    std::optional<QString> program_;
     std::set<pid_t> asked_;
     std::set<pid_t> signalled_;
 };
@@ -146,6 +166,7 @@ DesktopHostBridge::Environment DesktopHostBridge::Environment::live(std::functio
         [](pid_t pid) { return ::kill(pid, SIGTERM) == 0; },
         [](pid_t pid) { ::kill(pid, SIGTERM); },
         [](std::chrono::milliseconds interval) { std::this_thread::sleep_for(interval); },
+        &programOfEntry,
         FileURL::fromPath(QCoreApplication::applicationDirPath()),
         ::getpid(),
         &itemOrLinkExists,

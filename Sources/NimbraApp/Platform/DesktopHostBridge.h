@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <sys/types.h>
@@ -31,6 +32,9 @@ public:
         // The termination signal for a process left behind inside a bundle.
         std::function<void(pid_t)> sendTerminationSignal;
         std::function<void(std::chrono::milliseconds)> sleep;
+        // The program a desktop entry starts (its file name), when the entry names one of its own
+        // rather than a general launcher; its processes belong to the application.
+        std::function<std::optional<QString>(const FileURL& entry)> entryProgram;
         FileURL ownBundleURL;
         pid_t ownPID = 0;
         // True when something (a dangling link included) is at the path.

@@ -12,7 +12,9 @@
 #include "NimbraCore/Infrastructure/FullDiskAccessChecker.h"
 #include "NimbraCore/Infrastructure/VolumeSpaceMonitor.h"
 #include "NimbraCore/Uninstaller/AppLeftoverMatcher.h"
+#include "NimbraCore/Uninstaller/AppUninstallExecutor.h"
 #include "NimbraCore/Uninstaller/InstalledAppScanner.h"
+#include "NimbraCore/Uninstaller/OrphanedLeftoverScanner.h"
 #include "NimbraCore/Uninstaller/PkgReceiptInspector.h"
 #include "NimbraCore/Uninstaller/SystemComponentScanner.h"
 #include "NimbraStatusKit/HardwareHealthReader.h"
@@ -23,6 +25,35 @@
 #include <memory>
 
 namespace {
+
+// The uninstall executor and the orphan scanner, built once, reading dpkg's records through the
+// shared receipt inspector.
+void addRemovalServices(CleanerServices& services, const FileURL& home, const std::shared_ptr<PkgReceiptInspector>& receipts)
+{
+    AppUninstallExecutor::Collaborators removal = AppUninstallExecutor::live(home);
+    removal.packageConfigItems = [receipts](const QString& package) { return receipts->packageConfigItems(package); };
+    const auto executor = std::make_shared<AppUninstallExecutor>(std::move(removal));
+    OrphanedLeftoverScanner::Collaborators search = OrphanedLeftoverScanner::live(home);
+    search.receipts = receipts;
+    const auto orphans = std::make_shared<const OrphanedLeftoverScanner>(std::move(search));
+    services.uninstall = [executor](const InstalledAppRecord& app, const CleanerServices::Leftovers& leftovers,
+                                    bool permanently, const RunningAppsSnapshot& running) {
+        return executor->uninstall(app, leftovers, permanently, running, {}, true);
+    };
+    services.uninstallWithReceipts = [executor](const InstalledAppRecord& app, const CleanerServices::Leftovers& leftovers,
+                                                bool permanently, const RunningAppsSnapshot& running,
+                                                const QStringList& receiptIDs) {
+        return executor->uninstall(app, leftovers, permanently, running, receiptIDs, true);
+    };
+    services.scanOrphanedLeftovers = [orphans](const CleanerServices::Apps& apps, const RunningAppsSnapshot& running) {
+        OrphanedLeftoverScan scan = orphans->scan(apps, running);
+        return OrphanedLeftoverSearch{std::move(scan.groups), std::move(scan.warnings)};
+    };
+    services.removeOrphanedLeftovers = [executor](const CleanerServices::Leftovers& items, bool permanently,
+                                                  const RunningAppsSnapshot& running) {
+        return executor->removeOrphanedLeftovers(items, permanently, running);
+    };
+}
 
 // The inventory, the receipt inspector and the leftover matcher of the uninstaller, built once; the
 // receipt inspector's cache is the one the idle release clears.
@@ -41,6 +72,7 @@ void addUninstallerServices(CleanerServices& services, const FileURL& home)
     services.inspectAppBundle = [receipts, locations, root](const InstalledAppRecord& app, const CleanerServices::Apps& all) {
         return SystemComponentScanner::inspectBundle(app, receipts->matchingReceipts(app, all), locations, root);
     };
+    addRemovalServices(services, home, receipts);
     services.clearCaches = [receipts] { receipts->clearCache(); };
 }
 

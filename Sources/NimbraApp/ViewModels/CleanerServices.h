@@ -18,9 +18,7 @@
 #include <optional>
 #include <vector>
 
-// Records of the uninstaller, command-line package and hardware-health engines. The live record
-// fills the command-line package and hardware-health members; the uninstaller members stay empty
-// until that engine is part of the program.
+// Records of the uninstaller, command-line package and hardware-health engines.
 struct InstalledAppRecord;
 struct AppLeftoverItem;
 struct AppBundleInspection;

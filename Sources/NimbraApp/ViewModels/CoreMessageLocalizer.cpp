@@ -202,6 +202,10 @@ constexpr Translation noteTable[] = {
      "Không ghi được đường dẫn của trình trợ giúp vào mục tự khởi động."},
     {"Worktree has uncommitted changes or git status could not be verified.",
      "Worktree có thay đổi chưa commit hoặc không kiểm tra được trạng thái git."},
+    {"No Trash can be used for this item. Nothing was moved; choose permanent deletion to remove it.",
+     "Không có Thùng rác nào dùng được cho mục này. Chưa có gì bị di chuyển; hãy chọn xóa vĩnh viễn để xóa mục này."},
+    {"Cancelled before it started; nothing was removed.",
+     "Đã hủy trước khi bắt đầu; chưa có gì bị xóa."},
 };
 
 // Sentence endings that follow a name the text begins with ("<tool> is running; ...").
@@ -223,10 +227,67 @@ constexpr Translation refusalPrefixes[] = {
     {"In use by a running process (", "Đang được tiến trình sử dụng ("},
     {"Path cannot be verified (dot component or missing parent): ",
      "Không xác minh được đường dẫn (có thành phần dấu chấm hoặc thiếu thư mục cha): "},
-    {"No Trash can be used for this item. Nothing was moved; choose permanent deletion to remove it.",
-     "Không có Thùng rác nào dùng được cho mục này. Chưa có gì bị di chuyển; hãy chọn xóa vĩnh viễn để xóa mục này."},
-    {"Cancelled before it started; nothing was removed.",
-     "Đã hủy trước khi bắt đầu; chưa có gì bị xóa."},
+};
+
+// Outcomes of uninstalls, orphaned-leftover removals and administrator-approved batches.
+constexpr Translation outcomeTable[] = {
+    {"Moved to Trash", "Đã chuyển vào Thùng rác"},
+    {"Deleted", "Đã xóa"},
+    {"Already gone.", "Đã không còn."},
+    {"Not attempted: the application could not be removed.", "Chưa thực hiện: không gỡ được ứng dụng."},
+    {"Shared with another app.", "Được dùng chung với ứng dụng khác."},
+    {"Docker Desktop data needs its own cleanup flow.", "Dữ liệu Docker Desktop cần quy trình dọn riêng."},
+    {"Orphaned cleanup only removes items inside the application folders of your home.",
+     "Dọn phần sót lại chỉ xóa các mục nằm trong thư mục ứng dụng thuộc thư mục cá nhân của bạn."},
+    {"In use by a running app. Quit it first.", "Một ứng dụng đang chạy đang dùng mục này. Hãy thoát ứng dụng đó trước."},
+    {"Removing it needs administrator rights.", "Cần quyền quản trị để gỡ ứng dụng này."},
+    {"Uninstalled by its package manager.", "Đã gỡ cài đặt qua trình quản lý gói."},
+    {"Removed only by purging its package, which takes all of the package's configuration files: select all of them.",
+     "Chỉ xóa được bằng cách gỡ sạch gói của nó, việc này xóa mọi tệp cấu hình của gói: hãy chọn tất cả các tệp đó."},
+    {"Not a valid Flatpak application id.", "Mã ứng dụng Flatpak không hợp lệ."},
+    {"Installed apps list is empty; skipped orphaned leftover scan.",
+     "Danh sách ứng dụng đã cài đang trống; đã bỏ qua việc quét phần sót lại."},
+    {"No matching installed app found. Review before removing.",
+     "Không tìm thấy ứng dụng đã cài tương ứng. Hãy kiểm tra trước khi xóa."},
+    {"Its package was removed but kept these configuration files. Removing them purges the package.",
+     "Gói của mục này đã được gỡ nhưng vẫn giữ lại các tệp cấu hình này. Xóa chúng sẽ gỡ sạch gói."},
+    {"Removed (Admin)", "Đã xóa (quản trị)"},
+    {"Refused unsafe path in privileged manifest.", "Đã từ chối đường dẫn không an toàn trong danh sách xóa bằng quyền quản trị."},
+    {"Administrator authorization was cancelled.", "Đã hủy cấp quyền quản trị viên."},
+    {"Administrator removal did not complete.", "Việc xóa bằng quyền quản trị chưa hoàn tất."},
+    {"Cannot be moved to the Trash: it needs administrator rights, which delete permanently.",
+     "Không thể chuyển vào Thùng rác: mục này cần quyền quản trị, vốn chỉ xóa vĩnh viễn."},
+    {"Not in a place that administrator removal may change.",
+     "Không nằm ở nơi mà việc xóa bằng quyền quản trị được phép thay đổi."},
+    {"A folder on its path is a symbolic link.", "Một thư mục trên đường dẫn là liên kết tượng trưng."},
+    {"A folder on its path can be changed by other users.", "Một thư mục trên đường dẫn có thể bị người dùng khác thay đổi."},
+    {"Could not be examined when it was chosen.", "Không kiểm tra được mục này lúc nó được chọn."},
+    {"Changed after it was chosen.", "Mục này đã thay đổi sau khi được chọn."},
+    {"Not an item that administrator removal may change.", "Không phải mục mà việc xóa bằng quyền quản trị được phép thay đổi."},
+    {"Kept by the package manager.", "Trình quản lý gói vẫn giữ lại mục này."},
+    {"Not this snap's launcher.", "Không phải trình khởi chạy của snap này."},
+    {"The package does not own this application's launcher.", "Gói này không sở hữu trình khởi chạy của ứng dụng."},
+    {"The manifest is not private to the user who asked for approval.",
+     "Danh sách xóa không phải của riêng người dùng đã yêu cầu cấp quyền."},
+    {"The manifest is too large.", "Danh sách xóa quá lớn."},
+    {"The manifest is not in a run folder of its own.", "Danh sách xóa không nằm trong thư mục riêng của lần chạy."},
+    {"The manifest changed after it was written.", "Danh sách xóa đã bị thay đổi sau khi được ghi."},
+};
+
+// Outcome texts that begin with a fixed part and end with a name, a path or a reason.
+constexpr Translation outcomePrefixTable[] = {
+    {"Cannot tell whether a package owns it: ", "Không xác định được gói nào sở hữu mục này: "},
+    {"Removing it would also remove: ", "Xóa mục này sẽ xóa luôn: "},
+    {"Cannot read the manifest: ", "Không đọc được danh sách xóa: "},
+    {"The administrator helper is missing: ", "Thiếu chương trình trợ giúp quản trị: "},
+    {"The administrator helper can be changed without administrator rights, so it is not run: ",
+     "Chương trình trợ giúp quản trị có thể bị thay đổi mà không cần quyền quản trị nên không được chạy: "},
+};
+
+// Outcome texts that begin with an application's name.
+constexpr Translation outcomeSuffixTable[] = {
+    {" is a protected system app.", " là ứng dụng hệ thống được bảo vệ."},
+    {" is running. Quit it first.", " đang chạy. Hãy thoát ứng dụng trước."},
 };
 
 // The engines name the Linux temporary folder and the freedesktop Trash in their phases.
@@ -301,6 +362,12 @@ const QHash<QString, QString>& exactNotes()
     return table;
 }
 
+const QHash<QString, QString>& exactOutcomes()
+{
+    static const QHash<QString, QString> table = buildTable(outcomeTable);
+    return table;
+}
+
 const QHash<QString, QString>& exactPhases()
 {
     static const QHash<QString, QString> table = buildTable(phaseTable);
@@ -351,6 +418,29 @@ std::optional<QString> replacedEnding(const QString& text, const QString& ending
     if (!text.endsWith(ending))
         return std::nullopt;
     return removingAll(text, ending) + vietnamese;
+}
+
+// "Owned by the package <names>: only its package manager removes it." and the texts of the
+// prefix and suffix tables.
+std::optional<QString> outcomeNote(const QString& text)
+{
+    if (auto exact = lookup(exactOutcomes(), text))
+        return exact;
+    for (const Translation& row : outcomePrefixTable) {
+        const QString prefix = QString::fromUtf8(row.english);
+        if (text.startsWith(prefix))
+            return QString::fromUtf8(row.vietnamese) + text.mid(prefix.size());
+    }
+    for (const Translation& row : outcomeSuffixTable) {
+        if (auto note = replacedEnding(text, QString::fromUtf8(row.english), QString::fromUtf8(row.vietnamese)))
+            return note;
+    }
+    static const QString owned = QStringLiteral("Owned by the package ");
+    static const QString ownedEnd = QStringLiteral(": only its package manager removes it.");
+    if (text.startsWith(owned) && text.endsWith(ownedEnd))
+        return QStringLiteral("Thuộc gói ") + text.mid(owned.size(), text.size() - owned.size() - ownedEnd.size())
+            + QStringLiteral(": chỉ trình quản lý gói của nó mới xóa được.");
+    return std::nullopt;
 }
 
 std::optional<QString> retentionNote(const QString& text)
@@ -440,6 +530,8 @@ std::optional<QString> vietnameseNote(const QString& text)
     if (auto exact = lookup(exactNotes(), text))
         return exact;
     if (auto note = countedSentence(text))
+        return note;
+    if (auto note = outcomeNote(text))
         return note;
     for (const auto& ending : namedEndings) {
         if (auto note = replacedEnding(text, QString::fromUtf8(ending.english), QString::fromUtf8(ending.vietnamese)))

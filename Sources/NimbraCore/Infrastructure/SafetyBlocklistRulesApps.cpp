@@ -64,6 +64,19 @@ bool isSystemLaunchEntry(const QStringList& s)
     return false;
 }
 
+// A hand-installed program's own folder in /opt and its launcher in /usr/local/share/applications:
+// direct children only. None for any other path.
+std::optional<SafetyVerdict> handInstalledViolation(const FileURL& url, const QStringList& s)
+{
+    if (s.size() == 2 && s[0] == QLatin1String("opt"))
+        return hasLeadingDot(s[1]) || s[1] == QLatin1String("homebrew")
+            ? SafetyVerdict(SafetyViolationError::protectedSystemPath(url))
+            : SafetyVerdict();
+    if (startsWithList(s, {"usr", "local", "share", "applications"}) && s.size() == 5)
+        return s[4].endsWith(QLatin1String(".desktop")) ? SafetyVerdict() : SafetyVerdict(SafetyViolationError::protectedSystemPath(url));
+    return std::nullopt;
+}
+
 SafetyVerdict privilegedLibraryViolation(const FileURL& url, const QStringList& s)
 {
     const auto protectedPath = SafetyViolationError::protectedSystemPath(url);
@@ -123,6 +136,8 @@ SafetyVerdict SafetyBlocklistRules::privilegedViolation(const FileURL& url, cons
         return protectedPath;
     if (s[0] == QLatin1String("library"))
         return privilegedLibraryViolation(url, s);
+    if (auto handInstalled = handInstalledViolation(url, s))
+        return *handInstalled;
     if (s.size() < 3)
         return protectedPath;
     if (startsWithList(s, {"etc", "xdg", "autostart"}) || startsWithList(s, {"etc", "systemd", "system"})
@@ -180,6 +195,9 @@ SafetyVerdict SafetyBlocklistRules::appUninstallViolation(const FileURL& url, co
         return blocked(url, "library-scope");
     if (s[0] == QLatin1String("applications"))
         return s.size() == 1 ? SafetyVerdict(blocked(url, "protected-folder")) : std::nullopt;
+    // A hand-installed program's folder in ~/.local/opt, as a whole.
+    if (s.size() == 3 && s[0] == QLatin1String(".local") && s[1] == QLatin1String("opt") && !hasLeadingDot(s[2]))
+        return std::nullopt;
     if (s[0] == QLatin1String(".config"))
         return s.size() == 1 ? SafetyVerdict(blocked(url, "home-config-root")) : std::nullopt;
     if (allowedAppDotfiles().contains(s[0]))

@@ -126,7 +126,7 @@ std::optional<std::vector<FileURL>> SafetyBlocklistRules::allowedRoots(const Del
     case Case::temporaryItem: return below(system, {SystemLocations::temporaryFolder});
     case Case::appUninstall: {
         std::vector<FileURL> roots{FileURL::fromNative("/Applications"), home.appendingNative("Applications"),
-                                   places.cacheHome(), places.stateHome()};
+                                   home.appendingNative(".local/opt"), places.cacheHome(), places.stateHome()};
         for (const Place& support : supportFolders_)
             roots.push_back(support.url);
         for (const FileURL& container : places.containerFolders())
@@ -136,7 +136,7 @@ std::optional<std::vector<FileURL>> SafetyBlocklistRules::allowedRoots(const Del
         return unique(std::move(roots));
     }
     case Case::privilegedAppUninstall: {
-        auto roots = below(system, {"Library", "usr/local/bin", "opt/homebrew/Caskroom"});
+        auto roots = below(system, {"Library", "usr/local/bin", "opt", "usr/local/share/applications"});
         for (const FileURL& launch : PlatformLocations::systemLaunchAgentFolders(system))
             roots.push_back(launch);
         roots.push_back(PlatformLocations::systemConfigFolder(system));

@@ -7,6 +7,7 @@
 #include "NimbraCore/Uninstaller/AppLeftoverItem.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -69,14 +70,7 @@ PkgReceiptInspector::Discovery PkgReceiptInspector::discoverPaths(const Installe
     discovery.receiptIDs = matchingReceipts(app, allApps);
     QHash<QString, bool> seen;
     for (const QString& receipt : discovery.receiptIDs) {
-        std::optional<DpkgPackage> package;
-        {
-            const std::lock_guard lock(mutex_);
-            for (const DpkgPackage& candidate : loadAllPackages()) {
-                if (candidate.listName() == receipt)
-                    package = candidate;
-            }
-        }
+        const std::optional<DpkgPackage> package = packageNamed(receipt);
         if (!package || !database_.fileList(*package))
             continue;
         for (const std::string& path : conffilesOf(*package)) {
@@ -92,6 +86,46 @@ PkgReceiptInspector::Discovery PkgReceiptInspector::discoverPaths(const Installe
         }
     }
     return discovery;
+}
+
+std::optional<DpkgPackage> PkgReceiptInspector::packageNamed(const QString& pkgID)
+{
+    const std::lock_guard lock(mutex_);
+    std::optional<DpkgPackage> package;
+    for (const DpkgPackage& candidate : loadAllPackages()) {
+        if (candidate.listName() == pkgID)
+            package = candidate;
+    }
+    return package;
+}
+
+std::vector<FileURL> PkgReceiptInspector::packageConfigItems(const QString& pkgID)
+{
+    const std::optional<DpkgPackage> package = packageNamed(pkgID);
+    if (!package)
+        return {};
+    std::vector<FileURL> items;
+    QSet<QString> seen;
+    for (const std::string& path : conffilesOf(*package)) {
+        const auto entry = resolveOwnedEntry(path, pkgID, systemRoot_);
+        struct stat st {};
+        if (entry && ::lstat(entry->url.c_str(), &st) == 0 && !seen.contains(entry->url.path())) {
+            seen.insert(entry->url.path());
+            items.push_back(entry->url);
+        }
+    }
+    return items;
+}
+
+std::vector<DpkgPackage> PkgReceiptInspector::removedWithConfig()
+{
+    const std::lock_guard lock(mutex_);
+    std::vector<DpkgPackage> removed;
+    for (const DpkgPackage& package : loadAllPackages()) {
+        if (package.state == QLatin1String("config-files"))
+            removed.push_back(package);
+    }
+    return removed;
 }
 
 std::optional<PkgReceiptInspector::DiscoveredEntry> PkgReceiptInspector::resolveOwnedEntry(const std::string& path,

@@ -49,6 +49,12 @@ public:
     // are.
     [[nodiscard]] Discovery discoverPaths(const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps);
 
+    // The existing items the configuration files of a package belong to (installed or removed, by
+    // its name as dpkg files it), without repeats; empty when the package is not recorded.
+    [[nodiscard]] std::vector<FileURL> packageConfigItems(const QString& pkgID);
+    // The packages removed with their configuration files kept (dpkg's config-files state).
+    [[nodiscard]] std::vector<DpkgPackage> removedWithConfig();
+
     // The item a configuration file belongs to, below the system root; none for a path outside
     // /etc, with "." or ".." parts, or that is a shared folder or a base-system file itself.
     [[nodiscard]] static std::optional<DiscoveredEntry> resolveOwnedEntry(const std::string& path, const QString& pkgID,
@@ -57,6 +63,7 @@ public:
 private:
     [[nodiscard]] const std::vector<DpkgPackage>& loadAllPackages();
     [[nodiscard]] std::vector<std::string> conffilesOf(const DpkgPackage& package) const;
+    [[nodiscard]] std::optional<DpkgPackage> packageNamed(const QString& pkgID);
 
     FileURL systemRoot_;
     DpkgDatabase database_;

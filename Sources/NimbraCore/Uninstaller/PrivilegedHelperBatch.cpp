@@ -60,6 +60,7 @@ void PrivilegedHelperBatch::run(const PrivilegedUninstallManifest& manifest)
     reloadUnits();
     purgePackages();
     reportDeferred();
+    reportPurgedFiles();
 }
 
 // Services are stopped only for unit files this batch removes, and only once such a file passed
@@ -72,6 +73,8 @@ void PrivilegedHelperBatch::collect(const PrivilegedUninstallManifest& manifest)
             systemStops_.insert(line.fields[0]);
         else if (line.action == Action::stopUserUnit && scope == AdministratorPlaces::UnitScope::user)
             userStops_.insert(line.fields[0]);
+        else if (line.action == Action::purgedFile)
+            purgedFiles_.push_back({line.index, line.fields[0], isConfigItemPresent(line.fields[0])});
         else if (line.action == Action::purge && PrivilegedUninstallManifest::isDebianPackageName(line.fields[0])) {
             purges_.push_back(line.fields[0]);
             purgeNames_.insert(Commands::withoutArchitecture(line.fields[0]));
@@ -218,6 +221,30 @@ void PrivilegedHelperBatch::reportDeferred()
         else
             report(ok, item.index, PrivilegedUninstallManifest::removed);
     }
+}
+
+// Configuration items go only with their package's purge: each is answered by whether it is gone
+// once the purges ran, and nothing here touches it.
+void PrivilegedHelperBatch::reportPurgedFiles()
+{
+    for (const PurgedFile& item : purgedFiles_) {
+        const auto inSystem = remover_.systemPath(item.path);
+        if (!inSystem || inSystem->rfind("/etc/", 0) != 0)
+            report(skip, item.index, "Not in a place that administrator removal may change.");
+        else if (!item.presentAtStart)
+            report(ok, item.index, PrivilegedUninstallManifest::alreadyGone);
+        else if (purged_.empty() || isConfigItemPresent(item.path))
+            report(fail, item.index, "Kept by the package manager.");
+        else
+            report(ok, item.index, PrivilegedUninstallManifest::removed);
+    }
+}
+
+bool PrivilegedHelperBatch::isConfigItemPresent(const std::string& path) const
+{
+    const auto inSystem = remover_.systemPath(path);
+    struct stat st {};
+    return inSystem && inSystem->rfind("/etc/", 0) == 0 && ::lstat(path.c_str(), &st) == 0;
 }
 
 void PrivilegedHelperBatch::report(const char* status, int index, std::string_view detail)

@@ -44,6 +44,9 @@ private:
     void reloadUnits();
     void purgePackages();
     void reportDeferred();
+    void reportPurgedFiles();
+    // Whether something is at a path of /etc below the system root; false for any other path.
+    [[nodiscard]] bool isConfigItemPresent(const std::string& path) const;
 
     void report(const char* status, int index, std::string_view detail);
     [[nodiscard]] ToolResult runTool(const ProcessRunOptions& options) const;
@@ -64,6 +67,12 @@ private:
     std::set<std::string> purgeNames_; // without architecture
     std::set<std::string> purged_;
     std::vector<Deferred> deferred_;
+    struct PurgedFile {
+        int index = 0;
+        std::string path;
+        bool presentAtStart = false;
+    };
+    std::vector<PurgedFile> purgedFiles_;
     bool allWentThrough_ = true;
     bool reloadSystem_ = false;
     bool reloadUser_ = false;

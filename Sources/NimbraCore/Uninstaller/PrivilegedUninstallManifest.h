@@ -17,13 +17,15 @@
 //                     missing, unknown), the owner's numeric user id
 //   REMOVE_PACKAGE    manager (deb, snap), package name, path of the application's desktop entry
 //   PURGE             Debian package name
+//   PURGED_FILE       path of a configuration item in /etc that only a purge of its package takes
+//                     away; nothing acts on it, the answer tells whether it is gone after the purges
 // Removal indexes are unique. The helper answers one line per removal:
 //   OK <index> removed | OK <index> already | SKIP <index> <reason> | ERR <index> <reason>
 // where SKIP means it refused before touching anything and ERR that an attempt failed.
 //
 // A value; parse() trusts nothing and refuses the whole text on any malformed line.
 struct PrivilegedUninstallManifest {
-    enum class Action { stopSystemUnit, stopUserUnit, remove, removePackage, purge };
+    enum class Action { stopSystemUnit, stopUserUnit, remove, removePackage, purge, purgedFile };
 
     struct Line {
         int index = 0;

@@ -35,6 +35,9 @@ struct PrivilegedUninstallPlan {
     std::vector<FileURL> bootoutAgents;
     // The leftovers to delete for good; read: id, displayName, url, allocatedBytes.
     std::vector<AppLeftoverItem> removeTargets;
+    // Configuration items in /etc of the packages in forgetPkgIDs: never removed by path, only
+    // reported on (gone or kept) once the purges ran. Read like removeTargets.
+    std::vector<AppLeftoverItem> purgeTargets;
     // The application's desktop entry, when the application itself is removed in this batch.
     std::optional<FileURL> removeBundleURL;
     // The package that owns removeBundleURL: the application is removed through its package

@@ -71,9 +71,14 @@ bool appendStops(PrivilegedUninstallManifest& manifest, const std::vector<FileUR
 bool appendRemovals(PrivilegedUninstallManifest& manifest, const PrivilegedUninstallPlan& plan,
                     const std::vector<PrivilegedRemoval>& removals)
 {
+    const std::size_t firstPurged = removals.size() - plan.purgeTargets.size();
     for (std::size_t i = 0; i < removals.size(); ++i) {
         if (!isWritablePath(removals[i].url))
             return false;
+        if (i >= firstPurged) {
+            manifest.lines.push_back({int(i), Action::purgedFile, {removals[i].url.native()}});
+            continue;
+        }
         if (i > 0 || !plan.removeBundleURL) {
             manifest.lines.push_back({int(i), Action::remove, describedEntry(removals[i].url)});
             continue;
@@ -243,8 +248,10 @@ std::vector<PrivilegedRemoval> removals(const PrivilegedUninstallPlan& plan)
     std::vector<PrivilegedRemoval> list;
     if (plan.removeBundleURL)
         list.push_back({std::nullopt, plan.removeBundleURL->lastComponent(), *plan.removeBundleURL, 0});
-    for (const AppLeftoverItem& item : plan.removeTargets)
-        list.push_back({item.id, item.displayName, item.url, item.allocatedBytes});
+    for (const auto* items : {&plan.removeTargets, &plan.purgeTargets}) {
+        for (const AppLeftoverItem& item : *items)
+            list.push_back({item.id, item.displayName, item.url, item.allocatedBytes});
+    }
     return list;
 }
 

@@ -60,6 +60,11 @@ struct FakeDesktop {
             if (script)
                 script(*this);
         };
+        env.entryProgram = [](const FileURL& entry) -> std::optional<QString> {
+            if (entry.lastComponent() == QLatin1String("scribe.desktop"))
+                return QStringLiteral("scribe");
+            return std::nullopt;
+        };
         env.ownBundleURL = FileURL::fromPath("/opt/korvane/bin");
         env.ownPID = 4242;
         env.revealItem = [this](const FileURL& url) { revealed.push_back(url); };
@@ -116,6 +121,22 @@ TEST(DesktopHostBridgeQuitTests, WithoutAnyApplicationLeftoversAreSignalledFromT
     EXPECT_TRUE(idle.quit("com.example.editor", "/Apps/Editor.app"));
     EXPECT_EQ(idle.sleeps, 0);
     EXPECT_TRUE(idle.asked.empty());
+}
+
+// A desktop application is known by the program its entry starts.
+TEST(DesktopHostBridgeQuitTests, AnApplicationOfADesktopEntryIsAskedThroughTheProgramItStarts)
+{
+    FakeDesktop desktop;
+    RunningApplication scribe;
+    scribe.pid = 120;
+    scribe.executableURL = FileURL::fromPath("/usr/lib/scribe/scribe");
+    RunningApplication other = scribe;
+    other.pid = 121;
+    other.executableURL = FileURL::fromPath("/usr/bin/scribe-helper");
+    desktop.apps = {scribe, other};
+    desktop.script = [](FakeDesktop& d) { std::erase_if(d.apps, [](const RunningApplication& a) { return a.pid == 120; }); };
+    EXPECT_TRUE(desktop.quit("scribe", "/usr/share/applications/scribe.desktop"));
+    EXPECT_EQ(desktop.asked, std::vector<pid_t>{120});
 }
 
 TEST(DesktopHostBridgeQuitTests, ApplicationThatNeverQuitsIsAskedOnceAndLateInstancesToo)

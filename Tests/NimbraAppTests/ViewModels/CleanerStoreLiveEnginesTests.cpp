@@ -1,6 +1,8 @@
 #include "NimbraApp/ViewModels/CleanerServices.h"
 #include "NimbraApp/ViewModels/CleanerStore.h"
 #include "NimbraApp/ViewModels/Engines.h"
+#include "NimbraCore/Uninstaller/AppUninstallExecutor.h"
+#include "NimbraCore/Uninstaller/OrphanedLeftoverScanner.h"
 #include "NimbraCoreTests/Infrastructure/SafetyTestSupport.h"
 #include "StoreTestSupport.h"
 #include "TestSupport/EventLoopWait.h"
@@ -83,4 +85,28 @@ TEST(CleanerStoreWithLiveEngines, ScansCleansAndReports)
     EXPECT_FALSE(exists(home.appending(".local/share/Trash/files/old.txt"))) << "the Trash is emptied for good";
     EXPECT_TRUE(kindsOf(store.categories()).empty()) << "cleaned candidates leave their categories";
     EXPECT_TRUE(store.selectedCandidateIDs().isEmpty());
+}
+
+// The live record reaches the uninstaller's removal and orphan engines.
+TEST(CleanerStoreWithLiveEngines, UninstallAndOrphanServicesReachTheirEngines)
+{
+    FixtureHome fixture{FixtureHome::Placement::besideExecutable};
+    auto options = CleanerServices::liveOptions();
+    options.home = fixture.url("home");
+    const CleanerServices services = CleanerServices::live(options);
+    ASSERT_TRUE(services.uninstall && services.uninstallWithReceipts && services.scanOrphanedLeftovers
+                && services.removeOrphanedLeftovers);
+
+    const OrphanedLeftoverSearch search = services.scanOrphanedLeftovers({}, {});
+    EXPECT_TRUE(search.groups.empty());
+    EXPECT_EQ(search.warnings, QStringList{OrphanedLeftoverScanner::emptyListWarning});
+
+    AppLeftoverItem outside;
+    outside.id = QUuid::createUuid();
+    outside.url = fixture.file("home/Documents/org.example.Gone.txt", 10);
+    outside.displayName = outside.url.lastComponent();
+    const auto outcomes = services.removeOrphanedLeftovers({outside}, true, {});
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].status, OutcomeStatus::skipped);
+    EXPECT_EQ(outcomes[0].message, QString::fromLatin1(AppUninstallExecutor::orphanPlaceMessage));
 }

@@ -250,6 +250,15 @@ TEST(CoreMessageLocalizer, NotePatterns)
         {"Blocked by rule 'ssh': /home/ana/.ssh", "Bị chặn bởi quy tắc 'ssh': /home/ana/.ssh"},
         {"In use by a running process (/usr/bin/code): /home/ana/.config/Code",
          "Đang được tiến trình sử dụng (/usr/bin/code): /home/ana/.config/Code"},
+        {"Not attempted: the application could not be removed.", "Chưa thực hiện: không gỡ được ứng dụng."},
+        {"Administrator authorization was cancelled.", "Đã hủy cấp quyền quản trị viên."},
+        {"Text Editor is running. Quit it first.", "Text Editor đang chạy. Hãy thoát ứng dụng trước."},
+        {"Files is a protected system app.", "Files là ứng dụng hệ thống được bảo vệ."},
+        {"Owned by the package foo, bar: only its package manager removes it.",
+         "Thuộc gói foo, bar: chỉ trình quản lý gói của nó mới xóa được."},
+        {"Removing it would also remove: foo, libfoo.", "Xóa mục này sẽ xóa luôn: foo, libfoo."},
+        {"The administrator helper is missing: /usr/bin/korvane-privileged-helper",
+         "Thiếu chương trình trợ giúp quản trị: /usr/bin/korvane-privileged-helper"},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(CoreMessageLocalizer::translateNote(u(row.english), vi), u(row.vietnamese)) << row.english;

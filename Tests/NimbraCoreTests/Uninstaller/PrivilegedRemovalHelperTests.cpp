@@ -279,6 +279,41 @@ TEST_F(PrivilegedHelperTest, PurgesAPackageOnlyOnceItsFilesAreGoneAndEveryRemova
     }
 }
 
+// Configuration items outside the removal places are never removed by path: the answer only says
+// whether the purge took them.
+TEST_F(PrivilegedHelperTest, AnswersForConfigurationItemsOnlyByWhatThePurgeTook)
+{
+    const struct {
+        const char* name;
+        const char* status;
+        bool present;
+        const char* answer;
+    } cases[] = {
+        {"purged", "config-files", true, "OK\t0\tremoved"},
+        {"package still installed", "installed", true, "ERR\t0\tKept by the package manager."},
+        {"gone before the batch", "config-files", false, "OK\t0\talready"},
+    };
+    systemFolder("etc/foo");
+    for (const auto& c : cases) {
+        tools.reset();
+        const FileURL conf = system("etc/foo/foo.conf");
+        if (c.present)
+            fixture.file("root/etc/foo/foo.conf", 8);
+        tools.on("/usr/bin/dpkg-query", {"--show"}, ProcessOutput{0, QString::fromLatin1(c.status), {}});
+        tools.on("/usr/bin/dpkg", {"--purge", "--", "foo"}, [&](const ProcessRunOptions&) {
+            ::unlink(conf.c_str());
+            return ProcessOutput{};
+        });
+
+        const Run result = run("0\tPURGE\tfoo\n0\tPURGED_FILE\t" + conf.native() + "\n1\tPURGED_FILE\t"
+                               + fixture.native("outside/x") + "\n");
+
+        EXPECT_THAT(result.out, HasSubstr(std::string(c.answer) + '\n')) << c.name;
+        EXPECT_THAT(result.out, HasSubstr("SKIP\t1\tNot in a place that administrator removal may change.\n")) << c.name;
+        ::unlink(conf.c_str());
+    }
+}
+
 TEST_F(PrivilegedHelperTest, RemovesADebianPackageOnlyWhenItOwnsTheLauncherAndTakesNothingElse)
 {
     struct Case {

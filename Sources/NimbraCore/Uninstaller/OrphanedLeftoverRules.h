@@ -1,0 +1,52 @@
+#pragma once
+
+#include "NimbraCore/Models/RunningAppsSnapshot.h"
+#include "NimbraCore/Uninstaller/AppLeftoverItem.h"
+#include "NimbraCore/Uninstaller/InstalledAppRecord.h"
+#include "NimbraCore/Uninstaller/LeftoverFolder.h"
+
+#include <QSet>
+#include <QString>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+// The rules that tie an entry of the home's application folders to an application identifier, and
+// decide whether that application is gone: which folders are looked at, how an identifier is read
+// off a name (reverse-DNS names only: "org.vendor.App" and its files), which identifiers are never
+// orphaned (the desktop's, drivers', tools' and Korvane's own), when an installed, known or
+// running application owns one, how identifiers group and what a group is called. Identifiers are
+// compared lower-cased. Pure functions; any thread.
+namespace OrphanedLeftoverRules {
+
+// Where orphans are looked for, in order: the data, settings, cache and state folders, the Flatpak
+// sandboxes, the login items and the user services.
+inline constexpr std::array<LeftoverFolder, 7> scanFolders = {
+    LeftoverFolder::data,        LeftoverFolder::config,    LeftoverFolder::cache,        LeftoverFolder::state,
+    LeftoverFolder::flatpakApps, LeftoverFolder::autostart, LeftoverFolder::userServices,
+};
+
+[[nodiscard]] const QSet<QString>& allowedTLDs();
+// Identifier prefixes never reported, lower case, in table order.
+[[nodiscard]] const std::vector<QString>& excludedIDs();
+
+// The identifier an entry name stands for, lower case: at least 7 characters and 3 dot-separated
+// pieces of a-z, 0-9, "_" and "-" after normalizing, beginning with an allowed top-level domain and
+// not ending in a data-file extension; none otherwise.
+[[nodiscard]] std::optional<QString> normalizedBundleID(const QString& name);
+// Helper parts dropped from the end while more than three pieces remain.
+[[nodiscard]] QString rootGroupID(const QString& bundleID);
+// The last piece (the one before a generic last piece), words capitalized.
+[[nodiscard]] QString derivedDisplayName(const QString& groupID);
+// Either identifier equals the other or extends it with a "."; a short or dot-less one claims nothing.
+[[nodiscard]] bool matchesBidirectionally(const QString& a, const QString& b);
+// Excluded, Korvane's own, or owned by an installed application, by one of the known identifiers
+// (every desktop entry, Flatpak and snap present, shown in menus or not) or by a running application.
+[[nodiscard]] bool isExcludedOrOwned(const QString& id, const std::vector<InstalledAppRecord>& installedApps,
+                                     const RunningAppsSnapshot& running, const std::optional<QString>& ownBundleID,
+                                     const QSet<QString>& knownIDs = {});
+// A running application with an identifier owns the item's identifier.
+[[nodiscard]] bool isOwnedByRunningProcess(const AppLeftoverItem& item, const RunningAppsSnapshot& running);
+
+} // namespace OrphanedLeftoverRules

@@ -1,0 +1,190 @@
+#include "NimbraCore/Uninstaller/OrphanedLeftoverScanner.h"
+
+#include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
+#include "NimbraCore/Infrastructure/RunningProcessInspector.h"
+#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+#include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
+#include "NimbraCore/Platform/OpenFileTable.h"
+#include "NimbraCore/Platform/SnapInstallation.h"
+#include "NimbraCore/Scanners/CleanerSupport.h"
+#include "NimbraCore/Uninstaller/InstalledAppScanner.h"
+#include "NimbraCore/Uninstaller/OrphanedLeftoverRules.h"
+#include "NimbraCore/Uninstaller/PkgReceiptInspector.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <map>
+#include <memory>
+
+namespace {
+
+struct DirCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+// The names in a folder; none when it is missing (silently) or unreadable (with a warning).
+std::optional<QStringList> listNames(const FileURL& folder, QStringList& warnings)
+{
+    std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
+    if (!dir) {
+        if (errno != ENOENT && errno != ENOTDIR)
+            warnings.append(CleanerSupport::cannotRead(folder, errno));
+        return std::nullopt;
+    }
+    QStringList names;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string_view name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(QString::fromUtf8(name.data(), qsizetype(name.size())));
+    }
+    return names;
+}
+
+QString withoutArchitecture(const QString& package)
+{
+    return package.section(u':', 0, 0);
+}
+
+AppLeftoverItem orphanItem(const FileURL& url, const QString& label, std::int64_t bytes, bool requiresAdmin,
+                           std::optional<QString> package)
+{
+    const char* note = requiresAdmin ? OrphanedLeftoverScanner::configNote : OrphanedLeftoverScanner::orphanNote;
+    return AppLeftoverItem(QUuid::createUuid(), url, url.lastComponent(), label, bytes,
+                           requiresAdmin ? LeftoverMatchKind::pkgReceipt : LeftoverMatchKind::orphanedBundleID,
+                           std::nullopt, SafetyLevel::caution, false, false, requiresAdmin, std::move(package),
+                           QString::fromLatin1(note));
+}
+
+} // namespace
+
+// One scan's working state.
+struct OrphanedLeftoverScanner::Pass {
+    const std::vector<InstalledAppRecord>& installed;
+    const RunningAppsSnapshot& running;
+    QSet<QString> runningPaths;
+    QSet<QString> knownIDs;
+    std::vector<FileURL> openFiles;
+    QStringList warnings;
+    QSet<QString> seen;
+    std::map<QString, std::vector<AppLeftoverItem>> groups;
+    std::optional<QString> pendingPackage; // set while a removed package's items are filed
+};
+
+OrphanedLeftoverScanner::OrphanedLeftoverScanner(Collaborators collaborators) : c_(std::move(collaborators)) {}
+
+OrphanedLeftoverScanner::Collaborators OrphanedLeftoverScanner::live(const FileURL& home)
+{
+    const FileURL root = FileURL::fromNative("/");
+    const PlatformLocations locations = PlatformLocations::live(home);
+    return {locations,
+            root,
+            QStringLiteral("com.korvane.app"),
+            true,
+            [locations, root] { return presentIDs(locations, root); },
+            std::make_shared<PkgReceiptInspector>(root),
+            [] { return OpenFileTable().openFiles(); },
+            [] { return RunningProcessInspector::captureExecutablePaths(); }};
+}
+
+QSet<QString> OrphanedLeftoverScanner::presentIDs(const PlatformLocations& locations, const FileURL& systemRoot)
+{
+    QSet<QString> ids;
+    QStringList ignored;
+    for (const FoundDesktopEntry& entry : InstalledAppScanner(locations, systemRoot, {}, QString()).collectEntries(ignored))
+        ids.insert(entry.id.toLower());
+    for (const FileURL& installation : {locations.userFlatpakInstallation(), PlatformLocations::systemFlatpakInstallation(systemRoot)}) {
+        for (const QString& name : listNames(installation.appending(QStringLiteral("app")), ignored).value_or(QStringList()))
+            ids.insert(name.toLower());
+    }
+    for (const QString& name : listNames(PlatformLocations::snapMountFolder(systemRoot), ignored).value_or(QStringList()))
+        ids.insert(name.toLower());
+    return ids;
+}
+
+OrphanedLeftoverScan OrphanedLeftoverScanner::scan(const std::vector<InstalledAppRecord>& installedApps,
+                                                   const RunningAppsSnapshot& activeProcesses) const
+{
+    if (installedApps.empty())
+        return {{}, {QString::fromLatin1(emptyListWarning)}};
+    Pass pass{installedApps, activeProcesses, activeProcesses.executablePaths, c_.knownIDs ? c_.knownIDs() : QSet<QString>(),
+              c_.openFiles ? c_.openFiles() : std::vector<FileURL>(), {}, {}, {}, std::nullopt};
+    if (c_.mergesLiveProcesses && c_.runningExecutables)
+        pass.runningPaths.unite(c_.runningExecutables());
+    for (LeftoverFolder folder : OrphanedLeftoverRules::scanFolders)
+        scanFolder(pass, leftoverFolderURL(folder, c_.locations), rawValue(folder));
+    scanSnaps(pass);
+    scanRemovedPackages(pass);
+
+    OrphanedLeftoverScan result{{}, std::move(pass.warnings)};
+    for (auto& [id, items] : pass.groups) {
+        std::stable_sort(items.begin(), items.end(),
+                         [](const AppLeftoverItem& a, const AppLeftoverItem& b) { return a.allocatedBytes > b.allocatedBytes; });
+        result.groups.push_back({id, OrphanedLeftoverRules::derivedDisplayName(id), std::move(items)});
+    }
+    std::stable_sort(result.groups.begin(), result.groups.end(),
+                     [](const OrphanedAppGroup& a, const OrphanedAppGroup& b) { return a.totalBytes() > b.totalBytes(); });
+    return result;
+}
+
+void OrphanedLeftoverScanner::scanFolder(Pass& pass, const FileURL& folder, const QString& label) const
+{
+    for (const QString& name : listNames(folder, pass.warnings).value_or(QStringList())) {
+        const auto id = OrphanedLeftoverRules::normalizedBundleID(name);
+        if (!id || OrphanedLeftoverRules::isExcludedOrOwned(*id, pass.installed, pass.running, c_.ownBundleID, pass.knownIDs))
+            continue;
+        (void)addEntry(pass, folder.appending(name), OrphanedLeftoverRules::rootGroupID(*id), label);
+    }
+}
+
+// ~/snap/<name> of a snap that is no longer installed: snap names are not identifiers, so only
+// this folder is looked at for them.
+void OrphanedLeftoverScanner::scanSnaps(Pass& pass) const
+{
+    const FileURL folder = leftoverFolderURL(LeftoverFolder::snaps, c_.locations);
+    for (const QString& name : listNames(folder, pass.warnings).value_or(QStringList())) {
+        const QString id = name.toLower();
+        const bool owned = pass.knownIDs.contains(id) || std::any_of(pass.installed.begin(), pass.installed.end(), [&](const InstalledAppRecord& app) {
+            return app.owner.kind == AppInstallOwner::Kind::snap && app.owner.name.toLower() == id;
+        });
+        if (SnapInstallation::isValidName(name) && !owned)
+            (void)addEntry(pass, folder.appending(name), id, rawValue(LeftoverFolder::snaps));
+    }
+}
+
+// Packages removed with their configuration kept: one group per package, whose items only its
+// purge removes.
+void OrphanedLeftoverScanner::scanRemovedPackages(Pass& pass) const
+{
+    if (!c_.receipts)
+        return;
+    for (const DpkgPackage& package : c_.receipts->removedWithConfig()) {
+        const QString id = withoutArchitecture(package.listName()).toLower();
+        if (OrphanedLeftoverRules::isExcludedOrOwned(id, pass.installed, pass.running, c_.ownBundleID))
+            continue;
+        pass.pendingPackage = package.listName();
+        for (const FileURL& item : c_.receipts->packageConfigItems(package.listName()))
+            (void)addEntry(pass, item, id, item.deletingLastComponent().path());
+        pass.pendingPackage.reset();
+    }
+}
+
+bool OrphanedLeftoverScanner::addEntry(Pass& pass, const FileURL& url, const QString& groupID, const QString& label) const
+{
+    const QString key = SafetyBlocklistRules::canonicalPathKey(url);
+    if (pass.seen.contains(key))
+        return false;
+    pass.seen.insert(key);
+    const bool admin = pass.pendingPackage.has_value();
+    const auto context = admin ? DeletionOperationContext::privilegedAppUninstall(std::nullopt)
+                               : DeletionOperationContext::appUninstall(std::nullopt);
+    const SafetyPolicyGuard guard(context, c_.locations, admin ? c_.systemRoot : FileURL::fromNative("/"), pass.runningPaths);
+    if (auto refusal = CleanerSupport::scanRefusal(guard, url)) {
+        pass.warnings.append(*refusal);
+        return false;
+    }
+    if (OpenFileTable::holdsOpen(url, pass.openFiles))
+        return false;
+    pass.groups[groupID].push_back(orphanItem(url, label, ApfsSizeCalculator::measureAllocatedBytes(url), admin, pass.pendingPackage));
+    return true;
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "NimbraCore/Models/RunningAppsSnapshot.h"
+#include "NimbraCore/Platform/PlatformLocations.h"
+#include "NimbraCore/Uninstaller/InstalledAppRecord.h"
+#include "NimbraCore/Uninstaller/OrphanedAppGroup.h"
+
+#include <QSet>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class PkgReceiptInspector;
+
+struct OrphanedLeftoverScan {
+    std::vector<OrphanedAppGroup> groups; // largest first
+    QStringList warnings;                 // in the order they arose
+};
+
+// Finds what applications that are no longer installed left behind, grouped by application:
+// entries of the home's application folders named after an application identifier that no
+// installed, present or running application answers to (OrphanedLeftoverRules); the sandbox
+// folders in ~/snap of snaps that are gone; and the configuration files that Debian packages
+// removed without purging kept in /etc (removed by purging those packages). Every item needs the
+// user's review (caution, not preselected). Anything a running program uses (an executable inside
+// it, an open file in it) is left out, and every item passed the safety policy when it was found.
+//
+// Only reads. Holds no state between scans; scans may run from any thread, several at once.
+class OrphanedLeftoverScanner {
+public:
+    struct Collaborators {
+        PlatformLocations locations;
+        FileURL systemRoot; // where /etc is looked for ("/" when live)
+        std::optional<QString> ownBundleID;
+        bool mergesLiveProcesses = true;
+        // Identifiers of everything present that may own data: every desktop entry (shown in menus
+        // or not), every Flatpak and every snap installed; lower case.
+        std::function<QSet<QString>()> knownIDs;
+        // dpkg's records; none leaves removed packages out.
+        std::shared_ptr<PkgReceiptInspector> receipts;
+        std::function<std::vector<FileURL>()> openFiles;
+        std::function<QSet<QString>()> runningExecutables;
+    };
+
+    static constexpr const char* emptyListWarning = "Installed apps list is empty; skipped orphaned leftover scan.";
+    static constexpr const char* orphanNote = "No matching installed app found. Review before removing.";
+    static constexpr const char* configNote =
+        "Its package was removed but kept these configuration files. Removing them purges the package.";
+
+    explicit OrphanedLeftoverScanner(Collaborators collaborators);
+    // The user's locations, "/", Korvane's own identifier, live processes merged, and the present
+    // desktop entries, Flatpaks, snaps and dpkg records of this system.
+    [[nodiscard]] static Collaborators live(const FileURL& home);
+    // The identifiers of present desktop entries, Flatpaks and snaps below the system root.
+    [[nodiscard]] static QSet<QString> presentIDs(const PlatformLocations& locations, const FileURL& systemRoot);
+
+    [[nodiscard]] OrphanedLeftoverScan scan(const std::vector<InstalledAppRecord>& installedApps,
+                                            const RunningAppsSnapshot& activeProcesses) const;
+
+private:
+    struct Pass;
+
+    void scanFolder(Pass& pass, const FileURL& folder, const QString& label) const;
+    void scanSnaps(Pass& pass) const;
+    void scanRemovedPackages(Pass& pass) const;
+    // Checks, measures and files one entry under its group; false when it was left out.
+    bool addEntry(Pass& pass, const FileURL& url, const QString& groupID, const QString& label) const;
+
+    Collaborators c_;
+};

@@ -1,0 +1,378 @@
+#include "NimbraCoreTests/Uninstaller/UninstallTestSupport.h"
+
+#include "NimbraCore/Uninstaller/ConfigPurgeSelection.h"
+
+#include <gmock/gmock.h>
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace {
+
+struct Brief {
+    OutcomeStatus status;
+    QString message;
+    std::int64_t bytes;
+    bool hasCandidate;
+    friend bool operator==(const Brief&, const Brief&) = default;
+    friend void PrintTo(const Brief& b, std::ostream* os)
+    {
+        *os << int(b.status) << " \"" << b.message.toStdString() << "\" " << b.bytes << (b.hasCandidate ? " item" : " app");
+    }
+};
+
+std::vector<Brief> briefs(const std::vector<CleanupItemOutcome>& outcomes)
+{
+    std::vector<Brief> out;
+    for (const auto& outcome : outcomes)
+        out.push_back({outcome.status, outcome.message.value_or(QString()), outcome.reclaimedBytes, outcome.candidateID.has_value()});
+    return out;
+}
+
+constexpr auto ok = OutcomeStatus::succeeded;
+constexpr auto skip = OutcomeStatus::skipped;
+constexpr auto fail = OutcomeStatus::failed;
+
+InstalledAppRecord withSize(InstalledAppRecord app, std::int64_t bytes)
+{
+    app.allocatedBytes = bytes;
+    return app;
+}
+
+} // namespace
+
+TEST(AppUninstallRunning, KnowsAnApplicationByItsIdEntryFilesOrProgramButNotByAGeneralLauncher)
+{
+    AppInstallOwner appImage{AppInstallOwner::Kind::userInstall, {}, false, {FileURL::fromPath("/home/u/Applications/Tool.AppImage")}, {}};
+    const InstalledAppRecord tool = UninstallerFixture::app("org.example.Tool", "Tool", appImage, "Tool.AppImage",
+                                                            FileURL::fromPath("/home/u/.local/share/applications/tool.desktop"));
+    const InstalledAppRecord viaFlatpak = UninstallerFixture::app("org.example.Viewer", "Viewer", {}, "flatpak");
+    const InstalledAppRecord editor = UninstallerFixture::app("org.example.Editor", "Editor", {}, "scribe");
+    const auto running = [](std::optional<QString> id, std::optional<QString> entry, QSet<QString> paths) {
+        RunningAppsSnapshot snapshot;
+        if (id || entry)
+            snapshot.apps.push_back({id, QStringLiteral("x"), entry ? std::optional(FileURL::fromPath(*entry)) : std::nullopt, std::nullopt});
+        snapshot.executablePaths = std::move(paths);
+        return snapshot;
+    };
+    const struct {
+        const char* name;
+        const InstalledAppRecord& app;
+        RunningAppsSnapshot snapshot;
+        bool expected;
+    } cases[] = {
+        {"id in another case", tool, running(QStringLiteral("ORG.EXAMPLE.TOOL"), {}, {}), true},
+        {"its own entry", tool, running({}, QStringLiteral("/home/u/.local/share/applications/Tool.desktop"), {}), true},
+        {"the AppImage itself", tool, running({}, {}, {QStringLiteral("/home/u/Applications/Tool.AppImage")}), true},
+        {"a program of that name", editor, running({}, {}, {QStringLiteral("/usr/lib/scribe/scribe")}), true},
+        {"a program that merely begins so", editor, running({}, {}, {QStringLiteral("/usr/bin/scribe-helper")}), false},
+        {"any flatpak process", viaFlatpak, running({}, {}, {QStringLiteral("/usr/bin/flatpak")}), false},
+        {"nothing of it", tool, running(QStringLiteral("org.example.Other"), {}, {QStringLiteral("/usr/bin/other")}), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AppUninstallExecutor::isRunning(c.app, c.snapshot), c.expected) << c.name;
+}
+
+class AppUninstallExecutorTest : public UninstallTest {
+protected:
+    // An AppImage in ~/Applications with its launcher in the user's own folder.
+    InstalledAppRecord handInstalled()
+    {
+        const FileURL image = system.fixture.file("home/Applications/Tool.AppImage", 4096);
+        const FileURL entry = system.userEntry("tool.desktop", UninstallerFixture::entry("Tool", image.path()));
+        AppInstallOwner owner{AppInstallOwner::Kind::userInstall, {}, false, {image}, {}};
+        return withSize(UninstallerFixture::app("tool", "Tool", owner, "Tool.AppImage", entry), 4096);
+    }
+};
+
+TEST_F(AppUninstallExecutorTest, RemovesAHandInstalledApplicationWithItsLeftoversAndNothingElse)
+{
+    const InstalledAppRecord app = handInstalled();
+    system.fixture.file("home/.config/tool/settings.ini", 300);
+    system.fixture.file("home/.config/systemd/user/tool-sync.service", 50);
+    system.fixture.file("home/.config/toolbox/keep.ini", 10);
+    system.fixture.file("home/Applications/Other.AppImage", 10);
+    const std::vector<AppLeftoverItem> leftovers{leftover(system.fixture.url("home/.config/tool"), 300),
+                                                 leftover(system.fixture.url("home/.config/systemd/user/tool-sync.service"), 50)};
+
+    const auto outcomes = executor().uninstall(app, leftovers, true, {}, {}, true);
+
+    EXPECT_THAT(briefs(outcomes), ElementsAre(Brief{ok, "Deleted", 4096, false}, Brief{ok, {}, 300, true}, Brief{ok, {}, 50, true}));
+    EXPECT_EQ(outcomes[0].url, app.bundleURL);
+    EXPECT_EQ(outcomes[1].candidateID, leftovers[0].id);
+    for (const char* gone : {"home/Applications/Tool.AppImage", "home/.local/share/applications/tool.desktop",
+                             "home/.config/tool", "home/.config/systemd/user/tool-sync.service"})
+        EXPECT_FALSE(exists(gone)) << gone;
+    EXPECT_TRUE(exists("home/.config/toolbox/keep.ini"));
+    EXPECT_TRUE(exists("home/Applications/Other.AppImage"));
+    EXPECT_THAT(bootedOut, ElementsAre(leftovers[1].url));
+    EXPECT_THAT(plans, IsEmpty());
+}
+
+TEST_F(AppUninstallExecutorTest, MovesToTheTrashTheProgramFirstAndItsLauncherLast)
+{
+    const InstalledAppRecord app = handInstalled();
+    const auto outcomes = executor().uninstall(app, {}, false, {}, {}, true);
+    EXPECT_THAT(briefs(outcomes), ElementsAre(Brief{ok, "Moved to Trash", 4096, false}));
+    EXPECT_THAT(trashed, ElementsAre(app.owner.files.front(), app.bundleURL));
+}
+
+TEST_F(AppUninstallExecutorTest, AnApplicationAlreadyGoneIsSkippedWithoutBytesWhileItsLeftoversStillGo)
+{
+    InstalledAppRecord app = handInstalled();
+    std::filesystem::remove(app.bundleURL.native());
+    std::filesystem::remove(app.owner.files.front().native());
+    system.fixture.file("home/.cache/tool/blob", 200);
+
+    const auto outcomes = executor().uninstall(app, {leftover(system.fixture.url("home/.cache/tool"), 200)}, true, {}, {}, true);
+
+    EXPECT_THAT(briefs(outcomes), ElementsAre(Brief{skip, "Already removed.", 0, false}, Brief{ok, {}, 200, true}));
+    EXPECT_FALSE(exists("home/.cache/tool"));
+}
+
+TEST_F(AppUninstallExecutorTest, ProtectedOrRunningApplicationsAreRefusedWithEveryLeftoverUntouched)
+{
+    InstalledAppRecord app = handInstalled();
+    system.fixture.file("home/.config/tool/settings.ini", 300);
+    const std::vector<AppLeftoverItem> leftovers{leftover(system.fixture.url("home/.config/tool"), 300)};
+
+    app.isProtected = true;
+    EXPECT_THAT(briefs(executor().uninstall(app, leftovers, true, {}, {}, true)),
+                ElementsAre(Brief{skip, "Tool is a protected system app.", 0, false},
+                            Brief{skip, "Tool is a protected system app.", 0, true}));
+    app.isProtected = false;
+    // The capture adds what started after the caller's snapshot.
+    extraExecutables = {app.owner.files.front().path()};
+    EXPECT_THAT(briefs(executor().uninstall(app, leftovers, true, {}, {}, true)),
+                ElementsAre(Brief{skip, "Tool is running. Quit it first.", 0, false},
+                            Brief{skip, "Tool is running. Quit it first.", 0, true}));
+    EXPECT_TRUE(exists("home/Applications/Tool.AppImage"));
+    EXPECT_TRUE(exists("home/.config/tool/settings.ini"));
+}
+
+TEST_F(AppUninstallExecutorTest, APackageGoesOnlyThroughItsManagerInOneBatchWithAdministratorItemsAndItsPurge)
+{
+    const FileURL entry = system.systemEntry("scribble.desktop", UninstallerFixture::entry("Scribble", "scribble"));
+    const InstalledAppRecord app = withSize(UninstallerFixture::app("scribble", "Scribble", UninstallerFixture::package("scribble"),
+                                                                    "scribble", entry), 7000);
+    const FileURL unit = system.fixture.file("root/etc/systemd/system/scribble-sync.service", 20);
+    const FileURL conf = system.fixture.file("root/etc/scribble/scribble.conf", 10).deletingLastComponent();
+    system.fixture.file("home/.config/scribble/state", 30);
+    configItems["scribble"] = {conf};
+    const std::vector<AppLeftoverItem> leftovers{leftover(system.fixture.url("home/.config/scribble"), 30),
+                                                 leftover(unit, 20, true), configItem(conf, "scribble")};
+
+    const auto outcomes = executor().uninstall(app, leftovers, true, {}, {"scribble"}, true);
+
+    ASSERT_EQ(plans.size(), 1u);
+    const PrivilegedUninstallPlan& plan = plans.front();
+    EXPECT_EQ(plan.bundlePackage, (PrivilegedPackageRemoval{PrivilegedPackageRemoval::Manager::debian, "scribble"}));
+    EXPECT_EQ(plan.removeBundleURL, entry);
+    EXPECT_THAT(plan.bootoutSystem, ElementsAre(unit));
+    ASSERT_EQ(plan.removeTargets.size(), 1u);
+    EXPECT_EQ(plan.removeTargets.front().url, unit);
+    ASSERT_EQ(plan.purgeTargets.size(), 1u);
+    EXPECT_EQ(plan.purgeTargets.front().url, conf);
+    EXPECT_EQ(plan.forgetPkgIDs, QStringList{"scribble"});
+    EXPECT_THAT(briefs(outcomes), ElementsAre(Brief{ok, "Removed (Admin)", 7000, false}, Brief{ok, "Removed (Admin)", 20, true},
+                                              Brief{ok, "Removed (Admin)", 10, true}, Brief{ok, {}, 30, true}));
+    EXPECT_EQ(outcomes[0].displayName, "Scribble");
+    EXPECT_TRUE(exists("root/etc/scribble/scribble.conf")) << "configuration files only go by the purge";
+    EXPECT_FALSE(exists("home/.config/scribble"));
+}
+
+TEST_F(AppUninstallExecutorTest, ASnapGoesThroughSnapAndOnePackageAlreadyGoneStillLetsTheLeftoversGo)
+{
+    const FileURL entry = system.systemEntry("notes_notes.desktop", UninstallerFixture::entry("Notes", "notes"),
+                                             "var/lib/snapd/desktop/applications");
+    const InstalledAppRecord app = withSize(UninstallerFixture::app("notes_notes", "Notes",
+                                                                    {AppInstallOwner::Kind::snap, "notes", true, {}, {}}, "notes", entry), 900);
+    system.fixture.file("home/snap/notes/1/data", 40);
+    answer = [](const PrivilegedUninstallPlan& plan) {
+        return PrivilegedUninstallRunner::uniformOutcomes(PrivilegedUninstallRunner::removals(plan), OutcomeStatus::skipped,
+                                                          QStringLiteral("Already gone."));
+    };
+
+    const auto outcomes = executor().uninstall(app, {leftover(system.fixture.url("home/snap/notes"), 40)}, false, {}, {}, true);
+
+    ASSERT_EQ(plans.size(), 1u);
+    EXPECT_EQ(plans.front().bundlePackage, (PrivilegedPackageRemoval{PrivilegedPackageRemoval::Manager::snap, "notes"}));
+    EXPECT_THAT(briefs(outcomes), ElementsAre(Brief{skip, "Already removed.", 0, false}, Brief{ok, {}, 40, true}));
+}
+
+// The real runner with a pkexec the test plays: what the user does with the dialog becomes outcomes,
+// and nothing of the user's own is touched when the application itself did not go.
+TEST_F(AppUninstallExecutorTest, ADismissedOrRefusedApprovalIsAnOutcomeAndLeavesEverythingInPlace)
+{
+    const FileURL entry = system.systemEntry("scribble.desktop", UninstallerFixture::entry("Scribble", "scribble"));
+    const InstalledAppRecord app = UninstallerFixture::app("scribble", "Scribble", UninstallerFixture::package("scribble"), "scribble", entry);
+    system.fixture.file("home/.config/scribble/state", 30);
+    const std::vector<AppLeftoverItem> leftovers{leftover(system.fixture.url("home/.config/scribble"), 30)};
+    const struct {
+        int exit;
+        const char* stderrText;
+        OutcomeStatus status;
+        QString message;
+    } cases[] = {
+        {126, "", skip, "Administrator authorization was cancelled."},
+        {127, "Error executing command as another user: Not authorized", skip, "Administrator authorization was cancelled."},
+        {127, "Error executing command as another user: No authentication agent found.", fail,
+         "Error executing command as another user: No authentication agent found."},
+    };
+    for (const auto& c : cases) {
+        system.fixture.folder("tmp");
+        PrivilegedUninstallRunner::Environment environment{
+            [&](const ProcessRunOptions&, std::stop_token) { return ProcessOutput{c.exit, {}, QString::fromUtf8(c.stderrText)}; },
+            [&] { return PrivilegedHelperLocator::Lookup{system.fixture.url("helper"), {}}; }, system.fixture.url("tmp"), 1000};
+        answer = [environment](const PrivilegedUninstallPlan& plan) { return PrivilegedUninstallRunner::run(plan, environment); };
+
+        const auto outcomes = executor().uninstall(app, leftovers, true, {}, {}, true);
+
+        EXPECT_THAT(briefs(outcomes), ElementsAre(Brief{c.status, c.message, 0, false},
+                                                  Brief{skip, "Not attempted: the application could not be removed.", 0, true}))
+            << c.stderrText;
+        EXPECT_TRUE(exists("home/.config/scribble/state"));
+    }
+}
+
+TEST_F(AppUninstallExecutorTest, AFlatpakIsUninstalledFromItsOwnInstallation)
+{
+    const InstalledAppRecord user = UninstallerFixture::app("org.example.Paint", "Paint",
+                                                            {AppInstallOwner::Kind::flatpak, "org.example.Paint", false, {}, {}}, "paint");
+    const InstalledAppRecord systemWide = UninstallerFixture::app("org.example.Paint", "Paint",
+                                                                  {AppInstallOwner::Kind::flatpak, "org.example.Paint", true, {}, {}}, "paint");
+    EXPECT_EQ(AppUninstallExecutor::flatpakUninstall("org.example.Paint", false).arguments,
+              (std::vector<std::string>{"uninstall", "--user", "--noninteractive", "org.example.Paint"}));
+    const struct {
+        const InstalledAppRecord& app;
+        ProcessOutput output;
+        Brief expected;
+        const char* option;
+    } cases[] = {
+        {user, {0, {}, {}}, {ok, "Uninstalled by its package manager.", 0, false}, "--user"},
+        {systemWide, {1, {}, "error: org.example.Paint/x86_64/stable not installed"}, {skip, "Already removed.", 0, false}, "--system"},
+        {user, {1, {}, "error: Could not unmount revokefs-fuse"}, {fail, "error: Could not unmount revokefs-fuse", 0, false}, "--user"},
+    };
+    for (const auto& c : cases) {
+        tools.clear();
+        toolOutput = c.output;
+        const auto outcomes = executor().uninstall(c.app, {}, false, {}, {}, true);
+        ASSERT_EQ(tools.size(), 1u);
+        EXPECT_EQ(tools.front().executableURL.native(), "/usr/bin/flatpak");
+        EXPECT_EQ(tools.front().arguments.at(1), c.option);
+        EXPECT_THAT(briefs(outcomes), ElementsAre(c.expected));
+    }
+    EXPECT_THAT(plans, IsEmpty());
+}
+
+// Administrator removal cannot use the Trash: a program outside the home goes only when the user
+// chose permanent removal, its launcher and folder in one batch.
+TEST_F(AppUninstallExecutorTest, AHandInstalledProgramOutsideTheHomeIsEscalatedOnlyForPermanentRemoval)
+{
+    const FileURL folder = system.fixture.file("root/opt/tool/bin/tool", 100).deletingLastComponent().deletingLastComponent();
+    const FileURL entry = system.systemEntry("tool.desktop", UninstallerFixture::entry("Tool", "/opt/tool/bin/tool"),
+                                             "usr/local/share/applications");
+    const InstalledAppRecord app = withSize(UninstallerFixture::app("tool", "Tool", {AppInstallOwner::Kind::userInstall, {}, true, {folder}, {}},
+                                                                    "tool", entry), 5000);
+    system.fixture.file("home/.config/tool/a", 10);
+    const std::vector<AppLeftoverItem> leftovers{leftover(system.fixture.url("home/.config/tool"), 10)};
+
+    EXPECT_THAT(briefs(executor().uninstall(app, leftovers, false, {}, {}, true)),
+                ElementsAre(Brief{fail, "Cannot be moved to the Trash: it needs administrator rights, which delete permanently.", 0, false},
+                            Brief{skip, "Not attempted: the application could not be removed.", 0, true}));
+    EXPECT_THAT(plans, IsEmpty());
+    EXPECT_TRUE(exists("home/.config/tool/a"));
+
+    const auto outcomes = executor().uninstall(app, leftovers, true, {}, {}, true);
+    ASSERT_EQ(plans.size(), 1u);
+    EXPECT_EQ(plans.front().removeBundleURL, entry);
+    EXPECT_FALSE(plans.front().bundlePackage);
+    EXPECT_TRUE(plans.front().permanentlyDelete);
+    ASSERT_EQ(plans.front().removeTargets.size(), 1u);
+    EXPECT_EQ(plans.front().removeTargets.front().url, folder);
+    EXPECT_THAT(briefs(outcomes), ElementsAre(Brief{ok, "Removed (Admin)", 5000, false}, Brief{ok, {}, 10, true}));
+}
+
+TEST(ConfigPurgeSelection, PurgesAPackageOnlyWhenEveryConfigurationItemLeftIsChosen)
+{
+    const FileURL a = FileURL::fromPath("/etc/tool");
+    const FileURL b = FileURL::fromPath("/etc/default/tool");
+    std::map<QString, std::vector<FileURL>> existing{{"tool", {a, b}}, {"bare", {}}};
+    const auto items = [](QString package, std::vector<FileURL> urls) {
+        std::vector<AppLeftoverItem> out;
+        for (const FileURL& url : urls)
+            out.push_back(UninstallTest::configItem(url, package));
+        return out;
+    };
+    const struct {
+        const char* name;
+        std::vector<AppLeftoverItem> chosen;
+        QStringList receipts;
+        QStringList packages;
+        std::size_t targets;
+        std::size_t uncovered;
+    } cases[] = {
+        {"all chosen", items("tool", {a, b}), {}, {"tool"}, 2, 0},
+        {"one of two chosen", items("tool", {a}), {"tool"}, {}, 0, 1},
+        {"receipt with nothing left", {}, {"bare"}, {"bare"}, 0, 0},
+        {"receipt with files nobody chose", {}, {"tool"}, {}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const auto selection = ConfigPurgeSelection::select(c.chosen, c.receipts, [&](const QString& p) { return existing[p]; });
+        EXPECT_EQ(selection.packages, c.packages) << c.name;
+        EXPECT_EQ(selection.targets.size(), c.targets) << c.name;
+        EXPECT_EQ(selection.uncovered.size(), c.uncovered) << c.name;
+    }
+}
+
+TEST_F(AppUninstallExecutorTest, APartlyChosenPackageConfigurationIsNeitherPurgedNorRemovedByPath)
+{
+    const FileURL entry = system.systemEntry("scribble.desktop", UninstallerFixture::entry("Scribble", "scribble"));
+    const InstalledAppRecord app = UninstallerFixture::app("scribble", "Scribble", UninstallerFixture::package("scribble"), "scribble", entry);
+    const FileURL chosen = system.fixture.file("root/etc/scribble.conf", 10);
+    configItems["scribble"] = {chosen, system.fixture.file("root/etc/default/scribble", 10)};
+
+    const auto outcomes = executor().uninstall(app, {configItem(chosen, "scribble")}, true, {}, {"scribble"}, true);
+
+    ASSERT_EQ(plans.size(), 1u);
+    EXPECT_THAT(plans.front().forgetPkgIDs, IsEmpty());
+    EXPECT_THAT(plans.front().purgeTargets, IsEmpty());
+    EXPECT_THAT(plans.front().removeTargets, IsEmpty());
+    EXPECT_EQ(briefs(outcomes).at(1).status, skip);
+    EXPECT_EQ(briefs(outcomes).at(1).message, AppUninstallExecutor::partialPurgeMessage);
+}
+
+TEST_F(AppUninstallExecutorTest, OrphanedLeftoversGoOnlyFromTheHomesApplicationFoldersWhenNothingUsesThem)
+{
+    system.fixture.file("home/.var/app/org.gone.Paint/data/x", 100);
+    system.fixture.file("home/.config/org.gone.Notes/a", 20);
+    system.fixture.file("home/.local/share/org.gone.Busy/db", 30);
+    system.fixture.file("home/Documents/org.gone.Paint.txt", 5);
+    const FileURL conf = system.fixture.file("root/etc/gonepkg.conf", 10);
+    configItems["gonepkg"] = {conf};
+    openFiles = {system.fixture.url("home/.local/share/org.gone.Busy/db")};
+    RunningAppsSnapshot running;
+    running.apps.push_back({QStringLiteral("org.gone.Notes"), QStringLiteral("Notes"), std::nullopt, std::nullopt});
+    const std::vector<AppLeftoverItem> items{leftover(system.fixture.url("home/.var/app/org.gone.Paint")),
+                                             leftover(system.fixture.url("home/Documents/org.gone.Paint.txt")),
+                                             leftover(system.fixture.url("home/.config/org.gone.Notes")),
+                                             configItem(conf, "gonepkg"),
+                                             leftover(system.fixture.url("home/.local/share/org.gone.Busy")),
+                                             leftover(system.fixture.url("home/.config"))};
+
+    const auto outcomes = executor().removeOrphanedLeftovers(items, true, running);
+
+    const QString outside = AppUninstallExecutor::orphanPlaceMessage;
+    const QString inUse = AppUninstallExecutor::orphanInUseMessage;
+    EXPECT_THAT(briefs(outcomes), ElementsAre(Brief{ok, {}, 100, true}, Brief{skip, outside, 0, true}, Brief{skip, inUse, 0, true},
+                                              Brief{ok, "Removed (Admin)", 10, true}, Brief{skip, inUse, 0, true},
+                                              Brief{skip, outside, 0, true}));
+    for (std::size_t i = 0; i < items.size(); ++i)
+        EXPECT_EQ(outcomes[i].candidateID, items[i].id);
+    ASSERT_EQ(plans.size(), 1u);
+    EXPECT_EQ(plans.front().forgetPkgIDs, QStringList{"gonepkg"});
+    EXPECT_FALSE(exists("home/.var/app/org.gone.Paint"));
+    EXPECT_TRUE(exists("home/Documents/org.gone.Paint.txt"));
+    EXPECT_TRUE(exists("home/.config/org.gone.Notes/a"));
+    EXPECT_TRUE(exists("home/.local/share/org.gone.Busy/db"));
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+#include "NimbraCore/Uninstaller/AppUninstallExecutor.h"
+#include "NimbraCoreTests/Infrastructure/SafetyTestSupport.h"
+#include "NimbraCoreTests/Uninstaller/UninstallerFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+// An executor over a fixture system whose tools, Trash and administrator batch the test plays:
+// the Trash takes an item out of the tree and keeps its path, the batch keeps its plan and answers
+// with `answer` (by default every removal "Removed (Admin)").
+class UninstallTest : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        const QString key = SafetyBlocklistRules::canonicalPathKey(system.fixture.url());
+        for (const QString& prefix : SafetyBlocklistRules::systemPrefixes()) {
+            if (SafetyBlocklistRules::isAtOrBelow(key, prefix))
+                GTEST_SKIP() << "the test program lies in a system folder";
+        }
+        for (const char* place : {"root/etc", "root/etc/systemd/system", "root/opt", "root/usr/local/share/applications"})
+            system.fixture.folder(place);
+    }
+
+    AppUninstallExecutor executor()
+    {
+        return AppUninstallExecutor({system.locations(), system.root,
+                                     [this](const FileURL& url) {
+                                         trashed.push_back(url);
+                                         std::filesystem::remove_all(url.native());
+                                     },
+                                     [this](const FileURL& unit) { bootedOut.push_back(unit); },
+                                     [this](const RunningAppsSnapshot& snapshot) {
+                                         RunningAppsSnapshot merged = snapshot;
+                                         merged.executablePaths.unite(extraExecutables);
+                                         return merged;
+                                     },
+                                     [this](const PrivilegedUninstallPlan& plan) {
+                                         plans.push_back(plan);
+                                         return answer(plan);
+                                     },
+                                     [this](const ProcessRunOptions& options, std::stop_token) {
+                                         tools.push_back(options);
+                                         return toolOutput;
+                                     },
+                                     [this](const QString& package) { return configItems[package]; },
+                                     [this] { return openFiles; }});
+    }
+
+    // Every removal of the plan succeeds.
+    static std::vector<CleanupItemOutcome> allRemoved(const PrivilegedUninstallPlan& plan)
+    {
+        const auto removals = PrivilegedUninstallRunner::removals(plan);
+        QString answer;
+        for (std::size_t i = 0; i < removals.size(); ++i)
+            answer += QStringLiteral("OK\t%1\tremoved\n").arg(i);
+        return PrivilegedUninstallRunner::parseOutcomes(answer, removals);
+    }
+
+    static AppLeftoverItem leftover(const FileURL& url, std::int64_t bytes = 100, bool admin = false)
+    {
+        AppLeftoverItem item;
+        item.id = QUuid::createUuid();
+        item.url = url;
+        item.displayName = url.lastComponent();
+        item.allocatedBytes = bytes;
+        item.requiresAdmin = admin;
+        return item;
+    }
+
+    static AppLeftoverItem configItem(const FileURL& url, const QString& package)
+    {
+        AppLeftoverItem item = leftover(url, 10, true);
+        item.matchKind = LeftoverMatchKind::pkgReceipt;
+        item.pkgReceiptID = package;
+        return item;
+    }
+
+    [[nodiscard]] bool exists(const QString& relative) const
+    {
+        struct stat st {};
+        return ::lstat(system.fixture.native(relative).c_str(), &st) == 0;
+    }
+
+    // The safety rules follow the XDG variables; the fixture home uses the default folders.
+    ScopedEnvironment data{"XDG_DATA_HOME", std::nullopt};
+    ScopedEnvironment config{"XDG_CONFIG_HOME", std::nullopt};
+    ScopedEnvironment cache{"XDG_CACHE_HOME", std::nullopt};
+    ScopedEnvironment state{"XDG_STATE_HOME", std::nullopt};
+    UninstallerFixture system{FixtureHome::Placement::besideExecutable};
+
+    std::vector<FileURL> trashed;
+    std::vector<FileURL> bootedOut;
+    QSet<QString> extraExecutables;
+    std::vector<PrivilegedUninstallPlan> plans;
+    PrivilegedUninstallRunner::Executor answer = &allRemoved;
+    std::vector<ProcessRunOptions> tools;
+    ProcessOutput toolOutput;
+    std::map<QString, std::vector<FileURL>> configItems;
+    std::vector<FileURL> openFiles;
+};
