@@ -206,6 +206,50 @@ constexpr Translation noteTable[] = {
      "Không có Thùng rác nào dùng được cho mục này. Chưa có gì bị di chuyển; hãy chọn xóa vĩnh viễn để xóa mục này."},
     {"Cancelled before it started; nothing was removed.",
      "Đã hủy trước khi bắt đầu; chưa có gì bị xóa."},
+    // --- Xcode and simulator cleaner: outcomes and scan warnings ---
+    {"Use simctl for CoreSimulator cleanup.",
+     "Hãy dùng simctl để dọn CoreSimulator."},
+    {"Xcode or Simulator is running; quit it first.",
+     "Xcode hoặc Simulator đang chạy; hãy thoát trước."},
+    {"The simulator tool's listing could not be read.",
+     "Không đọc được danh sách do công cụ simctl trả về."},
+    {"This simulator is no longer available.",
+     "Trình giả lập này không còn khả dụng."},
+    {"This simulator is not shut down; shut it down first.",
+     "Trình giả lập này chưa tắt; hãy tắt nó trước."},
+    {"Invalid simulator UDID.",
+     "UDID của trình giả lập không hợp lệ."},
+    {"Invalid simulator runtime identifier.",
+     "Mã định danh simulator runtime không hợp lệ."},
+    {"Invalid unavailable simulator selection.",
+     "Lựa chọn trình giả lập không khả dụng không hợp lệ."},
+    {"Selected simulators are no longer unavailable.",
+     "Các trình giả lập đã chọn không còn ở trạng thái không khả dụng."},
+    // --- Container cleaner: outcomes and warnings ---
+    {"Cancelled",
+     "Đã hủy"},
+    {"DOCKER_HOST is set, so the target daemon is not a local runtime. Refusing to prune.",
+     "Biến DOCKER_HOST đang được đặt nên daemon đích không phải runtime trên máy này. Từ chối dọn."},
+    {"The docker CLI was not found.",
+     "Không tìm thấy lệnh docker."},
+    {"Docker.raw was not found.",
+     "Không tìm thấy Docker.raw."},
+    {"Docker Desktop did not become ready in time.",
+     "Docker Desktop chưa sẵn sàng trong thời gian chờ."},
+    {"Docker processes were still running after 30s.",
+     "Các tiến trình Docker vẫn còn chạy sau 30 giây."},
+    {"alpine could not be pulled (offline?). Pruned, but Docker.raw was not trimmed.",
+     "Không tải được image alpine (đang ngoại tuyến?). Đã dọn nhưng chưa thu gọn Docker.raw."},
+    {"fstrim was interrupted.",
+     "fstrim đã bị ngắt giữa chừng."},
+    {"A Docker volume is missing after cleanup.",
+     "Có Docker volume bị thiếu sau khi dọn."},
+    {"OrbStack is not running. Open OrbStack to prune its images and build cache.",
+     "OrbStack chưa chạy. Hãy mở OrbStack để dọn image và build cache."},
+    {"Pruned unused images and build cache. OrbStack compacts sparse blocks in data.img asynchronously.",
+     "Đã dọn image không dùng và build cache. OrbStack sẽ tự thu gọn các khối trống trong data.img ở chế độ nền."},
+    {"Pruned unused images and build cache inside Colima. The sparse VM disk file may not shrink immediately.",
+     "Đã dọn image không dùng và build cache trong Colima. Tệp đĩa máy ảo dạng sparse có thể chưa nhỏ lại ngay."},
 };
 
 // Sentence endings that follow a name the text begins with ("<tool> is running; ...").
@@ -216,6 +260,8 @@ constexpr Translation namedEndings[] = {
     {" is running; quit it before removing session data.", " đang chạy; hãy thoát trước khi xóa dữ liệu phiên."},
     {" holds system or app data and cannot be a scan root.",
      " chứa dữ liệu hệ thống hoặc ứng dụng nên không thể chọn làm thư mục quét."},
+    // --- Container cleaner ---
+    {" is not running.", " chưa chạy."},
 };
 
 // The safety policy's refusals, each followed by the path (and some by a rule or a program first).
@@ -525,6 +571,90 @@ std::optional<QString> cancelOrTrashNote(const QString& text)
                                       "để xóa mục này."));
 }
 
+// --- Xcode, simulator and container cleaners: texts that carry a value ---
+
+std::optional<QString> vietnameseNote(const QString& text);
+
+QString noteOrSame(const QString& text)
+{
+    return vietnameseNote(text).value_or(text);
+}
+
+// A container cleanup that ends with several warnings reports them one a line.
+std::optional<QString> eachLine(const QString& text)
+{
+    if (!text.contains(QLatin1Char('\n')))
+        return std::nullopt;
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        line = noteOrSame(line);
+    const QString joined = lines.join(QLatin1Char('\n'));
+    if (joined == text)
+        return std::nullopt;
+    return joined;
+}
+
+// "<opening><reason>" whose reason is itself an engine text, or a tool's own words kept as they are.
+std::optional<QString> explainedFailure(const QString& text)
+{
+    static constexpr Translation openings[] = {
+        {"Could not list available simulators: ", "Không lấy được danh sách trình giả lập khả dụng: "},
+        {"Could not list simulator runtimes: ", "Không lấy được danh sách simulator runtime: "},
+        {"Could not list simulators: ", "Không lấy được danh sách trình giả lập: "},
+        {"The volume check did not run: ", "Chưa kiểm tra được volume: "},
+        {"Skipped Docker Engine: ", "Đã bỏ qua Docker Engine: "},
+        {"builder prune failed: ", "builder prune thất bại: "},
+        {"fstrim failed: ", "fstrim thất bại: "},
+        {"Cannot start ", "Không khởi động được "},
+        {"Cannot observe the end of ", "Không theo dõi được lúc kết thúc của "},
+    };
+    for (const auto& opening : openings) {
+        const QString english = QString::fromUtf8(opening.english);
+        if (text.startsWith(english) && text.size() > english.size())
+            return QString::fromUtf8(opening.vietnamese) + noteOrSame(text.mid(english.size()));
+    }
+    return std::nullopt;
+}
+
+// The captured values go in through one arg() call, so a value that looks like a marker stays as it is.
+std::optional<QString> matchedContainerOrSimulatorText(const QString& text)
+{
+    struct Pattern {
+        QRegularExpression english;
+        const char* vietnamese;
+    };
+    static const Pattern patterns[] = {
+        {QRegularExpression(QStringLiteral("^Deleted (\\d+) unavailable simulators\\.$")),
+         "Đã xóa %1 trình giả lập không khả dụng."},
+        {QRegularExpression(QStringLiteral("^Refusing invalid Docker context '(.*)'\\.$")),
+         "Từ chối Docker context không hợp lệ '%1'."},
+        {QRegularExpression(QStringLiteral("^docker ([a-z ]+) failed: (.*)$")), "docker %1 thất bại: %2"},
+        {QRegularExpression(QStringLiteral("^(.+) is not running\\. Start it with '(.+)' to prune\\.$")),
+         "%1 chưa chạy. Hãy khởi động bằng '%2' để dọn."},
+        {QRegularExpression(QStringLiteral("^(.+) disk image was not found\\.$")), "Không tìm thấy ảnh đĩa %1."},
+        {QRegularExpression(QStringLiteral("^(.+) timed out after ([0-9.]+)s$")), "%1 quá thời gian chờ sau %2 giây"},
+    };
+    for (const auto& pattern : patterns) {
+        const QRegularExpressionMatch match = pattern.english.match(text);
+        if (!match.hasMatch())
+            continue;
+        const QString vietnamese = QString::fromUtf8(pattern.vietnamese);
+        if (match.lastCapturedIndex() == 1)
+            return vietnamese.arg(match.captured(1));
+        return vietnamese.arg(match.captured(1), match.captured(2));
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> containerOrSimulatorNote(const QString& text)
+{
+    if (auto note = eachLine(text))
+        return note;
+    if (auto note = explainedFailure(text))
+        return note;
+    return matchedContainerOrSimulatorText(text);
+}
+
 std::optional<QString> vietnameseNote(const QString& text)
 {
     if (auto exact = lookup(exactNotes(), text))
@@ -548,6 +678,8 @@ std::optional<QString> vietnameseNote(const QString& text)
     if (auto note = cancelOrTrashNote(text))
         return note;
     if (auto note = oldLogsNote(text))
+        return note;
+    if (auto note = containerOrSimulatorNote(text))
         return note;
     return pathSentence(text);
 }

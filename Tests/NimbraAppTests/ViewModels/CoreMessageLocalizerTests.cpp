@@ -127,6 +127,50 @@ const Pair notes[] = {
      "Thư mục này không tồn tại."},
     {"Pick a folder, not a file.",
      "Hãy chọn một thư mục, không phải tệp."},
+    // --- Xcode and simulator cleaner ---
+    {"Use simctl for CoreSimulator cleanup.",
+     "Hãy dùng simctl để dọn CoreSimulator."},
+    {"Xcode or Simulator is running; quit it first.",
+     "Xcode hoặc Simulator đang chạy; hãy thoát trước."},
+    {"The simulator tool's listing could not be read.",
+     "Không đọc được danh sách do công cụ simctl trả về."},
+    {"This simulator is no longer available.",
+     "Trình giả lập này không còn khả dụng."},
+    {"This simulator is not shut down; shut it down first.",
+     "Trình giả lập này chưa tắt; hãy tắt nó trước."},
+    {"Invalid simulator UDID.",
+     "UDID của trình giả lập không hợp lệ."},
+    {"Invalid simulator runtime identifier.",
+     "Mã định danh simulator runtime không hợp lệ."},
+    {"Invalid unavailable simulator selection.",
+     "Lựa chọn trình giả lập không khả dụng không hợp lệ."},
+    {"Selected simulators are no longer unavailable.",
+     "Các trình giả lập đã chọn không còn ở trạng thái không khả dụng."},
+    // --- Container cleaner ---
+    {"Cancelled",
+     "Đã hủy"},
+    {"DOCKER_HOST is set, so the target daemon is not a local runtime. Refusing to prune.",
+     "Biến DOCKER_HOST đang được đặt nên daemon đích không phải runtime trên máy này. Từ chối dọn."},
+    {"The docker CLI was not found.",
+     "Không tìm thấy lệnh docker."},
+    {"Docker.raw was not found.",
+     "Không tìm thấy Docker.raw."},
+    {"Docker Desktop did not become ready in time.",
+     "Docker Desktop chưa sẵn sàng trong thời gian chờ."},
+    {"Docker processes were still running after 30s.",
+     "Các tiến trình Docker vẫn còn chạy sau 30 giây."},
+    {"alpine could not be pulled (offline?). Pruned, but Docker.raw was not trimmed.",
+     "Không tải được image alpine (đang ngoại tuyến?). Đã dọn nhưng chưa thu gọn Docker.raw."},
+    {"fstrim was interrupted.",
+     "fstrim đã bị ngắt giữa chừng."},
+    {"A Docker volume is missing after cleanup.",
+     "Có Docker volume bị thiếu sau khi dọn."},
+    {"OrbStack is not running. Open OrbStack to prune its images and build cache.",
+     "OrbStack chưa chạy. Hãy mở OrbStack để dọn image và build cache."},
+    {"Pruned unused images and build cache. OrbStack compacts sparse blocks in data.img asynchronously.",
+     "Đã dọn image không dùng và build cache. OrbStack sẽ tự thu gọn các khối trống trong data.img ở chế độ nền."},
+    {"Pruned unused images and build cache inside Colima. The sparse VM disk file may not shrink immediately.",
+     "Đã dọn image không dùng và build cache trong Colima. Tệp đĩa máy ảo dạng sparse có thể chưa nhỏ lại ngay."},
 };
 
 const Pair phases[] = {
@@ -314,5 +358,56 @@ TEST(CoreMessageLocalizer, Subtitles)
     for (const auto& row : rows) {
         EXPECT_EQ(CoreMessageLocalizer::subtitle(u(row.text), en, row.home), u(row.english)) << row.text;
         EXPECT_EQ(CoreMessageLocalizer::subtitle(u(row.text), vi, row.home), u(row.vietnamese)) << row.text;
+    }
+}
+
+// Texts of the Xcode, simulator and container cleaners that carry a count, a name, a command or
+// another engine text; the value stays as it is.
+TEST(CoreMessageLocalizer, ContainerAndSimulatorPatterns)
+{
+    struct Row {
+        const char* english;
+        const char* vietnamese;
+    };
+    const Row rows[] = {
+        {"Deleted 3 unavailable simulators.", "Đã xóa 3 trình giả lập không khả dụng."},
+        {"Deleted some unavailable simulators.", "Deleted some unavailable simulators."},
+        {"Could not list simulators: The simulator tool's listing could not be read.",
+         "Không lấy được danh sách trình giả lập: Không đọc được danh sách do công cụ simctl trả về."},
+        {"Could not list available simulators: Cannot start xcrun simctl: No such file or directory",
+         "Không lấy được danh sách trình giả lập khả dụng: Không khởi động được xcrun simctl: No such file or directory"},
+        {"Could not list simulator runtimes: xcrun simctl runtime list timed out after 60.0s",
+         "Không lấy được danh sách simulator runtime: xcrun simctl runtime list quá thời gian chờ sau 60.0 giây"},
+        {"Cannot observe the end of /usr/bin/docker: Interrupted system call",
+         "Không theo dõi được lúc kết thúc của /usr/bin/docker: Interrupted system call"},
+        {"Refusing invalid Docker context 'colima-%1 x'.", "Từ chối Docker context không hợp lệ 'colima-%1 x'."},
+        {"docker system prune failed: Error response from daemon: a prune operation is already running",
+         "docker system prune thất bại: Error response from daemon: a prune operation is already running"},
+        {"Skipped Docker Engine: docker system df failed: unexpected EOF",
+         "Đã bỏ qua Docker Engine: docker system df thất bại: unexpected EOF"},
+        {"Skipped Docker Engine: Cancelled", "Đã bỏ qua Docker Engine: Đã hủy"},
+        {"The volume check did not run: docker volume ls failed: boom",
+         "Chưa kiểm tra được volume: docker volume ls thất bại: boom"},
+        {"Colima (work) is not running. Start it with 'colima start --profile work' to prune.",
+         "Colima (work) chưa chạy. Hãy khởi động bằng 'colima start --profile work' để dọn."},
+        {"Colima (default) is not running. Start it with 'colima start' to prune.",
+         "Colima (default) chưa chạy. Hãy khởi động bằng 'colima start' để dọn."},
+        {"Docker Desktop is not running.", "Docker Desktop chưa chạy."},
+        {"Colima (work) disk image was not found.", "Không tìm thấy ảnh đĩa Colima (work)."},
+        {"OrbStack disk image was not found.", "Không tìm thấy ảnh đĩa OrbStack."},
+        {"Prunes unused images, stopped containers and build cache in Docker Engine. Volumes are kept. Docker Engine "
+         "must be running.",
+         "Dọn image không dùng, container đã dừng và build cache trong Docker Engine. Volume được giữ nguyên. Cần khởi "
+         "động sẵn Docker Engine."},
+        // A cleanup with several warnings lists them one a line; a tool's own line stays as it is.
+        {"builder prune failed: no space left\nfstrim failed: not supported\nA Docker volume is missing after cleanup.",
+         "builder prune thất bại: no space left\nfstrim thất bại: not supported\nCó Docker volume bị thiếu sau khi dọn."},
+        {"fstrim was interrupted.\nsome output of the tool", "fstrim đã bị ngắt giữa chừng.\nsome output of the tool"},
+        {"first tool line\nsecond tool line", "first tool line\nsecond tool line"},
+        {"simctl erase 0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0", "simctl erase 0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(CoreMessageLocalizer::translateNote(u(row.english), vi), u(row.vietnamese)) << row.english;
+        EXPECT_EQ(CoreMessageLocalizer::translateNote(u(row.english), en), u(row.english));
     }
 }
