@@ -253,9 +253,9 @@ QStringList CleanupConfirmStep::irreversibleLines(const CleanupSheetMode& mode, 
         const QString n = QString::number(adminCount);
         lines.append(language.text(QStringLiteral("Removing ") + n + QStringLiteral(" system ") +
                                        plural(adminCount, "component", "components") +
-                                       QStringLiteral(" permanently requires macOS administrator approval and can't be undone."),
+                                       QStringLiteral(" permanently requires administrator approval and can't be undone."),
                                    QStringLiteral("Xóa vĩnh viễn ") + n +
-                                       QStringLiteral(" thành phần hệ thống cần quyền quản trị macOS và không thể hoàn tác.")));
+                                       QStringLiteral(" thành phần hệ thống cần quyền quản trị viên và không thể hoàn tác.")));
     }
     return lines;
 }

@@ -273,7 +273,8 @@ void CleanupUninstallConfirmSummary::buildOrphaned(const std::vector<AppLeftover
         auto* name = SheetLabel::line(TextStyle::body, ThemeSurface::primaryText());
         name->setText(item.displayName);
         row->addWidget(name, 1);
-        auto* folder = SheetLabel::line(TextStyle::caption, ThemeSurface::secondaryText(), Qt::ElideRight);
+        auto* folder = SheetLabel::make(TextStyle::caption, ThemeSurface::secondaryText());
+        folder->setWordWrap(false);
         folder->setText(item.folder);
         row->addWidget(folder);
         row->addWidget(bytesLabel(item.allocatedBytes));
