@@ -16,16 +16,22 @@ using namespace CleanupTest;
 
 namespace {
 
-const InstalledAppRecord player = makeApp("Player", 2'000'000);
+// Made on first use: records built during static initialisation would run before the tables
+// their path keys rely on.
+const InstalledAppRecord& playerApp()
+{
+    static const InstalledAppRecord app = makeApp("Player", 2'000'000);
+    return app;
+}
 
 // The store with the player selected and these leftovers loaded, the given ones ticked.
 void selectPlayer(CleanerStore& store, const std::vector<AppLeftoverItem>& loaded, const std::vector<AppLeftoverItem>& ticked)
 {
     auto state = store.uninstaller();
-    state.installedApps = {player};
-    state.selectedApp = player;
+    state.installedApps = {playerApp()};
+    state.selectedApp = playerApp();
     state.leftovers = loaded;
-    state.leftoversOwnerID = player.pathKey;
+    state.leftoversOwnerID = playerApp().pathKey;
     state.selectedLeftoverIDs.clear();
     for (const auto& item : ticked)
         state.selectedLeftoverIDs.insert(item.id);
@@ -48,7 +54,7 @@ TEST(CleanupUninstallConfirmSummary, SingleUninstallCountsUserAdminAndSharedItem
     const auto shared = makeLeftover("shared", 5'000, false, true);
     selectPlayer(store, {user, admin, shared}, {user, admin, shared});
 
-    CleanupUninstallConfirmSummary summary(CleanupSheetMode::uninstall(player), store, *f.l10n);
+    CleanupUninstallConfirmSummary summary(CleanupSheetMode::uninstall(playerApp()), store, *f.l10n);
     const QString texts = joined(summary.shownTexts());
     EXPECT_TRUE(texts.contains(QStringLiteral("Uninstall Player?")));
     EXPECT_TRUE(texts.contains(QStringLiteral("The app (2 MB) and 1 user component (1 KB) will be moved to the Trash.")))
@@ -78,7 +84,7 @@ TEST(CleanupUninstallConfirmSummary, BatchPhraseFollowsTheLoadedSelectionAndMark
     running.runningSnapshot = runningExecutables({QStringLiteral("other-bin")});
     store.setUninstaller(running);
 
-    CleanupUninstallConfirmSummary withSelected(CleanupSheetMode::batchUninstall({player, other}), store, *f.l10n);
+    CleanupUninstallConfirmSummary withSelected(CleanupSheetMode::batchUninstall({playerApp(), other}), store, *f.l10n);
     const QString texts = joined(withSelected.shownTexts());
     EXPECT_TRUE(texts.contains(QStringLiteral("Uninstall 2 apps?")));
     EXPECT_TRUE(texts.contains(QStringLiteral("your selected user components or default safe leftovers")));
@@ -149,8 +155,8 @@ TEST(CleanupUninstallConfirmSummary, GalleryOfTheUninstallerModes)
         const auto admin = makeLeftover("player-daemon.service", 12'000, true, false, true);
         selectPlayer(store, {user, admin, makeLeftover("shared", 5'000, false, true)}, {user, admin});
         const std::vector<std::pair<QString, CleanupSheetMode>> modes = {
-            {QStringLiteral("uninstall"), CleanupSheetMode::uninstall(player)},
-            {QStringLiteral("batch"), CleanupSheetMode::batchUninstall({player, makeApp("Other", 730'000'000)})},
+            {QStringLiteral("uninstall"), CleanupSheetMode::uninstall(playerApp())},
+            {QStringLiteral("batch"), CleanupSheetMode::batchUninstall({playerApp(), makeApp("Other", 730'000'000)})},
             {QStringLiteral("orphaned"), CleanupSheetMode::orphanedLeftovers({user, makeLeftover("old-cache", 1'200)})},
             {QStringLiteral("cli"), CleanupSheetMode::cliToolUninstall(makeTool(CLIToolManager::npm, "typescript", {"tsc"}), {user})},
         };
