@@ -11,22 +11,10 @@
 #include "NimbraCore/Models/ByteCountFormatter.h"
 #include "NimbraCore/Models/ScanPathFormatter.h"
 
-#include <QFontDatabase>
 #include <QLabel>
 #include <QVBoxLayout>
 
 using AppFont::TextStyle;
-
-namespace {
-
-QFont monospaced(TextStyle style)
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(AppFont::pixelSize(style));
-    return font;
-}
-
-} // namespace
 
 CLIToolUninstallSummary::CLIToolUninstallSummary(CLIToolRecord record, std::vector<AppLeftoverItem> leftovers,
                                                  CleanerStore& store, AppLocalization& l10n, QWidget* parent)
@@ -67,7 +55,7 @@ void CLIToolUninstallSummary::refresh()
     commandBox_ = new OutlinedBox(12, 12);
     commandBox_->setFill(ThemeSurface::rowHover());
     auto* command = SheetLabel::make(TextStyle::callout, ThemeSurface::primaryText());
-    command->setFont(monospaced(TextStyle::callout));
+    command->setFont(SheetLabel::monospacedFont(TextStyle::callout));
     command->setText(CLIToolCommands::displayCommand(record_));
     command->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     commandBox_->setContent(command);
@@ -102,7 +90,7 @@ void CLIToolUninstallSummary::refresh()
     layout_->addWidget(sentence);
     for (const auto& item : leftovers_) {
         auto* line = SheetLabel::line(TextStyle::caption2, ThemeSurface::primaryText());
-        line->setFont(monospaced(TextStyle::caption2));
+        line->setFont(SheetLabel::monospacedFont(TextStyle::caption2));
         line->setText(QStringLiteral("• ") + ScanPathFormatter::compact(item.url, store_.services().home));
         layout_->addWidget(line);
     }

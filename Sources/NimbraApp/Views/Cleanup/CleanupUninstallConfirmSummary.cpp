@@ -12,7 +12,6 @@
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraCore/Models/ByteCountFormatter.h"
 
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -33,13 +32,6 @@ std::int64_t bytesOf(const Items& items)
     for (const auto& item : items)
         sum += item.allocatedBytes;
     return sum;
-}
-
-QFont monospaced(TextStyle style)
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(AppFont::pixelSize(style));
-    return font;
 }
 
 QLabel* bytesLabel(std::int64_t bytes)
@@ -75,7 +67,7 @@ QWidget* monospacedLines(const std::vector<AppLeftoverItem>& items, int maximumH
     auto* column = columnOf(rows, 2);
     for (const auto& item : items) {
         auto* line = SheetLabel::line(TextStyle::caption2, ThemeSurface::primaryText());
-        line->setFont(monospaced(TextStyle::caption2));
+        line->setFont(SheetLabel::monospacedFont(TextStyle::caption2));
         line->setText(QStringLiteral("• ") + item.url.path());
         column->addWidget(line);
     }

@@ -2,6 +2,7 @@
 
 #include "NimbraApp/Views/Design/ElidedTextLine.h"
 
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLayout>
 
@@ -36,6 +37,13 @@ ElidedTextLine* line(AppFont::TextStyle style, const QColor& colour, Qt::TextEli
     line->setFont(AppFont::font(style));
     line->setColor(colour);
     return line;
+}
+
+QFont monospacedFont(AppFont::TextStyle style)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(AppFont::pixelSize(style));
+    return font;
 }
 
 void clearLayout(QLayout* layout)

@@ -20,6 +20,8 @@ QLabel* make(AppFont::TextStyle style, QFont::Weight weight, const QColor& colou
 void setColor(QWidget* label, const QColor& colour);
 // An elided single line in the style and colour.
 ElidedTextLine* line(AppFont::TextStyle style, const QColor& colour, Qt::TextElideMode mode = Qt::ElideMiddle);
+// The system's fixed-width face at the style's size (command lines, paths).
+QFont monospacedFont(AppFont::TextStyle style);
 // Deletes every item of the layout and its widget.
 void clearLayout(QLayout* layout);
 // The texts of the labels and elided lines inside the widget, in the order they were made.
