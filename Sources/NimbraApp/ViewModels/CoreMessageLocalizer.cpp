@@ -206,6 +206,8 @@ constexpr Translation noteTable[] = {
      "Không có Thùng rác nào dùng được cho mục này. Chưa có gì bị di chuyển; hãy chọn xóa vĩnh viễn để xóa mục này."},
     {"Cancelled before it started; nothing was removed.",
      "Đã hủy trước khi bắt đầu; chưa có gì bị xóa."},
+    {"This removal is not available in this build; nothing was removed.",
+     "Việc xóa này chưa có trong bản dựng này; chưa xóa gì."},
     // --- Xcode and simulator cleaner: outcomes and scan warnings ---
     {"Use simctl for CoreSimulator cleanup.",
      "Hãy dùng simctl để dọn CoreSimulator."},
@@ -541,11 +543,16 @@ std::optional<QString> pathSentence(const QString& text)
 std::optional<QString> countedSentence(const QString& text)
 {
     static const QRegularExpression noSessions(QStringLiteral("^No sessions older than (\\d+) days remain\\.$"));
-    static const QRegularExpression cancelled(QStringLiteral("^Cancelled\\. (\\d+) items were not processed\\.$"));
+    static const QRegularExpression cancelled(
+        QStringLiteral("^Cancelled\\. (\\d+) (items|apps|orphaned items) were not processed\\.$"));
     if (const auto match = noSessions.match(text); match.hasMatch())
         return QStringLiteral("Không còn phiên nào cũ hơn ") + match.captured(1) + QStringLiteral(" ngày.");
-    if (const auto match = cancelled.match(text); match.hasMatch())
-        return QStringLiteral("Đã hủy. ") + match.captured(1) + QStringLiteral(" mục chưa được xử lý.");
+    if (const auto match = cancelled.match(text); match.hasMatch()) {
+        const QString noun = match.captured(2) == QLatin1String("apps")             ? QStringLiteral(" ứng dụng")
+                           : match.captured(2) == QLatin1String("orphaned items") ? QStringLiteral(" mục sót lại")
+                                                                                  : QStringLiteral(" mục");
+        return QStringLiteral("Đã hủy. ") + match.captured(1) + noun + QStringLiteral(" chưa được xử lý.");
+    }
     return std::nullopt;
 }
 

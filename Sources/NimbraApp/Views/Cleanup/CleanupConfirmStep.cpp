@@ -363,6 +363,8 @@ void CleanupConfirmStep::connectSources()
     connect(&store_, &CleanerStore::permanentDeleteChanged, this, reevaluate);
     connect(&store_, &CleanerStore::isScanningChanged, this, reevaluate);
     connect(&store_, &CleanerStore::isCleaningChanged, this, reevaluate);
+    connect(&store_, &CleanerStore::uninstallerChanged, this, reevaluate);
+    connect(&store_, &CleanerStore::cliToolsChanged, this, reevaluate);
     connect(&l10n_, &AppLocalization::languageChanged, this, reevaluate);
 }
 
