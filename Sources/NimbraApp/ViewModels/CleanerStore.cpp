@@ -1,5 +1,7 @@
 #include "NimbraApp/ViewModels/CleanerStore.h"
 
+#include "NimbraApp/ViewModels/CleanerStoreWork.h"
+
 #include "NimbraCore/Infrastructure/TreemapBuilder.h"
 
 #include <QMetaObject>
@@ -66,6 +68,8 @@ void CleanerStore::emitPendingChanges()
         &CleanerStore::showAllDeveloperModulesChanged,
         &CleanerStore::aiSessionRetentionDaysChanged,
         &CleanerStore::hardwareHealthChanged,
+        &CleanerStore::uninstallerChanged,
+        &CleanerStore::cliToolsChanged,
     };
     emitQueued_ = false;
     const auto pending = std::exchange(pendingChanges_, {});
@@ -124,9 +128,12 @@ void CleanerStore::setPermanentDelete(bool permanent)
 
 void CleanerStore::setIsCleaning(bool cleaning)
 {
+    const bool ending = !cleaning && isCleaning_;
     if (cleaning && !isCleaning_)
         ++cleanupRunsStarted_;
     assignCompared(isCleaning_, cleaning, Field::isCleaning);
+    if (ending)
+        reloadDroppedSelections();
 }
 
 void CleanerStore::setIsRefreshingTrash(bool refreshing)
@@ -170,6 +177,16 @@ void CleanerStore::setDeveloperEnvironment(DetectedDeveloperEnvironment environm
 void CleanerStore::setHardwareHealth(HardwareHealthState state)
 {
     assignCompared(hardwareHealth_, std::move(state), Field::hardwareHealth);
+}
+
+void CleanerStore::setUninstaller(UninstallerState state)
+{
+    assignCompared(uninstaller_, std::move(state), Field::uninstaller);
+}
+
+void CleanerStore::setCLITools(CLIToolsState state)
+{
+    assignCompared(cliTools_, std::move(state), Field::cliTools);
 }
 
 void CleanerStore::assignScanRoots(std::vector<FileURL> roots)

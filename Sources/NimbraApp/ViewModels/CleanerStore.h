@@ -2,6 +2,7 @@
 
 #include "NimbraApp/HostActions.h"
 #include "NimbraApp/ViewModels/CLIToolTasks.h"
+#include "NimbraApp/ViewModels/CLIToolsState.h"
 #include "NimbraApp/ViewModels/CategoryFilter.h"
 #include "NimbraApp/ViewModels/CleanerServices.h"
 #include "NimbraApp/ViewModels/CleanupProgress.h"
@@ -12,6 +13,7 @@
 #include "NimbraApp/ViewModels/ScanProgress.h"
 #include "NimbraApp/ViewModels/TaskHandle.h"
 #include "NimbraApp/ViewModels/TrashRefreshControl.h"
+#include "NimbraApp/ViewModels/UninstallerState.h"
 #include "NimbraCore/Models/CleanupCategorySummary.h"
 #include "NimbraCore/Models/CleanupExecutionReport.h"
 #include "NimbraCore/Models/DetectedDeveloperEnvironment.h"
@@ -26,6 +28,7 @@
 #include <QUuid>
 
 #include <bitset>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -192,6 +195,133 @@ public:
     // cleanupProgress, volume and a Trash refresh in flight are kept.
     void releaseIdleState();
 
+    // ---- Uninstaller and command-line tabs ----
+    //
+    // Their loads and runs call the engine services on worker threads and apply the results here,
+    // on a later turn, only while the operation that started them is still current (its generation,
+    // owner and task); a result that arrives while a cleanup run is in progress is dropped. Every
+    // selection operation and load start refuses while isCleaning is true unless said otherwise. A
+    // service that is not available (an empty closure) makes its load come back empty (with a
+    // warning where the result has room for one) and its removal come back as skipped outcomes.
+
+    // Observed values; the views change them only through the operations below.
+    [[nodiscard]] const UninstallerState& uninstaller() const { return uninstaller_; }
+    void setUninstaller(UninstallerState state);
+    [[nodiscard]] const CLIToolsState& cliTools() const { return cliTools_; }
+    void setCLITools(CLIToolsState state);
+
+    // Presentation choices of the tabs: each sets its field and nothing else.
+    void setUninstallerTab(UninstallerTab tab);
+    void setAppFilter(AppListFilter filter);
+    void setAppSort(AppSortOrder sort);
+    [[nodiscard]] const QString& appSearchText() const { return uninstaller_.searchText; }
+    void setAppSearchText(QString text);
+    [[nodiscard]] const QString& orphanedSearchText() const { return uninstaller_.orphanedSearchText; }
+    void setOrphanedSearchText(QString text);
+    [[nodiscard]] const QString& cliToolSearchText() const { return cliTools_.searchText; }
+    void setCLIToolSearchText(QString text);
+    void setCLIManagerFilter(CLIToolManagerFilter filter);
+
+    // Tasks and generations of the tabs (plain; they signal nothing).
+    [[nodiscard]] const std::optional<TaskHandle>& appsTask() const { return appsTask_; }
+    [[nodiscard]] const std::optional<TaskHandle>& leftoversTask() const { return leftoversTask_; }
+    [[nodiscard]] const std::optional<TaskHandle>& orphanedTask() const { return orphanedTask_; }
+    [[nodiscard]] std::int64_t appsGeneration() const { return appsGeneration_; }
+    [[nodiscard]] std::int64_t leftoversGeneration() const { return leftoversGeneration_; }
+    [[nodiscard]] const CLIToolTasks& cliTasks() const { return cliTasks_; }
+
+    // Run bookkeeping shared by the uninstall, batch, orphaned-leftover and package runs. Opening a
+    // run stops a Trash refresh in flight, empties the outcomes, drops the last report and sets the
+    // progress to 0 of totalItems at firstItemName; it returns what finishCleanup needs at the end.
+    // Neither touches isCleaning or cleanupTask.
+    struct CleanupRunStart {
+        QDateTime startedAt;
+        std::optional<std::int64_t> freeBefore; // none when the volume could not be read
+    };
+    CleanupRunStart beginCleanupRun(int totalItems, std::optional<QString> firstItemName);
+    // Appends the step's outcomes, advances completedItems and adds the bytes of the succeeded ones.
+    void recordCleanupStep(const std::vector<CleanupItemOutcome>& outcomes, int completedSteps);
+    // The log line of a stopped batch or orphaned-leftover run.
+    [[nodiscard]] static QString appsCancellationLine(int unprocessedApps);
+    [[nodiscard]] static QString orphanedCancellationLine(int unprocessedItems);
+
+    // Installed applications. A load is refused during a scan, a cleanup or an orphan scan; one
+    // that is not forced also while a load runs. A forced load supersedes the running one.
+    void loadInstalledApps(bool force);
+    // Raises appsGeneration, marks the list loading and returns the new generation.
+    std::int64_t beginAppsLoad();
+    // Loads the list and applies it while its generation is the latest, then hands the list the
+    // store holds to `then` (on this thread, on a later turn). No generation: starts its own.
+    void fetchInstalledAppsUpdatingStore(std::optional<std::int64_t> generation,
+                                         std::function<void(const std::vector<InstalledAppRecord>&)> then = {});
+    // Captures the running applications (assigned only when changed) and drops the quit-failed
+    // marks of applications that are gone or no longer run.
+    void refreshRunningApps();
+    // The installed tab's list: searched, filtered and sorted afresh at every call.
+    [[nodiscard]] std::vector<InstalledAppRecord> filteredInstalledApps() const;
+    // Whether the application runs in runningSnapshot.
+    [[nodiscard]] bool isAppRunning(const InstalledAppRecord& app) const;
+    // Asks the desktop to quit the application on a worker thread and returns at once; refused
+    // for a protected application, during a cleanup and while a quit of it is under way.
+    void quitRunningApp(const InstalledAppRecord& app);
+    // The same request; `then` receives the host's answer (false when refused).
+    void runQuitRunningApp(const InstalledAppRecord& app, std::function<void(bool quit)> then = {});
+
+    // Selection of one application and its leftovers. Works also during a cleanup.
+    void resetSelectedApp(std::optional<InstalledAppRecord> app);
+    [[nodiscard]] std::vector<AppLeftoverItem> selectedLeftovers() const;
+    [[nodiscard]] std::vector<AppLeftoverItem> selectedAdminLeftovers() const;
+    [[nodiscard]] int unlockedLeftoversCount() const;
+    [[nodiscard]] bool allUnlockedLeftoversSelected() const;
+    [[nodiscard]] std::int64_t uninstallReclaimableBytes() const;
+    [[nodiscard]] bool isReadyToUninstall() const;
+    void setLeftoverSelected(const AppLeftoverItem& item, bool selected);
+    void selectSafeLeftovers();
+    void setAllLeftoversSelected(bool selected);
+
+    // The uninstall of the selected application with its selected leftovers, one service call.
+    void uninstallSelectedApp();
+    // Takes the application out of the list, the batch and the detail pane when its own outcome
+    // (the one whose url is its bundleURL) succeeded.
+    void markUninstalledIfSucceeded(const InstalledAppRecord& app, const std::vector<CleanupItemOutcome>& outcomes);
+
+    // Batch uninstall.
+    void setBatchAppSelected(const InstalledAppRecord& app, bool selected);
+    void clearBatchAppSelection();
+    // The ticked, unprotected applications, larger first (stable).
+    [[nodiscard]] std::vector<InstalledAppRecord> batchSelectedApps() const;
+    [[nodiscard]] std::int64_t batchSelectedBundleBytes() const;
+    [[nodiscard]] bool isReadyForBatchUninstall() const;
+    // One application after another; cancelling cleanupTask stops before the next application.
+    void uninstallBatchApps();
+
+    // Orphaned leftovers.
+    [[nodiscard]] std::vector<OrphanedAppGroup> filteredOrphanedGroups() const;
+    [[nodiscard]] std::vector<AppLeftoverItem> selectedOrphanedItems() const;
+    [[nodiscard]] std::int64_t selectedOrphanedBytes() const;
+    [[nodiscard]] bool isReadyToCleanOrphaned() const;
+    // refreshApps, or an empty list, reloads the installed applications before the scan.
+    void scanOrphanedLeftovers(bool refreshApps);
+    void setOrphanedItemSelected(const AppLeftoverItem& item, bool selected);
+    void setOrphanedGroupSelected(const OrphanedAppGroup& group, bool selected);
+    void clearOrphanedSelection();
+    // One item per step; cancelling cleanupTask stops before the next item.
+    void removeSelectedOrphanedLeftovers();
+
+    // Command-line packages.
+    [[nodiscard]] bool cliToolsNeedLoad() const;
+    [[nodiscard]] std::vector<CLIToolRecord> filteredCLITools() const;
+    [[nodiscard]] std::vector<AppLeftoverItem> selectedCLILeftovers() const;
+    [[nodiscard]] bool isReadyToUninstallCLITool() const;
+    void loadCLITools(bool force);
+    // Ignored during a cleanup; otherwise resetSelectedCLITool.
+    void selectCLITool(std::optional<CLIToolRecord> record);
+    // Selects the package (or none) and starts its leftover search; a locked package gets none.
+    void resetSelectedCLITool(std::optional<CLIToolRecord> record);
+    void setCLILeftoverSelected(const AppLeftoverItem& item, bool selected);
+    // Removes the selected package with its ticked leftovers, then reloads the list.
+    void uninstallSelectedCLITool();
+
     // Hardware health. Reads the sensors on a worker thread through the hardwareHealth service
     // (given the flag, so that its readers may bypass their caches) and publishes the snapshot.
     // A request that is not forced is ignored while a reading is under way; a forced one
@@ -244,6 +374,8 @@ Q_SIGNALS:
     void showAllDeveloperModulesChanged();
     void aiSessionRetentionDaysChanged();
     void hardwareHealthChanged();
+    void uninstallerChanged();
+    void cliToolsChanged();
 
 private:
     // The scan in progress, from its start on the worker side to its end.
@@ -288,6 +420,8 @@ private:
         showAllDeveloperModules,
         aiSessionRetentionDays,
         hardwareHealth,
+        uninstaller,
+        cliTools,
         count,
     };
 
@@ -329,6 +463,38 @@ private:
     void hardwareHealthRead(std::uint64_t generation, const TaskHandle& handle,
                             const std::optional<HardwareHealthSnapshot>& snapshot);
 
+    // Runs work on a worker thread and hands its result to apply on this thread on a later turn;
+    // nothing is applied once the store is gone. Defined in CleanerStoreWork.h.
+    template <class Result>
+    void onWorker(std::function<Result()> work, std::function<void(Result)> apply);
+
+    // Uninstaller and command-line tabs.
+    struct StepRun;
+    using AppsThen = std::function<void(const std::vector<InstalledAppRecord>&)>;
+    void installedAppsLoaded(std::int64_t generation, const TaskHandle& task, std::vector<InstalledAppRecord> apps,
+                             const AppsThen& then);
+    void applyInstalledApps(std::vector<InstalledAppRecord> apps);
+    void quitFinished(const InstalledAppRecord& app, bool quit, const std::function<void(bool)>& then);
+    void loadLeftovers(const InstalledAppRecord& app, const TaskHandle& task);
+    void applyLeftovers(const InstalledAppRecord& app, AppLeftoverSearch search, AppBundleInspection inspection);
+    void performUninstall();
+    void performBatchUninstall(const TaskHandle& task);
+    void uninstallNextBatchApp();
+    void resolvedLeftoversForBatch(const InstalledAppRecord& app,
+                                   std::function<void(std::vector<AppLeftoverItem>)> then);
+    void performOrphanedLeftoverScan(bool refreshApps, const TaskHandle& task);
+    void scanOrphansIn(const std::vector<InstalledAppRecord>& apps, const TaskHandle& task);
+    void performRemoveOrphanedLeftovers(const TaskHandle& task);
+    void removeNextOrphanedItem();
+    void dropRemovedOrphans();
+    void finishStepRun();
+    void performCLIToolLoad(std::int64_t generation, const TaskHandle& task);
+    void loadCLILeftovers(const CLIToolRecord& record, std::int64_t generation, const TaskHandle& task);
+    void performCLIToolUninstall();
+    void resetUninstallerLists();
+    void reloadDroppedSelections();
+    void resetCLIToolLists();
+
     // Observed.
     std::vector<CleanupCategorySummary> categories_;
     std::optional<TreemapRectNode> treemapRoot_;
@@ -352,6 +518,8 @@ private:
     bool showAllDeveloperModules_ = false;
     std::int64_t aiSessionRetentionDays_ = 7;
     HardwareHealthState hardwareHealth_;
+    UninstallerState uninstaller_;
+    CLIToolsState cliTools_;
 
     // Plain.
     const CleanerServices services_;
@@ -373,6 +541,12 @@ private:
     std::int64_t scanGeneration_ = 0;
     std::unique_ptr<ActiveScan> activeScan_;
     std::unique_ptr<CleanupRun> cleanupRun_;
+    // The batch or orphaned-leftover run in progress.
+    std::unique_ptr<StepRun> stepRun_;
+    // A leftover search of the selected application or package finished during a cleanup run and
+    // was dropped: the selection is loaded again when the run ends.
+    bool droppedAppLeftovers_ = false;
+    bool droppedCLILeftovers_ = false;
 
     // The saved roots in the user's order: scanRoots plus the saved roots that were missing at load
     // (an unmounted drive), which are skipped by scans but kept in the preferences.

@@ -1,0 +1,200 @@
+#include "NimbraApp/ViewModels/CleanerStore.h"
+
+#include "NimbraApp/ViewModels/CleanerStoreWork.h"
+#include "NimbraApp/ViewModels/UninstallerServiceCalls.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+
+namespace {
+
+// The two halves of one leftover load, joined on the GUI thread.
+struct LeftoverLoad {
+    std::optional<AppLeftoverSearch> search;
+    std::optional<AppBundleInspection> inspection;
+};
+
+// The inspection's receipts and those of the found items, each once, in code-point order.
+QStringList receiptList(const AppBundleInspection& inspection, const std::vector<AppLeftoverItem>& items)
+{
+    QStringList receipts = inspection.pkgReceiptIDs;
+    for (const auto& item : items) {
+        if (item.pkgReceiptID)
+            receipts.append(*item.pkgReceiptID);
+    }
+    std::sort(receipts.begin(), receipts.end());
+    receipts.erase(std::unique(receipts.begin(), receipts.end()), receipts.end());
+    return receipts;
+}
+
+} // namespace
+
+void CleanerStore::resetSelectedApp(std::optional<InstalledAppRecord> app)
+{
+    if (leftoversTask_)
+        leftoversTask_->cancel();
+    ++leftoversGeneration_;
+    droppedAppLeftovers_ = false;
+    auto state = uninstaller_;
+    state.selectedApp = app;
+    state.bundleInspection = AppBundleInspection::empty();
+    state.leftovers.clear();
+    state.leftoverWarnings.clear();
+    state.selectedLeftoverIDs.clear();
+    state.leftoversOwnerID.reset();
+    state.isLoadingLeftovers = app.has_value();
+    setUninstaller(std::move(state));
+    if (!app) {
+        leftoversTask_.reset();
+        return;
+    }
+    const TaskHandle task;
+    leftoversTask_ = task;
+    QMetaObject::invokeMethod(this, [this, app = *app, task] { loadLeftovers(app, task); }, Qt::QueuedConnection);
+}
+
+// The leftover search and the bundle inspection run side by side; the result is applied once
+// both are in, and only while this load is still the current one.
+void CleanerStore::loadLeftovers(const InstalledAppRecord& app, const TaskHandle& task)
+{
+    if (task.isCancelled())
+        return;
+    const std::int64_t generation = leftoversGeneration_;
+    const auto join = std::make_shared<LeftoverLoad>();
+    const auto arrive = [this, app, task, generation, join] {
+        if (!join->search || !join->inspection)
+            return;
+        if (task.isCancelled() || generation != leftoversGeneration_ || !uninstaller_.selectedApp ||
+            uninstaller_.selectedApp->pathKey != app.pathKey)
+            return;
+        if (isCleaning_) {
+            droppedAppLeftovers_ = true;
+            return;
+        }
+        applyLeftovers(app, std::move(*join->search), std::move(*join->inspection));
+    };
+    const auto apps = uninstaller_.installedApps;
+    onWorker<AppLeftoverSearch>(
+        [services = services_, app, apps] { return UninstallerServiceCalls::findLeftovers(services, app, apps); },
+        [join, arrive](AppLeftoverSearch search) {
+            join->search = std::move(search);
+            arrive();
+        });
+    onWorker<AppBundleInspection>(
+        [services = services_, app, apps] { return UninstallerServiceCalls::inspectAppBundle(services, app, apps); },
+        [join, arrive](AppBundleInspection inspection) {
+            join->inspection = std::move(inspection);
+            arrive();
+        });
+}
+
+void CleanerStore::applyLeftovers(const InstalledAppRecord& app, AppLeftoverSearch search, AppBundleInspection inspection)
+{
+    auto state = uninstaller_;
+    inspection.pkgReceiptIDs = receiptList(inspection, search.items);
+    state.bundleInspection = std::move(inspection);
+    state.selectedLeftoverIDs.clear();
+    for (const auto& item : search.items) {
+        if (item.isSelectedByDefault && !item.isSharedLocked)
+            state.selectedLeftoverIDs.insert(item.id);
+    }
+    state.leftovers = std::move(search.items);
+    state.leftoverWarnings = std::move(search.warnings);
+    state.leftoversOwnerID = app.pathKey;
+    state.isLoadingLeftovers = false;
+    setUninstaller(std::move(state));
+}
+
+std::vector<AppLeftoverItem> CleanerStore::selectedLeftovers() const
+{
+    std::vector<AppLeftoverItem> selected;
+    for (const auto& item : uninstaller_.leftovers) {
+        if (!item.isSharedLocked && uninstaller_.selectedLeftoverIDs.contains(item.id))
+            selected.push_back(item);
+    }
+    return selected;
+}
+
+std::vector<AppLeftoverItem> CleanerStore::selectedAdminLeftovers() const
+{
+    auto selected = selectedLeftovers();
+    std::erase_if(selected, [](const AppLeftoverItem& item) { return !item.requiresAdmin; });
+    return selected;
+}
+
+int CleanerStore::unlockedLeftoversCount() const
+{
+    return int(std::count_if(uninstaller_.leftovers.begin(), uninstaller_.leftovers.end(),
+                             [](const AppLeftoverItem& item) { return !item.isSharedLocked; }));
+}
+
+bool CleanerStore::allUnlockedLeftoversSelected() const
+{
+    bool anyUnlocked = false;
+    for (const auto& item : uninstaller_.leftovers) {
+        if (item.isSharedLocked)
+            continue;
+        anyUnlocked = true;
+        if (!uninstaller_.selectedLeftoverIDs.contains(item.id))
+            return false;
+    }
+    return anyUnlocked;
+}
+
+bool CleanerStore::isReadyToUninstall() const
+{
+    const auto& app = uninstaller_.selectedApp;
+    return app && !app->isProtected && !isScanning_ && !isCleaning_ && !uninstaller_.isLoadingApps &&
+           !uninstaller_.isLoadingLeftovers && uninstaller_.leftoversOwnerID == app->pathKey;
+}
+
+std::int64_t CleanerStore::uninstallReclaimableBytes() const
+{
+    if (!isReadyToUninstall())
+        return 0;
+    std::int64_t bytes = uninstaller_.selectedApp->allocatedBytes;
+    for (const auto& item : selectedLeftovers())
+        bytes += item.allocatedBytes;
+    return bytes;
+}
+
+void CleanerStore::setLeftoverSelected(const AppLeftoverItem& item, bool selected)
+{
+    const auto& listed = uninstaller_.leftovers;
+    const bool known = std::any_of(listed.begin(), listed.end(), [&](const auto& l) { return l.id == item.id; });
+    if (isCleaning_ || item.isSharedLocked || !known)
+        return;
+    auto state = uninstaller_;
+    if (selected)
+        state.selectedLeftoverIDs.insert(item.id);
+    else
+        state.selectedLeftoverIDs.remove(item.id);
+    setUninstaller(std::move(state));
+}
+
+void CleanerStore::selectSafeLeftovers()
+{
+    if (isCleaning_)
+        return;
+    auto state = uninstaller_;
+    state.selectedLeftoverIDs.clear();
+    for (const auto& item : state.leftovers) {
+        if (item.safety == SafetyLevel::safe && !item.isSharedLocked)
+            state.selectedLeftoverIDs.insert(item.id);
+    }
+    setUninstaller(std::move(state));
+}
+
+void CleanerStore::setAllLeftoversSelected(bool selected)
+{
+    if (isCleaning_)
+        return;
+    auto state = uninstaller_;
+    state.selectedLeftoverIDs.clear();
+    for (const auto& item : state.leftovers) {
+        if (selected && !item.isSharedLocked)
+            state.selectedLeftoverIDs.insert(item.id);
+    }
+    setUninstaller(std::move(state));
+}

@@ -1,0 +1,142 @@
+#include "NimbraApp/ViewModels/CleanerStore.h"
+
+#include "NimbraApp/ViewModels/CleanerStoreWork.h"
+#include "NimbraApp/ViewModels/UninstallerServiceCalls.h"
+#include "NimbraCore/Uninstaller/AppRunningTest.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+
+void CleanerStore::setBatchAppSelected(const InstalledAppRecord& app, bool selected)
+{
+    if (app.isProtected || isCleaning_)
+        return;
+    auto state = uninstaller_;
+    if (selected)
+        state.batchSelectedAppKeys.insert(app.pathKey);
+    else
+        state.batchSelectedAppKeys.remove(app.pathKey);
+    setUninstaller(std::move(state));
+}
+
+void CleanerStore::clearBatchAppSelection()
+{
+    if (isCleaning_)
+        return;
+    auto state = uninstaller_;
+    state.batchSelectedAppKeys.clear();
+    setUninstaller(std::move(state));
+}
+
+std::vector<InstalledAppRecord> CleanerStore::batchSelectedApps() const
+{
+    std::vector<InstalledAppRecord> apps;
+    for (const auto& app : uninstaller_.installedApps) {
+        if (!app.isProtected && uninstaller_.batchSelectedAppKeys.contains(app.pathKey))
+            apps.push_back(app);
+    }
+    std::stable_sort(apps.begin(), apps.end(),
+                     [](const auto& a, const auto& b) { return a.allocatedBytes > b.allocatedBytes; });
+    return apps;
+}
+
+std::int64_t CleanerStore::batchSelectedBundleBytes() const
+{
+    std::int64_t bytes = 0;
+    for (const auto& app : batchSelectedApps())
+        bytes += app.allocatedBytes;
+    return bytes;
+}
+
+bool CleanerStore::isReadyForBatchUninstall() const
+{
+    if (isScanning_ || isCleaning_ || uninstaller_.isLoadingApps || uninstaller_.isLoadingLeftovers)
+        return false;
+    const auto apps = batchSelectedApps();
+    return std::any_of(apps.begin(), apps.end(), [&](const InstalledAppRecord& app) {
+        return !AppRunningTest::isRunning(app, uninstaller_.runningSnapshot);
+    });
+}
+
+void CleanerStore::uninstallBatchApps()
+{
+    if (!isReadyForBatchUninstall())
+        return;
+    setIsCleaning(true);
+    const TaskHandle handle;
+    cleanupTask_ = handle;
+    QMetaObject::invokeMethod(this, [this, handle] { performBatchUninstall(handle); }, Qt::QueuedConnection);
+}
+
+void CleanerStore::performBatchUninstall(const TaskHandle& task)
+{
+    auto run = std::make_unique<StepRun>();
+    run->kind = StepRun::Kind::batch;
+    run->handle = task;
+    run->apps = batchSelectedApps();
+    const auto first = run->apps.empty() ? std::nullopt : std::optional(run->apps.front().displayName);
+    run->start = beginCleanupRun(int(run->apps.size()), first);
+    stepRun_ = std::move(run);
+    uninstallNextBatchApp();
+}
+
+// One application: stop test, leftovers resolved, stop test again, one uninstall call, recorded.
+void CleanerStore::uninstallNextBatchApp()
+{
+    StepRun& run = *stepRun_;
+    const auto stopped = [this] {
+        if (!stepRun_->handle.isCancelled())
+            return false;
+        stepRun_->logs = {appsCancellationLine(int(stepRun_->apps.size()) - cleanupProgress_.completedItems)};
+        finishStepRun();
+        return true;
+    };
+    if (run.next == run.apps.size()) {
+        finishStepRun();
+        return;
+    }
+    if (stopped())
+        return;
+    const InstalledAppRecord app = run.apps[run.next++];
+    auto progress = cleanupProgress_;
+    progress.currentItemName = app.displayName;
+    setCleanupProgress(std::move(progress));
+    resolvedLeftoversForBatch(app, [this, app, stopped](std::vector<AppLeftoverItem> leftovers) {
+        if (stopped())
+            return;
+        const RunningAppsSnapshot running = host_.captureRunningApps ? host_.captureRunningApps() : RunningAppsSnapshot{};
+        onWorker<UninstallerServiceCalls::Outcomes>(
+            [services = services_, app, leftovers, permanently = permanentDelete_, running] {
+                return UninstallerServiceCalls::uninstall(services, app, leftovers, permanently, running, {});
+            },
+            [this, app](UninstallerServiceCalls::Outcomes outcomes) {
+                recordCleanupStep(outcomes, 1);
+                markUninstalledIfSucceeded(app, outcomes);
+                uninstallNextBatchApp();
+            });
+    });
+}
+
+// The user's own choice for the application open in the detail pane, else its default-selected
+// leftovers; never an item that needs administrator approval.
+void CleanerStore::resolvedLeftoversForBatch(const InstalledAppRecord& app,
+                                             std::function<void(std::vector<AppLeftoverItem>)> then)
+{
+    if (uninstaller_.selectedApp && uninstaller_.selectedApp->pathKey == app.pathKey &&
+        uninstaller_.leftoversOwnerID == app.pathKey) {
+        auto chosen = selectedLeftovers();
+        std::erase_if(chosen, [](const AppLeftoverItem& item) { return item.requiresAdmin; });
+        QMetaObject::invokeMethod(this, [then, chosen] { then(chosen); }, Qt::QueuedConnection);
+        return;
+    }
+    onWorker<std::vector<AppLeftoverItem>>(
+        [services = services_, app, apps = uninstaller_.installedApps] {
+            auto items = UninstallerServiceCalls::findLeftovers(services, app, apps).items;
+            std::erase_if(items, [](const AppLeftoverItem& item) {
+                return !item.isSelectedByDefault || item.isSharedLocked || item.requiresAdmin;
+            });
+            return items;
+        },
+        std::move(then));
+}

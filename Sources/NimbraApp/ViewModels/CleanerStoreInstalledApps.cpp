@@ -1,0 +1,238 @@
+#include "NimbraApp/ViewModels/CleanerStore.h"
+
+#include "NimbraApp/ViewModels/CleanerStoreWork.h"
+#include "NimbraApp/ViewModels/SearchQuery.h"
+#include "NimbraApp/ViewModels/UninstallerServiceCalls.h"
+#include "NimbraCore/Uninstaller/AppRunningTest.h"
+
+#include <QCollator>
+#include <QMetaObject>
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::int64_t largeAppThreshold = 99'999'999;
+
+bool keptByFilter(const InstalledAppRecord& app, AppListFilter filter, const RunningAppsSnapshot& running)
+{
+    switch (filter) {
+    case AppListFilter::all:
+        return true;
+    case AppListFilter::user:
+        return !app.isProtected;
+    case AppListFilter::large:
+        return app.allocatedBytes > largeAppThreshold;
+    case AppListFilter::running:
+        return AppRunningTest::isRunning(app, running);
+    }
+    return true;
+}
+
+// Negative, zero or positive as a sorts before, with or after b; ties fall to the stable sort.
+int compareApps(const InstalledAppRecord& a, const InstalledAppRecord& b, AppSortOrder sort, const QCollator& names)
+{
+    const auto byName = [&] { return names.compare(a.displayName, b.displayName); };
+    switch (sort) {
+    case AppSortOrder::largest:
+        return a.allocatedBytes != b.allocatedBytes ? (a.allocatedBytes > b.allocatedBytes ? -1 : 1) : byName();
+    case AppSortOrder::smallest:
+        return a.allocatedBytes != b.allocatedBytes ? (a.allocatedBytes < b.allocatedBytes ? -1 : 1) : byName();
+    case AppSortOrder::newest: {
+        // An undated application counts as installed in the distant past.
+        const QDateTime left = a.installedAt.value_or(QDateTime());
+        const QDateTime right = b.installedAt.value_or(QDateTime());
+        if (a.installedAt.has_value() != b.installedAt.has_value())
+            return a.installedAt ? -1 : 1;
+        return left != right ? (left > right ? -1 : 1) : byName();
+    }
+    case AppSortOrder::name:
+        return byName();
+    }
+    return 0;
+}
+
+} // namespace
+
+void CleanerStore::setUninstallerTab(UninstallerTab tab)
+{
+    auto state = uninstaller_;
+    state.activeTab = tab;
+    setUninstaller(std::move(state));
+}
+
+void CleanerStore::setAppFilter(AppListFilter filter)
+{
+    auto state = uninstaller_;
+    state.appFilter = filter;
+    setUninstaller(std::move(state));
+}
+
+void CleanerStore::setAppSort(AppSortOrder sort)
+{
+    auto state = uninstaller_;
+    state.appSort = sort;
+    setUninstaller(std::move(state));
+}
+
+void CleanerStore::setAppSearchText(QString text)
+{
+    auto state = uninstaller_;
+    state.searchText = std::move(text);
+    setUninstaller(std::move(state));
+}
+
+void CleanerStore::loadInstalledApps(bool force)
+{
+    if (isScanning_ || isCleaning_ || uninstaller_.isLoadingOrphaned)
+        return;
+    refreshRunningApps();
+    if (force) {
+        if (appsTask_)
+            appsTask_->cancel();
+        ++appsGeneration_;
+        auto state = uninstaller_;
+        state.isLoadingApps = false;
+        setUninstaller(std::move(state));
+    }
+    if (uninstaller_.isLoadingApps)
+        return;
+    const std::int64_t generation = beginAppsLoad();
+    appsTask_ = TaskHandle();
+    fetchInstalledAppsUpdatingStore(generation);
+}
+
+std::int64_t CleanerStore::beginAppsLoad()
+{
+    ++appsGeneration_;
+    auto state = uninstaller_;
+    state.isLoadingApps = true;
+    setUninstaller(std::move(state));
+    return appsGeneration_;
+}
+
+// Runs under appsTask as it is when called: the orphan scan and loadInstalledApps set it first.
+void CleanerStore::fetchInstalledAppsUpdatingStore(std::optional<std::int64_t> generation, AppsThen then)
+{
+    const std::int64_t current = generation ? *generation : beginAppsLoad();
+    const TaskHandle task = appsTask_.value_or(TaskHandle());
+    if (task.isCancelled() || isCleaning_) {
+        installedAppsLoaded(current, task, {}, then);
+        return;
+    }
+    onWorker<std::vector<InstalledAppRecord>>(
+        [services = services_] { return UninstallerServiceCalls::loadInstalledApps(services); },
+        [this, current, task, then](std::vector<InstalledAppRecord> apps) {
+            installedAppsLoaded(current, task, std::move(apps), then);
+        });
+}
+
+void CleanerStore::installedAppsLoaded(std::int64_t generation, const TaskHandle& task,
+                                       std::vector<InstalledAppRecord> apps, const AppsThen& then)
+{
+    if (task.isCancelled() || isCleaning_ || generation != appsGeneration_) {
+        if (generation == appsGeneration_) {
+            auto state = uninstaller_;
+            state.isLoadingApps = false;
+            setUninstaller(std::move(state));
+        }
+    } else {
+        applyInstalledApps(std::move(apps));
+    }
+    if (then)
+        then(uninstaller_.installedApps);
+}
+
+void CleanerStore::applyInstalledApps(std::vector<InstalledAppRecord> apps)
+{
+    auto state = uninstaller_;
+    QSet<QString> listed;
+    for (const auto& app : apps)
+        listed.insert(app.pathKey);
+    state.installedApps = std::move(apps);
+    state.isLoadingApps = false;
+    state.batchSelectedAppKeys.intersect(listed);
+    setUninstaller(std::move(state));
+    refreshRunningApps();
+    if (uninstaller_.selectedApp && !listed.contains(uninstaller_.selectedApp->pathKey))
+        resetSelectedApp(std::nullopt);
+}
+
+void CleanerStore::refreshRunningApps()
+{
+    auto state = uninstaller_;
+    if (host_.captureRunningApps)
+        state.runningSnapshot = host_.captureRunningApps();
+    if (!state.quitFailedAppKeys.isEmpty()) {
+        QSet<QString> stillFailing;
+        for (const QString& key : std::as_const(state.quitFailedAppKeys)) {
+            const auto app = std::find_if(state.installedApps.begin(), state.installedApps.end(),
+                                          [&](const InstalledAppRecord& listed) { return listed.pathKey == key; });
+            if (app != state.installedApps.end() && AppRunningTest::isRunning(*app, state.runningSnapshot))
+                stillFailing.insert(key);
+        }
+        state.quitFailedAppKeys = std::move(stillFailing);
+    }
+    setUninstaller(std::move(state));
+}
+
+std::vector<InstalledAppRecord> CleanerStore::filteredInstalledApps() const
+{
+    const QString query = SearchQuery::trimmed(uninstaller_.searchText);
+    std::vector<InstalledAppRecord> kept;
+    for (const auto& app : uninstaller_.installedApps) {
+        const bool found = SearchQuery::matches(app.displayName, query) || SearchQuery::matches(app.id, query);
+        if (found && keptByFilter(app, uninstaller_.appFilter, uninstaller_.runningSnapshot))
+            kept.push_back(app);
+    }
+    QCollator names;
+    names.setCaseSensitivity(Qt::CaseInsensitive);
+    const AppSortOrder sort = uninstaller_.appSort;
+    std::stable_sort(kept.begin(), kept.end(), [&](const auto& a, const auto& b) {
+        return compareApps(a, b, sort, names) < 0;
+    });
+    return kept;
+}
+
+bool CleanerStore::isAppRunning(const InstalledAppRecord& app) const
+{
+    return AppRunningTest::isRunning(app, uninstaller_.runningSnapshot);
+}
+
+void CleanerStore::quitRunningApp(const InstalledAppRecord& app)
+{
+    if (app.isProtected || isCleaning_ || uninstaller_.quittingAppKeys.contains(app.pathKey))
+        return;
+    runQuitRunningApp(app);
+}
+
+void CleanerStore::runQuitRunningApp(const InstalledAppRecord& app, std::function<void(bool)> then)
+{
+    if (app.isProtected || isCleaning_ || uninstaller_.quittingAppKeys.contains(app.pathKey)) {
+        if (then)
+            QMetaObject::invokeMethod(this, [then] { then(false); }, Qt::QueuedConnection);
+        return;
+    }
+    auto state = uninstaller_;
+    state.quitFailedAppKeys.remove(app.pathKey);
+    state.quittingAppKeys.insert(app.pathKey);
+    setUninstaller(std::move(state));
+    // The desktop's quit waits for the application to go, so it runs off this thread.
+    onWorker<bool>([quit = host_.quitApp, app] { return quit && quit(app.id, app.bundleURL); },
+                   [this, app, then](bool quit) { quitFinished(app, quit, then); });
+}
+
+void CleanerStore::quitFinished(const InstalledAppRecord& app, bool quit, const std::function<void(bool)>& then)
+{
+    auto state = uninstaller_;
+    state.quittingAppKeys.remove(app.pathKey);
+    setUninstaller(std::move(state));
+    refreshRunningApps();
+    if (!quit && isAppRunning(app)) {
+        state = uninstaller_;
+        state.quitFailedAppKeys.insert(app.pathKey);
+        setUninstaller(std::move(state));
+    }
+    if (then)
+        then(quit);
+}

@@ -1,0 +1,48 @@
+#include "NimbraApp/ViewModels/CleanerStore.h"
+
+#include "NimbraApp/ViewModels/CleanerStoreWork.h"
+
+CleanerStore::CleanupRunStart CleanerStore::beginCleanupRun(int totalItems, std::optional<QString> firstItemName)
+{
+    cancelTrashRefresh();
+    setCleanupOutcomes({});
+    setCleanupReport(std::nullopt);
+    setCleanupProgress(CleanupProgress{0, totalItems, std::move(firstItemName), 0});
+    return CleanupRunStart{QDateTime::currentDateTime(), readFreeBytes()};
+}
+
+void CleanerStore::recordCleanupStep(const std::vector<CleanupItemOutcome>& outcomes, int completedSteps)
+{
+    auto all = cleanupOutcomes_;
+    all.insert(all.end(), outcomes.begin(), outcomes.end());
+    setCleanupOutcomes(std::move(all));
+    auto progress = cleanupProgress_;
+    progress.completedItems += completedSteps;
+    for (const auto& outcome : outcomes) {
+        if (outcome.status == OutcomeStatus::succeeded)
+            progress.reclaimedBytes += outcome.reclaimedBytes;
+    }
+    setCleanupProgress(std::move(progress));
+}
+
+QString CleanerStore::appsCancellationLine(int unprocessedApps)
+{
+    return QStringLiteral("Cancelled. ") + QString::number(unprocessedApps) + QStringLiteral(" apps were not processed.");
+}
+
+QString CleanerStore::orphanedCancellationLine(int unprocessedItems)
+{
+    return QStringLiteral("Cancelled. ") + QString::number(unprocessedItems) +
+           QStringLiteral(" orphaned items were not processed.");
+}
+
+// The stop test comes before each item; the item under way is always finished and recorded.
+void CleanerStore::finishStepRun()
+{
+    const auto run = std::exchange(stepRun_, nullptr);
+    if (run->kind == StepRun::Kind::orphaned)
+        dropRemovedOrphans();
+    else
+        refreshRunningApps();
+    finishCleanup(run->start.startedAt, run->start.freeBefore, run->logs);
+}

@@ -1,0 +1,132 @@
+#include "NimbraApp/ViewModels/UninstallerServiceCalls.h"
+
+#include <exception>
+
+namespace {
+
+using namespace UninstallerServiceCalls;
+
+const QString unavailableRemoval = QStringLiteral("This removal is not available in this build; nothing was removed.");
+
+QString errorText(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& thrown) {
+        return QString::fromUtf8(thrown.what());
+    } catch (...) {
+        return QStringLiteral("The removal stopped with an unknown error.");
+    }
+}
+
+// One outcome per leftover, each naming its leftover; the leading item (an application or a
+// package) first when there is one.
+Outcomes outcomesFor(const std::optional<std::pair<QString, FileURL>>& lead, const Leftovers& leftovers,
+                     OutcomeStatus status, const QString& message)
+{
+    Outcomes outcomes;
+    if (lead)
+        outcomes.push_back(CleanupItemOutcome::make(std::nullopt, lead->first, lead->second, 0, status, message));
+    for (const auto& item : leftovers)
+        outcomes.push_back(CleanupItemOutcome::make(item.id, item.displayName, item.url, 0, status, message));
+    return outcomes;
+}
+
+template <class Call>
+Outcomes guardedRemoval(bool available, const std::optional<std::pair<QString, FileURL>>& lead,
+                        const Leftovers& leftovers, Call&& call)
+{
+    if (!available)
+        return outcomesFor(lead, leftovers, OutcomeStatus::skipped, unavailableRemoval);
+    try {
+        return call();
+    } catch (...) {
+        // The removal may have gone part of the way, so nothing is reported as untouched.
+        return outcomesFor(lead, leftovers, OutcomeStatus::failed, errorText(std::current_exception()));
+    }
+}
+
+template <class Result, class Call>
+Result guardedLoad(bool available, Result fallback, Call&& call)
+{
+    if (!available)
+        return fallback;
+    try {
+        return call();
+    } catch (...) {
+        return fallback;
+    }
+}
+
+} // namespace
+
+namespace UninstallerServiceCalls {
+
+Apps loadInstalledApps(const CleanerServices& services)
+{
+    return guardedLoad(bool(services.loadInstalledApps), Apps{}, [&] { return services.loadInstalledApps(); });
+}
+
+AppLeftoverSearch findLeftovers(const CleanerServices& services, const InstalledAppRecord& app, const Apps& all)
+{
+    const AppLeftoverSearch none{{}, {QStringList{QStringLiteral("Leftovers could not be searched for ") +
+                                                  app.displayName + QLatin1Char('.')}}};
+    return guardedLoad(bool(services.findLeftovers), none, [&] { return services.findLeftovers(app, all); });
+}
+
+AppBundleInspection inspectAppBundle(const CleanerServices& services, const InstalledAppRecord& app, const Apps& all)
+{
+    return guardedLoad(bool(services.inspectAppBundle), AppBundleInspection::empty(),
+                       [&] { return services.inspectAppBundle(app, all); });
+}
+
+Outcomes uninstall(const CleanerServices& services, const InstalledAppRecord& app, const Leftovers& leftovers,
+                   bool permanently, const RunningAppsSnapshot& running, const QStringList& receiptIDs)
+{
+    const bool withReceipts = !receiptIDs.isEmpty() && services.uninstallWithReceipts;
+    return guardedRemoval(withReceipts || services.uninstall, std::pair(app.displayName, app.bundleURL), leftovers,
+                          [&] {
+                              if (withReceipts)
+                                  return services.uninstallWithReceipts(app, leftovers, permanently, running, receiptIDs);
+                              return services.uninstall(app, leftovers, permanently, running);
+                          });
+}
+
+OrphanedLeftoverSearch scanOrphanedLeftovers(const CleanerServices& services, const Apps& apps,
+                                             const RunningAppsSnapshot& running)
+{
+    const OrphanedLeftoverSearch none{{}, {QStringLiteral("Orphaned leftovers could not be searched for.")}};
+    return guardedLoad(bool(services.scanOrphanedLeftovers), none,
+                       [&] { return services.scanOrphanedLeftovers(apps, running); });
+}
+
+Outcomes removeOrphanedLeftovers(const CleanerServices& services, const Leftovers& items, bool permanently,
+                                 const RunningAppsSnapshot& running)
+{
+    return guardedRemoval(bool(services.removeOrphanedLeftovers), std::nullopt, items,
+                          [&] { return services.removeOrphanedLeftovers(items, permanently, running); });
+}
+
+CLIToolScanResult loadCLITools(const CleanerServices& services)
+{
+    CLIToolScanResult none;
+    none.warnings.append(QStringLiteral("Command-line packages could not be listed."));
+    none.listingSucceeded = false;
+    return guardedLoad(bool(services.loadCLITools), none, [&] { return services.loadCLITools(); });
+}
+
+Leftovers findCLIToolLeftovers(const CleanerServices& services, const CLIToolRecord& record,
+                               const std::vector<CLIToolRecord>& all, bool listingComplete)
+{
+    return guardedLoad(bool(services.findCLIToolLeftovers), Leftovers{},
+                       [&] { return services.findCLIToolLeftovers(record, all, listingComplete); });
+}
+
+Outcomes uninstallCLITool(const CleanerServices& services, const CLIToolRecord& record, const Leftovers& leftovers,
+                          bool permanently)
+{
+    return guardedRemoval(bool(services.uninstallCLITool), std::pair(record.name, record.installRoot), leftovers,
+                          [&] { return services.uninstallCLITool(record, leftovers, permanently); });
+}
+
+} // namespace UninstallerServiceCalls

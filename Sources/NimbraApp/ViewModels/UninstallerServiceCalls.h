@@ -1,0 +1,41 @@
+#pragma once
+
+#include "NimbraApp/ViewModels/CleanerServices.h"
+#include "NimbraCore/CommandLineTools/CLIToolRecord.h"
+#include "NimbraCore/CommandLineTools/CLIToolScanResult.h"
+#include "NimbraCore/Models/CleanupItemOutcome.h"
+#include "NimbraCore/Uninstaller/AppBundleInspection.h"
+#include "NimbraCore/Uninstaller/AppLeftoverItem.h"
+#include "NimbraCore/Uninstaller/InstalledAppRecord.h"
+#include "NimbraCore/Uninstaller/OrphanedAppGroup.h"
+
+#include <vector>
+
+// The store's calls of the uninstaller and package services, made on worker threads. The services
+// report per-item problems themselves; these wrappers also cover a service that is missing from
+// the record (its work is unavailable in this build) or that throws anyway: a load then comes back
+// empty, with a warning where its result has room for one, and a removal comes back as one skipped
+// (missing) or failed (thrown) outcome per item, so that a run always ends with a report.
+namespace UninstallerServiceCalls {
+
+using Outcomes = std::vector<CleanupItemOutcome>;
+using Leftovers = std::vector<AppLeftoverItem>;
+using Apps = std::vector<InstalledAppRecord>;
+
+Apps loadInstalledApps(const CleanerServices& services);
+AppLeftoverSearch findLeftovers(const CleanerServices& services, const InstalledAppRecord& app, const Apps& all);
+AppBundleInspection inspectAppBundle(const CleanerServices& services, const InstalledAppRecord& app, const Apps& all);
+// With receipt ids, through the receipts variant when the record has it.
+Outcomes uninstall(const CleanerServices& services, const InstalledAppRecord& app, const Leftovers& leftovers,
+                   bool permanently, const RunningAppsSnapshot& running, const QStringList& receiptIDs);
+OrphanedLeftoverSearch scanOrphanedLeftovers(const CleanerServices& services, const Apps& apps,
+                                             const RunningAppsSnapshot& running);
+Outcomes removeOrphanedLeftovers(const CleanerServices& services, const Leftovers& items, bool permanently,
+                                 const RunningAppsSnapshot& running);
+CLIToolScanResult loadCLITools(const CleanerServices& services);
+Leftovers findCLIToolLeftovers(const CleanerServices& services, const CLIToolRecord& record,
+                               const std::vector<CLIToolRecord>& all, bool listingComplete);
+Outcomes uninstallCLITool(const CleanerServices& services, const CLIToolRecord& record, const Leftovers& leftovers,
+                          bool permanently);
+
+} // namespace UninstallerServiceCalls

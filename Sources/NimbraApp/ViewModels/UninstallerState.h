@@ -1,0 +1,57 @@
+#pragma once
+
+#include "NimbraApp/ViewModels/AppListFilter.h"
+#include "NimbraApp/ViewModels/AppSortOrder.h"
+#include "NimbraApp/ViewModels/UninstallerTab.h"
+#include "NimbraCore/Models/RunningAppsSnapshot.h"
+#include "NimbraCore/Uninstaller/AppBundleInspection.h"
+#include "NimbraCore/Uninstaller/AppLeftoverItem.h"
+#include "NimbraCore/Uninstaller/InstalledAppRecord.h"
+#include "NimbraCore/Uninstaller/OrphanedAppGroup.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <optional>
+#include <vector>
+
+// Everything the uninstaller's installed and orphaned tabs show, held by the store as one observed
+// value. Every key of an application (quitting, quit-failed, batch, leftover owner) is its
+// pathKey. The store's operations keep the fields consistent; the views set only the presentation
+// choices (tab, search texts, filter, sort) through the store.
+struct UninstallerState {
+    UninstallerTab activeTab = UninstallerTab::installed;
+    std::vector<InstalledAppRecord> installedApps; // in the inventory's order
+    bool isLoadingApps = false;
+    QString searchText;
+    AppListFilter appFilter = AppListFilter::all;
+    AppSortOrder appSort = AppSortOrder::largest;
+    RunningAppsSnapshot runningSnapshot;
+    QSet<QString> quittingAppKeys;   // a quit request is under way
+    QSet<QString> quitFailedAppKeys; // the quit failed and the application still runs
+
+    // The detail pane.
+    std::optional<InstalledAppRecord> selectedApp;
+    AppBundleInspection bundleInspection;
+    std::vector<AppLeftoverItem> leftovers;
+    QStringList leftoverWarnings;
+    QSet<QUuid> selectedLeftoverIDs;
+    bool isLoadingLeftovers = false;
+    // The application whose leftovers are loaded; none while none are. Runs and readiness trust the
+    // leftovers only when this is the selected application's key.
+    std::optional<QString> leftoversOwnerID;
+
+    QSet<QString> batchSelectedAppKeys;
+
+    // The orphaned tab.
+    std::vector<OrphanedAppGroup> orphanedGroups;
+    QStringList orphanedWarnings;
+    QSet<QUuid> selectedOrphanedIDs;
+    bool isLoadingOrphaned = false;
+    bool hasScannedOrphaned = false;
+    QString orphanedSearchText;
+
+    friend bool operator==(const UninstallerState&, const UninstallerState&) = default;
+};
