@@ -15,9 +15,9 @@
 #include "NimbraApp/Views/Uninstaller/AppLeftoverRowView.h"
 #include "NimbraApp/Views/Uninstaller/UninstallerLoadingView.h"
 #include "NimbraApp/Views/Uninstaller/UninstallerLook.h"
+#include "NimbraApp/Views/Uninstaller/WrappingRowLayout.h"
 
 #include <QHBoxLayout>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -67,18 +67,9 @@ void AppComponentsSectionView::build()
     column->addWidget(banner);
 
     chips_ = new QWidget(this);
-    auto* chipRow = new QHBoxLayout(chips_);
-    chipRow->setContentsMargins(0, 0, 0, 0);
-    chipRow->setSpacing(6);
-    auto* chipScroll = new QScrollArea(this);
-    chipScroll->setFrameShape(QFrame::NoFrame);
-    chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipScroll->setWidgetResizable(true);
-    chipScroll->viewport()->setAutoFillBackground(false);
-    chipScroll->setWidget(chips_);
-    chipScroll->setObjectName(QStringLiteral("chips"));
-    column->addWidget(chipScroll);
+    new WrappingRowLayout(6, 6, chips_);
+    chips_->setSizePolicy(wrappingPolicy());
+    column->addWidget(chips_);
 
     auto* note = new CalloutBox(ThemeSurface::accent(), 0.08, this);
     auto* noteContent = new QWidget;
@@ -186,7 +177,7 @@ void AppComponentsSectionView::refreshBanner()
 void AppComponentsSectionView::refreshChips()
 {
     const std::vector<MetadataLabel> labels = metadataLabels(store_->uninstaller().bundleInspection, language());
-    auto* row = static_cast<QHBoxLayout*>(chips_->layout());
+    QLayout* row = chips_->layout();
     while (QLayoutItem* old = row->takeAt(0)) {
         delete old->widget();
         delete old;
@@ -198,10 +189,7 @@ void AppComponentsSectionView::refreshChips()
         chip->setToolTip(label.help);
         row->addWidget(chip);
     }
-    row->addStretch(1);
-    auto* scroll = findChild<QScrollArea*>(QStringLiteral("chips"));
-    scroll->setVisible(!labels.empty());
-    scroll->setFixedHeight(chips_->sizeHint().height());
+    chips_->setVisible(!labels.empty());
 }
 
 QStringList AppComponentsSectionView::chipTitles() const

@@ -129,8 +129,6 @@ void AppLeftoverRowView::refreshTexts()
     note_->setFullText(note);
     note_->setToolTip(note);
     note_->setVisible(!note.isEmpty());
-    // At most two lines of note; a longer one is complete in its tooltip.
-    note_->setMaximumHeight(2 * QFontMetrics(note_->font()).lineSpacing() + 1);
     size_->setFullText(sizeText());
     if (check_ != nullptr)
         check_->setAccessibleName(language.text(QStringLiteral("Select "), QStringLiteral("Chọn ")) + item_.displayName);

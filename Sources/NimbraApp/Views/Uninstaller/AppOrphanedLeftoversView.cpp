@@ -123,7 +123,6 @@ QWidget* AppOrphanedLeftoversView::buildContent()
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->viewport()->setAutoFillBackground(false);
     auto* cards = new QWidget;
-    cards->setAutoFillBackground(false);
     auto* cardsColumn = new QVBoxLayout(cards);
     cardsColumn->setContentsMargins(16, 16, 16, 16);
     cardsColumn->setSpacing(12);
@@ -134,6 +133,8 @@ QWidget* AppOrphanedLeftoversView::buildContent()
     cardsColumn->addWidget(listWarnings_);
     cardsColumn->addStretch(1);
     list_->setWidget(cards);
+    // The card shows through (setWidget turns the fill on).
+    cards->setAutoFillBackground(false);
     stack_->addWidget(list_);
 
     noMatch_ = new EmptyContentView(QStringLiteral("magnifyingglass"), content);

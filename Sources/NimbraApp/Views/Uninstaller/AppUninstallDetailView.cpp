@@ -154,7 +154,6 @@ QWidget* AppUninstallDetailView::buildBody(QWidget* parent)
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
-    content->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
@@ -197,6 +196,8 @@ QWidget* AppUninstallDetailView::buildBody(QWidget* parent)
     column->addWidget(components_);
     column->addStretch(1);
     scroll_->setWidget(content);
+    // The card shows through (setWidget turns the fill on).
+    content->setAutoFillBackground(false);
     return scroll_;
 }
 

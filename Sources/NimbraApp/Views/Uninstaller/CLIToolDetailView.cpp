@@ -134,7 +134,6 @@ QWidget* CLIToolDetailView::buildContent(QWidget* parent)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
-    content->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
@@ -173,6 +172,8 @@ QWidget* CLIToolDetailView::buildContent(QWidget* parent)
     column->addWidget(leftovers_);
     column->addStretch(1);
     scroll->setWidget(content);
+    // The card shows through (setWidget turns the fill on).
+    content->setAutoFillBackground(false);
     return scroll;
 }
 

@@ -13,11 +13,11 @@
 #include "NimbraApp/Views/Uninstaller/UninstallerIconButton.h"
 #include "NimbraApp/Views/Uninstaller/UninstallerLoadingView.h"
 #include "NimbraApp/Views/Uninstaller/UninstallerSearchField.h"
+#include "NimbraApp/Views/Uninstaller/WrappingRowLayout.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include <QtMath>
@@ -57,20 +57,6 @@ protected:
         painter.drawText(QRectF(side + 6, 0, width() - side - 6, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
     }
 };
-
-QScrollArea* sidewaysScroller(QWidget* content, QWidget* parent)
-{
-    auto* scroll = new QScrollArea(parent);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
-    scroll->setWidget(content);
-    scroll->setFixedHeight(content->sizeHint().height());
-    return scroll;
-}
 
 } // namespace
 
@@ -118,10 +104,9 @@ QWidget* CLIToolListPanelView::buildControls()
     connect(search_, &CategorySearchField::textEdited, this, [this](const QString& text) { store_->setCLIToolSearchText(text); });
     connect(refresh_, &QAbstractButton::clicked, this, [this] { store_->loadCLITools(true); });
 
-    auto* chips = new QWidget;
-    auto* chipRow = new QHBoxLayout(chips);
-    chipRow->setContentsMargins(0, 0, 0, 0);
-    chipRow->setSpacing(4);
+    // The chips wrap onto a second line rather than hide in a narrow column.
+    auto* chips = new QWidget(controls);
+    auto* chipRow = new WrappingRowLayout(4, 6, chips);
     for (size_t index = 0; index < CLIToolManagerFilters::allCases.size(); ++index) {
         const CLIToolManagerFilter filter = CLIToolManagerFilters::allCases[index];
         auto* chip = new UninstallerChip(chips);
@@ -131,8 +116,10 @@ QWidget* CLIToolListPanelView::buildControls()
         connect(chip, &QAbstractButton::clicked, this,
                 [this, filter] { store_->setCLIManagerFilter(filter); });
     }
-    chipRow->addStretch(1);
-    column->addWidget(sidewaysScroller(chips, controls));
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    chips->setSizePolicy(policy);
+    column->addWidget(chips);
     return controls;
 }
 

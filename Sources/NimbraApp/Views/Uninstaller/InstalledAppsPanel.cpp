@@ -19,12 +19,12 @@
 #include "NimbraApp/Views/Uninstaller/UninstallerFooterSurface.h"
 #include "NimbraApp/Views/Uninstaller/UninstallerLook.h"
 #include "NimbraApp/Views/Uninstaller/UninstallerSearchField.h"
+#include "NimbraApp/Views/Uninstaller/WrappingRowLayout.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
-#include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include <QtMath>
@@ -70,22 +70,6 @@ protected:
         }
     }
 };
-
-// A row of widgets that scrolls sideways without indicators when it is wider than its room.
-QScrollArea* sidewaysScroller(QWidget* content, QWidget* parent)
-{
-    auto* scroll = new QScrollArea(parent);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
-    scroll->setWidget(content);
-    scroll->setFixedHeight(content->sizeHint().height());
-    scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    return scroll;
-}
 
 } // namespace
 
@@ -136,24 +120,19 @@ QWidget* InstalledAppsPanel::buildControls()
     connect(search_, &CategorySearchField::textEdited, this, [this](const QString& text) { store_->setAppSearchText(text); });
     connect(refresh_, &QAbstractButton::clicked, this, [this] { store_->loadInstalledApps(true); });
 
-    auto* second = new QHBoxLayout;
-    second->setSpacing(6);
-    auto* chips = new QWidget;
-    auto* chipRow = new QHBoxLayout(chips);
-    chipRow->setContentsMargins(0, 0, 0, 0);
-    chipRow->setSpacing(4);
+    // The chips and the sort menu wrap onto further lines rather than hide in a narrow column.
+    auto* second = new QWidget(controls);
+    auto* chipRow = new WrappingRowLayout(4, 6, second);
     for (size_t index = 0; index < AppListFilters::allCases.size(); ++index) {
         const AppListFilter filter = AppListFilters::allCases[index];
-        auto* chip = new UninstallerChip(chips);
+        auto* chip = new UninstallerChip(second);
         chip->setText(title(filter, AppLanguage::english));
         chipRow->addWidget(chip);
         chips_[index] = chip;
         connect(chip, &QAbstractButton::clicked, this, [this, filter] { store_->setAppFilter(filter); });
     }
-    chipRow->addStretch(1);
-    second->addWidget(sidewaysScroller(chips, controls), 1);
-    sort_ = new SortFace(controls);
-    second->addWidget(sort_);
+    sort_ = new SortFace(second);
+    chipRow->addWidget(sort_);
     connect(sort_, &QAbstractButton::clicked, this, [this] {
         QMenu menu(this);
         for (const AppSortOrder order : AppSortOrders::allCases) {
@@ -164,7 +143,10 @@ QWidget* InstalledAppsPanel::buildControls()
         }
         menu.exec(sort_->mapToGlobal(QPoint(0, sort_->height())));
     });
-    column->addLayout(second);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    second->setSizePolicy(policy);
+    column->addWidget(second);
     return controls;
 }
 

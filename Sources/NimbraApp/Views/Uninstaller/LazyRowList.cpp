@@ -19,8 +19,9 @@ LazyRowList::LazyRowList(Factory factory, Binder binder, int spacing, int paddin
     setWidgetResizable(false);
     viewport()->setAutoFillBackground(false);
     content_ = new QWidget;
-    content_->setAutoFillBackground(false);
     setWidget(content_);
+    // The card shows through (setWidget turns the fill on).
+    content_->setAutoFillBackground(false);
     QWidget* sample = factory_(content_);
     rowHeight_ = std::max(sample->sizeHint().height(), sample->minimumHeight());
     sample->hide();
