@@ -97,8 +97,9 @@ public:
             sheets.push_back(CleanupSheetMode::cliToolUninstall(tool, leftovers));
         };
         screen = new AppUninstallerView(store.get(), std::move(actions));
-        host.place(screen, size);
+        // Decided before the screen is shown, whatever the test window's activation.
         screen->setAppearsActive(active);
+        host.place(screen, size);
         settle();
         return screen;
     }
