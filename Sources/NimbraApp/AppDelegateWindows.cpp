@@ -46,6 +46,7 @@ void AppDelegate::activationRefresh()
         return;
     CleanerStore& store = *store_;
     const CleanerServices& services = store.services();
+    store.refreshRunningApps();
     if (services.volumeSnapshot)
         store.setVolume(services.volumeSnapshot());
     if (services.fullDiskAccess)

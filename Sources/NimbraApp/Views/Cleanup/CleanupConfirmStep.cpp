@@ -253,9 +253,9 @@ QStringList CleanupConfirmStep::irreversibleLines(const CleanupSheetMode& mode, 
         const QString n = QString::number(adminCount);
         lines.append(language.text(QStringLiteral("Removing ") + n + QStringLiteral(" system ") +
                                        plural(adminCount, "component", "components") +
-                                       QStringLiteral(" permanently requires macOS administrator approval and can't be undone."),
+                                       QStringLiteral(" permanently requires administrator approval and can't be undone."),
                                    QStringLiteral("Xóa vĩnh viễn ") + n +
-                                       QStringLiteral(" thành phần hệ thống cần quyền quản trị macOS và không thể hoàn tác.")));
+                                       QStringLiteral(" thành phần hệ thống cần quyền quản trị viên và không thể hoàn tác.")));
     }
     return lines;
 }
@@ -363,6 +363,8 @@ void CleanupConfirmStep::connectSources()
     connect(&store_, &CleanerStore::permanentDeleteChanged, this, reevaluate);
     connect(&store_, &CleanerStore::isScanningChanged, this, reevaluate);
     connect(&store_, &CleanerStore::isCleaningChanged, this, reevaluate);
+    connect(&store_, &CleanerStore::uninstallerChanged, this, reevaluate);
+    connect(&store_, &CleanerStore::cliToolsChanged, this, reevaluate);
     connect(&l10n_, &AppLocalization::languageChanged, this, reevaluate);
 }
 

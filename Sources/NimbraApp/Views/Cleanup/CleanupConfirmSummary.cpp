@@ -43,14 +43,6 @@ bool allInTrash(const std::vector<CleanupCandidate>& items)
     });
 }
 
-void clearLayout(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-}
-
 QWidget* breakdownRow(const CleanupConfirmSummary::BreakdownRow& row, AppLanguage language)
 {
     auto* line = new QWidget;
@@ -112,7 +104,7 @@ CleanupConfirmSummary::CleanupConfirmSummary(CleanupSheetMode mode, CleanerStore
     }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    uninstallSummary_ = new CleanupUninstallConfirmSummary(mode_);
+    uninstallSummary_ = new CleanupUninstallConfirmSummary(mode_, store_, l10n_);
     layout->addWidget(uninstallSummary_);
 }
 
@@ -182,7 +174,7 @@ void CleanupConfirmSummary::rebuildBreakdown(const std::vector<BreakdownRow>& ro
 {
     if (rows == shownBreakdown_ && shownLanguage_ == language)
         return;
-    clearLayout(breakdownRows_);
+    SheetLabel::clearLayout(breakdownRows_);
     for (const auto& row : rows)
         breakdownRows_->addWidget(breakdownRow(row, language));
     shownBreakdown_ = rows;
@@ -194,7 +186,7 @@ void CleanupConfirmSummary::rebuildCaution(const std::vector<CleanupCandidate>& 
     cautionHeadline_->setText(cautionHeadline(int(cautionItems.size()), language));
     if (cautionItems == shownCaution_ && shownLanguage_ == language)
         return;
-    clearLayout(cautionEntries_);
+    SheetLabel::clearLayout(cautionEntries_);
     for (const auto& item : cautionItems)
         cautionEntries_->addWidget(cautionEntry(item, language));
     shownCaution_ = cautionItems;

@@ -13,20 +13,35 @@ std::vector<CleanupCandidate> items(const CleanerStore& store, const CleanupShee
 
 bool isReady(const CleanerStore& store, const CleanupSheetMode& mode)
 {
-    if (const auto* cleanup = mode.as<CleanupSheetMode::Cleanup>())
-        return store.canExecuteCleanup(cleanup->kind);
-    return false;
+    struct Visitor {
+        const CleanerStore& store;
+        bool operator()(const CleanupSheetMode::Cleanup& c) const { return store.canExecuteCleanup(c.kind); }
+        bool operator()(const CleanupSheetMode::Uninstall&) const { return store.isReadyToUninstall(); }
+        bool operator()(const CleanupSheetMode::BatchUninstall&) const { return store.isReadyForBatchUninstall(); }
+        bool operator()(const CleanupSheetMode::OrphanedLeftovers&) const { return store.isReadyToCleanOrphaned(); }
+        bool operator()(const CleanupSheetMode::CLIToolUninstall&) const { return store.isReadyToUninstallCLITool(); }
+    };
+    return std::visit(Visitor{store}, mode.value());
 }
 
 void start(CleanerStore& store, const CleanupSheetMode& mode)
 {
-    if (const auto* cleanup = mode.as<CleanupSheetMode::Cleanup>())
-        store.executeCleanup(cleanup->kind);
+    struct Visitor {
+        CleanerStore& store;
+        void operator()(const CleanupSheetMode::Cleanup& c) const { store.executeCleanup(c.kind); }
+        void operator()(const CleanupSheetMode::Uninstall&) const { store.uninstallSelectedApp(); }
+        void operator()(const CleanupSheetMode::BatchUninstall&) const { store.uninstallBatchApps(); }
+        void operator()(const CleanupSheetMode::OrphanedLeftovers&) const { store.removeSelectedOrphanedLeftovers(); }
+        void operator()(const CleanupSheetMode::CLIToolUninstall&) const { store.uninstallSelectedCLITool(); }
+    };
+    std::visit(Visitor{store}, mode.value());
 }
 
-int adminLeftoverCount(const CleanerStore&, const CleanupSheetMode&)
+int adminLeftoverCount(const CleanerStore& store, const CleanupSheetMode& mode)
 {
-    return 0;
+    if (!mode.as<CleanupSheetMode::Uninstall>())
+        return 0;
+    return int(store.selectedAdminLeftovers().size());
 }
 
 } // namespace CleanupModeActions

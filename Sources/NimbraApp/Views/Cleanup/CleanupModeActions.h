@@ -9,9 +9,9 @@ class CleanerStore;
 
 // What the cleanup sheet asks of the store for each mode: the candidates concerned, whether the
 // store would start the run now, and the call that starts it. GUI thread only.
-//
-// The store has no uninstaller or package operations yet: until it does, the uninstall, batch,
-// orphaned-leftover and package modes are never ready and start nothing.
+// Every mode but the cleanup runs what the store holds selected now (the selected application and
+// its leftovers, the batch, the ticked orphaned items, the selected package with its ticked
+// leftovers); the mode's records only describe it.
 namespace CleanupModeActions {
 
 // The selected candidates a cleanup mode cleans, in the store's order; empty for other modes.

@@ -1,8 +1,304 @@
 #include "NimbraApp/Views/Cleanup/CleanupUninstallConfirmSummary.h"
 
-CleanupUninstallConfirmSummary::CleanupUninstallConfirmSummary(CleanupSheetMode mode, QWidget* parent)
-    : QWidget(parent), mode_(std::move(mode))
+#include "NimbraApp/ViewModels/AppLocalization.h"
+#include "NimbraApp/ViewModels/CleanerStore.h"
+#include "NimbraApp/Views/Cleanup/CLIToolUninstallSummary.h"
+#include "NimbraApp/Views/Cleanup/CappedScrollArea.h"
+#include "NimbraApp/Views/Cleanup/OutlinedBox.h"
+#include "NimbraApp/Views/Cleanup/SheetLabel.h"
+#include "NimbraApp/Views/Design/CalloutBox.h"
+#include "NimbraApp/Views/Design/ElidedTextLine.h"
+#include "NimbraApp/Views/Design/SymbolView.h"
+#include "NimbraApp/Views/Design/ThemeSurface.h"
+#include "NimbraCore/Models/ByteCountFormatter.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+using AppFont::TextStyle;
+
+namespace {
+
+QString plural(qsizetype count, const char* one, const char* many)
 {
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    setFixedHeight(0);
+    return QString::fromLatin1(count == 1 ? one : many);
+}
+
+template <class Items>
+std::int64_t bytesOf(const Items& items)
+{
+    std::int64_t sum = 0;
+    for (const auto& item : items)
+        sum += item.allocatedBytes;
+    return sum;
+}
+
+QFont monospaced(TextStyle style)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(AppFont::pixelSize(style));
+    return font;
+}
+
+QLabel* bytesLabel(std::int64_t bytes)
+{
+    auto* label = SheetLabel::make(TextStyle::caption, ThemeSurface::secondaryText());
+    label->setText(byteText(bytes));
+    label->setWordWrap(false);
+    label->setFont(AppFont::font(TextStyle::caption));
+    return label;
+}
+
+// The white list box of the batch and orphaned summaries; its rows scroll beyond the cap.
+OutlinedBox* listBox(int maximumHeight, QWidget* rows)
+{
+    auto* scroll = new CappedScrollArea(maximumHeight);
+    scroll->setContent(rows);
+    auto* box = new OutlinedBox(12, 12);
+    box->setContent(scroll);
+    return box;
+}
+
+QVBoxLayout* columnOf(QWidget* widget, int spacing)
+{
+    auto* column = new QVBoxLayout(widget);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing);
+    return column;
+}
+
+QWidget* monospacedLines(const std::vector<AppLeftoverItem>& items, int maximumHeight)
+{
+    auto* rows = new QWidget;
+    auto* column = columnOf(rows, 2);
+    for (const auto& item : items) {
+        auto* line = SheetLabel::line(TextStyle::caption2, ThemeSurface::primaryText());
+        line->setFont(monospaced(TextStyle::caption2));
+        line->setText(QStringLiteral("• ") + item.url.path());
+        column->addWidget(line);
+    }
+    auto* scroll = new CappedScrollArea(maximumHeight);
+    scroll->setContent(rows);
+    return scroll;
+}
+
+} // namespace
+
+CleanupUninstallConfirmSummary::CleanupUninstallConfirmSummary(CleanupSheetMode mode, CleanerStore& store,
+                                                               AppLocalization& l10n, QWidget* parent)
+    : QWidget(parent), mode_(std::move(mode)), store_(store), l10n_(l10n)
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    layout_ = columnOf(this, 12);
+    if (mode_.asCleanup() != nullptr) {
+        hide();
+        return;
+    }
+    refresh();
+    // The package summary follows the switch and the language by itself.
+    if (cliSummary_ != nullptr)
+        return;
+    connect(&store_, &CleanerStore::uninstallerChanged, this, [this] { refresh(); });
+    connect(&store_, &CleanerStore::permanentDeleteChanged, this, [this] { refresh(); });
+    connect(&l10n_, &AppLocalization::languageChanged, this, [this] { refresh(); });
+}
+
+QString CleanupUninstallConfirmSummary::destinationText(bool permanent, AppLanguage language)
+{
+    return permanent ? language.text(QStringLiteral("deleted permanently"), QStringLiteral("bị xóa vĩnh viễn"))
+                     : language.text(QStringLiteral("moved to the Trash"), QStringLiteral("được đưa vào Thùng rác"));
+}
+
+QString CleanupUninstallConfirmSummary::batchLeftoverPhrase(const CleanerStore& store,
+                                                            const std::vector<InstalledAppRecord>& apps,
+                                                            AppLanguage language)
+{
+    const auto& state = store.uninstaller();
+    const bool ownChoice =
+        state.selectedApp && state.leftoversOwnerID == state.selectedApp->pathKey &&
+        std::any_of(apps.begin(), apps.end(), [&](const auto& app) { return app.pathKey == state.selectedApp->pathKey; });
+    if (ownChoice)
+        return language.text(QStringLiteral("your selected user components or default safe leftovers"),
+                             QStringLiteral("các thành phần bạn đã chọn hoặc dữ liệu thừa an toàn mặc định"));
+    return language.text(QStringLiteral("their default safe user leftovers"),
+                         QStringLiteral("dữ liệu thừa an toàn mặc định"));
+}
+
+QStringList CleanupUninstallConfirmSummary::shownTexts() const
+{
+    return SheetLabel::textsIn(this);
+}
+
+void CleanupUninstallConfirmSummary::refresh()
+{
+    SheetLabel::clearLayout(layout_);
+    adminBox_ = nullptr;
+    cliSummary_ = nullptr;
+    const AppLanguage language = l10n_.language();
+    if (const auto* uninstall = mode_.as<CleanupSheetMode::Uninstall>())
+        buildUninstall(uninstall->app, language);
+    else if (const auto* batch = mode_.as<CleanupSheetMode::BatchUninstall>())
+        buildBatch(batch->apps, language);
+    else if (const auto* orphaned = mode_.as<CleanupSheetMode::OrphanedLeftovers>())
+        buildOrphaned(orphaned->items, language);
+    else if (const auto* tool = mode_.as<CleanupSheetMode::CLIToolUninstall>()) {
+        cliSummary_ = new CLIToolUninstallSummary(tool->tool, tool->leftovers, store_, l10n_);
+        layout_->addWidget(cliSummary_);
+    }
+}
+
+void CleanupUninstallConfirmSummary::addHeader(const QString& title, const QString& subtitle)
+{
+    auto* heading = new QWidget;
+    auto* column = columnOf(heading, 2);
+    auto* titleLabel = SheetLabel::make(TextStyle::title2, QFont::DemiBold, ThemeSurface::primaryText());
+    titleLabel->setText(title);
+    auto* subtitleLabel = SheetLabel::make(TextStyle::subheadline, ThemeSurface::secondaryText());
+    subtitleLabel->setText(subtitle);
+    column->addWidget(titleLabel);
+    column->addWidget(subtitleLabel);
+    layout_->addWidget(heading);
+}
+
+void CleanupUninstallConfirmSummary::buildUninstall(const InstalledAppRecord& app, AppLanguage language)
+{
+    const QString dest = destinationText(store_.permanentDelete(), language);
+    std::vector<AppLeftoverItem> user = store_.selectedLeftovers();
+    std::erase_if(user, [](const AppLeftoverItem& item) { return item.requiresAdmin; });
+    const auto admin = store_.selectedAdminLeftovers();
+    const auto& loaded = store_.uninstaller().leftovers;
+    const auto shared = std::count_if(loaded.begin(), loaded.end(), [](const auto& item) { return item.isSharedLocked; });
+    const QString n = QString::number(user.size());
+
+    auto* heading = new QWidget;
+    auto* column = columnOf(heading, 4);
+    auto* title = SheetLabel::make(TextStyle::title2, QFont::DemiBold, ThemeSurface::primaryText());
+    title->setText(language.text(QStringLiteral("Uninstall "), QStringLiteral("Gỡ bỏ ")) + app.displayName + u'?');
+    column->addWidget(title);
+    auto* path = SheetLabel::line(TextStyle::caption, ThemeSurface::secondaryText());
+    path->setText(app.bundleURL.path());
+    column->addWidget(path);
+    auto* description = SheetLabel::make(TextStyle::subheadline, ThemeSurface::primaryText());
+    description->setText(language.text(
+        QStringLiteral("The app (%1) and %2 user %3 (%4) will be %5.")
+            .arg(byteText(app.allocatedBytes), n, plural(user.size(), "component", "components"), byteText(bytesOf(user)), dest),
+        QStringLiteral("Ứng dụng (%1) và %2 thành phần người dùng (%3) sẽ %4.")
+            .arg(byteText(app.allocatedBytes), n, byteText(bytesOf(user)), dest)));
+    column->addWidget(description);
+    if (shared > 0) {
+        auto* note = SheetLabel::make(TextStyle::caption, ThemeSurface::secondaryText());
+        note->setText(language.text(
+            QStringLiteral("%1 shared %2 will be kept.").arg(shared).arg(plural(shared, "item", "items")),
+            QStringLiteral("%1 mục dùng chung sẽ được giữ lại.").arg(shared)));
+        column->addWidget(note);
+    }
+    layout_->addWidget(heading);
+    if (admin.empty())
+        return;
+
+    auto* box = new CalloutBox(ThemeSurface::adminTint(), 0.08);
+    auto* content = new QWidget;
+    auto* adminColumn = columnOf(content, 4);
+    auto* header = new QHBoxLayout;
+    header->setSpacing(6);
+    header->addWidget(new SymbolView(QStringLiteral("lock.shield.fill"), ThemeSurface::adminTint(), 14));
+    auto* adminTitle = SheetLabel::make(TextStyle::subheadline, QFont::DemiBold, ThemeSurface::adminTint());
+    adminTitle->setText(language.text(QStringLiteral("Requires administrator approval (%1 · %2)"),
+                                      QStringLiteral("Cần quyền quản trị viên (%1 · %2)"))
+                            .arg(admin.size())
+                            .arg(byteText(bytesOf(admin))));
+    header->addWidget(adminTitle, 1);
+    adminColumn->addLayout(header);
+    auto* explanation = SheetLabel::make(TextStyle::caption, ThemeSurface::secondaryText());
+    explanation->setText(language.text(
+        QStringLiteral("The system will ask once for administrator approval to stop services, remove the matched "
+                       "packages and permanently delete these system components:"),
+        QStringLiteral("Hệ thống sẽ hỏi quyền quản trị viên một lần để dừng dịch vụ, gỡ các gói liên quan và xóa "
+                       "vĩnh viễn các thành phần hệ thống sau:")));
+    adminColumn->addWidget(explanation);
+    adminColumn->addWidget(monospacedLines(admin, 84));
+    box->setContent(content);
+    layout_->addWidget(box);
+    adminBox_ = box;
+}
+
+void CleanupUninstallConfirmSummary::buildBatch(const std::vector<InstalledAppRecord>& apps, AppLanguage language)
+{
+    const QString dest = destinationText(store_.permanentDelete(), language);
+    const QString n = QString::number(apps.size());
+    const QString total = byteText(bytesOf(apps));
+    const QString phrase = batchLeftoverPhrase(store_, apps, language);
+    addHeader(language.text(QStringLiteral("Uninstall %1 %2?").arg(n, plural(apps.size(), "app", "apps")),
+                            QStringLiteral("Gỡ %1 ứng dụng?").arg(n)),
+              language.text(QStringLiteral("App bundles (%1) and %2 will be %3. Shared containers stay locked.")
+                                .arg(total, phrase, dest),
+                            QStringLiteral("Gói ứng dụng (%1) và %2 sẽ %3. Container dùng chung vẫn được giữ an toàn.")
+                                .arg(total, phrase, dest)));
+    auto* rows = new QWidget;
+    auto* column = columnOf(rows, 4);
+    for (const auto& app : apps) {
+        auto* row = new QHBoxLayout;
+        auto* name = SheetLabel::make(TextStyle::body, ThemeSurface::primaryText());
+        name->setText(app.displayName);
+        row->addWidget(name);
+        if (store_.isAppRunning(app)) {
+            auto* mark = SheetLabel::make(TextStyle::caption, ThemeSurface::cautionText());
+            mark->setText(language.text(QStringLiteral("Running · will skip"), QStringLiteral("Đang chạy · sẽ bỏ qua")));
+            mark->setWordWrap(false);
+            row->addWidget(mark);
+        }
+        row->addStretch(1);
+        row->addWidget(bytesLabel(app.allocatedBytes));
+        column->addLayout(row);
+    }
+    layout_->addWidget(listBox(120, rows));
+}
+
+void CleanupUninstallConfirmSummary::buildOrphaned(const std::vector<AppLeftoverItem>& items, AppLanguage language)
+{
+    const QString dest = destinationText(store_.permanentDelete(), language);
+    const QString n = QString::number(items.size());
+    const QString total = byteText(bytesOf(items));
+    addHeader(language.text(QStringLiteral("Clean %1 orphaned %2?").arg(n, plural(items.size(), "item", "items")),
+                            QStringLiteral("Dọn %1 mục sót lại?").arg(n)),
+              language.text(QStringLiteral("Selected leftover items (%1) will be %2.").arg(total, dest),
+                            QStringLiteral("Các mục sót lại đã chọn (%1) sẽ %2.").arg(total, dest)));
+    auto* rows = new QWidget;
+    auto* column = columnOf(rows, 4);
+    for (const auto& item : items) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(8);
+        auto* name = SheetLabel::line(TextStyle::body, ThemeSurface::primaryText());
+        name->setText(item.displayName);
+        row->addWidget(name, 1);
+        auto* folder = SheetLabel::make(TextStyle::caption, ThemeSurface::secondaryText());
+        folder->setWordWrap(false);
+        folder->setText(item.folder);
+        row->addWidget(folder);
+        row->addWidget(bytesLabel(item.allocatedBytes));
+        column->addLayout(row);
+    }
+    layout_->addWidget(listBox(110, rows));
+
+    auto* box = new CalloutBox(ThemeSurface::caution(), 0.08);
+    auto* content = new QWidget;
+    auto* warning = columnOf(content, 4);
+    auto* header = new QHBoxLayout;
+    header->setSpacing(6);
+    header->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), ThemeSurface::cautionText(), 15));
+    auto* title = SheetLabel::make(TextStyle::headline, ThemeSurface::primaryText());
+    title->setText(language.text(QStringLiteral("Matched by app ID only"), QStringLiteral("Chỉ khớp theo ID ứng dụng")));
+    header->addWidget(title, 1);
+    warning->addLayout(header);
+    auto* text = SheetLabel::make(TextStyle::caption, ThemeSurface::primaryText());
+    text->setText(language.text(
+        QStringLiteral("No installed app with a matching ID was found. Verify no helper or separately installed "
+                       "edition still needs these files."),
+        QStringLiteral("Không tìm thấy ứng dụng đã cài nào khớp ID. Hãy đảm bảo không có helper hoặc bản cài ngoài "
+                       "nào còn cần các tệp này.")));
+    warning->addWidget(text);
+    box->setContent(content);
+    layout_->addWidget(box);
 }

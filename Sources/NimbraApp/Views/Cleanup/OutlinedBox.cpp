@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 OutlinedBox::OutlinedBox(qreal cornerRadius, int padding, QWidget* parent)
-    : QWidget(parent), layout_(new QVBoxLayout(this)), radius_(cornerRadius)
+    : QWidget(parent), layout_(new QVBoxLayout(this)), radius_(cornerRadius), fill_(ThemeSurface::cardFill())
 {
     layout_->setContentsMargins(padding, padding, padding, padding);
     layout_->setSpacing(0);
@@ -23,6 +23,12 @@ void OutlinedBox::setContent(QWidget* content)
     content_ = content;
     if (content != nullptr)
         layout_->addWidget(content);
+}
+
+void OutlinedBox::setFill(const QColor& fill)
+{
+    fill_ = fill;
+    update();
 }
 
 QColor OutlinedBox::borderColor(bool increaseContrast)
@@ -41,7 +47,7 @@ void OutlinedBox::paintEvent(QPaintEvent*)
     const SurfaceShape shape = SurfaceShape::roundedRect(radius_);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(shape.path(rect()), ThemeSurface::cardFill());
+    painter.fillPath(shape.path(rect()), fill_);
     SurfacePainter::strokeInsideEdge(painter, shape, rect(), borderColor(strong), borderWidth(strong));
 }
 

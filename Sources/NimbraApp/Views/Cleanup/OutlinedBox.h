@@ -16,6 +16,8 @@ public:
     // Places `content` in the box (the box takes ownership); replaces any earlier content.
     void setContent(QWidget* content);
     [[nodiscard]] QWidget* content() const { return content_; }
+    // The fill inside the border; white unless set.
+    void setFill(const QColor& fill);
 
     // The border of the contrast setting.
     [[nodiscard]] static QColor borderColor(bool increaseContrast);
@@ -29,4 +31,5 @@ private:
     QVBoxLayout* layout_;
     QWidget* content_ = nullptr;
     qreal radius_;
+    QColor fill_;
 };

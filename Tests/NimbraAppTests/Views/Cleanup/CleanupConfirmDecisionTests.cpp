@@ -181,7 +181,7 @@ TEST(CleanupConfirmDecisions, IrreversibleLinesCountAndSizeWhatSkipsTheTrash)
     EXPECT_TRUE(Step::irreversibleLines(cleanupAll, {moved}, false, 0, en, c).isEmpty());
 
     EXPECT_EQ(Step::irreversibleLines(CleanupSheetMode::uninstall(app("A")), {}, false, 1, en, c),
-              QStringList({"Removing 1 system component permanently requires macOS administrator approval and can't be "
+              QStringList({"Removing 1 system component permanently requires administrator approval and can't be "
                            "undone."}));
     EXPECT_EQ(Step::irreversibleLines(CleanupSheetMode::cliToolUninstall(tool(), {}), {}, false, 0, en, c),
               QStringList({*Step::cliUninstallWarning(CleanupSheetMode::cliToolUninstall(tool(), {}), en)}));

@@ -1,0 +1,527 @@
+#include "UninstallerStoreSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct UninstallerFixture {
+    RunFixture base;
+    FakeRunning running;
+    std::shared_ptr<std::vector<InstalledAppRecord>> apps = std::make_shared<std::vector<InstalledAppRecord>>();
+    std::shared_ptr<std::map<QString, AppLeftoverSearch>> leftovers = std::make_shared<std::map<QString, AppLeftoverSearch>>();
+
+    UninstallerFixture()
+    {
+        base.services.loadInstalledApps = [apps = apps] { return *apps; };
+        base.services.findLeftovers = [leftovers = leftovers](const InstalledAppRecord& app, const CleanerServices::Apps&) {
+            const auto found = leftovers->find(app.pathKey);
+            return found == leftovers->end() ? AppLeftoverSearch{} : found->second;
+        };
+        base.services.inspectAppBundle = [](const InstalledAppRecord&, const CleanerServices::Apps&) {
+            AppBundleInspection inspection;
+            inspection.pkgReceiptIDs = {QStringLiteral("pkg-b")};
+            return inspection;
+        };
+    }
+    std::unique_ptr<CleanerStore> make()
+    {
+        return std::make_unique<CleanerStore>(base.services, running.host(), base.preferences.open());
+    }
+    // A store with the list loaded and `app` selected with its leftovers loaded.
+    std::unique_ptr<CleanerStore> withSelected(const InstalledAppRecord& app)
+    {
+        auto store = make();
+        loadApps(*store, base.services, *apps);
+        store->resetSelectedApp(app);
+        EXPECT_TRUE(waitUntil([&] { return store->uninstaller().leftoversOwnerID == app.pathKey; }));
+        return store;
+    }
+};
+
+bool runFinished(const CleanerStore& store)
+{
+    return !store.isCleaning() && store.cleanupReport().has_value();
+}
+
+QStringList names(const std::vector<InstalledAppRecord>& apps)
+{
+    QStringList list;
+    for (const auto& app : apps)
+        list.append(app.displayName);
+    return list;
+}
+
+} // namespace
+
+TEST(UninstallerStoreBookkeeping, StepsCountEveryOutcomeButOnlySucceededBytes)
+{
+    RunFixture fixture;
+    fixture.services.volumeSnapshot = [] { return VolumeSpaceSnapshot{100, 40, 0}; };
+    auto store = fixture.make();
+    store->setCleanupReport(CleanupExecutionReport{});
+    const auto start = store->beginCleanupRun(4, QStringLiteral("first"));
+    EXPECT_FALSE(store->cleanupReport());
+    EXPECT_EQ(start.freeBefore, 40);
+    EXPECT_EQ(store->cleanupProgress(), (CleanupProgress{0, 4, QStringLiteral("first"), 0}));
+
+    const auto item = makeLeftover(QStringLiteral("a"), 70);
+    store->recordCleanupStep({leftoverOutcome(item, OutcomeStatus::succeeded), leftoverOutcome(item, OutcomeStatus::failed)}, 1);
+    store->recordCleanupStep({}, 2);
+    auto skipped = leftoverOutcome(item, OutcomeStatus::skipped);
+    skipped.reclaimedBytes = 500; // a careless engine's figure must not count
+    store->recordCleanupStep({skipped}, 1);
+    EXPECT_EQ(store->cleanupProgress().completedItems, 4);
+    EXPECT_EQ(store->cleanupProgress().reclaimedBytes, 70);
+    EXPECT_EQ(store->cleanupOutcomes().size(), 3u);
+}
+
+TEST(UninstallerStoreList, SearchFilterAndSortFollowTheTable)
+{
+    UninstallerFixture fixture;
+    const QDateTime day(QDate(2024, 5, 1), QTime(12, 0));
+    *fixture.apps = {makeApp("beta", 100'000'000, false, day), makeApp("Alpha", 99'999'999),
+                     makeApp("gamma", 5, true, day.addDays(1)), makeApp("alpha", 99'999'999, false, std::nullopt, "alpha2"),
+                     makeApp("Delta", 5, false, std::nullopt, "org.example.Tool")};
+    auto store = fixture.make();
+    loadApps(*store, fixture.base.services, *fixture.apps);
+
+    struct Case {
+        QString search;
+        AppListFilter filter;
+        AppSortOrder sort;
+        QStringList expected;
+    } cases[] = {
+        {QStringLiteral(" \t "), AppListFilter::all, AppSortOrder::largest, {"beta", "Alpha", "alpha", "Delta", "gamma"}},
+        {{}, AppListFilter::large, AppSortOrder::largest, {"beta"}},
+        {{}, AppListFilter::user, AppSortOrder::smallest, {"Delta", "Alpha", "alpha", "beta"}},
+        {{}, AppListFilter::all, AppSortOrder::newest, {"gamma", "beta", "Alpha", "alpha", "Delta"}},
+        {QStringLiteral("EXAMPLE"), AppListFilter::all, AppSortOrder::name, {"Delta"}},
+    };
+    for (const auto& c : cases) {
+        store->setAppSearchText(c.search);
+        store->setAppFilter(c.filter);
+        store->setAppSort(c.sort);
+        EXPECT_EQ(names(store->filteredInstalledApps()), c.expected) << c.search.toStdString() << int(c.filter);
+    }
+
+    *fixture.running.now = runningExecutables({QStringLiteral("beta-bin")});
+    store->refreshRunningApps();
+    store->setAppSearchText({});
+    store->setAppFilter(AppListFilter::running);
+    EXPECT_EQ(names(store->filteredInstalledApps()), QStringList{"beta"});
+}
+
+TEST(UninstallerStoreList, ForcedLoadSupersedesTheRunningOneAndPrunesTheSelections)
+{
+    UninstallerFixture fixture;
+    const auto kept = makeApp("Kept", 10);
+    const auto gone = makeApp("Gone", 20);
+    *fixture.apps = {kept, gone};
+    auto store = fixture.withSelected(gone);
+    store->setBatchAppSelected(kept, true);
+    store->setBatchAppSelected(gone, true);
+
+    auto gate = std::make_shared<ThreadGate>();
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    fixture.base.services.loadInstalledApps = [gate, calls, kept, gone] {
+        if (++*calls == 1) {
+            gate->wait();
+            return std::vector{kept, gone, makeApp("Stale", 1)};
+        }
+        return std::vector{kept};
+    };
+    auto reloading = std::make_unique<CleanerStore>(fixture.base.services, fixture.running.host(),
+                                                    fixture.base.preferences.open());
+    reloading->setUninstaller(store->uninstaller());
+    reloading->loadInstalledApps(false);
+    ASSERT_TRUE(waitUntil([&] { return gate->arrived() == 1; }));
+    reloading->loadInstalledApps(false); // a load runs: refused
+    EXPECT_EQ(*calls, 1);
+    reloading->loadInstalledApps(true);
+    ASSERT_TRUE(waitUntil([&] { return !reloading->uninstaller().isLoadingApps; }));
+    gate->open();
+    spinEventLoop(100);
+    EXPECT_EQ(names(reloading->uninstaller().installedApps), QStringList{"Kept"});
+    EXPECT_EQ(reloading->uninstaller().batchSelectedAppKeys, QSet<QString>{kept.pathKey});
+    EXPECT_FALSE(reloading->uninstaller().selectedApp);
+}
+
+TEST(UninstallerStoreList, FailedQuitIsMarkedUntilTheAppStops)
+{
+    UninstallerFixture fixture;
+    const auto app = makeApp("Editor", 10);
+    *fixture.apps = {app};
+    *fixture.running.now = runningExecutables({QStringLiteral("editor-bin")});
+    auto host = fixture.running.host();
+    host.quitApp = [](const QString&, const FileURL&) { return false; };
+    auto store = std::make_unique<CleanerStore>(fixture.base.services, host, fixture.base.preferences.open());
+    loadApps(*store, fixture.base.services, *fixture.apps);
+
+    std::optional<bool> answer;
+    store->runQuitRunningApp(app, [&](bool quit) { answer = quit; });
+    EXPECT_TRUE(store->uninstaller().quittingAppKeys.contains(app.pathKey));
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+    EXPECT_FALSE(*answer);
+    EXPECT_EQ(store->uninstaller().quitFailedAppKeys, QSet<QString>{app.pathKey});
+
+    *fixture.running.now = RunningAppsSnapshot{};
+    store->refreshRunningApps();
+    EXPECT_TRUE(store->uninstaller().quitFailedAppKeys.isEmpty());
+
+    auto guarded = app;
+    guarded.isProtected = true;
+    answer.reset();
+    store->runQuitRunningApp(guarded, [&](bool quit) { answer = quit; });
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+    EXPECT_FALSE(*answer);
+    EXPECT_TRUE(store->uninstaller().quittingAppKeys.isEmpty());
+}
+
+TEST(UninstallerStoreSelection, LoadAppliesDefaultsReceiptsAndOnlyUnlockedTicks)
+{
+    UninstallerFixture fixture;
+    const auto app = makeApp("Player", 1000);
+    *fixture.apps = {app};
+    const auto safe = makeLeftover("safe", 10, true, false, false, SafetyLevel::safe, QStringLiteral("pkg-a"));
+    const auto caution = makeLeftover("caution", 20, false, false, false, SafetyLevel::caution, QStringLiteral("pkg-b"));
+    const auto locked = makeLeftover("locked", 30, true, true, false, SafetyLevel::safe, std::nullopt);
+    (*fixture.leftovers)[app.pathKey] = {{safe, caution, locked}, {QStringLiteral("Cannot read x: denied")}};
+    auto store = fixture.withSelected(app);
+
+    const auto& state = store->uninstaller();
+    EXPECT_EQ(state.selectedLeftoverIDs, QSet<QUuid>{safe.id});
+    EXPECT_EQ(state.bundleInspection.pkgReceiptIDs, (QStringList{"pkg-a", "pkg-b"}));
+    EXPECT_EQ(state.leftoverWarnings, QStringList{"Cannot read x: denied"});
+    EXPECT_TRUE(store->isReadyToUninstall());
+    EXPECT_EQ(store->uninstallReclaimableBytes(), 1010);
+    EXPECT_EQ(store->unlockedLeftoversCount(), 2);
+
+    store->setLeftoverSelected(locked, true);
+    store->setLeftoverSelected(makeLeftover("stranger", 1), true);
+    EXPECT_EQ(store->uninstaller().selectedLeftoverIDs, QSet<QUuid>{safe.id});
+    store->setAllLeftoversSelected(true);
+    EXPECT_TRUE(store->allUnlockedLeftoversSelected());
+    store->selectSafeLeftovers();
+    EXPECT_EQ(store->uninstaller().selectedLeftoverIDs, QSet<QUuid>{safe.id});
+
+    auto guarded = app;
+    guarded.isProtected = true;
+    store->resetSelectedApp(guarded);
+    EXPECT_FALSE(store->isReadyToUninstall());
+    EXPECT_EQ(store->uninstallReclaimableBytes(), 0);
+}
+
+TEST(UninstallerStoreUninstall, AdminLeftoversPassTheReceiptsAndASucceededBundleLeavesTheLists)
+{
+    UninstallerFixture fixture;
+    const auto app = makeApp("Player", 1000);
+    const auto other = makeApp("Other", 5);
+    *fixture.apps = {app, other};
+    const auto user = makeLeftover("user", 10);
+    const auto admin = makeLeftover("admin", 20, true, false, true, SafetyLevel::safe, std::nullopt);
+    (*fixture.leftovers)[app.pathKey] = {{user, admin}, {}};
+    auto receiptsSeen = std::make_shared<QStringList>();
+    auto plainCalls = std::make_shared<int>(0);
+    fixture.base.services.uninstall = [plainCalls](const InstalledAppRecord&, const CleanerServices::Leftovers&, bool,
+                                                   const RunningAppsSnapshot&) {
+        ++*plainCalls;
+        return CleanerServices::Outcomes{};
+    };
+    fixture.base.services.uninstallWithReceipts = [receiptsSeen, user, admin](const InstalledAppRecord& a,
+                                                                              const CleanerServices::Leftovers& items, bool,
+                                                                              const RunningAppsSnapshot&, const QStringList& ids) {
+        *receiptsSeen = ids;
+        EXPECT_EQ(items.size(), 2u);
+        return CleanerServices::Outcomes{appOutcome(a, OutcomeStatus::succeeded), leftoverOutcome(user, OutcomeStatus::succeeded),
+                                         leftoverOutcome(admin, OutcomeStatus::failed)};
+    };
+    auto store = fixture.withSelected(app);
+    store->setBatchAppSelected(app, true);
+    store->setLeftoverSelected(admin, true);
+
+    store->uninstallSelectedApp();
+    EXPECT_TRUE(store->isCleaning());
+    ASSERT_TRUE(waitUntil([&] { return runFinished(*store); }));
+    EXPECT_EQ(*receiptsSeen, QStringList{"pkg-b"});
+    EXPECT_EQ(*plainCalls, 0);
+    EXPECT_EQ(store->cleanupProgress().totalItems, 3);
+    EXPECT_EQ(store->cleanupProgress().completedItems, 3);
+    EXPECT_EQ(store->cleanupProgress().reclaimedBytes, 1010);
+    EXPECT_EQ(names(store->uninstaller().installedApps), QStringList{"Other"});
+    EXPECT_TRUE(store->uninstaller().batchSelectedAppKeys.isEmpty());
+    EXPECT_FALSE(store->uninstaller().selectedApp);
+    EXPECT_TRUE(store->cleanupReport()->logs.isEmpty());
+}
+
+TEST(UninstallerStoreUninstall, AFailedBundleKeepsTheAppAndAMissingServiceSkipsEverything)
+{
+    UninstallerFixture fixture;
+    const auto app = makeApp("Player", 1000);
+    *fixture.apps = {app};
+    const auto user = makeLeftover("user", 10);
+    (*fixture.leftovers)[app.pathKey] = {{user}, {}};
+    fixture.base.services.uninstall = [user](const InstalledAppRecord& a, const CleanerServices::Leftovers&, bool,
+                                             const RunningAppsSnapshot&) {
+        return CleanerServices::Outcomes{appOutcome(a, OutcomeStatus::failed), leftoverOutcome(user, OutcomeStatus::succeeded)};
+    };
+    auto store = fixture.withSelected(app);
+    store->uninstallSelectedApp();
+    ASSERT_TRUE(waitUntil([&] { return runFinished(*store); }));
+    EXPECT_EQ(names(store->uninstaller().installedApps), QStringList{"Player"});
+    EXPECT_EQ(store->uninstaller().selectedApp, app);
+
+    fixture.base.services.uninstall = nullptr;
+    auto bare = fixture.withSelected(app);
+    bare->uninstallSelectedApp();
+    ASSERT_TRUE(waitUntil([&] { return runFinished(*bare); }));
+    const auto& outcomes = bare->cleanupReport()->outcomes;
+    ASSERT_EQ(outcomes.size(), 2u);
+    EXPECT_TRUE(std::all_of(outcomes.begin(), outcomes.end(),
+                            [](const auto& o) { return o.status == OutcomeStatus::skipped && o.message; }));
+    EXPECT_EQ(outcomes[1].candidateID, user.id);
+}
+
+// A leftover result that comes back while a run is in progress is dropped; once the run ends the
+// selection loads again instead of staying in its loading state.
+TEST(UninstallerStoreSelection, LeftoversDroppedDuringARunAreLoadedAgainWhenItEnds)
+{
+    UninstallerFixture fixture;
+    const auto app = makeApp("Player", 1000);
+    *fixture.apps = {app};
+    (*fixture.leftovers)[app.pathKey] = {{makeLeftover("user", 10)}, {}};
+    auto searches = std::make_shared<std::atomic<int>>(0);
+    auto matcher = fixture.base.services.findLeftovers;
+    fixture.base.services.findLeftovers = [matcher, searches](const InstalledAppRecord& a, const CleanerServices::Apps& all) {
+        auto result = matcher(a, all);
+        ++*searches;
+        return result;
+    };
+    auto store = fixture.make();
+    loadApps(*store, fixture.base.services, *fixture.apps);
+    store->resetSelectedApp(app);
+    store->setIsCleaning(true); // a cleanup run is in progress when the result lands
+    ASSERT_TRUE(waitUntil([&] { return *searches == 1; }));
+    spinEventLoop(100);
+    EXPECT_TRUE(store->uninstaller().isLoadingLeftovers);
+    EXPECT_FALSE(store->isReadyToUninstall());
+
+    store->finishCleanup(QDateTime::currentDateTime(), std::nullopt, {});
+    ASSERT_TRUE(waitUntil([&] { return store->uninstaller().leftoversOwnerID == app.pathKey; }));
+    EXPECT_TRUE(store->isReadyToUninstall());
+}
+
+TEST(UninstallerStoreBatch, RunsLargestFirstWithEachAppsLeftoversAndStopsBetweenApps)
+{
+    UninstallerFixture fixture;
+    const auto a = makeApp("A", 5), b = makeApp("B", 9), c = makeApp("C", 5);
+    *fixture.apps = {a, b, c};
+    const auto chosen = makeLeftover("chosen", 1, false);
+    const auto admin = makeLeftover("admin", 1, true, false, true);
+    const auto fallback = makeLeftover("default", 1);
+    const auto unticked = makeLeftover("unticked", 1, false);
+    (*fixture.leftovers)[b.pathKey] = {{chosen, admin}, {}};
+    (*fixture.leftovers)[a.pathKey] = {{fallback, unticked, admin}, {}};
+    auto gate = std::make_shared<ThreadGate>();
+    auto matcher = fixture.base.services.findLeftovers;
+    fixture.base.services.findLeftovers = [matcher, gate, c](const InstalledAppRecord& app, const CleanerServices::Apps& all) {
+        if (app.pathKey == c.pathKey)
+            gate->wait();
+        return matcher(app, all);
+    };
+    auto handed = std::make_shared<std::vector<QStringList>>();
+    fixture.base.services.uninstall = [handed](const InstalledAppRecord& app, const CleanerServices::Leftovers& items, bool,
+                                               const RunningAppsSnapshot&) {
+        QStringList list{app.displayName};
+        for (const auto& item : items)
+            list.append(item.displayName);
+        handed->push_back(list);
+        return CleanerServices::Outcomes{appOutcome(app, OutcomeStatus::succeeded)};
+    };
+    auto store = fixture.withSelected(b);
+    store->setLeftoverSelected(chosen, true);
+    store->setLeftoverSelected(admin, true);
+    for (const auto& app : {a, b, c})
+        store->setBatchAppSelected(app, true);
+    EXPECT_EQ(names(store->batchSelectedApps()), (QStringList{"B", "A", "C"}));
+
+    store->uninstallBatchApps();
+    ASSERT_TRUE(waitUntil([&] { return gate->arrived() == 1; }));
+    store->cleanupTask()->cancel();
+    gate->open();
+    ASSERT_TRUE(waitUntil([&] { return runFinished(*store); }));
+    EXPECT_EQ(*handed, (std::vector<QStringList>{{"B", "chosen"}, {"A", "default"}}));
+    EXPECT_EQ(store->cleanupReport()->logs, QStringList{"Cancelled. 1 apps were not processed."});
+    EXPECT_EQ(names(store->uninstaller().installedApps), QStringList{"C"});
+}
+
+TEST(UninstallerStoreBatch, ReadyOnlyWithAStoppedAppAndEmptyRunsEndCleanly)
+{
+    UninstallerFixture fixture;
+    const auto a = makeApp("A", 5), b = makeApp("B", 9);
+    *fixture.apps = {a, b};
+    *fixture.running.now = runningExecutables({QStringLiteral("a-bin"), QStringLiteral("b-bin")});
+    auto store = fixture.make();
+    loadApps(*store, fixture.base.services, *fixture.apps);
+    store->setBatchAppSelected(a, true);
+    store->setBatchAppSelected(b, true);
+    EXPECT_FALSE(store->isReadyForBatchUninstall());
+    *fixture.running.now = runningExecutables({QStringLiteral("a-bin")});
+    store->refreshRunningApps();
+    EXPECT_TRUE(store->isReadyForBatchUninstall());
+
+    store->uninstallBatchApps();
+    store->setUninstaller([&] { auto s = store->uninstaller(); s.batchSelectedAppKeys.clear(); return s; }());
+    ASSERT_TRUE(waitUntil([&] { return runFinished(*store); }));
+    EXPECT_TRUE(store->cleanupReport()->outcomes.empty());
+    EXPECT_TRUE(store->cleanupReport()->logs.isEmpty());
+}
+
+namespace {
+
+struct OrphanFixture : UninstallerFixture {
+    AppLeftoverItem one = makeLeftover("one", 10);
+    AppLeftoverItem two = makeLeftover("two", 20);
+    AppLeftoverItem locked = makeLeftover("locked", 30, false, true);
+    AppLeftoverItem other = makeLeftover("elsewhere", 40);
+    std::vector<OrphanedAppGroup> groups{{QStringLiteral("com.vendor.tool"), QStringLiteral("Tool"), {one, two, locked}},
+                                         {QStringLiteral("org.other.app"), QStringLiteral("Other"), {other}}};
+    OrphanFixture()
+    {
+        *apps = {makeApp("Installed", 1)};
+        base.services.scanOrphanedLeftovers = [groups = groups](const CleanerServices::Apps&, const RunningAppsSnapshot&) {
+            return OrphanedLeftoverSearch{groups, {QStringLiteral("Skipped x: busy")}};
+        };
+    }
+    std::unique_ptr<CleanerStore> scanned()
+    {
+        auto store = make();
+        store->scanOrphanedLeftovers(false);
+        EXPECT_TRUE(waitUntil([&] { return store->uninstaller().hasScannedOrphaned; }));
+        return store;
+    }
+};
+
+} // namespace
+
+TEST(UninstallerStoreOrphaned, ScanLoadsTheListFirstAndSearchKeepsWholeGroups)
+{
+    OrphanFixture fixture;
+    auto store = fixture.scanned();
+    EXPECT_EQ(store->uninstaller().installedApps, *fixture.apps);
+    EXPECT_EQ(store->uninstaller().orphanedWarnings, QStringList{"Skipped x: busy"});
+    EXPECT_FALSE(store->uninstaller().isLoadingOrphaned);
+
+    struct Case {
+        QString text;
+        QStringList groups;
+    } cases[] = {{QStringLiteral("\t "), {"Tool", "Other"}}, {QStringLiteral("TWO"), {"Tool"}}, {QStringLiteral("org.other"), {"Other"}}};
+    for (const auto& c : cases) {
+        store->setOrphanedSearchText(c.text);
+        QStringList shown;
+        for (const auto& group : store->filteredOrphanedGroups())
+            shown.append(group.displayName);
+        EXPECT_EQ(shown, c.groups) << c.text.toStdString();
+    }
+    EXPECT_EQ(store->filteredOrphanedGroups().front().items.size(), 1u);
+
+    store->setOrphanedGroupSelected(fixture.groups[0], true);
+    store->setOrphanedItemSelected(fixture.other, true); // hidden by the search, still selected
+    EXPECT_EQ(store->selectedOrphanedBytes(), 70);
+    EXPECT_FALSE(store->uninstaller().selectedOrphanedIDs.contains(fixture.locked.id));
+}
+
+TEST(UninstallerStoreOrphaned, RemovalDropsWhatSucceededAndKeepsFailuresTicked)
+{
+    OrphanFixture fixture;
+    fixture.base.services.removeOrphanedLeftovers = [two = fixture.two](const CleanerServices::Leftovers& items, bool,
+                                                                        const RunningAppsSnapshot&) {
+        const auto& item = items.front();
+        return CleanerServices::Outcomes{
+            leftoverOutcome(item, item.id == two.id ? OutcomeStatus::failed : OutcomeStatus::succeeded)};
+    };
+    auto store = fixture.scanned();
+    store->setOrphanedGroupSelected(fixture.groups[0], true);
+    store->setOrphanedItemSelected(fixture.other, true);
+    store->removeSelectedOrphanedLeftovers();
+    store->clearOrphanedSelection(); // refused during the run
+    ASSERT_TRUE(waitUntil([&] { return runFinished(*store); }));
+    ASSERT_EQ(store->uninstaller().orphanedGroups.size(), 1u);
+    const auto& left = store->uninstaller().orphanedGroups.front().items;
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(left[0].id, fixture.two.id);
+    EXPECT_EQ(store->uninstaller().selectedOrphanedIDs, QSet<QUuid>{fixture.two.id});
+    EXPECT_EQ(store->cleanupProgress().reclaimedBytes, 50);
+    EXPECT_TRUE(store->uninstaller().hasScannedOrphaned);
+}
+
+TEST(UninstallerStoreOrphaned, CancelledBeforeTheFirstItemRemovesNothing)
+{
+    OrphanFixture fixture;
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    fixture.base.services.removeOrphanedLeftovers = [calls](const CleanerServices::Leftovers&, bool, const RunningAppsSnapshot&) {
+        ++*calls;
+        return CleanerServices::Outcomes{};
+    };
+    auto store = fixture.scanned();
+    store->setOrphanedGroupSelected(fixture.groups[0], true);
+    store->setOrphanedItemSelected(fixture.other, true);
+    store->removeSelectedOrphanedLeftovers();
+    store->cleanupTask()->cancel();
+    ASSERT_TRUE(waitUntil([&] { return runFinished(*store); }));
+    EXPECT_EQ(*calls, 0);
+    EXPECT_EQ(store->cleanupReport()->logs, QStringList{"Cancelled. 3 orphaned items were not processed."});
+    EXPECT_EQ(store->uninstaller().orphanedGroups, fixture.groups);
+}
+
+TEST(UninstallerStoreOrphaned, AScanEndingDuringARunIsDropped)
+{
+    OrphanFixture fixture;
+    auto gate = std::make_shared<ThreadGate>();
+    fixture.base.services.scanOrphanedLeftovers = [gate, groups = fixture.groups](const CleanerServices::Apps&,
+                                                                                   const RunningAppsSnapshot&) {
+        gate->wait();
+        return OrphanedLeftoverSearch{groups, {}};
+    };
+    auto store = fixture.make();
+    loadApps(*store, fixture.base.services, *fixture.apps);
+    store->scanOrphanedLeftovers(false);
+    ASSERT_TRUE(waitUntil([&] { return gate->arrived() == 1; }));
+    EXPECT_FALSE(store->isReadyToCleanOrphaned());
+    store->setIsCleaning(true);
+    gate->open();
+    ASSERT_TRUE(waitUntil([&] { return !store->uninstaller().isLoadingOrphaned; }));
+    EXPECT_FALSE(store->uninstaller().hasScannedOrphaned);
+    EXPECT_TRUE(store->uninstaller().orphanedGroups.empty());
+}
+
+TEST(UninstallerStoreIdle, ReleaseSkipsWhileATabLoadsAndOtherwiseKeepsOnlyChoices)
+{
+    OrphanFixture fixture;
+    auto gate = std::make_shared<ThreadGate>();
+    fixture.base.services.loadCLITools = [gate] {
+        gate->wait();
+        return listing({makeTool(CLIToolManager::npm, "x")});
+    };
+    auto store = fixture.scanned();
+    store->setUninstallerTab(UninstallerTab::orphaned);
+    store->setAppSort(AppSortOrder::name);
+    store->setOrphanedSearchText(QStringLiteral("tool"));
+    store->setCLIManagerFilter(CLIToolManagerFilter::npm);
+    store->loadCLITools(false);
+    store->releaseIdleState();
+    EXPECT_FALSE(store->uninstaller().orphanedGroups.empty());
+
+    gate->open();
+    ASSERT_TRUE(waitUntil([&] { return store->cliTools().hasLoaded; }));
+    store->releaseIdleState();
+    const auto& state = store->uninstaller();
+    EXPECT_TRUE(state.installedApps.empty());
+    EXPECT_TRUE(state.orphanedGroups.empty());
+    EXPECT_FALSE(state.hasScannedOrphaned);
+    EXPECT_EQ(state.activeTab, UninstallerTab::orphaned);
+    EXPECT_EQ(state.appSort, AppSortOrder::name);
+    EXPECT_EQ(state.orphanedSearchText, QStringLiteral("tool"));
+    EXPECT_TRUE(store->cliTools().records.empty());
+    EXPECT_FALSE(store->cliTools().hasLoaded);
+    EXPECT_EQ(store->cliTools().managerFilter, CLIToolManagerFilter::npm);
+}

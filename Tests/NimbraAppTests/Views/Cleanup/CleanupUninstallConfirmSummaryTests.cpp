@@ -1,0 +1,167 @@
+#include "NimbraAppTests/Views/Cleanup/CleanupTestSupport.h"
+#include "NimbraAppTests/ViewModels/UninstallerStoreSupport.h"
+
+#include "NimbraApp/Views/Cleanup/CLIToolUninstallSummary.h"
+#include "NimbraApp/Views/Cleanup/CleanupExecutionSheet.h"
+#include "NimbraApp/Views/Cleanup/CleanupUninstallConfirmSummary.h"
+#include "NimbraApp/Views/Design/DesignEnvironment.h"
+#include "NimbraAppTests/Views/Design/DesignTestSupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace CleanupTest;
+
+namespace {
+
+const InstalledAppRecord player = makeApp("Player", 2'000'000);
+
+// The store with the player selected and these leftovers loaded, the given ones ticked.
+void selectPlayer(CleanerStore& store, const std::vector<AppLeftoverItem>& loaded, const std::vector<AppLeftoverItem>& ticked)
+{
+    auto state = store.uninstaller();
+    state.installedApps = {player};
+    state.selectedApp = player;
+    state.leftovers = loaded;
+    state.leftoversOwnerID = player.pathKey;
+    state.selectedLeftoverIDs.clear();
+    for (const auto& item : ticked)
+        state.selectedLeftoverIDs.insert(item.id);
+    store.setUninstaller(state);
+}
+
+QString joined(const QStringList& texts)
+{
+    return texts.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+TEST(CleanupUninstallConfirmSummary, SingleUninstallCountsUserAdminAndSharedItemsApart)
+{
+    SheetFixture f;
+    auto& store = f.makeStore();
+    const auto user = makeLeftover("prefs", 1'000);
+    const auto admin = makeLeftover("service", 3'000, true, false, true);
+    const auto shared = makeLeftover("shared", 5'000, false, true);
+    selectPlayer(store, {user, admin, shared}, {user, admin, shared});
+
+    CleanupUninstallConfirmSummary summary(CleanupSheetMode::uninstall(player), store, *f.l10n);
+    const QString texts = joined(summary.shownTexts());
+    EXPECT_TRUE(texts.contains(QStringLiteral("Uninstall Player?")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("The app (2 MB) and 1 user component (1 KB) will be moved to the Trash.")))
+        << texts.toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("1 shared item will be kept.")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Requires administrator approval (1 · 3 KB)")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("• ") + admin.url.path()));
+    ASSERT_NE(summary.adminBox(), nullptr);
+
+    store.setPermanentDelete(true);
+    selectPlayer(store, {user, admin}, {});
+    finishTurn();
+    const QString after = joined(summary.shownTexts());
+    EXPECT_TRUE(after.contains(QStringLiteral("The app (2 MB) and 0 user components (Zero KB) will be deleted permanently.")))
+        << after.toStdString();
+    EXPECT_FALSE(after.contains(QStringLiteral("shared")));
+    EXPECT_EQ(summary.adminBox(), nullptr);
+}
+
+TEST(CleanupUninstallConfirmSummary, BatchPhraseFollowsTheLoadedSelectionAndMarksRunningApps)
+{
+    SheetFixture f(AppLanguage::english);
+    auto& store = f.makeStore();
+    const auto other = makeApp("Other", 1'000);
+    selectPlayer(store, {}, {});
+    auto running = store.uninstaller();
+    running.runningSnapshot = runningExecutables({QStringLiteral("other-bin")});
+    store.setUninstaller(running);
+
+    CleanupUninstallConfirmSummary withSelected(CleanupSheetMode::batchUninstall({player, other}), store, *f.l10n);
+    const QString texts = joined(withSelected.shownTexts());
+    EXPECT_TRUE(texts.contains(QStringLiteral("Uninstall 2 apps?")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("your selected user components or default safe leftovers")));
+    EXPECT_EQ(texts.count(QStringLiteral("Running · will skip")), 1);
+
+    CleanupUninstallConfirmSummary single(CleanupSheetMode::batchUninstall({other}), store, *f.l10n);
+    EXPECT_TRUE(joined(single.shownTexts()).contains(QStringLiteral("Uninstall 1 app?")));
+    EXPECT_TRUE(joined(single.shownTexts()).contains(QStringLiteral("their default safe user leftovers")));
+}
+
+TEST(CleanupUninstallConfirmSummary, OrphanedAndCleanupModes)
+{
+    SheetFixture f(AppLanguage::vietnamese);
+    auto& store = f.makeStore();
+    CleanupUninstallConfirmSummary orphaned(CleanupSheetMode::orphanedLeftovers({makeLeftover("old", 2'000)}), store, *f.l10n);
+    const QString texts = joined(orphaned.shownTexts());
+    EXPECT_TRUE(texts.contains(QStringLiteral("Dọn 1 mục sót lại?")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Chỉ khớp theo ID ứng dụng")));
+
+    CleanupUninstallConfirmSummary cleanup(CleanupSheetMode::cleanup(std::nullopt), store, *f.l10n);
+    EXPECT_TRUE(cleanup.shownTexts().isEmpty());
+    EXPECT_TRUE(cleanup.isHidden());
+}
+
+TEST(CLIToolUninstallSummary, CommandCommandsAndLeftoverLines)
+{
+    SheetFixture f;
+    auto& store = f.makeStore();
+    auto tool = makeTool(CLIToolManager::npm, "typescript", {"tsc", "tsserver"});
+    auto inHome = makeLeftover("cfg", 1'000);
+    inHome.url = f.home.url().appending(QStringLiteral(".config/typescript"));
+    auto outside = makeLeftover("cache", 2'000);
+    outside.url = FileURL::fromPath(QStringLiteral("/var/tmp/tsc-cache"));
+
+    CLIToolUninstallSummary one(tool, {inHome}, store, *f.l10n);
+    QString texts = joined(one.shownTexts());
+    EXPECT_TRUE(texts.contains(QStringLiteral("npm will remove it by running this command:")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("npm uninstall -g typescript")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Commands that will disappear: tsc, tsserver")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("1 leftover folder (1 KB) will be moved to the Trash once the package is gone:")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("• ~/.config/typescript")));
+
+    tool.binaries.clear();
+    CLIToolUninstallSummary none(tool, {}, store, *f.l10n);
+    texts = joined(none.shownTexts());
+    EXPECT_FALSE(texts.contains(QStringLiteral("Commands that will disappear")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("No leftover folders are ticked, so config and cache stay in place.")));
+
+    store.setPermanentDelete(true);
+    CLIToolUninstallSummary two(tool, {inHome, outside}, store, *f.l10n);
+    texts = joined(two.shownTexts());
+    EXPECT_TRUE(texts.contains(QStringLiteral("2 leftover folders (3 KB) will be deleted permanently")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("• /var/tmp/tsc-cache")));
+}
+
+// Pictures of the confirm step in each uninstaller mode, for a look at the layout in both languages.
+TEST(CleanupUninstallConfirmSummary, GalleryOfTheUninstallerModes)
+{
+    DesignTest::useInterfaceFont();
+    QTemporaryDir scratch;
+    const QString folder = qEnvironmentVariableIsSet("KORVANE_GALLERY_DIR") ? qEnvironmentVariable("KORVANE_GALLERY_DIR")
+                                                                             : scratch.path();
+    QDir().mkpath(folder);
+    for (const AppLanguage language : {AppLanguage::english, AppLanguage::vietnamese}) {
+        SheetFixture f(language);
+        auto& store = f.makeStore();
+        const auto user = makeLeftover("org.example.player", 48'000'000);
+        const auto admin = makeLeftover("player-daemon.service", 12'000, true, false, true);
+        selectPlayer(store, {user, admin, makeLeftover("shared", 5'000, false, true)}, {user, admin});
+        const std::vector<std::pair<QString, CleanupSheetMode>> modes = {
+            {QStringLiteral("uninstall"), CleanupSheetMode::uninstall(player)},
+            {QStringLiteral("batch"), CleanupSheetMode::batchUninstall({player, makeApp("Other", 730'000'000)})},
+            {QStringLiteral("orphaned"), CleanupSheetMode::orphanedLeftovers({user, makeLeftover("old-cache", 1'200)})},
+            {QStringLiteral("cli"), CleanupSheetMode::cliToolUninstall(makeTool(CLIToolManager::npm, "typescript", {"tsc"}), {user})},
+        };
+        for (const auto& [name, mode] : modes) {
+            CleanupExecutionSheet sheet(mode, store, *f.l10n);
+            sheet.setAnnouncer([](const QString&) {});
+            DesignEnvironment::install(&sheet)->setAccessibility(AccessibilitySettings{true, false, false});
+            DesignTest::spin(50);
+            const QString path = QDir(folder).filePath(QStringLiteral("uninstall-confirm-") + name + QLatin1Char('-') +
+                                                       language.rawValue() + QStringLiteral(".png"));
+            EXPECT_TRUE(DesignTest::render(sheet).save(path)) << path.toStdString();
+        }
+    }
+}
