@@ -1,7 +1,6 @@
 #include "NimbraApp/Views/Uninstaller/AppComponentsSectionView.h"
 
 #include "NimbraApp/ViewModels/CleanerStore.h"
-#include "NimbraApp/Views/Category/FittingLayout.h"
 #include "NimbraApp/Views/Category/RoundedBox.h"
 #include "NimbraApp/Views/Category/StyledLabel.h"
 #include "NimbraApp/Views/Design/CalloutBox.h"
@@ -15,6 +14,7 @@
 #include "NimbraApp/Views/Uninstaller/AppLeftoverRowView.h"
 #include "NimbraApp/Views/Uninstaller/UninstallerLoadingView.h"
 #include "NimbraApp/Views/Uninstaller/UninstallerLook.h"
+#include "NimbraApp/Views/Uninstaller/UninstallerParts.h"
 #include "NimbraApp/Views/Uninstaller/WrappingRowLayout.h"
 
 #include <QHBoxLayout>
@@ -23,14 +23,7 @@
 namespace {
 
 using AppFont::TextStyle;
-using Entry = FittingLayout::Entry;
 
-QSizePolicy wrappingPolicy()
-{
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    return policy;
-}
 
 } // namespace
 
@@ -68,7 +61,7 @@ void AppComponentsSectionView::build()
 
     chips_ = new QWidget(this);
     new WrappingRowLayout(6, 6, chips_);
-    chips_->setSizePolicy(wrappingPolicy());
+    chips_->setSizePolicy(UninstallerParts::wrappingPolicy());
     column->addWidget(chips_);
 
     auto* note = new CalloutBox(ThemeSurface::accent(), 0.08, this);
@@ -103,11 +96,7 @@ void AppComponentsSectionView::build()
     buttons->addWidget(selectSafe_);
     buttons->addWidget(selectAll_);
     headerButtons_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    auto* headerLayout = new FittingLayout({{{Entry::item(0), Entry::flexible(8), Entry::item(1)}}, 8, 0},
-                                           {{{Entry::item(0)}, {Entry::flexible(0), Entry::item(1)}}, 0, 8}, header_);
-    headerLayout->addWidget(headerTitle_);
-    headerLayout->addWidget(headerButtons_);
-    header_->setSizePolicy(wrappingPolicy());
+    UninstallerParts::arrangeInFittingRow(header_, headerTitle_, headerButtons_, QMargins(), 8);
     column->addWidget(header_);
     connect(selectSafe_, &QAbstractButton::clicked, this, [this] { store_->selectSafeLeftovers(); });
     connect(selectAll_, &QAbstractButton::clicked, this,
@@ -141,7 +130,7 @@ void AppComponentsSectionView::build()
 
     warnings_ = new WarningsDisclosure({}, this);
     column->addWidget(warnings_);
-    setSizePolicy(wrappingPolicy());
+    setSizePolicy(UninstallerParts::wrappingPolicy());
 }
 
 void AppComponentsSectionView::setApp(const InstalledAppRecord& app)

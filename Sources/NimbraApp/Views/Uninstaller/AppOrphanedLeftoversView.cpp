@@ -1,7 +1,6 @@
 #include "NimbraApp/Views/Uninstaller/AppOrphanedLeftoversView.h"
 
 #include "NimbraApp/ViewModels/CleanerStore.h"
-#include "NimbraApp/Views/Category/FittingLayout.h"
 #include "NimbraApp/Views/Category/StyledLabel.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
 #include "NimbraApp/Views/Design/GlassPillButton.h"
@@ -12,8 +11,8 @@
 #include "NimbraApp/Views/Overview/EmptyContentView.h"
 #include "NimbraApp/Views/Uninstaller/OrphanedGroupCard.h"
 #include "NimbraApp/Views/Uninstaller/UninstallerLoadingView.h"
-#include "NimbraApp/Views/Uninstaller/UninstallerFooterSurface.h"
 #include "NimbraApp/Views/Uninstaller/UninstallerLook.h"
+#include "NimbraApp/Views/Uninstaller/UninstallerParts.h"
 #include "NimbraApp/Views/Uninstaller/UninstallerSearchField.h"
 
 #include <QHBoxLayout>
@@ -24,14 +23,7 @@
 namespace {
 
 using AppFont::TextStyle;
-using Entry = FittingLayout::Entry;
 
-QSizePolicy wrappingPolicy()
-{
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    return policy;
-}
 
 } // namespace
 
@@ -71,7 +63,7 @@ QWidget* AppOrphanedLeftoversView::buildToolbar()
     explanation_->setWrapping(true);
     titleColumn->addWidget(title_);
     titleColumn->addWidget(explanation_);
-    titles->setSizePolicy(wrappingPolicy());
+    titles->setSizePolicy(UninstallerParts::wrappingPolicy());
     titles->setMinimumWidth(200);
 
     auto* controls = new QWidget(toolbar);
@@ -88,12 +80,7 @@ QWidget* AppOrphanedLeftoversView::buildToolbar()
     connect(scan_, &QAbstractButton::clicked, this,
             [this] { store_->scanOrphanedLeftovers(store_->uninstaller().hasScannedOrphaned); });
 
-    auto* layout = new FittingLayout({{{Entry::item(0), Entry::flexible(8), Entry::item(1)}}, 12, 0},
-                                     {{{Entry::item(0)}, {Entry::item(1)}}, 0, 8}, toolbar);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->addWidget(titles);
-    layout->addWidget(controls);
-    toolbar->setSizePolicy(wrappingPolicy());
+    UninstallerParts::arrangeInFittingRow(toolbar, titles, controls, QMargins(16, 16, 16, 16), 12, true);
     return toolbar;
 }
 
@@ -156,11 +143,10 @@ QWidget* AppOrphanedLeftoversView::buildContent()
 
 QWidget* AppOrphanedLeftoversView::buildDock()
 {
-    dock_ = new UninstallerFooterSurface(this);
-    summary_ = new StyledLabel(TextStyle::subheadline, QFont::Normal, ThemeSurface::secondaryText(), dock_);
+    summary_ = new StyledLabel(TextStyle::subheadline, QFont::Normal, ThemeSurface::secondaryText());
     summary_->setElideMode(Qt::ElideRight);
     summary_->setMinimumWidth(120);
-    auto* buttons = new QWidget(dock_);
+    auto* buttons = new QWidget;
     auto* row = new QHBoxLayout(buttons);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
@@ -168,13 +154,7 @@ QWidget* AppOrphanedLeftoversView::buildDock()
     clean_ = new PrimaryGlassButton(QString(), true, buttons);
     row->addWidget(clear_);
     row->addWidget(clean_);
-    buttons->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    auto* layout = new FittingLayout({{{Entry::item(0), Entry::flexible(8), Entry::item(1)}}, 12, 0},
-                                     {{{Entry::item(0)}, {Entry::flexible(0), Entry::item(1)}}, 0, 8}, dock_);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->addWidget(summary_);
-    layout->addWidget(buttons);
-    dock_->setSizePolicy(wrappingPolicy());
+    dock_ = UninstallerParts::footerBar(summary_, buttons, this, 12);
     connect(clear_, &QAbstractButton::clicked, this, [this] { store_->clearOrphanedSelection(); });
     connect(clean_, &QAbstractButton::clicked, this, [this] {
         if (onCleanOrphaned_)

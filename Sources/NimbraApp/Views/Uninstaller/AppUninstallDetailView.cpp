@@ -1,7 +1,6 @@
 #include "NimbraApp/Views/Uninstaller/AppUninstallDetailView.h"
 
 #include "NimbraApp/ViewModels/CleanerStore.h"
-#include "NimbraApp/Views/Category/FittingLayout.h"
 #include "NimbraApp/Views/Category/StyledLabel.h"
 #include "NimbraApp/Views/Design/CapsuleLabel.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
@@ -10,14 +9,13 @@
 #include "NimbraApp/Views/Design/SurfacePainter.h"
 #include "NimbraApp/Views/Design/SymbolView.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
-#include "NimbraApp/Views/Overview/DividerLine.h"
 #include "NimbraApp/Views/Overview/EmptyContentView.h"
 #include "NimbraApp/Views/Uninstaller/AppComponentsSectionView.h"
 #include "NimbraApp/Views/Uninstaller/AppIconCache.h"
 #include "NimbraApp/Views/Uninstaller/AppRowView.h"
 #include "NimbraApp/Views/Uninstaller/UninstallerIconButton.h"
-#include "NimbraApp/Views/Uninstaller/UninstallerFooterSurface.h"
 #include "NimbraApp/Views/Uninstaller/UninstallerLook.h"
+#include "NimbraApp/Views/Uninstaller/UninstallerParts.h"
 
 #include <QContextMenuEvent>
 #include <QFontMetrics>
@@ -32,16 +30,9 @@
 namespace {
 
 using AppFont::TextStyle;
-using Entry = FittingLayout::Entry;
 
 constexpr int headerIconSide = 52;
 
-QSizePolicy wrappingPolicy()
-{
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    return policy;
-}
 
 // The application's own files as one row: on cardSubtleFill (rowHover while hovered) with the
 // uninstaller's border; the owner installs its reveal button and paints nothing else.
@@ -82,15 +73,7 @@ void AppUninstallDetailView::build()
     stack_ = new QStackedLayout(this);
     empty_ = new EmptyContentView(QStringLiteral("square.grid.2x2"), this);
     stack_->addWidget(empty_);
-    detail_ = new QWidget(this);
-    auto* column = new QVBoxLayout(detail_);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(buildHeader(detail_));
-    column->addWidget(new DividerLine(false, detail_));
-    column->addWidget(buildBody(detail_), 1);
-    column->addWidget(new DividerLine(false, detail_));
-    column->addWidget(buildFooter(detail_));
+    detail_ = UninstallerParts::paneColumn(buildHeader(this), buildBody(this), buildFooter(this), this);
     stack_->addWidget(detail_);
 }
 
@@ -136,23 +119,12 @@ QWidget* AppUninstallDetailView::buildHeader(QWidget* parent)
     connect(headerQuit_, &QAbstractButton::clicked, this, &AppUninstallDetailView::quit);
     connect(reveal_, &QAbstractButton::clicked, this, &AppUninstallDetailView::reveal);
 
-    // The title block needs room for a readable name before the buttons stay on its line.
-    auto* layout = new FittingLayout({{{Entry::item(0), Entry::flexible(8), Entry::item(1)}}, 12, 0},
-                                     {{{Entry::item(0)}, {Entry::flexible(0), Entry::item(1)}}, 0, 8}, header);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->addWidget(titleBlock);
-    layout->addWidget(buttons);
-    header->setSizePolicy(wrappingPolicy());
+    UninstallerParts::arrangeInFittingRow(header, titleBlock, buttons, QMargins(16, 16, 16, 16), 12);
     return header;
 }
 
 QWidget* AppUninstallDetailView::buildBody(QWidget* parent)
 {
-    scroll_ = new QScrollArea(parent);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(16, 16, 16, 16);
@@ -195,19 +167,16 @@ QWidget* AppUninstallDetailView::buildBody(QWidget* parent)
     components_ = new AppComponentsSectionView(store_, content);
     column->addWidget(components_);
     column->addStretch(1);
-    scroll_->setWidget(content);
-    // The card shows through (setWidget turns the fill on).
-    content->setAutoFillBackground(false);
+    scroll_ = UninstallerParts::verticalScroll(content, parent);
     return scroll_;
 }
 
 QWidget* AppUninstallDetailView::buildFooter(QWidget* parent)
 {
-    auto* footer = new UninstallerFooterSurface(parent);
-    status_ = new StyledLabel(TextStyle::subheadline, QFont::Normal, ThemeSurface::primaryText(), footer);
+    status_ = new StyledLabel(TextStyle::subheadline, QFont::Normal, ThemeSurface::primaryText());
     status_->setElideMode(Qt::ElideRight);
     status_->setMinimumWidth(80);
-    auto* buttons = new QWidget(footer);
+    auto* buttons = new QWidget;
     auto* row = new QHBoxLayout(buttons);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
@@ -215,19 +184,12 @@ QWidget* AppUninstallDetailView::buildFooter(QWidget* parent)
     uninstall_ = new PrimaryGlassButton(QString(), true, buttons);
     row->addWidget(footerQuit_);
     row->addWidget(uninstall_);
-    buttons->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(footerQuit_, &QAbstractButton::clicked, this, &AppUninstallDetailView::quit);
     connect(uninstall_, &QAbstractButton::clicked, this, [this] {
         if (const auto app = this->app(); app && onUninstall_)
             onUninstall_(*app);
     });
-    auto* layout = new FittingLayout({{{Entry::item(0), Entry::flexible(8), Entry::item(1)}}, 8, 0},
-                                     {{{Entry::item(0)}, {Entry::flexible(0), Entry::item(1)}}, 0, 8}, footer);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->addWidget(status_);
-    layout->addWidget(buttons);
-    footer->setSizePolicy(wrappingPolicy());
-    return footer;
+    return UninstallerParts::footerBar(status_, buttons, parent);
 }
 
 void AppUninstallDetailView::refresh()

@@ -2,7 +2,6 @@
 
 #include "NimbraApp/ViewModels/CleanerStore.h"
 #include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
-#include "NimbraApp/Views/Category/FittingLayout.h"
 #include "NimbraApp/Views/Category/RoundedBox.h"
 #include "NimbraApp/Views/Category/StyledLabel.h"
 #include "NimbraApp/Views/Design/CalloutBox.h"
@@ -11,13 +10,12 @@
 #include "NimbraApp/Views/Design/PrimaryGlassButton.h"
 #include "NimbraApp/Views/Design/SymbolView.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
-#include "NimbraApp/Views/Overview/DividerLine.h"
 #include "NimbraApp/Views/Overview/EmptyContentView.h"
 #include "NimbraApp/Views/Uninstaller/AppLeftoverRowView.h"
 #include "NimbraApp/Views/Uninstaller/AppRowView.h"
 #include "NimbraApp/Views/Uninstaller/UninstallerLoadingView.h"
-#include "NimbraApp/Views/Uninstaller/UninstallerFooterSurface.h"
 #include "NimbraApp/Views/Uninstaller/UninstallerLook.h"
+#include "NimbraApp/Views/Uninstaller/UninstallerParts.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -27,14 +25,7 @@
 namespace {
 
 using AppFont::TextStyle;
-using Entry = FittingLayout::Entry;
 
-QSizePolicy wrappingPolicy()
-{
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    return policy;
-}
 
 // A callout with a leading symbol and a wrapping text.
 CalloutBox* noteBox(const QColor& tint, const QString& symbol, const QColor& symbolColour, TextStyle style, StyledLabel*& text,
@@ -50,7 +41,7 @@ CalloutBox* noteBox(const QColor& tint, const QString& symbol, const QColor& sym
     text->setWrapping(true);
     row->addWidget(text, 1);
     box->setContent(content);
-    box->setSizePolicy(wrappingPolicy());
+    box->setSizePolicy(UninstallerParts::wrappingPolicy());
     return box;
 }
 
@@ -70,15 +61,7 @@ void CLIToolDetailView::build()
     stack_ = new QStackedLayout(this);
     placeholder_ = new EmptyContentView(QStringLiteral("terminal"), this);
     stack_->addWidget(placeholder_);
-    detail_ = new QWidget(this);
-    auto* column = new QVBoxLayout(detail_);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(buildHeader(detail_));
-    column->addWidget(new DividerLine(false, detail_));
-    column->addWidget(buildContent(detail_), 1);
-    column->addWidget(new DividerLine(false, detail_));
-    column->addWidget(buildFooter(detail_));
+    detail_ = UninstallerParts::paneColumn(buildHeader(this), buildContent(this), buildFooter(this), this);
     stack_->addWidget(detail_);
 }
 
@@ -117,22 +100,12 @@ QWidget* CLIToolDetailView::buildHeader(QWidget* parent)
         if (const auto& selected = store_->cliTools().selected; selected && store_->host().revealInFinder)
             store_->host().revealInFinder(selected->installRoot);
     });
-    auto* layout = new FittingLayout({{{Entry::item(0), Entry::flexible(8), Entry::item(1)}}, 12, 0},
-                                     {{{Entry::item(0)}, {Entry::flexible(0), Entry::item(1)}}, 0, 8}, header);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->addWidget(identity);
-    layout->addWidget(reveal_);
-    header->setSizePolicy(wrappingPolicy());
+    UninstallerParts::arrangeInFittingRow(header, identity, reveal_, QMargins(16, 16, 16, 16), 12);
     return header;
 }
 
 QWidget* CLIToolDetailView::buildContent(QWidget* parent)
 {
-    auto* scroll = new QScrollArea(parent);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(16, 16, 16, 16);
@@ -171,30 +144,20 @@ QWidget* CLIToolDetailView::buildContent(QWidget* parent)
     section->addWidget(rowsBox_);
     column->addWidget(leftovers_);
     column->addStretch(1);
-    scroll->setWidget(content);
-    // The card shows through (setWidget turns the fill on).
-    content->setAutoFillBackground(false);
-    return scroll;
+    return UninstallerParts::verticalScroll(content, parent);
 }
 
 QWidget* CLIToolDetailView::buildFooter(QWidget* parent)
 {
-    auto* footer = new UninstallerFooterSurface(parent);
-    status_ = new StyledLabel(TextStyle::subheadline, QFont::Normal, ThemeSurface::primaryText(), footer);
+    status_ = new StyledLabel(TextStyle::subheadline, QFont::Normal, ThemeSurface::primaryText());
     status_->setElideMode(Qt::ElideRight);
     status_->setMinimumWidth(80);
-    uninstall_ = new PrimaryGlassButton(QString(), true, footer);
+    uninstall_ = new PrimaryGlassButton(QString(), true);
     connect(uninstall_, &QAbstractButton::clicked, this, [this] {
         if (const auto& selected = store_->cliTools().selected; selected && onUninstall_)
             onUninstall_(*selected, store_->selectedCLILeftovers());
     });
-    auto* layout = new FittingLayout({{{Entry::item(0), Entry::flexible(8), Entry::item(1)}}, 8, 0},
-                                     {{{Entry::item(0)}, {Entry::flexible(0), Entry::item(1)}}, 0, 8}, footer);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->addWidget(status_);
-    layout->addWidget(uninstall_);
-    footer->setSizePolicy(wrappingPolicy());
-    return footer;
+    return UninstallerParts::footerBar(status_, uninstall_, parent);
 }
 
 QString CLIToolDetailView::metaLine(const CLIToolRecord& record)

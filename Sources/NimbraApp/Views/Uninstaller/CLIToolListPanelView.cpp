@@ -11,9 +11,9 @@
 #include "NimbraApp/Views/Uninstaller/LazyRowList.h"
 #include "NimbraApp/Views/Uninstaller/UninstallerChip.h"
 #include "NimbraApp/Views/Uninstaller/UninstallerIconButton.h"
+#include "NimbraApp/Views/Uninstaller/UninstallerListControls.h"
 #include "NimbraApp/Views/Uninstaller/UninstallerLoadingView.h"
 #include "NimbraApp/Views/Uninstaller/UninstallerSearchField.h"
-#include "NimbraApp/Views/Uninstaller/WrappingRowLayout.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -90,37 +90,17 @@ void CLIToolListPanelView::build()
 
 QWidget* CLIToolListPanelView::buildControls()
 {
-    auto* controls = new QWidget(this);
-    auto* column = new QVBoxLayout(controls);
-    column->setContentsMargins(12, 12, 12, 12);
-    column->setSpacing(8);
-    auto* first = new QHBoxLayout;
-    first->setSpacing(8);
-    search_ = new UninstallerSearchField(100, QWIDGETSIZE_MAX, controls);
-    refresh_ = new UninstallerIconButton(QStringLiteral("arrow.clockwise"), UninstallerIconButton::Style::framed, controls);
-    first->addWidget(search_, 1);
-    first->addWidget(refresh_);
-    column->addLayout(first);
+    controls_ = new UninstallerListControls(this);
+    search_ = controls_->searchField();
+    refresh_ = controls_->refreshButton();
     connect(search_, &CategorySearchField::textEdited, this, [this](const QString& text) { store_->setCLIToolSearchText(text); });
     connect(refresh_, &QAbstractButton::clicked, this, [this] { store_->loadCLITools(true); });
-
-    // The chips wrap onto a second line rather than hide in a narrow column.
-    auto* chips = new QWidget(controls);
-    auto* chipRow = new WrappingRowLayout(4, 6, chips);
     for (size_t index = 0; index < CLIToolManagerFilters::allCases.size(); ++index) {
         const CLIToolManagerFilter filter = CLIToolManagerFilters::allCases[index];
-        auto* chip = new UninstallerChip(chips);
-        chip->setText(title(filter, AppLanguage::english));
-        chipRow->addWidget(chip);
-        chips_[index] = chip;
-        connect(chip, &QAbstractButton::clicked, this,
-                [this, filter] { store_->setCLIManagerFilter(filter); });
+        chips_[index] = controls_->addChip();
+        connect(chips_[index], &QAbstractButton::clicked, this, [this, filter] { store_->setCLIManagerFilter(filter); });
     }
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    chips->setSizePolicy(policy);
-    column->addWidget(chips);
-    return controls;
+    return controls_;
 }
 
 QWidget* CLIToolListPanelView::buildProblems()
@@ -152,11 +132,9 @@ void CLIToolListPanelView::refreshControls()
 {
     const AppLanguage language = this->language();
     const auto& state = store_->cliTools();
-    search_->setPrompt(language.text(QStringLiteral("Search packages"), QStringLiteral("Tìm gói CLI")), language);
+    controls_->setTexts(language.text(QStringLiteral("Search packages"), QStringLiteral("Tìm gói CLI")),
+                        language.text(QStringLiteral("Refresh packages"), QStringLiteral("Làm mới danh sách gói")), language);
     search_->setText(state.searchText);
-    const QString refreshText = language.text(QStringLiteral("Refresh packages"), QStringLiteral("Làm mới danh sách gói"));
-    refresh_->setToolTip(refreshText);
-    refresh_->setAccessibleName(refreshText);
     refresh_->setEnabled(!store_->isScanning() && !store_->isCleaning());
     for (size_t index = 0; index < chips_.size(); ++index) {
         const CLIToolManagerFilter filter = CLIToolManagerFilters::allCases[index];

@@ -15,6 +15,7 @@ class QStackedLayout;
 class StyledLabel;
 class UninstallerChip;
 class UninstallerIconButton;
+class UninstallerListControls;
 class UninstallerLoadingView;
 class UninstallerSearchField;
 class WarningsDisclosure;
@@ -66,6 +67,7 @@ private:
     CleanerStore* store_;
     std::vector<CLIToolRecord> rows_;
 
+    UninstallerListControls* controls_ = nullptr;
     UninstallerSearchField* search_ = nullptr;
     UninstallerIconButton* refresh_ = nullptr;
     std::array<UninstallerChip*, 5> chips_{};

@@ -1,7 +1,6 @@
 #include "NimbraApp/Views/Uninstaller/InstalledAppsPanel.h"
 
 #include "NimbraApp/ViewModels/CleanerStore.h"
-#include "NimbraApp/Views/Category/FittingLayout.h"
 #include "NimbraApp/Views/Category/StyledLabel.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
 #include "NimbraApp/Views/Design/GlassPillButton.h"
@@ -15,11 +14,12 @@
 #include "NimbraApp/Views/Uninstaller/LazyRowList.h"
 #include "NimbraApp/Views/Uninstaller/UninstallerChip.h"
 #include "NimbraApp/Views/Uninstaller/UninstallerIconButton.h"
+#include "NimbraApp/Views/Uninstaller/UninstallerListControls.h"
 #include "NimbraApp/Views/Uninstaller/UninstallerLoadingView.h"
 #include "NimbraApp/Views/Uninstaller/UninstallerFooterSurface.h"
 #include "NimbraApp/Views/Uninstaller/UninstallerLook.h"
+#include "NimbraApp/Views/Uninstaller/UninstallerParts.h"
 #include "NimbraApp/Views/Uninstaller/UninstallerSearchField.h"
-#include "NimbraApp/Views/Uninstaller/WrappingRowLayout.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -32,7 +32,6 @@
 namespace {
 
 using AppFont::TextStyle;
-using Entry = FittingLayout::Entry;
 
 // The sort menu's face: the sort symbol and the current order's title on a rowHover capsule.
 class SortFace : public QAbstractButton {
@@ -106,48 +105,33 @@ void InstalledAppsPanel::build()
 
 QWidget* InstalledAppsPanel::buildControls()
 {
-    auto* controls = new QWidget(this);
-    auto* column = new QVBoxLayout(controls);
-    column->setContentsMargins(12, 12, 12, 12);
-    column->setSpacing(8);
-    auto* first = new QHBoxLayout;
-    first->setSpacing(8);
-    search_ = new UninstallerSearchField(100, QWIDGETSIZE_MAX, controls);
-    first->addWidget(search_, 1);
-    refresh_ = new UninstallerIconButton(QStringLiteral("arrow.clockwise"), UninstallerIconButton::Style::framed, controls);
-    first->addWidget(refresh_);
-    column->addLayout(first);
+    auto* controls = new UninstallerListControls(this);
+    search_ = controls->searchField();
+    refresh_ = controls->refreshButton();
     connect(search_, &CategorySearchField::textEdited, this, [this](const QString& text) { store_->setAppSearchText(text); });
     connect(refresh_, &QAbstractButton::clicked, this, [this] { store_->loadInstalledApps(true); });
-
-    // The chips and the sort menu wrap onto further lines rather than hide in a narrow column.
-    auto* second = new QWidget(controls);
-    auto* chipRow = new WrappingRowLayout(4, 6, second);
     for (size_t index = 0; index < AppListFilters::allCases.size(); ++index) {
         const AppListFilter filter = AppListFilters::allCases[index];
-        auto* chip = new UninstallerChip(second);
-        chip->setText(title(filter, AppLanguage::english));
-        chipRow->addWidget(chip);
-        chips_[index] = chip;
-        connect(chip, &QAbstractButton::clicked, this, [this, filter] { store_->setAppFilter(filter); });
+        chips_[index] = controls->addChip();
+        connect(chips_[index], &QAbstractButton::clicked, this, [this, filter] { store_->setAppFilter(filter); });
     }
-    sort_ = new SortFace(second);
-    chipRow->addWidget(sort_);
-    connect(sort_, &QAbstractButton::clicked, this, [this] {
-        QMenu menu(this);
-        for (const AppSortOrder order : AppSortOrders::allCases) {
-            QAction* action = menu.addAction(title(order, language()));
-            action->setCheckable(true);
-            action->setChecked(order == store_->uninstaller().appSort);
-            connect(action, &QAction::triggered, this, [this, order] { store_->setAppSort(order); });
-        }
-        menu.exec(sort_->mapToGlobal(QPoint(0, sort_->height())));
-    });
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    second->setSizePolicy(policy);
-    column->addWidget(second);
+    sort_ = new SortFace(controls);
+    controls->addToChipRow(sort_);
+    connect(sort_, &QAbstractButton::clicked, this, &InstalledAppsPanel::openSortMenu);
+    controls_ = controls;
     return controls;
+}
+
+void InstalledAppsPanel::openSortMenu()
+{
+    QMenu menu(this);
+    for (const AppSortOrder order : AppSortOrders::allCases) {
+        QAction* action = menu.addAction(title(order, language()));
+        action->setCheckable(true);
+        action->setChecked(order == store_->uninstaller().appSort);
+        connect(action, &QAction::triggered, this, [this, order] { store_->setAppSort(order); });
+    }
+    menu.exec(sort_->mapToGlobal(QPoint(0, sort_->height())));
 }
 
 QWidget* InstalledAppsPanel::buildDock()
@@ -175,14 +159,7 @@ QWidget* InstalledAppsPanel::buildDock()
     buttonRow->addWidget(clear_);
     buttonRow->addWidget(uninstall_);
     buttons->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    auto* layout = new FittingLayout({{{Entry::item(0), Entry::flexible(8), Entry::item(1)}}, 8, 0},
-                                     {{{Entry::item(0)}, {Entry::flexible(0), Entry::item(1)}}, 0, 8}, body);
-    layout->setContentsMargins(12, 10, 12, 10);
-    layout->addWidget(texts);
-    layout->addWidget(buttons);
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    body->setSizePolicy(policy);
+    UninstallerParts::arrangeInFittingRow(body, texts, buttons, QMargins(12, 10, 12, 10), 8);
     outer->addWidget(body);
     connect(clear_, &QAbstractButton::clicked, this, [this] { store_->clearBatchAppSelection(); });
     connect(uninstall_, &QAbstractButton::clicked, this, [this] {
@@ -203,10 +180,9 @@ void InstalledAppsPanel::refreshControls()
 {
     const AppLanguage language = this->language();
     const auto& state = store_->uninstaller();
-    search_->setPrompt(language.text(QStringLiteral("Search apps"), QStringLiteral("Tìm ứng dụng")), language);
+    controls_->setTexts(language.text(QStringLiteral("Search apps"), QStringLiteral("Tìm ứng dụng")),
+                        language.text(QStringLiteral("Refresh installed apps"), QStringLiteral("Làm mới danh sách ứng dụng")), language);
     search_->setText(state.searchText);
-    refresh_->setToolTip(language.text(QStringLiteral("Refresh installed apps"), QStringLiteral("Làm mới danh sách ứng dụng")));
-    refresh_->setAccessibleName(refresh_->toolTip());
     refresh_->setEnabled(!store_->isScanning() && !store_->isCleaning() && !state.isLoadingOrphaned);
     for (size_t index = 0; index < chips_.size(); ++index) {
         const AppListFilter filter = AppListFilters::allCases[index];

@@ -18,6 +18,7 @@ class QStackedLayout;
 class StyledLabel;
 class UninstallerChip;
 class UninstallerIconButton;
+class UninstallerListControls;
 class UninstallerLoadingView;
 class UninstallerSearchField;
 class QAbstractButton;
@@ -60,6 +61,7 @@ private:
     void build();
     [[nodiscard]] QWidget* buildControls();
     [[nodiscard]] QWidget* buildDock();
+    void openSortMenu();
     void bindRow(QWidget* row, int index);
     void refreshControls();
     void refreshContent();
@@ -70,6 +72,7 @@ private:
     std::function<void(const std::vector<InstalledAppRecord>&)> onBatchUninstall_;
     std::vector<InstalledAppRecord> rows_;
 
+    UninstallerListControls* controls_ = nullptr;
     UninstallerSearchField* search_ = nullptr;
     UninstallerIconButton* refresh_ = nullptr;
     std::array<UninstallerChip*, 4> chips_{};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NimbraAppTests/ViewModels/StoreTestSupport.h"
+#include "NimbraAppTests/Views/Cleanup/CleanupTestSupport.h"
 #include "NimbraAppTests/Views/Uninstaller/UninstallerTestSupport.h"
 
 #include "NimbraApp/ViewModels/CleanerStore.h"
@@ -11,28 +12,12 @@
 #include "NimbraCore/Uninstaller/AppBundleInspection.h"
 #include "NimbraCore/Uninstaller/OrphanedAppGroup.h"
 
-#include <QElapsedTimer>
-#include <QThread>
-
 #include <atomic>
 #include <memory>
 
 namespace UninstallerTest {
 
-// Runs the event loop until the condition holds; false after the limit (a broken test, never a
-// speed check).
-inline bool waitFor(const std::function<bool()>& condition, int limitMilliseconds = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > limitMilliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
+using CleanupTest::waitFor;
 
 // What the fake engines answer. Fill it before the screen is made: the services read it from
 // worker threads.
