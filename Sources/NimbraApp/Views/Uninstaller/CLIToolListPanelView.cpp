@@ -158,6 +158,9 @@ void CLIToolListPanelView::refreshProblems()
     problems_->setVisible(!warnings.isEmpty());
     problemsToggle_->setText(problemsLabel(warnings.size(), language()));
     problemsToggle_->setAccessibleName(problemsToggle_->text());
+    if (warnings == shownWarnings_)
+        return;
+    shownWarnings_ = warnings;
     auto* rows = problemRows_->layout();
     while (QLayoutItem* old = rows->takeAt(0)) {
         delete old->widget();

@@ -3,6 +3,7 @@
 #include "NimbraCore/CommandLineTools/CLIToolRecord.h"
 #include "NimbraCore/Models/AppLanguage.h"
 
+#include <QStringList>
 #include <QWidget>
 
 #include <array>
@@ -66,6 +67,7 @@ private:
 
     CleanerStore* store_;
     std::vector<CLIToolRecord> rows_;
+    QStringList shownWarnings_;
 
     UninstallerListControls* controls_ = nullptr;
     UninstallerSearchField* search_ = nullptr;
