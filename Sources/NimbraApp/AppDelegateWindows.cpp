@@ -1,6 +1,7 @@
 #include "NimbraApp/AppDelegate.h"
 
 #include "NimbraApp/Platform/WindowEventSource.h"
+#include "NimbraApp/Views/Uninstaller/AppIconCache.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -35,6 +36,7 @@ void AppDelegate::handleMainWindowHidden()
     if (hasVisibleMainWindow())
         return;
     mainWindowVisibility_->setIsVisible(false);
+    AppIconCache::removeAll();
     store_->releaseIdleState();
 }
 

@@ -108,4 +108,15 @@ QString absolute(const QDateTime& date, AppLanguage language)
     return english.toString(local, QStringLiteral("MMM d, yyyy 'at' h:mm AP"));
 }
 
+QString abbreviatedDay(const QDateTime& date, AppLanguage language)
+{
+    const QDate day = date.toLocalTime().date();
+    if (language == AppLanguage::vietnamese)
+        return QLocale(QLocale::Vietnamese, QLocale::Vietnam).toString(day, QStringLiteral("d 'thg' M, yyyy"));
+    const QLocale user;
+    if (user.language() == QLocale::C || user.language() == QLocale::English)
+        return QLocale(QLocale::English, QLocale::UnitedStates).toString(day, QStringLiteral("MMM d, yyyy"));
+    return user.toString(day, QLocale::ShortFormat);
+}
+
 } // namespace CandidateDateText

@@ -10,6 +10,7 @@
 #include "NimbraApp/Views/Health/HardwareHealthCard.h"
 #include "NimbraApp/Views/MainWindow/UnavailableScreen.h"
 #include "NimbraApp/Views/Settings/SettingsRootsView.h"
+#include "NimbraApp/Views/Uninstaller/AppUninstallerView.h"
 
 namespace {
 
@@ -24,6 +25,24 @@ QString screenName(const SidebarItem& item, AppLanguage language)
         break;
     }
     return CategoryPalette::title(*item.kind(), language);
+}
+
+// Every removal of the uninstaller leaves through the window's sheet, in the matching mode.
+QWidget* makeUninstaller(const MainWindowEnvironment& environment, const DetailRouter::Navigation& navigation)
+{
+    const auto request = navigation.requestSheet;
+    auto ask = [request](const CleanupSheetMode& mode) {
+        if (request)
+            request(mode);
+    };
+    AppUninstallerView::Actions actions;
+    actions.onUninstall = [ask](const InstalledAppRecord& app) { ask(CleanupSheetMode::uninstall(app)); };
+    actions.onBatchUninstall = [ask](const std::vector<InstalledAppRecord>& apps) { ask(CleanupSheetMode::batchUninstall(apps)); };
+    actions.onCleanOrphaned = [ask](const std::vector<AppLeftoverItem>& items) { ask(CleanupSheetMode::orphanedLeftovers(items)); };
+    actions.onUninstallCLITool = [ask](const CLIToolRecord& tool, const std::vector<AppLeftoverItem>& leftovers) {
+        ask(CleanupSheetMode::cliToolUninstall(tool, leftovers));
+    };
+    return new AppUninstallerView(environment.store, std::move(actions));
 }
 
 } // namespace
@@ -69,7 +88,8 @@ QWidget* DetailRouter::makeScreen(const std::optional<SidebarItem>& selection, c
         sources.analytics = environment.analytics;
         return new SettingsRootsView(std::move(sources));
     }
-    // The uninstaller is made here once it is part of the build.
+    if (item.itemCase() == SidebarItem::Case::category)
+        return makeUninstaller(environment, navigation);
     return new UnavailableScreen([item](AppLanguage language) { return screenName(item, language); },
                                  *environment.localization);
 }

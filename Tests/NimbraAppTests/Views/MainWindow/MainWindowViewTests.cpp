@@ -8,6 +8,7 @@
 #include "NimbraApp/Views/MainWindow/UnavailableScreen.h"
 #include "NimbraApp/Views/Design/SurfacePainter.h"
 #include "NimbraApp/Views/Overview/BannerStack.h"
+#include "NimbraApp/Views/Uninstaller/AppUninstallerView.h"
 #include "NimbraApp/Views/Settings/SettingsRootsView.h"
 #include "NimbraApp/Views/Settings/SettingsStepper.h"
 #include "NimbraAppTests/Views/Design/DesignTestSupport.h"
@@ -64,16 +65,6 @@ struct ViewFixture : WindowFixture {
     }
 };
 
-// The screen name an UnavailableScreen shows.
-QString screenTitle(const MainWindowView& view)
-{
-    const QWidget* screen = view.currentScreen();
-    if (!screen)
-        return {};
-    const QStringList texts = labelTexts(*screen);
-    return texts.isEmpty() ? QString() : texts.first();
-}
-
 } // namespace
 
 TEST(MainWindowView, EachSelectionHasItsScreenAndAChangeBuildsItAfresh)
@@ -84,7 +75,7 @@ TEST(MainWindowView, EachSelectionHasItsScreenAndAChangeBuildsItAfresh)
     EXPECT_TRUE(qobject_cast<OverviewDashboard*>(view->currentScreen()));
     EXPECT_EQ(view->minimumSize(), QSize(960, 620));
 
-    enum class Screen { overview, category, settings, unavailable };
+    enum class Screen { overview, category, settings, uninstaller };
     struct Case {
         std::optional<SidebarItem> selection;
         QString title;
@@ -92,7 +83,7 @@ TEST(MainWindowView, EachSelectionHasItsScreenAndAChangeBuildsItAfresh)
     };
     const Case cases[] = {
         {SidebarItem::category(K::trash), QStringLiteral("Trash"), Screen::category},
-        {SidebarItem::category(K::appUninstaller), QStringLiteral("Applications"), Screen::unavailable},
+        {SidebarItem::category(K::appUninstaller), QStringLiteral("Applications"), Screen::uninstaller},
         {SidebarItem::settings(), QStringLiteral("Settings"), Screen::settings},
         {std::nullopt, QStringLiteral("Overview"), Screen::overview},
     };
@@ -114,9 +105,8 @@ TEST(MainWindowView, EachSelectionHasItsScreenAndAChangeBuildsItAfresh)
         case Screen::settings:
             EXPECT_TRUE(qobject_cast<SettingsRootsView*>(view->currentScreen()));
             break;
-        case Screen::unavailable:
-            EXPECT_EQ(screenTitle(*view), c.title);
-            EXPECT_EQ(labelTexts(*view->currentScreen()).last(), UnavailableScreen::message(AppLanguage::english));
+        case Screen::uninstaller:
+            EXPECT_TRUE(qobject_cast<AppUninstallerView*>(view->currentScreen()));
             break;
         }
     }

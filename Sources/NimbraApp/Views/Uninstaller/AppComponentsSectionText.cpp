@@ -1,0 +1,103 @@
+#include "NimbraApp/Views/Uninstaller/AppComponentsSectionView.h"
+
+#include "NimbraApp/Views/Uninstaller/UninstallerLook.h"
+
+#include <array>
+
+namespace {
+
+struct CategoryWords {
+    AppComponentCategory category;
+    const char* symbol;
+    const char* english;
+    const char* vietnamese;
+};
+
+constexpr std::array<CategoryWords, 7> categoryWords = {{
+    {AppComponentCategory::launchServices, "gearshape.2", "Background Services & Daemons", "Dịch vụ chạy nền & Daemon"},
+    {AppComponentCategory::systemFiles, "lock.shield", "System Files (Admin)", "Tệp hệ thống (Admin)"},
+    {AppComponentCategory::appSupport, "folder", "App Data & Containers", "Dữ liệu ứng dụng & Container"},
+    {AppComponentCategory::caches, "archivebox", "Caches & Saved State", "Cache & Trạng thái lưu"},
+    {AppComponentCategory::preferences, "slider.horizontal.3", "Preferences & Scripts", "Tùy chỉnh & Script"},
+    {AppComponentCategory::userConfig, "terminal", "User Config (Home)", "Cấu hình người dùng (Home)"},
+    {AppComponentCategory::logs, "doc.text", "Logs & Diagnostics", "Nhật ký & Chẩn đoán"},
+}};
+
+const CategoryWords& wordsFor(AppComponentCategory category)
+{
+    for (const CategoryWords& words : categoryWords) {
+        if (words.category == category)
+            return words;
+    }
+    return categoryWords[0];
+}
+
+QString counted(const QString& english, const QString& vietnamese, qsizetype count, AppLanguage language)
+{
+    return language.text(english, vietnamese) + QStringLiteral(" (") + QString::number(count) + QLatin1Char(')');
+}
+
+} // namespace
+
+QString AppComponentsSectionView::title(AppComponentCategory category, AppLanguage language)
+{
+    const CategoryWords& words = wordsFor(category);
+    return QString::fromUtf8(language == AppLanguage::vietnamese ? words.vietnamese : words.english);
+}
+
+QString AppComponentsSectionView::symbol(AppComponentCategory category) { return QString::fromLatin1(wordsFor(category).symbol); }
+
+std::int64_t AppComponentsSectionView::totalComponentBytes(const std::vector<AppLeftoverItem>& leftovers)
+{
+    std::int64_t total = 0;
+    for (const AppLeftoverItem& item : leftovers) {
+        if (!item.isSharedLocked)
+            total += item.allocatedBytes;
+    }
+    return total;
+}
+
+std::vector<AppComponentsSectionView::Section> AppComponentsSectionView::groupedSections(
+    const std::vector<AppLeftoverItem>& leftovers)
+{
+    std::vector<Section> sections;
+    for (const AppComponentCategory category : AppComponentCategories::allCases) {
+        Section section{category, {}, 0};
+        for (const AppLeftoverItem& item : leftovers) {
+            if (item.componentCategory != category)
+                continue;
+            section.items.push_back(item);
+            section.bytes += item.allocatedBytes;
+        }
+        if (!section.items.empty())
+            sections.push_back(std::move(section));
+    }
+    return sections;
+}
+
+std::vector<AppComponentsSectionView::MetadataLabel> AppComponentsSectionView::metadataLabels(
+    const AppBundleInspection& inspection, AppLanguage language)
+{
+    std::vector<MetadataLabel> labels;
+    if (!inspection.loginItems.isEmpty())
+        labels.push_back({counted(QStringLiteral("Login Items"), QStringLiteral("Mục đăng nhập"), inspection.loginItems.size(), language),
+                          QStringLiteral("arrow.triangle.2.circlepath"), inspection.loginItems.join(QStringLiteral(", "))});
+    if (!inspection.pkgReceiptIDs.isEmpty())
+        labels.push_back({counted(QStringLiteral("Package Records"), QStringLiteral("Hồ sơ gói"), inspection.pkgReceiptIDs.size(),
+                                  language),
+                          QStringLiteral("doc.badge.gearshape"), inspection.pkgReceiptIDs.join(QStringLiteral(", "))});
+    return labels;
+}
+
+QString AppComponentsSectionView::footprintSubtitle(std::int64_t appBytes, int count, std::int64_t componentBytes,
+                                                    AppLanguage language)
+{
+    const QString app = UninstallerLook::sizeText(appBytes);
+    const QString components = UninstallerLook::sizeText(componentBytes);
+    if (language == AppLanguage::vietnamese)
+        return QStringLiteral("gói ") + app + QStringLiteral(" + ") + QString::number(count) + QStringLiteral(" thành phần (")
+            + components + QLatin1Char(')');
+    return app + QStringLiteral(" app + ") + QString::number(count)
+        + (count == 1 ? QStringLiteral(" component") : QStringLiteral(" components")) + QStringLiteral(" (") + components
+        + QLatin1Char(')');
+}

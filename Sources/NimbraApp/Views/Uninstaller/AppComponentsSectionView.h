@@ -1,0 +1,114 @@
+#pragma once
+
+#include "NimbraCore/Models/AppLanguage.h"
+#include "NimbraCore/Uninstaller/AppBundleInspection.h"
+#include "NimbraCore/Uninstaller/AppLeftoverItem.h"
+#include "NimbraCore/Uninstaller/InstalledAppRecord.h"
+
+#include <QWidget>
+
+#include <vector>
+
+class AppLeftoverRowView;
+class CleanerStore;
+class GlassPillButton;
+class QVBoxLayout;
+class StatusBadge;
+class StyledLabel;
+class UninstallerLoadingView;
+class WarningsDisclosure;
+
+// The lower half of the application detail: what removing the selected application frees, what
+// its files carry (login items, package records), a note about an uninstaller shipped with it, and
+// its leftovers in seven component groups, each a leftover row with a tick box, with buttons to
+// tick the safe ones or all of them. It reads the store and changes only the store's leftover
+// selection; nothing is removed here. The detail pane calls refresh() when the store changed.
+// GUI thread only; the store outlives the view.
+class AppComponentsSectionView : public QWidget {
+    Q_OBJECT
+public:
+    struct Section {
+        AppComponentCategory category;
+        std::vector<AppLeftoverItem> items;
+        std::int64_t bytes = 0; // locked items included
+    };
+    struct MetadataLabel {
+        QString title;
+        QString symbol;
+        QString help;
+        friend bool operator==(const MetadataLabel&, const MetadataLabel&) = default;
+    };
+
+    explicit AppComponentsSectionView(CleanerStore* store, QWidget* parent = nullptr);
+
+    void setApp(const InstalledAppRecord& app);
+    void refresh();
+
+    [[nodiscard]] static QString title(AppComponentCategory category, AppLanguage language);
+    [[nodiscard]] static QString symbol(AppComponentCategory category);
+    // The bytes of the leftovers that are not locked (locked ones stay on disk).
+    [[nodiscard]] static std::int64_t totalComponentBytes(const std::vector<AppLeftoverItem>& leftovers);
+    // One section per category that has items, in category order; items in store order.
+    [[nodiscard]] static std::vector<Section> groupedSections(const std::vector<AppLeftoverItem>& leftovers);
+    [[nodiscard]] static std::vector<MetadataLabel> metadataLabels(const AppBundleInspection& inspection, AppLanguage language);
+    // "<app> bundle + N components (<bytes>)"; the singular for exactly one.
+    [[nodiscard]] static QString footprintSubtitle(std::int64_t appBytes, int count, std::int64_t componentBytes,
+                                                   AppLanguage language);
+
+    // What is shown, for tests and checks.
+    [[nodiscard]] QString footprintTitleText() const;
+    [[nodiscard]] QString footprintSubtitleText() const;
+    [[nodiscard]] QString footprintTotalText() const;
+    [[nodiscard]] bool showsFootprintAdminBadge() const;
+    [[nodiscard]] QStringList chipTitles() const;
+    [[nodiscard]] QString headerTitleText() const;
+    [[nodiscard]] GlassPillButton* selectSafeButton() const { return selectSafe_; }
+    [[nodiscard]] GlassPillButton* selectAllButton() const { return selectAll_; }
+    [[nodiscard]] bool isLoadingShown() const;
+    [[nodiscard]] QString emptyText() const; // empty when the empty text is hidden
+    [[nodiscard]] QStringList sectionTitles() const;
+    [[nodiscard]] std::vector<AppLeftoverRowView*> rows() const;
+    [[nodiscard]] QWidget* uninstallerNote() const { return uninstallerNote_; }
+    [[nodiscard]] QWidget* receiptCard() const { return receiptCard_; }
+    [[nodiscard]] WarningsDisclosure* warnings() const { return warnings_; }
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void build();
+    void refreshBanner();
+    void refreshChips();
+    void refreshNotes();
+    void refreshHeader();
+    void refreshSections();
+    void rebuildSections();
+    [[nodiscard]] AppLanguage language() const;
+    [[nodiscard]] QWidget* makeSection(const Section& section);
+
+    CleanerStore* store_;
+    InstalledAppRecord app_;
+    QString sectionsKey_;
+
+    StyledLabel* footprintTitle_ = nullptr;
+    StyledLabel* footprintSubtitle_ = nullptr;
+    StyledLabel* footprintTotal_ = nullptr;
+    StatusBadge* footprintAdmin_ = nullptr;
+    QWidget* chips_ = nullptr;
+    QWidget* uninstallerNote_ = nullptr;
+    StyledLabel* uninstallerText_ = nullptr;
+    GlassPillButton* uninstallerReveal_ = nullptr;
+    QWidget* header_ = nullptr;
+    StyledLabel* headerTitle_ = nullptr;
+    QWidget* headerButtons_ = nullptr;
+    GlassPillButton* selectSafe_ = nullptr;
+    GlassPillButton* selectAll_ = nullptr;
+    UninstallerLoadingView* loading_ = nullptr;
+    QWidget* sections_ = nullptr;
+    QVBoxLayout* sectionsLayout_ = nullptr;
+    StyledLabel* empty_ = nullptr;
+    QWidget* receiptCard_ = nullptr;
+    StyledLabel* receiptTitle_ = nullptr;
+    StyledLabel* receiptIDs_ = nullptr;
+    WarningsDisclosure* warnings_ = nullptr;
+};

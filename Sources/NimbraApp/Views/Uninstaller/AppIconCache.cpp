@@ -1,0 +1,135 @@
+#include "NimbraApp/Views/Uninstaller/AppIconCache.h"
+
+#include "NimbraApp/Views/Design/SurfaceShape.h"
+#include "NimbraApp/Views/Design/SymbolCatalog.h"
+#include "NimbraApp/Views/Design/ThemeSurface.h"
+#include "NimbraCore/Platform/DesktopEntry.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QIcon>
+#include <QImageReader>
+#include <QPainter>
+#include <QStandardPaths>
+
+namespace {
+
+QHash<QString, QPixmap>& cache()
+{
+    static QHash<QString, QPixmap> icons;
+    return icons;
+}
+
+AppIconCache::Loader& loader()
+{
+    static AppIconCache::Loader current;
+    return current;
+}
+
+QImage readImage(const QString& file)
+{
+    QImageReader reader(file);
+    // Vector icons are rasterised at the cache's size rather than their nominal one.
+    if (reader.format() == "svg" || file.endsWith(QLatin1String(".svg")))
+        reader.setScaledSize(QSize(AppIconCache::side, AppIconCache::side));
+    return reader.read();
+}
+
+// hicolor and the pixmaps folder of every XDG data folder, largest sizes first.
+QImage fromDataFolders(const QString& name)
+{
+    static const QStringList sizes = {QStringLiteral("scalable"), QStringLiteral("256x256"), QStringLiteral("128x128"),
+                                      QStringLiteral("64x64"),    QStringLiteral("48x48"),   QStringLiteral("32x32")};
+    const QStringList folders = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+    for (const QString& folder : folders) {
+        for (const QString& size : sizes) {
+            for (const char* extension : {".svg", ".png"}) {
+                const QString file = folder + QStringLiteral("/icons/hicolor/") + size + QStringLiteral("/apps/") + name
+                    + QLatin1String(extension);
+                if (QFileInfo::exists(file))
+                    return readImage(file);
+            }
+        }
+    }
+    for (const QString& folder : folders + QStringList{QStringLiteral("/usr/share")}) {
+        for (const char* extension : {".svg", ".png", ".xpm"}) {
+            const QString file = folder + QStringLiteral("/pixmaps/") + name + QLatin1String(extension);
+            if (QFileInfo::exists(file))
+                return readImage(file);
+        }
+    }
+    return {};
+}
+
+QImage fromIconKey(const QString& key)
+{
+    if (key.isEmpty())
+        return {};
+    if (QDir::isAbsolutePath(key))
+        return QFileInfo(key).isFile() ? readImage(key) : QImage();
+    // A name never carries a folder; one that does is not looked up.
+    if (key.contains(QLatin1Char('/')))
+        return {};
+    const QIcon themed = QIcon::fromTheme(key);
+    if (!themed.isNull())
+        return themed.pixmap(AppIconCache::side, AppIconCache::side).toImage();
+    return fromDataFolders(key);
+}
+
+QPixmap sized(const QImage& image)
+{
+    return QPixmap::fromImage(image.scaled(AppIconCache::side, AppIconCache::side, Qt::KeepAspectRatio,
+                                           Qt::SmoothTransformation));
+}
+
+} // namespace
+
+QImage AppIconCache::loadFromDesktopEntry(const InstalledAppRecord& app)
+{
+    const std::optional<DesktopEntry> entry = DesktopEntry::read(app.bundleURL);
+    if (!entry)
+        return {};
+    return fromIconKey(entry->value(QStringLiteral("Icon")).value_or(QString()).trimmed());
+}
+
+QPixmap AppIconCache::genericIcon()
+{
+    static const QPixmap generic = [] {
+        const QIcon themed = QIcon::fromTheme(QStringLiteral("application-x-executable"));
+        if (!themed.isNull())
+            return themed.pixmap(side, side);
+        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF tile(4, 4, side - 8, side - 8);
+        painter.fillPath(SurfaceShape::roundedRect(12).path(tile), ThemeSurface::rowHover());
+        SymbolCatalog::paint(painter, tile.adjusted(12, 12, -12, -12), QStringLiteral("app.dashed"),
+                             ThemeSurface::secondaryText());
+        painter.end();
+        return QPixmap::fromImage(image);
+    }();
+    return generic;
+}
+
+QPixmap AppIconCache::icon(const InstalledAppRecord& app)
+{
+    auto found = cache().constFind(app.pathKey);
+    if (found != cache().constEnd())
+        return *found;
+    const QImage image = loader() ? loader()(app) : loadFromDesktopEntry(app);
+    const QPixmap made = image.isNull() ? genericIcon() : sized(image);
+    cache().insert(app.pathKey, made);
+    return made;
+}
+
+void AppIconCache::removeAll() { cache().clear(); }
+
+qsizetype AppIconCache::count() { return cache().size(); }
+
+void AppIconCache::setLoader(Loader replacement)
+{
+    loader() = std::move(replacement);
+    removeAll();
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "NimbraCore/Uninstaller/InstalledAppRecord.h"
+
+#include <QImage>
+#include <QPixmap>
+
+#include <functional>
+
+// The icons of the uninstaller's applications, one per application path key, made once at 64 by
+// 64 pixels and reused for the list row and the detail header until removeAll(). An icon comes
+// from the Icon key of the application's desktop entry: an absolute file, or a name looked up in
+// the icon themes (the desktop's theme, then hicolor in every XDG data folder, then the pixmaps
+// folder); an entry without a usable icon gets the generic application icon. GUI thread only: the
+// cache has no lock.
+class AppIconCache {
+public:
+    // Makes the image for one application; null for "none found" (the generic icon is used).
+    using Loader = std::function<QImage(const InstalledAppRecord&)>;
+
+    static constexpr int side = 64;
+
+    AppIconCache() = delete;
+
+    // The cached icon for the application's path key, made on first use. Two records with the
+    // same path key share one entry.
+    [[nodiscard]] static QPixmap icon(const InstalledAppRecord& app);
+    // Empties the cache; the next request makes the icon again. The shell calls it when the main
+    // window is hidden.
+    static void removeAll();
+    [[nodiscard]] static qsizetype count();
+
+    // Replaces the loader (tests); an empty loader restores the desktop-entry lookup. Empties the
+    // cache.
+    static void setLoader(Loader loader);
+
+    // The desktop-entry lookup itself.
+    [[nodiscard]] static QImage loadFromDesktopEntry(const InstalledAppRecord& app);
+    [[nodiscard]] static QPixmap genericIcon();
+};

@@ -1,0 +1,99 @@
+#include "NimbraApp/Views/Uninstaller/AppLeftoverRowView.h"
+
+#include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
+
+#include <QDir>
+
+#include <array>
+
+namespace {
+
+struct MatchWords {
+    LeftoverMatchKind kind;
+    const char* english;
+    const char* vietnamese;
+};
+
+constexpr std::array<MatchWords, 10> matchWords = {{
+    {LeftoverMatchKind::bundleID, "App ID match", "Khớp ID ứng dụng"},
+    {LeftoverMatchKind::groupContainer, "Group container", "Group container"},
+    {LeftoverMatchKind::vendorSubdir, "Vendor folder", "Thư mục nhà phát triển"},
+    {LeftoverMatchKind::containerMetadata, "App container", "App container"},
+    {LeftoverMatchKind::exactAppName, "Name match", "Khớp theo tên"},
+    {LeftoverMatchKind::orphanedBundleID, "Orphaned app data", "Dữ liệu ứng dụng mồ côi"},
+    {LeftoverMatchKind::pkgReceipt, "Package record", "Hồ sơ gói"},
+    {LeftoverMatchKind::knownAppRule, "Known app path", "Đường dẫn ứng dụng đã biết"},
+    {LeftoverMatchKind::homebrewCask, "Homebrew Cask", "Homebrew Cask"},
+    {LeftoverMatchKind::cliToolName, "Name match (CLI)", "Khớp tên (CLI)"},
+}};
+
+} // namespace
+
+QString AppLeftoverRowView::displayPath(const FileURL& url) { return displayPath(url, QDir::homePath()); }
+
+QString AppLeftoverRowView::displayPath(const FileURL& url, const QString& home)
+{
+    const QString path = url.path().normalized(QString::NormalizationForm_C);
+    const QString base = home.normalized(QString::NormalizationForm_C);
+    if (base.isEmpty())
+        return url.path();
+    if (path == base)
+        return QStringLiteral("~");
+    if (base != QStringLiteral("/") && path.startsWith(base + QLatin1Char('/')))
+        return QStringLiteral("~") + path.mid(base.size());
+    return url.path();
+}
+
+QString AppLeftoverRowView::matchLabel(LeftoverMatchKind kind, AppLanguage language)
+{
+    for (const MatchWords& words : matchWords) {
+        if (words.kind == kind)
+            return QString::fromUtf8(language == AppLanguage::vietnamese ? words.vietnamese : words.english);
+    }
+    return {};
+}
+
+std::optional<QString> AppLeftoverRowView::translatedNote(const AppLeftoverItem& item, AppLanguage language)
+{
+    if (!item.note)
+        return std::nullopt;
+    return CoreMessageLocalizer::translateNote(*item.note, language);
+}
+
+QString AppLeftoverRowView::lockedNote(const AppLeftoverItem& item, AppLanguage language)
+{
+    if (const auto note = translatedNote(item, language))
+        return *note;
+    return language.text(QStringLiteral("Used by another app. It will be kept."),
+                         QStringLiteral("Đang được ứng dụng khác dùng, sẽ được giữ lại."));
+}
+
+QString AppLeftoverRowView::accessibleLabel() const
+{
+    const AppLanguage language = this->language();
+    QStringList parts{item_.displayName, sizeText()};
+    if (item_.isSharedLocked) {
+        parts << language.text(QStringLiteral("locked"), QStringLiteral("đã khóa")) << lockedNote(item_, language);
+        return parts.join(QStringLiteral(", "));
+    }
+    parts << (item_.safety == SafetyLevel::safe ? language.text(QStringLiteral("Safe"), QStringLiteral("An toàn"))
+                                                : language.text(QStringLiteral("Caution"), QStringLiteral("Xem xét")))
+          << item_.folder;
+    return parts.join(QStringLiteral(", "));
+}
+
+QString AppLeftoverRowView::accessibleValue() const
+{
+    if (item_.isSharedLocked)
+        return {};
+    const AppLanguage language = this->language();
+    return selected_ ? language.text(QStringLiteral("Selected"), QStringLiteral("Đã chọn"))
+                     : language.text(QStringLiteral("Not selected"), QStringLiteral("Chưa chọn"));
+}
+
+QString AppLeftoverRowView::accessibleHint() const
+{
+    if (item_.isSharedLocked)
+        return {};
+    return translatedNote(item_, language()).value_or(QString());
+}

@@ -1,0 +1,229 @@
+#include "NimbraApp/Views/Uninstaller/AppRowView.h"
+
+#include "NimbraApp/Views/Category/CategoryCheckBox.h"
+#include "NimbraApp/Views/Category/StyledLabel.h"
+#include "NimbraApp/Views/Design/CapsuleLabel.h"
+#include "NimbraApp/Views/Design/DesignEnvironment.h"
+#include "NimbraApp/Views/Design/SurfacePainter.h"
+#include "NimbraApp/Views/Design/SymbolView.h"
+#include "NimbraApp/Views/Design/ThemeSurface.h"
+#include "NimbraApp/Views/Overview/PlainButton.h"
+#include "NimbraApp/Views/Uninstaller/AppIconCache.h"
+#include "NimbraApp/Views/Uninstaller/AppUninstallDetailView.h"
+#include "NimbraApp/Views/Uninstaller/UninstallerLook.h"
+
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int iconSide = 30;
+
+QWidget* textColumn(StyledLabel*& name, CapsuleLabel*& running, StyledLabel*& meta, QWidget* parent)
+{
+    using AppFont::TextStyle;
+    auto* column = new QWidget(parent);
+    auto* stack = new QVBoxLayout(column);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(2);
+    auto* line = new QHBoxLayout;
+    line->setSpacing(5);
+    name = new StyledLabel(TextStyle::subheadline, QFont::Medium, ThemeSurface::primaryText(), column);
+    name->setElideMode(Qt::ElideRight);
+    running = new CapsuleLabel(UninstallerLook::runningBadge(false), column);
+    line->addWidget(name, 1);
+    line->addWidget(running);
+    stack->addLayout(line);
+    meta = new StyledLabel(TextStyle::caption2, QFont::Normal, ThemeSurface::secondaryText(), column);
+    meta->setElideMode(Qt::ElideMiddle);
+    stack->addWidget(meta);
+    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    column->setMinimumWidth(40);
+    return column;
+}
+
+} // namespace
+
+AppRowView::AppRowView(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_Hover);
+    build();
+}
+
+void AppRowView::build()
+{
+    using AppFont::TextStyle;
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 6, 8, 6);
+    row->setSpacing(8);
+    lock_ = new SymbolView(QStringLiteral("lock.fill"), ThemeSurface::tertiaryText(), AppFont::pixelSize(TextStyle::caption2));
+    lockFrame_ = new QWidget(this);
+    lockFrame_->setFixedWidth(18);
+    auto* lockRow = new QHBoxLayout(lockFrame_);
+    lockRow->setContentsMargins(0, 0, 0, 0);
+    lockRow->addWidget(lock_, 0, Qt::AlignCenter);
+    check_ = new CategoryCheckBox(QString(), this);
+    row->addWidget(lockFrame_);
+    row->addWidget(check_);
+
+    auto* content = new QWidget;
+    auto* line = new QHBoxLayout(content);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    icon_ = new QLabel(content);
+    icon_->setFixedSize(iconSide, iconSide);
+    icon_->setScaledContents(true);
+    line->addWidget(icon_);
+    line->addWidget(textColumn(name_, running_, meta_, content), 1);
+    line->addSpacing(4);
+    size_ = new StyledLabel(TextStyle::caption, QFont::Normal, ThemeSurface::secondaryText(), content);
+    line->addWidget(size_);
+    select_ = new PlainButton(this);
+    select_->setContent(content);
+    select_->setFocusPolicy(Qt::StrongFocus);
+    row->addWidget(select_, 1);
+    setMinimumHeight(minimumRowHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+
+    connect(check_, &QCheckBox::clicked, this, [this](bool checked) {
+        // The store decides; the box shows its answer when the list hands the row new values.
+        check_->setChecked(values_.isBatchSelected);
+        if (actions_.onToggleBatch)
+            actions_.onToggleBatch(checked);
+    });
+    connect(select_, &QAbstractButton::clicked, this, [this] {
+        if (actions_.onSelect)
+            actions_.onSelect();
+    });
+}
+
+void AppRowView::setValues(Values values, Actions actions, AppLanguage language)
+{
+    values_ = std::move(values);
+    actions_ = std::move(actions);
+    language_ = language;
+    const InstalledAppRecord& app = values_.app;
+    const bool locked = app.isProtected;
+    lockFrame_->setVisible(locked);
+    check_->setVisible(!locked);
+    check_->setChecked(values_.isBatchSelected);
+    check_->setEnabled(!values_.isCleaning);
+    check_->setAccessibleName(language.text(QStringLiteral("Batch select "), QStringLiteral("Chọn hàng loạt ")) + app.displayName);
+    icon_->setPixmap(AppIconCache::icon(app));
+    name_->setFullText(app.displayName);
+    name_->setToolTip(app.displayName);
+    running_->setText(language.text(QStringLiteral("Running"), QStringLiteral("Đang chạy")));
+    running_->setVisible(values_.isRunning);
+    const QString meta = locked ? language.text(QStringLiteral("System app"), QStringLiteral("Ứng dụng hệ thống"))
+                                : AppUninstallDetailView::rowMetaLine(app, language);
+    meta_->setFullText(meta);
+    meta_->setToolTip(meta);
+    size_->setFullText(UninstallerLook::sizeText(app.allocatedBytes));
+    select_->setAccessibleName(accessibleLabel(values_, language));
+    select_->setCheckable(true);
+    select_->setChecked(values_.isSelected);
+    update();
+}
+
+QString AppRowView::accessibleLabel(const Values& values, AppLanguage language)
+{
+    QString label = values.app.displayName + QStringLiteral(", ") + UninstallerLook::sizeText(values.app.allocatedBytes);
+    if (values.app.isProtected)
+        label += language.text(QStringLiteral(", system app, locked"), QStringLiteral(", ứng dụng hệ thống, đã khóa"));
+    if (values.isRunning)
+        label += language.text(QStringLiteral(", running"), QStringLiteral(", đang chạy"));
+    return label;
+}
+
+QString AppRowView::revealTitle(AppLanguage language)
+{
+    return language.text(QStringLiteral("Show in File Manager"), QStringLiteral("Hiển thị trong trình quản lý tệp"));
+}
+
+QStringList AppRowView::menuTitles() const
+{
+    QStringList titles{revealTitle(language_)};
+    if (values_.isRunning && !values_.app.isProtected && !values_.isQuitting && !values_.isCleaning)
+        titles << language_.text(QStringLiteral("Quit App"), QStringLiteral("Thoát ứng dụng"));
+    return titles;
+}
+
+void AppRowView::triggerMenuEntry(int index)
+{
+    const std::function<void()>& action = index == 0 ? actions_.onReveal : actions_.onQuit;
+    if (index < menuTitles().size() && action)
+        action();
+}
+
+void AppRowView::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    const QStringList titles = menuTitles();
+    for (int index = 0; index < titles.size(); ++index)
+        connect(menu.addAction(titles[index]), &QAction::triggered, this, [this, index] { triggerMenuEntry(index); });
+    menu.exec(event->globalPos());
+}
+
+QString AppRowView::metaText() const { return meta_->fullText(); }
+QString AppRowView::sizeText() const { return size_->fullText(); }
+bool AppRowView::showsRunningBadge() const { return running_->isVisibleTo(this); }
+bool AppRowView::showsLock() const { return lock_->isVisibleTo(this); }
+
+QColor AppRowView::fill() const
+{
+    if (values_.isSelected)
+        return ThemeSurface::rowSelected();
+    if (hovered_)
+        return ThemeSurface::rowHover();
+    if (DesignEnvironment::of(this).accessibility.reduceTransparency)
+        return ThemeSurface::cardFill();
+    return Qt::transparent;
+}
+
+QColor AppRowView::strokeColour() const
+{
+    if (!values_.isSelected)
+        return Qt::transparent;
+    return UninstallerLook::increasedContrast(this) ? ThemeSurface::borderStrong()
+                                                    : ThemeSurface::withOpacity(ThemeSurface::accent(), 0.35);
+}
+
+qreal AppRowView::strokeWidth() const
+{
+    return values_.isSelected && UninstallerLook::increasedContrast(this) ? 1.5 : 1.0;
+}
+
+void AppRowView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const SurfaceShape shape = SurfaceShape::roundedRect(10);
+    painter.fillPath(shape.path(rect()), fill());
+    if (strokeColour().alpha() > 0)
+        SurfacePainter::strokeInsideEdge(painter, shape, rect(), strokeColour(), strokeWidth());
+}
+
+void AppRowView::enterEvent(QEnterEvent* event)
+{
+    QWidget::enterEvent(event);
+    hovered_ = true;
+    update();
+}
+
+void AppRowView::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    hovered_ = false;
+    update();
+}
+
+bool AppRowView::event(QEvent* event)
+{
+    if (event->type() == DesignEnvironment::changeEventType())
+        update();
+    return QWidget::event(event);
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "NimbraCore/Models/AppLanguage.h"
+#include "NimbraCore/Uninstaller/InstalledAppRecord.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class CapsuleLabel;
+class CategoryCheckBox;
+class PlainButton;
+class QLabel;
+class StyledLabel;
+class SymbolView;
+
+// One line of the installed-applications list: a batch checkbox (a lock for a system
+// application), then a button that opens the application in the detail pane, showing its icon,
+// name, a running badge, a one-line summary and its size. Its context menu reveals the entry in
+// the file manager and, for a running application that may be quit, quits it. The row reads no
+// store: the list hands it the values and what each action does, and the row can be handed
+// another application's values when the list reuses it. GUI thread only.
+class AppRowView : public QWidget {
+    Q_OBJECT
+public:
+    struct Values {
+        InstalledAppRecord app;
+        bool isSelected = false;
+        bool isBatchSelected = false;
+        bool isRunning = false;
+        bool isQuitting = false;
+        bool isCleaning = false;
+    };
+    struct Actions {
+        std::function<void(bool)> onToggleBatch;
+        std::function<void()> onSelect;
+        std::function<void()> onReveal;
+        std::function<void()> onQuit;
+    };
+
+    explicit AppRowView(QWidget* parent = nullptr);
+
+    void setValues(Values values, Actions actions, AppLanguage language);
+    [[nodiscard]] const Values& values() const { return values_; }
+    [[nodiscard]] bool isHovered() const { return hovered_; }
+
+    // The context menu's entries as they stand: "Show in File Manager", then "Quit App" when the
+    // application runs, may be quit and is neither being quit nor blocked by a cleanup.
+    [[nodiscard]] QStringList menuTitles() const;
+    void triggerMenuEntry(int index);
+
+    // The select button's spoken label: name, size, then ", system app, locked" and ", running".
+    [[nodiscard]] static QString accessibleLabel(const Values& values, AppLanguage language);
+    [[nodiscard]] static QString revealTitle(AppLanguage language);
+
+    [[nodiscard]] CategoryCheckBox* checkBox() const { return check_; }
+    [[nodiscard]] PlainButton* selectButton() const { return select_; }
+    [[nodiscard]] QString metaText() const;
+    [[nodiscard]] QString sizeText() const;
+    [[nodiscard]] bool showsRunningBadge() const;
+    [[nodiscard]] bool showsLock() const;
+    [[nodiscard]] QColor fill() const;
+    [[nodiscard]] QColor strokeColour() const;
+    [[nodiscard]] qreal strokeWidth() const;
+
+    static constexpr int minimumRowHeight = 44;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void build();
+
+    Values values_;
+    Actions actions_;
+    AppLanguage language_ = AppLanguage::english;
+    bool hovered_ = false;
+    QWidget* lockFrame_ = nullptr;
+    SymbolView* lock_ = nullptr;
+    CategoryCheckBox* check_ = nullptr;
+    PlainButton* select_ = nullptr;
+    QLabel* icon_ = nullptr;
+    StyledLabel* name_ = nullptr;
+    CapsuleLabel* running_ = nullptr;
+    StyledLabel* meta_ = nullptr;
+    StyledLabel* size_ = nullptr;
+};

@@ -1,0 +1,331 @@
+#include "NimbraApp/Views/Uninstaller/AppUninstallDetailView.h"
+
+#include "NimbraApp/ViewModels/CleanerStore.h"
+#include "NimbraApp/Views/Category/StyledLabel.h"
+#include "NimbraApp/Views/Design/CapsuleLabel.h"
+#include "NimbraApp/Views/Design/DesignEnvironment.h"
+#include "NimbraApp/Views/Design/GlassPillButton.h"
+#include "NimbraApp/Views/Design/PrimaryGlassButton.h"
+#include "NimbraApp/Views/Design/SurfacePainter.h"
+#include "NimbraApp/Views/Design/SymbolView.h"
+#include "NimbraApp/Views/Design/ThemeSurface.h"
+#include "NimbraApp/Views/Overview/EmptyContentView.h"
+#include "NimbraApp/Views/Uninstaller/AppComponentsSectionView.h"
+#include "NimbraApp/Views/Uninstaller/AppIconCache.h"
+#include "NimbraApp/Views/Uninstaller/AppRowView.h"
+#include "NimbraApp/Views/Uninstaller/UninstallerIconButton.h"
+#include "NimbraApp/Views/Uninstaller/UninstallerLook.h"
+#include "NimbraApp/Views/Uninstaller/UninstallerParts.h"
+
+#include <QContextMenuEvent>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+using AppFont::TextStyle;
+
+constexpr int headerIconSide = 52;
+
+
+// The application's own files as one row: on cardSubtleFill (rowHover while hovered) with the
+// uninstaller's border; the owner installs its reveal button and paints nothing else.
+class BundleRow : public QWidget {
+public:
+    explicit BundleRow(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_Hover); }
+    bool hovered = false;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const SurfaceShape shape = SurfaceShape::roundedRect(10);
+        painter.fillPath(shape.path(rect()), hovered ? ThemeSurface::rowHover() : ThemeSurface::cardSubtleFill());
+        const bool increased = UninstallerLook::increasedContrast(this);
+        SurfacePainter::strokeInsideEdge(painter, shape, rect(), UninstallerLook::borderColor(increased),
+                                         UninstallerLook::borderWidth(increased));
+    }
+};
+
+} // namespace
+
+AppUninstallDetailView::AppUninstallDetailView(CleanerStore* store, std::function<void(const InstalledAppRecord&)> onUninstall,
+                                               QWidget* parent)
+    : QWidget(parent), store_(store), onUninstall_(std::move(onUninstall))
+{
+    build();
+    refresh();
+}
+
+AppLanguage AppUninstallDetailView::language() const { return DesignEnvironment::of(this).language; }
+
+std::optional<InstalledAppRecord> AppUninstallDetailView::app() const { return store_->uninstaller().selectedApp; }
+
+void AppUninstallDetailView::build()
+{
+    stack_ = new QStackedLayout(this);
+    empty_ = new EmptyContentView(QStringLiteral("square.grid.2x2"), this);
+    stack_->addWidget(empty_);
+    detail_ = UninstallerParts::paneColumn(buildHeader(this), buildBody(this), buildFooter(this), this);
+    stack_->addWidget(detail_);
+}
+
+QWidget* AppUninstallDetailView::buildHeader(QWidget* parent)
+{
+    auto* header = new QWidget(parent);
+    auto* titleBlock = new QWidget(header);
+    auto* titleRow = new QHBoxLayout(titleBlock);
+    titleRow->setContentsMargins(0, 0, 0, 0);
+    titleRow->setSpacing(12);
+    icon_ = new QLabel(titleBlock);
+    icon_->setFixedSize(headerIconSide, headerIconSide);
+    icon_->setScaledContents(true);
+    titleRow->addWidget(icon_);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    auto* nameLine = new QHBoxLayout;
+    nameLine->setSpacing(8);
+    name_ = new StyledLabel(TextStyle::title2, QFont::DemiBold, ThemeSurface::primaryText(), titleBlock);
+    name_->setElideMode(Qt::ElideRight);
+    running_ = new CapsuleLabel(UninstallerLook::runningBadge(true), titleBlock);
+    nameLine->addWidget(name_, 1);
+    nameLine->addWidget(running_);
+    texts->addLayout(nameLine);
+    meta_ = new StyledLabel(TextStyle::caption, QFont::Normal, ThemeSurface::secondaryText(), titleBlock);
+    meta_->setElideMode(Qt::ElideMiddle);
+    meta_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    texts->addWidget(meta_);
+    titleRow->addLayout(texts, 1);
+    titleBlock->setMinimumWidth(120);
+    titleBlock->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+
+    auto* buttons = new QWidget(header);
+    auto* buttonRow = new QHBoxLayout(buttons);
+    buttonRow->setContentsMargins(0, 0, 0, 0);
+    buttonRow->setSpacing(8);
+    headerQuit_ = new GlassPillButton(QString(), buttons);
+    reveal_ = new GlassPillButton(QString(), buttons);
+    reveal_->setSymbol(QStringLiteral("folder"));
+    buttonRow->addWidget(headerQuit_);
+    buttonRow->addWidget(reveal_);
+    buttons->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(headerQuit_, &QAbstractButton::clicked, this, &AppUninstallDetailView::quit);
+    connect(reveal_, &QAbstractButton::clicked, this, &AppUninstallDetailView::reveal);
+
+    UninstallerParts::arrangeInFittingRow(header, titleBlock, buttons, QMargins(16, 16, 16, 16), 12);
+    return header;
+}
+
+QWidget* AppUninstallDetailView::buildBody(QWidget* parent)
+{
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
+    bundleTitle_ = new StyledLabel(TextStyle::caption, QFont::DemiBold, ThemeSurface::secondaryText(), content);
+    column->addWidget(bundleTitle_);
+
+    auto* row = new BundleRow(content);
+    bundleRow_ = row;
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(12, 10, 12, 10);
+    line->setSpacing(8);
+    auto* symbolFrame = new QWidget(row);
+    symbolFrame->setFixedWidth(20);
+    auto* symbolRow = new QHBoxLayout(symbolFrame);
+    symbolRow->setContentsMargins(0, 0, 0, 0);
+    symbolRow->addWidget(new SymbolView(QStringLiteral("app.dashed"), ThemeSurface::secondaryText(), AppFont::pixelSize(TextStyle::body),
+                                        symbolFrame),
+                         0, Qt::AlignCenter);
+    line->addWidget(symbolFrame);
+    auto* names = new QVBoxLayout;
+    names->setSpacing(2);
+    bundleName_ = new StyledLabel(TextStyle::body, QFont::Normal, ThemeSurface::primaryText(), row);
+    bundleName_->setElideMode(Qt::ElideMiddle);
+    bundleOwner_ = new StyledLabel(TextStyle::caption, QFont::Normal, ThemeSurface::secondaryText(), row);
+    bundleOwner_->setElideMode(Qt::ElideMiddle);
+    names->addWidget(bundleName_);
+    names->addWidget(bundleOwner_);
+    line->addLayout(names, 1);
+    bundleReveal_ = new UninstallerIconButton(QStringLiteral("folder"), UninstallerIconButton::Style::revealOnHover, row);
+    connect(bundleReveal_, &QAbstractButton::clicked, this, &AppUninstallDetailView::reveal);
+    line->addWidget(bundleReveal_);
+    bundleSize_ = new StyledLabel(TextStyle::body, QFont::Medium, ThemeSurface::primaryText(), row);
+    line->addWidget(bundleSize_);
+    row->setMinimumHeight(44);
+    row->setContextMenuPolicy(Qt::DefaultContextMenu);
+    row->installEventFilter(this);
+    column->addWidget(row);
+
+    components_ = new AppComponentsSectionView(store_, content);
+    column->addWidget(components_);
+    column->addStretch(1);
+    scroll_ = UninstallerParts::verticalScroll(content, parent);
+    return scroll_;
+}
+
+QWidget* AppUninstallDetailView::buildFooter(QWidget* parent)
+{
+    status_ = new StyledLabel(TextStyle::subheadline, QFont::Normal, ThemeSurface::primaryText());
+    status_->setElideMode(Qt::ElideRight);
+    status_->setMinimumWidth(80);
+    auto* buttons = new QWidget;
+    auto* row = new QHBoxLayout(buttons);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    footerQuit_ = new GlassPillButton(QString(), buttons);
+    uninstall_ = new PrimaryGlassButton(QString(), true, buttons);
+    row->addWidget(footerQuit_);
+    row->addWidget(uninstall_);
+    connect(footerQuit_, &QAbstractButton::clicked, this, &AppUninstallDetailView::quit);
+    connect(uninstall_, &QAbstractButton::clicked, this, [this] {
+        if (const auto app = this->app(); app && onUninstall_)
+            onUninstall_(*app);
+    });
+    return UninstallerParts::footerBar(status_, buttons, parent);
+}
+
+void AppUninstallDetailView::refresh()
+{
+    const AppLanguage language = this->language();
+    empty_->setTexts(language.text(QStringLiteral("Select an app"), QStringLiteral("Chọn một ứng dụng")),
+                     language.text(QStringLiteral("Choose an app to inspect its files and its leftovers in your home folder."),
+                                   QStringLiteral("Chọn ứng dụng để kiểm tra tệp của ứng dụng và tệp còn sót trong thư mục nhà.")));
+    const std::optional<InstalledAppRecord> app = this->app();
+    stack_->setCurrentWidget(app ? detail_ : static_cast<QWidget*>(empty_));
+    if (!app)
+        return;
+    const auto& state = store_->uninstaller();
+    const bool running = store_->isAppRunning(*app);
+    const bool quitting = state.quittingAppKeys.contains(app->pathKey);
+    refreshHeader(*app, running, quitting);
+    refreshBody(*app);
+    refreshFooter(*app, running, quitting);
+}
+
+void AppUninstallDetailView::setQuitTitle(GlassPillButton* button, bool quitting)
+{
+    const AppLanguage language = this->language();
+    const QString quittingTitle = language.text(QStringLiteral("Quitting…"), QStringLiteral("Đang thoát…"));
+    // Never narrower than while quitting, so the button keeps its place when the title changes.
+    button->setText(quittingTitle);
+    const int widest = button->sizeHint().width();
+    button->setText(quitting ? quittingTitle : language.text(QStringLiteral("Quit App"), QStringLiteral("Thoát ứng dụng")));
+    button->setMinimumWidth(widest);
+}
+
+void AppUninstallDetailView::refreshHeader(const InstalledAppRecord& app, bool running, bool quitting)
+{
+    const AppLanguage language = this->language();
+    icon_->setPixmap(AppIconCache::icon(app));
+    name_->setFullText(app.displayName);
+    name_->setToolTip(app.displayName);
+    running_->setText(language.text(QStringLiteral("Running"), QStringLiteral("Đang chạy")));
+    running_->setVisible(running);
+    const QString meta = metaLine(app, language);
+    meta_->setFullText(meta);
+    meta_->setToolTip(meta);
+    const bool offersQuit = running && !app.isProtected;
+    for (GlassPillButton* quit : {headerQuit_, footerQuit_}) {
+        quit->setVisible(offersQuit);
+        setQuitTitle(quit, quitting);
+        quit->setEnabled(!quitting && !store_->isCleaning());
+    }
+    reveal_->setText(AppRowView::revealTitle(language));
+    reveal_->setToolTip(language.text(QStringLiteral("Reveal the app's entry in the file manager"),
+                                      QStringLiteral("Mở vị trí mục ứng dụng trong trình quản lý tệp")));
+}
+
+void AppUninstallDetailView::refreshBody(const InstalledAppRecord& app)
+{
+    const AppLanguage language = this->language();
+    bundleTitle_->setFullText(language.text(QStringLiteral("App Files"), QStringLiteral("Tệp ứng dụng")));
+    bundleName_->setFullText(app.bundleURL.lastComponent());
+    bundleName_->setToolTip(app.bundleURL.path());
+    bundleOwner_->setFullText(ownerLine(app, language));
+    bundleSize_->setFullText(UninstallerLook::sizeText(app.allocatedBytes));
+    bundleReveal_->setToolTip(AppRowView::revealTitle(language));
+    bundleReveal_->setAccessibleName(AppRowView::revealTitle(language));
+    bundleRow_->setAccessibleName(app.bundleURL.lastComponent() + QStringLiteral(", ") + ownerLine(app, language)
+                                  + QStringLiteral(", ") + UninstallerLook::sizeText(app.allocatedBytes));
+    if (shownKey_ != app.pathKey) {
+        shownKey_ = app.pathKey;
+        components_->setApp(app);
+    } else {
+        components_->refresh();
+    }
+}
+
+void AppUninstallDetailView::refreshFooter(const InstalledAppRecord& app, bool running, bool quitting)
+{
+    (void)quitting;
+    const auto& state = store_->uninstaller();
+    const bool ready = store_->isReadyToUninstall();
+    const auto status = footerStatus(app, running, state.quitFailedAppKeys.contains(app.pathKey), ready,
+                                     store_->uninstallReclaimableBytes(), int(store_->selectedAdminLeftovers().size()), language());
+    status_->setVisible(status.has_value());
+    if (status) {
+        status_->setFullText(status->text);
+        status_->setToolTip(status->text);
+        status_->setColour(status->colour);
+    }
+    uninstall_->setText(language().text(QStringLiteral("Uninstall…"), QStringLiteral("Gỡ cài đặt…")));
+    uninstall_->setEnabled(ready && !running);
+    uninstall_->updateGeometry();
+}
+
+std::optional<QString> AppUninstallDetailView::statusText() const
+{
+    if (!status_->isVisibleTo(this))
+        return std::nullopt;
+    return status_->fullText();
+}
+
+bool AppUninstallDetailView::showsEmptyState() const { return stack_->currentWidget() == empty_; }
+QString AppUninstallDetailView::nameText() const { return name_->fullText(); }
+QString AppUninstallDetailView::metaText() const { return meta_->fullText(); }
+bool AppUninstallDetailView::showsRunningBadge() const { return running_->isVisibleTo(detail_); }
+
+void AppUninstallDetailView::reveal()
+{
+    if (const auto app = this->app(); app && store_->host().revealInFinder)
+        store_->host().revealInFinder(app->bundleURL);
+}
+
+void AppUninstallDetailView::quit()
+{
+    if (const auto app = this->app())
+        store_->quitRunningApp(*app);
+}
+
+bool AppUninstallDetailView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == bundleRow_) {
+        auto* row = static_cast<BundleRow*>(bundleRow_);
+        if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
+            row->hovered = event->type() == QEvent::Enter;
+            bundleReveal_->setShown(row->hovered);
+            row->update();
+        } else if (event->type() == QEvent::ContextMenu) {
+            QMenu menu(this);
+            connect(menu.addAction(AppRowView::revealTitle(language())), &QAction::triggered, this, &AppUninstallDetailView::reveal);
+            menu.exec(static_cast<QContextMenuEvent*>(event)->globalPos());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool AppUninstallDetailView::event(QEvent* event)
+{
+    if (event->type() == DesignEnvironment::changeEventType())
+        refresh();
+    return QWidget::event(event);
+}

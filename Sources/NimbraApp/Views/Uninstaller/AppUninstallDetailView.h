@@ -1,0 +1,119 @@
+#pragma once
+
+#include "NimbraCore/Models/AppLanguage.h"
+#include "NimbraCore/Uninstaller/InstalledAppRecord.h"
+
+#include <QColor>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class AppComponentsSectionView;
+class CleanerStore;
+class EmptyContentView;
+class GlassPillButton;
+class PrimaryGlassButton;
+class QLabel;
+class QScrollArea;
+class QStackedLayout;
+class StyledLabel;
+class UninstallerIconButton;
+class CapsuleLabel;
+
+// The right-hand pane of the installed-applications tab: the selected application's header (icon,
+// name, running badge, summary, quit and reveal buttons), its own files as one row with what
+// installed it, its components and leftovers, and a footer that says what an uninstall would do
+// (or why it cannot run yet) beside the "Uninstall…" button. Without a selection it invites the
+// user to pick an application. The pane removes nothing: the button asks the main window, through
+// onUninstall, to confirm the uninstall in the cleanup sheet. It quits applications and reveals
+// files through the store and its host. GUI thread only; the store outlives the pane.
+class AppUninstallDetailView : public QWidget {
+    Q_OBJECT
+public:
+    struct FooterStatus {
+        QString text;
+        QColor colour;
+        friend bool operator==(const FooterStatus&, const FooterStatus&) = default;
+    };
+
+    AppUninstallDetailView(CleanerStore* store, std::function<void(const InstalledAppRecord&)> onUninstall,
+                           QWidget* parent = nullptr);
+
+    // Shows the store's current state.
+    void refresh();
+
+    // The list row's summary: "v" and the version, then the installation day, joined by " · ";
+    // without either, the folder that holds the application's desktop entry.
+    [[nodiscard]] static QString rowMetaLine(const InstalledAppRecord& app, AppLanguage language);
+    // The header's summary: "Version " and the version, "Installed " and the day, and always the
+    // folder of the desktop entry, joined by " · ".
+    [[nodiscard]] static QString metaLine(const InstalledAppRecord& app, AppLanguage language);
+    // What installed the application: its Debian package, Flatpak or snap (with where it came
+    // from when known), or an install by the user.
+    [[nodiscard]] static QString ownerLine(const InstalledAppRecord& app, AppLanguage language);
+    // The footer's status line, first rule that applies: a system application; a running one whose
+    // quit failed; a running one; ready ("Frees" and the size, with the administrator note for
+    // `adminItems` > 0); otherwise none.
+    [[nodiscard]] static std::optional<FooterStatus> footerStatus(const InstalledAppRecord& app, bool running, bool quitFailed,
+                                                                  bool ready, std::int64_t reclaimableBytes, int adminItems,
+                                                                  AppLanguage language);
+
+    // What is shown, for tests and checks.
+    [[nodiscard]] bool showsEmptyState() const;
+    [[nodiscard]] EmptyContentView* emptyState() const { return empty_; }
+    [[nodiscard]] QString nameText() const;
+    [[nodiscard]] QString metaText() const;
+    [[nodiscard]] bool showsRunningBadge() const;
+    [[nodiscard]] GlassPillButton* headerQuitButton() const { return headerQuit_; }
+    [[nodiscard]] GlassPillButton* revealButton() const { return reveal_; }
+    [[nodiscard]] GlassPillButton* footerQuitButton() const { return footerQuit_; }
+    [[nodiscard]] PrimaryGlassButton* uninstallButton() const { return uninstall_; }
+    [[nodiscard]] std::optional<QString> statusText() const;
+    [[nodiscard]] QWidget* bundleRow() const { return bundleRow_; }
+    [[nodiscard]] UninstallerIconButton* bundleRevealButton() const { return bundleReveal_; }
+    [[nodiscard]] AppComponentsSectionView* components() const { return components_; }
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void build();
+    [[nodiscard]] QWidget* buildHeader(QWidget* parent);
+    [[nodiscard]] QWidget* buildBody(QWidget* parent);
+    [[nodiscard]] QWidget* buildFooter(QWidget* parent);
+    void refreshHeader(const InstalledAppRecord& app, bool running, bool quitting);
+    void refreshBody(const InstalledAppRecord& app);
+    void refreshFooter(const InstalledAppRecord& app, bool running, bool quitting);
+    void setQuitTitle(GlassPillButton* button, bool quitting);
+    void reveal();
+    void quit();
+    [[nodiscard]] AppLanguage language() const;
+    [[nodiscard]] std::optional<InstalledAppRecord> app() const;
+
+    CleanerStore* store_;
+    std::function<void(const InstalledAppRecord&)> onUninstall_;
+    QString shownKey_;
+
+    QStackedLayout* stack_ = nullptr;
+    EmptyContentView* empty_ = nullptr;
+    QWidget* detail_ = nullptr;
+    QLabel* icon_ = nullptr;
+    StyledLabel* name_ = nullptr;
+    CapsuleLabel* running_ = nullptr;
+    StyledLabel* meta_ = nullptr;
+    GlassPillButton* headerQuit_ = nullptr;
+    GlassPillButton* reveal_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    StyledLabel* bundleTitle_ = nullptr;
+    QWidget* bundleRow_ = nullptr;
+    StyledLabel* bundleName_ = nullptr;
+    StyledLabel* bundleOwner_ = nullptr;
+    UninstallerIconButton* bundleReveal_ = nullptr;
+    StyledLabel* bundleSize_ = nullptr;
+    AppComponentsSectionView* components_ = nullptr;
+    StyledLabel* status_ = nullptr;
+    GlassPillButton* footerQuit_ = nullptr;
+    PrimaryGlassButton* uninstall_ = nullptr;
+};

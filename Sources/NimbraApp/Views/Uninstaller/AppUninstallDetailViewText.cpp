@@ -1,0 +1,85 @@
+#include "NimbraApp/Views/Uninstaller/AppUninstallDetailView.h"
+
+#include "NimbraApp/Views/Category/CandidateDateText.h"
+#include "NimbraApp/Views/Design/ThemeSurface.h"
+#include "NimbraApp/Views/Uninstaller/UninstallerLook.h"
+
+namespace {
+
+const QString separator = QStringLiteral(" · ");
+
+QString containingFolder(const InstalledAppRecord& app) { return app.bundleURL.deletingLastComponent().path(); }
+
+} // namespace
+
+QString AppUninstallDetailView::rowMetaLine(const InstalledAppRecord& app, AppLanguage language)
+{
+    QStringList parts;
+    if (!app.version.isEmpty())
+        parts << QStringLiteral("v") + app.version;
+    if (app.installedAt)
+        parts << CandidateDateText::abbreviatedDay(*app.installedAt, language);
+    return parts.isEmpty() ? containingFolder(app) : parts.join(separator);
+}
+
+QString AppUninstallDetailView::metaLine(const InstalledAppRecord& app, AppLanguage language)
+{
+    QStringList parts;
+    if (!app.version.isEmpty())
+        parts << language.text(QStringLiteral("Version "), QStringLiteral("Phiên bản ")) + app.version;
+    if (app.installedAt)
+        parts << language.text(QStringLiteral("Installed "), QStringLiteral("Cài đặt "))
+                + CandidateDateText::abbreviatedDay(*app.installedAt, language);
+    parts << containingFolder(app);
+    return parts.join(separator);
+}
+
+QString AppUninstallDetailView::ownerLine(const InstalledAppRecord& app, AppLanguage language)
+{
+    using Kind = AppInstallOwner::Kind;
+    const AppInstallOwner& owner = app.owner;
+    QString line;
+    switch (owner.kind) {
+    case Kind::debianPackage:
+        line = language.text(QStringLiteral("Debian package "), QStringLiteral("Gói Debian ")) + owner.name;
+        break;
+    case Kind::flatpak: line = QStringLiteral("Flatpak ") + owner.name; break;
+    case Kind::snap: line = QStringLiteral("Snap ") + owner.name; break;
+    case Kind::userInstall:
+        line = language.text(QStringLiteral("Installed by you"), QStringLiteral("Do bạn tự cài đặt"));
+        break;
+    }
+    if (owner.origin && !owner.origin->isEmpty())
+        line += separator + *owner.origin;
+    return line;
+}
+
+std::optional<AppUninstallDetailView::FooterStatus> AppUninstallDetailView::footerStatus(
+    const InstalledAppRecord& app, bool running, bool quitFailed, bool ready, std::int64_t reclaimableBytes, int adminItems,
+    AppLanguage language)
+{
+    if (app.isProtected)
+        return FooterStatus{language.text(QStringLiteral("System apps can't be uninstalled."),
+                                          QStringLiteral("Không thể gỡ ứng dụng hệ thống.")),
+                            ThemeSurface::secondaryText()};
+    if (running && quitFailed)
+        return FooterStatus{language.text(QStringLiteral("Couldn't quit ") + app.displayName
+                                              + QStringLiteral(". Close it manually to uninstall."),
+                                          QStringLiteral("Không thể thoát ") + app.displayName
+                                              + QStringLiteral(". Hãy đóng thủ công trước khi gỡ.")),
+                            ThemeSurface::cautionText()};
+    if (running)
+        return FooterStatus{language.text(QStringLiteral("Quit ") + app.displayName + QStringLiteral(" before uninstalling."),
+                                          QStringLiteral("Hãy thoát ") + app.displayName + QStringLiteral(" trước khi gỡ cài đặt.")),
+                            ThemeSurface::cautionText()};
+    if (!ready)
+        return std::nullopt;
+    QString text = language.text(QStringLiteral("Frees "), QStringLiteral("Giải phóng ")) + UninstallerLook::sizeText(reclaimableBytes);
+    if (adminItems > 0) {
+        const QString count = QString::number(adminItems);
+        text += language.text(QStringLiteral(" · Admin password required for ") + count
+                                  + (adminItems == 1 ? QStringLiteral(" system item") : QStringLiteral(" system items")),
+                              QStringLiteral(" · Cần mật khẩu quản trị cho ") + count + QStringLiteral(" mục hệ thống"));
+    }
+    return FooterStatus{text, ThemeSurface::primaryText()};
+}

@@ -1,0 +1,232 @@
+#include "NimbraApp/Views/Uninstaller/AppUninstallerView.h"
+
+#include "NimbraApp/ViewModels/CleanerStore.h"
+#include "NimbraApp/Views/Design/DesignEnvironment.h"
+#include "NimbraApp/Views/Design/GlassPanel.h"
+#include "NimbraApp/Views/Uninstaller/AppOrphanedLeftoversView.h"
+#include "NimbraApp/Views/Uninstaller/AppUninstallDetailView.h"
+#include "NimbraApp/Views/Uninstaller/CLIToolDetailView.h"
+#include "NimbraApp/Views/Uninstaller/CLIToolListPanelView.h"
+#include "NimbraApp/Views/Uninstaller/InstalledAppsPanel.h"
+#include "NimbraApp/Views/Uninstaller/UninstallerTabBarView.h"
+
+#include <QHBoxLayout>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// A pane's card: the flat glass panel, its content inset by the border so the card's outline and
+// corners stay visible.
+GlassPanel* card(QWidget* content, QWidget* parent)
+{
+    auto* panel = new GlassPanel(false, parent);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(1, 1, 1, 0);
+    layout->setSpacing(0);
+    content->setParent(panel);
+    layout->addWidget(content);
+    panel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    return panel;
+}
+
+} // namespace
+
+AppUninstallerView::AppUninstallerView(CleanerStore* store, Actions actions, QWidget* parent)
+    : QWidget(parent), store_(store), actions_(std::move(actions))
+{
+    build();
+    poll_ = new QTimer(this);
+    poll_->setInterval(pollIntervalMilliseconds);
+    // A coarse timer lets the system gather the wake-ups (within 5 % of the interval).
+    poll_->setTimerType(Qt::CoarseTimer);
+    connect(poll_, &QTimer::timeout, this, &AppUninstallerView::pollOnce);
+    connect(store_, &CleanerStore::uninstallerChanged, this, &AppUninstallerView::storeChanged);
+    connect(store_, &CleanerStore::cliToolsChanged, this, &AppUninstallerView::storeChanged);
+    connect(store_, &CleanerStore::isCleaningChanged, this, &AppUninstallerView::storeChanged);
+    connect(store_, &CleanerStore::isScanningChanged, this, &AppUninstallerView::storeChanged);
+    connect(tabBar_, &UninstallerTabBarView::tabPressed, this,
+            [this](UninstallerTab tab) { store_->setUninstallerTab(tab); });
+    lastCLIToolsNeedLoad_ = store_->cliToolsNeedLoad();
+    storeChanged();
+}
+
+void AppUninstallerView::build()
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(22, 16, 22, 16);
+    column->setSpacing(12);
+    auto* bar = new QHBoxLayout;
+    bar->setSpacing(8);
+    tabBar_ = new UninstallerTabBarView(this);
+    bar->addWidget(tabBar_);
+    bar->addStretch(1);
+    column->addLayout(bar);
+
+    area_ = new QWidget(this);
+    pages_ = new QStackedLayout(area_);
+    installed_ = new InstalledAppsPanel(store_, actions_.onBatchUninstall);
+    detail_ = new AppUninstallDetailView(store_, actions_.onUninstall);
+    installedPage_ = pair(installedCard_, installed_, detail_);
+    orphaned_ = new AppOrphanedLeftoversView(store_, actions_.onCleanOrphaned);
+    orphanedPage_ = card(orphaned_, area_);
+    cliList_ = new CLIToolListPanelView(store_);
+    cliDetail_ = new CLIToolDetailView(store_, actions_.onUninstallCLITool);
+    cliPage_ = pair(cliCard_, cliList_, cliDetail_);
+    pages_->addWidget(installedPage_);
+    pages_->addWidget(orphanedPage_);
+    pages_->addWidget(cliPage_);
+    column->addWidget(area_, 1);
+}
+
+QWidget* AppUninstallerView::pair(GlassPanel*& left, QWidget* list, QWidget* detail)
+{
+    auto* page = new QWidget(area_);
+    auto* row = new QHBoxLayout(page);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(16);
+    left = card(list, page);
+    row->addWidget(left);
+    row->addWidget(card(detail, page), 1);
+    return page;
+}
+
+int AppUninstallerView::listColumnWidth(int contentWidth)
+{
+    return std::min(380, std::max(268, int(contentWidth * 0.34)));
+}
+
+void AppUninstallerView::applyColumnWidths()
+{
+    // The content area is the screen less its side margins.
+    const int width = listColumnWidth(this->width() - 44);
+    installedCard_->setFixedWidth(width);
+    cliCard_->setFixedWidth(width);
+}
+
+QWidget* AppUninstallerView::currentPage() const { return pages_->currentWidget(); }
+
+GlassPanel* AppUninstallerView::listCard(UninstallerTab tab) const
+{
+    switch (tab) {
+    case UninstallerTab::installed: return installedCard_;
+    case UninstallerTab::commandLine: return cliCard_;
+    case UninstallerTab::orphaned: break;
+    }
+    return nullptr;
+}
+
+void AppUninstallerView::storeChanged()
+{
+    refreshTabBar();
+    refreshPanes();
+    const bool needsLoad = store_->cliToolsNeedLoad();
+    if (needsLoad != lastCLIToolsNeedLoad_) {
+        lastCLIToolsNeedLoad_ = needsLoad;
+        loadCLIToolsIfNeeded();
+    }
+}
+
+void AppUninstallerView::refreshTabBar()
+{
+    const auto& state = store_->uninstaller();
+    const auto& tools = store_->cliTools();
+    UninstallerTabBarView::State bar;
+    bar.activeTab = state.activeTab;
+    bar.installedApps = int(state.installedApps.size());
+    bar.hasScannedOrphaned = state.hasScannedOrphaned;
+    bar.orphanedGroups = int(state.orphanedGroups.size());
+    bar.cliToolsLoaded = tools.hasLoaded;
+    bar.cliToolRecords = int(tools.records.size());
+    tabBar_->setState(bar, DesignEnvironment::of(this).language);
+}
+
+void AppUninstallerView::refreshPanes()
+{
+    switch (store_->uninstaller().activeTab) {
+    case UninstallerTab::installed:
+        pages_->setCurrentWidget(installedPage_);
+        installed_->refresh();
+        detail_->refresh();
+        break;
+    case UninstallerTab::orphaned:
+        pages_->setCurrentWidget(orphanedPage_);
+        orphaned_->refresh();
+        break;
+    case UninstallerTab::commandLine:
+        pages_->setCurrentWidget(cliPage_);
+        cliList_->refresh();
+        cliDetail_->refresh();
+        break;
+    }
+}
+
+void AppUninstallerView::loadCLIToolsIfNeeded()
+{
+    if (isVisible() && store_->cliToolsNeedLoad())
+        store_->loadCLITools(false);
+}
+
+void AppUninstallerView::setAppearsActive(bool active)
+{
+    activeOverride_ = true;
+    appearsActive_ = active;
+    startActivation();
+}
+
+void AppUninstallerView::startActivation()
+{
+    poll_->stop();
+    if (!appearsActive_ || !isVisible())
+        return;
+    if (store_->uninstaller().installedApps.empty())
+        store_->loadInstalledApps(false);
+    else
+        store_->refreshRunningApps();
+    poll_->start();
+}
+
+bool AppUninstallerView::isPolling() const { return poll_->isActive(); }
+
+void AppUninstallerView::pollOnce()
+{
+    if (!store_->isCleaning())
+        store_->refreshRunningApps();
+}
+
+void AppUninstallerView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    applyColumnWidths();
+    if (!activeOverride_)
+        appearsActive_ = window()->isActiveWindow();
+    startActivation();
+    loadCLIToolsIfNeeded();
+}
+
+void AppUninstallerView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    poll_->stop();
+}
+
+void AppUninstallerView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    applyColumnWidths();
+}
+
+bool AppUninstallerView::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) {
+        const bool active = event->type() == QEvent::WindowActivate;
+        if (!activeOverride_ && active != appearsActive_) {
+            appearsActive_ = active;
+            startActivation();
+        }
+    } else if (event->type() == DesignEnvironment::changeEventType()) {
+        refreshTabBar();
+    }
+    return QWidget::event(event);
+}

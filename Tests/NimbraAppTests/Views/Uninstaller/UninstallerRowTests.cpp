@@ -1,0 +1,325 @@
+// The rows of the uninstaller's lists and what they ask of their owners.
+
+#include "NimbraAppTests/Views/Category/CategoryScreenSupport.h"
+#include "NimbraAppTests/Views/Uninstaller/UninstallerTestSupport.h"
+
+#include "NimbraApp/Views/Category/CategoryCheckBox.h"
+#include "NimbraApp/Views/Design/ThemeSurface.h"
+#include "NimbraApp/Views/Overview/PlainButton.h"
+#include "NimbraApp/Views/Uninstaller/AppIconCache.h"
+#include "NimbraApp/Views/Uninstaller/AppLeftoverRowView.h"
+#include "NimbraApp/Views/Uninstaller/AppRowView.h"
+#include "NimbraApp/Views/Uninstaller/AppUninstallDetailView.h"
+#include "NimbraApp/Views/Uninstaller/CLIToolRowView.h"
+#include "NimbraApp/Views/Uninstaller/UninstallerIconButton.h"
+#include "TestSupport/FixtureHome.h"
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+using namespace UninstallerTest;
+
+namespace {
+
+struct AppRowCalls {
+    std::vector<bool> toggles;
+    int selects = 0;
+    int reveals = 0;
+    int quits = 0;
+
+    AppRowView::Actions actions()
+    {
+        return {[this](bool on) { toggles.push_back(on); }, [this] { ++selects; }, [this] { ++reveals; }, [this] { ++quits; }};
+    }
+};
+
+AppRowView* appRow(Host& host, AppRowView::Values values, AppRowCalls& calls, AppLanguage language = AppLanguage::english)
+{
+    auto* row = host.place(new AppRowView);
+    row->setValues(std::move(values), calls.actions(), language);
+    return row;
+}
+
+QDateTime day(int year, int month, int dayOfMonth) { return QDateTime(QDate(year, month, dayOfMonth), QTime(12, 0)); }
+
+} // namespace
+
+TEST(AppRowView, MetaLinesFallBackToTheEntrysFolder)
+{
+    ScopedLocale locale;
+    struct Case {
+        const char* version;
+        std::optional<QDateTime> installed;
+        const char* row;
+        const char* header;
+    };
+    const Case cases[] = {
+        {"2.4", day(2024, 1, 5), "v2.4 · Jan 5, 2024", "Version 2.4 · Installed Jan 5, 2024 · /usr/share/applications"},
+        {"2.4", std::nullopt, "v2.4", "Version 2.4 · /usr/share/applications"},
+        {"", day(2024, 1, 5), "Jan 5, 2024", "Installed Jan 5, 2024 · /usr/share/applications"},
+        {"", std::nullopt, "/usr/share/applications", "/usr/share/applications"},
+    };
+    for (const Case& c : cases) {
+        InstalledAppRecord record = app(QStringLiteral("Editor"), 0);
+        record.version = QString::fromLatin1(c.version);
+        record.installedAt = c.installed;
+        EXPECT_EQ(AppUninstallDetailView::rowMetaLine(record, AppLanguage::english), QString::fromUtf8(c.row));
+        EXPECT_EQ(AppUninstallDetailView::metaLine(record, AppLanguage::english), QString::fromUtf8(c.header));
+    }
+    InstalledAppRecord dated = app(QStringLiteral("Editor"), 0);
+    dated.version = QStringLiteral("2.4");
+    dated.installedAt = day(2024, 1, 5);
+    EXPECT_EQ(AppUninstallDetailView::metaLine(dated, AppLanguage::vietnamese),
+              QStringLiteral("Phiên bản 2.4 · Cài đặt 5 thg 1, 2024 · /usr/share/applications"));
+}
+
+TEST(AppRowView, ASystemAppIsLockedNeverQuitAndSaysSo)
+{
+    Host host;
+    AppRowCalls calls;
+    InstalledAppRecord system = app(QStringLiteral("Files"), 0);
+    system.isProtected = true;
+    AppRowView* row = appRow(host, {system, false, false, true, false, false}, calls);
+    EXPECT_TRUE(row->showsLock());
+    EXPECT_FALSE(row->checkBox()->isVisibleTo(row));
+    EXPECT_EQ(row->metaText(), QStringLiteral("System app"));
+    EXPECT_EQ(row->sizeText(), QStringLiteral("Zero KB"));
+    EXPECT_EQ(row->menuTitles(), QStringList{QStringLiteral("Show in File Manager")}) << "never Quit App, even running";
+    EXPECT_EQ(row->selectButton()->accessibleName(), QStringLiteral("Files, Zero KB, system app, locked, running"));
+
+    row->setValues({system, false, false, true, false, false}, calls.actions(), AppLanguage::vietnamese);
+    EXPECT_EQ(row->metaText(), QStringLiteral("Ứng dụng hệ thống"));
+    EXPECT_EQ(row->selectButton()->accessibleName(), QStringLiteral("Files, Zero KB, ứng dụng hệ thống, đã khóa, đang chạy"));
+}
+
+TEST(AppRowView, QuitIsOfferedOnlyWhileNothingBlocksIt)
+{
+    Host host;
+    AppRowCalls calls;
+    const InstalledAppRecord editor = app(QStringLiteral("Editor"), 120 * MB);
+    AppRowView* row = appRow(host, {editor, false, false, true, false, false}, calls);
+    EXPECT_EQ(row->menuTitles(), (QStringList{QStringLiteral("Show in File Manager"), QStringLiteral("Quit App")}));
+    EXPECT_TRUE(row->showsRunningBadge());
+    row->triggerMenuEntry(1);
+    row->triggerMenuEntry(0);
+    EXPECT_EQ(calls.quits, 1);
+    EXPECT_EQ(calls.reveals, 1);
+
+    row->setValues({editor, false, false, true, true, false}, calls.actions(), AppLanguage::english);
+    EXPECT_EQ(row->menuTitles().size(), 1) << "while quitting";
+    EXPECT_TRUE(row->checkBox()->isEnabled()) << "quitting leaves the box alone";
+    row->setValues({editor, false, false, true, false, true}, calls.actions(), AppLanguage::english);
+    EXPECT_EQ(row->menuTitles().size(), 1) << "while cleaning";
+    EXPECT_FALSE(row->checkBox()->isEnabled());
+}
+
+TEST(AppRowView, TheBoxAndTheRowReportToTheList)
+{
+    Host host;
+    AppRowCalls calls;
+    AppRowView* row = appRow(host, {app(QStringLiteral("Editor"), MB), false, false, false, false, false}, calls);
+    EXPECT_EQ(row->checkBox()->accessibleName(), QStringLiteral("Batch select Editor"));
+    row->checkBox()->click();
+    EXPECT_EQ(calls.toggles, std::vector<bool>{true});
+    EXPECT_FALSE(row->checkBox()->isChecked()) << "the box shows the store's answer, not the click";
+    row->selectButton()->click();
+    EXPECT_EQ(calls.selects, 1);
+    EXPECT_FALSE(row->showsRunningBadge());
+}
+
+TEST(AppRowView, SelectionAndContrastChangeTheOutline)
+{
+    Host host;
+    AppRowCalls calls;
+    AppRowView* row = appRow(host, {app(QStringLiteral("Editor"), MB), true, false, false, false, false}, calls);
+    EXPECT_EQ(row->fill(), ThemeSurface::rowSelected());
+    EXPECT_EQ(row->strokeColour(), ThemeSurface::withOpacity(ThemeSurface::accent(), 0.35));
+    EXPECT_EQ(row->strokeWidth(), 1.0);
+    host.environment->setAccessibility({false, true, true});
+    EXPECT_EQ(row->strokeColour(), ThemeSurface::borderStrong());
+    EXPECT_EQ(row->strokeWidth(), 1.5);
+    row->setValues({app(QStringLiteral("Editor"), MB), false, false, false, false, false}, calls.actions(), AppLanguage::english);
+    EXPECT_EQ(row->fill(), ThemeSurface::cardFill()) << "reduced transparency rests on the card colour";
+    EXPECT_EQ(row->strokeColour().alpha(), 0);
+}
+
+TEST(AppIconCache, OneLookupPerPathKeyUntilEmptied)
+{
+    int loads = 0;
+    AppIconCache::setLoader([&loads](const InstalledAppRecord&) {
+        ++loads;
+        QImage image(16, 16, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        return image;
+    });
+    const InstalledAppRecord editor = app(QStringLiteral("Editor"), 0);
+    const QPixmap first = AppIconCache::icon(editor);
+    EXPECT_EQ(AppIconCache::icon(editor).cacheKey(), first.cacheKey()) << "the very same image";
+    InstalledAppRecord twin = app(QStringLiteral("Editor copy"), 0);
+    twin.pathKey = editor.pathKey;
+    EXPECT_EQ(AppIconCache::icon(twin).cacheKey(), first.cacheKey()) << "one entry per path key";
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(first.size(), QSize(64, 64));
+    AppIconCache::removeAll();
+    (void)AppIconCache::icon(editor);
+    EXPECT_EQ(loads, 2);
+    AppIconCache::setLoader({});
+}
+
+TEST(AppIconCache, TheEntrysIconFileOrTheGenericIcon)
+{
+    DesignTest::useInterfaceFont();
+    FixtureHome home;
+    QImage blue(48, 48, QImage::Format_ARGB32);
+    blue.fill(Qt::blue);
+    ASSERT_TRUE(blue.save(home.path() + QStringLiteral("/tool.png")));
+    home.fileWithContents(QStringLiteral("tool.desktop"), "[Desktop Entry]\nType=Application\nName=Tool\nIcon="
+                                                              + (home.path() + QStringLiteral("/tool.png")).toStdString() + "\n");
+    home.fileWithContents(QStringLiteral("bare.desktop"), "[Desktop Entry]\nType=Application\nName=Bare\n");
+    home.fileWithContents(QStringLiteral("odd.desktop"), "[Desktop Entry]\nType=Application\nName=Odd\nIcon=../../etc/passwd\n");
+
+    const QImage found = AppIconCache::loadFromDesktopEntry(app(QStringLiteral("Tool"), 0, home.path()));
+    ASSERT_FALSE(found.isNull());
+    EXPECT_EQ(found.pixelColor(10, 10), QColor(Qt::blue));
+    EXPECT_TRUE(AppIconCache::loadFromDesktopEntry(app(QStringLiteral("Bare"), 0, home.path())).isNull());
+    EXPECT_TRUE(AppIconCache::loadFromDesktopEntry(app(QStringLiteral("Odd"), 0, home.path())).isNull())
+        << "a relative path is no icon name";
+    AppIconCache::removeAll();
+    const QPixmap generic = AppIconCache::icon(app(QStringLiteral("Bare"), 0, home.path()));
+    EXPECT_FALSE(generic.isNull());
+    EXPECT_EQ(generic.cacheKey(), AppIconCache::genericIcon().cacheKey());
+    AppIconCache::removeAll();
+}
+
+TEST(AppLeftoverRowView, DisplayPathShowsTheHomeFolderAsTilde)
+{
+    const QString home = QStringLiteral("/home/ana");
+    const std::pair<const char*, const char*> cases[] = {
+        {"/home/ana", "~"},
+        {"/home/ana/.config/editor", "~/.config/editor"},
+        {"/home/anabel/.config", "/home/anabel/.config"},
+        {"/etc/xdg/autostart/editor.desktop", "/etc/xdg/autostart/editor.desktop"},
+    };
+    for (const auto& [path, shown] : cases)
+        EXPECT_EQ(AppLeftoverRowView::displayPath(FileURL::fromPath(QString::fromLatin1(path)), home), QString::fromLatin1(shown));
+    EXPECT_EQ(AppLeftoverRowView::displayPath(FileURL::fromPath(QStringLiteral("/home/ana/Cafe\u0301")),
+                                              QStringLiteral("/home/ana")),
+              QStringLiteral("~/Caf\u00e9")) << "composed and decomposed forms match";
+}
+
+TEST(AppLeftoverRowView, ALockedItemIsShownButNeverToggled)
+{
+    Host host;
+    std::vector<bool> toggles;
+    AppLeftoverItem shared = leftover(QStringLiteral("/home/ana/.config/shared"), 0);
+    shared.isSharedLocked = true;
+    shared.requiresAdmin = true;
+    shared.safety = SafetyLevel::caution;
+    auto* row = host.place(new AppLeftoverRowView(shared, true, false, [&](bool on) { toggles.push_back(on); }, {}));
+    EXPECT_EQ(row->checkBox(), nullptr);
+    EXPECT_EQ(row->badgeKinds(), QStringList{QStringLiteral("locked")}) << "no admin or caution badge";
+    EXPECT_EQ(row->noteText(), QStringLiteral("Used by another app. It will be kept."));
+    EXPECT_EQ(row->fill(), ThemeSurface::cardSubtleFill()) << "never the selected colour";
+    CategoryTestInput::click(row);
+    row->activate();
+    EXPECT_TRUE(toggles.empty());
+    EXPECT_TRUE(row->menuTitles().isEmpty()) << "no reveal action given";
+
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(row);
+    ASSERT_NE(spoken, nullptr);
+    EXPECT_EQ(spoken->text(QAccessible::Name), QStringLiteral("shared, Zero KB, locked, Used by another app. It will be kept."));
+    EXPECT_TRUE(spoken->text(QAccessible::Value).isEmpty());
+    EXPECT_FALSE(spoken->state().checkable);
+    EXPECT_TRUE(spoken->actionInterface()->actionNames().isEmpty());
+    host.environment->setLanguage(AppLanguage::vietnamese);
+    EXPECT_EQ(row->noteText(), QStringLiteral("Đang được ứng dụng khác dùng, sẽ được giữ lại."));
+}
+
+TEST(AppLeftoverRowView, AClickAsksForTheOppositeUnlessDisabled)
+{
+    Host host;
+    std::vector<bool> toggles;
+    int reveals = 0;
+    const AppLeftoverItem item = leftover(QStringLiteral("/home/ana/.cache/editor"), 2 * MB, SafetyLevel::caution,
+                                          QStringLiteral("Named like the app; review before removing."));
+    auto* row = host.place(new AppLeftoverRowView(item, false, false, [&](bool on) { toggles.push_back(on); }, [&] { ++reveals; }));
+    EXPECT_EQ(row->badgeKinds(), QStringList{QStringLiteral("caution")});
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(row, &leave);
+    EXPECT_FALSE(row->revealButton()->isShown()) << "until the pointer is over the row";
+    CategoryTestInput::hover(row, {5, 5});
+    EXPECT_TRUE(row->revealButton()->isShown());
+    EXPECT_EQ(row->fill(), ThemeSurface::rowHover());
+    CategoryTestInput::click(row, {5, 5});
+    row->checkBox()->click();
+    EXPECT_EQ(toggles, (std::vector<bool>{true, true}));
+    row->revealButton()->click();
+    EXPECT_EQ(reveals, 1);
+
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(row);
+    EXPECT_EQ(spoken->text(QAccessible::Name), QStringLiteral("editor, 2 MB, Caution, Config"));
+    EXPECT_EQ(spoken->text(QAccessible::Value), QStringLiteral("Not selected"));
+    EXPECT_EQ(spoken->text(QAccessible::Description), *item.note);
+    spoken->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(toggles.size(), 3U);
+
+    row->setState(true, true);
+    CategoryTestInput::click(row, {5, 5});
+    EXPECT_EQ(toggles.size(), 3U) << "a disabled row does nothing";
+    EXPECT_EQ(row->fill(), ThemeSurface::rowSelected()) << "but keeps its selected look";
+    EXPECT_FALSE(row->checkBox()->isEnabled());
+    EXPECT_EQ(row->menuTitles(), QStringList{QStringLiteral("Show in File Manager")}) << "revealing still works";
+}
+
+TEST(AppLeftoverRowView, MatchLabelsAndPathLine)
+{
+    Host host(AppLanguage::vietnamese);
+    AppLeftoverItem item = leftover(QDir::homePath() + QStringLiteral("/.var/app/org.example.Tool"), 0);
+    item.matchKind = LeftoverMatchKind::containerMetadata;
+    auto* row = host.place(new AppLeftoverRowView(item, false, false, {}, {}));
+    EXPECT_EQ(row->pathText(), QStringLiteral("~/.var/app/org.example.Tool · App container"));
+    EXPECT_EQ(AppLeftoverRowView::matchLabel(LeftoverMatchKind::homebrewCask, AppLanguage::vietnamese), QStringLiteral("Homebrew Cask"));
+    EXPECT_EQ(AppLeftoverRowView::matchLabel(LeftoverMatchKind::exactAppName, AppLanguage::vietnamese), QStringLiteral("Khớp theo tên"));
+    EXPECT_EQ(AppLeftoverRowView::matchLabel(LeftoverMatchKind::cliToolName, AppLanguage::english), QStringLiteral("Name match (CLI)"));
+    EXPECT_TRUE(row->noteText().isEmpty()) << "no note, no note line";
+    EXPECT_EQ(row->sizeText(), QStringLiteral("Zero KB"));
+}
+
+TEST(CLIToolRowView, SpeaksTheWholePackage)
+{
+    Host host;
+    auto* row = host.place(new CLIToolRowView);
+    const CLIToolRecord locked = tool(CLIToolManager::npm, QStringLiteral("corepack"), 0,
+                                      QStringLiteral("Bundled with the package manager itself."), true);
+    int selects = 0;
+    row->setValues(locked, false, [&] { ++selects; }, AppLanguage::english);
+    EXPECT_EQ(row->symbolName(), QStringLiteral("lock.fill"));
+    EXPECT_EQ(row->tagTexts(), (QStringList{QStringLiteral("npm"), QStringLiteral("linked")}));
+    EXPECT_EQ(row->accessibleName(),
+              QStringLiteral("corepack, npm, version 1.2.3, Zero KB, locked, Bundled with the package manager itself., linked"));
+    row->click();
+    EXPECT_EQ(selects, 1);
+    EXPECT_FALSE(row->isChecked()) << "the list decides the selection";
+
+    CLIToolRecord bare = tool(CLIToolManager::brew, QStringLiteral("jq"), 2 * MB);
+    bare.version.clear();
+    EXPECT_EQ(CLIToolRowView::accessibilityText(bare, AppLanguage::vietnamese), QStringLiteral("jq, Homebrew, phiên bản , 2 MB"));
+}
+
+TEST(CLIToolRowView, SelectedAndRestingLooks)
+{
+    Host host;
+    auto* row = host.place(new CLIToolRowView);
+    row->setValues(tool(CLIToolManager::bun, QStringLiteral("x")), true, {}, AppLanguage::english);
+    EXPECT_EQ(row->fill(), ThemeSurface::rowSelected());
+    EXPECT_EQ(row->borderColour(), ThemeSurface::withOpacity(ThemeSurface::accent(), 0.35));
+    host.environment->setAccessibility({false, true, true});
+    EXPECT_EQ(row->borderColour(), ThemeSurface::borderStrong());
+    EXPECT_EQ(row->borderWidth(), 1.5);
+    row->setValues(tool(CLIToolManager::bun, QStringLiteral("x")), false, {}, AppLanguage::english);
+    EXPECT_EQ(row->fill(), ThemeSurface::cardFill());
+    EXPECT_EQ(row->borderColour().alpha(), 0);
+}

@@ -1,0 +1,362 @@
+// The uninstaller screen over a store fed by fake engines: what each tab shows and what each
+// control asks of the store and of the main window.
+
+#include "NimbraAppTests/Views/Category/CategoryScreenSupport.h"
+#include "NimbraAppTests/Views/Uninstaller/UninstallerSamples.h"
+
+#include "NimbraApp/Views/Category/CategoryCheckBox.h"
+#include "NimbraApp/Views/Design/GlassPanel.h"
+#include "NimbraApp/Views/Design/GlassPillButton.h"
+#include "NimbraApp/Views/Design/WarningsDisclosure.h"
+#include "NimbraApp/Views/Design/PrimaryGlassButton.h"
+#include "NimbraApp/Views/Overview/EmptyContentView.h"
+#include "NimbraApp/Views/Overview/PlainButton.h"
+#include "NimbraApp/Views/Uninstaller/AppComponentsSectionView.h"
+#include "NimbraApp/Views/Uninstaller/AppLeftoverRowView.h"
+#include "NimbraApp/Views/Uninstaller/AppOrphanedLeftoversView.h"
+#include "NimbraApp/Views/Uninstaller/AppRowView.h"
+#include "NimbraApp/Views/Uninstaller/AppUninstallDetailView.h"
+#include "NimbraApp/Views/Uninstaller/CLIToolDetailView.h"
+#include "NimbraApp/Views/Uninstaller/CLIToolListPanelView.h"
+#include "NimbraApp/Views/Uninstaller/CLIToolRowView.h"
+#include "NimbraApp/Views/Uninstaller/InstalledAppsPanel.h"
+#include "NimbraApp/Views/Uninstaller/LazyRowList.h"
+#include "NimbraApp/Views/Uninstaller/OrphanedGroupCard.h"
+#include "NimbraApp/Views/Uninstaller/UninstallerChip.h"
+#include "NimbraApp/Views/Uninstaller/UninstallerIconButton.h"
+#include "NimbraApp/Views/Uninstaller/UninstallerSearchField.h"
+#include "NimbraApp/Views/Uninstaller/UninstallerTabBarView.h"
+
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+using namespace UninstallerTest;
+
+namespace {
+
+const InstalledAppRecord& sample(const ScreenFixture& fixture, const QString& name)
+{
+    for (const auto& app : fixture.engines->apps) {
+        if (app.displayName == name)
+            return app;
+    }
+    throw std::logic_error("no such sample");
+}
+
+} // namespace
+
+TEST(AppUninstallerView, LoadsOnceActiveThenPollsTheRunningAppsOutsideCleanups)
+{
+    ScreenFixture fixture(sampleEngines());
+    AppUninstallerView* screen = fixture.show({1180, 760}, false);
+    EXPECT_EQ(*fixture.appLoads, 0) << "an inactive window loads nothing";
+    EXPECT_FALSE(screen->isPolling());
+
+    screen->setAppearsActive(true);
+    fixture.settle();
+    EXPECT_EQ(*fixture.appLoads, 1) << "an empty list is loaded";
+    EXPECT_TRUE(screen->isPolling());
+    EXPECT_EQ(screen->installedPanel()->content(), InstalledAppsPanel::Content::list);
+
+    screen->setAppearsActive(false);
+    EXPECT_FALSE(screen->isPolling());
+    const int captures = fixture.runningCaptures;
+    screen->setAppearsActive(true);
+    fixture.settle();
+    EXPECT_EQ(*fixture.appLoads, 1) << "a filled list only has its running state refreshed";
+    EXPECT_EQ(fixture.runningCaptures, captures + 1);
+
+    fixture.store->setIsCleaning(true);
+    screen->pollOnce();
+    EXPECT_EQ(fixture.runningCaptures, captures + 1) << "no refresh during a cleanup";
+    fixture.store->setIsCleaning(false);
+    screen->pollOnce();
+    EXPECT_EQ(fixture.runningCaptures, captures + 2);
+}
+
+TEST(AppUninstallerView, TheCommandLineTabLoadsOnItsFirstVisitOnly)
+{
+    ScreenFixture fixture(sampleEngines());
+    AppUninstallerView* screen = fixture.show();
+    EXPECT_EQ(*fixture.toolLoads, 0);
+    EXPECT_FALSE(screen->tabBar()->button(UninstallerTab::commandLine)->accessibleName().contains(QLatin1Char(',')));
+    screen->tabBar()->button(UninstallerTab::commandLine)->click();
+    fixture.settle();
+    EXPECT_EQ(screen->currentPage()->findChild<CLIToolListPanelView*>(), screen->cliListPanel());
+    EXPECT_EQ(*fixture.toolLoads, 1);
+    EXPECT_EQ(screen->tabBar()->button(UninstallerTab::commandLine)->accessibleName(), QStringLiteral("Command Line, 5"));
+    screen->tabBar()->button(UninstallerTab::installed)->click();
+    screen->tabBar()->button(UninstallerTab::commandLine)->click();
+    fixture.settle();
+    EXPECT_EQ(*fixture.toolLoads, 1) << "a loaded list is not loaded again";
+    EXPECT_EQ(screen->listCard(UninstallerTab::commandLine)->width(), AppUninstallerView::listColumnWidth(1180 - 44));
+}
+
+TEST(InstalledAppsPanel, ALongListMakesOnlyTheRowsOnScreen)
+{
+    ScreenFixture fixture(sampleEngines(300));
+    AppUninstallerView* screen = fixture.show();
+    InstalledAppsPanel* panel = screen->installedPanel();
+    EXPECT_EQ(panel->list()->count(), 305);
+    EXPECT_LT(panel->findChildren<AppRowView*>().size(), 40);
+    auto* first = static_cast<AppRowView*>(panel->list()->rowWidget(0));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->values().app.displayName, QStringLiteral("Code Editor")) << "largest first";
+
+    CategoryTestInput::type(panel->searchField()->editor(), QStringLiteral("zzz"));
+    fixture.settle();
+    EXPECT_EQ(fixture.store->appSearchText(), QStringLiteral("zzz"));
+    EXPECT_EQ(panel->content(), InstalledAppsPanel::Content::empty);
+    EXPECT_EQ(panel->emptyState()->title(), QStringLiteral("No results for \"zzz\""));
+    panel->searchField()->clearButton()->click();
+    panel->filterChip(3)->click();
+    fixture.settle();
+    EXPECT_EQ(fixture.store->uninstaller().appFilter, AppListFilter::running);
+    EXPECT_TRUE(panel->filterChip(3)->isCurrent());
+    EXPECT_EQ(panel->list()->count(), 1) << "only the running player";
+}
+
+TEST(InstalledAppsPanel, RowsSelectTickAndHandTheBatchToTheWindow)
+{
+    ScreenFixture fixture(sampleEngines());
+    AppUninstallerView* screen = fixture.show();
+    InstalledAppsPanel* panel = screen->installedPanel();
+    EXPECT_FALSE(panel->batchDock()->isVisibleTo(panel));
+    auto* row = static_cast<AppRowView*>(panel->list()->rowWidget(1)); // Team Chat
+    row->selectButton()->click();
+    fixture.settle();
+    ASSERT_TRUE(fixture.store->uninstaller().selectedApp);
+    EXPECT_EQ(fixture.store->uninstaller().selectedApp->displayName, QStringLiteral("Team Chat"));
+    EXPECT_TRUE(static_cast<AppRowView*>(panel->list()->rowWidget(1))->values().isSelected);
+
+    static_cast<AppRowView*>(panel->list()->rowWidget(1))->checkBox()->click();
+    static_cast<AppRowView*>(panel->list()->rowWidget(2))->checkBox()->click(); // the running player
+    fixture.settle();
+    ASSERT_TRUE(panel->batchDock()->isVisibleTo(panel));
+    EXPECT_EQ(panel->batchCountText(), QStringLiteral("2 selected"));
+    EXPECT_EQ(panel->batchUninstallButton()->text(), QStringLiteral("Uninstall 2…"));
+    EXPECT_TRUE(panel->batchUninstallButton()->isEnabled()) << "one of them is not running";
+    panel->batchUninstallButton()->click();
+    ASSERT_EQ(fixture.sheets.size(), 1U);
+    ASSERT_NE(fixture.sheets[0].as<CleanupSheetMode::BatchUninstall>(), nullptr);
+    EXPECT_EQ(fixture.sheets[0].as<CleanupSheetMode::BatchUninstall>()->apps.size(), 2U);
+    panel->batchClearButton()->click();
+    fixture.settle();
+    EXPECT_FALSE(panel->batchDock()->isVisibleTo(panel));
+
+    auto* lockedRow = static_cast<AppRowView*>(panel->list()->rowWidget(3)); // Files
+    EXPECT_TRUE(lockedRow->showsLock());
+    panel->refreshButton()->click();
+    fixture.settle();
+    EXPECT_EQ(*fixture.appLoads, 2) << "refresh forces a new load";
+}
+
+TEST(AppUninstallDetailView, TellsWhyAnUninstallCannotRunYet)
+{
+    ScreenFixture fixture(sampleEngines());
+    AppUninstallerView* screen = fixture.show();
+    AppUninstallDetailView* detail = screen->detailPane();
+    EXPECT_TRUE(detail->showsEmptyState());
+    EXPECT_EQ(detail->emptyState()->title(), QStringLiteral("Select an app"));
+
+    fixture.select(sample(fixture, QStringLiteral("Files")));
+    EXPECT_EQ(detail->statusText(), QStringLiteral("System apps can't be uninstalled."));
+    EXPECT_FALSE(detail->uninstallButton()->isEnabled());
+    EXPECT_FALSE(detail->headerQuitButton()->isVisibleTo(detail));
+
+    fixture.select(sample(fixture, QStringLiteral("Media Player")));
+    EXPECT_TRUE(detail->showsRunningBadge());
+    EXPECT_EQ(detail->statusText(), QStringLiteral("Quit Media Player before uninstalling."));
+    EXPECT_TRUE(detail->headerQuitButton()->isVisibleTo(detail));
+    EXPECT_TRUE(detail->footerQuitButton()->isVisibleTo(detail));
+    EXPECT_EQ(detail->headerQuitButton()->text(), QStringLiteral("Quit App"));
+    EXPECT_FALSE(detail->uninstallButton()->isEnabled());
+
+    fixture.store->setIsCleaning(true);
+    finishTurn();
+    EXPECT_FALSE(detail->headerQuitButton()->isEnabled()) << "no quitting during a cleanup";
+    fixture.store->setIsCleaning(false);
+    finishTurn();
+}
+
+TEST(AppUninstallDetailView, ShowsWhatAnUninstallFreesAndAsksTheWindowToConfirmIt)
+{
+    ScreenFixture fixture(sampleEngines());
+    AppUninstallerView* screen = fixture.show();
+    AppUninstallDetailView* detail = screen->detailPane();
+    const InstalledAppRecord& editor = sample(fixture, QStringLiteral("Code Editor"));
+    fixture.select(editor);
+    EXPECT_EQ(detail->nameText(), QStringLiteral("Code Editor"));
+    EXPECT_EQ(detail->metaText(), QStringLiteral("Version 1.92.2 · Installed Mar 14, 2024 · /usr/share/applications"));
+    // Preselected: the safe, unlocked items (two of them need the administrator).
+    EXPECT_EQ(detail->statusText(), QStringLiteral("Frees 613 MB · Admin password required for 2 system items"));
+    ASSERT_TRUE(detail->uninstallButton()->isEnabled());
+    detail->revealButton()->click();
+    ASSERT_EQ(fixture.revealed.size(), 1U);
+    EXPECT_EQ(fixture.revealed[0], editor.bundleURL);
+    detail->uninstallButton()->click();
+    ASSERT_EQ(fixture.sheets.size(), 1U);
+    ASSERT_NE(fixture.sheets[0].as<CleanupSheetMode::Uninstall>(), nullptr);
+    EXPECT_EQ(fixture.sheets[0].as<CleanupSheetMode::Uninstall>()->app, editor);
+
+    AppComponentsSectionView* components = detail->components();
+    EXPECT_EQ(components->headerTitleText(), QStringLiteral("Components & Leftovers (6)"));
+    EXPECT_EQ(components->footprintSubtitleText(), QStringLiteral("412 MB app + 6 components (203 MB)"))
+        << "the locked 300 KB stays out of the bytes but in the count";
+    EXPECT_TRUE(components->showsFootprintAdminBadge());
+    EXPECT_EQ(components->chipTitles(), (QStringList{QStringLiteral("Login Items (1)"), QStringLiteral("Package Records (2)")}));
+    EXPECT_EQ(components->sectionTitles(),
+              (QStringList{QStringLiteral("Background Services & Daemons"), QStringLiteral("System Files (Admin)"),
+                           QStringLiteral("App Data & Containers"), QStringLiteral("Caches & Saved State"),
+                           QStringLiteral("Preferences & Scripts"), QStringLiteral("User Config (Home)")}));
+    EXPECT_FALSE(components->receiptCard()->isHidden());
+    EXPECT_EQ(components->warnings()->warnings().size(), 1);
+
+    EXPECT_EQ(components->selectAllButton()->text(), QStringLiteral("Select All"));
+    components->selectAllButton()->click();
+    fixture.settle();
+    EXPECT_EQ(fixture.store->uninstaller().selectedLeftoverIDs.size(), 5) << "every unlocked item";
+    EXPECT_EQ(components->selectAllButton()->text(), QStringLiteral("Deselect All"));
+    components->selectAllButton()->click();
+    fixture.settle();
+    EXPECT_TRUE(fixture.store->uninstaller().selectedLeftoverIDs.isEmpty());
+    EXPECT_FALSE(components->showsFootprintAdminBadge());
+    EXPECT_EQ(detail->statusText(), QStringLiteral("Frees 412 MB"));
+    components->selectSafeButton()->click();
+    fixture.settle();
+    EXPECT_EQ(fixture.store->uninstaller().selectedLeftoverIDs.size(), 4) << "the caution item stays out";
+
+    AppLeftoverRowView* caution = nullptr;
+    for (AppLeftoverRowView* row : components->rows()) {
+        if (row->item().safety == SafetyLevel::caution)
+            caution = row;
+    }
+    ASSERT_NE(caution, nullptr);
+    EXPECT_FALSE(caution->isSelected());
+    caution->activate();
+    fixture.settle();
+    EXPECT_TRUE(fixture.store->uninstaller().selectedLeftoverIDs.contains(caution->item().id));
+}
+
+TEST(AppOrphanedLeftoversView, ScansOnRequestAndHandsTheSelectionOver)
+{
+    ScreenFixture fixture(sampleEngines());
+    AppUninstallerView* screen = fixture.show();
+    screen->tabBar()->button(UninstallerTab::orphaned)->click();
+    fixture.settle();
+    AppOrphanedLeftoversView* tab = screen->orphanedTab();
+    EXPECT_EQ(tab->content(), AppOrphanedLeftoversView::Content::neverScanned);
+    EXPECT_FALSE(tab->dock()->isVisibleTo(tab));
+    EXPECT_FALSE(tab->filterField()->isVisibleTo(tab));
+    EXPECT_EQ(tab->scanButton()->text(), QStringLiteral("Scan Leftovers"));
+
+    tab->callToActionButton()->click();
+    fixture.settle();
+    ASSERT_EQ(tab->content(), AppOrphanedLeftoversView::Content::list);
+    EXPECT_EQ(tab->scanButton()->text(), QStringLiteral("Rescan"));
+    EXPECT_EQ(screen->tabBar()->button(UninstallerTab::orphaned)->accessibleName(), QStringLiteral("Orphaned Leftovers, 2"));
+    EXPECT_EQ(tab->dockSummaryText(), QStringLiteral("2 groups found · Select items to review before removing."));
+    EXPECT_FALSE(tab->cleanButton()->isEnabled());
+    ASSERT_EQ(tab->cards().size(), 2U);
+
+    OrphanedGroupCard* paint = tab->cards()[0];
+    paint->checkBox()->click();
+    fixture.settle();
+    EXPECT_EQ(tab->dockSummaryText(), QStringLiteral("2 selected · 45.1 MB"));
+    EXPECT_TRUE(tab->cards()[0]->checkBox()->isChecked());
+    tab->cards()[0]->rows()[1]->activate();
+    fixture.settle();
+    EXPECT_FALSE(tab->cards()[0]->checkBox()->isChecked()) << "a partly selected group shows off";
+
+    tab->cards()[0]->expandButton()->click();
+    EXPECT_FALSE(tab->cards()[0]->isExpanded());
+    EXPECT_EQ(tab->cards()[0]->chevronSymbol(), QStringLiteral("chevron.right"));
+    EXPECT_EQ(fixture.store->selectedOrphanedItems().size(), 1U) << "collapsing keeps the selection";
+
+    CategoryTestInput::type(tab->filterField()->editor(), QStringLiteral("zzz"));
+    fixture.settle();
+    EXPECT_EQ(tab->content(), AppOrphanedLeftoversView::Content::noMatch);
+    EXPECT_EQ(tab->dockSummaryText(), QStringLiteral("1 selected · 45 MB")) << "hidden items still count";
+    ASSERT_TRUE(tab->cleanButton()->isEnabled());
+    tab->cleanButton()->click();
+    ASSERT_EQ(fixture.sheets.size(), 1U);
+    ASSERT_NE(fixture.sheets[0].as<CleanupSheetMode::OrphanedLeftovers>(), nullptr);
+    EXPECT_EQ(fixture.sheets[0].as<CleanupSheetMode::OrphanedLeftovers>()->items.size(), 1U);
+}
+
+TEST(AppOrphanedLeftoversView, AScanThatFindsNothingSaysSo)
+{
+    Engines engines = sampleEngines();
+    engines.orphans = {};
+    ScreenFixture fixture(std::move(engines));
+    AppUninstallerView* screen = fixture.show();
+    fixture.store->setUninstallerTab(UninstallerTab::orphaned);
+    fixture.settle();
+    screen->orphanedTab()->scanButton()->click();
+    fixture.settle();
+    AppOrphanedLeftoversView* tab = screen->orphanedTab();
+    EXPECT_EQ(tab->content(), AppOrphanedLeftoversView::Content::nothingFound);
+    EXPECT_EQ(tab->emptyState()->title(), QStringLiteral("No orphaned leftovers found"));
+    EXPECT_EQ(tab->dockSummaryText(), QStringLiteral("0 groups found · Select items to review before removing."));
+    EXPECT_FALSE(tab->filterField()->isVisibleTo(tab));
+}
+
+TEST(CLIToolDetailView, ALockedPackageIsRefusedBeforeAnyConfirmation)
+{
+    ScreenFixture fixture(sampleEngines());
+    AppUninstallerView* screen = fixture.show();
+    fixture.store->setUninstallerTab(UninstallerTab::commandLine);
+    fixture.settle();
+    CLIToolListPanelView* list = screen->cliListPanel();
+    CLIToolDetailView* detail = screen->cliDetailPane();
+    EXPECT_TRUE(detail->showsPlaceholder());
+    EXPECT_TRUE(list->problems()->isVisibleTo(list));
+    EXPECT_EQ(list->problemsToggle()->text(), QStringLiteral("1 package manager had a problem"));
+    EXPECT_FALSE(list->problemsExpanded());
+
+    static_cast<CLIToolRowView*>(list->list()->rowWidget(1))->click(); // corepack
+    fixture.settle();
+    EXPECT_EQ(detail->nameText(), QStringLiteral("corepack"));
+    EXPECT_EQ(detail->lockBannerText(), QStringLiteral("Can't be uninstalled here: Ships with Node.js; remove it with Node."));
+    EXPECT_FALSE(detail->linkedNote()->isHidden());
+    EXPECT_TRUE(detail->leftoversSection()->isHidden());
+    EXPECT_EQ(detail->statusText(), QStringLiteral("Ships with Node.js; remove it with Node."));
+    EXPECT_FALSE(detail->uninstallButton()->isEnabled());
+}
+
+TEST(CLIToolDetailView, TickedFoldersGoWithThePackage)
+{
+    ScreenFixture fixture(sampleEngines());
+    AppUninstallerView* screen = fixture.show();
+    fixture.store->setUninstallerTab(UninstallerTab::commandLine);
+    fixture.settle();
+    CLIToolDetailView* detail = screen->cliDetailPane();
+    static_cast<CLIToolRowView*>(screen->cliListPanel()->list()->rowWidget(0))->click(); // ffmpeg
+    fixture.settle();
+    EXPECT_EQ(detail->leftoversTitleText(), QStringLiteral("Config & Cache Leftovers (2)"));
+    EXPECT_EQ(detail->leftoversMessageText(), QStringLiteral("Unticked by default. Only folders you tick are removed."));
+    ASSERT_EQ(detail->rows().size(), 2U);
+    EXPECT_FALSE(detail->rows()[0]->isSelected());
+    EXPECT_EQ(detail->statusText(), QStringLiteral("Frees 52 MB"));
+    EXPECT_EQ(detail->commandsText(), QStringLiteral("ffmpeg"));
+    detail->rows()[1]->activate();
+    fixture.settle();
+    EXPECT_EQ(detail->statusText(), QStringLiteral("Frees 59 MB"));
+    detail->revealButton()->click();
+    ASSERT_EQ(fixture.revealed.size(), 1U);
+    EXPECT_EQ(fixture.revealed[0], fixture.engines->tools.records[0].installRoot);
+    ASSERT_TRUE(detail->uninstallButton()->isEnabled());
+    detail->uninstallButton()->click();
+    ASSERT_EQ(fixture.sheets.size(), 1U);
+    const auto* request = fixture.sheets[0].as<CleanupSheetMode::CLIToolUninstall>();
+    ASSERT_NE(request, nullptr);
+    EXPECT_EQ(request->tool.name, QStringLiteral("ffmpeg"));
+    ASSERT_EQ(request->leftovers.size(), 1U);
+    EXPECT_EQ(request->leftovers[0].allocatedBytes, 7 * MB);
+
+    screen->cliListPanel()->filterChip(2)->click(); // npm
+    fixture.settle();
+    EXPECT_EQ(screen->cliListPanel()->list()->count(), 2);
+    EXPECT_EQ(detail->nameText(), QStringLiteral("ffmpeg")) << "a filter that hides the package keeps it selected";
+}

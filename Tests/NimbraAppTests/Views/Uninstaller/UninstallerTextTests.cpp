@@ -1,0 +1,132 @@
+// The uninstaller's texts that carry values: counts, sizes, plurals and which rule speaks first.
+
+#include "NimbraAppTests/Views/Uninstaller/UninstallerTestSupport.h"
+
+#include "NimbraApp/Views/Design/ThemeSurface.h"
+#include "NimbraApp/Views/Uninstaller/AppComponentsSectionView.h"
+#include "NimbraApp/Views/Uninstaller/AppOrphanedLeftoversView.h"
+#include "NimbraApp/Views/Uninstaller/AppUninstallDetailView.h"
+#include "NimbraApp/Views/Uninstaller/AppUninstallerView.h"
+#include "NimbraApp/Views/Uninstaller/CLIToolDetailView.h"
+#include "NimbraApp/Views/Uninstaller/CLIToolListPanelView.h"
+#include "NimbraApp/Views/Uninstaller/InstalledAppsPanel.h"
+#include "NimbraApp/Views/Uninstaller/OrphanedGroupCard.h"
+#include "NimbraApp/Views/Uninstaller/UninstallerTabBarView.h"
+
+#include <gtest/gtest.h>
+
+using namespace UninstallerTest;
+
+TEST(UninstallerTexts, FooterStatusFollowsItsRulesInOrder)
+{
+    ScopedLocale locale;
+    InstalledAppRecord editor = app(QStringLiteral("Editor"), 100 * MB);
+    InstalledAppRecord system = editor;
+    system.isProtected = true;
+    using S = AppUninstallDetailView::FooterStatus;
+    const AppLanguage en = AppLanguage::english;
+    EXPECT_EQ(AppUninstallDetailView::footerStatus(system, true, true, true, 1, 1, en),
+              (S{QStringLiteral("System apps can't be uninstalled."), ThemeSurface::secondaryText()}));
+    EXPECT_EQ(AppUninstallDetailView::footerStatus(editor, true, true, true, 1, 0, en),
+              (S{QStringLiteral("Couldn't quit Editor. Close it manually to uninstall."), ThemeSurface::cautionText()}));
+    EXPECT_EQ(AppUninstallDetailView::footerStatus(editor, true, false, true, 1, 0, en)->text,
+              QStringLiteral("Quit Editor before uninstalling."));
+    EXPECT_FALSE(AppUninstallDetailView::footerStatus(editor, false, false, false, 0, 0, en)) << "not ready: no line";
+    EXPECT_EQ(AppUninstallDetailView::footerStatus(editor, false, false, true, 150 * MB, 0, en)->text, QStringLiteral("Frees 150 MB"));
+    EXPECT_EQ(AppUninstallDetailView::footerStatus(editor, false, false, true, 150 * MB, 1, en)->text,
+              QStringLiteral("Frees 150 MB · Admin password required for 1 system item"));
+    EXPECT_EQ(AppUninstallDetailView::footerStatus(editor, false, false, true, 150 * MB, 2, en)->text,
+              QStringLiteral("Frees 150 MB · Admin password required for 2 system items"));
+    EXPECT_EQ(AppUninstallDetailView::footerStatus(editor, false, false, true, 150 * MB, 1, AppLanguage::vietnamese)->text,
+              QStringLiteral("Giải phóng 150 MB · Cần mật khẩu quản trị cho 1 mục hệ thống"));
+}
+
+TEST(UninstallerTexts, CountsKeepTheirPluralsAndQuotes)
+{
+    ScopedLocale locale;
+    const AppLanguage en = AppLanguage::english;
+    const AppLanguage vi = AppLanguage::vietnamese;
+    EXPECT_EQ(AppComponentsSectionView::footprintSubtitle(10 * MB, 1, 0, en), QStringLiteral("10 MB app + 1 component (Zero KB)"));
+    EXPECT_EQ(AppComponentsSectionView::footprintSubtitle(10 * MB, 0, 0, en), QStringLiteral("10 MB app + 0 components (Zero KB)"));
+    EXPECT_EQ(AppComponentsSectionView::footprintSubtitle(10 * MB, 3, 2 * MB, vi), QStringLiteral("gói 10 MB + 3 thành phần (2 MB)"));
+
+    EXPECT_EQ(AppOrphanedLeftoversView::dockSummary(0, 0, 1, en), QStringLiteral("1 groups found · Select items to review before removing."));
+    EXPECT_EQ(AppOrphanedLeftoversView::dockSummary(3, 45 * MB, 1, en), QStringLiteral("3 selected · 45 MB"));
+    EXPECT_EQ(AppOrphanedLeftoversView::dockSummary(3, 45 * MB, 1, vi), QStringLiteral("Đã chọn 3 mục · 45 MB"));
+    EXPECT_EQ(AppOrphanedLeftoversView::dockSummary(0, 0, 0, vi),
+              QStringLiteral("Tìm thấy 0 nhóm · Chọn các mục cần kiểm tra trước khi xóa."));
+
+    OrphanedAppGroup group{QStringLiteral("old-paint"), QStringLiteral("Old Paint"), {leftover(QStringLiteral("/h/.cache/p"), 2 * MB)}};
+    EXPECT_EQ(OrphanedGroupCard::summary(group, en), QStringLiteral("1 item · 2 MB"));
+    group.items.push_back(leftover(QStringLiteral("/h/.config/p"), 0));
+    EXPECT_EQ(OrphanedGroupCard::summary(group, en), QStringLiteral("2 items · 2 MB"));
+    EXPECT_EQ(OrphanedGroupCard::summary(group, vi), QStringLiteral("2 mục · 2 MB"));
+    EXPECT_EQ(OrphanedGroupCard::summary(OrphanedAppGroup{}, en), QStringLiteral("0 items · Zero KB"));
+
+    EXPECT_EQ(InstalledAppsPanel::emptyTitle(QStringLiteral("  "), en), QStringLiteral("No results for \"  \""));
+    EXPECT_EQ(InstalledAppsPanel::emptyTitle(QString(), vi), QStringLiteral("Không có ứng dụng phù hợp"));
+
+    EXPECT_EQ(CLIToolListPanelView::problemsLabel(1, en), QStringLiteral("1 package manager had a problem"));
+    EXPECT_EQ(CLIToolListPanelView::problemsLabel(2, en), QStringLiteral("2 package manager problems"));
+    EXPECT_EQ(CLIToolListPanelView::problemsLabel(1, vi), QStringLiteral("1 trình quản lý gói gặp sự cố"));
+    EXPECT_EQ(CLIToolListPanelView::emptyTitle(false, QString(), true, en), QStringLiteral("No packages loaded"));
+    EXPECT_EQ(CLIToolListPanelView::emptyTitle(true, QString(), true, en), QStringLiteral("No global packages found"));
+    EXPECT_EQ(CLIToolListPanelView::emptyTitle(true, QStringLiteral(" "), true, en), QStringLiteral("No matching packages"));
+    EXPECT_EQ(CLIToolListPanelView::emptyTitle(true, QString(), false, en), QStringLiteral("No matching packages"));
+
+    EXPECT_EQ(CLIToolDetailView::metaLine(tool(CLIToolManager::brew, QStringLiteral("jq"), 3 * MB)),
+              QStringLiteral("Homebrew · 1.2.3 · 3 MB"));
+}
+
+TEST(UninstallerTexts, BadgesAppearOnceTheirListIsKnown)
+{
+    using Tab = UninstallerTab;
+    UninstallerTabBarView::State state;
+    EXPECT_FALSE(UninstallerTabBarView::badgeCount(Tab::installed, state));
+    EXPECT_FALSE(UninstallerTabBarView::badgeCount(Tab::orphaned, state));
+    EXPECT_FALSE(UninstallerTabBarView::badgeCount(Tab::commandLine, state));
+    state.installedApps = 7;
+    state.hasScannedOrphaned = true;
+    state.cliToolsLoaded = true;
+    EXPECT_EQ(UninstallerTabBarView::badgeCount(Tab::installed, state), 7);
+    EXPECT_EQ(UninstallerTabBarView::badgeCount(Tab::orphaned, state), 0) << "a scan that found nothing shows 0";
+    EXPECT_EQ(UninstallerTabBarView::badgeCount(Tab::commandLine, state), 0);
+}
+
+TEST(UninstallerTexts, ComponentsGroupInCategoryOrderAndCountLockedItemsApart)
+{
+    using C = AppComponentCategory;
+    auto item = [](C category, std::int64_t bytes, bool locked) {
+        AppLeftoverItem made = leftover(QStringLiteral("/h/x"), bytes);
+        made.componentCategory = category;
+        made.isSharedLocked = locked;
+        return made;
+    };
+    const std::vector<AppLeftoverItem> leftovers = {item(C::logs, 1, false), item(C::caches, 10, true), item(C::launchServices, 100, false),
+                                                    item(C::caches, 1000, false)};
+    const auto sections = AppComponentsSectionView::groupedSections(leftovers);
+    ASSERT_EQ(sections.size(), 3U);
+    EXPECT_EQ(sections[0].category, C::launchServices);
+    EXPECT_EQ(sections[1].category, C::caches);
+    EXPECT_EQ(sections[1].items.size(), 2U);
+    EXPECT_EQ(sections[1].bytes, 1010) << "a section counts its locked items";
+    EXPECT_EQ(sections[2].category, C::logs);
+    EXPECT_EQ(AppComponentsSectionView::totalComponentBytes(leftovers), 1101) << "the total leaves them on disk";
+
+    AppBundleInspection inspection;
+    EXPECT_TRUE(AppComponentsSectionView::metadataLabels(inspection, AppLanguage::english).empty());
+    inspection.loginItems = {QStringLiteral("a.desktop"), QStringLiteral("b.service")};
+    inspection.pkgReceiptIDs = {QStringLiteral("editor")};
+    const auto labels = AppComponentsSectionView::metadataLabels(inspection, AppLanguage::vietnamese);
+    ASSERT_EQ(labels.size(), 2U);
+    EXPECT_EQ(labels[0].title, QStringLiteral("Mục đăng nhập (2)"));
+    EXPECT_EQ(labels[0].help, QStringLiteral("a.desktop, b.service"));
+    EXPECT_EQ(labels[1].title, QStringLiteral("Hồ sơ gói (1)"));
+}
+
+TEST(UninstallerTexts, TheListColumnIsAThirdWithinItsBounds)
+{
+    const std::pair<int, int> cases[] = {{600, 268}, {788, 268}, {1000, 340}, {1118, 380}, {1600, 380}};
+    for (const auto& [content, column] : cases)
+        EXPECT_EQ(AppUninstallerView::listColumnWidth(content), column) << content;
+}
