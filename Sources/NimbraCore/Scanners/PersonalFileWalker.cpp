@@ -2,7 +2,6 @@
 
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/ScanProgressThrottle.h"
-#include "NimbraCore/Infrastructure/SizingWorkerPool.h"
 #include "NimbraCore/Models/ScanCancellationFlag.h"
 #include "NimbraCore/Models/ScanPathFormatter.h"
 #include "NimbraCore/Platform/PlatformLocations.h"
@@ -14,7 +13,6 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
-#include <thread>
 #include <unordered_set>
 
 namespace {
@@ -58,16 +56,7 @@ public:
     PersonalFileWalker::Result run(const std::vector<FileURL>& roots, std::stop_token stop)
     {
         const std::stop_callback stopListing(stop, [this] { prefetch_.stop(); });
-        SizingWorkerPool& pool = SizingWorkerPool::shared();
-        const std::thread::id walker = std::this_thread::get_id();
-        bool complete = false;
-        pool.run(pool.threadCount(), [&](SizingWorkerPool::Crew& crew) {
-            if (std::this_thread::get_id() != walker)
-                return prefetch_.help();
-            prefetch_.attach(crew);
-            complete = walkFrom(roots);
-            prefetch_.finish();
-        });
+        const bool complete = prefetch_.runWithHelpers([&] { return walkFrom(roots); });
         if (!complete)
             return {{}, std::move(result_.warnings)};
         return std::move(result_);
@@ -98,7 +87,7 @@ private:
     // False when the walk was cancelled while taking in the folder's listing.
     bool visitFolder(const SlotRef& slot)
     {
-        const Subfolder& folder = PersonalFolderPrefetch::folderOf(slot);
+        const Subfolder& folder = slot->folder;
         if (!visitedFolders_.insert(folder.identity).second)
             return true;
         ++visitedCount_;
