@@ -110,6 +110,16 @@ private:
     std::unique_ptr<CleanerStore> store_;
 };
 
+// User plus system time of every thread of the process so far: far less sensitive than wall time
+// to other work on the machine.
+std::int64_t cpuNanoseconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto ns = [](const timeval& t) { return std::int64_t(t.tv_sec) * 1000000000 + std::int64_t(t.tv_usec) * 1000; };
+    return ns(usage.ru_utime) + ns(usage.ru_stime);
+}
+
 template <class Work>
 std::int64_t wallNanoseconds(Work&& work)
 {
@@ -142,8 +152,10 @@ int scanOnce(const std::string& root)
 {
     const std::int64_t probe = probeLoginShell();
     ScanRig rig(rootURL(root));
+    const std::int64_t cpuBefore = cpuNanoseconds();
     const std::int64_t ns = wallNanoseconds([&] { rig.scan(); });
-    std::cout << ns << " " << peakResidentKiB() << " " << probe << "\n";
+    const std::int64_t cpu = cpuNanoseconds() - cpuBefore;
+    std::cout << ns << " " << peakResidentKiB() << " " << probe << " " << cpu << "\n";
     printFindings(rig.store());
     return 0;
 }
@@ -152,8 +164,10 @@ int walkOnce(const std::string& root)
 {
     const FileURL url = rootURL(root);
     std::int64_t bytes = 0;
+    const std::int64_t cpuBefore = cpuNanoseconds();
     const std::int64_t ns = wallNanoseconds([&] { bytes = ApfsSizeCalculator::measureAllocatedBytes(url); });
-    std::cout << ns << " " << peakResidentKiB() << "\n";
+    const std::int64_t cpu = cpuNanoseconds() - cpuBefore;
+    std::cout << ns << " " << peakResidentKiB() << " " << cpu << "\n";
     std::cerr << "walked " << bytes << " allocated bytes\n";
     return 0;
 }
