@@ -3,10 +3,12 @@
 #include "NimbraCore/Infrastructure/SizingWorkerPool.h"
 #include "NimbraCore/Platform/DirectorySizeLister.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_set>
 #include <utility>
@@ -63,6 +65,27 @@ public:
             finish();
         });
         return outcome;
+    }
+
+    // The walk proper, on the calling thread: folders depth first from the seeds, the last seed
+    // first. visit(slot) takes in one folder (through take()) and gives the slots of the folders
+    // to go on to, the last one walked first, or nothing when the walk was cancelled. cancelled()
+    // is read before every folder, also before those only queued. False when cancelled.
+    template <class Cancelled, class Visit>
+    bool walkDepthFirst(const std::vector<Folder>& seeds, const Cancelled& cancelled, Visit&& visit)
+    {
+        std::vector<SlotRef> pending = offer(seeds);
+        while (!pending.empty()) {
+            const SlotRef slot = std::move(pending.back());
+            pending.pop_back();
+            if (cancelled())
+                return false;
+            std::optional<std::vector<SlotRef>> next = visit(slot);
+            if (!next || std::any_of(next->begin(), next->end(), [&](const SlotRef&) { return cancelled(); }))
+                return false;
+            pending.insert(pending.end(), std::make_move_iterator(next->begin()), std::make_move_iterator(next->end()));
+        }
+        return true;
     }
 
     // The slots of folders the walk will visit, offered to the helpers, the last one first.

@@ -84,7 +84,7 @@ public:
 
 private:
     bool walkFrom(const std::vector<FileURL>& roots);
-    bool visit(const SlotRef& slot);
+    std::optional<std::vector<SlotRef>> visit(const SlotRef& slot);
     void reportProgress(const FileURL& folder);
 
     const FileURL& home_;
@@ -92,7 +92,6 @@ private:
     const ScanProgressHandler& onProgress_;
     ScanProgressThrottle throttle_;
     ProjectFolderPrefetch prefetch_;
-    std::vector<SlotRef> pending_; // taken from the end
     int visitedDirectories_ = 0;
     std::vector<DiscoveredArtifact> artifacts_;
     QStringList warnings_;
@@ -106,40 +105,29 @@ bool Walker::walkFrom(const std::vector<FileURL>& roots)
         if (::lstat(root->c_str(), &st) == 0 && S_ISDIR(st.st_mode))
             seeds.push_back(ProjectFolderLister::root(*root, st));
     }
-    pending_ = prefetch_.offer(seeds);
-    while (!pending_.empty()) {
-        const SlotRef slot = std::move(pending_.back());
-        pending_.pop_back();
-        if (isCancelled_() || !visit(slot))
-            return false;
-    }
-    return true;
+    return prefetch_.walkDepthFirst(seeds, isCancelled_, [this](const SlotRef& slot) { return visit(slot); });
 }
 
-// False when the walk was cancelled while taking in the folder's listing.
-bool Walker::visit(const SlotRef& slot)
+// The subfolders to go on to, the first name last, or nothing when the walk was cancelled while
+// taking in the folder's listing.
+std::optional<std::vector<SlotRef>> Walker::visit(const SlotRef& slot)
 {
     ProjectFolderPrefetch::Taken taken = prefetch_.take(slot);
     ProjectFolderLister::Listing& listing = taken.listing;
     if (listing.stopped)
-        return false;
+        return std::nullopt;
     if (listing.flutterSdk)
-        return true;
+        return std::vector<SlotRef>{};
     ++visitedDirectories_;
     reportProgress(slot->folder.url);
     if (listing.error != 0) {
         if (!vanished(listing.error))
             warnings_.append(CleanerSupport::cannotRead(slot->folder.url, listing.error));
-        return true;
+        return std::vector<SlotRef>{};
     }
     artifacts_.insert(artifacts_.end(), std::make_move_iterator(listing.artifacts.begin()),
                       std::make_move_iterator(listing.artifacts.end()));
-    // The flag is read before every subfolder, also those that are only queued here.
-    if (std::any_of(taken.subfolders.begin(), taken.subfolders.end(), [this](const SlotRef&) { return isCancelled_(); }))
-        return false;
-    pending_.insert(pending_.end(), std::make_move_iterator(taken.subfolders.begin()),
-                    std::make_move_iterator(taken.subfolders.end()));
-    return true;
+    return std::move(taken.subfolders);
 }
 
 void Walker::reportProgress(const FileURL& folder)
