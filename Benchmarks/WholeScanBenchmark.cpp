@@ -4,8 +4,10 @@
 //   WholeScanBenchmark --generate ROOT  makes the tree at ROOT unless it is complete; prints its entries
 //   WholeScanBenchmark --scan ROOT      one whole scan of ROOT/home (temporary folder ROOT/tmp)
 //   WholeScanBenchmark --walk ROOT      one parallel walk of ROOT (every entry listed and examined)
-// --scan and --walk print "<wall nanoseconds> <peak resident KiB of the process>" on standard output;
-// --scan adds the nanoseconds of the login-shell probe, and prints what each category found and how
+//   WholeScanBenchmark --projects ROOT  the project-artifact step alone over ROOT/home
+// --scan, --walk and --projects print "<wall nanoseconds> <peak resident KiB of the process>" on
+// standard output, followed by the process's CPU nanoseconds (user + system) during the timed work;
+// --scan puts the nanoseconds of the login-shell probe before the CPU time, and prints what each category found and how
 // long each step took on standard error. The probe (the user's login shell asked for its PATH) runs
 // once per program run, whatever the home holds, and takes seconds on a busy machine: it is made
 // before the scan is timed, so that the figure is the scan's own.
@@ -19,6 +21,7 @@
 #include "NimbraApp/ViewModels/Engines.h"
 #include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
 #include "NimbraCore/Infrastructure/LoginShellPathResolver.h"
+#include "NimbraCore/Scanners/ProjectArtifactScanner.h"
 
 #include <benchmark/benchmark.h>
 
@@ -110,6 +113,16 @@ private:
     std::unique_ptr<CleanerStore> store_;
 };
 
+// User plus system time of every thread of the process so far: far less sensitive than wall time
+// to other work on the machine.
+std::int64_t cpuNanoseconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto ns = [](const timeval& t) { return std::int64_t(t.tv_sec) * 1000000000 + std::int64_t(t.tv_usec) * 1000; };
+    return ns(usage.ru_utime) + ns(usage.ru_stime);
+}
+
 template <class Work>
 std::int64_t wallNanoseconds(Work&& work)
 {
@@ -142,8 +155,10 @@ int scanOnce(const std::string& root)
 {
     const std::int64_t probe = probeLoginShell();
     ScanRig rig(rootURL(root));
+    const std::int64_t cpuBefore = cpuNanoseconds();
     const std::int64_t ns = wallNanoseconds([&] { rig.scan(); });
-    std::cout << ns << " " << peakResidentKiB() << " " << probe << "\n";
+    const std::int64_t cpu = cpuNanoseconds() - cpuBefore;
+    std::cout << ns << " " << peakResidentKiB() << " " << probe << " " << cpu << "\n";
     printFindings(rig.store());
     return 0;
 }
@@ -152,9 +167,33 @@ int walkOnce(const std::string& root)
 {
     const FileURL url = rootURL(root);
     std::int64_t bytes = 0;
+    const std::int64_t cpuBefore = cpuNanoseconds();
     const std::int64_t ns = wallNanoseconds([&] { bytes = ApfsSizeCalculator::measureAllocatedBytes(url); });
-    std::cout << ns << " " << peakResidentKiB() << "\n";
+    const std::int64_t cpu = cpuNanoseconds() - cpuBefore;
+    std::cout << ns << " " << peakResidentKiB() << " " << cpu << "\n";
     std::cerr << "walked " << bytes << " allocated bytes\n";
+    return 0;
+}
+
+// One step alone, with nothing else running: what its own walk costs.
+int projectsOnce(const std::string& root)
+{
+    const FileURL home = rootURL(root).appending("home");
+    const ProjectArtifactScanner scanner(home);
+    CleanupCategorySummary summary;
+    const auto start = std::chrono::steady_clock::now();
+    std::int64_t walkNs = -1;
+    const ScanProgressHandler onProgress = [&](const ScanProgressUpdate& update) {
+        if (walkNs < 0 && update.phase == QLatin1String("Measuring artifacts"))
+            walkNs = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+    };
+    const std::int64_t cpuBefore = cpuNanoseconds();
+    const std::int64_t ns =
+        wallNanoseconds([&] { summary = scanner.scan(ProjectArtifactScanner::defaultRoots(home), onProgress); });
+    const std::int64_t cpu = cpuNanoseconds() - cpuBefore;
+    std::cout << ns << " " << peakResidentKiB() << " " << cpu << "\n";
+    std::cerr << summary.candidates.size() << " artifacts, " << summary.warnings.size() << " warnings; walk "
+              << walkNs / 1000000 << " ms, then measuring\n";
     return 0;
 }
 
@@ -190,6 +229,8 @@ int main(int argc, char** argv)
         return scanOnce(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "--walk") == 0)
         return walkOnce(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--projects") == 0)
+        return projectsOnce(argv[2]);
     std::cerr << "tree: " << cachedRoot() << " (" << HomeTreeFixture::ensure(cachedRoot(), targetEntries())
               << " entries)\n";
     benchmark::Initialize(&argc, argv);

@@ -27,25 +27,30 @@ generated=$("$tool" --generate "$tree")
 echo "tree: $tree ($generated entries, $(du -sh "$tree" | cut -f1)); load average $(cut -d' ' -f1-3 /proc/loadavg)"
 "$tool" --scan "$tree" >/dev/null 2>&1 # warms the cache
 "$tool" --walk "$tree" >/dev/null 2>&1
-scan_ns=() walk_ns=() scan_kib=() walk_kib=() probe_ns=()
+scan_ns=() walk_ns=() scan_kib=() walk_kib=() probe_ns=() scan_cpu=() walk_cpu=()
 for ((i = 0; i < runs; i++)); do
-  read -r ns kib probe < <("$tool" --scan "$tree" 2>"$work/scan-$i.txt")
-  scan_ns+=("$ns") scan_kib+=("$kib") probe_ns+=("$probe")
-  read -r ns kib < <("$tool" --walk "$tree" 2>/dev/null)
-  walk_ns+=("$ns") walk_kib+=("$kib")
-  echo "round $((i + 1)): scan $(ms "${scan_ns[i]}") (peak $(mb "${scan_kib[i]}") MB), walk $(ms "$ns"); load $(cut -d' ' -f1 /proc/loadavg)"
+  read -r ns kib probe cpu < <("$tool" --scan "$tree" 2>"$work/scan-$i.txt")
+  scan_ns+=("$ns") scan_kib+=("$kib") probe_ns+=("$probe") scan_cpu+=("$cpu")
+  read -r ns kib cpu < <("$tool" --walk "$tree" 2>/dev/null)
+  walk_ns+=("$ns") walk_kib+=("$kib") walk_cpu+=("$cpu")
+  echo "round $((i + 1)): scan $(ms "${scan_ns[i]}") (CPU $(ms "${scan_cpu[i]}"), peak $(mb "${scan_kib[i]}") MB)," \
+    "walk $(ms "$ns") (CPU $(ms "$cpu")); load $(cut -d' ' -f1 /proc/loadavg)"
 done
 scan=$(printf '%s\n' "${scan_ns[@]}" | median)
 walk=$(printf '%s\n' "${walk_ns[@]}" | median)
 peak=$(printf '%s\n' "${scan_kib[@]}" | sort -n | tail -1)
 walk_peak=$(printf '%s\n' "${walk_kib[@]}" | sort -n | tail -1)
 probe=$(printf '%s\n' "${probe_ns[@]}" | median)
+cpu_scan=$(printf '%s\n' "${scan_cpu[@]}" | median)
+cpu_walk=$(printf '%s\n' "${walk_cpu[@]}" | median)
 speed=$(ratio "$scan" "$walk")
 
 echo "what the last scan found, and each step's time:"
 sed 's/^/  /' "$work/scan-$((runs - 1)).txt"
 echo "median of $runs: whole scan $(ms "$scan"), parallel walk $(ms "$walk")"
 echo "  (the login-shell probe, once per program run and not counted: median $(ms "$probe"))"
+echo "CPU time (user + system), median: whole scan $(ms "$cpu_scan"), parallel walk $(ms "$cpu_walk"),\
+ scan / walk = $(ratio "$cpu_scan" "$cpu_walk") (less sensitive to the load than wall time)"
 echo "scan / walk = $speed (goal at most $goal_ratio: $(verdict "$speed" "$goal_ratio"))"
 echo "peak memory: scan $(mb "$peak") MB (goal under $goal_peak_mb MB for 1,000,000 entries: \
 $(verdict "$(mb "$peak")" "$goal_peak_mb")), walk $(mb "$walk_peak") MB"

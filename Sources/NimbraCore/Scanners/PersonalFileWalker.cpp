@@ -2,7 +2,6 @@
 
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/ScanProgressThrottle.h"
-#include "NimbraCore/Infrastructure/SizingWorkerPool.h"
 #include "NimbraCore/Models/ScanCancellationFlag.h"
 #include "NimbraCore/Models/ScanPathFormatter.h"
 #include "NimbraCore/Platform/PlatformLocations.h"
@@ -14,7 +13,6 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
-#include <thread>
 #include <unordered_set>
 
 namespace {
@@ -58,16 +56,7 @@ public:
     PersonalFileWalker::Result run(const std::vector<FileURL>& roots, std::stop_token stop)
     {
         const std::stop_callback stopListing(stop, [this] { prefetch_.stop(); });
-        SizingWorkerPool& pool = SizingWorkerPool::shared();
-        const std::thread::id walker = std::this_thread::get_id();
-        bool complete = false;
-        pool.run(pool.threadCount(), [&](SizingWorkerPool::Crew& crew) {
-            if (std::this_thread::get_id() != walker)
-                return prefetch_.help();
-            prefetch_.attach(crew);
-            complete = walkFrom(roots);
-            prefetch_.finish();
-        });
+        const bool complete = prefetch_.runWithHelpers([&] { return walkFrom(roots); });
         if (!complete)
             return {{}, std::move(result_.warnings)};
         return std::move(result_);
@@ -85,46 +74,35 @@ private:
             if (lstatDirectory(*root, st))
                 seeds.push_back({*root, 0, {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)}});
         }
-        pending_ = prefetch_.offer(seeds);
-        while (!pending_.empty()) {
-            const SlotRef folder = std::move(pending_.back());
-            pending_.pop_back();
-            if (cancelled() || !visitFolder(folder))
-                return false;
-        }
-        return true;
+        return prefetch_.walkDepthFirst(seeds, [this] { return cancelled(); },
+                                        [this](const SlotRef& slot) { return visitFolder(slot); });
     }
 
-    // False when the walk was cancelled while taking in the folder's listing.
-    bool visitFolder(const SlotRef& slot)
+    // The subfolders to go on to (among siblings the last name is walked first), or nothing when
+    // the walk was cancelled while taking in the folder's listing.
+    std::optional<std::vector<SlotRef>> visitFolder(const SlotRef& slot)
     {
-        const Subfolder& folder = PersonalFolderPrefetch::folderOf(slot);
+        const Subfolder& folder = slot->folder;
         if (!visitedFolders_.insert(folder.identity).second)
-            return true;
+            return std::vector<SlotRef>{};
         ++visitedCount_;
         reportProgress(folder.url);
 
         PersonalFolderPrefetch::Taken taken = prefetch_.take(slot);
         if (taken.listing.stopped)
-            return false;
+            return std::nullopt;
         if (taken.listing.error != 0) {
             result_.warnings.append(cannotRead(folder.url, taken.listing.error));
-            return true;
+            return std::vector<SlotRef>{};
         }
         const bool inDownloads = !downloadsKey_.isEmpty()
             && SafetyBlocklistRules::isAtOrBelow(SafetyBlocklistRules::canonicalPathKey(folder.url), downloadsKey_);
         for (ScannedPersonalFile& file : taken.listing.files) {
             if (cancelled())
-                return false;
+                return std::nullopt;
             listFile(std::move(file), inDownloads);
         }
-        // The flag is read before every entry, also before the folders that are only queued here.
-        if (std::any_of(taken.subfolders.begin(), taken.subfolders.end(), [this](const SlotRef&) { return cancelled(); }))
-            return false;
-        // Taken from the end: among siblings the last name is walked first.
-        pending_.insert(pending_.end(), std::make_move_iterator(taken.subfolders.begin()),
-                        std::make_move_iterator(taken.subfolders.end()));
-        return true;
+        return std::move(taken.subfolders);
     }
 
     void listFile(ScannedPersonalFile file, bool inDownloads)
@@ -158,7 +136,6 @@ private:
     const QString downloadsKey_;
     ScanProgressThrottle throttle_;
     PersonalFolderPrefetch prefetch_;
-    std::vector<SlotRef> pending_;
     std::unordered_set<FileKey> visitedFolders_;
     std::unordered_set<FileKey> seenFiles_;
     int visitedCount_ = 0;

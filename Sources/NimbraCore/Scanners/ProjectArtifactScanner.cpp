@@ -7,17 +7,15 @@
 #include "NimbraCore/Infrastructure/ScanProgressThrottle.h"
 #include "NimbraCore/Models/ScanCancellationFlag.h"
 #include "NimbraCore/Models/ScanPathFormatter.h"
-#include "NimbraCore/Platform/OwnedDescriptor.h"
 #include "NimbraCore/Scanners/CacheEntryScanner.h"
 #include "NimbraCore/Scanners/CleanerSupport.h"
 #include "NimbraCore/Scanners/DiscoveredArtifact.h"
-#include "NimbraCore/Scanners/FolderNames.h"
+#include "NimbraCore/Scanners/FolderPrefetch.h"
 #include "NimbraCore/Scanners/ProjectArtifactRules.h"
+#include "NimbraCore/Scanners/ProjectFolderLister.h"
 
-#include <QFile>
 #include <QHash>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -50,11 +48,6 @@ const QString& measuringPhase()
     return text;
 }
 
-QString decoded(const std::string& raw)
-{
-    return QFile::decodeName(QByteArray(raw.data(), qsizetype(raw.size())));
-}
-
 QString projectDisplayName(const DiscoveredArtifact& artifact)
 {
     return artifact.projectRoot.lastComponent() + QStringLiteral(" / ") + artifact.label;
@@ -66,7 +59,12 @@ bool vanished(int error)
     return error == ENOENT || error == ENOTDIR || error == ELOOP;
 }
 
-// The walk of the scan roots, depth first, each folder's children in ascending text order.
+using ProjectFolderPrefetch = FolderPrefetch<ProjectFolderLister>;
+using SlotRef = ProjectFolderPrefetch::SlotRef;
+
+// The walk of the scan roots, depth first, each folder's children in ascending text order. It runs
+// on the calling thread and takes in the folders one by one in that order, so what it finds, and
+// in which order, never depends on the pool threads that list folders ahead of it.
 class Walker {
 public:
     Walker(const FileURL& home, const CancelCheck& isCancelled, const ScanProgressHandler& onProgress)
@@ -74,89 +72,62 @@ public:
     {
     }
 
-    void visit(const FileURL& folder, int depth, bool insideProject, bool insideGodot,
-               const std::optional<FileURL>& pythonProjectRoot);
+    // False when the walk was cancelled.
+    bool run(const std::vector<FileURL>& roots, const std::stop_token& stop)
+    {
+        const std::stop_callback stopListing(stop, [this] { prefetch_.stop(); });
+        return prefetch_.runWithHelpers([&] { return walkFrom(roots); });
+    }
 
     std::vector<DiscoveredArtifact> takeArtifacts() { return std::move(artifacts_); }
     [[nodiscard]] const QStringList& warnings() const { return warnings_; }
 
 private:
-    struct Listing {
-        OwnedDescriptor dir;
-        std::vector<std::string> names;
-        QSet<QString> children;
-    };
-
-    [[nodiscard]] std::optional<Listing> list(const FileURL& folder);
+    bool walkFrom(const std::vector<FileURL>& roots);
+    std::optional<std::vector<SlotRef>> visit(const SlotRef& slot);
     void reportProgress(const FileURL& folder);
-    [[nodiscard]] QSet<QString> namesNotToDescend(const FileURL& folder, const std::vector<DiscoveredArtifact>& found,
-                                                  bool isProject) const;
 
     const FileURL& home_;
     const CancelCheck& isCancelled_;
     const ScanProgressHandler& onProgress_;
     ScanProgressThrottle throttle_;
+    ProjectFolderPrefetch prefetch_;
     int visitedDirectories_ = 0;
     std::vector<DiscoveredArtifact> artifacts_;
     QStringList warnings_;
 };
 
-void Walker::visit(const FileURL& folder, int depth, bool insideProject, bool insideGodot,
-                   const std::optional<FileURL>& pythonProjectRoot)
+bool Walker::walkFrom(const std::vector<FileURL>& roots)
 {
-    if (isCancelled_() || ProjectArtifactRules::isFlutterSDKRoot(folder))
-        return;
-    ++visitedDirectories_;
-    reportProgress(folder);
-    std::optional<Listing> listing = list(folder);
-    if (!listing)
-        return;
-    const QSet<QString>& children = listing->children;
-    std::vector<DiscoveredArtifact> found = ProjectArtifactRules::artifacts(folder, children);
-    const bool isProject = ProjectArtifactRules::isProjectRoot(children);
-    const bool isPython = ProjectArtifactRules::isPythonProject(children);
-    if (!isPython && pythonProjectRoot) {
-        if (auto nested = ProjectArtifactRules::nestedPythonArtifact(folder, children, *pythonProjectRoot))
-            found.push_back(std::move(*nested));
-    }
-    artifacts_.insert(artifacts_.end(), found.begin(), found.end());
-    const QSet<QString> skipped = namesNotToDescend(folder, found, isProject);
-    if (depth > ProjectArtifactRules::maxDepth - 1)
-        return;
-
-    const bool childInsideProject = insideProject || isProject;
-    const bool childInsideGodot = insideGodot || children.contains(QStringLiteral("project.godot"));
-    std::optional<FileURL> childPythonRoot = pythonProjectRoot;
-    if (isPython)
-        childPythonRoot = folder;
-    else if (isProject)
-        childPythonRoot.reset();
-
-    for (const std::string& raw : listing->names) {
-        const QString name = decoded(raw);
-        if (skipped.contains(name.toLower()) || !ProjectArtifactRules::shouldDescend(name, childInsideProject, childInsideGodot))
-            continue;
-        if (isCancelled_())
-            return;
+    std::vector<ProjectFolderLister::Folder> seeds;
+    for (auto root = roots.rbegin(); root != roots.rend(); ++root) {
         struct stat st {};
-        if (::fstatat(listing->dir.get(), raw.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
-            visit(folder.appendingNative(raw), depth + 1, childInsideProject, childInsideGodot, childPythonRoot);
+        if (::lstat(root->c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            seeds.push_back(ProjectFolderLister::root(*root, st));
     }
+    return prefetch_.walkDepthFirst(seeds, isCancelled_, [this](const SlotRef& slot) { return visit(slot); });
 }
 
-std::optional<Walker::Listing> Walker::list(const FileURL& folder)
+// The subfolders to go on to, the first name last, or nothing when the walk was cancelled while
+// taking in the folder's listing.
+std::optional<std::vector<SlotRef>> Walker::visit(const SlotRef& slot)
 {
-    Listing listing;
-    listing.dir = OwnedDescriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    const int error = listing.dir ? FolderNames::listSorted(listing.dir.get(), listing.names) : errno;
-    if (error != 0) {
-        if (!vanished(error))
-            warnings_.append(CleanerSupport::cannotRead(folder, error));
+    ProjectFolderPrefetch::Taken taken = prefetch_.take(slot);
+    ProjectFolderLister::Listing& listing = taken.listing;
+    if (listing.stopped)
         return std::nullopt;
+    if (listing.flutterSdk)
+        return std::vector<SlotRef>{};
+    ++visitedDirectories_;
+    reportProgress(slot->folder.url);
+    if (listing.error != 0) {
+        if (!vanished(listing.error))
+            warnings_.append(CleanerSupport::cannotRead(slot->folder.url, listing.error));
+        return std::vector<SlotRef>{};
     }
-    for (const std::string& raw : listing.names)
-        listing.children.insert(decoded(raw));
-    return listing;
+    artifacts_.insert(artifacts_.end(), std::make_move_iterator(listing.artifacts.begin()),
+                      std::make_move_iterator(listing.artifacts.end()));
+    return std::move(taken.subfolders);
 }
 
 void Walker::reportProgress(const FileURL& folder)
@@ -168,21 +139,6 @@ void Walker::reportProgress(const FileURL& folder)
         onProgress_({QStringLiteral("Scanning folders"), ScanPathFormatter::compact(folder, home_), visitedDirectories_,
                      std::nullopt, 0, progress});
     });
-}
-
-// Artifact folders directly in this folder, and a project's platform folders, are not walked.
-QSet<QString> Walker::namesNotToDescend(const FileURL& folder, const std::vector<DiscoveredArtifact>& found,
-                                        bool isProject) const
-{
-    QSet<QString> names;
-    const QString folderKey = SafetyBlocklistRules::canonicalPathKey(folder);
-    for (const DiscoveredArtifact& artifact : found) {
-        if (SafetyBlocklistRules::canonicalPathKey(artifact.url.deletingLastComponent()) == folderKey)
-            names.insert(artifact.url.lastComponent().toLower());
-    }
-    if (isProject)
-        names.unite(QSet<QString>{QStringLiteral("android"), QStringLiteral("ios"), QStringLiteral("macos")});
-    return names;
 }
 
 // What tells two found folders apart: (device, inode) while the folder can be examined, otherwise
@@ -281,17 +237,10 @@ CleanupCandidate candidateFor(const DiscoveredArtifact& artifact, std::int64_t b
 }
 
 ScanResult run(const std::vector<FileURL>& roots, const FileURL& home, const CancelCheck& isCancelled,
-               const ScanProgressHandler& onProgress)
+               const ScanProgressHandler& onProgress, const std::stop_token& stop)
 {
     Walker walker(home, isCancelled, onProgress);
-    for (const FileURL& root : roots) {
-        if (!ProjectArtifactRules::isDirectory(root))
-            continue;
-        if (isCancelled())
-            return {};
-        walker.visit(root, 0, false, false, std::nullopt);
-    }
-    if (isCancelled())
+    if (!walker.run(roots, stop) || isCancelled())
         return {};
     QStringList refusals;
     const std::vector<DiscoveredArtifact> kept = validated(walker.takeArtifacts(), roots, home, isCancelled, refusals);
@@ -317,9 +266,9 @@ ProjectArtifactScanner::ProjectArtifactScanner(FileURL homeDirectory) : home_(st
 CleanupCategorySummary ProjectArtifactScanner::scan(const std::vector<FileURL>& roots, const ScanProgressHandler& onProgress,
                                                     std::stop_token stop) const
 {
-    const ScanCancellationFlag flag(std::move(stop));
+    const ScanCancellationFlag flag(stop);
     const CancelCheck isCancelled = [&flag] { return flag.isCancelled(); };
-    ScanResult result = run(roots, home_, isCancelled, onProgress);
+    ScanResult result = run(roots, home_, isCancelled, onProgress, stop);
     return {CleanupCategoryKind::projectArtifacts, title(), std::move(result.candidates), std::move(result.warnings)};
 }
 

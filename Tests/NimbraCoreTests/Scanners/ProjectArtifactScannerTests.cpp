@@ -3,9 +3,11 @@
 
 #include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
 #include "NimbraCore/Scanners/CleanerSupport.h"
+#include "NimbraCore/Scanners/ProjectArtifactRules.h"
 #include "NimbraCore/Scanners/ProjectArtifactScanner.h"
 #include "TestSupport/UnprivilegedScope.h"
 
+#include <functional>
 #include <stop_token>
 
 namespace {
@@ -118,6 +120,35 @@ TEST_F(ProjectArtifactScannerTest, WalksDownToTheDeepestListedLevelOnly)
     doc(eight + "/l9/Cargo.toml");
     doc(eight + "/l9/target/x", 4096);
     EXPECT_EQ(names(scanDocuments()), QStringList{"l8 / node_modules"}) << "level 8 is listed, level 9 is not";
+}
+
+TEST_F(ProjectArtifactScannerTest, DeepTreeIsFoundDepthFirstInNameOrder)
+{
+    // Two folders per level below "tree", down to level nine; most folders are projects with a target of equal size,
+    // so the candidates keep walk order: each folder before its subfolders, siblings by name
+    // ("B" before "a"), nothing below level eight.
+    QStringList expected;
+    std::function<void(const QString&, int)> grow = [&](const QString& folder, int level) {
+        for (const QString& name : {QStringLiteral("B"), QStringLiteral("a")}) {
+            const QString path = folder + QLatin1Char('/') + name;
+            if (level % 3 != 0 || name == QLatin1String("a")) {
+                doc(path + "/Cargo.toml");
+                doc(path + "/target/x", 1);
+                if (level <= ProjectArtifactRules::maxDepth)
+                    expected << path + "/target";
+            }
+            if (level < ProjectArtifactRules::maxDepth + 1)
+                grow(path, level + 1);
+        }
+    };
+    grow(QStringLiteral("tree"), 2);
+
+    const CleanupCategorySummary summary = scanDocuments();
+    EXPECT_TRUE(summary.warnings.isEmpty()) << summary.warnings.join('\n').toStdString();
+    QStringList found;
+    for (const CleanupCandidate& c : summary.candidates)
+        found << c.url.path().mid(at("Documents").path().size() + 1);
+    EXPECT_EQ(found.join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
 }
 
 TEST_F(ProjectArtifactScannerTest, SkipsFlutterSdkProjectInteriorsAndArtifactFolders)

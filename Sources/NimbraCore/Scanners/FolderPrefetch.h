@@ -1,0 +1,198 @@
+#pragma once
+
+#include "NimbraCore/Infrastructure/SizingWorkerPool.h"
+#include "NimbraCore/Platform/DirectorySizeLister.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+// Lists the folders of one walk on pool threads ahead of the walk, which still visits them one by
+// one in its own order: the walk asks for each folder's listing when it comes to it and gets it
+// ready, waits for the helper listing it, or lists it itself. A folder whose identity a helper has
+// already listed (a second path to it) is left to the walk. Shared by the walk's thread and its
+// helpers; lives for one walk.
+//
+// Lister says how one folder is listed: it names the types Folder (with a FileKey `identity`) and
+// Listing (with `bool stopped` and the `std::vector<Folder> subfolders` the walk goes on to), and
+// `Listing list(const Folder&, const std::atomic<bool>& stop) const`, which may run on any thread
+// and ends early, stopped, once stop is set.
+template <class Lister>
+class FolderPrefetch {
+public:
+    using Folder = typename Lister::Folder;
+    using Listing = typename Lister::Listing;
+    struct Slot;
+    using SlotRef = std::shared_ptr<Slot>;
+
+    struct Taken {
+        Listing listing;
+        std::vector<SlotRef> subfolders; // the listing's subfolders, in the same order
+    };
+
+    struct Slot {
+        enum class State { offered, listing, listed };
+        Folder folder;
+        State state = State::offered;
+        Taken result;
+    };
+
+    template <class... Args>
+    explicit FolderPrefetch(Args&&... listerArguments) : lister_{std::forward<Args>(listerArguments)...}
+    {
+    }
+
+    // Runs walk() on the calling thread while idle threads of the shared sizing pool list the
+    // folders it offers; returns what walk returned once every helper has left.
+    template <class Walk>
+    auto runWithHelpers(Walk&& walk)
+    {
+        SizingWorkerPool& pool = SizingWorkerPool::shared();
+        const std::thread::id walker = std::this_thread::get_id();
+        decltype(walk()) outcome{};
+        pool.run(pool.threadCount(), [&](SizingWorkerPool::Crew& crew) {
+            if (std::this_thread::get_id() != walker)
+                return help();
+            crew_ = &crew;
+            outcome = walk();
+            finish();
+        });
+        return outcome;
+    }
+
+    // The walk proper, on the calling thread: folders depth first from the seeds, the last seed
+    // first. visit(slot) takes in one folder (through take()) and gives the slots of the folders
+    // to go on to, the last one walked first, or nothing when the walk was cancelled. cancelled()
+    // is read before every folder, also before those only queued. False when cancelled.
+    template <class Cancelled, class Visit>
+    bool walkDepthFirst(const std::vector<Folder>& seeds, const Cancelled& cancelled, Visit&& visit)
+    {
+        std::vector<SlotRef> pending = offer(seeds);
+        while (!pending.empty()) {
+            const SlotRef slot = std::move(pending.back());
+            pending.pop_back();
+            if (cancelled())
+                return false;
+            std::optional<std::vector<SlotRef>> next = visit(slot);
+            if (!next || std::any_of(next->begin(), next->end(), [&](const SlotRef&) { return cancelled(); }))
+                return false;
+            pending.insert(pending.end(), std::make_move_iterator(next->begin()), std::make_move_iterator(next->end()));
+        }
+        return true;
+    }
+
+    // The slots of folders the walk will visit, offered to the helpers, the last one first.
+    [[nodiscard]] std::vector<SlotRef> offer(const std::vector<Folder>& folders)
+    {
+        std::vector<SlotRef> slots;
+        slots.reserve(folders.size());
+        for (const Folder& folder : folders)
+            slots.push_back(std::make_shared<Slot>(Slot{folder, Slot::State::offered, {}}));
+        if (slots.empty())
+            return slots;
+        {
+            std::lock_guard lock(mutex_);
+            offered_.insert(offered_.end(), slots.begin(), slots.end());
+        }
+        changed_.notify_all();
+        if (crew_)
+            crew_->recruit();
+        return slots;
+    }
+
+    // The walk's thread only: the folder's listing, once, made here unless a helper has it or is
+    // making it. After stop() it may come back stopped.
+    [[nodiscard]] Taken take(const SlotRef& slot)
+    {
+        std::unique_lock lock(mutex_);
+        if (slot->state == Slot::State::offered) {
+            slot->state = Slot::State::listing;
+            lock.unlock();
+            Listing listing = lister_.list(slot->folder, stop_);
+            std::vector<SlotRef> subfolders = offer(listing.subfolders);
+            return {std::move(listing), std::move(subfolders)};
+        }
+        changed_.wait(lock, [&] { return slot->state == Slot::State::listed || stop_; });
+        if (slot->state == Slot::State::listed)
+            return std::move(slot->result);
+        Taken stopped;
+        stopped.listing.stopped = true;
+        return stopped;
+    }
+
+    // Any thread: listings under way end early (stopped) and the walk's wait ends.
+    void stop()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    // Helper threads: list offered folders until the walk ends.
+    void help()
+    {
+        std::unique_lock lock(mutex_);
+        while (const SlotRef slot = nextForHelper(lock)) {
+            lock.unlock();
+            publish(slot, lister_.list(slot->folder, stop_));
+            lock.lock();
+        }
+    }
+
+    [[nodiscard]] SlotRef nextForHelper(std::unique_lock<std::mutex>& lock)
+    {
+        for (;;) {
+            changed_.wait(lock, [this] { return finished_ || !offered_.empty(); });
+            if (finished_)
+                return nullptr;
+            SlotRef slot = std::move(offered_.back());
+            offered_.pop_back();
+            if (slot->state == Slot::State::offered && claimed_.insert(slot->folder.identity).second) {
+                slot->state = Slot::State::listing;
+                return slot;
+            }
+        }
+    }
+
+    void publish(const SlotRef& slot, Listing listing)
+    {
+        std::vector<SlotRef> subfolders = offer(listing.subfolders);
+        {
+            std::lock_guard lock(mutex_);
+            slot->result = {std::move(listing), std::move(subfolders)};
+            slot->state = Slot::State::listed;
+        }
+        changed_.notify_all();
+    }
+
+    // The walk is over (done or stopped): helpers drop what is left and return.
+    void finish()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            finished_ = true;
+            stop_ = true;
+            offered_.clear();
+        }
+        changed_.notify_all();
+    }
+
+    const Lister lister_;
+    SizingWorkerPool::Crew* crew_ = nullptr;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<SlotRef> offered_;        // taken from the end
+    std::unordered_set<FileKey> claimed_; // identities listed or being listed by helpers
+    bool finished_ = false;
+};
