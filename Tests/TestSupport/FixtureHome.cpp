@@ -89,13 +89,15 @@ bool isInSystemFolder(const QString& canonicalPath)
 
 // The first of these folders that exists (or can be made) outside the system folders the safety
 // policy protects: beside the test program, the checkout's ignored build folder, the user's cache
-// folder. A build folder under /tmp thus still gets trees the policy accepts.
+// folder, and last a folder of this user in /home (for root, whose home is itself a system folder).
+// A build folder under /tmp thus still gets trees the policy accepts.
 QString acceptedParent()
 {
     const QStringList candidates = {
         QCoreApplication::applicationDirPath(),
         QDir(QStringLiteral(KORVANE_SOURCE_DIR)).filePath(QStringLiteral("build/test-fixtures")),
         QDir(QDir::homePath()).filePath(QStringLiteral(".cache/korvane-test-fixtures")),
+        QStringLiteral("/home/.korvane-test-fixtures-") + QString::number(::getuid()),
     };
     for (const QString& candidate : candidates) {
         if (!QDir().mkpath(candidate))
