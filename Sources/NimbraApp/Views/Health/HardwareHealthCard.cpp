@@ -79,6 +79,7 @@ HardwareHealthCard::HardwareHealthCard(CleanerStore* store, Options options, std
     setContent(content);
     setContentStretches(options_.showsAppsRow);
     connect(store_, &CleanerStore::hardwareHealthChanged, this, &HardwareHealthCard::refresh);
+    connect(store_, &CleanerStore::uninstallerChanged, this, [this] { appsRow(OverviewStyle::language(this)); });
     refresh();
 }
 

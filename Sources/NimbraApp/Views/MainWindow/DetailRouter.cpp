@@ -12,6 +12,8 @@
 #include "NimbraApp/Views/Settings/SettingsRootsView.h"
 #include "NimbraApp/Views/Uninstaller/AppUninstallerView.h"
 
+#include <QPointer>
+
 namespace {
 
 QString screenName(const SidebarItem& item, AppLanguage language)
@@ -56,9 +58,13 @@ QWidget* DetailRouter::makeScreen(const std::optional<SidebarItem>& selection, c
         OverviewSources sources;
         if (environment.volumeIdentity)
             sources.volumeIdentity = environment.volumeIdentity();
-        sources.makeHardwareHealthCard = [store = environment.store, apps = sources.installedApps](
-                                             const OverviewDashboardModel::HealthCardOptions& options, std::function<void()> onOpenApps) {
-            return new HardwareHealthCard(store, options, std::move(onOpenApps), apps);
+        sources.makeHardwareHealthCard = [store = environment.store](const OverviewDashboardModel::HealthCardOptions& options,
+                                                                     std::function<void()> onOpenApps) {
+            const QPointer<CleanerStore> source(store);
+            auto apps = [source] {
+                return source ? WelcomeCardsModel::installedApps(source->uninstaller().installedApps) : WelcomeCardsModel::InstalledApps{};
+            };
+            return new HardwareHealthCard(store, options, std::move(onOpenApps), std::move(apps));
         };
         return new OverviewDashboard(environment.store, std::move(actions), std::move(sources));
     }

@@ -112,7 +112,8 @@ MainSidebarView::MainSidebarView(CleanerStore& store, AppLocalization& localizat
 
     connect(scrollArea_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placePill(false); });
     for (auto signal : {&CleanerStore::categoriesChanged, &CleanerStore::selectedCandidateIDsChanged,
-                        &CleanerStore::developerEnvironmentChanged, &CleanerStore::showAllDeveloperModulesChanged})
+                        &CleanerStore::developerEnvironmentChanged, &CleanerStore::showAllDeveloperModulesChanged,
+                        &CleanerStore::uninstallerChanged})
         connect(&store_, signal, this, &MainSidebarView::refresh);
     connect(&localization_, &AppLocalization::languageChanged, this, &MainSidebarView::refresh);
     refresh();
@@ -184,6 +185,26 @@ MainSidebarView::Entry MainSidebarView::categoryEntry(CleanupCategoryKind kind) 
     return entry;
 }
 
+// The uninstaller's row: what is ticked for removal (applications and orphaned leftovers together)
+// and, while nothing is, how many applications are installed.
+MainSidebarView::Entry MainSidebarView::applicationsEntry() const
+{
+    const AppLanguage language = localization_.language();
+    Entry entry = plainEntry(SidebarItem::category(CleanupCategoryKind::appUninstaller),
+                             language.text(QStringLiteral("Applications"), QStringLiteral("Ứng dụng")),
+                             QStringLiteral("square.grid.2x2"), false, QStringLiteral("sidebar-category-appUninstaller"));
+    auto& content = entry.content;
+    const std::size_t installed = store_.uninstaller().installedApps.size();
+    if (installed > 0)
+        content.countBadge = static_cast<int>(installed);
+    const std::int64_t selectedBytes = store_.batchSelectedBundleBytes() + store_.selectedOrphanedBytes();
+    content.selectedCount = static_cast<int>(store_.batchSelectedApps().size() + store_.selectedOrphanedItems().size());
+    const RowTexts texts = rowTexts(content.title, content.selectedCount, selectedBytes, std::nullopt, language);
+    content.helpText = texts.helpText;
+    content.accessibilityText = texts.accessibilityText;
+    return entry;
+}
+
 std::vector<MainSidebarView::Entry> MainSidebarView::makeEntries() const
 {
     const AppLanguage language = localization_.language();
@@ -194,11 +215,7 @@ std::vector<MainSidebarView::Entry> MainSidebarView::makeEntries() const
         entries.push_back(categoryEntry(kind));
     for (const auto kind : shownDeveloperKinds_)
         entries.push_back(categoryEntry(kind));
-    // The uninstaller's lists are not held by the store in this build, so the row shows neither an
-    // application count nor a selection.
-    entries.push_back(plainEntry(SidebarItem::category(CleanupCategoryKind::appUninstaller),
-                                 language.text(QStringLiteral("Applications"), QStringLiteral("Ứng dụng")),
-                                 QStringLiteral("square.grid.2x2"), false, QStringLiteral("sidebar-category-appUninstaller")));
+    entries.push_back(applicationsEntry());
     entries.push_back(plainEntry(SidebarItem::settings(), language.text(QStringLiteral("Settings"), QStringLiteral("Cài đặt")),
                                  QStringLiteral("gearshape"), false, QStringLiteral("sidebar-settings")));
     return entries;

@@ -73,6 +73,7 @@ private:
 
     [[nodiscard]] std::vector<Entry> makeEntries() const;
     [[nodiscard]] Entry categoryEntry(CleanupCategoryKind kind) const;
+    [[nodiscard]] Entry applicationsEntry() const;
     [[nodiscard]] Entry plainEntry(const SidebarItem& item, const QString& title, const QString& symbol,
                                    bool showActiveDot, const QString& accessibilityID) const;
     [[nodiscard]] bool isSelected(const SidebarItem& item) const;

@@ -30,6 +30,4 @@ struct OverviewSources {
     // is owned by the overview (re-made when the options change). Unset: the card's place stays
     // empty.
     std::function<QWidget*(const OverviewDashboardModel::HealthCardOptions&, std::function<void()> onOpenApps)> makeHardwareHealthCard;
-    // The applications the uninstaller has listed; unset or empty until it has listed them.
-    std::function<WelcomeCardsModel::InstalledApps()> installedApps;
 };

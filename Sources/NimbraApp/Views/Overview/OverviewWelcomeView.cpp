@@ -67,7 +67,7 @@ OverviewWelcomeView::OverviewWelcomeView(CleanerStore* store, OverviewSources so
     editorial_ = makeEditorialCard();
     rightColumn_ = new QWidget(page_);
     auto* right = OverviewStyle::column(rightColumn_, 16);
-    quickAccess_ = new QuickAccessSafetyCard(store_, *sources_.volumeIdentity, sources_.installedApps, onOpenApps_, onOpenSettings_,
+    quickAccess_ = new QuickAccessSafetyCard(store_, *sources_.volumeIdentity, onOpenApps_, onOpenSettings_,
                                              rightColumn_);
     right->addWidget(quickAccess_);
     right->addStretch(1);

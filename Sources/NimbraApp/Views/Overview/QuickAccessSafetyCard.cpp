@@ -80,9 +80,9 @@ CapsuleLabel::Look scanFolderLook(bool contrast)
 
 } // namespace
 
-QuickAccessSafetyCard::QuickAccessSafetyCard(CleanerStore* store, VolumeIdentity identity, InstalledAppsSource installedApps,
-                                             std::function<void()> onOpenApps, std::function<void()> onOpenSettings, QWidget* parent)
-    : CardSurface(false, parent), store_(store), identity_(std::move(identity)), installedApps_(std::move(installedApps))
+QuickAccessSafetyCard::QuickAccessSafetyCard(CleanerStore* store, VolumeIdentity identity, std::function<void()> onOpenApps,
+                                             std::function<void()> onOpenSettings, QWidget* parent)
+    : CardSurface(false, parent), store_(store), identity_(std::move(identity))
 {
     auto* content = new QWidget;
     auto* column = OverviewStyle::column(content, 12);
@@ -111,7 +111,8 @@ QuickAccessSafetyCard::QuickAccessSafetyCard(CleanerStore* store, VolumeIdentity
     setContent(content);
 
     for (auto signal : {&CleanerStore::scanRootsChanged, &CleanerStore::developerEnvironmentChanged,
-                        &CleanerStore::showAllDeveloperModulesChanged, &CleanerStore::categoriesChanged})
+                        &CleanerStore::showAllDeveloperModulesChanged, &CleanerStore::categoriesChanged,
+                        &CleanerStore::uninstallerChanged})
         connect(store_, signal, this, &QuickAccessSafetyCard::refresh);
     refresh();
 }
@@ -164,7 +165,7 @@ QWidget* QuickAccessSafetyCard::makeScanFolders(QWidget* parent, const std::func
 
 WelcomeCardsModel::QuickAccess QuickAccessSafetyCard::texts() const
 {
-    const WelcomeCardsModel::InstalledApps apps = installedApps_ ? installedApps_() : WelcomeCardsModel::InstalledApps{};
+    const auto apps = WelcomeCardsModel::installedApps(store_->uninstaller().installedApps);
     return WelcomeCardsModel::quickAccess(apps, store_->visibleDeveloperCategories(), store_->scanRoots().size(), identity_,
                                           OverviewStyle::language(this), OverviewStyle::categoryNames());
 }

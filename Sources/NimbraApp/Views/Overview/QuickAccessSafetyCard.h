@@ -17,16 +17,14 @@ class QLabel;
 
 // The welcome page's right-hand card: a shortcut to the uninstaller with the installed-application
 // summary, the scan modules with a shortcut to the settings, and the safety guarantee. Follows the
-// store's scan roots and developer categories; the installed applications come from
-// `installedApps` (none until the uninstaller has listed them). GUI thread only.
+// store's scan roots, developer categories and the uninstaller's list of installed applications
+// (a hint stands in for the summary until that list has been loaded). GUI thread only.
 class QuickAccessSafetyCard : public CardSurface {
     Q_OBJECT
 public:
-    using InstalledAppsSource = std::function<WelcomeCardsModel::InstalledApps()>;
-
     // `store` outlives the card.
-    QuickAccessSafetyCard(CleanerStore* store, VolumeIdentity identity, InstalledAppsSource installedApps,
-                          std::function<void()> onOpenApps, std::function<void()> onOpenSettings, QWidget* parent = nullptr);
+    QuickAccessSafetyCard(CleanerStore* store, VolumeIdentity identity, std::function<void()> onOpenApps,
+                          std::function<void()> onOpenSettings, QWidget* parent = nullptr);
 
     [[nodiscard]] WelcomeCardsModel::QuickAccess texts() const;
     [[nodiscard]] GlassPillButton* manageButton() const { return manage_; }
@@ -52,7 +50,6 @@ private:
 
     QPointer<CleanerStore> store_;
     VolumeIdentity identity_;
-    InstalledAppsSource installedApps_;
     QLabel* title_;
     QLabel* tag_;
     Row apps_;

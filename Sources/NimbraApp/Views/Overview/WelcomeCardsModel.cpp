@@ -49,6 +49,14 @@ WelcomeCardsModel::Footer WelcomeCardsModel::footer(const VolumeSpaceSnapshot& v
     return f;
 }
 
+WelcomeCardsModel::InstalledApps WelcomeCardsModel::installedApps(const std::vector<InstalledAppRecord>& apps)
+{
+    InstalledApps summary{apps.size(), 0};
+    for (const InstalledAppRecord& app : apps)
+        summary.bytes += app.allocatedBytes;
+    return summary;
+}
+
 std::vector<CleanupCategoryKind> WelcomeCardsModel::modules(const std::vector<CleanupCategoryKind>& visibleDeveloperCategories)
 {
     std::vector<CleanupCategoryKind> list{CleanupCategoryKind::appCaches,      CleanupCategoryKind::appLogs,

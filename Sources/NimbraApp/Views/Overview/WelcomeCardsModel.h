@@ -5,6 +5,7 @@
 #include "NimbraApp/Views/Overview/ColorChoice.h"
 #include "NimbraCore/Models/AppLanguage.h"
 #include "NimbraCore/Models/VolumeSpaceSnapshot.h"
+#include "NimbraCore/Uninstaller/InstalledAppRecord.h"
 
 #include <QColor>
 #include <QString>
@@ -67,6 +68,9 @@ public:
         std::size_t count = 0;
         std::int64_t bytes = 0;
     };
+
+    // How many applications are listed and their installed size together.
+    [[nodiscard]] static InstalledApps installedApps(const std::vector<InstalledAppRecord>& apps);
 
     [[nodiscard]] static Footer footer(const VolumeSpaceSnapshot& volume, bool isLow, const VolumeIdentity& identity,
                                        AppLanguage language, bool increasedContrast);

@@ -289,6 +289,13 @@ TEST(HardwareHealthCard, TheAppsRowOpensTheUninstallerAndCountsWhatItHasListed)
     host.card->show();
     EXPECT_EQ(row->subtitleText(), QStringLiteral("3 installed · 2.5 GB")) << "read again each time the card is shown";
 
+    host.apps = {4, 3'000'000'000};
+    UninstallerState reloading;
+    reloading.isLoadingApps = true;
+    fixture->setUninstaller(reloading);
+    drainPostedEvents();
+    EXPECT_EQ(row->subtitleText(), QStringLiteral("4 installed · 3 GB")) << "read again when the uninstaller's lists change";
+
     OverviewStoreFixture other;
     CardHost withoutCallback(other.store(), {false, true, false}, false);
     EXPECT_FALSE(withoutCallback.card->appsRowView()->manageButton());

@@ -1,5 +1,6 @@
 #include "MainWindowTestSupport.h"
 #include "NimbraApp/Views/MainWindow/MainSidebarView.h"
+#include "NimbraAppTests/ViewModels/UninstallerStoreSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -147,4 +148,46 @@ TEST(MainSidebarView, ClickAsksForTheRowsItemAndLanguageRetitlesEverything)
     const QStringList labels = labelTexts(sidebar);
     EXPECT_TRUE(labels.contains(QStringLiteral("DỌN DẸP")));
     EXPECT_TRUE(labels.contains(QStringLiteral("HỆ THỐNG")));
+}
+
+// The Applications row follows the uninstaller's lists: the installed count while nothing is ticked,
+// then what is ticked for removal, applications and orphaned leftovers together.
+TEST(MainSidebarView, ApplicationsRowCountsInstalledAppsUntilSomethingIsTicked)
+{
+    WindowFixture fixture;
+    CleanerStore& store = fixture.makeStore();
+    MainSidebarView sidebar(store, *fixture.localization);
+    const auto* apps = sidebar.row(SidebarItem::category(K::appUninstaller));
+    const auto readout = [&] { return SidebarItemRow::trailingReadout(apps->content()); };
+    EXPECT_EQ(readout().kind, SidebarItemRow::ReadoutKind::none) << "no count before the applications are listed";
+    EXPECT_EQ(apps->toolTip(), QStringLiteral("Applications"));
+
+    UninstallerState state;
+    state.isLoadingApps = true;
+    store.setUninstaller(state);
+    finishTurn();
+    EXPECT_EQ(readout().kind, SidebarItemRow::ReadoutKind::none) << "still loading";
+
+    const InstalledAppRecord editor = makeApp(QStringLiteral("Editor"), 1'000'000'000);
+    state.isLoadingApps = false;
+    state.installedApps = {editor, makeApp(QStringLiteral("Player"), 80'000'000), makeApp(QStringLiteral("Notes"), 5'000'000)};
+    store.setUninstaller(state);
+    finishTurn();
+    EXPECT_EQ(readout(), (SidebarItemRow::Readout{SidebarItemRow::ReadoutKind::count, QStringLiteral("3")}));
+    EXPECT_EQ(apps->toolTip(), QStringLiteral("Applications"));
+
+    const AppLeftoverItem leftover = makeLeftover(QStringLiteral("old-app"), 200'000'000);
+    state.batchSelectedAppKeys = {editor.pathKey};
+    state.orphanedGroups = {OrphanedAppGroup{QStringLiteral("old-app"), QStringLiteral("Old App"), {leftover}}};
+    state.selectedOrphanedIDs = {leftover.id};
+    store.setUninstaller(state);
+    finishTurn();
+    EXPECT_EQ(apps->content().selectedCount, 2);
+    EXPECT_EQ(readout().kind, SidebarItemRow::ReadoutKind::selectionBadge);
+    EXPECT_EQ(apps->toolTip(), QStringLiteral("Applications · 2 selected (1.2 GB)"));
+    EXPECT_EQ(apps->accessibleName(), QStringLiteral("Applications, 2 selected, 1.2 GB"));
+
+    store.setUninstaller(UninstallerState{});
+    finishTurn();
+    EXPECT_EQ(readout().kind, SidebarItemRow::ReadoutKind::none) << "a released list shows no count";
 }

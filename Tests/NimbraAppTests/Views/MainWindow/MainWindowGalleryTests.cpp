@@ -4,6 +4,7 @@
 // it is set, else to a temporary folder that is removed afterwards.
 
 #include "ScreenWindow.h"
+#include "NimbraAppTests/ViewModels/UninstallerStoreSupport.h"
 #include "NimbraAppTests/Views/Design/DesignTestSupport.h"
 
 #include <QDir>
@@ -161,4 +162,19 @@ TEST_F(MainWindowGallery, ScanThatFoundNothing)
         nothing.push_back(makeSummary(kind, {}));
     eachWindow([&nothing](ScreenWindow& window) { window.showResults(nothing); }, QStringLiteral("empty-"),
                {{SidebarItem::overview(), QStringLiteral("overview")}, {SidebarItem::category(K::largeFiles), QStringLiteral("large")}});
+}
+
+// Once the uninstaller has listed the applications, the sidebar counts them and the quick-access
+// card sums them up.
+TEST_F(MainWindowGallery, OverviewWithInstalledApplications)
+{
+    eachWindow(
+        [](ScreenWindow& window) {
+            UninstallerState state;
+            for (int i = 0; i < 57; ++i)
+                state.installedApps.push_back(makeApp(QStringLiteral("App %1").arg(i), 310 * 1000 * 1000));
+            window.store->setUninstaller(state);
+            finishTurn();
+        },
+        QStringLiteral("apps-"), {{SidebarItem::overview(), QStringLiteral("overview")}});
 }

@@ -4,6 +4,7 @@
 #include "ScreenWindow.h"
 #include "NimbraAppTests/Views/Design/DesignTestSupport.h"
 #include "NimbraAppTests/Views/Design/TextFit.h"
+#include "NimbraAppTests/ViewModels/UninstallerStoreSupport.h"
 
 #include "NimbraApp/Views/Design/CapsuleLabel.h"
 #include "NimbraApp/Views/Design/ElidedTextBlock.h"
@@ -71,12 +72,24 @@ std::vector<CleanupCategorySummary> laterResults()
             makeSummary(K::largeFiles, {makeCandidate(K::largeFiles, 331'400 * 1000, S::caution, false, QStringLiteral("movie.mkv"))})};
 }
 
+// A well-stocked system: a three-digit application count and a three-digit size in the sidebar and
+// on the quick-access card.
+UninstallerState manyInstalledApps()
+{
+    UninstallerState state;
+    for (int i = 0; i < 248; ++i)
+        state.installedApps.push_back(makeApp(QStringLiteral("App %1").arg(i), 497'600 * MB));
+    return state;
+}
+
 } // namespace
 
 TEST(MainWindowTextFit, WelcomeModulesAndSidebar)
 {
     for (const Case& c : cases()) {
         auto window = shownWindow(c);
+        window->store->setUninstaller(manyInstalledApps());
+        DesignTest::settle();
         const auto* dashboard = qobject_cast<OverviewDashboard*>(window->view->currentScreen());
         ASSERT_NE(dashboard, nullptr);
         const QuickAccessSafetyCard* quickAccess = dashboard->welcome()->quickAccessCard();
@@ -84,6 +97,9 @@ TEST(MainWindowTextFit, WelcomeModulesAndSidebar)
         EXPECT_TRUE(quickAccess->modulesTitleText().startsWith(QStringLiteral("13 "))) << "every module is listed";
         EXPECT_EQ(quickAccess->findChildren<ElidedTextBlock*>().size(), 3u);
         EXPECT_EQ(window->view->sidebar()->findChildren<SidebarItemRow*>().size(), 16u) << "overview, 13 categories, apps, settings";
+        EXPECT_TRUE(quickAccess->appsSubtitleText().startsWith(QStringLiteral("248 ")));
+        const auto* apps = window->view->sidebar()->row(SidebarItem::category(K::appUninstaller));
+        EXPECT_EQ(SidebarItemRow::trailingReadout(apps->content()).text, QStringLiteral("248"));
         const auto cuts = TextFit::cutTexts(*window->view);
         EXPECT_TRUE(cuts.empty()) << nameOf(c) << "\n" << TextFit::describe(cuts);
     }

@@ -6,6 +6,7 @@
 #include "NimbraAppTests/Views/Health/HealthSnapshots.h"
 #include "NimbraAppTests/Views/Overview/OverviewStoreFixture.h"
 #include "NimbraAppTests/Views/Overview/OverviewTestSupport.h"
+#include "NimbraAppTests/ViewModels/UninstallerStoreSupport.h"
 
 #include "NimbraApp/Views/Design/LiquidGlassBackdrop.h"
 #include "NimbraApp/Views/Health/HardwareHealthCard.h"
@@ -42,10 +43,9 @@ Screen makeScreen(CleanerStore& store, AppLanguage language, QSize size)
     column->addWidget(new BannerStack(&store, [] {}, screen.window.get()));
     OverviewSources sources;
     sources.volumeIdentity = VolumeIdentity::fromMount(QStringLiteral("Home Disk"), QStringLiteral("/home"), QStringLiteral("ext4"));
-    sources.installedApps = [] { return WelcomeCardsModel::InstalledApps{42, 12 * OverviewStoreFixture::GB}; };
-    sources.makeHardwareHealthCard = [&store, apps = sources.installedApps](const OverviewDashboardModel::HealthCardOptions& options,
-                                                                             std::function<void()> onOpenApps) {
-        return new HardwareHealthCard(&store, options, std::move(onOpenApps), apps);
+    sources.makeHardwareHealthCard = [&store](const OverviewDashboardModel::HealthCardOptions& options, std::function<void()> onOpenApps) {
+        return new HardwareHealthCard(&store, options, std::move(onOpenApps),
+                                      [] { return WelcomeCardsModel::InstalledApps{42, 12 * OverviewStoreFixture::GB}; });
     };
     screen.dashboard = new OverviewDashboard(&store, {}, sources, screen.window.get());
     column->addWidget(screen.dashboard, 1);
@@ -96,6 +96,10 @@ TEST_F(OverviewGallery, WelcomeAndScanning)
 {
     eachLanguage([&](AppLanguage language, const QString& code) {
         OverviewStoreFixture welcome;
+        UninstallerState listed;
+        listed.installedApps = {makeApp(QStringLiteral("Editor"), 9 * OverviewStoreFixture::GB),
+                                makeApp(QStringLiteral("Player"), 3 * OverviewStoreFixture::GB)};
+        welcome->setUninstaller(listed);
         Screen screen = makeScreen(welcome.store(), language, {1000, 800});
         save(screen, QStringLiteral("welcome-") + code);
 

@@ -1,10 +1,13 @@
 #include "NimbraAppTests/Views/Design/DesignTestSupport.h"
 #include "NimbraAppTests/Views/Overview/OverviewStoreFixture.h"
 #include "NimbraAppTests/Views/Overview/OverviewTestSupport.h"
+#include "NimbraAppTests/ViewModels/UninstallerStoreSupport.h"
 
 #include "NimbraApp/Views/Overview/OverviewWelcomeView.h"
 #include "NimbraApp/Views/Overview/QuickAccessSafetyCard.h"
 #include "NimbraApp/Views/Overview/WelcomeCapacityFooter.h"
+#include "NimbraApp/Views/Design/DesignEnvironment.h"
+#include "NimbraApp/Views/Design/GlassPillButton.h"
 #include "NimbraApp/Views/Design/WarningsDisclosure.h"
 
 #include <QVBoxLayout>
@@ -75,4 +78,40 @@ TEST(OverviewWelcomeView, WarningsShowOnlyAfterAnEmptyResult)
     EXPECT_FALSE(welcome->warnings()->isVisibleTo(&window)) << "the welcome hero never lists warnings";
     welcome->setFlags({false, true, false});
     EXPECT_TRUE(welcome->warnings()->isVisibleTo(&window));
+}
+
+// The applications row follows the uninstaller's list: the hint while it is loading or empty, the
+// count and size once listed, in the interface language; Manage opens the uninstaller.
+TEST(QuickAccessSafetyCard, ApplicationsSummaryFollowsTheInstalledList)
+{
+    ScopedLocale locale;
+    OverviewStoreFixture fixture;
+    CleanerStore& store = fixture.store();
+    int opened = 0;
+    QuickAccessSafetyCard card(&store, identity, [&] { ++opened; }, {});
+    const QString hint = QStringLiteral("Uninstall apps and the files they leave behind");
+    EXPECT_EQ(card.appsSubtitleText(), hint);
+
+    UninstallerState state;
+    state.isLoadingApps = true;
+    store.setUninstaller(state);
+    finishTurn();
+    EXPECT_EQ(card.appsSubtitleText(), hint) << "loading";
+
+    state.isLoadingApps = false;
+    state.installedApps = {makeApp(QStringLiteral("Editor"), 9 * GB), makeApp(QStringLiteral("Player"), 3 * GB)};
+    store.setUninstaller(state);
+    finishTurn();
+    EXPECT_EQ(card.appsSubtitleText(), QStringLiteral("2 installed · 12 GB"));
+
+    DesignEnvironment::install(&card)->setLanguage(AppLanguage::vietnamese);
+    finishTurn();
+    EXPECT_EQ(card.appsSubtitleText(), QStringLiteral("2 đã cài · 12 GB"));
+
+    store.setUninstaller(UninstallerState{});
+    finishTurn();
+    EXPECT_EQ(card.appsSubtitleText(), QStringLiteral("Gỡ ứng dụng và các tệp chúng để lại")) << "a released list";
+
+    card.manageButton()->click();
+    EXPECT_EQ(opened, 1);
 }
