@@ -110,3 +110,71 @@ TEST(CleanerStoreWithLiveEngines, UninstallAndOrphanServicesReachTheirEngines)
     EXPECT_EQ(outcomes[0].status, OutcomeStatus::skipped);
     EXPECT_EQ(outcomes[0].message, QString::fromLatin1(AppUninstallExecutor::orphanPlaceMessage));
 }
+
+// The uninstaller's road with the real engines over a fixture home: the list holds the user's own
+// application, its selection loads its leftovers, the uninstall removes it with the chosen leftovers,
+// and an orphaned group of an application that is gone is found and removed; the reports say so and
+// nothing else in the home is touched.
+TEST(CleanerStoreWithLiveEngines, UninstallsAUserApplicationAndRemovesAnOrphanedGroup)
+{
+    ScopedEnvironment data{"XDG_DATA_HOME", std::nullopt};
+    ScopedEnvironment config{"XDG_CONFIG_HOME", std::nullopt};
+    ScopedEnvironment cache{"XDG_CACHE_HOME", std::nullopt};
+    ScopedEnvironment state{"XDG_STATE_HOME", std::nullopt};
+    FixtureHome fixture{FixtureHome::Placement::besideExecutable};
+    const FileURL home = fixture.folder("home");
+    const FileURL image = fixture.file("home/Applications/Quillnote.AppImage", 4096);
+    fixture.fileWithContents("home/.local/share/applications/quillnote.desktop",
+                             "[Desktop Entry]\nType=Application\nName=Quillnote\nExec=" + image.path().toStdString() + "\n");
+    fixture.file("home/.config/quillnote/settings.ini", 300);
+    fixture.file("home/.config/org.example.Gone/state.ini", 200);
+    const FileURL neighbour = fixture.file("home/Applications/Other.AppImage", 10);
+
+    auto options = CleanerServices::liveOptions();
+    options.home = home;
+    PreferencesFile preferences;
+    CleanerStore store(CleanerServices::live(options), HostActions::inert(), preferences.open());
+    store.setPermanentDelete(true);
+
+    store.loadInstalledApps(true);
+    const auto quillnote = [&]() -> std::optional<InstalledAppRecord> {
+        for (const auto& app : store.uninstaller().installedApps) {
+            if (app.displayName == QLatin1String("Quillnote"))
+                return app;
+        }
+        return std::nullopt;
+    };
+    ASSERT_TRUE(waitUntil([&] { return !store.uninstaller().isLoadingApps && quillnote(); }, 60000));
+    const InstalledAppRecord app = *quillnote();
+
+    store.resetSelectedApp(app);
+    ASSERT_TRUE(waitUntil([&] { return store.uninstaller().leftoversOwnerID == app.pathKey; }, 60000));
+    store.setAllLeftoversSelected(true);
+    ASSERT_TRUE(store.isReadyToUninstall());
+    store.uninstallSelectedApp();
+    ASSERT_TRUE(waitUntil([&] { return !store.isCleaning() && store.cleanupReport(); }, 60000));
+    for (const auto& outcome : store.cleanupReport()->outcomes)
+        EXPECT_EQ(outcome.status, OutcomeStatus::succeeded)
+            << outcome.displayName.toStdString() << ": " << outcome.message.value_or("").toStdString();
+    EXPECT_FALSE(exists(image));
+    EXPECT_FALSE(exists(home.appending(".local/share/applications/quillnote.desktop")));
+    EXPECT_FALSE(exists(home.appending(".config/quillnote")));
+    EXPECT_FALSE(quillnote()) << "the removed application leaves the list";
+    EXPECT_TRUE(exists(neighbour));
+
+    store.scanOrphanedLeftovers(false);
+    ASSERT_TRUE(waitUntil([&] { return store.uninstaller().hasScannedOrphaned && !store.uninstaller().isLoadingOrphaned; },
+                          60000));
+    const auto groups = store.filteredOrphanedGroups();
+    const auto gone = std::find_if(groups.begin(), groups.end(),
+                                   [](const OrphanedAppGroup& group) { return group.id == QLatin1String("org.example.gone"); });
+    ASSERT_NE(gone, groups.end()) << store.uninstaller().orphanedWarnings.join('\n').toStdString();
+    store.setOrphanedGroupSelected(*gone, true);
+    store.removeSelectedOrphanedLeftovers();
+    ASSERT_TRUE(waitUntil([&] { return !store.isCleaning() && store.cleanupReport(); }, 60000));
+    ASSERT_FALSE(store.cleanupReport()->outcomes.empty());
+    for (const auto& outcome : store.cleanupReport()->outcomes)
+        EXPECT_EQ(outcome.status, OutcomeStatus::succeeded) << outcome.message.value_or("").toStdString();
+    EXPECT_FALSE(exists(home.appending(".config/org.example.Gone")));
+    EXPECT_TRUE(exists(neighbour));
+}
