@@ -24,7 +24,7 @@ struct CLIToolRecord {
     QString prefixKey;         // canonical key of the install prefix or global folder it was found under
     std::int64_t allocatedBytes = 0; // 0 when not measured
     // brew: the formula has a linked keg; npm: installed from a local folder; pnpm and Bun: its
-    // global specification is a "link:" or "file:" reference.
+    // global dependency is a "link:" or "file:" reference.
     bool isLinked = false;
     QStringList dependents;            // installed packages that need it, sorted; Homebrew only
     std::optional<QString> lockReason; // present: never removed, and this is why

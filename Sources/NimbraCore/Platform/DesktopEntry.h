@@ -21,8 +21,8 @@ public:
     static std::optional<DesktopEntry> read(const FileURL& file);
 
     [[nodiscard]] std::optional<QString> value(const QString& key) const;
-    // The value for a POSIX locale name ("vi_VN.UTF-8@modifier"), tried in the order the
-    // specification gives: key[lang_COUNTRY@MODIFIER], key[lang_COUNTRY], key[lang@MODIFIER],
+    // The value for a POSIX locale name ("vi_VN.UTF-8@modifier"), tried in the order the freedesktop
+    // desktop-entry rules give: key[lang_COUNTRY@MODIFIER], key[lang_COUNTRY], key[lang@MODIFIER],
     // key[lang], then the key itself. The encoding part of the locale name is ignored.
     [[nodiscard]] std::optional<QString> localizedValue(const QString& key, const QString& locale) const;
     void setValue(const QString& key, const QString& value);

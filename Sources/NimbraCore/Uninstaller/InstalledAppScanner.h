@@ -44,7 +44,8 @@ public:
     [[nodiscard]] InstalledAppScan scan() const;
 
     // The desktop entries of the folders, most preferred folder first, each folder in text order,
-    // entries of subfolders (named "<folder>-<name>" as the specification says) down to depth 3.
+    // entries of subfolders (named "<folder>-<name>", as the freedesktop desktop-entry rules name
+    // them) down to depth 3.
     [[nodiscard]] std::vector<FoundDesktopEntry> collectEntries(QStringList& warnings) const;
     // When the file or folder was created, else last modified; none when it cannot be examined.
     // A final link is not followed.
