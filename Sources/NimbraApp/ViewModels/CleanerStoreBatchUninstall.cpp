@@ -2,7 +2,7 @@
 
 #include "NimbraApp/ViewModels/CleanerStoreWork.h"
 #include "NimbraApp/ViewModels/UninstallerServiceCalls.h"
-#include "NimbraCore/Uninstaller/AppRunningTest.h"
+#include "NimbraCore/Uninstaller/AppUninstallExecutor.h"
 
 #include <QMetaObject>
 
@@ -55,7 +55,7 @@ bool CleanerStore::isReadyForBatchUninstall() const
         return false;
     const auto apps = batchSelectedApps();
     return std::any_of(apps.begin(), apps.end(), [&](const InstalledAppRecord& app) {
-        return !AppRunningTest::isRunning(app, uninstaller_.runningSnapshot);
+        return !AppUninstallExecutor::isRunning(app, uninstaller_.runningSnapshot);
     });
 }
 

@@ -3,7 +3,7 @@
 #include "NimbraApp/ViewModels/CleanerStoreWork.h"
 #include "NimbraApp/ViewModels/SearchQuery.h"
 #include "NimbraApp/ViewModels/UninstallerServiceCalls.h"
-#include "NimbraCore/Uninstaller/AppRunningTest.h"
+#include "NimbraCore/Uninstaller/AppUninstallExecutor.h"
 
 #include <QCollator>
 #include <QMetaObject>
@@ -24,7 +24,7 @@ bool keptByFilter(const InstalledAppRecord& app, AppListFilter filter, const Run
     case AppListFilter::large:
         return app.allocatedBytes > largeAppThreshold;
     case AppListFilter::running:
-        return AppRunningTest::isRunning(app, running);
+        return AppUninstallExecutor::isRunning(app, running);
     }
     return true;
 }
@@ -168,7 +168,7 @@ void CleanerStore::refreshRunningApps()
         for (const QString& key : std::as_const(state.quitFailedAppKeys)) {
             const auto app = std::find_if(state.installedApps.begin(), state.installedApps.end(),
                                           [&](const InstalledAppRecord& listed) { return listed.pathKey == key; });
-            if (app != state.installedApps.end() && AppRunningTest::isRunning(*app, state.runningSnapshot))
+            if (app != state.installedApps.end() && AppUninstallExecutor::isRunning(*app, state.runningSnapshot))
                 stillFailing.insert(key);
         }
         state.quitFailedAppKeys = std::move(stillFailing);
@@ -196,7 +196,7 @@ std::vector<InstalledAppRecord> CleanerStore::filteredInstalledApps() const
 
 bool CleanerStore::isAppRunning(const InstalledAppRecord& app) const
 {
-    return AppRunningTest::isRunning(app, uninstaller_.runningSnapshot);
+    return AppUninstallExecutor::isRunning(app, uninstaller_.runningSnapshot);
 }
 
 void CleanerStore::quitRunningApp(const InstalledAppRecord& app)
