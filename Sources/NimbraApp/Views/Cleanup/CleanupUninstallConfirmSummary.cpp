@@ -76,6 +76,16 @@ QWidget* monospacedLines(const std::vector<AppLeftoverItem>& items, int maximumH
     return scroll;
 }
 
+// A box's title line: its symbol, then the title taking the rest of the width.
+QHBoxLayout* symbolTitleRow(const QString& symbol, const QColor& tint, int symbolSize, QWidget* title)
+{
+    auto* row = new QHBoxLayout;
+    row->setSpacing(6);
+    row->addWidget(new SymbolView(symbol, tint, symbolSize));
+    row->addWidget(title, 1);
+    return row;
+}
+
 } // namespace
 
 CleanupUninstallConfirmSummary::CleanupUninstallConfirmSummary(CleanupSheetMode mode, CleanerStore& store,
@@ -193,16 +203,12 @@ void CleanupUninstallConfirmSummary::buildUninstall(const InstalledAppRecord& ap
     auto* box = new CalloutBox(ThemeSurface::adminTint(), 0.08);
     auto* content = new QWidget;
     auto* adminColumn = columnOf(content, 4);
-    auto* header = new QHBoxLayout;
-    header->setSpacing(6);
-    header->addWidget(new SymbolView(QStringLiteral("lock.shield.fill"), ThemeSurface::adminTint(), 14));
     auto* adminTitle = SheetLabel::make(TextStyle::subheadline, QFont::DemiBold, ThemeSurface::adminTint());
     adminTitle->setText(language.text(QStringLiteral("Requires administrator approval (%1 · %2)"),
                                       QStringLiteral("Cần quyền quản trị viên (%1 · %2)"))
                             .arg(admin.size())
                             .arg(byteText(bytesOf(admin))));
-    header->addWidget(adminTitle, 1);
-    adminColumn->addLayout(header);
+    adminColumn->addLayout(symbolTitleRow(QStringLiteral("lock.shield.fill"), ThemeSurface::adminTint(), 14, adminTitle));
     auto* explanation = SheetLabel::make(TextStyle::caption, ThemeSurface::secondaryText());
     explanation->setText(language.text(
         QStringLiteral("The system will ask once for administrator approval to stop services, remove the matched "
@@ -277,13 +283,9 @@ void CleanupUninstallConfirmSummary::buildOrphaned(const std::vector<AppLeftover
     auto* box = new CalloutBox(ThemeSurface::caution(), 0.08);
     auto* content = new QWidget;
     auto* warning = columnOf(content, 4);
-    auto* header = new QHBoxLayout;
-    header->setSpacing(6);
-    header->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), ThemeSurface::cautionText(), 15));
     auto* title = SheetLabel::make(TextStyle::headline, ThemeSurface::primaryText());
     title->setText(language.text(QStringLiteral("Matched by app ID only"), QStringLiteral("Chỉ khớp theo ID ứng dụng")));
-    header->addWidget(title, 1);
-    warning->addLayout(header);
+    warning->addLayout(symbolTitleRow(QStringLiteral("exclamationmark.triangle.fill"), ThemeSurface::cautionText(), 15, title));
     auto* text = SheetLabel::make(TextStyle::caption, ThemeSurface::primaryText());
     text->setText(language.text(
         QStringLiteral("No installed app with a matching ID was found. Verify no helper or separately installed "

@@ -164,7 +164,8 @@ TEST(CleanupUninstallConfirmSummary, GalleryOfTheUninstallerModes)
             CleanupExecutionSheet sheet(mode, store, *f.l10n);
             sheet.setAnnouncer([](const QString&) {});
             DesignEnvironment::install(&sheet)->setAccessibility(AccessibilitySettings{true, false, false});
-            DesignTest::spin(50);
+            sheet.show();
+            DesignTest::settle(); // wrapped warning lines take their height on a later layout pass
             const QString path = QDir(folder).filePath(QStringLiteral("uninstall-confirm-") + name + QLatin1Char('-') +
                                                        language.rawValue() + QStringLiteral(".png"));
             EXPECT_TRUE(DesignTest::render(sheet).save(path)) << path.toStdString();
