@@ -5,6 +5,8 @@
 #include "NimbraStatusKit/MenuBarUI/StatusPopover.h"
 #include "NimbraStatusKit/SystemMonitor.h"
 
+#include <QMetaObject>
+
 #include <algorithm>
 
 StatusBarController::Link StatusBarController::Link::live(std::shared_ptr<QSettings> sharedDefaults)
@@ -50,6 +52,15 @@ StatusBarController::StatusBarController(SystemMonitor* monitor, StatusBar* stat
             if (self)
                 self->stopAndExit();
         }));
+        // A change the main program posted after the monitor read the settings but before these
+        // observers existed was never heard: read the settings once more now that they do.
+        QMetaObject::invokeMethod(
+            this,
+            [self] {
+                if (self)
+                    self->handleExternalSettingsChange();
+            },
+            Qt::QueuedConnection);
     }
     syncStatusItems();
     updateRenderedButtons();
