@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unordered_set>
 
 namespace {
 
@@ -152,10 +153,13 @@ CleanupCategorySummary AppLogCleaner::scan(const RunningAppsSnapshot& activeProc
         return summary;
 
     summary.warnings = warnings;
+    // Liveness was decided while walking; the guard only judges the paths. Built once: its rules
+    // cost far more to make than one judgement.
+    const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::appLog), places, systemRoot(), {});
     for (size_t i = 0; i < found.size(); ++i) {
         if (sizes[i] <= 0)
             continue;
-        if (auto made = candidate(found[i], sizes[i], places, summary.warnings))
+        if (auto made = candidate(found[i], sizes[i], guard, summary.warnings))
             summary.candidates.push_back(std::move(*made));
     }
     CleanerSupport::sortLargestFirst(summary.candidates);
@@ -188,8 +192,9 @@ std::vector<AppLogCleaner::FoundLog> AppLogCleaner::findLogs(const PlatformLocat
         found.push_back({session, {}});
     // A base folder inside another one would list its logs twice.
     std::vector<FoundLog> unique;
+    std::unordered_set<FileURL> seen;
     for (FoundLog& log : found) {
-        if (std::none_of(unique.begin(), unique.end(), [&](const FoundLog& kept) { return kept.url == log.url; }))
+        if (seen.insert(log.url).second)
             unique.push_back(std::move(log));
     }
     return unique;
@@ -208,10 +213,8 @@ void AppLogCleaner::collectApplicationLogs(const FileURL& application, const std
 }
 
 std::optional<CleanupCandidate> AppLogCleaner::candidate(const FoundLog& log, std::int64_t bytes,
-                                                         const PlatformLocations& places, QStringList& warnings) const
+                                                         const SafetyPolicyGuard& guard, QStringList& warnings)
 {
-    // Liveness was decided while walking; the guard only judges the path.
-    const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::appLog), places, systemRoot(), {});
     if (auto refusal = CleanerSupport::scanRefusal(guard, log.url)) {
         warnings.append(*refusal);
         return std::nullopt;

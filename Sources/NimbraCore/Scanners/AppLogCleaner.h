@@ -30,6 +30,8 @@
 // Public operations run one at a time (a private mutex) and block: call them from worker threads.
 // Progress handlers are called from measuring threads. The scan never throws and never deletes;
 // the clean never throws and gives one outcome per item it reached.
+class SafetyPolicyGuard;
+
 class AppLogCleaner {
 public:
     // The files running processes hold open (OpenFileTable). Called once per scan and per item.
@@ -73,8 +75,8 @@ private:
                                                  std::stop_token stop) const;
     void collectApplicationLogs(const FileURL& application, const std::vector<FileURL>& openFiles,
                                 std::vector<FoundLog>& found, QStringList& warnings) const;
-    [[nodiscard]] std::optional<CleanupCandidate> candidate(const FoundLog& log, std::int64_t bytes,
-                                                            const PlatformLocations& places, QStringList& warnings) const;
+    [[nodiscard]] static std::optional<CleanupCandidate> candidate(const FoundLog& log, std::int64_t bytes,
+                                                                   const SafetyPolicyGuard& guard, QStringList& warnings);
     [[nodiscard]] OwnerEntry ownerEntry(const FileURL& url, const PlatformLocations& places) const;
     [[nodiscard]] bool isProtected(const FileURL& url, const RunningAppsSnapshot& fresh) const;
 
