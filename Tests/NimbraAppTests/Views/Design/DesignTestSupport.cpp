@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdlib>
@@ -21,12 +22,30 @@ void useInterfaceFont()
     (void)registered;
 }
 
+namespace {
+
+// Delivers what is due, then sleeps until the next event. The heartbeat bounds the sleep, so the
+// caller looks at the clock and the screen at least that often without spinning the processor,
+// which the other tests running beside it need.
+class EventWaiter {
+public:
+    EventWaiter() { heartbeat_.start(10); }
+
+    void deliver() { QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents); }
+
+private:
+    QTimer heartbeat_;
+};
+
+} // namespace
+
 void spin(int milliseconds)
 {
+    EventWaiter waiter;
     QElapsedTimer timer;
     timer.start();
     do {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        waiter.deliver();
     } while (timer.elapsed() < milliseconds);
 }
 
@@ -83,13 +102,14 @@ bool settle(QWidget& root, int limitMilliseconds)
 {
     // Staggered motion starts one piece after another, so the quiet must last a moment.
     constexpr qint64 quietMilliseconds = 60;
+    EventWaiter waiter;
     QElapsedTimer timer;
     timer.start();
     qint64 quietSince = 0;
     while (timer.elapsed() - quietSince < quietMilliseconds) {
         if (timer.elapsed() > limitMilliseconds)
             return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        waiter.deliver();
         if (anyFiniteAnimationRuns(root))
             quietSince = timer.elapsed();
     }

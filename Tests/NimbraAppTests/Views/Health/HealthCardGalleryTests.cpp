@@ -46,7 +46,8 @@ protected:
             card->toggleDetails();
         window.resize(width, window.sizeHint().height() + 40);
         window.show();
-        DesignTest::spin(1300); // the gauges grow to their values
+        DesignTest::spin(50);
+        ASSERT_TRUE(DesignTest::settle(window)) << "the gauges never grew to their values";
         window.resize(width, card->sizeHint().height() + 40);
         DesignTest::spin(50);
         const QImage picture = DesignTest::render(window);

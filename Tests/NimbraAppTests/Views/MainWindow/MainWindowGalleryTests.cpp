@@ -69,7 +69,8 @@ protected:
 
     void save(MainWindowView& view, const QString& name, AppLanguage language, QSize size)
     {
-        DesignTest::spin(700); // appearing cards and growing bars settle
+        DesignTest::spin(50);
+        ASSERT_TRUE(DesignTest::settle(view)) << "appearing cards and growing bars never came to rest";
         QImage picture = DesignTest::render(view);
         if (QDialog* sheet = view.sheet()) {
             QPainter painter(&picture);

@@ -48,7 +48,8 @@ protected:
         screen->setAppearsActive(true);
         fixture.settle();
         prepare(fixture, tab);
-        DesignTest::spin(400);
+        DesignTest::spin(50);
+        ASSERT_TRUE(DesignTest::settle(*window)) << "the screen never came to rest";
         const QImage picture = DesignTest::render(*window);
         const QString path = QDir(folder_).filePath(name + QStringLiteral(".png"));
         ASSERT_TRUE(picture.save(path)) << path.toStdString();
