@@ -187,7 +187,14 @@ std::shared_ptr<PersonalWalkShare::Flight> PersonalWalkShare::joinOrOpen(const s
     leads = found == flights_.end();
     if (!leads)
         return *found;
+    ++walksStarted_;
     return flights_.emplace_back(std::make_shared<Flight>(roots, home, maxDepth));
+}
+
+int PersonalWalkShare::walksStarted() const
+{
+    const std::lock_guard lock(mutex_);
+    return walksStarted_;
 }
 
 void PersonalWalkShare::close(const std::shared_ptr<Flight>& flight)

@@ -28,6 +28,9 @@ public:
                                                   const PersonalFileWalker::Options& options, const FileURL& home,
                                                   const ScanProgressHandler& onProgress = {}, std::stop_token stop = {});
 
+    // How many walks this share has started, joined ones not counted.
+    [[nodiscard]] int walksStarted() const;
+
     // Through share when there is one, else a walk of the caller's own.
     [[nodiscard]] static PersonalFileWalker::Result scanThrough(PersonalWalkShare* share,
                                                                 const std::vector<FileURL>& roots,
@@ -48,6 +51,7 @@ private:
                                     const PersonalFileWalker::Options& options, const FileURL& home,
                                     const ScanProgressHandler& onProgress, std::stop_token stop);
 
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::vector<std::shared_ptr<Flight>> flights_; // the walks in flight
+    int walksStarted_ = 0;
 };
