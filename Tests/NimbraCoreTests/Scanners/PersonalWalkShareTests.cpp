@@ -77,23 +77,37 @@ std::future<Result> walkInThread(PersonalWalkShare& share, const PersonalTree& t
     });
 }
 
+// A walk through the share that holds in its first folder until released, so that other calls
+// meet it in flight. The future is declared last: it waits for the thread before the gates go.
+struct HeldLeader {
+    ThreadGate started;
+    ThreadGate release;
+    std::future<Result> result;
+
+    HeldLeader(PersonalWalkShare& share, const PersonalTree& tree, std::stop_token stop = {})
+        : result(walkInThread(
+              share, tree, largeFileOptions(),
+              [this] {
+                  started.open();
+                  EXPECT_TRUE(release.wait());
+              },
+              std::move(stop)))
+    {
+        EXPECT_TRUE(started.wait());
+    }
+};
+
 } // namespace
 
 TEST(PersonalWalkShare, CallersAtTheSameTimeShareOneWalkAndEachGetsItsOwnResult)
 {
     const PersonalTree tree;
     PersonalWalkShare share;
-    ThreadGate leaderStarted;
-    ThreadGate joinerReported;
-    // The leader holds in its first folder until the joiner reports from the same walk.
-    auto leader = walkInThread(share, tree, largeFileOptions(), [&] {
-        leaderStarted.open();
-        EXPECT_TRUE(joinerReported.wait());
-    });
-    ASSERT_TRUE(leaderStarted.wait());
-    auto joiner = walkInThread(share, tree, duplicateOptions(), [&] { joinerReported.open(); });
+    HeldLeader leader(share, tree);
+    // The joiner's first progress comes from the walk the leader holds.
+    auto joiner = walkInThread(share, tree, duplicateOptions(), [&] { leader.release.open(); });
 
-    expectSame(leader.get(), tree.alone(largeFileOptions()));
+    expectSame(leader.result.get(), tree.alone(largeFileOptions()));
     expectSame(joiner.get(), tree.alone(duplicateOptions()));
     EXPECT_EQ(share.walksStarted(), 1);
 }
@@ -103,22 +117,13 @@ TEST(PersonalWalkShare, AJoinerWalksAgainWhenTheLeaderIsStopped)
     const PersonalTree tree;
     PersonalWalkShare share;
     std::stop_source leaderStop;
-    ThreadGate leaderStarted;
-    ThreadGate joinerReported;
-    auto leader = walkInThread(
-        share, tree, largeFileOptions(),
-        [&] {
-            leaderStarted.open();
-            EXPECT_TRUE(joinerReported.wait());
-        },
-        leaderStop.get_token());
-    ASSERT_TRUE(leaderStarted.wait());
+    HeldLeader leader(share, tree, leaderStop.get_token());
     auto joiner = walkInThread(share, tree, duplicateOptions(), [&] {
         leaderStop.request_stop();
-        joinerReported.open();
+        leader.release.open();
     });
 
-    EXPECT_TRUE(leader.get().files.empty());
+    EXPECT_TRUE(leader.result.get().files.empty());
     expectSame(joiner.get(), tree.alone(duplicateOptions()));
     EXPECT_EQ(share.walksStarted(), 2);
 }
@@ -127,19 +132,13 @@ TEST(PersonalWalkShare, AStoppedJoinerReturnsWhileTheLeaderStillWalks)
 {
     const PersonalTree tree;
     PersonalWalkShare share;
-    ThreadGate leaderStarted;
-    ThreadGate leaderHold;
-    auto leader = walkInThread(share, tree, largeFileOptions(), [&] {
-        leaderStarted.open();
-        EXPECT_TRUE(leaderHold.wait());
-    });
-    ASSERT_TRUE(leaderStarted.wait());
-
+    HeldLeader leader(share, tree);
     std::stop_source joinerStop;
     joinerStop.request_stop();
     EXPECT_TRUE(share.scan(tree.roots, duplicateOptions(), tree.home.url(), {}, joinerStop.get_token()).files.empty());
-    leaderHold.open();
-    expectSame(leader.get(), tree.alone(largeFileOptions()));
+
+    leader.release.open();
+    expectSame(leader.result.get(), tree.alone(largeFileOptions()));
     EXPECT_EQ(share.walksStarted(), 1);
 }
 
