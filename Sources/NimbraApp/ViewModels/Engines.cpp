@@ -9,6 +9,7 @@
 #include "NimbraCore/Scanners/DuplicateFileCleaner.h"
 #include "NimbraCore/Scanners/LargeFileCleaner.h"
 #include "NimbraCore/Scanners/OldInstallerCleaner.h"
+#include "NimbraCore/Scanners/PersonalWalkShare.h"
 #include "NimbraCore/Scanners/PackageManagers/PackageManagerCacheCleaner.h"
 #include "NimbraCore/Scanners/ProjectArtifactCleaner.h"
 #include "NimbraCore/Scanners/ProjectArtifactScanner.h"
@@ -156,10 +157,12 @@ Engines Engines::live(const LiveOptions& options)
     engines.packages = std::make_shared<PackageManagerCacheCleaner>(
         options.home, trash, PackageManagerCacheCleaner::livePnpmResolver(), HomebrewCleanupSupport::liveResolver(),
         HomebrewCleanupSupport::liveRunner());
-    engines.largeFiles =
-        std::make_shared<LargeFileCleaner>(options.home, LargeFileCleaner::defaultMinimumBytes, std::nullopt, trash);
-    engines.duplicates =
-        std::make_shared<DuplicateFileCleaner>(options.home, DuplicateFileCleaner::defaultMinimumBytes, std::nullopt, trash);
+    // The two steps start together and walk the same personal folders: one walk serves both.
+    const auto personalWalks = std::make_shared<PersonalWalkShare>();
+    engines.largeFiles = std::make_shared<LargeFileCleaner>(options.home, LargeFileCleaner::defaultMinimumBytes,
+                                                            std::nullopt, trash, personalWalks);
+    engines.duplicates = std::make_shared<DuplicateFileCleaner>(
+        options.home, DuplicateFileCleaner::defaultMinimumBytes, std::nullopt, trash, personalWalks);
     engines.docker = std::make_shared<DockerCleanupDriver>(options.home, DockerCleanupDependencies::live(), systemRoot);
     engines.aiAgentData = std::make_shared<AIAgentDataCleaner>(options.home, trash, true, AIAgentDataCleaner::Clock(),
                                                                options.aiSessionRetentionDays,

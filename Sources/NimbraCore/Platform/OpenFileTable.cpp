@@ -86,10 +86,10 @@ std::vector<FileURL> OpenFileTable::openFiles() const
     return files;
 }
 
-bool OpenFileTable::holdsOpen(const FileURL& path, const std::vector<FileURL>& openFiles)
+namespace {
+
+bool holdsOpenResolved(const std::string& wanted, const std::vector<FileURL>& openFiles)
 {
-    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
-    const std::string wanted = resolved ? std::string(resolved.get()) : path.native();
     for (const FileURL& open : openFiles) {
         const std::string& candidate = open.native();
         if (candidate == wanted || (candidate.size() > wanted.size() && candidate.starts_with(wanted)
@@ -97,4 +97,24 @@ bool OpenFileTable::holdsOpen(const FileURL& path, const std::vector<FileURL>& o
             return true;
     }
     return false;
+}
+
+} // namespace
+
+std::string OpenFileTable::resolvedPath(const FileURL& path)
+{
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    return resolved ? std::string(resolved.get()) : path.native();
+}
+
+bool OpenFileTable::holdsOpen(const FileURL& path, const std::vector<FileURL>& openFiles)
+{
+    return holdsOpenResolved(resolvedPath(path), openFiles);
+}
+
+bool OpenFileTable::holdsOpenIn(const std::string& resolvedFolder, const std::string& name,
+                                const std::vector<FileURL>& openFiles)
+{
+    const bool atRoot = !resolvedFolder.empty() && resolvedFolder.back() == '/';
+    return holdsOpenResolved(resolvedFolder + (atRoot ? "" : "/") + name, openFiles);
 }

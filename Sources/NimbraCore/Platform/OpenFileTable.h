@@ -17,6 +17,12 @@ public:
     // Whether an open file is the path itself or lies inside it. The path is compared with its
     // links resolved, as the kernel names open files.
     [[nodiscard]] static bool holdsOpen(const FileURL& path, const std::vector<FileURL>& openFiles);
+    // The same for an entry of a folder that is not itself a link: the folder's links are resolved
+    // once by the caller (resolvedPath) for all its entries.
+    [[nodiscard]] static bool holdsOpenIn(const std::string& resolvedFolder, const std::string& name,
+                                          const std::vector<FileURL>& openFiles);
+    // The path with its links resolved, or as it stands when that fails.
+    [[nodiscard]] static std::string resolvedPath(const FileURL& path);
 
 private:
     FileURL root_;

@@ -205,10 +205,15 @@ void AppLogCleaner::collectApplicationLogs(const FileURL& application, const std
 {
     OwnedDescriptor fd;
     const auto names = listed(application, fd, warnings);
+    // A log entry is never a link (isLogEntry): resolving the folder once resolves each entry.
+    std::optional<std::string> resolvedFolder;
     for (const std::string& name : names.value_or(std::vector<std::string>{})) {
-        const FileURL url = application.appendingNative(name);
-        if (isLogEntry(fd.get(), name) && !OpenFileTable::holdsOpen(url, openFiles))
-            found.push_back({url, application.lastComponent()});
+        if (!isLogEntry(fd.get(), name))
+            continue;
+        if (!resolvedFolder)
+            resolvedFolder = OpenFileTable::resolvedPath(application);
+        if (!OpenFileTable::holdsOpenIn(*resolvedFolder, name, openFiles))
+            found.push_back({application.appendingNative(name), application.lastComponent()});
     }
 }
 

@@ -11,6 +11,7 @@
 #include "NimbraCore/Scanners/DuplicateSetFinder.h"
 #include "NimbraCore/Scanners/FolderNames.h"
 #include "NimbraCore/Scanners/PersonalFileWalker.h"
+#include "NimbraCore/Scanners/PersonalWalkShare.h"
 
 #include <QTextBoundaryFinder>
 
@@ -191,8 +192,10 @@ void sortLargestFirst(std::vector<CleanupCandidate>& candidates)
 } // namespace
 
 DuplicateFileCleaner::DuplicateFileCleaner(FileURL homeDirectory, std::int64_t minimumBytes,
-                                           std::optional<std::vector<FileURL>> roots, TrashFunction trash)
-    : home_(std::move(homeDirectory)), minimumBytes_(minimumBytes), roots_(std::move(roots)), trash_(std::move(trash))
+                                           std::optional<std::vector<FileURL>> roots, TrashFunction trash,
+                                   std::shared_ptr<PersonalWalkShare> walks)
+    : home_(std::move(homeDirectory)), minimumBytes_(minimumBytes), roots_(std::move(roots)), trash_(std::move(trash)),
+      walks_(std::move(walks))
 {
 }
 
@@ -205,7 +208,7 @@ CleanupCategorySummary DuplicateFileCleaner::scan(const ScanProgressHandler& onP
     options.minimumLogicalBytes = minimumBytes_;
     options.maxDepth = 10;
     options.skipDownloadsInstallers = false;
-    const PersonalFileWalker::Result walked = PersonalFileWalker::scan(roots, options, home_, onProgress, stop);
+    const PersonalFileWalker::Result walked = PersonalWalkShare::scanThrough(walks_.get(), roots, options, home_, onProgress, stop);
 
     CleanupCategorySummary summary{CleanupCategoryKind::duplicateFiles, QStringLiteral("Duplicate Files"), {},
                                    walked.warnings};

@@ -13,6 +13,7 @@
 #include <QUuid>
 
 #include <cstdint>
+#include <memory>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -32,6 +33,8 @@
 //
 // An engine object: its operations run one at a time (a private lock), block the calling thread and
 // are meant for worker threads. Hashing runs on the shared sizing pool, the calling thread included.
+class PersonalWalkShare;
+
 class DuplicateFileCleaner {
 public:
     using CancelCheck = std::function<bool()>;
@@ -54,9 +57,10 @@ public:
     };
 
     // roots: the folders to search; none means PersonalFileWalker::defaultRoots. minimumBytes: the
-    // smallest length compared (inclusive).
+    // smallest length compared (inclusive). walks: shared with the other cleaners of personal files,
+    // so that scans running at the same time walk once.
     DuplicateFileCleaner(FileURL homeDirectory, std::int64_t minimumBytes, std::optional<std::vector<FileURL>> roots,
-                         TrashFunction trash);
+                         TrashFunction trash, std::shared_ptr<PersonalWalkShare> walks = {});
 
     // The summary of kind duplicateFiles, titled "Duplicate Files": candidates largest first, equal
     // sizes by path; the walk's warnings, then one "Skipped" warning per refused copy. Replaces the
@@ -89,6 +93,7 @@ private:
     std::int64_t minimumBytes_;
     std::optional<std::vector<FileURL>> roots_;
     TrashFunction trash_;
+    std::shared_ptr<PersonalWalkShare> walks_; // none: this cleaner walks on its own
     QHash<QUuid, OriginalAnchor> anchors_; // guarded by operationMutex_
     std::mutex operationMutex_;
 };

@@ -5,6 +5,7 @@
 #include "NimbraCore/Models/ScanPathFormatter.h"
 #include "NimbraCore/Scanners/FolderNames.h"
 #include "NimbraCore/Scanners/PersonalFileWalker.h"
+#include "NimbraCore/Scanners/PersonalWalkShare.h"
 
 #include <algorithm>
 #include <string>
@@ -63,8 +64,10 @@ CleanupCandidate candidateFor(const ScannedPersonalFile& file, const FileURL& ho
 } // namespace
 
 LargeFileCleaner::LargeFileCleaner(FileURL homeDirectory, std::int64_t minimumBytes,
-                                   std::optional<std::vector<FileURL>> roots, TrashFunction trash)
-    : home_(std::move(homeDirectory)), minimumBytes_(minimumBytes), roots_(std::move(roots)), trash_(std::move(trash))
+                                   std::optional<std::vector<FileURL>> roots, TrashFunction trash,
+                                   std::shared_ptr<PersonalWalkShare> walks)
+    : home_(std::move(homeDirectory)), minimumBytes_(minimumBytes), roots_(std::move(roots)), trash_(std::move(trash)),
+      walks_(std::move(walks))
 {
 }
 
@@ -76,7 +79,7 @@ CleanupCategorySummary LargeFileCleaner::scan(const ScanProgressHandler& onProgr
     options.minimumLogicalBytes = 1;
     options.maxDepth = 10;
     options.skipDownloadsInstallers = true; // the old-installer cleaner offers those
-    const PersonalFileWalker::Result walked = PersonalFileWalker::scan(roots, options, home_, onProgress, stop);
+    const PersonalFileWalker::Result walked = PersonalWalkShare::scanThrough(walks_.get(), roots, options, home_, onProgress, stop);
 
     CleanupCategorySummary summary{CleanupCategoryKind::largeFiles, QStringLiteral("Large & Old Files"), {},
                                    walked.warnings};

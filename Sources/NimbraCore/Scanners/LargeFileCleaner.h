@@ -7,6 +7,7 @@
 #include "NimbraCore/Models/ScanFunctionTypes.h"
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stop_token>
@@ -19,15 +20,18 @@
 //
 // An engine object: its operations run one at a time (a private lock), block the calling thread and
 // are meant for worker threads. It keeps nothing between calls.
+class PersonalWalkShare;
+
 class LargeFileCleaner {
 public:
     static constexpr std::int64_t defaultMinimumBytes = 50'000'000;
     static constexpr int maxReturnedCandidates = 200;
 
     // roots: the folders to walk; none means PersonalFileWalker::defaultRoots (an empty list walks
-    // nothing). minimumBytes applies to the allocated size.
+    // nothing). minimumBytes applies to the allocated size. walks: shared with the other cleaners of
+    // personal files, so that scans running at the same time walk once.
     LargeFileCleaner(FileURL homeDirectory, std::int64_t minimumBytes, std::optional<std::vector<FileURL>> roots,
-                     TrashFunction trash);
+                     TrashFunction trash, std::shared_ptr<PersonalWalkShare> walks = {});
 
     // The summary of kind largeFiles, titled "Large & Old Files": the largest files first (equal
     // sizes by path), at most 200, the walk's warnings first, then one "Skipped" warning per refused
@@ -45,5 +49,6 @@ private:
     std::int64_t minimumBytes_;
     std::optional<std::vector<FileURL>> roots_;
     TrashFunction trash_;
+    std::shared_ptr<PersonalWalkShare> walks_; // none: this cleaner walks on its own
     std::mutex operationMutex_;
 };

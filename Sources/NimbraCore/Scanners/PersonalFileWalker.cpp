@@ -43,29 +43,26 @@ QString downloadsKey(const FileURL& home)
 // The walk proper runs on the calling thread and visits folders one by one, depth first, so that
 // what it lists, and in which order, never depends on the helpers: they only list folders ahead
 // of it (PersonalFolderPrefetch), and the tests that depend on what was met before (folders and
-// files already seen, installers below Downloads) are made here, in walk order.
+// files already seen) are made here, in walk order.
 class Walk {
 public:
     Walk(const PersonalFileWalker::Options& options, const FileURL& home, const std::function<bool()>& isCancelled,
-         const ScanProgressHandler& onProgress)
-        : options_(options), home_(home), isCancelled_(isCancelled), onProgress_(onProgress),
+         PersonalFileWalker::Receiver& receiver)
+        : isCancelled_(isCancelled), receiver_(receiver),
           downloadsKey_(options.skipDownloadsInstallers ? downloadsKey(home) : QString()), prefetch_(options)
     {
     }
 
-    PersonalFileWalker::Result run(const std::vector<FileURL>& roots, std::stop_token stop)
+    // False when the walk was stopped or cancelled.
+    bool run(const std::vector<FileURL>& roots, std::stop_token stop)
     {
         const std::stop_callback stopListing(stop, [this] { prefetch_.stop(); });
-        const bool complete = prefetch_.runWithHelpers([&] { return walkFrom(roots); });
-        if (!complete)
-            return {{}, std::move(result_.warnings)};
-        return std::move(result_);
+        return prefetch_.runWithHelpers([&] { return walkFrom(roots); });
     }
 
 private:
     bool cancelled() const { return isCancelled_ && isCancelled_(); }
 
-    // False when the walk was cancelled.
     bool walkFrom(const std::vector<FileURL>& roots)
     {
         std::vector<Subfolder> seeds;
@@ -85,60 +82,79 @@ private:
         const Subfolder& folder = slot->folder;
         if (!visitedFolders_.insert(folder.identity).second)
             return std::vector<SlotRef>{};
-        ++visitedCount_;
-        reportProgress(folder.url);
+        receiver_.visited(folder.url, ++visitedCount_);
 
         PersonalFolderPrefetch::Taken taken = prefetch_.take(slot);
         if (taken.listing.stopped)
             return std::nullopt;
         if (taken.listing.error != 0) {
-            result_.warnings.append(cannotRead(folder.url, taken.listing.error));
+            receiver_.warned(cannotRead(folder.url, taken.listing.error));
             return std::vector<SlotRef>{};
         }
-        const bool inDownloads = !downloadsKey_.isEmpty()
-            && SafetyBlocklistRules::isAtOrBelow(SafetyBlocklistRules::canonicalPathKey(folder.url), downloadsKey_);
+        std::vector<ScannedPersonalFile> met;
         for (ScannedPersonalFile& file : taken.listing.files) {
             if (cancelled())
                 return std::nullopt;
-            listFile(std::move(file), inDownloads);
+            if (seenFiles_.insert({file.device, file.inode}).second && file.allocatedBytes >= 1)
+                met.push_back(std::move(file));
         }
+        const bool inDownloads = !downloadsKey_.isEmpty()
+            && SafetyBlocklistRules::isAtOrBelow(SafetyBlocklistRules::canonicalPathKey(folder.url), downloadsKey_);
+        receiver_.listed(met, inDownloads);
         return std::move(taken.subfolders);
     }
 
-    void listFile(ScannedPersonalFile file, bool inDownloads)
-    {
-        if (!seenFiles_.insert({file.device, file.inode}).second)
-            return;
-        if (inDownloads
-            && SafetyBlocklistRules::installerExtensions().contains(
-                FolderNames::lowerCaseExtension(file.url.lastComponentNative())))
-            return;
-        if (file.allocatedBytes < 1)
-            return;
-        foundBytes_ += file.allocatedBytes;
-        result_.files.push_back(std::move(file));
-    }
-
-    void reportProgress(const FileURL& folder)
-    {
-        if (!onProgress_)
-            return;
-        throttle_.emit(visitedCount_, visitedCount_ == 1, [&] {
-            onProgress_({QStringLiteral("Scanning personal files"), ScanPathFormatter::compact(folder, home_),
-                         visitedCount_, std::nullopt, foundBytes_, std::nullopt});
-        });
-    }
-
-    const PersonalFileWalker::Options& options_;
-    const FileURL& home_;
     const std::function<bool()>& isCancelled_;
-    const ScanProgressHandler& onProgress_;
+    PersonalFileWalker::Receiver& receiver_;
     const QString downloadsKey_;
-    ScanProgressThrottle throttle_;
     PersonalFolderPrefetch prefetch_;
     std::unordered_set<FileKey> visitedFolders_;
     std::unordered_set<FileKey> seenFiles_;
     int visitedCount_ = 0;
+};
+
+// The result of one caller's own walk, with its progress.
+class Collector final : public PersonalFileWalker::Receiver {
+public:
+    Collector(const PersonalFileWalker::Options& options, const FileURL& home, const ScanProgressHandler& onProgress)
+        : options_(options), home_(home), onProgress_(onProgress)
+    {
+    }
+
+    void visited(const FileURL& folder, int count) override
+    {
+        if (!onProgress_)
+            return;
+        throttle_.emit(count, count == 1, [&] {
+            onProgress_({QStringLiteral("Scanning personal files"), ScanPathFormatter::compact(folder, home_), count,
+                         std::nullopt, foundBytes_, std::nullopt});
+        });
+    }
+
+    void listed(std::vector<ScannedPersonalFile>& files, bool inDownloads) override
+    {
+        for (ScannedPersonalFile& file : files) {
+            if (PersonalFileWalker::keeps(file, options_, inDownloads)) {
+                foundBytes_ += file.allocatedBytes;
+                result_.files.push_back(std::move(file));
+            }
+        }
+    }
+
+    void warned(const QString& warning) override { result_.warnings.append(warning); }
+
+    PersonalFileWalker::Result take(bool complete)
+    {
+        if (!complete)
+            return {{}, std::move(result_.warnings)};
+        return std::move(result_);
+    }
+
+private:
+    const PersonalFileWalker::Options& options_;
+    const FileURL& home_;
+    const ScanProgressHandler& onProgress_;
+    ScanProgressThrottle throttle_;
     std::int64_t foundBytes_ = 0;
     PersonalFileWalker::Result result_;
 };
@@ -162,13 +178,31 @@ Result scan(const std::vector<FileURL>& roots, const Options& options, const Fil
             const ScanProgressHandler& onProgress, std::stop_token stop)
 {
     const ScanCancellationFlag flag(stop);
-    return Walk(options, home, [&flag] { return flag.isCancelled(); }, onProgress).run(roots, std::move(stop));
+    Collector collector(options, home, onProgress);
+    const bool complete = walkInto(roots, options, home, collector, [&flag] { return flag.isCancelled(); }, std::move(stop));
+    return collector.take(complete);
 }
 
 Result walk(const std::vector<FileURL>& roots, const Options& options, const FileURL& home,
             const std::function<bool()>& isCancelled, const ScanProgressHandler& onProgress)
 {
-    return Walk(options, home, isCancelled, onProgress).run(roots, {});
+    Collector collector(options, home, onProgress);
+    return collector.take(walkInto(roots, options, home, collector, isCancelled));
+}
+
+bool walkInto(const std::vector<FileURL>& roots, const Options& options, const FileURL& home, Receiver& receiver,
+              const std::function<bool()>& isCancelled, std::stop_token stop)
+{
+    return Walk(options, home, isCancelled, receiver).run(roots, std::move(stop));
+}
+
+bool keeps(const ScannedPersonalFile& file, const Options& options, bool inDownloads)
+{
+    if (file.logicalBytes < options.minimumLogicalBytes)
+        return false;
+    return !(inDownloads && options.skipDownloadsInstallers
+             && SafetyBlocklistRules::installerExtensions().contains(
+                 FolderNames::lowerCaseExtension(file.url.lastComponentNative())));
 }
 
 } // namespace PersonalFileWalker

@@ -47,4 +47,27 @@ struct Result {
 [[nodiscard]] Result walk(const std::vector<FileURL>& roots, const Options& options, const FileURL& home,
                           const std::function<bool()>& isCancelled, const ScanProgressHandler& onProgress = {});
 
+// For callers that choose their own files from one walk (PersonalWalkShare): what the walk meets,
+// on the walking thread, in walk order.
+class Receiver {
+public:
+    virtual ~Receiver() = default;
+    // Every folder the walk takes in, before its files; count is the number taken in so far.
+    virtual void visited(const FileURL& folder, int count) = 0;
+    // One folder's files, each file met for the first time, allocatedBytes at least 1.
+    // inDownloads: the folder is the Downloads folder or below it (always false when the walk
+    // was not asked to tell).
+    virtual void listed(std::vector<ScannedPersonalFile>& files, bool inDownloads) = 0;
+    virtual void warned(const QString& warning) = 0;
+};
+
+// The walk that hands everything it meets to receiver, filtering nothing but what the listing
+// options leave out; skipDownloadsInstallers only asks it to tell which folders are in Downloads.
+// False when it was stopped or cancelled before the end.
+[[nodiscard]] bool walkInto(const std::vector<FileURL>& roots, const Options& options, const FileURL& home,
+                            Receiver& receiver, const std::function<bool()>& isCancelled, std::stop_token stop = {});
+
+// True when a file the walk listed belongs in the result of a walk with these options.
+[[nodiscard]] bool keeps(const ScannedPersonalFile& file, const Options& options, bool inDownloads);
+
 } // namespace PersonalFileWalker

@@ -1,0 +1,254 @@
+#include "NimbraCore/Scanners/PersonalWalkShare.h"
+
+#include "NimbraCore/Infrastructure/ScanProgressThrottle.h"
+#include "NimbraCore/Models/ScanCancellationFlag.h"
+#include "NimbraCore/Models/ScanPathFormatter.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+
+using Options = PersonalFileWalker::Options;
+using Result = PersonalFileWalker::Result;
+
+// One shared walk: the leader's thread fills it, every caller reads it under its lock.
+class PersonalWalkShare::Flight final : public PersonalFileWalker::Receiver {
+public:
+    enum class State { walking, complete, abandoned };
+
+    Flight(std::vector<FileURL> roots, FileURL home, int maxDepth)
+        : roots(std::move(roots)), home(std::move(home)), maxDepth(maxDepth)
+    {
+    }
+
+    bool matches(const std::vector<FileURL>& otherRoots, const FileURL& otherHome, int otherDepth) const
+    {
+        return roots == otherRoots && home == otherHome && maxDepth == otherDepth;
+    }
+
+    void visited(const FileURL& at, int count) override
+    {
+        const std::lock_guard lock(mutex);
+        folder = at;
+        folderCount = count;
+    }
+
+    void listed(std::vector<ScannedPersonalFile>& met, bool inDownloads) override
+    {
+        const std::lock_guard lock(mutex);
+        for (ScannedPersonalFile& file : met) {
+            files.push_back(std::move(file));
+            filesInDownloads.push_back(inDownloads);
+        }
+    }
+
+    void warned(const QString& warning) override
+    {
+        const std::lock_guard lock(mutex);
+        warnings.append(warning);
+    }
+
+    void finish(bool complete)
+    {
+        {
+            const std::lock_guard lock(mutex);
+            state = complete ? State::complete : State::abandoned;
+        }
+        changed.notify_all();
+    }
+
+    const std::vector<FileURL> roots;
+    const FileURL home;
+    const int maxDepth;
+
+    std::mutex mutex;
+    std::condition_variable_any changed; // the state left walking
+    State state = State::walking;
+    FileURL folder; // the folder taken in last
+    int folderCount = 0;
+    std::vector<ScannedPersonalFile> files; // everything listed so far, in walk order
+    std::vector<bool> filesInDownloads;     // beside files
+    QStringList warnings;
+};
+
+namespace {
+
+using Flight = PersonalWalkShare::Flight;
+
+// One caller's view of a flight: its progress and its result, chosen by its own options.
+class Follower {
+public:
+    Follower(Flight& flight, const Options& options, const FileURL& home, const ScanProgressHandler& onProgress)
+        : flight_(flight), options_(options), home_(home), onProgress_(onProgress)
+    {
+    }
+
+    // Called on the caller's thread, as often as it likes: the throttle keeps the pace.
+    void report()
+    {
+        if (!onProgress_)
+            return;
+        FileURL folder;
+        int count = 0;
+        {
+            const std::lock_guard lock(flight_.mutex);
+            folder = flight_.folder;
+            count = flight_.folderCount;
+        }
+        if (count == 0 || !throttle_.shouldEmit(count, !reported_))
+            return;
+        reported_ = true;
+        onProgress_({QStringLiteral("Scanning personal files"), ScanPathFormatter::compact(folder, home_), count,
+                     std::nullopt, foundBytesSoFar(), std::nullopt});
+    }
+
+    // Once the flight is complete: no more writers.
+    Result result() const
+    {
+        Result result{{}, flight_.warnings};
+        for (size_t i = 0; i < flight_.files.size(); ++i) {
+            if (PersonalFileWalker::keeps(flight_.files[i], options_, flight_.filesInDownloads[i]))
+                result.files.push_back(flight_.files[i]);
+        }
+        return result;
+    }
+
+private:
+    std::int64_t foundBytesSoFar()
+    {
+        const std::lock_guard lock(flight_.mutex);
+        for (; counted_ < flight_.files.size(); ++counted_) {
+            if (PersonalFileWalker::keeps(flight_.files[counted_], options_, flight_.filesInDownloads[counted_]))
+                foundBytes_ += flight_.files[counted_].allocatedBytes;
+        }
+        return foundBytes_;
+    }
+
+    Flight& flight_;
+    const Options& options_;
+    const FileURL& home_;
+    const ScanProgressHandler& onProgress_;
+    ScanProgressThrottle throttle_;
+    bool reported_ = false;
+    size_t counted_ = 0;
+    std::int64_t foundBytes_ = 0;
+};
+
+// What the leader's walk meets goes into the flight, and the leader reports its own progress.
+class LeaderReceiver final : public PersonalFileWalker::Receiver {
+public:
+    LeaderReceiver(Flight& flight, Follower& follower) : flight_(flight), follower_(follower) {}
+
+    void visited(const FileURL& folder, int count) override
+    {
+        flight_.visited(folder, count);
+        follower_.report();
+    }
+    void listed(std::vector<ScannedPersonalFile>& files, bool inDownloads) override { flight_.listed(files, inDownloads); }
+    void warned(const QString& warning) override { flight_.warned(warning); }
+
+private:
+    Flight& flight_;
+    Follower& follower_;
+};
+
+} // namespace
+
+PersonalWalkShare::PersonalWalkShare() = default;
+PersonalWalkShare::~PersonalWalkShare() = default;
+
+Result PersonalWalkShare::scan(const std::vector<FileURL>& roots, const Options& options, const FileURL& home,
+                               const ScanProgressHandler& onProgress, std::stop_token stop)
+{
+    // The shared walk lists files of one byte or more: a caller asking for less walks on its own.
+    if (options.minimumLogicalBytes < 1)
+        return PersonalFileWalker::scan(roots, options, home, onProgress, std::move(stop));
+    bool leads = false;
+    const std::shared_ptr<Flight> flight = joinOrOpen(roots, home, options.maxDepth, leads);
+    return leads ? lead(flight, options, home, onProgress, std::move(stop))
+                 : join(*flight, roots, options, home, onProgress, std::move(stop));
+}
+
+Result PersonalWalkShare::scanThrough(PersonalWalkShare* share, const std::vector<FileURL>& roots,
+                                      const Options& options, const FileURL& home,
+                                      const ScanProgressHandler& onProgress, std::stop_token stop)
+{
+    if (share)
+        return share->scan(roots, options, home, onProgress, std::move(stop));
+    return PersonalFileWalker::scan(roots, options, home, onProgress, std::move(stop));
+}
+
+std::shared_ptr<PersonalWalkShare::Flight> PersonalWalkShare::joinOrOpen(const std::vector<FileURL>& roots,
+                                                                         const FileURL& home, int maxDepth, bool& leads)
+{
+    const std::lock_guard lock(mutex_);
+    const auto found = std::find_if(flights_.begin(), flights_.end(),
+                                    [&](const auto& flight) { return flight->matches(roots, home, maxDepth); });
+    leads = found == flights_.end();
+    if (!leads)
+        return *found;
+    ++walksStarted_;
+    return flights_.emplace_back(std::make_shared<Flight>(roots, home, maxDepth));
+}
+
+int PersonalWalkShare::walksStarted() const
+{
+    const std::lock_guard lock(mutex_);
+    return walksStarted_;
+}
+
+void PersonalWalkShare::close(const std::shared_ptr<Flight>& flight)
+{
+    const std::lock_guard lock(mutex_);
+    std::erase(flights_, flight);
+}
+
+Result PersonalWalkShare::lead(const std::shared_ptr<Flight>& flight, const Options& options, const FileURL& home,
+                               const ScanProgressHandler& onProgress, std::stop_token stop)
+{
+    // Ends the flight however the walk ends (a throw included), forgotten before its joiners wake
+    // so that no later call can join it.
+    struct Ending {
+        PersonalWalkShare& share;
+        const std::shared_ptr<Flight>& flight;
+        bool complete = false;
+        ~Ending()
+        {
+            share.close(flight);
+            flight->finish(complete);
+        }
+    } ending{*this, flight};
+
+    Follower follower(*flight, options, home, onProgress);
+    LeaderReceiver receiver(*flight, follower);
+    Options everything = options;
+    everything.minimumLogicalBytes = 1;
+    everything.skipDownloadsInstallers = true; // only tells which folders are in Downloads: the callers choose
+    const ScanCancellationFlag flag(stop);
+    ending.complete = PersonalFileWalker::walkInto(flight->roots, everything, home, receiver,
+                                                   [&flag] { return flag.isCancelled(); }, std::move(stop));
+    if (!ending.complete)
+        return {{}, flight->warnings};
+    return follower.result();
+}
+
+Result PersonalWalkShare::join(Flight& flight, const std::vector<FileURL>& roots, const Options& options,
+                               const FileURL& home, const ScanProgressHandler& onProgress, std::stop_token stop)
+{
+    Follower follower(flight, options, home, onProgress);
+    std::unique_lock lock(flight.mutex);
+    for (;;) {
+        flight.changed.wait_for(lock, stop, ScanProgressThrottle::standardInterval,
+                                [&] { return flight.state != Flight::State::walking; });
+        if (stop.stop_requested())
+            return {{}, flight.warnings};
+        const Flight::State state = flight.state;
+        lock.unlock();
+        if (state == Flight::State::complete)
+            return follower.result();
+        if (state == Flight::State::abandoned)
+            return scan(roots, options, home, onProgress, std::move(stop));
+        follower.report();
+        lock.lock();
+    }
+}
