@@ -16,6 +16,10 @@ StatusBarController::Link StatusBarController::Link::live(std::shared_ptr<QSetti
             return MenuBarSync::observe(notification, std::move(handler), sharedDefaults);
         },
         [sharedDefaults](const QString& notification) { MenuBarSync::post(notification, sharedDefaults.get()); },
+        [sharedDefaults] {
+            if (sharedDefaults)
+                sharedDefaults->sync();
+        },
     };
 }
 
@@ -53,12 +57,16 @@ StatusBarController::StatusBarController(SystemMonitor* monitor, StatusBar* stat
                 self->stopAndExit();
         }));
         // A change the main program posted after the monitor read the settings but before these
-        // observers existed was never heard: read the settings once more now that they do.
+        // observers existed was never heard: read the settings once more now that they do, from the
+        // file rather than from what the preferences object read at start.
         QMetaObject::invokeMethod(
             this,
             [self] {
-                if (self)
-                    self->handleExternalSettingsChange();
+                if (!self)
+                    return;
+                if (self->link_.reload)
+                    self->link_.reload();
+                self->handleExternalSettingsChange();
             },
             Qt::QueuedConnection);
     }

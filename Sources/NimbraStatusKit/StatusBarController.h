@@ -31,6 +31,8 @@ public:
     struct Link {
         std::function<MenuBarSync::ObserverToken(const QString& notification, std::function<void()> handler)> observe;
         std::function<void(const QString& notification)> post;
+        // Makes the next read of the shared preferences see what another process wrote meanwhile.
+        std::function<void()> reload;
 
         // The session bus; the shared preferences are reloaded before a handler runs and written out
         // before a notification leaves.

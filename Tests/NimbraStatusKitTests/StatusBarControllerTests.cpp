@@ -33,6 +33,7 @@ public:
 struct FakeLink {
     std::map<QString, std::function<void()>> handlers;
     QStringList posted;
+    std::shared_ptr<QSettings> defaults; // reloaded as the live link does
 
     StatusBarController::Link link()
     {
@@ -40,7 +41,11 @@ struct FakeLink {
                     handlers[name] = std::move(handler);
                     return MenuBarSync::ObserverToken();
                 },
-                [this](const QString& name) { posted << name; }};
+                [this](const QString& name) { posted << name; },
+                [this] {
+                    if (defaults)
+                        defaults->sync();
+                }};
     }
     void deliver(const QString& name) { handlers.at(name)(); }
 };
@@ -51,6 +56,7 @@ protected:
     {
         harness = std::make_unique<MonitorHarness>("[General]\nnimbra.menuBar.items=\"" + items + "\"\n");
         monitor = harness->make(false);
+        link.defaults = harness->defaults;
         controller = std::make_unique<StatusBarController>(
             monitor.get(), &bar, [this] { events << "open"; }, [this] { events << "quitAll"; },
             [this] { events << "exit"; }, link.link(), PopoverFixtures::sources());
@@ -161,6 +167,17 @@ TEST_F(StatusBarControllerTests, TheOtherProgramsSettingsAreFollowedAndTerminate
     EXPECT_FALSE(controller->hasOpenPopover());
     EXPECT_TRUE(controller->shownMetrics().empty());
     controller->stop(); // again: harmless
+}
+
+TEST_F(StatusBarControllerTests, AChangeWrittenBeforeTheHelperListenedIsReadFromTheFileOnceItListens)
+{
+    make("cpu");
+    QSettings other(harness->preferences.path(), QSettings::IniFormat);
+    other.setValue(QLatin1String(SystemMonitor::menuBarEnabledKey), false);
+    other.sync();
+    EXPECT_TRUE(events.isEmpty()) << "the second read waits for the event loop";
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(events, QStringList({"exit"}));
 }
 
 TEST_F(StatusBarControllerTests, ClicksOpenToggleAndSwitchPopovers)
