@@ -18,7 +18,7 @@ std::vector<std::string> pieces(const std::string& path)
     return SafetyBlocklistRules::pathPieces(FileURL::fromNative(path));
 }
 
-bool hasDotPiece(const std::string& path)
+bool pathHasDotPiece(const std::string& path)
 {
     const auto all = pieces(path);
     return std::any_of(all.begin(), all.end(), [](const std::string& p) { return p == "." || p == ".."; });
@@ -39,7 +39,7 @@ FileURL baseFolder(const QProcessEnvironment& environment, const char* variable,
 {
     const QByteArray value = QFile::encodeName(environment.value(QString::fromLatin1(variable)));
     const std::string path(value.constData(), size_t(value.size()));
-    if (!value.startsWith('/') || hasDotPiece(path) || holdsHome(FileURL::fromNative(path), home))
+    if (!value.startsWith('/') || pathHasDotPiece(path) || holdsHome(FileURL::fromNative(path), home))
         return home.appendingNative(fallback);
     return FileURL::fromNative(path);
 }
@@ -78,7 +78,7 @@ std::optional<FileURL> namedFolder(const QString& value, const FileURL& home)
         folder = FileURL::fromPath(value);
     else
         return std::nullopt;
-    if (hasDotPiece(folder.native()))
+    if (pathHasDotPiece(folder.native()))
         return std::nullopt;
     return folder;
 }
