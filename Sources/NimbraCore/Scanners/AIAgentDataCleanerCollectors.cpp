@@ -28,7 +28,7 @@ QString decodedText(const std::string& name)
     return QString::fromUtf8(name.data(), qsizetype(name.size()));
 }
 
-QString label(const char* folder)
+QString folderLabel(const char* folder)
 {
     return AIAgentDataSpecs::folderDisplayLabel(QString::fromLatin1(folder));
 }
@@ -168,7 +168,7 @@ AIAgentDataCleaner::AgentFindings AIAgentDataCleaner::collectAntigravitySpecs(co
             AgedPartition p = agedDirectChildren(url, cutoff);
             if (p.agedEntries.empty())
                 continue;
-            const QString name = agedDisplayName(flavourTitle + QStringLiteral(" / ") + label(folder), days,
+            const QString name = agedDisplayName(flavourTitle + QStringLiteral(" / ") + folderLabel(folder), days,
                                                  p.agedEntries.size());
             found.aged.push_back({url, std::move(p.agedEntries), name, keepsSubtitle(p.keptCount, url), agedNote, days,
                                   cutoff});
@@ -211,7 +211,7 @@ AIAgentDataCleaner::AgentFindings AIAgentDataCleaner::collectCodexSpecs(const Ru
     for (const char* folder : {"cache", "tmp", "backups", "shell_snapshots"}) {
         const FileURL url = codex.appending(QString::fromLatin1(folder));
         if (CleanerSupport::isRealFolder(url))
-            found.specs.push_back({url, QStringLiteral("Codex / ") + label(folder), simpleNote});
+            found.specs.push_back({url, QStringLiteral("Codex / ") + folderLabel(folder), simpleNote});
     }
 
     const FileURL packages = codex.appending(QStringLiteral("packages"));
@@ -265,7 +265,7 @@ AIAgentDataCleaner::AgentFindings AIAgentDataCleaner::collectClaudeSpecs(const R
          {"file-history", "cache", "paste-cache", "shell-snapshots", "downloads", "backups", "telemetry"}) {
         const FileURL url = claude.appending(QString::fromLatin1(folder));
         if (CleanerSupport::isRealFolder(url))
-            found.specs.push_back({url, QStringLiteral("Claude Code / ") + label(folder), simpleNote});
+            found.specs.push_back({url, QStringLiteral("Claude Code / ") + folderLabel(folder), simpleNote});
     }
     return found;
 }

@@ -75,7 +75,7 @@ void forEachIndexInParallel(size_t count, const Work& work)
 
 // The sets of identical files, length group after length group; none when cancelled. The groups
 // are compared in parallel, those with the most bytes first so that no long one is left for last.
-std::optional<std::vector<DuplicateSetFinder::IdenticalSet>> identicalSets(
+std::optional<std::vector<DuplicateSetFinder::IdenticalSet>> findIdenticalSets(
     const std::vector<File>& files, const FileURL& home, const DuplicateFileCleaner::CancelCheck& isCancelled,
     const ScanProgressHandler& onProgress)
 {
@@ -248,7 +248,7 @@ DuplicateFileCleaner::DedupResult DuplicateFileCleaner::deduplicate(const std::v
                                                                     const FileURL& home, const CancelCheck& isCancelled,
                                                                     const ScanProgressHandler& onProgress)
 {
-    const auto sets = identicalSets(files, home, isCancelled, onProgress);
+    const auto sets = findIdenticalSets(files, home, isCancelled, onProgress);
     if (!sets)
         return {};
 

@@ -7,7 +7,7 @@ namespace {
 using Mode = PackageManagerCacheSpec::Mode;
 using CacheBase = PackageManagerCacheSpec::Base;
 
-QString normalizedName(const QString& name)
+QString normalizedCacheName(const QString& name)
 {
     return name.normalized(QString::NormalizationForm_C).toLower();
 }
@@ -97,12 +97,12 @@ const QSet<QString>& PackageManagerCacheSpecs::excludedDotCacheNames()
 
 bool PackageManagerCacheSpecs::isPreserved(const QString& name)
 {
-    return preservedNames().contains(normalizedName(name));
+    return preservedNames().contains(normalizedCacheName(name));
 }
 
 bool PackageManagerCacheSpecs::isExcludedDotCache(const QString& name)
 {
-    return excludedDotCacheNames().contains(normalizedName(name));
+    return excludedDotCacheNames().contains(normalizedCacheName(name));
 }
 
 bool PackageManagerCacheSpecs::hasDotComponent(const FileURL& url)

@@ -228,7 +228,7 @@ CleanupCandidate artifactCandidate(const DiscoveredArtifact& artifact, std::int6
     return c;
 }
 
-ScanResult run(const std::vector<FileURL>& roots, const FileURL& home, const CancelCheck& isCancelled,
+ScanResult scanRoots(const std::vector<FileURL>& roots, const FileURL& home, const CancelCheck& isCancelled,
                const ScanProgressHandler& onProgress, const std::stop_token& stop)
 {
     Walker walker(home, isCancelled, onProgress);
@@ -260,7 +260,7 @@ CleanupCategorySummary ProjectArtifactScanner::scan(const std::vector<FileURL>& 
 {
     const ScanCancellationFlag flag(stop);
     const CancelCheck isCancelled = [&flag] { return flag.isCancelled(); };
-    ScanResult result = run(roots, home_, isCancelled, onProgress, stop);
+    ScanResult result = scanRoots(roots, home_, isCancelled, onProgress, stop);
     return {CleanupCategoryKind::projectArtifacts, artifactsTitle(), std::move(result.candidates), std::move(result.warnings)};
 }
 

@@ -38,7 +38,7 @@ std::optional<QStringList> listLeftoverNames(const FileURL& folder, QStringList&
     return names;
 }
 
-QString withoutArchitecture(const QString& package)
+QString packageWithoutArchitecture(const QString& package)
 {
     return package.section(u':', 0, 0);
 }
@@ -156,7 +156,7 @@ void OrphanedLeftoverScanner::scanRemovedPackages(Pass& pass) const
     if (!c_.receipts)
         return;
     for (const DpkgPackage& package : c_.receipts->removedWithConfig()) {
-        const QString id = withoutArchitecture(package.listName()).toLower();
+        const QString id = packageWithoutArchitecture(package.listName()).toLower();
         if (OrphanedLeftoverRules::isExcludedOrOwned(id, pass.installed, pass.running, c_.ownBundleID))
             continue;
         pass.pendingPackage = package.listName();

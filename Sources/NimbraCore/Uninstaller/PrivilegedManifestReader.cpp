@@ -43,7 +43,7 @@ bool isPrivate(const struct stat& st, std::uint32_t userID, mode_t mode)
     return st.st_uid == userID && (st.st_mode & 07777) == mode;
 }
 
-ReadResult readManifest(int file)
+ReadResult readManifestFile(int file)
 {
     std::string text;
     char buffer[65536];
@@ -79,7 +79,7 @@ ReadResult read(const FileURL& manifest, std::uint32_t userID, const std::string
         return errno == ELOOP ? notPrivate() : unreadable(errno);
     if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || !isPrivate(st, userID, 0600))
         return notPrivate();
-    ReadResult text = readManifest(file.get());
+    ReadResult text = readManifestFile(file.get());
     if (std::holds_alternative<std::string>(text) && PrivilegedRunFolder::sha256Hex(std::get<std::string>(text)) != sha256)
         return QStringLiteral("The manifest changed after it was written.");
     return text;

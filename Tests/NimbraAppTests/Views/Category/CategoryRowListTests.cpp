@@ -7,7 +7,7 @@
 
 namespace {
 
-const FileURL home = FileURL::fromPath(QStringLiteral("/home/user"));
+const FileURL listHome = FileURL::fromPath(QStringLiteral("/listHome/user"));
 
 CleanupCategorySummary summaryOf(std::vector<CleanupCandidate> candidates, QStringList warnings = {})
 {
@@ -26,12 +26,12 @@ QStringList shownNames(const CategoryRowList& list)
 std::vector<CleanupCandidate> mixed()
 {
     return {
-        candidate({.name = "Chrome", .path = "/home/user/Library/Caches/com.google.Chrome", .bytes = 500}),
-        candidate({.name = "Café notes", .path = "/home/user/Documents/cafe", .bytes = 40, .safety = SafetyLevel::caution}),
-        candidate({.name = "Xcode", .path = "/home/user/Library/Caches/xcode", .bytes = 900, .safety = SafetyLevel::caution,
+        candidate({.name = "Chrome", .path = "/listHome/user/Library/Caches/com.google.Chrome", .bytes = 500}),
+        candidate({.name = "Café notes", .path = "/listHome/user/Documents/cafe", .bytes = 40, .safety = SafetyLevel::caution}),
+        candidate({.name = "Xcode", .path = "/listHome/user/Library/Caches/xcode", .bytes = 900, .safety = SafetyLevel::caution,
                    .subtitle = "Rebuilt by Xcode"}),
-        candidate({.name = "npm", .path = "/home/user/.npm/_cacache", .bytes = 70}),
-        candidate({.name = "Pods", .path = "/home/user/dev/Pods", .bytes = 0, .safety = SafetyLevel::caution,
+        candidate({.name = "npm", .path = "/listHome/user/.npm/_cacache", .bytes = 70}),
+        candidate({.name = "Pods", .path = "/listHome/user/dev/Pods", .bytes = 0, .safety = SafetyLevel::caution,
                    .method = DeletionMethod::cliPrune}),
     };
 }
@@ -41,7 +41,7 @@ std::vector<CleanupCandidate> mixed()
 TEST(CategoryRowList, FiltersSearchesAndSortsTheRows)
 {
     const auto summary = summaryOf(mixed());
-    CategoryRowList list(CleanupCategoryKind::appCaches, home);
+    CategoryRowList list(CleanupCategoryKind::appCaches, listHome);
     ASSERT_TRUE(list.refresh({&summary, CategoryFilter::all, AppLanguage::english}));
     EXPECT_EQ(shownNames(list), (QStringList{"Xcode", "Chrome", "npm", "Café notes", "Pods"}));
 
@@ -77,7 +77,7 @@ TEST(CategoryRowList, FiltersSearchesAndSortsTheRows)
 TEST(CategoryRowList, RebuildsOnlyWhenTheKeyChanges)
 {
     auto summary = summaryOf(mixed());
-    CategoryRowList list(CleanupCategoryKind::appCaches, home);
+    CategoryRowList list(CleanupCategoryKind::appCaches, listHome);
     const CategoryRowList::Inputs inputs{&summary, CategoryFilter::all, AppLanguage::english};
     EXPECT_TRUE(list.refresh(inputs));
     EXPECT_FALSE(list.refresh(inputs));
@@ -109,7 +109,7 @@ TEST(CategoryRowList, RebuildsOnlyWhenTheKeyChanges)
 TEST(CategoryRowList, ExpandedRowsSurviveFilteringButNotARescan)
 {
     auto summary = summaryOf(mixed());
-    CategoryRowList list(CleanupCategoryKind::appCaches, home);
+    CategoryRowList list(CleanupCategoryKind::appCaches, listHome);
     list.refresh({&summary, CategoryFilter::all, AppLanguage::english});
     const QUuid chrome = summary.candidates[0].id;
     const QUuid xcode = summary.candidates[2].id;
@@ -130,7 +130,7 @@ TEST(CategoryRowList, ExpandedRowsSurviveFilteringButNotARescan)
 TEST(CategoryRowList, FiguresCountsAndSelection)
 {
     const auto summary = summaryOf(mixed());
-    CategoryRowList list(CleanupCategoryKind::appCaches, home);
+    CategoryRowList list(CleanupCategoryKind::appCaches, listHome);
     list.setSearchText(QStringLiteral("Library"));
     list.refresh({&summary, CategoryFilter::all, AppLanguage::english});
     const auto& figures = list.figures();
@@ -160,7 +160,7 @@ TEST(CategoryRowList, SelectionUpdatedFromChangesEqualsAFreshCount)
 {
     const auto summary = summaryOf(mixed());
     const auto& c = summary.candidates;
-    CategoryRowList list(CleanupCategoryKind::appCaches, home);
+    CategoryRowList list(CleanupCategoryKind::appCaches, listHome);
     list.setSearchText(QStringLiteral("Library"));
     list.refresh({&summary, CategoryFilter::all, AppLanguage::english});
     QSet<QUuid> selected{c[0].id};
@@ -231,7 +231,7 @@ TEST(CategoryRowList, SafetyMatchesAndCautionNotice)
         for (SafetyLevel level : c.safeties)
             candidates.push_back(candidate({.category = c.kind, .safety = level}));
         const CleanupCategorySummary summary{c.kind, QString(), candidates, {}};
-        CategoryRowList list(c.kind, home);
+        CategoryRowList list(c.kind, listHome);
         list.setSearchText(QStringLiteral("matches nothing"));
         list.refresh({&summary, c.filter, AppLanguage::english});
         EXPECT_EQ(list.hasSafetyMatches(), c.matches);
@@ -241,7 +241,7 @@ TEST(CategoryRowList, SafetyMatchesAndCautionNotice)
 
 TEST(CategoryRowList, NoSummaryGivesNoRows)
 {
-    CategoryRowList list(CleanupCategoryKind::docker, home);
+    CategoryRowList list(CleanupCategoryKind::docker, listHome);
     list.refresh({nullptr, CategoryFilter::all, AppLanguage::english});
     EXPECT_FALSE(list.hasSummary());
     EXPECT_EQ(list.rowCount(), 0);
@@ -296,22 +296,22 @@ std::vector<CleanupCandidate> trickyRows()
     const QDateTime sameInstantLocal = noon.toLocalTime();
     using S = SafetyLevel;
     return {
-        candidate({.name = "file10", .path = "/home/user/a/file10", .bytes = 10, .modified = noon}),
-        candidate({.name = "file2", .path = "/home/user/a/file2", .bytes = 10, .modified = noon.addMSecs(1)}),
-        candidate({.name = "File2", .path = "/home/user/b/File2", .bytes = 10, .safety = S::caution, .modified = sameInstantElsewhere}),
-        candidate({.name = "file02", .path = "/home/user/c/file02", .bytes = 7}),
-        candidate({.name = "caf\u00E9", .path = "/home/user/caf\u00E9", .bytes = 7, .modified = sameInstantLocal}),
-        candidate({.name = "cafe\u0301", .path = "/home/user/cafe\u0301", .bytes = 7, .safety = S::caution}),
-        candidate({.name = "Cafe", .path = "/home/user/Cafe", .bytes = 7, .modified = noon}),
-        candidate({.name = "stra\u00DFe", .path = "/home/user/STRASSE", .bytes = 3, .subtitle = "Stra\u1E9Ee"}),
-        candidate({.name = "Zeta", .path = "/home/user/zeta", .bytes = 3, .safety = S::caution, .modified = noon.addDays(-400)}),
-        candidate({.name = "alpha", .path = "/home/user/alpha", .bytes = 3, .modified = noon.addDays(-400)}),
-        candidate({.name = "Alpha", .path = "/home/user/Alpha", .bytes = 3, .modified = noon.addYears(-3)}),
-        candidate({.name = "\uFF21lpha", .path = "/home/user/fullwidth", .bytes = 0}),
-        candidate({.name = "9 lives", .path = "/home/user/nine", .bytes = 0, .safety = S::caution, .modified = noon.addSecs(-1)}),
-        candidate({.name = "App / cache", .path = "/home/user/.cache/app", .bytes = 3, .subtitle = "Rebuilt by App"}),
-        candidate({.name = "", .path = "/home/user/unnamed", .bytes = 10}),
-        candidate({.name = "file10", .path = "/home/user/z/file10", .bytes = 10, .modified = noon}),
+        candidate({.name = "file10", .path = "/listHome/user/a/file10", .bytes = 10, .modified = noon}),
+        candidate({.name = "file2", .path = "/listHome/user/a/file2", .bytes = 10, .modified = noon.addMSecs(1)}),
+        candidate({.name = "File2", .path = "/listHome/user/b/File2", .bytes = 10, .safety = S::caution, .modified = sameInstantElsewhere}),
+        candidate({.name = "file02", .path = "/listHome/user/c/file02", .bytes = 7}),
+        candidate({.name = "caf\u00E9", .path = "/listHome/user/caf\u00E9", .bytes = 7, .modified = sameInstantLocal}),
+        candidate({.name = "cafe\u0301", .path = "/listHome/user/cafe\u0301", .bytes = 7, .safety = S::caution}),
+        candidate({.name = "Cafe", .path = "/listHome/user/Cafe", .bytes = 7, .modified = noon}),
+        candidate({.name = "stra\u00DFe", .path = "/listHome/user/STRASSE", .bytes = 3, .subtitle = "Stra\u1E9Ee"}),
+        candidate({.name = "Zeta", .path = "/listHome/user/zeta", .bytes = 3, .safety = S::caution, .modified = noon.addDays(-400)}),
+        candidate({.name = "alpha", .path = "/listHome/user/alpha", .bytes = 3, .modified = noon.addDays(-400)}),
+        candidate({.name = "Alpha", .path = "/listHome/user/Alpha", .bytes = 3, .modified = noon.addYears(-3)}),
+        candidate({.name = "\uFF21lpha", .path = "/listHome/user/fullwidth", .bytes = 0}),
+        candidate({.name = "9 lives", .path = "/listHome/user/nine", .bytes = 0, .safety = S::caution, .modified = noon.addSecs(-1)}),
+        candidate({.name = "App / cache", .path = "/listHome/user/.cache/app", .bytes = 3, .subtitle = "Rebuilt by App"}),
+        candidate({.name = "", .path = "/listHome/user/unnamed", .bytes = 10}),
+        candidate({.name = "file10", .path = "/listHome/user/z/file10", .bytes = 10, .modified = noon}),
     };
 }
 
@@ -344,7 +344,7 @@ TEST(CategoryRowList, TrickyRowsKeepTheirOrder)
                                "cafe\u0301", "a/file2", "b/File2", "c/file02", "a/file10", "z/file10", "STRASSE", "zeta"}},
     };
     for (const Case& c : cases) {
-        CategoryRowList list(CleanupCategoryKind::appCaches, home);
+        CategoryRowList list(CleanupCategoryKind::appCaches, listHome);
         list.setSortOrder(c.order);
         list.refresh({&summary, CategoryFilter::all, AppLanguage::english});
         EXPECT_EQ(shownPaths(list), c.paths) << CandidateSorts::rawValue(c.order).toStdString();
@@ -357,14 +357,14 @@ TEST(CategoryRowList, TrickyRowsKeepTheirOrder)
 TEST(CategoryRowList, RowsEqualFilteringSearchingThenSorting)
 {
     const auto summary = summaryOf(trickyRows());
-    const QString searches[] = {"", "FILE", "file1", "\u00E9", "e\u0301", "STRASSE", "\u00DF", "rebuilt", "/home/user/A",
+    const QString searches[] = {"", "FILE", "file1", "\u00E9", "e\u0301", "STRASSE", "\u00DF", "rebuilt", "/listHome/user/A",
                                 "\uFF41", "nothing at all"};
     for (bool prepared : {false, true}) {
         for (CandidateSort order : CandidateSorts::allCases) {
             for (CategoryFilter filter : {CategoryFilter::all, CategoryFilter::safe, CategoryFilter::caution}) {
                 for (const QString& search : searches) {
                     // A list per search: canonically equal searches share one cache key.
-                    CategoryRowList list(CleanupCategoryKind::appCaches, home);
+                    CategoryRowList list(CleanupCategoryKind::appCaches, listHome);
                     list.setSortOrder(order);
                     list.refresh({&summary, filter, AppLanguage::english});
                     if (prepared)
@@ -390,7 +390,7 @@ TEST(CategoryRowList, RowsEqualFilteringSearchingThenSorting)
 TEST(CategoryRowList, AnIndexPreparedForOtherCandidatesIsDropped)
 {
     const auto first = summaryOf(trickyRows());
-    CategoryRowList list(CleanupCategoryKind::appCaches, home);
+    CategoryRowList list(CleanupCategoryKind::appCaches, listHome);
     list.refresh({&first, CategoryFilter::all, AppLanguage::english});
     auto prepared = CandidateIndex::prepare(list.sharedCandidates());
     const auto rescanned = summaryOf(trickyRows());
@@ -406,7 +406,7 @@ TEST(CategoryRowList, AnIndexPreparedForOtherCandidatesIsDropped)
 TEST(CategoryRowList, TheStoresRevisionSparesComparingUnchangedCandidates)
 {
     auto summary = summaryOf(mixed());
-    CategoryRowList list(CleanupCategoryKind::appCaches, home);
+    CategoryRowList list(CleanupCategoryKind::appCaches, listHome);
     EXPECT_TRUE(list.refresh({&summary, CategoryFilter::all, AppLanguage::english, 1}));
     summary.candidates[0].allocatedBytes = 1; // only a write of the store's categories moves the revision
     EXPECT_FALSE(list.refresh({&summary, CategoryFilter::all, AppLanguage::english, 1}));
