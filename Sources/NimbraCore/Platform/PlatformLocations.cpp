@@ -1,6 +1,7 @@
 #include "NimbraCore/Platform/PlatformLocations.h"
 
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+#include "NimbraCore/Platform/NameSet.h"
 
 #include <QDir>
 #include <QFile>
@@ -105,14 +106,6 @@ void appendUnique(std::vector<FileURL>& list, const FileURL& url)
 {
     if (std::find(list.begin(), list.end(), url) == list.end())
         list.push_back(url);
-}
-
-QSet<QString> makeSet(std::initializer_list<const char*> names)
-{
-    QSet<QString> set;
-    for (const char* name : names)
-        set.insert(QString::fromLatin1(name));
-    return set;
 }
 
 } // namespace
@@ -385,7 +378,7 @@ std::vector<FileURL> PlatformLocations::sharedFolders() const
 
 const QSet<QString>& PlatformLocations::sharedDesktopEntryNames()
 {
-    static const QSet<QString> names = makeSet(
+    static const QSet<QString> names = nameSet(
         {"applications", "autostart", "backgrounds", "containers", "dbus-1", "dconf", "desktop-directories",
          "environment.d", "flatpak", "fontconfig", "fonts", "gnome-shell", "gnupg", "goa-1.0", "gtk-2.0", "gtk-3.0",
          "gtk-4.0", "gvfs-metadata", "icons", "kdeglobals", "keyrings", "kwalletd", "menus", "mime", "mimeapps.list",
@@ -397,7 +390,7 @@ const QSet<QString>& PlatformLocations::sharedDesktopEntryNames()
 const QSet<QString>& PlatformLocations::installerExtensions()
 {
     static const QSet<QString> extensions =
-        makeSet({"dmg", "pkg", "mpkg", "deb", "rpm", "snap", "flatpak", "flatpakref", "appimage"});
+        nameSet({"dmg", "pkg", "mpkg", "deb", "rpm", "snap", "flatpak", "flatpakref", "appimage"});
     return extensions;
 }
 

@@ -21,14 +21,14 @@ InstalledAppRecord appNamed(const QString& name)
                               {}, 1000, std::nullopt, std::nullopt, {}, false);
 }
 
-AppLeftoverItem leftover(const QString& name)
+AppLeftoverItem leftoverNamed(const QString& name)
 {
     return AppLeftoverItem(QUuid::createUuid(), FileURL::fromPath(QStringLiteral("/home/u/.config/") + name), name,
                            QStringLiteral("~/.config"), 2000, LeftoverMatchKind::exactAppName, std::nullopt,
                            SafetyLevel::caution, false, false, false, std::nullopt, std::nullopt);
 }
 
-CLIToolRecord tool()
+CLIToolRecord sampleTool()
 {
     return CLIToolRecord(CLIToolManager::npm, QStringLiteral("left-pad"), QStringLiteral("1.3.0"), {}, {},
                          FileURL::fromPath(QStringLiteral("/usr/bin/npm")), QStringLiteral("/usr/local"), 0, false, {},
@@ -54,8 +54,8 @@ TEST(CleanupConfirmDecisions, TrashChoiceByMode)
     EXPECT_TRUE(ConfirmStep::supportsTrashChoice(CleanupSheetMode::uninstall(appNamed("Editor")), {}));
     EXPECT_TRUE(ConfirmStep::supportsTrashChoice(CleanupSheetMode::batchUninstall({appNamed("A"), appNamed("B")}), {}));
     EXPECT_TRUE(ConfirmStep::supportsTrashChoice(CleanupSheetMode::orphanedLeftovers({}), {}));
-    EXPECT_FALSE(ConfirmStep::supportsTrashChoice(CleanupSheetMode::cliToolUninstall(tool(), {}), {}));
-    EXPECT_TRUE(ConfirmStep::supportsTrashChoice(CleanupSheetMode::cliToolUninstall(tool(), {leftover("cache")}), {}));
+    EXPECT_FALSE(ConfirmStep::supportsTrashChoice(CleanupSheetMode::cliToolUninstall(sampleTool(), {}), {}));
+    EXPECT_TRUE(ConfirmStep::supportsTrashChoice(CleanupSheetMode::cliToolUninstall(sampleTool(), {leftoverNamed("cache")}), {}));
     EXPECT_FALSE(ConfirmStep::supportsTrashChoice(cleanupAll, {}));
     EXPECT_FALSE(ConfirmStep::supportsTrashChoice(cleanupAll, items({DeletionMethod::permanent, DeletionMethod::cliPrune})));
     EXPECT_TRUE(ConfirmStep::supportsTrashChoice(cleanupAll, items({DeletionMethod::permanent, DeletionMethod::trash})));
@@ -77,10 +77,10 @@ TEST(CleanupConfirmDecisions, IrreversibleWhenAnythingSkipsTheTrash)
         {"permanent item", cleanupAll, items({DeletionMethod::permanent}), false, false, true},
         {"command-line item", cleanupAll, items({DeletionMethod::cliPrune}), false, false, true},
         {"empty, permanent (no choice)", cleanupAll, {}, true, false, false},
-        {"package removal", CleanupSheetMode::cliToolUninstall(tool(), {}), {}, false, false, true},
+        {"package removal", CleanupSheetMode::cliToolUninstall(sampleTool(), {}), {}, false, false, true},
         {"uninstall", CleanupSheetMode::uninstall(appNamed("Editor")), {}, false, false, false},
         {"uninstall with admin", CleanupSheetMode::uninstall(appNamed("Editor")), {}, false, true, true},
-        {"orphans, permanent", CleanupSheetMode::orphanedLeftovers({leftover("x")}), {}, true, false, true},
+        {"orphans, permanent", CleanupSheetMode::orphanedLeftovers({leftoverNamed("x")}), {}, true, false, true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ConfirmStep::isIrreversibleAction(c.mode, c.items, c.permanent, c.admin), c.expected) << c.name;
@@ -91,8 +91,8 @@ TEST(CleanupConfirmDecisions, ConfirmButtonTitles)
     const auto trashItems = items({DeletionMethod::permanent}, CleanupCategoryKind::trash);
     const auto batchOne = CleanupSheetMode::batchUninstall({appNamed("A")});
     const auto batchThree = CleanupSheetMode::batchUninstall({appNamed("A"), appNamed("B"), appNamed("C")});
-    const auto cliBare = CleanupSheetMode::cliToolUninstall(tool(), {});
-    const auto cliLeftovers = CleanupSheetMode::cliToolUninstall(tool(), {leftover("cache")});
+    const auto cliBare = CleanupSheetMode::cliToolUninstall(sampleTool(), {});
+    const auto cliLeftovers = CleanupSheetMode::cliToolUninstall(sampleTool(), {leftoverNamed("cache")});
     struct Case {
         CleanupSheetMode mode;
         std::vector<CleanupCandidate> items;
@@ -125,7 +125,7 @@ TEST(CleanupConfirmDecisions, ConfirmButtonTitles)
 
 TEST(CleanupConfirmDecisions, TrashChoiceSubtitles)
 {
-    const auto cli = CleanupSheetMode::cliToolUninstall(tool(), {leftover("cache")});
+    const auto cli = CleanupSheetMode::cliToolUninstall(sampleTool(), {leftoverNamed("cache")});
     EXPECT_EQ(ConfirmStep::trashChoiceSubtitle(cli, true, false, en), "Selected leftovers will be deleted immediately.");
     EXPECT_EQ(ConfirmStep::trashChoiceSubtitle(cli, false, false, en),
               "Selected leftovers go to the Trash. The CLI tool is removed directly.");
@@ -181,6 +181,6 @@ TEST(CleanupConfirmDecisions, IrreversibleLinesCountAndSizeWhatSkipsTheTrash)
     EXPECT_EQ(ConfirmStep::irreversibleLines(CleanupSheetMode::uninstall(appNamed("A")), {}, false, 1, en, c),
               QStringList({"Removing 1 system component permanently requires administrator approval and can't be "
                            "undone."}));
-    EXPECT_EQ(ConfirmStep::irreversibleLines(CleanupSheetMode::cliToolUninstall(tool(), {}), {}, false, 0, en, c),
-              QStringList({*ConfirmStep::cliUninstallWarning(CleanupSheetMode::cliToolUninstall(tool(), {}), en)}));
+    EXPECT_EQ(ConfirmStep::irreversibleLines(CleanupSheetMode::cliToolUninstall(sampleTool(), {}), {}, false, 0, en, c),
+              QStringList({*ConfirmStep::cliUninstallWarning(CleanupSheetMode::cliToolUninstall(sampleTool(), {}), en)}));
 }
