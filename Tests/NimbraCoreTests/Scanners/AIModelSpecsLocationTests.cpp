@@ -4,7 +4,7 @@
 
 namespace {
 
-const FileURL modelHome = FileURL::fromPath("/modelHome/u");
+const FileURL modelHome = FileURL::fromPath("/home/u");
 
 FileURL below(const QString& relative)
 {
@@ -53,7 +53,7 @@ TEST(AIModelSpecsLocations, TargetsBelowTheHomeFolder)
 
 TEST(AIModelSpecsLocations, OutsideTheHomeFolderNothingMatches)
 {
-    for (const char* path : {"/modelHome/u", "/modelHome/u2/.ollama/models", "/modelHome/.ollama/models", "/srv/.lmstudio/models/pub"}) {
+    for (const char* path : {"/home/u", "/home/u2/.ollama/models", "/home/.ollama/models", "/srv/.lmstudio/models/pub"}) {
         const FileURL url = FileURL::fromPath(QString::fromUtf8(path));
         EXPECT_FALSE(AIModelSpecs::isKnownTarget(url, modelHome)) << path;
         EXPECT_FALSE(AIModelSpecs::isOllamaTarget(url, modelHome)) << path;
@@ -75,7 +75,7 @@ TEST(AIModelSpecsLocations, CaseVariantsAreRecognisedButNeverAdmitted)
     EXPECT_FALSE(AIModelSpecs::isKnownTarget(lmVariant, modelHome));
     EXPECT_TRUE(AIModelSpecs::isKnownTarget(below(".lmstudio/models/Pub/Model"), modelHome));
 
-    const FileURL otherHomeSpelling = FileURL::fromPath("/modelHome/U/.ollama/models");
+    const FileURL otherHomeSpelling = FileURL::fromPath("/home/U/.ollama/models");
     EXPECT_TRUE(AIModelSpecs::isOllamaTarget(otherHomeSpelling, modelHome));
     EXPECT_FALSE(AIModelSpecs::isKnownTarget(otherHomeSpelling, modelHome));
 }

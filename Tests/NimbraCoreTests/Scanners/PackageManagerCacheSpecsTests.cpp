@@ -19,7 +19,7 @@ QString testKey(const FileURL& url)
     return (QLatin1Char('/') + parts.join(QLatin1Char('/'))).normalized(QString::NormalizationForm_C).toCaseFolded();
 }
 
-const FileURL cacheHome = FileURL::fromPath(QStringLiteral("/cacheHome/user"));
+const FileURL cacheHome = FileURL::fromPath(QStringLiteral("/home/user"));
 const PlatformLocations places(cacheHome, QProcessEnvironment());
 
 bool known(const QString& relative, const PlatformLocations& where = places)
@@ -59,13 +59,13 @@ TEST(PackageManagerCacheSpecs, RowsLieWhereTheToolsKeepTheirCachesHere)
         }
         return std::string();
     };
-    EXPECT_EQ(folderOf("pip cache", places), "/cacheHome/user/.cache/pip");
+    EXPECT_EQ(folderOf("pip cache", places), "/home/user/.cache/pip");
     EXPECT_EQ(folderOf("pip cache", moved), "/data/cache/pip");
-    EXPECT_EQ(folderOf("pnpm store", places), "/cacheHome/user/.local/share/pnpm/store");
+    EXPECT_EQ(folderOf("pnpm store", places), "/home/user/.local/share/pnpm/store");
     EXPECT_EQ(folderOf("pnpm store", moved), "/data/share/pnpm/store");
     EXPECT_EQ(folderOf("Playwright browsers", moved), "/data/cache/ms-playwright");
-    EXPECT_EQ(folderOf("Go build cache", places), "/cacheHome/user/.cache/go-build");
-    EXPECT_EQ(folderOf("Cargo registry", moved), "/cacheHome/user/.cargo/registry");
+    EXPECT_EQ(folderOf("Go build cache", places), "/home/user/.cache/go-build");
+    EXPECT_EQ(folderOf("Cargo registry", moved), "/home/user/.cargo/registry");
 
     // ~/.cache is the caches folder by default: its entries are application caches, not tool caches.
     EXPECT_FALSE(known(".cache/thumbnails"));

@@ -9,7 +9,7 @@ using X = XcodeCacheCleaner;
 
 namespace {
 
-const FileURL developerHome = FileURL::fromPath(QStringLiteral("/developerHome/dev"));
+const FileURL developerHome = FileURL::fromPath(QStringLiteral("/home/dev"));
 
 QByteArray devicesUnder(const QString& runtimeKey, const QString& devices)
 {

@@ -30,10 +30,10 @@ TEST(SystemComponentScanner, EntriesNamedAfterTheIdentifierOrPackageNeverByName)
     system.fixture.file("root/etc/systemd/system/org.example.scribble.lite.service");
     system.fixture.symlink("root/etc/systemd/system/org.example.scribble.service", "/dev/null");
     system.fixture.file("root/etc/systemd/user/org.example.scribble.reader.service");
-    system.fixture.folder("root/etc/scribbleWithTool-tool");
-    system.fixture.folder("root/etc/scribbleWithTool-tool-extra");
+    system.fixture.folder("root/etc/scribble-tool");
+    system.fixture.folder("root/etc/scribble-tool-extra");
     system.fixture.folder("root/etc/Scribble");
-    system.fixture.folder("root/etc/xdg/scribbleWithTool-tool");
+    system.fixture.folder("root/etc/xdg/scribble-tool");
     const InstalledAppRecord lite = UninstallerFixture::app("org.example.Scribble.lite", "Scribble Lite");
 
     QStringList warnings;
@@ -41,7 +41,7 @@ TEST(SystemComponentScanner, EntriesNamedAfterTheIdentifierOrPackageNeverByName)
     EXPECT_EQ(hitPathsBelow(hits, system.root),
               (QStringList{"/etc/xdg/autostart/org.example.scribble.desktop",
                            "/etc/systemd/system/org.example.scribble.helper.service",
-                           "/etc/systemd/user/org.example.scribble.reader.service", "/etc/scribbleWithTool-tool"}));
+                           "/etc/systemd/user/org.example.scribble.reader.service", "/etc/scribble-tool"}));
     EXPECT_TRUE(warnings.isEmpty()) << "missing folders are no problem";
     ASSERT_EQ(hits.size(), 4u);
     for (const SystemHit& hit : hits) {
@@ -80,9 +80,9 @@ TEST(SystemComponentScanner, BundleInspectionListsOwnFilesLoginItemsAndUninstall
 {
     UninstallerFixture system;
     system.addPackage({.name = "scribble-tool",
-                       .files = {{"/usr/bin/scribble", 30000}, {"/etc/xdg/autostart/scribbleWithTool-sync.desktop", 10},
-                                 {"/usr/lib/systemd/user/scribbleWithTool.service", 10},
-                                 {"/usr/lib/systemd/user/default.target.wants/scribbleWithTool.service", 10}}});
+                       .files = {{"/usr/bin/scribble", 30000}, {"/etc/xdg/autostart/scribble-sync.desktop", 10},
+                                 {"/usr/lib/systemd/user/scribble.service", 10},
+                                 {"/usr/lib/systemd/user/default.target.wants/scribble.service", 10}}});
     const auto packaged = SystemComponentScanner::inspectBundle(scribbleWithTool, {"scribble-tool"}, system.locations(), system.root);
     ASSERT_EQ(packaged.ownFiles.size(), 1u);
     EXPECT_EQ(packaged.ownFiles[0].name, "scribble-tool");

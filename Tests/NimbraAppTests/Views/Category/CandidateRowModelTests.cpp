@@ -8,7 +8,7 @@
 
 namespace {
 
-const FileURL candidateHome = FileURL::fromPath(QStringLiteral("/candidateHome/user"));
+const FileURL candidateHome = FileURL::fromPath(QStringLiteral("/home/user"));
 const QDateTime now(QDate(2024, 6, 15), QTime(12, 0));
 
 CandidateRowModel makeRow(const CandidateSpec& spec, AppLanguage language = AppLanguage::english)
@@ -55,7 +55,7 @@ TEST(CandidateRowModel, BadgeTakesTheFirstMatchingRule)
         {CleanupCategoryKind::projectArtifacts, "App / node_modules", "/p/app/node_modules", "shippingbox.fill", 0x34D399},
         // DerivedData in the name, but the folder is "build": the earlier rule wins.
         {CleanupCategoryKind::xcodeAndSimulators, "DerivedData / App", "/x/build", "bolt.fill", 0x38BDF8},
-        {CleanupCategoryKind::largeFiles, "build", "/candidateHome/user/build", "bolt.fill", 0x38BDF8},
+        {CleanupCategoryKind::largeFiles, "build", "/home/user/build", "bolt.fill", 0x38BDF8},
         {CleanupCategoryKind::projectArtifacts, "App / target", "/p/app/out", "gearshape.2.fill", 0xFB923C},
         {CleanupCategoryKind::xcodeAndSimulators, "iOS DeviceSupport / 17.0", "/x/17.0", "hammer.fill", 0xFBBF24},
         {CleanupCategoryKind::packageManagers, "Gradle caches", "/g/caches", "wrench.and.screwdriver.fill", 0x2DD4BF},
@@ -81,11 +81,11 @@ TEST(CandidateRowModel, BadgeTakesTheFirstMatchingRule)
 
 TEST(CandidateRowModel, DetailLineShortensPathsAndAppendsTheRelativeDate)
 {
-    EXPECT_EQ(makeRow({.path = "/candidateHome/user/Library/Caches/app"}).detailLine, QStringLiteral("~/Library/Caches/app"));
-    EXPECT_EQ(makeRow({.path = "/candidateHome/user/x", .modified = now.addDays(-3)}).detailLine,
+    EXPECT_EQ(makeRow({.path = "/home/user/Library/Caches/app"}).detailLine, QStringLiteral("~/Library/Caches/app"));
+    EXPECT_EQ(makeRow({.path = "/home/user/x", .modified = now.addDays(-3)}).detailLine,
               QStringLiteral("~/x \u00B7 3 days ago"));
-    EXPECT_EQ(makeRow({.path = "/candidateHome/user/x", .subtitle = "/candidateHome/user/Projects/"}).detailLine, QStringLiteral("~/Projects"));
-    EXPECT_EQ(makeRow({.path = "/candidateHome/user/x", .subtitle = "/candidateHome/user"}).detailLine, QStringLiteral("~"));
+    EXPECT_EQ(makeRow({.path = "/home/user/x", .subtitle = "/home/user/Projects/"}).detailLine, QStringLiteral("~/Projects"));
+    EXPECT_EQ(makeRow({.path = "/home/user/x", .subtitle = "/home/user"}).detailLine, QStringLiteral("~"));
     EXPECT_EQ(makeRow({.path = "/opt/x", .subtitle = "Rebuilt by Xcode"}).detailLine, QStringLiteral("Rebuilt by Xcode"));
     // A subtitle of blanks is text, not an empty subtitle.
     EXPECT_EQ(makeRow({.path = "/opt/x", .subtitle = "  "}).detailLine, QStringLiteral("  "));
@@ -95,9 +95,9 @@ TEST(CandidateRowModel, DetailLineShortensPathsAndAppendsTheRelativeDate)
 
 TEST(CandidateRowModel, ExpandedSubtitleOnlyWhenItSaysMoreThanThePath)
 {
-    const QString item = QStringLiteral("/candidateHome/user/Projects/app/target");
-    const char* redundant[] = {"/candidateHome/user/Projects/app/target", "/candidateHome/user/Projects/app", "~/Projects/app",
-                               "~/Projects/app/", "  ~/Projects/app/target \n", "/candidateHome/user/Projects", "~/Projects", "", "   "};
+    const QString item = QStringLiteral("/home/user/Projects/app/target");
+    const char* redundant[] = {"/home/user/Projects/app/target", "/home/user/Projects/app", "~/Projects/app",
+                               "~/Projects/app/", "  ~/Projects/app/target \n", "/home/user/Projects", "~/Projects", "", "   "};
     for (const char* subtitle : redundant)
         EXPECT_FALSE(CandidateRowModel::resolveExpandedSubtitle(candidate({.path = item, .subtitle = subtitle}), candidateHome))
             << subtitle;
@@ -112,11 +112,11 @@ TEST(CandidateRowModel, ExpandedSubtitleOnlyWhenItSaysMoreThanThePath)
 
 TEST(CandidateRowModel, FieldsOfAFullModel)
 {
-    const auto model = makeRow({.name = "Cache", .path = "/candidateHome/user/c", .bytes = 0, .method = DeletionMethod::permanent,
+    const auto model = makeRow({.name = "Cache", .path = "/home/user/c", .bytes = 0, .method = DeletionMethod::permanent,
                              .modified = QDateTime(QDate(2024, 1, 5), QTime(15, 4))});
     EXPECT_EQ(model.byteText, byteText(0));
     EXPECT_FALSE(model.byteText.contains(QLatin1Char('0')));
-    EXPECT_EQ(model.fullPath, QStringLiteral("/candidateHome/user/c"));
+    EXPECT_EQ(model.fullPath, QStringLiteral("/home/user/c"));
     EXPECT_EQ(model.modifiedFullText, QStringLiteral("Jan 5, 2024 at 3:04 PM"));
     EXPECT_EQ(model.removalMethodLabel, QStringLiteral("Deletes permanently"));
     EXPECT_EQ(model.id(), model.item.id);

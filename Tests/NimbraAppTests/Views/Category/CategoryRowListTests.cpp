@@ -7,7 +7,7 @@
 
 namespace {
 
-const FileURL listHome = FileURL::fromPath(QStringLiteral("/listHome/user"));
+const FileURL listHome = FileURL::fromPath(QStringLiteral("/home/user"));
 
 CleanupCategorySummary summaryOf(std::vector<CleanupCandidate> candidates, QStringList warnings = {})
 {
@@ -26,12 +26,12 @@ QStringList shownNames(const CategoryRowList& list)
 std::vector<CleanupCandidate> mixed()
 {
     return {
-        candidate({.name = "Chrome", .path = "/listHome/user/Library/Caches/com.google.Chrome", .bytes = 500}),
-        candidate({.name = "Café notes", .path = "/listHome/user/Documents/cafe", .bytes = 40, .safety = SafetyLevel::caution}),
-        candidate({.name = "Xcode", .path = "/listHome/user/Library/Caches/xcode", .bytes = 900, .safety = SafetyLevel::caution,
+        candidate({.name = "Chrome", .path = "/home/user/Library/Caches/com.google.Chrome", .bytes = 500}),
+        candidate({.name = "Café notes", .path = "/home/user/Documents/cafe", .bytes = 40, .safety = SafetyLevel::caution}),
+        candidate({.name = "Xcode", .path = "/home/user/Library/Caches/xcode", .bytes = 900, .safety = SafetyLevel::caution,
                    .subtitle = "Rebuilt by Xcode"}),
-        candidate({.name = "npm", .path = "/listHome/user/.npm/_cacache", .bytes = 70}),
-        candidate({.name = "Pods", .path = "/listHome/user/dev/Pods", .bytes = 0, .safety = SafetyLevel::caution,
+        candidate({.name = "npm", .path = "/home/user/.npm/_cacache", .bytes = 70}),
+        candidate({.name = "Pods", .path = "/home/user/dev/Pods", .bytes = 0, .safety = SafetyLevel::caution,
                    .method = DeletionMethod::cliPrune}),
     };
 }
@@ -296,22 +296,22 @@ std::vector<CleanupCandidate> trickyRows()
     const QDateTime sameInstantLocal = noon.toLocalTime();
     using S = SafetyLevel;
     return {
-        candidate({.name = "file10", .path = "/listHome/user/a/file10", .bytes = 10, .modified = noon}),
-        candidate({.name = "file2", .path = "/listHome/user/a/file2", .bytes = 10, .modified = noon.addMSecs(1)}),
-        candidate({.name = "File2", .path = "/listHome/user/b/File2", .bytes = 10, .safety = S::caution, .modified = sameInstantElsewhere}),
-        candidate({.name = "file02", .path = "/listHome/user/c/file02", .bytes = 7}),
-        candidate({.name = "caf\u00E9", .path = "/listHome/user/caf\u00E9", .bytes = 7, .modified = sameInstantLocal}),
-        candidate({.name = "cafe\u0301", .path = "/listHome/user/cafe\u0301", .bytes = 7, .safety = S::caution}),
-        candidate({.name = "Cafe", .path = "/listHome/user/Cafe", .bytes = 7, .modified = noon}),
-        candidate({.name = "stra\u00DFe", .path = "/listHome/user/STRASSE", .bytes = 3, .subtitle = "Stra\u1E9Ee"}),
-        candidate({.name = "Zeta", .path = "/listHome/user/zeta", .bytes = 3, .safety = S::caution, .modified = noon.addDays(-400)}),
-        candidate({.name = "alpha", .path = "/listHome/user/alpha", .bytes = 3, .modified = noon.addDays(-400)}),
-        candidate({.name = "Alpha", .path = "/listHome/user/Alpha", .bytes = 3, .modified = noon.addYears(-3)}),
-        candidate({.name = "\uFF21lpha", .path = "/listHome/user/fullwidth", .bytes = 0}),
-        candidate({.name = "9 lives", .path = "/listHome/user/nine", .bytes = 0, .safety = S::caution, .modified = noon.addSecs(-1)}),
-        candidate({.name = "App / cache", .path = "/listHome/user/.cache/app", .bytes = 3, .subtitle = "Rebuilt by App"}),
-        candidate({.name = "", .path = "/listHome/user/unnamed", .bytes = 10}),
-        candidate({.name = "file10", .path = "/listHome/user/z/file10", .bytes = 10, .modified = noon}),
+        candidate({.name = "file10", .path = "/home/user/a/file10", .bytes = 10, .modified = noon}),
+        candidate({.name = "file2", .path = "/home/user/a/file2", .bytes = 10, .modified = noon.addMSecs(1)}),
+        candidate({.name = "File2", .path = "/home/user/b/File2", .bytes = 10, .safety = S::caution, .modified = sameInstantElsewhere}),
+        candidate({.name = "file02", .path = "/home/user/c/file02", .bytes = 7}),
+        candidate({.name = "caf\u00E9", .path = "/home/user/caf\u00E9", .bytes = 7, .modified = sameInstantLocal}),
+        candidate({.name = "cafe\u0301", .path = "/home/user/cafe\u0301", .bytes = 7, .safety = S::caution}),
+        candidate({.name = "Cafe", .path = "/home/user/Cafe", .bytes = 7, .modified = noon}),
+        candidate({.name = "stra\u00DFe", .path = "/home/user/STRASSE", .bytes = 3, .subtitle = "Stra\u1E9Ee"}),
+        candidate({.name = "Zeta", .path = "/home/user/zeta", .bytes = 3, .safety = S::caution, .modified = noon.addDays(-400)}),
+        candidate({.name = "alpha", .path = "/home/user/alpha", .bytes = 3, .modified = noon.addDays(-400)}),
+        candidate({.name = "Alpha", .path = "/home/user/Alpha", .bytes = 3, .modified = noon.addYears(-3)}),
+        candidate({.name = "\uFF21lpha", .path = "/home/user/fullwidth", .bytes = 0}),
+        candidate({.name = "9 lives", .path = "/home/user/nine", .bytes = 0, .safety = S::caution, .modified = noon.addSecs(-1)}),
+        candidate({.name = "App / cache", .path = "/home/user/.cache/app", .bytes = 3, .subtitle = "Rebuilt by App"}),
+        candidate({.name = "", .path = "/home/user/unnamed", .bytes = 10}),
+        candidate({.name = "file10", .path = "/home/user/z/file10", .bytes = 10, .modified = noon}),
     };
 }
 
@@ -357,7 +357,7 @@ TEST(CategoryRowList, TrickyRowsKeepTheirOrder)
 TEST(CategoryRowList, RowsEqualFilteringSearchingThenSorting)
 {
     const auto summary = summaryOf(trickyRows());
-    const QString searches[] = {"", "FILE", "file1", "\u00E9", "e\u0301", "STRASSE", "\u00DF", "rebuilt", "/listHome/user/A",
+    const QString searches[] = {"", "FILE", "file1", "\u00E9", "e\u0301", "STRASSE", "\u00DF", "rebuilt", "/home/user/A",
                                 "\uFF41", "nothing at all"};
     for (bool prepared : {false, true}) {
         for (CandidateSort order : CandidateSorts::allCases) {
