@@ -22,7 +22,7 @@ namespace {
 
 using K = CleanupCategoryKind;
 using S = SafetyLevel;
-constexpr std::int64_t megabyte = OverviewStoreFixture::MB;
+constexpr std::int64_t fixtureMB = OverviewStoreFixture::MB;
 
 struct FitCase {
     AppLanguage language;
@@ -78,7 +78,7 @@ UninstallerState manyInstalledApps()
 {
     UninstallerState state;
     for (int i = 0; i < 248; ++i)
-        state.installedApps.push_back(makeApp(QStringLiteral("App %1").arg(i), 497'600 * megabyte));
+        state.installedApps.push_back(makeApp(QStringLiteral("App %1").arg(i), 497'600 * fixtureMB));
     return state;
 }
 
