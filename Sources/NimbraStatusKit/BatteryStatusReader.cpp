@@ -31,7 +31,7 @@ std::optional<double> hoursAt(const PowerSupply& battery, std::optional<std::int
     return std::nullopt;
 }
 
-std::optional<std::int64_t> difference(std::optional<std::int64_t> full, std::optional<std::int64_t> now)
+std::optional<std::int64_t> chargeDifference(std::optional<std::int64_t> full, std::optional<std::int64_t> now)
 {
     return full && now && *full >= *now ? std::optional(*full - *now) : std::nullopt;
 }
@@ -109,8 +109,8 @@ std::optional<std::int64_t> BatteryStatusReader::minutesRemaining(const PowerSup
     } else if (status == "Charging") {
         if (const auto seconds = battery.integer("time_to_full_now"))
             minutes = double(*seconds) / 60.0;
-        else if (const auto hours = hoursAt(battery, difference(battery.integer("energy_full"), battery.integer("energy_now")),
-                                            difference(battery.integer("charge_full"), battery.integer("charge_now"))))
+        else if (const auto hours = hoursAt(battery, chargeDifference(battery.integer("energy_full"), battery.integer("energy_now")),
+                                            chargeDifference(battery.integer("charge_full"), battery.integer("charge_now"))))
             minutes = *hours * 60.0;
     }
     if (!minutes || !(*minutes >= 1.0) || *minutes > longestEstimateMinutes)

@@ -12,7 +12,7 @@ struct SectionText {
     const char* vietnamese;
 };
 
-constexpr std::array<SectionText, 15> texts = {{
+constexpr std::array<SectionText, 15> sectionTexts = {{
     {"cpuGraph", StatusMetric::cpu, "History graph", "Biểu đồ lịch sử"},
     {"cpuCores", StatusMetric::cpu, "Per-core usage", "Mức tải từng nhân"},
     {"cpuSystemInfo", StatusMetric::cpu, "Load, uptime and process count", "Load, thời gian chạy và tiến trình"},
@@ -30,7 +30,7 @@ constexpr std::array<SectionText, 15> texts = {{
     {"batteryHealth", StatusMetric::battery, "Battery health", "Sức khỏe pin"},
 }};
 
-const SectionText& textOf(DetailSection section) { return texts[static_cast<int>(section)]; }
+const SectionText& sectionTextOf(DetailSection section) { return sectionTexts[static_cast<int>(section)]; }
 
 } // namespace
 
@@ -44,18 +44,18 @@ DetailSectionSet DetailSections::decode(const std::optional<QString>& text)
     return SettingsListText::decode<DetailSection>(text.value_or(QString()), &detailSectionFromRawValue);
 }
 
-QString rawValue(DetailSection section) { return QString::fromLatin1(textOf(section).raw); }
+QString rawValue(DetailSection section) { return QString::fromLatin1(sectionTextOf(section).raw); }
 
 std::optional<DetailSection> detailSectionFromRawValue(const QString& raw)
 {
     return SettingsListText::caseNamed<DetailSection>(DetailSections::allCases, raw,
-                                                      [](DetailSection s) { return QLatin1String(textOf(s).raw); });
+                                                      [](DetailSection s) { return QLatin1String(sectionTextOf(s).raw); });
 }
 
-StatusMetric metric(DetailSection section) { return textOf(section).metric; }
+StatusMetric metric(DetailSection section) { return sectionTextOf(section).metric; }
 
 QString title(DetailSection section, AppLanguage language)
 {
-    const SectionText& text = textOf(section);
+    const SectionText& text = sectionTextOf(section);
     return QString::fromUtf8(language == AppLanguage::vietnamese ? text.vietnamese : text.english);
 }

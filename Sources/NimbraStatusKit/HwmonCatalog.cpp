@@ -47,7 +47,7 @@ struct Chip {
 };
 
 // "temp12_input" gives (12, "input") for the prefix "temp".
-std::optional<std::pair<int, QString>> attribute(std::string_view name, std::string_view prefix)
+std::optional<std::pair<int, QString>> hwmonAttribute(std::string_view name, std::string_view prefix)
 {
     if (!name.starts_with(prefix))
         return std::nullopt;
@@ -90,9 +90,9 @@ std::vector<Chip> chips(const FileURL& sysRoot)
             continue;
         chip.ordinal = ++seen[chip.name];
         for (const std::string& name : KernelFiles::list(chip.folder).value_or(std::vector<std::string>{})) {
-            if (const auto temp = attribute(name, "temp"))
+            if (const auto temp = hwmonAttribute(name, "temp"))
                 chip.temps[temp->first].insert(temp->second);
-            else if (const auto fan = attribute(name, "fan"))
+            else if (const auto fan = hwmonAttribute(name, "fan"))
                 chip.fans[fan->first].insert(fan->second);
         }
         found.push_back(std::move(chip));

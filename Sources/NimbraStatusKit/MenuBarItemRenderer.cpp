@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int symbolSide = 14;
+constexpr int itemSymbolSide = 14;
 
 using MetricCache = std::map<std::pair<QString, double>, QImage>;
 
@@ -103,10 +103,10 @@ int MenuBarItemRenderer::reservedTextWidth(StatusMetric metric)
 
 QImage MenuBarItemRenderer::renderImage(StatusMetric metric, const QString& text, double scale)
 {
-    const QImage symbolImage = SymbolCatalog::image(symbol(metric), symbolSide, Qt::black, scale);
+    const QImage symbolImage = SymbolCatalog::image(symbol(metric), itemSymbolSide, Qt::black, scale);
     const double measured = textWidth(text);
     const int slot = std::max(static_cast<int>(std::ceil(measured)), reservedTextWidth(metric));
-    const int width = static_cast<int>(std::ceil(symbolSide + symbolGap + slot));
+    const int width = static_cast<int>(std::ceil(itemSymbolSide + symbolGap + slot));
     QImage image(std::max(1, static_cast<int>(std::ceil(width * scale))),
                  std::max(1, static_cast<int>(std::ceil(imageHeight * scale))), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);
@@ -114,7 +114,7 @@ QImage MenuBarItemRenderer::renderImage(StatusMetric metric, const QString& text
     QPainter painter(&image);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
     if (!symbolImage.isNull())
-        painter.drawImage(QRectF(0, (imageHeight - symbolSide) / 2.0, symbolSide, symbolSide), symbolImage);
+        painter.drawImage(QRectF(0, (imageHeight - itemSymbolSide) / 2.0, itemSymbolSide, itemSymbolSide), symbolImage);
     painter.setFont(textFont());
     painter.setPen(Qt::black);
     painter.drawText(QRectF(width - measured, 0, measured, imageHeight), Qt::AlignLeft | Qt::AlignVCenter, text);

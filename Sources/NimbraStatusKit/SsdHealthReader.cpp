@@ -68,7 +68,7 @@ std::optional<QString> trimmedText(std::optional<QString> text)
     return trimmed.isEmpty() ? std::nullopt : std::optional(trimmed);
 }
 
-std::optional<QString> attribute(const FileURL& path)
+std::optional<QString> ssdAttribute(const FileURL& path)
 {
     const auto text = KernelFiles::read(path, 4096);
     return text ? trimmedText(QString::fromUtf8(text->data(), qsizetype(text->size()))) : std::nullopt;
@@ -137,11 +137,11 @@ std::vector<SsdHealthReader::Controller> SsdHealthReader::controllers() const
     std::vector<Controller> found;
     for (const std::string& name : names) {
         const FileURL folder = root.appendingNative(name);
-        const auto transport = attribute(folder.appendingNative("transport"));
+        const auto transport = ssdAttribute(folder.appendingNative("transport"));
         // Drives on a fabric, or on a PCIe link the kernel marks removable (Thunderbolt), are external.
-        const bool removable = attribute(folder.appendingNative("device/removable")) == QStringLiteral("removable");
-        found.push_back({QString::fromLatin1(name.data(), qsizetype(name.size())), attribute(folder.appendingNative("model")),
-                         attribute(folder.appendingNative("firmware_rev")),
+        const bool removable = ssdAttribute(folder.appendingNative("device/removable")) == QStringLiteral("removable");
+        found.push_back({QString::fromLatin1(name.data(), qsizetype(name.size())), ssdAttribute(folder.appendingNative("model")),
+                         ssdAttribute(folder.appendingNative("firmware_rev")),
                          (!transport || *transport == QLatin1String("pcie")) && !removable});
     }
     return found;

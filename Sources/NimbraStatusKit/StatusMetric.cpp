@@ -12,7 +12,7 @@ struct MetricText {
     const char* vietnamese;
 };
 
-constexpr std::array<MetricText, 6> texts = {{
+constexpr std::array<MetricText, 6> metricTexts = {{
     {"cpu", "cpu", "CPU", "CPU"},
     {"memory", "memorychip", "Memory", "RAM"},
     {"disk", "internaldrive", "SSD", "SSD"},
@@ -21,7 +21,7 @@ constexpr std::array<MetricText, 6> texts = {{
     {"battery", "battery.75percent", "Battery", "Pin"},
 }};
 
-const MetricText& textOf(StatusMetric metric) { return texts[StatusMetrics::index(metric)]; }
+const MetricText& metricTextOf(StatusMetric metric) { return metricTexts[StatusMetrics::index(metric)]; }
 
 } // namespace
 
@@ -44,19 +44,19 @@ StatusMetricSet StatusMetrics::decode(const std::optional<QString>& text)
     return SettingsListText::decode<StatusMetric>(*text, &statusMetricFromRawValue);
 }
 
-QString rawValue(StatusMetric metric) { return QString::fromLatin1(textOf(metric).raw); }
+QString rawValue(StatusMetric metric) { return QString::fromLatin1(metricTextOf(metric).raw); }
 
 std::optional<StatusMetric> statusMetricFromRawValue(const QString& raw)
 {
     return SettingsListText::caseNamed<StatusMetric>(StatusMetrics::allCases, raw,
-                                                     [](StatusMetric m) { return QLatin1String(textOf(m).raw); });
+                                                     [](StatusMetric m) { return QLatin1String(metricTextOf(m).raw); });
 }
 
-QString symbol(StatusMetric metric) { return QString::fromLatin1(textOf(metric).symbol); }
+QString symbol(StatusMetric metric) { return QString::fromLatin1(metricTextOf(metric).symbol); }
 
 QString title(StatusMetric metric, AppLanguage language)
 {
-    const MetricText& text = textOf(metric);
+    const MetricText& text = metricTextOf(metric);
     return QString::fromUtf8(language == AppLanguage::vietnamese ? text.vietnamese : text.english);
 }
 

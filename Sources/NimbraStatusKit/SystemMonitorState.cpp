@@ -9,7 +9,7 @@
 namespace {
 
 template <class Set>
-Set difference(const Set& a, const Set& b)
+Set setDifference(const Set& a, const Set& b)
 {
     Set result;
     std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::inserter(result, result.end()));
@@ -39,10 +39,10 @@ void SystemMonitor::reloadSettingsFromDefaults()
     DetailSectionSet hidden;
     AppLanguage language;
     readSettings(enabled, metrics, hidden, language);
-    const StatusMetricSet removed = difference(menuBarMetrics_, metrics);
-    const StatusMetricSet added = difference(metrics, menuBarMetrics_);
-    const DetailSectionSet newlyHidden = difference(hidden, hiddenDetails_);
-    const DetailSectionSet newlyShown = difference(hiddenDetails_, hidden);
+    const StatusMetricSet removed = setDifference(menuBarMetrics_, metrics);
+    const StatusMetricSet added = setDifference(metrics, menuBarMetrics_);
+    const DetailSectionSet newlyHidden = setDifference(hidden, hiddenDetails_);
+    const DetailSectionSet newlyShown = setDifference(hiddenDetails_, hidden);
 
     if (std::exchange(isMenuBarEnabled_, enabled) != enabled)
         Q_EMIT isMenuBarEnabledChanged();

@@ -9,7 +9,7 @@
 
 namespace {
 
-using State = LaunchAtLogin::State;
+using LoginState = LaunchAtLogin::State;
 
 // A build folder with both programs, and a config home whose autostart folder holds the entry.
 class LaunchAtLoginTests : public ::testing::Test {
@@ -43,15 +43,15 @@ protected:
 TEST_F(LaunchAtLoginTests, EntryIsWrittenReadAndRemovedUnderTheConfigHome)
 {
     EXPECT_EQ(env.autostartDir, home.url("config/autostart"));
-    EXPECT_EQ(LaunchAtLogin::state(env), State::disabled);
+    EXPECT_EQ(LaunchAtLogin::state(env), LoginState::disabled);
 
     EXPECT_EQ(LaunchAtLogin::setEnabled(true, env), std::nullopt);
     EXPECT_EQ(entryArguments(), QStringList{home.url("bin/KorvaneMenuBar").path()});
-    EXPECT_EQ(LaunchAtLogin::state(env), State::enabled);
+    EXPECT_EQ(LaunchAtLogin::state(env), LoginState::enabled);
 
     EXPECT_EQ(LaunchAtLogin::setEnabled(false, env), std::nullopt);
     EXPECT_FALSE(QFile::exists(entry().path()));
-    EXPECT_EQ(LaunchAtLogin::state(env), State::disabled);
+    EXPECT_EQ(LaunchAtLogin::state(env), LoginState::disabled);
     EXPECT_EQ(LaunchAtLogin::setEnabled(false, env), std::nullopt);
 }
 
@@ -62,7 +62,7 @@ TEST_F(LaunchAtLoginTests, HelperPathWithBlanksAndQuotesSurvivesTheEntry)
     env.helperExecutablePath = home.url("my \"odd\" $dir/KorvaneMenuBar");
     ASSERT_EQ(LaunchAtLogin::setEnabled(true, env), std::nullopt);
     EXPECT_EQ(entryArguments(), QStringList{env.helperExecutablePath.path()});
-    EXPECT_EQ(LaunchAtLogin::state(env), State::enabled);
+    EXPECT_EQ(LaunchAtLogin::state(env), LoginState::enabled);
 }
 
 TEST_F(LaunchAtLoginTests, EnabledOnlyWhenTheEntryRunsTheHelperThatIsThere)
@@ -70,15 +70,15 @@ TEST_F(LaunchAtLoginTests, EnabledOnlyWhenTheEntryRunsTheHelperThatIsThere)
     struct Case {
         const char* name;
         QByteArray contents;
-        State expected;
+        LoginState expected;
     };
     const QByteArray helper = home.url("bin/KorvaneMenuBar").native().c_str();
     const Case cases[] = {
-        {"helper", "[Desktop Entry]\nType=Application\nExec=\"" + helper + "\"\n", State::enabled},
-        {"other program", "[Desktop Entry]\nType=Application\nExec=/usr/bin/true\n", State::disabled},
-        {"switched off", "[Desktop Entry]\nType=Application\nExec=" + helper + "\nX-GNOME-Autostart-enabled=false\n", State::disabled},
-        {"hidden", "[Desktop Entry]\nType=Application\nExec=" + helper + "\nHidden=true\n", State::disabled},
-        {"malformed", "garbage", State::disabled},
+        {"helper", "[Desktop Entry]\nType=Application\nExec=\"" + helper + "\"\n", LoginState::enabled},
+        {"other program", "[Desktop Entry]\nType=Application\nExec=/usr/bin/true\n", LoginState::disabled},
+        {"switched off", "[Desktop Entry]\nType=Application\nExec=" + helper + "\nX-GNOME-Autostart-enabled=false\n", LoginState::disabled},
+        {"hidden", "[Desktop Entry]\nType=Application\nExec=" + helper + "\nHidden=true\n", LoginState::disabled},
+        {"malformed", "garbage", LoginState::disabled},
     };
     for (const Case& c : cases) {
         home.fileWithContents("config/autostart/com.korvane.app.menubar.desktop", c.contents.toStdString());
@@ -87,14 +87,14 @@ TEST_F(LaunchAtLoginTests, EnabledOnlyWhenTheEntryRunsTheHelperThatIsThere)
 
     home.fileWithContents("config/autostart/com.korvane.app.menubar.desktop", cases[0].contents.toStdString());
     ASSERT_TRUE(QFile::remove(home.url("bin/KorvaneMenuBar").path()));
-    EXPECT_EQ(LaunchAtLogin::state(env), State::unavailable);
+    EXPECT_EQ(LaunchAtLogin::state(env), LoginState::unavailable);
     EXPECT_EQ(LaunchAtLogin::setEnabled(true, env), LaunchAtLogin::unavailableMessage);
 }
 
 TEST_F(LaunchAtLoginTests, WithoutMainExecutableNothingIsTouched)
 {
     env.executablePath.reset();
-    EXPECT_EQ(LaunchAtLogin::state(env), State::unavailable);
+    EXPECT_EQ(LaunchAtLogin::state(env), LoginState::unavailable);
     EXPECT_EQ(LaunchAtLogin::setEnabled(true, env), QString("Available when the menu-bar helper is installed beside Korvane."));
     EXPECT_FALSE(QFile::exists(entry().path()));
 }

@@ -263,6 +263,26 @@ FileURL FixtureHome::deepFolderChain(const QString& relative, int levels, int na
     return FileURL::fromNative(path);
 }
 
+bool FixtureHome::exists(const FileURL& url)
+{
+    struct stat st {};
+    return ::lstat(url.c_str(), &st) == 0;
+}
+
+std::int64_t FixtureHome::allocatedBytes(const FileURL& url)
+{
+    struct stat st {};
+    EXPECT_EQ(::lstat(url.c_str(), &st), 0) << url.native();
+    return std::int64_t(st.st_blocks) * 512;
+}
+
+mode_t FixtureHome::permissionBits(const FileURL& url)
+{
+    struct stat st {};
+    ::lstat(url.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
 void FixtureHome::setMode(const QString& relative, mode_t mode)
 {
     check(::chmod(url(relative).c_str(), mode) == 0, "chmod " + native(relative));

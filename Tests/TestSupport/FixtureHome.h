@@ -51,6 +51,13 @@ public:
     // may be longer than one system call accepts. Returns the deepest folder.
     FileURL deepFolderChain(const QString& relative, int levels, int nameLength, std::int64_t leafSize);
 
+    // Whether anything, even a dangling link, is at the path (a final link not followed).
+    [[nodiscard]] static bool exists(const FileURL& url);
+    // The bytes the entry allocates on disk (a final link not followed).
+    [[nodiscard]] static std::int64_t allocatedBytes(const FileURL& url);
+    // The permission bits of the entry (a final link not followed).
+    [[nodiscard]] static mode_t permissionBits(const FileURL& url);
+
     void setMode(const QString& relative, mode_t mode);
     // Sets access and modification times without following a final link.
     void setModified(const QString& relative, std::time_t when);

@@ -34,7 +34,7 @@ double clampedThreshold(double gigabytes)
     return std::clamp(gigabytes, minimumLowDiskThresholdGB, maximumLowDiskThresholdGB);
 }
 
-bool contains(const std::vector<FileURL>& roots, const FileURL& root)
+bool containsRoot(const std::vector<FileURL>& roots, const FileURL& root)
 {
     return std::find(roots.begin(), roots.end(), root) != roots.end();
 }
@@ -110,11 +110,11 @@ std::optional<QString> CleanerStore::addScanRoot(const FileURL& url)
     if (auto reason = ScanRootValidator::rejectionReason(url, services_.home))
         return reason;
     const FileURL root = ScanRootValidator::normalizedRoot(url);
-    if (contains(scanRoots_, root))
+    if (containsRoot(scanRoots_, root))
         return std::nullopt;
     auto roots = scanRoots_;
     roots.push_back(root);
-    if (!contains(savedScanRoots_, root))
+    if (!containsRoot(savedScanRoots_, root))
         savedScanRoots_.push_back(root);
     assignScanRoots(std::move(roots));
     persistScanRoots();

@@ -26,7 +26,7 @@ std::optional<QString> textOf(const QJsonValue& value)
     return value.isString() ? std::optional(value.toString()) : std::nullopt;
 }
 
-std::optional<QString> text(const QJsonObject& object, const char* key)
+std::optional<QString> textField(const QJsonObject& object, const char* key)
 {
     return textOf(object.value(QLatin1String(key)));
 }
@@ -82,7 +82,7 @@ void sortPlain(QStringList& names)
 const QJsonObject& chosenKeg(const std::vector<QJsonObject>& installed, const std::optional<QString>& linkedKeg)
 {
     for (const QJsonObject& keg : installed) {
-        if (text(keg, "version") == linkedKeg)
+        if (textField(keg, "version") == linkedKeg)
             return keg;
     }
     return installed.back();
@@ -92,7 +92,7 @@ QStringList runtimeDependencies(const QJsonObject& keg)
 {
     QStringList names;
     for (const QJsonObject& dependency : objectList(keg, "runtime_dependencies").value_or(std::vector<QJsonObject>{})) {
-        const QString name = lastPiece(text(dependency, "full_name").value_or(QString()));
+        const QString name = lastPiece(textField(dependency, "full_name").value_or(QString()));
         if (!name.isEmpty())
             names << name;
     }
@@ -108,8 +108,8 @@ std::optional<CLIToolListParsers::BrewFormula> brewFormula(const QJsonObject& el
         warnings << missing;
         return std::nullopt;
     }
-    const QJsonObject& keg = chosenKeg(*installed, text(element, "linked_keg"));
-    const auto version = text(keg, "version");
+    const QJsonObject& keg = chosenKeg(*installed, textField(element, "linked_keg"));
+    const auto version = textField(keg, "version");
     if (!version) {
         warnings << missing;
         return std::nullopt;
@@ -130,7 +130,7 @@ void addCaskDependents(QHash<QString, QSet<QString>>& sets, const QByteArray& js
     if (!casks)
         return;
     for (const QJsonObject& cask : *casks) {
-        std::optional<QString> label = text(cask, "token");
+        std::optional<QString> label = textField(cask, "token");
         if (!label) {
             const auto names = textList(cask.value(QLatin1String("name")));
             if (!names || names->isEmpty())
@@ -170,7 +170,7 @@ ParsedList<BrewFormula> brewFormulae(const QByteArray& json)
     ParsedList<BrewFormula> result;
     result.succeeded = true;
     for (const QJsonObject& element : *elements) {
-        const auto name = text(element, "name");
+        const auto name = textField(element, "name");
         if (!name)
             continue;
         if (auto formula = brewFormula(element, *name, result.warnings))
@@ -211,10 +211,10 @@ ParsedList<NpmPackage> npmGlobals(const QByteArray& json)
     result.succeeded = true;
     for (const QString& name : names) {
         const QJsonObject entry = dependencies.value(name).toObject();
-        const auto packageVersion = text(entry, "version");
+        const auto packageVersion = textField(entry, "version");
         if (!packageVersion)
             continue;
-        const bool local = text(entry, "resolved").value_or(QString()).startsWith(QLatin1String("file:"));
+        const bool local = textField(entry, "resolved").value_or(QString()).startsWith(QLatin1String("file:"));
         result.items.push_back({name, *packageVersion, local});
     }
     return result;
@@ -244,7 +244,7 @@ ParsedList<ManifestDependency> manifestDependencies(const QByteArray& json)
 std::optional<QString> version(const QByteArray& packageJSON)
 {
     const auto top = topObject(packageJSON);
-    return top ? text(*top, "version") : std::nullopt;
+    return top ? textField(*top, "version") : std::nullopt;
 }
 
 QStringList binNames(const QByteArray& packageJSON, const QString& packageName)

@@ -103,7 +103,7 @@ bool belongsTo(const RuntimeFamily& family, const QString& lowerName)
     return lowerName.startsWith(prefix) && parseVersionTuple(lowerName.mid(prefix.size())).has_value();
 }
 
-bool isActive(const CLIToolProtectionRules::BrewRuntime& runtime)
+bool isRuntimeActive(const CLIToolProtectionRules::BrewRuntime& runtime)
 {
     return runtime.isLinked || runtime.ownsPrimaryBinary;
 }
@@ -166,7 +166,7 @@ std::optional<QString> lockReason(const QString& name, CLIToolManager manager, c
 
 bool isSupersededRuntime(const BrewRuntime& runtime, const std::vector<BrewRuntime>& among)
 {
-    if (isActive(runtime))
+    if (isRuntimeActive(runtime))
         return false;
     const QString lower = runtime.name.toLower();
     const RuntimeFamily* family = familyOf(lower);
@@ -177,7 +177,7 @@ bool isSupersededRuntime(const BrewRuntime& runtime, const std::vector<BrewRunti
         return false;
     return std::any_of(among.begin(), among.end(), [&](const BrewRuntime& other) {
         const QString otherLower = other.name.toLower();
-        if (otherLower == lower || !isActive(other) || !belongsTo(*family, otherLower))
+        if (otherLower == lower || !isRuntimeActive(other) || !belongsTo(*family, otherLower))
             return false;
         const auto theirs = parseInstalledVersion(other.installedVersion);
         return theirs && isGreaterVersion(*theirs, *own);

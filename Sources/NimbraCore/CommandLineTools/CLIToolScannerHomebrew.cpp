@@ -18,7 +18,7 @@ using CLIToolProtectionRules::BrewRuntime;
 
 constexpr int maximumLinkHops = 40;
 
-bool isFolder(const FileURL& url)
+bool isFolderFollowingLinks(const FileURL& url)
 {
     struct stat info {};
     return ::stat(url.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -46,7 +46,7 @@ std::optional<FileURL> prefixFromLayout(const FileURL& brew)
         const auto folder = CLIToolFiles::resolved(step->deletingLastComponent());
         if (folder && folder->lastComponent() == QLatin1String("bin")) {
             const FileURL prefix = folder->deletingLastComponent();
-            if (isFolder(prefix.appending(QStringLiteral("Cellar"))))
+            if (isFolderFollowingLinks(prefix.appending(QStringLiteral("Cellar"))))
                 return prefix;
         }
         step = linkTarget(*step);

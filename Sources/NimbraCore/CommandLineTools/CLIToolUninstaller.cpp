@@ -14,7 +14,7 @@ namespace {
 
 constexpr qsizetype failureMessageLength = 600;
 
-const CLIToolRecord* listed(const CLIToolScanResult& listing, const QString& id)
+const CLIToolRecord* listedTool(const CLIToolScanResult& listing, const QString& id)
 {
     for (const CLIToolRecord& record : listing.records) {
         if (record.id == id)
@@ -74,7 +74,7 @@ std::optional<CLIToolUninstaller::Verdict> CLIToolUninstaller::removePackage(con
         return Verdict{OutcomeStatus::skipped, QStringLiteral("Cancelled")};
     if (!before.listingSucceeded)
         return Verdict{OutcomeStatus::failed, QStringLiteral("Could not re-read the ") + manager + QStringLiteral(" package list")};
-    const CLIToolRecord* current = listed(before, record.id);
+    const CLIToolRecord* current = listedTool(before, record.id);
     if (!current)
         return Verdict{OutcomeStatus::skipped, QStringLiteral("No longer installed")};
     if (current->version != record.version)
@@ -116,7 +116,7 @@ std::optional<CLIToolUninstaller::Verdict> CLIToolUninstaller::confirmRemoval(co
     if (!after.listingSucceeded)
         return Verdict{OutcomeStatus::failed,
                        QStringLiteral("Uninstall finished but removal could not be confirmed. Refresh the list.")};
-    const CLIToolRecord* remaining = listed(after, record.id);
+    const CLIToolRecord* remaining = listedTool(after, record.id);
     if (!remaining)
         return std::nullopt;
     if (remaining->version == current.version)

@@ -11,7 +11,7 @@ using namespace SafetyRuleSupport;
 
 namespace {
 
-int graphemeCount(const QString& text)
+int toolNameGraphemeCount(const QString& text)
 {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     int count = 0;
@@ -20,7 +20,7 @@ int graphemeCount(const QString& text)
     return count;
 }
 
-QString foldedName(const QString& name)
+QString foldedToolName(const QString& name)
 {
     return name.normalized(QString::NormalizationForm_C).toCaseFolded();
 }
@@ -42,7 +42,7 @@ const QSet<QString>& SafetyBlocklistRules::protectedToolDotDirs()
 std::optional<SafetyVerdict> SafetyBlocklistRules::mappedToolLeftoverVerdict(const FileURL& url, const QString& key,
                                                                              const QString& toolName) const
 {
-    const QString tool = foldedName(toolName);
+    const QString tool = foldedToolName(toolName);
     for (const Place* folder : {&configHome_, &cacheHome_, &dataHome_}) {
         const auto below = segmentsBelow(key, *folder);
         if (!below || below->size() != 1)
@@ -89,7 +89,7 @@ SafetyVerdict SafetyBlocklistRules::cliToolLeftoverViolation(const FileURL& url,
 
 std::optional<QString> SafetyBlocklistRules::cliToolDotDirKey(const QString& toolName) const
 {
-    if (graphemeCount(toolName) < 3 || toolName.contains(QLatin1Char('/')) || toolName.startsWith(QLatin1Char('.')))
+    if (toolNameGraphemeCount(toolName) < 3 || toolName.contains(QLatin1Char('/')) || toolName.startsWith(QLatin1Char('.')))
         return std::nullopt;
-    return homeKey_ + QStringLiteral("/.") + foldedName(toolName);
+    return homeKey_ + QStringLiteral("/.") + foldedToolName(toolName);
 }

@@ -3,6 +3,7 @@
 #include "NimbraCore/Scanners/AIAgentDataSpecs.h"
 #include "NimbraCore/Scanners/AIModelSpecs.h"
 #include "NimbraCore/Scanners/ContainerRuntimeLocator.h"
+#include "NimbraCore/Scanners/FolderNames.h"
 #include "NimbraCore/Scanners/PackageManagerCacheSpecs.h"
 #include "NimbraCore/Scanners/ProjectArtifactRules.h"
 #include "NimbraCore/Scanners/ProjectArtifactScanner.h"
@@ -20,7 +21,7 @@ namespace {
 
 constexpr int subfolderListingBudget = 64;
 
-bool exists(const FileURL& url)
+bool pathExists(const FileURL& url)
 {
     struct stat info{};
     return ::stat(url.c_str(), &info) == 0;
@@ -29,12 +30,12 @@ bool exists(const FileURL& url)
 bool anyExistsUnder(const FileURL& home, const QStringList& relativePaths)
 {
     return std::any_of(relativePaths.begin(), relativePaths.end(),
-                       [&](const QString& relative) { return exists(home.appending(relative)); });
+                       [&](const QString& relative) { return pathExists(home.appending(relative)); });
 }
 
 bool anyExists(const std::vector<FileURL>& folders)
 {
-    return std::any_of(folders.begin(), folders.end(), &exists);
+    return std::any_of(folders.begin(), folders.end(), &pathExists);
 }
 
 bool lstatIs(const FileURL& url, mode_t type)
@@ -51,7 +52,7 @@ bool isExecutableFile(const FileURL& url)
 
 // Entry names in byte order, so that the listing budget covers the same folders every time; a
 // folder that cannot be listed gives none.
-std::vector<std::string> listNames(const FileURL& folder)
+std::vector<std::string> listFolderNames(const FileURL& folder)
 {
     std::vector<std::string> names;
     DIR* dir = ::opendir(folder.c_str());
@@ -67,20 +68,15 @@ std::vector<std::string> listNames(const FileURL& folder)
     return names;
 }
 
-QString decoded(const std::string& name)
-{
-    return QFile::decodeName(QByteArray(name.data(), qsizetype(name.size())));
-}
-
 bool holdsProjectMarker(const std::vector<std::string>& names)
 {
     const QSet<QString>& markers = ProjectArtifactRules::projectMarkers();
-    return std::any_of(names.begin(), names.end(), [&](const std::string& name) { return markers.contains(decoded(name)); });
+    return std::any_of(names.begin(), names.end(), [&](const std::string& name) { return markers.contains(FolderNames::decoded(name)); });
 }
 
 bool isWalkable(const std::string& name)
 {
-    const QString lower = decoded(name).toLower();
+    const QString lower = FolderNames::decoded(name).toLower();
     return name.front() != '.' && !lower.endsWith(QLatin1String(".app"))
         && !ProjectArtifactRules::prunedNames().contains(lower);
 }
@@ -121,12 +117,12 @@ DetectedDeveloperEnvironment DeveloperEnvironmentDetector::detect(const Location
     DetectedDeveloperEnvironment detected;
     detected.hasXcode =
         hasInstalledSimctl(locations.environment, locations.applicationsDirectory, locations.xcodeSelectLink)
-        || exists(home.appendingNative("Library/Developer/Xcode"))
-        || exists(home.appendingNative("Library/Developer/CoreSimulator/Devices"));
+        || pathExists(home.appendingNative("Library/Developer/Xcode"))
+        || pathExists(home.appendingNative("Library/Developer/CoreSimulator/Devices"));
     detected.hasDocker = detectDocker(locations);
     const PlatformLocations places(home, locations.environment);
     detected.hasPackageManagers = anyExists(signs.packageManagerCaches)
-        || exists(home.appendingNative(".nvm/versions/node")) || exists(places.homebrewCache());
+        || pathExists(home.appendingNative(".nvm/versions/node")) || pathExists(places.homebrewCache());
     detected.hasAIModels = anyExists(AIModelSpecs::detectionFolders(places));
     detected.hasAIAgentData = anyExists(signs.aiAgentData);
     detected.hasProjectWorkspace = detectProjectWorkspace(home, locations.scanRoots);
@@ -141,11 +137,11 @@ bool DeveloperEnvironmentDetector::hasInstalledSimctl(const QProcessEnvironment&
     const QString developerDir = environment.value(QStringLiteral("DEVELOPER_DIR"));
     if (!developerDir.isEmpty())
         developerFolders.push_back(FileURL::fromPath(developerDir));
-    if (xcodeSelectLink && exists(*xcodeSelectLink))
+    if (xcodeSelectLink && pathExists(*xcodeSelectLink))
         developerFolders.push_back(FileURL::fromPath(folderKey(*xcodeSelectLink)));
     if (applicationsDirectory) {
         developerFolders.push_back(applicationsDirectory->appendingNative("Xcode.app/Contents/Developer"));
-        for (const std::string& name : listNames(*applicationsDirectory))
+        for (const std::string& name : listFolderNames(*applicationsDirectory))
             if (name.front() != '.' && name.starts_with("Xcode") && name.ends_with(".app"))
                 developerFolders.push_back(applicationsDirectory->appendingNative(name).appendingNative("Contents/Developer"));
     }
@@ -159,11 +155,11 @@ bool DeveloperEnvironmentDetector::detectDocker(const Locations& locations)
     const FileURL& home = locations.home;
     bool applicationFound = false;
     if (locations.applicationsDirectory)
-        applicationFound = exists(locations.applicationsDirectory->appendingNative("Docker.app"))
-            || exists(locations.applicationsDirectory->appendingNative("OrbStack.app"));
+        applicationFound = pathExists(locations.applicationsDirectory->appendingNative("Docker.app"))
+            || pathExists(locations.applicationsDirectory->appendingNative("OrbStack.app"));
     const bool imageFound = !ContainerRuntimeLocator::locateAll(home, locations.systemRoot).empty();
     return applicationFound || imageFound
-        || exists(PlatformLocations(home, locations.environment).dockerDesktopFolder())
+        || pathExists(PlatformLocations(home, locations.environment).dockerDesktopFolder())
         || anyExistsUnder(home, {QStringLiteral("Library/Group Containers/group.com.docker"),
                                  QStringLiteral("Library/Group Containers/HUAQ24HBR6.dev.orbstack"),
                                  QStringLiteral(".colima")});
@@ -187,7 +183,7 @@ bool DeveloperEnvironmentDetector::detectProjectWorkspace(const FileURL& home, c
     for (const FileURL& root : scanRoots) {
         if (!lstatIs(root, S_IFDIR))
             continue;
-        const std::vector<std::string> entries = listNames(root);
+        const std::vector<std::string> entries = listFolderNames(root);
         if (holdsProjectMarker(entries))
             return true;
         for (const std::string& name : entries) {
@@ -197,7 +193,7 @@ bool DeveloperEnvironmentDetector::detectProjectWorkspace(const FileURL& home, c
             if (!isWalkable(name) || !lstatIs(child, S_IFDIR))
                 continue;
             ++listings;
-            if (holdsProjectMarker(listNames(child)))
+            if (holdsProjectMarker(listFolderNames(child)))
                 return true;
         }
     }

@@ -154,7 +154,7 @@ int emptyAndRemove(const std::string& name, int dir, const OwnedDescriptor& fold
 }
 
 // Opens the folder without following a link; a change is answered, any other error thrown.
-int openFolder(const std::string& name, int dir, OwnedDescriptor& folder, struct stat& opened)
+int openChildFolder(const std::string& name, int dir, OwnedDescriptor& folder, struct stat& opened)
 {
     folder.reset(::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder)
@@ -172,7 +172,7 @@ int removeExaminedFolder(const std::string& name, int dir, const struct stat& ex
         repairFolder(dir, name, examined);
     OwnedDescriptor folder;
     struct stat opened {};
-    if (const int error = openFolder(name, dir, folder, opened); error != removed) {
+    if (const int error = openChildFolder(name, dir, folder, opened); error != removed) {
         if (!isChange(error))
             fail(name, error);
         return error;
@@ -190,7 +190,7 @@ int removeListedFolder(const std::string& name, int dir, const Options& options,
 {
     OwnedDescriptor folder;
     struct stat opened {};
-    if (const int error = openFolder(name, dir, folder, opened); error != removed) {
+    if (const int error = openChildFolder(name, dir, folder, opened); error != removed) {
         if (isChange(error) || (error == EACCES && options.repairPermissions))
             return error;
         fail(name, error);

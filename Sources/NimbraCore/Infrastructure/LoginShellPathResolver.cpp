@@ -50,7 +50,7 @@ std::optional<FileURL> resolvedLocation(const FileURL& url)
     return result;
 }
 
-bool isPlainName(const QString& name)
+bool isPlainCommandName(const QString& name)
 {
     return !name.isEmpty() && !name.contains(QLatin1Char('/')) && name != QLatin1String(".")
         && name != QLatin1String("..");
@@ -156,7 +156,7 @@ QStringList LoginShellPathResolver::merge(const QStringList& entries, const QStr
 std::vector<FileURL> LoginShellPathResolver::candidates(const QString& name)
 {
     std::vector<FileURL> found;
-    if (!isPlainName(name))
+    if (!isPlainCommandName(name))
         return found;
     for (const QString& folder : resolvedPathString().split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
         const FileURL candidate = FileURL::fromPath(folder).appending(name);

@@ -6,12 +6,12 @@
 
 namespace {
 
-QString pathKey(const QString& path)
+QString processPathKey(const QString& path)
 {
     return SafetyBlocklistRules::canonicalPathKey(FileURL::fromPath(path));
 }
 
-QString lastComponent(QString path)
+QString lastPathComponent(QString path)
 {
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
         path.chop(1);
@@ -35,22 +35,22 @@ QSet<QString> RunningProcessInspector::captureExecutablePaths(const Enumerator& 
 
 std::vector<pid_t> RunningProcessInspector::runningPIDs(const FileURL& inside, const Enumerator& enumerate)
 {
-    QString prefix = pathKey(inside.path());
+    QString prefix = processPathKey(inside.path());
     if (!prefix.endsWith(QLatin1Char('/')))
         prefix += QLatin1Char('/');
     std::vector<pid_t> pids;
     for (const RunningProcessEntry& entry : enumerate())
-        if (pathKey(entry.executablePath).startsWith(prefix))
+        if (processPathKey(entry.executablePath).startsWith(prefix))
             pids.push_back(entry.pid);
     return pids;
 }
 
 bool RunningProcessInspector::hasRunningExecutable(const FileURL& inside, const QSet<QString>& executablePaths)
 {
-    const QString folder = pathKey(inside.path());
+    const QString folder = processPathKey(inside.path());
     const QString prefix = folder == QLatin1String("/") ? folder : folder + QLatin1Char('/');
     for (const QString& path : executablePaths) {
-        const QString key = pathKey(path);
+        const QString key = processPathKey(path);
         if (key == folder || key.startsWith(prefix))
             return true;
     }
@@ -61,7 +61,7 @@ bool RunningProcessInspector::isRunning(const QString& executableName, const QSe
 {
     const QString name = executableName.normalized(QString::NormalizationForm_C);
     for (const QString& path : executablePaths)
-        if (lastComponent(path).normalized(QString::NormalizationForm_C) == name)
+        if (lastPathComponent(path).normalized(QString::NormalizationForm_C) == name)
             return true;
     return false;
 }

@@ -23,7 +23,7 @@ FileURL urlOfNative(const std::vector<std::string>& components)
     return FileURL::fromNative(std::move(path));
 }
 
-QStringList decoded(const std::vector<std::string>& components)
+QStringList decodedComponents(const std::vector<std::string>& components)
 {
     QStringList list;
     list.reserve(qsizetype(components.size()));
@@ -51,8 +51,8 @@ SafetyBlocklistRules::SafetyBlocklistRules(const PlatformLocations& places, cons
       containerFolders_(placesOf(places.containerFolders())),
       homeNative_(nativeComponents(places.home())),
       systemRootNative_(nativeComponents(systemRoot)),
-      home_(decoded(homeNative_)),
-      systemRoot_(decoded(systemRootNative_)),
+      home_(decodedComponents(homeNative_)),
+      systemRoot_(decodedComponents(systemRootNative_)),
       homeKey_(key(home_)),
       systemRootKey_(key(systemRoot_)),
       trashFolder_(places.trashFolder().appendingNative("files"))
@@ -121,7 +121,7 @@ std::optional<QStringList> SafetyBlocklistRules::exactBelow(const FileURL& url, 
     const auto parts = nativeComponents(url);
     if (parts.size() <= place.native.size() || !std::equal(place.native.begin(), place.native.end(), parts.begin()))
         return std::nullopt;
-    return decoded(std::vector<std::string>(parts.begin() + std::ptrdiff_t(place.native.size()), parts.end()));
+    return decodedComponents(std::vector<std::string>(parts.begin() + std::ptrdiff_t(place.native.size()), parts.end()));
 }
 
 bool SafetyBlocklistRules::isBelowAnyBase(const QString& key) const
@@ -135,7 +135,7 @@ bool SafetyBlocklistRules::isBelowAnyBase(const QString& key) const
 
 QStringList SafetyBlocklistRules::components(const FileURL& url)
 {
-    return decoded(nativeComponents(url));
+    return decodedComponents(nativeComponents(url));
 }
 
 std::vector<std::string> SafetyBlocklistRules::nativeComponents(const FileURL& url)
@@ -220,7 +220,7 @@ std::optional<QStringList> SafetyBlocklistRules::exactHomeRelativeComponents(con
     const auto parts = nativeComponents(url);
     if (parts.size() < homeNative_.size() || !std::equal(homeNative_.begin(), homeNative_.end(), parts.begin()))
         return std::nullopt;
-    return decoded(std::vector<std::string>(parts.begin() + std::ptrdiff_t(homeNative_.size()), parts.end()));
+    return decodedComponents(std::vector<std::string>(parts.begin() + std::ptrdiff_t(homeNative_.size()), parts.end()));
 }
 
 FileURL SafetyBlocklistRules::homeURL() const

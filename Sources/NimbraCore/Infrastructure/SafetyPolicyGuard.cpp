@@ -24,7 +24,7 @@ bool nativeStrictlyBelow(const std::vector<std::string>& path, const std::vector
     return path.size() > root.size() && nativeAtOrBelow(path, root);
 }
 
-QString decodedName(const std::string& name)
+QString decodedEntryName(const std::string& name)
 {
     return QFile::decodeName(QByteArray(name.data(), qsizetype(name.size())));
 }
@@ -147,7 +147,7 @@ bool SafetyPolicyGuard::isAdmittedAppDotfile(const std::vector<std::string>& pat
         return false;
     QStringList exact;
     for (size_t i = homeNative_.size(); i < path.size(); ++i)
-        exact.append(decodedName(path[i]));
+        exact.append(decodedEntryName(path[i]));
     const QString relative = exact.join(QLatin1Char('/'));
     return (exact.size() == 1 && SafetyBlocklistRules::allowedAppDotfiles().contains(relative))
         || SafetyBlocklistRules::allowedAppDotSubfolders().contains(relative);
@@ -192,7 +192,7 @@ std::optional<ValidatedLocation> SafetyPolicyGuard::checkLeaf(ValidatedLocation 
         throw SafetyViolationError::unresolvedPath(url);
     }
     const bool regularFileRequired = context_.kind == Case::personalFile
-        || (context_.kind == Case::oldInstaller && decodedName(location.name()).toLower().endsWith(QLatin1String(".dmg")));
+        || (context_.kind == Case::oldInstaller && decodedEntryName(location.name()).toLower().endsWith(QLatin1String(".dmg")));
     if (regularFileRequired && location.leafExists() && (!readable || !S_ISREG(st.st_mode)))
         throw blocked(url, "personal-directory-blocked");
     if (location.expectedOwnerUID() && location.leafExists()) {

@@ -4,7 +4,7 @@
 
 namespace {
 
-void sortLargestFirst(std::vector<TreemapRectNode>& nodes)
+void sortNodesLargestFirst(std::vector<TreemapRectNode>& nodes)
 {
     std::stable_sort(nodes.begin(), nodes.end(),
                      [](const TreemapRectNode& a, const TreemapRectNode& b) { return a.bytes > b.bytes; });
@@ -36,7 +36,7 @@ std::optional<TreemapRectNode> categoryNode(const CleanupCategorySummary& summar
         if (candidate.allocatedBytes >= 1)
             leaves.push_back(leafFor(candidate));
     }
-    sortLargestFirst(leaves);
+    sortNodesLargestFirst(leaves);
     const std::int64_t bytes = sumOf(leaves);
     if (bytes < 1)
         return std::nullopt;
@@ -52,7 +52,7 @@ std::optional<TreemapRectNode> TreemapBuilder::buildRoot(const std::vector<Clean
         if (auto node = categoryNode(summary))
             categories.push_back(std::move(*node));
     }
-    sortLargestFirst(categories);
+    sortNodesLargestFirst(categories);
     const std::int64_t bytes = sumOf(categories);
     if (bytes < 1)
         return std::nullopt;

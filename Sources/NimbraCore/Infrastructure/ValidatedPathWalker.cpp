@@ -1,6 +1,7 @@
 #include "NimbraCore/Infrastructure/ValidatedPathWalker.h"
 
 #include "NimbraCore/Models/SafetyViolationError.h"
+#include "NimbraCore/Platform/OwnedDescriptor.h"
 
 #include <QString>
 
@@ -11,8 +12,6 @@
 namespace ValidatedPathWalker {
 
 namespace {
-
-constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 [[noreturn]] void throwForParent(int error, int folder, const std::string& component, const FileURL& target)
 {
@@ -34,13 +33,13 @@ constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 FolderWalk openFolders(const std::vector<std::string>& components, std::size_t count)
 {
     FolderWalk walk;
-    walk.folder.reset(::open("/", folderFlags));
+    walk.folder.reset(::open("/", noFollowFolderFlags));
     if (!walk.folder) {
         walk.error = errno;
         return walk;
     }
     for (std::size_t i = 0; i < count && i < components.size(); ++i) {
-        const int next = ::openat(walk.folder.get(), components[i].c_str(), folderFlags);
+        const int next = ::openat(walk.folder.get(), components[i].c_str(), noFollowFolderFlags);
         if (next < 0) {
             walk.error = errno;
             walk.failedIndex = i;

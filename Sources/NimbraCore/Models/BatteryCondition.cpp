@@ -4,7 +4,7 @@
 
 namespace {
 
-struct Row {
+struct ConditionRow {
     const char* raw;
     const char* english;
     const char* vietnamese;
@@ -12,7 +12,7 @@ struct Row {
 };
 
 // Indexed by the declared order of BatteryCondition.
-constexpr std::array<Row, 5> rows = {{
+constexpr std::array<ConditionRow, 5> conditionRows = {{
     {"normal", "Normal", "Bình thường", HardwareHealthLevel::healthy},
     {"fair", "Fair", "Trung bình", HardwareHealthLevel::warning},
     {"serviceRecommended", "Service Recommended", "Cần bảo dưỡng", HardwareHealthLevel::critical},
@@ -20,9 +20,9 @@ constexpr std::array<Row, 5> rows = {{
     {"unknown", "Unknown", "Không rõ", HardwareHealthLevel::healthy},
 }};
 
-const Row& rowOf(BatteryCondition condition)
+const ConditionRow& rowOf(BatteryCondition condition)
 {
-    return rows[static_cast<std::size_t>(condition)];
+    return conditionRows[static_cast<std::size_t>(condition)];
 }
 
 } // namespace
@@ -48,7 +48,7 @@ QString label(BatteryCondition condition)
 
 QString label(BatteryCondition condition, AppLanguage language)
 {
-    const Row& row = rowOf(condition);
+    const ConditionRow& row = rowOf(condition);
     return QString::fromUtf8(language == AppLanguage::vietnamese ? row.vietnamese : row.english);
 }
 

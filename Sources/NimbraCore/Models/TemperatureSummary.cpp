@@ -5,7 +5,7 @@
 
 namespace {
 
-bool containsAny(const QString& lowered, std::initializer_list<const char*> words)
+bool containsAnyWord(const QString& lowered, std::initializer_list<const char*> words)
 {
     return std::any_of(words.begin(), words.end(), [&](const char* w) { return lowered.contains(QLatin1String(w)); });
 }
@@ -20,7 +20,7 @@ void raise(std::optional<double>& maximum, double celsius)
 
 bool TemperatureSummary::isCpuSensorName(const QString& name)
 {
-    return containsAny(name.toLower(), {"tdie", "acc mtr", "cpu"});
+    return containsAnyWord(name.toLower(), {"tdie", "acc mtr", "cpu"});
 }
 
 QList<TemperatureReading> TemperatureSummary::valid(const QList<TemperatureReading>& readings)
@@ -42,7 +42,7 @@ TemperatureSummary TemperatureSummary::summarize(const QList<TemperatureReading>
             raise(summary.cpu, reading.celsius);
         if (lowered.contains(QLatin1String("gpu")))
             raise(summary.gpu, reading.celsius);
-        if (containsAny(lowered, {"nand", "ssd"}))
+        if (containsAnyWord(lowered, {"nand", "ssd"}))
             raise(summary.ssd, reading.celsius);
         if (lowered.contains(QLatin1String("battery")))
             raise(summary.battery, reading.celsius);

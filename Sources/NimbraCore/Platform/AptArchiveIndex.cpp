@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr qint64 listSizeLimit = qint64(256) << 20;
+constexpr qint64 archiveListSizeLimit = qint64(256) << 20;
 constexpr qint64 releaseSizeLimit = qint64(16) << 20;
 constexpr qsizetype decompressedLimit = qsizetype(1) << 30;
 
@@ -112,7 +112,7 @@ void AptArchiveIndex::addList(const FileURL& folder, const std::string& name, QS
     if (!label)
         return;
     int error = 0;
-    auto text = BoundedFileReader::read(folder.appendingNative(name), listSizeLimit, &error);
+    auto text = BoundedFileReader::read(folder.appendingNative(name), archiveListSizeLimit, &error);
     if (text && name.ends_with(".lz4"))
         text = lz4Decompressed(*text);
     if (!text)

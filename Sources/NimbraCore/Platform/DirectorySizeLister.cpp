@@ -38,7 +38,7 @@ OwnedDescriptor openPiecewise(std::string_view path, int finalFlags)
     return OwnedDescriptor(::openat(at, std::string(path).c_str(), finalFlags));
 }
 
-OwnedDescriptor openFolder(const std::string& path, bool followRoot)
+OwnedDescriptor openListedFolder(const std::string& path, bool followRoot)
 {
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followRoot ? 0 : O_NOFOLLOW);
     OwnedDescriptor fd(::open(path.c_str(), flags));
@@ -88,7 +88,7 @@ DirectorySizeListing DirectorySizeLister::list(const std::string& path, bool fol
                                                char* buffer)
 {
     DirectorySizeListing listing;
-    const OwnedDescriptor fd = openFolder(path, followRoot);
+    const OwnedDescriptor fd = openListedFolder(path, followRoot);
     if (!fd)
         return listing;
     struct stat self {};

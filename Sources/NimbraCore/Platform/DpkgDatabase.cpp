@@ -14,7 +14,7 @@
 namespace {
 
 constexpr qint64 statusSizeLimit = qint64(256) << 20;
-constexpr qint64 listSizeLimit = qint64(64) << 20;
+constexpr qint64 dpkgListSizeLimit = qint64(64) << 20;
 
 using Fields = std::vector<std::pair<QString, QString>>; // name, value with continuation lines
 
@@ -119,7 +119,7 @@ std::vector<DpkgPackage> DpkgDatabase::parseStatus(const QByteArray& text, QStri
 
 std::optional<std::vector<std::string>> DpkgDatabase::fileList(const DpkgPackage& package, int* error) const
 {
-    const auto text = BoundedFileReader::read(listFile(package.listName()), listSizeLimit, error);
+    const auto text = BoundedFileReader::read(listFile(package.listName()), dpkgListSizeLimit, error);
     if (!text)
         return std::nullopt;
     std::vector<std::string> paths;
@@ -149,7 +149,7 @@ std::unordered_map<std::string, QString> DpkgDatabase::ownersBelow(const std::ve
             continue;
         int error = 0;
         const FileURL list = infoFolder_.appendingNative(name);
-        const auto text = BoundedFileReader::read(list, listSizeLimit, &error);
+        const auto text = BoundedFileReader::read(list, dpkgListSizeLimit, &error);
         if (!text) {
             warnings.append(CleanerSupport::cannotRead(list, error));
             continue;

@@ -13,9 +13,7 @@
 
 namespace {
 
-constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
-bool isPlainName(const std::string& name)
+bool isPlainEntryName(const std::string& name)
 {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
@@ -27,20 +25,20 @@ namespace FreedesktopTrashInfo {
 int removeForGoneEntry(const FileURL& trashFolder, const std::string& entryName)
 {
     const std::string infoName = entryName + ".trashinfo";
-    if (!isPlainName(entryName) || infoName.size() > NAME_MAX)
+    if (!isPlainEntryName(entryName) || infoName.size() > NAME_MAX)
         return 0;
     const auto pieces = SafetyBlocklistRules::pathPieces(trashFolder);
-    if (!trashFolder.isAbsolute() || !std::all_of(pieces.begin(), pieces.end(), isPlainName))
+    if (!trashFolder.isAbsolute() || !std::all_of(pieces.begin(), pieces.end(), isPlainEntryName))
         return EINVAL;
     const auto walk = ValidatedPathWalker::openFolders(pieces, pieces.size());
     if (walk.error != 0)
         return walk.error == ENOENT ? 0 : walk.error;
 
     struct stat st {};
-    const OwnedDescriptor files(::openat(walk.folder.get(), "files", folderFlags));
+    const OwnedDescriptor files(::openat(walk.folder.get(), "files", noFollowFolderFlags));
     if (files && ::fstatat(files.get(), entryName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
         return 0;
-    const OwnedDescriptor info(::openat(walk.folder.get(), "info", folderFlags));
+    const OwnedDescriptor info(::openat(walk.folder.get(), "info", noFollowFolderFlags));
     if (!info)
         return errno == ENOENT ? 0 : errno;
     if (::fstatat(info.get(), infoName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)

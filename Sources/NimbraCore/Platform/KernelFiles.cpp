@@ -12,7 +12,7 @@
 
 namespace {
 
-std::optional<std::string> readAll(const OwnedDescriptor& file, std::size_t limit, bool oneLine = false)
+std::optional<std::string> readAllFrom(const OwnedDescriptor& file, std::size_t limit, bool oneLine = false)
 {
     if (!file)
         return std::nullopt;
@@ -58,7 +58,7 @@ std::optional<Number> parseNumber(std::string_view text)
 }
 
 // The digit run starting at i, without leading zeros, and the index after it.
-std::pair<std::string_view, std::size_t> digitRun(std::string_view s, std::size_t i)
+std::pair<std::string_view, std::size_t> digitRunAt(std::string_view s, std::size_t i)
 {
     std::size_t end = i;
     while (end < s.size() && isDigit(s[end]))
@@ -75,17 +75,17 @@ namespace KernelFiles {
 
 std::optional<std::string> read(const FileURL& path, std::size_t limit)
 {
-    return readAll(OwnedDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)), limit);
+    return readAllFrom(OwnedDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)), limit);
 }
 
 std::optional<std::string> readAt(int folderFd, const char* relative, std::size_t limit)
 {
-    return readAll(OwnedDescriptor(::openat(folderFd, relative, O_RDONLY | O_CLOEXEC | O_NOCTTY)), limit);
+    return readAllFrom(OwnedDescriptor(::openat(folderFd, relative, O_RDONLY | O_CLOEXEC | O_NOCTTY)), limit);
 }
 
 std::optional<std::string> readOneLineAt(int folderFd, const char* relative)
 {
-    return readAll(OwnedDescriptor(::openat(folderFd, relative, O_RDONLY | O_CLOEXEC | O_NOCTTY)), 65536, true);
+    return readAllFrom(OwnedDescriptor(::openat(folderFd, relative, O_RDONLY | O_CLOEXEC | O_NOCTTY)), 65536, true);
 }
 
 std::optional<std::string> readLine(const FileURL& path)
@@ -170,8 +170,8 @@ bool naturalLess(std::string_view a, std::string_view b)
     std::size_t j = 0;
     while (i < a.size() && j < b.size()) {
         if (isDigit(a[i]) && isDigit(b[j])) {
-            const auto [runA, nextA] = digitRun(a, i);
-            const auto [runB, nextB] = digitRun(b, j);
+            const auto [runA, nextA] = digitRunAt(a, i);
+            const auto [runB, nextB] = digitRunAt(b, j);
             if (runA.size() != runB.size())
                 return runA.size() < runB.size();
             if (runA != runB)

@@ -12,16 +12,12 @@
 
 namespace {
 
-constexpr std::string_view deletedSuffix = " (deleted)";
-
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
+constexpr std::string_view deletedTargetSuffix = " (deleted)";
 
 using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
 // A listing of the folder behind fd that leaves fd itself open for the *at calls.
-DirHandle listingOf(int fd)
+DirHandle openListing(int fd)
 {
     const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (copy < 0)
@@ -49,7 +45,7 @@ void collectDescriptors(int procfd, const char* pid, std::vector<FileURL>& out)
     OwnedDescriptor fds(::openat(procfd, fdFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fds)
         return;
-    const DirHandle dir = listingOf(fds.get());
+    const DirHandle dir = openListing(fds.get());
     if (!dir)
         return;
     std::array<char, 4096> buffer{};
@@ -60,7 +56,7 @@ void collectDescriptors(int procfd, const char* pid, std::vector<FileURL>& out)
         if (n <= 0 || size_t(n) == buffer.size() || buffer[0] != '/')
             continue;
         std::string target(buffer.data(), size_t(n));
-        if (target.ends_with(deletedSuffix))
+        if (target.ends_with(deletedTargetSuffix))
             continue;
         out.push_back(FileURL::fromNative(std::move(target)));
     }
@@ -76,7 +72,7 @@ std::vector<FileURL> OpenFileTable::openFiles() const
     OwnedDescriptor procfd(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!procfd)
         return files;
-    const DirHandle dir = listingOf(procfd.get());
+    const DirHandle dir = openListing(procfd.get());
     if (!dir)
         return files;
     while (const dirent* entry = ::readdir(dir.get())) {

@@ -1,8 +1,18 @@
 #pragma once
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <utility>
+
+// Opens a folder for reading only; a final link is refused rather than followed.
+inline constexpr int noFollowFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// Deleter that closes a directory stream, for std::unique_ptr<DIR, DirCloser>.
+struct DirCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
 
 // Sole owner of one open file descriptor, closed when the owner goes away. -1 means none.
 class OwnedDescriptor {

@@ -1,6 +1,7 @@
 #include "NimbraCore/Platform/PlatformLocations.h"
 
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+#include "NimbraCore/Platform/NameSet.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +19,7 @@ std::vector<std::string> pieces(const std::string& path)
     return SafetyBlocklistRules::pathPieces(FileURL::fromNative(path));
 }
 
-bool hasDotPiece(const std::string& path)
+bool pathHasDotPiece(const std::string& path)
 {
     const auto all = pieces(path);
     return std::any_of(all.begin(), all.end(), [](const std::string& p) { return p == "." || p == ".."; });
@@ -39,7 +40,7 @@ FileURL baseFolder(const QProcessEnvironment& environment, const char* variable,
 {
     const QByteArray value = QFile::encodeName(environment.value(QString::fromLatin1(variable)));
     const std::string path(value.constData(), size_t(value.size()));
-    if (!value.startsWith('/') || hasDotPiece(path) || holdsHome(FileURL::fromNative(path), home))
+    if (!value.startsWith('/') || pathHasDotPiece(path) || holdsHome(FileURL::fromNative(path), home))
         return home.appendingNative(fallback);
     return FileURL::fromNative(path);
 }
@@ -78,7 +79,7 @@ std::optional<FileURL> namedFolder(const QString& value, const FileURL& home)
         folder = FileURL::fromPath(value);
     else
         return std::nullopt;
-    if (hasDotPiece(folder.native()))
+    if (pathHasDotPiece(folder.native()))
         return std::nullopt;
     return folder;
 }
@@ -105,14 +106,6 @@ void appendUnique(std::vector<FileURL>& list, const FileURL& url)
 {
     if (std::find(list.begin(), list.end(), url) == list.end())
         list.push_back(url);
-}
-
-QSet<QString> makeSet(std::initializer_list<const char*> names)
-{
-    QSet<QString> set;
-    for (const char* name : names)
-        set.insert(QString::fromLatin1(name));
-    return set;
 }
 
 } // namespace
@@ -385,7 +378,7 @@ std::vector<FileURL> PlatformLocations::sharedFolders() const
 
 const QSet<QString>& PlatformLocations::sharedDesktopEntryNames()
 {
-    static const QSet<QString> names = makeSet(
+    static const QSet<QString> names = nameSet(
         {"applications", "autostart", "backgrounds", "containers", "dbus-1", "dconf", "desktop-directories",
          "environment.d", "flatpak", "fontconfig", "fonts", "gnome-shell", "gnupg", "goa-1.0", "gtk-2.0", "gtk-3.0",
          "gtk-4.0", "gvfs-metadata", "icons", "kdeglobals", "keyrings", "kwalletd", "menus", "mime", "mimeapps.list",
@@ -397,7 +390,7 @@ const QSet<QString>& PlatformLocations::sharedDesktopEntryNames()
 const QSet<QString>& PlatformLocations::installerExtensions()
 {
     static const QSet<QString> extensions =
-        makeSet({"dmg", "pkg", "mpkg", "deb", "rpm", "snap", "flatpak", "flatpakref", "appimage"});
+        nameSet({"dmg", "pkg", "mpkg", "deb", "rpm", "snap", "flatpak", "flatpakref", "appimage"});
     return extensions;
 }
 

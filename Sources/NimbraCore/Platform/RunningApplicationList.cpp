@@ -19,12 +19,8 @@
 
 namespace {
 
-constexpr std::string_view deletedSuffix = " (deleted)";
+constexpr std::string_view deletedExecutableSuffix = " (deleted)";
 constexpr size_t maximumInfoPlistSize = 1 << 20;
-
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
 
 std::optional<pid_t> pidFromName(std::string_view name)
 {
@@ -60,8 +56,8 @@ std::optional<std::string> executablePath(int pidfd)
     if (n <= 0 || size_t(n) == buffer.size())
         return std::nullopt;
     std::string path(buffer.data(), size_t(n));
-    if (path.size() > deletedSuffix.size() && path.ends_with(deletedSuffix))
-        path.resize(path.size() - deletedSuffix.size());
+    if (path.size() > deletedExecutableSuffix.size() && path.ends_with(deletedExecutableSuffix))
+        path.resize(path.size() - deletedExecutableSuffix.size());
     return path;
 }
 

@@ -16,7 +16,7 @@ namespace {
 
 constexpr qint64 snapYamlSizeLimit = qint64(1) << 20;
 
-bool isPlainName(const QString& name)
+bool isPlainSnapName(const QString& name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(QLatin1Char('/'));
 }
@@ -52,7 +52,7 @@ std::optional<QString> SnapInstallation::currentRevision(const QString& name) co
     if (n <= 0 || size_t(n) == target.size())
         return std::nullopt;
     const QString revision = QString::fromUtf8(target.data(), n);
-    return isPlainName(revision) ? std::optional(revision) : std::nullopt;
+    return isPlainSnapName(revision) ? std::optional(revision) : std::nullopt;
 }
 
 QString SnapInstallation::version(const QString& name, QStringList* warnings) const

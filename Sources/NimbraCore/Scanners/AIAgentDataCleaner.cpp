@@ -15,15 +15,7 @@ namespace {
 
 using Case = DeletionOperationContext::Case;
 
-constexpr qint64 secondsPerDay = 86400;
-
-const FileURL& systemRoot()
-{
-    static const FileURL root = FileURL::fromPath(QStringLiteral("/"));
-    return root;
-}
-
-QString title()
+QString agentsTitle()
 {
     return QStringLiteral("AI Agents & Workspaces");
 }
@@ -62,7 +54,7 @@ std::int64_t totalBytes(const std::vector<CleanupCandidate>& candidates)
 }
 
 template <class T>
-void append(std::vector<T>& to, std::vector<T> from)
+void appendAll(std::vector<T>& to, std::vector<T> from)
 {
     to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
 }
@@ -119,15 +111,15 @@ CleanupCategorySummary AIAgentDataCleaner::scan(const RunningAppsSnapshot& activ
 
     progress(onProgress, "Scanning Orca workspaces", 0.05, candidates);
     OrcaFindings orca = collectOrcaSpecs(warnings, stop);
-    append(candidates, measureAndValidate(orca.specs, running, warnings));
+    appendAll(candidates, measureAndValidate(orca.specs, running, warnings));
     if (!orca.dirtyWorktrees.empty()) {
         progress(onProgress, "Scanning Orca build artifacts", 0.18, candidates);
-        append(candidates, scanDirtyOrcaArtifacts(orca.dirtyWorktrees, running, warnings, stop));
+        appendAll(candidates, scanDirtyOrcaArtifacts(orca.dirtyWorktrees, running, warnings, stop));
     }
 
     const auto takeFindings = [&](AgentFindings found) {
-        append(candidates, measureAndValidate(found.specs, running, warnings));
-        append(candidates, measureAndValidateAged(found.aged, running, warnings));
+        appendAll(candidates, measureAndValidate(found.specs, running, warnings));
+        appendAll(candidates, measureAndValidateAged(found.aged, running, warnings));
     };
     progress(onProgress, "Scanning Antigravity history", 0.3, candidates);
     takeFindings(collectAntigravitySpecs(snapshot, days, cutoff));
@@ -137,7 +129,7 @@ CleanupCategorySummary AIAgentDataCleaner::scan(const RunningAppsSnapshot& activ
     takeFindings(collectClaudeSpecs(snapshot, days, cutoff));
 
     CleanerSupport::sortLargestFirst(candidates);
-    return {CleanupCategoryKind::aiAgentData, title(), std::move(candidates), warnings};
+    return {CleanupCategoryKind::aiAgentData, agentsTitle(), std::move(candidates), warnings};
 }
 
 std::vector<CleanupCandidate> AIAgentDataCleaner::measureAndValidate(const std::vector<CandidateSpec>& specs,
@@ -151,7 +143,7 @@ std::vector<CleanupCandidate> AIAgentDataCleaner::measureAndValidate(const std::
     for (const CandidateSpec& spec : specs)
         urls.push_back(spec.url);
     const std::vector<std::int64_t> sizes = CacheEntryScanner::measureConcurrently(urls);
-    const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::aiAgentData), home_, systemRoot(), running);
+    const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::aiAgentData), home_, CleanerSupport::systemRoot(), running);
 
     std::vector<CleanupCandidate> candidates;
     for (size_t i = 0; i < specs.size(); ++i) {
@@ -175,7 +167,7 @@ std::vector<CleanupCandidate> AIAgentDataCleaner::measureAndValidateAged(const s
 {
     if (buckets.empty())
         return {};
-    const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::aiAgentData), home_, systemRoot(), running);
+    const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::aiAgentData), home_, CleanerSupport::systemRoot(), running);
     std::vector<CleanupCandidate> candidates;
     for (const AgedBucketSpec& bucket : buckets) {
         std::vector<FileURL> kept;
@@ -247,6 +239,6 @@ CleanupItemOutcome AIAgentDataCleaner::cleanOne(const CleanupCandidate& item, bo
 CleanupItemOutcome AIAgentDataCleaner::removeValidated(const CleanupCandidate& item, const QSet<QString>& running,
                                                        bool permanentlyDelete) const
 {
-    return GuardedRemoval::remove(item, DeletionOperationContext::of(Case::aiAgentData), home_, systemRoot(), running,
+    return GuardedRemoval::remove(item, DeletionOperationContext::of(Case::aiAgentData), home_, CleanerSupport::systemRoot(), running,
                                   permanentlyDelete, trash_, false);
 }

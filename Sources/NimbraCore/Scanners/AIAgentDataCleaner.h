@@ -157,6 +157,8 @@ public:
     [[nodiscard]] static bool hasProtectedLocalFiles(const FileURL& folder, int depth);
 
 private:
+    static constexpr qint64 secondsPerDay = 86400;
+
     [[nodiscard]] RunningAppsSnapshot merged(const RunningAppsSnapshot& snapshot) const;
     void progress(const ScanProgressHandler& onProgress, const char* phase, double fraction,
                   const std::vector<CleanupCandidate>& found) const;

@@ -16,7 +16,6 @@
 namespace {
 
 constexpr int newestDateDepth = 4;
-constexpr qint64 secondsPerDay = 86400;
 
 // The entry's own modification time; only folders and regular files have one here.
 std::optional<QDateTime> ownModificationTime(const FileURL& url)
@@ -28,7 +27,7 @@ std::optional<QDateTime> ownModificationTime(const FileURL& url)
 }
 
 // The names of a folder in code-point order; none when it cannot be listed.
-std::vector<std::string> listedNames(const FileURL& folder)
+std::vector<std::string> listedEntryNames(const FileURL& folder)
 {
     std::vector<std::string> names;
     if (FolderNames::listSorted(folder, names) != 0)
@@ -36,9 +35,9 @@ std::vector<std::string> listedNames(const FileURL& folder)
     return names;
 }
 
-std::vector<std::string> visibleNames(const FileURL& folder)
+std::vector<std::string> visibleEntryNames(const FileURL& folder)
 {
-    std::vector<std::string> names = listedNames(folder);
+    std::vector<std::string> names = listedEntryNames(folder);
     std::erase_if(names, [](const std::string& name) { return FolderNames::isHidden(name); });
     return names;
 }
@@ -61,7 +60,7 @@ std::vector<FileURL> numericDirectories(const FileURL& folder)
 
 void partitionDay(const FileURL& day, const QDateTime& cutoff, AIAgentDataCleaner::AgedPartition& result)
 {
-    const std::vector<std::string> names = listedNames(day);
+    const std::vector<std::string> names = listedEntryNames(day);
     bool plain = true;
     std::vector<std::pair<FileURL, QDateTime>> dated;
     for (const std::string& name : names) {
@@ -111,7 +110,7 @@ bool partitionProject(const FileURL& project, const QDateTime& cutoff, AIAgentDa
     };
     std::vector<Record> records;
     std::set<std::string> recentStems;
-    for (const std::string& name : visibleNames(project)) {
+    for (const std::string& name : visibleEntryNames(project)) {
         if (isProtectedProjectEntry(name))
             continue;
         const FileURL entry = project.appendingNative(name);
@@ -150,7 +149,7 @@ std::optional<QDateTime> AIAgentDataCleaner::newestModifiedDate(const FileURL& u
     struct stat st {};
     if (depth >= maxDepth || ::lstat(url.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return newest;
-    for (const std::string& name : listedNames(url)) {
+    for (const std::string& name : listedEntryNames(url)) {
         const auto child = newestModifiedDate(url.appendingNative(name), depth + 1, maxDepth);
         if (child && *child > *newest)
             newest = child;
@@ -161,7 +160,7 @@ std::optional<QDateTime> AIAgentDataCleaner::newestModifiedDate(const FileURL& u
 std::vector<FileURL> AIAgentDataCleaner::visibleDirectories(const FileURL& folder)
 {
     std::vector<FileURL> found;
-    for (const std::string& name : visibleNames(folder)) {
+    for (const std::string& name : visibleEntryNames(folder)) {
         const FileURL child = folder.appendingNative(name);
         struct stat st {};
         if (::lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
@@ -173,7 +172,7 @@ std::vector<FileURL> AIAgentDataCleaner::visibleDirectories(const FileURL& folde
 AIAgentDataCleaner::AgedPartition AIAgentDataCleaner::agedDirectChildren(const FileURL& folder, const QDateTime& cutoff)
 {
     AgedPartition result;
-    for (const std::string& name : visibleNames(folder)) {
+    for (const std::string& name : visibleEntryNames(folder)) {
         const FileURL child = folder.appendingNative(name);
         const auto date = newestModifiedDate(child, 0, newestDateDepth);
         if (!date)

@@ -17,24 +17,18 @@ namespace {
 // pool; a bound keeps a folder of hundreds of worktrees from starting hundreds of threads.
 constexpr size_t maximumParallelGitChecks = 16;
 
-bool isFolder(const FileURL& url)
-{
-    struct stat st {};
-    return ::lstat(url.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 bool isPlainEntry(const FileURL& url)
 {
     struct stat st {};
     return ::lstat(url.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || S_ISREG(st.st_mode));
 }
 
-QString text(const std::string& name)
+QString decodedText(const std::string& name)
 {
     return QString::fromUtf8(name.data(), qsizetype(name.size()));
 }
 
-QString label(const char* folder)
+QString folderLabel(const char* folder)
 {
     return AIAgentDataSpecs::folderDisplayLabel(QString::fromLatin1(folder));
 }
@@ -90,15 +84,15 @@ AIAgentDataCleaner::OrcaFindings AIAgentDataCleaner::collectOrcaSpecs(QStringLis
 {
     std::vector<OrcaWorktreeTarget> worktrees;
     const FileURL workspaces = home_.appending(QStringLiteral("orca/workspaces"));
-    if (isFolder(workspaces)) {
+    if (CleanerSupport::isRealFolder(workspaces)) {
         for (const std::string& repo : sortedVisibleChildren(workspaces, warnings)) {
             const FileURL repoURL = workspaces.appendingNative(repo);
-            if (!isFolder(repoURL))
+            if (!CleanerSupport::isRealFolder(repoURL))
                 continue;
             for (const std::string& name : sortedVisibleChildren(repoURL, warnings)) {
                 const FileURL url = repoURL.appendingNative(name);
-                if (isFolder(url))
-                    worktrees.push_back({text(repo), text(name), url});
+                if (CleanerSupport::isRealFolder(url))
+                    worktrees.push_back({decodedText(repo), decodedText(name), url});
             }
         }
     }
@@ -128,11 +122,11 @@ AIAgentDataCleaner::OrcaFindings AIAgentDataCleaner::collectOrcaSpecs(QStringLis
     }
 
     const FileURL evidence = home_.appending(QStringLiteral("orca/local-evidence"));
-    if (isFolder(evidence)) {
+    if (CleanerSupport::isRealFolder(evidence)) {
         for (const std::string& name : sortedVisibleChildren(evidence, warnings)) {
             const FileURL url = evidence.appendingNative(name);
             if (isPlainEntry(url))
-                found.specs.push_back({url, QStringLiteral("Orca Evidence / ") + text(name),
+                found.specs.push_back({url, QStringLiteral("Orca Evidence / ") + decodedText(name),
                                        QStringLiteral("Orca local evidence artifacts. Review before removing.")});
         }
     }
@@ -148,7 +142,7 @@ AIAgentDataCleaner::AgentFindings AIAgentDataCleaner::collectAntigravitySpecs(co
     AgentFindings found;
 
     const FileURL logs = gemini.appending(QStringLiteral("logs"));
-    if (isFolder(logs))
+    if (CleanerSupport::isRealFolder(logs))
         found.specs.push_back({logs, QStringLiteral("Antigravity CLI / Logs"),
                                cliRuns ? QStringLiteral("Antigravity CLI is running; quit it before removing logs.")
                                        : QStringLiteral("Antigravity CLI session logs. Safe to remove if you don't "
@@ -156,7 +150,7 @@ AIAgentDataCleaner::AgentFindings AIAgentDataCleaner::collectAntigravitySpecs(co
 
     for (const char* flavour : {"antigravity-cli", "antigravity", "antigravity-ide"}) {
         const FileURL root = gemini.appending(QString::fromLatin1(flavour));
-        if (!isFolder(root))
+        if (!CleanerSupport::isRealFolder(root))
             continue;
         const bool running = qstrcmp(flavour, "antigravity-cli") == 0 ? cliRuns : appRuns;
         const QString flavourTitle = AIAgentDataSpecs::antigravityFlavorTitle(QString::fromLatin1(flavour));
@@ -169,19 +163,19 @@ AIAgentDataCleaner::AgentFindings AIAgentDataCleaner::collectAntigravitySpecs(co
 
         for (const char* folder : {"brain", "conversations", "annotations", "implicit"}) {
             const FileURL url = root.appending(QString::fromLatin1(folder));
-            if (!isFolder(url))
+            if (!CleanerSupport::isRealFolder(url))
                 continue;
             AgedPartition p = agedDirectChildren(url, cutoff);
             if (p.agedEntries.empty())
                 continue;
-            const QString name = agedDisplayName(flavourTitle + QStringLiteral(" / ") + label(folder), days,
+            const QString name = agedDisplayName(flavourTitle + QStringLiteral(" / ") + folderLabel(folder), days,
                                                  p.agedEntries.size());
             found.aged.push_back({url, std::move(p.agedEntries), name, keepsSubtitle(p.keptCount, url), agedNote, days,
                                   cutoff});
         }
         for (const QString& folder : AIAgentDataSpecs::antigravitySimpleFolders()) {
             const FileURL url = root.appending(folder);
-            if (isFolder(url))
+            if (CleanerSupport::isRealFolder(url))
                 found.specs.push_back({url, flavourTitle + QStringLiteral(" / ") +
                                                 AIAgentDataSpecs::folderDisplayLabel(folder), simpleNote});
         }
@@ -194,13 +188,13 @@ AIAgentDataCleaner::AgentFindings AIAgentDataCleaner::collectCodexSpecs(const Ru
                                                                         QStringList& warnings) const
 {
     const FileURL codex = home_.appending(QStringLiteral(".codex"));
-    if (!isFolder(codex))
+    if (!CleanerSupport::isRealFolder(codex))
         return {};
     const bool running = AIAgentDataSpecs::isCodexActive(snapshot);
     AgentFindings found;
 
     const FileURL sessions = codex.appending(QStringLiteral("sessions"));
-    if (isFolder(sessions)) {
+    if (CleanerSupport::isRealFolder(sessions)) {
         AgedPartition p = agedCodexSessionDays(sessions, cutoff);
         if (!p.agedEntries.empty()) {
             const QString name = agedDisplayName(QStringLiteral("Codex / Session History"), days, p.agedEntries.size());
@@ -216,21 +210,21 @@ AIAgentDataCleaner::AgentFindings AIAgentDataCleaner::collectCodexSpecs(const Ru
                                        : QStringLiteral("Codex cache or temporary data. Review before removing.");
     for (const char* folder : {"cache", "tmp", "backups", "shell_snapshots"}) {
         const FileURL url = codex.appending(QString::fromLatin1(folder));
-        if (isFolder(url))
-            found.specs.push_back({url, QStringLiteral("Codex / ") + label(folder), simpleNote});
+        if (CleanerSupport::isRealFolder(url))
+            found.specs.push_back({url, QStringLiteral("Codex / ") + folderLabel(folder), simpleNote});
     }
 
     const FileURL packages = codex.appending(QStringLiteral("packages"));
-    if (!isFolder(packages))
+    if (!CleanerSupport::isRealFolder(packages))
         return found;
     for (const std::string& package : sortedVisibleChildren(packages, warnings)) {
         const FileURL releases = packages.appendingNative(package).appending(QStringLiteral("releases"));
-        if (!isFolder(releases))
+        if (!CleanerSupport::isRealFolder(releases))
             continue;
         for (const std::string& release : sortedVisibleChildren(releases, warnings)) {
             const FileURL url = releases.appendingNative(release);
             if (AIAgentDataSpecs::isSupersededCodexRelease(url, home_))
-                found.specs.push_back({url, QStringLiteral("Codex Release / %1/%2").arg(text(package), text(release)),
+                found.specs.push_back({url, QStringLiteral("Codex Release / %1/%2").arg(decodedText(package), decodedText(release)),
                                        QStringLiteral("Superseded Codex runtime release. The active 'current' "
                                                       "release is kept.")});
         }
@@ -242,13 +236,13 @@ AIAgentDataCleaner::AgentFindings AIAgentDataCleaner::collectClaudeSpecs(const R
                                                                          const QDateTime& cutoff) const
 {
     const FileURL claude = home_.appending(QStringLiteral(".claude"));
-    if (!isFolder(claude))
+    if (!CleanerSupport::isRealFolder(claude))
         return {};
     const bool running = AIAgentDataSpecs::isClaudeActive(snapshot);
     AgentFindings found;
 
     const FileURL projects = claude.appending(QStringLiteral("projects"));
-    if (isFolder(projects)) {
+    if (CleanerSupport::isRealFolder(projects)) {
         AgedPartition p = agedClaudeProjectEntries(projects, cutoff);
         if (!p.agedEntries.empty()) {
             const QString name = agedDisplayName(QStringLiteral("Claude Code / Old Sessions"), days, p.agedEntries.size());
@@ -270,8 +264,8 @@ AIAgentDataCleaner::AgentFindings AIAgentDataCleaner::collectClaudeSpecs(const R
     for (const char* folder :
          {"file-history", "cache", "paste-cache", "shell-snapshots", "downloads", "backups", "telemetry"}) {
         const FileURL url = claude.appending(QString::fromLatin1(folder));
-        if (isFolder(url))
-            found.specs.push_back({url, QStringLiteral("Claude Code / ") + label(folder), simpleNote});
+        if (CleanerSupport::isRealFolder(url))
+            found.specs.push_back({url, QStringLiteral("Claude Code / ") + folderLabel(folder), simpleNote});
     }
     return found;
 }

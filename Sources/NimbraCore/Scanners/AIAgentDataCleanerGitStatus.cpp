@@ -67,7 +67,7 @@ bool isPointerFile(const FileURL& dotGit)
     return ::lstat(dotGit.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool isExecutableFile(const char* path)
+bool isExecutablePath(const char* path)
 {
     struct stat st {};
     return ::stat(path, &st) == 0 && S_ISREG(st.st_mode) && ::access(path, X_OK) == 0;
@@ -203,7 +203,7 @@ std::optional<FileURL> AIAgentDataCleaner::resolveGitExecutable()
     if (systemGitIsReal)
         locations.push_back("/usr/bin/git");
     for (const char* location : locations) {
-        if (isExecutableFile(location))
+        if (isExecutablePath(location))
             return FileURL::fromNative(location);
     }
     return std::nullopt;

@@ -16,12 +16,6 @@
 
 namespace {
 
-const FileURL& systemRoot()
-{
-    static const FileURL root = FileURL::fromPath(QStringLiteral("/"));
-    return root;
-}
-
 QString buildOutputNote()
 {
     return QStringLiteral("Regenerable build output inside a worktree with uncommitted changes. Source files are "
@@ -54,12 +48,6 @@ QSet<QString> childNames(const FileURL& folder)
     for (const std::string& name : names)
         set.insert(QString::fromUtf8(name.data(), qsizetype(name.size())));
     return set;
-}
-
-bool isDirectoryNoFollow(const FileURL& url)
-{
-    struct stat st {};
-    return ::lstat(url.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 CleanupCandidate buildOutputCandidate(const CleanupCandidate& artifact, const AIAgentDataCleaner::OrcaWorktreeTarget& w,
@@ -95,7 +83,7 @@ std::vector<CleanupCandidate> AIAgentDataCleaner::scanDirtyOrcaArtifacts(const s
             break;
         const CleanupCategorySummary summary = scanner.scan({w.url}, {}, stop);
         warnings.append(summary.warnings);
-        const SafetyPolicyGuard guard(DeletionOperationContext::projectArtifact({w.url}), home_, systemRoot(), running);
+        const SafetyPolicyGuard guard(DeletionOperationContext::projectArtifact({w.url}), home_, CleanerSupport::systemRoot(), running);
         const QStringList worktreeComponents = SafetyBlocklistRules::components(w.url);
         for (const CleanupCandidate& artifact : summary.candidates) {
             if (auto refusal = CleanerSupport::scanRefusal(guard, artifact.url))
@@ -125,7 +113,7 @@ std::optional<FileURL> AIAgentDataCleaner::enclosingOrcaWorktree(const FileURL& 
 
 bool AIAgentDataCleaner::isKnownProjectArtifact(const FileURL& target, const FileURL& worktree)
 {
-    if (!isDirectoryNoFollow(target))
+    if (!CleanerSupport::isRealFolder(target))
         return false;
     const QStringList parts = SafetyBlocklistRules::components(target);
     const QStringList base = SafetyBlocklistRules::components(worktree);

@@ -2,6 +2,7 @@
 
 #include "NimbraCore/Infrastructure/RunningProcessInspector.h"
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+#include "NimbraCore/Scanners/CleanerSupport.h"
 #include "NimbraCore/Scanners/HomeRelativePath.h"
 #include "NimbraCore/Infrastructure/SafetyRuleSupport.h"
 #include "NimbraCore/Scanners/PackageManagerCacheSpecs.h"
@@ -59,12 +60,6 @@ std::optional<std::string> linkDestination(const FileURL& link)
         return std::nullopt;
     buffer.resize(size_t(n));
     return buffer;
-}
-
-bool isDirectoryNoFollow(const FileURL& url)
-{
-    const auto st = lstatOf(url);
-    return st && S_ISDIR(st->st_mode);
 }
 
 } // namespace
@@ -214,7 +209,7 @@ bool AIAgentDataSpecs::isSupersededCodexRelease(const FileURL& url, const FileUR
         || (*parts)[1] != QLatin1String("packages") || (*parts)[3] != QLatin1String("releases")
         || hasLeadingDot((*parts)[2]) || hasLeadingDot((*parts)[4]))
         return false;
-    if (!isDirectoryNoFollow(url))
+    if (!CleanerSupport::isRealFolder(url))
         return false;
     const FileURL packageFolder = url.deletingLastComponent().deletingLastComponent();
     const FileURL current = packageFolder.appendingNative("current");
@@ -233,7 +228,7 @@ bool AIAgentDataSpecs::isSupersededCodexRelease(const FileURL& url, const FileUR
     const QString urlPrefix = urlKey == QLatin1String("/") ? urlKey : urlKey + QLatin1Char('/');
     if (!targetKey.startsWith(releasesKey + QLatin1Char('/')) || targetKey == urlKey || targetKey.startsWith(urlPrefix))
         return false;
-    return isDirectoryNoFollow(target);
+    return CleanerSupport::isRealFolder(target);
 }
 
 QString AIAgentDataSpecs::antigravityFlavorTitle(const QString& name)

@@ -26,15 +26,9 @@ using Case = DeletionOperationContext::Case;
 constexpr int ollamaNameLimit = 64;
 constexpr int ollamaNamesShown = 3;
 
-const FileURL& systemRoot()
+SafetyPolicyGuard modelScanGuard(const FileURL& home)
 {
-    static const FileURL root = FileURL::fromPath(QStringLiteral("/"));
-    return root;
-}
-
-SafetyPolicyGuard scanGuard(const FileURL& home)
-{
-    return SafetyPolicyGuard(DeletionOperationContext::of(Case::aiModel), home, systemRoot(), {});
+    return SafetyPolicyGuard(DeletionOperationContext::of(Case::aiModel), home, CleanerSupport::systemRoot(), {});
 }
 
 bool isRealDirectory(const FileURL& url)
@@ -92,7 +86,7 @@ mode_t typeAt(int folderFd, const std::string& name)
     return st.st_mode & S_IFMT;
 }
 
-QString decodedName(const std::string& name)
+QString decodedModelName(const std::string& name)
 {
     return QFile::decodeName(QByteArray(name.data(), qsizetype(name.size())));
 }
@@ -166,7 +160,7 @@ std::optional<CleanupCandidate> AIModelCleaner::scanOllama(bool live, QStringLis
     const std::int64_t bytes = ApfsSizeCalculator::measureAllocatedBytes(folder);
     if (bytes < 1)
         return std::nullopt;
-    const SafetyPolicyGuard guard = scanGuard(home_);
+    const SafetyPolicyGuard guard = modelScanGuard(home_);
     if (auto refusal = CleanerSupport::scanRefusal(guard, folder)) {
         warnings.append(*refusal);
         return std::nullopt;
@@ -195,7 +189,7 @@ AIModelCleaner::StoreFindings AIModelCleaner::scanLMStudio(bool live) const
         urls.push_back(entry.url);
     const std::vector<std::int64_t> sizes = CacheEntryScanner::measureConcurrently(urls);
 
-    const SafetyPolicyGuard guard = scanGuard(home_);
+    const SafetyPolicyGuard guard = modelScanGuard(home_);
     for (size_t i = 0; i < entries.size(); ++i) {
         if (sizes[i] <= 0)
             continue;
@@ -230,7 +224,7 @@ void AIModelCleaner::collectLMStudioRoot(const FileURL& root, std::vector<NamedE
         const FileURL publisherURL = root.appendingNative(publisher);
         const mode_t type = typeAt(rootFd.get(), publisher);
         if (type == S_IFREG) {
-            entries.push_back({publisherURL, prefix + decodedName(publisher)});
+            entries.push_back({publisherURL, prefix + decodedModelName(publisher)});
             continue;
         }
         if (type != S_IFDIR)
@@ -245,10 +239,10 @@ void AIModelCleaner::collectLMStudioRoot(const FileURL& root, std::vector<NamedE
         for (const std::string& model : names) {
             if (!FolderNames::isHidden(model) && typeAt(publisherFd.get(), model) == S_IFDIR)
                 entries.push_back({publisherURL.appendingNative(model),
-                                   prefix + decodedName(publisher) + QLatin1Char('/') + decodedName(model)});
+                                   prefix + decodedModelName(publisher) + QLatin1Char('/') + decodedModelName(model)});
         }
         if (entries.size() == before)
-            entries.push_back({publisherURL, prefix + decodedName(publisher)});
+            entries.push_back({publisherURL, prefix + decodedModelName(publisher)});
     }
 }
 
@@ -278,7 +272,7 @@ AIModelCleaner::StoreFindings AIModelCleaner::scanHub(const FileURL& hub, std::i
     const EntryScan listing = CacheEntryScanner::scan(hub, true, hidden, onItem, std::move(stop));
 
     StoreFindings findings{{}, listing.warnings};
-    const SafetyPolicyGuard guard = scanGuard(home_);
+    const SafetyPolicyGuard guard = modelScanGuard(home_);
     for (const CacheEntry& entry : listing.entries) {
         if (auto refusal = CleanerSupport::scanRefusal(guard, entry.url)) {
             findings.warnings.append(*refusal);
@@ -313,6 +307,6 @@ CleanupItemOutcome AIModelCleaner::cleanOne(const CleanupCandidate& item, const 
         return CleanerSupport::skipped(item, QStringLiteral("Ollama is running; quit it first."));
     if (AIModelSpecs::isLMStudioTarget(item.url, home_) && AIModelSpecs::isLMStudioActive(fresh))
         return CleanerSupport::skipped(item, QStringLiteral("LM Studio is running; quit it first."));
-    return GuardedRemoval::remove(item, DeletionOperationContext::of(Case::aiModel), home_, systemRoot(),
+    return GuardedRemoval::remove(item, DeletionOperationContext::of(Case::aiModel), home_, CleanerSupport::systemRoot(),
                                   fresh.executablePaths, permanentlyDelete, trash_, false);
 }

@@ -13,7 +13,7 @@
 
 namespace {
 
-bool matchesApplication(const AIModelSpecs::ToolSignature& tool, const RunningAppProcessInfo& app)
+bool toolMatchesApplication(const AIModelSpecs::ToolSignature& tool, const RunningAppProcessInfo& app)
 {
     const QString bundleID = app.bundleID.value_or(QString()).toLower();
     for (const QString& identifier : tool.bundleIdentifiers)
@@ -22,10 +22,10 @@ bool matchesApplication(const AIModelSpecs::ToolSignature& tool, const RunningAp
     return app.sanitizedName.toLower() == tool.applicationName;
 }
 
-bool isActive(const AIModelSpecs::ToolSignature& tool, const RunningAppsSnapshot& snapshot)
+bool isToolActive(const AIModelSpecs::ToolSignature& tool, const RunningAppsSnapshot& snapshot)
 {
     if (std::any_of(snapshot.apps.begin(), snapshot.apps.end(),
-                    [&](const RunningAppProcessInfo& app) { return matchesApplication(tool, app); }))
+                    [&](const RunningAppProcessInfo& app) { return toolMatchesApplication(tool, app); }))
         return true;
     return std::any_of(tool.executableNames.begin(), tool.executableNames.end(), [&](const QString& name) {
         return RunningProcessInspector::isRunning(name, snapshot.executablePaths);
@@ -138,12 +138,12 @@ const AIModelSpecs::ToolSignature& AIModelSpecs::lmStudioSignature()
 
 bool AIModelSpecs::isOllamaActive(const RunningAppsSnapshot& snapshot)
 {
-    return isActive(ollamaSignature(), snapshot);
+    return isToolActive(ollamaSignature(), snapshot);
 }
 
 bool AIModelSpecs::isLMStudioActive(const RunningAppsSnapshot& snapshot)
 {
-    return isActive(lmStudioSignature(), snapshot);
+    return isToolActive(lmStudioSignature(), snapshot);
 }
 
 QStringList AIModelSpecs::ollamaModelNames(const FileURL& modelsFolder, int limit)

@@ -46,7 +46,7 @@ const QHash<QString, QString>& vendorBundleMarkers()
     return table;
 }
 
-bool matchesApplication(const QString& key, const RunningAppProcessInfo& app)
+bool keyMatchesApplication(const QString& key, const RunningAppProcessInfo& app)
 {
     const QString id = app.bundleID.value_or(QString()).toLower();
     if (!id.isEmpty() && (key == id || key.startsWith(id + QLatin1Char('.'))))
@@ -73,7 +73,7 @@ bool isVendorFolderInUse(const QString& key, const RunningAppsSnapshot& snapshot
            });
 }
 
-QString foldedName(const QString& name)
+QString foldedCacheName(const QString& name)
 {
     return AppCacheCleaner::sanitize(name).normalized(QString::NormalizationForm_C).toCaseFolded();
 }
@@ -161,7 +161,7 @@ bool AppCacheCleaner::isLive(const QString& cacheName, const FileURL& folder, co
 {
     const QString key = nameKey(cacheName);
     const bool byApplication = std::any_of(snapshot.apps.begin(), snapshot.apps.end(),
-                                           [&key](const RunningAppProcessInfo& app) { return matchesApplication(key, app); });
+                                           [&key](const RunningAppProcessInfo& app) { return keyMatchesApplication(key, app); });
     return byApplication || isVendorFolderInUse(key, snapshot)
         || RunningProcessInspector::hasRunningExecutable(folder, snapshot.executablePaths);
 }
@@ -186,7 +186,7 @@ QSet<QString> AppCacheCleaner::namesTakenElsewhere(const PlatformLocations& plac
 
 bool AppCacheCleaner::isTakenElsewhere(const QString& name, const QSet<QString>& taken)
 {
-    return taken.contains(foldedName(name));
+    return taken.contains(foldedCacheName(name));
 }
 
 // --- Folders and phases --------------------------------------------------------------------------

@@ -28,26 +28,16 @@ using Case = DeletionOperationContext::Case;
 // What may follow an application's name in the name of one of its logs ("Editor-2024.log").
 constexpr char16_t nameSeparators[] = {u'-', u'.', u'_', u' '};
 
-const QString& scanningPhase()
+const QString& scanningLogsPhase()
 {
     static const QString text = QStringLiteral("Scanning application logs");
     return text;
 }
 
-const QString& measuringPhase()
+const QString& measuringLogsPhase()
 {
     static const QString text = QStringLiteral("Measuring logs");
     return text;
-}
-
-FileURL systemRoot()
-{
-    return FileURL::fromPath(QStringLiteral("/"));
-}
-
-QString decoded(const std::string& name)
-{
-    return QFile::decodeName(QByteArray(name.data(), qsizetype(name.size())));
 }
 
 std::optional<QDateTime> modificationTime(const FileURL& url)
@@ -64,7 +54,7 @@ bool isLogEntry(int folderFd, const std::string& name)
     struct stat st {};
     if (FolderNames::isHidden(name) || ::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
-    const QString text = decoded(name);
+    const QString text = FolderNames::decoded(name);
     if (S_ISDIR(st.st_mode))
         return PlatformLocations::isLogFolderName(text);
     return S_ISREG(st.st_mode) && (PlatformLocations::isLogFileName(text) || PlatformLocations::isLogFolderName(text));
@@ -78,7 +68,7 @@ bool isRealFolder(int folderFd, const std::string& name)
 
 // The sorted names of a folder; a missing folder lists nothing silently, any other failure adds
 // one warning. Links are never followed.
-std::optional<std::vector<std::string>> listed(const FileURL& folder, OwnedDescriptor& fd, QStringList& warnings)
+std::optional<std::vector<std::string>> listedLogNames(const FileURL& folder, OwnedDescriptor& fd, QStringList& warnings)
 {
     fd = OwnedDescriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     std::vector<std::string> names;
@@ -132,18 +122,18 @@ CleanupCategorySummary AppLogCleaner::scan(const RunningAppsSnapshot& activeProc
     CleanupCategorySummary summary{CleanupCategoryKind::appLogs, QStringLiteral("App Logs"), {}, {}};
 
     if (onProgress)
-        onProgress(ScanProgressUpdate{scanningPhase(), std::nullopt, 0, std::nullopt, 0, 0.05});
+        onProgress(ScanProgressUpdate{scanningLogsPhase(), std::nullopt, 0, std::nullopt, 0, 0.05});
     QStringList warnings;
     const std::vector<FoundLog> found = findLogs(places, snapshot, openFiles_(), warnings, stop);
     if (stop.stop_requested())
         return summary;
     if (onProgress)
-        onProgress(ScanProgressUpdate{measuringPhase(), std::nullopt, 0, int(found.size()), 0, 0.4});
+        onProgress(ScanProgressUpdate{measuringLogsPhase(), std::nullopt, 0, int(found.size()), 0, 0.4});
 
     std::vector<FileURL> urls;
     for (const FoundLog& log : found)
         urls.push_back(log.url);
-    const CleanerSupport::PhaseProgress progress(measuringPhase(), onProgress);
+    const CleanerSupport::PhaseProgress progress(measuringLogsPhase(), onProgress);
     const auto onItem = [&](const FileURL& url, std::int64_t, int done, int total, std::int64_t bytes) {
         progress.item(url, done, total, bytes, 0.4 + 0.58 * double(done) / double(std::max(total, 1)));
     };
@@ -155,7 +145,7 @@ CleanupCategorySummary AppLogCleaner::scan(const RunningAppsSnapshot& activeProc
     summary.warnings = warnings;
     // Liveness was decided while walking; the guard only judges the paths. Built once: its rules
     // cost far more to make than one judgement.
-    const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::appLog), places, systemRoot(), {});
+    const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::appLog), places, CleanerSupport::systemRoot(), {});
     for (size_t i = 0; i < found.size(); ++i) {
         if (sizes[i] <= 0)
             continue;
@@ -174,11 +164,11 @@ std::vector<AppLogCleaner::FoundLog> AppLogCleaner::findLogs(const PlatformLocat
     std::vector<FoundLog> found;
     for (const FileURL& base : places.logBaseFolders()) {
         OwnedDescriptor fd;
-        const auto names = listed(base, fd, warnings);
+        const auto names = listedLogNames(base, fd, warnings);
         for (const std::string& name : names.value_or(std::vector<std::string>{})) {
             if (stop.stop_requested())
                 return {};
-            const QString owner = decoded(name);
+            const QString owner = FolderNames::decoded(name);
             const FileURL application = base.appendingNative(name);
             if (FolderNames::isHidden(name) || !isRealFolder(fd.get(), name) || isExcludedTopLevelName(owner)
                 || isLiveLog(owner, application, snapshot))
@@ -204,7 +194,7 @@ void AppLogCleaner::collectApplicationLogs(const FileURL& application, const std
                                            std::vector<FoundLog>& found, QStringList& warnings) const
 {
     OwnedDescriptor fd;
-    const auto names = listed(application, fd, warnings);
+    const auto names = listedLogNames(application, fd, warnings);
     // A log entry is never a link (isLogEntry): resolving the folder once resolves each entry.
     std::optional<std::string> resolvedFolder;
     for (const std::string& name : names.value_or(std::vector<std::string>{})) {
@@ -249,7 +239,7 @@ AppLogCleaner::OwnerEntry AppLogCleaner::ownerEntry(const FileURL& url, const Pl
         const bool below = path.size() > root.size() && std::equal(root.begin(), root.end(), path.begin())
             && SafetyBlocklistRules::isStrictlyBelow(key, SafetyBlocklistRules::canonicalPathKey(base));
         if (below)
-            return {decoded(path[root.size()]), base.appendingNative(path[root.size()])};
+            return {FolderNames::decoded(path[root.size()]), base.appendingNative(path[root.size()])};
     }
     return {url.lastComponent(), url};
 }
@@ -268,7 +258,7 @@ std::vector<CleanupItemOutcome> AppLogCleaner::clean(const std::vector<CleanupCa
     const auto cleanOne = [&](const CleanupCandidate& item, const RunningAppsSnapshot& fresh) {
         if (isProtected(item.url, fresh))
             return CleanerSupport::skipped(item, QStringLiteral("Protected or in use by a running app."));
-        return GuardedRemoval::remove(item, DeletionOperationContext::of(Case::appLog), home_, systemRoot(),
+        return GuardedRemoval::remove(item, DeletionOperationContext::of(Case::appLog), home_, CleanerSupport::systemRoot(),
                                       fresh.executablePaths, permanentlyDelete, trash_, false);
     };
     return CleanerSupport::cleanEach(items, processProvider, mergesLiveProcesses_, processes_, stop, cleanOne);

@@ -5,6 +5,7 @@
 #include "NimbraCore/Models/ScanCancellationFlag.h"
 #include "NimbraCore/Platform/DirectoryEntries.h"
 #include "NimbraCore/Platform/OwnedDescriptor.h"
+#include "NimbraCore/Scanners/CleanerSupport.h"
 #include "NimbraCore/Scanners/PackageManagerCacheSpecs.h"
 
 #include <QFile>
@@ -30,14 +31,6 @@ struct Kept {
     std::string raw;
     FileURL url;
 };
-
-// The English description of the error, whatever the process locale: engine texts are English.
-QString cannotRead(const FileURL& url, int error)
-{
-    const char* reason = ::strerrordesc_np(error);
-    return QStringLiteral("Cannot read %1: %2")
-        .arg(url.path(), reason ? QString::fromUtf8(reason) : QStringLiteral("Error %1").arg(error));
-}
 
 // Folder names in ascending scalar order of their composed form, so "Z..." comes before "a...".
 std::optional<std::vector<Child>> listChildren(int folderFd, int& error)
@@ -72,7 +65,7 @@ std::optional<int> unreadableReason(int folderFd, const std::string& name)
     return std::nullopt;
 }
 
-std::optional<QDateTime> modifiedAt(int folderFd, const std::string& name)
+std::optional<QDateTime> entryModifiedAt(int folderFd, const std::string& name)
 {
     struct stat st {};
     if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
@@ -85,7 +78,7 @@ EntryScan listingFailure(const FileURL& folder, int error)
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0)
         return {};
-    return {{}, {cannotRead(folder, error)}};
+    return {{}, {CleanerSupport::cannotRead(folder, error)}};
 }
 
 } // namespace
@@ -115,7 +108,7 @@ EntryScan CacheEntryScanner::scan(const FileURL& folder, bool omitEmpty, const N
             return {{}, result.warnings};
         Kept item{child.raw, folder.appendingNative(child.raw)};
         if (const auto reason = unreadableReason(dir.get(), child.raw))
-            result.warnings.append(cannotRead(item.url, *reason));
+            result.warnings.append(CleanerSupport::cannotRead(item.url, *reason));
         else
             kept.push_back(std::move(item));
     }
@@ -131,7 +124,7 @@ EntryScan CacheEntryScanner::scan(const FileURL& folder, bool omitEmpty, const N
     for (size_t i = 0; i < kept.size(); ++i) {
         if (omitEmpty && sizes[i] <= 0)
             continue;
-        result.entries.push_back({kept[i].url, sizes[i], modifiedAt(dir.get(), kept[i].raw)});
+        result.entries.push_back({kept[i].url, sizes[i], entryModifiedAt(dir.get(), kept[i].raw)});
     }
     return result;
 }

@@ -30,6 +30,12 @@ std::optional<QString> scanRefusal(const SafetyPolicyGuard& guard, const FileURL
     return std::nullopt;
 }
 
+const FileURL& systemRoot()
+{
+    static const FileURL root = FileURL::fromPath(QStringLiteral("/"));
+    return root;
+}
+
 bool isRealFolder(const FileURL& url)
 {
     struct stat st {};

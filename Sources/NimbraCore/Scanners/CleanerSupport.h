@@ -32,6 +32,9 @@ namespace CleanerSupport {
 // it returns is released at once). Never throws.
 [[nodiscard]] std::optional<QString> scanRefusal(const SafetyPolicyGuard& guard, const FileURL& url);
 
+// The root folder "/", which the cleaners' guards are anchored at.
+[[nodiscard]] const FileURL& systemRoot();
+
 // Whether the entry itself (a final link not followed) is a folder.
 [[nodiscard]] bool isRealFolder(const FileURL& url);
 // The last modification of the entry itself (a final link not followed); none when unreadable.

@@ -1,5 +1,6 @@
 #include "NimbraCore/Scanners/ContainerRuntimeLocator.h"
 
+#include "NimbraCore/Scanners/CleanerSupport.h"
 #include "NimbraCore/Scanners/DockerRawLocator.h"
 
 #include <QDir>
@@ -11,12 +12,6 @@
 namespace {
 
 const QString defaultProfile = QStringLiteral("default");
-
-bool isRealFolder(const FileURL& url)
-{
-    struct stat info{};
-    return ::lstat(url.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 bool isASCIIAlphanumeric(QChar c)
 {
@@ -31,12 +26,12 @@ QString instanceName(const QString& profile)
 // Instance folder names below `folder` ("colima" or "colima-…", real folders only).
 void collectInstances(const FileURL& folder, std::set<QString>& names)
 {
-    if (!isRealFolder(folder))
+    if (!CleanerSupport::isRealFolder(folder))
         return;
     const QStringList entries =
         QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& name : entries)
-        if ((name == QLatin1String("colima") || name.startsWith(QLatin1String("colima-"))) && isRealFolder(folder.appending(name)))
+        if ((name == QLatin1String("colima") || name.startsWith(QLatin1String("colima-"))) && CleanerSupport::isRealFolder(folder.appending(name)))
             names.insert(name);
 }
 
@@ -93,7 +88,7 @@ std::optional<FileURL> ContainerRuntimeLocator::locateColimaDisk(const QString& 
 std::vector<ContainerRuntimeLocator::ProfileDisk> ContainerRuntimeLocator::locateColimaProfiles(const FileURL& home)
 {
     const FileURL lima = home.appendingNative(".colima/_lima");
-    if (!isRealFolder(lima))
+    if (!CleanerSupport::isRealFolder(lima))
         return {};
     std::set<QString> instances;
     collectInstances(lima.appendingNative("_disks"), instances);

@@ -10,7 +10,7 @@
 
 namespace {
 
-using Case = ContainerRuntimeKind::Case;
+using RuntimeCase = ContainerRuntimeKind::Case;
 
 const QString hostOverrideWarning = QStringLiteral("DOCKER_HOST is set. Container cleanup is disabled.");
 
@@ -40,20 +40,20 @@ CandidateTexts textsFor(const ContainerRuntimeKind& kind)
 {
     const QString title = kind.runtimeTitle();
     switch (kind.kind()) {
-    case Case::dockerDesktop:
+    case RuntimeCase::dockerDesktop:
         return {QStringLiteral("Physical size of Docker.raw. The reclaimable part depends on unused images and build cache."),
                 QStringLiteral("Prunes unused images, containers and build cache, then trims the disk image. Volumes are kept.")};
-    case Case::orbStack:
+    case RuntimeCase::orbStack:
         return {QStringLiteral("Physical size of OrbStack data.img. Prunes unused images and build cache via the orbstack "
                                "context."),
                 QStringLiteral("Prunes unused images, stopped containers and build cache in OrbStack. Volumes are kept. "
                                "OrbStack must be running.")};
-    case Case::colima:
+    case RuntimeCase::colima:
         return {QStringLiteral("Physical size of Colima disk image (") + kind.contextName()
                     + QStringLiteral(" context). Prunes unused images and build cache."),
                 QStringLiteral("Prunes unused images, stopped containers and build cache in ") + title
                     + QStringLiteral(". Volumes are kept. Colima must be running.")};
-    case Case::dockerEngine:
+    case RuntimeCase::dockerEngine:
         return {QStringLiteral("Unused images, stopped containers and build cache of the Docker Engine on this computer "
                                "(default context)."),
                 QStringLiteral("Prunes unused images, stopped containers and build cache in Docker Engine. Volumes are "
@@ -66,7 +66,7 @@ CandidateTexts textsFor(const ContainerRuntimeKind& kind)
 std::optional<FileURL> representativeImage(const std::vector<LocatedContainerRuntime>& runtimes)
 {
     const auto desktop = std::find_if(runtimes.begin(), runtimes.end(), [](const LocatedContainerRuntime& runtime) {
-        return runtime.kind.kind() == Case::dockerDesktop;
+        return runtime.kind.kind() == RuntimeCase::dockerDesktop;
     });
     if (desktop != runtimes.end())
         return desktop->diskImageURL;
@@ -80,7 +80,7 @@ std::optional<FileURL> representativeImage(const std::vector<LocatedContainerRun
 CleanupCandidate DockerCleanupDriver::candidate(const ContainerRuntimeKind& kind, const FileURL& url, std::int64_t bytes)
 {
     const CandidateTexts texts = textsFor(kind);
-    const CliCleanupAction action = kind.kind() == Case::dockerDesktop ? CliCleanupAction::dockerSafePrune()
+    const CliCleanupAction action = kind.kind() == RuntimeCase::dockerDesktop ? CliCleanupAction::dockerSafePrune()
                                                                        : CliCleanupAction::containerRuntimePrune(kind);
     return CleanupCandidate{QUuid::createUuid(), CleanupCategoryKind::docker, kind.displayName(), texts.subtitle, url, bytes,
                             std::nullopt, SafetyLevel::caution, DeletionMethod::cliPrune, false, texts.warningNote, action};
@@ -89,19 +89,19 @@ CleanupCandidate DockerCleanupDriver::candidate(const ContainerRuntimeKind& kind
 QString DockerCleanupDriver::notRunningMessage(const ContainerRuntimeKind& kind, const QString& stderrText)
 {
     switch (kind.kind()) {
-    case Case::orbStack:
+    case RuntimeCase::orbStack:
         return QStringLiteral("OrbStack is not running. Open OrbStack to prune its images and build cache.");
-    case Case::colima: {
+    case RuntimeCase::colima: {
         const QString& profile = kind.profile();
         const QString option = profile == QLatin1String("default") ? QString() : QStringLiteral(" --profile ") + profile;
         return QStringLiteral("Colima (") + profile + QStringLiteral(") is not running. Start it with 'colima start") + option
                + QStringLiteral("' to prune.");
     }
-    case Case::dockerEngine:
+    case RuntimeCase::dockerEngine:
         if (isPermissionProblem(stderrText))
             return QStringLiteral("Docker Engine refused access to its socket. Add your user to the docker group to prune.");
         return QStringLiteral("Docker Engine is not running. Start it with 'sudo systemctl start docker' to prune.");
-    case Case::dockerDesktop: break;
+    case RuntimeCase::dockerDesktop: break;
     }
     return kind.runtimeTitle() + QStringLiteral(" is not running.");
 }
@@ -133,7 +133,7 @@ std::optional<DockerDiskUsage> DockerCleanupDriver::engineUsage(std::stop_token 
 std::int64_t DockerCleanupDriver::runtimeBytes(const ContainerRuntimeKind& kind, const FileURL& image,
                                                std::stop_token stop) const
 {
-    if (kind.kind() == Case::dockerEngine)
+    if (kind.kind() == RuntimeCase::dockerEngine)
         return engineUsage(std::move(stop)).value_or(DockerDiskUsage{}).totalBytes;
     return ApfsSizeCalculator::measureAllocatedBytes(image);
 }
@@ -142,7 +142,7 @@ std::optional<DockerCleanupDriver::MeasuredRuntime>
 DockerCleanupDriver::measure(const ContainerRuntimeLocator::LocatedDisk& located, QStringList& warnings,
                              std::stop_token stop) const
 {
-    if (located.kind.kind() != Case::dockerEngine) {
+    if (located.kind.kind() != RuntimeCase::dockerEngine) {
         const std::int64_t physical = ApfsSizeCalculator::measureAllocatedBytes(located.diskURL);
         return MeasuredRuntime{{located.kind, located.diskURL, physical, lengthWithoutFollowing(located.diskURL, physical)},
                                physical};
@@ -204,7 +204,7 @@ DockerCleanupDriver::CleanupResult DockerCleanupDriver::executeExternalRuntimeCl
         outcome.failure = DockerCleanupError::invalidContext(context).errorDescription();
     else if (!image)
         outcome.failure = DockerCleanupError::runtimeNotRunning(
-                              kind.kind() == Case::dockerEngine ? kind.runtimeTitle() + QStringLiteral(" was not found.")
+                              kind.kind() == RuntimeCase::dockerEngine ? kind.runtimeTitle() + QStringLiteral(" was not found.")
                                                                 : kind.runtimeTitle() + QStringLiteral(" disk image was not found."))
                               .errorDescription();
     else
@@ -228,7 +228,7 @@ void DockerCleanupDriver::pruneExternalRuntime(const ContainerRuntimeKind& kind,
     }
     // Measured even after a cancellation, so that what the prune freed is still reported; an engine
     // that no longer answers is taken as unchanged rather than emptied.
-    if (kind.kind() == Case::dockerEngine)
+    if (kind.kind() == RuntimeCase::dockerEngine)
         outcome.afterBytes = engineUsage({}).value_or(DockerDiskUsage{outcome.beforeBytes, 0}).totalBytes;
     else
         outcome.afterBytes = runtimeBytes(kind, image, {});
@@ -240,13 +240,13 @@ void DockerCleanupDriver::pruneExternalRuntime(const ContainerRuntimeKind& kind,
 std::optional<QString> DockerCleanupDriver::unchangedImageNote(const ContainerRuntimeKind& kind)
 {
     switch (kind.kind()) {
-    case Case::orbStack:
+    case RuntimeCase::orbStack:
         return QStringLiteral("Pruned unused images and build cache. OrbStack compacts sparse blocks in data.img asynchronously.");
-    case Case::colima:
+    case RuntimeCase::colima:
         return QStringLiteral("Pruned unused images and build cache inside Colima. The sparse VM disk file may not shrink "
                               "immediately.");
-    case Case::dockerDesktop:
-    case Case::dockerEngine: break;
+    case RuntimeCase::dockerDesktop:
+    case RuntimeCase::dockerEngine: break;
     }
     return std::nullopt;
 }

@@ -24,7 +24,7 @@ std::optional<FileURL> dataFolderIn(const FileURL& settingsFile)
     return FileURL::fromPath(folder.toString());
 }
 
-bool exists(const FileURL& url)
+bool rawPathExists(const FileURL& url)
 {
     struct stat info{};
     return ::stat(url.c_str(), &info) == 0;
@@ -57,7 +57,7 @@ std::optional<FileURL> DockerRawLocator::locate(const FileURL& home)
         candidates.push_back(home.appendingNative(relative));
     candidates.push_back(PlatformLocations::live(home).dockerDesktopFolder().appendingNative("vms/0/data/Docker.raw"));
     for (const FileURL& candidate : candidates)
-        if (exists(candidate))
+        if (rawPathExists(candidate))
             return candidate;
     return std::nullopt;
 }

@@ -7,6 +7,7 @@
 #include "NimbraCore/Infrastructure/SizingWorkerPool.h"
 #include "NimbraCore/Models/ScanCancellationFlag.h"
 #include "NimbraCore/Models/ScanPathFormatter.h"
+#include "NimbraCore/Scanners/CleanerSupport.h"
 #include "NimbraCore/Scanners/DuplicateFileHasher.h"
 #include "NimbraCore/Scanners/DuplicateSetFinder.h"
 #include "NimbraCore/Scanners/FolderNames.h"
@@ -29,12 +30,6 @@ namespace {
 using Case = DeletionOperationContext::Case;
 using File = ScannedPersonalFile;
 using Group = std::vector<const File*>;
-
-const FileURL& systemRoot()
-{
-    static const FileURL root = FileURL::fromPath(QStringLiteral("/"));
-    return root;
-}
 
 QString changedMessage()
 {
@@ -80,7 +75,7 @@ void forEachIndexInParallel(size_t count, const Work& work)
 
 // The sets of identical files, length group after length group; none when cancelled. The groups
 // are compared in parallel, those with the most bytes first so that no long one is left for last.
-std::optional<std::vector<DuplicateSetFinder::IdenticalSet>> identicalSets(
+std::optional<std::vector<DuplicateSetFinder::IdenticalSet>> findIdenticalSets(
     const std::vector<File>& files, const FileURL& home, const DuplicateFileCleaner::CancelCheck& isCancelled,
     const ScanProgressHandler& onProgress)
 {
@@ -117,7 +112,7 @@ std::optional<std::vector<DuplicateSetFinder::IdenticalSet>> identicalSets(
     return sets;
 }
 
-int graphemeCount(const QString& text)
+int nameGraphemeCount(const QString& text)
 {
     const bool simple = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80 && c != u'\r'; });
     if (simple)
@@ -129,7 +124,7 @@ int graphemeCount(const QString& text)
     return count;
 }
 
-CleanupCandidate candidateFor(const File& copy, const File& kept, const FileURL& home)
+CleanupCandidate duplicateCandidate(const File& copy, const File& kept, const FileURL& home)
 {
     CleanupCandidate c;
     c.id = QUuid::createUuid();
@@ -166,14 +161,14 @@ DuplicateFileCleaner::DedupResult offersFor(const DuplicateSetFinder::IdenticalS
             offers.warnings.append(QStringLiteral("Skipped %1: %2").arg((*copy)->url.path(), refusal.errorDescription()));
             continue;
         }
-        CleanupCandidate candidate = candidateFor(**copy, kept, home);
+        CleanupCandidate candidate = duplicateCandidate(**copy, kept, home);
         offers.anchors.insert(candidate.id, DuplicateFileCleaner::OriginalAnchor{kept.url, kept.logicalBytes, sha256});
         offers.candidates.push_back(std::move(candidate));
     }
     return offers;
 }
 
-void sortLargestFirst(std::vector<CleanupCandidate>& candidates)
+void sortLargestThenByPath(std::vector<CleanupCandidate>& candidates)
 {
     std::vector<std::pair<std::string, CleanupCandidate>> keyed;
     keyed.reserve(candidates.size());
@@ -244,7 +239,7 @@ std::vector<CleanupItemOutcome> DuplicateFileCleaner::clean(const std::vector<Cl
             continue;
         }
         outcomes.push_back(GuardedRemoval::remove(item, DeletionOperationContext::of(Case::personalFile), home_,
-                                                  systemRoot(), {}, permanentlyDelete, trash_, false));
+                                                  CleanerSupport::systemRoot(), {}, permanentlyDelete, trash_, false));
     }
     return outcomes;
 }
@@ -253,13 +248,13 @@ DuplicateFileCleaner::DedupResult DuplicateFileCleaner::deduplicate(const std::v
                                                                     const FileURL& home, const CancelCheck& isCancelled,
                                                                     const ScanProgressHandler& onProgress)
 {
-    const auto sets = identicalSets(files, home, isCancelled, onProgress);
+    const auto sets = findIdenticalSets(files, home, isCancelled, onProgress);
     if (!sets)
         return {};
 
     // Each set's offers are made on the pool (the guard walks every copy's path), then gathered in
     // set order.
-    const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::personalFile), home, systemRoot(), {});
+    const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::personalFile), home, CleanerSupport::systemRoot(), {});
     std::vector<DedupResult> offers(sets->size());
     forEachIndexInParallel(sets->size(), [&](size_t i) {
         if (!cancelled(isCancelled))
@@ -273,7 +268,7 @@ DuplicateFileCleaner::DedupResult DuplicateFileCleaner::deduplicate(const std::v
         result.anchors.insert(offer.anchors);
         result.warnings.append(offer.warnings);
     }
-    sortLargestFirst(result.candidates);
+    sortLargestThenByPath(result.candidates);
     return result;
 }
 
@@ -286,8 +281,8 @@ bool DuplicateFileCleaner::compareOriginals(const ScannedPersonalFile& a, const 
     }
     const QString pathA = a.url.path();
     const QString pathB = b.url.path();
-    const int lengthA = graphemeCount(pathA);
-    const int lengthB = graphemeCount(pathB);
+    const int lengthA = nameGraphemeCount(pathA);
+    const int lengthB = nameGraphemeCount(pathB);
     if (lengthA != lengthB)
         return lengthA < lengthB;
     return FolderNames::textOrderKey(a.url) < FolderNames::textOrderKey(b.url);
@@ -298,7 +293,7 @@ bool DuplicateFileCleaner::verifyDuplicatePair(const FileURL& item, const Origin
 {
     try {
         SafetyPolicyGuard::validateDeletionTarget(anchor.url, DeletionOperationContext::of(Case::personalFile), home,
-                                                  systemRoot(), {});
+                                                  CleanerSupport::systemRoot(), {});
     } catch (const SafetyViolationError&) {
         return false;
     }

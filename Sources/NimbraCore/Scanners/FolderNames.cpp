@@ -17,14 +17,14 @@ bool isAscii(std::string_view raw) noexcept
     return std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+} // namespace
+
+namespace FolderNames {
+
 QString decoded(std::string_view raw)
 {
     return QFile::decodeName(QByteArray(raw.data(), qsizetype(raw.size())));
 }
-
-} // namespace
-
-namespace FolderNames {
 
 std::string textOrderKey(std::string_view raw)
 {

@@ -11,6 +11,9 @@
 // Name handling shared by the personal-folder walks. Pure functions; any thread.
 namespace FolderNames {
 
+// A name or path read from the file system as text, decoded the way Qt decodes file names.
+[[nodiscard]] QString decoded(std::string_view raw);
+
 // The UTF-8 bytes of the composed (NFC) form of a name or path: comparing two keys byte by byte
 // orders them by the Unicode scalar values of their composed forms (case-sensitive, no locale).
 [[nodiscard]] std::string textOrderKey(std::string_view raw);

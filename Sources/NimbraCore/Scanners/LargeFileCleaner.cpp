@@ -3,6 +3,7 @@
 #include "NimbraCore/Infrastructure/GuardedRemoval.h"
 #include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
 #include "NimbraCore/Models/ScanPathFormatter.h"
+#include "NimbraCore/Scanners/CleanerSupport.h"
 #include "NimbraCore/Scanners/FolderNames.h"
 #include "NimbraCore/Scanners/PersonalFileWalker.h"
 #include "NimbraCore/Scanners/PersonalWalkShare.h"
@@ -18,12 +19,6 @@ struct Ranked {
     const ScannedPersonalFile* file;
     std::string pathKey; // text order of the path
 };
-
-const FileURL& systemRoot()
-{
-    static const FileURL root = FileURL::fromPath(QStringLiteral("/"));
-    return root;
-}
 
 // Files of at least minimumBytes on disk, largest first, equal sizes by path; at most `limit`.
 std::vector<Ranked> largest(const std::vector<ScannedPersonalFile>& files, std::int64_t minimumBytes, size_t limit)
@@ -44,7 +39,7 @@ std::vector<Ranked> largest(const std::vector<ScannedPersonalFile>& files, std::
     return ranked;
 }
 
-CleanupCandidate candidateFor(const ScannedPersonalFile& file, const FileURL& home)
+CleanupCandidate largeFileCandidate(const ScannedPersonalFile& file, const FileURL& home)
 {
     CleanupCandidate c;
     c.id = QUuid::createUuid();
@@ -85,13 +80,13 @@ CleanupCategorySummary LargeFileCleaner::scan(const ScanProgressHandler& onProgr
                                    walked.warnings};
     if (stop.stop_requested())
         return summary;
-    const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::personalFile), home_, systemRoot(), {});
+    const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::personalFile), home_, CleanerSupport::systemRoot(), {});
     for (const Ranked& entry : largest(walked.files, minimumBytes_, maxReturnedCandidates)) {
         if (stop.stop_requested())
             break;
         try {
             guard.validateDeletionTarget(entry.file->url);
-            summary.candidates.push_back(candidateFor(*entry.file, home_));
+            summary.candidates.push_back(largeFileCandidate(*entry.file, home_));
         } catch (const SafetyViolationError& refusal) {
             summary.warnings.append(QStringLiteral("Skipped %1: %2").arg(entry.file->url.path(), refusal.errorDescription()));
         }
@@ -108,7 +103,7 @@ std::vector<CleanupItemOutcome> LargeFileCleaner::clean(const std::vector<Cleanu
         if (stop.stop_requested())
             break;
         outcomes.push_back(GuardedRemoval::remove(item, DeletionOperationContext::of(Case::personalFile), home_,
-                                                  systemRoot(), {}, permanentlyDelete, trash_, false));
+                                                  CleanerSupport::systemRoot(), {}, permanentlyDelete, trash_, false));
     }
     return outcomes;
 }

@@ -11,6 +11,7 @@
 #include "NimbraCore/Platform/PlatformLocations.h"
 #include "NimbraCore/Platform/OwnedDescriptor.h"
 #include "NimbraCore/Scanners/CacheEntryScanner.h"
+#include "NimbraCore/Scanners/CleanerSupport.h"
 #include "NimbraCore/Scanners/EntryScan.h"
 #include "NimbraCore/Scanners/FolderNames.h"
 
@@ -29,7 +30,7 @@ using CancelCheck = std::function<bool()>;
 constexpr qint64 safeAgeMilliseconds = qint64(OldInstallerCleaner::safeAgeDays) * 86400 * 1000;
 constexpr int deepestEnteredLevel = 2; // folders at this depth are still entered: three levels below Downloads
 
-const QString& title()
+const QString& installersTitle()
 {
     static const QString text = QStringLiteral("Old Installers");
     return text;
@@ -55,23 +56,9 @@ QString probeFailedWarning()
     return QStringLiteral("Could not inspect mounted disk images via hdiutil; .dmg files require manual confirmation.");
 }
 
-QString scanningPhase(const FileURL& downloads, const FileURL& home)
+QString scanningDownloadsPhase(const FileURL& downloads, const FileURL& home)
 {
     return QStringLiteral("Scanning ") + ScanPathFormatter::compact(downloads, home);
-}
-
-const FileURL& systemRoot()
-{
-    static const FileURL root = FileURL::fromPath(QStringLiteral("/"));
-    return root;
-}
-
-std::optional<QDateTime> modificationTime(const FileURL& url)
-{
-    struct stat st {};
-    if (::lstat(url.c_str(), &st) != 0)
-        return std::nullopt;
-    return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
 }
 
 // The walk of Downloads: installer files and package folders, in name order with the findings of a
@@ -154,10 +141,10 @@ private:
 };
 
 // The targets the guard accepts, in order; each refusal becomes a "Skipped" warning.
-std::vector<FileURL> validated(const std::vector<FileURL>& targets, const FileURL& home, const CancelCheck& isCancelled,
+std::vector<FileURL> validatedInstallers(const std::vector<FileURL>& targets, const FileURL& home, const CancelCheck& isCancelled,
                                QStringList& warnings)
 {
-    const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::oldInstaller), home, systemRoot(), {});
+    const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::oldInstaller), home, CleanerSupport::systemRoot(), {});
     std::vector<FileURL> kept;
     for (const FileURL& target : targets) {
         if (isCancelled())
@@ -172,7 +159,7 @@ std::vector<FileURL> validated(const std::vector<FileURL>& targets, const FileUR
     return kept;
 }
 
-EntryScan measured(const std::vector<FileURL>& kept, const CancelCheck& isCancelled, const ScanProgressHandler& onProgress)
+EntryScan measuredInstallers(const std::vector<FileURL>& kept, const CancelCheck& isCancelled, const ScanProgressHandler& onProgress)
 {
     ScanProgressThrottle throttle;
     MeasuredItemHandler onItem;
@@ -188,7 +175,7 @@ EntryScan measured(const std::vector<FileURL>& kept, const CancelCheck& isCancel
     EntryScan result;
     for (size_t i = 0; i < kept.size(); ++i) {
         if (sizes[i] >= 1)
-            result.entries.push_back({kept[i], sizes[i], modificationTime(kept[i])});
+            result.entries.push_back({kept[i], sizes[i], CleanerSupport::modifiedDate(kept[i])});
     }
     return result;
 }
@@ -200,13 +187,13 @@ EntryScan scanDownloads(const FileURL& home, const FileURL& downloads, const Can
     struct stat st {};
     if (::lstat(downloads.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return {};
-    InstallerWalk walk(home, scanningPhase(downloads, home), isCancelled, onProgress);
+    InstallerWalk walk(home, scanningDownloadsPhase(downloads, home), isCancelled, onProgress);
     walk.visit(downloads, 0);
     if (isCancelled())
         return {};
     QStringList warnings = walk.warnings();
-    const std::vector<FileURL> kept = validated(walk.takeTargets(), home, isCancelled, warnings);
-    EntryScan result = measured(kept, isCancelled, onProgress);
+    const std::vector<FileURL> kept = validatedInstallers(walk.takeTargets(), home, isCancelled, warnings);
+    EntryScan result = measuredInstallers(kept, isCancelled, onProgress);
     if (isCancelled())
         return {};
     result.warnings = warnings;
@@ -224,7 +211,7 @@ bool isRunning(const FileURL& image, const QSet<QString>& running)
     return false;
 }
 
-CleanupCandidate candidateFor(const CacheEntry& entry, const std::optional<QSet<QString>>& mounted, const QDateTime& now)
+CleanupCandidate installerCandidate(const CacheEntry& entry, const std::optional<QSet<QString>>& mounted, const QDateTime& now)
 {
     CleanupCandidate c;
     c.id = QUuid::createUuid();
@@ -253,7 +240,7 @@ CleanupCandidate candidateFor(const CacheEntry& entry, const std::optional<QSet<
 
 CleanupCategorySummary emptySummary()
 {
-    return {CleanupCategoryKind::oldInstallers, title(), {}, {}};
+    return {CleanupCategoryKind::oldInstallers, installersTitle(), {}, {}};
 }
 
 QString stripDataVolume(const QString& key)
@@ -285,7 +272,7 @@ CleanupCategorySummary OldInstallerCleaner::scan(const ScanProgressHandler& onPr
     const std::lock_guard lock(operationMutex_);
     const auto downloads = PlatformLocations::live(home_).userFolder(PlatformLocations::UserFolder::downloads);
     if (onProgress)
-        onProgress({scanningPhase(downloads.value_or(home_), home_), std::nullopt, 0, std::nullopt, 0, 0.05});
+        onProgress({scanningDownloadsPhase(downloads.value_or(home_), home_), std::nullopt, 0, std::nullopt, 0, 0.05});
     if (!downloads)
         return emptySummary();
     const ScanCancellationFlag flag(stop);
@@ -310,7 +297,7 @@ CleanupCategorySummary OldInstallerCleaner::scan(const ScanProgressHandler& onPr
     // A running application image is never offered: it is the program that runs.
     for (const CacheEntry& entry : found.entries) {
         if (!(isApplicationImage(entry.url) && isRunning(entry.url, running)))
-            summary.candidates.push_back(candidateFor(entry, mounted, now));
+            summary.candidates.push_back(installerCandidate(entry, mounted, now));
     }
     std::stable_sort(summary.candidates.begin(), summary.candidates.end(),
                      [](const CleanupCandidate& a, const CleanupCandidate& b) { return a.allocatedBytes > b.allocatedBytes; });
@@ -345,7 +332,7 @@ std::vector<CleanupItemOutcome> OldInstallerCleaner::clean(const std::vector<Cle
             outcomes.push_back(held(mountedNote()));
         else
             outcomes.push_back(GuardedRemoval::remove(item, DeletionOperationContext::of(Case::oldInstaller), home_,
-                                                      systemRoot(), {}, permanentlyDelete, trash_, false));
+                                                      CleanerSupport::systemRoot(), {}, permanentlyDelete, trash_, false));
     }
     return outcomes;
 }

@@ -5,9 +5,9 @@
 namespace {
 
 using Mode = PackageManagerCacheSpec::Mode;
-using Base = PackageManagerCacheSpec::Base;
+using CacheBase = PackageManagerCacheSpec::Base;
 
-QString normalizedName(const QString& name)
+QString normalizedCacheName(const QString& name)
 {
     return name.normalized(QString::NormalizationForm_C).toLower();
 }
@@ -50,25 +50,25 @@ bool rowMatches(const PackageManagerCacheSpec& row, const QString& target, const
 const std::vector<PackageManagerCacheSpec>& PackageManagerCacheSpecs::all()
 {
     static const std::vector<PackageManagerCacheSpec> rows = {
-        {QStringLiteral("Gradle caches"), Base::home, QStringLiteral(".gradle/caches"), Mode::children, SafetyLevel::safe, true},
-        {QStringLiteral("Android cache"), Base::home, QStringLiteral(".android/cache"), Mode::children, SafetyLevel::safe, true},
-        {QStringLiteral("pnpm store"), Base::data, QStringLiteral("pnpm/store"), Mode::pnpmPrune, SafetyLevel::safe, true},
-        {QStringLiteral("Pub hosted"), Base::home, QStringLiteral(".pub-cache/hosted"), Mode::whole, SafetyLevel::safe, true},
-        {QStringLiteral("Pub git"), Base::home, QStringLiteral(".pub-cache/git"), Mode::whole, SafetyLevel::safe, true},
-        {QStringLiteral("Pub hosted hashes"), Base::home, QStringLiteral(".pub-cache/hosted-hashes"), Mode::whole, SafetyLevel::safe, true},
-        {QStringLiteral("Cargo registry"), Base::home, QStringLiteral(".cargo/registry"), Mode::children, SafetyLevel::safe, true},
-        {QStringLiteral("npm cache"), Base::home, QStringLiteral(".npm/_cacache"), Mode::whole, SafetyLevel::safe, true},
-        {QStringLiteral("npx cache"), Base::home, QStringLiteral(".npm/_npx"), Mode::whole, SafetyLevel::safe, true},
-        {QStringLiteral("Bun cache"), Base::home, QStringLiteral(".bun/install/cache"), Mode::children, SafetyLevel::safe, true},
-        {QStringLiteral("Playwright browsers"), Base::caches, QStringLiteral("ms-playwright"), Mode::children, SafetyLevel::safe, true},
-        {QStringLiteral("SwiftPM cache"), Base::caches, QStringLiteral("org.swift.swiftpm"), Mode::children, SafetyLevel::safe, true},
-        {QStringLiteral("pip cache"), Base::caches, QStringLiteral("pip"), Mode::children, SafetyLevel::safe, true},
-        {QStringLiteral("uv cache"), Base::caches, QStringLiteral("uv"), Mode::children, SafetyLevel::safe, true},
-        {QStringLiteral("Poetry cache"), Base::caches, QStringLiteral("pypoetry"), Mode::children, SafetyLevel::safe, true},
-        {QStringLiteral("nvm cache"), Base::home, QStringLiteral(".nvm/.cache"), Mode::children, SafetyLevel::safe, true},
-        {QStringLiteral("Yarn cache"), Base::caches, QStringLiteral("yarn"), Mode::children, SafetyLevel::safe, true},
-        {QStringLiteral("Go build cache"), Base::caches, QStringLiteral("go-build"), Mode::whole, SafetyLevel::safe, true},
-        {QStringLiteral(".cache"), Base::home, QStringLiteral(".cache"), Mode::children, SafetyLevel::caution, false},
+        {QStringLiteral("Gradle caches"), CacheBase::home, QStringLiteral(".gradle/caches"), Mode::children, SafetyLevel::safe, true},
+        {QStringLiteral("Android cache"), CacheBase::home, QStringLiteral(".android/cache"), Mode::children, SafetyLevel::safe, true},
+        {QStringLiteral("pnpm store"), CacheBase::data, QStringLiteral("pnpm/store"), Mode::pnpmPrune, SafetyLevel::safe, true},
+        {QStringLiteral("Pub hosted"), CacheBase::home, QStringLiteral(".pub-cache/hosted"), Mode::whole, SafetyLevel::safe, true},
+        {QStringLiteral("Pub git"), CacheBase::home, QStringLiteral(".pub-cache/git"), Mode::whole, SafetyLevel::safe, true},
+        {QStringLiteral("Pub hosted hashes"), CacheBase::home, QStringLiteral(".pub-cache/hosted-hashes"), Mode::whole, SafetyLevel::safe, true},
+        {QStringLiteral("Cargo registry"), CacheBase::home, QStringLiteral(".cargo/registry"), Mode::children, SafetyLevel::safe, true},
+        {QStringLiteral("npm cache"), CacheBase::home, QStringLiteral(".npm/_cacache"), Mode::whole, SafetyLevel::safe, true},
+        {QStringLiteral("npx cache"), CacheBase::home, QStringLiteral(".npm/_npx"), Mode::whole, SafetyLevel::safe, true},
+        {QStringLiteral("Bun cache"), CacheBase::home, QStringLiteral(".bun/install/cache"), Mode::children, SafetyLevel::safe, true},
+        {QStringLiteral("Playwright browsers"), CacheBase::caches, QStringLiteral("ms-playwright"), Mode::children, SafetyLevel::safe, true},
+        {QStringLiteral("SwiftPM cache"), CacheBase::caches, QStringLiteral("org.swift.swiftpm"), Mode::children, SafetyLevel::safe, true},
+        {QStringLiteral("pip cache"), CacheBase::caches, QStringLiteral("pip"), Mode::children, SafetyLevel::safe, true},
+        {QStringLiteral("uv cache"), CacheBase::caches, QStringLiteral("uv"), Mode::children, SafetyLevel::safe, true},
+        {QStringLiteral("Poetry cache"), CacheBase::caches, QStringLiteral("pypoetry"), Mode::children, SafetyLevel::safe, true},
+        {QStringLiteral("nvm cache"), CacheBase::home, QStringLiteral(".nvm/.cache"), Mode::children, SafetyLevel::safe, true},
+        {QStringLiteral("Yarn cache"), CacheBase::caches, QStringLiteral("yarn"), Mode::children, SafetyLevel::safe, true},
+        {QStringLiteral("Go build cache"), CacheBase::caches, QStringLiteral("go-build"), Mode::whole, SafetyLevel::safe, true},
+        {QStringLiteral(".cache"), CacheBase::home, QStringLiteral(".cache"), Mode::children, SafetyLevel::caution, false},
     };
     return rows;
 }
@@ -97,12 +97,12 @@ const QSet<QString>& PackageManagerCacheSpecs::excludedDotCacheNames()
 
 bool PackageManagerCacheSpecs::isPreserved(const QString& name)
 {
-    return preservedNames().contains(normalizedName(name));
+    return preservedNames().contains(normalizedCacheName(name));
 }
 
 bool PackageManagerCacheSpecs::isExcludedDotCache(const QString& name)
 {
-    return excludedDotCacheNames().contains(normalizedName(name));
+    return excludedDotCacheNames().contains(normalizedCacheName(name));
 }
 
 bool PackageManagerCacheSpecs::hasDotComponent(const FileURL& url)

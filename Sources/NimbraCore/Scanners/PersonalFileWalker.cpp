@@ -5,6 +5,7 @@
 #include "NimbraCore/Models/ScanCancellationFlag.h"
 #include "NimbraCore/Models/ScanPathFormatter.h"
 #include "NimbraCore/Platform/PlatformLocations.h"
+#include "NimbraCore/Scanners/CleanerSupport.h"
 #include "NimbraCore/Scanners/FolderNames.h"
 #include "NimbraCore/Scanners/PersonalFolderPrefetch.h"
 
@@ -18,19 +19,11 @@
 namespace {
 
 using PersonalFolderLister::Subfolder;
-using SlotRef = PersonalFolderPrefetch::SlotRef;
+using PersonalSlotRef = PersonalFolderPrefetch::SlotRef;
 
 bool lstatDirectory(const FileURL& url, struct stat& st)
 {
     return ::lstat(url.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// The English description of the error, whatever the process locale: engine texts are English.
-QString cannotRead(const FileURL& folder, int error)
-{
-    const char* reason = ::strerrordesc_np(error);
-    return QStringLiteral("Cannot read %1: %2")
-        .arg(folder.path(), reason ? QString::fromUtf8(reason) : QStringLiteral("Error %1").arg(error));
 }
 
 // The key of the Downloads folder, or a key no folder has when user-dirs.dirs switches it off.
@@ -72,24 +65,24 @@ private:
                 seeds.push_back({*root, 0, {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)}});
         }
         return prefetch_.walkDepthFirst(seeds, [this] { return cancelled(); },
-                                        [this](const SlotRef& slot) { return visitFolder(slot); });
+                                        [this](const PersonalSlotRef& slot) { return visitFolder(slot); });
     }
 
     // The subfolders to go on to (among siblings the last name is walked first), or nothing when
     // the walk was cancelled while taking in the folder's listing.
-    std::optional<std::vector<SlotRef>> visitFolder(const SlotRef& slot)
+    std::optional<std::vector<PersonalSlotRef>> visitFolder(const PersonalSlotRef& slot)
     {
         const Subfolder& folder = slot->folder;
         if (!visitedFolders_.insert(folder.identity).second)
-            return std::vector<SlotRef>{};
+            return std::vector<PersonalSlotRef>{};
         receiver_.visited(folder.url, ++visitedCount_);
 
         PersonalFolderPrefetch::Taken taken = prefetch_.take(slot);
         if (taken.listing.stopped)
             return std::nullopt;
         if (taken.listing.error != 0) {
-            receiver_.warned(cannotRead(folder.url, taken.listing.error));
-            return std::vector<SlotRef>{};
+            receiver_.warned(CleanerSupport::cannotRead(folder.url, taken.listing.error));
+            return std::vector<PersonalSlotRef>{};
         }
         std::vector<ScannedPersonalFile> met;
         for (ScannedPersonalFile& file : taken.listing.files) {

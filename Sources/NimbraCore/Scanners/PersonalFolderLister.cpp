@@ -28,13 +28,8 @@ bool isMobileDocuments(std::string_view name)
     return name.size() == folded.size() && ::strncasecmp(name.data(), folded.data(), folded.size()) == 0;
 }
 
-QString decoded(std::string_view raw)
-{
-    return QFile::decodeName(QByteArray(raw.data(), qsizetype(raw.size())));
-}
-
 // In UTC: a local-time value costs a time-zone lookup per file, a large share of a walk.
-QDateTime modificationTime(const struct stat& st)
+QDateTime modificationTimeOf(const struct stat& st)
 {
     return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000, Qt::UTC);
 }
@@ -42,7 +37,7 @@ QDateTime modificationTime(const struct stat& st)
 // This platform marks no folder as a package except by its extension.
 bool enters(int depth, const std::string& name, const PersonalFileWalker::Options& options)
 {
-    if (depth >= options.maxDepth || ProjectArtifactRules::prunedNames().contains(decoded(name).toLower()))
+    if (depth >= options.maxDepth || ProjectArtifactRules::prunedNames().contains(FolderNames::decoded(name).toLower()))
         return false;
     const QString extension = FolderNames::lowerCaseExtension(name);
     return extension.isEmpty() || !SafetyBlocklistRules::blockedPackageExtensions().contains(extension);
@@ -72,7 +67,7 @@ void examine(int dirFd, const Subfolder& folder, const std::string& name, const 
             listing.subfolders.push_back({folder.url.appendingNative(name), folder.depth + 1, identity});
     } else if (S_ISREG(st.st_mode) && listsFile(name, st, options)) {
         listing.files.push_back({folder.url.appendingNative(name), std::int64_t(st.st_size),
-                                 std::int64_t(st.st_blocks) * 512, modificationTime(st), identity.device,
+                                 std::int64_t(st.st_blocks) * 512, modificationTimeOf(st), identity.device,
                                  identity.inode});
     }
 }

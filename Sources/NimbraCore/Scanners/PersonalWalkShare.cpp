@@ -8,8 +8,8 @@
 #include <chrono>
 #include <condition_variable>
 
-using Options = PersonalFileWalker::Options;
-using Result = PersonalFileWalker::Result;
+using WalkOptions = PersonalFileWalker::Options;
+using WalkResult = PersonalFileWalker::Result;
 
 // One shared walk: the leader's thread fills it, every caller reads it under its lock.
 class PersonalWalkShare::Flight final : public PersonalFileWalker::Receiver {
@@ -78,7 +78,7 @@ using Flight = PersonalWalkShare::Flight;
 // One caller's view of a flight: its progress and its result, chosen by its own options.
 class Follower {
 public:
-    Follower(Flight& flight, const Options& options, const FileURL& home, const ScanProgressHandler& onProgress)
+    Follower(Flight& flight, const WalkOptions& options, const FileURL& home, const ScanProgressHandler& onProgress)
         : flight_(flight), options_(options), home_(home), onProgress_(onProgress)
     {
     }
@@ -103,9 +103,9 @@ public:
     }
 
     // Once the flight is complete: no more writers.
-    Result result() const
+    WalkResult result() const
     {
-        Result result{{}, flight_.warnings};
+        WalkResult result{{}, flight_.warnings};
         for (size_t i = 0; i < flight_.files.size(); ++i) {
             if (PersonalFileWalker::keeps(flight_.files[i], options_, flight_.filesInDownloads[i]))
                 result.files.push_back(flight_.files[i]);
@@ -125,7 +125,7 @@ private:
     }
 
     Flight& flight_;
-    const Options& options_;
+    const WalkOptions& options_;
     const FileURL& home_;
     const ScanProgressHandler& onProgress_;
     ScanProgressThrottle throttle_;
@@ -157,7 +157,7 @@ private:
 PersonalWalkShare::PersonalWalkShare() = default;
 PersonalWalkShare::~PersonalWalkShare() = default;
 
-Result PersonalWalkShare::scan(const std::vector<FileURL>& roots, const Options& options, const FileURL& home,
+WalkResult PersonalWalkShare::scan(const std::vector<FileURL>& roots, const WalkOptions& options, const FileURL& home,
                                const ScanProgressHandler& onProgress, std::stop_token stop)
 {
     // The shared walk lists files of one byte or more: a caller asking for less walks on its own.
@@ -169,8 +169,8 @@ Result PersonalWalkShare::scan(const std::vector<FileURL>& roots, const Options&
                  : join(*flight, roots, options, home, onProgress, std::move(stop));
 }
 
-Result PersonalWalkShare::scanThrough(PersonalWalkShare* share, const std::vector<FileURL>& roots,
-                                      const Options& options, const FileURL& home,
+WalkResult PersonalWalkShare::scanThrough(PersonalWalkShare* share, const std::vector<FileURL>& roots,
+                                      const WalkOptions& options, const FileURL& home,
                                       const ScanProgressHandler& onProgress, std::stop_token stop)
 {
     if (share)
@@ -203,7 +203,7 @@ void PersonalWalkShare::close(const std::shared_ptr<Flight>& flight)
     std::erase(flights_, flight);
 }
 
-Result PersonalWalkShare::lead(const std::shared_ptr<Flight>& flight, const Options& options, const FileURL& home,
+WalkResult PersonalWalkShare::lead(const std::shared_ptr<Flight>& flight, const WalkOptions& options, const FileURL& home,
                                const ScanProgressHandler& onProgress, std::stop_token stop)
 {
     // Ends the flight however the walk ends (a throw included), forgotten before its joiners wake
@@ -221,7 +221,7 @@ Result PersonalWalkShare::lead(const std::shared_ptr<Flight>& flight, const Opti
 
     Follower follower(*flight, options, home, onProgress);
     LeaderReceiver receiver(*flight, follower);
-    Options everything = options;
+    WalkOptions everything = options;
     everything.minimumLogicalBytes = 1;
     everything.skipDownloadsInstallers = true; // only tells which folders are in Downloads: the callers choose
     const ScanCancellationFlag flag(stop);
@@ -232,7 +232,7 @@ Result PersonalWalkShare::lead(const std::shared_ptr<Flight>& flight, const Opti
     return follower.result();
 }
 
-Result PersonalWalkShare::join(Flight& flight, const std::vector<FileURL>& roots, const Options& options,
+WalkResult PersonalWalkShare::join(Flight& flight, const std::vector<FileURL>& roots, const WalkOptions& options,
                                const FileURL& home, const ScanProgressHandler& onProgress, std::stop_token stop)
 {
     Follower follower(flight, options, home, onProgress);

@@ -17,18 +17,12 @@
 
 namespace {
 
-const FileURL& systemRoot()
-{
-    static const FileURL root = FileURL::fromPath(QStringLiteral("/"));
-    return root;
-}
-
 QString mismatchMessage()
 {
     return QStringLiteral("Cargo manifest and target do not match, or the manifest is a symlink.");
 }
 
-bool hasDotPiece(const std::vector<std::string>& pieces)
+bool piecesHaveDot(const std::vector<std::string>& pieces)
 {
     return std::any_of(pieces.begin(), pieces.end(), [](const std::string& piece) { return piece == "." || piece == ".."; });
 }
@@ -100,7 +94,7 @@ std::optional<CleanupItemOutcome> ProjectArtifactCleaner::refusalOfTarget(const 
                                                                           const DeletionOperationContext& context) const
 {
     try {
-        const SafetyPolicyGuard guard(context, home_, systemRoot(), runningPaths_());
+        const SafetyPolicyGuard guard(context, home_, CleanerSupport::systemRoot(), runningPaths_());
         const std::optional<ValidatedLocation> location = guard.resolve(target);
         if (!location)
             throw SafetyViolationError::outsideAllowedRoots(target);
@@ -143,7 +137,7 @@ CleanupItemOutcome ProjectArtifactCleaner::runCargo(const CleanupCandidate& item
 CleanupItemOutcome ProjectArtifactCleaner::removeValidated(const CleanupCandidate& item,
                                                            const DeletionOperationContext& context, bool permanently) const
 {
-    return GuardedRemoval::remove(item, context, home_, systemRoot(), runningPaths_(), permanently, trash_, false);
+    return GuardedRemoval::remove(item, context, home_, CleanerSupport::systemRoot(), runningPaths_(), permanently, trash_, false);
 }
 
 bool ProjectArtifactCleaner::actionDescribesItem(const FileURL& manifest, const FileURL& target, const FileURL& itemURL)
@@ -155,7 +149,7 @@ bool ProjectArtifactCleaner::actionDescribesItem(const FileURL& manifest, const 
         return false;
     std::vector<std::string> manifestPieces = SafetyBlocklistRules::pathPieces(manifest);
     const std::vector<std::string> targetPieces = SafetyBlocklistRules::pathPieces(target);
-    if (hasDotPiece(manifestPieces) || hasDotPiece(targetPieces) || targetPieces != SafetyBlocklistRules::pathPieces(itemURL))
+    if (piecesHaveDot(manifestPieces) || piecesHaveDot(targetPieces) || targetPieces != SafetyBlocklistRules::pathPieces(itemURL))
         return false;
     manifestPieces.back() = "target";
     return manifestPieces == targetPieces && isRegularFileItself(manifest);

@@ -31,14 +31,9 @@ std::optional<mode_t> fileType(const FileURL& url)
     return st.st_mode & S_IFMT;
 }
 
-QString decoded(const std::string& raw)
-{
-    return QFile::decodeName(QByteArray(raw.data(), qsizetype(raw.size())));
-}
-
 // The entry names of a real folder (a link is not opened), decoded, in ascending text order; empty
 // when it cannot be listed.
-std::vector<QString> listedNames(const FileURL& folder)
+std::vector<QString> listedProjectNames(const FileURL& folder)
 {
     std::vector<std::string> raw;
     if (FolderNames::listSorted(folder, raw) != 0)
@@ -46,7 +41,7 @@ std::vector<QString> listedNames(const FileURL& folder)
     std::vector<QString> names;
     names.reserve(raw.size());
     for (const std::string& name : raw)
-        names.push_back(decoded(name));
+        names.push_back(FolderNames::decoded(name));
     return names;
 }
 
@@ -98,7 +93,7 @@ void addAndroid(ArtifactCollector& out, const QSet<QString>& children, Ecosystem
     const FileURL android = out.root().appending(QStringLiteral("android"));
     if (!ProjectArtifactRules::isDirectory(android))
         return;
-    const std::vector<QString> names = listedNames(android);
+    const std::vector<QString> names = listedProjectNames(android);
     const bool buildIsModule = ProjectArtifactRules::isRegularFile(android.appending(QStringLiteral("build/build.gradle")))
         || ProjectArtifactRules::isRegularFile(android.appending(QStringLiteral("build/build.gradle.kts")));
     if (requireMarkers && !holdsAny(names, androidProjectMarkers))
@@ -109,7 +104,7 @@ void addAndroid(ArtifactCollector& out, const QSet<QString>& children, Ecosystem
     for (const QString& name : names) {
         if (name.startsWith(QLatin1Char('.')) || name == QLatin1String("build"))
             continue;
-        if (requireMarkers && !holdsAny(listedNames(android.appending(name)), androidModuleMarkers))
+        if (requireMarkers && !holdsAny(listedProjectNames(android.appending(name)), androidModuleMarkers))
             continue;
         out.reportSafe(QStringLiteral("android/%1/build").arg(name), ecosystem);
         out.reportSafe(QStringLiteral("android/%1/.cxx").arg(name), ecosystem);
@@ -123,7 +118,7 @@ void addApplePlatforms(ArtifactCollector& out, Ecosystem ecosystem, bool require
         const FileURL folder = out.root().appending(name);
         if (!ProjectArtifactRules::isDirectory(folder))
             continue;
-        const std::vector<QString> names = listedNames(folder);
+        const std::vector<QString> names = listedProjectNames(folder);
         if (!requireMarkers || holdsAny(names, {"Podfile"}))
             out.reportSafe(name + QStringLiteral("/Pods"), ecosystem);
         if (!requireMarkers || hasApplePlatformMarker(names))
@@ -284,7 +279,7 @@ std::optional<DiscoveredArtifact> ProjectArtifactRules::nestedPythonArtifact(con
     const std::vector<std::string> cacheParts = SafetyBlocklistRules::nativeComponents(cache);
     QStringList rest;
     for (auto part = cacheParts.begin() + std::ptrdiff_t(rootParts.size()); part != cacheParts.end(); ++part)
-        rest << decoded(*part);
+        rest << FolderNames::decoded(*part);
     return DiscoveredArtifact{cache, projectRoot, Ecosystem::python, rest.join(QLatin1Char('/')), SafetyLevel::safe, true};
 }
 

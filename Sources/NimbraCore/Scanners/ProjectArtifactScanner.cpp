@@ -36,13 +36,13 @@ struct ScanResult {
     QStringList warnings;
 };
 
-const QString& title()
+const QString& artifactsTitle()
 {
     static const QString text = QStringLiteral("Project Artifacts");
     return text;
 }
 
-const QString& measuringPhase()
+const QString& measuringArtifactsPhase()
 {
     static const QString text = QStringLiteral("Measuring artifacts");
     return text;
@@ -60,7 +60,7 @@ bool vanished(int error)
 }
 
 using ProjectFolderPrefetch = FolderPrefetch<ProjectFolderLister>;
-using SlotRef = ProjectFolderPrefetch::SlotRef;
+using ProjectSlotRef = ProjectFolderPrefetch::SlotRef;
 
 // The walk of the scan roots, depth first, each folder's children in ascending text order. It runs
 // on the calling thread and takes in the folders one by one in that order, so what it finds, and
@@ -84,7 +84,7 @@ public:
 
 private:
     bool walkFrom(const std::vector<FileURL>& roots);
-    std::optional<std::vector<SlotRef>> visit(const SlotRef& slot);
+    std::optional<std::vector<ProjectSlotRef>> visit(const ProjectSlotRef& slot);
     void reportProgress(const FileURL& folder);
 
     const FileURL& home_;
@@ -105,25 +105,25 @@ bool Walker::walkFrom(const std::vector<FileURL>& roots)
         if (::lstat(root->c_str(), &st) == 0 && S_ISDIR(st.st_mode))
             seeds.push_back(ProjectFolderLister::root(*root, st));
     }
-    return prefetch_.walkDepthFirst(seeds, isCancelled_, [this](const SlotRef& slot) { return visit(slot); });
+    return prefetch_.walkDepthFirst(seeds, isCancelled_, [this](const ProjectSlotRef& slot) { return visit(slot); });
 }
 
 // The subfolders to go on to, the first name last, or nothing when the walk was cancelled while
 // taking in the folder's listing.
-std::optional<std::vector<SlotRef>> Walker::visit(const SlotRef& slot)
+std::optional<std::vector<ProjectSlotRef>> Walker::visit(const ProjectSlotRef& slot)
 {
     ProjectFolderPrefetch::Taken taken = prefetch_.take(slot);
     ProjectFolderLister::Listing& listing = taken.listing;
     if (listing.stopped)
         return std::nullopt;
     if (listing.flutterSdk)
-        return std::vector<SlotRef>{};
+        return std::vector<ProjectSlotRef>{};
     ++visitedDirectories_;
     reportProgress(slot->folder.url);
     if (listing.error != 0) {
         if (!vanished(listing.error))
             warnings_.append(CleanerSupport::cannotRead(slot->folder.url, listing.error));
-        return std::vector<SlotRef>{};
+        return std::vector<ProjectSlotRef>{};
     }
     artifacts_.insert(artifacts_.end(), std::make_move_iterator(listing.artifacts.begin()),
                       std::make_move_iterator(listing.artifacts.end()));
@@ -154,7 +154,7 @@ std::string identityOf(const FileURL& url)
 
 // The artifacts the safety policy accepts, each folder once, in discovery order; refusals become
 // warnings. Empty when cancelled.
-std::vector<DiscoveredArtifact> validated(std::vector<DiscoveredArtifact> found, const std::vector<FileURL>& roots,
+std::vector<DiscoveredArtifact> validatedArtifacts(std::vector<DiscoveredArtifact> found, const std::vector<FileURL>& roots,
                                           const FileURL& home, const CancelCheck& isCancelled, QStringList& warnings)
 {
     const SafetyPolicyGuard guard(DeletionOperationContext::projectArtifact(roots), home, FileURL::fromPath(QStringLiteral("/")),
@@ -174,7 +174,7 @@ std::vector<DiscoveredArtifact> validated(std::vector<DiscoveredArtifact> found,
     return kept;
 }
 
-std::vector<std::int64_t> measured(const std::vector<DiscoveredArtifact>& kept, const CancelCheck& isCancelled,
+std::vector<std::int64_t> measuredArtifacts(const std::vector<DiscoveredArtifact>& kept, const CancelCheck& isCancelled,
                                    const ScanProgressHandler& onProgress)
 {
     std::vector<FileURL> urls;
@@ -185,27 +185,19 @@ std::vector<std::int64_t> measured(const std::vector<DiscoveredArtifact>& kept, 
             displayNames.insert(artifact.url, projectDisplayName(artifact));
     }
     if (onProgress && !urls.empty())
-        onProgress({measuringPhase(), std::nullopt, 0, int(urls.size()), 0, 0.35});
+        onProgress({measuringArtifactsPhase(), std::nullopt, 0, int(urls.size()), 0, 0.35});
     ScanProgressThrottle throttle;
     MeasuredItemHandler onItem;
     if (onProgress) {
         onItem = [&](const FileURL& url, std::int64_t, int completed, int total, std::int64_t runningBytes) {
             const double fraction = double(completed) / double(total < 2 ? 1 : total) * 0.64 + 0.35;
             throttle.emit(completed, completed == 1 || completed == total, [&] {
-                onProgress({measuringPhase(), displayNames.value(url, url.lastComponent()), completed, total,
+                onProgress({measuringArtifactsPhase(), displayNames.value(url, url.lastComponent()), completed, total,
                             runningBytes, fraction});
             });
         };
     }
     return CacheEntryScanner::measureConcurrently(urls, isCancelled, onItem);
-}
-
-std::optional<QDateTime> modificationTime(const FileURL& url)
-{
-    struct stat st {};
-    if (::lstat(url.c_str(), &st) != 0)
-        return std::nullopt;
-    return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
 }
 
 std::optional<QString> warningNote(const DiscoveredArtifact& artifact)
@@ -217,7 +209,7 @@ std::optional<QString> warningNote(const DiscoveredArtifact& artifact)
     return std::nullopt;
 }
 
-CleanupCandidate candidateFor(const DiscoveredArtifact& artifact, std::int64_t bytes)
+CleanupCandidate artifactCandidate(const DiscoveredArtifact& artifact, std::int64_t bytes)
 {
     CleanupCandidate c;
     c.id = QUuid::createUuid();
@@ -226,7 +218,7 @@ CleanupCandidate candidateFor(const DiscoveredArtifact& artifact, std::int64_t b
     c.subtitle = artifact.projectRoot.path();
     c.url = artifact.url;
     c.allocatedBytes = bytes;
-    c.modifiedAt = modificationTime(artifact.url);
+    c.modifiedAt = CleanerSupport::modifiedDate(artifact.url);
     c.safety = artifact.safety;
     c.deletionMethod = DeletionMethod::trash;
     c.isSelectedByDefault = artifact.selectedByDefault;
@@ -236,23 +228,23 @@ CleanupCandidate candidateFor(const DiscoveredArtifact& artifact, std::int64_t b
     return c;
 }
 
-ScanResult run(const std::vector<FileURL>& roots, const FileURL& home, const CancelCheck& isCancelled,
+ScanResult scanRoots(const std::vector<FileURL>& roots, const FileURL& home, const CancelCheck& isCancelled,
                const ScanProgressHandler& onProgress, const std::stop_token& stop)
 {
     Walker walker(home, isCancelled, onProgress);
     if (!walker.run(roots, stop) || isCancelled())
         return {};
     QStringList refusals;
-    const std::vector<DiscoveredArtifact> kept = validated(walker.takeArtifacts(), roots, home, isCancelled, refusals);
+    const std::vector<DiscoveredArtifact> kept = validatedArtifacts(walker.takeArtifacts(), roots, home, isCancelled, refusals);
     if (isCancelled())
         return {};
-    const std::vector<std::int64_t> sizes = measured(kept, isCancelled, onProgress);
+    const std::vector<std::int64_t> sizes = measuredArtifacts(kept, isCancelled, onProgress);
     if (isCancelled())
         return {};
     ScanResult result;
     for (size_t i = 0; i < std::min(kept.size(), sizes.size()); ++i) {
         if (sizes[i] >= 1)
-            result.candidates.push_back(candidateFor(kept[i], sizes[i]));
+            result.candidates.push_back(artifactCandidate(kept[i], sizes[i]));
     }
     CleanerSupport::sortLargestFirst(result.candidates);
     result.warnings = walker.warnings() + refusals;
@@ -268,8 +260,8 @@ CleanupCategorySummary ProjectArtifactScanner::scan(const std::vector<FileURL>& 
 {
     const ScanCancellationFlag flag(stop);
     const CancelCheck isCancelled = [&flag] { return flag.isCancelled(); };
-    ScanResult result = run(roots, home_, isCancelled, onProgress, stop);
-    return {CleanupCategoryKind::projectArtifacts, title(), std::move(result.candidates), std::move(result.warnings)};
+    ScanResult result = scanRoots(roots, home_, isCancelled, onProgress, stop);
+    return {CleanupCategoryKind::projectArtifacts, artifactsTitle(), std::move(result.candidates), std::move(result.warnings)};
 }
 
 std::vector<FileURL> ProjectArtifactScanner::defaultRoots(const FileURL& homeDirectory)

@@ -15,18 +15,13 @@
 namespace {
 
 using Folder = ProjectFolderLister::Folder;
-using Listing = ProjectFolderLister::Listing;
+using ProjectListing = ProjectFolderLister::Listing;
 
 // Parent descriptors one walk keeps open for its subfolders; well below the usual limit of 1024
 // open files, since several walks and measurements may run at once.
 constexpr int maxHeldDescriptors = 128;
 
 constexpr int folderOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
-QString decoded(const std::string& raw)
-{
-    return QFile::decodeName(QByteArray(raw.data(), qsizetype(raw.size())));
-}
 
 OwnedDescriptor open(const Folder& folder)
 {
@@ -74,9 +69,9 @@ Folder ProjectFolderLister::root(const FileURL& url, const struct stat& st)
     return folder;
 }
 
-Listing ProjectFolderLister::list(const Folder& folder, const std::atomic<bool>& stop) const
+ProjectListing ProjectFolderLister::list(const Folder& folder, const std::atomic<bool>& stop) const
 {
-    Listing listing;
+    ProjectListing listing;
     OwnedDescriptor dir = open(folder);
     std::vector<std::string> names;
     listing.error = dir ? FolderNames::listSorted(dir.get(), names) : errno;
@@ -89,7 +84,7 @@ Listing ProjectFolderLister::list(const Folder& folder, const std::atomic<bool>&
     std::vector<QString> decodedNames;
     decodedNames.reserve(names.size());
     for (const std::string& raw : names)
-        children.insert(decodedNames.emplace_back(decoded(raw)));
+        children.insert(decodedNames.emplace_back(FolderNames::decoded(raw)));
     // Only a folder holding "bin" and "packages" can be an SDK checkout: spare the other folders
     // the two lookups by path.
     if (children.contains(QStringLiteral("bin")) && children.contains(QStringLiteral("packages"))

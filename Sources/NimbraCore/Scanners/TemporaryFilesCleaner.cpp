@@ -9,6 +9,7 @@
 #include "NimbraCore/Platform/SystemLocations.h"
 #include "NimbraCore/Scanners/CacheEntryScanner.h"
 #include "NimbraCore/Scanners/CleanerSupport.h"
+#include "NimbraCore/Scanners/FolderNames.h"
 
 #include <QFile>
 #include <QUuid>
@@ -20,20 +21,13 @@
 
 namespace {
 
-constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
 struct Name {
     std::string raw;
     std::string sortKey; // UTF-8 of the composed name: byte order is Unicode scalar order
 };
 
-QString decoded(const std::string& raw)
-{
-    return QFile::decodeName(QByteArray(raw.data(), qsizetype(raw.size())));
-}
-
 // The names of an open folder, unsorted; none when it cannot be read to its end (errno in error).
-std::optional<std::vector<std::string>> listNames(int folderFd, int& error)
+std::optional<std::vector<std::string>> listEntryNames(int folderFd, int& error)
 {
     std::vector<std::string> names;
     std::vector<char> buffer(32768);
@@ -46,7 +40,7 @@ std::optional<std::vector<std::string>> listNames(int folderFd, int& error)
 
 bool hasLockOrPidSuffix(const std::string& raw)
 {
-    const QString name = decoded(raw).toLower();
+    const QString name = FolderNames::decoded(raw).toLower();
     return name.endsWith(QLatin1String(".lock")) || name.endsWith(QLatin1String(".pid"));
 }
 
@@ -70,11 +64,11 @@ bool childProtects(int folderFd, const std::string& name, uid_t owner, int depth
 // An entry that is already known to be a folder of the owner: its contents decide.
 bool folderProtects(int parentFd, const char* name, uid_t owner, int depth, int maxDepth)
 {
-    const OwnedDescriptor folder(::openat(parentFd, name, folderFlags));
+    const OwnedDescriptor folder(::openat(parentFd, name, noFollowFolderFlags));
     if (!folder)
         return true;
     int error = 0;
-    const auto names = listNames(folder.get(), error);
+    const auto names = listEntryNames(folder.get(), error);
     if (!names)
         return true;
     return std::any_of(names->begin(), names->end(), [&](const std::string& child) {
@@ -99,7 +93,7 @@ std::vector<Name> sortedNames(std::vector<std::string> raws)
     std::vector<Name> names;
     names.reserve(raws.size());
     for (std::string& raw : raws) {
-        const QByteArray composed = decoded(raw).normalized(QString::NormalizationForm_C).toUtf8();
+        const QByteArray composed = FolderNames::decoded(raw).normalized(QString::NormalizationForm_C).toUtf8();
         names.push_back({std::move(raw), std::string(composed.constData(), size_t(composed.size()))});
     }
     std::sort(names.begin(), names.end(), [](const Name& a, const Name& b) {
@@ -108,7 +102,7 @@ std::vector<Name> sortedNames(std::vector<std::string> raws)
     return names;
 }
 
-std::optional<QDateTime> modifiedAt(int folderFd, const std::string& name)
+std::optional<QDateTime> temporaryModifiedAt(int folderFd, const std::string& name)
 {
     struct stat st {};
     if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
@@ -182,9 +176,9 @@ EntryScan TemporaryFilesCleaner::scanSync(const FileURL& root, std::uint32_t own
 {
     if (isCancelled())
         return {};
-    const OwnedDescriptor folder(::open(root.c_str(), folderFlags));
+    const OwnedDescriptor folder(::open(root.c_str(), noFollowFolderFlags));
     int error = folder ? 0 : errno;
-    const auto raws = folder ? listNames(folder.get(), error) : std::nullopt;
+    const auto raws = folder ? listEntryNames(folder.get(), error) : std::nullopt;
     if (!raws)
         return {{}, {CleanerSupport::cannotRead(root, error)}};
 
@@ -193,7 +187,7 @@ EntryScan TemporaryFilesCleaner::scanSync(const FileURL& root, std::uint32_t own
     for (const Name& name : sortedNames(*raws)) {
         if (isCancelled())
             return {};
-        if (TemporaryFileRules::isBlockedName(decoded(name.raw)))
+        if (TemporaryFileRules::isBlockedName(FolderNames::decoded(name.raw)))
             continue;
         struct stat st {};
         if (::fstatat(folder.get(), name.raw.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != ownerUID)
@@ -219,7 +213,7 @@ EntryScan TemporaryFilesCleaner::scanSync(const FileURL& root, std::uint32_t own
     EntryScan result;
     for (size_t i = 0; i < kept.size(); ++i) {
         if (sizes[i] >= minimumBytes)
-            result.entries.push_back({kept[i], sizes[i], modifiedAt(folder.get(), keptNames[i])});
+            result.entries.push_back({kept[i], sizes[i], temporaryModifiedAt(folder.get(), keptNames[i])});
     }
     return result;
 }

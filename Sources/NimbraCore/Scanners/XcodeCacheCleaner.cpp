@@ -18,12 +18,6 @@ namespace {
 
 using Case = DeletionOperationContext::Case;
 
-const FileURL& systemRoot()
-{
-    static const FileURL root = FileURL::fromPath(QStringLiteral("/"));
-    return root;
-}
-
 using X = XcodeCacheCleaner;
 
 X::Lister fixedListing(const char* json)
@@ -32,7 +26,7 @@ X::Lister fixedListing(const char* json)
 }
 
 template <auto run>
-X::Lister listingOf(const SimulatorTool& tool)
+X::Lister simulatorListing(const SimulatorTool& tool)
 {
     return [tool](std::stop_token stop) { return run(tool, std::move(stop)); };
 }
@@ -48,11 +42,11 @@ X::ToolAction actionOf(const SimulatorTool& tool)
 X::SimulatorFunctions withDefaults(X::SimulatorFunctions f, bool live, const SimulatorTool& tool)
 {
     if (!f.unavailableLister)
-        f.unavailableLister = listingOf<&X::runSimctlList>(tool);
+        f.unavailableLister = simulatorListing<&X::runSimctlList>(tool);
     if (!f.availableLister)
-        f.availableLister = live ? listingOf<&X::runSimctlAvailableList>(tool) : fixedListing(R"({"devices":{}})");
+        f.availableLister = live ? simulatorListing<&X::runSimctlAvailableList>(tool) : fixedListing(R"({"devices":{}})");
     if (!f.runtimeLister)
-        f.runtimeLister = live ? listingOf<&X::runSimctlRuntimeList>(tool) : fixedListing("{}");
+        f.runtimeLister = live ? simulatorListing<&X::runSimctlRuntimeList>(tool) : fixedListing("{}");
     if (!f.deviceEraser)
         f.deviceEraser = actionOf<&X::runSimctlEraseDevice>(tool);
     if (!f.runtimeDeleter)
@@ -192,7 +186,7 @@ std::optional<CleanupCandidate> XcodeCacheCleaner::candidate(const CacheEntry& e
                                                              const std::optional<QString>& note,
                                                              QStringList& warnings) const
 {
-    const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::xcodeCache), home_, systemRoot(), {});
+    const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::xcodeCache), home_, CleanerSupport::systemRoot(), {});
     if (auto refusal = CleanerSupport::scanRefusal(guard, entry.url)) {
         warnings.append(*refusal);
         return std::nullopt;
@@ -277,6 +271,6 @@ CleanupItemOutcome XcodeCacheCleaner::removeFolderEntry(const CleanupCandidate& 
                                           [&key](const char* marker) { return key.contains(QLatin1String(marker)); });
     if (ownedByXcode && isXcodeActive(snapshot))
         return outcome(item, OutcomeStatus::skipped, QStringLiteral("Xcode is running; quit it first."));
-    return GuardedRemoval::remove(item, DeletionOperationContext::of(Case::xcodeCache), home_, systemRoot(),
+    return GuardedRemoval::remove(item, DeletionOperationContext::of(Case::xcodeCache), home_, CleanerSupport::systemRoot(),
                                   snapshot.executablePaths, permanentlyDelete, trash_, false);
 }

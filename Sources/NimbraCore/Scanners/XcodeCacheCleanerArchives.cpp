@@ -9,14 +9,14 @@
 
 namespace {
 
-SafetyPolicyGuard scanGuard(const FileURL& home)
+SafetyPolicyGuard archiveScanGuard(const FileURL& home)
 {
     return SafetyPolicyGuard(DeletionOperationContext::of(DeletionOperationContext::Case::xcodeCache), home,
                              FileURL::fromPath(QStringLiteral("/")), {});
 }
 
 // The visible entries of a folder, in text order; none when it cannot be listed (a link included).
-std::vector<std::string> visibleNames(const FileURL& folder)
+std::vector<std::string> visibleArchiveNames(const FileURL& folder)
 {
     std::vector<std::string> names;
     if (FolderNames::listSorted(folder, names) != 0)
@@ -30,11 +30,11 @@ std::vector<std::string> visibleNames(const FileURL& folder)
 std::vector<FileURL> archiveBundles(const FileURL& root)
 {
     std::vector<FileURL> bundles;
-    for (const std::string& day : visibleNames(root)) {
+    for (const std::string& day : visibleArchiveNames(root)) {
         const FileURL dayFolder = root.appendingNative(day);
         if (!CleanerSupport::isRealFolder(dayFolder))
             continue;
-        for (const std::string& name : visibleNames(dayFolder)) {
+        for (const std::string& name : visibleArchiveNames(dayFolder)) {
             const FileURL bundle = dayFolder.appendingNative(name);
             if (name.ends_with(".xcarchive") && CleanerSupport::isRealFolder(bundle))
                 bundles.push_back(bundle);
@@ -71,7 +71,7 @@ XcodeCacheCleaner::Candidates XcodeCacheCleaner::scanXcodeArchives(bool active, 
         return {};
 
     const std::vector<std::int64_t> sizes = CacheEntryScanner::measureConcurrently(bundles);
-    const SafetyPolicyGuard guard = scanGuard(home_);
+    const SafetyPolicyGuard guard = archiveScanGuard(home_);
     Candidates found;
     for (size_t i = 0; i < bundles.size(); ++i) {
         if (sizes[i] < 1)
@@ -101,7 +101,7 @@ XcodeCacheCleaner::Candidates XcodeCacheCleaner::scanCoreDeviceCaches(bool activ
     if (bytes < 1)
         return {};
     const auto modified = CleanerSupport::modifiedDate(cache);
-    if (auto refusal = CleanerSupport::scanRefusal(scanGuard(home_), cache)) {
+    if (auto refusal = CleanerSupport::scanRefusal(archiveScanGuard(home_), cache)) {
         warnings.append(*refusal);
         return {};
     }

@@ -11,7 +11,7 @@ bool beginsWithAny(const QString& text, std::initializer_list<const char*> prefi
     return false;
 }
 
-bool containsAny(const QString& text, std::initializer_list<const char*> parts)
+bool containsAnyPart(const QString& text, std::initializer_list<const char*> parts)
 {
     for (const char* part : parts) {
         if (text.contains(QLatin1String(part)))
@@ -38,7 +38,7 @@ AppLeftoverItem::AppLeftoverItem(QUuid id, FileURL url, QString displayName, QSt
 AppComponentCategory AppLeftoverItem::inferredCategory(const QString& folder, bool requiresAdmin)
 {
     const QString label = folder.toLower();
-    if (containsAny(label, {"launchagents", "launchdaemons", "privilegedhelpertools", "autostart", "systemd"}))
+    if (containsAnyPart(label, {"launchagents", "launchdaemons", "privilegedhelpertools", "autostart", "systemd"}))
         return AppComponentCategory::launchServices;
     if (requiresAdmin)
         return AppComponentCategory::systemFiles;

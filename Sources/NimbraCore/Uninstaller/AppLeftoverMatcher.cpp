@@ -16,11 +16,11 @@
 
 namespace {
 
-using Kind = LeftoverMatchKind;
+using MatchKind = LeftoverMatchKind;
 
 // The names of a folder, hidden ones included; none when it is missing (silently) or cannot be
 // read (with a warning).
-std::optional<std::vector<std::string>> listed(const FileURL& folder, QStringList& warnings)
+std::optional<std::vector<std::string>> listedCandidates(const FileURL& folder, QStringList& warnings)
 {
     std::vector<std::string> names;
     if (const int error = FolderNames::listSorted(folder, names); error != 0) {
@@ -38,8 +38,8 @@ bool holdsVendorFolders(LeftoverFolder folder)
 
 bool isLockedByAnotherCopy(LeftoverMatchKind kind)
 {
-    return kind == Kind::bundleID || kind == Kind::groupContainer || kind == Kind::containerMetadata
-        || kind == Kind::pkgReceipt;
+    return kind == MatchKind::bundleID || kind == MatchKind::groupContainer || kind == MatchKind::containerMetadata
+        || kind == MatchKind::pkgReceipt;
 }
 
 } // namespace
@@ -99,8 +99,8 @@ void AppLeftoverMatcher::record(Hits& hits, Hit hit)
     }
     // A path the package's records name is the package's, whatever else found it first.
     Hit& first = hits.list[*existing];
-    if (hit.matchKind == Kind::pkgReceipt && first.matchKind != Kind::pkgReceipt) {
-        first.matchKind = Kind::pkgReceipt;
+    if (hit.matchKind == MatchKind::pkgReceipt && first.matchKind != MatchKind::pkgReceipt) {
+        first.matchKind = MatchKind::pkgReceipt;
         first.pkgReceiptID = hit.pkgReceiptID;
     }
 }
@@ -110,7 +110,7 @@ void AppLeftoverMatcher::walk(const InstalledAppRecord& app, const std::vector<I
 {
     for (LeftoverFolder folder : LeftoverFolders::allCases) {
         const FileURL url = leftoverFolderURL(folder, locations_);
-        const auto names = listed(url, warnings);
+        const auto names = listedCandidates(url, warnings);
         if (!names)
             continue;
         for (const std::string& name : *names) {
@@ -139,7 +139,7 @@ void AppLeftoverMatcher::walkVendorFolders(LeftoverFolder folder, const FileURL&
             });
         });
         const FileURL vendor = url.appending(rule.vendorDir);
-        const auto names = listed(vendor, warnings);
+        const auto names = listedCandidates(vendor, warnings);
         const QString prefix = rule.namePrefix.toLower();
         for (const std::string& raw : names.value_or(std::vector<std::string>())) {
             const FileURL entry = vendor.appendingNative(raw);
@@ -147,7 +147,7 @@ void AppLeftoverMatcher::walkVendorFolders(LeftoverFolder folder, const FileURL&
             if (LeftoverMatchingRules::blockedVendorSubdirs().contains(name)
                 || !(rule.isPrefixMatch ? name.startsWith(prefix) : name == prefix))
                 continue;
-            record(hits, {entry, rawValue(folder) + QLatin1Char('/') + rule.vendorDir, Kind::vendorSubdir,
+            record(hits, {entry, rawValue(folder) + QLatin1Char('/') + rule.vendorDir, MatchKind::vendorSubdir,
                           componentCategory(folder), false, conflict, false, !conflict, std::nullopt,
                           conflict ? std::optional(anotherEditionNote) : std::nullopt});
         }
@@ -160,7 +160,7 @@ void AppLeftoverMatcher::recordRuleAndSystemHits(const InstalledAppRecord& app,
 {
     for (const auto& rule : KnownAppComponentRules::hits(app, allApps, locations_)) {
         const bool review = rule.safety == SafetyLevel::caution;
-        record(hits, {rule.url, rule.folder, Kind::knownAppRule, rule.category, false, review, false,
+        record(hits, {rule.url, rule.folder, MatchKind::knownAppRule, rule.category, false, review, false,
                       rule.isSelectedByDefault, std::nullopt, rule.note});
     }
     for (const auto& system : SystemComponentScanner::scanSystemFolders(app, allApps, systemRoot_, warnings)) {
@@ -185,7 +185,7 @@ QStringList AppLeftoverMatcher::recordReceiptHits(const InstalledAppRecord& app,
         const QString note = QStringLiteral("Installed via package receipt (%1). Requires admin privileges to remove permanently.")
                                  .arg(entry.pkgID);
         // Needing administrator rights makes it an item to review, so it never starts selected.
-        record(hits, {entry.url, label, Kind::pkgReceipt, entry.category, false, entry.requiresAdmin, entry.requiresAdmin,
+        record(hits, {entry.url, label, MatchKind::pkgReceipt, entry.category, false, entry.requiresAdmin, entry.requiresAdmin,
                       !entry.requiresAdmin && entry.category != AppComponentCategory::userConfig, entry.pkgID, note});
     }
     return discovery.receiptIDs;

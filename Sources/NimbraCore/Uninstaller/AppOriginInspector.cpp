@@ -11,7 +11,7 @@
 namespace {
 
 // apt replaces its lists by renaming, which changes the folder's modification time.
-std::optional<timespec> modifiedAt(const FileURL& folder)
+std::optional<timespec> folderModifiedAt(const FileURL& folder)
 {
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0)
@@ -57,7 +57,7 @@ std::optional<QString> AppOriginInspector::origin(const InstalledAppRecord& app)
     const QString package = owner.name.section(QLatin1Char(':'), 0, 0);
     const FileURL lists = PlatformLocations::aptListsFolder(systemRoot_);
     const std::lock_guard lock(state_->mutex);
-    const auto modified = modifiedAt(lists);
+    const auto modified = folderModifiedAt(lists);
     if (!state_->index || !sameTime(modified, state_->listsModified)) {
         state_->index = AptArchiveIndex::read(lists);
         state_->listsModified = modified;

@@ -48,7 +48,7 @@ bool isLauncher(const QString& program)
     return names.contains(program) || program.startsWith(QLatin1String("python"));
 }
 
-QString lastComponent(const QString& path)
+QString lastBundleComponent(const QString& path)
 {
     return path.section(QLatin1Char('/'), -1);
 }
@@ -78,7 +78,7 @@ mode_t typeOf(const FileURL& url)
     return ::lstat(url.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
 }
 
-std::int64_t measured(const std::vector<FileURL>& urls)
+std::int64_t measuredTotal(const std::vector<FileURL>& urls)
 {
     std::int64_t total = 0;
     for (const FileURL& url : urls)
@@ -142,7 +142,7 @@ std::optional<AppRecordBuilder::Draft> AppRecordBuilder::describe(const FoundDes
     if (program.isEmpty() && !found.flatpakAppID.isEmpty())
         program = flatpakOf({Kind::flatpak, {}, found.source == Source::systemFlatpak, {}, {}}, context_.locations,
                             context_.systemRoot).command(found.flatpakAppID);
-    draft.executableName = lastComponent(program);
+    draft.executableName = lastBundleComponent(program);
     draft.windowClass = cleaned(entry->value(QStringLiteral("StartupWMClass")));
     draft.owner = ownerOf(found, *entry, program);
     if (draft.owner.kind == Kind::debianPackage)
@@ -255,18 +255,18 @@ InstalledAppRecord AppRecordBuilder::complete(const Draft& draft, QStringList& w
     }
     case Kind::flatpak: {
         const FlatpakInstallation installation = flatpakOf(owner, context_.locations, context_.systemRoot);
-        bytes = measured(owner.files);
+        bytes = measuredTotal(owner.files);
         installedAt = InstalledAppScanner::installDate(installation.activeDeploy(owner.name).value_or(owner.files.front()));
         version = installation.version(owner.name, &warnings);
         break;
     }
     case Kind::snap:
-        bytes = measured(owner.files);
+        bytes = measuredTotal(owner.files);
         installedAt = owner.files.empty() ? std::nullopt : InstalledAppScanner::installDate(owner.files.back());
         version = SnapInstallation(context_.systemRoot).version(owner.name, &warnings);
         break;
     case Kind::userInstall:
-        bytes = measured(owner.files) + ApfsSizeCalculator::measureAllocatedBytes(draft.entry.url);
+        bytes = measuredTotal(owner.files) + ApfsSizeCalculator::measureAllocatedBytes(draft.entry.url);
         installedAt = InstalledAppScanner::installDate(owner.files.empty() ? draft.entry.url : owner.files.front());
         break;
     }
@@ -286,7 +286,7 @@ QString AppRecordBuilder::programOf(const QStringList& arguments)
             ++i;
     };
     while (i < arguments.size()) {
-        const QString name = lastComponent(arguments[i]);
+        const QString name = lastBundleComponent(arguments[i]);
         if (name == QLatin1String("flatpak")) {
             for (const QString& argument : arguments) {
                 if (argument.startsWith(QLatin1String("--command=")))

@@ -14,12 +14,12 @@ namespace {
 
 using Kind = AppInstallOwner::Kind;
 
-QString text(const char* message)
+QString messageText(const char* message)
 {
     return QString::fromLatin1(message);
 }
 
-QString describe(const std::exception_ptr& error)
+QString describeFailure(const std::exception_ptr& error)
 {
     try {
         std::rethrow_exception(error);
@@ -44,10 +44,10 @@ AppUninstallRun::AppUninstallRun(const AppUninstallExecutor& executor, const Ins
 std::vector<CleanupItemOutcome> AppUninstallRun::perform()
 {
     if (app_.isProtected)
-        return skipAll(app_.displayName + text(AppUninstallExecutor::protectedSuffix));
+        return skipAll(app_.displayName + messageText(AppUninstallExecutor::protectedSuffix));
     snapshot_ = c_.captureProcesses(activeProcesses_);
     if (AppUninstallExecutor::isRunning(app_, snapshot_))
-        return skipAll(app_.displayName + text(AppUninstallExecutor::runningSuffix));
+        return skipAll(app_.displayName + messageText(AppUninstallExecutor::runningSuffix));
     prepareAdminItems();
     if (app_.owner.kind == Kind::debianPackage || app_.owner.kind == Kind::snap)
         return packageRoute();
@@ -55,14 +55,14 @@ std::vector<CleanupItemOutcome> AppUninstallRun::perform()
     switch (attempt.kind) {
     case Attempt::Kind::removed: return afterRemoval(bundleOutcome(OutcomeStatus::succeeded, attempt.message));
     case Attempt::Kind::gone:
-        return afterRemoval(bundleOutcome(OutcomeStatus::skipped, text(AppUninstallExecutor::alreadyRemovedMessage)));
+        return afterRemoval(bundleOutcome(OutcomeStatus::skipped, messageText(AppUninstallExecutor::alreadyRemovedMessage)));
     case Attempt::Kind::escalate: return escalatedRoute(attempt);
     case Attempt::Kind::failed: break;
     }
     std::vector<CleanupItemOutcome> outcomes{bundleOutcome(OutcomeStatus::failed, attempt.message)};
     for (const AppLeftoverItem& item : leftovers_)
         outcomes.push_back(AppUninstallExecutor::leftoverOutcome(item, OutcomeStatus::skipped,
-                                                                 text(AppUninstallExecutor::notAttemptedMessage)));
+                                                                 messageText(AppUninstallExecutor::notAttemptedMessage)));
     return outcomes;
 }
 
@@ -89,7 +89,7 @@ void AppUninstallRun::prepareAdminItems()
     skipped_ = std::move(validation.skipped);
     for (const AppLeftoverItem& item : purges_.uncovered)
         skipped_.push_back(AppUninstallExecutor::leftoverOutcome(item, OutcomeStatus::skipped,
-                                                                 text(AppUninstallExecutor::partialPurgeMessage)));
+                                                                 messageText(AppUninstallExecutor::partialPurgeMessage)));
 }
 
 AppUninstallRun::Attempt AppUninstallRun::removeFlatpak() const
@@ -104,7 +104,7 @@ AppUninstallRun::Attempt AppUninstallRun::removeFlatpak() const
         return {Attempt::Kind::failed, AppUninstallExecutor::describeError(error), {}, {}};
     }
     if (output.exitCode == 0)
-        return {Attempt::Kind::removed, text(AppUninstallExecutor::uninstalledMessage), {}, {}};
+        return {Attempt::Kind::removed, messageText(AppUninstallExecutor::uninstalledMessage), {}, {}};
     if (output.stderrText.contains(QLatin1String("not installed"), Qt::CaseInsensitive))
         return {Attempt::Kind::gone, {}, {}, {}};
     return {Attempt::Kind::failed, CLIToolUninstaller::failureMessage(output), {}, {}};
@@ -125,7 +125,7 @@ AppUninstallRun::Attempt AppUninstallRun::removeUserInstall() const
         return escalationFor(std::move(escalation));
     bool anyRemoved = false;
     if (const auto error = removeParts(parts, anyRemoved))
-        return {Attempt::Kind::failed, describe(*error), {}, {}};
+        return {Attempt::Kind::failed, describeFailure(*error), {}, {}};
     if (!anyRemoved)
         return {Attempt::Kind::gone, {}, {}, {}};
     return {Attempt::Kind::removed, permanently_ ? QStringLiteral("Deleted") : QStringLiteral("Moved to Trash"), {}, {}};
@@ -152,13 +152,13 @@ AppUninstallRun::Attempt AppUninstallRun::escalationFor(Attempt escalation) cons
 {
     const bool adminItems = !removeTargets_.empty() || !purges_.targets.empty();
     if (!(adminItems || allowFallback_))
-        return {Attempt::Kind::failed, text(AppUninstallExecutor::needsAdministratorMessage), {}, {}};
+        return {Attempt::Kind::failed, messageText(AppUninstallExecutor::needsAdministratorMessage), {}, {}};
     for (const FileURL& part : escalation.adminParts) {
         if (auto refusal = escalationRefusal(part))
             return {Attempt::Kind::failed, *refusal, {}, {}};
     }
     if (!permanently_)
-        return {Attempt::Kind::failed, text(PrivilegedUninstallRunner::trashNotPossibleMessage), {}, {}};
+        return {Attempt::Kind::failed, messageText(PrivilegedUninstallRunner::trashNotPossibleMessage), {}, {}};
     return escalation;
 }
 
@@ -213,7 +213,7 @@ std::vector<CleanupItemOutcome> AppUninstallRun::packageRoute()
     bool bundleGone = false;
     if (own == outcomes.end()) {
         outcomes.insert(outcomes.begin(),
-                        bundleOutcome(OutcomeStatus::failed, text(PrivilegedUninstallRunner::incompleteMessage)));
+                        bundleOutcome(OutcomeStatus::failed, messageText(PrivilegedUninstallRunner::incompleteMessage)));
     } else {
         bundleGone = isGone(*own);
         *own = ownBundleOutcome(*own);
@@ -254,11 +254,11 @@ std::vector<CleanupItemOutcome> AppUninstallRun::escalatedRoute(const Attempt& a
         return mine;
     });
     if (!problem && answered != attempt.adminParts.size())
-        problem = text(PrivilegedUninstallRunner::incompleteMessage);
+        problem = messageText(PrivilegedUninstallRunner::incompleteMessage);
     bool anyRemoved = false;
     if (!problem) {
         if (const auto error = removeParts(attempt.homeParts, anyRemoved))
-            problem = describe(*error);
+            problem = describeFailure(*error);
     }
     outcomes.insert(outcomes.begin(), problem ? bundleOutcome(OutcomeStatus::failed, *problem)
                                               : bundleOutcome(OutcomeStatus::succeeded, QStringLiteral("Removed (Admin)")));
@@ -285,7 +285,7 @@ void AppUninstallRun::appendLeftovers(std::vector<CleanupItemOutcome>& outcomes,
     for (const AppLeftoverItem& item : ordinary_) {
         if (!bundleGone) {
             outcomes.push_back(AppUninstallExecutor::leftoverOutcome(item, OutcomeStatus::skipped,
-                                                                     text(AppUninstallExecutor::notAttemptedMessage)));
+                                                                     messageText(AppUninstallExecutor::notAttemptedMessage)));
             continue;
         }
         const RunningAppsSnapshot fresh = c_.captureProcesses(activeProcesses_);
@@ -305,12 +305,12 @@ CleanupItemOutcome AppUninstallRun::ownBundleOutcome(const CleanupItemOutcome& b
     if (batch.status == OutcomeStatus::succeeded)
         outcome.reclaimedBytes = app_.allocatedBytes;
     else if (isGone(batch))
-        outcome.message = text(AppUninstallExecutor::alreadyRemovedMessage);
+        outcome.message = messageText(AppUninstallExecutor::alreadyRemovedMessage);
     return outcome;
 }
 
 bool AppUninstallRun::isGone(const CleanupItemOutcome& outcome)
 {
     return outcome.status == OutcomeStatus::succeeded
-        || (outcome.status == OutcomeStatus::skipped && outcome.message == text(AppUninstallExecutor::alreadyGoneMessage));
+        || (outcome.status == OutcomeStatus::skipped && outcome.message == messageText(AppUninstallExecutor::alreadyGoneMessage));
 }

@@ -15,11 +15,11 @@ namespace {
 
 using Category = AppComponentCategory;
 
-enum class Base { home, config, data, cache };
+enum class ComponentBase { home, config, data, cache };
 
-struct Row {
+struct ComponentRow {
     std::array<const char*, 3> keys; // desktop-file ids and program names, lower case; unused ones null
-    Base base;
+    ComponentBase base;
     const char* path;
     Category category;
     SafetyLevel safety;
@@ -30,96 +30,96 @@ struct Row {
 constexpr auto safe = SafetyLevel::safe;
 constexpr auto caution = SafetyLevel::caution;
 
-const std::vector<Row>& table()
+const std::vector<ComponentRow>& table()
 {
-    static const std::vector<Row> rows = {
-        {{"code", "code_code"}, Base::config, "Code", Category::appSupport, safe, true, nullptr},
-        {{"code", "code_code"}, Base::home, ".vscode", Category::userConfig, caution, false,
+    static const std::vector<ComponentRow> rows = {
+        {{"code", "code_code"}, ComponentBase::config, "Code", Category::appSupport, safe, true, nullptr},
+        {{"code", "code_code"}, ComponentBase::home, ".vscode", Category::userConfig, caution, false,
          "VS Code extensions and user settings (~/.vscode). Review before removing."},
-        {{"code-insiders", "code-insiders_code-insiders"}, Base::config, "Code - Insiders",
+        {{"code-insiders", "code-insiders_code-insiders"}, ComponentBase::config, "Code - Insiders",
          Category::appSupport, safe, true, nullptr},
-        {{"code-insiders", "code-insiders_code-insiders"}, Base::home, ".vscode-insiders", Category::userConfig,
+        {{"code-insiders", "code-insiders_code-insiders"}, ComponentBase::home, ".vscode-insiders", Category::userConfig,
          caution, false, "VS Code Insiders extensions (~/.vscode-insiders). Review before removing."},
-        {{"cursor"}, Base::config, "Cursor", Category::appSupport, safe, true, nullptr},
-        {{"cursor"}, Base::home, ".cursor", Category::userConfig, caution, false,
+        {{"cursor"}, ComponentBase::config, "Cursor", Category::appSupport, safe, true, nullptr},
+        {{"cursor"}, ComponentBase::home, ".cursor", Category::userConfig, caution, false,
          "Cursor extensions and AI config (~/.cursor). Review before removing."},
-        {{"windsurf"}, Base::config, "Windsurf", Category::appSupport, safe, true, nullptr},
-        {{"windsurf"}, Base::home, ".windsurf", Category::userConfig, caution, false,
+        {{"windsurf"}, ComponentBase::config, "Windsurf", Category::appSupport, safe, true, nullptr},
+        {{"windsurf"}, ComponentBase::home, ".windsurf", Category::userConfig, caution, false,
          "Windsurf extensions and settings (~/.windsurf). Review before removing."},
-        {{"dev.zed.zed", "zed", "zeditor"}, Base::data, "zed", Category::appSupport, safe, true, nullptr},
-        {{"dev.zed.zed", "zed", "zeditor"}, Base::config, "zed", Category::userConfig, caution, false,
+        {{"dev.zed.zed", "zed", "zeditor"}, ComponentBase::data, "zed", Category::appSupport, safe, true, nullptr},
+        {{"dev.zed.zed", "zed", "zeditor"}, ComponentBase::config, "zed", Category::userConfig, caution, false,
          "Zed editor configuration (~/.config/zed). Review before removing."},
-        {{"firefox", "firefox-esr"}, Base::home, ".mozilla/firefox", Category::appSupport, caution, false,
+        {{"firefox", "firefox-esr"}, ComponentBase::home, ".mozilla/firefox", Category::appSupport, caution, false,
          "Firefox profiles, bookmarks and history. Review before removing."},
-        {{"firefox", "firefox-esr"}, Base::cache, "mozilla/firefox", Category::caches, safe, true, nullptr},
-        {{"thunderbird"}, Base::home, ".thunderbird", Category::appSupport, caution, false,
+        {{"firefox", "firefox-esr"}, ComponentBase::cache, "mozilla/firefox", Category::caches, safe, true, nullptr},
+        {{"thunderbird"}, ComponentBase::home, ".thunderbird", Category::appSupport, caution, false,
          "Thunderbird profiles and mail. Review before removing."},
-        {{"thunderbird"}, Base::cache, "thunderbird", Category::caches, safe, true, nullptr},
-        {{"google-chrome", "google-chrome-stable"}, Base::config, "google-chrome", Category::appSupport,
+        {{"thunderbird"}, ComponentBase::cache, "thunderbird", Category::caches, safe, true, nullptr},
+        {{"google-chrome", "google-chrome-stable"}, ComponentBase::config, "google-chrome", Category::appSupport,
          caution, false, "Chrome profiles, bookmarks and history. Review before removing."},
-        {{"google-chrome", "google-chrome-stable"}, Base::cache, "google-chrome", Category::caches, safe, true, nullptr},
-        {{"chromium"}, Base::config, "chromium", Category::appSupport, caution, false,
+        {{"google-chrome", "google-chrome-stable"}, ComponentBase::cache, "google-chrome", Category::caches, safe, true, nullptr},
+        {{"chromium"}, ComponentBase::config, "chromium", Category::appSupport, caution, false,
          "Chromium profiles, bookmarks and history. Review before removing."},
-        {{"chromium"}, Base::cache, "chromium", Category::caches, safe, true, nullptr},
-        {{"microsoft-edge", "microsoft-edge-stable"}, Base::config, "microsoft-edge", Category::appSupport,
+        {{"chromium"}, ComponentBase::cache, "chromium", Category::caches, safe, true, nullptr},
+        {{"microsoft-edge", "microsoft-edge-stable"}, ComponentBase::config, "microsoft-edge", Category::appSupport,
          caution, false, "Microsoft Edge profiles and bookmarks. Review before removing."},
     };
     return rows;
 }
 
 struct JetBrainsRoot {
-    Base base;
+    ComponentBase base;
     Category category;
     SafetyLevel safety;
     bool selected;
 };
 
 constexpr JetBrainsRoot jetBrainsRoots[] = {
-    {Base::config, Category::appSupport, caution, false},
-    {Base::cache, Category::caches, safe, true},
-    {Base::data, Category::appSupport, caution, false},
+    {ComponentBase::config, Category::appSupport, caution, false},
+    {ComponentBase::cache, Category::caches, safe, true},
+    {ComponentBase::data, Category::appSupport, caution, false},
 };
 
 constexpr const char* jetBrainsConflictNote = "Another JetBrains edition may use this folder.";
 constexpr const char* configFolderNote = "Matched ~/.config folder by app name. Review before removing.";
 
-FileURL baseURL(Base base, const PlatformLocations& locations)
+FileURL baseURL(ComponentBase base, const PlatformLocations& locations)
 {
     switch (base) {
-    case Base::home: return locations.home();
-    case Base::config: return locations.configHome();
-    case Base::data: return locations.dataHome();
-    case Base::cache: return locations.cacheHome();
+    case ComponentBase::home: return locations.home();
+    case ComponentBase::config: return locations.configHome();
+    case ComponentBase::data: return locations.dataHome();
+    case ComponentBase::cache: return locations.cacheHome();
     }
     return {};
 }
 
 // "Home" for the home folder, the leftover folders' labels for the others.
-QString baseLabel(Base base)
+QString baseLabel(ComponentBase base)
 {
     switch (base) {
-    case Base::home: return QStringLiteral("Home");
-    case Base::config: return rawValue(LeftoverFolder::config);
-    case Base::data: return rawValue(LeftoverFolder::data);
-    case Base::cache: return rawValue(LeftoverFolder::cache);
+    case ComponentBase::home: return QStringLiteral("Home");
+    case ComponentBase::config: return rawValue(LeftoverFolder::config);
+    case ComponentBase::data: return rawValue(LeftoverFolder::data);
+    case ComponentBase::cache: return rawValue(LeftoverFolder::cache);
     }
     return {};
 }
 
 // The label of a path below a base: the base's, followed by the path's folder below it.
-QString labelOf(Base base, const QString& path)
+QString labelOf(ComponentBase base, const QString& path)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return base == Base::home || slash < 0 ? baseLabel(base) : baseLabel(base) + QLatin1Char('/') + path.left(slash);
+    return base == ComponentBase::home || slash < 0 ? baseLabel(base) : baseLabel(base) + QLatin1Char('/') + path.left(slash);
 }
 
-bool exists(const FileURL& url)
+bool componentExists(const FileURL& url)
 {
     struct stat st {};
     return ::lstat(url.c_str(), &st) == 0 && !S_ISLNK(st.st_mode);
 }
 
-std::vector<QString> listed(const FileURL& folder)
+std::vector<QString> listedComponents(const FileURL& folder)
 {
     std::vector<std::string> names;
     std::vector<QString> decoded;
@@ -141,12 +141,12 @@ void addTableHits(const InstalledAppRecord& app, const PlatformLocations& locati
 {
     const QString id = app.id.toLower();
     const QString program = app.executableName.toLower();
-    for (const Row& row : table()) {
+    for (const ComponentRow& row : table()) {
         const bool matches = std::any_of(row.keys.begin(), row.keys.end(), [&](const char* key) {
             return key && (id == QLatin1String(key) || program == QLatin1String(key));
         });
         const FileURL url = baseURL(row.base, locations).appendingNative(row.path);
-        if (!matches || !exists(url))
+        if (!matches || !componentExists(url))
             continue;
         hits.push_back({url, labelOf(row.base, QString::fromLatin1(row.path)), row.category, row.safety, row.selected,
                         row.note ? std::optional(QString::fromLatin1(row.note)) : std::nullopt});
@@ -172,7 +172,7 @@ void addJetBrainsHits(const InstalledAppRecord& app, const std::vector<Installed
     });
     for (const JetBrainsRoot& root : jetBrainsRoots) {
         const FileURL folder = baseURL(root.base, locations).appendingNative("JetBrains");
-        for (const QString& name : listed(folder)) {
+        for (const QString& name : listedComponents(folder)) {
             if (!isJetBrainsEntryOf(name.toLower(), key))
                 continue;
             hits.push_back({folder.appending(name), labelOf(root.base, QStringLiteral("JetBrains/") + name), root.category,
@@ -194,7 +194,7 @@ std::optional<RuleHit> configFolderHit(const InstalledAppRecord& app, const std:
     });
     if (ambiguous)
         return std::nullopt;
-    for (const QString& entry : listed(locations.configHome())) {
+    for (const QString& entry : listedComponents(locations.configHome())) {
         if (entry.toLower() == name)
             return RuleHit{locations.configHome().appending(entry), rawValue(LeftoverFolder::config), Category::userConfig,
                            caution, false, QString::fromLatin1(configFolderNote)};

@@ -4,12 +4,12 @@
 
 namespace {
 
-struct Row {
+struct FolderRow {
     const char* label;
     AppComponentCategory category;
 };
 
-constexpr std::array<Row, 9> rows = {{
+constexpr std::array<FolderRow, 9> folderRows = {{
     {"~/.local/share", AppComponentCategory::appSupport},
     {"~/.config", AppComponentCategory::preferences},
     {"~/.cache", AppComponentCategory::caches},
@@ -25,13 +25,13 @@ constexpr std::array<Row, 9> rows = {{
 
 QString rawValue(LeftoverFolder folder)
 {
-    return QString::fromLatin1(rows[size_t(folder)].label);
+    return QString::fromLatin1(folderRows[size_t(folder)].label);
 }
 
 std::optional<LeftoverFolder> leftoverFolderFromRawValue(const QString& raw)
 {
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (raw == QLatin1String(rows[i].label))
+    for (size_t i = 0; i < folderRows.size(); ++i) {
+        if (raw == QLatin1String(folderRows[i].label))
             return LeftoverFolder(i);
     }
     return std::nullopt;
@@ -39,7 +39,7 @@ std::optional<LeftoverFolder> leftoverFolderFromRawValue(const QString& raw)
 
 AppComponentCategory componentCategory(LeftoverFolder folder)
 {
-    return rows[size_t(folder)].category;
+    return folderRows[size_t(folder)].category;
 }
 
 FileURL leftoverFolderURL(LeftoverFolder folder, const PlatformLocations& locations)

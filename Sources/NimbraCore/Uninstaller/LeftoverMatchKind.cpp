@@ -3,7 +3,7 @@
 #include <array>
 
 namespace {
-constexpr std::array<const char*, 10> rawValues = {
+constexpr std::array<const char*, 10> matchKindRawValues = {
     "bundleID",   "groupContainer", "vendorSubdir", "containerMetadata", "exactAppName",
     "orphanedBundleID", "pkgReceipt", "knownAppRule", "homebrewCask",  "cliToolName",
 };
@@ -11,13 +11,13 @@ constexpr std::array<const char*, 10> rawValues = {
 
 QString rawValue(LeftoverMatchKind kind)
 {
-    return QString::fromLatin1(rawValues[size_t(kind)]);
+    return QString::fromLatin1(matchKindRawValues[size_t(kind)]);
 }
 
 std::optional<LeftoverMatchKind> leftoverMatchKindFromRawValue(const QString& raw)
 {
-    for (size_t i = 0; i < rawValues.size(); ++i) {
-        if (raw == QLatin1String(rawValues[i]))
+    for (size_t i = 0; i < matchKindRawValues.size(); ++i) {
+        if (raw == QLatin1String(matchKindRawValues[i]))
             return LeftoverMatchKind(i);
     }
     return std::nullopt;

@@ -5,6 +5,7 @@
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
 #include "NimbraCore/Platform/OpenFileTable.h"
+#include "NimbraCore/Platform/OwnedDescriptor.h"
 #include "NimbraCore/Platform/SnapInstallation.h"
 #include "NimbraCore/Scanners/CleanerSupport.h"
 #include "NimbraCore/Uninstaller/InstalledAppScanner.h"
@@ -19,12 +20,8 @@
 
 namespace {
 
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
-
 // The names in a folder; none when it is missing (silently) or unreadable (with a warning).
-std::optional<QStringList> listNames(const FileURL& folder, QStringList& warnings)
+std::optional<QStringList> listLeftoverNames(const FileURL& folder, QStringList& warnings)
 {
     std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
     if (!dir) {
@@ -41,7 +38,7 @@ std::optional<QStringList> listNames(const FileURL& folder, QStringList& warning
     return names;
 }
 
-QString withoutArchitecture(const QString& package)
+QString packageWithoutArchitecture(const QString& package)
 {
     return package.section(u':', 0, 0);
 }
@@ -94,10 +91,10 @@ QSet<QString> OrphanedLeftoverScanner::presentIDs(const PlatformLocations& locat
     for (const FoundDesktopEntry& entry : InstalledAppScanner(locations, systemRoot, {}, QString()).collectEntries(ignored))
         ids.insert(entry.id.toLower());
     for (const FileURL& installation : {locations.userFlatpakInstallation(), PlatformLocations::systemFlatpakInstallation(systemRoot)}) {
-        for (const QString& name : listNames(installation.appending(QStringLiteral("app")), ignored).value_or(QStringList()))
+        for (const QString& name : listLeftoverNames(installation.appending(QStringLiteral("app")), ignored).value_or(QStringList()))
             ids.insert(name.toLower());
     }
-    for (const QString& name : listNames(PlatformLocations::snapMountFolder(systemRoot), ignored).value_or(QStringList()))
+    for (const QString& name : listLeftoverNames(PlatformLocations::snapMountFolder(systemRoot), ignored).value_or(QStringList()))
         ids.insert(name.toLower());
     return ids;
 }
@@ -129,7 +126,7 @@ OrphanedLeftoverScan OrphanedLeftoverScanner::scan(const std::vector<InstalledAp
 
 void OrphanedLeftoverScanner::scanFolder(Pass& pass, const FileURL& folder, const QString& label) const
 {
-    for (const QString& name : listNames(folder, pass.warnings).value_or(QStringList())) {
+    for (const QString& name : listLeftoverNames(folder, pass.warnings).value_or(QStringList())) {
         const auto id = OrphanedLeftoverRules::normalizedBundleID(name);
         if (!id || OrphanedLeftoverRules::isExcludedOrOwned(*id, pass.installed, pass.running, c_.ownBundleID, pass.knownIDs))
             continue;
@@ -142,7 +139,7 @@ void OrphanedLeftoverScanner::scanFolder(Pass& pass, const FileURL& folder, cons
 void OrphanedLeftoverScanner::scanSnaps(Pass& pass) const
 {
     const FileURL folder = leftoverFolderURL(LeftoverFolder::snaps, c_.locations);
-    for (const QString& name : listNames(folder, pass.warnings).value_or(QStringList())) {
+    for (const QString& name : listLeftoverNames(folder, pass.warnings).value_or(QStringList())) {
         const QString id = name.toLower();
         const bool owned = pass.knownIDs.contains(id) || std::any_of(pass.installed.begin(), pass.installed.end(), [&](const InstalledAppRecord& app) {
             return app.owner.kind == AppInstallOwner::Kind::snap && app.owner.name.toLower() == id;
@@ -159,7 +156,7 @@ void OrphanedLeftoverScanner::scanRemovedPackages(Pass& pass) const
     if (!c_.receipts)
         return;
     for (const DpkgPackage& package : c_.receipts->removedWithConfig()) {
-        const QString id = withoutArchitecture(package.listName()).toLower();
+        const QString id = packageWithoutArchitecture(package.listName()).toLower();
         if (OrphanedLeftoverRules::isExcludedOrOwned(id, pass.installed, pass.running, c_.ownBundleID))
             continue;
         pass.pendingPackage = package.listName();

@@ -11,12 +11,12 @@
 namespace {
 
 using Action = PrivilegedUninstallManifest::Action;
-using Kind = PrivilegedTargetRemover::Result::Kind;
+using RemovalKind = PrivilegedTargetRemover::Result::Kind;
 namespace Commands = PrivilegedHelperCommands;
 
 constexpr const char* ok = PrivilegedUninstallManifest::ok;
 constexpr const char* skip = PrivilegedUninstallManifest::skipped;
-constexpr const char* fail = PrivilegedUninstallManifest::failed;
+constexpr const char* failedMark = PrivilegedUninstallManifest::failed;
 
 std::string joined(const std::vector<std::string>& names)
 {
@@ -87,16 +87,16 @@ void PrivilegedHelperBatch::removeTarget(const Line& line)
     const std::string& path = line.fields[0];
     const auto result = remover_.remove(line.fields, [&] { stopUnitOf(path); });
     switch (result.kind) {
-    case Kind::removed: {
+    case RemovalKind::removed: {
         const auto scope = AdministratorPlaces::unitScope(FileURL::fromNative(path), environment_.systemRoot);
         reloadSystem_ = reloadSystem_ || scope == AdministratorPlaces::UnitScope::system;
         reloadUser_ = reloadUser_ || scope == AdministratorPlaces::UnitScope::user;
         return report(ok, line.index, PrivilegedUninstallManifest::removed);
     }
-    case Kind::alreadyGone: return report(ok, line.index, PrivilegedUninstallManifest::alreadyGone);
-    case Kind::refused: return report(skip, line.index, result.reason.toStdString());
-    case Kind::failed: return report(fail, line.index, result.reason.toStdString());
-    case Kind::ownedByPackages:
+    case RemovalKind::alreadyGone: return report(ok, line.index, PrivilegedUninstallManifest::alreadyGone);
+    case RemovalKind::refused: return report(skip, line.index, result.reason.toStdString());
+    case RemovalKind::failed: return report(failedMark, line.index, result.reason.toStdString());
+    case RemovalKind::ownedByPackages:
         if (ownedOnlyBy(result.owners, purgeNames_))
             deferred_.push_back({line.index, path, result.owners});
         else
@@ -125,7 +125,7 @@ void PrivilegedHelperBatch::removeDebianPackage(const Line& line)
         return report(ok, line.index, PrivilegedUninstallManifest::alreadyGone);
     const ToolResult simulated = runTool(Commands::simulateRemoval(package));
     if (auto problem = toolFailure(simulated, "apt-get"))
-        return report(fail, line.index, *problem);
+        return report(failedMark, line.index, *problem);
     const std::vector<std::string> removed = Commands::parseSimulatedRemovals(std::get<ProcessOutput>(simulated).stdoutText.toStdString());
     const std::set<std::string> packages(removed.begin(), removed.end());
     if (packages.empty())
@@ -133,7 +133,7 @@ void PrivilegedHelperBatch::removeDebianPackage(const Line& line)
     if (packages != std::set<std::string>{Commands::withoutArchitecture(package)})
         return report(skip, line.index, "Removing it would also remove: " + joined(removed) + ".");
     if (auto problem = toolFailure(runTool(Commands::removePackage(package)), "apt-get"))
-        return report(fail, line.index, *problem);
+        return report(failedMark, line.index, *problem);
     report(ok, line.index, PrivilegedUninstallManifest::removed);
 }
 
@@ -184,7 +184,7 @@ void PrivilegedHelperBatch::removeSnap(const Line& line)
     if (::lstat(mount.c_str(), &st) != 0)
         return report(ok, line.index, PrivilegedUninstallManifest::alreadyGone);
     if (auto problem = toolFailure(runTool(Commands::removeSnap(snap)), "snap"))
-        return report(fail, line.index, *problem);
+        return report(failedMark, line.index, *problem);
     report(ok, line.index, PrivilegedUninstallManifest::removed);
 }
 
@@ -217,7 +217,7 @@ void PrivilegedHelperBatch::reportDeferred()
         if (!ownedOnlyBy(item.owners, purged_))
             report(skip, item.index, ownedMessage(item.owners));
         else if (remover_.isPresent(item.path))
-            report(fail, item.index, "Kept by the package manager.");
+            report(failedMark, item.index, "Kept by the package manager.");
         else
             report(ok, item.index, PrivilegedUninstallManifest::removed);
     }
@@ -234,7 +234,7 @@ void PrivilegedHelperBatch::reportPurgedFiles()
         else if (!item.presentAtStart)
             report(ok, item.index, PrivilegedUninstallManifest::alreadyGone);
         else if (purged_.empty() || isConfigItemPresent(item.path))
-            report(fail, item.index, "Kept by the package manager.");
+            report(failedMark, item.index, "Kept by the package manager.");
         else
             report(ok, item.index, PrivilegedUninstallManifest::removed);
     }

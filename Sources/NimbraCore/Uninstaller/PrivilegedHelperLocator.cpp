@@ -13,8 +13,6 @@ namespace PrivilegedHelperLocator {
 
 namespace {
 
-constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
 QString missing(const FileURL& path)
 {
     return QStringLiteral("The administrator helper is missing: ") + path.path();
@@ -51,14 +49,14 @@ std::optional<QString> untrustedReason(const FileURL& path, std::uint32_t admini
         if (piece == "." || piece == "..")
             return missing(path);
     }
-    OwnedDescriptor folder(::open("/", folderFlags));
+    OwnedDescriptor folder(::open("/", noFollowFolderFlags));
     struct stat st {};
     if (!folder || ::fstat(folder.get(), &st) != 0)
         return missing(path);
     for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
         if (!onlyAdministratorWrites(st, administratorUID))
             return changeable(path);
-        folder.reset(::openat(folder.get(), pieces[i].c_str(), folderFlags));
+        folder.reset(::openat(folder.get(), pieces[i].c_str(), noFollowFolderFlags));
         if (!folder)
             return errno == ENOENT ? missing(path) : changeable(path);
         if (::fstat(folder.get(), &st) != 0)

@@ -16,7 +16,7 @@ namespace PrivilegedManifestReader {
 
 namespace {
 
-using Result = std::variant<std::string, QString>;
+using ReadResult = std::variant<std::string, QString>;
 
 QString notPrivate()
 {
@@ -43,7 +43,7 @@ bool isPrivate(const struct stat& st, std::uint32_t userID, mode_t mode)
     return st.st_uid == userID && (st.st_mode & 07777) == mode;
 }
 
-Result readAll(int file)
+ReadResult readManifestFile(int file)
 {
     std::string text;
     char buffer[65536];
@@ -62,7 +62,7 @@ Result readAll(int file)
 
 } // namespace
 
-Result read(const FileURL& manifest, std::uint32_t userID, const std::string& sha256)
+ReadResult read(const FileURL& manifest, std::uint32_t userID, const std::string& sha256)
 {
     const std::vector<std::string> pieces = SafetyBlocklistRules::pathPieces(manifest);
     if (!manifest.isAbsolute() || !isPlainPath(pieces))
@@ -79,7 +79,7 @@ Result read(const FileURL& manifest, std::uint32_t userID, const std::string& sh
         return errno == ELOOP ? notPrivate() : unreadable(errno);
     if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || !isPrivate(st, userID, 0600))
         return notPrivate();
-    Result text = readAll(file.get());
+    ReadResult text = readManifestFile(file.get());
     if (std::holds_alternative<std::string>(text) && PrivilegedRunFolder::sha256Hex(std::get<std::string>(text)) != sha256)
         return QStringLiteral("The manifest changed after it was written.");
     return text;

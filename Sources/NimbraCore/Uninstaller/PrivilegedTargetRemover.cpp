@@ -13,18 +13,16 @@
 namespace {
 
 using Result = PrivilegedTargetRemover::Result;
-using Kind = Result::Kind;
-
-constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+using RemovalKind = Result::Kind;
 
 Result refused(const char* reason)
 {
-    return {Kind::refused, QString::fromLatin1(reason), {}};
+    return {RemovalKind::refused, QString::fromLatin1(reason), {}};
 }
 
 Result failedWith(int error)
 {
-    return {Kind::failed, QString::fromLocal8Bit(std::strerror(error)), {}};
+    return {RemovalKind::failed, QString::fromLocal8Bit(std::strerror(error)), {}};
 }
 
 const char* const outsidePlaces = "Not in a place that administrator removal may change.";
@@ -120,9 +118,9 @@ std::variant<PrivilegedTargetRemover::Parent, Result> PrivilegedTargetRemover::o
             return std::move(*refusal);
         if (i + 1 == relative->size())
             break;
-        OwnedDescriptor next(::openat(folder.get(), (*relative)[i].c_str(), folderFlags));
+        OwnedDescriptor next(::openat(folder.get(), (*relative)[i].c_str(), noFollowFolderFlags));
         if (!next && errno == ENOENT)
-            return Result{Kind::alreadyGone, {}, {}};
+            return Result{RemovalKind::alreadyGone, {}, {}};
         if (!next && (errno == ELOOP || errno == ENOTDIR))
             return notAFolder(folder.get(), (*relative)[i]);
         if (!next)
@@ -169,7 +167,7 @@ PrivilegedTargetRemover::Result PrivilegedTargetRemover::removeEntry(const Paren
 {
     struct stat st {};
     if (::fstatat(parent.folder.get(), parent.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT ? Result{Kind::alreadyGone, {}, {}} : failedWith(errno);
+        return errno == ENOENT ? Result{RemovalKind::alreadyGone, {}, {}} : failedWith(errno);
     if (fields[1] == "unknown")
         return refused("Could not be examined when it was chosen.");
     if (fields[1] != kindName(st.st_mode) || fields[2] != std::to_string(st.st_uid))
@@ -178,24 +176,24 @@ PrivilegedTargetRemover::Result PrivilegedTargetRemover::removeEntry(const Paren
         return refused("Not an item that administrator removal may change.");
     auto owners = owners_(parent.systemPath);
     if (auto* problem = std::get_if<QString>(&owners))
-        return {Kind::refused, QStringLiteral("Cannot tell whether a package owns it: ") + *problem, {}};
+        return {RemovalKind::refused, QStringLiteral("Cannot tell whether a package owns it: ") + *problem, {}};
     if (auto& names = std::get<std::vector<std::string>>(owners); !names.empty())
-        return {Kind::ownedByPackages, {}, std::move(names)};
+        return {RemovalKind::ownedByPackages, {}, std::move(names)};
     if (beforeRemoval)
         beforeRemoval();
     try {
         FdTreeRemover::remove(parent.leaf, parent.folder.get(), false, false, std::nullopt, false);
     } catch (const FdTreeRemover::Failure& failure) {
-        return {Kind::failed, failure.errorDescription(), {}};
+        return {RemovalKind::failed, failure.errorDescription(), {}};
     }
-    return {Kind::removed, {}, {}};
+    return {RemovalKind::removed, {}, {}};
 }
 
 bool PrivilegedTargetRemover::isPresent(const std::string& path) const
 {
     auto opened = openParent(path);
     if (auto* result = std::get_if<Result>(&opened))
-        return result->kind != Kind::alreadyGone;
+        return result->kind != RemovalKind::alreadyGone;
     const Parent& parent = std::get<Parent>(opened);
     struct stat st {};
     return ::fstatat(parent.folder.get(), parent.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;

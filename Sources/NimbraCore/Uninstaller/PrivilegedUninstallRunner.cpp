@@ -116,7 +116,7 @@ std::optional<std::vector<CleanupItemOutcome>> authorizationOutcome(const Proces
     return uniformOutcomes(removals, OutcomeStatus::failed, problem);
 }
 
-QString describe(const std::exception& error)
+QString describeError(const std::exception& error)
 {
     if (const auto* failure = dynamic_cast<const ProcessRunnerError*>(&error))
         return failure->errorDescription();
@@ -148,7 +148,7 @@ std::vector<CleanupItemOutcome> runHelper(const PrivilegedUninstallManifest& man
         // Never stopped from here: see the header.
         output = environment.runner(pkexecOptions(*lookup.helper, folder, environment.userID), std::stop_token());
     } catch (const std::exception& error) {
-        return uniformOutcomes(removals, OutcomeStatus::failed, describe(error));
+        return uniformOutcomes(removals, OutcomeStatus::failed, describeError(error));
     }
     if (auto outcomes = authorizationOutcome(output, removals))
         return std::move(*outcomes);

@@ -19,16 +19,16 @@ using Kind = AppInstallOwner::Kind;
 using Category = AppComponentCategory;
 using LeftoverMatchingRules::SuffixKind;
 
-struct Row {
+struct SystemRow {
     FileURL folder;
     Category category;
 };
 
 // The system-wide folders searched, in order: the autostart entries and services installed for every
 // user, then /etc itself.
-std::vector<Row> rowsBelow(const FileURL& systemRoot)
+std::vector<SystemRow> rowsBelow(const FileURL& systemRoot)
 {
-    std::vector<Row> rows;
+    std::vector<SystemRow> rows;
     for (const FileURL& folder : PlatformLocations::systemLaunchAgentFolders(systemRoot))
         rows.push_back({folder, Category::launchServices});
     rows.push_back({PlatformLocations::systemUserServiceFolder(systemRoot), Category::launchServices});
@@ -78,7 +78,7 @@ std::optional<SuffixKind> matchOf(const QString& name, const Identifier& identif
     return kind == SuffixKind::notOwned ? std::nullopt : std::optional(kind);
 }
 
-std::optional<SystemHit> hitFor(const std::string& rawName, const Row& row, const QString& label,
+std::optional<SystemHit> hitFor(const std::string& rawName, const SystemRow& row, const QString& label,
                                 const std::vector<Identifier>& identifiers, const InstalledAppRecord& app,
                                 const std::vector<InstalledAppRecord>& allApps)
 {
@@ -206,7 +206,7 @@ std::vector<SystemHit> scanSystemFolders(const InstalledAppRecord& app, const st
     const std::vector<Identifier> identifiers = identifiersOf(app);
     if (app.isProtected || identifiers.empty())
         return hits;
-    for (const Row& row : rowsBelow(systemRoot)) {
+    for (const SystemRow& row : rowsBelow(systemRoot)) {
         std::vector<std::string> names;
         if (const int error = FolderNames::listSorted(row.folder, names); error != 0) {
             if (error != ENOENT && error != ENOTDIR)

@@ -12,8 +12,7 @@
 
 namespace {
 
-constexpr int symbolSide = 14;
-const QString missing = QStringLiteral("–");
+constexpr int chromeSymbolSide = 14;
 
 // Rounded push buttons; the default one (free up space) in the accent colour.
 const char* const footerStyle = R"(
@@ -26,7 +25,7 @@ QPushButton:default:pressed { background: #0A6BD6; }
 
 QString percentOr(const std::optional<double>& fraction)
 {
-    return fraction ? MenuBarLabelFormatter::percent(*fraction) : missing;
+    return fraction ? MenuBarLabelFormatter::percent(*fraction) : PopoverStyle::missingValue;
 }
 
 QPushButton* makeButton(MetricPopoverViewController* owner, void (MetricPopoverViewController::*action)())
@@ -48,7 +47,7 @@ QWidget* MetricPopoverViewController::makeHeaderView()
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    const QImage image = SymbolCatalog::image(symbol(metric_), symbolSide, PopoverStyle::label, devicePixelRatioF());
+    const QImage image = SymbolCatalog::image(symbol(metric_), chromeSymbolSide, PopoverStyle::label, devicePixelRatioF());
     if (!image.isNull()) {
         auto* icon = new QLabel;
         icon->setPixmap(QPixmap::fromImage(image));
@@ -100,7 +99,7 @@ QString MetricPopoverViewController::headlineText(StatusMetric metric, const std
                                                   AppLanguage language)
 {
     if (!snapshot)
-        return missing;
+        return PopoverStyle::missingValue;
     switch (metric) {
     case StatusMetric::cpu:
         return percentOr(snapshot->cpuUsage());
@@ -109,18 +108,18 @@ QString MetricPopoverViewController::headlineText(StatusMetric metric, const std
     case StatusMetric::disk: {
         const auto used = snapshot->diskUsedFraction();
         if (!used)
-            return missing;
+            return PopoverStyle::missingValue;
         const QString figure = MenuBarLabelFormatter::percent(*used);
         return language == AppLanguage::vietnamese ? QStringLiteral("đã dùng ") + figure : figure + QStringLiteral(" used");
     }
     case StatusMetric::network:
-        return MenuBarLabelFormatter::value(StatusMetric::network, snapshot).value_or(missing);
+        return MenuBarLabelFormatter::value(StatusMetric::network, snapshot).value_or(PopoverStyle::missingValue);
     case StatusMetric::temperature: {
         const auto cpu = snapshot->temperatureSummary().cpu;
-        return cpu ? MenuBarLabelFormatter::celsius(*cpu) : missing;
+        return cpu ? MenuBarLabelFormatter::celsius(*cpu) : PopoverStyle::missingValue;
     }
     case StatusMetric::battery:
-        return snapshot->battery ? MenuBarLabelFormatter::percent(snapshot->battery->fraction()) : missing;
+        return snapshot->battery ? MenuBarLabelFormatter::percent(snapshot->battery->fraction()) : PopoverStyle::missingValue;
     }
-    return missing;
+    return PopoverStyle::missingValue;
 }

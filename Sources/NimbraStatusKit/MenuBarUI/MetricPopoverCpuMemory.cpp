@@ -14,12 +14,10 @@
 
 namespace {
 
-const QString missing = QStringLiteral("–");
-
 QString loadAverageText(const std::optional<SystemMetricsSnapshot>& snapshot)
 {
     if (!snapshot || snapshot->loadAverage.isEmpty())
-        return missing;
+        return PopoverStyle::missingValue;
     QStringList parts;
     for (double load : snapshot->loadAverage)
         parts << QString::asprintf("%.2f", load);
@@ -28,10 +26,10 @@ QString loadAverageText(const std::optional<SystemMetricsSnapshot>& snapshot)
 
 QString percentOrMissing(const std::optional<double>& fraction)
 {
-    return fraction ? MenuBarLabelFormatter::percent(*fraction) : missing;
+    return fraction ? MenuBarLabelFormatter::percent(*fraction) : PopoverStyle::missingValue;
 }
 
-QString bytesOrMissing(const std::optional<std::int64_t>& bytes) { return bytes ? byteText(*bytes) : missing; }
+QString bytesOrMissing(const std::optional<std::int64_t>& bytes) { return bytes ? byteText(*bytes) : PopoverStyle::missingValue; }
 
 } // namespace
 
@@ -40,9 +38,9 @@ void MetricPopoverViewController::populateCpu(const std::optional<SystemMetricsS
     if (isShown(DetailSection::cpuGraph))
         addSparkline(monitor_->history().cpu, PopoverStyle::accent, 1.0);
     const std::optional<CpuBreakdown> cpu = snapshot ? snapshot->cpu : std::nullopt;
-    addRow(text("User", "Người dùng"), cpu ? MenuBarLabelFormatter::percent(cpu->user) : missing, PopoverStyle::blue);
-    addRow(text("System", "Hệ thống"), cpu ? MenuBarLabelFormatter::percent(cpu->system) : missing, PopoverStyle::red);
-    addRow(text("Idle", "Nhàn rỗi"), cpu ? MenuBarLabelFormatter::percent(cpu->idle()) : missing, PopoverStyle::gray);
+    addRow(text("User", "Người dùng"), cpu ? MenuBarLabelFormatter::percent(cpu->user) : PopoverStyle::missingValue, PopoverStyle::blue);
+    addRow(text("System", "Hệ thống"), cpu ? MenuBarLabelFormatter::percent(cpu->system) : PopoverStyle::missingValue, PopoverStyle::red);
+    addRow(text("Idle", "Nhàn rỗi"), cpu ? MenuBarLabelFormatter::percent(cpu->idle()) : PopoverStyle::missingValue, PopoverStyle::gray);
     if (isShown(DetailSection::cpuCores)) {
         addDivider();
         auto* cores = new CoreUsageSectionNSView(sources_.topology, sources_.kinds, language());
@@ -68,9 +66,9 @@ void MetricPopoverViewController::addCpuSystemInfo(const std::optional<SystemMet
 {
     addRow(text("Load average (1, 5, 15 min)", "Mức tải TB (1, 5, 15 ph)"), loadAverageText(snapshot));
     const auto processes = snapshot ? snapshot->processCount : std::nullopt;
-    addRow(text("Processes", "Tiến trình"), processes ? QString::number(*processes) : missing);
+    addRow(text("Processes", "Tiến trình"), processes ? QString::number(*processes) : PopoverStyle::missingValue);
     addRow(text("Uptime", "Thời gian chạy"),
-           snapshot ? MenuBarLabelFormatter::uptime(snapshot->uptime, language()) : missing);
+           snapshot ? MenuBarLabelFormatter::uptime(snapshot->uptime, language()) : PopoverStyle::missingValue);
 }
 
 void MetricPopoverViewController::addGpuSection(const std::optional<SystemMetricsSnapshot>& snapshot)
@@ -129,10 +127,10 @@ void MetricPopoverViewController::populateMemory(const std::optional<SystemMetri
     const std::optional<MemoryBreakdown> memory = snapshot ? snapshot->memory : std::nullopt;
     const QString joiner = text(" of ", " / ");
     addRow(text("Used", "Đã dùng"),
-           memory ? byteText(memory->usedBytes()) + joiner + byteText(snapshot->memoryTotalBytes) : missing);
+           memory ? byteText(memory->usedBytes()) + joiner + byteText(snapshot->memoryTotalBytes) : PopoverStyle::missingValue);
     if (isShown(DetailSection::memoryBreakdown)) {
         const auto part = [&](std::int64_t MemoryBreakdown::*field) {
-            return memory ? byteText((*memory).*field) : missing;
+            return memory ? byteText((*memory).*field) : PopoverStyle::missingValue;
         };
         addRow(text("App memory", "Bộ nhớ ứng dụng"), part(&MemoryBreakdown::appBytes), PopoverStyle::purple);
         addRow(text("Wired", "Hệ thống giữ (Wired)"), part(&MemoryBreakdown::wiredBytes), PopoverStyle::orange);

@@ -14,13 +14,12 @@
 
 namespace {
 
-const QString missing = QStringLiteral("–");
 constexpr int sensorRowHeight = 20;
 constexpr int sensorListMaximumHeight = 200;
 
 QString rateText(const std::optional<std::int64_t>& bytesPerSecond)
 {
-    return bytesPerSecond ? MenuBarLabelFormatter::compactBytes(*bytesPerSecond) + QStringLiteral("/s") : missing;
+    return bytesPerSecond ? MenuBarLabelFormatter::compactBytes(*bytesPerSecond) + QStringLiteral("/s") : PopoverStyle::missingValue;
 }
 
 QString temperatureText(double celsius) { return MenuBarLabelFormatter::celsius(celsius) + u'C'; }
@@ -36,7 +35,7 @@ void MetricPopoverViewController::populateDisk(const std::optional<SystemMetrics
 {
     const std::optional<VolumeSpaceSnapshot> disk = snapshot ? snapshot->disk : std::nullopt;
     addUsageBar(snapshot ? snapshot->diskUsedFraction().value_or(0) : 0, UsageBarNSView::Mode::highIsWarning);
-    const auto size = [&](std::int64_t bytes) { return disk ? byteText(bytes) : missing; };
+    const auto size = [&](std::int64_t bytes) { return disk ? byteText(bytes) : PopoverStyle::missingValue; };
     addRow(text("Capacity", "Dung lượng"), size(disk ? disk->totalBytes : 0));
     addRow(text("Used", "Đã dùng"), size(disk ? disk->totalBytes - disk->freeBytes : 0), PopoverStyle::accent);
     addRow(text("Free", "Còn trống"), size(disk ? disk->freeBytes : 0), PopoverStyle::gray);
@@ -70,7 +69,7 @@ void MetricPopoverViewController::populateNetwork(const std::optional<SystemMetr
            PopoverStyle::red);
     if (graphs)
         addSparkline(monitor_->history().upload, PopoverStyle::red, std::nullopt);
-    QString interfaces = missing;
+    QString interfaces = PopoverStyle::missingValue;
     if (snapshot)
         interfaces = snapshot->activeInterfaces.isEmpty() ? text("None", "Không có")
                                                           : snapshot->activeInterfaces.join(QStringLiteral(", "));

@@ -2,10 +2,14 @@
 
 #include <QColor>
 #include <QFont>
+#include <QString>
 
 // The colours and fonts of the status items and their popovers. The popovers keep to one light
 // look, like the main window; colours are the fixed named colours of that look. Sizes are pixels.
 namespace PopoverStyle {
+
+// Stands in for a figure the snapshot does not have.
+inline const QString missingValue = QStringLiteral("–");
 
 inline constexpr int smallFontSize = 11;
 inline constexpr int popoverWidth = 320;

@@ -15,13 +15,13 @@
 
 namespace {
 
-const QDateTime start = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+const QDateTime startTime = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
 
 // A tracker over a fresh INI file, a clock the test moves, and a transport that keeps requests.
 struct TrackerFixture {
     QTemporaryDir dir;
     std::shared_ptr<QSettings> defaults = std::make_shared<QSettings>(dir.filePath("prefs.ini"), QSettings::IniFormat);
-    QDateTime now = start;
+    QDateTime now = startTime;
     std::vector<AnalyticsTracker::Request> sent;
 
     std::unique_ptr<AnalyticsTracker> make(AnalyticsConfiguration configuration = AnalyticsConfiguration::fromValues("G-TEST", "secret"),
@@ -54,7 +54,7 @@ TEST(AnalyticsTrackerTests, ClientIDIsCreatedOnceAndEachRunIsANewSession)
     EXPECT_EQ(f.defaults->value(AnalyticsTracker::clientIDKey).toString(), first->clientID());
 
     f.defaults->sync();
-    f.now = start.addSecs(3600);
+    f.now = startTime.addSecs(3600);
     const auto second = f.make();
     EXPECT_EQ(second->clientID(), first->clientID());
     EXPECT_EQ(second->sessionID(), "1700003600");
@@ -106,7 +106,7 @@ TEST(AnalyticsTrackerTests, EngagementTimeIsClampedToTheAllowedRange)
     for (const auto& [elapsedMs, reported] : cases) {
         TrackerFixture f;
         const auto tracker = f.make();
-        f.now = start.addMSecs(elapsedMs);
+        f.now = startTime.addMSecs(elapsedMs);
         tracker->track("app_open");
         ASSERT_EQ(f.sent.size(), 1u);
         EXPECT_EQ(f.lastParams()["engagement_time_msec"].toInteger(), reported) << elapsedMs;
@@ -119,13 +119,13 @@ TEST(AnalyticsTrackerTests, DisabledEventsAreDroppedWithoutMovingTheEngagementCl
     TrackerFixture f;
     const auto tracker = f.make();
     tracker->setEnabled(false);
-    f.now = start.addSecs(10);
+    f.now = startTime.addSecs(10);
     tracker->track("app_open");
     EXPECT_TRUE(f.sent.empty());
-    EXPECT_EQ(tracker->lastEventAt(), start);
+    EXPECT_EQ(tracker->lastEventAt(), startTime);
 
     tracker->setEnabled(true);
-    f.now = start.addSecs(20);
+    f.now = startTime.addSecs(20);
     tracker->track("app_open");
     ASSERT_EQ(f.sent.size(), 1u);
     EXPECT_EQ(f.lastParams()["engagement_time_msec"].toInteger(), 20'000);

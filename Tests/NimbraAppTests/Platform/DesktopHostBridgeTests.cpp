@@ -16,7 +16,7 @@ namespace {
 
 using DesktopEnvironment = DesktopHostBridge::Environment;
 
-RunningApplication app(pid_t pid, const char* bundle, std::optional<QString> id = std::nullopt)
+RunningApplication runningApp(pid_t pid, const char* bundle, std::optional<QString> id = std::nullopt)
 {
     RunningApplication a;
     a.pid = pid;
@@ -29,13 +29,13 @@ RunningApplication app(pid_t pid, const char* bundle, std::optional<QString> id 
 }
 
 // A desktop whose processes change as time passes: `script` runs before each 0.1 s wait ends.
-struct FakeDesktop {
+struct FakeBridgeDesktop {
     std::vector<RunningApplication> apps;
     std::vector<pid_t> processesInside;
     std::vector<pid_t> asked;
     std::map<pid_t, int> signalledAtSleep;
     int sleeps = 0;
-    std::function<void(FakeDesktop&)> script;
+    std::function<void(FakeBridgeDesktop&)> script;
     std::vector<FileURL> revealed;
     std::vector<QUrl> opened;
 
@@ -77,9 +77,9 @@ struct FakeDesktop {
 
 TEST(DesktopHostBridgeQuitTests, ApplicationThatQuitsAtOnceNeedsOnePass)
 {
-    FakeDesktop desktop;
-    desktop.apps = {app(100, "/Apps/Editor.app")};
-    desktop.script = [](FakeDesktop& d) { d.apps.clear(); };
+    FakeBridgeDesktop desktop;
+    desktop.apps = {runningApp(100, "/Apps/Editor.app")};
+    desktop.script = [](FakeBridgeDesktop& d) { d.apps.clear(); };
     EXPECT_TRUE(desktop.quit("", "/Apps/Editor.app"));
     EXPECT_EQ(desktop.asked, std::vector<pid_t>{100});
     EXPECT_EQ(desktop.sleeps, 1);
@@ -88,18 +88,18 @@ TEST(DesktopHostBridgeQuitTests, ApplicationThatQuitsAtOnceNeedsOnePass)
 
 TEST(DesktopHostBridgeQuitTests, ProcessLeftInsideTheBundleIsSignalledOnceAfterElevenPasses)
 {
-    FakeDesktop desktop;
-    desktop.apps = {app(100, "/Apps/Editor.app")};
+    FakeBridgeDesktop desktop;
+    desktop.apps = {runningApp(100, "/Apps/Editor.app")};
     desktop.processesInside = {300};
-    desktop.script = [](FakeDesktop& d) { d.apps.clear(); };
+    desktop.script = [](FakeBridgeDesktop& d) { d.apps.clear(); };
     EXPECT_FALSE(desktop.quit("", "/Apps/Editor.app"));
     EXPECT_EQ(desktop.signalledAtSleep, (std::map<pid_t, int>{{300, 12}}));
     EXPECT_EQ(desktop.sleeps, 35);
 
-    FakeDesktop obeying;
-    obeying.apps = {app(100, "/Apps/Editor.app")};
+    FakeBridgeDesktop obeying;
+    obeying.apps = {runningApp(100, "/Apps/Editor.app")};
     obeying.processesInside = {300};
-    obeying.script = [](FakeDesktop& d) {
+    obeying.script = [](FakeBridgeDesktop& d) {
         d.apps.clear();
         if (d.signalledAtSleep.count(300))
             d.processesInside.clear();
@@ -110,14 +110,14 @@ TEST(DesktopHostBridgeQuitTests, ProcessLeftInsideTheBundleIsSignalledOnceAfterE
 
 TEST(DesktopHostBridgeQuitTests, WithoutAnyApplicationLeftoversAreSignalledFromTheFirstPass)
 {
-    FakeDesktop desktop;
+    FakeBridgeDesktop desktop;
     desktop.processesInside = {300, 301};
-    desktop.script = [](FakeDesktop& d) { d.processesInside = {301}; };
+    desktop.script = [](FakeBridgeDesktop& d) { d.processesInside = {301}; };
     EXPECT_FALSE(desktop.quit("", "/Apps/Editor.app"));
     EXPECT_TRUE(desktop.asked.empty());
     EXPECT_EQ(desktop.signalledAtSleep, (std::map<pid_t, int>{{300, 0}, {301, 0}}));
 
-    FakeDesktop idle;
+    FakeBridgeDesktop idle;
     EXPECT_TRUE(idle.quit("com.example.editor", "/Apps/Editor.app"));
     EXPECT_EQ(idle.sleeps, 0);
     EXPECT_TRUE(idle.asked.empty());
@@ -126,7 +126,7 @@ TEST(DesktopHostBridgeQuitTests, WithoutAnyApplicationLeftoversAreSignalledFromT
 // A desktop application is known by the program its entry starts.
 TEST(DesktopHostBridgeQuitTests, AnApplicationOfADesktopEntryIsAskedThroughTheProgramItStarts)
 {
-    FakeDesktop desktop;
+    FakeBridgeDesktop desktop;
     RunningApplication scribe;
     scribe.pid = 120;
     scribe.executableURL = FileURL::fromPath("/usr/lib/scribe/scribe");
@@ -134,18 +134,18 @@ TEST(DesktopHostBridgeQuitTests, AnApplicationOfADesktopEntryIsAskedThroughThePr
     other.pid = 121;
     other.executableURL = FileURL::fromPath("/usr/bin/scribe-helper");
     desktop.apps = {scribe, other};
-    desktop.script = [](FakeDesktop& d) { std::erase_if(d.apps, [](const RunningApplication& a) { return a.pid == 120; }); };
+    desktop.script = [](FakeBridgeDesktop& d) { std::erase_if(d.apps, [](const RunningApplication& a) { return a.pid == 120; }); };
     EXPECT_TRUE(desktop.quit("scribe", "/usr/share/applications/scribe.desktop"));
     EXPECT_EQ(desktop.asked, std::vector<pid_t>{120});
 }
 
 TEST(DesktopHostBridgeQuitTests, ApplicationThatNeverQuitsIsAskedOnceAndLateInstancesToo)
 {
-    FakeDesktop desktop;
-    desktop.apps = {app(100, "/Apps/Editor.app")};
-    desktop.script = [](FakeDesktop& d) {
+    FakeBridgeDesktop desktop;
+    desktop.apps = {runningApp(100, "/Apps/Editor.app")};
+    desktop.script = [](FakeBridgeDesktop& d) {
         if (d.sleeps == 5)
-            d.apps.push_back(app(101, "/Apps/Editor.app/Contents/Helpers/Worker.app"));
+            d.apps.push_back(runningApp(101, "/Apps/Editor.app/Contents/Helpers/Worker.app"));
     };
     EXPECT_FALSE(desktop.quit("", "/Apps/Editor.app"));
     EXPECT_EQ(desktop.asked, (std::vector<pid_t>{100, 101}));
@@ -162,19 +162,19 @@ TEST(DesktopHostBridgeQuitTests, MatchesByPathKeyOrByIdentifierIgnoringCase)
         bool expectAsked;
     };
     const Case cases[] = {
-        {"same path", app(100, "/Apps/Editor.app"), "", true},
-        {"letter case differs", app(100, "/APPS/editor.APP"), "", true},
-        {"composition differs", app(100, "/Apps/Cafe\u0301.app"), "", true},
-        {"identifier ignoring case", app(100, "/Elsewhere/Other.app", "com.Example.EDITOR"), "com.example.editor", true},
-        {"empty identifier matches by path only", app(100, "/Elsewhere/Other.app", "com.example.editor"), "", false},
-        {"sibling with a longer name", app(100, "/Apps/Editor.app2"), "", false},
-        {"terminated", [] { auto a = app(100, "/Apps/Editor.app"); a.isTerminated = true; return a; }(), "", false},
-        {"this program", [] { auto a = app(4242, "/Apps/Editor.app"); return a; }(), "", false},
+        {"same path", runningApp(100, "/Apps/Editor.app"), "", true},
+        {"letter case differs", runningApp(100, "/APPS/editor.APP"), "", true},
+        {"composition differs", runningApp(100, "/Apps/Cafe\u0301.app"), "", true},
+        {"identifier ignoring case", runningApp(100, "/Elsewhere/Other.app", "com.Example.EDITOR"), "com.example.editor", true},
+        {"empty identifier matches by path only", runningApp(100, "/Elsewhere/Other.app", "com.example.editor"), "", false},
+        {"sibling with a longer name", runningApp(100, "/Apps/Editor.app2"), "", false},
+        {"terminated", [] { auto a = runningApp(100, "/Apps/Editor.app"); a.isTerminated = true; return a; }(), "", false},
+        {"this program", [] { auto a = runningApp(4242, "/Apps/Editor.app"); return a; }(), "", false},
     };
     for (const Case& c : cases) {
-        FakeDesktop desktop;
+        FakeBridgeDesktop desktop;
         desktop.apps = {c.running};
-        desktop.script = [](FakeDesktop& d) { d.apps.clear(); };
+        desktop.script = [](FakeBridgeDesktop& d) { d.apps.clear(); };
         const bool composedTarget = QString(c.name) == "composition differs";
         desktop.quit(c.requestedID, composedTarget ? "/Apps/Caf\u00e9.app" : "/Apps/Editor.app");
         EXPECT_EQ(!desktop.asked.empty(), c.expectAsked) << c.name;
@@ -184,8 +184,8 @@ TEST(DesktopHostBridgeQuitTests, MatchesByPathKeyOrByIdentifierIgnoringCase)
 TEST(DesktopHostBridgeQuitTests, RefusesThisProgramAndWhatHoldsIt)
 {
     for (const char* bundle : {"/opt/korvane/bin", "/OPT/korvane/bin/", "/opt", "/", "relative/Editor.app", ""}) {
-        FakeDesktop desktop;
-        desktop.apps = {app(100, "/opt/korvane/bin"), app(101, "/opt/other.app")};
+        FakeBridgeDesktop desktop;
+        desktop.apps = {runningApp(100, "/opt/korvane/bin"), runningApp(101, "/opt/other.app")};
         desktop.processesInside = {300};
         EXPECT_FALSE(desktop.quit("", bundle)) << bundle;
         EXPECT_TRUE(desktop.asked.empty()) << bundle;
@@ -196,12 +196,12 @@ TEST(DesktopHostBridgeQuitTests, RefusesThisProgramAndWhatHoldsIt)
 
 TEST(DesktopHostBridgeTests, SnapshotSkipsExitedProcessesAndAddsAllExecutables)
 {
-    FakeDesktop desktop;
-    RunningApplication editor = app(100, "/Apps/Editor.app", "com.example.editor");
+    FakeBridgeDesktop desktop;
+    RunningApplication editor = runningApp(100, "/Apps/Editor.app", "com.example.editor");
     editor.localizedName = "Editor!";
-    RunningApplication gone = app(101, "/Apps/Gone.app");
+    RunningApplication gone = runningApp(101, "/Apps/Gone.app");
     gone.isTerminated = true;
-    RunningApplication unnamed = app(102, nullptr);
+    RunningApplication unnamed = runningApp(102, nullptr);
     desktop.apps = {editor, gone, unnamed};
 
     const RunningAppsSnapshot snapshot = DesktopHostBridge::captureRunningApps(desktop.environment());
@@ -215,10 +215,10 @@ TEST(DesktopHostBridgeTests, SnapshotSkipsExitedProcessesAndAddsAllExecutables)
 
 TEST(DesktopHostBridgeTests, DockerQuitAsksOnlyTheContainerApplication)
 {
-    FakeDesktop desktop;
-    desktop.apps = {app(100, "/Apps/Editor.app", "com.example.editor")};
+    FakeBridgeDesktop desktop;
+    desktop.apps = {runningApp(100, "/Apps/Editor.app", "com.example.editor")};
     EXPECT_FALSE(DesktopHostBridge::quitDockerApp(desktop.environment()));
-    desktop.apps.push_back(app(101, "/Apps/Docker.app", "com.docker.docker"));
+    desktop.apps.push_back(runningApp(101, "/Apps/Docker.app", "com.docker.docker"));
     EXPECT_TRUE(DesktopHostBridge::quitDockerApp(desktop.environment()));
     EXPECT_EQ(desktop.asked, std::vector<pid_t>{101});
     EXPECT_EQ(desktop.sleeps, 0);
@@ -236,7 +236,7 @@ TEST(DesktopHostBridgeTests, OpensOnlyHttpsURLsWithAHost)
         {"javascript:alert(1)", false},
     };
     for (const auto& [text, expected] : cases) {
-        FakeDesktop desktop;
+        FakeBridgeDesktop desktop;
         DesktopHostBridge::actions(desktop.environment()).openURL(QUrl(text));
         EXPECT_EQ(desktop.opened.size(), expected ? 1u : 0u) << text;
     }
@@ -247,7 +247,7 @@ TEST(DesktopHostBridgeTests, RevealsExistingItemsAndDanglingLinksOnly)
     FixtureHome home;
     const FileURL file = home.file("report.txt", 3);
     const FileURL dangling = home.symlink("link", "/nonexistent/target");
-    FakeDesktop desktop;
+    FakeBridgeDesktop desktop;
     const HostActions actions = DesktopHostBridge::actions(desktop.environment());
     actions.revealInFinder(file);
     actions.revealInFinder(dangling);
@@ -257,7 +257,7 @@ TEST(DesktopHostBridgeTests, RevealsExistingItemsAndDanglingLinksOnly)
 
 TEST(DesktopHostBridgeTests, GuiWorkFromAWorkerRunsOnTheGuiThread)
 {
-    FakeDesktop desktop;
+    FakeBridgeDesktop desktop;
     QThread* openedOn = nullptr;
     DesktopEnvironment env = desktop.environment();
     env.openExternalURL = [&openedOn](const QUrl&) { openedOn = QThread::currentThread(); };

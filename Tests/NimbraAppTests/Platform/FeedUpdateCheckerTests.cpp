@@ -1,6 +1,7 @@
 #include "NimbraApp/Platform/FeedUpdateChecker.h"
 
 #include "NimbraApp/Platform/UpdateSignature.h"
+#include "NimbraAppTests/Platform/SignedArchiveSample.h"
 #include "TestSupport/EventLoopWait.h"
 #include "TestSupport/FixtureHome.h"
 
@@ -12,9 +13,6 @@
 
 namespace {
 
-const QString publicKeyBase64 = "VH5YJhV3YdjfhUc1QrJ2BdpLbKWeDbk2ghV4UzA8hOI=";
-const QByteArray signatureBase64 = "Dz9ETJnUXsUjC/tUcppZcRnbxr1IM9mpdwZuzRJfU0394hc1fyaE/VU/VizhxWmWw88ansaxoiHLEC5amiJFCg==";
-const QByteArray archiveBytes = "Korvane 1.5.0 archive\n";
 const QUrl feedURL("https://korvane.example/updates.xml");
 const QUrl archiveURL("https://dl.korvane.example/Korvane-1.5.0.tar.gz");
 

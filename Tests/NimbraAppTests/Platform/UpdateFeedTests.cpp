@@ -1,14 +1,10 @@
 #include "NimbraApp/Platform/UpdateFeed.h"
 #include "NimbraApp/Platform/UpdateSignature.h"
+#include "NimbraAppTests/Platform/SignedArchiveSample.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-// Made once with a throwaway Ed25519 key: the signature of archiveBytes by publicKeyBase64.
-const QString publicKeyBase64 = "VH5YJhV3YdjfhUc1QrJ2BdpLbKWeDbk2ghV4UzA8hOI=";
-const QByteArray signatureBase64 = "Dz9ETJnUXsUjC/tUcppZcRnbxr1IM9mpdwZuzRJfU0394hc1fyaE/VU/VizhxWmWw88ansaxoiHLEC5amiJFCg==";
-const QByteArray archiveBytes = "Korvane 1.5.0 archive\n";
 
 TEST(UpdateSignatureTests, AcceptsOnlyTheSignedBytesUnderTheRightKey)
 {

@@ -6,6 +6,7 @@
 #include "NimbraCoreTests/Infrastructure/SafetyTestSupport.h"
 #include "StoreTestSupport.h"
 #include "TestSupport/EventLoopWait.h"
+#include "TestSupport/FixtureHome.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +14,7 @@
 
 namespace {
 
-bool exists(const FileURL& url)
-{
-    struct stat st {};
-    return ::lstat(url.c_str(), &st) == 0;
-}
-
-std::vector<CleanupCategoryKind> kindsOf(const std::vector<CleanupCategorySummary>& categories)
+std::vector<CleanupCategoryKind> kindsIn(const std::vector<CleanupCategorySummary>& categories)
 {
     std::vector<CleanupCategoryKind> kinds;
     for (const auto& summary : categories) {
@@ -60,7 +55,7 @@ TEST(CleanerStoreWithLiveEngines, ScansCleansAndReports)
     store.startScan();
     ASSERT_TRUE(waitUntil([&] { return !store.isScanning(); }, 60000));
     EXPECT_TRUE(store.hasScanned());
-    EXPECT_EQ(kindsOf(store.categories()),
+    EXPECT_EQ(kindsIn(store.categories()),
               (std::vector<CleanupCategoryKind>{CleanupCategoryKind::appCaches, CleanupCategoryKind::appLogs,
                                                 CleanupCategoryKind::temporaryFiles, CleanupCategoryKind::trash}));
     ASSERT_TRUE(store.treemapRoot());
@@ -82,8 +77,8 @@ TEST(CleanerStoreWithLiveEngines, ScansCleansAndReports)
     for (const auto& outcome : report.outcomes)
         EXPECT_EQ(outcome.status, OutcomeStatus::succeeded) << outcome.message.value_or("").toStdString();
     EXPECT_EQ(trashed.size(), 3u) << "caches, logs and temporary items go to the Trash";
-    EXPECT_FALSE(exists(home.appending(".local/share/Trash/files/old.txt"))) << "the Trash is emptied for good";
-    EXPECT_TRUE(kindsOf(store.categories()).empty()) << "cleaned candidates leave their categories";
+    EXPECT_FALSE(FixtureHome::exists(home.appending(".local/share/Trash/files/old.txt"))) << "the Trash is emptied for good";
+    EXPECT_TRUE(kindsIn(store.categories()).empty()) << "cleaned candidates leave their categories";
     EXPECT_TRUE(store.selectedCandidateIDs().isEmpty());
 }
 
@@ -156,11 +151,11 @@ TEST(CleanerStoreWithLiveEngines, UninstallsAUserApplicationAndRemovesAnOrphaned
     for (const auto& outcome : store.cleanupReport()->outcomes)
         EXPECT_EQ(outcome.status, OutcomeStatus::succeeded)
             << outcome.displayName.toStdString() << ": " << outcome.message.value_or("").toStdString();
-    EXPECT_FALSE(exists(image));
-    EXPECT_FALSE(exists(home.appending(".local/share/applications/quillnote.desktop")));
-    EXPECT_FALSE(exists(home.appending(".config/quillnote")));
+    EXPECT_FALSE(FixtureHome::exists(image));
+    EXPECT_FALSE(FixtureHome::exists(home.appending(".local/share/applications/quillnote.desktop")));
+    EXPECT_FALSE(FixtureHome::exists(home.appending(".config/quillnote")));
     EXPECT_FALSE(quillnote()) << "the removed application leaves the list";
-    EXPECT_TRUE(exists(neighbour));
+    EXPECT_TRUE(FixtureHome::exists(neighbour));
 
     store.scanOrphanedLeftovers(false);
     ASSERT_TRUE(waitUntil([&] { return store.uninstaller().hasScannedOrphaned && !store.uninstaller().isLoadingOrphaned; },
@@ -175,6 +170,6 @@ TEST(CleanerStoreWithLiveEngines, UninstallsAUserApplicationAndRemovesAnOrphaned
     ASSERT_FALSE(store.cleanupReport()->outcomes.empty());
     for (const auto& outcome : store.cleanupReport()->outcomes)
         EXPECT_EQ(outcome.status, OutcomeStatus::succeeded) << outcome.message.value_or("").toStdString();
-    EXPECT_FALSE(exists(home.appending(".config/org.example.Gone")));
-    EXPECT_TRUE(exists(neighbour));
+    EXPECT_FALSE(FixtureHome::exists(home.appending(".config/org.example.Gone")));
+    EXPECT_TRUE(FixtureHome::exists(neighbour));
 }

@@ -4,13 +4,13 @@
 
 namespace {
 
-struct UninstallerFixture {
+struct StoreUninstallerFixture {
     RunFixture base;
     FakeRunning running;
     std::shared_ptr<std::vector<InstalledAppRecord>> apps = std::make_shared<std::vector<InstalledAppRecord>>();
     std::shared_ptr<std::map<QString, AppLeftoverSearch>> leftovers = std::make_shared<std::map<QString, AppLeftoverSearch>>();
 
-    UninstallerFixture()
+    StoreUninstallerFixture()
     {
         base.services.loadInstalledApps = [apps = apps] { return *apps; };
         base.services.findLeftovers = [leftovers = leftovers](const InstalledAppRecord& app, const CleanerServices::Apps&) {
@@ -43,7 +43,7 @@ bool runFinished(const CleanerStore& store)
     return !store.isCleaning() && store.cleanupReport().has_value();
 }
 
-QStringList names(const std::vector<InstalledAppRecord>& apps)
+QStringList appNames(const std::vector<InstalledAppRecord>& apps)
 {
     QStringList list;
     for (const auto& app : apps)
@@ -77,7 +77,7 @@ TEST(UninstallerStoreBookkeeping, StepsCountEveryOutcomeButOnlySucceededBytes)
 
 TEST(UninstallerStoreList, SearchFilterAndSortFollowTheTable)
 {
-    UninstallerFixture fixture;
+    StoreUninstallerFixture fixture;
     const QDateTime day(QDate(2024, 5, 1), QTime(12, 0));
     *fixture.apps = {makeApp("beta", 100'000'000, false, day), makeApp("Alpha", 99'999'999),
                      makeApp("gamma", 5, true, day.addDays(1)), makeApp("alpha", 99'999'999, false, std::nullopt, "alpha2"),
@@ -101,19 +101,19 @@ TEST(UninstallerStoreList, SearchFilterAndSortFollowTheTable)
         store->setAppSearchText(c.search);
         store->setAppFilter(c.filter);
         store->setAppSort(c.sort);
-        EXPECT_EQ(names(store->filteredInstalledApps()), c.expected) << c.search.toStdString() << int(c.filter);
+        EXPECT_EQ(appNames(store->filteredInstalledApps()), c.expected) << c.search.toStdString() << int(c.filter);
     }
 
     *fixture.running.now = runningExecutables({QStringLiteral("beta-bin")});
     store->refreshRunningApps();
     store->setAppSearchText({});
     store->setAppFilter(AppListFilter::running);
-    EXPECT_EQ(names(store->filteredInstalledApps()), QStringList{"beta"});
+    EXPECT_EQ(appNames(store->filteredInstalledApps()), QStringList{"beta"});
 }
 
 TEST(UninstallerStoreList, ForcedLoadSupersedesTheRunningOneAndPrunesTheSelections)
 {
-    UninstallerFixture fixture;
+    StoreUninstallerFixture fixture;
     const auto kept = makeApp("Kept", 10);
     const auto gone = makeApp("Gone", 20);
     *fixture.apps = {kept, gone};
@@ -141,14 +141,14 @@ TEST(UninstallerStoreList, ForcedLoadSupersedesTheRunningOneAndPrunesTheSelectio
     ASSERT_TRUE(waitUntil([&] { return !reloading->uninstaller().isLoadingApps; }));
     gate->open();
     spinEventLoop(100);
-    EXPECT_EQ(names(reloading->uninstaller().installedApps), QStringList{"Kept"});
+    EXPECT_EQ(appNames(reloading->uninstaller().installedApps), QStringList{"Kept"});
     EXPECT_EQ(reloading->uninstaller().batchSelectedAppKeys, QSet<QString>{kept.pathKey});
     EXPECT_FALSE(reloading->uninstaller().selectedApp);
 }
 
 TEST(UninstallerStoreList, FailedQuitIsMarkedUntilTheAppStops)
 {
-    UninstallerFixture fixture;
+    StoreUninstallerFixture fixture;
     const auto app = makeApp("Editor", 10);
     *fixture.apps = {app};
     *fixture.running.now = runningExecutables({QStringLiteral("editor-bin")});
@@ -179,7 +179,7 @@ TEST(UninstallerStoreList, FailedQuitIsMarkedUntilTheAppStops)
 
 TEST(UninstallerStoreSelection, LoadAppliesDefaultsReceiptsAndOnlyUnlockedTicks)
 {
-    UninstallerFixture fixture;
+    StoreUninstallerFixture fixture;
     const auto app = makeApp("Player", 1000);
     *fixture.apps = {app};
     const auto safe = makeLeftover("safe", 10, true, false, false, SafetyLevel::safe, QStringLiteral("pkg-a"));
@@ -213,7 +213,7 @@ TEST(UninstallerStoreSelection, LoadAppliesDefaultsReceiptsAndOnlyUnlockedTicks)
 
 TEST(UninstallerStoreUninstall, AdminLeftoversPassTheReceiptsAndASucceededBundleLeavesTheLists)
 {
-    UninstallerFixture fixture;
+    StoreUninstallerFixture fixture;
     const auto app = makeApp("Player", 1000);
     const auto other = makeApp("Other", 5);
     *fixture.apps = {app, other};
@@ -247,7 +247,7 @@ TEST(UninstallerStoreUninstall, AdminLeftoversPassTheReceiptsAndASucceededBundle
     EXPECT_EQ(store->cleanupProgress().totalItems, 3);
     EXPECT_EQ(store->cleanupProgress().completedItems, 3);
     EXPECT_EQ(store->cleanupProgress().reclaimedBytes, 1010);
-    EXPECT_EQ(names(store->uninstaller().installedApps), QStringList{"Other"});
+    EXPECT_EQ(appNames(store->uninstaller().installedApps), QStringList{"Other"});
     EXPECT_TRUE(store->uninstaller().batchSelectedAppKeys.isEmpty());
     EXPECT_FALSE(store->uninstaller().selectedApp);
     EXPECT_TRUE(store->cleanupReport()->logs.isEmpty());
@@ -255,7 +255,7 @@ TEST(UninstallerStoreUninstall, AdminLeftoversPassTheReceiptsAndASucceededBundle
 
 TEST(UninstallerStoreUninstall, AFailedBundleKeepsTheAppAndAMissingServiceSkipsEverything)
 {
-    UninstallerFixture fixture;
+    StoreUninstallerFixture fixture;
     const auto app = makeApp("Player", 1000);
     *fixture.apps = {app};
     const auto user = makeLeftover("user", 10);
@@ -267,7 +267,7 @@ TEST(UninstallerStoreUninstall, AFailedBundleKeepsTheAppAndAMissingServiceSkipsE
     auto store = fixture.withSelected(app);
     store->uninstallSelectedApp();
     ASSERT_TRUE(waitUntil([&] { return runFinished(*store); }));
-    EXPECT_EQ(names(store->uninstaller().installedApps), QStringList{"Player"});
+    EXPECT_EQ(appNames(store->uninstaller().installedApps), QStringList{"Player"});
     EXPECT_EQ(store->uninstaller().selectedApp, app);
 
     fixture.base.services.uninstall = nullptr;
@@ -285,7 +285,7 @@ TEST(UninstallerStoreUninstall, AFailedBundleKeepsTheAppAndAMissingServiceSkipsE
 // the same.
 TEST(UninstallerStoreUninstall, AnAppAlreadyGoneLeavesTheList)
 {
-    UninstallerFixture fixture;
+    StoreUninstallerFixture fixture;
     const auto app = makeApp("Player", 1000);
     *fixture.apps = {app};
     fixture.base.services.uninstall = [](const InstalledAppRecord& a, const CleanerServices::Leftovers&, bool,
@@ -306,7 +306,7 @@ TEST(UninstallerStoreUninstall, AnAppAlreadyGoneLeavesTheList)
 // selection loads again instead of staying in its loading state.
 TEST(UninstallerStoreSelection, LeftoversDroppedDuringARunAreLoadedAgainWhenItEnds)
 {
-    UninstallerFixture fixture;
+    StoreUninstallerFixture fixture;
     const auto app = makeApp("Player", 1000);
     *fixture.apps = {app};
     (*fixture.leftovers)[app.pathKey] = {{makeLeftover("user", 10)}, {}};
@@ -333,7 +333,7 @@ TEST(UninstallerStoreSelection, LeftoversDroppedDuringARunAreLoadedAgainWhenItEn
 
 TEST(UninstallerStoreBatch, RunsLargestFirstWithEachAppsLeftoversAndStopsBetweenApps)
 {
-    UninstallerFixture fixture;
+    StoreUninstallerFixture fixture;
     const auto a = makeApp("A", 5), b = makeApp("B", 9), c = makeApp("C", 5);
     *fixture.apps = {a, b, c};
     const auto chosen = makeLeftover("chosen", 1, false);
@@ -363,7 +363,7 @@ TEST(UninstallerStoreBatch, RunsLargestFirstWithEachAppsLeftoversAndStopsBetween
     store->setLeftoverSelected(admin, true);
     for (const auto& app : {a, b, c})
         store->setBatchAppSelected(app, true);
-    EXPECT_EQ(names(store->batchSelectedApps()), (QStringList{"B", "A", "C"}));
+    EXPECT_EQ(appNames(store->batchSelectedApps()), (QStringList{"B", "A", "C"}));
 
     store->uninstallBatchApps();
     ASSERT_TRUE(waitUntil([&] { return gate->arrived() == 1; }));
@@ -372,12 +372,12 @@ TEST(UninstallerStoreBatch, RunsLargestFirstWithEachAppsLeftoversAndStopsBetween
     ASSERT_TRUE(waitUntil([&] { return runFinished(*store); }));
     EXPECT_EQ(*handed, (std::vector<QStringList>{{"B", "chosen"}, {"A", "default"}}));
     EXPECT_EQ(store->cleanupReport()->logs, QStringList{"Cancelled. 1 apps were not processed."});
-    EXPECT_EQ(names(store->uninstaller().installedApps), QStringList{"C"});
+    EXPECT_EQ(appNames(store->uninstaller().installedApps), QStringList{"C"});
 }
 
 TEST(UninstallerStoreBatch, ReadyOnlyWithAStoppedAppAndEmptyRunsEndCleanly)
 {
-    UninstallerFixture fixture;
+    StoreUninstallerFixture fixture;
     const auto a = makeApp("A", 5), b = makeApp("B", 9);
     *fixture.apps = {a, b};
     *fixture.running.now = runningExecutables({QStringLiteral("a-bin"), QStringLiteral("b-bin")});
@@ -399,7 +399,7 @@ TEST(UninstallerStoreBatch, ReadyOnlyWithAStoppedAppAndEmptyRunsEndCleanly)
 
 namespace {
 
-struct OrphanFixture : UninstallerFixture {
+struct OrphanFixture : StoreUninstallerFixture {
     AppLeftoverItem one = makeLeftover("one", 10);
     AppLeftoverItem two = makeLeftover("two", 20);
     AppLeftoverItem locked = makeLeftover("locked", 30, false, true);

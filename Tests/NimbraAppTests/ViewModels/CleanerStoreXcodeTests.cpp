@@ -25,7 +25,7 @@ const CleanupCategorySummary* xcodeCategory(const CleanerStore& store)
     return nullptr;
 }
 
-QStringList namesOf(const std::vector<CleanupCandidate>& candidates)
+QStringList candidateNamesOf(const std::vector<CleanupCandidate>& candidates)
 {
     QStringList names;
     for (const auto& candidate : candidates)
@@ -91,7 +91,7 @@ TEST_F(XcodeStoreTest, TheXcodeStepFillsItsCategoryAndItsCleanupRunsTheToolWithR
     const CleanupCategorySummary* xcode = xcodeCategory(*store);
     ASSERT_TRUE(xcode);
     EXPECT_TRUE(xcode->warnings.isEmpty()) << xcode->warnings.join('\n').toStdString();
-    EXPECT_EQ(namesOf(xcode->candidates),
+    EXPECT_EQ(candidateNamesOf(xcode->candidates),
               (QStringList{"Simulator Runtime / iOS 17.0 (21A328)", "Simulator Runtime / watchOS 10.0 (21R355)",
                            "Simulator Data / iPhone 15 (iOS 17.0)", "Simulator Data / iPad Air (5th generation) (iOS 17.0)",
                            "DerivedData / App-abc", "2 unavailable simulators", "Xcode Archive / App 3-1-24.xcarchive"}));

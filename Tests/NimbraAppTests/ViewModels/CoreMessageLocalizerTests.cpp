@@ -1,4 +1,5 @@
 #include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
+#include "TestSupport/InterfaceLanguages.h"
 
 #include <gtest/gtest.h>
 
@@ -204,9 +205,6 @@ const Pair phases[] = {
     {"Locating container disk images", "Đang tìm ảnh đĩa container"},
     {"Measured container disk images", "Đã đo ảnh đĩa container"},
 };
-
-const AppLanguage vi = AppLanguage::vietnamese;
-const AppLanguage en = AppLanguage::english;
 
 QString u(const char* text)
 {

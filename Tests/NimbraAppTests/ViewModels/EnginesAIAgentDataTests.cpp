@@ -16,7 +16,7 @@ const ScanStep& aiAgentStep(const std::vector<ScanStep>& steps)
     return *found;
 }
 
-QStringList namesOf(const CleanupCategorySummary& summary)
+QStringList agentNamesOf(const CleanupCategorySummary& summary)
 {
     QStringList names;
     for (const auto& c : summary.candidates)
@@ -51,7 +51,7 @@ TEST_F(AIAgentDataEnginesTest, TheStepScansWithTheRetentionSettingAndTheCategory
     ASSERT_EQ(output.summaries.size(), 1u);
     const CleanupCategorySummary& summary = output.summaries[0];
     EXPECT_EQ(summary.kind, CleanupCategoryKind::aiAgentData);
-    ASSERT_EQ(namesOf(summary),
+    ASSERT_EQ(agentNamesOf(summary),
               (QStringList{"Codex / Temporary Files", "Antigravity / Session Artifacts (brain) >14d (1)"}));
     EXPECT_TRUE(summary.warnings.isEmpty()) << summary.warnings.join('|').toStdString();
 
@@ -82,5 +82,5 @@ TEST_F(AIAgentDataEnginesTest, TheServicesHandTheStoredRetentionToTheCleaner)
     const auto output = aiAgentStep(services.scanSteps).runWithProgress({}, RunningAppsSnapshot::empty(), {}, {});
 
     ASSERT_EQ(output.summaries.size(), 1u);
-    EXPECT_EQ(namesOf(output.summaries[0]), QStringList{"Codex / Temporary Files"}) << "20 days is within 30";
+    EXPECT_EQ(agentNamesOf(output.summaries[0]), QStringList{"Codex / Temporary Files"}) << "20 days is within 30";
 }

@@ -6,6 +6,7 @@
 #include "NimbraCore/Scanners/OldInstallerCleaner.h"
 #include "NimbraCoreTests/Infrastructure/SafetyTestSupport.h"
 #include "StoreTestSupport.h"
+#include "TestSupport/FixtureHome.h"
 
 #include <QThread>
 
@@ -29,12 +30,6 @@ struct FakeInspection {
     std::vector<FakeRuntime> runtimes;
 };
 
-bool exists(const FileURL& url)
-{
-    struct stat st {};
-    return ::lstat(url.c_str(), &st) == 0;
-}
-
 const ScanStep& stepNamed(const std::vector<ScanStep>& steps, const QString& id)
 {
     const auto found = std::find_if(steps.begin(), steps.end(), [&](const ScanStep& s) { return s.id == id; });
@@ -42,7 +37,7 @@ const ScanStep& stepNamed(const std::vector<ScanStep>& steps, const QString& id)
     return *found;
 }
 
-QStringList namesOf(const CleanupCategorySummary& summary)
+QStringList summaryNamesOf(const CleanupCategorySummary& summary)
 {
     QStringList names;
     for (const auto& c : summary.candidates)
@@ -88,11 +83,11 @@ TEST_F(LiveEnginesTest, GeneralCleanersRunTheirStepsAndCleanTheirCategories)
     }
     ASSERT_EQ(found.size(), 4u);
     EXPECT_EQ(found[0].kind, CleanupCategoryKind::appCaches);
-    EXPECT_EQ(namesOf(found[0]), QStringList{"com.example.app"});
+    EXPECT_EQ(summaryNamesOf(found[0]), QStringList{"com.example.app"});
     EXPECT_EQ(found[1].kind, CleanupCategoryKind::trash);
-    EXPECT_EQ(namesOf(found[1]), QStringList{"old.txt"});
-    EXPECT_EQ(namesOf(found[2]), QStringList{"tool / tool.log"});
-    EXPECT_EQ(namesOf(found[3]), QStringList{"build.bin"});
+    EXPECT_EQ(summaryNamesOf(found[1]), QStringList{"old.txt"});
+    EXPECT_EQ(summaryNamesOf(found[2]), QStringList{"tool / tool.log"});
+    EXPECT_EQ(summaryNamesOf(found[3]), QStringList{"build.bin"});
     for (const auto& summary : found)
         EXPECT_TRUE(summary.warnings.isEmpty()) << summary.warnings.join('|').toStdString();
     EXPECT_EQ(phases, (QStringList{"Scanning ~/.cache", "Scanning ~/.local/share/Trash", "Scanning application logs",
@@ -114,8 +109,8 @@ TEST_F(LiveEnginesTest, GeneralCleanersRunTheirStepsAndCleanTheirCategories)
     EXPECT_EQ(snapshots, 3) << "one fresh snapshot per cache, log and temporary item";
     EXPECT_EQ(trashed, (std::vector<FileURL>{found[0].candidates[0].url, found[2].candidates[0].url,
                                              found[3].candidates[0].url}));
-    EXPECT_FALSE(exists(found[1].candidates[0].url)) << "Trash entries are deleted permanently";
-    EXPECT_FALSE(exists(home.appending(".local/share/Trash/info/old.txt.trashinfo")));
+    EXPECT_FALSE(FixtureHome::exists(found[1].candidates[0].url)) << "Trash entries are deleted permanently";
+    EXPECT_FALSE(FixtureHome::exists(home.appending(".local/share/Trash/info/old.txt.trashinfo")));
 }
 
 TEST_F(LiveEnginesTest, LiveServicesScanAndEmptyTheUsersTrash)
@@ -126,20 +121,20 @@ TEST_F(LiveEnginesTest, LiveServicesScanAndEmptyTheUsersTrash)
     ASSERT_TRUE(services.scanTrash);
     const auto trash = services.scanTrash();
     EXPECT_EQ(trash.kind, CleanupCategoryKind::trash);
-    ASSERT_EQ(namesOf(trash), QStringList{"old.txt"});
+    ASSERT_EQ(summaryNamesOf(trash), QStringList{"old.txt"});
 
     const auto caches = stepNamed(services.scanSteps, "appCaches").runWithProgress({}, RunningAppsSnapshot::empty(), {}, {});
     ASSERT_EQ(caches.summaries.size(), 2u);
-    ASSERT_EQ(namesOf(caches.summaries[0]), QStringList{"com.example.app"});
+    ASSERT_EQ(summaryNamesOf(caches.summaries[0]), QStringList{"com.example.app"});
 
     const CleanupOptions permanently{true, {}, HostActions::inert()};
     for (const auto& candidate : {trash.candidates[0], caches.summaries[0].candidates[0]}) {
         const auto outcomes = services.cleanItem(candidate, permanently);
         ASSERT_EQ(outcomes.size(), 1u);
         EXPECT_EQ(outcomes[0].status, OutcomeStatus::succeeded);
-        EXPECT_FALSE(exists(candidate.url));
+        EXPECT_FALSE(FixtureHome::exists(candidate.url));
     }
-    EXPECT_FALSE(exists(home.appending(".local/share/Trash/info/old.txt.trashinfo")));
+    EXPECT_FALSE(FixtureHome::exists(home.appending(".local/share/Trash/info/old.txt.trashinfo")));
 }
 
 TEST(Engines, TwelveStepsInTheirFixedOrder)

@@ -10,7 +10,7 @@ namespace {
 
 using State = ScanModuleStatus::State;
 
-ScanModuleStatus module(State state, int completed, std::optional<int> total, double peak = 0)
+ScanModuleStatus moduleStatus(State state, int completed, std::optional<int> total, double peak = 0)
 {
     ScanModuleStatus m;
     m.id = QStringLiteral("m");
@@ -30,14 +30,14 @@ TEST(ScanModuleStatus, FractionPrefersCompletionThenPeakThenRatio)
         std::optional<double> expected;
     };
     const Row rows[] = {
-        {module(State::completed, 0, std::nullopt, 0), 1.0},
-        {module(State::running, 9, 10, 0.4), 0.4},
-        {module(State::running, 3, 4), 0.75},
-        {module(State::running, 12, 4), 1.0},
-        {module(State::running, -2, 4), 0.0},
-        {module(State::running, 3, 0), std::nullopt},
-        {module(State::running, 3, std::nullopt), std::nullopt},
-        {module(State::cancelled, 1, 2), 0.5},
+        {moduleStatus(State::completed, 0, std::nullopt, 0), 1.0},
+        {moduleStatus(State::running, 9, 10, 0.4), 0.4},
+        {moduleStatus(State::running, 3, 4), 0.75},
+        {moduleStatus(State::running, 12, 4), 1.0},
+        {moduleStatus(State::running, -2, 4), 0.0},
+        {moduleStatus(State::running, 3, 0), std::nullopt},
+        {moduleStatus(State::running, 3, std::nullopt), std::nullopt},
+        {moduleStatus(State::cancelled, 1, 2), 0.5},
     };
     for (const auto& row : rows)
         EXPECT_EQ(row.module.fraction(), row.expected) << row.module.completedItems;
@@ -51,14 +51,14 @@ TEST(ScanProgress, DetailedFractionAveragesOneValuePerModule)
     progress.totalSteps = 2;
     EXPECT_EQ(progress.detailedFraction(), 1.5) << "without modules the step ratio is not clamped";
 
-    progress.modules = {module(State::running, 0, std::nullopt), module(State::running, 0, std::nullopt),
-                        module(State::running, 0, std::nullopt)};
+    progress.modules = {moduleStatus(State::running, 0, std::nullopt), moduleStatus(State::running, 0, std::nullopt),
+                        moduleStatus(State::running, 0, std::nullopt)};
     EXPECT_DOUBLE_EQ(progress.detailedFraction(), 0.05);
     progress.modules[0].completedItems = 1;
     EXPECT_DOUBLE_EQ(progress.detailedFraction(), (0.25 + 0.05 + 0.05) / 3);
 
-    progress.modules = {module(State::running, 9, 10, 0.4), module(State::completed, 0, std::nullopt),
-                        module(State::cancelled, 5, std::nullopt), module(State::cancelled, 1, 4)};
+    progress.modules = {moduleStatus(State::running, 9, 10, 0.4), moduleStatus(State::completed, 0, std::nullopt),
+                        moduleStatus(State::cancelled, 5, std::nullopt), moduleStatus(State::cancelled, 1, 4)};
     EXPECT_DOUBLE_EQ(progress.detailedFraction(), (0.4 + 1.0 + 0.0 + 0.25) / 4);
 }
 

@@ -4,7 +4,7 @@
 
 namespace {
 
-InstalledAppRecord app(const QString& key)
+InstalledAppRecord appWithKey(const QString& key)
 {
     return InstalledAppRecord(QStringLiteral("app"), QStringLiteral("App"), QStringLiteral("App"), FileURL::fromPath(key),
                               {}, 1, std::nullopt, std::nullopt, {}, false);
@@ -22,10 +22,10 @@ TEST(CleanupSheetMode, IdsTellRequestsApart)
 
     EXPECT_EQ(CleanupSheetMode::cleanup(CleanupCategoryKind::appLogs).id(), "cleanup-appLogs");
     EXPECT_EQ(CleanupSheetMode::cleanup(std::nullopt).id(), "cleanup-all");
-    EXPECT_EQ(CleanupSheetMode::uninstall(app("/applications/a.app")).id(), "uninstall-/applications/a.app");
-    EXPECT_EQ(CleanupSheetMode::uninstall(app("/applications/a.app")).id(),
-              CleanupSheetMode::uninstall(app("/applications/a.app")).id());
-    EXPECT_EQ(CleanupSheetMode::batchUninstall({app("/a.app"), app("/b.app")}).id(), "batch-/a.app|/b.app");
+    EXPECT_EQ(CleanupSheetMode::uninstall(appWithKey("/applications/a.app")).id(), "uninstall-/applications/a.app");
+    EXPECT_EQ(CleanupSheetMode::uninstall(appWithKey("/applications/a.app")).id(),
+              CleanupSheetMode::uninstall(appWithKey("/applications/a.app")).id());
+    EXPECT_EQ(CleanupSheetMode::batchUninstall({appWithKey("/a.app"), appWithKey("/b.app")}).id(), "batch-/a.app|/b.app");
     EXPECT_EQ(CleanupSheetMode::batchUninstall({}).id(), "batch-");
     EXPECT_EQ(CleanupSheetMode::orphanedLeftovers({}).id(), "orphaned-0-0");
     EXPECT_EQ(CleanupSheetMode::orphanedLeftovers({item, item}).id(),

@@ -13,7 +13,7 @@ QByteArray formulaeDocument(const QByteArray& formulae)
     return "{\"formulae\": [" + formulae + "]}";
 }
 
-QStringList namesOf(const std::vector<BrewFormula>& formulae)
+QStringList formulaNames(const std::vector<BrewFormula>& formulae)
 {
     QStringList names;
     for (const auto& formula : formulae)
@@ -28,7 +28,7 @@ TEST(CLIToolListParsers, ReadsACapturedHomebrewListing)
     const auto parsed = brewFormulae(CapturedOutputs::brewInstalled);
     ASSERT_TRUE(parsed.succeeded);
     EXPECT_TRUE(parsed.warnings.isEmpty());
-    EXPECT_EQ(namesOf(parsed.items),
+    EXPECT_EQ(formulaNames(parsed.items),
               (QStringList{"jq", "oniguruma", "openssl@3", "python@3.11", "python@3.12", "wget", "zsh"}));
     EXPECT_EQ(parsed.items[0], (BrewFormula{"jq", "1.7.1", {"oniguruma"}, true, true, false}));
     EXPECT_EQ(parsed.items[3], (BrewFormula{"python@3.11", "3.11.9_1", {"openssl@3"}, true, false, false}))
@@ -67,7 +67,7 @@ TEST(CLIToolListParsers, SkipsFormulaeItCannotUse)
         {"name": "ok", "installed": [{"version": "2", "runtime_dependencies": [
             {"full_name": "tap/x/"}, {"full_name": "/"}, {"version": "1"}, {"full_name": "homebrew/core/libyaml"}]}]})"));
     ASSERT_TRUE(parsed.succeeded);
-    EXPECT_EQ(namesOf(parsed.items), QStringList{"ok"});
+    EXPECT_EQ(formulaNames(parsed.items), QStringList{"ok"});
     EXPECT_EQ(parsed.items[0].dependencies, (QStringList{"x", "libyaml"}));
     EXPECT_EQ(parsed.warnings, (QStringList{"Skipped empty: no installed version in Homebrew output",
                                             "Skipped keg-without-version: no installed version in Homebrew output"}));

@@ -8,7 +8,7 @@ namespace {
 
 const FileURL pnpm = FileURL::fromPath("/usr/local/bin/pnpm");
 
-QStringList namesOf(const CLIToolManifestScanner::Output& output)
+QStringList manifestNames(const CLIToolManifestScanner::Output& output)
 {
     QStringList names;
     for (const auto& draft : output.drafts)
@@ -50,7 +50,7 @@ TEST(CLIToolManifestScanner, ListsDeclaredPackagesWithTheirOwnVersionsAndCommand
     const auto output = CLIToolManifestScanner::scan(CLIToolManager::pnpm, pnpm, {global});
     EXPECT_TRUE(output.listingSucceeded);
     EXPECT_TRUE(output.warnings.isEmpty());
-    EXPECT_EQ(namesOf(output), (QStringList{"-rf", "../escape", "@scope/lint", "Node", "local", "range-only", "zx"}));
+    EXPECT_EQ(manifestNames(output), (QStringList{"-rf", "../escape", "@scope/lint", "Node", "local", "range-only", "zx"}));
 
     const CLIToolDraft& zx = draftNamed(output, "zx");
     EXPECT_EQ(zx.version, "8.1.4");
@@ -92,7 +92,7 @@ TEST(CLIToolManifestScanner, UnreadableManifestsArePassedOverAndBrokenOnesReport
     const auto output = CLIToolManifestScanner::scan(CLIToolManager::bun, FileURL::fromPath("/home/u/.bun/bin/bun"), folders);
     EXPECT_FALSE(output.listingSucceeded);
     EXPECT_EQ(output.warnings, QStringList{"Could not read the Bun global manifest in " + fixture.path() + "/global/broken"});
-    EXPECT_EQ(namesOf(output), QStringList{"cowsay"});
+    EXPECT_EQ(manifestNames(output), QStringList{"cowsay"});
     EXPECT_EQ(output.drafts[0].version, "1.6.0") << "a package folder that is missing keeps the declared version";
 
     EXPECT_EQ(CLIToolManifestScanner::scan(CLIToolManager::pnpm, pnpm, {}), CLIToolManifestScanner::Output{});

@@ -12,12 +12,11 @@
 
 namespace {
 
-const QString loginPath = QStringLiteral("/usr/local/bin:/usr/bin:/bin");
 const QString packageName = QStringLiteral("fixture-greeter");
 
 std::optional<FileURL> installedNpm()
 {
-    for (const QString& folder : QString::fromLocal8Bit(qgetenv("PATH")).split(':', Qt::SkipEmptyParts) + loginPath.split(':')) {
+    for (const QString& folder : QString::fromLocal8Bit(qgetenv("PATH")).split(':', Qt::SkipEmptyParts) + fixtureLoginPath.split(':')) {
         const FileURL npm = FileURL::fromPath(folder).appending(QStringLiteral("npm"));
         if (npm.isAbsolute() && LoginShellPathResolver::isTrustedExecutable(npm))
             return npm;
@@ -49,7 +48,7 @@ public:
             {"npm_config_update_notifier", "false"},
         };
         const CLIToolRunner live = CLIToolCommands::liveRunner([](const ProcessRunOptions& options, std::stop_token stop) {
-            return ProcessRunner::run(options, std::move(stop), [] { return loginPath; });
+            return ProcessRunner::run(options, std::move(stop), [] { return fixtureLoginPath; });
         });
         return [settings, live](CLIToolInvocation invocation, std::stop_token stop) {
             for (auto it = settings.cbegin(); it != settings.cend(); ++it)
@@ -76,7 +75,7 @@ TEST_F(CLIToolRealNpmTest, InstallsListsAndRemovesAPackedPackage)
     OfflineNpm offline(fixture);
     const CLIToolRunner run = offline.runner();
     const auto must = [&run, npm](const QStringList& arguments) {
-        const ProcessOutput output = run({*npm, arguments, {{"PATH", npm->deletingLastComponent().path() + ":" + loginPath}},
+        const ProcessOutput output = run({*npm, arguments, {{"PATH", npm->deletingLastComponent().path() + ":" + fixtureLoginPath}},
                                           CLIToolCommands::npmRemovedKeys(), std::chrono::seconds(120)},
                                          {});
         ASSERT_EQ(output.exitCode, 0) << arguments.join(' ').toStdString() << ": " << output.stderrText.toStdString();
@@ -91,7 +90,7 @@ TEST_F(CLIToolRealNpmTest, InstallsListsAndRemovesAPackedPackage)
 
     const CLIToolLocations locations = fixtureLocations(home);
     const auto scanner = std::make_shared<const CLIToolScanner>(
-        locations, run, [npm](CLIToolManager) { return std::vector<FileURL>{*npm}; }, [] { return loginPath; },
+        locations, run, [npm](CLIToolManager) { return std::vector<FileURL>{*npm}; }, [] { return fixtureLoginPath; },
         [] { return std::nullopt; });
     const CLIToolScanResult listed = scanner->scan(CLIToolManager::npm, true);
     ASSERT_TRUE(listed.listingSucceeded) << listed.warnings.join('\n').toStdString();
@@ -108,7 +107,7 @@ TEST_F(CLIToolRealNpmTest, InstallsListsAndRemovesAPackedPackage)
     const auto leftovers = CLIToolLeftoverMatcher::leftovers(record, listed.records, locations, true);
     ASSERT_EQ(leftovers.size(), 1u);
 
-    CLIToolUninstaller uninstaller(locations, run, CLIToolUninstaller::rescanThrough(scanner), [] { return loginPath; },
+    CLIToolUninstaller uninstaller(locations, run, CLIToolUninstaller::rescanThrough(scanner), [] { return fixtureLoginPath; },
                                    CLIToolUninstaller::liveIsTrusted(), fakeTrash);
     const auto outcomes = uninstaller.uninstall(record, leftovers, true);
     ASSERT_EQ(outcomes.size(), 2u);

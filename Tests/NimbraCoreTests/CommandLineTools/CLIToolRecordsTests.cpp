@@ -11,8 +11,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString loginPath = QStringLiteral("/usr/local/bin:/usr/bin:/bin");
-
 CLIToolRecord recordAt(CLIToolManager manager, const QString& name, const QString& executable)
 {
     return CLIToolRecord(manager, name, "1.0.0", {}, {}, FileURL::fromPath(executable), "/prefix", 0, false, {},
@@ -71,11 +69,11 @@ TEST(CLIToolCommands, ListingCommandLines)
               (CLIToolInvocation{brew, {"info", "--json=v2", "--installed"}, brewVariables, {}, 300s}));
 
     const FileURL npm = FileURL::fromPath("/home/u/.nvm/versions/node/v20.1.0/bin/npm");
-    const CLIToolInvocation root = CLIToolCommands::npmRootInvocation(npm, loginPath);
+    const CLIToolInvocation root = CLIToolCommands::npmRootInvocation(npm, fixtureLoginPath);
     EXPECT_EQ(root, (CLIToolInvocation{npm, {"root", "-g"},
-                                       {{"PATH", "/home/u/.nvm/versions/node/v20.1.0/bin:" + loginPath}},
+                                       {{"PATH", "/home/u/.nvm/versions/node/v20.1.0/bin:" + fixtureLoginPath}},
                                        {"NPM_CONFIG_PREFIX", "npm_config_prefix"}, 120s}));
-    EXPECT_EQ(CLIToolCommands::npmListInvocation(npm, loginPath).arguments,
+    EXPECT_EQ(CLIToolCommands::npmListInvocation(npm, fixtureLoginPath).arguments,
               (QStringList{"ls", "-g", "--depth=0", "--json"}));
     EXPECT_NE(root, (CLIToolInvocation{root.executable, root.arguments, root.environment, root.removedEnvironmentKeys, 60s}));
 }
@@ -84,33 +82,33 @@ TEST(CLIToolCommands, RemovalCommandLines)
 {
     const CLIToolLocations locations = fixtureLocations(FileURL::fromPath("/home/u"));
     const auto brew = CLIToolCommands::uninstallInvocation(recordAt(CLIToolManager::brew, "wget", "/opt/brew/bin/brew"),
-                                                           locations, loginPath);
+                                                           locations, fixtureLoginPath);
     EXPECT_EQ(brew.arguments, (QStringList{"uninstall", "--formula", "wget"}));
     EXPECT_FALSE(brew.environment.contains("PATH")) << "the runner's login PATH stands";
     EXPECT_TRUE(brew.removedEnvironmentKeys.isEmpty());
     EXPECT_EQ(brew.timeout, 300s);
 
     const auto npm = CLIToolCommands::uninstallInvocation(recordAt(CLIToolManager::npm, "@angular/cli", "/usr/bin/npm"),
-                                                          locations, loginPath);
+                                                          locations, fixtureLoginPath);
     EXPECT_EQ(npm.arguments, (QStringList{"uninstall", "-g", "@angular/cli"}));
-    EXPECT_EQ(npm.environment, (QMap<QString, QString>{{"PATH", "/usr/bin:" + loginPath}}));
+    EXPECT_EQ(npm.environment, (QMap<QString, QString>{{"PATH", "/usr/bin:" + fixtureLoginPath}}));
     EXPECT_EQ(npm.removedEnvironmentKeys, (QStringList{"NPM_CONFIG_PREFIX", "npm_config_prefix"}));
 
     const auto pnpm = CLIToolCommands::uninstallInvocation(
-        recordAt(CLIToolManager::pnpm, "zx", "/usr/local/lib/pnpm/bin/pnpm"), locations, loginPath);
+        recordAt(CLIToolManager::pnpm, "zx", "/usr/local/lib/pnpm/bin/pnpm"), locations, fixtureLoginPath);
     EXPECT_EQ(pnpm.arguments, (QStringList{"remove", "-g", "zx"}));
     EXPECT_EQ(pnpm.environment,
               (QMap<QString, QString>{{"PNPM_HOME", "/home/u/.local/share/pnpm"},
                                       {"PATH", "/home/u/.local/share/pnpm/bin:/home/u/.local/share/pnpm:"
-                                               "/usr/local/lib/pnpm/bin:" + loginPath},
+                                               "/usr/local/lib/pnpm/bin:" + fixtureLoginPath},
                                       {"COREPACK_ENABLE_DOWNLOAD_PROMPT", "0"}}));
     EXPECT_TRUE(pnpm.removedEnvironmentKeys.isEmpty());
     EXPECT_EQ(pnpm.timeout, 120s);
 
     const auto bun = CLIToolCommands::uninstallInvocation(recordAt(CLIToolManager::bun, "cowsay", "/home/u/.bun/bin/bun"),
-                                                          locations, loginPath);
+                                                          locations, fixtureLoginPath);
     EXPECT_EQ(bun.arguments, (QStringList{"remove", "-g", "cowsay"}));
-    EXPECT_EQ(bun.environment, (QMap<QString, QString>{{"PATH", "/home/u/.bun/bin:" + loginPath}}));
+    EXPECT_EQ(bun.environment, (QMap<QString, QString>{{"PATH", "/home/u/.bun/bin:" + fixtureLoginPath}}));
 }
 
 TEST(CLIToolCommands, DisplayedCommandUsesTheExecutablesFileName)

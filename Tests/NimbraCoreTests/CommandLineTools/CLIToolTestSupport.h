@@ -91,6 +91,9 @@ private:
     std::vector<CLIToolInvocation> calls_;
 };
 
+// The search path the fixtures' login shell reports.
+inline const QString fixtureLoginPath = QStringLiteral("/usr/local/bin:/usr/bin:/bin");
+
 inline ProcessOutput printed(const QString& stdoutText, int exitCode = 0, const QString& stderrText = {})
 {
     return ProcessOutput{exitCode, stdoutText, stderrText};

@@ -25,13 +25,6 @@
 
 namespace {
 
-std::int64_t blocksOf(const FileURL& url)
-{
-    struct stat st {};
-    EXPECT_EQ(::lstat(url.c_str(), &st), 0) << url.native();
-    return std::int64_t(st.st_blocks) * 512;
-}
-
 std::int64_t measure(const FileURL& url)
 {
     return ApfsSizeCalculator::measureAllocatedBytes(url);
@@ -49,9 +42,9 @@ TEST(AllocatedSize, WhatThePathNamesItself)
     home.folder("empty");
     ASSERT_EQ(::mkfifo(home.url("fifo").c_str(), 0644), 0);
 
-    ASSERT_GT(blocksOf(file), 0);
-    EXPECT_EQ(measure(file), blocksOf(file));
-    EXPECT_EQ(ApfsSizeCalculator::measureSingleFileAllocatedBytes(file), blocksOf(file));
+    ASSERT_GT(FixtureHome::allocatedBytes(file), 0);
+    EXPECT_EQ(measure(file), FixtureHome::allocatedBytes(file));
+    EXPECT_EQ(ApfsSizeCalculator::measureSingleFileAllocatedBytes(file), FixtureHome::allocatedBytes(file));
     for (const char* zero : {"linkToFile", "linkToTree", "empty", "fifo", "missing"})
         EXPECT_EQ(measure(home.url(zero)), 0) << zero;
     EXPECT_EQ(measure(FileURL()), 0);
@@ -64,7 +57,7 @@ TEST(AllocatedSize, SizeRuleTakesReportedValuesFirst)
     using V = AllocatedSizeValues;
     EXPECT_EQ(ApfsSizeCalculator::allocatedBytes(file, V{8192, 4096}), 8192);
     EXPECT_EQ(ApfsSizeCalculator::allocatedBytes(file, V{std::nullopt, 4096}), 4096);
-    EXPECT_EQ(ApfsSizeCalculator::allocatedBytes(file, V{}), blocksOf(file));
+    EXPECT_EQ(ApfsSizeCalculator::allocatedBytes(file, V{}), FixtureHome::allocatedBytes(file));
     EXPECT_EQ(ApfsSizeCalculator::allocatedBytes(home.url("missing"), std::nullopt), 0);
 }
 
@@ -77,9 +70,9 @@ TEST(AllocatedSize, TreeCountsAllocatedFileBlocksOnly)
     home.file("tree/sub/empty", 0);
     home.folder("tree/sub/emptyFolder");
 
-    const std::int64_t expected = blocksOf(a) + blocksOf(b) + blocksOf(sparse);
+    const std::int64_t expected = FixtureHome::allocatedBytes(a) + FixtureHome::allocatedBytes(b) + FixtureHome::allocatedBytes(sparse);
     EXPECT_EQ(measure(home.url("tree")), expected) << "folders themselves add nothing";
-    EXPECT_LT(blocksOf(sparse), 1 << 20) << "a sparse file counts what it allocates, not its length";
+    EXPECT_LT(FixtureHome::allocatedBytes(sparse), 1 << 20) << "a sparse file counts what it allocates, not its length";
 }
 
 TEST(AllocatedSize, HardLinksCountOncePerMeasurement)
@@ -91,9 +84,9 @@ TEST(AllocatedSize, HardLinksCountOncePerMeasurement)
     home.hardLink("outside", "tree/one/original");
     const FileURL plain = home.file("tree/plain", 5000);
 
-    EXPECT_EQ(measure(home.url("tree")), blocksOf(original) + blocksOf(plain));
-    EXPECT_EQ(measure(home.url("tree/two")), blocksOf(original)) << "counted again in a separate measurement";
-    EXPECT_EQ(measure(home.url("tree/one")), blocksOf(original));
+    EXPECT_EQ(measure(home.url("tree")), FixtureHome::allocatedBytes(original) + FixtureHome::allocatedBytes(plain));
+    EXPECT_EQ(measure(home.url("tree/two")), FixtureHome::allocatedBytes(original)) << "counted again in a separate measurement";
+    EXPECT_EQ(measure(home.url("tree/one")), FixtureHome::allocatedBytes(original));
 }
 
 TEST(AllocatedSize, LinksInsideTheTreeAreNeverFollowedButALinkedRootIs)
@@ -109,10 +102,10 @@ TEST(AllocatedSize, LinksInsideTheTreeAreNeverFollowedButALinkedRootIs)
     home.symlink("tree/broken", "does-not-exist");
     home.symlink("linkedRoot", "tree");
 
-    EXPECT_EQ(measure(home.url("tree")), blocksOf(own));
-    EXPECT_EQ(ApfsSizeCalculator::measureDirectoryAllocatedBytes(home.url("linkedRoot")), blocksOf(own));
+    EXPECT_EQ(measure(home.url("tree")), FixtureHome::allocatedBytes(own));
+    EXPECT_EQ(ApfsSizeCalculator::measureDirectoryAllocatedBytes(home.url("linkedRoot")), FixtureHome::allocatedBytes(own));
     EXPECT_EQ(measure(home.url("linkedRoot")), 0);
-    EXPECT_GT(blocksOf(big), 0);
+    EXPECT_GT(FixtureHome::allocatedBytes(big), 0);
 }
 
 TEST(AllocatedSize, OddNamesAreCounted)
@@ -122,8 +115,8 @@ TEST(AllocatedSize, OddNamesAreCounted)
     const FileURL newline = home.file("tree/line\nbreak", 9000);
     const FileURL spaced = home.file("tree/ lead and trail ", 9000);
     const FileURL decomposed = home.file(QStringLiteral("tree/e\u0301cole/x"), 9000);
-    EXPECT_EQ(measure(home.url("tree")), blocksOf(raw) + blocksOf(newline) + blocksOf(spaced) + blocksOf(decomposed));
-    EXPECT_EQ(measure(raw), blocksOf(raw));
+    EXPECT_EQ(measure(home.url("tree")), FixtureHome::allocatedBytes(raw) + FixtureHome::allocatedBytes(newline) + FixtureHome::allocatedBytes(spaced) + FixtureHome::allocatedBytes(decomposed));
+    EXPECT_EQ(measure(raw), FixtureHome::allocatedBytes(raw));
 }
 
 TEST(AllocatedSize, UnreadableFolderAddsNothingWhileSiblingsCount)
@@ -136,7 +129,7 @@ TEST(AllocatedSize, UnreadableFolderAddsNothingWhileSiblingsCount)
     const UnprivilegedScope unprivileged(home);
     if (!unprivileged.active())
         GTEST_SKIP() << "cannot drop root privileges here";
-    EXPECT_EQ(measure(home.url("tree")), blocksOf(sibling));
+    EXPECT_EQ(measure(home.url("tree")), FixtureHome::allocatedBytes(sibling));
     EXPECT_EQ(measure(home.url("tree/locked")), 0);
 }
 
@@ -149,9 +142,9 @@ TEST(AllocatedSize, FoldersBeyondThePathLimitAreIncluded)
 
     const FileURL leaf = bottom.appending(QStringLiteral("leaf"));
     // The same contents on the same volume allocate the same.
-    const std::int64_t leafBlocks = blocksOf(home.file("sameSizeAsLeaf", 30000));
+    const std::int64_t leafBlocks = FixtureHome::allocatedBytes(home.file("sameSizeAsLeaf", 30000));
     ASSERT_GT(leafBlocks, 0);
-    EXPECT_EQ(measure(home.url("deep")), blocksOf(top) + leafBlocks);
+    EXPECT_EQ(measure(home.url("deep")), FixtureHome::allocatedBytes(top) + leafBlocks);
     EXPECT_EQ(measure(bottom), leafBlocks) << "a measured item whose own path is too long";
     EXPECT_EQ(measure(leaf), leafBlocks);
 }
@@ -179,7 +172,7 @@ TEST(AllocatedSize, WalkCompletesAloneWhenEveryPoolThreadIsBusy)
     FixtureHome home;
     std::int64_t expected = 0;
     for (int i = 0; i < 40; ++i)
-        expected += blocksOf(home.file(QStringLiteral("tree/d%1/e%2/f").arg(i % 7).arg(i), 5000));
+        expected += FixtureHome::allocatedBytes(home.file(QStringLiteral("tree/d%1/e%2/f").arg(i % 7).arg(i), 5000));
 
     SizingWorkerPool pool(2);
     std::promise<void> release;
@@ -260,7 +253,7 @@ TEST(AllocatedSize, StaysOnTheDeviceOfTheMeasuredItem)
     const FileURL own = home.file("tree/own", 8000);
     const FileURL mountPoint = home.folder("tree/mnt");
     const std::int64_t withoutMount = measure(home.url("tree"));
-    ASSERT_EQ(withoutMount, blocksOf(own));
+    ASSERT_EQ(withoutMount, FixtureHome::allocatedBytes(own));
 
     const auto answer = inPrivateMount(mountPoint, measureAcrossMount);
     if (!answer)

@@ -19,19 +19,6 @@
 
 namespace {
 
-bool exists(const FileURL& url)
-{
-    struct stat st {};
-    return ::lstat(url.c_str(), &st) == 0;
-}
-
-mode_t modeOf(const FileURL& url)
-{
-    struct stat st {};
-    ::lstat(url.c_str(), &st);
-    return st.st_mode & 07777;
-}
-
 OwnedDescriptor openFolder(const FileURL& url)
 {
     return OwnedDescriptor(::open(url.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -61,8 +48,8 @@ TEST(FdTreeRemover, RemovesATreeButOnlyTheLinksInIt)
     fixture.symlink("target/dangling", "/nonexistent");
     fixture.fifo("target/pipe");
     EXPECT_EQ(removalCode(fixture.url(), "target"), 0);
-    EXPECT_FALSE(exists(fixture.url("target")));
-    EXPECT_TRUE(exists(fixture.url("outside/keep")));
+    EXPECT_FALSE(FixtureHome::exists(fixture.url("target")));
+    EXPECT_TRUE(FixtureHome::exists(fixture.url("outside/keep")));
     EXPECT_EQ(removalCode(fixture.url(), "target"), 0) << "an entry already gone counts as removed";
 }
 
@@ -83,7 +70,7 @@ TEST(FdTreeRemover, StopsAtTheDepthLimit)
     };
     EXPECT_EQ(removeFrom("fits", FdTreeRemover::maximumDepth - 1), 0);
     EXPECT_EQ(removeFrom("too-deep", FdTreeRemover::maximumDepth - 1), ENAMETOOLONG);
-    EXPECT_TRUE(exists(fixture.url("too-deep/d/d"))) << "the folders above the limit remain";
+    EXPECT_TRUE(FixtureHome::exists(fixture.url("too-deep/d/d"))) << "the folders above the limit remain";
     EXPECT_EQ(removeFrom("too-deep", 0), 0);
 }
 
@@ -98,7 +85,7 @@ TEST(FdTreeRemover, OwnerAndTypeRestrictions)
     const std::uint32_t stranger = ::getuid() + 1;
 
     EXPECT_EQ(removalCode(fixture.url(), "folder", false, false, stranger), EPERM);
-    EXPECT_TRUE(exists(fixture.url("folder/child"))) << "nothing inside is touched";
+    EXPECT_TRUE(FixtureHome::exists(fixture.url("folder/child"))) << "nothing inside is touched";
     EXPECT_EQ(removalCode(fixture.url(), "folder", false, true), EPERM) << "a folder where a file is required";
     EXPECT_EQ(removalCode(fixture.url("tmp"), "socket", false, false, ::getuid(), true), EPERM);
     EXPECT_EQ(removalCode(fixture.url("tmp"), "pipe", false, false, ::getuid(), true), EPERM);
@@ -137,14 +124,14 @@ TEST(FdTreeRemover, RepairsClosedFoldersWithoutFollowingLinks)
         UnprivilegedScope unprivileged(fixture);
         if (unprivileged.active()) {
             EXPECT_EQ(removalCode(box, "target"), EACCES) << "without repair the closed folders stop it";
-            EXPECT_TRUE(exists(fixture.url("box/target/locked/file")) || exists(fixture.url("box/target/sealed")));
+            EXPECT_TRUE(FixtureHome::exists(fixture.url("box/target/locked/file")) || FixtureHome::exists(fixture.url("box/target/sealed")));
             EXPECT_EQ(removalCode(box, "target", true), 0);
         }
     }
     EXPECT_EQ(removalCode(box, "target", true), 0);
-    EXPECT_FALSE(exists(fixture.url("box/target")));
-    EXPECT_EQ(modeOf(fixture.url("elsewhere")), mode_t(0500)) << "a linked folder is never repaired";
-    EXPECT_TRUE(exists(fixture.url("elsewhere/file")));
+    EXPECT_FALSE(FixtureHome::exists(fixture.url("box/target")));
+    EXPECT_EQ(FixtureHome::permissionBits(fixture.url("elsewhere")), mode_t(0500)) << "a linked folder is never repaired";
+    EXPECT_TRUE(FixtureHome::exists(fixture.url("elsewhere/file")));
 }
 
 TEST(FdTreeRemover, FailureNamesTheEntryAndTheReason)
@@ -218,11 +205,11 @@ TEST(FdTreeRemover, ASwappedInLinkNeverLeadsOutOfTheTreeAndTheRemovalCompletes)
             code = removalCode(fixture.url(), qPrintable(target), repair);
         }
         ASSERT_EQ(code, 0) << "trial " << trial << ": " << std::strerror(code);
-        ASSERT_FALSE(exists(fixture.url(target))) << "trial " << trial;
+        ASSERT_FALSE(FixtureHome::exists(fixture.url(target))) << "trial " << trial;
         for (int i = 0; i < 20; ++i)
-            ASSERT_TRUE(exists(fixture.url(QStringLiteral("canary/sub/f%1").arg(i)))) << "trial " << trial;
-        ASSERT_EQ(modeOf(fixture.url("canary/sub")), mode_t(0500)) << "trial " << trial;
-        ASSERT_EQ(modeOf(canary), mode_t(0500)) << "trial " << trial;
+            ASSERT_TRUE(FixtureHome::exists(fixture.url(QStringLiteral("canary/sub/f%1").arg(i)))) << "trial " << trial;
+        ASSERT_EQ(FixtureHome::permissionBits(fixture.url("canary/sub")), mode_t(0500)) << "trial " << trial;
+        ASSERT_EQ(FixtureHome::permissionBits(canary), mode_t(0500)) << "trial " << trial;
     }
 }
 
@@ -251,6 +238,6 @@ TEST(FdTreeRemover, AFolderThatKeepsRefillingEndsTheRemoval)
     stop = true;
     filler.join();
     EXPECT_TRUE(code == 0 || code == ENOTEMPTY) << std::strerror(code);
-    EXPECT_EQ(exists(fixture.url("target")), code != 0);
-    EXPECT_TRUE(exists(fixture.url("outside/keep")));
+    EXPECT_EQ(FixtureHome::exists(fixture.url("target")), code != 0);
+    EXPECT_TRUE(FixtureHome::exists(fixture.url("outside/keep")));
 }

@@ -16,12 +16,6 @@ using Case = DeletionOperationContext::Case;
 
 namespace {
 
-bool exists(const FileURL& url)
-{
-    struct stat st {};
-    return ::lstat(url.c_str(), &st) == 0;
-}
-
 class GuardedRemovalTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -70,7 +64,7 @@ TEST_F(GuardedRemovalTest, OutcomesOfEveryEnding)
     EXPECT_EQ(removed.status, OutcomeStatus::succeeded);
     EXPECT_EQ(removed.reclaimedBytes, 4096);
     EXPECT_FALSE(removed.message);
-    EXPECT_FALSE(exists(present));
+    EXPECT_FALSE(FixtureHome::exists(present));
 
     const auto gone = removeItem(present, cache, true);
     EXPECT_EQ(gone.status, OutcomeStatus::skipped);
@@ -82,7 +76,7 @@ TEST_F(GuardedRemovalTest, OutcomesOfEveryEnding)
     const auto refused = removeItem(root, cache, true);
     EXPECT_EQ(refused.status, OutcomeStatus::skipped);
     EXPECT_EQ(refused.message, QStringLiteral("Path is outside the allowed roots: ") + root.path());
-    EXPECT_TRUE(exists(root));
+    EXPECT_TRUE(FixtureHome::exists(root));
 
     // A personal file that turns into a folder after validation is not removed as one.
     const FileURL file = fixture.file("home/Documents/report.txt");
@@ -93,7 +87,7 @@ TEST_F(GuardedRemovalTest, OutcomesOfEveryEnding)
     EXPECT_EQ(failed.status, OutcomeStatus::failed);
     EXPECT_EQ(failed.message, QStringLiteral("Cannot remove report.txt: Operation not permitted"));
     EXPECT_EQ(failed.reclaimedBytes, 0);
-    EXPECT_TRUE(exists(file));
+    EXPECT_TRUE(FixtureHome::exists(file));
     EXPECT_EQ(failed.url, file);
     EXPECT_EQ(failed.displayName, "report.txt");
 }
@@ -104,7 +98,7 @@ TEST_F(GuardedRemovalTest, PruneTargetsAreNeverRemovedHere)
     const auto outcome = removeItem(devices, DeletionOperationContext::of(Case::cliPrune), true);
     EXPECT_EQ(outcome.status, OutcomeStatus::skipped);
     EXPECT_EQ(outcome.message, QStringLiteral("Path is outside the allowed roots: ") + devices.path());
-    EXPECT_TRUE(exists(devices));
+    EXPECT_TRUE(FixtureHome::exists(devices));
 }
 
 TEST_F(GuardedRemovalTest, TheTrashFunctionsErrorFailsTheItemWithoutRemovingIt)
@@ -115,7 +109,7 @@ TEST_F(GuardedRemovalTest, TheTrashFunctionsErrorFailsTheItemWithoutRemovingIt)
                                                 FileURL::fromPath("/"), {}, false, failing, false);
     EXPECT_EQ(outcome.status, OutcomeStatus::failed);
     EXPECT_EQ(outcome.message, QStringLiteral("Trash is full"));
-    EXPECT_TRUE(exists(item));
+    EXPECT_TRUE(FixtureHome::exists(item));
 }
 
 TEST_F(GuardedRemovalTest, AMoveToTheTrashValidatesAgainAfterTheFirstCheck)
@@ -131,7 +125,7 @@ TEST_F(GuardedRemovalTest, AMoveToTheTrashValidatesAgainAfterTheFirstCheck)
     EXPECT_EQ(outcome.status, OutcomeStatus::skipped);
     EXPECT_EQ(outcome.message, SafetyViolationError::symlinkRejected(item).errorDescription());
     EXPECT_TRUE(trashed.empty());
-    EXPECT_TRUE(exists(fixture.url("outside/com.x/data")));
+    EXPECT_TRUE(FixtureHome::exists(fixture.url("outside/com.x/data")));
 }
 
 TEST_F(GuardedRemovalTest, TheSystemTrashKindMovesThroughTheValidatedFolder)
@@ -157,7 +151,7 @@ TEST_F(GuardedRemovalTest, TheSystemTrashKindMovesThroughTheValidatedFolder)
     QFile moved(fixture.url("share/Trash/files/data").path());
     ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
     EXPECT_EQ(moved.readAll(), "cache");
-    EXPECT_TRUE(exists(fixture.url("outside/data")));
-    EXPECT_FALSE(exists(fixture.url("home/.cache/old/data")));
+    EXPECT_TRUE(FixtureHome::exists(fixture.url("outside/data")));
+    EXPECT_FALSE(FixtureHome::exists(fixture.url("home/.cache/old/data")));
     EXPECT_NE(GuardedRemoval::systemTrash().target<FreedesktopTrash>(), nullptr);
 }

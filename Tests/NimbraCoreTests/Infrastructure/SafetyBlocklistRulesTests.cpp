@@ -10,14 +10,14 @@ using Case = DeletionOperationContext::Case;
 
 namespace {
 
-const FileURL home = FileURL::fromPath(QStringLiteral("/Users/me"));
+const FileURL blocklistHome = FileURL::fromPath(QStringLiteral("/Users/me"));
 const FileURL systemRoot = FileURL::fromPath(QStringLiteral("/"));
 
 FileURL at(const char* path)
 {
     QString text = QString::fromUtf8(path);
     if (text.startsWith(QLatin1Char('~')))
-        text.replace(0, 1, home.path());
+        text.replace(0, 1, blocklistHome.path());
     return FileURL::fromPath(text);
 }
 
@@ -44,7 +44,7 @@ void expectVerdicts(const SafetyBlocklistRules& rules, const std::vector<Row>& r
 }
 
 // The places of a home without XDG variables and without user-dirs.dirs: the default folders.
-const PlatformLocations defaultPlaces(home, QProcessEnvironment());
+const PlatformLocations defaultPlaces(blocklistHome, QProcessEnvironment());
 
 class SafetyRules : public ::testing::Test {
 protected:
@@ -83,7 +83,7 @@ TEST(SafetyPathKeys, CaseAndCompositionVariantsShareOneKey)
 
 TEST(SafetyPathKeys, HomeRelativeKeysAndContainment)
 {
-    const SafetyBlocklistRules rules(home, systemRoot);
+    const SafetyBlocklistRules rules(blocklistHome, systemRoot);
     EXPECT_EQ(rules.relativeKey(rules.homeKey()), "");
     EXPECT_EQ(rules.relativeKey(SafetyBlocklistRules::canonicalPathKey(at("~/Library/Caches/"))), "library/caches");
     EXPECT_TRUE(SafetyBlocklistRules::isAtOrBelow(u"/a/b", u"/a"));
@@ -94,7 +94,7 @@ TEST(SafetyPathKeys, HomeRelativeKeysAndContainment)
 
 TEST(SafetyPathKeys, VendorCachesAndGroupContainers)
 {
-    const SafetyBlocklistRules rules(home, systemRoot);
+    const SafetyBlocklistRules rules(blocklistHome, systemRoot);
     const auto verdict = [&](const char* path) {
         const QString key = SafetyBlocklistRules::canonicalPathKey(at(path));
         return verdictText(rules.appleOwnedViolation(at(path), rules.relativeKey(key)));
@@ -235,7 +235,7 @@ TEST_F(SafetyRules, ToolLeftoversAreTheToolsOwnFoldersSpelledExactly)
 
 TEST(SafetyRulesPlaces, MovedBaseFoldersCarryTheirRulesAndTheDefaultsNoLonger)
 {
-    const SafetyBlocklistRules rules(PlatformLocations(home, movedBases()), systemRoot);
+    const SafetyBlocklistRules rules(PlatformLocations(blocklistHome, movedBases()), systemRoot);
     const auto foo = DeletionOperationContext::cliToolLeftover(QStringLiteral("foo"));
     const auto l = DeletionOperationContext::of(Case::appLog);
     const auto m = DeletionOperationContext::of(Case::aiModel);
@@ -278,7 +278,7 @@ TEST(SafetyRulesPlaces, LocalizedUserFoldersAreThePersonalAndInstallerPlaces)
                                               "XDG_VIDEOS_DIR=\"$HOME/Vid\xc3\xa9os\"\n");
     QProcessEnvironment env;
     env.insert("XDG_CONFIG_HOME", config.path());
-    const SafetyBlocklistRules rules(PlatformLocations(home, env), systemRoot);
+    const SafetyBlocklistRules rules(PlatformLocations(blocklistHome, env), systemRoot);
     const auto verdict = [&](const char* path, Case c) {
         return verdictText(rules.violation(at(path), DeletionOperationContext::of(c))).toStdString();
     };
@@ -506,7 +506,7 @@ TEST(SafetyRulesRoots, ApplicationsStayAbsoluteAndTheTrashFollowsTheDataHome)
 {
     QProcessEnvironment env;
     env.insert("XDG_DATA_HOME", "/data/me");
-    const SafetyBlocklistRules rules(PlatformLocations(home, env), FileURL::fromPath("/sysroot"));
+    const SafetyBlocklistRules rules(PlatformLocations(blocklistHome, env), FileURL::fromPath("/sysroot"));
     const auto uninstall = rules.allowedRoots(DeletionOperationContext::appUninstall(std::nullopt));
     ASSERT_TRUE(uninstall);
     EXPECT_EQ(uninstall->front().path(), "/Applications");
@@ -527,7 +527,7 @@ protected:
     ScopedEnvironment config{"XDG_CONFIG_HOME", std::nullopt};
     ScopedEnvironment cache{"XDG_CACHE_HOME", std::nullopt};
     ScopedEnvironment state{"XDG_STATE_HOME", std::nullopt};
-    SafetyBlocklistRules rules{home, systemRoot};
+    SafetyBlocklistRules rules{blocklistHome, systemRoot};
 };
 
 } // namespace

@@ -8,7 +8,7 @@ namespace {
 using Cache = SystemProfilerBatteryCache;
 using std::chrono::seconds;
 
-QVariantMap device(uint type, bool powerSupply, QVariant capacity, QVariant cycles)
+QVariantMap batteryDevice(uint type, bool powerSupply, QVariant capacity, QVariant cycles)
 {
     return {{"Type", type}, {"PowerSupply", powerSupply}, {"IsPresent", true}, {"Capacity", capacity},
             {"ChargeCycles", cycles}};
@@ -18,17 +18,17 @@ QVariantMap device(uint type, bool powerSupply, QVariant capacity, QVariant cycl
 
 TEST(SystemProfilerBatteryReader, TakesTheFirstSystemBatteryThatStatesSomething)
 {
-    const QVariantMap adapter = device(1, true, 0.0, -1);
-    const QVariantMap mouse = device(2, false, 90.0, 12);
-    const QVariantMap unknown = device(2, true, 0.0, -1);
-    const QVariantMap laptop = device(2, true, 87.4, 412);
+    const QVariantMap adapter = batteryDevice(1, true, 0.0, -1);
+    const QVariantMap mouse = batteryDevice(2, false, 90.0, 12);
+    const QVariantMap unknown = batteryDevice(2, true, 0.0, -1);
+    const QVariantMap laptop = batteryDevice(2, true, 87.4, 412);
     EXPECT_EQ(SystemProfilerBatteryReader::parse({adapter, mouse, unknown, laptop}),
               SystemProfilerBatteryInfo(87, BatteryCondition::unknown, 412))
         << "adapters, peripherals and a battery that knows nothing are passed over";
 
-    EXPECT_EQ(SystemProfilerBatteryReader::parse({device(2, true, 88.5, -1)}),
+    EXPECT_EQ(SystemProfilerBatteryReader::parse({batteryDevice(2, true, 88.5, -1)}),
               SystemProfilerBatteryInfo(89, BatteryCondition::unknown, std::nullopt));
-    EXPECT_EQ(SystemProfilerBatteryReader::parse({device(2, true, 101.0, 3)}),
+    EXPECT_EQ(SystemProfilerBatteryReader::parse({batteryDevice(2, true, 101.0, 3)}),
               SystemProfilerBatteryInfo(std::nullopt, BatteryCondition::unknown, 3))
         << "a capacity above 100 % is no capacity";
     QVariantMap removed = laptop;

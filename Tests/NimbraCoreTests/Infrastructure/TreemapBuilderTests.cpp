@@ -4,9 +4,9 @@
 
 namespace {
 
-constexpr std::int64_t GB = 1'000'000'000;
+constexpr std::int64_t treeGB = 1'000'000'000;
 
-CleanupCandidate candidate(const QString& name, std::int64_t bytes,
+CleanupCandidate treemapCandidate(const QString& name, std::int64_t bytes,
                            CleanupCategoryKind category = CleanupCategoryKind::appCaches)
 {
     CleanupCandidate c;
@@ -35,15 +35,15 @@ QStringList titlesOf(const std::vector<TreemapRectNode>& nodes)
 TEST(TreemapBuilder, NothingReclaimableGivesNoRoot)
 {
     EXPECT_FALSE(TreemapBuilder::buildRoot({}));
-    EXPECT_FALSE(TreemapBuilder::buildRoot({summary(CleanupCategoryKind::appLogs, "Logs", {candidate("a", 0), candidate("b", -5)}),
+    EXPECT_FALSE(TreemapBuilder::buildRoot({summary(CleanupCategoryKind::appLogs, "Logs", {treemapCandidate("a", 0), treemapCandidate("b", -5)}),
                                             summary(CleanupCategoryKind::trash, "Trash", {})}));
 }
 
 TEST(TreemapBuilder, ThreeLevelsWithIdsTitlesAndSums)
 {
-    const CleanupCandidate small = candidate("small", 10);
-    const CleanupCandidate large = candidate("large", 30);
-    const CleanupCandidate dropped = candidate("negative", -100);
+    const CleanupCandidate small = treemapCandidate("small", 10);
+    const CleanupCandidate large = treemapCandidate("large", 30);
+    const CleanupCandidate dropped = treemapCandidate("negative", -100);
     const auto root = TreemapBuilder::buildRoot(
         {summary(CleanupCategoryKind::trash, "Empty", {}),
          summary(CleanupCategoryKind::appCaches, "App caches", {small, dropped, large})});
@@ -74,10 +74,10 @@ TEST(TreemapBuilder, ThreeLevelsWithIdsTitlesAndSums)
 TEST(TreemapBuilder, LargestFirstWithStableTies)
 {
     const auto root = TreemapBuilder::buildRoot({
-        summary(CleanupCategoryKind::appCaches, "Caches", {candidate("c1", 2 * GB), candidate("c2", 3 * GB)}),
+        summary(CleanupCategoryKind::appCaches, "Caches", {treemapCandidate("c1", 2 * treeGB), treemapCandidate("c2", 3 * treeGB)}),
         summary(CleanupCategoryKind::appLogs, "Logs",
-                {candidate("first", 5 * GB, CleanupCategoryKind::appLogs), candidate("second", 5 * GB, CleanupCategoryKind::appLogs)}),
-        summary(CleanupCategoryKind::projectArtifacts, "Projects", {candidate("p", 6 * GB, CleanupCategoryKind::projectArtifacts)}),
+                {treemapCandidate("first", 5 * treeGB, CleanupCategoryKind::appLogs), treemapCandidate("second", 5 * treeGB, CleanupCategoryKind::appLogs)}),
+        summary(CleanupCategoryKind::projectArtifacts, "Projects", {treemapCandidate("p", 6 * treeGB, CleanupCategoryKind::projectArtifacts)}),
     });
     ASSERT_TRUE(root);
     EXPECT_EQ(titlesOf(root->children), (QStringList{"Logs", "Projects", "Caches"}));
@@ -85,11 +85,11 @@ TEST(TreemapBuilder, LargestFirstWithStableTies)
     EXPECT_EQ(root->children[0].children[1].category, CleanupCategoryKind::appLogs) << "a leaf keeps its own category";
 
     const auto ties = TreemapBuilder::buildRoot({
-        summary(CleanupCategoryKind::appCaches, "Caches", {candidate("c", 5 * GB)}),
-        summary(CleanupCategoryKind::appLogs, "Logs", {candidate("l", 5 * GB)}),
-        summary(CleanupCategoryKind::projectArtifacts, "Projects", {candidate("p", 6 * GB)}),
+        summary(CleanupCategoryKind::appCaches, "Caches", {treemapCandidate("c", 5 * treeGB)}),
+        summary(CleanupCategoryKind::appLogs, "Logs", {treemapCandidate("l", 5 * treeGB)}),
+        summary(CleanupCategoryKind::projectArtifacts, "Projects", {treemapCandidate("p", 6 * treeGB)}),
     });
     ASSERT_TRUE(ties);
     EXPECT_EQ(titlesOf(ties->children), (QStringList{"Projects", "Caches", "Logs"}));
-    EXPECT_EQ(ties->bytes, 16 * GB);
+    EXPECT_EQ(ties->bytes, 16 * treeGB);
 }

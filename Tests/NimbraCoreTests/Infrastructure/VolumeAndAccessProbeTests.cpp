@@ -9,7 +9,7 @@
 #include <system_error>
 
 namespace {
-constexpr std::int64_t GB = 1'000'000'000;
+constexpr std::int64_t volumeGB = 1'000'000'000;
 }
 
 TEST(VolumeSpaceMonitor, PurgeableIsImportantUsageBeyondFreeSpace)
@@ -20,11 +20,11 @@ TEST(VolumeSpaceMonitor, PurgeableIsImportantUsageBeyondFreeSpace)
         VolumeSpaceSnapshot expected;
     };
     const Case cases[] = {
-        {{500 * GB, 120 * GB, 150 * GB}, true, {500 * GB, 120 * GB, 30 * GB}},
-        {{500 * GB, 120 * GB, 150 * GB}, false, {500 * GB, 120 * GB, 0}},
-        {{500 * GB, 120 * GB, 100 * GB}, true, {500 * GB, 120 * GB, 0}},
-        {{500 * GB, 120 * GB, std::nullopt}, true, {500 * GB, 120 * GB, 0}},
-        {{std::nullopt, std::nullopt, 10 * GB}, true, {0, 0, 10 * GB}},
+        {{500 * volumeGB, 120 * volumeGB, 150 * volumeGB}, true, {500 * volumeGB, 120 * volumeGB, 30 * volumeGB}},
+        {{500 * volumeGB, 120 * volumeGB, 150 * volumeGB}, false, {500 * volumeGB, 120 * volumeGB, 0}},
+        {{500 * volumeGB, 120 * volumeGB, 100 * volumeGB}, true, {500 * volumeGB, 120 * volumeGB, 0}},
+        {{500 * volumeGB, 120 * volumeGB, std::nullopt}, true, {500 * volumeGB, 120 * volumeGB, 0}},
+        {{std::nullopt, std::nullopt, 10 * volumeGB}, true, {0, 0, 10 * volumeGB}},
     };
     for (const auto& c : cases) {
         const auto reader = [&c](const FileURL&) { return c.values; };
@@ -44,8 +44,8 @@ TEST(VolumeSpaceMonitor, LiveReaderReadsTheVolumeAndThrowsWhenItCannot)
 
 TEST(VolumeSpaceMonitor, LowOnlyBelowTheThreshold)
 {
-    EXPECT_TRUE(VolumeSpaceMonitor::isLowOnSpace({500 * GB, 10 * GB, 0}, 20 * GB));
-    EXPECT_FALSE(VolumeSpaceMonitor::isLowOnSpace({500 * GB, 20 * GB, 0}, 20 * GB));
+    EXPECT_TRUE(VolumeSpaceMonitor::isLowOnSpace({500 * volumeGB, 10 * volumeGB, 0}, 20 * volumeGB));
+    EXPECT_FALSE(VolumeSpaceMonitor::isLowOnSpace({500 * volumeGB, 20 * volumeGB, 0}, 20 * volumeGB));
 }
 
 TEST(FullDiskAccessChecker, ProbesFoldIntoThreeAnswers)

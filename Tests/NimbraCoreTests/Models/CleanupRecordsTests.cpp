@@ -8,7 +8,7 @@
 
 namespace {
 
-CleanupCandidate candidate(std::int64_t bytes, SafetyLevel safety)
+CleanupCandidate recordCandidate(std::int64_t bytes, SafetyLevel safety)
 {
     CleanupCandidate c;
     c.id = QUuid::createUuid();
@@ -94,7 +94,7 @@ TEST(CliCleanupAction, Classification)
 
 TEST(CleanupCandidate, EqualityAndHashingCoverEveryField)
 {
-    const CleanupCandidate a = candidate(10, SafetyLevel::safe);
+    const CleanupCandidate a = recordCandidate(10, SafetyLevel::safe);
     CleanupCandidate b = a;
     EXPECT_EQ(a, b);
     EXPECT_EQ(qHash(a), qHash(b));
@@ -117,12 +117,12 @@ TEST(CleanupCategorySummary, Totals)
     EXPECT_EQ(empty.id(), CleanupCategoryKind::trash);
 
     CleanupCategorySummary caution{CleanupCategoryKind::largeFiles, QStringLiteral("Large"),
-                                   {candidate(5, SafetyLevel::caution), candidate(7, SafetyLevel::caution)}, {}};
+                                   {recordCandidate(5, SafetyLevel::caution), recordCandidate(7, SafetyLevel::caution)}, {}};
     EXPECT_EQ(caution.totalBytes(), 12);
     EXPECT_EQ(caution.safeBytes(), 0);
 
     CleanupCategorySummary mixed{CleanupCategoryKind::appCaches, QStringLiteral("Caches"),
-                                 {candidate(5, SafetyLevel::safe), candidate(7, SafetyLevel::caution)}, {}};
+                                 {recordCandidate(5, SafetyLevel::safe), recordCandidate(7, SafetyLevel::caution)}, {}};
     EXPECT_EQ(mixed.totalBytes(), 12);
     EXPECT_EQ(mixed.safeBytes(), 5);
 }

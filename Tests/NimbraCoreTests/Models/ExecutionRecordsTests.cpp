@@ -8,7 +8,7 @@
 
 namespace {
 
-RunningAppProcessInfo app(const char* id)
+RunningAppProcessInfo appWithID(const char* id)
 {
     return RunningAppProcessInfo{QString::fromUtf8(id), QString::fromUtf8(id), std::nullopt,
                                  FileURL::fromPath(QStringLiteral("/usr/bin/") + QString::fromUtf8(id))};
@@ -23,10 +23,10 @@ FileURL url(const char* path)
 
 TEST(RunningAppsSnapshot, EqualityTreatsAppsAsASet)
 {
-    const RunningAppsSnapshot ab{{app("a"), app("b")}, {"/usr/bin/a"}};
-    const RunningAppsSnapshot ba{{app("b"), app("a")}, {"/usr/bin/a"}};
-    const RunningAppsSnapshot aab{{app("a"), app("a"), app("b")}, {"/usr/bin/a"}};
-    const RunningAppsSnapshot otherPaths{{app("a"), app("b")}, {"/usr/bin/b"}};
+    const RunningAppsSnapshot ab{{appWithID("a"), appWithID("b")}, {"/usr/bin/a"}};
+    const RunningAppsSnapshot ba{{appWithID("b"), appWithID("a")}, {"/usr/bin/a"}};
+    const RunningAppsSnapshot aab{{appWithID("a"), appWithID("a"), appWithID("b")}, {"/usr/bin/a"}};
+    const RunningAppsSnapshot otherPaths{{appWithID("a"), appWithID("b")}, {"/usr/bin/b"}};
     EXPECT_EQ(ab, ba);
     EXPECT_EQ(ab, aab);
     EXPECT_FALSE(ab == otherPaths);

@@ -31,12 +31,6 @@ FreedesktopTrash::Locations locationsIn(const FileURL& homeTrash,
     return locations;
 }
 
-bool exists(const FileURL& url)
-{
-    struct stat st {};
-    return ::lstat(url.c_str(), &st) == 0;
-}
-
 QByteArray contents(const FileURL& url)
 {
     QFile file(url.path());
@@ -91,7 +85,7 @@ TEST(FreedesktopTrash, MovesAnItemWithARestorableEntry)
 
     trash(item);
 
-    EXPECT_FALSE(exists(item));
+    EXPECT_FALSE(FixtureHome::exists(item));
     EXPECT_EQ(contents(trashFolder.appending("files/" + name)), "hello");
     const QByteArray info = contents(trashFolder.appending("info/" + name + ".trashinfo"));
     EXPECT_TRUE(info.startsWith("[Trash Info]\nPath=/"));
@@ -141,7 +135,7 @@ TEST(FreedesktopTrash, AFailedMoveLeavesNoEntryBehind)
     // A Trash inside the item itself: the item cannot be moved into it.
     const FileURL trashFolder = fixture.url("data/Trash");
     EXPECT_EQ(failureCode([&] { FreedesktopTrash(locationsIn(trashFolder))(fixture.url("data")); }), EINVAL);
-    EXPECT_TRUE(exists(item));
+    EXPECT_TRUE(FixtureHome::exists(item));
     EXPECT_TRUE(entries(trashFolder.appending("info")).isEmpty());
 }
 
@@ -158,7 +152,7 @@ TEST(FreedesktopTrash, MovesFromTheGivenFolderEvenWhenItsPathNowLeadsElsewhere)
     trash.moveEntry(docs.get(), "file", fixture.url("docs/file"));
 
     EXPECT_EQ(contents(fixture.url("canary/file")), "not mine");
-    EXPECT_FALSE(exists(fixture.url("docs-moved/file")));
+    EXPECT_FALSE(FixtureHome::exists(fixture.url("docs-moved/file")));
     EXPECT_EQ(contents(fixture.url("share/Trash/files/file")), "mine");
 }
 
@@ -170,7 +164,7 @@ TEST(FreedesktopTrash, ByPathItNeverFollowsALink)
     const FreedesktopTrash trash(locationsIn(fixture.url("share/Trash")));
     EXPECT_NE(failureCode([&] { trash(fixture.url("link/file")); }), 0);
     EXPECT_EQ(failureCode([&] { trash(FileURL::fromNative(fixture.native("real") + "/../real/file")); }), EINVAL);
-    EXPECT_TRUE(exists(fixture.url("real/file")));
+    EXPECT_TRUE(FixtureHome::exists(fixture.url("real/file")));
     EXPECT_EQ(failureCode([&] { trash(fixture.url("real/missing")); }), ENOENT);
 }
 
@@ -188,19 +182,19 @@ TEST(FreedesktopTrash, ItemsOnAnotherVolumeGoToThatVolumesTrash)
     FreedesktopTrash(locationsIn(fixture.url("share/Trash"), top))(item);
 
     const FileURL volumeTrash = top.appending(QStringLiteral(".Trash-%1").arg(::getuid()));
-    EXPECT_TRUE(exists(volumeTrash.appending("files/f")));
+    EXPECT_TRUE(FixtureHome::exists(volumeTrash.appending("files/f")));
     struct stat st {};
     ASSERT_EQ(::stat(volumeTrash.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, mode_t(0700));
     EXPECT_EQ(restoredPath(contents(volumeTrash.appending("info/f.trashinfo"))), "docs/f") << "relative to the volume";
-    EXPECT_FALSE(exists(fixture.url("share/Trash/files/f")));
+    EXPECT_FALSE(FixtureHome::exists(fixture.url("share/Trash/files/f")));
 
     if (::geteuid() == 0) {
         // A folder of that name owned by someone else is not this user's Trash.
         ASSERT_EQ(::chown(volumeTrash.c_str(), ::getuid() + 1, ::getgid()), 0);
         QFile(item.path()).open(QIODevice::WriteOnly);
         EXPECT_EQ(failureCode([&] { FreedesktopTrash(locationsIn(fixture.url("share/Trash"), top))(item); }), EPERM);
-        EXPECT_TRUE(exists(item));
+        EXPECT_TRUE(FixtureHome::exists(item));
     }
 }
 
@@ -257,7 +251,7 @@ TEST(FreedesktopTrash, NoUsableTrashOnTheItemsVolumeIsATypedFailureThatSaysSo)
         EXPECT_EQ(failure->errorDescription(),
                   c.volumeKnown ? QStringLiteral("The volume at ") + top.path() + QStringLiteral(" has no Trash you can use.") + suggestion
                                 : QStringLiteral("No Trash can be used for this item.") + suggestion);
-        EXPECT_TRUE(exists(item));
+        EXPECT_TRUE(FixtureHome::exists(item));
         EXPECT_TRUE(entries(fixture.url("share/Trash/info")).isEmpty());
     }
 }

@@ -8,11 +8,11 @@ using Owner = AIAgentDataSpecs::OwnerTool;
 
 namespace {
 
-const FileURL home = FileURL::fromPath("/Users/me");
+const FileURL agentHome = FileURL::fromPath("/Users/me");
 
 std::optional<Owner> ownerOf(const char* relative)
 {
-    return AIAgentDataSpecs::ownerTool(FileURL::fromNative(home.native() + "/" + relative), home);
+    return AIAgentDataSpecs::ownerTool(FileURL::fromNative(agentHome.native() + "/" + relative), agentHome);
 }
 
 RunningAppsSnapshot running(std::initializer_list<const char*> paths, std::vector<RunningAppProcessInfo> apps = {})
@@ -47,14 +47,14 @@ TEST(AIAgentDataSpecs, OwnersOfAgentFolders)
     };
     for (const auto& [path, owner] : rows)
         EXPECT_EQ(ownerOf(path), owner) << path;
-    EXPECT_EQ(AIAgentDataSpecs::ownerTool(home, home), std::nullopt);
-    EXPECT_EQ(AIAgentDataSpecs::ownerTool(FileURL::fromPath("/Users/other/.codex"), home), std::nullopt);
+    EXPECT_EQ(AIAgentDataSpecs::ownerTool(agentHome, agentHome), std::nullopt);
+    EXPECT_EQ(AIAgentDataSpecs::ownerTool(FileURL::fromPath("/Users/other/.codex"), agentHome), std::nullopt);
 }
 
 TEST(AIAgentDataSpecs, RunningAgentsRefuseTheirData)
 {
     const auto message = [](const char* relative, const RunningAppsSnapshot& snapshot) {
-        return AIAgentDataSpecs::activeSkipMessage(FileURL::fromNative(home.native() + "/" + relative), home, snapshot)
+        return AIAgentDataSpecs::activeSkipMessage(FileURL::fromNative(agentHome.native() + "/" + relative), agentHome, snapshot)
             .value_or(QString());
     };
     EXPECT_EQ(message(".codex/sessions", running({"/usr/local/bin/codex"})), "Codex is running; quit it first.");

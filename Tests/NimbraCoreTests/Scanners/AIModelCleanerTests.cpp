@@ -23,7 +23,7 @@ std::optional<QDateTime> mtimeOf(const FileURL& url)
     return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
 }
 
-QSet<QString> nameSet(const CleanupCategorySummary& summary)
+QSet<QString> candidateNameSet(const CleanupCategorySummary& summary)
 {
     const QStringList names = namesOf(summary);
     return QSet<QString>(names.begin(), names.end());
@@ -150,7 +150,7 @@ TEST_F(AIModelCleanerTest, LMStudioOffersModelFoldersPublishersAndLooseFiles)
 
     const auto summary = cleaner().scan(appsRunning({}, {"/opt/lm/LM Studio"}));
     EXPECT_TRUE(summary.warnings.isEmpty()) << summary.warnings.join('|').toStdString();
-    EXPECT_EQ(nameSet(summary), (QSet<QString>{"LM Studio / pub/a", "LM Studio / pub/b", "LM Studio / solo",
+    EXPECT_EQ(candidateNameSet(summary), (QSet<QString>{"LM Studio / pub/a", "LM Studio / pub/b", "LM Studio / solo",
                                               "LM Studio / root.gguf", "LM Studio / other/m"}));
     const CleanupCandidate& a = named(summary, "LM Studio / pub/a");
     EXPECT_EQ(a.url, modelA);

@@ -4,11 +4,11 @@
 
 namespace {
 
-const FileURL home = FileURL::fromPath("/home/u");
+const FileURL modelHome = FileURL::fromPath("/home/u");
 
 FileURL below(const QString& relative)
 {
-    return home.appending(relative);
+    return modelHome.appending(relative);
 }
 
 } // namespace
@@ -45,9 +45,9 @@ TEST(AIModelSpecsLocations, TargetsBelowTheHomeFolder)
     };
     for (const auto& row : rows) {
         const FileURL url = below(QString::fromUtf8(row.relative));
-        EXPECT_EQ(AIModelSpecs::isKnownTarget(url, home), row.known) << row.relative;
-        EXPECT_EQ(AIModelSpecs::isOllamaTarget(url, home), row.ollama) << row.relative;
-        EXPECT_EQ(AIModelSpecs::isLMStudioTarget(url, home), row.lmStudio) << row.relative;
+        EXPECT_EQ(AIModelSpecs::isKnownTarget(url, modelHome), row.known) << row.relative;
+        EXPECT_EQ(AIModelSpecs::isOllamaTarget(url, modelHome), row.ollama) << row.relative;
+        EXPECT_EQ(AIModelSpecs::isLMStudioTarget(url, modelHome), row.lmStudio) << row.relative;
     }
 }
 
@@ -55,9 +55,9 @@ TEST(AIModelSpecsLocations, OutsideTheHomeFolderNothingMatches)
 {
     for (const char* path : {"/home/u", "/home/u2/.ollama/models", "/home/.ollama/models", "/srv/.lmstudio/models/pub"}) {
         const FileURL url = FileURL::fromPath(QString::fromUtf8(path));
-        EXPECT_FALSE(AIModelSpecs::isKnownTarget(url, home)) << path;
-        EXPECT_FALSE(AIModelSpecs::isOllamaTarget(url, home)) << path;
-        EXPECT_FALSE(AIModelSpecs::isLMStudioTarget(url, home)) << path;
+        EXPECT_FALSE(AIModelSpecs::isKnownTarget(url, modelHome)) << path;
+        EXPECT_FALSE(AIModelSpecs::isOllamaTarget(url, modelHome)) << path;
+        EXPECT_FALSE(AIModelSpecs::isLMStudioTarget(url, modelHome)) << path;
     }
 }
 
@@ -67,17 +67,17 @@ TEST(AIModelSpecsLocations, CaseVariantsAreRecognisedButNeverAdmitted)
     // store (and of the home folder) may be removed: on this file system the variants are other
     // folders.
     const FileURL variant = below(".Ollama/Models");
-    EXPECT_TRUE(AIModelSpecs::isOllamaTarget(variant, home));
-    EXPECT_FALSE(AIModelSpecs::isKnownTarget(variant, home));
+    EXPECT_TRUE(AIModelSpecs::isOllamaTarget(variant, modelHome));
+    EXPECT_FALSE(AIModelSpecs::isKnownTarget(variant, modelHome));
 
     const FileURL lmVariant = below(".LMStudio/Models/pub");
-    EXPECT_TRUE(AIModelSpecs::isLMStudioTarget(lmVariant, home));
-    EXPECT_FALSE(AIModelSpecs::isKnownTarget(lmVariant, home));
-    EXPECT_TRUE(AIModelSpecs::isKnownTarget(below(".lmstudio/models/Pub/Model"), home));
+    EXPECT_TRUE(AIModelSpecs::isLMStudioTarget(lmVariant, modelHome));
+    EXPECT_FALSE(AIModelSpecs::isKnownTarget(lmVariant, modelHome));
+    EXPECT_TRUE(AIModelSpecs::isKnownTarget(below(".lmstudio/models/Pub/Model"), modelHome));
 
     const FileURL otherHomeSpelling = FileURL::fromPath("/home/U/.ollama/models");
-    EXPECT_TRUE(AIModelSpecs::isOllamaTarget(otherHomeSpelling, home));
-    EXPECT_FALSE(AIModelSpecs::isKnownTarget(otherHomeSpelling, home));
+    EXPECT_TRUE(AIModelSpecs::isOllamaTarget(otherHomeSpelling, modelHome));
+    EXPECT_FALSE(AIModelSpecs::isKnownTarget(otherHomeSpelling, modelHome));
 }
 
 TEST(AIModelSpecsLocations, HomeAtTheRootOfTheFileSystem)

@@ -13,14 +13,7 @@
 
 namespace {
 
-std::int64_t blocksOf(const FileURL& url)
-{
-    struct stat st {};
-    EXPECT_EQ(::lstat(url.c_str(), &st), 0) << url.native();
-    return std::int64_t(st.st_blocks) * 512;
-}
-
-QStringList namesOf(const EntryScan& scan)
+QStringList entryNames(const EntryScan& scan)
 {
     QStringList names;
     for (const auto& entry : scan.entries)
@@ -43,13 +36,13 @@ TEST(CacheEntryScanner, ListsMeasuredChildrenInScalarOrderOfComposedNames)
 
     const EntryScan scan = CacheEntryScanner::scan(home.url("cache"), false,
                                                    [](const QString& name) { return name == "skipMe"; });
-    EXPECT_EQ(namesOf(scan), (QStringList{"Apple", "Zeta", "alpha", "zoo", QStringLiteral("e\u0301cole")}))
+    EXPECT_EQ(entryNames(scan), (QStringList{"Apple", "Zeta", "alpha", "zoo", QStringLiteral("e\u0301cole")}))
         << "upper case before lower case; a decomposed é sorts as the composed U+00E9, after z";
     EXPECT_TRUE(scan.warnings.isEmpty());
     ASSERT_EQ(scan.entries.size(), 5u);
     EXPECT_EQ(scan.entries[1].url, home.url("cache/Zeta"));
-    EXPECT_EQ(scan.entries[1].bytes, blocksOf(zeta));
-    EXPECT_EQ(scan.entries[2].bytes, blocksOf(home.url("cache/alpha")));
+    EXPECT_EQ(scan.entries[1].bytes, FixtureHome::allocatedBytes(zeta));
+    EXPECT_EQ(scan.entries[2].bytes, FixtureHome::allocatedBytes(home.url("cache/alpha")));
     ASSERT_TRUE(scan.entries[2].modifiedAt);
     EXPECT_EQ(scan.entries[2].modifiedAt->toSecsSinceEpoch(), 1700000000);
 }
@@ -60,7 +53,7 @@ TEST(CacheEntryScanner, PreservedNamesAreNeverOfferedInAnyCaseOrForm)
     for (const char* name : {"bin", "BIN", "Avd", "aVD", "DEBUG.keystore", "debug.Keystore", "binary", "avds"})
         home.file(QStringLiteral("cache/") + name, 10);
     const EntryScan scan = CacheEntryScanner::scan(home.url("cache"));
-    EXPECT_EQ(namesOf(scan), (QStringList{"avds", "binary"}));
+    EXPECT_EQ(entryNames(scan), (QStringList{"avds", "binary"}));
 }
 
 TEST(CacheEntryScanner, OmitEmptyDropsChildrenThatMeasureNothing)
@@ -74,10 +67,10 @@ TEST(CacheEntryScanner, OmitEmptyDropsChildrenThatMeasureNothing)
     home.file("cache/full", 5000);
 
     const EntryScan kept = CacheEntryScanner::scan(home.url("cache"), false);
-    EXPECT_EQ(namesOf(kept), (QStringList{"broken", "emptyFile", "emptyFolder", "full", "link", "loop"}));
+    EXPECT_EQ(entryNames(kept), (QStringList{"broken", "emptyFile", "emptyFolder", "full", "link", "loop"}));
     for (const auto& entry : kept.entries)
         EXPECT_EQ(entry.bytes > 0, entry.url.lastComponent() == "full") << entry.url.native();
-    EXPECT_EQ(namesOf(CacheEntryScanner::scan(home.url("cache"), true)), QStringList{"full"});
+    EXPECT_EQ(entryNames(CacheEntryScanner::scan(home.url("cache"), true)), QStringList{"full"});
 }
 
 TEST(CacheEntryScanner, OddNamesKeepTheirExactBytes)
@@ -88,7 +81,7 @@ TEST(CacheEntryScanner, OddNamesKeepTheirExactBytes)
     const EntryScan scan = CacheEntryScanner::scan(home.url("cache"));
     ASSERT_EQ(scan.entries.size(), 1u);
     EXPECT_EQ(scan.entries[0].url.native(), odd.native());
-    EXPECT_EQ(scan.entries[0].bytes, blocksOf(odd));
+    EXPECT_EQ(scan.entries[0].bytes, FixtureHome::allocatedBytes(odd));
 }
 
 TEST(CacheEntryScanner, UnreadableChildrenAndFoldersBecomeWarnings)
@@ -105,7 +98,7 @@ TEST(CacheEntryScanner, UnreadableChildrenAndFoldersBecomeWarnings)
     if (!unprivileged.active())
         GTEST_SKIP() << "cannot drop root privileges here";
     const EntryScan scan = CacheEntryScanner::scan(home.url("cache"));
-    EXPECT_EQ(namesOf(scan), (QStringList{"open", "plain"}));
+    EXPECT_EQ(entryNames(scan), (QStringList{"open", "plain"}));
     EXPECT_EQ(scan.warnings, QStringList{"Cannot read " + home.url("cache/locked").path() + ": Permission denied"});
 
     const EntryScan closed = CacheEntryScanner::scan(home.url("closed"));
@@ -161,9 +154,9 @@ TEST(CacheEntryScanner, MeasureConcurrentlyKeepsInputOrderAndReportsEachItem)
             EXPECT_EQ(total, 3);
             lastSum = std::max(lastSum, running);
         });
-    EXPECT_EQ(sizes, (std::vector<std::int64_t>{blocksOf(first), 0, blocksOf(third)}));
+    EXPECT_EQ(sizes, (std::vector<std::int64_t>{FixtureHome::allocatedBytes(first), 0, FixtureHome::allocatedBytes(third)}));
     EXPECT_EQ(counts, (std::set<int>{1, 2, 3}));
-    EXPECT_EQ(lastSum, blocksOf(first) + blocksOf(third));
+    EXPECT_EQ(lastSum, FixtureHome::allocatedBytes(first) + FixtureHome::allocatedBytes(third));
 
     int emptyCalls = 0;
     EXPECT_TRUE(CacheEntryScanner::measureConcurrently({}, {}, [&](auto&&...) { ++emptyCalls; }).empty());

@@ -16,7 +16,7 @@ constexpr std::time_t year = 365 * 86400;
 constexpr std::time_t base = 1'600'000'000;
 
 // `size` bytes of a repeating pattern, with byte `at` changed to `mark` when given.
-std::string content(size_t size, std::optional<size_t> at = std::nullopt, char mark = '#')
+std::string markedContent(size_t size, std::optional<size_t> at = std::nullopt, char mark = '#')
 {
     std::string text(size, '\0');
     for (size_t i = 0; i < size; ++i)
@@ -26,7 +26,7 @@ std::string content(size_t size, std::optional<size_t> at = std::nullopt, char m
     return text;
 }
 
-QString sha256Of(const QByteArray& data)
+QString sha256OfBytes(const QByteArray& data)
 {
     return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
 }
@@ -56,8 +56,8 @@ protected:
     // Scans a kept copy and one duplicate; returns the duplicate's candidate.
     CleanupCandidate scanPair(DuplicateFileCleaner& subject)
     {
-        kept = copy("Documents/kept.bin", content(20000), base);
-        duplicate = copy("Desktop/copy.bin", content(20000), base + year);
+        kept = copy("Documents/kept.bin", markedContent(20000), base);
+        duplicate = copy("Desktop/copy.bin", markedContent(20000), base + year);
         const CleanupCategorySummary summary = subject.scan();
         EXPECT_EQ(summary.candidates.size(), 1u);
         return summary.candidates.empty() ? CleanupCandidate{} : summary.candidates.front();
@@ -82,12 +82,12 @@ protected:
 
 TEST_F(DuplicateFileCleanerTest, TheOldestCopyStaysAndTheOthersAreOffered)
 {
-    copy("Documents/2021.bin", content(30000), base + 2 * year);
-    copy("Documents/2020.bin", content(30000), base + year);
-    copy("Desktop/2019.bin", content(30000), base);
-    copy("Videos/small-a", content(9000), base);
-    copy("Videos/small-b", content(9000), base + year);
-    copy("Pictures/unique.bin", content(30000, 15000), base);
+    copy("Documents/2021.bin", markedContent(30000), base + 2 * year);
+    copy("Documents/2020.bin", markedContent(30000), base + year);
+    copy("Desktop/2019.bin", markedContent(30000), base);
+    copy("Videos/small-a", markedContent(9000), base);
+    copy("Videos/small-b", markedContent(9000), base + year);
+    copy("Pictures/unique.bin", markedContent(30000, 15000), base);
 
     const CleanupCategorySummary summary = cleaner().scan();
     EXPECT_EQ(summary.kind, CleanupCategoryKind::duplicateFiles);
@@ -109,10 +109,10 @@ TEST_F(DuplicateFileCleanerTest, TheOldestCopyStaysAndTheOthersAreOffered)
 
 TEST_F(DuplicateFileCleanerTest, FilesThatShareTheirEndsButNotTheirMiddleAreNoDuplicates)
 {
-    copy("Documents/a.bin", content(50000, 25000, '1'), base);
-    copy("Documents/b.bin", content(50000, 25000, '2'), base);
-    copy("Documents/c.bin", content(500, 250, '1'), base);
-    copy("Documents/d.bin", content(500, 250, '2'), base);
+    copy("Documents/a.bin", markedContent(50000, 25000, '1'), base);
+    copy("Documents/b.bin", markedContent(50000, 25000, '2'), base);
+    copy("Documents/c.bin", markedContent(500, 250, '1'), base);
+    copy("Documents/d.bin", markedContent(500, 250, '2'), base);
     EXPECT_TRUE(cleaner().scan().candidates.empty());
 
     using DuplicateFileHasher::partialHash;
@@ -123,9 +123,9 @@ TEST_F(DuplicateFileCleanerTest, FilesThatShareTheirEndsButNotTheirMiddleAreNoDu
 
 TEST_F(DuplicateFileCleanerTest, SmallFilesAndHardLinksAreNeverPaired)
 {
-    copy("Documents/tiny-a", content(999), base);
-    copy("Documents/tiny-b", content(999), base + 1);
-    copy("Documents/original.bin", content(5000), base);
+    copy("Documents/tiny-a", markedContent(999), base);
+    copy("Documents/tiny-b", markedContent(999), base + 1);
+    copy("Documents/original.bin", markedContent(5000), base);
     fixture.hardLink(rel("Desktop/linked.bin"), rel("Documents/original.bin"));
     EXPECT_TRUE(cleaner(1000).scan().candidates.empty());
 }
@@ -184,7 +184,7 @@ TEST_F(DuplicateFileCleanerTest, AnyChangeToEitherFileSkipsTheCopy)
         std::function<void()> apply;
     };
     const std::vector<Change> changes = {
-        {"kept copy edited", [this] { overwrite(kept, content(20000, 10000)); }},
+        {"kept copy edited", [this] { overwrite(kept, markedContent(20000, 10000)); }},
         {"kept copy deleted", [this] { ::unlink(kept.c_str()); }},
         {"kept copy replaced by a link to the copy",
          [this] {
@@ -196,8 +196,8 @@ TEST_F(DuplicateFileCleanerTest, AnyChangeToEitherFileSkipsTheCopy)
              ::unlink(kept.c_str());
              ::link(duplicate.c_str(), kept.c_str());
          }},
-        {"copy edited to another length", [this] { overwrite(duplicate, content(20001)); }},
-        {"copy edited in the middle", [this] { overwrite(duplicate, content(20000, 9000)); }},
+        {"copy edited to another length", [this] { overwrite(duplicate, markedContent(20001)); }},
+        {"copy edited in the middle", [this] { overwrite(duplicate, markedContent(20000, 9000)); }},
         {"copy deleted", [this] { ::unlink(duplicate.c_str()); }},
         {"copy replaced by a folder",
          [this] {
@@ -251,9 +251,9 @@ TEST_F(DuplicateFileCleanerTest, OnlyCandidatesOfTheLatestScanCanBeRemoved)
 
 TEST_F(DuplicateFileCleanerTest, PolicyRefusalsHideCopiesAndBlockRemovalAgainstARefusedKeptCopy)
 {
-    copy("Documents/Export.icloud/kept.bin", content(20000), base);
-    copy("Documents/copy.bin", content(20000), base + year);
-    copy("Documents/Other.icloud/late.bin", content(20000), base + 2 * year);
+    copy("Documents/Export.icloud/kept.bin", markedContent(20000), base);
+    copy("Documents/copy.bin", markedContent(20000), base + year);
+    copy("Documents/Other.icloud/late.bin", markedContent(20000), base + 2 * year);
 
     DuplicateFileCleaner subject = cleaner();
     const CleanupCategorySummary summary = subject.scan();
@@ -286,9 +286,9 @@ TEST_F(DuplicateFileCleanerTest, StoppingLeavesNoAnchorsAndNoFurtherOutcomes)
 
 TEST_F(DuplicateFileCleanerTest, ComparisonProgressCountsFilesOfSharedLengths)
 {
-    copy("Documents/a", content(5000), base);
-    copy("Documents/b", content(5000), base);
-    copy("Documents/lonely", content(7000), base);
+    copy("Documents/a", markedContent(5000), base);
+    copy("Documents/b", markedContent(5000), base);
+    copy("Documents/lonely", markedContent(7000), base);
     std::vector<ScanProgressUpdate> comparing;
     (void)cleaner().scan([&](const ScanProgressUpdate& u) {
         if (u.phase == QLatin1String("Comparing duplicate candidates"))
@@ -305,17 +305,17 @@ TEST_F(DuplicateFileCleanerTest, ComparisonProgressCountsFilesOfSharedLengths)
 TEST_F(DuplicateFileCleanerTest, HashesFollowTheirDefinitions)
 {
     using namespace DuplicateFileHasher;
-    const std::string big = content(20000, 10000);
+    const std::string big = markedContent(20000, 10000);
     const FileURL bigFile = fixture.fileWithContents("big", big);
     const FileURL empty = fixture.fileWithContents("empty", "");
-    const FileURL small = fixture.fileWithContents("small", content(8192));
+    const FileURL small = fixture.fileWithContents("small", markedContent(8192));
 
     QByteArray edges = QByteArray::fromStdString(big.substr(0, 4096) + big.substr(20000 - 4096));
     const char length[8] = {char(20000 & 0xff), char(20000 >> 8), 0, 0, 0, 0, 0, 0};
     edges.append(length, 8);
-    EXPECT_EQ(hexString(*partialHash(bigFile, 20000)), sha256Of(edges));
-    EXPECT_EQ(hexString(*fullHash(bigFile, 20000)), sha256Of(QByteArray::fromStdString(big)));
-    EXPECT_EQ(hexString(*partialHash(small, 8192)), sha256Of(QByteArray::fromStdString(content(8192))));
+    EXPECT_EQ(hexString(*partialHash(bigFile, 20000)), sha256OfBytes(edges));
+    EXPECT_EQ(hexString(*fullHash(bigFile, 20000)), sha256OfBytes(QByteArray::fromStdString(big)));
+    EXPECT_EQ(hexString(*partialHash(small, 8192)), sha256OfBytes(QByteArray::fromStdString(markedContent(8192))));
     EXPECT_EQ(hexString(*partialHash(empty, 0)), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
 
     fixture.symlink("link", bigFile.native());

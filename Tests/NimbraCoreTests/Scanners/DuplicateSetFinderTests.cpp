@@ -17,7 +17,7 @@ namespace {
 using DuplicateSetFinder::identicalSets;
 
 // `size` bytes of a pattern that never repeats within a chunk, with byte `at` changed when given.
-std::string content(size_t size, std::optional<size_t> at = std::nullopt, char mark = 0)
+std::string fileContent(size_t size, std::optional<size_t> at = std::nullopt, char mark = 0)
 {
     std::string text(size, '\0');
     std::uint32_t state = 12345;
@@ -30,7 +30,7 @@ std::string content(size_t size, std::optional<size_t> at = std::nullopt, char m
     return text;
 }
 
-QString sha256Of(const std::string& bytes)
+QString sha256OfText(const std::string& bytes)
 {
     return QString::fromLatin1(
         QCryptographicHash::hash(QByteArrayView(bytes.data(), qsizetype(bytes.size())), QCryptographicHash::Sha256).toHex());
@@ -76,35 +76,35 @@ TEST_F(DuplicateSetFinderTest, SetsHoldOnlyIdenticalContentWhereverTheCopiesDiff
     for (const Case& c : {Case{"short", 5000}, Case{"ends only", 8193}, Case{"a few chunks", 3 << 20}}) {
         SCOPED_TRACE(c.name);
         files.clear();
-        const std::string a = content(c.size);
-        const std::string b = content(c.size, 0);
+        const std::string a = fileContent(c.size);
+        const std::string b = fileContent(c.size, 0);
         const std::vector<const ScannedPersonalFile*> group{
             listed(QStringLiteral("%1/first-differs").arg(c.name), b),
             listed(QStringLiteral("%1/a1").arg(c.name), a),
-            listed(QStringLiteral("%1/middle-differs").arg(c.name), content(c.size, c.size / 2)),
-            listed(QStringLiteral("%1/last-differs").arg(c.name), content(c.size, c.size - 1)),
+            listed(QStringLiteral("%1/middle-differs").arg(c.name), fileContent(c.size, c.size / 2)),
+            listed(QStringLiteral("%1/last-differs").arg(c.name), fileContent(c.size, c.size - 1)),
             listed(QStringLiteral("%1/a2").arg(c.name), a),
             listed(QStringLiteral("%1/b2").arg(c.name), b),
             listed(QStringLiteral("%1/a3").arg(c.name), a),
         };
         const auto sets = described(identicalSets(group, {}));
         ASSERT_EQ(sets.size(), 2u) << "sets in the order of their first file";
-        EXPECT_EQ(sets[0], (std::pair{QStringList{"first-differs", "b2"}, sha256Of(b)}));
-        EXPECT_EQ(sets[1], (std::pair{QStringList{"a1", "a2", "a3"}, sha256Of(a)}));
+        EXPECT_EQ(sets[0], (std::pair{QStringList{"first-differs", "b2"}, sha256OfText(b)}));
+        EXPECT_EQ(sets[1], (std::pair{QStringList{"a1", "a2", "a3"}, sha256OfText(a)}));
     }
 }
 
 TEST_F(DuplicateSetFinderTest, SetsThatPartInTheMiddleEachKeepTheirOwnHash)
 {
     const size_t size = 2 << 20;
-    const std::string x = content(size, size / 2, 'x');
-    const std::string y = content(size, size / 2, 'y');
+    const std::string x = fileContent(size, size / 2, 'x');
+    const std::string y = fileContent(size, size / 2, 'y');
     const std::vector<const ScannedPersonalFile*> group{listed("x1", x), listed("y1", y), listed("x2", x),
                                                         listed("y2", y)};
     const auto sets = described(identicalSets(group, {}));
     ASSERT_EQ(sets.size(), 2u);
-    EXPECT_EQ(sets[0], (std::pair{QStringList{"x1", "x2"}, sha256Of(x)}));
-    EXPECT_EQ(sets[1], (std::pair{QStringList{"y1", "y2"}, sha256Of(y)}));
+    EXPECT_EQ(sets[0], (std::pair{QStringList{"x1", "x2"}, sha256OfText(x)}));
+    EXPECT_EQ(sets[1], (std::pair{QStringList{"y1", "y2"}, sha256OfText(y)}));
 }
 
 TEST_F(DuplicateSetFinderTest, ManyFilesWithTheSameEndsAreComparedWithFewDescriptorsOpen)
@@ -112,15 +112,15 @@ TEST_F(DuplicateSetFinderTest, ManyFilesWithTheSameEndsAreComparedWithFewDescrip
     std::vector<const ScannedPersonalFile*> group;
     const size_t count = DuplicateSetFinder::maxOpenFiles + 6;
     for (size_t i = 0; i < count; ++i)
-        group.push_back(listed(QStringLiteral("f%1").arg(i), content(20000, i < 4 ? 10000 : 10000 + i)));
+        group.push_back(listed(QStringLiteral("f%1").arg(i), fileContent(20000, i < 4 ? 10000 : 10000 + i)));
     const auto sets = described(identicalSets(group, {}));
     ASSERT_EQ(sets.size(), 1u);
-    EXPECT_EQ(sets[0], (std::pair{QStringList{"f0", "f1", "f2", "f3"}, sha256Of(content(20000, 10000))}));
+    EXPECT_EQ(sets[0], (std::pair{QStringList{"f0", "f1", "f2", "f3"}, sha256OfText(fileContent(20000, 10000))}));
 }
 
 TEST_F(DuplicateSetFinderTest, FilesChangedSinceTheyWereListedLeaveTheComparison)
 {
-    const std::string same = content(100000);
+    const std::string same = fileContent(100000);
     const std::vector<const ScannedPersonalFile*> group{listed("kept", same), listed("grown", same),
                                                         listed("replaced", same), listed("other", same)};
     {
@@ -140,7 +140,7 @@ TEST_F(DuplicateSetFinderTest, FilesChangedSinceTheyWereListedLeaveTheComparison
 
 TEST_F(DuplicateSetFinderTest, CancellationGivesNoSets)
 {
-    const std::vector<const ScannedPersonalFile*> group{listed("a", content(3 << 20)), listed("b", content(3 << 20))};
+    const std::vector<const ScannedPersonalFile*> group{listed("a", fileContent(3 << 20)), listed("b", fileContent(3 << 20))};
     int polls = 0;
     EXPECT_TRUE(identicalSets(group, [&] { return ++polls > 3; }).empty()) << "cancelled between chunks";
     EXPECT_TRUE(identicalSets(group, [] { return true; }).empty());

@@ -19,12 +19,12 @@ QString testKey(const FileURL& url)
     return (QLatin1Char('/') + parts.join(QLatin1Char('/'))).normalized(QString::NormalizationForm_C).toCaseFolded();
 }
 
-const FileURL home = FileURL::fromPath(QStringLiteral("/home/user"));
-const PlatformLocations places(home, QProcessEnvironment());
+const FileURL cacheHome = FileURL::fromPath(QStringLiteral("/home/user"));
+const PlatformLocations places(cacheHome, QProcessEnvironment());
 
 bool known(const QString& relative, const PlatformLocations& where = places)
 {
-    return PackageManagerCacheSpecs::isKnownTarget(home.appending(relative), where, testKey);
+    return PackageManagerCacheSpecs::isKnownTarget(cacheHome.appending(relative), where, testKey);
 }
 
 } // namespace
@@ -51,7 +51,7 @@ TEST(PackageManagerCacheSpecs, RowsLieWhereTheToolsKeepTheirCachesHere)
     QProcessEnvironment env;
     env.insert("XDG_CACHE_HOME", "/data/cache");
     env.insert("XDG_DATA_HOME", "/data/share");
-    const PlatformLocations moved(home, env);
+    const PlatformLocations moved(cacheHome, env);
     const auto folderOf = [](const char* title, const PlatformLocations& where) {
         for (const auto& row : PackageManagerCacheSpecs::all()) {
             if (row.title == QLatin1String(title))
@@ -130,12 +130,12 @@ TEST(PackageManagerCacheSpecs, KnownTargets)
 TEST(PackageManagerCacheSpecs, PnpmStoreIsExactlyTheStoreFolder)
 {
     const auto isStore = [](const QString& relative) {
-        return PackageManagerCacheSpecs::isPnpmStore(home.appending(relative), places, testKey);
+        return PackageManagerCacheSpecs::isPnpmStore(cacheHome.appending(relative), places, testKey);
     };
     EXPECT_TRUE(isStore(".local/share/pnpm/store"));
     EXPECT_TRUE(isStore(".LOCAL/Share/Pnpm/STORE"));
     EXPECT_FALSE(isStore(".local/share/pnpm/store/v3"));
     EXPECT_FALSE(isStore(".local/share/pnpm/../pnpm/store"));
     EXPECT_FALSE(isStore("Library/pnpm/store"));
-    EXPECT_FALSE(PackageManagerCacheSpecs::hasDotComponent(home.appending(".cache/.hidden")));
+    EXPECT_FALSE(PackageManagerCacheSpecs::hasDotComponent(cacheHome.appending(".cache/.hidden")));
 }

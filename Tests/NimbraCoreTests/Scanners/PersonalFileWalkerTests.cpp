@@ -27,7 +27,7 @@ Options withMinimum(std::int64_t minimum, int maxDepth = 10, bool skipInstallers
 }
 
 // Paths below the fixture root, in result order.
-QStringList relativePaths(const PersonalFileWalker::Result& result, const FixtureHome& home)
+QStringList walkedPaths(const PersonalFileWalker::Result& result, const FixtureHome& home)
 {
     QStringList paths;
     for (const auto& file : result.files)
@@ -66,7 +66,7 @@ TEST(PersonalFileWalker, ListsOnlyVisibleRegularFilesOutsidePackagesAndDeveloper
     home.socket("Documents/socket");
 
     const auto result = walk(home, {home.url("Documents")}, withMinimum(100));
-    EXPECT_EQ(relativePaths(result, home), (QStringList{"Documents/exact", "Documents/notes.d/kept"}));
+    EXPECT_EQ(walkedPaths(result, home), (QStringList{"Documents/exact", "Documents/notes.d/kept"}));
     EXPECT_TRUE(result.warnings.isEmpty());
 }
 
@@ -106,7 +106,7 @@ TEST(PersonalFileWalker, WalksDepthFirstLastSiblingFirstWithFilesInNameOrder)
     home.file("Documents/d", 10);
 
     const auto result = walk(home, {home.url("Documents"), home.url("Desktop")}, withMinimum(1));
-    EXPECT_EQ(relativePaths(result, home), (QStringList{"Documents/d", "Desktop/a.bin", "Desktop/b.bin", "Desktop/B/y",
+    EXPECT_EQ(walkedPaths(result, home), (QStringList{"Documents/d", "Desktop/a.bin", "Desktop/b.bin", "Desktop/B/y",
                                                         "Desktop/B/C/z", "Desktop/A/x"}));
 }
 
@@ -124,7 +124,7 @@ TEST(PersonalFileWalker, FoldersDifferingOnlyInCaseAreBothWalkedButOverlapsOnlyO
                                  ++folderEvents;
                                  EXPECT_LE(update.completedItems, 3) << "a folder seen again is not counted";
                              });
-    EXPECT_EQ(relativePaths(result, home), (QStringList{"Documents/Report.pdf", "Documents/report.pdf",
+    EXPECT_EQ(walkedPaths(result, home), (QStringList{"Documents/Report.pdf", "Documents/report.pdf",
                                                         "Documents/photos/two.jpg", "Documents/Photos/one.jpg"}));
     EXPECT_GE(folderEvents, 1);
 }
@@ -137,7 +137,7 @@ TEST(PersonalFileWalker, HardLinksAreListedOnceAsFirstMet)
     home.hardLink("Desktop/zz-second", "Desktop/original");
 
     const auto result = walk(home, {home.url("Documents"), home.url("Desktop")}, withMinimum(1));
-    EXPECT_EQ(relativePaths(result, home), QStringList{"Documents/alias"});
+    EXPECT_EQ(walkedPaths(result, home), QStringList{"Documents/alias"});
 }
 
 TEST(PersonalFileWalker, DepthLimitCountsFolderLevelsBelowTheRoot)
@@ -151,8 +151,8 @@ TEST(PersonalFileWalker, DepthLimitCountsFolderLevelsBelowTheRoot)
         home.file(deep + QStringLiteral("/f%1").arg(level), 10);
     }
 
-    EXPECT_EQ(relativePaths(walk(home, {home.url("Documents")}, withMinimum(1, 0)), home), QStringList{"Documents/top"});
-    const QStringList tenDeep = relativePaths(walk(home, {home.url("Documents")}, withMinimum(1, 10)), home);
+    EXPECT_EQ(walkedPaths(walk(home, {home.url("Documents")}, withMinimum(1, 0)), home), QStringList{"Documents/top"});
+    const QStringList tenDeep = walkedPaths(walk(home, {home.url("Documents")}, withMinimum(1, 10)), home);
     EXPECT_TRUE(tenDeep.last().endsWith("/d10/f10")) << tenDeep.join(", ").toStdString();
     EXPECT_EQ(tenDeep.size(), 12);
 }
@@ -166,9 +166,9 @@ TEST(PersonalFileWalker, InstallersUnderDownloadsAreLeftOutOnlyWhenAsked)
     home.file("Desktop/Setup.DMG", 10);
 
     const std::vector<FileURL> roots{home.url("Downloads"), home.url("Desktop")};
-    EXPECT_EQ(relativePaths(walk(home, roots, withMinimum(1, 10, true)), home),
+    EXPECT_EQ(walkedPaths(walk(home, roots, withMinimum(1, 10, true)), home),
               (QStringList{"Downloads/movie.mp4", "Desktop/Setup.DMG"}));
-    EXPECT_EQ(relativePaths(walk(home, roots, withMinimum(1, 10, false)), home).size(), 4);
+    EXPECT_EQ(walkedPaths(walk(home, roots, withMinimum(1, 10, false)), home).size(), 4);
 }
 
 TEST(PersonalFileWalker, AnUnreadableFolderWarnsOnceAndItsSiblingsAreWalked)
@@ -182,7 +182,7 @@ TEST(PersonalFileWalker, AnUnreadableFolderWarnsOnceAndItsSiblingsAreWalked)
     if (!unprivileged.active())
         GTEST_SKIP() << "cannot drop root privileges here";
     const auto result = walk(home, {home.url("Documents")}, withMinimum(1));
-    EXPECT_EQ(relativePaths(result, home), QStringList{"Documents/b-open/visible"});
+    EXPECT_EQ(walkedPaths(result, home), QStringList{"Documents/b-open/visible"});
     EXPECT_EQ(result.warnings, QStringList{"Cannot read " + home.url("Documents/a-locked").path() + ": Permission denied"});
 }
 
@@ -253,7 +253,7 @@ TEST(PersonalFileWalker, DefaultRootsAndTheDownloadsFolderAreTheLocalizedOnes)
     const auto roots = PersonalFileWalker::defaultRoots(home.url());
     EXPECT_EQ(roots, (std::vector<FileURL>{home.url(downloads), home.url(QString::fromUtf8("Vidéos"))}))
         << "the English folders are not the user's folders, and a folder set to the home folder is off";
-    EXPECT_EQ(relativePaths(walk(home, roots, withMinimum(1, 10, true)), home),
+    EXPECT_EQ(walkedPaths(walk(home, roots, withMinimum(1, 10, true)), home),
               (QStringList{downloads + "/notes.pdf", QString::fromUtf8("Vidéos/clip.mkv")}))
         << "installers are left out of the localized Downloads folder";
 }

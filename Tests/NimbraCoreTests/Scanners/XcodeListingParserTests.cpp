@@ -9,14 +9,14 @@ using X = XcodeCacheCleaner;
 
 namespace {
 
-const FileURL home = FileURL::fromPath(QStringLiteral("/home/dev"));
+const FileURL developerHome = FileURL::fromPath(QStringLiteral("/home/dev"));
 
 QByteArray devicesUnder(const QString& runtimeKey, const QString& devices)
 {
     return QStringLiteral(R"({"devices":{"%1":[%2]}})").arg(runtimeKey, devices).toUtf8();
 }
 
-QString device(const QString& udid, const QString& extra)
+QString simulatorDevice(const QString& udid, const QString& extra)
 {
     return QStringLiteral(R"({"udid":"%1",%2})").arg(udid, extra);
 }
@@ -41,7 +41,7 @@ TEST(XcodeListings, IdentifiersMustBePlainUUIDs)
 
 TEST(XcodeListings, UnavailableDevicesAreThoseTheToolPlainlyReportsShutDownAndUnavailable)
 {
-    const auto devices = X::parseUnavailableDevices(listingFor(unavailableListing, home));
+    const auto devices = X::parseUnavailableDevices(listingFor(unavailableListing, developerHome));
     ASSERT_TRUE(devices);
     EXPECT_EQ(*devices, (std::vector<X::UnavailableDevice>{{oldPhone, "iPhone 14"}, {oldTV, "Apple TV 4K"}}))
         << "the booted device is left alone";
@@ -49,12 +49,12 @@ TEST(XcodeListings, UnavailableDevicesAreThoseTheToolPlainlyReportsShutDownAndUn
     const QString b = "11111111-2222-4333-8444-555555555555";
     const QString shut = R"("isAvailable":false,"state":"Shutdown")";
     const QByteArray mixed = QStringLiteral(R"({"devices":{"z-runtime":[%1,%2],"a-runtime":[%3,%4,%5,%6,%7]}})")
-                                 .arg(device(b.toLower(), shut + R"(,"name":"second spelling")"),
-                                      device(iPadAir, R"("isAvailable":false,"state":"Shutdown","name":"Z iPad")"),
-                                      device(b.toUpper(), shut), device("-" + iPhone15.mid(1), shut),
-                                      device(iPhone15, R"("isAvailable":true,"state":"Shutdown")"),
-                                      device(smallWatch, R"("state":"Shutdown")"),
-                                      device(bootedPhone, R"("isAvailable":"false","state":"Shutdown")"))
+                                 .arg(simulatorDevice(b.toLower(), shut + R"(,"name":"second spelling")"),
+                                      simulatorDevice(iPadAir, R"("isAvailable":false,"state":"Shutdown","name":"Z iPad")"),
+                                      simulatorDevice(b.toUpper(), shut), simulatorDevice("-" + iPhone15.mid(1), shut),
+                                      simulatorDevice(iPhone15, R"("isAvailable":true,"state":"Shutdown")"),
+                                      simulatorDevice(smallWatch, R"("state":"Shutdown")"),
+                                      simulatorDevice(bootedPhone, R"("isAvailable":"false","state":"Shutdown")"))
                                  .toUtf8();
     const auto parsed = X::parseUnavailableDevices(mixed);
     ASSERT_TRUE(parsed);
@@ -65,14 +65,14 @@ TEST(XcodeListings, UnavailableDevicesAreThoseTheToolPlainlyReportsShutDownAndUn
 
 TEST(XcodeListings, ListingsThatCannotBeReadAreNoneNotEmpty)
 {
-    const QByteArray full = listingFor(availableListing, home);
+    const QByteArray full = listingFor(availableListing, developerHome);
     const std::vector<QByteArray> unreadable{
         "", "not json", full.left(full.size() / 2), "[]", R"({"devices":[]})", R"({"other":{}})",
         R"({"devices":{"k":{}}})", R"({"devices":{"k":[1]}})", R"({"devices":{"a":[],"b":"x"}})",
     };
     for (const QByteArray& bytes : unreadable) {
         EXPECT_FALSE(X::parseUnavailableDevices(bytes)) << bytes.toStdString();
-        EXPECT_FALSE(X::parseAvailableDevices(bytes, home)) << bytes.toStdString();
+        EXPECT_FALSE(X::parseAvailableDevices(bytes, developerHome)) << bytes.toStdString();
         EXPECT_FALSE(X::listedDeviceStates(bytes)) << bytes.toStdString();
     }
     for (const QByteArray& bytes : {QByteArray(""), QByteArray("[]"), full.left(40), QByteArray("{\"a\":")})
@@ -80,15 +80,15 @@ TEST(XcodeListings, ListingsThatCannotBeReadAreNoneNotEmpty)
 
     const QByteArray empty = R"({"devices":{}})";
     EXPECT_EQ(X::parseUnavailableDevices(empty), std::vector<X::UnavailableDevice>{});
-    EXPECT_EQ(X::parseAvailableDevices(empty, home), std::vector<X::AvailableSimulatorDevice>{});
+    EXPECT_EQ(X::parseAvailableDevices(empty, developerHome), std::vector<X::AvailableSimulatorDevice>{});
     EXPECT_EQ(X::parseSimulatorRuntimes("{}"), std::vector<X::SimulatorRuntime>{});
 }
 
 TEST(XcodeListings, ErasableDevicesAreLargeShutDownAndAvailable)
 {
-    const auto devices = X::parseAvailableDevices(listingFor(availableListing, home), home);
+    const auto devices = X::parseAvailableDevices(listingFor(availableListing, developerHome), developerHome);
     ASSERT_TRUE(devices);
-    const QString root = home.path() + "/Library/Developer/CoreSimulator/Devices/";
+    const QString root = developerHome.path() + "/Library/Developer/CoreSimulator/Devices/";
     EXPECT_EQ(*devices, (std::vector<X::AvailableSimulatorDevice>{
                             {iPhone15, "iPhone 15", "iOS 17.0", FileURL::fromPath(root + iPhone15 + "/data"),
                              2147483648, "Shutdown", utc("2024-03-01T09:30:00.123Z")},
@@ -99,10 +99,10 @@ TEST(XcodeListings, ErasableDevicesAreLargeShutDownAndAvailable)
 
     const QString size = R"("isAvailable":true,"state":"Shutdown","dataPathSize":100000000)";
     const QByteArray sparse = devicesUnder("com.apple.CoreSimulator.SimRuntime.watchOS-11-0",
-                                           device(iPadAir, size + R"(,"lastUsedAt":"yesterday","lastBootedAt":"2024-01-01T00:00:00Z")")
-                                               + "," + device(smallWatch, size) + ","
-                                               + device(oldTV, R"("isAvailable":true,"state":"Shutdown","dataPathSize":100000000.5)"));
-    const auto minimal = X::parseAvailableDevices(sparse, home);
+                                           simulatorDevice(iPadAir, size + R"(,"lastUsedAt":"yesterday","lastBootedAt":"2024-01-01T00:00:00Z")")
+                                               + "," + simulatorDevice(smallWatch, size) + ","
+                                               + simulatorDevice(oldTV, R"("isAvailable":true,"state":"Shutdown","dataPathSize":100000000.5)"));
+    const auto minimal = X::parseAvailableDevices(sparse, developerHome);
     ASSERT_TRUE(minimal);
     ASSERT_EQ(minimal->size(), 2u) << "a size that is not a whole number is not read";
     EXPECT_EQ((*minimal)[0].udid, iPadAir) << "equal sizes by udid";
@@ -124,7 +124,7 @@ TEST(XcodeListings, RuntimeKeysReadAsPlatformAndVersion)
     };
     for (const auto& [key, expected] : cases) {
         const auto devices = X::parseAvailableDevices(
-            devicesUnder(key, device(iPadAir, R"("isAvailable":true,"state":"Shutdown","dataPathSize":200000000)")), home);
+            devicesUnder(key, simulatorDevice(iPadAir, R"("isAvailable":true,"state":"Shutdown","dataPathSize":200000000)")), developerHome);
         ASSERT_TRUE(devices && devices->size() == 1) << key.toStdString();
         EXPECT_EQ(devices->front().runtimeName, expected) << key.toStdString();
     }
@@ -171,7 +171,7 @@ TEST(XcodeListings, RuntimesAreDeletableImagesOfKnownSize)
 
 TEST(XcodeListings, DeviceStatesAreKeyedByUpperCaseUdid)
 {
-    const auto states = X::listedDeviceStates(listingFor(availableListing, home).replace(iPhone15.toUtf8(), iPhone15.toLower().toUtf8()));
+    const auto states = X::listedDeviceStates(listingFor(availableListing, developerHome).replace(iPhone15.toUtf8(), iPhone15.toLower().toUtf8()));
     ASSERT_TRUE(states);
     EXPECT_EQ(states->value(iPhone15), "Shutdown");
     EXPECT_EQ(states->value(bootedPhone), "Booted");

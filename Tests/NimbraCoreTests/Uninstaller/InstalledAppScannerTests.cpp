@@ -13,7 +13,7 @@
 
 namespace {
 
-using Kind = AppInstallOwner::Kind;
+using OwnerKind = AppInstallOwner::Kind;
 
 class InstalledAppScannerTest : public ::testing::Test {
 protected:
@@ -55,7 +55,7 @@ TEST_F(InstalledAppScannerTest, EverySourceGivesOneRecordWithItsOwner)
 
     const auto* editor = withID(result, "org.example.Editor");
     ASSERT_TRUE(editor);
-    EXPECT_EQ(editor->owner.kind, Kind::debianPackage);
+    EXPECT_EQ(editor->owner.kind, OwnerKind::debianPackage);
     EXPECT_EQ(editor->owner.name, "editor");
     EXPECT_EQ(editor->version, "3.1-2");
     EXPECT_EQ(editor->executableName, "editor");
@@ -66,7 +66,7 @@ TEST_F(InstalledAppScannerTest, EverySourceGivesOneRecordWithItsOwner)
 
     const auto* paint = withID(result, "org.example.Paint");
     ASSERT_TRUE(paint);
-    EXPECT_EQ(paint->owner.kind, Kind::flatpak);
+    EXPECT_EQ(paint->owner.kind, OwnerKind::flatpak);
     EXPECT_TRUE(paint->owner.needsAdministrator);
     EXPECT_EQ(paint->version, "2.0");
     EXPECT_EQ(paint->executableName, "paint");
@@ -75,7 +75,7 @@ TEST_F(InstalledAppScannerTest, EverySourceGivesOneRecordWithItsOwner)
 
     const auto* notes = withID(result, "notes_notes");
     ASSERT_TRUE(notes);
-    EXPECT_EQ(notes->owner.kind, Kind::snap);
+    EXPECT_EQ(notes->owner.kind, OwnerKind::snap);
     EXPECT_EQ(notes->owner.name, "notes");
     EXPECT_EQ(notes->version, "5.0");
     EXPECT_EQ(notes->executableName, "notes");
@@ -83,7 +83,7 @@ TEST_F(InstalledAppScannerTest, EverySourceGivesOneRecordWithItsOwner)
 
     const auto* tool = withID(result, "tool");
     ASSERT_TRUE(tool);
-    EXPECT_EQ(tool->owner.kind, Kind::userInstall);
+    EXPECT_EQ(tool->owner.kind, OwnerKind::userInstall);
     EXPECT_FALSE(tool->owner.needsAdministrator);
     EXPECT_EQ(tool->owner.files, std::vector<FileURL>{image});
     EXPECT_EQ(tool->version, "1.2");
@@ -117,7 +117,7 @@ TEST_F(InstalledAppScannerTest, SystemDesktopAndKorvaneAreProtectedAndNeverInspe
     ASSERT_EQ(result.records.size(), 7u);
     for (const auto& record : result.records)
         EXPECT_EQ(record.isProtected, record.id != "ordinary") << record.id.toStdString();
-    EXPECT_EQ(withID(result, "unrecorded")->owner.kind, Kind::debianPackage);
+    EXPECT_EQ(withID(result, "unrecorded")->owner.kind, OwnerKind::debianPackage);
     EXPECT_EQ(inspections.load(), 1);
 }
 
@@ -179,7 +179,7 @@ TEST_F(InstalledAppScannerTest, UserEntriesRestyleOwnedApplicationsButTwoInstall
 
     const InstalledAppScan result = scan();
     ASSERT_EQ(result.records.size(), 3u);
-    EXPECT_EQ(withID(result, "viewer")->owner.kind, Kind::debianPackage);
+    EXPECT_EQ(withID(result, "viewer")->owner.kind, OwnerKind::debianPackage);
     std::vector<const InstalledAppRecord*> games;
     for (const auto& record : result.records) {
         if (record.id == "org.example.Game")
@@ -218,7 +218,7 @@ TEST(InstalledAppScannerLive, EveryApplicationOfThisMachineIsWellFormed)
         EXPECT_TRUE(record.bundleURL.path().endsWith(".desktop"));
         EXPECT_EQ(record.pathKey, SafetyBlocklistRules::canonicalPathKey(record.bundleURL));
         EXPECT_GE(record.allocatedBytes, 0);
-        EXPECT_EQ(record.owner.name.isEmpty(), record.owner.kind == Kind::userInstall);
+        EXPECT_EQ(record.owner.name.isEmpty(), record.owner.kind == OwnerKind::userInstall);
         if (record.isProtected) {
             EXPECT_FALSE(record.owner.origin);
         }

@@ -9,7 +9,7 @@ namespace {
 using Category = AppComponentCategory;
 using KnownAppComponentRules::RuleHit;
 
-QStringList relativePaths(const std::vector<RuleHit>& hits, const FileURL& home)
+QStringList hitPaths(const std::vector<RuleHit>& hits, const FileURL& home)
 {
     QStringList paths;
     for (const RuleHit& hit : hits)
@@ -38,7 +38,7 @@ TEST_F(KnownAppRulesTest, TableRowsMatchTheEntryOrTheProgramAndOnlyExistingPaths
     system.fixture.symlink("home/.cursor", "/tmp");
 
     const auto code = hitsFor(UninstallerFixture::app("com.visualstudio.Code", "Visual Studio Code", {}, "code"));
-    ASSERT_EQ(relativePaths(code, system.home), (QStringList{".config/Code", ".vscode"})) << relativePaths(code, system.home).join(" ").toStdString();
+    ASSERT_EQ(hitPaths(code, system.home), (QStringList{".config/Code", ".vscode"})) << hitPaths(code, system.home).join(" ").toStdString();
     EXPECT_EQ(code[0].safety, SafetyLevel::safe);
     EXPECT_TRUE(code[0].isSelectedByDefault);
     EXPECT_EQ(code[1].category, Category::userConfig);
@@ -47,7 +47,7 @@ TEST_F(KnownAppRulesTest, TableRowsMatchTheEntryOrTheProgramAndOnlyExistingPaths
     EXPECT_EQ(code[1].note, "VS Code extensions and user settings (~/.vscode). Review before removing.");
 
     const auto firefox = hitsFor(UninstallerFixture::app("firefox-esr", "Firefox ESR", UninstallerFixture::package("firefox-esr")));
-    ASSERT_EQ(relativePaths(firefox, system.home), (QStringList{".mozilla/firefox", ".cache/mozilla/firefox"}));
+    ASSERT_EQ(hitPaths(firefox, system.home), (QStringList{".mozilla/firefox", ".cache/mozilla/firefox"}));
     EXPECT_EQ(firefox[0].safety, SafetyLevel::caution);
     EXPECT_EQ(firefox[1].category, Category::caches);
     EXPECT_TRUE(firefox[1].isSelectedByDefault);
@@ -72,13 +72,13 @@ TEST_F(KnownAppRulesTest, JetBrainsFoldersByProductKeyAndEditionsConflict)
     EXPECT_EQ(KnownAppComponentRules::jetBrainsProductKey(UninstallerFixture::app("editor", "PyCharm")), "");
 
     const auto ideaHits = hitsFor(idea);
-    EXPECT_EQ(relativePaths(ideaHits, system.home),
+    EXPECT_EQ(hitPaths(ideaHits, system.home),
               (QStringList{".config/JetBrains/IntelliJIdea2024.2", ".cache/JetBrains/IntelliJIdea2024.2"}));
     EXPECT_EQ(ideaHits[0].safety, SafetyLevel::caution);
     EXPECT_TRUE(ideaHits[1].isSelectedByDefault);
 
     const auto pycharmHits = hitsFor(pycharm);
-    EXPECT_EQ(pycharmHits.size(), 6u) << relativePaths(pycharmHits, system.home).join(' ').toStdString();
+    EXPECT_EQ(pycharmHits.size(), 6u) << hitPaths(pycharmHits, system.home).join(' ').toStdString();
     for (const RuleHit& hit : hitsFor(pycharm, {pycharm, pycharmCE})) {
         EXPECT_EQ(hit.safety, SafetyLevel::caution);
         EXPECT_FALSE(hit.isSelectedByDefault);
@@ -93,7 +93,7 @@ TEST_F(KnownAppRulesTest, ConfigurationFolderByTheApplicationsOwnNameWhenUnambig
     system.fixture.folder("home/.config/my.app");
     const InstalledAppRecord alacritty = UninstallerFixture::app("Alacritty", "Alacritty");
     const auto hits = hitsFor(alacritty);
-    ASSERT_EQ(relativePaths(hits, system.home), QStringList{".config/alacritty"});
+    ASSERT_EQ(hitPaths(hits, system.home), QStringList{".config/alacritty"});
     EXPECT_EQ(hits[0].category, Category::userConfig);
     EXPECT_EQ(hits[0].note, "Matched ~/.config folder by app name. Review before removing.");
     EXPECT_TRUE(hitsFor(UninstallerFixture::app("org.example.Zed", "Zed")).empty());

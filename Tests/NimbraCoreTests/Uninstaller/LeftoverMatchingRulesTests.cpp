@@ -10,7 +10,7 @@ using namespace LeftoverMatchingRules;
 using Folder = LeftoverFolder;
 using Kind = LeftoverMatchKind;
 
-const InstalledAppRecord scribble =
+const InstalledAppRecord scribbleApp =
     UninstallerFixture::app("org.example.Scribble", "Scribble", UninstallerFixture::package("scribble"), "scribble");
 
 struct Expected {
@@ -20,7 +20,7 @@ struct Expected {
 };
 
 void expectClassified(const char* name, Folder folder, const std::vector<InstalledAppRecord>& all, const Expected& expected,
-                      const InstalledAppRecord& app = scribble)
+                      const InstalledAppRecord& app = scribbleApp)
 {
     const auto verdict = classify(QString::fromUtf8(name), folder, app, all);
     ASSERT_EQ(verdict.has_value(), expected.kind.has_value()) << name << " in " << rawValue(folder).toStdString();
@@ -34,7 +34,7 @@ void expectClassified(const char* name, Folder folder, const std::vector<Install
 
 TEST(LeftoverMatchingRules, IdentifiersNamesAndSandboxesOfOneApplication)
 {
-    const std::vector<InstalledAppRecord> alone = {scribble};
+    const std::vector<InstalledAppRecord> alone = {scribbleApp};
     const QString extends = QString::fromLatin1(extendsIdentifierNote);
     const QString byName = QString::fromLatin1(nameOnlyNote);
     struct Row {
@@ -70,9 +70,9 @@ TEST(LeftoverMatchingRules, OtherApplicationsShortAndGenericNamesClaimNothing)
 {
     const InstalledAppRecord pro = UninstallerFixture::app("org.example.Scribble.pro", "Scribble Pro");
     const InstalledAppRecord twin = UninstallerFixture::app("org.other.Scribble", "Scribble");
-    expectClassified("org.example.scribble.pro.conf", Folder::config, {scribble, pro}, {});
-    expectClassified("org.example.scribble.pro", Folder::config, {scribble, pro}, {Kind::bundleID}, pro);
-    expectClassified("scribble", Folder::config, {scribble, twin}, {});
+    expectClassified("org.example.scribble.pro.conf", Folder::config, {scribbleApp, pro}, {});
+    expectClassified("org.example.scribble.pro", Folder::config, {scribbleApp, pro}, {Kind::bundleID}, pro);
+    expectClassified("scribble", Folder::config, {scribbleApp, twin}, {});
 
     const InstalledAppRecord mail = UninstallerFixture::app("mail", "Mail", {}, "mail");
     expectClassified("mail", Folder::data, {mail}, {});

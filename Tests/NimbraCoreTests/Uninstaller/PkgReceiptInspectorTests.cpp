@@ -10,7 +10,7 @@ namespace {
 
 using Category = AppComponentCategory;
 
-QStringList pathsBelow(const std::vector<PkgReceiptInspector::DiscoveredEntry>& entries, const FileURL& root)
+QStringList entryPathsBelow(const std::vector<PkgReceiptInspector::DiscoveredEntry>& entries, const FileURL& root)
 {
     QStringList paths;
     for (const auto& entry : entries)
@@ -63,7 +63,7 @@ TEST_F(PkgReceiptInspectorTest, ConfigurationFilesAreReportedAsTheItemsTheyBelon
     PkgReceiptInspector inspector(system.root);
     const auto discovery = inspector.discoverPaths(editor, {editor});
     EXPECT_EQ(discovery.receiptIDs, QStringList{"editor"});
-    EXPECT_EQ(pathsBelow(discovery.entries, system.root),
+    EXPECT_EQ(entryPathsBelow(discovery.entries, system.root),
               (QStringList{"/etc/default/editor", "/etc/editor", "/etc/editor-extra.conf",
                            "/etc/systemd/system/editor.service", "/etc/xdg/autostart/editor.desktop"}));
     for (const auto& entry : discovery.entries) {

@@ -4,6 +4,7 @@
 #include "NimbraCore/Infrastructure/ProcessRunnerError.h"
 #include "NimbraCore/Platform/FreedesktopTrash.h"
 #include "NimbraCore/Uninstaller/PrivilegedUninstallRunner.h"
+#include "TestSupport/FixtureHome.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,13 +38,6 @@ std::string readFile(const FileURL& url)
 {
     std::ifstream in(url.native(), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-mode_t modeOf(const FileURL& url)
-{
-    struct stat st {};
-    ::lstat(url.c_str(), &st);
-    return st.st_mode & 07777;
 }
 
 struct Summary {
@@ -116,8 +110,8 @@ TEST_F(PrivilegedRunnerTest, RunsTheHelperThroughPkexecWithAPrivateManifestAndTa
         const FileURL manifestURL = FileURL::fromNative(options.arguments.at(4));
         manifest = readFile(manifestURL);
         EXPECT_TRUE(PrivilegedRunFolder::isFolderName(manifestURL.deletingLastComponent().lastComponentNative()));
-        EXPECT_EQ(modeOf(manifestURL.deletingLastComponent()), 0700);
-        EXPECT_EQ(modeOf(manifestURL), 0600);
+        EXPECT_EQ(FixtureHome::permissionBits(manifestURL.deletingLastComponent()), 0700);
+        EXPECT_EQ(FixtureHome::permissionBits(manifestURL), 0600);
         EXPECT_EQ(options.arguments.at(6), PrivilegedRunFolder::sha256Hex(manifest));
         return ProcessOutput{0, QStringLiteral("OK\t0\tremoved\nOK\t1\tremoved\nSKIP\t2\tChanged after it was chosen.\nOK\t3\talready\n"), {}};
     });

@@ -10,10 +10,10 @@ namespace {
 using Category = AppComponentCategory;
 using SystemComponentScanner::SystemHit;
 
-const InstalledAppRecord scribble =
+const InstalledAppRecord scribbleWithTool =
     UninstallerFixture::app("org.example.Scribble", "Scribble", UninstallerFixture::package("scribble-tool"), "scribble");
 
-QStringList pathsBelow(const std::vector<SystemHit>& hits, const FileURL& root)
+QStringList hitPathsBelow(const std::vector<SystemHit>& hits, const FileURL& root)
 {
     QStringList paths;
     for (const SystemHit& hit : hits)
@@ -37,8 +37,8 @@ TEST(SystemComponentScanner, EntriesNamedAfterTheIdentifierOrPackageNeverByName)
     const InstalledAppRecord lite = UninstallerFixture::app("org.example.Scribble.lite", "Scribble Lite");
 
     QStringList warnings;
-    const auto hits = SystemComponentScanner::scanSystemFolders(scribble, {scribble, lite}, system.root, warnings);
-    EXPECT_EQ(pathsBelow(hits, system.root),
+    const auto hits = SystemComponentScanner::scanSystemFolders(scribbleWithTool, {scribbleWithTool, lite}, system.root, warnings);
+    EXPECT_EQ(hitPathsBelow(hits, system.root),
               (QStringList{"/etc/xdg/autostart/org.example.scribble.desktop",
                            "/etc/systemd/system/org.example.scribble.helper.service",
                            "/etc/systemd/user/org.example.scribble.reader.service", "/etc/scribble-tool"}));
@@ -56,7 +56,7 @@ TEST(SystemComponentScanner, EntriesNamedAfterTheIdentifierOrPackageNeverByName)
     EXPECT_EQ(hits[3].category, Category::systemFiles);
     EXPECT_EQ(hits[3].folder, "/etc");
 
-    InstalledAppRecord protectedApp = scribble;
+    InstalledAppRecord protectedApp = scribbleWithTool;
     protectedApp.isProtected = true;
     EXPECT_TRUE(SystemComponentScanner::scanSystemFolders(protectedApp, {protectedApp}, system.root, warnings).empty());
 }
@@ -71,8 +71,8 @@ TEST(SystemComponentScanner, AnUnreadableFolderIsReportedAndTheOthersStillScanne
     if (!unprivileged.active())
         GTEST_SKIP() << "cannot drop privileges";
     QStringList warnings;
-    const auto hits = SystemComponentScanner::scanSystemFolders(scribble, {scribble}, system.root, warnings);
-    EXPECT_EQ(pathsBelow(hits, system.root), QStringList{"/etc/xdg/autostart/org.example.scribble.desktop"});
+    const auto hits = SystemComponentScanner::scanSystemFolders(scribbleWithTool, {scribbleWithTool}, system.root, warnings);
+    EXPECT_EQ(hitPathsBelow(hits, system.root), QStringList{"/etc/xdg/autostart/org.example.scribble.desktop"});
     EXPECT_EQ(warnings, QStringList{"Cannot read " + system.root.path() + "/etc/systemd/system: Permission denied"});
 }
 
@@ -83,7 +83,7 @@ TEST(SystemComponentScanner, BundleInspectionListsOwnFilesLoginItemsAndUninstall
                        .files = {{"/usr/bin/scribble", 30000}, {"/etc/xdg/autostart/scribble-sync.desktop", 10},
                                  {"/usr/lib/systemd/user/scribble.service", 10},
                                  {"/usr/lib/systemd/user/default.target.wants/scribble.service", 10}}});
-    const auto packaged = SystemComponentScanner::inspectBundle(scribble, {"scribble-tool"}, system.locations(), system.root);
+    const auto packaged = SystemComponentScanner::inspectBundle(scribbleWithTool, {"scribble-tool"}, system.locations(), system.root);
     ASSERT_EQ(packaged.ownFiles.size(), 1u);
     EXPECT_EQ(packaged.ownFiles[0].name, "scribble-tool");
     EXPECT_GE(packaged.ownFiles[0].allocatedBytes, 30000);

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int wrapFlags = Qt::TextWordWrap | Qt::TextWrapAnywhere;
+constexpr int delegateWrapFlags = Qt::TextWordWrap | Qt::TextWrapAnywhere;
 
 QColor separatorColour(const AccessibilitySettings& settings)
 {
@@ -135,7 +135,7 @@ void CandidateRowDelegate::paintTexts(QPainter& painter, const CandidateRowModel
 {
     painter.setPen(ThemeSurface::primaryText());
     painter.setFont(CandidateRowLayout::titleFont());
-    painter.drawText(layout.title, expanded ? (Qt::AlignLeft | Qt::AlignTop | wrapFlags) : (Qt::AlignLeft | Qt::AlignVCenter),
+    painter.drawText(layout.title, expanded ? (Qt::AlignLeft | Qt::AlignTop | delegateWrapFlags) : (Qt::AlignLeft | Qt::AlignVCenter),
                      layout.titleText);
     if (layout.tag) {
         const SurfaceShape capsule = SurfaceShape::capsule();
@@ -154,7 +154,7 @@ void CandidateRowDelegate::paintTexts(QPainter& painter, const CandidateRowModel
         SymbolCatalog::paint(painter, layout.noteIcon->adjusted(1, 1, -1, -1), look.note->symbol, look.note->symbolColour);
         painter.setFont(CandidateRowLayout::noteFont());
         painter.setPen(ThemeSurface::secondaryText());
-        painter.drawText(*layout.noteText, expanded ? (Qt::AlignLeft | Qt::AlignTop | wrapFlags) : (Qt::AlignLeft | Qt::AlignVCenter),
+        painter.drawText(*layout.noteText, expanded ? (Qt::AlignLeft | Qt::AlignTop | delegateWrapFlags) : (Qt::AlignLeft | Qt::AlignVCenter),
                          layout.noteShown);
     }
 }

@@ -5,6 +5,7 @@
 #include "NimbraApp/Views/Category/FittingLayout.h"
 #include "NimbraApp/Views/Category/SelectableText.h"
 #include "NimbraApp/Views/Category/StyledLabel.h"
+#include "NimbraApp/Views/Design/AppFont.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 
@@ -32,13 +33,6 @@ QWidget* field(const QString& label, SelectableText* text, QWidget* parent)
     return box;
 }
 
-QFont monospacedCaption()
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(AppFont::pixelSize(AppFont::TextStyle::caption));
-    return font;
-}
-
 } // namespace
 
 CandidateRowExpandedDetailView::CandidateRowExpandedDetailView(const CandidateRowModel& model, AppLanguage language,
@@ -53,7 +47,7 @@ CandidateRowExpandedDetailView::CandidateRowExpandedDetailView(const CandidateRo
         refreshCopyAction();
     });
 
-    path_ = new SelectableText(monospacedCaption(), ThemeSurface::primaryText());
+    path_ = new SelectableText(AppFont::monospacedCaption(), ThemeSurface::primaryText());
     path_->setPlainContent(model_.fullPath);
     column()->addWidget(field(language.text(QStringLiteral("PATH"), QStringLiteral("ĐƯỜNG DẪN")), path_, this));
     if (model_.expandedSubtitle) {

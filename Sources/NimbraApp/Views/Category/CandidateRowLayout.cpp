@@ -16,7 +16,7 @@ constexpr qreal tagHorizontalPadding = 7;
 constexpr qreal tagVerticalPadding = 2;
 constexpr qreal noteIconSpacing = 4;
 constexpr qreal sizeColumnSpacing = 4;
-constexpr int wrapFlags = Qt::TextWordWrap | Qt::TextWrapAnywhere;
+constexpr int layoutWrapFlags = Qt::TextWordWrap | Qt::TextWrapAnywhere;
 
 struct TextColumn {
     qreal left = 0;
@@ -41,7 +41,7 @@ qreal badgesWidth(const CandidateRowModel& model, AppLanguage language)
 }
 
 // The horizontal room of the text column in a row of the given width.
-TextColumn textColumn(qreal rowLeft, qreal rowWidth, const CandidateRowLayout::Inputs& in)
+TextColumn textColumnOf(qreal rowLeft, qreal rowWidth, const CandidateRowLayout::Inputs& in)
 {
     using L = CandidateRowLayout;
     const qreal left = rowLeft + L::leadingInset + 14 + L::spacing + L::tileSide + L::spacing;
@@ -56,7 +56,7 @@ TextColumn textColumn(qreal rowLeft, qreal rowWidth, const CandidateRowLayout::I
 qreal wrappedHeight(const QFont& font, qreal width, const QString& text)
 {
     const QFontMetricsF metrics(font);
-    return metrics.boundingRect(QRectF(0, 0, std::max<qreal>(1, width), 1e6), wrapFlags, text).height();
+    return metrics.boundingRect(QRectF(0, 0, std::max<qreal>(1, width), 1e6), layoutWrapFlags, text).height();
 }
 
 struct TextHeights {
@@ -126,7 +126,7 @@ qreal CandidateRowLayout::collapsedLineHeight(bool hasNote, bool hasTag)
 
 qreal CandidateRowLayout::lineHeight(qreal rowWidth, const Inputs& in)
 {
-    const TextHeights heights = textHeights(textColumn(0, rowWidth, in), in);
+    const TextHeights heights = textHeights(textColumnOf(0, rowWidth, in), in);
     const qreal content = std::max({heights.total, tileSide, buttonSide, sizeColumnHeight()});
     return std::max(minimumLineHeight, std::ceil(content + 2 * verticalInset));
 }
@@ -170,7 +170,7 @@ CandidateRowLayout CandidateRowLayout::compute(const QRectF& row, const Inputs& 
     if (model.canRevealInFinder)
         layout.reveal = centred(right - buttonSide, buttonSide, buttonSide);
 
-    const TextColumn column = textColumn(row.left(), row.width(), in);
+    const TextColumn column = textColumnOf(row.left(), row.width(), in);
     const TextHeights heights = textHeights(column, in);
     qreal y = middle - heights.total / 2;
     const QSizeF tag = model.tag ? tagSize(*model.tag) : QSizeF();

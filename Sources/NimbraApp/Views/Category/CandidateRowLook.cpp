@@ -20,7 +20,7 @@ QColor rowFillColour(const CandidateRowLook::State& state, bool hovered, bool re
     return reduceTransparency ? QColor(Qt::white) : QColor(Qt::transparent);
 }
 
-QColor indicator(const CandidateRowLook::State& state)
+QColor indicatorColor(const CandidateRowLook::State& state)
 {
     if (state.isHighlighted)
         return ThemeSurface::accent();
@@ -104,7 +104,7 @@ CandidateRowLook CandidateRowLook::make(const CandidateRowModel& model, const St
     look.iconColour = colourOf(model.badgeTintHex);
     look.outlineColour = strong ? ThemeSurface::borderStrong() : ThemeSurface::border();
     look.rowFill = rowFillColour(state, isHovered, settings.reduceTransparency);
-    look.indicatorColour = indicator(state);
+    look.indicatorColour = indicatorColor(state);
     look.sizeBarLength = sizeBarLengthFor(model.item.allocatedBytes, state.maxBytes);
     look.sizeBarColour = model.item.safety == SafetyLevel::caution ? ThemeSurface::caution() : state.categoryAccent;
     look.note = noteFor(model, state, language);

@@ -26,7 +26,7 @@ constexpr std::array<SortTitles, 4> titles = {{
     {CandidateSort::name, "name", "Name", "Tên", "Name (A\u2013Z)", "Tên (A\u2013Z)"},
 }};
 
-const SortTitles& row(CandidateSort order) { return titles.at(static_cast<std::size_t>(order)); }
+const SortTitles& titlesRow(CandidateSort order) { return titles.at(static_cast<std::size_t>(order)); }
 
 QString pick(const char* en, const char* vi, AppLanguage language)
 {
@@ -171,7 +171,7 @@ std::vector<std::size_t> byName(const std::vector<const CleanupCandidate*>& item
 
 namespace CandidateSorts {
 
-QString rawValue(CandidateSort order) { return QString::fromLatin1(row(order).raw); }
+QString rawValue(CandidateSort order) { return QString::fromLatin1(titlesRow(order).raw); }
 
 std::optional<CandidateSort> fromRawValue(const QString& raw)
 {
@@ -182,9 +182,9 @@ std::optional<CandidateSort> fromRawValue(const QString& raw)
     return std::nullopt;
 }
 
-QString shortTitle(CandidateSort order, AppLanguage language) { return pick(row(order).shortEn, row(order).shortVi, language); }
+QString shortTitle(CandidateSort order, AppLanguage language) { return pick(titlesRow(order).shortEn, titlesRow(order).shortVi, language); }
 
-QString menuTitle(CandidateSort order, AppLanguage language) { return pick(row(order).menuEn, row(order).menuVi, language); }
+QString menuTitle(CandidateSort order, AppLanguage language) { return pick(titlesRow(order).menuEn, titlesRow(order).menuVi, language); }
 
 std::vector<std::size_t> sortedPositions(CandidateSort order, const std::vector<const CleanupCandidate*>& candidates)
 {

@@ -7,14 +7,14 @@
 
 namespace {
 
-const QString dot = QStringLiteral(" \u00B7 ");
+const QString dotSeparator = QStringLiteral(" \u00B7 ");
 
 QString summaryText(const CategoryBottomDockModel::Inputs& in, AppLanguage language, const QString& bytes)
 {
     const QString count = QString::number(in.selectedCount);
     if (in.selectedCount != 0)
-        return language.text(count + QStringLiteral(" selected in ") + in.title + dot + bytes,
-                             QStringLiteral("Đã chọn ") + count + QStringLiteral(" mục trong ") + in.title + dot + bytes);
+        return language.text(count + QStringLiteral(" selected in ") + in.title + dotSeparator + bytes,
+                             QStringLiteral("Đã chọn ") + count + QStringLiteral(" mục trong ") + in.title + dotSeparator + bytes);
     return language.text(QStringLiteral("No items selected in ") + in.title,
                          QStringLiteral("Chưa chọn mục nào trong ") + in.title);
 }
@@ -61,7 +61,7 @@ CategoryBottomDockModel CategoryBottomDockModel::make(const Inputs& in, AppLangu
     model.selectSafeEnabled = !in.isCleaning && !in.isDockerLocked && in.safeCount != 0;
     model.cleanEnabled = in.canExecuteCleanup && !in.isDockerLocked;
     const QString clean = language.text(QStringLiteral("Clean"), QStringLiteral("Dọn"));
-    model.cleanTitle = model.cleanEnabled ? clean + dot + bytes : clean;
+    model.cleanTitle = model.cleanEnabled ? clean + dotSeparator + bytes : clean;
     model.cleanTooltip = cleanTooltipText(in, language, model.cleanEnabled);
     return model;
 }

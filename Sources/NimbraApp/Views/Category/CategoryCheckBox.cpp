@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int titleSpacing = 6;
+constexpr int checkBoxTitleSpacing = 6;
 
 } // namespace
 
@@ -54,7 +54,7 @@ void CategoryCheckBox::paintIndicator(QPainter& painter, const QRectF& box, Qt::
 QSize CategoryCheckBox::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    const int textWidth = text().isEmpty() ? 0 : titleSpacing + metrics.horizontalAdvance(text());
+    const int textWidth = text().isEmpty() ? 0 : checkBoxTitleSpacing + metrics.horizontalAdvance(text());
     return {int(indicatorSide) + textWidth, std::max(int(indicatorSide), metrics.height())};
 }
 
@@ -67,7 +67,7 @@ void CategoryCheckBox::paintEvent(QPaintEvent*)
         return;
     painter.setPen(ThemeSurface::withOpacity(ThemeSurface::primaryText(), isEnabled() ? 1.0 : 0.45));
     painter.setFont(font());
-    painter.drawText(QRectF(indicatorSide + titleSpacing, 0, width() - indicatorSide - titleSpacing, height()),
+    painter.drawText(QRectF(indicatorSide + checkBoxTitleSpacing, 0, width() - indicatorSide - checkBoxTitleSpacing, height()),
                      Qt::AlignLeft | Qt::AlignVCenter, text());
 }
 

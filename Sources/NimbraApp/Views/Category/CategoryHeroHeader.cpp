@@ -15,17 +15,17 @@
 
 namespace {
 
-constexpr qreal tileSide = 46;
+constexpr qreal heroTileSide = 46;
 constexpr qreal rowSpacing = 12;
-constexpr qreal titleSpacing = 5;
-constexpr qreal badgeSpacing = 12;
-constexpr qreal dotSide = 6;
+constexpr qreal heroTitleSpacing = 5;
+constexpr qreal heroBadgeSpacing = 12;
+constexpr qreal heroDotSide = 6;
 constexpr qreal dotSpacing = 5;
-constexpr qreal barSpacing = 8;
+constexpr qreal heroBarSpacing = 8;
 constexpr qreal barHeight = 4;
 
-QFont titleFont() { return AppFont::font(AppFont::TextStyle::title2, QFont::Bold); }
-QFont badgeFont() { return AppFont::font(AppFont::TextStyle::caption); }
+QFont heroTitleFont() { return AppFont::font(AppFont::TextStyle::title2, QFont::Bold); }
+QFont heroBadgeFont() { return AppFont::font(AppFont::TextStyle::caption); }
 QFont bytesFont() { return AppFont::font(AppFont::TextStyle::title3, QFont::DemiBold); }
 
 } // namespace
@@ -59,16 +59,16 @@ void CategoryHeroHeader::setInputs(const CategoryHeroHeaderModel::Inputs& inputs
 CategoryHeroHeader::Geometry CategoryHeroHeader::geometry(qreal width) const
 {
     Geometry g;
-    const QFontMetricsF title(titleFont());
-    const QFontMetricsF badge(badgeFont());
+    const QFontMetricsF title(heroTitleFont());
+    const QFontMetricsF badge(heroBadgeFont());
     const QFontMetricsF bytes(bytesFont());
-    const qreal textColumn = title.height() + (model_.badges.empty() ? 0 : titleSpacing + badge.height());
+    const qreal textColumn = title.height() + (model_.badges.empty() ? 0 : heroTitleSpacing + badge.height());
     const qreal trailing = model_.showsSelection ? bytes.height() + 2 + badge.height() : 0;
-    g.rowHeight = std::max({tileSide, textColumn, trailing});
+    g.rowHeight = std::max({heroTileSide, textColumn, trailing});
     const qreal middle = g.rowHeight / 2;
-    g.tile = QRectF(0, middle - tileSide / 2, tileSide, tileSide);
+    g.tile = QRectF(0, middle - heroTileSide / 2, heroTileSide, heroTileSide);
     qreal top = middle - textColumn / 2;
-    const qreal left = tileSide + rowSpacing;
+    const qreal left = heroTileSide + rowSpacing;
     qreal trailingWidth = 0;
     if (model_.showsSelection) {
         trailingWidth = std::max(bytes.horizontalAdvance(model_.selectedBytesText), badge.horizontalAdvance(model_.selectionCaption));
@@ -78,12 +78,12 @@ CategoryHeroHeader::Geometry CategoryHeroHeader::geometry(qreal width) const
     }
     const qreal textWidth = std::max<qreal>(0, width - left - (trailingWidth > 0 ? trailingWidth + rowSpacing : 0));
     g.title = QRectF(left, top, textWidth, title.height());
-    top += title.height() + titleSpacing;
+    top += title.height() + heroTitleSpacing;
     qreal x = left;
     for (const auto& b : model_.badges) {
-        const qreal w = (b.dot ? dotSide + dotSpacing : 0) + badge.horizontalAdvance(b.text);
+        const qreal w = (b.dot ? heroDotSide + dotSpacing : 0) + badge.horizontalAdvance(b.text);
         g.badges.emplace_back(x, top, w, badge.height());
-        x += w + badgeSpacing;
+        x += w + heroBadgeSpacing;
     }
     return g;
 }
@@ -91,7 +91,7 @@ CategoryHeroHeader::Geometry CategoryHeroHeader::geometry(qreal width) const
 QSize CategoryHeroHeader::sizeHint() const
 {
     const Geometry g = geometry(600);
-    const qreal height = g.rowHeight + (model_.barFractions ? barSpacing + barHeight : 0);
+    const qreal height = g.rowHeight + (model_.barFractions ? heroBarSpacing + barHeight : 0);
     return {600, qCeil(height)};
 }
 
@@ -100,7 +100,7 @@ QSize CategoryHeroHeader::minimumSizeHint() const { return {200, sizeHint().heig
 void CategoryHeroHeader::placeBar()
 {
     const Geometry g = geometry(width());
-    bar_->setGeometry(0, qCeil(g.rowHeight + barSpacing), width(), int(barHeight));
+    bar_->setGeometry(0, qCeil(g.rowHeight + heroBarSpacing), width(), int(barHeight));
 }
 
 void CategoryHeroHeader::paintEvent(QPaintEvent*)
@@ -116,19 +116,19 @@ void CategoryHeroHeader::paintEvent(QPaintEvent*)
     SymbolCatalog::paint(painter, QRectF(g.tile.center() - QPointF(symbol / 2, symbol / 2), QSizeF(symbol, symbol)),
                          QString::fromLatin1(CategoryPalette::entry(inputs_.kind).symbol), colour);
 
-    painter.setFont(titleFont());
+    painter.setFont(heroTitleFont());
     painter.setPen(ThemeSurface::primaryText());
     painter.drawText(g.title, Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetricsF(titleFont()).elidedText(inputs_.title, Qt::ElideRight, g.title.width()));
-    painter.setFont(badgeFont());
+                     QFontMetricsF(heroTitleFont()).elidedText(inputs_.title, Qt::ElideRight, g.title.width()));
+    painter.setFont(heroBadgeFont());
     for (std::size_t i = 0; i < model_.badges.size(); ++i) {
         const auto& badge = model_.badges[i];
         QRectF text = g.badges[i];
         if (badge.dot) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(*badge.dot);
-            painter.drawEllipse(QRectF(text.left(), text.center().y() - dotSide / 2, dotSide, dotSide));
-            text.setLeft(text.left() + dotSide + dotSpacing);
+            painter.drawEllipse(QRectF(text.left(), text.center().y() - heroDotSide / 2, heroDotSide, heroDotSide));
+            text.setLeft(text.left() + heroDotSide + dotSpacing);
         }
         painter.setPen(ThemeSurface::secondaryText());
         painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, badge.text);
@@ -137,7 +137,7 @@ void CategoryHeroHeader::paintEvent(QPaintEvent*)
         painter.setFont(bytesFont());
         painter.setPen(ThemeSurface::primaryText());
         painter.drawText(g.selectedBytes, Qt::AlignRight | Qt::AlignVCenter, model_.selectedBytesText);
-        painter.setFont(badgeFont());
+        painter.setFont(heroBadgeFont());
         painter.setPen(ThemeSurface::secondaryText());
         painter.drawText(g.caption, Qt::AlignRight | Qt::AlignVCenter, model_.selectionCaption);
     }

@@ -10,11 +10,11 @@
 
 namespace {
 
-constexpr int horizontalInset = 10;
-constexpr int verticalInset = 5;
-constexpr int symbolSpacing = 4;
+constexpr int pillHorizontalInset = 10;
+constexpr int pillVerticalInset = 5;
+constexpr int pillSymbolSpacing = 4;
 
-int symbolSide(const QFont& font) { return font.pixelSize() + 1; }
+int pillSymbolSide(const QFont& font) { return font.pixelSize() + 1; }
 
 } // namespace
 
@@ -47,8 +47,8 @@ void CompactActionPill::setOutline(const QColor& border, qreal strokeWidth)
 QSize CompactActionPill::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    const int width = symbolSide(font()) + symbolSpacing + metrics.horizontalAdvance(text()) + 2 * horizontalInset;
-    return {width, std::max(metrics.height(), symbolSide(font())) + 2 * verticalInset};
+    const int width = pillSymbolSide(font()) + pillSymbolSpacing + metrics.horizontalAdvance(text()) + 2 * pillHorizontalInset;
+    return {width, std::max(metrics.height(), pillSymbolSide(font())) + 2 * pillVerticalInset};
 }
 
 void CompactActionPill::paintEvent(QPaintEvent*)
@@ -58,10 +58,10 @@ void CompactActionPill::paintEvent(QPaintEvent*)
     const SurfaceShape capsule = SurfaceShape::capsule();
     painter.fillPath(capsule.path(rect()), ThemeSurface::cardFill());
     SurfacePainter::strokeInsideEdge(painter, capsule, rect(), border_, strokeWidth_);
-    const int side = symbolSide(font());
-    const QRectF symbolRect(horizontalInset, (height() - side) / 2.0, side, side);
+    const int side = pillSymbolSide(font());
+    const QRectF symbolRect(pillHorizontalInset, (height() - side) / 2.0, side, side);
     SymbolCatalog::paint(painter, symbolRect, symbol_, labelColour_);
     painter.setPen(labelColour_);
     painter.setFont(font());
-    painter.drawText(QRectF(symbolRect.right() + symbolSpacing, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    painter.drawText(QRectF(symbolRect.right() + pillSymbolSpacing, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, text());
 }

@@ -14,12 +14,12 @@ namespace {
 constexpr int inset = 3;
 constexpr int pillSpacing = 3;
 constexpr int contentSpacing = 5;
-constexpr int horizontalPadding = 11;
-constexpr int verticalPadding = 5;
+constexpr int pillHorizontalPadding = 11;
+constexpr int pillVerticalPadding = 5;
 constexpr int pillMinimumWidth = 44;
 constexpr int pillMinimumHeight = 28;
 
-QFont titleFont(bool selected)
+QFont pillTitleFont(bool selected)
 {
     return AppFont::font(AppFont::TextStyle::subheadline, selected ? QFont::DemiBold : QFont::Normal);
 }
@@ -52,18 +52,18 @@ void FilterPill::setPill(const CategoryToolbarModel::Pill& pill)
 
 QSize FilterPill::sizeHint() const
 {
-    const QFontMetrics title(titleFont(true));
+    const QFontMetrics title(pillTitleFont(true));
     const QFontMetrics count(countFont());
     const int width = title.horizontalAdvance(pill_.title) + contentSpacing + count.horizontalAdvance(pill_.countText)
-                      + 2 * horizontalPadding;
-    const int height = std::max(title.height(), count.height()) + 2 * verticalPadding;
+                      + 2 * pillHorizontalPadding;
+    const int height = std::max(title.height(), count.height()) + 2 * pillVerticalPadding;
     return {std::max(width, pillMinimumWidth), std::max(height, pillMinimumHeight)};
 }
 
 void FilterPill::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const QFont title = titleFont(pill_.selected);
+    const QFont title = pillTitleFont(pill_.selected);
     const QFontMetrics titleMetrics(title);
     const QFontMetrics countMetrics(countFont());
     const int contentWidth = titleMetrics.horizontalAdvance(pill_.title) + contentSpacing + countMetrics.horizontalAdvance(pill_.countText);

@@ -12,12 +12,12 @@
 
 namespace {
 
-constexpr int horizontalPadding = 11;
-constexpr int verticalPadding = 5;
+constexpr int sortHorizontalPadding = 11;
+constexpr int sortVerticalPadding = 5;
 constexpr int iconSpacing = 5;
 constexpr int buttonMinimumHeight = 30;
 
-int iconSide() { return AppFont::pixelSize(AppFont::TextStyle::caption) + 3; }
+int menuIconSide() { return AppFont::pixelSize(AppFont::TextStyle::caption) + 3; }
 
 } // namespace
 
@@ -54,8 +54,8 @@ void SortMenuButton::rebuildMenu(const CategoryToolbarModel& model)
 QSize SortMenuButton::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    const int width = iconSide() + iconSpacing + metrics.horizontalAdvance(text()) + 2 * horizontalPadding;
-    return {width, std::max(buttonMinimumHeight, metrics.height() + 2 * verticalPadding)};
+    const int width = menuIconSide() + iconSpacing + metrics.horizontalAdvance(text()) + 2 * sortHorizontalPadding;
+    return {width, std::max(buttonMinimumHeight, metrics.height() + 2 * sortVerticalPadding)};
 }
 
 void SortMenuButton::paintEvent(QPaintEvent*)
@@ -66,10 +66,10 @@ void SortMenuButton::paintEvent(QPaintEvent*)
     painter.fillPath(capsule.path(rect()), Qt::white);
     const bool strong = DesignEnvironment::of(this).accessibility.increaseContrast;
     SurfacePainter::strokeInsideEdge(painter, capsule, rect(), strong ? ThemeSurface::borderStrong() : ThemeSurface::border(), 1);
-    const int side = iconSide();
-    SymbolCatalog::paint(painter, QRectF(horizontalPadding, (height() - side) / 2.0, side, side),
+    const int side = menuIconSide();
+    SymbolCatalog::paint(painter, QRectF(sortHorizontalPadding, (height() - side) / 2.0, side, side),
                          QStringLiteral("arrow.up.arrow.down"), ThemeSurface::primaryText());
     painter.setPen(ThemeSurface::primaryText());
     painter.setFont(font());
-    painter.drawText(QRect(horizontalPadding + side + iconSpacing, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    painter.drawText(QRect(sortHorizontalPadding + side + iconSpacing, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, text());
 }

@@ -39,7 +39,7 @@ std::vector<CleanupCandidate> withMethod(const std::vector<CleanupCandidate>& it
     return result;
 }
 
-std::int64_t totalBytes(const std::vector<CleanupCandidate>& items)
+std::int64_t stepTotalBytes(const std::vector<CleanupCandidate>& items)
 {
     std::int64_t sum = 0;
     for (const auto& item : items)
@@ -47,7 +47,7 @@ std::int64_t totalBytes(const std::vector<CleanupCandidate>& items)
     return sum;
 }
 
-QString plural(qsizetype count, const char* one, const char* many)
+QString stepPlural(qsizetype count, const char* one, const char* many)
 {
     return QString::fromLatin1(count == 1 ? one : many);
 }
@@ -129,7 +129,7 @@ QString CleanupConfirmStep::confirmButtonTitle(const CleanupSheetMode& mode, con
             return language.text(QStringLiteral("Uninstall ") + n + QStringLiteral(" Permanently"),
                                  QStringLiteral("Gỡ & xóa ") + n + QStringLiteral(" app"));
         }
-        return language.text(QStringLiteral("Uninstall ") + n + QLatin1Char(' ') + plural(batch->apps.size(), "App", "Apps"),
+        return language.text(QStringLiteral("Uninstall ") + n + QLatin1Char(' ') + stepPlural(batch->apps.size(), "App", "Apps"),
                              QStringLiteral("Gỡ ") + n + QStringLiteral(" ứng dụng"));
     }
     if (mode.as<CleanupSheetMode::OrphanedLeftovers>() != nullptr)
@@ -223,9 +223,9 @@ QStringList CleanupConfirmStep::irreversibleLines(const CleanupSheetMode& mode, 
     const auto trashItems = withMethod(items, DeletionMethod::permanent);
     if (!trashItems.empty()) {
         const QString n = QString::number(trashItems.size());
-        const QString size = byteText(totalBytes(trashItems), language, locale);
+        const QString size = byteText(stepTotalBytes(trashItems), language, locale);
         lines.append(language.text(QStringLiteral("Emptying the Trash is permanent. ") + n + QLatin1Char(' ') +
-                                       plural(trashItems.size(), "item", "items") + QStringLiteral(" (") + size +
+                                       stepPlural(trashItems.size(), "item", "items") + QStringLiteral(" (") + size +
                                        QStringLiteral(") will be deleted immediately and can't be restored."),
                                    QStringLiteral("Đổ Thùng rác sẽ xóa vĩnh viễn. ") + n + QStringLiteral(" mục (") +
                                        size + QStringLiteral(") sẽ bị xóa ngay và không thể khôi phục.")));
@@ -240,9 +240,9 @@ QStringList CleanupConfirmStep::irreversibleLines(const CleanupSheetMode& mode, 
     const auto cliItems = withMethod(items, DeletionMethod::cliPrune);
     if (!cliItems.empty()) {
         const QString n = QString::number(cliItems.size());
-        const QString size = byteText(totalBytes(cliItems), language, locale);
+        const QString size = byteText(stepTotalBytes(cliItems), language, locale);
         lines.append(language.text(QStringLiteral("CLI cleanup runs directly without Trash. ") + n + QLatin1Char(' ') +
-                                       plural(cliItems.size(), "action", "actions") + QStringLiteral(" (") + size +
+                                       stepPlural(cliItems.size(), "action", "actions") + QStringLiteral(" (") + size +
                                        QStringLiteral(") cannot be undone."),
                                    QStringLiteral("Lệnh dọn CLI không đưa vào Thùng rác. ") + n + QStringLiteral(" mục (") +
                                        size + QStringLiteral(") sẽ bị xóa trực tiếp và không thể hoàn tác.")));
@@ -252,7 +252,7 @@ QStringList CleanupConfirmStep::irreversibleLines(const CleanupSheetMode& mode, 
     if (mode.as<CleanupSheetMode::Uninstall>() != nullptr && adminCount > 0) {
         const QString n = QString::number(adminCount);
         lines.append(language.text(QStringLiteral("Removing ") + n + QStringLiteral(" system ") +
-                                       plural(adminCount, "component", "components") +
+                                       stepPlural(adminCount, "component", "components") +
                                        QStringLiteral(" permanently requires administrator approval and can't be undone."),
                                    QStringLiteral("Xóa vĩnh viễn ") + n +
                                        QStringLiteral(" thành phần hệ thống cần quyền quản trị và không thể hoàn tác.")));

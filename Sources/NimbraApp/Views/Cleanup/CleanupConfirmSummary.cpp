@@ -28,7 +28,7 @@ QString itemNoun(qsizetype count)
     return count == 1 ? QStringLiteral("item") : QStringLiteral("items");
 }
 
-std::int64_t totalBytes(const std::vector<CleanupCandidate>& items)
+std::int64_t summaryTotalBytes(const std::vector<CleanupCandidate>& items)
 {
     std::int64_t sum = 0;
     for (const auto& item : items)
@@ -160,7 +160,7 @@ void CleanupConfirmSummary::refresh(const std::vector<CleanupCandidate>& items)
         return;
     const AppLanguage language = l10n_.language();
     title_->setText(title(cleanup->kind, items, language));
-    subtitle_->setText(subtitle(totalBytes(items), showsOthersNote(store_, cleanup->kind), language));
+    subtitle_->setText(subtitle(summaryTotalBytes(items), showsOthersNote(store_, cleanup->kind), language));
     rebuildBreakdown(breakdown(items), language);
 
     std::vector<CleanupCandidate> cautionItems;

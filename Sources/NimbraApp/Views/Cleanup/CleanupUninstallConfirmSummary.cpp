@@ -20,7 +20,7 @@ using AppFont::TextStyle;
 
 namespace {
 
-QString plural(qsizetype count, const char* one, const char* many)
+QString summaryPlural(qsizetype count, const char* one, const char* many)
 {
     return QString::fromLatin1(count == 1 ? one : many);
 }
@@ -185,14 +185,14 @@ void CleanupUninstallConfirmSummary::buildUninstall(const InstalledAppRecord& ap
     auto* description = SheetLabel::make(TextStyle::subheadline, ThemeSurface::primaryText());
     description->setText(language.text(
         QStringLiteral("The app (%1) and %2 user %3 (%4) will be %5.")
-            .arg(byteText(app.allocatedBytes), n, plural(user.size(), "component", "components"), byteText(bytesOf(user)), dest),
+            .arg(byteText(app.allocatedBytes), n, summaryPlural(user.size(), "component", "components"), byteText(bytesOf(user)), dest),
         QStringLiteral("Ứng dụng (%1) và %2 thành phần người dùng (%3) sẽ %4.")
             .arg(byteText(app.allocatedBytes), n, byteText(bytesOf(user)), dest)));
     column->addWidget(description);
     if (shared > 0) {
         auto* note = SheetLabel::make(TextStyle::caption, ThemeSurface::secondaryText());
         note->setText(language.text(
-            QStringLiteral("%1 shared %2 will be kept.").arg(shared).arg(plural(shared, "item", "items")),
+            QStringLiteral("%1 shared %2 will be kept.").arg(shared).arg(summaryPlural(shared, "item", "items")),
             QStringLiteral("%1 mục dùng chung sẽ được giữ lại.").arg(shared)));
         column->addWidget(note);
     }
@@ -228,7 +228,7 @@ void CleanupUninstallConfirmSummary::buildBatch(const std::vector<InstalledAppRe
     const QString n = QString::number(apps.size());
     const QString total = byteText(bytesOf(apps));
     const QString phrase = batchLeftoverPhrase(store_, apps, language);
-    addHeader(language.text(QStringLiteral("Uninstall %1 %2?").arg(n, plural(apps.size(), "app", "apps")),
+    addHeader(language.text(QStringLiteral("Uninstall %1 %2?").arg(n, summaryPlural(apps.size(), "app", "apps")),
                             QStringLiteral("Gỡ %1 ứng dụng?").arg(n)),
               language.text(QStringLiteral("App bundles (%1) and %2 will be %3. Shared containers stay locked.")
                                 .arg(total, phrase, dest),
@@ -259,7 +259,7 @@ void CleanupUninstallConfirmSummary::buildOrphaned(const std::vector<AppLeftover
     const QString dest = destinationText(store_.permanentDelete(), language);
     const QString n = QString::number(items.size());
     const QString total = byteText(bytesOf(items));
-    addHeader(language.text(QStringLiteral("Clean %1 orphaned %2?").arg(n, plural(items.size(), "item", "items")),
+    addHeader(language.text(QStringLiteral("Clean %1 orphaned %2?").arg(n, summaryPlural(items.size(), "item", "items")),
                             QStringLiteral("Dọn %1 mục sót lại?").arg(n)),
               language.text(QStringLiteral("Selected leftover items (%1) will be %2.").arg(total, dest),
                             QStringLiteral("Các mục sót lại đã chọn (%1) sẽ %2.").arg(total, dest)));

@@ -22,11 +22,11 @@ namespace {
 
 constexpr int paddingX = 10;
 constexpr int paddingY = 8;
-constexpr int spacing = 8;
-constexpr int symbolSide = 16;
-constexpr int lineSpacing = 2;
+constexpr int outcomeSpacing = 8;
+constexpr int outcomeSymbolSide = 16;
+constexpr int outcomeLineSpacing = 2;
 
-QFont nameFont() { return AppFont::font(TextStyle::body); }
+QFont outcomeNameFont() { return AppFont::font(TextStyle::body); }
 QFont messageFont() { return AppFont::font(TextStyle::caption); }
 
 // Where the parts of a card go.
@@ -45,24 +45,24 @@ QString messageOf(const CleanupItemOutcome& outcome, AppLanguage language)
 
 CardLayout layoutCard(const CleanupItemOutcome& outcome, const QRect& rect, AppLanguage language)
 {
-    const QFontMetrics nameMetrics(nameFont());
+    const QFontMetrics nameMetrics(outcomeNameFont());
     const QFontMetrics messageMetrics(messageFont());
     const QString bytes = byteText(outcome.reclaimedBytes, language);
     const int bytesWidth = nameMetrics.horizontalAdvance(bytes);
-    const int textLeft = rect.left() + paddingX + symbolSide + spacing;
-    const int textWidth = std::max(1, rect.right() + 1 - paddingX - bytesWidth - spacing - textLeft);
+    const int textLeft = rect.left() + paddingX + outcomeSymbolSide + outcomeSpacing;
+    const int textWidth = std::max(1, rect.right() + 1 - paddingX - bytesWidth - outcomeSpacing - textLeft);
     const int top = rect.top() + paddingY;
     const int nameHeight = nameMetrics.height();
 
     CardLayout layout;
-    layout.symbol = QRect(rect.left() + paddingX, top + (nameHeight - symbolSide) / 2, symbolSide, symbolSide);
+    layout.symbol = QRect(rect.left() + paddingX, top + (nameHeight - outcomeSymbolSide) / 2, outcomeSymbolSide, outcomeSymbolSide);
     layout.name = QRect(textLeft, top, textWidth, nameHeight);
     layout.bytes = QRect(rect.right() + 1 - paddingX - bytesWidth, top, bytesWidth, nameHeight);
     int height = paddingY + nameHeight;
     if (const QString message = messageOf(outcome, language); !message.isEmpty()) {
         const QRect bound = messageMetrics.boundingRect(QRect(0, 0, textWidth, INT_MAX), Qt::TextWordWrap, message);
-        layout.message = QRect(textLeft, top + nameHeight + lineSpacing, textWidth, bound.height());
-        height += lineSpacing + bound.height();
+        layout.message = QRect(textLeft, top + nameHeight + outcomeLineSpacing, textWidth, bound.height());
+        height += outcomeLineSpacing + bound.height();
     }
     layout.height = height + paddingY;
     return layout;
@@ -114,7 +114,7 @@ void OutcomeRowView::paintCard(QPainter& painter, const QRect& rect, const Clean
     SurfacePainter::strokeInsideEdge(painter, shape, rect, OutlinedBox::borderColor(increaseContrast), 1);
     SymbolCatalog::paint(painter, layout.symbol, symbol(outcome.status), symbolColor(outcome.status));
 
-    painter.setFont(nameFont());
+    painter.setFont(outcomeNameFont());
     painter.setPen(ThemeSurface::primaryText());
     const QString name = painter.fontMetrics().elidedText(outcome.displayName, Qt::ElideMiddle, layout.name.width());
     painter.drawText(layout.name, Qt::AlignLeft | Qt::AlignVCenter, name);

@@ -11,7 +11,7 @@
 
 namespace {
 
-double clampedFraction(double value) { return (std::isnan(value) || value < 0) ? 0 : value; }
+double nonNegativeFraction(double value) { return (std::isnan(value) || value < 0) ? 0 : value; }
 
 constexpr qreal segmentGap = 1.5;
 constexpr qreal gapThreshold = 8;
@@ -33,8 +33,8 @@ AnimatedSegmentBar::Layout AnimatedSegmentBar::layout(double primaryFraction, do
                                                       qreal minVisibleWidth, double revealProgress, bool reduceMotion)
 {
     Layout result;
-    const double p = clampedFraction(primaryFraction);
-    const double s = clampedFraction(secondaryFraction);
+    const double p = nonNegativeFraction(primaryFraction);
+    const double s = nonNegativeFraction(secondaryFraction);
     const double total = std::min(p + s, 1.0);
     result.fullWidth = total <= 0 ? 0 : std::max(total * width, minVisibleWidth);
     result.visibleWidth = reduceMotion ? result.fullWidth : result.fullWidth * revealProgress;
@@ -72,11 +72,11 @@ void AnimatedSegmentBar::setFractions(double primaryFraction, double secondaryFr
     const bool still = reduceMotion();
     if (primaryFraction != options_.primaryFraction) {
         options_.primaryFraction = primaryFraction;
-        AppMotion::animate(this, "shownPrimaryFraction", clampedFraction(primaryFraction), AppMotion::barGrow, still);
+        AppMotion::animate(this, "shownPrimaryFraction", nonNegativeFraction(primaryFraction), AppMotion::barGrow, still);
     }
     if (secondaryFraction != options_.secondaryFraction) {
         options_.secondaryFraction = secondaryFraction;
-        AppMotion::animate(this, "shownSecondaryFraction", clampedFraction(secondaryFraction), AppMotion::barGrow, still);
+        AppMotion::animate(this, "shownSecondaryFraction", nonNegativeFraction(secondaryFraction), AppMotion::barGrow, still);
     }
 }
 
@@ -115,8 +115,8 @@ bool AnimatedSegmentBar::event(QEvent* event)
 {
     if (event->type() == DesignEnvironment::changeEventType() && reduceMotion()) {
         AppMotion::animate(this, "revealProgress", revealed_ ? 1.0 : revealProgress_, AppMotion::barGrow, true);
-        AppMotion::animate(this, "shownPrimaryFraction", clampedFraction(options_.primaryFraction), AppMotion::barGrow, true);
-        AppMotion::animate(this, "shownSecondaryFraction", clampedFraction(options_.secondaryFraction), AppMotion::barGrow, true);
+        AppMotion::animate(this, "shownPrimaryFraction", nonNegativeFraction(options_.primaryFraction), AppMotion::barGrow, true);
+        AppMotion::animate(this, "shownSecondaryFraction", nonNegativeFraction(options_.secondaryFraction), AppMotion::barGrow, true);
     }
     return QWidget::event(event);
 }

@@ -59,4 +59,11 @@ QFont fontOfSize(int pixels, QFont::Weight weight)
     return result;
 }
 
+QFont monospacedCaption()
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(pixelSize(TextStyle::caption));
+    return font;
+}
+
 } // namespace AppFont

@@ -30,5 +30,7 @@ QStringList interfaceFontFiles(const QString& fontFolder);
 [[nodiscard]] QFont font(TextStyle style, QFont::Weight weight);
 // The interface family at an explicit pixel size.
 [[nodiscard]] QFont fontOfSize(int pixels, QFont::Weight weight = QFont::Normal);
+// The system's fixed-pitch font at the caption size, for paths and other machine text.
+[[nodiscard]] QFont monospacedCaption();
 
 } // namespace AppFont

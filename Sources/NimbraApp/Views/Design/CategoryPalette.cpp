@@ -33,23 +33,23 @@ constexpr std::array<const char*, 14> vietnameseShortTitles = {
     "Tệp tạm", "Bộ cài", "Tệp lớn", "Tệp trùng", "Thùng rác", "Container", "Ứng dụng",
 };
 
-std::size_t row(CleanupCategoryKind kind) { return static_cast<std::size_t>(sortIndex(kind)); }
+std::size_t paletteRow(CleanupCategoryKind kind) { return static_cast<std::size_t>(sortIndex(kind)); }
 
 } // namespace
 
-const Entry& entry(CleanupCategoryKind kind) { return englishEntries.at(row(kind)); }
+const Entry& entry(CleanupCategoryKind kind) { return englishEntries.at(paletteRow(kind)); }
 
 QString title(CleanupCategoryKind kind, AppLanguage language)
 {
     if (language == AppLanguage::vietnamese)
-        return QString::fromUtf8(vietnameseTitles.at(row(kind)));
+        return QString::fromUtf8(vietnameseTitles.at(paletteRow(kind)));
     return QString::fromUtf8(entry(kind).title);
 }
 
 QString shortTitle(CleanupCategoryKind kind, AppLanguage language)
 {
     if (language == AppLanguage::vietnamese)
-        return QString::fromUtf8(vietnameseShortTitles.at(row(kind)));
+        return QString::fromUtf8(vietnameseShortTitles.at(paletteRow(kind)));
     return QString::fromUtf8(entry(kind).shortTitle);
 }
 

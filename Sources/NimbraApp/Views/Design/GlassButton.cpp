@@ -11,10 +11,10 @@
 
 namespace {
 
-constexpr int verticalPadding = 7;
-constexpr qreal symbolSpacing = 5;
+constexpr int glassVerticalPadding = 7;
+constexpr qreal glassSymbolSpacing = 5;
 
-qreal symbolSide(const QFont& font) { return qCeil(font.pixelSize() * 1.15); }
+qreal glassSymbolSide(const QFont& font) { return qCeil(font.pixelSize() * 1.15); }
 
 } // namespace
 
@@ -47,9 +47,9 @@ QSize GlassButton::sizeHint() const
     const QFontMetricsF metrics(font());
     qreal contentWidth = metrics.horizontalAdvance(text());
     if (!symbol_.isEmpty())
-        contentWidth += symbolSide(font()) + (text().isEmpty() ? 0 : symbolSpacing);
-    const qreal contentHeight = std::max(metrics.height(), symbol_.isEmpty() ? 0.0 : symbolSide(font()));
-    return {qCeil(contentWidth) + 2 * horizontalPadding_, qCeil(contentHeight) + 2 * verticalPadding};
+        contentWidth += glassSymbolSide(font()) + (text().isEmpty() ? 0 : glassSymbolSpacing);
+    const qreal contentHeight = std::max(metrics.height(), symbol_.isEmpty() ? 0.0 : glassSymbolSide(font()));
+    return {qCeil(contentWidth) + 2 * horizontalPadding_, qCeil(contentHeight) + 2 * glassVerticalPadding};
 }
 
 QSize GlassButton::minimumSizeHint() const { return sizeHint(); }
@@ -77,8 +77,8 @@ void GlassButton::paintEvent(QPaintEvent*)
 
     const QFontMetricsF metrics(font());
     const qreal textWidth = metrics.horizontalAdvance(text());
-    const qreal side = symbol_.isEmpty() ? 0 : symbolSide(font());
-    const qreal spacing = (!symbol_.isEmpty() && !text().isEmpty()) ? symbolSpacing : 0;
+    const qreal side = symbol_.isEmpty() ? 0 : glassSymbolSide(font());
+    const qreal spacing = (!symbol_.isEmpty() && !text().isEmpty()) ? glassSymbolSpacing : 0;
     qreal x = bounds.center().x() - (side + spacing + textWidth) / 2;
     if (!symbol_.isEmpty()) {
         SymbolCatalog::paint(painter, QRectF(x, bounds.center().y() - side / 2, side, side), symbol_, style.label);

@@ -44,15 +44,15 @@ const KindStyle& kindStyle(StatusBadge::Kind kind)
     return styles.at(static_cast<std::size_t>(kind));
 }
 
-constexpr qreal horizontalPadding = 8;
-constexpr qreal verticalPadding = 3;
-constexpr qreal symbolSpacing = 4;
+constexpr qreal badgeHorizontalPadding = 8;
+constexpr qreal badgeVerticalPadding = 3;
+constexpr qreal badgeSymbolSpacing = 4;
 
-QFont badgeFont() { return AppFont::font(AppFont::TextStyle::caption, QFont::Medium); }
+QFont statusBadgeFont() { return AppFont::font(AppFont::TextStyle::caption, QFont::Medium); }
 
-qreal symbolSide() { return qCeil(badgeFont().pixelSize() * 1.1); }
+qreal badgeSymbolSide() { return qCeil(statusBadgeFont().pixelSize() * 1.1); }
 
-QString text(const char* en, const char* vi, AppLanguage language)
+QString badgeText(const char* en, const char* vi, AppLanguage language)
 {
     return language.text(QString::fromUtf8(en), QString::fromUtf8(vi));
 }
@@ -62,7 +62,7 @@ QString text(const char* en, const char* vi, AppLanguage language)
 StatusBadge::StatusBadge(Kind kind, std::optional<QString> detail, bool isPermanent, QWidget* parent)
     : QWidget(parent), kind_(kind), detail_(std::move(detail)), permanent_(isPermanent)
 {
-    setFont(badgeFont());
+    setFont(statusBadgeFont());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     if (kind_ == Kind::caution)
         setCursor(Qt::PointingHandCursor);
@@ -74,7 +74,7 @@ StatusBadge::StatusBadge(SafetyLevel safety, std::optional<QString> detail, bool
 {
 }
 
-QString StatusBadge::title(Kind kind, AppLanguage language) { return text(kindStyle(kind).titleEn, kindStyle(kind).titleVi, language); }
+QString StatusBadge::title(Kind kind, AppLanguage language) { return badgeText(kindStyle(kind).titleEn, kindStyle(kind).titleVi, language); }
 
 QString StatusBadge::symbol(Kind kind) { return QString::fromLatin1(kindStyle(kind).symbol); }
 
@@ -82,12 +82,12 @@ QString StatusBadge::standardCautionTooltip(const std::optional<QString>& detail
 {
     const QString trimmed = detail.value_or(QString()).trimmed();
     QString result = trimmed.isEmpty() ? QString() : trimmed + QLatin1Char(' ');
-    result += text("Review before removing.", "Kiểm tra trước khi xóa.", language) + QLatin1Char(' ');
+    result += badgeText("Review before removing.", "Kiểm tra trước khi xóa.", language) + QLatin1Char(' ');
     if (isPermanent)
-        result += text("Permanent deletion: bypasses Trash and cannot be undone.",
+        result += badgeText("Permanent deletion: bypasses Trash and cannot be undone.",
                        "Xóa vĩnh viễn: bỏ qua Thùng rác và không thể hoàn tác.", language);
     else
-        result += text("Unchecked by default because deleting it may affect personal files, settings, or large "
+        result += badgeText("Unchecked by default because deleting it may affect personal files, settings, or large "
                        "re-downloads. Moves to Trash by default.",
                        "Được bỏ chọn sẵn vì có thể ảnh hưởng tệp cá nhân, thiết lập hoặc phải tải lại nhiều dữ liệu. "
                        "Mặc định đưa vào Thùng rác.",
@@ -98,7 +98,7 @@ QString StatusBadge::standardCautionTooltip(const std::optional<QString>& detail
 QString StatusBadge::tooltip(Kind kind, const std::optional<QString>& detail, bool isPermanent, const DesignContext& context)
 {
     if (kind != Kind::caution)
-        return text(kindStyle(kind).tooltipEn, kindStyle(kind).tooltipVi, context.language);
+        return badgeText(kindStyle(kind).tooltipEn, kindStyle(kind).tooltipVi, context.language);
     std::optional<QString> shown = detail;
     if (shown && context.translateNote)
         shown = context.translateNote(*shown, context.language);
@@ -118,9 +118,9 @@ void StatusBadge::refreshTexts()
 
 QSize StatusBadge::idealSize(Kind kind, AppLanguage language)
 {
-    const QFontMetricsF metrics(badgeFont());
-    const qreal width = symbolSide() + symbolSpacing + metrics.horizontalAdvance(title(kind, language)) + 2 * horizontalPadding;
-    const qreal height = std::max(metrics.height(), symbolSide()) + 2 * verticalPadding;
+    const QFontMetricsF metrics(statusBadgeFont());
+    const qreal width = badgeSymbolSide() + badgeSymbolSpacing + metrics.horizontalAdvance(title(kind, language)) + 2 * badgeHorizontalPadding;
+    const qreal height = std::max(metrics.height(), badgeSymbolSide()) + 2 * badgeVerticalPadding;
     return {qCeil(width), qCeil(height)};
 }
 
@@ -135,12 +135,12 @@ void StatusBadge::paint(QPainter& painter, const QRectF& bounds, Kind kind, AppL
     painter.fillPath(capsule.path(bounds), look.fill());
     SurfacePainter::strokeInsideEdge(painter, capsule, bounds, look.border(), 1.0);
 
-    const qreal side = symbolSide();
-    const qreal left = bounds.left() + horizontalPadding;
+    const qreal side = badgeSymbolSide();
+    const qreal left = bounds.left() + badgeHorizontalPadding;
     SymbolCatalog::paint(painter, QRectF(left, bounds.center().y() - side / 2, side, side), symbol(kind), look.text());
     painter.setPen(look.text());
-    painter.setFont(badgeFont());
-    const QRectF textRect(left + side + symbolSpacing, bounds.top(), bounds.right() - left - side - symbolSpacing, bounds.height());
+    painter.setFont(statusBadgeFont());
+    const QRectF textRect(left + side + badgeSymbolSpacing, bounds.top(), bounds.right() - left - side - badgeSymbolSpacing, bounds.height());
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, title(kind, language));
     painter.restore();
 }

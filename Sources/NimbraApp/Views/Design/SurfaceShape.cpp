@@ -45,7 +45,7 @@ QPointF at(const Corner& corner, qreal alongBack, qreal alongForward)
     return corner.vertex + corner.back * alongBack + corner.forward * alongForward;
 }
 
-qreal dot(QPointF u, QPointF v) { return u.x() * v.x() + u.y() * v.y(); }
+qreal dotProduct(QPointF u, QPointF v) { return u.x() * v.x() + u.y() * v.y(); }
 
 // Appends a circular arc from the current point to `end` around `centre` as one cubic.
 void arcTo(QPainterPath& path, QPointF centre, QPointF end, qreal radius)
@@ -55,12 +55,12 @@ void arcTo(QPainterPath& path, QPointF centre, QPointF end, qreal radius)
     const QPointF re = (end - centre) / radius;
     const QPointF chord = end - start;
     QPointF ts(-rs.y(), rs.x());
-    if (dot(ts, chord) < 0)
+    if (dotProduct(ts, chord) < 0)
         ts = -ts;
     QPointF te(-re.y(), re.x());
-    if (dot(te, chord) < 0)
+    if (dotProduct(te, chord) < 0)
         te = -te;
-    const qreal angle = std::acos(std::clamp(dot(rs, re), -1.0, 1.0));
+    const qreal angle = std::acos(std::clamp(dotProduct(rs, re), -1.0, 1.0));
     const qreal k = 4.0 / 3.0 * std::tan(angle / 4) * radius;
     path.cubicTo(start + ts * k, end - te * k, end);
 }

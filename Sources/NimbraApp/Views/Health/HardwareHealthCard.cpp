@@ -20,7 +20,7 @@ namespace {
 
 using Model = HardwareHealthCardModel;
 
-CapsuleLabel::Look pillLook(const Model::Pill& pill)
+CapsuleLabel::Look healthPillLook(const Model::Pill& pill)
 {
     CapsuleLabel::Look look;
     look.font = OverviewStyle::font(AppFont::TextStyle::caption2, QFont::DemiBold);
@@ -87,7 +87,7 @@ QLayout* HardwareHealthCard::headerRow()
 {
     auto* row = OverviewStyle::row(8);
     title_ = new FittedTextLine(OverviewStyle::font(AppFont::TextStyle::headline), ThemeSurface::primaryText(), 0.9);
-    pill_ = new CapsuleLabel(pillLook(Model::pill(HardwareHealthLevel::healthy, AppLanguage::english)));
+    pill_ = new CapsuleLabel(healthPillLook(Model::pill(HardwareHealthLevel::healthy, AppLanguage::english)));
     toggle_ = new GlassPillButton;
     toggle_->setFont(OverviewStyle::font(AppFont::TextStyle::caption, QFont::Medium));
     connect(toggle_, &QAbstractButton::clicked, this, &HardwareHealthCard::toggleDetails);
@@ -173,7 +173,7 @@ void HardwareHealthCard::refreshHeader(const HardwareHealthState& state, AppLang
 void HardwareHealthCard::overallStatusPill(HardwareHealthLevel level, AppLanguage language)
 {
     const Model::Pill pill = Model::pill(level, language);
-    pill_->setLook(pillLook(pill));
+    pill_->setLook(healthPillLook(pill));
     pill_->setText(pill.text);
 }
 

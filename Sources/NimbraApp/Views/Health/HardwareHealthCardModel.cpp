@@ -10,12 +10,12 @@
 
 namespace {
 
-QString text(AppLanguage language, const char* en, const char* vi)
+QString cardText(AppLanguage language, const char* en, const char* vi)
 {
     return language.text(QString::fromUtf8(en), QString::fromUtf8(vi));
 }
 
-QString percentText(std::int64_t value) { return QString::number(value) + QLatin1Char('%'); }
+QString cardPercentText(std::int64_t value) { return QString::number(value) + QLatin1Char('%'); }
 
 } // namespace
 
@@ -46,13 +46,13 @@ HardwareHealthCardModel::Pill HardwareHealthCardModel::pill(HardwareHealthLevel 
     using namespace ThemeSurface;
     switch (level) {
     case HardwareHealthLevel::critical:
-        return {text(language, "Critical", "Nghiêm trọng"), destructiveText(), destructiveSoft(), destructiveBorder()};
+        return {cardText(language, "Critical", "Nghiêm trọng"), destructiveText(), destructiveSoft(), destructiveBorder()};
     case HardwareHealthLevel::warning:
-        return {text(language, "Warning", "Lưu ý"), cautionText(), cautionSoft(), cautionBorder()};
+        return {cardText(language, "Warning", "Lưu ý"), cautionText(), cautionSoft(), cautionBorder()};
     case HardwareHealthLevel::healthy:
         break;
     }
-    return {text(language, "Optimal", "Tốt"), safeText(), safeSoft(), safeBorder()};
+    return {cardText(language, "Optimal", "Tốt"), safeText(), safeSoft(), safeBorder()};
 }
 
 HardwareHealthCardModel::Gauge HardwareHealthCardModel::ssdGauge(const SsdHealth& ssd, AppLanguage language)
@@ -60,7 +60,7 @@ HardwareHealthCardModel::Gauge HardwareHealthCardModel::ssdGauge(const SsdHealth
     QString subtitle = ssd.statusLabel(language);
     if (const auto temperature = ssd.temperatureCelsius())
         subtitle = QString::number(*temperature) + QStringLiteral("°C · ") + subtitle;
-    return {percentText(ssd.lifeRemainingPercent()), text(language, "SSD LIFE", "ĐỘ BỀN"), subtitle, ssd.lifeRemainingFraction(),
+    return {cardPercentText(ssd.lifeRemainingPercent()), cardText(language, "SSD LIFE", "ĐỘ BỀN"), subtitle, ssd.lifeRemainingFraction(),
             HardwareHealthDetailsModel::ssdTints(ssd).tint};
 }
 
@@ -70,7 +70,7 @@ HardwareHealthCardModel::Gauge HardwareHealthCardModel::batteryGauge(const Batte
     const bool showsCapacity = health && health->maximumCapacityPercent();
     const std::int64_t shown = showsCapacity ? *health->maximumCapacityPercent() : HealthFigures::percent(battery.fraction());
     const double fraction = showsCapacity ? health->maximumCapacityFraction().value_or(0) : battery.fraction();
-    return {percentText(shown), text(language, "BATTERY", "PIN"), batterySubtitle(battery, language), fraction,
+    return {cardPercentText(shown), cardText(language, "BATTERY", "PIN"), batterySubtitle(battery, language), fraction,
             HardwareHealthDetailsModel::tints(HardwareHealthDetailsModel::batteryLevel(battery)).tint};
 }
 
@@ -83,7 +83,7 @@ QString HardwareHealthCardModel::batterySubtitle(const BatteryStatus& battery, A
         return HardwareHealthDetailsModel::powerState(battery, language);
     QStringList parts;
     if (const auto cycles = health->cycleCount())
-        parts.append(QString::number(*cycles) + text(language, " cycles", " chu kỳ"));
+        parts.append(QString::number(*cycles) + cardText(language, " cycles", " chu kỳ"));
     parts.append(label(health->condition(), language));
     return parts.join(QStringLiteral(" · "));
 }
@@ -94,10 +94,10 @@ std::vector<HardwareMetricItem> HardwareHealthCardModel::quickItems(const std::o
     std::vector<HardwareMetricItem> items;
     const QColor& colour = ThemeSurface::primaryText();
     if (ssd) {
-        items.push_back({text(language, "Data written", "Đã ghi"), HealthFigures::bytes(ssd->bytesWritten()), colour});
-        items.push_back({text(language, "Power-on", "Giờ chạy"),
-                         HealthFigures::grouped(ssd->powerOnHours()) + QLatin1Char(' ') + text(language, "h", "giờ"), colour});
-        items.push_back({text(language, "Available spare", "Dự phòng"), percentText(ssd->availableSparePercent()), colour});
+        items.push_back({cardText(language, "Data written", "Đã ghi"), HealthFigures::bytes(ssd->bytesWritten()), colour});
+        items.push_back({cardText(language, "Power-on", "Giờ chạy"),
+                         HealthFigures::grouped(ssd->powerOnHours()) + QLatin1Char(' ') + cardText(language, "h", "giờ"), colour});
+        items.push_back({cardText(language, "Available spare", "Dự phòng"), cardPercentText(ssd->availableSparePercent()), colour});
     }
     if (battery && battery->health()) {
         if (auto item = batteryQuickItem(*battery->health(), language))
@@ -109,7 +109,7 @@ std::vector<HardwareMetricItem> HardwareHealthCardModel::quickItems(const std::o
 std::optional<HardwareMetricItem> HardwareHealthCardModel::batteryQuickItem(const BatteryHealth& health, AppLanguage language)
 {
     if (health.maxCapacityMah() && health.designCapacityMah())
-        return HardwareMetricItem{text(language, "Battery capacity", "Dung lượng pin"),
+        return HardwareMetricItem{cardText(language, "Battery capacity", "Dung lượng pin"),
                                   HealthFigures::grouped(*health.maxCapacityMah()) + QStringLiteral(" / ")
                                       + HealthFigures::grouped(*health.designCapacityMah()) + QStringLiteral(" mAh"),
                                   ThemeSurface::primaryText()};
@@ -118,13 +118,13 @@ std::optional<HardwareMetricItem> HardwareHealthCardModel::batteryQuickItem(cons
 
 QString HardwareHealthCardModel::title(bool showsAppsRow, AppLanguage language)
 {
-    return showsAppsRow ? text(language, "Hardware Health & Apps", "Sức khỏe phần cứng & Ứng dụng")
-                        : text(language, "Hardware Health", "Sức khỏe phần cứng");
+    return showsAppsRow ? cardText(language, "Hardware Health & Apps", "Sức khỏe phần cứng & Ứng dụng")
+                        : cardText(language, "Hardware Health", "Sức khỏe phần cứng");
 }
 
 QString HardwareHealthCardModel::toggleTitle(bool showDetails, AppLanguage language)
 {
-    return showDetails ? text(language, "Summary", "Tóm tắt") : text(language, "Details", "Chi tiết");
+    return showDetails ? cardText(language, "Summary", "Tóm tắt") : cardText(language, "Details", "Chi tiết");
 }
 
 QString HardwareHealthCardModel::toggleSymbol(bool showDetails)
@@ -134,21 +134,21 @@ QString HardwareHealthCardModel::toggleSymbol(bool showDetails)
 
 QString HardwareHealthCardModel::refreshTooltip(AppLanguage language)
 {
-    return text(language, "Refresh SSD and battery health", "Làm mới thông số SSD và pin");
+    return cardText(language, "Refresh SSD and battery health", "Làm mới thông số SSD và pin");
 }
 
 QString HardwareHealthCardModel::refreshAccessibleName(AppLanguage language)
 {
-    return text(language, "Refresh hardware health", "Làm mới sức khỏe phần cứng");
+    return cardText(language, "Refresh hardware health", "Làm mới sức khỏe phần cứng");
 }
 
 QString HardwareHealthCardModel::loadingText(AppLanguage language)
 {
-    return text(language, "Checking SSD and battery health…", "Đang kiểm tra sức khỏe SSD và pin…");
+    return cardText(language, "Checking SSD and battery health…", "Đang kiểm tra sức khỏe SSD và pin…");
 }
 
 QString HardwareHealthCardModel::noDataText(AppLanguage language)
 {
-    return text(language, "Hardware health sensors are unavailable on this computer.",
+    return cardText(language, "Hardware health sensors are unavailable on this computer.",
                 "Không đọc được cảm biến sức khỏe phần cứng trên máy tính này.");
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-QString text(AppLanguage language, const char* en, const char* vi)
+QString detailText(AppLanguage language, const char* en, const char* vi)
 {
     return language.text(QString::fromUtf8(en), QString::fromUtf8(vi));
 }
@@ -19,7 +19,7 @@ HardwareMetricItem item(const QString& title, const QString& value, const QColor
     return {title, value, colour};
 }
 
-QString percentText(std::int64_t value) { return QString::number(value) + QLatin1Char('%'); }
+QString detailPercentText(std::int64_t value) { return QString::number(value) + QLatin1Char('%'); }
 
 } // namespace
 
@@ -43,10 +43,10 @@ HardwareHealthLevel HardwareHealthDetailsModel::batteryLevel(const BatteryStatus
 QString HardwareHealthDetailsModel::powerState(const BatteryStatus& battery, AppLanguage language)
 {
     if (battery.isCharging())
-        return text(language, "Charging", "Đang sạc");
+        return detailText(language, "Charging", "Đang sạc");
     if (battery.isPluggedIn())
-        return text(language, "Plugged in", "Đang cắm sạc");
-    return text(language, "On battery", "Đang dùng pin");
+        return detailText(language, "Plugged in", "Đang cắm sạc");
+    return detailText(language, "On battery", "Đang dùng pin");
 }
 
 QString HardwareHealthDetailsModel::ssdSubtitle(const SsdHealth& ssd)
@@ -63,10 +63,10 @@ HardwareHealthDetailsModel::SsdColumn HardwareHealthDetailsModel::ssdColumn(cons
 {
     SsdColumn column;
     const bool critical = ssd.level() == HardwareHealthLevel::critical;
-    column.header = {QStringLiteral("internaldrive"), text(language, "SSD Health", "Sức khỏe SSD"), ssdSubtitle(ssd),
+    column.header = {QStringLiteral("internaldrive"), detailText(language, "SSD Health", "Sức khỏe SSD"), ssdSubtitle(ssd),
                      ssd.statusLabel(language), ssdTints(ssd)};
     const QString used = QString::number(ssd.percentageUsed());
-    column.endurance = {percentText(ssd.lifeRemainingPercent()),
+    column.endurance = {detailPercentText(ssd.lifeRemainingPercent()),
                         language == AppLanguage::vietnamese ? QStringLiteral("tuổi thọ còn lại · đã dùng ") + used + QLatin1Char('%')
                                                             : QStringLiteral("life remaining · ") + used + QStringLiteral("% used"),
                         ssd.lifeRemainingFraction()};
@@ -78,21 +78,21 @@ HardwareHealthDetailsModel::SsdColumn HardwareHealthDetailsModel::ssdColumn(cons
 
 std::vector<HardwareMetricItem> HardwareHealthDetailsModel::ssdItems(const SsdHealth& ssd, AppLanguage language)
 {
-    const QString spare = percentText(ssd.availableSparePercent()) + QStringLiteral(" (") + text(language, "min", "tối thiểu")
-        + QLatin1Char(' ') + percentText(ssd.availableSpareThresholdPercent()) + QLatin1Char(')');
+    const QString spare = detailPercentText(ssd.availableSparePercent()) + QStringLiteral(" (") + detailText(language, "min", "tối thiểu")
+        + QLatin1Char(' ') + detailPercentText(ssd.availableSpareThresholdPercent()) + QLatin1Char(')');
     std::vector<HardwareMetricItem> items{
-        item(text(language, "Available spare", "Vùng dự phòng"), spare),
-        item(text(language, "Data written", "Dữ liệu đã ghi"), HealthFigures::bytes(ssd.bytesWritten())),
-        item(text(language, "Data read", "Dữ liệu đã đọc"), HealthFigures::bytes(ssd.bytesRead())),
-        item(text(language, "Power-on hours", "Giờ hoạt động"),
-             HealthFigures::grouped(ssd.powerOnHours()) + QLatin1Char(' ') + text(language, "h", "giờ")),
-        item(text(language, "Power cycles", "Số lần bật nguồn"), HealthFigures::grouped(ssd.powerCycles())),
-        item(text(language, "Unsafe shutdowns", "Tắt nguồn đột ngột"), HealthFigures::grouped(ssd.unsafeShutdowns())),
-        item(text(language, "Media errors", "Lỗi bộ nhớ"), HealthFigures::grouped(ssd.mediaErrors()),
+        item(detailText(language, "Available spare", "Vùng dự phòng"), spare),
+        item(detailText(language, "Data written", "Dữ liệu đã ghi"), HealthFigures::bytes(ssd.bytesWritten())),
+        item(detailText(language, "Data read", "Dữ liệu đã đọc"), HealthFigures::bytes(ssd.bytesRead())),
+        item(detailText(language, "Power-on hours", "Giờ hoạt động"),
+             HealthFigures::grouped(ssd.powerOnHours()) + QLatin1Char(' ') + detailText(language, "h", "giờ")),
+        item(detailText(language, "Power cycles", "Số lần bật nguồn"), HealthFigures::grouped(ssd.powerCycles())),
+        item(detailText(language, "Unsafe shutdowns", "Tắt nguồn đột ngột"), HealthFigures::grouped(ssd.unsafeShutdowns())),
+        item(detailText(language, "Media errors", "Lỗi bộ nhớ"), HealthFigures::grouped(ssd.mediaErrors()),
              ssd.mediaErrors() != 0 ? ThemeSurface::destructiveText() : ThemeSurface::primaryText()),
     };
     if (const auto temperature = ssd.temperatureCelsius())
-        items.push_back(item(text(language, "Temperature", "Nhiệt độ"), QString::number(*temperature) + QStringLiteral("°C")));
+        items.push_back(item(detailText(language, "Temperature", "Nhiệt độ"), QString::number(*temperature) + QStringLiteral("°C")));
     return items;
 }
 
@@ -100,21 +100,21 @@ QString HardwareHealthDetailsModel::batteryBadge(const BatteryStatus& battery, b
 {
     if (battery.health())
         return label(battery.health()->condition(), language);
-    return isLoading ? text(language, "Reading…", "Đang đọc…") : text(language, "Unavailable", "Không khả dụng");
+    return isLoading ? detailText(language, "Reading…", "Đang đọc…") : detailText(language, "Unavailable", "Không khả dụng");
 }
 
 HardwareHealthDetailsModel::BatteryColumn HardwareHealthDetailsModel::batteryColumn(const BatteryStatus& battery, bool isLoading,
                                                                                    AppLanguage language)
 {
     BatteryColumn column;
-    const QString subtitle = percentText(HealthFigures::percent(battery.fraction())) + QStringLiteral(" · ") + powerState(battery, language);
+    const QString subtitle = detailPercentText(HealthFigures::percent(battery.fraction())) + QStringLiteral(" · ") + powerState(battery, language);
     column.header = {battery.isCharging() ? QStringLiteral("battery.100percent.bolt") : QStringLiteral("battery.75percent"),
-                     text(language, "Battery Health", "Sức khỏe pin"), subtitle, batteryBadge(battery, isLoading, language),
+                     detailText(language, "Battery Health", "Sức khỏe pin"), subtitle, batteryBadge(battery, isLoading, language),
                      tints(batteryLevel(battery))};
     const auto& health = battery.health();
     if (!health) {
-        column.message = isLoading ? text(language, "Reading battery telemetry…", "Đang đọc thông số pin…")
-                                   : text(language, "Battery health telemetry is unavailable.", "Không có dữ liệu sức khỏe pin.");
+        column.message = isLoading ? detailText(language, "Reading battery telemetry…", "Đang đọc thông số pin…")
+                                   : detailText(language, "Battery health telemetry is unavailable.", "Không có dữ liệu sức khỏe pin.");
         return column;
     }
     if (health->maximumCapacityPercent())
@@ -127,16 +127,16 @@ HardwareHealthDetailsModel::BatteryColumn HardwareHealthDetailsModel::batteryCol
 HardwareHealthDetailsModel::Progress HardwareHealthDetailsModel::capacityProgress(const BatteryHealth& health, AppLanguage language)
 {
     const QString caption = health.capacitySource() == BatteryHealthSource::ioKit
-        ? text(language, "maximum capacity (estimated)", "dung lượng tối đa (ước tính)")
-        : text(language, "maximum capacity", "dung lượng tối đa");
-    return {percentText(*health.maximumCapacityPercent()), caption, health.maximumCapacityFraction().value_or(0)};
+        ? detailText(language, "maximum capacity (estimated)", "dung lượng tối đa (ước tính)")
+        : detailText(language, "maximum capacity", "dung lượng tối đa");
+    return {detailPercentText(*health.maximumCapacityPercent()), caption, health.maximumCapacityFraction().value_or(0)};
 }
 
 std::vector<HardwareMetricItem> HardwareHealthDetailsModel::batteryItems(const BatteryHealth& health, AppLanguage language)
 {
     std::vector<HardwareMetricItem> items;
     if (health.maxCapacityMah() && health.designCapacityMah())
-        items.push_back(item(text(language, "Capacity", "Dung lượng mAh"), HealthFigures::grouped(*health.maxCapacityMah())
+        items.push_back(item(detailText(language, "Capacity", "Dung lượng mAh"), HealthFigures::grouped(*health.maxCapacityMah())
                                                                               + QStringLiteral(" / ")
                                                                               + HealthFigures::grouped(*health.designCapacityMah())
                                                                               + QStringLiteral(" mAh")));
@@ -144,14 +144,14 @@ std::vector<HardwareMetricItem> HardwareHealthDetailsModel::batteryItems(const B
         QString value = HealthFigures::grouped(*cycles);
         if (health.designCycleCount())
             value += QStringLiteral(" / ") + HealthFigures::grouped(*health.designCycleCount());
-        items.push_back(item(text(language, "Cycle count", "Số chu kỳ sạc"), value));
+        items.push_back(item(detailText(language, "Cycle count", "Số chu kỳ sạc"), value));
     }
     if (const auto temperature = health.temperatureCelsius())
-        items.push_back(item(text(language, "Temperature", "Nhiệt độ"), HealthFigures::celsius(*temperature)));
+        items.push_back(item(detailText(language, "Temperature", "Nhiệt độ"), HealthFigures::celsius(*temperature)));
     if (auto power = powerItem(health, language))
         items.push_back(std::move(*power));
     if (const auto adapter = health.adapterWatts())
-        items.push_back(item(text(language, "Power adapter", "Bộ sạc"), QString::number(*adapter) + QStringLiteral(" W")));
+        items.push_back(item(detailText(language, "Power adapter", "Bộ sạc"), QString::number(*adapter) + QStringLiteral(" W")));
     return items;
 }
 
@@ -160,7 +160,7 @@ std::optional<HardwareMetricItem> HardwareHealthDetailsModel::powerItem(const Ba
     const auto watts = health.powerWatts();
     if (!watts)
         return std::nullopt;
-    const QString title = *watts >= 0 ? text(language, "Charging power", "Công suất sạc") : text(language, "Power draw", "Công suất tiêu thụ");
+    const QString title = *watts >= 0 ? detailText(language, "Charging power", "Công suất sạc") : detailText(language, "Power draw", "Công suất tiêu thụ");
     return item(title, HealthFigures::watts(*watts));
 }
 
@@ -168,10 +168,10 @@ HardwareHealthDetailsModel::AppsRow HardwareHealthDetailsModel::appsRow(const We
 {
     AppsRow row;
     row.tint = CategoryPalette::color(CleanupCategoryKind::appUninstaller);
-    row.title = text(language, "Applications & Leftovers", "Ứng dụng & Tệp sót lại");
+    row.title = detailText(language, "Applications & Leftovers", "Ứng dụng & Tệp sót lại");
     row.subtitle = apps.count > 0
-        ? QString::number(apps.count) + text(language, " installed · ", " đã cài · ") + byteText(apps.bytes)
-        : text(language, "Find apps & leftovers in your home folder", "Tìm ứng dụng và tệp sót trong thư mục cá nhân");
-    row.manageTitle = text(language, "Manage", "Quản lý");
+        ? QString::number(apps.count) + detailText(language, " installed · ", " đã cài · ") + byteText(apps.bytes)
+        : detailText(language, "Find apps & leftovers in your home folder", "Tìm ứng dụng và tệp sót trong thư mục cá nhân");
+    row.manageTitle = detailText(language, "Manage", "Quản lý");
     return row;
 }

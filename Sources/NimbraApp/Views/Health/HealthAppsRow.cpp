@@ -14,14 +14,14 @@
 
 namespace {
 
-constexpr int tileSide = 34;
+constexpr int appTileSide = 34;
 
 } // namespace
 
 HealthAppsRow::HealthAppsRow(std::function<void()> onOpenApps, QWidget* parent) : QWidget(parent)
 {
     auto* row = StackLayout::row(this, 12);
-    row->addSpacing(tileSide); // the tile is painted by the row itself
+    row->addSpacing(appTileSide); // the tile is painted by the row itself
     const HealthColumnHeader::TitleBlock texts = HealthColumnHeader::titleBlock(this, Qt::ElideRight);
     title_ = texts.title;
     subtitle_ = texts.subtitle;
@@ -32,7 +32,7 @@ HealthAppsRow::HealthAppsRow(std::function<void()> onOpenApps, QWidget* parent) 
         connect(manage_, &QAbstractButton::clicked, this, [onOpenApps = std::move(onOpenApps)] { onOpenApps(); });
         row->addWidget(manage_, 0, Qt::AlignVCenter);
     }
-    setMinimumHeight(tileSide);
+    setMinimumHeight(appTileSide);
 }
 
 void HealthAppsRow::setTexts(const HardwareHealthDetailsModel::AppsRow& texts)
@@ -56,7 +56,7 @@ void HealthAppsRow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF tile(0, (height() - tileSide) / 2.0, tileSide, tileSide);
+    const QRectF tile(0, (height() - appTileSide) / 2.0, appTileSide, appTileSide);
     painter.fillPath(SurfaceShape::roundedRect(10).path(tile), ThemeSurface::withOpacity(tint_, 0.12));
     SymbolCatalog::paint(painter, tile.adjusted(10, 10, -10, -10), QStringLiteral("square.grid.2x2"), tint_);
 }

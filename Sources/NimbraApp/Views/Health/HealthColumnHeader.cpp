@@ -12,7 +12,7 @@
 
 namespace {
 
-CapsuleLabel::Look badgeLook(const HardwareHealthDetailsModel::Tints& tints)
+CapsuleLabel::Look columnBadgeLook(const HardwareHealthDetailsModel::Tints& tints)
 {
     CapsuleLabel::Look look;
     look.font = AppFont::font(AppFont::TextStyle::caption2, QFont::DemiBold);
@@ -47,7 +47,7 @@ HealthColumnHeader::HealthColumnHeader(const HardwareHealthDetailsModel::Header&
     subtitle_->setToolTip(header.subtitle);
     row->addLayout(texts.layout, 1);
     StackLayout::addFlexibleSpace(row, 8);
-    badge_ = new CapsuleLabel(badgeLook(header.tints), this);
+    badge_ = new CapsuleLabel(columnBadgeLook(header.tints), this);
     badge_->setText(header.badge);
     row->addWidget(badge_, 0, Qt::AlignVCenter);
 }

@@ -11,8 +11,8 @@
 
 namespace {
 
-QFont titleFont() { return AppFont::font(AppFont::TextStyle::caption2); }
-QFont valueFont() { return AppFont::font(AppFont::TextStyle::caption, QFont::Medium); }
+QFont metricTitleFont() { return AppFont::font(AppFont::TextStyle::caption2); }
+QFont metricValueFont() { return AppFont::font(AppFont::TextStyle::caption, QFont::Medium); }
 
 // One figure: its title over its value, both from the left edge.
 class MetricCell : public QWidget {
@@ -25,7 +25,7 @@ public:
 
     [[nodiscard]] QSize sizeHint() const override
     {
-        const QFontMetricsF title(titleFont()), value(valueFont());
+        const QFontMetricsF title(metricTitleFont()), value(metricValueFont());
         const qreal width = std::max(title.horizontalAdvance(item_.title), value.horizontalAdvance(item_.value));
         return {qCeil(width), qCeil(title.height() + 1 + value.height())};
     }
@@ -42,12 +42,12 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        const QFontMetricsF title(titleFont()), value(valueFont());
-        painter.setFont(titleFont());
+        const QFontMetricsF title(metricTitleFont()), value(metricValueFont());
+        painter.setFont(metricTitleFont());
         painter.setPen(ThemeSurface::tertiaryText());
         painter.drawText(QRectF(0, 0, width(), title.height()), Qt::AlignLeft | Qt::AlignVCenter,
                          title.elidedText(item_.title, Qt::ElideRight, width()));
-        painter.setFont(valueFont());
+        painter.setFont(metricValueFont());
         painter.setPen(item_.valueColor);
         painter.drawText(QRectF(0, title.height() + 1, width(), value.height()), Qt::AlignLeft | Qt::AlignVCenter,
                          value.elidedText(item_.value, Qt::ElideRight, width()));

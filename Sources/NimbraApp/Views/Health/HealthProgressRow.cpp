@@ -12,10 +12,10 @@
 namespace {
 
 constexpr qreal textSpacing = 8;
-constexpr qreal barSpacing = 6;
+constexpr qreal progressBarSpacing = 6;
 
 QFont percentFont() { return AppFont::fontOfSize(20, QFont::Bold); }
-QFont captionFont() { return AppFont::font(AppFont::TextStyle::caption); }
+QFont progressCaptionFont() { return AppFont::font(AppFont::TextStyle::caption); }
 
 } // namespace
 
@@ -28,9 +28,9 @@ HealthProgressRow::HealthProgressRow(HardwareHealthDetailsModel::Progress progre
 
 QSize HealthProgressRow::sizeHint() const
 {
-    const QFontMetricsF percent(percentFont()), caption(captionFont());
+    const QFontMetricsF percent(percentFont()), caption(progressCaptionFont());
     const qreal width = percent.horizontalAdvance(progress_.percentText) + textSpacing + caption.horizontalAdvance(progress_.caption);
-    return {qCeil(width), qCeil(percent.height() + barSpacing + barHeight)};
+    return {qCeil(width), qCeil(percent.height() + progressBarSpacing + barHeight)};
 }
 
 QSize HealthProgressRow::minimumSizeHint() const
@@ -60,7 +60,7 @@ qreal HealthProgressRow::captionWidth() const
 void HealthProgressRow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    const bool fits = QFontMetricsF(captionFont()).horizontalAdvance(progress_.caption) <= captionWidth();
+    const bool fits = QFontMetricsF(progressCaptionFont()).horizontalAdvance(progress_.caption) <= captionWidth();
     setToolTip(fits ? QString() : progress_.caption);
 }
 
@@ -68,12 +68,12 @@ void HealthProgressRow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QFontMetricsF percent(percentFont()), caption(captionFont());
+    const QFontMetricsF percent(percentFont()), caption(progressCaptionFont());
     const qreal baseline = percent.ascent();
     painter.setFont(percentFont());
     painter.setPen(ThemeSurface::primaryText());
     painter.drawText(QPointF(0, baseline), progress_.percentText);
-    painter.setFont(captionFont());
+    painter.setFont(progressCaptionFont());
     painter.setPen(ThemeSurface::secondaryText());
     const qreal captionLeft = percent.horizontalAdvance(progress_.percentText) + textSpacing;
     painter.drawText(QPointF(captionLeft, baseline), caption.elidedText(progress_.caption, Qt::ElideRight, captionWidth()));

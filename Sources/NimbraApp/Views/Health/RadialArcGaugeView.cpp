@@ -19,7 +19,7 @@ namespace {
 constexpr qreal valueMinimumScale = 0.85;
 constexpr int valueBlockOffset = 4;
 
-QFont valueFont() { return AppFont::fontOfSize(20, QFont::Bold); }
+QFont gaugeValueFont() { return AppFont::fontOfSize(20, QFont::Bold); }
 
 QFont microFont()
 {
@@ -77,12 +77,12 @@ QRectF RadialArcGaugeView::subtitleBox() const
 
 QString RadialArcGaugeView::shownValueText() const
 {
-    return FittedTextLine::fit(valueFont(), content_.valueText, RadialArcGeometry::frameWidth, valueMinimumScale).text;
+    return FittedTextLine::fit(gaugeValueFont(), content_.valueText, RadialArcGeometry::frameWidth, valueMinimumScale).text;
 }
 
 qreal RadialArcGaugeView::valueTextScale() const
 {
-    return FittedTextLine::fit(valueFont(), content_.valueText, RadialArcGeometry::frameWidth, valueMinimumScale).scale;
+    return FittedTextLine::fit(gaugeValueFont(), content_.valueText, RadialArcGeometry::frameWidth, valueMinimumScale).scale;
 }
 
 QString RadialArcGaugeView::shownSubtitle() const
@@ -164,14 +164,14 @@ void RadialArcGaugeView::paintRing(QPainter& painter, const QRectF& frame) const
 
 void RadialArcGaugeView::paintValueBlock(QPainter& painter, const QRectF& frame) const
 {
-    const QFontMetricsF valueMetrics(valueFont());
+    const QFontMetricsF valueMetrics(gaugeValueFont());
     const QFontMetricsF microMetrics(microFont());
     const qreal blockHeight = valueMetrics.height() + 1 + microMetrics.height();
     const qreal top = frame.center().y() + valueBlockOffset - blockHeight / 2;
     const QRectF valueBox(frame.left(), top, frame.width(), valueMetrics.height());
     painter.setPen(ThemeSurface::primaryText());
     FittedTextLine::draw(painter, valueBox,
-                         valueFont(), FittedTextLine::fit(valueFont(), content_.valueText, frame.width(), valueMinimumScale),
+                         gaugeValueFont(), FittedTextLine::fit(gaugeValueFont(), content_.valueText, frame.width(), valueMinimumScale),
                          Qt::AlignHCenter);
     const QRectF microBox(frame.left() - padding, valueBox.bottom() + 1, frame.width() + 2 * padding, microMetrics.height());
     painter.setFont(microFont());

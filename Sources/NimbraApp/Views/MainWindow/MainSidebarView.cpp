@@ -39,7 +39,7 @@ protected:
     }
 };
 
-void makeTransparent(QWidget* widget)
+void makeWidgetTransparent(QWidget* widget)
 {
     widget->setAutoFillBackground(false);
     widget->setAttribute(Qt::WA_TranslucentBackground);
@@ -100,8 +100,8 @@ MainSidebarView::MainSidebarView(CleanerStore& store, AppLocalization& localizat
     scrollArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     makeSlim(scrollArea_->verticalScrollBar());
     scrollArea_->setWidgetResizable(true);
-    makeTransparent(scrollArea_);
-    makeTransparent(scrollArea_->viewport());
+    makeWidgetTransparent(scrollArea_);
+    makeWidgetTransparent(scrollArea_->viewport());
     layout->addWidget(scrollArea_, 1);
 
     auto* bottom = new QWidget(this);
@@ -270,7 +270,7 @@ void MainSidebarView::rebuildColumn(const std::vector<Entry>& entries)
     pillRow_ = nullptr;
 
     column_ = new QWidget;
-    makeTransparent(column_);
+    makeWidgetTransparent(column_);
     column_->installEventFilter(this);
     auto* layout = new QVBoxLayout(column_);
     layout->setContentsMargins(10, 8, 10, 0);

@@ -16,13 +16,13 @@ namespace {
 
 constexpr qreal sidePadding = 10;
 constexpr qreal iconColumn = 18;
-constexpr qreal iconSide = 14; // the symbol at 13.5 points
-constexpr qreal spacing = 8;
+constexpr qreal sidebarIconSide = 14; // the symbol at 13.5 points
+constexpr qreal sidebarSpacing = 8;
 constexpr qreal minimumGap = 4;
-constexpr qreal dotSide = 6;
+constexpr qreal sidebarDotSide = 6;
 
-QFont titleFont(bool selected) { return AppFont::fontOfSize(13, selected ? QFont::DemiBold : QFont::Medium); }
-QFont badgeFont() { return AppFont::fontOfSize(10, QFont::DemiBold); }
+QFont sidebarTitleFont(bool selected) { return AppFont::fontOfSize(13, selected ? QFont::DemiBold : QFont::Medium); }
+QFont sidebarBadgeFont() { return AppFont::fontOfSize(10, QFont::DemiBold); }
 QFont readoutFont() { return AppFont::fontOfSize(11, QFont::Medium); }
 
 } // namespace
@@ -96,9 +96,9 @@ QSizeF SidebarItemRow::readoutSize(const Readout& readout) const
     case ReadoutKind::none:
         return {};
     case ReadoutKind::activeDot:
-        return {dotSide, dotSide};
+        return {sidebarDotSide, sidebarDotSide};
     case ReadoutKind::selectionBadge: {
-        const QFontMetricsF metrics(badgeFont());
+        const QFontMetricsF metrics(sidebarBadgeFont());
         return {metrics.horizontalAdvance(readout.text) + 12, metrics.height() + 4};
     }
     case ReadoutKind::bytes:
@@ -112,15 +112,15 @@ QSizeF SidebarItemRow::readoutSize(const Readout& readout) const
 
 QSize SidebarItemRow::sizeHint() const
 {
-    const QFontMetricsF metrics(titleFont(content_.isSelected));
-    const qreal width = 2 * sidePadding + iconColumn + spacing + metrics.horizontalAdvance(content_.title) + minimumGap
+    const QFontMetricsF metrics(sidebarTitleFont(content_.isSelected));
+    const qreal width = 2 * sidePadding + iconColumn + sidebarSpacing + metrics.horizontalAdvance(content_.title) + minimumGap
                         + readoutSize(trailingReadout(content_)).width();
     return {qCeil(width), rowHeight};
 }
 
 QSize SidebarItemRow::minimumSizeHint() const
 {
-    return {qCeil(2 * sidePadding + iconColumn + spacing + minimumGap), rowHeight};
+    return {qCeil(2 * sidePadding + iconColumn + sidebarSpacing + minimumGap), rowHeight};
 }
 
 bool SidebarItemRow::hitButton(const QPoint& position) const
@@ -156,13 +156,13 @@ void SidebarItemRow::paintEvent(QPaintEvent*)
     const QSizeF readoutExtent = readoutSize(readout);
     const qreal centreY = bounds.center().y();
     qreal x = bounds.left() + sidePadding;
-    SymbolCatalog::paint(painter, QRectF(x + (iconColumn - iconSide) / 2, centreY - iconSide / 2, iconSide, iconSide),
+    SymbolCatalog::paint(painter, QRectF(x + (iconColumn - sidebarIconSide) / 2, centreY - sidebarIconSide / 2, sidebarIconSide, sidebarIconSide),
                          content_.symbol, selected ? accentText() : secondaryText());
-    x += iconColumn + spacing;
+    x += iconColumn + sidebarSpacing;
 
     const qreal readoutLeft = bounds.right() - sidePadding - readoutExtent.width();
     const qreal titleWidth = std::max<qreal>(0, readoutLeft - minimumGap - x);
-    const QFont font = titleFont(selected);
+    const QFont font = sidebarTitleFont(selected);
     painter.setFont(font);
     painter.setPen(selected ? primaryText() : secondaryText());
     const QString title = QFontMetricsF(font).elidedText(content_.title, Qt::ElideRight, titleWidth);
@@ -184,7 +184,7 @@ void SidebarItemRow::paintReadout(QPainter& painter, const QRectF& area, const R
         return;
     case ReadoutKind::selectionBadge:
         painter.fillPath(SurfaceShape::capsule().path(area), accentSoft());
-        painter.setFont(badgeFont());
+        painter.setFont(sidebarBadgeFont());
         painter.setPen(accentText());
         painter.drawText(area, Qt::AlignCenter, readout.text);
         return;

@@ -12,7 +12,7 @@
 
 namespace {
 
-QLabel* label(const QFont& font, const QColor& colour)
+QLabel* screenLabel(const QFont& font, const QColor& colour)
 {
     auto* result = new QLabel;
     result->setFont(font);
@@ -36,8 +36,8 @@ UnavailableScreen::UnavailableScreen(ScreenName screenName, AppLocalization& loc
     row->addWidget(new SymbolView(QStringLiteral("info.circle"), ThemeSurface::secondaryText(), 22), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
-    title_ = label(AppFont::font(AppFont::TextStyle::headline), ThemeSurface::primaryText());
-    message_ = label(AppFont::font(AppFont::TextStyle::callout), ThemeSurface::secondaryText());
+    title_ = screenLabel(AppFont::font(AppFont::TextStyle::headline), ThemeSurface::primaryText());
+    message_ = screenLabel(AppFont::font(AppFont::TextStyle::callout), ThemeSurface::secondaryText());
     message_->setObjectName(QStringLiteral("unavailable-message"));
     texts->addWidget(title_);
     texts->addWidget(message_);

@@ -23,7 +23,7 @@ DockerNoteCard::Info noteInfo(const DockerSizeInfo& size)
     return {size.allocatedBytes, size.logicalBytes, size.hostOverrideActive, size.runtimeNames};
 }
 
-OverviewDashboardModel::StoreState stateOf(const CleanerStore& store)
+OverviewDashboardModel::StoreState storeStateOf(const CleanerStore& store)
 {
     return {store.isScanning(), store.hasScanned(), store.treemapRoot().has_value(), store.scanProgress().completedSteps,
             store.scanProgress().totalSteps};
@@ -111,7 +111,7 @@ void OverviewDashboard::openApps() const
 
 void OverviewDashboard::chooseScreen()
 {
-    choice_ = OverviewDashboardModel::choose(stateOf(*store_));
+    choice_ = OverviewDashboardModel::choose(storeStateOf(*store_));
     welcome_->setFlags(choice_.flags);
     screens_->setCurrentWidget(choice_.screen == OverviewDashboardModel::Screen::welcome ? static_cast<QWidget*>(welcome_) : scroll_);
 }

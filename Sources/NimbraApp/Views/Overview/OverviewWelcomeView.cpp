@@ -25,7 +25,7 @@ namespace {
 
 constexpr int editorialPadding = 26;
 
-CapsuleLabel::Look badgeLook(const QColor& dot, bool contrast)
+CapsuleLabel::Look welcomeBadgeLook(const QColor& dot, bool contrast)
 {
     CapsuleLabel::Look look;
     look.font = OverviewStyle::font(AppFont::TextStyle::caption2, QFont::DemiBold);
@@ -114,7 +114,7 @@ GlassPanel* OverviewWelcomeView::makeEditorialCard()
     auto* column = OverviewStyle::column(card, 16);
     column->setContentsMargins(editorialPadding, editorialPadding, editorialPadding, editorialPadding);
     emblem_ = new EditorialDriveEmblem(card);
-    badge_ = new CapsuleLabel(badgeLook(ThemeSurface::accent(), false), card);
+    badge_ = new CapsuleLabel(welcomeBadgeLook(ThemeSurface::accent(), false), card);
     auto* titles = OverviewStyle::column(8);
     title_ = OverviewStyle::label(card, AppFont::fontOfSize(30, QFont::Bold), ThemeSurface::primaryText(), true);
     subtitle_ = OverviewStyle::label(card, OverviewStyle::font(AppFont::TextStyle::subheadline), ThemeSurface::secondaryText(), true);
@@ -166,7 +166,7 @@ void OverviewWelcomeView::refresh()
         OverviewWelcomeModel::heroTexts(hero, !developer.empty(), store_->volume(), *sources_.volumeIdentity, language);
     const QColor tint = OverviewStyle::color(texts.tint);
     emblem_->setEmblem(texts.emblemSymbol, tint);
-    badge_->setLook(badgeLook(tint, OverviewStyle::increasedContrast(this)));
+    badge_->setLook(welcomeBadgeLook(tint, OverviewStyle::increasedContrast(this)));
     badge_->setText(texts.badge);
     title_->setFont(AppFont::fontOfSize(texts.titleIsLarge ? 30 : 28, QFont::Bold));
     title_->setText(texts.title);

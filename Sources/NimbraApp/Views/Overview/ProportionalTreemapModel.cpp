@@ -17,7 +17,7 @@ bool inRange(std::optional<int> index, std::size_t count)
     return index && *index >= 0 && static_cast<std::size_t>(*index) < count;
 }
 
-std::optional<std::size_t> indexOf(const std::vector<LaidOutTreemapRect>& rects, const QString& id)
+std::optional<std::size_t> rectIndexOf(const std::vector<LaidOutTreemapRect>& rects, const QString& id)
 {
     const auto it = std::find_if(rects.begin(), rects.end(), [&](const auto& c) { return c.id == id; });
     if (it == rects.end())
@@ -105,7 +105,7 @@ ProportionalTreemapModel::tooltip(const QSizeF& mapSize, const std::optional<QSt
     const std::optional<QString> active = activeID(hoveredID, keyboardIndex, rects);
     if (!active)
         return std::nullopt;
-    const std::optional<std::size_t> index = indexOf(rects, *active);
+    const std::optional<std::size_t> index = rectIndexOf(rects, *active);
     if (!index)
         return std::nullopt;
     const LaidOutTreemapRect& cell = rects[*index];

@@ -58,7 +58,7 @@ protected:
     }
 };
 
-CapsuleLabel::Look pillLook(const QColor& text, const QColor& fill, const QColor& border, bool monospaced)
+CapsuleLabel::Look safetyPillLook(const QColor& text, const QColor& fill, const QColor& border, bool monospaced)
 {
     CapsuleLabel::Look look;
     look.font = OverviewStyle::font(AppFont::TextStyle::caption2, QFont::DemiBold);
@@ -74,7 +74,7 @@ CapsuleLabel::Look pillLook(const QColor& text, const QColor& fill, const QColor
 
 CapsuleLabel::Look scanFolderLook(bool contrast)
 {
-    return pillLook(ThemeSurface::secondaryText(), ThemeSurface::cardSubtleFill(),
+    return safetyPillLook(ThemeSurface::secondaryText(), ThemeSurface::cardSubtleFill(),
                     contrast ? ThemeSurface::borderStrong() : ThemeSurface::border(), true);
 }
 
@@ -105,7 +105,7 @@ QuickAccessSafetyCard::QuickAccessSafetyCard(CleanerStore* store, VolumeIdentity
     column->addWidget(makeRow(content, QStringLiteral("checkmark.shield"), ThemeSurface::safeText(), ThemeSurface::safeSoft(), false,
                               safety_, [this](QWidget* line) {
                                   trashFirst_ = new CapsuleLabel(
-                                      pillLook(ThemeSurface::safeText(), ThemeSurface::safeSoft(), ThemeSurface::safeBorder(), false), line);
+                                      safetyPillLook(ThemeSurface::safeText(), ThemeSurface::safeSoft(), ThemeSurface::safeBorder(), false), line);
                                   return trashFirst_;
                               }));
     setContent(content);

@@ -16,7 +16,7 @@
 
 namespace {
 
-ScanProgressCardModel::ModuleState stateOf(ScanModuleStatus::State state)
+ScanProgressCardModel::ModuleState moduleStateOf(ScanModuleStatus::State state)
 {
     switch (state) {
     case ScanModuleStatus::State::running: return ScanProgressCardModel::ModuleState::running;
@@ -73,7 +73,7 @@ ScanProgressCardModel::Module ScanModuleRow::shown(const ScanModuleStatus& modul
     ScanProgressCardModel::Module m;
     m.id = module.id;
     m.title = CoreMessageLocalizer::scanModuleTitle(module.title, language);
-    m.state = stateOf(module.state);
+    m.state = moduleStateOf(module.state);
     m.phaseText = CoreMessageLocalizer::scanPhase(module.phase, language);
     m.currentPath = module.currentPath;
     m.completedItems = module.completedItems;

@@ -1,6 +1,7 @@
 #include "NimbraApp/Views/Overview/ScanProgressCard.h"
 
 #include "NimbraApp/Views/Design/AnimatedSegmentBar.h"
+#include "NimbraApp/Views/Design/AppFont.h"
 #include "NimbraApp/Views/Design/AppMotion.h"
 #include "NimbraApp/Views/Design/GlassPillButton.h"
 #include "NimbraApp/Views/Design/SurfacePainter.h"
@@ -73,13 +74,6 @@ protected:
                                          OverviewStyle::color(ScanProgressCardModel::border(OverviewStyle::increasedContrast(this))), 1);
     }
 };
-
-QFont monospacedCaption()
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(AppFont::pixelSize(AppFont::TextStyle::caption));
-    return font;
-}
 
 CapsuleLabel::Look percentLook(bool contrast)
 {
@@ -176,7 +170,7 @@ QWidget* ScanProgressCard::makeActivity(QWidget* parent)
     line->addWidget(new SymbolView(QStringLiteral("magnifyingglass"), ThemeSurface::accent(),
                                    AppFont::pixelSize(AppFont::TextStyle::caption) + 2, activity_));
     activityText_ = new ElidedTextLine(Qt::ElideMiddle, activity_);
-    activityText_->setFont(monospacedCaption());
+    activityText_->setFont(AppFont::monospacedCaption());
     activityText_->setColor(ThemeSurface::secondaryText());
     line->addWidget(activityText_, 1);
     return activity_;

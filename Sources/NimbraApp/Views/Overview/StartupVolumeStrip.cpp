@@ -18,7 +18,7 @@ namespace {
 
 using OverviewStyle::tokenColor;
 
-CapsuleLabel::Look lowBadgeLook()
+CapsuleLabel::Look stripLowBadgeLook()
 {
     CapsuleLabel::Look look;
     look.font = OverviewStyle::font(AppFont::TextStyle::caption2, QFont::DemiBold);
@@ -42,7 +42,7 @@ StartupVolumeStrip::StartupVolumeStrip(Inputs inputs, QWidget* parent) : QWidget
     driveSymbol_ = new SymbolView(StartupVolumeStripModel::driveSymbol(), ThemeSurface::secondaryText(),
                                   AppFont::pixelSize(AppFont::TextStyle::caption) + 2, this);
     title_ = OverviewStyle::label(this, caption, ThemeSurface::primaryText());
-    lowBadge_ = new CapsuleLabel(lowBadgeLook(), this);
+    lowBadge_ = new CapsuleLabel(stripLowBadgeLook(), this);
     freeText_ = OverviewStyle::label(this, OverviewStyle::font(AppFont::TextStyle::caption, QFont::Medium), ThemeSurface::primaryText());
     auto* name = OverviewStyle::row(4); // the symbol and the name form one label
     name->addWidget(driveSymbol_);

@@ -11,7 +11,7 @@ QString bytes(std::int64_t value, AppLanguage language)
     return byteText(value, language);
 }
 
-void setFractions(StartupVolumeStripModel::Strip& strip, const VolumeSpaceSnapshot& volume, std::int64_t reclaimableBytes)
+void setStripFractions(StartupVolumeStripModel::Strip& strip, const VolumeSpaceSnapshot& volume, std::int64_t reclaimableBytes)
 {
     const double used = static_cast<double>(volume.usedBytes());
     const double denominator = volume.totalBytes > 1 ? static_cast<double>(volume.totalBytes) : 1.0;
@@ -64,7 +64,7 @@ StartupVolumeStripModel::Strip StartupVolumeStripModel::make(const VolumeSpaceSn
     strip.freeText = language == AppLanguage::vietnamese
         ? QStringLiteral("Còn trống ") + bytes(volume.freeBytes, language) + QStringLiteral(" / ") + bytes(volume.totalBytes, language)
         : bytes(volume.freeBytes, language) + QStringLiteral(" free of ") + bytes(volume.totalBytes, language);
-    setFractions(strip, volume, reclaimableBytes);
+    setStripFractions(strip, volume, reclaimableBytes);
     strip.barAccessibilityLabel = language.text(QStringLiteral("Disk usage"), QStringLiteral("Dung lượng ổ đĩa"));
     strip.barAccessibilityValue = bytes(volume.usedBytes(), language) + QStringLiteral(" / ") + bytes(volume.totalBytes, language)
         + QStringLiteral(", ") + bytes(reclaimableBytes, language);

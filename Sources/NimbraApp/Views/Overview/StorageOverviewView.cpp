@@ -32,7 +32,7 @@ CapsuleLabel::Look countBadgeLook()
     return look;
 }
 
-CapsuleLabel::Look pillLook(const StorageOverviewModel::SafetyPill& pill)
+CapsuleLabel::Look storagePillLook(const StorageOverviewModel::SafetyPill& pill)
 {
     CapsuleLabel::Look look;
     look.font = OverviewStyle::font(AppFont::TextStyle::caption2, QFont::DemiBold);
@@ -227,7 +227,7 @@ void StorageOverviewView::refreshPills()
     clearLayout(pillsLayout_);
     for (const StorageOverviewModel::SafetyPill& pill :
          StorageOverviewModel::safetyPills(store_->safeReclaimableBytes(), store_->totalReclaimableBytes(), OverviewStyle::language(this))) {
-        auto* label = new CapsuleLabel(pillLook(pill), pills_);
+        auto* label = new CapsuleLabel(storagePillLook(pill), pills_);
         label->setText(pill.text);
         pillsLayout_->addWidget(label);
     }

@@ -63,13 +63,13 @@ std::vector<std::int64_t> foldedSums(const Leaves& leaves, std::size_t count)
     return sums;
 }
 
-struct Entry {
+struct LayoutEntry {
     const TreemapRectNode* node; // null for the aggregate
     std::int64_t bytes;
     int folded;
 };
 
-LaidOutTreemapRect cellFor(const Entry& entry, const QRectF& rect)
+LaidOutTreemapRect cellFor(const LayoutEntry& entry, const QRectF& rect)
 {
     if (!entry.node)
         return {QStringLiteral("other"), QStringLiteral("Other"), entry.bytes, std::nullopt, std::nullopt, rect, true,
@@ -81,7 +81,7 @@ LaidOutTreemapRect cellFor(const Entry& entry, const QRectF& rect)
 // One pass of the shrinking loop: the entries in placement order and their rectangles. Cells are
 // made only from the last pass, so the passes that get thrown away copy no texts.
 struct Placement {
-    std::vector<Entry> entries;
+    std::vector<LayoutEntry> entries;
     std::vector<QRectF> rects;
 
     [[nodiscard]] std::size_t tinyKeptCells() const
@@ -117,12 +117,12 @@ Placement build(const Leaves& leaves, const std::vector<std::int64_t>& folded, s
         const auto count = static_cast<int>(std::min<std::size_t>(leaves.size() - keep, std::numeric_limits<int>::max()));
         entries.push_back({nullptr, folded[keep], count});
         // Appended last, so a stable sort leaves it behind kept leaves of equal size.
-        std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.bytes > b.bytes; });
+        std::stable_sort(entries.begin(), entries.end(), [](const LayoutEntry& a, const LayoutEntry& b) { return a.bytes > b.bytes; });
     }
 
     std::vector<double> weights;
     weights.reserve(entries.size());
-    for (const Entry& entry : entries)
+    for (const LayoutEntry& entry : entries)
         weights.push_back(static_cast<double>(entry.bytes));
     placement.rects = TreemapLayoutEngine::squarify(weights, target);
     return placement;

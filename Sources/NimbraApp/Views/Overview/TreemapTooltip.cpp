@@ -13,10 +13,10 @@
 namespace {
 
 constexpr int transitionMilliseconds = 180;
-constexpr qreal spacing = 3;
+constexpr qreal tooltipSpacing = 3;
 
 QFont headingFont() { return OverviewStyle::font(AppFont::TextStyle::headline); }
-QFont captionFont(QFont::Weight weight = QFont::Normal) { return OverviewStyle::font(AppFont::TextStyle::caption, weight); }
+QFont tooltipCaptionFont(QFont::Weight weight = QFont::Normal) { return OverviewStyle::font(AppFont::TextStyle::caption, weight); }
 QFont sizeFont() { return OverviewStyle::font(AppFont::TextStyle::body, QFont::DemiBold); }
 
 } // namespace
@@ -53,8 +53,8 @@ int TreemapTooltip::cardHeight() const
     const TreemapDescriptions::Tooltip tip = description();
     qreal height = 2 * TreemapDescriptions::tooltipPadding + QFontMetricsF(headingFont()).height();
     if (tip.categoryRow)
-        height += spacing + QFontMetricsF(captionFont()).height();
-    height += spacing + QFontMetricsF(sizeFont()).height() + spacing + QFontMetricsF(captionFont()).height();
+        height += tooltipSpacing + QFontMetricsF(tooltipCaptionFont()).height();
+    height += tooltipSpacing + QFontMetricsF(sizeFont()).height() + tooltipSpacing + QFontMetricsF(tooltipCaptionFont()).height();
     return static_cast<int>(std::ceil(height));
 }
 
@@ -134,9 +134,9 @@ void TreemapTooltip::paintEvent(QPaintEvent*)
     painter.setPen(ThemeSurface::primaryText());
     const QString headingText = tip.headingTruncatesInMiddle ? heading.elidedText(tip.heading, Qt::ElideMiddle, textWidth) : tip.heading;
     painter.drawText(QRectF(card.left() + pad, y, textWidth, heading.height()), Qt::AlignLeft | Qt::AlignVCenter, headingText);
-    y += heading.height() + spacing;
+    y += heading.height() + tooltipSpacing;
 
-    const QFontMetricsF caption(captionFont());
+    const QFontMetricsF caption(tooltipCaptionFont());
     if (tip.categoryRow) {
         qreal x = card.left() + pad;
         painter.setPen(Qt::NoPen);
@@ -150,17 +150,17 @@ void TreemapTooltip::paintEvent(QPaintEvent*)
             painter.drawText(QRectF(x, y, w + 1, caption.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
             x += w + 4;
         };
-        drawPart(tip.categoryRow->title, captionFont(), ThemeSurface::secondaryText());
-        drawPart(tip.categoryRow->separator, captionFont(), ThemeSurface::tertiaryText());
-        drawPart(tip.categoryRow->safetyWord, captionFont(QFont::Medium), OverviewStyle::color(tip.categoryRow->safetyColor));
-        y += caption.height() + spacing;
+        drawPart(tip.categoryRow->title, tooltipCaptionFont(), ThemeSurface::secondaryText());
+        drawPart(tip.categoryRow->separator, tooltipCaptionFont(), ThemeSurface::tertiaryText());
+        drawPart(tip.categoryRow->safetyWord, tooltipCaptionFont(QFont::Medium), OverviewStyle::color(tip.categoryRow->safetyColor));
+        y += caption.height() + tooltipSpacing;
     }
     const QFontMetricsF size(sizeFont());
     painter.setFont(sizeFont());
     painter.setPen(ThemeSurface::primaryText());
     painter.drawText(QRectF(card.left() + pad, y, textWidth, size.height()), Qt::AlignLeft | Qt::AlignVCenter, tip.sizeText);
-    y += size.height() + spacing;
-    painter.setFont(captionFont());
+    y += size.height() + tooltipSpacing;
+    painter.setFont(tooltipCaptionFont());
     painter.setPen(ThemeSurface::secondaryText());
     painter.drawText(QRectF(card.left() + pad, y, textWidth, caption.height()), Qt::AlignLeft | Qt::AlignVCenter, tip.shareText);
 }

@@ -82,7 +82,7 @@ QColor dotColor(WelcomeCardsModel::MetricColumn::Dot dot, const WelcomeCardsMode
     return ThemeSurface::track();
 }
 
-CapsuleLabel::Look lowBadgeLook()
+CapsuleLabel::Look footerLowBadgeLook()
 {
     CapsuleLabel::Look look;
     look.font = OverviewStyle::font(AppFont::TextStyle::caption2, QFont::DemiBold);
@@ -109,7 +109,7 @@ WelcomeCapacityFooter::WelcomeCapacityFooter(VolumeSpaceSnapshot volume, bool is
     readiness_ = new ElidedTextLine(Qt::ElideRight, this);
     readiness_->setFont(OverviewStyle::font(AppFont::TextStyle::caption));
     readiness_->setColor(ThemeSurface::secondaryText());
-    lowBadge_ = new CapsuleLabel(lowBadgeLook(), this);
+    lowBadge_ = new CapsuleLabel(footerLowBadgeLook(), this);
     first->addWidget(readiness_, 1);
     OverviewStyle::addFlexibleSpace(first, 8);
     first->addWidget(lowBadge_);

@@ -8,7 +8,7 @@
 
 namespace {
 
-void setFractions(WelcomeCardsModel::Footer& footer, const VolumeSpaceSnapshot& volume)
+void setFooterFractions(WelcomeCardsModel::Footer& footer, const VolumeSpaceSnapshot& volume)
 {
     const double used = static_cast<double>(volume.usedBytes());
     const double purgeable = volume.purgeableBytes < 0 ? 0.0 : std::min(static_cast<double>(volume.purgeableBytes), used);
@@ -39,7 +39,7 @@ WelcomeCardsModel::Footer WelcomeCardsModel::footer(const VolumeSpaceSnapshot& v
     f.totalValue = total;
     f.totalLabel = language.text(QStringLiteral("Total"), QStringLiteral("Tổng"));
     f.usedColor = ColorChoice::of(isLow ? SurfaceToken::caution : SurfaceToken::accent);
-    setFractions(f, volume);
+    setFooterFractions(f, volume);
     f.barAccessibilityLabel = language.text(identity.name + QStringLiteral(" storage"), QStringLiteral("Dung lượng ") + identity.name);
     f.barAccessibilityValue = language == AppLanguage::vietnamese
         ? QStringLiteral("Đã dùng ") + used + QStringLiteral(", trống ") + free + QStringLiteral(" / ") + total

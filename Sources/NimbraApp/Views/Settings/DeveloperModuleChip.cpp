@@ -13,10 +13,10 @@
 
 namespace {
 
-constexpr int horizontalInset = 10;
-constexpr int verticalInset = 8;
-constexpr int dotSide = 7;
-constexpr int spacing = 8;
+constexpr int chipHorizontalInset = 10;
+constexpr int chipVerticalInset = 8;
+constexpr int chipDotSide = 7;
+constexpr int chipSpacing = 8;
 constexpr int leastGap = 4;
 constexpr int capsuleHorizontalPadding = 7;
 constexpr int capsuleVerticalPadding = 2;
@@ -42,7 +42,7 @@ StateLook lookOf(DeveloperModuleChip::State state)
             ThemeSurface::border()};
 }
 
-QFont nameFont() { return AppFont::font(AppFont::TextStyle::caption, QFont::Medium); }
+QFont chipNameFont() { return AppFont::font(AppFont::TextStyle::caption, QFont::Medium); }
 
 QFont capsuleFont() { return AppFont::font(AppFont::TextStyle::caption2, QFont::DemiBold); }
 
@@ -98,18 +98,18 @@ QSize DeveloperModuleChip::capsuleSize() const
 
 QSize DeveloperModuleChip::sizeHint() const
 {
-    const QFontMetricsF metrics(nameFont());
+    const QFontMetricsF metrics(chipNameFont());
     const QSize capsule = capsuleSize();
     const int height = std::max(qCeil(metrics.height()), capsule.height());
-    const int width = horizontalInset + dotSide + spacing + qCeil(metrics.horizontalAdvance(name())) + spacing + leastGap + spacing +
-                      capsule.width() + horizontalInset;
-    return {width, height + 2 * verticalInset};
+    const int width = chipHorizontalInset + chipDotSide + chipSpacing + qCeil(metrics.horizontalAdvance(name())) + chipSpacing + leastGap + chipSpacing +
+                      capsule.width() + chipHorizontalInset;
+    return {width, height + 2 * chipVerticalInset};
 }
 
 QSize DeveloperModuleChip::minimumSizeHint() const
 {
     const QSize capsule = capsuleSize();
-    const int width = horizontalInset + dotSide + spacing + spacing + leastGap + spacing + capsule.width() + horizontalInset;
+    const int width = chipHorizontalInset + chipDotSide + chipSpacing + chipSpacing + leastGap + chipSpacing + capsule.width() + chipHorizontalInset;
     return {width, sizeHint().height()};
 }
 
@@ -126,10 +126,10 @@ void DeveloperModuleChip::paintEvent(QPaintEvent*)
     const qreal middle = bounds.height() / 2;
     painter.setPen(Qt::NoPen);
     painter.setBrush(look.dot);
-    painter.drawEllipse(QRectF(horizontalInset, middle - dotSide / 2.0, dotSide, dotSide));
+    painter.drawEllipse(QRectF(chipHorizontalInset, middle - chipDotSide / 2.0, chipDotSide, chipDotSide));
 
     const QSize capsule = capsuleSize();
-    const QRectF capsuleRect(bounds.width() - horizontalInset - capsule.width(), middle - capsule.height() / 2.0, capsule.width(),
+    const QRectF capsuleRect(bounds.width() - chipHorizontalInset - capsule.width(), middle - capsule.height() / 2.0, capsule.width(),
                              capsule.height());
     painter.fillPath(SurfaceShape::capsule().path(capsuleRect), look.capsule);
     painter.setFont(capsuleFont());
@@ -137,9 +137,9 @@ void DeveloperModuleChip::paintEvent(QPaintEvent*)
     painter.drawText(capsuleRect, Qt::AlignCenter, stateText());
 
     // The name gets what is left; it shrinks to 85 % of its size before it is cut.
-    const qreal nameLeft = horizontalInset + dotSide + spacing;
-    const qreal room = capsuleRect.left() - spacing - leastGap - nameLeft;
-    QFont font = nameFont();
+    const qreal nameLeft = chipHorizontalInset + chipDotSide + chipSpacing;
+    const qreal room = capsuleRect.left() - chipSpacing - leastGap - nameLeft;
+    QFont font = chipNameFont();
     const qreal natural = QFontMetricsF(font).horizontalAdvance(name());
     if (natural > room && natural > 0)
         font.setPixelSize(qMax(1, qFloor(font.pixelSize() * std::max(leastNameScale, room / natural))));

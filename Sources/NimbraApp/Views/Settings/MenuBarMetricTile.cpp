@@ -16,14 +16,14 @@
 
 namespace {
 
-constexpr int horizontalInset = 10;
-constexpr int verticalInset = 9;
-constexpr int lineSpacing = 6;
-constexpr int symbolSide = 15;
+constexpr int tileHorizontalInset = 10;
+constexpr int tileVerticalInset = 9;
+constexpr int tileLineSpacing = 6;
+constexpr int tileSymbolSide = 15;
 constexpr int leastSymbolGap = 4;
-constexpr qreal cornerRadius = 12;
+constexpr qreal tileCornerRadius = 12;
 
-QFont titleFont(bool shown) { return AppFont::font(AppFont::TextStyle::caption, shown ? QFont::DemiBold : QFont::Medium); }
+QFont tileTitleFont(bool shown) { return AppFont::font(AppFont::TextStyle::caption, shown ? QFont::DemiBold : QFont::Medium); }
 
 QFont stateFont() { return AppFont::font(AppFont::TextStyle::caption2, QFont::Medium); }
 
@@ -84,12 +84,12 @@ QSize MenuBarMetricTile::sizeHint() const
 {
     const AppLanguage language = SettingsLook::language(this);
     // Wide enough for either state, so that a press never changes the tile's size.
-    const QFontMetricsF titles(titleFont(true));
+    const QFontMetricsF titles(tileTitleFont(true));
     const QFontMetricsF states(stateFont());
     const qreal text = std::max({titles.horizontalAdvance(title()), states.horizontalAdvance(stateWord(true, language)),
-                                 states.horizontalAdvance(stateWord(false, language)), qreal(2 * symbolSide + leastSymbolGap)});
-    const qreal height = symbolSide + lineSpacing + titles.height() + lineSpacing + states.height();
-    return {qCeil(text) + 2 * horizontalInset, qCeil(height) + 2 * verticalInset};
+                                 states.horizontalAdvance(stateWord(false, language)), qreal(2 * tileSymbolSide + leastSymbolGap)});
+    const qreal height = tileSymbolSide + tileLineSpacing + titles.height() + tileLineSpacing + states.height();
+    return {qCeil(text) + 2 * tileHorizontalInset, qCeil(height) + 2 * tileVerticalInset};
 }
 
 void MenuBarMetricTile::paintEvent(QPaintEvent*)
@@ -97,31 +97,31 @@ void MenuBarMetricTile::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = rect();
-    const SurfaceShape shape = SurfaceShape::roundedRect(cornerRadius);
+    const SurfaceShape shape = SurfaceShape::roundedRect(tileCornerRadius);
     painter.fillPath(shape.path(bounds), blend(ThemeSurface::cardSubtleFill(), ThemeSurface::accentSoft(), shownAmount_));
     SurfacePainter::strokeInsideEdge(painter, shape, bounds, borderColour(), borderWidth());
     if (hasFocus())
         SurfacePainter::strokeInsideEdge(painter, shape, bounds, ThemeSurface::withOpacity(ThemeSurface::accent(), 0.6), 2);
 
-    const QRectF inner = bounds.adjusted(horizontalInset, verticalInset, -horizontalInset, -verticalInset);
+    const QRectF inner = bounds.adjusted(tileHorizontalInset, tileVerticalInset, -tileHorizontalInset, -tileVerticalInset);
     const bool shown = looksShown();
-    SymbolCatalog::paint(painter, QRectF(inner.topLeft(), QSizeF(symbolSide, symbolSide)), symbol(metric_),
+    SymbolCatalog::paint(painter, QRectF(inner.topLeft(), QSizeF(tileSymbolSide, tileSymbolSide)), symbol(metric_),
                          blend(ThemeSurface::secondaryText(), ThemeSurface::accent(), shownAmount_));
-    const QRectF mark(inner.right() - symbolSide, inner.top(), symbolSide, symbolSide);
+    const QRectF mark(inner.right() - tileSymbolSide, inner.top(), tileSymbolSide, tileSymbolSide);
     if (shown)
         SymbolCatalog::paint(painter, mark, QStringLiteral("checkmark.circle.fill"), ThemeSurface::accent());
     else
         SymbolCatalog::paint(painter, mark, QStringLiteral("circle"), ThemeSurface::withOpacity(ThemeSurface::borderStrong(), 0.65));
 
-    const QFont font = titleFont(shown);
+    const QFont font = tileTitleFont(shown);
     const QFontMetricsF titles(font);
-    const QRectF titleBox(inner.left(), inner.top() + symbolSide + lineSpacing, inner.width(), titles.height());
+    const QRectF titleBox(inner.left(), inner.top() + tileSymbolSide + tileLineSpacing, inner.width(), titles.height());
     painter.setFont(font);
     painter.setPen(shown ? ThemeSurface::primaryText() : ThemeSurface::secondaryText());
     painter.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter, titles.elidedText(title(), Qt::ElideRight, titleBox.width()));
 
     const QFontMetricsF states(stateFont());
-    const QRectF stateBox(inner.left(), titleBox.bottom() + lineSpacing, inner.width(), states.height());
+    const QRectF stateBox(inner.left(), titleBox.bottom() + tileLineSpacing, inner.width(), states.height());
     painter.setFont(stateFont());
     painter.setPen(shown ? ThemeSurface::accentText() : ThemeSurface::tertiaryText());
     painter.drawText(stateBox, Qt::AlignLeft | Qt::AlignVCenter, stateWord(shown, SettingsLook::language(this)));

@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr int verticalPadding = 5;
-constexpr int horizontalPadding = 4;
+constexpr int tabVerticalPadding = 5;
+constexpr int tabHorizontalPadding = 4;
 constexpr qreal tabRadius = 8;
 
 } // namespace
@@ -38,13 +38,13 @@ QSize MetricTabButton::sizeHint() const
 {
     // Measured semibold, so that selecting a tab never asks for more room.
     const QFontMetricsF metrics(AppFont::font(AppFont::TextStyle::caption, QFont::DemiBold));
-    return {qCeil(metrics.horizontalAdvance(shownTitle())) + 2 * horizontalPadding, qCeil(metrics.height()) + 2 * verticalPadding};
+    return {qCeil(metrics.horizontalAdvance(shownTitle())) + 2 * tabHorizontalPadding, qCeil(metrics.height()) + 2 * tabVerticalPadding};
 }
 
 QSize MetricTabButton::minimumSizeHint() const
 {
     const QSize natural = sizeHint();
-    return {qCeil((natural.width() - 2 * horizontalPadding) * leastScale) + 2 * horizontalPadding, natural.height()};
+    return {qCeil((natural.width() - 2 * tabHorizontalPadding) * leastScale) + 2 * tabHorizontalPadding, natural.height()};
 }
 
 void MetricTabButton::paintEvent(QPaintEvent*)
@@ -57,7 +57,7 @@ void MetricTabButton::paintEvent(QPaintEvent*)
     if (hasFocus())
         SurfacePainter::strokeInsideEdge(painter, shape, rect(), ThemeSurface::withOpacity(ThemeSurface::accent(), 0.6), 1.5);
     const QFont font = titleFont();
-    const QRectF box = QRectF(rect()).adjusted(horizontalPadding, verticalPadding, -horizontalPadding, -verticalPadding);
+    const QRectF box = QRectF(rect()).adjusted(tabHorizontalPadding, tabVerticalPadding, -tabHorizontalPadding, -tabVerticalPadding);
     painter.setPen(isChecked() ? ThemeSurface::accentText() : ThemeSurface::secondaryText());
     FittedTextLine::draw(painter, box, font, FittedTextLine::fit(font, shownTitle(), box.width(), leastScale), Qt::AlignHCenter);
 }

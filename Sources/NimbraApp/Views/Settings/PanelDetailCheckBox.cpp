@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int indicator = int(CategoryCheckBox::indicatorSide);
+constexpr int indicatorSide = int(CategoryCheckBox::indicatorSide);
 constexpr int textFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
 
 } // namespace
@@ -28,7 +28,7 @@ PanelDetailCheckBox::PanelDetailCheckBox(const QString& title, QWidget* parent) 
 
 QRect PanelDetailCheckBox::titleRect(int width) const
 {
-    const int left = indicator + titleSpacing;
+    const int left = indicatorSide + titleSpacing;
     const QRect bounds = QFontMetrics(font()).boundingRect(QRect(0, 0, std::max(1, width - left), 100000), textFlags, text());
     return {left, 0, std::max(1, width - left), bounds.height()};
 }
@@ -36,7 +36,7 @@ QRect PanelDetailCheckBox::titleRect(int width) const
 QSize PanelDetailCheckBox::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    return {indicator + titleSpacing + metrics.horizontalAdvance(text()), std::max(indicator, metrics.height())};
+    return {indicatorSide + titleSpacing + metrics.horizontalAdvance(text()), std::max(indicatorSide, metrics.height())};
 }
 
 QSize PanelDetailCheckBox::minimumSizeHint() const
@@ -46,16 +46,16 @@ QSize PanelDetailCheckBox::minimumSizeHint() const
     const QFontMetrics metrics(font());
     for (const QString& word : text().split(u' ', Qt::SkipEmptyParts))
         longest = std::max(longest, metrics.horizontalAdvance(word));
-    return {indicator + titleSpacing + longest, std::max(indicator, metrics.height())};
+    return {indicatorSide + titleSpacing + longest, std::max(indicatorSide, metrics.height())};
 }
 
-int PanelDetailCheckBox::heightForWidth(int width) const { return std::max(indicator, titleRect(width).height()); }
+int PanelDetailCheckBox::heightForWidth(int width) const { return std::max(indicatorSide, titleRect(width).height()); }
 
 void PanelDetailCheckBox::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const int firstLine = QFontMetrics(font()).height();
-    const QRectF box(0, std::max(0, (firstLine - indicator) / 2), indicator, indicator);
+    const QRectF box(0, std::max(0, (firstLine - indicatorSide) / 2), indicatorSide, indicatorSide);
     CategoryCheckBox::paintIndicator(painter, box, checkState(), true, SettingsLook::increasedContrast(this));
     if (hasFocus()) {
         painter.setRenderHint(QPainter::Antialiasing);

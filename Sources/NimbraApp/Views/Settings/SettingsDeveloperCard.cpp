@@ -28,7 +28,7 @@ constexpr std::array<CleanupCategoryKind, 6> developerModules = {
     CleanupCategoryKind::aiAgentData,      CleanupCategoryKind::docker,
 };
 
-bool contains(const std::vector<CleanupCategoryKind>& kinds, CleanupCategoryKind kind)
+bool containsKind(const std::vector<CleanupCategoryKind>& kinds, CleanupCategoryKind kind)
 {
     return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
 }
@@ -124,8 +124,8 @@ void SettingsDeveloperCard::showStore()
         chip->setState(DeveloperModuleChip::stateFor(store_->developerEnvironment().contains(chip->module()), showAll));
     grid_->refit();
     const auto visible = store_->visibleDeveloperCategories();
-    retentionRow_->setVisible(contains(visible, CleanupCategoryKind::aiAgentData));
-    const bool folders = contains(visible, CleanupCategoryKind::projectArtifacts);
+    retentionRow_->setVisible(containsKind(visible, CleanupCategoryKind::aiAgentData));
+    const bool folders = containsKind(visible, CleanupCategoryKind::projectArtifacts);
     divider_->setVisible(folders);
     scanFolders_->setVisible(folders);
     restyleOptions();

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr qreal symbolSpacing = 4;
+constexpr qreal plainSymbolSpacing = 4;
 
 } // namespace
 
@@ -41,7 +41,7 @@ QSize SettingsPlainButton::sizeHint() const
     const QFontMetricsF metrics(font());
     qreal width = metrics.horizontalAdvance(text());
     if (!symbol_.isEmpty())
-        width += symbolSide() + symbolSpacing;
+        width += symbolSide() + plainSymbolSpacing;
     return {qCeil(width) + 2, qCeil(metrics.height()) + 2};
 }
 
@@ -62,7 +62,7 @@ void SettingsPlainButton::paintEvent(QPaintEvent*)
     qreal x = 1;
     if (!symbol_.isEmpty()) {
         SymbolCatalog::paint(painter, QRectF(x, (bounds.height() - side) / 2, side, side), symbol_, colour_);
-        x += side + symbolSpacing;
+        x += side + plainSymbolSpacing;
     }
     painter.setFont(font());
     painter.setPen(colour_);

@@ -21,9 +21,9 @@
 
 namespace {
 
-constexpr int iconSide = 30;
+constexpr int appIconSide = 30;
 
-QWidget* textColumn(StyledLabel*& name, CapsuleLabel*& running, StyledLabel*& meta, QWidget* parent)
+QWidget* makeTextColumn(StyledLabel*& name, CapsuleLabel*& running, StyledLabel*& meta, QWidget* parent)
 {
     using AppFont::TextStyle;
     auto* column = new QWidget(parent);
@@ -75,10 +75,10 @@ void AppRowView::build()
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
     icon_ = new QLabel(content);
-    icon_->setFixedSize(iconSide, iconSide);
+    icon_->setFixedSize(appIconSide, appIconSide);
     icon_->setScaledContents(true);
     line->addWidget(icon_);
-    line->addWidget(textColumn(name_, running_, meta_, content), 1);
+    line->addWidget(makeTextColumn(name_, running_, meta_, content), 1);
     line->addSpacing(4);
     size_ = new StyledLabel(TextStyle::caption, QFont::Normal, ThemeSurface::secondaryText(), content);
     line->addWidget(size_);

@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr int horizontalPadding = 8;
-constexpr int verticalPadding = 4;
+constexpr int chipHorizontalPadding = 8;
+constexpr int chipVerticalPadding = 4;
 
 } // namespace
 
@@ -33,7 +33,7 @@ void UninstallerChip::setCurrent(bool current)
 QSize UninstallerChip::sizeHint() const
 {
     const QFontMetricsF metrics(font());
-    return {qCeil(metrics.horizontalAdvance(text())) + 2 * horizontalPadding, qCeil(metrics.height()) + 2 * verticalPadding};
+    return {qCeil(metrics.horizontalAdvance(text())) + 2 * chipHorizontalPadding, qCeil(metrics.height()) + 2 * chipVerticalPadding};
 }
 
 void UninstallerChip::paintEvent(QPaintEvent*)

@@ -9,7 +9,7 @@
 namespace {
 
 // The card's corner radius less its border.
-constexpr qreal cornerRadius = 16.5;
+constexpr qreal footerCornerRadius = 16.5;
 constexpr qreal border = 1.5;
 
 } // namespace
@@ -22,7 +22,7 @@ void UninstallerFooterSurface::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF inside = QRectF(rect()).adjusted(border, 0, -border, -border);
     // The rounded shape of the card's lower part, cut off at the band's top edge.
-    QPainterPath rounded = continuousRoundedRect(inside.adjusted(0, -2 * cornerRadius, 0, 0), cornerRadius);
+    QPainterPath rounded = continuousRoundedRect(inside.adjusted(0, -2 * footerCornerRadius, 0, 0), footerCornerRadius);
     QPainterPath band;
     band.addRect(inside);
     painter.fillPath(rounded.intersected(band), ThemeSurface::cardSubtleFill());

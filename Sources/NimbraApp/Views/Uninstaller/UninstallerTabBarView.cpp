@@ -14,9 +14,9 @@ namespace {
 
 constexpr int capsulePadding = 4;
 constexpr int tabSpacing = 4;
-constexpr int badgeSpacing = 6;
+constexpr int tabBadgeSpacing = 6;
 
-size_t indexOf(UninstallerTab tab) { return size_t(tab); }
+size_t tabIndexOf(UninstallerTab tab) { return size_t(tab); }
 
 } // namespace
 
@@ -48,7 +48,7 @@ public:
         qreal height = metrics.height();
         if (badge_) {
             const QSize badge = badgeSize();
-            width += badgeSpacing + badge.width();
+            width += tabBadgeSpacing + badge.width();
             height = std::max<qreal>(height, badge.height());
         }
         return {qCeil(width) + 28, qCeil(height) + 12};
@@ -77,7 +77,7 @@ protected:
             return;
         const CapsuleLabel::Look look = UninstallerLook::countBadge(active);
         const QSize size = badgeSize();
-        const QRectF box(14 + textWidth + badgeSpacing, (height() - size.height()) / 2.0, size.width(), size.height());
+        const QRectF box(14 + textWidth + tabBadgeSpacing, (height() - size.height()) / 2.0, size.width(), size.height());
         painter.fillPath(SurfaceShape::capsule().path(box), look.fill);
         painter.setFont(look.font);
         painter.setPen(look.text);
@@ -102,13 +102,13 @@ UninstallerTabBarView::UninstallerTabBarView(QWidget* parent) : QWidget(parent)
         auto* button = new UninstallerTabButton(this);
         button->setObjectName(QStringLiteral("uninstaller-tab-") + rawValue(tab));
         connect(button, &QAbstractButton::clicked, this, [this, tab] { Q_EMIT tabPressed(tab); });
-        buttons_[indexOf(tab)] = button;
+        buttons_[tabIndexOf(tab)] = button;
     }
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setState(state_, AppLanguage::english);
 }
 
-QAbstractButton* UninstallerTabBarView::button(UninstallerTab tab) const { return buttons_[indexOf(tab)]; }
+QAbstractButton* UninstallerTabBarView::button(UninstallerTab tab) const { return buttons_[tabIndexOf(tab)]; }
 
 std::optional<int> UninstallerTabBarView::badgeCount(UninstallerTab tab, const State& state)
 {
@@ -127,7 +127,7 @@ void UninstallerTabBarView::setState(const State& state, AppLanguage language)
 {
     state_ = state;
     for (const UninstallerTab tab : UninstallerTabs::allCases) {
-        UninstallerTabButton* button = buttons_[indexOf(tab)];
+        UninstallerTabButton* button = buttons_[tabIndexOf(tab)];
         const std::optional<int> badge = badgeCount(tab, state);
         button->setText(title(tab, language));
         button->setBadge(badge);
@@ -180,7 +180,7 @@ void UninstallerTabBarView::paintEvent(QPaintEvent*)
     painter.fillPath(capsule.path(outer), ThemeSurface::cardSubtleFill());
     SurfacePainter::strokeInsideEdge(painter, capsule, outer, UninstallerLook::borderColor(increased),
                                      UninstallerLook::borderWidth(increased));
-    const QRectF plate = buttons_[indexOf(state_.activeTab)]->geometry();
+    const QRectF plate = buttons_[tabIndexOf(state_.activeTab)]->geometry();
     SurfacePainter::paintShadow(painter, capsule, plate, QColor(15, 23, 42, int(0.06 * 255)), 4, QPointF(0, 1));
     painter.fillPath(capsule.path(plate), Qt::white);
     SurfacePainter::strokeInsideEdge(painter, capsule, plate, UninstallerLook::borderColor(increased),

@@ -50,7 +50,7 @@ std::optional<std::int64_t> nonNegativeDecimal(QStringView piece)
     return value;
 }
 
-QStringView digitRun(const QString& text, qsizetype& index)
+QStringView versionDigitRun(const QString& text, qsizetype& index)
 {
     const qsizetype start = index;
     while (index < text.size() && isAsciiDigit(text[index]))
@@ -68,8 +68,8 @@ int naturalCompare(const QString& a, const QString& b)
     qsizetype j = 0;
     while (i < a.size() && j < b.size()) {
         if (isAsciiDigit(a[i]) && isAsciiDigit(b[j])) {
-            const QStringView left = digitRun(a, i);
-            const QStringView right = digitRun(b, j);
+            const QStringView left = versionDigitRun(a, i);
+            const QStringView right = versionDigitRun(b, j);
             if (left.size() != right.size())
                 return left.size() < right.size() ? -1 : 1;
             if (const int order = left.compare(right); order != 0)

@@ -92,7 +92,7 @@ std::int64_t bytesOf(const std::vector<CleanupCandidate>& candidates)
 }
 
 template <class T>
-void append(std::vector<T>& to, std::vector<T>&& from)
+void appendMoved(std::vector<T>& to, std::vector<T>&& from)
 {
     to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
 }
@@ -155,11 +155,11 @@ CleanupCategorySummary PackageManagerCacheCleaner::scan(const ScanProgressHandle
 
     CleanupCategorySummary summary{CleanupCategoryKind::packageManagers, QStringLiteral("Package Manager Caches"), {}, {}};
     for (RowResult& row : scanRows(onProgress, stop)) {
-        append(summary.candidates, std::move(row.candidates));
+        appendMoved(summary.candidates, std::move(row.candidates));
         summary.warnings += row.warnings;
     }
     Found nvm = scanNvmVersions(stop);
-    append(summary.candidates, std::move(nvm.candidates));
+    appendMoved(summary.candidates, std::move(nvm.candidates));
     summary.warnings += nvm.warnings;
     if (auto brew = scanHomebrewCleanup(summary.warnings, stop))
         summary.candidates.push_back(std::move(*brew));

@@ -15,12 +15,7 @@ namespace {
 
 using Case = DeletionOperationContext::Case;
 
-FileURL systemRoot()
-{
-    return FileURL::fromPath(QStringLiteral("/"));
-}
-
-QString pathKey(const FileURL& url)
+QString cachePathKey(const FileURL& url)
 {
     return SafetyBlocklistRules::canonicalPathKey(url);
 }
@@ -46,19 +41,19 @@ CleanupItemOutcome PackageManagerCacheCleaner::cleanOne(const CleanupCandidate& 
 {
     switch (item.cliAction.kind()) {
     case CliCleanupAction::Case::pnpmStorePrune:
-        if (!PackageManagerCacheSpecs::isPnpmStore(item.url, PlatformLocations::live(home_), pathKey))
+        if (!PackageManagerCacheSpecs::isPnpmStore(item.url, PlatformLocations::live(home_), cachePathKey))
             return CleanerSupport::skipped(item, QStringLiteral("Not the pnpm store location."));
         return pnpmPrune(item, std::move(stop));
     case CliCleanupAction::Case::brewCleanup: return runBrewCleanup(item, std::move(stop));
     default: break;
     }
-    if (!PackageManagerCacheSpecs::isKnownTarget(item.url, PlatformLocations::live(home_), pathKey))
+    if (!PackageManagerCacheSpecs::isKnownTarget(item.url, PlatformLocations::live(home_), cachePathKey))
         return CleanerSupport::skipped(item, QStringLiteral("Not a known package manager cache location."));
-    const QString nvmPrefix = pathKey(NvmVersionSpecs::versionsFolder(home_)) + QLatin1Char('/');
-    if (pathKey(item.url).startsWith(nvmPrefix)
+    const QString nvmPrefix = cachePathKey(NvmVersionSpecs::versionsFolder(home_)) + QLatin1Char('/');
+    if (cachePathKey(item.url).startsWith(nvmPrefix)
         && !NvmVersionSpecs::isRemovableNodeVersion(item.url, home_, runningPaths_()))
         return CleanerSupport::skipped(item, QStringLiteral("Active or default nvm Node version cannot be removed."));
-    return GuardedRemoval::remove(item, DeletionOperationContext::of(Case::packageManagerCache), home_, systemRoot(),
+    return GuardedRemoval::remove(item, DeletionOperationContext::of(Case::packageManagerCache), home_, CleanerSupport::systemRoot(),
                                   runningPaths_(), permanentlyDelete, trash_, false);
 }
 
@@ -66,7 +61,7 @@ CleanupItemOutcome PackageManagerCacheCleaner::pnpmPrune(const CleanupCandidate&
 {
     try {
         SafetyPolicyGuard::validateDeletionTarget(item.url, DeletionOperationContext::of(Case::cliPrune), home_,
-                                                  systemRoot(), {});
+                                                  CleanerSupport::systemRoot(), {});
     } catch (const std::exception& error) {
         return CleanerSupport::skipped(item, describe(error));
     }

@@ -24,11 +24,6 @@ namespace {
 
 using Case = DeletionOperationContext::Case;
 
-FileURL systemRoot()
-{
-    return FileURL::fromPath(QStringLiteral("/"));
-}
-
 std::optional<struct stat> ownStatus(const FileURL& url)
 {
     struct stat st {};
@@ -43,7 +38,7 @@ bool isFolderItself(const FileURL& url)
     return st && S_ISDIR(st->st_mode);
 }
 
-std::optional<QDateTime> modifiedAt(const FileURL& url)
+std::optional<QDateTime> toolCacheModifiedAt(const FileURL& url)
 {
     const auto st = ownStatus(url);
     if (!st)
@@ -60,7 +55,7 @@ CleanupCandidate nvmCandidate(const FileURL& folder, std::int64_t bytes)
     c.subtitle = folder.path();
     c.url = folder;
     c.allocatedBytes = bytes;
-    c.modifiedAt = modifiedAt(folder);
+    c.modifiedAt = toolCacheModifiedAt(folder);
     c.safety = SafetyLevel::caution;
     c.deletionMethod = DeletionMethod::trash;
     c.isSelectedByDefault = false;
@@ -130,7 +125,7 @@ PackageManagerCacheCleaner::Found PackageManagerCacheCleaner::scanNvmVersions(st
 
     const std::vector<std::int64_t> sizes =
         CacheEntryScanner::measureConcurrently(folders, [&stop] { return stop.stop_requested(); });
-    const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::packageManagerCache), home_, systemRoot(), running);
+    const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::packageManagerCache), home_, CleanerSupport::systemRoot(), running);
     Found found;
     for (size_t i = 0; i < folders.size(); ++i) {
         if (sizes[i] <= 0)
@@ -178,7 +173,7 @@ std::optional<CleanupCandidate> PackageManagerCacheCleaner::scanHomebrewCleanup(
             return std::nullopt;
     }
     try {
-        SafetyPolicyGuard::validateDeletionTarget(cache, DeletionOperationContext::of(Case::cliPrune), home_, systemRoot(),
+        SafetyPolicyGuard::validateDeletionTarget(cache, DeletionOperationContext::of(Case::cliPrune), home_, CleanerSupport::systemRoot(),
                                                   {});
     } catch (const std::exception&) {
         return std::nullopt;
@@ -203,7 +198,7 @@ CleanupItemOutcome PackageManagerCacheCleaner::runBrewCleanup(const CleanupCandi
         return CleanerSupport::skipped(item, QStringLiteral("Not the Homebrew cache location."));
     try {
         SafetyPolicyGuard::validateDeletionTarget(item.url, DeletionOperationContext::of(Case::cliPrune), home_,
-                                                  systemRoot(), {});
+                                                  CleanerSupport::systemRoot(), {});
     } catch (const std::exception& error) {
         return CleanerSupport::skipped(item, describe(error));
     }

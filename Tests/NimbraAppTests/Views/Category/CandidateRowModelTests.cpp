@@ -8,12 +8,12 @@
 
 namespace {
 
-const FileURL home = FileURL::fromPath(QStringLiteral("/home/user"));
+const FileURL candidateHome = FileURL::fromPath(QStringLiteral("/home/user"));
 const QDateTime now(QDate(2024, 6, 15), QTime(12, 0));
 
-CandidateRowModel make(const CandidateSpec& spec, AppLanguage language = AppLanguage::english)
+CandidateRowModel makeRow(const CandidateSpec& spec, AppLanguage language = AppLanguage::english)
 {
-    return CandidateRowModel::make(candidate(spec), home, language, now);
+    return CandidateRowModel::make(candidate(spec), candidateHome, language, now);
 }
 
 } // namespace
@@ -81,15 +81,15 @@ TEST(CandidateRowModel, BadgeTakesTheFirstMatchingRule)
 
 TEST(CandidateRowModel, DetailLineShortensPathsAndAppendsTheRelativeDate)
 {
-    EXPECT_EQ(make({.path = "/home/user/Library/Caches/app"}).detailLine, QStringLiteral("~/Library/Caches/app"));
-    EXPECT_EQ(make({.path = "/home/user/x", .modified = now.addDays(-3)}).detailLine,
+    EXPECT_EQ(makeRow({.path = "/home/user/Library/Caches/app"}).detailLine, QStringLiteral("~/Library/Caches/app"));
+    EXPECT_EQ(makeRow({.path = "/home/user/x", .modified = now.addDays(-3)}).detailLine,
               QStringLiteral("~/x \u00B7 3 days ago"));
-    EXPECT_EQ(make({.path = "/home/user/x", .subtitle = "/home/user/Projects/"}).detailLine, QStringLiteral("~/Projects"));
-    EXPECT_EQ(make({.path = "/home/user/x", .subtitle = "/home/user"}).detailLine, QStringLiteral("~"));
-    EXPECT_EQ(make({.path = "/opt/x", .subtitle = "Rebuilt by Xcode"}).detailLine, QStringLiteral("Rebuilt by Xcode"));
+    EXPECT_EQ(makeRow({.path = "/home/user/x", .subtitle = "/home/user/Projects/"}).detailLine, QStringLiteral("~/Projects"));
+    EXPECT_EQ(makeRow({.path = "/home/user/x", .subtitle = "/home/user"}).detailLine, QStringLiteral("~"));
+    EXPECT_EQ(makeRow({.path = "/opt/x", .subtitle = "Rebuilt by Xcode"}).detailLine, QStringLiteral("Rebuilt by Xcode"));
     // A subtitle of blanks is text, not an empty subtitle.
-    EXPECT_EQ(make({.path = "/opt/x", .subtitle = "  "}).detailLine, QStringLiteral("  "));
-    EXPECT_EQ(make({.path = "/opt/x", .modified = now.addDays(-1)}, AppLanguage::vietnamese).detailLine,
+    EXPECT_EQ(makeRow({.path = "/opt/x", .subtitle = "  "}).detailLine, QStringLiteral("  "));
+    EXPECT_EQ(makeRow({.path = "/opt/x", .modified = now.addDays(-1)}, AppLanguage::vietnamese).detailLine,
               QStringLiteral("/opt/x \u00B7 hôm qua"));
 }
 
@@ -99,20 +99,20 @@ TEST(CandidateRowModel, ExpandedSubtitleOnlyWhenItSaysMoreThanThePath)
     const char* redundant[] = {"/home/user/Projects/app/target", "/home/user/Projects/app", "~/Projects/app",
                                "~/Projects/app/", "  ~/Projects/app/target \n", "/home/user/Projects", "~/Projects", "", "   "};
     for (const char* subtitle : redundant)
-        EXPECT_FALSE(CandidateRowModel::resolveExpandedSubtitle(candidate({.path = item, .subtitle = subtitle}), home))
+        EXPECT_FALSE(CandidateRowModel::resolveExpandedSubtitle(candidate({.path = item, .subtitle = subtitle}), candidateHome))
             << subtitle;
-    EXPECT_EQ(CandidateRowModel::resolveExpandedSubtitle(candidate({.path = item, .subtitle = " Rust build output\n"}), home),
+    EXPECT_EQ(CandidateRowModel::resolveExpandedSubtitle(candidate({.path = item, .subtitle = " Rust build output\n"}), candidateHome),
               QStringLiteral("Rust build output"));
     // A sibling whose name only starts like the item's folder is not a folder above it.
-    EXPECT_EQ(CandidateRowModel::resolveExpandedSubtitle(candidate({.path = item, .subtitle = "~/Proj"}), home),
+    EXPECT_EQ(CandidateRowModel::resolveExpandedSubtitle(candidate({.path = item, .subtitle = "~/Proj"}), candidateHome),
               QStringLiteral("~/Proj"));
-    EXPECT_EQ(CandidateRowModel::resolveExpandedSubtitle(candidate({.path = item, .subtitle = "/other/"}), home),
+    EXPECT_EQ(CandidateRowModel::resolveExpandedSubtitle(candidate({.path = item, .subtitle = "/other/"}), candidateHome),
               QStringLiteral("/other/"));
 }
 
 TEST(CandidateRowModel, FieldsOfAFullModel)
 {
-    const auto model = make({.name = "Cache", .path = "/home/user/c", .bytes = 0, .method = DeletionMethod::permanent,
+    const auto model = makeRow({.name = "Cache", .path = "/home/user/c", .bytes = 0, .method = DeletionMethod::permanent,
                              .modified = QDateTime(QDate(2024, 1, 5), QTime(15, 4))});
     EXPECT_EQ(model.byteText, byteText(0));
     EXPECT_FALSE(model.byteText.contains(QLatin1Char('0')));
@@ -120,8 +120,8 @@ TEST(CandidateRowModel, FieldsOfAFullModel)
     EXPECT_EQ(model.modifiedFullText, QStringLiteral("Jan 5, 2024 at 3:04 PM"));
     EXPECT_EQ(model.removalMethodLabel, QStringLiteral("Deletes permanently"));
     EXPECT_EQ(model.id(), model.item.id);
-    EXPECT_FALSE(make({}).modifiedFullText.has_value());
-    EXPECT_FALSE(make({}).detailLine.contains(QStringLiteral("\u00B7")));
+    EXPECT_FALSE(makeRow({}).modifiedFullText.has_value());
+    EXPECT_FALSE(makeRow({}).detailLine.contains(QStringLiteral("\u00B7")));
 
     EXPECT_EQ(CandidateDateText::absolute(QDateTime(QDate(2024, 1, 5), QTime(15, 4)), AppLanguage::vietnamese),
               QStringLiteral("5 thg 1, 2024 lúc 15:04"));

@@ -12,7 +12,7 @@
 
 namespace {
 
-QStringList names(const std::vector<CleanupCandidate>& candidates)
+QStringList candidateNames(const std::vector<CleanupCandidate>& candidates)
 {
     QStringList result;
     for (const auto& c : candidates)
@@ -22,7 +22,7 @@ QStringList names(const std::vector<CleanupCandidate>& candidates)
 
 QStringList sortedNames(CandidateSort order, const std::vector<CleanupCandidate>& input)
 {
-    return names(CandidateSorts::sort(order, input));
+    return candidateNames(CandidateSorts::sort(order, input));
 }
 
 } // namespace

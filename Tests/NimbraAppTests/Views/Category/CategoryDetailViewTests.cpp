@@ -40,7 +40,7 @@ protected:
         return false;
     }
 };
-using Case = CategoryContentState::Case;
+using ContentCase = CategoryContentState::Case;
 
 class CategoryScreenTest : public ::testing::Test {
 protected:
@@ -71,7 +71,7 @@ protected:
 TEST_F(CategoryScreenTest, WithoutScanResultShowsOnlyTheHeaderAndTheMessage)
 {
     auto caches = shown(K::appCaches);
-    EXPECT_EQ(caches->contentCase(), Case::notScanned);
+    EXPECT_EQ(caches->contentCase(), ContentCase::notScanned);
     EXPECT_FALSE(caches->toolbar()->isVisible());
     EXPECT_FALSE(caches->dock()->isVisible());
     EXPECT_FALSE(caches->cautionBanner()->isVisible());
@@ -82,7 +82,7 @@ TEST_F(CategoryScreenTest, WithoutScanResultShowsOnlyTheHeaderAndTheMessage)
 
     fixture.store->setIsScanning(true);
     finishTurn();
-    EXPECT_EQ(caches->contentCase(), Case::scanning);
+    EXPECT_EQ(caches->contentCase(), ContentCase::scanning);
     EXPECT_EQ(caches->scanningPlaceholder()->line(), QStringLiteral("Scanning App Caches\u2026"));
 
     auto trash = shown(K::trash);
@@ -104,7 +104,7 @@ TEST_F(CategoryScreenTest, ToolbarFiltersSearchesAndSorts)
     EXPECT_EQ(toolbar->model().pills[1].countText, QStringLiteral("2"));
     EXPECT_EQ(toolbar->model().pills[2].countText, QStringLiteral("3"));
     EXPECT_EQ(rowNames(*screen), (QStringList{"Homebrew downloads", "Google Chrome", "Spotify", "pip", "Thumbnails"}));
-    EXPECT_EQ(screen->contentCase(), Case::table);
+    EXPECT_EQ(screen->contentCase(), ContentCase::table);
     EXPECT_FALSE(screen->cautionBanner()->isVisible());
 
     SignalCounter filterChanges(fixture.store.get(), &CleanerStore::filterChanged);
@@ -143,26 +143,26 @@ TEST_F(CategoryScreenTest, MessagesWhenTheFilterOrTheSearchHidesEverything)
     finishTurn();
     auto screen = shown(K::largeFiles);
     screen->setSearchText(QStringLiteral("iso"));
-    EXPECT_EQ(screen->contentCase(), Case::noFilterMatches);
+    EXPECT_EQ(screen->contentCase(), ContentCase::noFilterMatches);
     EXPECT_EQ(screen->messageView()->content().title, QStringLiteral("No Safe items"));
     EXPECT_EQ(screen->messageView()->content().description, QStringLiteral("Switch the filter to All to see 1 item."));
     EXPECT_TRUE(screen->cautionBanner()->isVisible()) << "no safe candidate at all";
     CategoryTestInput::click(screen->messageView()->button());
     finishTurn();
     EXPECT_EQ(fixture.store->filter(), CategoryFilter::all);
-    EXPECT_EQ(screen->contentCase(), Case::table);
+    EXPECT_EQ(screen->contentCase(), ContentCase::table);
 
     screen->setSearchText(QStringLiteral(" zzz "));
-    EXPECT_EQ(screen->contentCase(), Case::noSearchMatches);
+    EXPECT_EQ(screen->contentCase(), ContentCase::noSearchMatches);
     EXPECT_EQ(screen->messageView()->content().title, QStringLiteral("No matches for \" zzz \""));
     CategoryTestInput::click(screen->messageView()->button());
-    EXPECT_EQ(screen->contentCase(), Case::table);
+    EXPECT_EQ(screen->contentCase(), ContentCase::table);
     EXPECT_EQ(screen->toolbar()->searchField()->text(), QString());
 
     auto empty = shown(K::appLogs);
     fixture.store->setCategories({makeSummary(K::appLogs, {}, {QStringLiteral("Cannot read /x: denied")})});
     finishTurn();
-    EXPECT_EQ(empty->contentCase(), Case::emptyCategory);
+    EXPECT_EQ(empty->contentCase(), ContentCase::emptyCategory);
     EXPECT_EQ(empty->messageView()->content().warnings, QStringList{QStringLiteral("Cannot read /x: denied")});
     EXPECT_FALSE(empty->toolbar()->isVisible());
 }
@@ -344,11 +344,11 @@ TEST_F(CategoryScreenTest, TheTrashScreenRefreshesTheTrashEachTimeItIsShown)
     // The fake refresh is quick: on a loaded machine it may be over before this thread looks.
     ASSERT_TRUE(waitFor([&] { return fixture.store->isRefreshingTrash() || *fixture.trashScans == 1; }));
     if (fixture.store->isRefreshingTrash()) {
-        EXPECT_EQ(trash->contentCase(), Case::scanning) << "the refresh runs while the Trash has no rows";
+        EXPECT_EQ(trash->contentCase(), ContentCase::scanning) << "the refresh runs while the Trash has no rows";
     }
     ASSERT_TRUE(waitFor([&] { return !fixture.store->isRefreshingTrash(); }));
     EXPECT_EQ(*fixture.trashScans, 1);
-    EXPECT_EQ(trash->contentCase(), Case::emptyCategory);
+    EXPECT_EQ(trash->contentCase(), ContentCase::emptyCategory);
     trash->hide();
     trash->show();
     EXPECT_TRUE(waitFor([&] { return *fixture.trashScans == 2; }));

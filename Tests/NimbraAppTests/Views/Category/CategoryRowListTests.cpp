@@ -7,7 +7,7 @@
 
 namespace {
 
-const FileURL home = FileURL::fromPath(QStringLiteral("/home/user"));
+const FileURL listHome = FileURL::fromPath(QStringLiteral("/home/user"));
 
 CleanupCategorySummary summaryOf(std::vector<CleanupCandidate> candidates, QStringList warnings = {})
 {
@@ -41,7 +41,7 @@ std::vector<CleanupCandidate> mixed()
 TEST(CategoryRowList, FiltersSearchesAndSortsTheRows)
 {
     const auto summary = summaryOf(mixed());
-    CategoryRowList list(CleanupCategoryKind::appCaches, home);
+    CategoryRowList list(CleanupCategoryKind::appCaches, listHome);
     ASSERT_TRUE(list.refresh({&summary, CategoryFilter::all, AppLanguage::english}));
     EXPECT_EQ(shownNames(list), (QStringList{"Xcode", "Chrome", "npm", "Café notes", "Pods"}));
 
@@ -77,7 +77,7 @@ TEST(CategoryRowList, FiltersSearchesAndSortsTheRows)
 TEST(CategoryRowList, RebuildsOnlyWhenTheKeyChanges)
 {
     auto summary = summaryOf(mixed());
-    CategoryRowList list(CleanupCategoryKind::appCaches, home);
+    CategoryRowList list(CleanupCategoryKind::appCaches, listHome);
     const CategoryRowList::Inputs inputs{&summary, CategoryFilter::all, AppLanguage::english};
     EXPECT_TRUE(list.refresh(inputs));
     EXPECT_FALSE(list.refresh(inputs));
@@ -109,7 +109,7 @@ TEST(CategoryRowList, RebuildsOnlyWhenTheKeyChanges)
 TEST(CategoryRowList, ExpandedRowsSurviveFilteringButNotARescan)
 {
     auto summary = summaryOf(mixed());
-    CategoryRowList list(CleanupCategoryKind::appCaches, home);
+    CategoryRowList list(CleanupCategoryKind::appCaches, listHome);
     list.refresh({&summary, CategoryFilter::all, AppLanguage::english});
     const QUuid chrome = summary.candidates[0].id;
     const QUuid xcode = summary.candidates[2].id;
@@ -130,7 +130,7 @@ TEST(CategoryRowList, ExpandedRowsSurviveFilteringButNotARescan)
 TEST(CategoryRowList, FiguresCountsAndSelection)
 {
     const auto summary = summaryOf(mixed());
-    CategoryRowList list(CleanupCategoryKind::appCaches, home);
+    CategoryRowList list(CleanupCategoryKind::appCaches, listHome);
     list.setSearchText(QStringLiteral("Library"));
     list.refresh({&summary, CategoryFilter::all, AppLanguage::english});
     const auto& figures = list.figures();
@@ -160,7 +160,7 @@ TEST(CategoryRowList, SelectionUpdatedFromChangesEqualsAFreshCount)
 {
     const auto summary = summaryOf(mixed());
     const auto& c = summary.candidates;
-    CategoryRowList list(CleanupCategoryKind::appCaches, home);
+    CategoryRowList list(CleanupCategoryKind::appCaches, listHome);
     list.setSearchText(QStringLiteral("Library"));
     list.refresh({&summary, CategoryFilter::all, AppLanguage::english});
     QSet<QUuid> selected{c[0].id};
@@ -231,7 +231,7 @@ TEST(CategoryRowList, SafetyMatchesAndCautionNotice)
         for (SafetyLevel level : c.safeties)
             candidates.push_back(candidate({.category = c.kind, .safety = level}));
         const CleanupCategorySummary summary{c.kind, QString(), candidates, {}};
-        CategoryRowList list(c.kind, home);
+        CategoryRowList list(c.kind, listHome);
         list.setSearchText(QStringLiteral("matches nothing"));
         list.refresh({&summary, c.filter, AppLanguage::english});
         EXPECT_EQ(list.hasSafetyMatches(), c.matches);
@@ -241,7 +241,7 @@ TEST(CategoryRowList, SafetyMatchesAndCautionNotice)
 
 TEST(CategoryRowList, NoSummaryGivesNoRows)
 {
-    CategoryRowList list(CleanupCategoryKind::docker, home);
+    CategoryRowList list(CleanupCategoryKind::docker, listHome);
     list.refresh({nullptr, CategoryFilter::all, AppLanguage::english});
     EXPECT_FALSE(list.hasSummary());
     EXPECT_EQ(list.rowCount(), 0);
@@ -344,7 +344,7 @@ TEST(CategoryRowList, TrickyRowsKeepTheirOrder)
                                "cafe\u0301", "a/file2", "b/File2", "c/file02", "a/file10", "z/file10", "STRASSE", "zeta"}},
     };
     for (const Case& c : cases) {
-        CategoryRowList list(CleanupCategoryKind::appCaches, home);
+        CategoryRowList list(CleanupCategoryKind::appCaches, listHome);
         list.setSortOrder(c.order);
         list.refresh({&summary, CategoryFilter::all, AppLanguage::english});
         EXPECT_EQ(shownPaths(list), c.paths) << CandidateSorts::rawValue(c.order).toStdString();
@@ -364,7 +364,7 @@ TEST(CategoryRowList, RowsEqualFilteringSearchingThenSorting)
             for (CategoryFilter filter : {CategoryFilter::all, CategoryFilter::safe, CategoryFilter::caution}) {
                 for (const QString& search : searches) {
                     // A list per search: canonically equal searches share one cache key.
-                    CategoryRowList list(CleanupCategoryKind::appCaches, home);
+                    CategoryRowList list(CleanupCategoryKind::appCaches, listHome);
                     list.setSortOrder(order);
                     list.refresh({&summary, filter, AppLanguage::english});
                     if (prepared)
@@ -390,7 +390,7 @@ TEST(CategoryRowList, RowsEqualFilteringSearchingThenSorting)
 TEST(CategoryRowList, AnIndexPreparedForOtherCandidatesIsDropped)
 {
     const auto first = summaryOf(trickyRows());
-    CategoryRowList list(CleanupCategoryKind::appCaches, home);
+    CategoryRowList list(CleanupCategoryKind::appCaches, listHome);
     list.refresh({&first, CategoryFilter::all, AppLanguage::english});
     auto prepared = CandidateIndex::prepare(list.sharedCandidates());
     const auto rescanned = summaryOf(trickyRows());
@@ -406,7 +406,7 @@ TEST(CategoryRowList, AnIndexPreparedForOtherCandidatesIsDropped)
 TEST(CategoryRowList, TheStoresRevisionSparesComparingUnchangedCandidates)
 {
     auto summary = summaryOf(mixed());
-    CategoryRowList list(CleanupCategoryKind::appCaches, home);
+    CategoryRowList list(CleanupCategoryKind::appCaches, listHome);
     EXPECT_TRUE(list.refresh({&summary, CategoryFilter::all, AppLanguage::english, 1}));
     summary.candidates[0].allocatedBytes = 1; // only a write of the store's categories moves the revision
     EXPECT_FALSE(list.refresh({&summary, CategoryFilter::all, AppLanguage::english, 1}));

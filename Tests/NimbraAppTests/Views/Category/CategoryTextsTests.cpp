@@ -6,14 +6,13 @@
 #include "NimbraApp/Views/Category/SafetyBadgeCopy.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraCore/Models/ByteCountFormatter.h"
+#include "TestSupport/InterfaceLanguages.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 const QLocale english(QLocale::English, QLocale::UnitedStates);
-constexpr AppLanguage en = AppLanguage::english;
-constexpr AppLanguage vi = AppLanguage::vietnamese;
 
 CategoryHeroHeaderModel header(std::int64_t total, std::int64_t safe, int count, int selected = 0,
                                std::int64_t selectedBytes = 0, AppLanguage language = en)

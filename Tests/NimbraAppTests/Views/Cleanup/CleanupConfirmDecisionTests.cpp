@@ -5,32 +5,30 @@
 
 #include "NimbraApp/Views/Cleanup/CleanupConfirmStep.h"
 #include "NimbraCore/Models/ByteCountFormatter.h"
+#include "TestSupport/InterfaceLanguages.h"
 
 #include <gtest/gtest.h>
 
 using namespace CleanupTest;
-using Step = CleanupConfirmStep;
+using ConfirmStep = CleanupConfirmStep;
 
 namespace {
 
-const AppLanguage en = AppLanguage::english;
-const AppLanguage vi = AppLanguage::vietnamese;
-
-InstalledAppRecord app(const QString& name)
+InstalledAppRecord appNamed(const QString& name)
 {
     return InstalledAppRecord(QStringLiteral("org.example.") + name, name, name,
                               FileURL::fromPath(QStringLiteral("/usr/share/applications/") + name + QStringLiteral(".desktop")),
                               {}, 1000, std::nullopt, std::nullopt, {}, false);
 }
 
-AppLeftoverItem leftover(const QString& name)
+AppLeftoverItem leftoverNamed(const QString& name)
 {
     return AppLeftoverItem(QUuid::createUuid(), FileURL::fromPath(QStringLiteral("/home/u/.config/") + name), name,
                            QStringLiteral("~/.config"), 2000, LeftoverMatchKind::exactAppName, std::nullopt,
                            SafetyLevel::caution, false, false, false, std::nullopt, std::nullopt);
 }
 
-CLIToolRecord tool()
+CLIToolRecord sampleTool()
 {
     return CLIToolRecord(CLIToolManager::npm, QStringLiteral("left-pad"), QStringLiteral("1.3.0"), {}, {},
                          FileURL::fromPath(QStringLiteral("/usr/bin/npm")), QStringLiteral("/usr/local"), 0, false, {},
@@ -53,14 +51,14 @@ std::vector<CleanupCandidate> items(std::initializer_list<DeletionMethod> method
 
 TEST(CleanupConfirmDecisions, TrashChoiceByMode)
 {
-    EXPECT_TRUE(Step::supportsTrashChoice(CleanupSheetMode::uninstall(app("Editor")), {}));
-    EXPECT_TRUE(Step::supportsTrashChoice(CleanupSheetMode::batchUninstall({app("A"), app("B")}), {}));
-    EXPECT_TRUE(Step::supportsTrashChoice(CleanupSheetMode::orphanedLeftovers({}), {}));
-    EXPECT_FALSE(Step::supportsTrashChoice(CleanupSheetMode::cliToolUninstall(tool(), {}), {}));
-    EXPECT_TRUE(Step::supportsTrashChoice(CleanupSheetMode::cliToolUninstall(tool(), {leftover("cache")}), {}));
-    EXPECT_FALSE(Step::supportsTrashChoice(cleanupAll, {}));
-    EXPECT_FALSE(Step::supportsTrashChoice(cleanupAll, items({DeletionMethod::permanent, DeletionMethod::cliPrune})));
-    EXPECT_TRUE(Step::supportsTrashChoice(cleanupAll, items({DeletionMethod::permanent, DeletionMethod::trash})));
+    EXPECT_TRUE(ConfirmStep::supportsTrashChoice(CleanupSheetMode::uninstall(appNamed("Editor")), {}));
+    EXPECT_TRUE(ConfirmStep::supportsTrashChoice(CleanupSheetMode::batchUninstall({appNamed("A"), appNamed("B")}), {}));
+    EXPECT_TRUE(ConfirmStep::supportsTrashChoice(CleanupSheetMode::orphanedLeftovers({}), {}));
+    EXPECT_FALSE(ConfirmStep::supportsTrashChoice(CleanupSheetMode::cliToolUninstall(sampleTool(), {}), {}));
+    EXPECT_TRUE(ConfirmStep::supportsTrashChoice(CleanupSheetMode::cliToolUninstall(sampleTool(), {leftoverNamed("cache")}), {}));
+    EXPECT_FALSE(ConfirmStep::supportsTrashChoice(cleanupAll, {}));
+    EXPECT_FALSE(ConfirmStep::supportsTrashChoice(cleanupAll, items({DeletionMethod::permanent, DeletionMethod::cliPrune})));
+    EXPECT_TRUE(ConfirmStep::supportsTrashChoice(cleanupAll, items({DeletionMethod::permanent, DeletionMethod::trash})));
 }
 
 TEST(CleanupConfirmDecisions, IrreversibleWhenAnythingSkipsTheTrash)
@@ -79,22 +77,22 @@ TEST(CleanupConfirmDecisions, IrreversibleWhenAnythingSkipsTheTrash)
         {"permanent item", cleanupAll, items({DeletionMethod::permanent}), false, false, true},
         {"command-line item", cleanupAll, items({DeletionMethod::cliPrune}), false, false, true},
         {"empty, permanent (no choice)", cleanupAll, {}, true, false, false},
-        {"package removal", CleanupSheetMode::cliToolUninstall(tool(), {}), {}, false, false, true},
-        {"uninstall", CleanupSheetMode::uninstall(app("Editor")), {}, false, false, false},
-        {"uninstall with admin", CleanupSheetMode::uninstall(app("Editor")), {}, false, true, true},
-        {"orphans, permanent", CleanupSheetMode::orphanedLeftovers({leftover("x")}), {}, true, false, true},
+        {"package removal", CleanupSheetMode::cliToolUninstall(sampleTool(), {}), {}, false, false, true},
+        {"uninstall", CleanupSheetMode::uninstall(appNamed("Editor")), {}, false, false, false},
+        {"uninstall with admin", CleanupSheetMode::uninstall(appNamed("Editor")), {}, false, true, true},
+        {"orphans, permanent", CleanupSheetMode::orphanedLeftovers({leftoverNamed("x")}), {}, true, false, true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Step::isIrreversibleAction(c.mode, c.items, c.permanent, c.admin), c.expected) << c.name;
+        EXPECT_EQ(ConfirmStep::isIrreversibleAction(c.mode, c.items, c.permanent, c.admin), c.expected) << c.name;
 }
 
 TEST(CleanupConfirmDecisions, ConfirmButtonTitles)
 {
     const auto trashItems = items({DeletionMethod::permanent}, CleanupCategoryKind::trash);
-    const auto batchOne = CleanupSheetMode::batchUninstall({app("A")});
-    const auto batchThree = CleanupSheetMode::batchUninstall({app("A"), app("B"), app("C")});
-    const auto cliBare = CleanupSheetMode::cliToolUninstall(tool(), {});
-    const auto cliLeftovers = CleanupSheetMode::cliToolUninstall(tool(), {leftover("cache")});
+    const auto batchOne = CleanupSheetMode::batchUninstall({appNamed("A")});
+    const auto batchThree = CleanupSheetMode::batchUninstall({appNamed("A"), appNamed("B"), appNamed("C")});
+    const auto cliBare = CleanupSheetMode::cliToolUninstall(sampleTool(), {});
+    const auto cliLeftovers = CleanupSheetMode::cliToolUninstall(sampleTool(), {leftoverNamed("cache")});
     struct Case {
         CleanupSheetMode mode;
         std::vector<CleanupCandidate> items;
@@ -109,8 +107,8 @@ TEST(CleanupConfirmDecisions, ConfirmButtonTitles)
         {cleanupAll, items({DeletionMethod::trash, DeletionMethod::cliPrune}), false, false, "Clean Up", "Dọn dẹp"},
         {cleanupAll, items({DeletionMethod::trash}), false, false, "Move to Trash", "Đưa vào Thùng rác"},
         {cleanupAll, {}, false, false, "Move to Trash", "Đưa vào Thùng rác"},
-        {CleanupSheetMode::uninstall(app("A")), {}, false, true, "Uninstall & Delete", "Gỡ & Xóa vĩnh viễn"},
-        {CleanupSheetMode::uninstall(app("A")), {}, false, false, "Uninstall", "Gỡ ứng dụng"},
+        {CleanupSheetMode::uninstall(appNamed("A")), {}, false, true, "Uninstall & Delete", "Gỡ & Xóa vĩnh viễn"},
+        {CleanupSheetMode::uninstall(appNamed("A")), {}, false, false, "Uninstall", "Gỡ ứng dụng"},
         {batchOne, {}, false, false, "Uninstall 1 App", "Gỡ 1 ứng dụng"},
         {batchThree, {}, false, false, "Uninstall 3 Apps", "Gỡ 3 ứng dụng"},
         {batchThree, {}, true, false, "Uninstall 3 Permanently", "Gỡ & xóa 3 app"},
@@ -120,20 +118,20 @@ TEST(CleanupConfirmDecisions, ConfirmButtonTitles)
         {cliBare, {}, true, false, "Uninstall", "Gỡ công cụ"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Step::confirmButtonTitle(c.mode, c.items, c.permanent, c.admin, en), QString::fromUtf8(c.english));
-        EXPECT_EQ(Step::confirmButtonTitle(c.mode, c.items, c.permanent, c.admin, vi), QString::fromUtf8(c.vietnamese));
+        EXPECT_EQ(ConfirmStep::confirmButtonTitle(c.mode, c.items, c.permanent, c.admin, en), QString::fromUtf8(c.english));
+        EXPECT_EQ(ConfirmStep::confirmButtonTitle(c.mode, c.items, c.permanent, c.admin, vi), QString::fromUtf8(c.vietnamese));
     }
 }
 
 TEST(CleanupConfirmDecisions, TrashChoiceSubtitles)
 {
-    const auto cli = CleanupSheetMode::cliToolUninstall(tool(), {leftover("cache")});
-    EXPECT_EQ(Step::trashChoiceSubtitle(cli, true, false, en), "Selected leftovers will be deleted immediately.");
-    EXPECT_EQ(Step::trashChoiceSubtitle(cli, false, false, en),
+    const auto cli = CleanupSheetMode::cliToolUninstall(sampleTool(), {leftoverNamed("cache")});
+    EXPECT_EQ(ConfirmStep::trashChoiceSubtitle(cli, true, false, en), "Selected leftovers will be deleted immediately.");
+    EXPECT_EQ(ConfirmStep::trashChoiceSubtitle(cli, false, false, en),
               "Selected leftovers go to the Trash. The CLI tool is removed directly.");
-    EXPECT_EQ(Step::trashChoiceSubtitle(cleanupAll, true, true, en), Step::permanentLine(en));
-    EXPECT_EQ(Step::trashChoiceSubtitle(cleanupAll, false, false, en), "Items go to the Trash. You can put them back.");
-    EXPECT_EQ(Step::trashChoiceSubtitle(cleanupAll, false, true, vi),
+    EXPECT_EQ(ConfirmStep::trashChoiceSubtitle(cleanupAll, true, true, en), ConfirmStep::permanentLine(en));
+    EXPECT_EQ(ConfirmStep::trashChoiceSubtitle(cleanupAll, false, false, en), "Items go to the Trash. You can put them back.");
+    EXPECT_EQ(ConfirmStep::trashChoiceSubtitle(cleanupAll, false, true, vi),
               QStringLiteral("Các tệp sẽ vào Thùng rác. Thao tác CLI chạy trực tiếp và không thể hoàn tác."));
 }
 
@@ -148,11 +146,11 @@ TEST(CleanupConfirmDecisions, ContainerNoteByRuntime)
     const auto orb = container(CliCleanupAction::containerRuntimePrune(ContainerRuntimeKind::orbStack()));
     const auto colima = container(CliCleanupAction::containerRuntimePrune(ContainerRuntimeKind::colima(QStringLiteral("dev"))));
 
-    EXPECT_FALSE(Step::containerConfirmNote(items({DeletionMethod::trash}), en));
-    EXPECT_TRUE(Step::containerConfirmNote({desktop}, en)->startsWith("Docker Desktop will be quit"));
-    EXPECT_TRUE(Step::containerConfirmNote({colima}, en)->contains("via the runtime's Docker context"));
-    EXPECT_TRUE(Step::containerConfirmNote({orb, desktop}, en)->contains("for each selected container runtime"));
-    EXPECT_EQ(*Step::containerConfirmNote({orb}, vi),
+    EXPECT_FALSE(ConfirmStep::containerConfirmNote(items({DeletionMethod::trash}), en));
+    EXPECT_TRUE(ConfirmStep::containerConfirmNote({desktop}, en)->startsWith("Docker Desktop will be quit"));
+    EXPECT_TRUE(ConfirmStep::containerConfirmNote({colima}, en)->contains("via the runtime's Docker context"));
+    EXPECT_TRUE(ConfirmStep::containerConfirmNote({orb, desktop}, en)->contains("for each selected container runtime"));
+    EXPECT_EQ(*ConfirmStep::containerConfirmNote({orb}, vi),
               QStringLiteral("Sẽ dọn image không dùng, container và build cache qua Docker context tương ứng. "
                              "Volume được giữ lại."));
 }
@@ -165,24 +163,24 @@ TEST(CleanupConfirmDecisions, IrreversibleLinesCountAndSizeWhatSkipsTheTrash)
     auto moved = candidate(CleanupCategoryKind::appCaches, QStringLiteral("c"), 9'000, DeletionMethod::trash);
     auto prune = candidate(CleanupCategoryKind::packageManagers, QStringLiteral("d"), 3'000'000, DeletionMethod::cliPrune);
 
-    EXPECT_EQ(Step::irreversibleLines(cleanupAll, {trashA, trashB, moved}, true, 0, en, c),
+    EXPECT_EQ(ConfirmStep::irreversibleLines(cleanupAll, {trashA, trashB, moved}, true, 0, en, c),
               QStringList({"Emptying the Trash is permanent. 2 items (" + byteText(2'000'000, c) +
                                ") will be deleted immediately and can't be restored.",
                            "Other selected items will also be deleted immediately instead of moving to Trash."}));
-    EXPECT_EQ(Step::irreversibleLines(cleanupAll, {moved}, true, 0, en, c), QStringList({Step::permanentLine(en)}));
-    EXPECT_EQ(Step::irreversibleLines(cleanupAll, {prune}, false, 0, en, c),
+    EXPECT_EQ(ConfirmStep::irreversibleLines(cleanupAll, {moved}, true, 0, en, c), QStringList({ConfirmStep::permanentLine(en)}));
+    EXPECT_EQ(ConfirmStep::irreversibleLines(cleanupAll, {prune}, false, 0, en, c),
               QStringList({"CLI cleanup runs directly without Trash. 1 action (" + byteText(3'000'000, c) +
                            ") cannot be undone."}));
-    EXPECT_EQ(Step::irreversibleLines(cleanupAll, {prune, prune}, false, 0, en, c).front(),
+    EXPECT_EQ(ConfirmStep::irreversibleLines(cleanupAll, {prune, prune}, false, 0, en, c).front(),
               "CLI cleanup runs directly without Trash. 2 actions (" + byteText(6'000'000, c) + ") cannot be undone.");
-    EXPECT_EQ(Step::irreversibleLines(cleanupAll, {prune}, false, 0, vi, c).front(),
+    EXPECT_EQ(ConfirmStep::irreversibleLines(cleanupAll, {prune}, false, 0, vi, c).front(),
               QStringLiteral("Lệnh dọn CLI không đưa vào Thùng rác. 1 mục (") + byteText(3'000'000, c) +
                   QStringLiteral(") sẽ bị xóa trực tiếp và không thể hoàn tác."));
-    EXPECT_TRUE(Step::irreversibleLines(cleanupAll, {moved}, false, 0, en, c).isEmpty());
+    EXPECT_TRUE(ConfirmStep::irreversibleLines(cleanupAll, {moved}, false, 0, en, c).isEmpty());
 
-    EXPECT_EQ(Step::irreversibleLines(CleanupSheetMode::uninstall(app("A")), {}, false, 1, en, c),
+    EXPECT_EQ(ConfirmStep::irreversibleLines(CleanupSheetMode::uninstall(appNamed("A")), {}, false, 1, en, c),
               QStringList({"Removing 1 system component permanently requires administrator approval and can't be "
                            "undone."}));
-    EXPECT_EQ(Step::irreversibleLines(CleanupSheetMode::cliToolUninstall(tool(), {}), {}, false, 0, en, c),
-              QStringList({*Step::cliUninstallWarning(CleanupSheetMode::cliToolUninstall(tool(), {}), en)}));
+    EXPECT_EQ(ConfirmStep::irreversibleLines(CleanupSheetMode::cliToolUninstall(sampleTool(), {}), {}, false, 0, en, c),
+              QStringList({*ConfirmStep::cliUninstallWarning(CleanupSheetMode::cliToolUninstall(sampleTool(), {}), en)}));
 }

@@ -8,6 +8,7 @@
 #include "NimbraApp/Views/Cleanup/CleanupUninstallConfirmSummary.h"
 #include "NimbraApp/Views/Design/CategoryPalette.h"
 #include "NimbraCore/Models/ByteCountFormatter.h"
+#include "TestSupport/InterfaceLanguages.h"
 
 #include <QScrollBar>
 
@@ -18,10 +19,7 @@ using Summary = CleanupConfirmSummary;
 
 namespace {
 
-const AppLanguage en = AppLanguage::english;
-const AppLanguage vi = AppLanguage::vietnamese;
-
-CleanupCandidate item(CleanupCategoryKind kind, std::int64_t bytes = 1000, SafetyLevel safety = SafetyLevel::safe)
+CleanupCandidate summaryItem(CleanupCategoryKind kind, std::int64_t bytes = 1000, SafetyLevel safety = SafetyLevel::safe)
 {
     return candidate(kind, QStringLiteral("x"), bytes, DeletionMethod::trash, safety);
 }
@@ -31,8 +29,8 @@ CleanupCandidate item(CleanupCategoryKind kind, std::int64_t bytes = 1000, Safet
 TEST(CleanupConfirmSummary, TitleRules)
 {
     using K = CleanupCategoryKind;
-    const auto trash = item(K::trash);
-    const auto cache = item(K::appCaches);
+    const auto trash = summaryItem(K::trash);
+    const auto cache = summaryItem(K::appCaches);
     struct Case {
         std::optional<K> category;
         std::vector<CleanupCandidate> items;
@@ -74,8 +72,8 @@ TEST(CleanupConfirmSummary, SubtitleAndCautionHeadline)
 TEST(CleanupConfirmSummary, BreakdownFollowsCategoryOrderNotSelectionOrder)
 {
     using K = CleanupCategoryKind;
-    const auto rows = Summary::breakdown({item(K::trash, 5), item(K::projectArtifacts, 1), item(K::trash, 7),
-                                          item(K::appLogs, 2)});
+    const auto rows = Summary::breakdown({summaryItem(K::trash, 5), summaryItem(K::projectArtifacts, 1), summaryItem(K::trash, 7),
+                                          summaryItem(K::appLogs, 2)});
     const std::vector<Summary::BreakdownRow> expected = {
         {K::projectArtifacts, 1, 1}, {K::appLogs, 1, 2}, {K::trash, 2, 12}};
     EXPECT_EQ(rows, expected);

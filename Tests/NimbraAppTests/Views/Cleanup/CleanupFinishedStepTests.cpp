@@ -10,19 +10,18 @@
 #include "NimbraApp/Views/Design/PrimaryGlassButton.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraCore/Models/ByteCountFormatter.h"
+#include "TestSupport/InterfaceLanguages.h"
 
 #include <QLabel>
 
 #include <gtest/gtest.h>
 
 using namespace CleanupTest;
-using Step = CleanupFinishedStep;
-using Kind = CleanupResultListModel::Kind;
+using FinishedStep = CleanupFinishedStep;
+using ResultKind = CleanupResultListModel::Kind;
 
 namespace {
 
-const AppLanguage en = AppLanguage::english;
-const AppLanguage vi = AppLanguage::vietnamese;
 const QString stopLine = QStringLiteral("Cancelled. 3 items were not processed.");
 
 } // namespace
@@ -35,60 +34,60 @@ TEST(CleanupFinishedStep, HeadlineTellsHowTheRunEnded)
     const auto failed = outcome(QStringLiteral("c"), OutcomeStatus::failed);
     const auto skipped = outcome(QStringLiteral("d"), OutcomeStatus::skipped);
 
-    const auto clean = Step::headline(report({ok, ok2}), en, c);
+    const auto clean = FinishedStep::headline(report({ok, ok2}), en, c);
     EXPECT_EQ(clean.title, "Freed " + byteText(1'500'000, c));
     EXPECT_EQ(clean.symbol, "checkmark.circle.fill");
     EXPECT_EQ(clean.tint, ThemeSurface::safe());
-    EXPECT_EQ(Step::headline(report({}), vi, c).title, QStringLiteral("Đã giải phóng Không KB"));
+    EXPECT_EQ(FinishedStep::headline(report({}), vi, c).title, QStringLiteral("Đã giải phóng Không KB"));
 
-    const auto problems = Step::headline(report({ok, skipped}), en, c);
+    const auto problems = FinishedStep::headline(report({ok, skipped}), en, c);
     EXPECT_EQ(problems.title, "Finished with problems");
     EXPECT_EQ(problems.tint, ThemeSurface::cautionText());
 
-    const auto stopped = Step::headline(report({failed}, {stopLine}), en, c);
+    const auto stopped = FinishedStep::headline(report({failed}, {stopLine}), en, c);
     EXPECT_EQ(stopped.title, "Cleanup stopped");
     EXPECT_EQ(stopped.symbol, "stop.circle.fill");
     EXPECT_EQ(stopped.tint, ThemeSurface::secondaryText());
-    EXPECT_EQ(Step::headline(report({failed}, {stopLine}), vi, c).title, QStringLiteral("Đã dừng dọn dẹp"));
+    EXPECT_EQ(FinishedStep::headline(report({failed}, {stopLine}), vi, c).title, QStringLiteral("Đã dừng dọn dẹp"));
 
-    EXPECT_FALSE(Step::wasCancelled(report({}, {"Run was Cancelled. 2 items"})));
-    EXPECT_TRUE(Step::wasCancelled(report({}, {"Cancelled"})));
+    EXPECT_FALSE(FinishedStep::wasCancelled(report({}, {"Run was Cancelled. 2 items"})));
+    EXPECT_TRUE(FinishedStep::wasCancelled(report({}, {"Cancelled"})));
 }
 
 TEST(CleanupFinishedStep, FiguresAndCounts)
 {
     const QLocale c = QLocale::c();
-    const auto same = Step::figures(report({}, {}, 7'000'000, 7'000'000), en, c);
+    const auto same = FinishedStep::figures(report({}, {}, 7'000'000, 7'000'000), en, c);
     EXPECT_EQ(same[0].title, "Free before");
     EXPECT_EQ(same[2].title, "Change");
     EXPECT_EQ(same[2].value, "+" + byteText(0, c));
     EXPECT_EQ(same[2].color, ThemeSurface::safeText());
     EXPECT_TRUE(same[2].emphasized);
 
-    const auto shrank = Step::figures(report({}, {}, 9'000'000, 7'000'000), vi, c);
+    const auto shrank = FinishedStep::figures(report({}, {}, 9'000'000, 7'000'000), vi, c);
     EXPECT_EQ(shrank[1].title, QStringLiteral("Trống sau"));
     EXPECT_EQ(shrank[2].value, QString(QChar(0x2212)) + byteText(2'000'000, c));
     EXPECT_EQ(shrank[2].color, ThemeSurface::primaryText());
-    EXPECT_FALSE(Step::changeText(INT64_MIN, AppLanguage::english, c).isEmpty());
+    EXPECT_FALSE(FinishedStep::changeText(INT64_MIN, AppLanguage::english, c).isEmpty());
 
     const auto mixed = report({outcome("a", OutcomeStatus::succeeded, 5), outcome("b", OutcomeStatus::failed),
                                outcome("c", OutcomeStatus::failed)});
-    EXPECT_EQ(Step::countsLine(mixed, en), "1 removed, 0 skipped, 2 failed");
-    EXPECT_EQ(Step::countsLine(mixed, vi), QStringLiteral("1 đã xóa, 0 bỏ qua, 2 lỗi"));
-    EXPECT_EQ(Step::countsLine(report({}), en), "0 removed, 0 skipped, 0 failed");
+    EXPECT_EQ(FinishedStep::countsLine(mixed, en), "1 removed, 0 skipped, 2 failed");
+    EXPECT_EQ(FinishedStep::countsLine(mixed, vi), QStringLiteral("1 đã xóa, 0 bỏ qua, 2 lỗi"));
+    EXPECT_EQ(FinishedStep::countsLine(report({}), en), "0 removed, 0 skipped, 0 failed");
 }
 
 TEST(CleanupFinishedStep, RemovedGroupAndTrashNoteRules)
 {
     const auto ok = outcome(QStringLiteral("a"), OutcomeStatus::succeeded, 10);
     const auto skipped = outcome(QStringLiteral("b"), OutcomeStatus::skipped);
-    EXPECT_TRUE(Step::shouldExpandSucceededByDefault(report({})));
-    EXPECT_TRUE(Step::shouldExpandSucceededByDefault(report(std::vector<CleanupItemOutcome>(3000, ok))));
-    EXPECT_FALSE(Step::shouldExpandSucceededByDefault(report({ok, skipped})));
+    EXPECT_TRUE(FinishedStep::shouldExpandSucceededByDefault(report({})));
+    EXPECT_TRUE(FinishedStep::shouldExpandSucceededByDefault(report(std::vector<CleanupItemOutcome>(3000, ok))));
+    EXPECT_FALSE(FinishedStep::shouldExpandSucceededByDefault(report({ok, skipped})));
 
-    EXPECT_TRUE(Step::showsTrashNote(report({ok}), true));
-    EXPECT_FALSE(Step::showsTrashNote(report({skipped}), true));
-    EXPECT_FALSE(Step::showsTrashNote(report({ok}), false));
+    EXPECT_TRUE(FinishedStep::showsTrashNote(report({ok}), true));
+    EXPECT_FALSE(FinishedStep::showsTrashNote(report({skipped}), true));
+    EXPECT_FALSE(FinishedStep::showsTrashNote(report({ok}), false));
 }
 
 TEST(CleanupFinishedStep, ProblemsFirstThenRemovedThenLog)
@@ -105,7 +104,7 @@ TEST(CleanupFinishedStep, ProblemsFirstThenRemovedThenLog)
         return shown;
     };
     EXPECT_EQ(names(), QStringList({"fail1", "fail2", "skip1", "2 removed", stopLine}));
-    EXPECT_EQ(model.kind(3), Kind::group);
+    EXPECT_EQ(model.kind(3), ResultKind::group);
 
     model.setShowSucceeded(true);
     EXPECT_EQ(names(), QStringList({"fail1", "fail2", "skip1", "2 removed", "ok1", "ok2", stopLine}));
@@ -123,7 +122,7 @@ TEST(CleanupFinishedStep, ViewShowsTheReportAndDoneCloses)
     SheetFixture f(AppLanguage::vietnamese);
     int done = 0;
     const auto skipped = outcome(QStringLiteral("b"), OutcomeStatus::skipped, 0, QStringLiteral("Already removed."));
-    Step step(report({outcome("a", OutcomeStatus::succeeded, 10), skipped}), true, *f.l10n, [&done] { ++done; });
+    FinishedStep step(report({outcome("a", OutcomeStatus::succeeded, 10), skipped}), true, *f.l10n, [&done] { ++done; });
     step.resize(496, 476);
 
     EXPECT_EQ(step.headlineLabel()->text(), QStringLiteral("Hoàn tất có lưu ý"));

@@ -14,6 +14,7 @@
 #include "NimbraApp/Views/Design/GlassPillButton.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraCore/Models/ByteCountFormatter.h"
+#include "TestSupport/InterfaceLanguages.h"
 
 #include <QLabel>
 #include <QListView>
@@ -22,12 +23,9 @@
 #include <gtest/gtest.h>
 
 using namespace CleanupTest;
-using Step = CleanupRunningStep;
+using RunningStep = CleanupRunningStep;
 
 namespace {
-
-const AppLanguage en = AppLanguage::english;
-const AppLanguage vi = AppLanguage::vietnamese;
 
 } // namespace
 
@@ -35,17 +33,17 @@ TEST(CleanupRunningStep, ProgressTexts)
 {
     const QLocale c = QLocale::c();
     const CleanupProgress idle;
-    EXPECT_EQ(Step::fraction(idle), 0.0);
-    EXPECT_EQ(Step::countLine(idle, en, c), "0 of 0 items · " + byteText(0, c) + " freed");
-    EXPECT_EQ(Step::currentItemLine(idle, en), QStringLiteral("Cleaning …"));
-    EXPECT_EQ(Step::currentItemLine(idle, vi), QStringLiteral("Đang xử lý …"));
+    EXPECT_EQ(RunningStep::fraction(idle), 0.0);
+    EXPECT_EQ(RunningStep::countLine(idle, en, c), "0 of 0 items · " + byteText(0, c) + " freed");
+    EXPECT_EQ(RunningStep::currentItemLine(idle, en), QStringLiteral("Cleaning …"));
+    EXPECT_EQ(RunningStep::currentItemLine(idle, vi), QStringLiteral("Đang xử lý …"));
 
     const CleanupProgress midway{3, 4, QStringLiteral("node_modules"), 2'500'000};
-    EXPECT_DOUBLE_EQ(Step::fraction(midway), 0.75);
-    EXPECT_EQ(Step::currentItemLine(midway, en), "Cleaning node_modules");
-    EXPECT_EQ(Step::countLine(midway, vi, c), QStringLiteral("3/4 mục · đã giải phóng ") + byteText(2'500'000, c));
-    EXPECT_EQ(Step::progressValue(midway, en), "3 of 4 items");
-    EXPECT_EQ(Step::progressValue(midway, vi), QStringLiteral("3 / 4 mục"));
+    EXPECT_DOUBLE_EQ(RunningStep::fraction(midway), 0.75);
+    EXPECT_EQ(RunningStep::currentItemLine(midway, en), "Cleaning node_modules");
+    EXPECT_EQ(RunningStep::countLine(midway, vi, c), QStringLiteral("3/4 mục · đã giải phóng ") + byteText(2'500'000, c));
+    EXPECT_EQ(RunningStep::progressValue(midway, en), "3 of 4 items");
+    EXPECT_EQ(RunningStep::progressValue(midway, vi), QStringLiteral("3 / 4 mục"));
 }
 
 TEST(CleanupRunningStep, ContainerNoteOnlyForTheContainerItemInProgress)
@@ -56,13 +54,13 @@ TEST(CleanupRunningStep, ContainerNoteOnlyForTheContainerItemInProgress)
     const CleanupProgress onImages{0, 2, QStringLiteral("Docker images"), 0};
     const CleanupProgress onOther{1, 2, QStringLiteral("Other"), 0};
 
-    EXPECT_TRUE(Step::isDockerStep(CleanupSheetMode::cleanup(std::nullopt), onImages, {images}));
-    EXPECT_TRUE(Step::isDockerStep(CleanupSheetMode::cleanup(K::docker), onImages, {images}));
-    EXPECT_FALSE(Step::isDockerStep(CleanupSheetMode::cleanup(std::nullopt), onOther, {images}));
-    EXPECT_FALSE(Step::isDockerStep(CleanupSheetMode::cleanup(std::nullopt), CleanupProgress{}, {images}));
-    EXPECT_FALSE(Step::isDockerStep(CleanupSheetMode::cleanup(std::nullopt), onImages, {lookalike}));
-    EXPECT_FALSE(Step::isDockerStep(CleanupSheetMode::cleanup(K::appCaches), onImages, {images, lookalike}));
-    EXPECT_FALSE(Step::isDockerStep(CleanupSheetMode::orphanedLeftovers({}), onImages, {images}));
+    EXPECT_TRUE(RunningStep::isDockerStep(CleanupSheetMode::cleanup(std::nullopt), onImages, {images}));
+    EXPECT_TRUE(RunningStep::isDockerStep(CleanupSheetMode::cleanup(K::docker), onImages, {images}));
+    EXPECT_FALSE(RunningStep::isDockerStep(CleanupSheetMode::cleanup(std::nullopt), onOther, {images}));
+    EXPECT_FALSE(RunningStep::isDockerStep(CleanupSheetMode::cleanup(std::nullopt), CleanupProgress{}, {images}));
+    EXPECT_FALSE(RunningStep::isDockerStep(CleanupSheetMode::cleanup(std::nullopt), onImages, {lookalike}));
+    EXPECT_FALSE(RunningStep::isDockerStep(CleanupSheetMode::cleanup(K::appCaches), onImages, {images, lookalike}));
+    EXPECT_FALSE(RunningStep::isDockerStep(CleanupSheetMode::orphanedLeftovers({}), onImages, {images}));
 }
 
 TEST(CleanupRunningStep, OutcomeRows)
@@ -89,7 +87,7 @@ TEST(CleanupRunningStep, ShowsTheStoreAndAppendsOutcomes)
     SheetFixture f;
     CleanerStore& store = f.makeStore();
     store.setCleanupProgress(CleanupProgress{1, 3, QStringLiteral("A very long item name ").repeated(10), 1000});
-    Step step(CleanupSheetMode::cleanup(std::nullopt), store, *f.l10n);
+    RunningStep step(CleanupSheetMode::cleanup(std::nullopt), store, *f.l10n);
     step.resize(496, 476);
     step.show();
     DesignTest::settle();
@@ -127,7 +125,7 @@ TEST(CleanupRunningStep, PackageRemovalHasNoStopButton)
     SheetFixture f;
     CleanerStore& store = f.makeStore();
     CLIToolRecord tool(CLIToolManager::brew, QStringLiteral("wget"), {}, {}, {}, {}, {}, 0, false, {}, std::nullopt);
-    Step step(CleanupSheetMode::cliToolUninstall(tool, {}), store, *f.l10n);
+    RunningStep step(CleanupSheetMode::cliToolUninstall(tool, {}), store, *f.l10n);
     EXPECT_EQ(step.stopButton(), nullptr);
     EXPECT_EQ(step.footerNote()->text(), "Items already removed stay removed.");
     step.stop(); // no task: nothing happens

@@ -65,13 +65,13 @@ QHBoxLayout* row(QVBoxLayout* page, const QString& title)
     return line;
 }
 
-void hover(QWidget* widget)
+void hoverOver(QWidget* widget)
 {
     QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
     QCoreApplication::sendEvent(widget, &enter);
 }
 
-void press(QWidget* widget)
+void pressDown(QWidget* widget)
 {
     QMouseEvent down(QEvent::MouseButtonPress, QPointF(4, 4), QPointF(4, 4), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &down);
@@ -91,8 +91,8 @@ void addButtons(QVBoxLayout* page)
                             static_cast<QWidget*>(disabled), static_cast<QWidget*>(symbol)})
         pills->addWidget(button);
     pills->addStretch();
-    hover(hovered);
-    press(pressed);
+    hoverOver(hovered);
+    pressDown(pressed);
 
     QHBoxLayout* primaries = row(page, QStringLiteral("PrimaryGlassButton: normal, hovered, disabled, destructive, destructive hovered"));
     auto* scan = new PrimaryGlassButton(QStringLiteral("Scan Computer"));
@@ -107,8 +107,8 @@ void addButtons(QVBoxLayout* page)
                             static_cast<QWidget*>(destructiveHovered)})
         primaries->addWidget(button);
     primaries->addStretch();
-    hover(hoveredPrimary);
-    hover(destructiveHovered);
+    hoverOver(hoveredPrimary);
+    hoverOver(destructiveHovered);
 }
 
 void addSurfaces(QVBoxLayout* page)

@@ -40,7 +40,7 @@ struct ButtonHost {
     void setAccessibility(const AccessibilitySettings& settings) { DesignEnvironment::install(&window)->setAccessibility(settings); }
 };
 
-void hover(QWidget* widget, bool inside)
+void setHovered(QWidget* widget, bool inside)
 {
     if (inside) {
         QEnterEvent enter(QPointF(3, 3), QPointF(3, 3), QPointF(3, 3));
@@ -80,11 +80,11 @@ TEST(GlassPillButton, FillBorderAndShadowFollowHoverAndContrast)
     EXPECT_EQ(pill->surfaceEffect()->shadowOffset(), QPointF(0, 2));
     EXPECT_EQ(pill->appearance().label, ThemeSurface::primaryText());
 
-    hover(pill, true);
+    setHovered(pill, true);
     picture = DesignTest::render(host.window);
     EXPECT_LE(colourDistance(fillPixel(picture, pill), composite(withOpacity(Qt::white, 0.96), background)), 2);
     EXPECT_NEAR(pill->surfaceEffect()->shadowColor().alphaF(), 0.08, 0.005);
-    hover(pill, false);
+    setHovered(pill, false);
     EXPECT_NEAR(pill->surfaceEffect()->shadowColor().alphaF(), 0.04, 0.005);
 
     host.setAccessibility({false, true, true});
@@ -99,7 +99,7 @@ TEST(GlassPillButton, DisabledIsDimmedFlatAndIgnoresHover)
     auto* pill = new GlassPillButton(QStringLiteral("Scan"));
     pill->setEnabled(false);
     ButtonHost host(pill);
-    hover(pill, true);
+    setHovered(pill, true);
     const QImage picture = DesignTest::render(host.window);
     const GlassButton::Look look = pill->appearance();
     EXPECT_EQ(look.label, withOpacity(ThemeSurface::primaryText(), 0.42));
@@ -132,7 +132,7 @@ TEST(PrimaryGlassButton, BlueOrRedGradientWithAMatchingShadow)
         EXPECT_EQ(button->surfaceEffect()->shadowColor(), withOpacity(c.top, 0.2));
         EXPECT_DOUBLE_EQ(button->surfaceEffect()->shadowRadius(), 8);
         EXPECT_EQ(button->surfaceEffect()->shadowOffset(), QPointF(0, 3));
-        hover(button, true);
+        setHovered(button, true);
         EXPECT_EQ(button->surfaceEffect()->shadowColor(), withOpacity(c.top, 0.3));
         const QGradientStops stops = button->appearance().fill.gradient()->stops();
         EXPECT_EQ(stops.first().second, withOpacity(c.top, 0.94));

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-using Kind = StatusBadge::Kind;
+using BadgeKind = StatusBadge::Kind;
 
 namespace {
 
@@ -64,17 +64,17 @@ struct BadgeHost {
 TEST(StatusBadge, TitlesAndFixedTooltipsInBothLanguages)
 {
     struct Case {
-        Kind kind;
+        BadgeKind kind;
         const char *en, *vi, *tipEn, *tipVi;
     };
     const Case cases[] = {
-        {Kind::safe, "Safe", "An toàn", "Safe to remove. Rebuilt automatically by the system or your tools if needed.",
+        {BadgeKind::safe, "Safe", "An toàn", "Safe to remove. Rebuilt automatically by the system or your tools if needed.",
          "Xóa an toàn. Hệ thống hoặc công cụ của bạn sẽ tự tạo lại khi cần."},
-        {Kind::irreversible, "Can't be undone", "Xóa vĩnh viễn", "Permanent deletion. Bypasses Trash and cannot be undone.",
+        {BadgeKind::irreversible, "Can't be undone", "Xóa vĩnh viễn", "Permanent deletion. Bypasses Trash and cannot be undone.",
          "Xóa vĩnh viễn. Bỏ qua Thùng rác và không thể hoàn tác."},
-        {Kind::locked, "Locked", "Đang khóa", "Shared with another installed app. Kept automatically to avoid breaking it.",
+        {BadgeKind::locked, "Locked", "Đang khóa", "Shared with another installed app. Kept automatically to avoid breaking it.",
          "Đang dùng chung với ứng dụng khác. Tự động giữ lại để tránh làm hỏng ứng dụng."},
-        {Kind::admin, "Admin", "Quyền Admin",
+        {BadgeKind::admin, "Admin", "Quyền Admin",
          "Stored outside your home folder. Requires an administrator password to remove.",
          "Nằm ngoài thư mục cá nhân. Cần mật khẩu quản trị viên để xóa."},
     };
@@ -89,18 +89,18 @@ TEST(StatusBadge, TitlesAndFixedTooltipsInBothLanguages)
         EXPECT_EQ(StatusBadge::tooltip(c.kind, QStringLiteral("a note"), true, english), QString::fromUtf8(c.tipEn));
         EXPECT_EQ(StatusBadge::tooltip(c.kind, std::nullopt, false, vietnamese), QString::fromUtf8(c.tipVi));
     }
-    EXPECT_EQ(StatusBadge::title(Kind::caution, AppLanguage::vietnamese), QStringLiteral("Xem xét"));
+    EXPECT_EQ(StatusBadge::title(BadgeKind::caution, AppLanguage::vietnamese), QStringLiteral("Xem xét"));
 }
 
 TEST(StatusBadge, CautionTooltipTrimsTheDetailAndNamesTheRemoval)
 {
     DesignContext vietnamese;
     vietnamese.language = AppLanguage::vietnamese;
-    EXPECT_EQ(StatusBadge::tooltip(Kind::caution, QStringLiteral("  abc \n"), true, DesignContext()),
+    EXPECT_EQ(StatusBadge::tooltip(BadgeKind::caution, QStringLiteral("  abc \n"), true, DesignContext()),
               QStringLiteral("abc Review before removing. Permanent deletion: bypasses Trash and cannot be undone."));
-    EXPECT_EQ(StatusBadge::tooltip(Kind::caution, QStringLiteral(" \n "), true, vietnamese),
+    EXPECT_EQ(StatusBadge::tooltip(BadgeKind::caution, QStringLiteral(" \n "), true, vietnamese),
               QStringLiteral("Kiểm tra trước khi xóa. Xóa vĩnh viễn: bỏ qua Thùng rác và không thể hoàn tác."));
-    EXPECT_EQ(StatusBadge::tooltip(Kind::caution, std::nullopt, false, DesignContext()),
+    EXPECT_EQ(StatusBadge::tooltip(BadgeKind::caution, std::nullopt, false, DesignContext()),
               QStringLiteral("Review before removing. Unchecked by default because deleting it may affect personal files, "
                              "settings, or large re-downloads. Moves to Trash by default."));
 }
@@ -108,17 +108,17 @@ TEST(StatusBadge, CautionTooltipTrimsTheDetailAndNamesTheRemoval)
 TEST(StatusBadge, SafetyLevelPicksTheKindAndKeepsTheRest)
 {
     const StatusBadge caution(SafetyLevel::caution, QStringLiteral("note"), true);
-    EXPECT_EQ(caution.kind(), Kind::caution);
+    EXPECT_EQ(caution.kind(), BadgeKind::caution);
     EXPECT_EQ(caution.detail(), QStringLiteral("note"));
     EXPECT_TRUE(caution.isPermanent());
-    EXPECT_EQ(StatusBadge(SafetyLevel::safe).kind(), Kind::safe);
+    EXPECT_EQ(StatusBadge(SafetyLevel::safe).kind(), BadgeKind::safe);
 }
 
 TEST(StatusBadge, CautionShowsTheTranslatedNoteWhileThePopoverGetsTheOriginal)
 {
     BadgeHost host;
     const QString note = QStringLiteral("Xcode is running; quit it before cleaning.");
-    StatusBadge* badge = host.add(new StatusBadge(Kind::caution, note, false));
+    StatusBadge* badge = host.add(new StatusBadge(BadgeKind::caution, note, false));
     EXPECT_TRUE(badge->toolTip().startsWith(note));
     host.environment->setLanguage(AppLanguage::vietnamese);
     EXPECT_TRUE(badge->toolTip().startsWith(QStringLiteral("Xcode đang chạy; hãy thoát trước khi dọn. Kiểm tra trước khi xóa.")));
@@ -140,8 +140,8 @@ TEST(StatusBadge, CautionShowsTheTranslatedNoteWhileThePopoverGetsTheOriginal)
 TEST(StatusBadge, DismissingThePopupClosesItsStateAndOtherKindsIgnoreClicks)
 {
     BadgeHost host;
-    StatusBadge* caution = host.add(new StatusBadge(Kind::caution));
-    StatusBadge* safe = host.add(new StatusBadge(Kind::safe, QStringLiteral("ignored"), true));
+    StatusBadge* caution = host.add(new StatusBadge(BadgeKind::caution));
+    StatusBadge* safe = host.add(new StatusBadge(BadgeKind::safe, QStringLiteral("ignored"), true));
     DesignTest::render(host.window);
     caution->activate();
     ASSERT_NE(caution->cautionPopover(), nullptr);
@@ -158,9 +158,9 @@ TEST(StatusBadge, DismissingThePopupClosesItsStateAndOtherKindsIgnoreClicks)
 TEST(StatusBadge, LanguageChangeRetitlesAndResizesTheBadge)
 {
     BadgeHost host;
-    StatusBadge* badge = host.add(new StatusBadge(Kind::admin));
+    StatusBadge* badge = host.add(new StatusBadge(BadgeKind::admin));
     const int englishWidth = badge->sizeHint().width();
-    EXPECT_EQ(badge->toolTip(), StatusBadge::tooltip(Kind::admin, std::nullopt, false, DesignContext()));
+    EXPECT_EQ(badge->toolTip(), StatusBadge::tooltip(BadgeKind::admin, std::nullopt, false, DesignContext()));
     host.environment->setLanguage(AppLanguage::vietnamese);
     EXPECT_GT(badge->sizeHint().width(), englishWidth); // "Quyền Admin" is longer than "Admin"
     EXPECT_TRUE(badge->toolTip().startsWith(QStringLiteral("Nằm ngoài")));
@@ -169,15 +169,15 @@ TEST(StatusBadge, LanguageChangeRetitlesAndResizesTheBadge)
 TEST(StatusBadge, DrawsItsKindsFillAndHairline)
 {
     struct Case {
-        Kind kind;
+        BadgeKind kind;
         QColor fill, border;
     };
     const Case cases[] = {
-        {Kind::safe, ThemeSurface::safeSoft(), ThemeSurface::safeBorder()},
-        {Kind::caution, ThemeSurface::cautionSoft(), ThemeSurface::cautionBorder()},
-        {Kind::irreversible, ThemeSurface::destructiveSoft(), ThemeSurface::destructiveBorder()},
-        {Kind::locked, ThemeSurface::rowHover(), ThemeSurface::border()},
-        {Kind::admin, ThemeSurface::adminSoft(), ThemeSurface::adminBorder()},
+        {BadgeKind::safe, ThemeSurface::safeSoft(), ThemeSurface::safeBorder()},
+        {BadgeKind::caution, ThemeSurface::cautionSoft(), ThemeSurface::cautionBorder()},
+        {BadgeKind::irreversible, ThemeSurface::destructiveSoft(), ThemeSurface::destructiveBorder()},
+        {BadgeKind::locked, ThemeSurface::rowHover(), ThemeSurface::border()},
+        {BadgeKind::admin, ThemeSurface::adminSoft(), ThemeSurface::adminBorder()},
     };
     BadgeHost host;
     host.environment->setAccessibility({false, false, true}); // the badge border never widens

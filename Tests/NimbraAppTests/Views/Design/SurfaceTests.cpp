@@ -22,10 +22,10 @@ using DesignTest::composite;
 namespace {
 
 // A plain window of one colour, so every pixel that differs was drawn by the surface under test.
-struct Host {
+struct SurfaceHost {
     QWidget window;
 
-    explicit Host(const QColor& background, QSize size = {400, 300})
+    explicit SurfaceHost(const QColor& background, QSize size = {400, 300})
     {
         window.setAutoFillBackground(true);
         QPalette palette = window.palette();
@@ -53,7 +53,7 @@ QColor at(const QImage& image, QPoint point) { return QColor(image.pixel(point))
 
 TEST(CardSurface, IsAsTallAsItsPaddedContentAndAsWideAsItsContainer)
 {
-    Host host(ThemeSurface::canvas());
+    SurfaceHost host(ThemeSurface::canvas());
     auto* layout = new QVBoxLayout(&host.window);
     layout->setContentsMargins(20, 20, 20, 20);
     auto* card = new CardSurface(false);
@@ -69,7 +69,7 @@ TEST(CardSurface, IsAsTallAsItsPaddedContentAndAsWideAsItsContainer)
 
 TEST(CardSurface, GrowsWithTextThatWrapsAtItsWidth)
 {
-    Host host(ThemeSurface::canvas(), {260, 400});
+    SurfaceHost host(ThemeSurface::canvas(), {260, 400});
     auto* layout = new QVBoxLayout(&host.window);
     layout->setContentsMargins(20, 20, 20, 20);
     auto* card = new CardSurface(false);
@@ -86,7 +86,7 @@ TEST(CardSurface, GrowsWithTextThatWrapsAtItsWidth)
 
 TEST(CardSurface, FillingCardsShareTheRowHeightAndPinContentTopLeading)
 {
-    Host host(ThemeSurface::canvas(), {400, 200});
+    SurfaceHost host(ThemeSurface::canvas(), {400, 200});
     auto* row = new QHBoxLayout(&host.window);
     row->setContentsMargins(0, 0, 0, 0);
     auto* shortCard = new CardSurface(true);
@@ -104,7 +104,7 @@ TEST(CardSurface, FillingCardsShareTheRowHeightAndPinContentTopLeading)
 
 TEST(CardSurface, DrawsWhiteWithAHairlineInsideItsEdgeAndAFaintShadowBelow)
 {
-    Host host(ThemeSurface::canvas());
+    SurfaceHost host(ThemeSurface::canvas());
     auto* layout = new QVBoxLayout(&host.window);
     layout->setContentsMargins(20, 20, 20, 20);
     auto* card = new CardSurface(false);
@@ -160,7 +160,7 @@ private:
 TEST(CardSurface, DrawsAButtonWithItsOwnShadowInPlaceOpaqueOrFading)
 {
     PainterWarnings warnings;
-    Host host(ThemeSurface::canvas());
+    SurfaceHost host(ThemeSurface::canvas());
     auto* layout = new QVBoxLayout(&host.window);
     layout->setContentsMargins(20, 20, 20, 20);
     auto* card = new CardSurface(false);
@@ -189,7 +189,7 @@ TEST(CardSurface, DrawsAButtonWithItsOwnShadowInPlaceOpaqueOrFading)
 
 TEST(CardSurface, IncreasedContrastWidensTheBorderWithoutGrowingTheCard)
 {
-    Host host(ThemeSurface::canvas());
+    SurfaceHost host(ThemeSurface::canvas());
     auto* layout = new QVBoxLayout(&host.window);
     layout->setContentsMargins(20, 20, 20, 20);
     auto* card = new CardSurface(false);
@@ -213,7 +213,7 @@ TEST(CardSurface, IncreasedContrastWidensTheBorderWithoutGrowingTheCard)
 
 TEST(CalloutBox, IsAnOpaqueTintedBoxAcrossTheFullWidth)
 {
-    Host host(Qt::black);
+    SurfaceHost host(Qt::black);
     auto* layout = new QVBoxLayout(&host.window);
     layout->setContentsMargins(20, 20, 20, 20);
     auto* callout = new CalloutBox(ThemeSurface::caution(), 0.08);
@@ -241,7 +241,7 @@ TEST(CalloutBox, IsAnOpaqueTintedBoxAcrossTheFullWidth)
 
 TEST(GlassChromePanel, IsTranslucentUnlessTransparencyIsReduced)
 {
-    Host host(Qt::black);
+    SurfaceHost host(Qt::black);
     auto* layout = new QHBoxLayout(&host.window);
     layout->setContentsMargins(30, 30, 30, 30);
     auto* dock = new GlassChromePanel(SurfaceShape::roundedRect(18));
@@ -273,7 +273,7 @@ TEST(GlassChromePanel, IsTranslucentUnlessTransparencyIsReduced)
 
 TEST(LiquidGlassBackdrop, WashesTheCanvasWithCornerGlowsOrIsFlatWhenReduced)
 {
-    Host host(Qt::black);
+    SurfaceHost host(Qt::black);
     auto* layout = new QVBoxLayout(&host.window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new LiquidGlassBackdrop);

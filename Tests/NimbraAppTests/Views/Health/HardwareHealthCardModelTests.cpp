@@ -8,7 +8,7 @@
 
 namespace {
 
-using Model = HardwareHealthCardModel;
+using HealthModel = HardwareHealthCardModel;
 using Level = HardwareHealthLevel;
 using HealthSnapshots::healthWith;
 using HealthSnapshots::ssdWith;
@@ -20,20 +20,20 @@ TEST(HardwareHealthCardModel, TheStateShownFollowsTheReadingAndTheLoadingFlag)
 {
     struct Case {
         HardwareHealthState state;
-        Model::Content content;
+        HealthModel::Content content;
         bool hasSnapshot;
     };
     const Case cases[] = {
-        {HealthSnapshots::loading(), Model::Content::loading, false},
-        {{std::nullopt, false}, Model::Content::noData, false},
-        {HealthSnapshots::none(), Model::Content::noData, false},
-        {{HealthSnapshots::none().snapshot, true}, Model::Content::noData, false},
-        {HealthSnapshots::failingSsd(), Model::Content::data, true},
-        {{HealthSnapshots::healthy().snapshot, true}, Model::Content::data, true},
+        {HealthSnapshots::loading(), HealthModel::Content::loading, false},
+        {{std::nullopt, false}, HealthModel::Content::noData, false},
+        {HealthSnapshots::none(), HealthModel::Content::noData, false},
+        {{HealthSnapshots::none().snapshot, true}, HealthModel::Content::noData, false},
+        {HealthSnapshots::failingSsd(), HealthModel::Content::data, true},
+        {{HealthSnapshots::healthy().snapshot, true}, HealthModel::Content::data, true},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Model::content(c.state), c.content);
-        EXPECT_EQ(Model::hasSnapshot(c.state), c.hasSnapshot);
+        EXPECT_EQ(HealthModel::content(c.state), c.content);
+        EXPECT_EQ(HealthModel::hasSnapshot(c.state), c.hasSnapshot);
     }
 }
 
@@ -61,12 +61,12 @@ TEST(HardwareHealthCardModel, SsdGaugeShowsTheRemainingLifeAndColoursItByTheDriv
     };
     for (const auto& c : cases) {
         const SsdHealth ssd = ssdWith(c.change);
-        const Model::Gauge gauge = Model::ssdGauge(ssd, AppLanguage::english);
+        const HealthModel::Gauge gauge = HealthModel::ssdGauge(ssd, AppLanguage::english);
         SCOPED_TRACE(gauge.valueText.toStdString());
         EXPECT_EQ(gauge.valueText, c.value);
         EXPECT_DOUBLE_EQ(gauge.fraction, c.fraction);
         EXPECT_EQ(gauge.tint, c.tint);
-        EXPECT_EQ(Model::overallLevel(ssd, std::nullopt), c.level);
+        EXPECT_EQ(HealthModel::overallLevel(ssd, std::nullopt), c.level);
     }
 }
 
@@ -74,14 +74,14 @@ TEST(HardwareHealthCardModel, SsdGaugeTextsInBothLanguages)
 {
     const SsdHealth withTemperature(HealthSnapshots::healthySsdFields());
     const SsdHealth without = ssdWith([](auto& f) { f.temperatureCelsius.reset(); });
-    const Model::Gauge english = Model::ssdGauge(withTemperature, AppLanguage::english);
+    const HealthModel::Gauge english = HealthModel::ssdGauge(withTemperature, AppLanguage::english);
     EXPECT_EQ(english.microLabel, QStringLiteral("SSD LIFE"));
     EXPECT_EQ(english.subtitle, QStringLiteral("38°C · Verified"));
-    EXPECT_EQ(Model::ssdGauge(without, AppLanguage::english).subtitle, QStringLiteral("Verified"));
-    const Model::Gauge vietnamese = Model::ssdGauge(withTemperature, AppLanguage::vietnamese);
+    EXPECT_EQ(HealthModel::ssdGauge(without, AppLanguage::english).subtitle, QStringLiteral("Verified"));
+    const HealthModel::Gauge vietnamese = HealthModel::ssdGauge(withTemperature, AppLanguage::vietnamese);
     EXPECT_EQ(vietnamese.microLabel, QStringLiteral("ĐỘ BỀN"));
     EXPECT_EQ(vietnamese.subtitle, QStringLiteral("38°C · Tốt"));
-    EXPECT_EQ(Model::ssdGauge(SsdHealth(HealthSnapshots::failingSsdFields()), AppLanguage::vietnamese).subtitle,
+    EXPECT_EQ(HealthModel::ssdGauge(SsdHealth(HealthSnapshots::failingSsdFields()), AppLanguage::vietnamese).subtitle,
               QStringLiteral("71°C · Sắp hỏng"));
 }
 
@@ -113,7 +113,7 @@ TEST(HardwareHealthCardModel, BatteryGaugeShowsTheMaximumCapacityElseTheCharge)
         {BatteryStatus(1.0, false, true), QStringLiteral("100%"), 1.0, QStringLiteral("Plugged in"), ThemeSurface::safe()},
     };
     for (const auto& c : cases) {
-        const Model::Gauge gauge = Model::batteryGauge(c.battery, AppLanguage::english);
+        const HealthModel::Gauge gauge = HealthModel::batteryGauge(c.battery, AppLanguage::english);
         SCOPED_TRACE(c.subtitle.toStdString());
         EXPECT_EQ(gauge.valueText, c.value);
         EXPECT_DOUBLE_EQ(gauge.fraction, c.fraction);
@@ -122,10 +122,10 @@ TEST(HardwareHealthCardModel, BatteryGaugeShowsTheMaximumCapacityElseTheCharge)
         EXPECT_EQ(gauge.microLabel, QStringLiteral("BATTERY"));
     }
     const BatteryStatus worn = *HealthSnapshots::wornBattery().snapshot->battery;
-    const Model::Gauge vietnamese = Model::batteryGauge(worn, AppLanguage::vietnamese);
+    const HealthModel::Gauge vietnamese = HealthModel::batteryGauge(worn, AppLanguage::vietnamese);
     EXPECT_EQ(vietnamese.microLabel, QStringLiteral("PIN"));
     EXPECT_EQ(vietnamese.subtitle, QStringLiteral("1104 chu kỳ · Cần bảo dưỡng"));
-    EXPECT_EQ(Model::batteryGauge(BatteryStatus(0.5, true, true), AppLanguage::vietnamese).subtitle, QStringLiteral("Đang sạc"));
+    EXPECT_EQ(HealthModel::batteryGauge(BatteryStatus(0.5, true, true), AppLanguage::vietnamese).subtitle, QStringLiteral("Đang sạc"));
 }
 
 TEST(HardwareHealthCardModel, TheVerdictIsTheWorstOfWhatTheDevicesReport)
@@ -134,19 +134,19 @@ TEST(HardwareHealthCardModel, TheVerdictIsTheWorstOfWhatTheDevicesReport)
     const BatteryStatus bare(0.6, false, false);
     const BatteryStatus failing(0.6, false, false, std::nullopt,
                                 healthWith([](auto& f) { f.condition = BatteryCondition::permanentFailure; }));
-    EXPECT_EQ(Model::overallLevel(std::nullopt, std::nullopt), Level::healthy);
-    EXPECT_EQ(Model::overallLevel(std::nullopt, bare), Level::healthy) << "a battery without health has no say";
-    EXPECT_EQ(Model::overallLevel(worn, bare), Level::warning);
-    EXPECT_EQ(Model::overallLevel(worn, failing), Level::critical);
+    EXPECT_EQ(HealthModel::overallLevel(std::nullopt, std::nullopt), Level::healthy);
+    EXPECT_EQ(HealthModel::overallLevel(std::nullopt, bare), Level::healthy) << "a battery without health has no say";
+    EXPECT_EQ(HealthModel::overallLevel(worn, bare), Level::warning);
+    EXPECT_EQ(HealthModel::overallLevel(worn, failing), Level::critical);
 
     const std::pair<Level, std::pair<const char*, const char*>> pills[] = {
         {Level::healthy, {"Optimal", "Tốt"}}, {Level::warning, {"Warning", "Lưu ý"}}, {Level::critical, {"Critical", "Nghiêm trọng"}}};
     for (const auto& [level, texts] : pills) {
-        EXPECT_EQ(Model::pill(level, AppLanguage::english).text, QString::fromUtf8(texts.first));
-        EXPECT_EQ(Model::pill(level, AppLanguage::vietnamese).text, QString::fromUtf8(texts.second));
+        EXPECT_EQ(HealthModel::pill(level, AppLanguage::english).text, QString::fromUtf8(texts.first));
+        EXPECT_EQ(HealthModel::pill(level, AppLanguage::vietnamese).text, QString::fromUtf8(texts.second));
     }
-    EXPECT_EQ(Model::pill(Level::critical, AppLanguage::english),
-              (Model::Pill{QStringLiteral("Critical"), ThemeSurface::destructiveText(), ThemeSurface::destructiveSoft(),
+    EXPECT_EQ(HealthModel::pill(Level::critical, AppLanguage::english),
+              (HealthModel::Pill{QStringLiteral("Critical"), ThemeSurface::destructiveText(), ThemeSurface::destructiveSoft(),
                            ThemeSurface::destructiveBorder()}));
 }
 
@@ -154,19 +154,19 @@ TEST(HardwareHealthCardModel, QuickFiguresTakeThreeSsdFiguresAndOneBatteryFigure
 {
     ScopedLocale locale;
     const HardwareHealthSnapshot healthy = *HealthSnapshots::healthy().snapshot;
-    const auto items = Model::quickItems(healthy.ssd, healthy.battery, AppLanguage::english);
+    const auto items = HealthModel::quickItems(healthy.ssd, healthy.battery, AppLanguage::english);
     EXPECT_EQ(items, (std::vector<HardwareMetricItem>{
                          {QStringLiteral("Data written"), QStringLiteral("48.2 TB"), ThemeSurface::primaryText()},
                          {QStringLiteral("Power-on"), QStringLiteral("1,234 h"), ThemeSurface::primaryText()},
                          {QStringLiteral("Available spare"), QStringLiteral("100%"), ThemeSurface::primaryText()},
                          {QStringLiteral("Battery capacity"), QStringLiteral("4,382 / 4,763 mAh"), ThemeSurface::primaryText()},
                      }));
-    EXPECT_EQ(titles(Model::quickItems(healthy.ssd, healthy.battery, AppLanguage::vietnamese)),
+    EXPECT_EQ(titles(HealthModel::quickItems(healthy.ssd, healthy.battery, AppLanguage::vietnamese)),
               (std::vector<QString>{QStringLiteral("Đã ghi"), QStringLiteral("Giờ chạy"), QStringLiteral("Dự phòng"),
                                     QStringLiteral("Dung lượng pin")}));
-    EXPECT_EQ(Model::quickItems(healthy.ssd, std::nullopt, AppLanguage::vietnamese).at(1).value, QStringLiteral("1,234 giờ"));
-    EXPECT_EQ(Model::quickItems(healthy.ssd, std::nullopt, AppLanguage::english).size(), 3u) << "a desktop";
-    EXPECT_TRUE(Model::quickItems(std::nullopt, BatteryStatus(0.4, false, false), AppLanguage::english).empty());
+    EXPECT_EQ(HealthModel::quickItems(healthy.ssd, std::nullopt, AppLanguage::vietnamese).at(1).value, QStringLiteral("1,234 giờ"));
+    EXPECT_EQ(HealthModel::quickItems(healthy.ssd, std::nullopt, AppLanguage::english).size(), 3u) << "a desktop";
+    EXPECT_TRUE(HealthModel::quickItems(std::nullopt, BatteryStatus(0.4, false, false), AppLanguage::english).empty());
 
     // Without both capacities the battery's power stands in; without a usable voltage, nothing.
     struct Power {
@@ -185,7 +185,7 @@ TEST(HardwareHealthCardModel, QuickFiguresTakeThreeSsdFiguresAndOneBatteryFigure
         const BatteryStatus battery(0.4, false, false, std::nullopt, healthWith([&](auto& f) {
                                         f.voltageMillivolts = p.millivolts, f.amperageMilliamps = p.milliamps, f.maxCapacityMah = 4000;
                                     }));
-        const auto quick = Model::quickItems(std::nullopt, battery, AppLanguage::english);
+        const auto quick = HealthModel::quickItems(std::nullopt, battery, AppLanguage::english);
         EXPECT_EQ(quick.empty() ? std::nullopt : std::optional(quick.front()), p.item);
     }
 }

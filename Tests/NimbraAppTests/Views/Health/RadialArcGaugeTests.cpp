@@ -29,7 +29,7 @@ void expectNear(QPointF actual, QPointF expected)
     EXPECT_NEAR(actual.y(), expected.y(), onCircle);
 }
 
-QPointF start(const QPainterPath& path) { return path.elementAt(0); }
+QPointF pathStart(const QPainterPath& path) { return path.elementAt(0); }
 
 // A gauge in a window of its own whose design environment the test sets.
 struct GaugeWindow {
@@ -50,7 +50,7 @@ struct GaugeWindow {
     RadialArcGaugeView* gauge = nullptr;
 };
 
-RadialArcGaugeView::Content content(double fraction, QColor tint = QColor(255, 0, 255))
+RadialArcGaugeView::Content gaugeContent(double fraction, QColor tint = QColor(255, 0, 255))
 {
     return {QStringLiteral("40%"), QStringLiteral("SSD LIFE"), QStringLiteral("38°C · Verified"), fraction, tint};
 }
@@ -93,15 +93,15 @@ TEST(RadialArcGeometry, TheArcRunsClockwiseOverTheTopFromBelowTheLeftToBelowTheR
     const double across = r * std::cos(15 * M_PI / 180);
 
     const QPainterPath track = RadialArcGeometry::arc(frame, 1);
-    expectNear(start(track), {centre.x() - across, centre.y() + below});
+    expectNear(pathStart(track), {centre.x() - across, centre.y() + below});
     expectNear(track.currentPosition(), {centre.x() + across, centre.y() + below});
     EXPECT_NEAR(track.boundingRect().top(), centre.y() - r, onCircle) << "passes over the top";
     EXPECT_NEAR(track.boundingRect().bottom(), centre.y() + below, onCircle) << "the gap of 150 degrees is at the bottom";
     EXPECT_NEAR(track.length(), r * 210 * M_PI / 180, 0.2);
 
     expectNear(RadialArcGeometry::arc(frame, 0.5).currentPosition(), {centre.x(), centre.y() - r});
-    expectNear(start(RadialArcGeometry::arc(frame, 0.5)), start(track));
-    expectNear(RadialArcGeometry::pointAt(frame, 165), start(track));
+    expectNear(pathStart(RadialArcGeometry::arc(frame, 0.5)), pathStart(track));
+    expectNear(RadialArcGeometry::pointAt(frame, 165), pathStart(track));
     EXPECT_TRUE(RadialArcGeometry::arc(frame, 0).isEmpty());
     EXPECT_NEAR(RadialArcGeometry::arc(frame, 3).length(), track.length(), epsilon) << "never past the end";
 }
@@ -109,11 +109,11 @@ TEST(RadialArcGeometry, TheArcRunsClockwiseOverTheTopFromBelowTheLeftToBelowTheR
 TEST(RadialArcGauge, AnEmptyFillDrawsOnlyTheTrackAndAFullOneTheWholeOfIt)
 {
     const QColor tint(255, 0, 255);
-    GaugeWindow empty(content(0, tint));
+    GaugeWindow empty(gaugeContent(0, tint));
     EXPECT_EQ(pixelsNear(DesignTest::render(empty.window), tint), 0) << "no arc, not even the dot of a round cap";
 
     for (double fraction : {1.0, 1.7}) {
-        GaugeWindow full(content(fraction, tint));
+        GaugeWindow full(gaugeContent(fraction, tint));
         const QImage picture = DesignTest::render(full.window);
         const QRectF frame = full.gauge->ringFrame();
         for (double degrees : {170.0, 270.0, 10.0}) {
@@ -127,24 +127,24 @@ TEST(RadialArcGauge, AnEmptyFillDrawsOnlyTheTrackAndAFullOneTheWholeOfIt)
 
 TEST(RadialArcGauge, UnderReduceMotionTheFillIsSetAtOnceWhenShownAndOnEveryChange)
 {
-    GaugeWindow host(content(0.4));
+    GaugeWindow host(gaugeContent(0.4));
     EXPECT_EQ(host.gauge->animatedFraction(), 0) << "nothing is drawn before the tile is shown";
     host.window.show();
     EXPECT_DOUBLE_EQ(host.gauge->animatedFraction(), 0.4);
-    host.gauge->setContent(content(0.7));
+    host.gauge->setContent(gaugeContent(0.7));
     EXPECT_DOUBLE_EQ(host.gauge->animatedFraction(), 0.7);
     EXPECT_FALSE(AppMotion::running(host.gauge, "animatedFraction"));
 }
 
 TEST(RadialArcGauge, ANewTileGrowsFromZeroAndAChangeMovesOnFromTheFillShown)
 {
-    GaugeWindow host(content(0.4), {});
+    GaugeWindow host(gaugeContent(0.4), {});
     host.window.show();
     EXPECT_TRUE(AppMotion::running(host.gauge, "animatedFraction")) << "the tile grows when shown";
     ASSERT_TRUE(waitUntil([&] { return !AppMotion::running(host.gauge, "animatedFraction"); }));
     EXPECT_DOUBLE_EQ(host.gauge->animatedFraction(), 0.4);
 
-    host.gauge->setContent(content(0.6));
+    host.gauge->setContent(gaugeContent(0.6));
     EXPECT_TRUE(AppMotion::running(host.gauge, "animatedFraction"));
     double lowest = host.gauge->animatedFraction();
     ASSERT_TRUE(waitUntil([&] {
@@ -154,15 +154,15 @@ TEST(RadialArcGauge, ANewTileGrowsFromZeroAndAChangeMovesOnFromTheFillShown)
     EXPECT_GE(lowest, 0.4 - epsilon) << "from the fill it showed, not from 0";
     EXPECT_DOUBLE_EQ(host.gauge->animatedFraction(), 0.6);
 
-    host.gauge->setContent(content(1.2));
+    host.gauge->setContent(gaugeContent(1.2));
     ASSERT_TRUE(waitUntil([&] { return !AppMotion::running(host.gauge, "animatedFraction"); }));
-    host.gauge->setContent(content(1.5));
+    host.gauge->setContent(gaugeContent(1.5));
     EXPECT_FALSE(AppMotion::running(host.gauge, "animatedFraction")) << "the display fraction stayed 1";
 }
 
 TEST(RadialArcGauge, ReadsAsOneElementAndKeepsItsTextsOnOneLine)
 {
-    RadialArcGaugeView::Content long_ = content(0.5);
+    RadialArcGaugeView::Content long_ = gaugeContent(0.5);
     long_.subtitle = QStringLiteral("1104 cycles · Service Recommended · and a good deal more that cannot fit");
     GaugeWindow host(long_);
     host.window.resize(180, host.window.height());
@@ -185,7 +185,7 @@ TEST(RadialArcGauge, ReadsAsOneElementAndKeepsItsTextsOnOneLine)
 
 TEST(RadialArcGauge, IncreasedContrastStrengthensTheBorder)
 {
-    GaugeWindow host(content(0.5));
+    GaugeWindow host(gaugeContent(0.5));
     EXPECT_EQ(host.gauge->borderWidth(), 1.0);
     host.environment->setAccessibility({true, false, true});
     EXPECT_EQ(host.gauge->borderWidth(), 1.5);

@@ -6,6 +6,7 @@
 #include "ScreenWindow.h"
 #include "NimbraAppTests/ViewModels/UninstallerStoreSupport.h"
 #include "NimbraAppTests/Views/Design/DesignTestSupport.h"
+#include "NimbraAppTests/Views/Overview/OverviewTestSupport.h"
 
 #include <QDir>
 #include <QPainter>
@@ -18,7 +19,6 @@
 namespace {
 
 using K = CleanupCategoryKind;
-constexpr std::int64_t GB = ScreenWindow::GB;
 
 class MainWindowGallery : public ::testing::Test {
 protected:

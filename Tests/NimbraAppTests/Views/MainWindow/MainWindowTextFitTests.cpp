@@ -22,24 +22,24 @@ namespace {
 
 using K = CleanupCategoryKind;
 using S = SafetyLevel;
-constexpr std::int64_t MB = OverviewStoreFixture::MB;
+constexpr std::int64_t fixtureMB = OverviewStoreFixture::MB;
 
-struct Case {
+struct FitCase {
     AppLanguage language;
     QSize size;
 };
 
-std::string nameOf(const Case& c)
+std::string caseName(const FitCase& c)
 {
     return QStringLiteral("%1 %2x%3").arg(c.language.rawValue()).arg(c.size.width()).arg(c.size.height()).toStdString();
 }
 
 // The smallest window, the size it opens at and a large one: the Overview's cards sit side by side
 // from the middle size on, where they are narrowest.
-const std::vector<Case>& cases()
+const std::vector<FitCase>& cases()
 {
-    static const std::vector<Case> all = [] {
-        std::vector<Case> made;
+    static const std::vector<FitCase> all = [] {
+        std::vector<FitCase> made;
         for (const AppLanguage language : {AppLanguage::english, AppLanguage::vietnamese})
             for (const QSize size : {QSize(960, 620), QSize(1180, 760), QSize(1600, 1000)})
                 made.push_back({language, size});
@@ -48,7 +48,7 @@ const std::vector<Case>& cases()
     return all;
 }
 
-std::unique_ptr<ScreenWindow> shownWindow(const Case& c)
+std::unique_ptr<ScreenWindow> shownWindow(const FitCase& c)
 {
     auto window = std::make_unique<ScreenWindow>(c.language);
     window->view->resize(c.size);
@@ -78,7 +78,7 @@ UninstallerState manyInstalledApps()
 {
     UninstallerState state;
     for (int i = 0; i < 248; ++i)
-        state.installedApps.push_back(makeApp(QStringLiteral("App %1").arg(i), 497'600 * MB));
+        state.installedApps.push_back(makeApp(QStringLiteral("App %1").arg(i), 497'600 * fixtureMB));
     return state;
 }
 
@@ -86,7 +86,7 @@ UninstallerState manyInstalledApps()
 
 TEST(MainWindowTextFit, WelcomeModulesAndSidebar)
 {
-    for (const Case& c : cases()) {
+    for (const FitCase& c : cases()) {
         auto window = shownWindow(c);
         window->store->setUninstaller(manyInstalledApps());
         DesignTest::settle();
@@ -101,13 +101,13 @@ TEST(MainWindowTextFit, WelcomeModulesAndSidebar)
         const auto* apps = window->view->sidebar()->row(SidebarItem::category(K::appUninstaller));
         EXPECT_EQ(SidebarItemRow::trailingReadout(apps->content()).text, QStringLiteral("248"));
         const auto cuts = TextFit::cutTexts(*window->view);
-        EXPECT_TRUE(cuts.empty()) << nameOf(c) << "\n" << TextFit::describe(cuts);
+        EXPECT_TRUE(cuts.empty()) << caseName(c) << "\n" << TextFit::describe(cuts);
     }
 }
 
 TEST(MainWindowTextFit, OverviewPillsAndCleanButtonAfterTheResultsChange)
 {
-    for (const Case& c : cases()) {
+    for (const FitCase& c : cases()) {
         auto window = shownWindow(c);
         window->showResults(firstResults());
         DesignTest::settle();
@@ -119,13 +119,13 @@ TEST(MainWindowTextFit, OverviewPillsAndCleanButtonAfterTheResultsChange)
         EXPECT_EQ(dashboard->storage()->pillTexts().size(), 2) << "safe and caution pills";
         EXPECT_TRUE(dashboard->storage()->reviewButton()->isEnabled());
         const auto cuts = TextFit::cutTexts(*window->view);
-        EXPECT_TRUE(cuts.empty()) << nameOf(c) << "\n" << TextFit::describe(cuts);
+        EXPECT_TRUE(cuts.empty()) << caseName(c) << "\n" << TextFit::describe(cuts);
     }
 }
 
 TEST(MainWindowTextFit, CategoryAndSettingsScreens)
 {
-    for (const Case& c : cases()) {
+    for (const FitCase& c : cases()) {
         auto window = shownWindow(c);
         window->showResults(OverviewStoreFixture::sampleResults());
         for (const SidebarItem& item : {SidebarItem::category(K::appCaches), SidebarItem::category(K::largeFiles),
@@ -133,7 +133,7 @@ TEST(MainWindowTextFit, CategoryAndSettingsScreens)
             window->view->setSelection(item);
             DesignTest::settle();
             const auto cuts = TextFit::cutTexts(*window->view);
-            EXPECT_TRUE(cuts.empty()) << nameOf(c) << " " << item.debugName().toStdString() << "\n" << TextFit::describe(cuts);
+            EXPECT_TRUE(cuts.empty()) << caseName(c) << " " << item.debugName().toStdString() << "\n" << TextFit::describe(cuts);
         }
     }
 }

@@ -6,9 +6,9 @@
 
 namespace {
 
-using Kind = SidebarItemRow::ReadoutKind;
+using ReadoutKind = SidebarItemRow::ReadoutKind;
 
-SidebarItemRow::Content content(bool selected, bool dot, int selectedCount, std::optional<std::int64_t> bytes,
+SidebarItemRow::Content rowContent(bool selected, bool dot, int selectedCount, std::optional<std::int64_t> bytes,
                                 std::optional<int> count)
 {
     SidebarItemRow::Content c;
@@ -32,15 +32,15 @@ TEST(SidebarItemRow, TrailingReadoutTakesTheFirstCaseThatHolds)
         SidebarItemRow::Readout expected;
     };
     const Case cases[] = {
-        {content(true, true, 5, 1'200'000'000, 3), {Kind::activeDot, {}}},
-        {content(false, true, 0, std::nullopt, std::nullopt), {Kind::none, {}}}, // dot only while selected
-        {content(true, true, 0, std::nullopt, std::nullopt), {Kind::activeDot, {}}},
-        {content(true, false, 99, 1'200'000'000, 3), {Kind::selectionBadge, QStringLiteral("99")}},
-        {content(false, false, 100, std::nullopt, std::nullopt), {Kind::selectionBadge, QStringLiteral("99+")}},
-        {content(false, false, 1, std::nullopt, std::nullopt), {Kind::selectionBadge, QStringLiteral("1")}},
-        {content(false, false, 0, 1'200'000'000, 3), {Kind::bytes, QStringLiteral("1.2 GB")}},
-        {content(false, false, 0, std::nullopt, 42), {Kind::count, QStringLiteral("42")}},
-        {content(false, false, 0, std::nullopt, std::nullopt), {Kind::none, {}}},
+        {rowContent(true, true, 5, 1'200'000'000, 3), {ReadoutKind::activeDot, {}}},
+        {rowContent(false, true, 0, std::nullopt, std::nullopt), {ReadoutKind::none, {}}}, // dot only while selected
+        {rowContent(true, true, 0, std::nullopt, std::nullopt), {ReadoutKind::activeDot, {}}},
+        {rowContent(true, false, 99, 1'200'000'000, 3), {ReadoutKind::selectionBadge, QStringLiteral("99")}},
+        {rowContent(false, false, 100, std::nullopt, std::nullopt), {ReadoutKind::selectionBadge, QStringLiteral("99+")}},
+        {rowContent(false, false, 1, std::nullopt, std::nullopt), {ReadoutKind::selectionBadge, QStringLiteral("1")}},
+        {rowContent(false, false, 0, 1'200'000'000, 3), {ReadoutKind::bytes, QStringLiteral("1.2 GB")}},
+        {rowContent(false, false, 0, std::nullopt, 42), {ReadoutKind::count, QStringLiteral("42")}},
+        {rowContent(false, false, 0, std::nullopt, std::nullopt), {ReadoutKind::none, {}}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SidebarItemRow::trailingReadout(c.content), c.expected) << c.expected.text.toStdString();
@@ -58,7 +58,7 @@ TEST(SidebarItemRow, SelectedPillWinsOverHover)
 
 TEST(SidebarItemRow, CarriesItsTextsAndRunsTheActionOnClick)
 {
-    auto c = content(true, false, 0, std::nullopt, std::nullopt);
+    auto c = rowContent(true, false, 0, std::nullopt, std::nullopt);
     c.helpText = QStringLiteral("App Caches · 4.1 GB");
     c.accessibilityText = QStringLiteral("App Caches, 4.1 GB reclaimable");
     c.accessibilityID = QStringLiteral("sidebar-category-appCaches");

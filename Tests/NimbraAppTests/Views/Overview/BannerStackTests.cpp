@@ -17,7 +17,6 @@
 namespace {
 
 using K = CleanupCategoryKind;
-constexpr std::int64_t GB = OverviewStoreFixture::GB;
 
 // A store whose services answer with a low volume and denied access; the window holds the stack.
 struct BannerHost {

@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
-using Model = OverviewDashboardModel;
-using Screen = Model::Screen;
+using DashboardModel = OverviewDashboardModel;
+using Screen = DashboardModel::Screen;
 
 TEST(OverviewDashboardModel, ChoosesTheScreenFromTheScanState)
 {
     struct Case {
         const char* name;
-        Model::StoreState state;
-        Model::Choice expected;
+        DashboardModel::StoreState state;
+        DashboardModel::Choice expected;
     };
     const std::vector<Case> cases = {
         {"never scanned", {false, false, false, 0, 0}, {Screen::welcome, {false, false, false}}},
@@ -23,30 +23,30 @@ TEST(OverviewDashboardModel, ChoosesTheScreenFromTheScanState)
         {"stopped with partial results", {false, true, true, 4, 12}, {Screen::results, {false, false, false}}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Model::choose(c.state), c.expected) << c.name;
+        EXPECT_EQ(DashboardModel::choose(c.state), c.expected) << c.name;
 }
 
 TEST(OverviewDashboardModel, WidthAndHeightThresholds)
 {
-    EXPECT_TRUE(Model::geometry({860, 700}).wide);
-    EXPECT_FALSE(Model::geometry({859.5, 700}).wide);
-    EXPECT_TRUE(Model::geometry({900, 680}).quickSummary);
-    EXPECT_FALSE(Model::geometry({900, 679.5}).quickSummary);
-    EXPECT_DOUBLE_EQ(Model::geometry({900, 700}).minContentHeight, 668);
-    EXPECT_DOUBLE_EQ(Model::geometry({900, 20}).minContentHeight, 0);
+    EXPECT_TRUE(DashboardModel::geometry({860, 700}).wide);
+    EXPECT_FALSE(DashboardModel::geometry({859.5, 700}).wide);
+    EXPECT_TRUE(DashboardModel::geometry({900, 680}).quickSummary);
+    EXPECT_FALSE(DashboardModel::geometry({900, 679.5}).quickSummary);
+    EXPECT_DOUBLE_EQ(DashboardModel::geometry({900, 700}).minContentHeight, 668);
+    EXPECT_DOUBLE_EQ(DashboardModel::geometry({900, 20}).minContentHeight, 0);
 }
 
 TEST(OverviewDashboardModel, HealthCardShowsItsQuickSummaryOnlyWhenWide)
 {
-    using Options = Model::HealthCardOptions;
-    EXPECT_EQ(Model::rowTwoHealthCard(Model::geometry({900, 700})), (Options{true, true, true}));
-    EXPECT_EQ(Model::rowTwoHealthCard(Model::geometry({900, 600})), (Options{false, true, true}));
-    EXPECT_EQ(Model::rowTwoHealthCard(Model::geometry({859.5, 2000})), (Options{false, true, false}));
+    using Options = DashboardModel::HealthCardOptions;
+    EXPECT_EQ(DashboardModel::rowTwoHealthCard(DashboardModel::geometry({900, 700})), (Options{true, true, true}));
+    EXPECT_EQ(DashboardModel::rowTwoHealthCard(DashboardModel::geometry({900, 600})), (Options{false, true, true}));
+    EXPECT_EQ(DashboardModel::rowTwoHealthCard(DashboardModel::geometry({859.5, 2000})), (Options{false, true, false}));
 }
 
 TEST(OverviewDashboardModel, DockerNoteNeedsAnActiveHostOverride)
 {
-    EXPECT_TRUE(Model::showsDockerNote(true, true));
-    EXPECT_FALSE(Model::showsDockerNote(true, false));
-    EXPECT_FALSE(Model::showsDockerNote(false, true));
+    EXPECT_TRUE(DashboardModel::showsDockerNote(true, true));
+    EXPECT_FALSE(DashboardModel::showsDockerNote(true, false));
+    EXPECT_FALSE(DashboardModel::showsDockerNote(false, true));
 }

@@ -25,12 +25,12 @@
 namespace {
 
 using K = CleanupCategoryKind;
-using Screen = OverviewDashboardModel::Screen;
+using DashboardScreen = OverviewDashboardModel::Screen;
 
-struct Opened {
+struct OpenedDashboard {
     K kind;
     std::optional<QUuid> candidate;
-    friend bool operator==(const Opened&, const Opened&) = default;
+    friend bool operator==(const OpenedDashboard&, const OpenedDashboard&) = default;
 };
 
 // The dashboard in a window over a store the test builds, with a stand-in hardware-health card
@@ -64,7 +64,7 @@ public:
     ScopedLocale locale;
     QWidget window;
     OverviewDashboard* dashboard = nullptr;
-    std::vector<Opened> opened;
+    std::vector<OpenedDashboard> opened;
     int reviews = 0;
     int settings = 0;
     std::vector<OverviewDashboardModel::HealthCardOptions> healthOptions;
@@ -100,7 +100,7 @@ TEST(OverviewDashboard, AFirstScanGoesFromTheWelcomePageToTheResults)
     const auto store = fixture.make();
     DashboardHost host(*store);
     EXPECT_TRUE(waitUntil([&] { return *health == 1; })) << "shown: one hardware-health reading";
-    EXPECT_EQ(host.dashboard->choice(), (OverviewDashboardModel::Choice{Screen::welcome, {}}));
+    EXPECT_EQ(host.dashboard->choice(), (OverviewDashboardModel::Choice{DashboardScreen::welcome, {}}));
     EXPECT_EQ(host.dashboard->welcome()->titleText(), QStringLiteral("Keep your computer\nfast and clean"));
 
     host.dashboard->welcome()->primaryButton()->click();
@@ -109,7 +109,7 @@ TEST(OverviewDashboard, AFirstScanGoesFromTheWelcomePageToTheResults)
     EXPECT_FALSE(host.dashboard->welcome()->primaryButton()->isEnabled());
 
     firstGate->open();
-    ASSERT_TRUE(waitUntil([&] { return host.dashboard->choice().screen == Screen::results; }));
+    ASSERT_TRUE(waitUntil([&] { return host.dashboard->choice().screen == DashboardScreen::results; }));
     const auto children = host.dashboard->visibleResultChildren();
     ASSERT_FALSE(children.empty());
     EXPECT_EQ(children.front(), host.dashboard->scanCard()) << "the live scan card leads while the scan runs";
@@ -117,7 +117,7 @@ TEST(OverviewDashboard, AFirstScanGoesFromTheWelcomePageToTheResults)
     store->scanTask()->cancel();
     ASSERT_TRUE(waitUntil([&] { return scanEnded(*store); }));
     drainPostedEvents();
-    EXPECT_EQ(host.dashboard->choice().screen, Screen::results) << "partial results stay on show";
+    EXPECT_EQ(host.dashboard->choice().screen, DashboardScreen::results) << "partial results stay on show";
     EXPECT_TRUE(host.dashboard->scanCard()->isHidden());
 }
 
@@ -139,7 +139,7 @@ TEST(OverviewDashboard, StopOnTheFirstScanShowsTheStoppedHero)
     welcome->stopButton()->click();
     ASSERT_TRUE(waitUntil([&] { return scanEnded(*store); }));
     drainPostedEvents();
-    EXPECT_EQ(host.dashboard->choice(), (OverviewDashboardModel::Choice{Screen::welcome, {false, true, true}}));
+    EXPECT_EQ(host.dashboard->choice(), (OverviewDashboardModel::Choice{DashboardScreen::welcome, {false, true, true}}));
     EXPECT_EQ(welcome->badgeText(), QStringLiteral("SCAN STOPPED"));
     EXPECT_EQ(welcome->primaryButton()->text(), QStringLiteral("Rescan"));
     EXPECT_FALSE(welcome->scanCard()->isVisibleTo(&host.window));
@@ -186,7 +186,7 @@ TEST(OverviewDashboard, WidthDecidesTheRowLayoutAndTheHealthCardOptions)
     EXPECT_GT(host.dashboard->healthCard()->y(), host.dashboard->treemap()->y()) << "stacked";
 
     host.openApps();
-    EXPECT_EQ(host.opened, (std::vector<Opened>{{K::appUninstaller, std::nullopt}}));
+    EXPECT_EQ(host.opened, (std::vector<OpenedDashboard>{{K::appUninstaller, std::nullopt}}));
 }
 
 TEST(OverviewDashboard, WelcomeCardsOpenTheUninstallerAndTheSettings)
@@ -197,7 +197,7 @@ TEST(OverviewDashboard, WelcomeCardsOpenTheUninstallerAndTheSettings)
     welcome->quickAccessCard()->manageButton()->click();
     welcome->quickAccessCard()->scanFolderButton()->click();
     welcome->secondaryButton()->click();
-    EXPECT_EQ(host.opened, (std::vector<Opened>{{K::appUninstaller, std::nullopt}}));
+    EXPECT_EQ(host.opened, (std::vector<OpenedDashboard>{{K::appUninstaller, std::nullopt}}));
     EXPECT_EQ(host.settings, 2);
     const VolumeIdentity probed = VolumeIdentityProbe::probe(fixture->services().home.path());
     EXPECT_EQ(welcome->quickAccessCard()->volumeTagText(), probed.localTag(AppLanguage::english)) << "the real volume by default";
@@ -208,9 +208,9 @@ TEST(OverviewDashboard, ACleanupThatEmptiesEverythingShowsTheCompleteHero)
     OverviewStoreFixture fixture;
     fixture.finishScan({cachesOf(1000)});
     DashboardHost host(fixture.store());
-    EXPECT_EQ(host.dashboard->choice().screen, Screen::results);
+    EXPECT_EQ(host.dashboard->choice().screen, DashboardScreen::results);
     fixture.setResults({});
-    EXPECT_EQ(host.dashboard->choice(), (OverviewDashboardModel::Choice{Screen::welcome, {false, true, false}}));
+    EXPECT_EQ(host.dashboard->choice(), (OverviewDashboardModel::Choice{DashboardScreen::welcome, {false, true, false}}));
     EXPECT_EQ(host.dashboard->welcome()->badgeText(), QStringLiteral("SCAN COMPLETE"));
 }
 

@@ -27,14 +27,14 @@
 
 namespace {
 
-struct Screen {
+struct GalleryScreen {
     std::unique_ptr<LiquidGlassBackdrop> window;
     OverviewDashboard* dashboard = nullptr;
 };
 
-Screen makeScreen(CleanerStore& store, AppLanguage language, QSize size)
+GalleryScreen makeScreen(CleanerStore& store, AppLanguage language, QSize size)
 {
-    Screen screen;
+    GalleryScreen screen;
     screen.window = std::make_unique<LiquidGlassBackdrop>();
     DesignEnvironment::install(screen.window.get())->setLanguage(language);
     auto* column = new QVBoxLayout(screen.window.get());
@@ -53,7 +53,7 @@ Screen makeScreen(CleanerStore& store, AppLanguage language, QSize size)
     return screen;
 }
 
-void hover(QWidget* widget, QPointF at)
+void hoverAt(QWidget* widget, QPointF at)
 {
     QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &move);
@@ -67,7 +67,7 @@ protected:
         folder_ = DesignTest::galleryFolder(scratch_.path());
     }
 
-    void save(Screen& screen, const QString& name, const std::function<void(Screen&)>& before = {})
+    void save(GalleryScreen& screen, const QString& name, const std::function<void(GalleryScreen&)>& before = {})
     {
         screen.window->show();
         DesignTest::spin(50);
@@ -100,16 +100,16 @@ TEST_F(OverviewGallery, WelcomeAndScanning)
         listed.installedApps = {makeApp(QStringLiteral("Editor"), 9 * OverviewStoreFixture::GB),
                                 makeApp(QStringLiteral("Player"), 3 * OverviewStoreFixture::GB)};
         welcome->setUninstaller(listed);
-        Screen screen = makeScreen(welcome.store(), language, {1000, 800});
+        GalleryScreen screen = makeScreen(welcome.store(), language, {1000, 800});
         save(screen, QStringLiteral("welcome-") + code);
 
         OverviewStoreFixture narrow;
-        Screen narrowScreen = makeScreen(narrow.store(), language, {700, 1100});
+        GalleryScreen narrowScreen = makeScreen(narrow.store(), language, {700, 1100});
         save(narrowScreen, QStringLiteral("welcome-narrow-") + code);
 
         OverviewStoreFixture scanning;
         scanning.startScanning(OverviewStoreFixture::sampleProgress(QDateTime::currentDateTimeUtc().addSecs(-14)));
-        Screen scanScreen = makeScreen(scanning.store(), language, {1000, 800});
+        GalleryScreen scanScreen = makeScreen(scanning.store(), language, {1000, 800});
         save(scanScreen, QStringLiteral("scanning-first-") + code);
     });
 }
@@ -121,17 +121,17 @@ TEST_F(OverviewGallery, Results)
         results.finishScan(OverviewStoreFixture::sampleResults());
         results->selectSafeCleanupPreset();
         finishTurn();
-        Screen screen = makeScreen(results.store(), language, {1000, 900});
+        GalleryScreen screen = makeScreen(results.store(), language, {1000, 900});
         save(screen, QStringLiteral("results-") + code);
-        save(screen, QStringLiteral("results-hover-") + code, [](Screen& s) {
+        save(screen, QStringLiteral("results-hover-") + code, [](GalleryScreen& s) {
             TreemapCanvas* canvas = s.dashboard->treemap()->canvas();
-            hover(canvas, QPointF(60, 60));
+            hoverAt(canvas, QPointF(60, 60));
             StorageLegendRow* row = s.dashboard->storage()->legendRows().at(1);
             QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
             QCoreApplication::sendEvent(row, &enter);
         });
 
-        Screen narrowScreen = makeScreen(results.store(), language, {720, 1500});
+        GalleryScreen narrowScreen = makeScreen(results.store(), language, {720, 1500});
         save(narrowScreen, QStringLiteral("results-narrow-") + code);
 
         OverviewStoreFixture scanning;
@@ -139,7 +139,7 @@ TEST_F(OverviewGallery, Results)
         scanning.store().setIsScanning(true);
         scanning.store().setScanProgress(OverviewStoreFixture::sampleProgress(QDateTime::currentDateTimeUtc().addSecs(-40)));
         finishTurn();
-        Screen scanScreen = makeScreen(scanning.store(), language, {1000, 1200});
+        GalleryScreen scanScreen = makeScreen(scanning.store(), language, {1000, 1200});
         save(scanScreen, QStringLiteral("scanning-with-results-") + code);
     });
 }
@@ -149,18 +149,18 @@ TEST_F(OverviewGallery, EmptyResultsAndBanners)
     eachLanguage([&](AppLanguage language, const QString& code) {
         OverviewStoreFixture complete;
         complete.finishScan({});
-        Screen screen = makeScreen(complete.store(), language, {1000, 800});
+        GalleryScreen screen = makeScreen(complete.store(), language, {1000, 800});
         save(screen, QStringLiteral("empty-complete-") + code);
 
         OverviewStoreFixture stopped(VolumeSpaceSnapshot{500 * OverviewStoreFixture::GB, 9 * OverviewStoreFixture::GB, 0},
                                      {}, FullDiskAccessStatus::denied);
         stopped.finishScan({}, 4, 12);
-        Screen stoppedScreen = makeScreen(stopped.store(), language, {1000, 1000});
+        GalleryScreen stoppedScreen = makeScreen(stopped.store(), language, {1000, 1000});
         save(stoppedScreen, QStringLiteral("empty-stopped-banners-") + code);
 
         OverviewStoreFixture partial(VolumeSpaceSnapshot{500 * OverviewStoreFixture::GB, 9 * OverviewStoreFixture::GB, 0});
         partial.finishScan(OverviewStoreFixture::sampleResults(), 9, 12);
-        Screen partialScreen = makeScreen(partial.store(), language, {1000, 1100});
+        GalleryScreen partialScreen = makeScreen(partial.store(), language, {1000, 1100});
         save(partialScreen, QStringLiteral("results-low-disk-partial-") + code);
     });
 }
@@ -180,13 +180,13 @@ TEST_F(OverviewGallery, HardwareHealthCard)
                 const QString suffix = reading + QStringLiteral("-") + sizeName + QStringLiteral("-") + code;
                 OverviewStoreFixture welcome;
                 welcome->setHardwareHealth(state);
-                Screen welcomeScreen = makeScreen(welcome.store(), language, size);
+                GalleryScreen welcomeScreen = makeScreen(welcome.store(), language, size);
                 save(welcomeScreen, QStringLiteral("health-welcome-") + suffix);
 
                 OverviewStoreFixture results;
                 results.finishScan(OverviewStoreFixture::sampleResults());
                 results->setHardwareHealth(state);
-                Screen resultsScreen = makeScreen(results.store(), language, size);
+                GalleryScreen resultsScreen = makeScreen(results.store(), language, size);
                 save(resultsScreen, QStringLiteral("health-results-") + suffix);
             }
         }

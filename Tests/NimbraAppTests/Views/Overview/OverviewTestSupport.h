@@ -4,6 +4,11 @@
 
 #include <QLocale>
 
+#include <cstdint>
+
+// Volume and item sizes in the tests are written in decimal gigabytes.
+inline constexpr std::int64_t GB = 1'000'000'000;
+
 // Byte texts follow the default locale; tests pin it to US English while they run.
 class ScopedLocale {
 public:

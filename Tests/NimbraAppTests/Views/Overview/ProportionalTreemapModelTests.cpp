@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace TreemapTestTrees;
-using Model = ProportionalTreemapModel;
+using TreemapModel = ProportionalTreemapModel;
 
 namespace {
 
@@ -72,7 +72,7 @@ TEST(ProportionalTreemapModel, RefreshWithNewCandidatesRenewsIdsAndCautionMarks)
 {
     const QSizeF size(400, 280);
     const TreemapRectNode before = flat({300, 200});
-    const TreemapMapState old = Model::relayout(&before, size, candidatesOf(before, SafetyLevel::safe));
+    const TreemapMapState old = TreemapModel::relayout(&before, size, candidatesOf(before, SafetyLevel::safe));
     EXPECT_TRUE(old.cautionIDs.isEmpty());
 
     // A rescan finds the same sizes again, now as caution candidates with fresh ids.
@@ -82,11 +82,11 @@ TEST(ProportionalTreemapModel, RefreshWithNewCandidatesRenewsIdsAndCautionMarks)
     const TreemapLayoutKey current(size, &after);
     ASSERT_NE(cached, current) << "the cached layout must not survive the refresh";
 
-    const TreemapMapState fresh = Model::relayout(&after, size, candidates);
+    const TreemapMapState fresh = TreemapModel::relayout(&after, size, candidates);
     ASSERT_EQ(fresh.rects.size(), 2u);
     for (const auto& c : fresh.rects) {
-        EXPECT_TRUE(Model::isCaution(c, fresh.cautionIDs)) << c.id.toStdString();
-        EXPECT_FALSE(Model::isCaution(c, old.cautionIDs));
+        EXPECT_TRUE(TreemapModel::isCaution(c, fresh.cautionIDs)) << c.id.toStdString();
+        EXPECT_FALSE(TreemapModel::isCaution(c, old.cautionIDs));
     }
     EXPECT_NE(fresh.rects[0].candidateID, old.rects[0].candidateID);
 }
@@ -98,22 +98,22 @@ TEST(ProportionalTreemapModel, HitTestingAndOpening)
         cell("b", {100, 0, 50, 100}, std::nullopt),
         cell("other", {150, 0, 50, 100}, std::nullopt, true),
     };
-    EXPECT_EQ(Model::cellAt(rects, {0, 0}), 0u);
-    EXPECT_EQ(Model::cellAt(rects, {100, 50}), 1u) << "a shared edge belongs to the following cell";
-    EXPECT_EQ(Model::cellAt(rects, {199.9, 99.9}), 2u);
-    EXPECT_EQ(Model::cellAt(rects, {200, 50}), std::nullopt);
+    EXPECT_EQ(TreemapModel::cellAt(rects, {0, 0}), 0u);
+    EXPECT_EQ(TreemapModel::cellAt(rects, {100, 50}), 1u) << "a shared edge belongs to the following cell";
+    EXPECT_EQ(TreemapModel::cellAt(rects, {199.9, 99.9}), 2u);
+    EXPECT_EQ(TreemapModel::cellAt(rects, {200, 50}), std::nullopt);
 
-    const auto open = Model::openRequest(rects[0]);
+    const auto open = TreemapModel::openRequest(rects[0]);
     ASSERT_TRUE(open);
     EXPECT_EQ(open->category, CleanupCategoryKind::trash);
     EXPECT_EQ(open->candidateID, rects[0].candidateID);
-    EXPECT_FALSE(Model::openRequest(rects[1])) << "no category";
-    EXPECT_FALSE(Model::openRequest(rects[2])) << "aggregate";
+    EXPECT_FALSE(TreemapModel::openRequest(rects[1])) << "no category";
+    EXPECT_FALSE(TreemapModel::openRequest(rects[2])) << "aggregate";
 }
 
 TEST(ProportionalTreemapModel, KeyboardNavigationIsLinearAndClamped)
 {
-    using Move = Model::Move;
+    using Move = TreemapModel::Move;
     struct Case {
         std::optional<int> from;
         Move move;
@@ -127,28 +127,28 @@ TEST(ProportionalTreemapModel, KeyboardNavigationIsLinearAndClamped)
         {0, Move::right, 0, std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Model::move(c.from, c.move, c.count), c.to) << c.from.value_or(-1) << " count " << c.count;
-    EXPECT_EQ(Model::indexOnFocus(std::nullopt), 0);
-    EXPECT_EQ(Model::indexOnFocus(2), 2);
+        EXPECT_EQ(TreemapModel::move(c.from, c.move, c.count), c.to) << c.from.value_or(-1) << " count " << c.count;
+    EXPECT_EQ(TreemapModel::indexOnFocus(std::nullopt), 0);
+    EXPECT_EQ(TreemapModel::indexOnFocus(2), 2);
 }
 
 TEST(ProportionalTreemapModel, ActiveCellAndKeyActivation)
 {
     const std::vector<LaidOutTreemapRect> rects = {cell("a", {0, 0, 100, 100}),
                                                    cell("other", {100, 0, 50, 100}, std::nullopt, true)};
-    EXPECT_EQ(Model::activeID(QStringLiteral("a"), 1, rects), QStringLiteral("a")) << "the pointer wins";
-    EXPECT_EQ(Model::activeID(std::nullopt, 1, rects), QStringLiteral("other"));
-    EXPECT_EQ(Model::activeID(std::nullopt, 2, rects), std::nullopt);
-    EXPECT_EQ(Model::activeID(std::nullopt, -1, rects), std::nullopt);
+    EXPECT_EQ(TreemapModel::activeID(QStringLiteral("a"), 1, rects), QStringLiteral("a")) << "the pointer wins";
+    EXPECT_EQ(TreemapModel::activeID(std::nullopt, 1, rects), QStringLiteral("other"));
+    EXPECT_EQ(TreemapModel::activeID(std::nullopt, 2, rects), std::nullopt);
+    EXPECT_EQ(TreemapModel::activeID(std::nullopt, -1, rects), std::nullopt);
 
-    auto key = Model::activateKeyboardCell(std::nullopt, rects);
+    auto key = TreemapModel::activateKeyboardCell(std::nullopt, rects);
     EXPECT_FALSE(key.handled) << "without a highlight the key passes on";
-    key = Model::activateKeyboardCell(5, rects);
+    key = TreemapModel::activateKeyboardCell(5, rects);
     EXPECT_FALSE(key.handled);
-    key = Model::activateKeyboardCell(1, rects);
+    key = TreemapModel::activateKeyboardCell(1, rects);
     EXPECT_TRUE(key.handled) << "the aggregate consumes the key";
     EXPECT_FALSE(key.open);
-    key = Model::activateKeyboardCell(0, rects);
+    key = TreemapModel::activateKeyboardCell(0, rects);
     EXPECT_TRUE(key.handled);
     ASSERT_TRUE(key.open);
     EXPECT_EQ(key.open->candidateID, rects[0].candidateID);
@@ -170,22 +170,22 @@ TEST(ProportionalTreemapModel, TooltipFollowsPointerOrKeyboardCellAndStaysInside
         {{-40, 20}, {0, 36}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Model::tooltipOffset(map, c.anchor), c.offset) << c.anchor.x() << "," << c.anchor.y();
-    EXPECT_EQ(Model::tooltipOffset(QSizeF(200, 80), {150, 40}), QPointF(0, 0)) << "never negative";
+        EXPECT_EQ(TreemapModel::tooltipOffset(map, c.anchor), c.offset) << c.anchor.x() << "," << c.anchor.y();
+    EXPECT_EQ(TreemapModel::tooltipOffset(QSizeF(200, 80), {150, 40}), QPointF(0, 0)) << "never negative";
 
     const std::vector<LaidOutTreemapRect> rects = {cell("a", {0, 0, 200, 100}), cell("b", {200, 0, 200, 100})};
     const QSet<QUuid> caution{*rects[1].candidateID};
-    auto tip = Model::tooltip(map, std::nullopt, 1, {5, 5}, rects, caution);
+    auto tip = TreemapModel::tooltip(map, std::nullopt, 1, {5, 5}, rects, caution);
     ASSERT_TRUE(tip);
     EXPECT_EQ(tip->cellIndex, 1u);
-    EXPECT_EQ(tip->offset, Model::tooltipOffset(map, {300, 50})) << "keyboard: the cell's centre";
+    EXPECT_EQ(tip->offset, TreemapModel::tooltipOffset(map, {300, 50})) << "keyboard: the cell's centre";
     EXPECT_TRUE(tip->isCaution);
-    tip = Model::tooltip(map, QStringLiteral("a"), 1, {5, 5}, rects, caution);
+    tip = TreemapModel::tooltip(map, QStringLiteral("a"), 1, {5, 5}, rects, caution);
     ASSERT_TRUE(tip);
     EXPECT_EQ(tip->cellIndex, 0u);
     EXPECT_EQ(tip->offset, QPointF(17, 21)) << "pointer: the hover point";
-    EXPECT_FALSE(Model::tooltip(map, QStringLiteral("gone"), std::nullopt, {5, 5}, rects, caution)) << "stale id";
-    EXPECT_FALSE(Model::tooltip(map, std::nullopt, std::nullopt, {5, 5}, rects, caution));
+    EXPECT_FALSE(TreemapModel::tooltip(map, QStringLiteral("gone"), std::nullopt, {5, 5}, rects, caution)) << "stale id";
+    EXPECT_FALSE(TreemapModel::tooltip(map, std::nullopt, std::nullopt, {5, 5}, rects, caution));
 }
 
 TEST(ProportionalTreemapModel, CellPaintingByKindActivityAndContrast)
@@ -194,7 +194,7 @@ TEST(ProportionalTreemapModel, CellPaintingByKindActivityAndContrast)
     const LaidOutTreemapRect other = cell("other", {100, 0, 50, 60}, std::nullopt, true);
     const LaidOutTreemapRect bare = cell("x", {150, 0, 50, 60}, std::nullopt);
 
-    auto paint = Model::cellPaint(item, std::nullopt, false);
+    auto paint = TreemapModel::cellPaint(item, std::nullopt, false);
     ASSERT_TRUE(paint);
     EXPECT_EQ(paint->shape, QRectF(1.5, 1.5, 97, 57));
     EXPECT_EQ(paint->opacity, 1.0);
@@ -202,31 +202,31 @@ TEST(ProportionalTreemapModel, CellPaintingByKindActivityAndContrast)
     EXPECT_EQ(paint->stroke, ColorChoice::ofCategory(CleanupCategoryKind::appLogs, 0.3));
     EXPECT_EQ(paint->strokeWidth, 1.0);
 
-    paint = Model::cellPaint(item, QStringLiteral("other"), true);
+    paint = TreemapModel::cellPaint(item, QStringLiteral("other"), true);
     EXPECT_EQ(paint->opacity, 0.65) << "dimmed while another cell is active";
     EXPECT_FALSE(paint->isActive);
     EXPECT_EQ(paint->stroke, ColorChoice::ofCategory(CleanupCategoryKind::appLogs, 0.75));
     EXPECT_EQ(paint->strokeWidth, 2.0);
 
-    paint = Model::cellPaint(other, QStringLiteral("other"), true);
+    paint = TreemapModel::cellPaint(other, QStringLiteral("other"), true);
     EXPECT_TRUE(paint->isActive);
     EXPECT_EQ(paint->opacity, 1.0);
     EXPECT_EQ(paint->fill, ColorChoice::of(SurfaceToken::cardSubtleFill));
     EXPECT_EQ(paint->stroke, ColorChoice::of(SurfaceToken::borderStrong));
-    EXPECT_EQ(Model::cellPaint(other, std::nullopt, false)->stroke, ColorChoice::of(SurfaceToken::border));
+    EXPECT_EQ(TreemapModel::cellPaint(other, std::nullopt, false)->stroke, ColorChoice::of(SurfaceToken::border));
 
-    paint = Model::cellPaint(bare, std::nullopt, false);
+    paint = TreemapModel::cellPaint(bare, std::nullopt, false);
     EXPECT_TRUE(paint->fill.isClear());
     EXPECT_TRUE(paint->stroke.isClear());
 
-    EXPECT_FALSE(Model::cellPaint(cell("thin", {0, 0, 3, 50}), std::nullopt, false)) << "nothing left after the inset";
+    EXPECT_FALSE(TreemapModel::cellPaint(cell("thin", {0, 0, 3, 50}), std::nullopt, false)) << "nothing left after the inset";
 }
 
 TEST(ProportionalTreemapModel, LabelsDependOnTheInsetCellSize)
 {
     ScopedLocale locale;
-    using Style = Model::CellText::Style;
-    using Marker = Model::CellMarker::Kind;
+    using Style = TreemapModel::CellText::Style;
+    using Marker = TreemapModel::CellMarker::Kind;
     // Cell sizes are given with the 3 points of inset added, so r is the size named in the case.
     struct Case {
         double width, height;
@@ -242,7 +242,7 @@ TEST(ProportionalTreemapModel, LabelsDependOnTheInsetCellSize)
         {96, 23, {}, Marker::none},
     };
     for (const auto& c : cases) {
-        const auto label = Model::cellLabel(cell("a", {10, 20, c.width + 3, c.height + 3}), {}, AppLanguage::english);
+        const auto label = TreemapModel::cellLabel(cell("a", {10, 20, c.width + 3, c.height + 3}), {}, AppLanguage::english);
         std::vector<Style> styles;
         for (const auto& t : label.texts)
             styles.push_back(t.style);
@@ -252,7 +252,7 @@ TEST(ProportionalTreemapModel, LabelsDependOnTheInsetCellSize)
 
     LaidOutTreemapRect big = cell("a", {10, 20, 203, 103});
     big.bytes = 1'250'000;
-    auto label = Model::cellLabel(big, {}, AppLanguage::english);
+    auto label = TreemapModel::cellLabel(big, {}, AppLanguage::english);
     ASSERT_EQ(label.texts.size(), 2u);
     EXPECT_EQ(label.texts[0].text, QStringLiteral("title a"));
     EXPECT_EQ(label.texts[0].box, QRectF(18.5, 27.5, 170, 18));
@@ -263,23 +263,23 @@ TEST(ProportionalTreemapModel, LabelsDependOnTheInsetCellSize)
     EXPECT_EQ(label.marker.dot, QRectF(200.5, 27.5, 5, 5));
     EXPECT_EQ(label.marker.color, ColorChoice::ofCategory(CleanupCategoryKind::trash));
 
-    label = Model::cellLabel(big, {*big.candidateID}, AppLanguage::english);
+    label = TreemapModel::cellLabel(big, {*big.candidateID}, AppLanguage::english);
     EXPECT_EQ(label.marker.kind, Marker::caution) << "the warning glyph replaces the dot";
     EXPECT_EQ(label.marker.cautionTopRight, QPointF(205.5, 27.5));
     EXPECT_EQ(label.marker.color, ColorChoice::of(SurfaceToken::cautionText));
 
-    const auto aggregate = Model::cellLabel(cell("other", {0, 0, 203, 103}, std::nullopt, true), {}, AppLanguage::vietnamese);
+    const auto aggregate = TreemapModel::cellLabel(cell("other", {0, 0, 203, 103}, std::nullopt, true), {}, AppLanguage::vietnamese);
     EXPECT_EQ(aggregate.texts[0].text, QStringLiteral("Khác"));
     EXPECT_EQ(aggregate.marker.kind, Marker::none);
 }
 
 TEST(ProportionalTreemapModel, TextsThatDoNotFitAreShortenedOrLeftOut)
 {
-    using Style = Model::CellText::Style;
+    using Style = TreemapModel::CellText::Style;
     // Ten points per character, whatever the style.
     const auto width = [](Style, const QString& text) { return 10.0 * text.size(); };
     const auto text = [](Style style, const char* value, double room) {
-        return Model::CellText{style, QString::fromUtf8(value), QRectF(0, 0, room, 15), ColorChoice::of(SurfaceToken::primaryText)};
+        return TreemapModel::CellText{style, QString::fromUtf8(value), QRectF(0, 0, room, 15), ColorChoice::of(SurfaceToken::primaryText)};
     };
     struct Case {
         Style style;
@@ -296,7 +296,7 @@ TEST(ProportionalTreemapModel, TextsThatDoNotFitAreShortenedOrLeftOut)
         {Style::title, "holiday.mov", 15, nullptr},
     };
     for (const Case& c : cases) {
-        const auto fitted = Model::fittedTexts({text(c.style, c.text, c.room)}, width);
+        const auto fitted = TreemapModel::fittedTexts({text(c.style, c.text, c.room)}, width);
         if (c.shown == nullptr) {
             EXPECT_TRUE(fitted.empty()) << c.text << " in " << c.room;
             continue;

@@ -4,21 +4,21 @@
 
 #include <gtest/gtest.h>
 
-using Model = ScanProgressCardModel;
-using State = Model::ModuleState;
+using ProgressModel = ScanProgressCardModel;
+using ModuleState = ProgressModel::ModuleState;
 
 namespace {
 
-const QDateTime start = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, Qt::UTC);
+const QDateTime scanStart = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, Qt::UTC);
 
-Model::Module module(State state)
+ProgressModel::Module cardModule(ModuleState state)
 {
-    Model::Module m;
+    ProgressModel::Module m;
     m.id = QStringLiteral("appCaches");
     m.title = QStringLiteral("App caches & Trash");
     m.state = state;
     m.phaseText = QStringLiteral("Measuring caches");
-    m.startedAt = start;
+    m.startedAt = scanStart;
     return m;
 }
 
@@ -31,31 +31,31 @@ TEST(ScanProgressCardModel, ElapsedFormat)
         {10'900, "10s"}, {59'999, "59s"},  {125'000, "125s"}, {600'000, "600s"}, {-5000, "0.0s"},
     };
     for (const auto& [ms, text] : cases)
-        EXPECT_EQ(Model::elapsed(start, start.addMSecs(ms)), QString::fromUtf8(text)) << ms;
-    EXPECT_EQ(Model::elapsedAccessibilityLabel(QStringLiteral("4.3s"), AppLanguage::vietnamese),
+        EXPECT_EQ(ProgressModel::elapsed(scanStart, scanStart.addMSecs(ms)), QString::fromUtf8(text)) << ms;
+    EXPECT_EQ(ProgressModel::elapsedAccessibilityLabel(QStringLiteral("4.3s"), AppLanguage::vietnamese),
               QStringLiteral("Thời gian đã chạy 4.3s"));
 }
 
 TEST(ScanProgressCardModel, HeaderFigures)
 {
     ScopedLocale locale;
-    EXPECT_EQ(Model::percent(0), 0);
-    EXPECT_EQ(Model::percent(0.005), 1);
-    EXPECT_EQ(Model::percent(0.994), 99);
-    EXPECT_EQ(Model::percent(1), 100);
-    EXPECT_EQ(Model::percent(std::nan("")), 0);
+    EXPECT_EQ(ProgressModel::percent(0), 0);
+    EXPECT_EQ(ProgressModel::percent(0.005), 1);
+    EXPECT_EQ(ProgressModel::percent(0.994), 99);
+    EXPECT_EQ(ProgressModel::percent(1), 100);
+    EXPECT_EQ(ProgressModel::percent(std::nan("")), 0);
 
-    const auto metrics = Model::metrics(3, 12, 4821, 1'500'000'000, AppLanguage::english);
+    const auto metrics = ProgressModel::metrics(3, 12, 4821, 1'500'000'000, AppLanguage::english);
     EXPECT_EQ(metrics[0].title, QStringLiteral("Modules"));
     EXPECT_EQ(metrics[0].value, QStringLiteral("3 / 12"));
     EXPECT_EQ(metrics[1].value, QStringLiteral("4821")) << "counts are never grouped";
     EXPECT_EQ(metrics[2].value, QStringLiteral("1.5 GB"));
-    EXPECT_EQ(Model::metrics(0, 0, 0, 0, AppLanguage::vietnamese)[2].title, QStringLiteral("Tìm thấy"));
+    EXPECT_EQ(ProgressModel::metrics(0, 0, 0, 0, AppLanguage::vietnamese)[2].title, QStringLiteral("Tìm thấy"));
 
-    EXPECT_EQ(Model::expandButton(true, AppLanguage::english).text, QStringLiteral("Hide"));
-    EXPECT_EQ(Model::expandButton(false, AppLanguage::vietnamese).symbol, QStringLiteral("chevron.down"));
-    EXPECT_FALSE(Model::showsModuleList(true, 0));
-    EXPECT_FALSE(Model::showsModuleList(false, 3));
+    EXPECT_EQ(ProgressModel::expandButton(true, AppLanguage::english).text, QStringLiteral("Hide"));
+    EXPECT_EQ(ProgressModel::expandButton(false, AppLanguage::vietnamese).symbol, QStringLiteral("chevron.down"));
+    EXPECT_FALSE(ProgressModel::showsModuleList(true, 0));
+    EXPECT_FALSE(ProgressModel::showsModuleList(false, 3));
 }
 
 TEST(ScanProgressCardModel, PulseRestsUnlessLive)
@@ -71,7 +71,7 @@ TEST(ScanProgressCardModel, PulseRestsUnlessLive)
         {false, false, true, 0.9, 0.65},
     };
     for (const auto& c : cases) {
-        const auto dot = Model::dot(Model::pulseLive(c.reduceMotion, c.active), c.pulse);
+        const auto dot = ProgressModel::dot(ProgressModel::pulseLive(c.reduceMotion, c.active), c.pulse);
         EXPECT_EQ(dot.scale, c.scale);
         EXPECT_EQ(dot.opacity, c.opacity);
     }
@@ -80,82 +80,82 @@ TEST(ScanProgressCardModel, PulseRestsUnlessLive)
 TEST(ScanProgressCardModel, RowSubtitles)
 {
     ScopedLocale locale;
-    auto m = module(State::running);
-    EXPECT_EQ(Model::subtitle(m, AppLanguage::english), QStringLiteral("Measuring caches"));
+    auto m = cardModule(ModuleState::running);
+    EXPECT_EQ(ProgressModel::subtitle(m, AppLanguage::english), QStringLiteral("Measuring caches"));
     m.currentPath = QStringLiteral("~/Library/Caches/x");
-    EXPECT_EQ(Model::subtitle(m, AppLanguage::english), QStringLiteral("Measuring caches · ~/Library/Caches/x"));
+    EXPECT_EQ(ProgressModel::subtitle(m, AppLanguage::english), QStringLiteral("Measuring caches · ~/Library/Caches/x"));
 
-    m = module(State::completed);
+    m = cardModule(ModuleState::completed);
     m.foundCount = 1;
     m.foundBytes = 2'000'000;
-    EXPECT_EQ(Model::subtitle(m, AppLanguage::english), QStringLiteral("1 item · 2 MB"));
+    EXPECT_EQ(ProgressModel::subtitle(m, AppLanguage::english), QStringLiteral("1 item · 2 MB"));
     m.foundCount = 0;
     m.foundBytes = 0;
-    EXPECT_EQ(Model::subtitle(m, AppLanguage::english), QStringLiteral("0 items · Zero KB"));
+    EXPECT_EQ(ProgressModel::subtitle(m, AppLanguage::english), QStringLiteral("0 items · Zero KB"));
     m.foundCount = 7;
-    EXPECT_EQ(Model::subtitle(m, AppLanguage::vietnamese), QStringLiteral("7 mục · Không KB"));
+    EXPECT_EQ(ProgressModel::subtitle(m, AppLanguage::vietnamese), QStringLiteral("7 mục · Không KB"));
 
-    m = module(State::cancelled);
-    EXPECT_EQ(Model::subtitle(m, AppLanguage::english), QStringLiteral("Stopped"));
-    EXPECT_EQ(Model::subtitle(m, AppLanguage::vietnamese), QStringLiteral("Đã dừng"));
+    m = cardModule(ModuleState::cancelled);
+    EXPECT_EQ(ProgressModel::subtitle(m, AppLanguage::english), QStringLiteral("Stopped"));
+    EXPECT_EQ(ProgressModel::subtitle(m, AppLanguage::vietnamese), QStringLiteral("Đã dừng"));
 }
 
 TEST(ScanProgressCardModel, RunningTelemetry)
 {
     ScopedLocale locale;
-    auto m = module(State::running);
-    auto t = Model::trailingTelemetry(m, AppLanguage::english);
+    auto m = cardModule(ModuleState::running);
+    auto t = ProgressModel::trailingTelemetry(m, AppLanguage::english);
     EXPECT_FALSE(t.barFraction);
     EXPECT_FALSE(t.count);
     EXPECT_FALSE(t.foundBytes);
 
     m.totalItems = 0;
     m.completedItems = 1;
-    t = Model::trailingTelemetry(m, AppLanguage::english);
+    t = ProgressModel::trailingTelemetry(m, AppLanguage::english);
     EXPECT_EQ(t.count, QStringLiteral("1 items")) << "a total below 1 falls back to the plain count";
 
     m.totalItems = 40;
     m.completedItems = 12;
     m.fraction = 0.3;
     m.foundBytes = 1;
-    t = Model::trailingTelemetry(m, AppLanguage::vietnamese);
+    t = ProgressModel::trailingTelemetry(m, AppLanguage::vietnamese);
     EXPECT_EQ(t.count, QStringLiteral("12/40"));
     EXPECT_EQ(t.barFraction, 0.3);
     EXPECT_EQ(t.foundBytes, QStringLiteral("1 byte"));
     EXPECT_FALSE(t.duration);
 
     m.totalItems.reset();
-    EXPECT_EQ(Model::trailingTelemetry(m, AppLanguage::vietnamese).count, QStringLiteral("12 mục"));
+    EXPECT_EQ(ProgressModel::trailingTelemetry(m, AppLanguage::vietnamese).count, QStringLiteral("12 mục"));
 }
 
 TEST(ScanProgressCardModel, FinishedRowsShowDurationOrNothing)
 {
-    auto m = module(State::completed);
-    EXPECT_FALSE(Model::trailingTelemetry(m, AppLanguage::english).duration) << "no finish time";
-    m.finishedAt = start.addMSecs(12'400);
-    EXPECT_EQ(Model::trailingTelemetry(m, AppLanguage::english).duration, QStringLiteral("12s"));
-    m.finishedAt = start.addMSecs(-3000);
-    EXPECT_EQ(Model::trailingTelemetry(m, AppLanguage::english).duration, QStringLiteral("0.0s")) << "clock change";
+    auto m = cardModule(ModuleState::completed);
+    EXPECT_FALSE(ProgressModel::trailingTelemetry(m, AppLanguage::english).duration) << "no finish time";
+    m.finishedAt = scanStart.addMSecs(12'400);
+    EXPECT_EQ(ProgressModel::trailingTelemetry(m, AppLanguage::english).duration, QStringLiteral("12s"));
+    m.finishedAt = scanStart.addMSecs(-3000);
+    EXPECT_EQ(ProgressModel::trailingTelemetry(m, AppLanguage::english).duration, QStringLiteral("0.0s")) << "clock change";
 
-    m = module(State::cancelled);
-    m.finishedAt = start.addMSecs(5000);
+    m = cardModule(ModuleState::cancelled);
+    m.finishedAt = scanStart.addMSecs(5000);
     m.foundBytes = 10;
-    const auto t = Model::trailingTelemetry(m, AppLanguage::english);
+    const auto t = ProgressModel::trailingTelemetry(m, AppLanguage::english);
     EXPECT_FALSE(t.duration || t.count || t.foundBytes || t.barFraction);
 }
 
 TEST(ScanProgressCardModel, RowLooksByStateAndContrast)
 {
-    EXPECT_EQ(Model::statusIcon(State::running).kind, Model::StatusIcon::Kind::spinner);
-    EXPECT_EQ(Model::statusIcon(State::completed).symbol, QStringLiteral("checkmark.circle.fill"));
-    EXPECT_EQ(Model::statusIcon(State::cancelled).color, ColorChoice::of(SurfaceToken::tertiaryText));
+    EXPECT_EQ(ProgressModel::statusIcon(ModuleState::running).kind, ProgressModel::StatusIcon::Kind::spinner);
+    EXPECT_EQ(ProgressModel::statusIcon(ModuleState::completed).symbol, QStringLiteral("checkmark.circle.fill"));
+    EXPECT_EQ(ProgressModel::statusIcon(ModuleState::cancelled).color, ColorChoice::of(SurfaceToken::tertiaryText));
 
-    EXPECT_EQ(Model::rowSurface(State::running, false).stroke, ColorChoice::of(SurfaceToken::accent, 0.35));
-    EXPECT_EQ(Model::rowSurface(State::running, true).stroke, ColorChoice::of(SurfaceToken::borderStrong));
-    EXPECT_EQ(Model::rowSurface(State::completed, false).fill, ColorChoice::of(SurfaceToken::cardSubtleFill));
-    EXPECT_EQ(Model::rowSurface(State::cancelled, true).stroke, ColorChoice::of(SurfaceToken::borderStrong));
-    EXPECT_EQ(Model::badgeOutlineOpacity(true), 0.6);
-    EXPECT_EQ(Model::badgeOutlineOpacity(false), 0.25);
+    EXPECT_EQ(ProgressModel::rowSurface(ModuleState::running, false).stroke, ColorChoice::of(SurfaceToken::accent, 0.35));
+    EXPECT_EQ(ProgressModel::rowSurface(ModuleState::running, true).stroke, ColorChoice::of(SurfaceToken::borderStrong));
+    EXPECT_EQ(ProgressModel::rowSurface(ModuleState::completed, false).fill, ColorChoice::of(SurfaceToken::cardSubtleFill));
+    EXPECT_EQ(ProgressModel::rowSurface(ModuleState::cancelled, true).stroke, ColorChoice::of(SurfaceToken::borderStrong));
+    EXPECT_EQ(ProgressModel::badgeOutlineOpacity(true), 0.6);
+    EXPECT_EQ(ProgressModel::badgeOutlineOpacity(false), 0.25);
 }
 
 TEST(ScanProgressCardModel, ActivityLineSpeaksTheInterfaceLanguage)
@@ -167,15 +167,15 @@ TEST(ScanProgressCardModel, ActivityLineSpeaksTheInterfaceLanguage)
     large.currentPath = QStringLiteral("~/Videos/holiday.mov");
     ScanProgress progress;
     progress.modules = {large};
-    EXPECT_EQ(Model::activityText(progress, AppLanguage::vietnamese), std::nullopt) << "no line, nothing to say";
+    EXPECT_EQ(ProgressModel::activityText(progress, AppLanguage::vietnamese), std::nullopt) << "no line, nothing to say";
 
     progress.currentActivity = QStringLiteral("Large & Old Files · Scanning personal files: ~/Videos/holiday.mov");
     progress.activityModuleID = large.id;
-    EXPECT_EQ(Model::activityText(progress, AppLanguage::english), progress.currentActivity);
-    EXPECT_EQ(Model::activityText(progress, AppLanguage::vietnamese),
+    EXPECT_EQ(ProgressModel::activityText(progress, AppLanguage::english), progress.currentActivity);
+    EXPECT_EQ(ProgressModel::activityText(progress, AppLanguage::vietnamese),
               QStringLiteral("Tệp lớn & cũ · Đang quét tệp cá nhân: ~/Videos/holiday.mov"));
 
     progress.activityModuleID = QStringLiteral("gone");
-    EXPECT_EQ(Model::activityText(progress, AppLanguage::vietnamese), progress.currentActivity)
+    EXPECT_EQ(ProgressModel::activityText(progress, AppLanguage::vietnamese), progress.currentActivity)
         << "a line of an unknown module is shown as the store wrote it";
 }

@@ -4,22 +4,21 @@
 
 #include <gtest/gtest.h>
 
-using Model = StartupVolumeStripModel;
+using StripModel = StartupVolumeStripModel;
 
 namespace {
 
-constexpr std::int64_t GB = 1'000'000'000;
 const VolumeSpaceSnapshot volume{500 * GB, 200 * GB, 0};
-const VolumeIdentity identity{QStringLiteral("Home Disk"), QStringLiteral("ext4")};
+const VolumeIdentity stripIdentity{QStringLiteral("Home Disk"), QStringLiteral("ext4")};
 
-Model::Strip make(const VolumeSpaceSnapshot& v, std::int64_t reclaimable, bool isLow = false,
-                  const std::optional<Model::Containers>& containers = std::nullopt,
+StripModel::Strip makeStrip(const VolumeSpaceSnapshot& v, std::int64_t reclaimable, bool isLow = false,
+                  const std::optional<StripModel::Containers>& containers = std::nullopt,
                   AppLanguage language = AppLanguage::english, bool contrast = false)
 {
-    return Model::make(v, reclaimable, isLow, containers, identity, language, contrast);
+    return StripModel::make(v, reclaimable, isLow, containers, stripIdentity, language, contrast);
 }
 
-QStringList legendTexts(const Model::Strip& strip)
+QStringList legendTexts(const StripModel::Strip& strip)
 {
     QStringList out;
     for (const auto& e : strip.legend)
@@ -45,7 +44,7 @@ TEST(StartupVolumeStripModel, FractionsSplitTheUsedSpace)
         {{0, 0, 0}, 10, 0.0, 0.0},
     };
     for (const auto& c : cases) {
-        const auto strip = make(c.volume, c.reclaimable);
+        const auto strip = makeStrip(c.volume, c.reclaimable);
         EXPECT_NEAR(strip.primaryFraction, c.primary, 1e-12) << c.reclaimable;
         EXPECT_NEAR(strip.secondaryFraction, c.secondary, 1e-12) << c.reclaimable;
     }
@@ -54,7 +53,7 @@ TEST(StartupVolumeStripModel, FractionsSplitTheUsedSpace)
 TEST(StartupVolumeStripModel, HeaderUsesTheRealVolumeName)
 {
     ScopedLocale locale;
-    auto strip = make(volume, 30 * GB);
+    auto strip = makeStrip(volume, 30 * GB);
     EXPECT_EQ(strip.title, QStringLiteral("Home Disk"));
     EXPECT_EQ(strip.freeText, QStringLiteral("200 GB free of 500 GB"));
     EXPECT_FALSE(strip.lowSpaceBadge);
@@ -63,7 +62,7 @@ TEST(StartupVolumeStripModel, HeaderUsesTheRealVolumeName)
     EXPECT_EQ(strip.border, ColorChoice::of(SurfaceToken::border));
     EXPECT_EQ(strip.borderWidth, 1.0);
 
-    strip = make(volume, 400 * GB, true, std::nullopt, AppLanguage::vietnamese, true);
+    strip = makeStrip(volume, 400 * GB, true, std::nullopt, AppLanguage::vietnamese, true);
     EXPECT_EQ(strip.freeText, QStringLiteral("Còn trống 200 GB / 500 GB"));
     EXPECT_EQ(strip.lowSpaceBadge, QStringLiteral("Sắp đầy"));
     EXPECT_EQ(strip.driveIconColor, ColorChoice::of(SurfaceToken::cautionText));
@@ -76,15 +75,15 @@ TEST(StartupVolumeStripModel, HeaderUsesTheRealVolumeName)
 TEST(StartupVolumeStripModel, LegendAndPurgeableNote)
 {
     ScopedLocale locale;
-    EXPECT_EQ(legendTexts(make(volume, 0)), (QStringList{"Used", "Free"}));
-    EXPECT_EQ(legendTexts(make(volume, 1)), (QStringList{"Used", "Reclaimable", "Free"}));
-    EXPECT_TRUE(make(volume, 1).legend.back().ringed);
-    EXPECT_EQ(legendTexts(make(volume, 1, false, std::nullopt, AppLanguage::vietnamese)),
+    EXPECT_EQ(legendTexts(makeStrip(volume, 0)), (QStringList{"Used", "Free"}));
+    EXPECT_EQ(legendTexts(makeStrip(volume, 1)), (QStringList{"Used", "Reclaimable", "Free"}));
+    EXPECT_TRUE(makeStrip(volume, 1).legend.back().ringed);
+    EXPECT_EQ(legendTexts(makeStrip(volume, 1, false, std::nullopt, AppLanguage::vietnamese)),
               (QStringList{"Đã dùng", "Có thể dọn", "Còn trống"}));
 
-    EXPECT_FALSE(make(volume, 0).purgeableNote);
-    EXPECT_EQ(make({500 * GB, 200 * GB, 1}, 0).purgeableNote, QStringLiteral("· 1 byte purgeable"));
-    EXPECT_EQ(make({500 * GB, 200 * GB, 3 * GB}, 0, false, std::nullopt, AppLanguage::vietnamese).purgeableNote,
+    EXPECT_FALSE(makeStrip(volume, 0).purgeableNote);
+    EXPECT_EQ(makeStrip({500 * GB, 200 * GB, 1}, 0).purgeableNote, QStringLiteral("· 1 byte purgeable"));
+    EXPECT_EQ(makeStrip({500 * GB, 200 * GB, 3 * GB}, 0, false, std::nullopt, AppLanguage::vietnamese).purgeableNote,
               QStringLiteral("· 3 GB tự xóa"));
 }
 
@@ -92,7 +91,7 @@ TEST(StartupVolumeStripModel, ContainerLine)
 {
     ScopedLocale locale;
     struct Case {
-        Model::Containers containers;
+        StripModel::Containers containers;
         AppLanguage language;
         std::optional<QString> line;
     };
@@ -105,6 +104,6 @@ TEST(StartupVolumeStripModel, ContainerLine)
         {{10 * GB, 64 * GB, true, {"a"}}, AppLanguage::english, std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(make(volume, 0, false, c.containers, c.language).containerLine, c.line);
-    EXPECT_FALSE(make(volume, 0).containerLine);
+        EXPECT_EQ(makeStrip(volume, 0, false, c.containers, c.language).containerLine, c.line);
+    EXPECT_FALSE(makeStrip(volume, 0).containerLine);
 }

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-using Model = StorageOverviewModel;
+using StorageModel = StorageOverviewModel;
 
 namespace {
 
@@ -39,28 +39,28 @@ TEST(StorageOverviewModel, EntriesDropEmptyAndUninstallerCategoriesAndKeepOrderO
         summary(CleanupCategoryKind::trash, {{0, safe}}),
         summary(CleanupCategoryKind::appUninstaller, {{9000, safe}}),
     };
-    const auto entries = Model::entries(categories);
+    const auto entries = StorageModel::entries(categories);
     const std::vector<CategoryChartEntry> expected = {
         {CleanupCategoryKind::appCaches, 500, 300},
         {CleanupCategoryKind::projectArtifacts, 100, 100},
         {CleanupCategoryKind::appLogs, 100, 0},
     };
     EXPECT_EQ(entries, expected);
-    EXPECT_EQ(Model::total(entries), 700);
-    EXPECT_EQ(Model::scaleMaxBytes(entries), 500);
-    EXPECT_EQ(Model::total({}), 0);
-    EXPECT_EQ(Model::scaleMaxBytes({}), 1);
+    EXPECT_EQ(StorageModel::total(entries), 700);
+    EXPECT_EQ(StorageModel::scaleMaxBytes(entries), 500);
+    EXPECT_EQ(StorageModel::total({}), 0);
+    EXPECT_EQ(StorageModel::scaleMaxBytes({}), 1);
 }
 
 TEST(StorageOverviewModel, CategoryBadgeAndLegendPlacement)
 {
-    EXPECT_EQ(Model::categoryBadge(0, AppLanguage::english), QStringLiteral("0 categories"));
-    EXPECT_EQ(Model::categoryBadge(1, AppLanguage::english), QStringLiteral("1 category"));
-    EXPECT_EQ(Model::categoryBadge(2, AppLanguage::english), QStringLiteral("2 categories"));
-    EXPECT_EQ(Model::categoryBadge(1, AppLanguage::vietnamese), QStringLiteral("1 danh mục"));
-    EXPECT_EQ(Model::categoryBadge(0, AppLanguage::vietnamese), QStringLiteral("0 danh mục"));
-    EXPECT_TRUE(Model::legendFitsBesideDonut(362));
-    EXPECT_FALSE(Model::legendFitsBesideDonut(361.5));
+    EXPECT_EQ(StorageModel::categoryBadge(0, AppLanguage::english), QStringLiteral("0 categories"));
+    EXPECT_EQ(StorageModel::categoryBadge(1, AppLanguage::english), QStringLiteral("1 category"));
+    EXPECT_EQ(StorageModel::categoryBadge(2, AppLanguage::english), QStringLiteral("2 categories"));
+    EXPECT_EQ(StorageModel::categoryBadge(1, AppLanguage::vietnamese), QStringLiteral("1 danh mục"));
+    EXPECT_EQ(StorageModel::categoryBadge(0, AppLanguage::vietnamese), QStringLiteral("0 danh mục"));
+    EXPECT_TRUE(StorageModel::legendFitsBesideDonut(362));
+    EXPECT_FALSE(StorageModel::legendFitsBesideDonut(361.5));
 }
 
 TEST(StorageOverviewModel, LegendRowsShowSharesAndTheSharedHighlight)
@@ -68,7 +68,7 @@ TEST(StorageOverviewModel, LegendRowsShowSharesAndTheSharedHighlight)
     ScopedLocale locale;
     const std::vector<CategoryChartEntry> three = {
         {CleanupCategoryKind::appCaches, 1000, 0}, {CleanupCategoryKind::appLogs, 1000, 0}, {CleanupCategoryKind::trash, 1000, 0}};
-    auto rows = Model::legendRows(three, CleanupCategoryKind::appLogs, false, AppLanguage::english, fakeCategoryNames());
+    auto rows = StorageModel::legendRows(three, CleanupCategoryKind::appLogs, false, AppLanguage::english, fakeCategoryNames());
     ASSERT_EQ(rows.size(), 3u);
     for (const auto& row : rows)
         EXPECT_EQ(row.percentText, QStringLiteral("33%"));
@@ -81,7 +81,7 @@ TEST(StorageOverviewModel, LegendRowsShowSharesAndTheSharedHighlight)
     EXPECT_EQ(rows[1].background, ColorChoice::of(SurfaceToken::rowSelected));
     EXPECT_TRUE(rows[1].outline.isClear());
 
-    rows = Model::legendRows({three[0]}, CleanupCategoryKind::appCaches, true, AppLanguage::vietnamese, fakeCategoryNames());
+    rows = StorageModel::legendRows({three[0]}, CleanupCategoryKind::appCaches, true, AppLanguage::vietnamese, fakeCategoryNames());
     EXPECT_EQ(rows[0].percentText, QStringLiteral("100%"));
     EXPECT_EQ(rows[0].help, QStringLiteral("Xem vi T:appCaches"));
     EXPECT_EQ(rows[0].outline, ColorChoice::of(SurfaceToken::borderStrong));
@@ -90,32 +90,32 @@ TEST(StorageOverviewModel, LegendRowsShowSharesAndTheSharedHighlight)
 TEST(StorageOverviewModel, SafetyPills)
 {
     ScopedLocale locale;
-    auto pills = Model::safetyPills(5000, 5000, AppLanguage::english);
+    auto pills = StorageModel::safetyPills(5000, 5000, AppLanguage::english);
     ASSERT_EQ(pills.size(), 1u) << "everything safe: no caution pill";
     EXPECT_EQ(pills[0].text, QStringLiteral("5 KB safe"));
     EXPECT_EQ(pills[0].foreground, ColorChoice::of(SurfaceToken::safeText));
 
-    pills = Model::safetyPills(5000, 5001, AppLanguage::vietnamese);
+    pills = StorageModel::safetyPills(5000, 5001, AppLanguage::vietnamese);
     ASSERT_EQ(pills.size(), 2u);
     EXPECT_EQ(pills[0].text, QStringLiteral("5 KB an toàn"));
     EXPECT_EQ(pills[1].text, QStringLiteral("1 byte xem xét"));
     EXPECT_EQ(pills[1].fill, ColorChoice::of(SurfaceToken::cautionSoft));
 
-    EXPECT_EQ(Model::safetyPills(0, 0, AppLanguage::english)[0].text, QStringLiteral("Zero KB safe"));
+    EXPECT_EQ(StorageModel::safetyPills(0, 0, AppLanguage::english)[0].text, QStringLiteral("Zero KB safe"));
 }
 
 TEST(StorageOverviewModel, ActionsFollowTheStoreState)
 {
     ScopedLocale locale;
-    EXPECT_TRUE(Model::selectSafeEnabled(false, false, 1));
-    EXPECT_FALSE(Model::selectSafeEnabled(false, false, 0));
-    EXPECT_FALSE(Model::selectSafeEnabled(true, false, 10));
-    EXPECT_FALSE(Model::selectSafeEnabled(false, true, 10));
+    EXPECT_TRUE(StorageModel::selectSafeEnabled(false, false, 1));
+    EXPECT_FALSE(StorageModel::selectSafeEnabled(false, false, 0));
+    EXPECT_FALSE(StorageModel::selectSafeEnabled(true, false, 10));
+    EXPECT_FALSE(StorageModel::selectSafeEnabled(false, true, 10));
 
-    EXPECT_EQ(Model::cleanTitle(false, 0, AppLanguage::english), QStringLiteral("Clean"));
-    EXPECT_EQ(Model::cleanTitle(false, 9000, AppLanguage::vietnamese), QStringLiteral("Dọn"));
-    EXPECT_EQ(Model::cleanTitle(true, 2'500'000, AppLanguage::english), QStringLiteral("Clean · 2.5 MB"));
-    EXPECT_EQ(Model::cleanTitle(true, 2'500'000, AppLanguage::vietnamese), QStringLiteral("Dọn · 2.5 MB"));
+    EXPECT_EQ(StorageModel::cleanTitle(false, 0, AppLanguage::english), QStringLiteral("Clean"));
+    EXPECT_EQ(StorageModel::cleanTitle(false, 9000, AppLanguage::vietnamese), QStringLiteral("Dọn"));
+    EXPECT_EQ(StorageModel::cleanTitle(true, 2'500'000, AppLanguage::english), QStringLiteral("Clean · 2.5 MB"));
+    EXPECT_EQ(StorageModel::cleanTitle(true, 2'500'000, AppLanguage::vietnamese), QStringLiteral("Dọn · 2.5 MB"));
 }
 
 TEST(HoveredCategory, LeavingClearsOnlyTheRowsOwnCategory)

@@ -24,7 +24,6 @@
 namespace {
 
 using K = CleanupCategoryKind;
-constexpr std::int64_t GB = OverviewStoreFixture::GB;
 
 class StorageOverview : public ::testing::Test {
 protected:

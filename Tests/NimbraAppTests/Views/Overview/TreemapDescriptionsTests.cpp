@@ -6,7 +6,7 @@
 
 namespace {
 
-LaidOutTreemapRect item(const QString& id, std::int64_t bytes, std::optional<CleanupCategoryKind> kind = CleanupCategoryKind::appLogs)
+LaidOutTreemapRect rectItem(const QString& id, std::int64_t bytes, std::optional<CleanupCategoryKind> kind = CleanupCategoryKind::appLogs)
 {
     LaidOutTreemapRect c;
     c.id = id;
@@ -34,7 +34,7 @@ TEST(TreemapDescriptions, TooltipOfAnItemCell)
 {
     ScopedLocale locale;
     const auto names = fakeCategoryNames();
-    const LaidOutTreemapRect cell = item("a", 1);
+    const LaidOutTreemapRect cell = rectItem("a", 1);
 
     auto tip = TreemapDescriptions::tooltip(cell, 3, false, AppLanguage::english, names);
     EXPECT_EQ(tip.heading, QStringLiteral("Item a"));
@@ -53,7 +53,7 @@ TEST(TreemapDescriptions, TooltipOfAnItemCell)
     EXPECT_EQ(tip.categoryRow->safetyColor, ColorChoice::of(SurfaceToken::cautionText));
     EXPECT_EQ(tip.shareText, QStringLiteral("0% tổng phần có thể dọn")) << "a total of 0 gives 0";
 
-    EXPECT_FALSE(TreemapDescriptions::tooltip(item("b", 5, std::nullopt), 10, false, AppLanguage::english, names).categoryRow);
+    EXPECT_FALSE(TreemapDescriptions::tooltip(rectItem("b", 5, std::nullopt), 10, false, AppLanguage::english, names).categoryRow);
 }
 
 TEST(TreemapDescriptions, TooltipOfTheAggregate)
@@ -72,8 +72,8 @@ TEST(TreemapDescriptions, AccessibilityElementsInBothLanguages)
 {
     ScopedLocale locale;
     const auto names = fakeCategoryNames();
-    const std::vector<LaidOutTreemapRect> rects = {item("a", 2000), aggregate(1000, 4), item("b", 1000, std::nullopt),
-                                                   item("c", 8000)};
+    const std::vector<LaidOutTreemapRect> rects = {rectItem("a", 2000), aggregate(1000, 4), rectItem("b", 1000, std::nullopt),
+                                                   rectItem("c", 8000)};
     const QSet<QUuid> caution{*rects[0].candidateID};
 
     const auto en = TreemapDescriptions::accessibilityElements(rects, 16000, caution, AppLanguage::english, names);

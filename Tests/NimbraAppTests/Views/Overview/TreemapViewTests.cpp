@@ -18,10 +18,10 @@ namespace {
 
 using K = CleanupCategoryKind;
 
-struct Opened {
+struct OpenedTreemap {
     CleanupCategoryKind kind;
     std::optional<QUuid> candidate;
-    friend bool operator==(const Opened&, const Opened&) = default;
+    friend bool operator==(const OpenedTreemap&, const OpenedTreemap&) = default;
 };
 
 // Sixty caches (so the smallest fold into one aggregate cell) and one caution file.
@@ -62,7 +62,7 @@ protected:
     OverviewStoreFixture fixture;
     QWidget window;
     TreemapCanvas* canvas = nullptr;
-    std::vector<Opened> opened;
+    std::vector<OpenedTreemap> opened;
 };
 
 } // namespace
@@ -81,7 +81,7 @@ TEST_F(TreemapView, HoverFollowsThePointerAndAClickOpensTheCandidate)
     EXPECT_EQ(canvas->tooltip()->description().categoryRow->safetyWord, QStringLiteral("Caution"));
 
     OverviewInput::click(canvas, inside);
-    EXPECT_EQ(opened, (std::vector<Opened>{{K::largeFiles, largest.candidateID}}));
+    EXPECT_EQ(opened, (std::vector<OpenedTreemap>{{K::largeFiles, largest.candidateID}}));
 
     OverviewInput::leave(canvas);
     EXPECT_FALSE(canvas->hoveredID());
@@ -128,7 +128,7 @@ TEST_F(TreemapView, KeyboardWalksTheCellsLargestFirst)
     OverviewInput::key(canvas, aggregate > 0 ? Qt::Key_Up : Qt::Key_Down);
     const LaidOutTreemapRect item = canvas->rects()[static_cast<std::size_t>(*canvas->keyboardIndex())];
     EXPECT_TRUE(OverviewInput::key(canvas, Qt::Key_Space));
-    EXPECT_EQ(opened, (std::vector<Opened>{{*item.category, item.candidateID}}));
+    EXPECT_EQ(opened, (std::vector<OpenedTreemap>{{*item.category, item.candidateID}}));
 
     const int last = static_cast<int>(canvas->rects().size()) - 1;
     for (int i = 0; i < last + 3; ++i)
@@ -177,7 +177,7 @@ TEST_F(TreemapView, AssistiveTechnologiesSeeOneElementPerCell)
     EXPECT_TRUE(first->text(QAccessible::Name).startsWith(QStringLiteral("movie, Large & Old Files, Caution, ")));
     EXPECT_EQ(first->text(QAccessible::Description), QStringLiteral("Opens Large & Old Files"));
     first->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    EXPECT_EQ(opened, (std::vector<Opened>{{K::largeFiles, canvas->rects()[0].candidateID}}));
+    EXPECT_EQ(opened, (std::vector<OpenedTreemap>{{K::largeFiles, canvas->rects()[0].candidateID}}));
 
     const int aggregate = static_cast<int>(aggregateIndex());
     QAccessibleInterface* other = map->child(aggregate);

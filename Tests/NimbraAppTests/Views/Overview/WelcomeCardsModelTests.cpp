@@ -4,38 +4,37 @@
 
 #include <gtest/gtest.h>
 
-using Model = WelcomeCardsModel;
+using CardsModel = WelcomeCardsModel;
 using K = CleanupCategoryKind;
 
 namespace {
 
-constexpr std::int64_t GB = 1'000'000'000;
-const VolumeIdentity identity{QStringLiteral("Home Disk"), QStringLiteral("btrfs")};
+const VolumeIdentity cardsIdentity{QStringLiteral("Home Disk"), QStringLiteral("btrfs")};
 
 } // namespace
 
 TEST(WelcomeCardsModel, FooterSplitsUsedSpaceIntoPurgeableAndTheRest)
 {
     ScopedLocale locale;
-    auto footer = Model::footer({500 * GB, 200 * GB, 50 * GB}, false, identity, AppLanguage::english, false);
+    auto footer = CardsModel::footer({500 * GB, 200 * GB, 50 * GB}, false, cardsIdentity, AppLanguage::english, false);
     EXPECT_NEAR(footer.primaryFraction, 0.5, 1e-12);
     EXPECT_NEAR(footer.secondaryFraction, 0.1, 1e-12);
     EXPECT_EQ(footer.columns[0].value, QStringLiteral("300 GB"));
     EXPECT_EQ(footer.columns[1].value, QStringLiteral("50 GB"));
     EXPECT_TRUE(footer.columns[2].bordered);
     EXPECT_TRUE(footer.showsPurgeable);
-    EXPECT_FALSE(Model::footer({500 * GB, 200 * GB, 0}, false, identity, AppLanguage::english, false).showsPurgeable);
+    EXPECT_FALSE(CardsModel::footer({500 * GB, 200 * GB, 0}, false, cardsIdentity, AppLanguage::english, false).showsPurgeable);
     EXPECT_EQ(footer.usedColor, ColorChoice::of(SurfaceToken::accent));
     EXPECT_FALSE(footer.lowSpaceBadge);
 
-    footer = Model::footer({500 * GB, 200 * GB, 400 * GB}, true, identity, AppLanguage::english, false);
+    footer = CardsModel::footer({500 * GB, 200 * GB, 400 * GB}, true, cardsIdentity, AppLanguage::english, false);
     EXPECT_NEAR(footer.primaryFraction, 0.0, 1e-12);
     EXPECT_NEAR(footer.secondaryFraction, 0.6, 1e-12);
     EXPECT_EQ(footer.columns[1].value, QStringLiteral("400 GB")); // the text is not clamped
     EXPECT_EQ(footer.usedColor, ColorChoice::of(SurfaceToken::caution));
     EXPECT_EQ(footer.lowSpaceBadge, QStringLiteral("Low space"));
 
-    footer = Model::footer({100, 300, -5}, false, identity, AppLanguage::english, false);
+    footer = CardsModel::footer({100, 300, -5}, false, cardsIdentity, AppLanguage::english, false);
     EXPECT_EQ(footer.primaryFraction, 0.0);
     EXPECT_EQ(footer.secondaryFraction, 0.0);
 }
@@ -43,12 +42,12 @@ TEST(WelcomeCardsModel, FooterSplitsUsedSpaceIntoPurgeableAndTheRest)
 TEST(WelcomeCardsModel, FooterNamesTheRealVolume)
 {
     ScopedLocale locale;
-    const auto en = Model::footer({500 * GB, 200 * GB, 0}, false, identity, AppLanguage::english, true);
+    const auto en = CardsModel::footer({500 * GB, 200 * GB, 0}, false, cardsIdentity, AppLanguage::english, true);
     EXPECT_EQ(en.barAccessibilityLabel, QStringLiteral("Home Disk storage"));
     EXPECT_EQ(en.barAccessibilityValue, QStringLiteral("300 GB used, 200 GB free of 500 GB"));
     EXPECT_EQ(en.border, ColorChoice::of(SurfaceToken::borderStrong));
     EXPECT_EQ(en.borderWidth, 1.5);
-    const auto vi = Model::footer({500 * GB, 200 * GB, 0}, false, identity, AppLanguage::vietnamese, false);
+    const auto vi = CardsModel::footer({500 * GB, 200 * GB, 0}, false, cardsIdentity, AppLanguage::vietnamese, false);
     EXPECT_EQ(vi.barAccessibilityLabel, QStringLiteral("Dung lượng Home Disk"));
     EXPECT_EQ(vi.barAccessibilityValue, QStringLiteral("Đã dùng 300 GB, trống 200 GB / 500 GB"));
 }
@@ -56,7 +55,7 @@ TEST(WelcomeCardsModel, FooterNamesTheRealVolume)
 TEST(WelcomeCardsModel, ModulesAndScanFolders)
 {
     const CategoryNames names = fakeCategoryNames();
-    const auto none = Model::quickAccess({}, {}, 2, identity, AppLanguage::english, names);
+    const auto none = CardsModel::quickAccess({}, {}, 2, cardsIdentity, AppLanguage::english, names);
     EXPECT_EQ(none.modulesTitle, QStringLiteral("7 Scan Modules Ready"));
     EXPECT_EQ(none.moduleNames, QStringLiteral("S:appCaches, S:appLogs, S:temporaryFiles, S:oldInstallers, S:largeFiles, "
                                                "S:duplicateFiles, S:trash"));
@@ -64,23 +63,23 @@ TEST(WelcomeCardsModel, ModulesAndScanFolders)
     EXPECT_EQ(none.volumeTag, QStringLiteral("Local btrfs"));
 
     const std::vector<K> all{K::projectArtifacts, K::xcodeAndSimulators, K::packageManagers, K::aiModels, K::aiAgentData, K::docker};
-    EXPECT_EQ(Model::quickAccess({}, all, 3, identity, AppLanguage::english, names).modulesTitle, QStringLiteral("13 Scan Modules Ready"));
+    EXPECT_EQ(CardsModel::quickAccess({}, all, 3, cardsIdentity, AppLanguage::english, names).modulesTitle, QStringLiteral("13 Scan Modules Ready"));
 
-    EXPECT_EQ(Model::scanFolderText(all, 1, AppLanguage::english), QStringLiteral("1 folder"));
-    EXPECT_EQ(Model::scanFolderText(all, 3, AppLanguage::english), QStringLiteral("3 folders"));
-    EXPECT_EQ(Model::scanFolderText(all, 0, AppLanguage::english), QStringLiteral("0 folders"));
-    EXPECT_EQ(Model::scanFolderText(all, 1, AppLanguage::vietnamese), QStringLiteral("1 thư mục"));
-    EXPECT_EQ(Model::scanFolderText({K::docker}, 1, AppLanguage::vietnamese), QStringLiteral("Tùy chỉnh"));
+    EXPECT_EQ(CardsModel::scanFolderText(all, 1, AppLanguage::english), QStringLiteral("1 folder"));
+    EXPECT_EQ(CardsModel::scanFolderText(all, 3, AppLanguage::english), QStringLiteral("3 folders"));
+    EXPECT_EQ(CardsModel::scanFolderText(all, 0, AppLanguage::english), QStringLiteral("0 folders"));
+    EXPECT_EQ(CardsModel::scanFolderText(all, 1, AppLanguage::vietnamese), QStringLiteral("1 thư mục"));
+    EXPECT_EQ(CardsModel::scanFolderText({K::docker}, 1, AppLanguage::vietnamese), QStringLiteral("Tùy chỉnh"));
 }
 
 TEST(WelcomeCardsModel, ApplicationsSubtitle)
 {
     ScopedLocale locale;
     const CategoryNames names = fakeCategoryNames();
-    EXPECT_EQ(Model::quickAccess({}, {}, 0, identity, AppLanguage::english, names).appsSubtitle,
+    EXPECT_EQ(CardsModel::quickAccess({}, {}, 0, cardsIdentity, AppLanguage::english, names).appsSubtitle,
               QStringLiteral("Uninstall apps and the files they leave behind"));
-    EXPECT_EQ(Model::quickAccess({42, 12 * GB}, {}, 0, identity, AppLanguage::english, names).appsSubtitle,
+    EXPECT_EQ(CardsModel::quickAccess({42, 12 * GB}, {}, 0, cardsIdentity, AppLanguage::english, names).appsSubtitle,
               QStringLiteral("42 installed · 12 GB"));
-    EXPECT_EQ(Model::quickAccess({42, 12 * GB}, {}, 0, identity, AppLanguage::vietnamese, names).appsSubtitle,
+    EXPECT_EQ(CardsModel::quickAccess({42, 12 * GB}, {}, 0, cardsIdentity, AppLanguage::vietnamese, names).appsSubtitle,
               QStringLiteral("42 đã cài · 12 GB"));
 }

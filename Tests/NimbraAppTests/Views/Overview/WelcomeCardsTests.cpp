@@ -15,8 +15,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-constexpr std::int64_t GB = OverviewStoreFixture::GB;
-const VolumeIdentity identity = VolumeIdentity::fromMount(QStringLiteral("Home Disk"), QStringLiteral("/home"), QStringLiteral("ext4"));
+const VolumeIdentity diskIdentity = VolumeIdentity::fromMount(QStringLiteral("Home Disk"), QStringLiteral("/home"), QStringLiteral("ext4"));
 } // namespace
 
 TEST(WelcomeCapacityFooter, FiguresTakeTwoRowsWhenOneDoesNotFit)
@@ -24,7 +23,7 @@ TEST(WelcomeCapacityFooter, FiguresTakeTwoRowsWhenOneDoesNotFit)
     ScopedLocale locale;
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
-    auto* footer = new WelcomeCapacityFooter({500 * GB, 200 * GB, 50 * GB}, false, identity);
+    auto* footer = new WelcomeCapacityFooter({500 * GB, 200 * GB, 50 * GB}, false, diskIdentity);
     layout->addWidget(footer);
     window.resize(600, 200);
     window.show();
@@ -47,7 +46,7 @@ TEST(OverviewWelcomeView, NamesTheRealVolumeAndLeavesTheFooterOutWithoutOne)
     ScopedLocale locale;
     OverviewStoreFixture withVolume;
     OverviewSources sources;
-    sources.volumeIdentity = identity;
+    sources.volumeIdentity = diskIdentity;
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
     auto* welcome = new OverviewWelcomeView(&withVolume.store(), sources, {}, {});
@@ -88,7 +87,7 @@ TEST(QuickAccessSafetyCard, ApplicationsSummaryFollowsTheInstalledList)
     OverviewStoreFixture fixture;
     CleanerStore& store = fixture.store();
     int opened = 0;
-    QuickAccessSafetyCard card(&store, identity, [&] { ++opened; }, {});
+    QuickAccessSafetyCard card(&store, diskIdentity, [&] { ++opened; }, {});
     const QString hint = QStringLiteral("Uninstall apps and the files they leave behind");
     EXPECT_EQ(card.appsSubtitleText(), hint);
 

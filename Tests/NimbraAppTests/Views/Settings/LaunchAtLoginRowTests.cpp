@@ -10,7 +10,7 @@
 
 namespace {
 
-using State = LaunchAtLogin::State;
+using LoginState = LaunchAtLogin::State;
 
 // Both programs in a build folder of the home, the autostart entries under its config folder.
 struct LoginItemFixture {
@@ -49,7 +49,7 @@ TEST(LaunchAtLoginRow, TheSwitchRegistersTheHelperAndTheNoteFollowsTheStateReadA
 {
     LoginItemFixture fixture;
     auto* row = fixture.settings.place(new LaunchAtLoginRow(fixture.services()));
-    EXPECT_EQ(row->state(), State::disabled);
+    EXPECT_EQ(row->state(), LoginState::disabled);
     EXPECT_FALSE(row->toggle()->isChecked());
     EXPECT_EQ(textOf(row->noteLabel()), QStringLiteral("Start Korvane in the menu bar when you sign in."));
     EXPECT_EQ(row->toggle()->accessibleName(), QStringLiteral("Launch at login"));
@@ -57,7 +57,7 @@ TEST(LaunchAtLoginRow, TheSwitchRegistersTheHelperAndTheNoteFollowsTheStateReadA
 
     press(row->toggle());
     EXPECT_TRUE(fixture.entryExists());
-    EXPECT_EQ(row->state(), State::enabled);
+    EXPECT_EQ(row->state(), LoginState::enabled);
     EXPECT_TRUE(row->toggle()->isChecked());
     EXPECT_EQ(textOf(row->noteLabel()), QStringLiteral("Korvane starts in the menu bar when you log in, without opening its window."));
 
@@ -67,7 +67,7 @@ TEST(LaunchAtLoginRow, TheSwitchRegistersTheHelperAndTheNoteFollowsTheStateReadA
 
     press(row->toggle());
     EXPECT_FALSE(fixture.entryExists());
-    EXPECT_EQ(row->state(), State::disabled);
+    EXPECT_EQ(row->state(), LoginState::disabled);
     EXPECT_EQ(textOf(row->noteLabel()), QStringLiteral("Tự khởi động Korvane trên thanh Menu Bar khi đăng nhập."));
 }
 
@@ -91,7 +91,7 @@ TEST(LaunchAtLoginRow, AFailureStaysThroughRefreshesUntilTheNextSuccessfulChange
     press(row->toggle());
     EXPECT_FALSE(row->error());
     EXPECT_TRUE(row->errorLabel()->isHidden());
-    EXPECT_EQ(row->state(), State::enabled);
+    EXPECT_EQ(row->state(), LoginState::enabled);
 }
 
 TEST(LaunchAtLoginRow, WithoutTheHelperTheSwitchIsOffAndDisabled)
@@ -99,7 +99,7 @@ TEST(LaunchAtLoginRow, WithoutTheHelperTheSwitchIsOffAndDisabled)
     LoginItemFixture fixture;
     fixture.helperPresent = false;
     auto* row = fixture.settings.place(new LaunchAtLoginRow(fixture.services()));
-    EXPECT_EQ(row->state(), State::unavailable);
+    EXPECT_EQ(row->state(), LoginState::unavailable);
     EXPECT_FALSE(row->toggle()->isChecked());
     EXPECT_FALSE(row->toggle()->isEnabled());
     EXPECT_EQ(textOf(row->noteLabel()), QStringLiteral("Available when the KorvaneMenuBar helper is installed beside Korvane."));
@@ -108,14 +108,14 @@ TEST(LaunchAtLoginRow, WithoutTheHelperTheSwitchIsOffAndDisabled)
 
     fixture.helperPresent = true;
     row->refreshState();
-    EXPECT_EQ(row->state(), State::disabled);
+    EXPECT_EQ(row->state(), LoginState::disabled);
     EXPECT_TRUE(row->toggle()->isEnabled());
 }
 
 TEST(LaunchAtLoginRow, NotesOfEveryState)
 {
-    EXPECT_EQ(LaunchAtLoginRow::note(State::requiresApproval, AppLanguage::english),
+    EXPECT_EQ(LaunchAtLoginRow::note(LoginState::requiresApproval, AppLanguage::english),
               QStringLiteral("Your desktop needs your approval: allow Korvane in its startup applications settings."));
-    EXPECT_EQ(LaunchAtLoginRow::note(State::requiresApproval, AppLanguage::vietnamese),
+    EXPECT_EQ(LaunchAtLoginRow::note(LoginState::requiresApproval, AppLanguage::vietnamese),
               QStringLiteral("Môi trường desktop cần xác nhận của bạn: hãy cho phép Korvane trong cài đặt ứng dụng khởi động."));
 }

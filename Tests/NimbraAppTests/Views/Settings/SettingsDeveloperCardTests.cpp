@@ -16,18 +16,18 @@
 namespace {
 
 using K = CleanupCategoryKind;
-using State = DeveloperModuleChip::State;
+using ChipState = DeveloperModuleChip::State;
 
-constexpr K modules[] = {K::projectArtifacts, K::xcodeAndSimulators, K::packageManagers, K::aiModels, K::aiAgentData, K::docker};
+constexpr K developerModules[] = {K::projectArtifacts, K::xcodeAndSimulators, K::packageManagers, K::aiModels, K::aiAgentData, K::docker};
 
-SettingsDeveloperCard* makeCard(SettingsFixture& fixture, QSize size = {560, 1200})
+SettingsDeveloperCard* makeDeveloperCard(SettingsFixture& fixture, QSize size = {560, 1200})
 {
     return fixture.place(new SettingsDeveloperCard(*fixture.store, [](QWidget*, const ScanFolderChooser::Request&) {
         return std::optional<std::vector<FileURL>>();
     }, false), size);
 }
 
-QStringList labelTexts(const QWidget& root)
+QStringList developerLabelTexts(const QWidget& root)
 {
     QStringList texts;
     for (const QLabel* label : root.findChildren<QLabel*>())
@@ -38,7 +38,7 @@ QStringList labelTexts(const QWidget& root)
 std::vector<QString> chipStates(const SettingsDeveloperCard& card)
 {
     std::vector<QString> states;
-    for (const K module : modules)
+    for (const K module : developerModules)
         states.push_back(card.chip(module)->stateText());
     return states;
 }
@@ -48,7 +48,7 @@ std::vector<QString> chipStates(const SettingsDeveloperCard& card)
 TEST(SettingsDeveloperCard, NothingDetectedShowsSixNotFoundChipsAndHidesTheModuleRows)
 {
     SettingsFixture fixture;
-    auto* card = makeCard(fixture);
+    auto* card = makeDeveloperCard(fixture);
     EXPECT_EQ(chipStates(*card), std::vector<QString>(6, QStringLiteral("Not found")));
     EXPECT_FALSE(card->showAllRow()->toggle()->isChecked());
     EXPECT_TRUE(card->retentionRow()->isHidden());
@@ -57,7 +57,7 @@ TEST(SettingsDeveloperCard, NothingDetectedShowsSixNotFoundChipsAndHidesTheModul
     EXPECT_EQ(textOf(card->titleLabel()), QStringLiteral("Developer tools"));
     EXPECT_EQ(card->showAllRow()->toggle()->accessibleName(), QStringLiteral("Show all developer modules"));
 
-    const QStringList english = labelTexts(*card);
+    const QStringList english = developerLabelTexts(*card);
     for (const char* text : {"Auto-detects Xcode, Docker/OrbStack/Colima, AI models, AI agents & workspaces, package caches, and "
                              "project folders.",
                              "Always show and scan all developer modules", "AI CLI history cutoff",
@@ -67,7 +67,7 @@ TEST(SettingsDeveloperCard, NothingDetectedShowsSixNotFoundChipsAndHidesTheModul
     fixture.showLanguage(AppLanguage::vietnamese);
     EXPECT_EQ(chipStates(*card), std::vector<QString>(6, QStringLiteral("Không thấy")));
     EXPECT_EQ(card->chip(K::aiModels)->name(), CategoryPalette::title(K::aiModels, AppLanguage::vietnamese));
-    const QStringList vietnamese = labelTexts(*card);
+    const QStringList vietnamese = developerLabelTexts(*card);
     for (const char* text : {"Tự nhận diện Xcode, Docker/OrbStack/Colima, mô hình AI, agent AI & workspace, cache gói và thư mục dự án.",
                              "Giữ lịch sử AI CLI", "Chỉ xóa phiên Antigravity, Codex và Claude cũ hơn"})
         EXPECT_TRUE(vietnamese.contains(QString::fromUtf8(text))) << text;
@@ -81,8 +81,8 @@ TEST(SettingsDeveloperCard, TheSwitchForcesTheModulesNotDetectedAndBringsTheirRo
     DetectedDeveloperEnvironment detected;
     detected.hasDocker = true;
     SettingsFixture fixture(detected);
-    auto* card = makeCard(fixture);
-    EXPECT_EQ(card->chip(K::docker)->state(), State::detected);
+    auto* card = makeDeveloperCard(fixture);
+    EXPECT_EQ(card->chip(K::docker)->state(), ChipState::detected);
     EXPECT_EQ(card->chip(K::docker)->stateText(), QStringLiteral("Detected"));
     const int detections = fixture.calls->detect;
 
@@ -102,14 +102,14 @@ TEST(SettingsDeveloperCard, TheSwitchForcesTheModulesNotDetectedAndBringsTheirRo
     EXPECT_EQ(card->chip(K::docker)->borderColour(), ThemeSurface::borderStrong()) << "also the detected chip's border";
 
     press(card->showAllRow()->toggle());
-    EXPECT_EQ(card->chip(K::docker)->state(), State::detected);
+    EXPECT_EQ(card->chip(K::docker)->state(), ChipState::detected);
     EXPECT_TRUE(card->retentionRow()->isHidden());
 }
 
 TEST(SettingsDeveloperCard, AScanWithAgentDataOrProjectsShowsTheirRowsWithTheSwitchOff)
 {
     SettingsFixture fixture;
-    auto* card = makeCard(fixture);
+    auto* card = makeDeveloperCard(fixture);
     fixture.store->setCategories({makeSummary(K::aiAgentData, {makeCandidate(K::aiAgentData, 10, SafetyLevel::safe)}),
                                   makeSummary(K::projectArtifacts, {makeCandidate(K::projectArtifacts, 10, SafetyLevel::safe)})});
     finishTurn();
@@ -126,7 +126,7 @@ TEST(SettingsDeveloperCard, TheCutoffOptionsMarkTheStoresValueAndWriteThroughIt)
     DetectedDeveloperEnvironment detected;
     detected.hasAIAgentData = true;
     SettingsFixture fixture(detected, FullDiskAccessStatus::granted, "[General]\nnimbra.aiSessionRetentionDays=14\n");
-    auto* card = makeCard(fixture);
+    auto* card = makeDeveloperCard(fixture);
     const auto& options = card->retentionOptions();
     ASSERT_EQ(options.size(), 3u);
     EXPECT_EQ(options[0]->text(), QStringLiteral("7d"));
@@ -162,7 +162,7 @@ TEST(SettingsDeveloperCard, TheCutoffOptionsMarkTheStoresValueAndWriteThroughIt)
 TEST(SettingsDeveloperCard, ChipsStandInTwoColumnsWhenBothOfEveryRowFitElseInOne)
 {
     SettingsFixture fixture;
-    auto* card = makeCard(fixture, {620, 1200});
+    auto* card = makeDeveloperCard(fixture, {620, 1200});
     DeveloperModuleGrid* grid = card->moduleGrid();
     ASSERT_TRUE(grid->isTwoColumns());
     EXPECT_EQ(card->chip(K::projectArtifacts)->y(), card->chip(K::xcodeAndSimulators)->y());
@@ -173,7 +173,7 @@ TEST(SettingsDeveloperCard, ChipsStandInTwoColumnsWhenBothOfEveryRowFitElseInOne
     DesignTest::settle();
     ASSERT_FALSE(grid->isTwoColumns());
     int previous = -1;
-    for (const K module : modules) {
+    for (const K module : developerModules) {
         const DeveloperModuleChip* chip = card->chip(module);
         EXPECT_GT(chip->y(), previous) << "one column, in the fixed order";
         EXPECT_EQ(chip->width(), grid->width());

@@ -32,12 +32,12 @@ SettingsScreenSources sourcesOf(SettingsFixture& fixture)
     return sources;
 }
 
-struct ScreenFixture {
+struct RootsScreenFixture {
     SettingsFixture settings;
     UpdaterFixture updates{AppUpdater::Availability::unconfigured};
     SettingsRootsView* screen = nullptr;
 
-    explicit ScreenFixture(QSize size, bool reduceMotion = false, SettingsMenuBarCard::SyncHelper sync = {})
+    explicit RootsScreenFixture(QSize size, bool reduceMotion = false, SettingsMenuBarCard::SyncHelper sync = {})
     {
         settings.setAccessibility({reduceMotion, false, false});
         SettingsScreenSources sources = sourcesOf(settings);
@@ -71,7 +71,7 @@ TEST(SettingsRootsView, TheBreakpointAndTheColumnWidthRule)
 
 TEST(SettingsRootsView, WideLayoutHasTwoRowsOfTwoCardsOfEqualHeight)
 {
-    ScreenFixture fixture({1000, 4000});
+    RootsScreenFixture fixture({1000, 4000});
     SettingsRootsView* screen = fixture.screen;
     ASSERT_TRUE(screen->isWide());
     ASSERT_FALSE(screen->scrollArea()->verticalScrollBar()->isVisible());
@@ -89,7 +89,7 @@ TEST(SettingsRootsView, WideLayoutHasTwoRowsOfTwoCardsOfEqualHeight)
 
 TEST(SettingsRootsView, NarrowLayoutStacksTheCardsInReadingOrderAndScrolls)
 {
-    ScreenFixture fixture({700, 700});
+    RootsScreenFixture fixture({700, 700});
     SettingsRootsView* screen = fixture.screen;
     ASSERT_FALSE(screen->isWide());
     int previous = -1;
@@ -106,7 +106,7 @@ TEST(SettingsRootsView, EveryTextGetsTheRoomItNeedsInBothLayoutsAndLanguages)
 {
     for (const AppLanguage language : AppLanguage::allCases()) {
         for (const QSize size : {QSize(700, 3000), QSize(820, 3000), QSize(900, 3000)}) {
-            ScreenFixture fixture(size);
+            RootsScreenFixture fixture(size);
             fixture.settings.showLanguage(language);
             drainPostedEvents(); // the relayout the new texts ask for
             QCoreApplication::processEvents();
@@ -118,7 +118,7 @@ TEST(SettingsRootsView, EveryTextGetsTheRoomItNeedsInBothLayoutsAndLanguages)
 
 TEST(SettingsRootsView, CrossingTheBreakpointMakesTheCardsAnew)
 {
-    ScreenFixture fixture({1000, 3000});
+    RootsScreenFixture fixture({1000, 3000});
     QPointer<QWidget> wideCard = fixture.screen->developerCard();
     fixture.resize({800, 3000});
     EXPECT_FALSE(fixture.screen->isWide());
@@ -133,14 +133,14 @@ TEST(SettingsRootsView, CrossingTheBreakpointMakesTheCardsAnew)
 TEST(SettingsRootsView, RowsFadeInOneAfterTheOtherUnlessMotionIsReduced)
 {
     {
-        ScreenFixture fixture({1000, 3000});
+        RootsScreenFixture fixture({1000, 3000});
         const auto* first = fixture.screen->developerCard()->findChild<StaggeredAppearModifier*>();
         const auto* second = fixture.screen->updatesCard()->findChild<StaggeredAppearModifier*>();
         ASSERT_TRUE(first && second);
         EXPECT_EQ(first->index(), 1);
         EXPECT_EQ(second->index(), 2);
     }
-    ScreenFixture reduced({1000, 3000}, true);
+    RootsScreenFixture reduced({1000, 3000}, true);
     for (QWidget* card : reduced.screen->cards()) {
         const auto* fade = card->findChild<StaggeredAppearModifier*>();
         ASSERT_TRUE(fade);
@@ -151,7 +151,7 @@ TEST(SettingsRootsView, RowsFadeInOneAfterTheOtherUnlessMotionIsReduced)
 TEST(SettingsRootsView, TheMenuBarCardStandsSecondAndSynchronisesTheHelperItWasGiven)
 {
     std::vector<bool> syncs;
-    ScreenFixture fixture({1000, 3000}, false, [&syncs](bool visible) { syncs.push_back(visible); });
+    RootsScreenFixture fixture({1000, 3000}, false, [&syncs](bool visible) { syncs.push_back(visible); });
     SettingsMenuBarCard* card = fixture.screen->menuBarCard();
     ASSERT_TRUE(card);
     EXPECT_EQ(fixture.screen->cards()[1], card);

@@ -34,7 +34,7 @@ struct ScriptedChooser {
     }
 };
 
-QStringList labelTexts(const QWidget& root)
+QStringList folderLabelTexts(const QWidget& root)
 {
     QStringList texts;
     for (const QLabel* label : root.findChildren<QLabel*>())
@@ -108,8 +108,8 @@ TEST(SettingsScanFoldersSection, RemovingEveryFolderShowsTheEmptyTextAndTheCount
     ScriptedChooser chooser;
     auto* section = fixture.place(new Section(*fixture.store, chooser.choose()));
     EXPECT_EQ(textOf(section->countLabel()), QStringLiteral("3 active locations"));
-    EXPECT_TRUE(labelTexts(*section).contains(QStringLiteral("Project scan folders")));
-    EXPECT_TRUE(labelTexts(*section).contains(QStringLiteral(
+    EXPECT_TRUE(folderLabelTexts(*section).contains(QStringLiteral("Project scan folders")));
+    EXPECT_TRUE(folderLabelTexts(*section).contains(QStringLiteral(
         "Project Artifacts scans only these folders. Your home folder, app data folders such as ~/.config and ~/.cache, "
         "and system folders can't be added.")));
     chooser.answer = std::vector<FileURL>{fixture.home.url()};
@@ -128,8 +128,8 @@ TEST(SettingsScanFoldersSection, RemovingEveryFolderShowsTheEmptyTextAndTheCount
 
     fixture.showLanguage(AppLanguage::vietnamese);
     EXPECT_EQ(textOf(section->countLabel()), QStringLiteral("0 vị trí đang quét"));
-    EXPECT_TRUE(labelTexts(*section).contains(QStringLiteral("Thư mục dự án cần quét")));
-    EXPECT_TRUE(labelTexts(*section).contains(QStringLiteral(
+    EXPECT_TRUE(folderLabelTexts(*section).contains(QStringLiteral("Thư mục dự án cần quét")));
+    EXPECT_TRUE(folderLabelTexts(*section).contains(QStringLiteral(
         "Artifact dự án chỉ quét trong các thư mục này. Không thể thêm thư mục cá nhân, thư mục dữ liệu ứng dụng như "
         "~/.config và ~/.cache, hoặc thư mục hệ thống.")));
     EXPECT_EQ(textOf(section->emptyLabel()), QStringLiteral("Chưa có thư mục quét. Hãy thêm thư mục hoặc đặt lại mặc định."));

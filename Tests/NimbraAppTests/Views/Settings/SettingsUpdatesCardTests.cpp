@@ -16,7 +16,7 @@ namespace {
 using Availability = AppUpdater::Availability;
 using L = AppLanguage;
 
-SettingsUpdatesCard* makeCard(SettingsFixture& fixture, AppUpdater* updater)
+SettingsUpdatesCard* makeUpdatesCard(SettingsFixture& fixture, AppUpdater* updater)
 {
     return fixture.place(new SettingsUpdatesCard(updater, *fixture.localization, fixture.analytics.get(), false));
 }
@@ -135,7 +135,7 @@ TEST(SettingsUpdatesCard, BuildsWithoutUpdatesExplainWhyAndOfferNoSwitch)
     for (const Case& c : cases) {
         SettingsFixture fixture;
         UpdaterFixture updates(c.availability, QStringLiteral("Dev"));
-        auto* card = makeCard(fixture, updates.updater.get());
+        auto* card = makeUpdatesCard(fixture, updates.updater.get());
         EXPECT_EQ(card->versionPill()->text(), QStringLiteral("Dev"));
         EXPECT_EQ(textOf(card->statusLabel()), QString::fromUtf8(c.english));
         EXPECT_FALSE(card->checkButton()->isEnabled());
@@ -151,7 +151,7 @@ TEST(SettingsUpdatesCard, AvailableUpdatesOfferTheCheckAndTheTwoSwitches)
 {
     SettingsFixture fixture;
     UpdaterFixture updates(Availability::available);
-    auto* card = makeCard(fixture, updates.updater.get());
+    auto* card = makeUpdatesCard(fixture, updates.updater.get());
     EXPECT_EQ(card->versionPill()->text(), QStringLiteral("v1.4.2 (57)"));
     EXPECT_EQ(textOf(card->titleLabel()), QStringLiteral("Language & Updates"));
     ASSERT_FALSE(card->autoUpdateRows()->isHidden());
@@ -193,7 +193,7 @@ TEST(SettingsUpdatesCard, ASwitchShowsWhatTheMechanismKeptAndTheCheckFollowsItsF
     SettingsFixture fixture;
     UpdaterFixture updates(Availability::available);
     updates.service->refuseChecks = true;
-    auto* card = makeCard(fixture, updates.updater.get());
+    auto* card = makeUpdatesCard(fixture, updates.updater.get());
     press(card->automaticCheckRow()->toggle());
     EXPECT_FALSE(card->automaticCheckRow()->toggle()->isChecked()) << "a refused value springs back";
 

@@ -14,13 +14,11 @@
 
 namespace {
 
-constexpr std::int64_t block = 4096;
-
 const QString unknownLocation = QStringLiteral("Not a known package manager cache location.");
 const QString nodeInUse = QStringLiteral("Active or default nvm Node version cannot be removed.");
 const QString brewBusy = QStringLiteral("Homebrew is running or has unfinished downloads; wait for it to finish.");
 
-CleanupCandidate itemAt(const FileURL& url, CliCleanupAction action = CliCleanupAction::none(), std::int64_t bytes = 4096)
+CleanupCandidate actionItemAt(const FileURL& url, CliCleanupAction action = CliCleanupAction::none(), std::int64_t bytes = 4096)
 {
     CleanupCandidate c = CleanerTests::itemAt(url, CleanupCategoryKind::packageManagers, bytes);
     c.cliAction = action;
@@ -37,10 +35,10 @@ QString readAll(const FileURL& url)
 
 TEST_F(PackageManagerTest, RemovesKnownCachesToTheTrashOrPermanently)
 {
-    fixture.file(rel(".gradle/caches/modules-2/f"), block);
-    fixture.file(rel(".gradle/caches/transforms-3/f"), block);
-    const CleanupCandidate toTrash = itemAt(at(".gradle/caches/modules-2"), CliCleanupAction::none(), 777);
-    const CleanupCandidate toDelete = itemAt(at(".gradle/caches/transforms-3"));
+    fixture.file(rel(".gradle/caches/modules-2/f"), allocationBlock);
+    fixture.file(rel(".gradle/caches/transforms-3/f"), allocationBlock);
+    const CleanupCandidate toTrash = actionItemAt(at(".gradle/caches/modules-2"), CliCleanupAction::none(), 777);
+    const CleanupCandidate toDelete = actionItemAt(at(".gradle/caches/transforms-3"));
 
     const auto trashed_ = cleaner().clean({toTrash}, false);
     ASSERT_EQ(trashed_.size(), 1u);
@@ -68,8 +66,8 @@ TEST_F(PackageManagerTest, TouchesNothingTheTableDoesNotKnow)
 {
     for (const char* relative : {".gradle/caches/modules-2/files-2.1/f", ".npm/_cacache/index-v5/f",
                                  ".cache/huggingface/hub/f", ".gradle/caches/bin/f", ".local/share/pnpm/store/v3/f"})
-        fixture.file(rel(QString::fromLatin1(relative)), block);
-    fixture.file("outside/.npm/_cacache/f", block);
+        fixture.file(rel(QString::fromLatin1(relative)), allocationBlock);
+    fixture.file("outside/.npm/_cacache/f", allocationBlock);
     struct Case {
         FileURL url;
         CliCleanupAction action;
@@ -89,7 +87,7 @@ TEST_F(PackageManagerTest, TouchesNothingTheTableDoesNotKnow)
              {at(".local/share/pnpm/store/../store"), CliCleanupAction::pnpmStorePrune(), "Not the pnpm store location."},
              {at(".npm/_cacache"), CliCleanupAction::brewCleanup(), "Not the Homebrew cache location."},
          }) {
-        const auto outcomes = cleaner().clean({itemAt(c.url, c.action)}, true);
+        const auto outcomes = cleaner().clean({actionItemAt(c.url, c.action)}, true);
         ASSERT_EQ(outcomes.size(), 1u) << c.url.native();
         EXPECT_EQ(outcomes[0].status, OutcomeStatus::skipped) << c.url.native();
         EXPECT_EQ(outcomes[0].message, c.message) << c.url.native();
@@ -106,9 +104,9 @@ TEST_F(PackageManagerTest, TouchesNothingTheTableDoesNotKnow)
 
 TEST_F(PackageManagerTest, TrashFailureIsReportedAndNothingIsDeletedInstead)
 {
-    fixture.file(rel(".cargo/registry/cache/f"), block);
+    fixture.file(rel(".cargo/registry/cache/f"), allocationBlock);
     fakeTrash = [](const FileURL&) { throw std::runtime_error("The Trash is not available."); };
-    const auto outcomes = cleaner().clean({itemAt(at(".cargo/registry/cache"))}, false);
+    const auto outcomes = cleaner().clean({actionItemAt(at(".cargo/registry/cache"))}, false);
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].status, OutcomeStatus::failed);
     EXPECT_EQ(outcomes[0].message, QStringLiteral("The Trash is not available."));
@@ -119,9 +117,9 @@ TEST_F(PackageManagerTest, TrashFailureIsReportedAndNothingIsDeletedInstead)
 TEST_F(PackageManagerTest, StopEndsTheCleanBetweenItems)
 {
     for (const char* name : {"a", "b", "c"})
-        fixture.file(rel(QStringLiteral(".cargo/registry/%1/f").arg(QLatin1String(name))), block);
-    const std::vector<CleanupCandidate> items = {itemAt(at(".cargo/registry/a")), itemAt(at(".cargo/registry/b")),
-                                                 itemAt(at(".cargo/registry/c"))};
+        fixture.file(rel(QStringLiteral(".cargo/registry/%1/f").arg(QLatin1String(name))), allocationBlock);
+    const std::vector<CleanupCandidate> items = {actionItemAt(at(".cargo/registry/a")), actionItemAt(at(".cargo/registry/b")),
+                                                 actionItemAt(at(".cargo/registry/c"))};
     std::stop_source stopped;
     stopped.request_stop();
     EXPECT_TRUE(cleaner().clean(items, false, stopped.get_token()).empty());
@@ -140,7 +138,7 @@ TEST_F(PackageManagerTest, StopEndsTheCleanBetweenItems)
 TEST_F(PackageManagerTest, NodeVersionsAreRemovedOnlyWhenUnused)
 {
     for (const char* version : {"v16.20.0", "v18.19.0", "v20.11.0"})
-        fixture.file(rel(QStringLiteral(".nvm/versions/node/%1/bin/node").arg(QLatin1String(version))), block);
+        fixture.file(rel(QStringLiteral(".nvm/versions/node/%1/bin/node").arg(QLatin1String(version))), allocationBlock);
     fixture.fileWithContents(rel(".nvm/alias/default"), "lts/*\n");
     fixture.fileWithContents(rel(".nvm/alias/lts/*"), "v18.19.0\n");
     running = {at(".nvm/versions/node/v20.11.0/bin/node").path()};
@@ -156,7 +154,7 @@ TEST_F(PackageManagerTest, NodeVersionsAreRemovedOnlyWhenUnused)
              {"v16.20.0", OutcomeStatus::succeeded, std::nullopt},
          }) {
         const FileURL url = at(QStringLiteral(".nvm/versions/node/") + QLatin1String(c.version));
-        const auto outcome = cleaner().clean({itemAt(url)}, true).at(0);
+        const auto outcome = cleaner().clean({actionItemAt(url)}, true).at(0);
         EXPECT_EQ(outcome.status, c.status) << c.version;
         EXPECT_EQ(outcome.message, c.message) << c.version;
     }
@@ -168,13 +166,13 @@ TEST_F(PackageManagerTest, NodeVersionsAreRemovedOnlyWhenUnused)
 TEST_F(PackageManagerTest, PnpmPrunesItsStoreFromTheHomeFolder)
 {
     const FileURL store = at(".local/share/pnpm/store");
-    const FileURL big = fixture.file(rel(".local/share/pnpm/store/v3/files/big"), 8 * block);
+    const FileURL big = fixture.file(rel(".local/share/pnpm/store/v3/files/big"), 8 * allocationBlock);
     const std::int64_t bigBytes = allocatedOf(big);
     const QString log = fixture.path() + QStringLiteral("/pnpm.log");
     pnpm = script("bin/pnpm", "{ pwd; printf '%s\\n' \"$@\" \"$COREPACK_ENABLE_DOWNLOAD_PROMPT\" \"$PATH\"; } > '" +
                                   log.toStdString() + "'\nrm -f '" + big.native() + "'\n");
 
-    const auto outcomes = cleaner().clean({itemAt(store, CliCleanupAction::pnpmStorePrune(), 1)}, true);
+    const auto outcomes = cleaner().clean({actionItemAt(store, CliCleanupAction::pnpmStorePrune(), 1)}, true);
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].status, OutcomeStatus::succeeded) << outcomes[0].message.value_or("").toStdString();
     EXPECT_EQ(outcomes[0].reclaimedBytes, bigBytes) << "measured before and after, not the scan's figure";
@@ -203,7 +201,7 @@ TEST_F(PackageManagerTest, PnpmPruneOutcomes)
              {"fails silently", "echo out\nexit 1\n", OutcomeStatus::failed, ""},
          }) {
         pnpm = c.body ? std::optional(script("bin/pnpm", *c.body)) : std::nullopt;
-        const auto outcome = cleaner().clean({itemAt(store, CliCleanupAction::pnpmStorePrune())}, false).at(0);
+        const auto outcome = cleaner().clean({actionItemAt(store, CliCleanupAction::pnpmStorePrune())}, false).at(0);
         EXPECT_EQ(outcome.status, c.status) << c.name;
         EXPECT_EQ(outcome.message, c.message) << c.name;
         EXPECT_EQ(outcome.reclaimedBytes, 0) << c.name;
@@ -213,7 +211,7 @@ TEST_F(PackageManagerTest, PnpmPruneOutcomes)
     runPnpm = [](const ProcessRunOptions& options, std::stop_token) -> ProcessOutput {
         throw ProcessRunnerError::timedOut(options.executableURL.path(), options.timeout.count());
     };
-    const auto timedOut = cleaner().clean({itemAt(store, CliCleanupAction::pnpmStorePrune())}, false).at(0);
+    const auto timedOut = cleaner().clean({actionItemAt(store, CliCleanupAction::pnpmStorePrune())}, false).at(0);
     EXPECT_EQ(timedOut.status, OutcomeStatus::failed);
     EXPECT_EQ(timedOut.message, fakePnpm.path() + QStringLiteral(" timed out after 600.0s"));
 }
@@ -221,7 +219,7 @@ TEST_F(PackageManagerTest, PnpmPruneOutcomes)
 TEST_F(PackageManagerTest, StopEndsARunningPruneAndTheClean)
 {
     const FileURL store = fixture.folder(rel(".local/share/pnpm/store"));
-    fixture.file(rel(".npm/_cacache/f"), block);
+    fixture.file(rel(".npm/_cacache/f"), allocationBlock);
     const FileURL started = fixture.url("started");
     pnpm = script("bin/pnpm", "touch '" + started.native() + "'\nexec sleep 60\n");
     std::stop_source source;
@@ -232,7 +230,7 @@ TEST_F(PackageManagerTest, StopEndsARunningPruneAndTheClean)
     });
 
     const auto outcomes =
-        cleaner().clean({itemAt(store, CliCleanupAction::pnpmStorePrune()), itemAt(at(".npm/_cacache"))}, true,
+        cleaner().clean({actionItemAt(store, CliCleanupAction::pnpmStorePrune()), actionItemAt(at(".npm/_cacache"))}, true,
                         source.get_token());
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].status, OutcomeStatus::failed);
@@ -287,7 +285,7 @@ TEST_F(PackageManagerTest, BrewCleanupRunsOnlyWhenHomebrewIsIdle)
         else
             ::unlink(fixture.native(incomplete).c_str());
 
-        const CleanupCandidate item = itemAt(c.url, CliCleanupAction::brewCleanup(), 5000);
+        const CleanupCandidate item = actionItemAt(c.url, CliCleanupAction::brewCleanup(), 5000);
         const auto outcome = cleaner().clean({item}, true).at(0);
         EXPECT_EQ(outcome.status, c.status) << c.name;
         EXPECT_EQ(outcome.message, c.message) << c.name;

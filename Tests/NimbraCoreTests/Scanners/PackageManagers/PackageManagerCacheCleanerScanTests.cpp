@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr std::int64_t block = 4096;
-
 const QString phase = QStringLiteral("Checking package caches");
 const QString cautionNote = QStringLiteral("Tools re-download this on next use.");
 const QString pnpmMissing = QStringLiteral("pnpm store found but pnpm is not installed; the store is left untouched.");
@@ -22,10 +20,10 @@ const QString pnpmMissing = QStringLiteral("pnpm store found but pnpm is not ins
 TEST_F(PackageManagerTest, WithTheCachesFolderElsewhereDotCacheIsACautiousToolCache)
 {
     const ScopedEnvironment cacheHome("XDG_CACHE_HOME", QFile::encodeName(fixture.path() + "/home/cache-home"));
-    fixture.file(rel("cache-home/pip/http/a"), 3 * block);
-    fixture.file(rel(".cache/fontconfig/e"), 1 * block);
+    fixture.file(rel("cache-home/pip/http/a"), 3 * allocationBlock);
+    fixture.file(rel(".cache/fontconfig/e"), 1 * allocationBlock);
     for (const char* excluded : {".cache/Huggingface/x", ".cache/lm-studio/x", ".cache/UV/x"})
-        fixture.file(rel(QString::fromLatin1(excluded)), 9 * block);
+        fixture.file(rel(QString::fromLatin1(excluded)), 9 * allocationBlock);
 
     const CleanupCategorySummary summary = cleaner().scan();
     EXPECT_EQ(names(summary), (QStringList{"pip cache / http", ".cache / fontconfig"}));
@@ -65,17 +63,17 @@ TEST_F(PackageManagerTest, EmptyHomeGivesAnEmptySummaryAndOneUpdatePerRowAfterTh
 
 TEST_F(PackageManagerTest, OffersEachRowByItsMode)
 {
-    fixture.file(rel(".npm/_cacache/index-v5/a"), 10 * block);
-    fixture.file(rel(".gradle/caches/modules-2/files-2.1/b"), 5 * block);
-    fixture.file(rel(".gradle/caches/bin/tool"), 9 * block);
+    fixture.file(rel(".npm/_cacache/index-v5/a"), 10 * allocationBlock);
+    fixture.file(rel(".gradle/caches/modules-2/files-2.1/b"), 5 * allocationBlock);
+    fixture.file(rel(".gradle/caches/bin/tool"), 9 * allocationBlock);
     fixture.folder(rel(".gradle/caches/empty"));
-    fixture.file(rel(".android/cache/debug.keystore"), 9 * block);
-    fixture.file(rel(".cargo/registry/index/c"), 3 * block);
+    fixture.file(rel(".android/cache/debug.keystore"), 9 * allocationBlock);
+    fixture.file(rel(".cargo/registry/index/c"), 3 * allocationBlock);
     fixture.folder(rel(".pub-cache/hosted"));
-    fixture.file(rel(".cache/uv/wheels/d"), 2 * block);
-    fixture.file(rel(".cache/go-build/3f/obj"), 4 * block);
-    fixture.file(rel(".cache/fontconfig/e"), 1 * block);
-    fixture.file(rel(".cache/mozilla/firefox/f"), 1 * block);
+    fixture.file(rel(".cache/uv/wheels/d"), 2 * allocationBlock);
+    fixture.file(rel(".cache/go-build/3f/obj"), 4 * allocationBlock);
+    fixture.file(rel(".cache/fontconfig/e"), 1 * allocationBlock);
+    fixture.file(rel(".cache/mozilla/firefox/f"), 1 * allocationBlock);
 
     CleanerTests::ProgressLog log;
     const CleanupCategorySummary summary = cleaner().scan(log.handler());
@@ -130,10 +128,10 @@ TEST_F(PackageManagerTest, PnpmStoreIsOfferedOnlyWhenPnpmIsThere)
 TEST_F(PackageManagerTest, WarningsComeBackInCodePointOrder)
 {
     fixture.folder(rel(".local/share/pnpm/store"));
-    fixture.file(rel("elsewhere/cache/pkg/f"), block);
+    fixture.file(rel("elsewhere/cache/pkg/f"), allocationBlock);
     fixture.symlink(rel(".bun/install/cache"), fixture.native(rel("elsewhere/cache")));
-    fixture.file(rel(".gradle/caches/locked/f"), block);
-    fixture.file(rel(".gradle/caches/open/f"), block);
+    fixture.file(rel(".gradle/caches/locked/f"), allocationBlock);
+    fixture.file(rel(".gradle/caches/open/f"), allocationBlock);
     fixture.setMode(rel(".gradle/caches/locked"), 0);
     const UnprivilegedScope unprivileged(fixture);
     if (!unprivileged.active())
@@ -151,7 +149,7 @@ TEST_F(PackageManagerTest, WarningsComeBackInCodePointOrder)
 TEST_F(PackageManagerTest, OffersNodeVersionsThatAreNeitherDefaultNorRunning)
 {
     for (const char* version : {"v16.20.0", "v18.19.0", "v20.11.0"})
-        fixture.file(rel(QStringLiteral(".nvm/versions/node/%1/bin/node").arg(QLatin1String(version))), 2 * block);
+        fixture.file(rel(QStringLiteral(".nvm/versions/node/%1/bin/node").arg(QLatin1String(version))), 2 * allocationBlock);
     fixture.folder(rel(".nvm/versions/node/v14.0.0"));
     fixture.fileWithContents(rel(".nvm/alias/default"), "18\n");
     running = {at(".nvm/versions/node/v20.11.0/bin/node").path()};
@@ -176,7 +174,7 @@ TEST_F(PackageManagerTest, HomebrewCandidateFromTheDryRun)
 {
     const FileURL brewPath = FileURL::fromPath("/opt/homebrew/bin/brew");
     const QString timedOut = ProcessRunnerError::timedOut(brewPath.path(), 30).errorDescription();
-    const std::int64_t cacheBytes = allocatedOf(fixture.file(rel(".cache/Homebrew/downloads/pkg.tar.gz"), 3 * block));
+    const std::int64_t cacheBytes = allocatedOf(fixture.file(rel(".cache/Homebrew/downloads/pkg.tar.gz"), 3 * allocationBlock));
     struct Case {
         const char* name;
         bool brewFound;
@@ -209,7 +207,7 @@ TEST_F(PackageManagerTest, HomebrewCandidateFromTheDryRun)
         brewAnswer = c.answer;
         brewCalls.clear();
         if (c.cachePresent)
-            fixture.file(rel(".cache/Homebrew/downloads/pkg.tar.gz"), 3 * block);
+            fixture.file(rel(".cache/Homebrew/downloads/pkg.tar.gz"), 3 * allocationBlock);
         else
             QDir(at(".cache/Homebrew").path()).removeRecursively();
 
@@ -241,11 +239,11 @@ TEST_F(PackageManagerTest, HomebrewCandidateFromTheDryRun)
 
 TEST_F(PackageManagerTest, CandidatesLargestFirstAcrossEveryPass)
 {
-    fixture.file(rel(".cargo/registry/a/f"), 2 * block);
-    fixture.file(rel(".cargo/registry/b/f"), 2 * block);
-    fixture.file(rel(".npm/_npx/f"), 3 * block);
+    fixture.file(rel(".cargo/registry/a/f"), 2 * allocationBlock);
+    fixture.file(rel(".cargo/registry/b/f"), 2 * allocationBlock);
+    fixture.file(rel(".npm/_npx/f"), 3 * allocationBlock);
     for (const char* version : {"v1.0.0", "v2.0.0"})
-        fixture.file(rel(QStringLiteral(".nvm/versions/node/%1/f").arg(QLatin1String(version))), 1 * block);
+        fixture.file(rel(QStringLiteral(".nvm/versions/node/%1/f").arg(QLatin1String(version))), 1 * allocationBlock);
     brew = FileURL::fromPath("/usr/local/bin/brew");
     brewAnswer = [] { return ProcessOutput{0, "would free approximately 4KiB", {}}; };
     if (allocatedOf(at(".nvm/versions/node/v1.0.0/f")) != 4096)

@@ -9,10 +9,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+// One file-system block: the smallest size a non-empty fixture file allocates.
+inline constexpr std::int64_t allocationBlock = 4096;
 
 // A package-manager cleaner over the fixture home whose every tool is a fake the test controls:
 // pnpm and brew are found where the test says, brew answers what the test says, pnpm (a script

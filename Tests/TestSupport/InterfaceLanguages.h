@@ -1,0 +1,7 @@
+#pragma once
+
+#include "NimbraCore/Models/AppLanguage.h"
+
+// The two interface languages under short names, for tests that check texts in both.
+inline constexpr AppLanguage en = AppLanguage::english;
+inline constexpr AppLanguage vi = AppLanguage::vietnamese;
