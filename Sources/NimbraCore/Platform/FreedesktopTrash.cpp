@@ -29,12 +29,11 @@ struct SetupError {
 // The folder `name` inside `parent`, created with mode 0700 when missing; never through a link.
 OwnedDescriptor openOrCreateFolder(int parent, const std::string& name)
 {
-    constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    OwnedDescriptor folder(::openat(parent, name.c_str(), flags));
+    OwnedDescriptor folder(::openat(parent, name.c_str(), noFollowFolderFlags));
     if (!folder && errno == ENOENT) {
         if (::mkdirat(parent, name.c_str(), 0700) != 0 && errno != EEXIST)
             throw SetupError{errno};
-        folder.reset(::openat(parent, name.c_str(), flags));
+        folder.reset(::openat(parent, name.c_str(), noFollowFolderFlags));
     }
     if (!folder)
         throw SetupError{errno};

@@ -227,7 +227,7 @@ bool AIAgentDataCleaner::isProtectedFileName(const QString& name)
 
 bool AIAgentDataCleaner::hasProtectedLocalFiles(const FileURL& folder, int depth)
 {
-    const OwnedDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const OwnedDescriptor dir(::open(folder.c_str(), noFollowFolderFlags));
     if (!dir)
         return true;
     std::vector<std::string> names;

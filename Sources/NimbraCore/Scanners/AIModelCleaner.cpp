@@ -72,7 +72,7 @@ QString lmStudioNote(bool live)
 // a failed open or read otherwise.
 int listFolder(int parentFd, const char* name, OwnedDescriptor& folder, std::vector<std::string>& names)
 {
-    folder.reset(::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    folder.reset(::openat(parentFd, name, noFollowFolderFlags));
     if (!folder)
         return errno;
     return FolderNames::listSorted(folder.get(), names);

@@ -70,7 +70,7 @@ bool isRealFolder(int folderFd, const std::string& name)
 // one warning. Links are never followed.
 std::optional<std::vector<std::string>> listedLogNames(const FileURL& folder, OwnedDescriptor& fd, QStringList& warnings)
 {
-    fd = OwnedDescriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    fd = OwnedDescriptor(::open(folder.c_str(), noFollowFolderFlags));
     std::vector<std::string> names;
     const int error = fd ? FolderNames::listSorted(fd.get(), names) : errno;
     if (error == 0)

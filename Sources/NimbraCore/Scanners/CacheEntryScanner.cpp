@@ -59,7 +59,7 @@ std::optional<int> unreadableReason(int folderFd, const std::string& name)
         return errno;
     if (!S_ISDIR(st.st_mode))
         return std::nullopt;
-    const OwnedDescriptor child(::openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const OwnedDescriptor child(::openat(folderFd, name.c_str(), noFollowFolderFlags));
     if (!child)
         return errno;
     return std::nullopt;

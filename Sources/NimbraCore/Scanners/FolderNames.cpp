@@ -67,7 +67,7 @@ QString lowerCaseExtension(std::string_view name)
 
 int listSorted(const FileURL& folder, std::vector<std::string>& names)
 {
-    const OwnedDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const OwnedDescriptor dir(::open(folder.c_str(), noFollowFolderFlags));
     return dir ? listSorted(dir.get(), names) : errno;
 }
 

@@ -76,7 +76,7 @@ public:
             return;
         ++visitedDirectories_;
         reportProgress(folder);
-        const OwnedDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        const OwnedDescriptor dir(::open(folder.c_str(), noFollowFolderFlags));
         std::vector<std::string> names;
         if (!dir || FolderNames::listSorted(dir.get(), names) != 0) {
             warnings_.append(QStringLiteral("Cannot read ") + folder.path());

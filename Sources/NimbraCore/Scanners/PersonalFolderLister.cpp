@@ -79,7 +79,7 @@ namespace PersonalFolderLister {
 Listing list(const Subfolder& folder, const PersonalFileWalker::Options& options, const std::atomic<bool>& stop)
 {
     Listing listing;
-    const OwnedDescriptor dir(::open(folder.url.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const OwnedDescriptor dir(::open(folder.url.c_str(), noFollowFolderFlags));
     static thread_local std::vector<std::string> names;
     listing.error = dir ? FolderNames::listSorted(dir.get(), names) : errno;
     if (listing.error != 0)

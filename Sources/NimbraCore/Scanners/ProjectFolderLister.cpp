@@ -21,13 +21,11 @@ using ProjectListing = ProjectFolderLister::Listing;
 // open files, since several walks and measurements may run at once.
 constexpr int maxHeldDescriptors = 128;
 
-constexpr int folderOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
 OwnedDescriptor open(const Folder& folder)
 {
     if (folder.parent)
-        return OwnedDescriptor(::openat(folder.parent->get(), folder.name.c_str(), folderOpenFlags));
-    return OwnedDescriptor(::open(folder.url.c_str(), folderOpenFlags));
+        return OwnedDescriptor(::openat(folder.parent->get(), folder.name.c_str(), noFollowFolderFlags));
+    return OwnedDescriptor(::open(folder.url.c_str(), noFollowFolderFlags));
 }
 
 // Artifact folders directly in this folder, and a project's platform folders, are not walked.

@@ -35,7 +35,7 @@ std::optional<QString> PrivilegedRunFolder::create(const FileURL& parent, const 
     if (::mkdir(folder.c_str(), 0700) != 0)
         return failure("Cannot create ", folder, errno);
     folder_ = folder;
-    folderFD_.reset(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    folderFD_.reset(::open(folder.c_str(), noFollowFolderFlags));
     // The mode is set on the folder just made, whatever the umask left of it.
     if (!folderFD_ || ::fchmod(folderFD_.get(), 0700) != 0) {
         const int error = errno;
