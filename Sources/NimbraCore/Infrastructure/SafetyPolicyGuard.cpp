@@ -51,6 +51,12 @@ SafetyPolicyGuard::SafetyPolicyGuard(DeletionOperationContext context, const Pla
 
 std::optional<ValidatedLocation> SafetyPolicyGuard::resolve(const FileURL& url) const
 {
+    return resolveThrough(url, nullptr);
+}
+
+std::optional<ValidatedLocation> SafetyPolicyGuard::resolveThrough(const FileURL& url,
+                                                                   ValidatedPathWalker::FolderChain* folders) const
+{
     if (!url.isAbsolute())
         throw SafetyViolationError::outsideAllowedRoots(url);
     const std::vector<std::string> path = SafetyBlocklistRules::pathPieces(url);
@@ -78,13 +84,18 @@ std::optional<ValidatedLocation> SafetyPolicyGuard::resolve(const FileURL& url) 
     if (context_.kind == Case::temporaryItem)
         owner = context_.ownerUID;
     ValidatedLocation location = ValidatedPathWalker::walk(path, url, allowsSymlinkLeaf(key), owner,
-                                                           context_.kind == Case::temporaryItem);
+                                                           context_.kind == Case::temporaryItem, folders);
     return checkLeaf(std::move(location), url, admitted);
 }
 
 void SafetyPolicyGuard::validateDeletionTarget(const FileURL& url) const
 {
     (void)resolve(url);
+}
+
+void SafetyPolicyGuard::validateDeletionTarget(const FileURL& url, ValidatedPathWalker::FolderChain& folders) const
+{
+    (void)resolveThrough(url, &folders);
 }
 
 void SafetyPolicyGuard::validateDeletionTarget(const FileURL& url, const DeletionOperationContext& context,

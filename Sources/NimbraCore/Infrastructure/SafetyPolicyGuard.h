@@ -2,6 +2,7 @@
 
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/ValidatedLocation.h"
+#include "NimbraCore/Infrastructure/ValidatedPathWalker.h"
 #include "NimbraCore/Models/DeletionOperationContext.h"
 #include "NimbraCore/Models/FileURL.h"
 
@@ -38,6 +39,9 @@ public:
     [[nodiscard]] std::optional<ValidatedLocation> resolve(const FileURL& url) const;
     // resolve() with the answer released at once.
     void validateDeletionTarget(const FileURL& url) const;
+    // The same judgement for one of many paths judged in a row (a scan's findings): the folders above
+    // them come through the chain instead of being opened from "/" for each.
+    void validateDeletionTarget(const FileURL& url, ValidatedPathWalker::FolderChain& folders) const;
     static void validateDeletionTarget(const FileURL& url, const DeletionOperationContext& context,
                                        const FileURL& homeDirectory, const FileURL& systemRoot,
                                        const QSet<QString>& runningExecutablePaths);
@@ -49,6 +53,8 @@ private:
         bool onlyAsToolDotFolder = false;
     };
 
+    [[nodiscard]] std::optional<ValidatedLocation> resolveThrough(const FileURL& url,
+                                                                  ValidatedPathWalker::FolderChain* folders) const;
     void checkRunningExecutables(const FileURL& url, const QString& targetKey) const;
     [[nodiscard]] Admission admission(const std::vector<std::string>& path, const QString& key,
                                       const std::vector<FileURL>& roots) const;

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -50,12 +51,51 @@ FolderWalk openFolders(const std::vector<std::string>& components, std::size_t c
     return walk;
 }
 
+FolderWalk FolderChain::open(const std::vector<std::string>& components, std::size_t count)
+{
+    count = std::min(count, components.size());
+    // A path deeper than any real one would hold as many descriptors: it takes the plain walk.
+    constexpr std::size_t deepestKept = 64;
+    if (count > deepestKept)
+        return openFolders(components, count);
+    FolderWalk walk;
+    if (folders_.empty()) {
+        OwnedDescriptor root(::open("/", noFollowFolderFlags));
+        if (!root) {
+            walk.error = errno;
+            return walk;
+        }
+        folders_.push_back(std::move(root));
+    }
+    const auto shared = std::mismatch(names_.begin(), names_.end(), components.begin(), components.begin() + count);
+    const std::size_t kept = std::size_t(shared.first - names_.begin());
+    names_.resize(kept);
+    folders_.resize(kept + 1);
+    for (std::size_t i = kept; i < count; ++i) {
+        const int next = ::openat(folders_.back().get(), components[i].c_str(), noFollowFolderFlags);
+        if (next < 0) {
+            walk.error = errno;
+            walk.failedIndex = i;
+            break;
+        }
+        names_.push_back(components[i]);
+        folders_.emplace_back(next);
+    }
+    walk.folder.reset(::fcntl(folders_.back().get(), F_DUPFD_CLOEXEC, 0));
+    if (!walk.folder) {
+        walk.error = errno;
+        walk.failedIndex = std::string::npos;
+    }
+    return walk;
+}
+
 ValidatedLocation walk(const std::vector<std::string>& components, const FileURL& target, bool allowSymlinkLeaf,
-                       std::optional<std::uint32_t> expectedOwnerUID, bool regularOrDirectoryOnly)
+                       std::optional<std::uint32_t> expectedOwnerUID, bool regularOrDirectoryOnly, FolderChain* chain)
 {
     if (components.empty())
         throw SafetyViolationError::unresolvedPath(target);
-    FolderWalk parents = openFolders(components, components.size() - 1);
+    const std::size_t parentCount = components.size() - 1;
+    FolderWalk parents = chain ? chain->open(components, parentCount) : openFolders(components, parentCount);
     if (parents.error != 0 && parents.failedIndex == std::string::npos)
         throw SafetyViolationError::blocklistedSegment(target, QStringLiteral("unreadable-root"));
     if (parents.error != 0)

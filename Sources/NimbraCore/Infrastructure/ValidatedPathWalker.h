@@ -11,7 +11,8 @@
 #include <vector>
 
 // Opens the folders of an absolute path one by one from "/", never following a symbolic link.
-// At most two descriptors are open at once; every way out closes what it does not hand over.
+// Without a chain at most two descriptors are open at once; every way out closes what it does not
+// hand over.
 namespace ValidatedPathWalker {
 
 // The outcome of openFolders. On success `folder` is the last folder and `error` is 0. On failure
@@ -26,12 +27,29 @@ struct FolderWalk {
 // Each component must be a plain name (not empty, ".", ".." or containing "/").
 [[nodiscard]] FolderWalk openFolders(const std::vector<std::string>& components, std::size_t count);
 
+// The folders of the paths one caller judges in a row, kept open between them, so that a path opens
+// only the components it does not share with the path before it. Made for a scan, which judges
+// thousands of paths below the same few folders within moments; a removal walks from "/" afresh.
+// Each folder was reached from "/" without following a link when it was opened. One descriptor per
+// level of the last path; used by one thread at a time.
+class FolderChain {
+public:
+    // As openFolders, through the folders kept from the previous call; `folder` is a descriptor of
+    // its own.
+    [[nodiscard]] FolderWalk open(const std::vector<std::string>& components, std::size_t count);
+
+private:
+    std::vector<std::string> names_;
+    std::vector<OwnedDescriptor> folders_; // folders_[0] is "/"; folders_[i + 1] is names_[i] in folders_[i]
+};
+
 // Walks to the parent of the last component and examines the leaf. Throws SafetyViolationError:
 // unresolvedPath (no components, a missing or non-folder parent), symlinkRejected (a linked parent,
 // or a linked leaf unless allowed), blocklistedSegment "unreadable-root" / "unreadable-component".
-// A missing leaf is no error: the location comes back with leafExists() false.
+// A missing leaf is no error: the location comes back with leafExists() false. With a chain, the
+// parent folders come through it.
 [[nodiscard]] ValidatedLocation walk(const std::vector<std::string>& components, const FileURL& target,
                                      bool allowSymlinkLeaf, std::optional<std::uint32_t> expectedOwnerUID,
-                                     bool regularOrDirectoryOnly);
+                                     bool regularOrDirectoryOnly, FolderChain* chain = nullptr);
 
 } // namespace ValidatedPathWalker

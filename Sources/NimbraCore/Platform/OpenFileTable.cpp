@@ -108,9 +108,14 @@ bool OpenFileTable::holdsOpen(const FileURL& path, const std::vector<FileURL>& o
     return holdsOpenResolved(resolvedPath(path), openFiles);
 }
 
+std::string OpenFileTable::resolvedChild(const std::string& resolvedFolder, const std::string& name)
+{
+    const bool atRoot = !resolvedFolder.empty() && resolvedFolder.back() == '/';
+    return resolvedFolder + (atRoot ? "" : "/") + name;
+}
+
 bool OpenFileTable::holdsOpenIn(const std::string& resolvedFolder, const std::string& name,
                                 const std::vector<FileURL>& openFiles)
 {
-    const bool atRoot = !resolvedFolder.empty() && resolvedFolder.back() == '/';
-    return holdsOpenResolved(resolvedFolder + (atRoot ? "" : "/") + name, openFiles);
+    return holdsOpenResolved(resolvedChild(resolvedFolder, name), openFiles);
 }

@@ -23,6 +23,8 @@ public:
                                           const std::vector<FileURL>& openFiles);
     // The path with its links resolved, or as it stands when that fails.
     [[nodiscard]] static std::string resolvedPath(const FileURL& path);
+    // The resolved path of an entry (not itself a link) of a folder whose resolved path is given.
+    [[nodiscard]] static std::string resolvedChild(const std::string& resolvedFolder, const std::string& name);
 
 private:
     FileURL root_;

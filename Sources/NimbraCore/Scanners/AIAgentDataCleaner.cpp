@@ -146,10 +146,11 @@ std::vector<CleanupCandidate> AIAgentDataCleaner::measureAndValidate(const std::
     const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::aiAgentData), home_, CleanerSupport::systemRoot(), running);
 
     std::vector<CleanupCandidate> candidates;
+    ValidatedPathWalker::FolderChain folders;
     for (size_t i = 0; i < specs.size(); ++i) {
         if (sizes[i] <= 0)
             continue;
-        if (auto refusal = CleanerSupport::scanRefusal(guard, specs[i].url)) {
+        if (auto refusal = CleanerSupport::scanRefusal(guard, specs[i].url, &folders)) {
             warnings.append(*refusal);
             continue;
         }
@@ -169,10 +170,11 @@ std::vector<CleanupCandidate> AIAgentDataCleaner::measureAndValidateAged(const s
         return {};
     const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::aiAgentData), home_, CleanerSupport::systemRoot(), running);
     std::vector<CleanupCandidate> candidates;
+    ValidatedPathWalker::FolderChain folders;
     for (const AgedBucketSpec& bucket : buckets) {
         std::vector<FileURL> kept;
         for (const FileURL& url : bucket.agedURLs) {
-            if (auto refusal = CleanerSupport::scanRefusal(guard, url))
+            if (auto refusal = CleanerSupport::scanRefusal(guard, url, &folders))
                 warnings.append(*refusal);
             else
                 kept.push_back(url);

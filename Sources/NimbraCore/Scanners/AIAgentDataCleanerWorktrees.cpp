@@ -85,8 +85,9 @@ std::vector<CleanupCandidate> AIAgentDataCleaner::scanDirtyOrcaArtifacts(const s
         warnings.append(summary.warnings);
         const SafetyPolicyGuard guard(DeletionOperationContext::projectArtifact({w.url}), home_, CleanerSupport::systemRoot(), running);
         const QStringList worktreeComponents = SafetyBlocklistRules::components(w.url);
+        ValidatedPathWalker::FolderChain folders;
         for (const CleanupCandidate& artifact : summary.candidates) {
-            if (auto refusal = CleanerSupport::scanRefusal(guard, artifact.url))
+            if (auto refusal = CleanerSupport::scanRefusal(guard, artifact.url, &folders))
                 warnings.append(*refusal);
             else
                 found.push_back(buildOutputCandidate(artifact, w, worktreeComponents));

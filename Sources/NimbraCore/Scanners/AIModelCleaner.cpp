@@ -190,11 +190,12 @@ AIModelCleaner::StoreFindings AIModelCleaner::scanLMStudio(bool live) const
     const std::vector<std::int64_t> sizes = CacheEntryScanner::measureConcurrently(urls);
 
     const SafetyPolicyGuard guard = modelScanGuard(home_);
+    ValidatedPathWalker::FolderChain folders;
     for (size_t i = 0; i < entries.size(); ++i) {
         if (sizes[i] <= 0)
             continue;
         const auto modified = modifiedDate(entries[i].url);
-        if (auto refusal = CleanerSupport::scanRefusal(guard, entries[i].url)) {
+        if (auto refusal = CleanerSupport::scanRefusal(guard, entries[i].url, &folders)) {
             findings.warnings.append(*refusal);
             continue;
         }
@@ -273,8 +274,9 @@ AIModelCleaner::StoreFindings AIModelCleaner::scanHub(const FileURL& hub, std::i
 
     StoreFindings findings{{}, listing.warnings};
     const SafetyPolicyGuard guard = modelScanGuard(home_);
+    ValidatedPathWalker::FolderChain folders;
     for (const CacheEntry& entry : listing.entries) {
-        if (auto refusal = CleanerSupport::scanRefusal(guard, entry.url)) {
+        if (auto refusal = CleanerSupport::scanRefusal(guard, entry.url, &folders)) {
             findings.warnings.append(*refusal);
             continue;
         }

@@ -107,8 +107,9 @@ std::vector<CleanupCandidate> acceptedCandidates(const EntryScan& listing, const
                                                  QStringList& warnings)
 {
     std::vector<CleanupCandidate> candidates;
+    ValidatedPathWalker::FolderChain folders;
     for (const CacheEntry& entry : listing.entries) {
-        if (auto refusal = CleanerSupport::scanRefusal(guard, entry.url))
+        if (auto refusal = CleanerSupport::scanRefusal(guard, entry.url, &folders))
             warnings.append(*refusal);
         else
             candidates.push_back(entryCandidate(entry, category, folder));

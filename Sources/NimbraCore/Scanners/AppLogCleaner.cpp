@@ -146,10 +146,11 @@ CleanupCategorySummary AppLogCleaner::scan(const RunningAppsSnapshot& activeProc
     // Liveness was decided while walking; the guard only judges the paths. Built once: its rules
     // cost far more to make than one judgement.
     const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::appLog), places, CleanerSupport::systemRoot(), {});
+    ValidatedPathWalker::FolderChain folders;
     for (size_t i = 0; i < found.size(); ++i) {
         if (sizes[i] <= 0)
             continue;
-        if (auto made = candidate(found[i], sizes[i], guard, summary.warnings))
+        if (auto made = candidate(found[i], sizes[i], guard, folders, summary.warnings))
             summary.candidates.push_back(std::move(*made));
     }
     CleanerSupport::sortLargestFirst(summary.candidates);
@@ -165,6 +166,8 @@ std::vector<AppLogCleaner::FoundLog> AppLogCleaner::findLogs(const PlatformLocat
     for (const FileURL& base : places.logBaseFolders()) {
         OwnedDescriptor fd;
         const auto names = listedLogNames(base, fd, warnings);
+        // An application folder is never a link (isRealFolder): resolving the base once resolves each.
+        std::optional<std::string> resolvedBase;
         for (const std::string& name : names.value_or(std::vector<std::string>{})) {
             if (stop.stop_requested())
                 return {};
@@ -173,7 +176,10 @@ std::vector<AppLogCleaner::FoundLog> AppLogCleaner::findLogs(const PlatformLocat
             if (FolderNames::isHidden(name) || !isRealFolder(fd.get(), name) || isExcludedTopLevelName(owner)
                 || isLiveLog(owner, application, snapshot))
                 continue;
-            collectApplicationLogs(application, openFiles, found, warnings);
+            if (!resolvedBase)
+                resolvedBase = OpenFileTable::resolvedPath(base);
+            collectApplicationLogs(application, OpenFileTable::resolvedChild(*resolvedBase, name), openFiles, found,
+                                   warnings);
         }
     }
     struct stat st {};
@@ -190,27 +196,26 @@ std::vector<AppLogCleaner::FoundLog> AppLogCleaner::findLogs(const PlatformLocat
     return unique;
 }
 
-void AppLogCleaner::collectApplicationLogs(const FileURL& application, const std::vector<FileURL>& openFiles,
-                                           std::vector<FoundLog>& found, QStringList& warnings) const
+void AppLogCleaner::collectApplicationLogs(const FileURL& application, const std::string& resolvedApplication,
+                                           const std::vector<FileURL>& openFiles, std::vector<FoundLog>& found,
+                                           QStringList& warnings) const
 {
     OwnedDescriptor fd;
     const auto names = listedLogNames(application, fd, warnings);
-    // A log entry is never a link (isLogEntry): resolving the folder once resolves each entry.
-    std::optional<std::string> resolvedFolder;
+    // A log entry is never a link (isLogEntry): the folder's resolved path is each entry's parent.
     for (const std::string& name : names.value_or(std::vector<std::string>{})) {
         if (!isLogEntry(fd.get(), name))
             continue;
-        if (!resolvedFolder)
-            resolvedFolder = OpenFileTable::resolvedPath(application);
-        if (!OpenFileTable::holdsOpenIn(*resolvedFolder, name, openFiles))
+        if (!OpenFileTable::holdsOpenIn(resolvedApplication, name, openFiles))
             found.push_back({application.appendingNative(name), application.lastComponent()});
     }
 }
 
 std::optional<CleanupCandidate> AppLogCleaner::candidate(const FoundLog& log, std::int64_t bytes,
-                                                         const SafetyPolicyGuard& guard, QStringList& warnings)
+                                                         const SafetyPolicyGuard& guard,
+                                                         ValidatedPathWalker::FolderChain& folders, QStringList& warnings)
 {
-    if (auto refusal = CleanerSupport::scanRefusal(guard, log.url)) {
+    if (auto refusal = CleanerSupport::scanRefusal(guard, log.url, &folders)) {
         warnings.append(*refusal);
         return std::nullopt;
     }

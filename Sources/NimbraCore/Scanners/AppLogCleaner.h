@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Infrastructure/RunningProcessInspector.h"
+#include "NimbraCore/Infrastructure/ValidatedPathWalker.h"
 #include "NimbraCore/Models/CleanupCandidate.h"
 #include "NimbraCore/Models/CleanupCategorySummary.h"
 #include "NimbraCore/Models/CleanupItemOutcome.h"
@@ -73,10 +74,14 @@ private:
     [[nodiscard]] std::vector<FoundLog> findLogs(const PlatformLocations& places, const RunningAppsSnapshot& snapshot,
                                                  const std::vector<FileURL>& openFiles, QStringList& warnings,
                                                  std::stop_token stop) const;
-    void collectApplicationLogs(const FileURL& application, const std::vector<FileURL>& openFiles,
-                                std::vector<FoundLog>& found, QStringList& warnings) const;
+    // resolvedApplication: the application folder's path with every link resolved.
+    void collectApplicationLogs(const FileURL& application, const std::string& resolvedApplication,
+                                const std::vector<FileURL>& openFiles, std::vector<FoundLog>& found,
+                                QStringList& warnings) const;
     [[nodiscard]] static std::optional<CleanupCandidate> candidate(const FoundLog& log, std::int64_t bytes,
-                                                                   const SafetyPolicyGuard& guard, QStringList& warnings);
+                                                                   const SafetyPolicyGuard& guard,
+                                                                   ValidatedPathWalker::FolderChain& folders,
+                                                                   QStringList& warnings);
     [[nodiscard]] OwnerEntry ownerEntry(const FileURL& url, const PlatformLocations& places) const;
     [[nodiscard]] bool isProtected(const FileURL& url, const RunningAppsSnapshot& fresh) const;
 

@@ -15,13 +15,17 @@ RunningAppsSnapshot withLiveProcesses(const RunningAppsSnapshot& snapshot, bool 
     return RunningProcessInspector::merged(snapshot, processes);
 }
 
-std::optional<QString> scanRefusal(const SafetyPolicyGuard& guard, const FileURL& url)
+std::optional<QString> scanRefusal(const SafetyPolicyGuard& guard, const FileURL& url,
+                                   ValidatedPathWalker::FolderChain* folders)
 {
     const auto skippedWith = [&url](const QString& reason) {
         return QStringLiteral("Skipped %1: %2").arg(url.path(), reason);
     };
     try {
-        guard.validateDeletionTarget(url);
+        if (folders)
+            guard.validateDeletionTarget(url, *folders);
+        else
+            guard.validateDeletionTarget(url);
     } catch (const SafetyViolationError& refusal) {
         return skippedWith(refusal.errorDescription());
     } catch (const std::exception& error) {

@@ -29,8 +29,10 @@ namespace CleanerSupport {
                                                     const RunningProcessInspector::Enumerator& processes);
 
 // "Skipped <path>: <reason>" when the guard refuses the entry, none when it accepts it (a location
-// it returns is released at once). Never throws.
-[[nodiscard]] std::optional<QString> scanRefusal(const SafetyPolicyGuard& guard, const FileURL& url);
+// it returns is released at once). Never throws. A step judging many findings passes one chain for
+// all of them, so that the folders they share are opened once.
+[[nodiscard]] std::optional<QString> scanRefusal(const SafetyPolicyGuard& guard, const FileURL& url,
+                                                 ValidatedPathWalker::FolderChain* folders = nullptr);
 
 // The root folder "/", which the cleaners' guards are anchored at.
 [[nodiscard]] const FileURL& systemRoot();

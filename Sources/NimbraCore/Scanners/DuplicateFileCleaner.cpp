@@ -24,6 +24,7 @@
 #include <iterator>
 #include <numeric>
 #include <unordered_map>
+#include <variant>
 
 namespace {
 
@@ -56,21 +57,30 @@ std::vector<Group> sizeGroups(const std::vector<File>& files)
     return groups;
 }
 
-// Runs work(i) for every index on the shared pool, the calling thread included.
-template <class Work>
-void forEachIndexInParallel(size_t count, const Work& work)
+// Runs work(i, state) for every index on the shared pool, the calling thread included; each thread
+// has a State of its own for the indexes it takes.
+template <class State, class Work>
+void forEachIndexInParallelWith(size_t count, const Work& work)
 {
     if (count == 0)
         return;
     std::atomic<size_t> next{0};
     SizingWorkerPool& pool = SizingWorkerPool::shared();
     pool.run(pool.threadCount(), [&](SizingWorkerPool::Crew& crew) {
+        State state;
         for (size_t i = next++; i < count; i = next++) {
             if (i + 1 < count)
                 crew.recruit();
-            work(i);
+            work(i, state);
         }
     });
+}
+
+// Runs work(i) for every index on the shared pool, the calling thread included.
+template <class Work>
+void forEachIndexInParallel(size_t count, const Work& work)
+{
+    forEachIndexInParallelWith<std::monostate>(count, [&work](size_t i, std::monostate&) { work(i); });
 }
 
 // The sets of identical files, length group after length group; none when cancelled. The groups
@@ -144,7 +154,8 @@ CleanupCandidate duplicateCandidate(const File& copy, const File& kept, const Fi
 // The copies of one set offered for removal, all but the kept one, and the warnings of those the
 // guard refuses; nothing once cancelled.
 DuplicateFileCleaner::DedupResult offersFor(const DuplicateSetFinder::IdenticalSet& set, const SafetyPolicyGuard& guard,
-                                            const FileURL& home, const DuplicateFileCleaner::CancelCheck& isCancelled)
+                                            ValidatedPathWalker::FolderChain& folders, const FileURL& home,
+                                            const DuplicateFileCleaner::CancelCheck& isCancelled)
 {
     Group bucket = set.files;
     std::stable_sort(bucket.begin(), bucket.end(),
@@ -156,7 +167,7 @@ DuplicateFileCleaner::DedupResult offersFor(const DuplicateSetFinder::IdenticalS
         if (cancelled(isCancelled))
             return {};
         try {
-            guard.validateDeletionTarget((*copy)->url);
+            guard.validateDeletionTarget((*copy)->url, folders);
         } catch (const SafetyViolationError& refusal) {
             offers.warnings.append(QStringLiteral("Skipped %1: %2").arg((*copy)->url.path(), refusal.errorDescription()));
             continue;
@@ -256,9 +267,9 @@ DuplicateFileCleaner::DedupResult DuplicateFileCleaner::deduplicate(const std::v
     // set order.
     const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::personalFile), home, CleanerSupport::systemRoot(), {});
     std::vector<DedupResult> offers(sets->size());
-    forEachIndexInParallel(sets->size(), [&](size_t i) {
+    forEachIndexInParallelWith<ValidatedPathWalker::FolderChain>(sets->size(), [&](size_t i, auto& folders) {
         if (!cancelled(isCancelled))
-            offers[i] = offersFor((*sets)[i], guard, home, isCancelled);
+            offers[i] = offersFor((*sets)[i], guard, folders, home, isCancelled);
     });
     if (cancelled(isCancelled))
         return {};

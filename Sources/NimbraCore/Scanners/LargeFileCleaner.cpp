@@ -81,11 +81,12 @@ CleanupCategorySummary LargeFileCleaner::scan(const ScanProgressHandler& onProgr
     if (stop.stop_requested())
         return summary;
     const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::personalFile), home_, CleanerSupport::systemRoot(), {});
+    ValidatedPathWalker::FolderChain folders;
     for (const Ranked& entry : largest(walked.files, minimumBytes_, maxReturnedCandidates)) {
         if (stop.stop_requested())
             break;
         try {
-            guard.validateDeletionTarget(entry.file->url);
+            guard.validateDeletionTarget(entry.file->url, folders);
             summary.candidates.push_back(largeFileCandidate(*entry.file, home_));
         } catch (const SafetyViolationError& refusal) {
             summary.warnings.append(QStringLiteral("Skipped %1: %2").arg(entry.file->url.path(), refusal.errorDescription()));

@@ -146,11 +146,12 @@ std::vector<FileURL> validatedInstallers(const std::vector<FileURL>& targets, co
 {
     const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::oldInstaller), home, CleanerSupport::systemRoot(), {});
     std::vector<FileURL> kept;
+    ValidatedPathWalker::FolderChain folders;
     for (const FileURL& target : targets) {
         if (isCancelled())
             continue;
         try {
-            guard.validateDeletionTarget(target);
+            guard.validateDeletionTarget(target, folders);
             kept.push_back(target);
         } catch (const SafetyViolationError& refusal) {
             warnings.append(QStringLiteral("Skipped %1: %2").arg(target.path(), refusal.errorDescription()));

@@ -161,12 +161,13 @@ std::vector<DiscoveredArtifact> validatedArtifacts(std::vector<DiscoveredArtifac
                                   {});
     std::set<std::string> seen;
     std::vector<DiscoveredArtifact> kept;
+    ValidatedPathWalker::FolderChain folders;
     for (DiscoveredArtifact& artifact : found) {
         if (isCancelled())
             return {};
         if (!seen.insert(identityOf(artifact.url)).second)
             continue;
-        if (auto refusal = CleanerSupport::scanRefusal(guard, artifact.url))
+        if (auto refusal = CleanerSupport::scanRefusal(guard, artifact.url, &folders))
             warnings.append(*refusal);
         else
             kept.push_back(std::move(artifact));

@@ -73,11 +73,12 @@ XcodeCacheCleaner::Candidates XcodeCacheCleaner::scanXcodeArchives(bool active, 
     const std::vector<std::int64_t> sizes = CacheEntryScanner::measureConcurrently(bundles);
     const SafetyPolicyGuard guard = archiveScanGuard(home_);
     Candidates found;
+    ValidatedPathWalker::FolderChain folders;
     for (size_t i = 0; i < bundles.size(); ++i) {
         if (sizes[i] < 1)
             continue;
         const auto modified = CleanerSupport::modifiedDate(bundles[i]);
-        if (auto refusal = CleanerSupport::scanRefusal(guard, bundles[i])) {
+        if (auto refusal = CleanerSupport::scanRefusal(guard, bundles[i], &folders)) {
             warnings.append(*refusal);
             continue;
         }

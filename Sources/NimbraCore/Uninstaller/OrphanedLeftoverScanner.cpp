@@ -66,6 +66,7 @@ struct OrphanedLeftoverScanner::Pass {
     QSet<QString> seen;
     std::map<QString, std::vector<AppLeftoverItem>> groups;
     std::optional<QString> pendingPackage; // set while a removed package's items are filed
+    ValidatedPathWalker::FolderChain folders;  // the guard's folders, shared by the entries judged in a row
 };
 
 OrphanedLeftoverScanner::OrphanedLeftoverScanner(Collaborators collaborators) : c_(std::move(collaborators)) {}
@@ -105,7 +106,7 @@ OrphanedLeftoverScan OrphanedLeftoverScanner::scan(const std::vector<InstalledAp
     if (installedApps.empty())
         return {{}, {QString::fromLatin1(emptyListWarning)}};
     Pass pass{installedApps, activeProcesses, activeProcesses.executablePaths, c_.knownIDs ? c_.knownIDs() : QSet<QString>(),
-              c_.openFiles ? c_.openFiles() : std::vector<FileURL>(), {}, {}, {}, std::nullopt};
+              c_.openFiles ? c_.openFiles() : std::vector<FileURL>(), {}, {}, {}, std::nullopt, {}};
     if (c_.mergesLiveProcesses && c_.runningExecutables)
         pass.runningPaths.unite(c_.runningExecutables());
     for (LeftoverFolder folder : OrphanedLeftoverRules::scanFolders)
@@ -176,7 +177,7 @@ bool OrphanedLeftoverScanner::addEntry(Pass& pass, const FileURL& url, const QSt
     const auto context = admin ? DeletionOperationContext::privilegedAppUninstall(std::nullopt)
                                : DeletionOperationContext::appUninstall(std::nullopt);
     const SafetyPolicyGuard guard(context, c_.locations, admin ? c_.systemRoot : FileURL::fromNative("/"), pass.runningPaths);
-    if (auto refusal = CleanerSupport::scanRefusal(guard, url)) {
+    if (auto refusal = CleanerSupport::scanRefusal(guard, url, &pass.folders)) {
         pass.warnings.append(*refusal);
         return false;
     }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -217,4 +219,42 @@ TEST_F(SafetyGuard, ApplicationPlacesOfTheHomeAreAdmittedOnlyAsSpelled)
     }
     EXPECT_EQ(refusal(g, fixture.folder("home/.Mozilla/firefox")), "outsideAllowedRoots");
     EXPECT_EQ(refusal(g, fixture.folder("home/.mozilla/Firefox")), "outsideAllowedRoots");
+}
+
+namespace {
+
+int openDescriptorCount()
+{
+    return int(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
+}
+
+} // namespace
+
+// A scan judges its findings in a row through one chain of open folders: every verdict must be the
+// one a walk from "/" gives, whatever the previous path left open, and the chain holds one folder per
+// level, not one per path.
+TEST_F(SafetyGuard, PathsJudgedInARowThroughOneChainGetTheVerdictsOfAWalkFromTheRoot)
+{
+    fixture.file("home/.cache/a/deep/er/x");
+    fixture.file("home/.cache/b/y");
+    fixture.file("home/.cache/real/z");
+    fixture.symlink("home/.cache/linked", "real");
+    fixture.symlink("home/.cache/b/leaf", "y");
+    const auto g = guard(DeletionOperationContext::of(Case::appCache));
+    const std::vector<const char*> paths = {
+        ".cache/a/deep/er/x", ".cache/a/deep", ".cache/linked/z", ".cache/real/z", ".cache/b/y/below",
+        ".cache/b/leaf",      ".cache/gone/q", ".cache/a/deep/er/x", ".cache/b/y", ".cache",
+    };
+    ValidatedPathWalker::FolderChain folders;
+    for (const char* path : paths) {
+        const FileURL url = home.appending(path);
+        EXPECT_EQ(refusalOf([&] { g.validateDeletionTarget(url, folders); }), refusal(g, url)) << path;
+    }
+
+    const int before = openDescriptorCount();
+    for (int i = 0; i < 100; ++i) {
+        const FileURL url = fixture.folder(QStringLiteral("home/.cache/many%1/inner").arg(i));
+        EXPECT_EQ(refusalOf([&] { g.validateDeletionTarget(url, folders); }), "");
+    }
+    EXPECT_LE(openDescriptorCount(), before + 2) << "the chain swaps folders, it does not pile them up";
 }

@@ -215,8 +215,9 @@ PackageManagerCacheCleaner::RowResult PackageManagerCacheCleaner::scanRow(const 
     result.warnings = listing.warnings;
     const auto context = DeletionOperationContext::of(row.mode == Mode::pnpmPrune ? Case::cliPrune : Case::packageManagerCache);
     const SafetyPolicyGuard guard(context, places, FileURL::fromPath(QStringLiteral("/")), {});
+    ValidatedPathWalker::FolderChain folders;
     for (const CacheEntry& entry : listing.entries) {
-        if (auto refusal = CleanerSupport::scanRefusal(guard, entry.url))
+        if (auto refusal = CleanerSupport::scanRefusal(guard, entry.url, &folders))
             result.warnings << *refusal;
         else
             result.candidates.push_back(rowCandidate(entry, row));

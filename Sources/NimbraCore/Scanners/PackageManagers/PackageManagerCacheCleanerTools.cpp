@@ -127,10 +127,11 @@ PackageManagerCacheCleaner::Found PackageManagerCacheCleaner::scanNvmVersions(st
         CacheEntryScanner::measureConcurrently(folders, [&stop] { return stop.stop_requested(); });
     const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::packageManagerCache), home_, CleanerSupport::systemRoot(), running);
     Found found;
+    ValidatedPathWalker::FolderChain opened;
     for (size_t i = 0; i < folders.size(); ++i) {
         if (sizes[i] <= 0)
             continue;
-        if (auto refusal = CleanerSupport::scanRefusal(guard, folders[i]))
+        if (auto refusal = CleanerSupport::scanRefusal(guard, folders[i], &opened))
             found.warnings << *refusal;
         else
             found.candidates.push_back(nvmCandidate(folders[i], sizes[i]));
