@@ -151,9 +151,17 @@ CleanupCandidate duplicateCandidate(const File& copy, const File& kept, const Fi
     return c;
 }
 
+// What one set offers. Its anchors are a list: a hash per set cost more in allocations than the
+// whole comparison of a small set.
+struct SetOffers {
+    std::vector<CleanupCandidate> candidates;
+    std::vector<std::pair<QUuid, DuplicateFileCleaner::OriginalAnchor>> anchors; // by candidate id
+    QStringList warnings;
+};
+
 // The copies of one set offered for removal, all but the kept one, and the warnings of those the
 // guard refuses; nothing once cancelled.
-DuplicateFileCleaner::DedupResult offersFor(const DuplicateSetFinder::IdenticalSet& set, const SafetyPolicyGuard& guard,
+SetOffers offersFor(const DuplicateSetFinder::IdenticalSet& set, const SafetyPolicyGuard& guard,
                                             ValidatedPathWalker::FolderChain& folders, const FileURL& home,
                                             const DuplicateFileCleaner::CancelCheck& isCancelled)
 {
@@ -162,7 +170,7 @@ DuplicateFileCleaner::DedupResult offersFor(const DuplicateSetFinder::IdenticalS
                      [](const File* a, const File* b) { return DuplicateFileCleaner::compareOriginals(*a, *b); });
     const File& kept = *bucket.front();
     const QString sha256 = DuplicateFileHasher::hexString(set.sha256);
-    DuplicateFileCleaner::DedupResult offers;
+    SetOffers offers;
     for (auto copy = bucket.begin() + 1; copy != bucket.end(); ++copy) {
         if (cancelled(isCancelled))
             return {};
@@ -173,7 +181,7 @@ DuplicateFileCleaner::DedupResult offersFor(const DuplicateSetFinder::IdenticalS
             continue;
         }
         CleanupCandidate candidate = duplicateCandidate(**copy, kept, home);
-        offers.anchors.insert(candidate.id, DuplicateFileCleaner::OriginalAnchor{kept.url, kept.logicalBytes, sha256});
+        offers.anchors.emplace_back(candidate.id, DuplicateFileCleaner::OriginalAnchor{kept.url, kept.logicalBytes, sha256});
         offers.candidates.push_back(std::move(candidate));
     }
     return offers;
@@ -266,7 +274,7 @@ DuplicateFileCleaner::DedupResult DuplicateFileCleaner::deduplicate(const std::v
     // Each set's offers are made on the pool (the guard walks every copy's path), then gathered in
     // set order.
     const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::personalFile), home, CleanerSupport::systemRoot(), {});
-    std::vector<DedupResult> offers(sets->size());
+    std::vector<SetOffers> offers(sets->size());
     forEachIndexInParallelWith<ValidatedPathWalker::FolderChain>(sets->size(), [&](size_t i, auto& folders) {
         if (!cancelled(isCancelled))
             offers[i] = offersFor((*sets)[i], guard, folders, home, isCancelled);
@@ -274,9 +282,15 @@ DuplicateFileCleaner::DedupResult DuplicateFileCleaner::deduplicate(const std::v
     if (cancelled(isCancelled))
         return {};
     DedupResult result;
-    for (DedupResult& offer : offers) {
+    size_t offered = 0;
+    for (const SetOffers& offer : offers)
+        offered += offer.candidates.size();
+    result.candidates.reserve(offered);
+    result.anchors.reserve(qsizetype(offered));
+    for (SetOffers& offer : offers) {
         std::move(offer.candidates.begin(), offer.candidates.end(), std::back_inserter(result.candidates));
-        result.anchors.insert(offer.anchors);
+        for (auto& [id, anchor] : offer.anchors)
+            result.anchors.insert(id, std::move(anchor));
         result.warnings.append(offer.warnings);
     }
     sortLargestThenByPath(result.candidates);
