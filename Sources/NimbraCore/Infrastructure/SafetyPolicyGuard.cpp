@@ -38,6 +38,7 @@ SafetyPolicyGuard::SafetyPolicyGuard(DeletionOperationContext context, const Fil
       runningExecutablePaths_(std::move(runningExecutablePaths)),
       homeNative_(SafetyBlocklistRules::nativeComponents(rules_.homeURL()))
 {
+    prepareComparisons();
 }
 
 SafetyPolicyGuard::SafetyPolicyGuard(DeletionOperationContext context, const PlatformLocations& places,
@@ -47,6 +48,19 @@ SafetyPolicyGuard::SafetyPolicyGuard(DeletionOperationContext context, const Pla
       runningExecutablePaths_(std::move(runningExecutablePaths)),
       homeNative_(SafetyBlocklistRules::nativeComponents(rules_.homeURL()))
 {
+    prepareComparisons();
+}
+
+// The roots' and executables' keys are the same for every path judged: a scan judges thousands.
+void SafetyPolicyGuard::prepareComparisons()
+{
+    if (const auto roots = rules_.allowedRoots(context_)) {
+        roots_.emplace();
+        for (const FileURL& root : *roots)
+            roots_->push_back({SafetyBlocklistRules::canonicalPathKey(root), SafetyBlocklistRules::nativeComponents(root)});
+    }
+    for (const QString& executable : runningExecutablePaths_)
+        executableKeys_.emplace_back(executable, SafetyBlocklistRules::canonicalPathKey(FileURL::fromPath(executable)));
 }
 
 std::optional<ValidatedLocation> SafetyPolicyGuard::resolve(const FileURL& url) const
@@ -69,10 +83,9 @@ std::optional<ValidatedLocation> SafetyPolicyGuard::resolveThrough(const FileURL
     const QString key = SafetyBlocklistRules::canonicalPathKey(url);
     checkRunningExecutables(url, key);
 
-    const auto roots = rules_.allowedRoots(context_);
-    if (!roots)
+    if (!roots_)
         return std::nullopt;
-    const Admission admitted = admission(path, key, *roots);
+    const Admission admitted = admission(path, key);
     if (context_.kind == Case::cliPrune) {
         if (!admitted.exactRoot)
             return std::nullopt;
@@ -107,20 +120,16 @@ void SafetyPolicyGuard::validateDeletionTarget(const FileURL& url, const Deletio
 
 void SafetyPolicyGuard::checkRunningExecutables(const FileURL& url, const QString& targetKey) const
 {
-    for (const QString& executable : runningExecutablePaths_) {
-        const QString executableKey = SafetyBlocklistRules::canonicalPathKey(FileURL::fromPath(executable));
+    for (const auto& [executable, executableKey] : executableKeys_) {
         if (SafetyBlocklistRules::isAtOrBelow(executableKey, targetKey))
             throw SafetyViolationError::activeProcessLock(url, executable);
     }
 }
 
-SafetyPolicyGuard::Admission SafetyPolicyGuard::admission(const std::vector<std::string>& path, const QString& key,
-                                                          const std::vector<FileURL>& roots) const
+SafetyPolicyGuard::Admission SafetyPolicyGuard::admission(const std::vector<std::string>& path, const QString& key) const
 {
     Admission result;
-    for (const FileURL& root : roots) {
-        const QString rootKey = SafetyBlocklistRules::canonicalPathKey(root);
-        const auto rootPath = SafetyBlocklistRules::nativeComponents(root);
+    for (const auto& [rootKey, rootPath] : *roots_) {
         if (key == rootKey && path == rootPath)
             result.exactRoot = true;
         // "/" and the home folder are never roots that admit anything.

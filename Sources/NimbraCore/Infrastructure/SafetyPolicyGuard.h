@@ -47,6 +47,11 @@ public:
                                        const QSet<QString>& runningExecutablePaths);
 
 private:
+    // An allowed root with the forms every judgement compares against, made once per guard.
+    struct Root {
+        QString key;
+        std::vector<std::string> native;
+    };
     struct Admission {
         bool admitted = false;
         bool exactRoot = false;
@@ -56,8 +61,8 @@ private:
     [[nodiscard]] std::optional<ValidatedLocation> resolveThrough(const FileURL& url,
                                                                   ValidatedPathWalker::FolderChain* folders) const;
     void checkRunningExecutables(const FileURL& url, const QString& targetKey) const;
-    [[nodiscard]] Admission admission(const std::vector<std::string>& path, const QString& key,
-                                      const std::vector<FileURL>& roots) const;
+    void prepareComparisons();
+    [[nodiscard]] Admission admission(const std::vector<std::string>& path, const QString& key) const;
     [[nodiscard]] bool isAdmittedBundleMember(const std::vector<std::string>& path, const QString& key) const;
     [[nodiscard]] bool isAdmittedAppDotfile(const std::vector<std::string>& path, const QString& key) const;
     [[nodiscard]] bool isAdmittedToolDotFolder(const std::vector<std::string>& path, const QString& key) const;
@@ -70,4 +75,6 @@ private:
     SafetyBlocklistRules rules_;
     QSet<QString> runningExecutablePaths_;
     std::vector<std::string> homeNative_;
+    std::optional<std::vector<Root>> roots_;                   // none: the context has no allowed roots
+    std::vector<std::pair<QString, QString>> executableKeys_; // each running executable and its key
 };
