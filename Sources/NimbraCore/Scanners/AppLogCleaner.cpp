@@ -51,10 +51,15 @@ std::optional<QDateTime> modificationTime(const FileURL& url)
 // A log folder or log file, by its name and type; links and other entries never are.
 bool isLogEntry(int folderFd, const std::string& name)
 {
-    struct stat st {};
-    if (FolderNames::isHidden(name) || ::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (FolderNames::isHidden(name))
         return false;
+    // The name rules out most entries before the file system is asked what they are.
     const QString text = FolderNames::decoded(name);
+    if (!PlatformLocations::isLogFolderName(text) && !PlatformLocations::isLogFileName(text))
+        return false;
+    struct stat st {};
+    if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
     if (S_ISDIR(st.st_mode))
         return PlatformLocations::isLogFolderName(text);
     return S_ISREG(st.st_mode) && (PlatformLocations::isLogFileName(text) || PlatformLocations::isLogFolderName(text));

@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -40,20 +41,25 @@ std::string textOrderKey(const FileURL& url)
     return textOrderKey(std::string_view(url.native()));
 }
 
-int listSorted(int folderFd, std::vector<std::string>& names)
+int listSorted(int folderFd, std::vector<std::string>& names, std::vector<unsigned char>* types)
 {
-    std::vector<std::pair<std::string, std::string>> keyed; // (order key, exact bytes)
+    std::vector<std::tuple<std::string, std::string, unsigned char>> keyed; // (order key, exact bytes, type)
     static thread_local std::vector<char> buffer(65536);
-    const int error = forEachDirectoryEntry(folderFd, buffer.data(), buffer.size(), [&](std::string_view raw, unsigned char) {
-        keyed.emplace_back(textOrderKey(raw), std::string(raw));
+    const int error = forEachDirectoryEntry(folderFd, buffer.data(), buffer.size(), [&](std::string_view raw, unsigned char type) {
+        keyed.emplace_back(textOrderKey(raw), std::string(raw), type);
     });
     names.clear();
+    if (types)
+        types->clear();
     if (error != 0)
         return error;
     std::sort(keyed.begin(), keyed.end());
     names.reserve(keyed.size());
-    for (auto& entry : keyed)
-        names.push_back(std::move(entry.second));
+    for (auto& [key, raw, type] : keyed) {
+        names.push_back(std::move(raw));
+        if (types)
+            types->push_back(type);
+    }
     return 0;
 }
 

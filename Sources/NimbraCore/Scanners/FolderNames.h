@@ -21,8 +21,10 @@ namespace FolderNames {
 
 // The entry names of an open folder ("." and ".." left out) in ascending text order; names equal
 // in that order (not valid UTF-8, or differing only in composition) by their bytes. Returns 0, or
-// the errno of a failed read, in which case the list is incomplete and must not be used.
-[[nodiscard]] int listSorted(int folderFd, std::vector<std::string>& names);
+// the errno of a failed read, in which case the list is incomplete and must not be used. With
+// types, each name's type as the listing reports it (a DT_ value, DT_UNKNOWN where the file system
+// does not say), in the same order.
+[[nodiscard]] int listSorted(int folderFd, std::vector<std::string>& names, std::vector<unsigned char>* types = nullptr);
 // The same for a folder named by its path; a link is never followed (it fails with ELOOP or
 // ENOTDIR). Returns 0, or the errno of the failed open or read.
 [[nodiscard]] int listSorted(const FileURL& folder, std::vector<std::string>& names);

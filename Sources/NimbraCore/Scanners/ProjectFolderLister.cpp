@@ -72,7 +72,8 @@ ProjectListing ProjectFolderLister::list(const Folder& folder, const std::atomic
     ProjectListing listing;
     OwnedDescriptor dir = open(folder);
     std::vector<std::string> names;
-    listing.error = dir ? FolderNames::listSorted(dir.get(), names) : errno;
+    std::vector<unsigned char> types;
+    listing.error = dir ? FolderNames::listSorted(dir.get(), names, &types) : errno;
     if (listing.error != 0) {
         // A Flutter SDK checkout is passed over even when it cannot be listed.
         listing.flutterSdk = ProjectArtifactRules::isFlutterSDKRoot(folder.url);
@@ -115,6 +116,9 @@ ProjectListing ProjectFolderLister::list(const Folder& folder, const std::atomic
             listing.stopped = true;
             return listing;
         }
+        // Most entries are files the listing already names as such: only possible folders are examined.
+        if (types[i] != DT_DIR && types[i] != DT_UNKNOWN)
+            continue;
         struct stat st {};
         if (::fstatat(dirFd, names[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
             continue;
