@@ -60,7 +60,7 @@ public:
     [[nodiscard]] static QString headlineText(StatusMetric metric, const std::optional<SystemMetricsSnapshot>& snapshot,
                                               AppLanguage language);
 
-    [[nodiscard]] StatusMetric metric() const { return metric_; }
+    [[nodiscard]] StatusMetric statusMetric() const { return metric_; }
     [[nodiscard]] QLabel* titleLabel() const { return titleLabel_; }
     [[nodiscard]] QLabel* headlineLabel() const { return headlineLabel_; }
     [[nodiscard]] QWidget* sectionsStack() const { return sectionsStack_; }

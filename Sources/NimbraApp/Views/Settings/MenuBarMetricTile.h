@@ -18,7 +18,7 @@ class MenuBarMetricTile : public QAbstractButton {
 public:
     explicit MenuBarMetricTile(StatusMetric metric, QWidget* parent = nullptr);
 
-    [[nodiscard]] StatusMetric metric() const { return metric_; }
+    [[nodiscard]] StatusMetric statusMetric() const { return metric_; }
     [[nodiscard]] bool isShown() const { return isChecked(); }
     void setShown(bool shown, bool animated);
     // 0 hidden, 1 shown; between the two while the look changes.

@@ -99,7 +99,7 @@ void MetricTabBar::setSelected(StatusMetric metric)
 {
     selected_ = metric;
     for (MetricTabButton* each : tabs_)
-        each->setChecked(each->metric() == metric);
+        each->setChecked(each->statusMetric() == metric);
     update();
 }
 

@@ -17,7 +17,7 @@ class MetricTabButton : public QAbstractButton {
 public:
     explicit MetricTabButton(StatusMetric metric, QWidget* parent = nullptr);
 
-    [[nodiscard]] StatusMetric metric() const { return metric_; }
+    [[nodiscard]] StatusMetric statusMetric() const { return metric_; }
     [[nodiscard]] QString shownTitle() const;
 
     [[nodiscard]] QSize sizeHint() const override;

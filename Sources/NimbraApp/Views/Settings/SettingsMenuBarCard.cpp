@@ -73,7 +73,7 @@ QWidget* SettingsMenuBarCard::makeItemsSection()
         // The opposite of what the tile shows, whatever the monitor holds by then.
         connect(tile, &QAbstractButton::clicked, this, [this, tile] {
             const bool shown = !tile->isShown();
-            writeThenSync([metric = tile->metric(), shown](SystemMonitor& m) { m.setMetric(metric, shown); });
+            writeThenSync([metric = tile->statusMetric(), shown](SystemMonitor& m) { m.setMetric(metric, shown); });
         });
         tiles_.push_back(tile);
         tiles.push_back(tile);
@@ -105,7 +105,7 @@ void SettingsMenuBarCard::showMonitor(bool animated)
     const bool enabled = monitor_->isMenuBarEnabled();
     showRow_->toggle()->setChecked(enabled);
     for (MenuBarMetricTile* tile : tiles_)
-        tile->setShown(monitor_->isShownInMenuBar(tile->metric()), animated);
+        tile->setShown(monitor_->isShownInMenuBar(tile->statusMetric()), animated);
     details_->showMonitor();
     dim(loginRow_, enabled, disabledLoginRowOpacity);
     dim(itemsGroup_, enabled, disabledItemsOpacity);
