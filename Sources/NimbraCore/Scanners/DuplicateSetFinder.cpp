@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -59,8 +60,11 @@ struct Found {
 
 class Comparison {
 public:
-    Comparison(std::int64_t length, const DuplicateSetFinder::CancelCheck& isCancelled)
-        : length_(length), isCancelled_(isCancelled)
+    Comparison(std::int64_t length, std::size_t count, const DuplicateSetFinder::CancelCheck& isCancelled)
+        : length_(length), readsWhole_(length <= 2 * edgeBytes
+                                       || (length <= DuplicateSetFinder::wholeReadBytes
+                                           && length * std::int64_t(count) <= DuplicateSetFinder::wholeReadBudget)),
+          isCancelled_(isCancelled)
     {
     }
 
@@ -101,7 +105,6 @@ private:
     }
 
     bool cancelled() const { return isCancelled_ && isCancelled_(); }
-    bool wholeInEnds() const { return length_ <= 2 * edgeBytes; }
 
     // The whole content of a short file, the two ends of a longer one.
     bool readEnds(Member& member, bool keepOpen)
@@ -109,10 +112,8 @@ private:
         OwnedDescriptor fd = openListed(*member.file);
         if (!fd)
             return false;
-        if (wholeInEnds()) {
-            member.buffer.resize(std::size_t(length_));
-            return DuplicateFileHasher::readFully(fd.get(), member.buffer.data(), length_, 0);
-        }
+        if (readsWhole_)
+            return readWhole(fd.get(), member.buffer);
         member.buffer.resize(2 * edgeBytes);
         if (!DuplicateFileHasher::readFully(fd.get(), member.buffer.data(), edgeBytes, 0)
             || !DuplicateFileHasher::readFully(fd.get(), member.buffer.data() + edgeBytes, edgeBytes, length_ - edgeBytes))
@@ -120,6 +121,28 @@ private:
         if (keepOpen)
             member.fd = std::move(fd);
         return true;
+    }
+
+    // Exactly length_ bytes up to the end of the file: one read asks for a byte more, so that a file
+    // that has grown since it was listed is found by the same call (a regular file reads short only
+    // at its end).
+    bool readWhole(int fd, Buffer& buffer) const
+    {
+        buffer.resize(std::size_t(length_) + 1);
+        std::int64_t done = 0;
+        for (;;) {
+            const std::size_t wanted = std::size_t(length_ + 1 - done);
+            const ssize_t got = ::pread(fd, buffer.data() + done, wanted, off_t(done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return false;
+            done += got;
+            if (std::size_t(got) < wanted || done > length_)
+                break;
+        }
+        buffer.resize(std::size_t(length_));
+        return done == length_;
     }
 
     // Members whose buffers agree, in member order; buckets in the order of their first member;
@@ -148,7 +171,7 @@ private:
     // A bucket whose ends agree: its sets of identical files. False when cancelled.
     bool finish(Bucket bucket)
     {
-        if (wholeInEnds()) {
+        if (readsWhole_) {
             Sha256 hash;
             hash.update(bucket.front().buffer.data(), bucket.front().buffer.size());
             record(bucket, hash);
@@ -233,6 +256,7 @@ private:
     }
 
     const std::int64_t length_;
+    const bool readsWhole_; // every file is read whole at once; otherwise ends first
     const DuplicateSetFinder::CancelCheck& isCancelled_;
     std::vector<Found> found_;
 };
@@ -246,7 +270,7 @@ std::vector<IdenticalSet> identicalSets(const std::vector<const File*>& files, c
 {
     if (files.size() < 2)
         return {};
-    Comparison comparison(files.front()->logicalBytes, isCancelled);
+    Comparison comparison(files.front()->logicalBytes, files.size(), isCancelled);
     if (!comparison.compare(files, onEndsRead))
         return {};
     return comparison.sets();

@@ -8,10 +8,12 @@
 
 // Splits files of one length into sets of byte-for-byte identical content, and gives each set the
 // SHA-256 of that content. Each file is opened once (openListedFile: it must still be the
-// file the walk listed) and read at most once: first
-// its two 4096-byte ends (the whole file when it is no longer than 8192 bytes), then, only while it
-// still agrees with another file, the rest in chunks read side by side with the files it agrees
-// with, so that a set stops being read where its files part. The content itself is compared, and a
+// file the walk listed) and read at most once: a short file whole, in one read that also finds its
+// end (no longer than 8192 bytes, or than wholeReadBytes while the group's contents fit in
+// wholeReadBudget), a longer one first by its two 4096-byte ends, then, only while it still agrees
+// with another file, the rest in chunks read side by side with the files it agrees with, so that a
+// set stops being read where its files part. Reading a short file whole costs fewer system calls
+// than its two ends would, and they are what a small file costs most. The content itself is compared, and a
 // set's hash is computed once, from one of its files: the hashing work is that of the distinct
 // contents, not of every copy. A file that cannot be opened or read as a regular file of the
 // expected length, or that turns out longer, leaves the comparison silently.
@@ -30,6 +32,10 @@ struct IdenticalSet {
 // Files compared with their descriptors kept open between the two reads; more of one length are
 // opened again for the second, so that one comparison never holds more descriptors than this.
 inline constexpr std::size_t maxOpenFiles = 64;
+
+// The longest files read whole, and the most bytes one group may hold in memory that way.
+inline constexpr std::int64_t wholeReadBytes = 32 << 10;
+inline constexpr std::int64_t wholeReadBudget = 4 << 20;
 
 // files: two or more of one length (logicalBytes). onEndsRead: called once per file after its ends
 // were read or it left the comparison. The sets come in the order of their first file; none once

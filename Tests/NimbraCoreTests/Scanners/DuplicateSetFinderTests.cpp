@@ -61,6 +61,10 @@ protected:
         return out;
     }
 
+    // Of four copies listed in folder, one grows and one is replaced by another file with the same
+    // content before the comparison: only the two untouched ones make a set.
+    void expectChangedFilesLeave(const QString& folder, const std::string& same);
+
     FixtureHome fixture;
     std::deque<ScannedPersonalFile> files;
 };
@@ -73,7 +77,8 @@ TEST_F(DuplicateSetFinderTest, SetsHoldOnlyIdenticalContentWhereverTheCopiesDiff
     };
     // Short files are compared whole, longer ones by their ends and then side by side in chunks;
     // 3 MiB files take several chunks.
-    for (const Case& c : {Case{"short", 5000}, Case{"ends only", 8193}, Case{"a few chunks", 3 << 20}}) {
+    for (const Case& c : {Case{"short", 5000}, Case{"read whole", 20000}, Case{"ends, then the middle", 40000},
+                          Case{"a few chunks", 3 << 20}}) {
         SCOPED_TRACE(c.name);
         files.clear();
         const std::string a = fileContent(c.size);
@@ -112,17 +117,26 @@ TEST_F(DuplicateSetFinderTest, ManyFilesWithTheSameEndsAreComparedWithFewDescrip
     std::vector<const ScannedPersonalFile*> group;
     const size_t count = DuplicateSetFinder::maxOpenFiles + 6;
     for (size_t i = 0; i < count; ++i)
-        group.push_back(listed(QStringLiteral("f%1").arg(i), fileContent(20000, i < 4 ? 10000 : 10000 + i)));
+        group.push_back(listed(QStringLiteral("f%1").arg(i), fileContent(40000, i < 4 ? 20000 : 20000 + i)));
     const auto sets = described(identicalSets(group, {}));
     ASSERT_EQ(sets.size(), 1u);
-    EXPECT_EQ(sets[0], (std::pair{QStringList{"f0", "f1", "f2", "f3"}, sha256OfText(fileContent(20000, 10000))}));
+    EXPECT_EQ(sets[0], (std::pair{QStringList{"f0", "f1", "f2", "f3"}, sha256OfText(fileContent(40000, 20000))}));
 }
 
 TEST_F(DuplicateSetFinderTest, FilesChangedSinceTheyWereListedLeaveTheComparison)
 {
-    const std::string same = fileContent(100000);
-    const std::vector<const ScannedPersonalFile*> group{listed("kept", same), listed("grown", same),
-                                                        listed("replaced", same), listed("other", same)};
+    // A short file is read whole in one go, a long one by its ends and then side by side.
+    for (const size_t size : {size_t(5000), size_t(100000)}) {
+        SCOPED_TRACE(size);
+        files.clear();
+        expectChangedFilesLeave(QString::number(size), fileContent(size));
+    }
+}
+
+void DuplicateSetFinderTest::expectChangedFilesLeave(const QString& folder, const std::string& same)
+{
+    const std::vector<const ScannedPersonalFile*> group{listed(folder + "/kept", same), listed(folder + "/grown", same),
+                                                        listed(folder + "/replaced", same), listed(folder + "/other", same)};
     {
         const int fd = ::open(group[1]->url.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
         ASSERT_GE(fd, 0);
@@ -131,7 +145,7 @@ TEST_F(DuplicateSetFinderTest, FilesChangedSinceTheyWereListedLeaveTheComparison
     }
     // Same content and length, another file: made while the listed one still exists, so that its
     // inode cannot be the listed one's.
-    const FileURL replacement = fixture.fileWithContents("replacement", same);
+    const FileURL replacement = fixture.fileWithContents(folder + "/replacement", same);
     ASSERT_EQ(::rename(replacement.c_str(), group[2]->url.c_str()), 0);
     const auto sets = described(identicalSets(group, {}));
     ASSERT_EQ(sets.size(), 1u);
