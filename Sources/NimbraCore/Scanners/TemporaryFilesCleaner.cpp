@@ -44,8 +44,19 @@ std::optional<std::vector<std::string>> listEntryNames(int folderFd, int& error)
     return names;
 }
 
+// Lower-casing maps only A-Z among ASCII characters, so a plain name is compared byte by byte;
+// any other name is decoded, as some of its characters lower-case to ASCII ones.
+bool endsWithLowered(std::string_view raw, std::string_view lowerSuffix)
+{
+    return raw.size() >= lowerSuffix.size()
+        && std::equal(lowerSuffix.rbegin(), lowerSuffix.rend(), raw.rbegin(),
+                      [](char expected, char c) { return expected == (c >= 'A' && c <= 'Z' ? char(c + 32) : c); });
+}
+
 bool hasLockOrPidSuffix(std::string_view raw)
 {
+    if (FolderNames::isAscii(raw))
+        return endsWithLowered(raw, ".lock") || endsWithLowered(raw, ".pid");
     const QString name = FolderNames::decoded(raw).toLower();
     return name.endsWith(QLatin1String(".lock")) || name.endsWith(QLatin1String(".pid"));
 }
