@@ -34,6 +34,33 @@ std::int64_t measure(const FileURL& url)
     return ApfsSizeCalculator::measureAllocatedBytes(url);
 }
 
+// Records every entry a walk examines, from whichever thread, and refuses those named `refused`.
+struct ExaminedNames {
+    explicit ExaminedNames(std::string refusedName = {}) : refused(std::move(refusedName)) {}
+
+    std::string refused;
+    std::mutex mutex;
+    std::vector<std::string> seen;
+
+    ParallelDirectorySizeWalker::Examination levels(int count)
+    {
+        return {count, [this](std::string_view name, const struct stat&) {
+                    std::lock_guard lock(mutex);
+                    seen.emplace_back(name);
+                    return name == refused;
+                }};
+    }
+};
+
+std::optional<std::int64_t> examined(const FileURL& folder, const ParallelDirectorySizeWalker::Examination& examination)
+{
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0)
+        return std::nullopt;
+    return ParallelDirectorySizeWalker::examinedAllocatedBytes(folder, std::uint64_t(st.st_dev), examination, {},
+                                                               SizingWorkerPool::shared());
+}
+
 } // namespace
 
 TEST(AllocatedSize, WhatThePathNamesItself)
@@ -135,6 +162,10 @@ TEST(AllocatedSize, UnreadableFolderAddsNothingWhileSiblingsCount)
         GTEST_SKIP() << "cannot drop root privileges here";
     EXPECT_EQ(measure(home.url("tree")), FixtureHome::allocatedBytes(sibling));
     EXPECT_EQ(measure(home.url("tree/locked")), 0);
+    ExaminedNames names;
+    EXPECT_EQ(examined(home.url("tree"), names.levels(2)), std::nullopt) << "a judged folder it cannot read refuses";
+    EXPECT_EQ(examined(home.url("tree"), names.levels(1)), FixtureHome::allocatedBytes(sibling))
+        << "below the judged levels it adds nothing";
 }
 
 TEST(AllocatedSize, FoldersBeyondThePathLimitAreIncluded)
@@ -238,7 +269,8 @@ std::optional<std::array<std::int64_t, 2>> inPrivateMount(const FileURL& mountPo
     return answer;
 }
 
-std::array<std::int64_t, 2> measureAcrossMount(const FileURL& mountPoint)
+// 300,000 bytes in a file on the mounted volume; the child ends when it cannot be written.
+void writeOnOtherVolume(const FileURL& mountPoint)
 {
     const FileURL inside = mountPoint.appending(QStringLiteral("on-other-volume"));
     const int fd = ::open(inside.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
@@ -246,7 +278,28 @@ std::array<std::int64_t, 2> measureAcrossMount(const FileURL& mountPoint)
     if (fd < 0 || ::write(fd, data.data(), data.size()) != ssize_t(data.size()))
         ::_exit(2);
     ::close(fd);
+}
+
+std::array<std::int64_t, 2> measureAcrossMount(const FileURL& mountPoint)
+{
+    writeOnOtherVolume(mountPoint);
     return {measure(mountPoint.deletingLastComponent()), measure(mountPoint)};
+}
+
+// [0]: the tree around the mount point walked with its first four levels judged, nothing refused;
+// [1]: the same once a FIFO lies two levels inside the mounted volume (-1 when refused).
+std::array<std::int64_t, 2> examineAcrossMount(const FileURL& mountPoint)
+{
+    writeOnOtherVolume(mountPoint);
+    const FileURL tree = mountPoint.deletingLastComponent();
+    const ParallelDirectorySizeWalker::Examination accepting{4, {}};
+    const std::int64_t accepted = examined(tree, accepting).value_or(-1);
+    if (::mkdir(mountPoint.appending(QStringLiteral("sub")).c_str(), 0755) != 0
+        || ::mkfifo(mountPoint.appending(QStringLiteral("sub/fifo")).c_str(), 0644) != 0)
+        ::_exit(2);
+    const ParallelDirectorySizeWalker::Examination noFifos{
+        4, [](std::string_view, const struct stat& st) { return S_ISFIFO(st.st_mode); }};
+    return {accepted, examined(tree, noFifos).value_or(-1)};
 }
 
 } // namespace
@@ -265,37 +318,6 @@ TEST(AllocatedSize, StaysOnTheDeviceOfTheMeasuredItem)
     EXPECT_EQ((*answer)[0], withoutMount) << "the mounted volume below the tree adds nothing";
     EXPECT_GE((*answer)[1], 300000) << "measured on its own, the mounted volume counts";
 }
-
-namespace {
-
-// Records every entry a walk examines, from whichever thread, and refuses those named `refused`.
-struct ExaminedNames {
-    explicit ExaminedNames(std::string refusedName = {}) : refused(std::move(refusedName)) {}
-
-    std::string refused;
-    std::mutex mutex;
-    std::vector<std::string> seen;
-
-    ParallelDirectorySizeWalker::Examination levels(int count)
-    {
-        return {count, [this](std::string_view name, const struct stat&) {
-                    std::lock_guard lock(mutex);
-                    seen.emplace_back(name);
-                    return name == refused;
-                }};
-    }
-};
-
-std::optional<std::int64_t> examined(const FileURL& folder, const ParallelDirectorySizeWalker::Examination& examination)
-{
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0)
-        return std::nullopt;
-    return ParallelDirectorySizeWalker::examinedAllocatedBytes(folder, std::uint64_t(st.st_dev), examination, {},
-                                                               SizingWorkerPool::shared());
-}
-
-} // namespace
 
 TEST(AllocatedSize, ExaminedWalkJudgesEachEntryOfItsLevelsOnceAndSizesAsThePlainWalk)
 {
@@ -325,47 +347,6 @@ TEST(AllocatedSize, ExaminedWalkJudgesEachEntryOfItsLevelsOnceAndSizesAsThePlain
             EXPECT_EQ(*size, plain);
     }
 }
-
-TEST(AllocatedSize, ExaminedWalkRefusesAFolderOfItsLevelsItCannotRead)
-{
-    FixtureHome home;
-    const FileURL sibling = home.file("tree/readable/sibling", 20000);
-    home.file("tree/a/locked/hidden", 20000);
-    home.setMode("tree/a/locked", 0);
-
-    const UnprivilegedScope unprivileged(home);
-    if (!unprivileged.active())
-        GTEST_SKIP() << "cannot drop root privileges here";
-    ExaminedNames names;
-    EXPECT_EQ(examined(home.url("tree"), names.levels(3)), std::nullopt);
-    EXPECT_EQ(examined(home.url("tree"), names.levels(2)), FixtureHome::allocatedBytes(sibling))
-        << "below the judged levels it adds nothing, as in the plain walk";
-}
-
-namespace {
-
-// [0]: the tree around the mount point walked with its first four levels judged, nothing refused;
-// [1]: the same once a FIFO lies two levels inside the mounted volume (-1 when refused).
-std::array<std::int64_t, 2> examineAcrossMount(const FileURL& mountPoint)
-{
-    const FileURL inside = mountPoint.appending(QStringLiteral("on-other-volume"));
-    const int fd = ::open(inside.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    const std::string data(300000, 'v');
-    if (fd < 0 || ::write(fd, data.data(), data.size()) != ssize_t(data.size()))
-        ::_exit(2);
-    ::close(fd);
-    const FileURL tree = mountPoint.deletingLastComponent();
-    const ParallelDirectorySizeWalker::Examination accepting{4, {}};
-    const std::int64_t accepted = examined(tree, accepting).value_or(-1);
-    if (::mkdir(mountPoint.appending(QStringLiteral("sub")).c_str(), 0755) != 0
-        || ::mkfifo(mountPoint.appending(QStringLiteral("sub/fifo")).c_str(), 0644) != 0)
-        ::_exit(2);
-    const ParallelDirectorySizeWalker::Examination noFifos{
-        4, [](std::string_view, const struct stat& st) { return S_ISFIFO(st.st_mode); }};
-    return {accepted, examined(tree, noFifos).value_or(-1)};
-}
-
-} // namespace
 
 TEST(AllocatedSize, ExaminedWalkJudgesAMountedVolumeWithinItsLevelsButCountsNothingThere)
 {
