@@ -5,7 +5,8 @@
 //   WholeScanBenchmark --scan ROOT      one whole scan of ROOT/home (temporary folder ROOT/tmp)
 //   WholeScanBenchmark --walk ROOT      one parallel walk of ROOT (every entry listed and examined)
 //   WholeScanBenchmark --projects ROOT  the project-artifact step alone over ROOT/home
-// --scan, --walk and --projects print "<wall nanoseconds> <peak resident KiB of the process>" on
+//   WholeScanBenchmark --temporary ROOT the temporary-files step alone over ROOT/tmp
+// --scan, --walk, --projects and --temporary print "<wall nanoseconds> <peak resident KiB of the process>" on
 // standard output, followed by the process's CPU nanoseconds (user + system) during the timed work;
 // --scan puts the nanoseconds of the login-shell probe before the CPU time, and prints what each category found and how
 // long each step took on standard error. The probe (the user's login shell asked for its PATH) runs
@@ -22,6 +23,7 @@
 #include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
 #include "NimbraCore/Infrastructure/LoginShellPathResolver.h"
 #include "NimbraCore/Scanners/ProjectArtifactScanner.h"
+#include "NimbraCore/Scanners/TemporaryFilesCleaner.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,6 +33,7 @@
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -197,6 +200,26 @@ int projectsOnce(const std::string& root)
     return 0;
 }
 
+// The temporary-files step alone over ROOT/tmp, live processes left out: what judging and sizing
+// its items costs.
+int temporaryOnce(const std::string& root)
+{
+    const FileURL url = rootURL(root);
+    TemporaryFilesCleaner cleaner(url.appending("home"), url.appending("tmp"), url, ::getuid(),
+                                  TemporaryFilesCleaner::defaultMinimumBytes, [](const FileURL&) {}, false);
+    CleanupCategorySummary summary;
+    const std::int64_t cpuBefore = cpuNanoseconds();
+    const std::int64_t ns = wallNanoseconds([&] { summary = cleaner.scan({}); });
+    const std::int64_t cpu = cpuNanoseconds() - cpuBefore;
+    std::cout << ns << " " << peakResidentKiB() << " " << cpu << "\n";
+    std::int64_t bytes = 0;
+    for (const auto& candidate : summary.candidates)
+        bytes += candidate.allocatedBytes;
+    std::cerr << summary.candidates.size() << " items, " << bytes << " bytes, " << summary.warnings.size()
+              << " warnings\n";
+    return 0;
+}
+
 void BM_WholeScan(benchmark::State& state)
 {
     probeLoginShell();
@@ -231,6 +254,8 @@ int main(int argc, char** argv)
         return walkOnce(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "--projects") == 0)
         return projectsOnce(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--temporary") == 0)
+        return temporaryOnce(argv[2]);
     std::cerr << "tree: " << cachedRoot() << " (" << HomeTreeFixture::ensure(cachedRoot(), targetEntries())
               << " entries)\n";
     benchmark::Initialize(&argc, argv);

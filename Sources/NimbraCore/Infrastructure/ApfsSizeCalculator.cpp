@@ -11,15 +11,6 @@
 #include <algorithm>
 #include <memory>
 
-namespace {
-
-std::int64_t blocksOf(const struct stat& st)
-{
-    return st.st_blocks > 0 ? std::int64_t(st.st_blocks) * 512 : 0;
-}
-
-} // namespace
-
 QFuture<std::int64_t> ApfsSizeCalculator::measureAllocatedBytesAsync(const FileURL& url)
 {
     auto promise = std::make_shared<QPromise<std::int64_t>>();
@@ -38,7 +29,7 @@ std::int64_t ApfsSizeCalculator::measureAllocatedBytes(const FileURL& url, const
     if (url.isEmpty() || !DirectorySizeLister::statPath(url.native(), false, st))
         return 0;
     if (S_ISREG(st.st_mode))
-        return blocksOf(st);
+        return allocatedBytes(st);
     if (S_ISDIR(st.st_mode))
         return ParallelDirectorySizeWalker::totalAllocatedBytes(url, isCancelled);
     return 0;
@@ -63,5 +54,10 @@ std::int64_t ApfsSizeCalculator::allocatedBytes(const FileURL& url, const std::o
     struct stat st {};
     if (url.isEmpty() || !DirectorySizeLister::statPath(url.native(), false, st))
         return 0;
-    return blocksOf(st);
+    return allocatedBytes(st);
+}
+
+std::int64_t ApfsSizeCalculator::allocatedBytes(const struct stat& st)
+{
+    return st.st_blocks > 0 ? std::int64_t(st.st_blocks) * 512 : 0;
 }

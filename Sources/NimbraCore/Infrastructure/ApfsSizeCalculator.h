@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <sys/stat.h>
 
 // Declared only: the engines that include this header measure synchronously, and the future's
 // header costs every one of them a large parse. Callers of the async measurement include <QFuture>.
@@ -40,4 +41,6 @@ using CancelCheck = ParallelDirectorySizeWalker::CancelCheck;
 // The size rule of one file: the values when present, otherwise st_blocks × 512 of lstat, 0 when
 // that fails.
 [[nodiscard]] std::int64_t allocatedBytes(const FileURL& url, const std::optional<AllocatedSizeValues>& values);
+// The size rule of a file already examined: st_blocks × 512, never negative.
+[[nodiscard]] std::int64_t allocatedBytes(const struct stat& st);
 } // namespace ApfsSizeCalculator

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -26,14 +27,71 @@ char* listingBuffer()
     return buffer.get();
 }
 
+// Lists every folder of a plain walk; only the root may be reached through a link.
+class PlainLister {
+public:
+    PlainLister(std::string root, std::uint64_t device) : root_(std::move(root)), device_(device) {}
+
+    [[nodiscard]] const std::string& root() const { return root_; }
+    [[nodiscard]] DirectorySizeListing list(const std::string& path) const
+    {
+        return DirectorySizeLister::list(path, path == root_, device_, listingBuffer());
+    }
+    [[nodiscard]] static constexpr bool refused() { return false; }
+
+private:
+    const std::string root_;
+    const std::uint64_t device_;
+};
+
+// Examines every entry of the folders in the walk's first levels and lists the deeper ones as a
+// plain walk does. Once one folder is refused, the walk lists nothing more.
+class ExaminingLister {
+public:
+    ExaminingLister(std::string root, std::uint64_t device, const ParallelDirectorySizeWalker::Examination& examination)
+        : root_(std::move(root)), device_(device), examination_(examination)
+    {
+    }
+
+    [[nodiscard]] const std::string& root() const { return root_; }
+    [[nodiscard]] DirectorySizeListing list(const std::string& path)
+    {
+        const int level = levelOf(path);
+        if (level >= examination_.levels)
+            return DirectorySizeLister::list(path, false, device_, listingBuffer());
+        DirectorySizeListing listing;
+        if (!DirectorySizeLister::listExamined(path, device_, examination_.levels - level - 1, examination_.refuses,
+                                               listingBuffer(), listing))
+            refused_.store(true, std::memory_order_relaxed);
+        return listing;
+    }
+    [[nodiscard]] bool refused() const { return refused_.load(std::memory_order_relaxed); }
+
+private:
+    // Names hold no '/', so the separators after the root's own path count the levels below it.
+    [[nodiscard]] int levelOf(const std::string& path) const
+    {
+        if (path.size() <= root_.size())
+            return 0;
+        const auto separators = std::count(path.begin() + std::ptrdiff_t(root_.size()), path.end(), '/');
+        return int(separators) + (root_.back() == '/' ? 1 : 0);
+    }
+
+    const std::string root_;
+    const std::uint64_t device_;
+    const ParallelDirectorySizeWalker::Examination& examination_;
+    std::atomic<bool> refused_{false};
+};
+
 // Shared by the workers of one walk. `pending` is a last-in, first-out stack of folders to list;
 // `busy` counts folders taken but not yet published. The walk is over when both are empty.
+template <class Lister>
 class WalkState {
 public:
-    WalkState(std::string root, std::uint64_t device, const ParallelDirectorySizeWalker::CancelCheck& isCancelled)
-        : root_(std::move(root)), device_(device), isCancelled_(isCancelled)
+    WalkState(Lister& lister, const ParallelDirectorySizeWalker::CancelCheck& isCancelled)
+        : lister_(lister), isCancelled_(isCancelled)
     {
-        pending_.push_back(root_);
+        pending_.push_back(lister_.root());
     }
 
     void work(SizingWorkerPool::Crew& crew)
@@ -41,8 +99,8 @@ public:
         std::int64_t subtotal = 0;
         while (auto path = next()) {
             DirectorySizeListing listing;
-            if (!(isCancelled_ && isCancelled_()))
-                listing = DirectorySizeLister::list(*path, *path == root_, device_, listingBuffer());
+            if (!lister_.refused() && !(isCancelled_ && isCancelled_()))
+                listing = lister_.list(*path);
             subtotal += claim(listing.hardLinks) + listing.bytes;
             if (publish(std::move(listing.subdirectories)))
                 crew.recruit();
@@ -100,8 +158,7 @@ private:
         return crowded;
     }
 
-    const std::string root_;
-    const std::uint64_t device_;
+    Lister& lister_;
     const ParallelDirectorySizeWalker::CancelCheck& isCancelled_;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -129,7 +186,24 @@ std::int64_t ParallelDirectorySizeWalker::totalAllocatedBytes(const FileURL& fol
     struct stat root {};
     if (folder.isEmpty() || !DirectorySizeLister::statPath(folder.native(), true, root) || !S_ISDIR(root.st_mode))
         return 0;
-    WalkState state(folder.native(), std::uint64_t(root.st_dev), isCancelled);
+    PlainLister lister(folder.native(), std::uint64_t(root.st_dev));
+    WalkState state(lister, isCancelled);
     pool.run(workerCount(activeProcessorCount()) - 1, [&state](SizingWorkerPool::Crew& crew) { state.work(crew); });
+    return state.sum();
+}
+
+std::optional<std::int64_t> ParallelDirectorySizeWalker::examinedAllocatedBytes(const FileURL& folder,
+                                                                                std::uint64_t device,
+                                                                                const Examination& examination,
+                                                                                const CancelCheck& isCancelled,
+                                                                                SizingWorkerPool& pool)
+{
+    if (folder.isEmpty())
+        return std::nullopt;
+    ExaminingLister lister(folder.native(), device, examination);
+    WalkState state(lister, isCancelled);
+    pool.run(workerCount(activeProcessorCount()) - 1, [&state](SizingWorkerPool::Crew& crew) { state.work(crew); });
+    if (lister.refused())
+        return std::nullopt;
     return state.sum();
 }

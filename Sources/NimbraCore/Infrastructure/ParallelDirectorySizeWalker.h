@@ -1,9 +1,11 @@
 #pragma once
 
 #include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Platform/DirectorySizeLister.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class SizingWorkerPool;
 
@@ -23,4 +25,22 @@ using CancelCheck = std::function<bool()>;
 [[nodiscard]] std::int64_t totalAllocatedBytes(const FileURL& folder, const CancelCheck& isCancelled = {});
 [[nodiscard]] std::int64_t totalAllocatedBytes(const FileURL& folder, const CancelCheck& isCancelled,
                                                SizingWorkerPool& pool);
+
+// What a walk judges on its way: every entry of the folders in its first `levels` levels (the root
+// is level 0, so 1 judges the root's own entries) goes to `refuses`. Called from several threads at
+// once.
+struct Examination {
+    int levels = 0;
+    DirectorySizeLister::EntryCheck refuses;
+};
+
+// totalAllocatedBytes of a folder that the walk also judges, each entry still examined once: none
+// when an entry is refused or cannot be examined (one that vanished meanwhile aside), or when a
+// folder of the judged levels cannot be opened or read to its end. The root is never followed; the
+// caller gives its device as its own lstat of it found. Inside the judged levels, folders on another
+// device are judged too but add nothing, as below them.
+[[nodiscard]] std::optional<std::int64_t> examinedAllocatedBytes(const FileURL& folder, std::uint64_t device,
+                                                                 const Examination& examination,
+                                                                 const CancelCheck& isCancelled,
+                                                                 SizingWorkerPool& pool);
 } // namespace ParallelDirectorySizeWalker

@@ -7,6 +7,7 @@
 #include <linux/limits.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string_view>
 
@@ -67,6 +68,34 @@ void addFile(DirectorySizeListing& listing, const struct stat& st)
         listing.bytes += size;
 }
 
+// Judges the entries of a folder on another device than the walk's, its folders down to `levels`
+// levels, counting nothing. All names are read before any is examined, so that the recursion
+// needs no buffer of the caller's.
+bool foreignFolderPasses(int parentFd, const char* name, int levels, const DirectorySizeLister::EntryCheck& refuses)
+{
+    const OwnedDescriptor fd(::openat(parentFd, name, noFollowFolderFlags));
+    if (!fd)
+        return false;
+    std::vector<std::string> names;
+    std::vector<char> buffer(32768);
+    const auto keep = [&names](std::string_view child, unsigned char) { names.emplace_back(child); };
+    if (forEachDirectoryEntry(fd.get(), buffer.data(), buffer.size(), keep) != 0)
+        return false;
+    for (const std::string& child : names) {
+        struct stat st {};
+        if (::fstatat(fd.get(), child.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT)
+                continue;
+            return false;
+        }
+        if (refuses && refuses(child, st))
+            return false;
+        if (S_ISDIR(st.st_mode) && levels > 1 && !foreignFolderPasses(fd.get(), child.c_str(), levels - 1, refuses))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool DirectorySizeLister::statPath(const std::string& path, bool followLink, struct stat& st)
@@ -113,4 +142,39 @@ DirectorySizeListing DirectorySizeLister::list(const std::string& path, bool fol
             addFile(listing, st);
     });
     return listing;
+}
+
+bool DirectorySizeLister::listExamined(const std::string& path, std::uint64_t device, int foreignLevels,
+                                       const EntryCheck& refuses, char* buffer, DirectorySizeListing& listing)
+{
+    const OwnedDescriptor fd = openListedFolder(path, false);
+    if (!fd)
+        return false;
+    bool passed = true;
+    std::vector<std::string> foreign;
+    const int error = forEachDirectoryEntry(fd.get(), buffer, bufferSize, [&](std::string_view name, unsigned char) {
+        if (!passed)
+            return;
+        struct stat st {};
+        if (::fstatat(fd.get(), name.data(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            passed = errno == ENOENT;
+            return;
+        }
+        if (refuses && refuses(name, st)) {
+            passed = false;
+            return;
+        }
+        const bool here = std::uint64_t(st.st_dev) == device;
+        if (S_ISDIR(st.st_mode) && here)
+            listing.subdirectories.push_back(childPath(path, name));
+        else if (S_ISDIR(st.st_mode) && foreignLevels > 0)
+            foreign.emplace_back(name);
+        else if (S_ISREG(st.st_mode) && here)
+            addFile(listing, st);
+    });
+    if (!passed || error != 0)
+        return false;
+    return std::all_of(foreign.begin(), foreign.end(), [&](const std::string& name) {
+        return foreignFolderPasses(fd.get(), name.c_str(), foreignLevels, refuses);
+    });
 }

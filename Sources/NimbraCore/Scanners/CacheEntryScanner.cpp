@@ -133,11 +133,26 @@ std::vector<std::int64_t> CacheEntryScanner::measureConcurrently(const std::vect
                                                                  const CancelCheck& isCancelled,
                                                                  const MeasuredItemHandler& onItem)
 {
+    const ItemMeasure allocated = [&](size_t i) -> std::optional<std::int64_t> {
+        return ApfsSizeCalculator::measureAllocatedBytes(urls[i], isCancelled);
+    };
+    std::vector<std::int64_t> sizes;
+    sizes.reserve(urls.size());
+    for (const std::optional<std::int64_t>& size : measureConcurrently(urls, allocated, isCancelled, onItem))
+        sizes.push_back(size.value_or(0));
+    return sizes;
+}
+
+std::vector<std::optional<std::int64_t>> CacheEntryScanner::measureConcurrently(const std::vector<FileURL>& urls,
+                                                                                const ItemMeasure& measure,
+                                                                                const CancelCheck& isCancelled,
+                                                                                const MeasuredItemHandler& onItem)
+{
     if (urls.empty())
         return {};
     const auto cancelled = [&isCancelled] { return isCancelled && isCancelled(); };
     const int total = int(urls.size());
-    std::vector<std::int64_t> results(urls.size(), 0);
+    std::vector<std::optional<std::int64_t>> results(urls.size());
     std::mutex mutex;
     int completed = 0;
     std::int64_t foundBytes = 0;
@@ -150,7 +165,7 @@ std::vector<std::int64_t> CacheEntryScanner::measureConcurrently(const std::vect
                 crew.recruit();
             if (cancelled())
                 continue;
-            const std::int64_t size = ApfsSizeCalculator::measureAllocatedBytes(urls[i], isCancelled);
+            const std::optional<std::int64_t> size = measure(i);
             if (cancelled())
                 continue;
             int count = 0;
@@ -159,10 +174,10 @@ std::vector<std::int64_t> CacheEntryScanner::measureConcurrently(const std::vect
                 std::lock_guard lock(mutex);
                 results[i] = size;
                 count = ++completed;
-                sum = foundBytes += size;
+                sum = foundBytes += size.value_or(0);
             }
             if (onItem)
-                onItem(urls[i], size, count, total, sum);
+                onItem(urls[i], size.value_or(0), count, total, sum);
         }
     });
     std::lock_guard lock(mutex);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stop_token>
 #include <vector>
 
@@ -34,4 +35,15 @@ using CancelCheck = std::function<bool()>;
 [[nodiscard]] std::vector<std::int64_t> measureConcurrently(const std::vector<FileURL>& urls,
                                                             const CancelCheck& isCancelled = {},
                                                             const MeasuredItemHandler& onItem = {});
+
+// Measures item i of urls; none leaves the item out. Called from several threads at once.
+using ItemMeasure = std::function<std::optional<std::int64_t>(size_t index)>;
+
+// measureConcurrently with the caller's measurement in place of the allocated size. An item left
+// out stays none, yet counts as done: onItem is called for it with 0 bytes, so that the counts
+// still reach the total.
+[[nodiscard]] std::vector<std::optional<std::int64_t>> measureConcurrently(const std::vector<FileURL>& urls,
+                                                                           const ItemMeasure& measure,
+                                                                           const CancelCheck& isCancelled,
+                                                                           const MeasuredItemHandler& onItem);
 } // namespace CacheEntryScanner

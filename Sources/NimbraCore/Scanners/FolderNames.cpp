@@ -11,16 +11,12 @@
 #include <tuple>
 #include <utility>
 
-namespace {
+namespace FolderNames {
 
 bool isAscii(std::string_view raw) noexcept
 {
     return std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
-
-} // namespace
-
-namespace FolderNames {
 
 QString decoded(std::string_view raw)
 {

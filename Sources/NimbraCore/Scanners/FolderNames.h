@@ -11,6 +11,9 @@
 // Name handling shared by the personal-folder walks. Pure functions; any thread.
 namespace FolderNames {
 
+// True when every byte is below 0x80: such a name decodes to the same characters.
+[[nodiscard]] bool isAscii(std::string_view raw) noexcept;
+
 // A name or path read from the file system as text, decoded the way Qt decodes file names.
 [[nodiscard]] QString decoded(std::string_view raw);
 

@@ -1,7 +1,10 @@
 #include "NimbraCore/Scanners/TemporaryFilesCleaner.h"
 
+#include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
 #include "NimbraCore/Infrastructure/GuardedRemoval.h"
+#include "NimbraCore/Infrastructure/ParallelDirectorySizeWalker.h"
 #include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
+#include "NimbraCore/Infrastructure/SizingWorkerPool.h"
 #include "NimbraCore/Infrastructure/TemporaryFileRules.h"
 #include "NimbraCore/Models/ScanCancellationFlag.h"
 #include "NimbraCore/Platform/DirectoryEntries.h"
@@ -21,6 +24,9 @@
 
 namespace {
 
+// How many folder levels below an item may hold what protects it (the item's own entries are level 0).
+constexpr int protectedDepth = 3;
+
 struct Name {
     std::string raw;
     std::string sortKey; // UTF-8 of the composed name: byte order is Unicode scalar order
@@ -38,10 +44,30 @@ std::optional<std::vector<std::string>> listEntryNames(int folderFd, int& error)
     return names;
 }
 
-bool hasLockOrPidSuffix(const std::string& raw)
+// Lower-casing maps only A-Z among ASCII characters, so a plain name is compared byte by byte;
+// any other name is decoded, as some of its characters lower-case to ASCII ones.
+bool endsWithLowered(std::string_view raw, std::string_view lowerSuffix)
 {
+    return raw.size() >= lowerSuffix.size()
+        && std::equal(lowerSuffix.rbegin(), lowerSuffix.rend(), raw.rbegin(),
+                      [](char expected, char c) { return expected == (c >= 'A' && c <= 'Z' ? char(c + 32) : c); });
+}
+
+bool hasLockOrPidSuffix(std::string_view raw)
+{
+    if (FolderNames::isAscii(raw))
+        return endsWithLowered(raw, ".lock") || endsWithLowered(raw, ".pid");
     const QString name = FolderNames::decoded(raw).toLower();
     return name.endsWith(QLatin1String(".lock")) || name.endsWith(QLatin1String(".pid"));
+}
+
+// What an entry inside an item tells by itself: it belongs to another user, is a live endpoint,
+// or marks a lock or a running daemon.
+bool entryProtects(std::string_view name, const struct stat& st, uid_t owner)
+{
+    if (st.st_uid != owner || S_ISSOCK(st.st_mode) || S_ISFIFO(st.st_mode))
+        return true;
+    return S_ISREG(st.st_mode) && hasLockOrPidSuffix(name);
 }
 
 bool folderProtects(int parentFd, const char* name, uid_t owner, int depth, int maxDepth);
@@ -52,10 +78,8 @@ bool childProtects(int folderFd, const std::string& name, uid_t owner, int depth
     struct stat st {};
     if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno != ENOENT;
-    if (st.st_uid != owner || S_ISSOCK(st.st_mode) || S_ISFIFO(st.st_mode))
+    if (entryProtects(name, st, owner))
         return true;
-    if (S_ISREG(st.st_mode))
-        return hasLockOrPidSuffix(name);
     if (S_ISDIR(st.st_mode) && depth < maxDepth)
         return folderProtects(folderFd, name.c_str(), owner, depth + 1, maxDepth);
     return false;
@@ -102,12 +126,52 @@ std::vector<Name> sortedNames(std::vector<std::string> raws)
     return names;
 }
 
-std::optional<QDateTime> temporaryModifiedAt(int folderFd, const std::string& name)
+QDateTime temporaryModifiedAt(const struct stat& st)
 {
-    struct stat st {};
-    if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return std::nullopt;
     return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
+}
+
+// A top-level entry that may be offered once its contents pass and its size is known.
+struct TemporaryItem {
+    FileURL url;
+    struct stat st;
+};
+
+// The entries of the temporary folder that their own names and lstat allow, in name order: none
+// once cancelled.
+std::optional<std::vector<TemporaryItem>> itemsToExamine(int folderFd, const FileURL& root, std::vector<std::string> raws,
+                                                          uid_t owner, const QSet<QString>& runningExecutablePaths,
+                                                          const std::function<bool()>& isCancelled)
+{
+    std::vector<TemporaryItem> items;
+    for (const Name& name : sortedNames(std::move(raws))) {
+        if (isCancelled())
+            return std::nullopt;
+        if (TemporaryFileRules::isBlockedName(FolderNames::decoded(name.raw)))
+            continue;
+        struct stat st {};
+        if (::fstatat(folderFd, name.raw.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != owner)
+            continue;
+        if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+            continue;
+        FileURL url = root.appendingNative(name.raw);
+        if (!RunningProcessInspector::hasRunningExecutable(url, runningExecutablePaths))
+            items.push_back({std::move(url), st});
+    }
+    return items;
+}
+
+// A plain file's size, or a folder's walked size unless something inside protects it (none). The
+// walk examines the same levels as containsDirectSocket.
+std::optional<std::int64_t> examinedSize(const TemporaryItem& item, uid_t owner,
+                                         const std::function<bool()>& isCancelled)
+{
+    if (S_ISREG(item.st.st_mode))
+        return ApfsSizeCalculator::allocatedBytes(item.st);
+    const ParallelDirectorySizeWalker::Examination examination{
+        protectedDepth + 1, [owner](std::string_view name, const struct stat& st) { return entryProtects(name, st, owner); }};
+    return ParallelDirectorySizeWalker::examinedAllocatedBytes(item.url, std::uint64_t(item.st.st_dev), examination,
+                                                               isCancelled, SizingWorkerPool::shared());
 }
 
 } // namespace
@@ -182,38 +246,27 @@ EntryScan TemporaryFilesCleaner::scanSync(const FileURL& root, std::uint32_t own
     if (!raws)
         return {{}, {CleanerSupport::cannotRead(root, error)}};
 
-    std::vector<std::string> keptNames;
-    std::vector<FileURL> kept;
-    for (const Name& name : sortedNames(*raws)) {
-        if (isCancelled())
-            return {};
-        if (TemporaryFileRules::isBlockedName(FolderNames::decoded(name.raw)))
-            continue;
-        struct stat st {};
-        if (::fstatat(folder.get(), name.raw.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != ownerUID)
-            continue;
-        if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
-            continue;
-        if (S_ISDIR(st.st_mode) && folderProtects(folder.get(), name.raw.c_str(), uid_t(ownerUID), 0, 3))
-            continue;
-        FileURL url = root.appendingNative(name.raw);
-        if (RunningProcessInspector::hasRunningExecutable(url, runningExecutablePaths))
-            continue;
-        keptNames.push_back(name.raw);
-        kept.push_back(std::move(url));
-    }
+    const auto items = itemsToExamine(folder.get(), root, std::move(*raws), uid_t(ownerUID), runningExecutablePaths,
+                                      isCancelled);
+    if (!items)
+        return {};
 
+    std::vector<FileURL> urls;
+    urls.reserve(items->size());
+    for (const TemporaryItem& item : *items)
+        urls.push_back(item.url);
+    const auto measure = [&](size_t i) { return examinedSize((*items)[i], uid_t(ownerUID), isCancelled); };
     const auto onItem = [&](const FileURL& url, std::int64_t, int done, int total, std::int64_t found) {
         progress.item(url, done, total, found, double(done) / double(std::max(total, 1)) * 0.88 + 0.1);
     };
-    const std::vector<std::int64_t> sizes = CacheEntryScanner::measureConcurrently(kept, isCancelled, onItem);
+    const auto sizes = CacheEntryScanner::measureConcurrently(urls, measure, isCancelled, onItem);
     if (isCancelled())
         return {};
 
     EntryScan result;
-    for (size_t i = 0; i < kept.size(); ++i) {
-        if (sizes[i] >= minimumBytes)
-            result.entries.push_back({kept[i], sizes[i], temporaryModifiedAt(folder.get(), keptNames[i])});
+    for (size_t i = 0; i < items->size(); ++i) {
+        if (sizes[i] && *sizes[i] >= minimumBytes)
+            result.entries.push_back({urls[i], *sizes[i], temporaryModifiedAt((*items)[i].st)});
     }
     return result;
 }
@@ -258,7 +311,7 @@ std::vector<CleanupItemOutcome> TemporaryFilesCleaner::clean(const std::vector<C
 CleanupItemOutcome TemporaryFilesCleaner::cleanOne(const CleanupCandidate& item, bool permanentlyDelete,
                                                    const RunningAppsSnapshot& fresh) const
 {
-    if (containsDirectSocket(item.url, ownerUID_, 0, 3))
+    if (containsDirectSocket(item.url, ownerUID_, 0, protectedDepth))
         return CleanerSupport::skipped(item, QStringLiteral("Contains an active socket, protected entry, or unreadable file."));
     return GuardedRemoval::remove(item, DeletionOperationContext::temporaryItem(*root_, ownerUID_), home_, systemRoot_,
                                   fresh.executablePaths, permanentlyDelete, trash_, false);

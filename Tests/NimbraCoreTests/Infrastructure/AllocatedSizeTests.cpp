@@ -16,18 +16,49 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <future>
+#include <mutex>
 #include <linux/limits.h>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace {
 
 std::int64_t measure(const FileURL& url)
 {
     return ApfsSizeCalculator::measureAllocatedBytes(url);
+}
+
+// Records every entry a walk examines, from whichever thread, and refuses those named `refused`.
+struct ExaminedNames {
+    explicit ExaminedNames(std::string refusedName = {}) : refused(std::move(refusedName)) {}
+
+    std::string refused;
+    std::mutex mutex;
+    std::vector<std::string> seen;
+
+    ParallelDirectorySizeWalker::Examination levels(int count)
+    {
+        return {count, [this](std::string_view name, const struct stat&) {
+                    std::lock_guard lock(mutex);
+                    seen.emplace_back(name);
+                    return name == refused;
+                }};
+    }
+};
+
+std::optional<std::int64_t> examined(const FileURL& folder, const ParallelDirectorySizeWalker::Examination& examination)
+{
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0)
+        return std::nullopt;
+    return ParallelDirectorySizeWalker::examinedAllocatedBytes(folder, std::uint64_t(st.st_dev), examination, {},
+                                                               SizingWorkerPool::shared());
 }
 
 } // namespace
@@ -131,6 +162,10 @@ TEST(AllocatedSize, UnreadableFolderAddsNothingWhileSiblingsCount)
         GTEST_SKIP() << "cannot drop root privileges here";
     EXPECT_EQ(measure(home.url("tree")), FixtureHome::allocatedBytes(sibling));
     EXPECT_EQ(measure(home.url("tree/locked")), 0);
+    ExaminedNames names;
+    EXPECT_EQ(examined(home.url("tree"), names.levels(2)), std::nullopt) << "a judged folder it cannot read refuses";
+    EXPECT_EQ(examined(home.url("tree"), names.levels(1)), FixtureHome::allocatedBytes(sibling))
+        << "below the judged levels it adds nothing";
 }
 
 TEST(AllocatedSize, FoldersBeyondThePathLimitAreIncluded)
@@ -234,7 +269,8 @@ std::optional<std::array<std::int64_t, 2>> inPrivateMount(const FileURL& mountPo
     return answer;
 }
 
-std::array<std::int64_t, 2> measureAcrossMount(const FileURL& mountPoint)
+// 300,000 bytes in a file on the mounted volume; the child ends when it cannot be written.
+void writeOnOtherVolume(const FileURL& mountPoint)
 {
     const FileURL inside = mountPoint.appending(QStringLiteral("on-other-volume"));
     const int fd = ::open(inside.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
@@ -242,7 +278,28 @@ std::array<std::int64_t, 2> measureAcrossMount(const FileURL& mountPoint)
     if (fd < 0 || ::write(fd, data.data(), data.size()) != ssize_t(data.size()))
         ::_exit(2);
     ::close(fd);
+}
+
+std::array<std::int64_t, 2> measureAcrossMount(const FileURL& mountPoint)
+{
+    writeOnOtherVolume(mountPoint);
     return {measure(mountPoint.deletingLastComponent()), measure(mountPoint)};
+}
+
+// [0]: the tree around the mount point walked with its first four levels judged, nothing refused;
+// [1]: the same once a FIFO lies two levels inside the mounted volume (-1 when refused).
+std::array<std::int64_t, 2> examineAcrossMount(const FileURL& mountPoint)
+{
+    writeOnOtherVolume(mountPoint);
+    const FileURL tree = mountPoint.deletingLastComponent();
+    const ParallelDirectorySizeWalker::Examination accepting{4, {}};
+    const std::int64_t accepted = examined(tree, accepting).value_or(-1);
+    if (::mkdir(mountPoint.appending(QStringLiteral("sub")).c_str(), 0755) != 0
+        || ::mkfifo(mountPoint.appending(QStringLiteral("sub/fifo")).c_str(), 0644) != 0)
+        ::_exit(2);
+    const ParallelDirectorySizeWalker::Examination noFifos{
+        4, [](std::string_view, const struct stat& st) { return S_ISFIFO(st.st_mode); }};
+    return {accepted, examined(tree, noFifos).value_or(-1)};
 }
 
 } // namespace
@@ -260,4 +317,46 @@ TEST(AllocatedSize, StaysOnTheDeviceOfTheMeasuredItem)
         GTEST_SKIP() << "cannot mount a private file system here";
     EXPECT_EQ((*answer)[0], withoutMount) << "the mounted volume below the tree adds nothing";
     EXPECT_GE((*answer)[1], 300000) << "measured on its own, the mounted volume counts";
+}
+
+TEST(AllocatedSize, ExaminedWalkJudgesEachEntryOfItsLevelsOnceAndSizesAsThePlainWalk)
+{
+    FixtureHome home;
+    home.file("tree/f1", 7000);
+    home.file("tree/d1/f2", 9000);
+    home.hardLink("tree/d1/h2", "tree/f1");
+    home.file("tree/d1/d2/f3", 11000);
+    home.hardLink("tree/d1/d2/d3/h4", "tree/f1");
+    home.file("tree/d1/d2/d3/d4/f5", 13000);
+    home.symlink("tree/d1/l2", "../../outside");
+    home.file("outside", 50000);
+    const std::int64_t plain = measure(home.url("tree"));
+
+    ExaminedNames names;
+    EXPECT_EQ(examined(home.url("tree"), names.levels(2)), plain);
+    std::sort(names.seen.begin(), names.seen.end());
+    EXPECT_EQ(names.seen, (std::vector<std::string>{"d1", "d2", "f1", "f2", "h2", "l2"}))
+        << "the entries of the root and of its folders, each once";
+
+    for (const auto& [refused, levels, kept] : std::vector<std::tuple<std::string, int, bool>>{
+             {"f1", 1, false}, {"l2", 2, false}, {"f3", 3, false}, {"d3", 3, false}, {"f3", 2, true}, {"f5", 4, true}}) {
+        ExaminedNames refusing{refused};
+        const auto size = examined(home.url("tree"), refusing.levels(levels));
+        EXPECT_EQ(size.has_value(), kept) << refused << " at " << levels << " levels";
+        if (size)
+            EXPECT_EQ(*size, plain);
+    }
+}
+
+TEST(AllocatedSize, ExaminedWalkJudgesAMountedVolumeWithinItsLevelsButCountsNothingThere)
+{
+    FixtureHome home;
+    const FileURL own = home.file("tree/own", 8000);
+    const FileURL mountPoint = home.folder("tree/mnt");
+
+    const auto answer = inPrivateMount(mountPoint, examineAcrossMount);
+    if (!answer)
+        GTEST_SKIP() << "cannot mount a private file system here";
+    EXPECT_EQ((*answer)[0], FixtureHome::allocatedBytes(own));
+    EXPECT_EQ((*answer)[1], -1);
 }

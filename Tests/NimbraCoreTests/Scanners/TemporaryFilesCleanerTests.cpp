@@ -1,10 +1,12 @@
 #include "NimbraCore/Scanners/TemporaryFilesCleaner.h"
 
+#include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
 #include "NimbraCore/Models/SafetyViolationError.h"
 #include "NimbraCore/Platform/FreedesktopTrash.h"
 #include "NimbraCoreTests/Scanners/CleanerTestSupport.h"
 #include "TestSupport/UnprivilegedScope.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,6 +16,10 @@
 #include <sys/stat.h>
 
 #include <unistd.h>
+
+#include <atomic>
+#include <functional>
+#include <vector>
 
 using namespace CleanerTests;
 
@@ -110,6 +116,66 @@ TEST_F(TemporaryFilesCleanerTest, OnlyOwnLargePlainItemsWithoutLiveContentsAreOf
     EXPECT_TRUE(namesOf(cleaner().scan({})).contains("running")) << "offered once the program quits";
 }
 
+// Each kind of protecting entry placed one to five levels below an item: the first four protect it.
+TEST_F(TemporaryFilesCleanerTest, ProtectingEntriesCountDownToFourLevelsBelowAnItem)
+{
+    struct Kind {
+        QString item;
+        std::function<void(const QString& relative)> make;
+        bool protects;
+    };
+    const std::vector<Kind> kinds = {
+        {"fifo", [this](const QString& path) { fixture.fifo(path); }, true},
+        {"pid", [this](const QString& path) { fixture.file(path + ".Pid", 10); }, true},
+        // The Kelvin sign lower-cases to "k".
+        {"kelvin", [this](const QString& path) { fixture.file(path + QStringLiteral("-\u00e9t\u00e9.LOC\u212A"), 10); }, true},
+        {"lockfile", [this](const QString& path) { fixture.file(path + ".lockfile", 10); }, false},
+    };
+    QStringList expected;
+    for (const Kind& kind : kinds) {
+        for (int depth = 1; depth <= 5; ++depth) {
+            const QString item = QStringLiteral("%1-%2").arg(kind.item).arg(depth);
+            temp(item + "/big");
+            QString path = "sys/tmp/" + item;
+            for (int level = 1; level < depth; ++level)
+                path += QStringLiteral("/d%1").arg(level);
+            kind.make(path + "/entry");
+            if (!kind.protects || depth == 5)
+                expected << item;
+        }
+    }
+
+    QStringList offered = namesOf(cleaner().scan({}));
+    offered.sort();
+    expected.sort();
+    EXPECT_EQ(offered, expected);
+}
+
+// A hard link counts once within an item and again in another item; links are not followed;
+// files deeper than the judged levels count; the times are those of the items.
+TEST_F(TemporaryFilesCleanerTest, SizesAreThoseOfTheAllocatedSizeWalk)
+{
+    temp("tree/shared", 40000);
+    fixture.hardLink("sys/tmp/tree/a/again", "sys/tmp/tree/shared");
+    fixture.hardLink("sys/tmp/tree/a/b/c/d/e/deepAgain", "sys/tmp/tree/shared");
+    temp("tree/a/b/c/d/e/f/deep", 30000);
+    temp("tree/a/b/plain", 20000);
+    fixture.symlink("sys/tmp/tree/a/toOutside", temp("outside", 90000).native());
+    fixture.hardLink("sys/tmp/twin", "sys/tmp/tree/shared");
+    fixture.setModified("sys/tmp/tree", 1'600'000'000);
+
+    const auto summary = cleaner().scan({});
+
+    ASSERT_EQ(namesOf(summary), (QStringList{"tree", "outside", "twin"}));
+    for (const CleanupCandidate& candidate : summary.candidates)
+        EXPECT_EQ(candidate.allocatedBytes, ApfsSizeCalculator::measureAllocatedBytes(candidate.url))
+            << candidate.displayName.toStdString();
+    EXPECT_EQ(summary.candidates[0].allocatedBytes, blocksOf(root.appending("tree/shared"))
+                                                        + blocksOf(root.appending("tree/a/b/c/d/e/f/deep"))
+                                                        + blocksOf(root.appending("tree/a/b/plain")));
+    EXPECT_EQ(summary.candidates[0].modifiedAt, QDateTime::fromSecsSinceEpoch(1'600'000'000));
+}
+
 TEST_F(TemporaryFilesCleanerTest, ProgressNamesTheSystemFolder)
 {
     temp("one");
@@ -119,6 +185,24 @@ TEST_F(TemporaryFilesCleanerTest, ProgressNamesTheSystemFolder)
     ASSERT_EQ(updates.size(), 2u);
     EXPECT_TRUE(sameUpdate(updates[0], {"Scanning /tmp", std::nullopt, 0, std::nullopt, 0, 0.05}));
     EXPECT_TRUE(sameUpdate(updates[1], {"Scanning /tmp", "one", 1, 1, blocksOf(root.appending("one")), 0.98}));
+}
+
+TEST_F(TemporaryFilesCleanerTest, StoppedWhileItemsAreMeasuredNothingIsOffered)
+{
+    for (int i = 0; i < 6; ++i)
+        temp(QStringLiteral("item%1/a/b/x").arg(i));
+    std::stop_source stop;
+    std::atomic<int> measured{0}; // reported from measuring threads
+    const ScanProgressHandler onProgress = [&](const ScanProgressUpdate& update) {
+        if (update.completedItems > 0) {
+            ++measured;
+            stop.request_stop();
+        }
+    };
+    const auto summary = cleaner().scan({}, onProgress, stop.get_token());
+    EXPECT_GE(measured, 1);
+    EXPECT_TRUE(summary.candidates.empty());
+    EXPECT_TRUE(summary.warnings.isEmpty());
 }
 
 TEST_F(TemporaryFilesCleanerTest, WithoutAUsableRootNothingIsOfferedOrRemoved)
@@ -160,14 +244,24 @@ TEST_F(TemporaryFilesCleanerTest, EntriesTheSafetyPolicyRefusesBecomeWarnings)
 TEST_F(TemporaryFilesCleanerTest, UnreadableRootOrSubfoldersAreReportedOrProtected)
 {
     temp("readable/x");
+    temp("hidden-inside/big");
     temp("hidden-inside/a/b/x");
     fixture.setMode("sys/tmp/hidden-inside/a/b", 0);
+    temp("hidden-at-limit/big");
+    temp("hidden-at-limit/a/b/c/x");
+    fixture.setMode("sys/tmp/hidden-at-limit/a/b/c", 0);
+    const FileURL counted = temp("hidden-below/x");
+    temp("hidden-below/a/b/c/d/x");
+    fixture.setMode("sys/tmp/hidden-below/a/b/c/d", 0);
     const std::uint32_t owner = ::geteuid();
     {
         const UnprivilegedScope unprivileged(fixture);
         if (!unprivileged.active())
             GTEST_SKIP() << "cannot drop privileges";
-        EXPECT_EQ(namesOf(cleaner(root, owner).scan({})), QStringList{"readable"});
+        const auto summary = cleaner(root, owner).scan({});
+        EXPECT_EQ(namesOf(summary), (QStringList{"hidden-below", "readable"}));
+        if (!summary.candidates.empty())
+            EXPECT_EQ(summary.candidates[0].allocatedBytes, blocksOf(counted)) << "the unreadable folder counts 0";
     }
     fixture.setMode("sys/tmp", 0);
     CleanupCategorySummary summary;
