@@ -203,9 +203,9 @@ bool SafetyPolicyGuard::allowsSymlinkLeaf(const QString& key) const
 std::optional<ValidatedLocation> SafetyPolicyGuard::checkLeaf(ValidatedLocation location, const FileURL& url,
                                                               const Admission& admitted) const
 {
-    struct stat st {};
-    const bool readable = location.leafExists()
-        && ::fstatat(location.parentFD(), location.name().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    // The walk examined the leaf moments ago; what it found is what is judged.
+    const bool readable = location.leafExists();
+    const struct stat& st = location.leafStatus();
     if (context_.kind == Case::cliPrune) {
         if (readable && S_ISDIR(st.st_mode))
             return std::nullopt;

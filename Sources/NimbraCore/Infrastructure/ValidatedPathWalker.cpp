@@ -81,11 +81,7 @@ FolderWalk FolderChain::open(const std::vector<std::string>& components, std::si
         names_.push_back(components[i]);
         folders_.emplace_back(next);
     }
-    walk.folder.reset(::fcntl(folders_.back().get(), F_DUPFD_CLOEXEC, 0));
-    if (!walk.folder) {
-        walk.error = errno;
-        walk.failedIndex = std::string::npos;
-    }
+    walk.borrowed = folders_.back().get();
     return walk;
 }
 
@@ -99,19 +95,23 @@ ValidatedLocation walk(const std::vector<std::string>& components, const FileURL
     if (parents.error != 0 && parents.failedIndex == std::string::npos)
         throw SafetyViolationError::blocklistedSegment(target, QStringLiteral("unreadable-root"));
     if (parents.error != 0)
-        throwForParent(parents.error, parents.folder.get(), components[parents.failedIndex], target);
+        throwForParent(parents.error, parents.descriptor(), components[parents.failedIndex], target);
 
     const std::string& leaf = components.back();
     struct stat st {};
     bool leafExists = true;
-    if (::fstatat(parents.folder.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::fstatat(parents.descriptor(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno != ENOENT)
             throw SafetyViolationError::blocklistedSegment(target, QStringLiteral("unreadable-component"));
         leafExists = false;
     } else if (S_ISLNK(st.st_mode) && !allowSymlinkLeaf) {
         throw SafetyViolationError::symlinkRejected(target);
     }
-    return ValidatedLocation(std::move(parents.folder), leaf, leafExists, expectedOwnerUID, regularOrDirectoryOnly);
+    const struct stat* leafStatus = leafExists ? &st : nullptr;
+    if (!parents.folder)
+        return ValidatedLocation(ValidatedLocation::Borrowed{parents.borrowed}, leaf, leafStatus, expectedOwnerUID,
+                                 regularOrDirectoryOnly);
+    return ValidatedLocation(std::move(parents.folder), leaf, leafStatus, expectedOwnerUID, regularOrDirectoryOnly);
 }
 
 } // namespace ValidatedPathWalker

@@ -20,8 +20,11 @@ namespace ValidatedPathWalker {
 // otherwise `folder` is the folder in which component `failedIndex` could not be opened.
 struct FolderWalk {
     OwnedDescriptor folder;
+    int borrowed = -1; // instead of `folder`, a folder a chain keeps open
     int error = 0;
     std::size_t failedIndex = std::string::npos;
+
+    [[nodiscard]] int descriptor() const noexcept { return folder ? folder.get() : borrowed; }
 };
 
 // Each component must be a plain name (not empty, ".", ".." or containing "/").
@@ -34,8 +37,8 @@ struct FolderWalk {
 // level of the last path; used by one thread at a time.
 class FolderChain {
 public:
-    // As openFolders, through the folders kept from the previous call; `folder` is a descriptor of
-    // its own.
+    // As openFolders, through the folders kept from the previous call. The folder reached is
+    // `borrowed`: the chain's own, valid until the chain is used again or goes away.
     [[nodiscard]] FolderWalk open(const std::vector<std::string>& components, std::size_t count);
 
 private:
@@ -47,7 +50,8 @@ private:
 // unresolvedPath (no components, a missing or non-folder parent), symlinkRejected (a linked parent,
 // or a linked leaf unless allowed), blocklistedSegment "unreadable-root" / "unreadable-component".
 // A missing leaf is no error: the location comes back with leafExists() false. With a chain, the
-// parent folders come through it.
+// parent folders come through it, and the location borrows the chain's descriptor of the parent:
+// it must be let go before the chain is used again.
 [[nodiscard]] ValidatedLocation walk(const std::vector<std::string>& components, const FileURL& target,
                                      bool allowSymlinkLeaf, std::optional<std::uint32_t> expectedOwnerUID,
                                      bool regularOrDirectoryOnly, FolderChain* chain = nullptr);
