@@ -50,14 +50,10 @@ DockerCleanupDriver::CleanupResult DockerCleanupDriver::executeCleanup(const Cle
                                                                       std::stop_token stop) const
 {
     const CliCleanupAction& action = candidate.cliAction;
-    const bool external = action.kind() == CliCleanupAction::Case::containerRuntimePrune && action.runtime()
-        && action.runtime()->kind() != ContainerRuntimeKind::Case::dockerDesktop;
-    CleanupResult result = external ? executeExternalRuntimeCleanup(*action.runtime(), std::move(stop))
-                                    : executeCleanup(quitAppHandler, std::move(stop));
-    // The outcome names the candidate it answers, so that a cleaned runtime leaves the list.
-    for (CleanupItemOutcome& item : result.itemOutcomes)
-        item.candidateID = candidate.id;
-    return result;
+    if (action.kind() == CliCleanupAction::Case::containerRuntimePrune && action.runtime()
+        && action.runtime()->kind() != ContainerRuntimeKind::Case::dockerDesktop)
+        return executeExternalRuntimeCleanup(*action.runtime(), std::move(stop));
+    return executeCleanup(quitAppHandler, std::move(stop));
 }
 
 DockerCleanupDriver::CleanupResult DockerCleanupDriver::executeCleanup(const QuitHandler& quitAppHandler,
