@@ -159,28 +159,57 @@ struct SetOffers {
     QStringList warnings;
 };
 
-// The copies of one set offered for removal, all but the kept one, and the warnings of those the
-// guard refuses; nothing once cancelled.
-SetOffers offersFor(const DuplicateSetFinder::IdenticalSet& set, const SafetyPolicyGuard& guard,
-                                            ValidatedPathWalker::FolderChain& folders, const FileURL& home,
-                                            const DuplicateFileCleaner::CancelCheck& isCancelled)
+// A set's files with the one that is kept first.
+Group originalFirst(const DuplicateSetFinder::IdenticalSet& set)
 {
     Group bucket = set.files;
     std::stable_sort(bucket.begin(), bucket.end(),
                      [](const File* a, const File* b) { return DuplicateFileCleaner::compareOriginals(*a, *b); });
+    return bucket;
+}
+
+// The guard's refusal of each copy, none where it accepts it. The copies of one set lie in different
+// folders: judged in path order, in runs on the pool, each run's folder chain opens a folder about
+// once instead of once per copy.
+std::vector<std::optional<QString>> refusalsOf(const std::vector<const File*>& copies, const SafetyPolicyGuard& guard,
+                                               const DuplicateFileCleaner::CancelCheck& isCancelled)
+{
+    std::vector<size_t> order(copies.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return copies[a]->url.native() < copies[b]->url.native(); });
+    std::vector<std::optional<QString>> refusals(copies.size());
+    constexpr size_t runLength = 256;
+    const size_t runs = (copies.size() + runLength - 1) / runLength;
+    forEachIndexInParallelWith<ValidatedPathWalker::FolderChain>(runs, [&](size_t run, auto& folders) {
+        for (size_t k = run * runLength; k < std::min(copies.size(), (run + 1) * runLength); ++k) {
+            if (cancelled(isCancelled))
+                return;
+            const File& copy = *copies[order[k]];
+            try {
+                guard.validateDeletionTarget(copy.url, folders);
+            } catch (const SafetyViolationError& refusal) {
+                refusals[order[k]] = QStringLiteral("Skipped %1: %2").arg(copy.url.path(), refusal.errorDescription());
+            }
+        }
+    });
+    return refusals;
+}
+
+// The copies of one set offered for removal, all but the kept one (bucket's first), and the warnings
+// of those the guard refused (refusals: one per copy, in bucket order).
+SetOffers offersFor(const Group& bucket, const DuplicateSetFinder::IdenticalSet& set,
+                    const std::optional<QString>* refusals, const FileURL& home)
+{
     const File& kept = *bucket.front();
     const QString sha256 = DuplicateFileHasher::hexString(set.sha256);
     SetOffers offers;
-    for (auto copy = bucket.begin() + 1; copy != bucket.end(); ++copy) {
-        if (cancelled(isCancelled))
-            return {};
-        try {
-            guard.validateDeletionTarget((*copy)->url, folders);
-        } catch (const SafetyViolationError& refusal) {
-            offers.warnings.append(QStringLiteral("Skipped %1: %2").arg((*copy)->url.path(), refusal.errorDescription()));
+    for (size_t i = 1; i < bucket.size(); ++i) {
+        if (const std::optional<QString>& refusal = refusals[i - 1]) {
+            offers.warnings.append(*refusal);
             continue;
         }
-        CleanupCandidate candidate = duplicateCandidate(**copy, kept, home);
+        CleanupCandidate candidate = duplicateCandidate(*bucket[i], kept, home);
         offers.anchors.emplace_back(candidate.id, DuplicateFileCleaner::OriginalAnchor{kept.url, kept.logicalBytes, sha256});
         offers.candidates.push_back(std::move(candidate));
     }
@@ -271,13 +300,23 @@ DuplicateFileCleaner::DedupResult DuplicateFileCleaner::deduplicate(const std::v
     if (!sets)
         return {};
 
-    // Each set's offers are made on the pool (the guard walks every copy's path), then gathered in
-    // set order.
+    // Every copy but each set's kept one is judged by the guard, then each set's offers are made on
+    // the pool and gathered in set order.
+    std::vector<Group> buckets;
+    buckets.reserve(sets->size());
+    std::vector<const File*> copies;
+    std::vector<size_t> firstCopy; // of each set, in copies
+    for (const DuplicateSetFinder::IdenticalSet& set : *sets) {
+        buckets.push_back(originalFirst(set));
+        firstCopy.push_back(copies.size());
+        copies.insert(copies.end(), buckets.back().begin() + 1, buckets.back().end());
+    }
     const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::personalFile), home, CleanerSupport::systemRoot(), {});
+    const std::vector<std::optional<QString>> refusals = refusalsOf(copies, guard, isCancelled);
     std::vector<SetOffers> offers(sets->size());
-    forEachIndexInParallelWith<ValidatedPathWalker::FolderChain>(sets->size(), [&](size_t i, auto& folders) {
+    forEachIndexInParallel(sets->size(), [&](size_t i) {
         if (!cancelled(isCancelled))
-            offers[i] = offersFor((*sets)[i], guard, folders, home, isCancelled);
+            offers[i] = offersFor(buckets[i], (*sets)[i], refusals.data() + firstCopy[i], home);
     });
     if (cancelled(isCancelled))
         return {};
