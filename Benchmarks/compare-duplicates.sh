@@ -82,19 +82,26 @@ compare_tree() { # compare_tree <name> <generate argument>
   echo "median of $runs: korvane $(ms "$korvane_ns"), jdupes $(ms "$jdupes_ns"), rdfind $(ms "$rdfind_ns")"
   echo "jdupes / korvane = $speedup (goal at least $goal_ratio: $(verdict "$speedup" "$goal_ratio" min)), rdfind / korvane = $(ratio "$rdfind_ns" "$korvane_ns")"
 
-  local korvane_read least floor korvane_cpu jdupes_read jdupes_cpu rdfind_read rdfind_cpu hash_s cpu_ratio
+  local korvane_read least floor korvane_cpu jdupes_read jdupes_cpu rdfind_read rdfind_cpu hash_s cpu_ratio cpu
   "$tool" --groups "$home" --figures >/dev/null 2>"$work/korvane.stats"
   read -r _ korvane_read least floor < <(sed -E 's/[a-z]+=//g' "$work/korvane.stats")
-  read -r _ korvane_cpu < <(usage "$tool" --groups "$home")
-  read -r jdupes_read jdupes_cpu < <(usage jdupes -r -q "$documents")
-  read -r rdfind_read rdfind_cpu < <(usage rdfind -dryrun true -outputname "$work/rdfind.raw" "$documents")
+  # CPU time, like wall time, is the median of the rounds: one reading varies by a tenth here.
+  local kc=() jc=() rc=()
+  for ((i = 0; i < runs; i++)); do
+    read -r _ cpu < <(usage "$tool" --groups "$home"); kc+=("$cpu")
+    read -r jdupes_read cpu < <(usage jdupes -r -q "$documents"); jc+=("$cpu")
+    read -r rdfind_read cpu < <(usage rdfind -dryrun true -outputname "$work/rdfind.raw" "$documents"); rc+=("$cpu")
+  done
+  korvane_cpu=$(printf '%s\n' "${kc[@]}" | median)
+  jdupes_cpu=$(printf '%s\n' "${jc[@]}" | median)
+  rdfind_cpu=$(printf '%s\n' "${rc[@]}" | median)
   echo "bytes read: korvane $korvane_read ($(per_file "$korvane_read")), the two-stage method's least $least ($(per_file "$least")),"
   echo "  any method's floor (every duplicated file once) $floor ($(per_file "$floor"))"
   echo "  jdupes $jdupes_read ($(per_file "$jdupes_read")), rdfind $rdfind_read ($(per_file "$rdfind_read"))"
   echo "  korvane / least = $(ratio "$korvane_read" "$least"), jdupes / korvane = $(ratio "$jdupes_read" "$korvane_read"), rdfind / korvane = $(ratio "$rdfind_read" "$korvane_read")"
   hash_s=$(awk -v b="$least" -v rate="$sha_rate" 'BEGIN { printf "%.2f", b / rate }')
   cpu_ratio=$(ratio "$korvane_cpu" "$hash_s")
-  echo "CPU time (all threads): korvane ${korvane_cpu} s, jdupes ${jdupes_cpu} s, rdfind ${rdfind_cpu} s"
+  echo "CPU time (all threads), median of $runs: korvane ${korvane_cpu} s, jdupes ${jdupes_cpu} s, rdfind ${rdfind_cpu} s"
   echo "korvane CPU / SHA-256 of the least bytes (${hash_s} s) = $cpu_ratio (goal at most $goal_cpu: $(verdict "$cpu_ratio" "$goal_cpu" max))"
   return $status
 }
