@@ -54,8 +54,9 @@ FolderWalk openFolders(const std::vector<std::string>& components, std::size_t c
 FolderWalk FolderChain::open(const std::vector<std::string>& components, std::size_t count)
 {
     count = std::min(count, components.size());
-    // A path deeper than any real one would hold as many descriptors: it takes the plain walk.
-    constexpr std::size_t deepestKept = 64;
+    // Several steps judge at once, each through chains of its own, beside walks that hold folders
+    // open: a rare deeper path takes the plain walk rather than hold a descriptor per level.
+    constexpr std::size_t deepestKept = 24;
     if (count > deepestKept)
         return openFolders(components, count);
     FolderWalk walk;

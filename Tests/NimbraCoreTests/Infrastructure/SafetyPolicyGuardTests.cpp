@@ -240,10 +240,14 @@ TEST_F(SafetyGuard, PathsJudgedInARowThroughOneChainGetTheVerdictsOfAWalkFromThe
     fixture.file("home/.cache/real/z");
     fixture.symlink("home/.cache/linked", "real");
     fixture.symlink("home/.cache/b/leaf", "y");
+    // Deeper than the chain keeps: judged by a walk of its own.
+    const QString deep = QStringLiteral(".cache") + QStringLiteral("/d").repeated(30) + QStringLiteral("/f");
+    fixture.file(QStringLiteral("home/") + deep);
+    const QByteArray deepPath = deep.toUtf8();
     const auto g = guard(DeletionOperationContext::of(Case::appCache));
     const std::vector<const char*> paths = {
         ".cache/a/deep/er/x", ".cache/a/deep", ".cache/linked/z", ".cache/real/z", ".cache/b/y/below",
-        ".cache/b/leaf",      ".cache/gone/q", ".cache/a/deep/er/x", ".cache/b/y", ".cache",
+        ".cache/b/leaf",      ".cache/gone/q", deepPath.constData(), ".cache/a/deep/er/x", ".cache/b/y", ".cache",
     };
     ValidatedPathWalker::FolderChain folders;
     for (const char* path : paths) {
