@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -40,6 +41,11 @@ public:
     void run(int maxHelpers, const Work& work);
     // Runs task on a pool thread, after the tasks queued before it.
     void post(std::function<void()> task);
+    // Calls work(i, state) once for every index below count, on the calling thread and as many
+    // pool threads as help; each thread takes the next index when it is free and keeps a State of
+    // its own (default-made) for the indexes it takes. Returns once every index is done.
+    template <class State, class IndexWork>
+    void forEachIndex(std::size_t count, const IndexWork& work);
 
 private:
     friend class Crew;
@@ -80,3 +86,19 @@ private:
     bool closed_ = false;
     int running_ = 0;
 };
+
+template <class State, class IndexWork>
+void SizingWorkerPool::forEachIndex(std::size_t count, const IndexWork& work)
+{
+    if (count == 0)
+        return;
+    std::atomic<std::size_t> next{0};
+    run(threadCount(), [&](Crew& crew) {
+        State state;
+        for (std::size_t i = next++; i < count; i = next++) {
+            if (i + 1 < count)
+                crew.recruit();
+            work(i, state);
+        }
+    });
+}

@@ -40,29 +40,23 @@ const QString& measuringLogsPhase()
     return text;
 }
 
-std::optional<QDateTime> modificationTime(const FileURL& url)
-{
-    struct stat st {};
-    if (::lstat(url.c_str(), &st) != 0)
-        return std::nullopt;
-    return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000, Qt::UTC);
-}
-
-// A log folder or log file, by its name and type; links and other entries never are.
-bool isLogEntry(int folderFd, const std::string& name)
+// A log folder or log file, by its name and type, with its last modification; links and other
+// entries never are.
+std::optional<QDateTime> logEntryModifiedAt(int folderFd, const std::string& name)
 {
     if (FolderNames::isHidden(name))
-        return false;
+        return std::nullopt;
     // The name rules out most entries before the file system is asked what they are.
     const QString text = FolderNames::decoded(name);
-    if (!PlatformLocations::isLogFolderName(text) && !PlatformLocations::isLogFileName(text))
-        return false;
+    const bool folderName = PlatformLocations::isLogFolderName(text);
+    const bool fileName = PlatformLocations::isLogFileName(text);
     struct stat st {};
-    if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return false;
-    if (S_ISDIR(st.st_mode))
-        return PlatformLocations::isLogFolderName(text);
-    return S_ISREG(st.st_mode) && (PlatformLocations::isLogFileName(text) || PlatformLocations::isLogFolderName(text));
+    if ((!folderName && !fileName) || ::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    const bool isLog = S_ISDIR(st.st_mode) ? folderName : S_ISREG(st.st_mode) && (fileName || folderName);
+    if (!isLog)
+        return std::nullopt;
+    return CleanerSupport::modificationTime(st, Qt::UTC);
 }
 
 bool isRealFolder(int folderFd, const std::string& name)
@@ -190,7 +184,7 @@ std::vector<AppLogCleaner::FoundLog> AppLogCleaner::findLogs(const PlatformLocat
     struct stat st {};
     const FileURL session = places.previousSessionErrors();
     if (::lstat(session.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !OpenFileTable::holdsOpen(session, openFiles))
-        found.push_back({session, {}});
+        found.push_back({session, {}, CleanerSupport::modificationTime(st, Qt::UTC)});
     // A base folder inside another one would list its logs twice.
     std::vector<FoundLog> unique;
     std::unordered_set<FileURL> seen;
@@ -207,12 +201,11 @@ void AppLogCleaner::collectApplicationLogs(const FileURL& application, const std
 {
     OwnedDescriptor fd;
     const auto names = listedLogNames(application, fd, warnings);
-    // A log entry is never a link (isLogEntry): the folder's resolved path is each entry's parent.
+    // A log entry is never a link: the folder's resolved path is each entry's parent.
     for (const std::string& name : names.value_or(std::vector<std::string>{})) {
-        if (!isLogEntry(fd.get(), name))
-            continue;
-        if (!OpenFileTable::holdsOpenIn(resolvedApplication, name, openFiles))
-            found.push_back({application.appendingNative(name), application.lastComponent()});
+        const std::optional<QDateTime> modifiedAt = logEntryModifiedAt(fd.get(), name);
+        if (modifiedAt && !OpenFileTable::holdsOpenIn(resolvedApplication, name, openFiles))
+            found.push_back({application.appendingNative(name), application.lastComponent(), *modifiedAt});
     }
 }
 
@@ -231,7 +224,7 @@ std::optional<CleanupCandidate> AppLogCleaner::candidate(const FoundLog& log, st
     c.subtitle = log.url.deletingLastComponent().path();
     c.url = log.url;
     c.allocatedBytes = bytes;
-    c.modifiedAt = modificationTime(log.url);
+    c.modifiedAt = log.modifiedAt;
     c.safety = SafetyLevel::safe;
     c.deletionMethod = DeletionMethod::trash;
     c.isSelectedByDefault = true;

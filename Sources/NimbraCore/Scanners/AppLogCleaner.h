@@ -10,6 +10,7 @@
 #include "NimbraCore/Models/ScanFunctionTypes.h"
 #include "NimbraCore/Platform/PlatformLocations.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -63,6 +64,7 @@ private:
     struct FoundLog {
         FileURL url;
         QString owner; // the application folder's name; empty for a log of the session itself
+        QDateTime modifiedAt; // as the walk found it
     };
     // The application folder a path belongs to, by which a clean item is judged.
     struct OwnerEntry {

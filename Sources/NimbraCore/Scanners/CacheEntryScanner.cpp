@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <atomic>
+#include <variant>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -70,7 +70,7 @@ std::optional<QDateTime> entryModifiedAt(int folderFd, const std::string& name)
     struct stat st {};
     if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return std::nullopt;
-    return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
+    return CleanerSupport::modificationTime(st);
 }
 
 EntryScan listingFailure(const FileURL& folder, int error)
@@ -156,29 +156,23 @@ std::vector<std::optional<std::int64_t>> CacheEntryScanner::measureConcurrently(
     std::mutex mutex;
     int completed = 0;
     std::int64_t foundBytes = 0;
-    std::atomic<size_t> nextIndex{0};
 
-    SizingWorkerPool& pool = SizingWorkerPool::shared();
-    pool.run(pool.threadCount(), [&](SizingWorkerPool::Crew& crew) {
-        for (size_t i = nextIndex++; i < urls.size(); i = nextIndex++) {
-            if (i + 1 < urls.size())
-                crew.recruit();
-            if (cancelled())
-                continue;
-            const std::optional<std::int64_t> size = measure(i);
-            if (cancelled())
-                continue;
-            int count = 0;
-            std::int64_t sum = 0;
-            {
-                std::lock_guard lock(mutex);
-                results[i] = size;
-                count = ++completed;
-                sum = foundBytes += size.value_or(0);
-            }
-            if (onItem)
-                onItem(urls[i], size.value_or(0), count, total, sum);
+    SizingWorkerPool::shared().forEachIndex<std::monostate>(urls.size(), [&](size_t i, std::monostate&) {
+        if (cancelled())
+            return;
+        const std::optional<std::int64_t> size = measure(i);
+        if (cancelled())
+            return;
+        int count = 0;
+        std::int64_t sum = 0;
+        {
+            std::lock_guard lock(mutex);
+            results[i] = size;
+            count = ++completed;
+            sum = foundBytes += size.value_or(0);
         }
+        if (onItem)
+            onItem(urls[i], size.value_or(0), count, total, sum);
     });
     std::lock_guard lock(mutex);
     return results;

@@ -51,7 +51,12 @@ std::optional<QDateTime> modifiedDate(const FileURL& url)
     struct stat st {};
     if (::lstat(url.c_str(), &st) != 0)
         return std::nullopt;
-    return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
+    return modificationTime(st);
+}
+
+QDateTime modificationTime(const struct stat& st, Qt::TimeSpec spec)
+{
+    return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000, spec);
 }
 
 QString cannotRead(const FileURL& url, int error)

@@ -9,6 +9,8 @@
 #include "NimbraCore/Models/ScanFunctionTypes.h"
 
 #include <QDateTime>
+
+#include <sys/stat.h>
 #include <QSet>
 #include <QString>
 
@@ -41,6 +43,8 @@ namespace CleanerSupport {
 [[nodiscard]] bool isRealFolder(const FileURL& url);
 // The last modification of the entry itself (a final link not followed); none when unreadable.
 [[nodiscard]] std::optional<QDateTime> modifiedDate(const FileURL& url);
+// The last modification an examination of an entry found, as a time in `spec`.
+[[nodiscard]] QDateTime modificationTime(const struct stat& st, Qt::TimeSpec spec = Qt::LocalTime);
 
 // "Cannot read <path>: <reason>", the reason in English whatever the process locale.
 [[nodiscard]] QString cannotRead(const FileURL& url, int error);

@@ -57,30 +57,11 @@ std::vector<Group> sizeGroups(const std::vector<File>& files)
     return groups;
 }
 
-// Runs work(i, state) for every index on the shared pool, the calling thread included; each thread
-// has a State of its own for the indexes it takes.
-template <class State, class Work>
-void forEachIndexInParallelWith(size_t count, const Work& work)
-{
-    if (count == 0)
-        return;
-    std::atomic<size_t> next{0};
-    SizingWorkerPool& pool = SizingWorkerPool::shared();
-    pool.run(pool.threadCount(), [&](SizingWorkerPool::Crew& crew) {
-        State state;
-        for (size_t i = next++; i < count; i = next++) {
-            if (i + 1 < count)
-                crew.recruit();
-            work(i, state);
-        }
-    });
-}
-
 // Runs work(i) for every index on the shared pool, the calling thread included.
 template <class Work>
 void forEachIndexInParallel(size_t count, const Work& work)
 {
-    forEachIndexInParallelWith<std::monostate>(count, [&work](size_t i, std::monostate&) { work(i); });
+    SizingWorkerPool::shared().forEachIndex<std::monostate>(count, [&work](size_t i, std::monostate&) { work(i); });
 }
 
 // The sets of identical files, length group after length group; none when cancelled. The groups
@@ -181,7 +162,7 @@ std::vector<std::optional<QString>> refusalsOf(const std::vector<const File*>& c
     std::vector<std::optional<QString>> refusals(copies.size());
     constexpr size_t runLength = 256;
     const size_t runs = (copies.size() + runLength - 1) / runLength;
-    forEachIndexInParallelWith<ValidatedPathWalker::FolderChain>(runs, [&](size_t run, auto& folders) {
+    SizingWorkerPool::shared().forEachIndex<ValidatedPathWalker::FolderChain>(runs, [&](size_t run, auto& folders) {
         for (size_t k = run * runLength; k < std::min(copies.size(), (run + 1) * runLength); ++k) {
             if (cancelled(isCancelled))
                 return;

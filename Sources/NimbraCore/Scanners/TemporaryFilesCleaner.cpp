@@ -126,11 +126,6 @@ std::vector<Name> sortedNames(std::vector<std::string> raws)
     return names;
 }
 
-QDateTime temporaryModifiedAt(const struct stat& st)
-{
-    return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
-}
-
 // A top-level entry that may be offered once its contents pass and its size is known.
 struct TemporaryItem {
     FileURL url;
@@ -266,7 +261,7 @@ EntryScan TemporaryFilesCleaner::scanSync(const FileURL& root, std::uint32_t own
     EntryScan result;
     for (size_t i = 0; i < items->size(); ++i) {
         if (sizes[i] && *sizes[i] >= minimumBytes)
-            result.entries.push_back({urls[i], *sizes[i], temporaryModifiedAt((*items)[i].st)});
+            result.entries.push_back({urls[i], *sizes[i], CleanerSupport::modificationTime((*items)[i].st)});
     }
     return result;
 }

@@ -87,6 +87,7 @@ TEST_F(AppLogCleanerTest, ScanOffersTheLogsOfApplicationFoldersNeverTheirSetting
     file(".config/tool/.hidden.log");
     file("elsewhere/logs/a.log");
     fixture.symlink("home/.config/linked", home.appending("elsewhere").native());
+    fixture.setModified("home/.config/Code/logs", 1'600'000'000);
 
     const auto summary = cleaner().scan(appsRunning({app("com.example.editor", "Editor")}));
 
@@ -104,6 +105,7 @@ TEST_F(AppLogCleanerTest, ScanOffersTheLogsOfApplicationFoldersNeverTheirSetting
     EXPECT_EQ(first.deletionMethod, DeletionMethod::trash);
     EXPECT_TRUE(first.isSelectedByDefault);
     EXPECT_TRUE(first.modifiedAt);
+    EXPECT_EQ(first.modifiedAt, QDateTime::fromSecsSinceEpoch(1'600'000'000, Qt::UTC)) << "the log itself, as found";
 
     const auto afterQuit = cleaner().scan({});
     EXPECT_TRUE(namesOf(afterQuit).contains("Editor / logs"));

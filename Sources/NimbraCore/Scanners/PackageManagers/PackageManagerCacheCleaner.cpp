@@ -16,7 +16,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <atomic>
+#include <variant>
 #include <string>
 
 namespace {
@@ -175,23 +175,19 @@ std::vector<PackageManagerCacheCleaner::RowResult> PackageManagerCacheCleaner::s
     const auto& rows = PackageManagerCacheSpecs::all();
     const int total = int(rows.size());
     const PlatformLocations places = PlatformLocations::live(home_);
-    std::atomic<size_t> next{0};
     std::mutex mutex;
     std::vector<RowResult> finished;
     std::int64_t found = 0;
     // Rows are taken by whichever worker is free and reported in the order they finish.
-    SizingWorkerPool::shared().run(total - 1, [&](SizingWorkerPool::Crew& crew) {
-        for (size_t index = next++; index < rows.size(); index = next++) {
-            crew.recruit();
-            RowResult result = scanRow(rows[index], places, pnpmResolver_, stop);
-            const std::lock_guard reporting(mutex);
-            found += bytesOf(result.candidates);
-            finished.push_back(std::move(result));
-            const int completed = int(finished.size());
-            if (onProgress) {
-                const double progress = std::min(double(completed) / double(std::max(total, 1)) * 0.85, 0.85);
-                onProgress(ScanProgressUpdate{scanPhase(), finished.back().title, completed, total, found, progress});
-            }
+    SizingWorkerPool::shared().forEachIndex<std::monostate>(rows.size(), [&](size_t index, std::monostate&) {
+        RowResult result = scanRow(rows[index], places, pnpmResolver_, stop);
+        const std::lock_guard reporting(mutex);
+        found += bytesOf(result.candidates);
+        finished.push_back(std::move(result));
+        const int completed = int(finished.size());
+        if (onProgress) {
+            const double progress = std::min(double(completed) / double(std::max(total, 1)) * 0.85, 0.85);
+            onProgress(ScanProgressUpdate{scanPhase(), finished.back().title, completed, total, found, progress});
         }
     });
     return finished;
