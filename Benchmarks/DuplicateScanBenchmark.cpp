@@ -7,15 +7,21 @@
 //                                           prints the duplicate sets, one a line (paths below
 //                                           HOME/Documents, tab-separated, sorted); with --figures, on
 //                                           standard error the bytes read and the least the method reads
+//   DuplicateScanBenchmark --floor HOME     prints the CPU seconds of the work done before any byte is
+//                                           read: the walk, and opening (as the search does) and closing
+//                                           every file that shares its length with another
 // The cached trees live in <build>/cache/duplicate-home and duplicate-small-home (beside bin/), or
 // where KORVANE_DUPLICATE_HOME and KORVANE_DUPLICATE_SMALL_HOME say.
 #include "DuplicateTreeFixture.h"
 
+#include "NimbraCore/Infrastructure/SizingWorkerPool.h"
 #include "NimbraCore/Scanners/DuplicateFileCleaner.h"
 #include "NimbraCore/Scanners/DuplicateFileHasher.h"
 #include "NimbraCore/Scanners/PersonalFileWalker.h"
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstring>
@@ -24,6 +30,8 @@
 #include <iostream>
 #include <map>
 #include <set>
+#include <unordered_map>
+#include <variant>
 
 namespace {
 
@@ -70,6 +78,42 @@ Run search(const FileURL& home)
     run.files = PersonalFileWalker::scan({home.appending("Documents")}, options, home).files;
     run.result = DuplicateFileCleaner::deduplicate(run.files, home, [] { return false; });
     return run;
+}
+
+// CPU seconds of this process so far, all threads.
+double cpuSeconds()
+{
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The CPU time of what any search of the tree does before it reads a byte: the walk, then opening
+// every file that shares its length with another, checked to be the listed file as the search
+// checks it, and closing it again, on the same pool. It is what this machine charges per file,
+// whatever the comparison costs.
+double perFileFloorSeconds(const FileURL& home)
+{
+    const double start = cpuSeconds();
+    PersonalFileWalker::Options options;
+    options.minimumLogicalBytes = 1;
+    const std::vector<ScannedPersonalFile> files =
+        PersonalFileWalker::scan({home.appending("Documents")}, options, home).files;
+    std::unordered_map<std::int64_t, int> sharing;
+    for (const ScannedPersonalFile& file : files)
+        ++sharing[file.logicalBytes];
+    std::vector<const ScannedPersonalFile*> compared;
+    for (const ScannedPersonalFile& file : files) {
+        if (sharing[file.logicalBytes] >= 2)
+            compared.push_back(&file);
+    }
+    SizingWorkerPool::shared().forEachIndex<std::monostate>(compared.size(), [&](size_t i, std::monostate&) {
+        const ScannedPersonalFile& file = *compared[i];
+        const OwnedDescriptor fd = DuplicateFileHasher::openListedFile(file.url, file.logicalBytes, file.device, file.inode);
+        benchmark::DoNotOptimize(fd.get());
+    });
+    return cpuSeconds() - start;
 }
 
 void printGroups(const Run& run, const FileURL& home)
@@ -148,6 +192,10 @@ int main(int argc, char** argv)
     if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--generate") == 0) {
         const bool small = argc == 4 && std::strcmp(argv[3], "small") == 0;
         std::cout << DuplicateTreeFixture::ensure(argv[2], small ? Shape::smallFiles : Shape::mixed) << "\n";
+        return 0;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--floor") == 0) {
+        std::cout << perFileFloorSeconds(homeURL(argv[2])) << "\n";
         return 0;
     }
     if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--groups") == 0) {

@@ -4,7 +4,8 @@
 # jdupes and rdfind, run in turn, three rounds; medians. All three must report the same sets; the
 # script prints the wall-time ratios beside the goal, the bytes each reads per file against the
 # least the two-stage method needs, and Korvane's CPU time beside its goal: 1.5 times the SHA-256
-# cost (measured here with openssl) of those bytes. Usage: compare-duplicates.sh <bench build folder>
+# cost (measured here with openssl) of those bytes, and the share of it that the walk and opening the
+# compared files take before any byte is read. Usage: compare-duplicates.sh <bench build folder>
 set -euo pipefail
 export LC_ALL=C
 build=${1:?usage: compare-duplicates.sh <bench build folder>}
@@ -103,6 +104,13 @@ compare_tree() { # compare_tree <name> <generate argument>
   cpu_ratio=$(ratio "$korvane_cpu" "$hash_s")
   echo "CPU time (all threads), median of $runs: korvane ${korvane_cpu} s, jdupes ${jdupes_cpu} s, rdfind ${rdfind_cpu} s"
   echo "korvane CPU / SHA-256 of the least bytes (${hash_s} s) = $cpu_ratio (goal at most $goal_cpu: $(verdict "$cpu_ratio" "$goal_cpu" max))"
+  # What this machine charges per file before any byte is read, whatever the method: the walk, and
+  # opening, checking and closing each file that shares its length with another.
+  local fc=() floor_cpu
+  for ((i = 0; i < runs; i++)); do fc+=("$("$tool" --floor "$home")"); done
+  floor_cpu=$(printf '%s\n' "${fc[@]}" | median)
+  echo "  of which the walk and opening each compared file once, reading nothing: $(awk -v v="$floor_cpu" 'BEGIN { printf "%.2f", v }') s" \
+    "= $(ratio "$floor_cpu" "$hash_s") of that SHA-256 cost"
   return $status
 }
 
