@@ -25,7 +25,7 @@ std::optional<QDateTime> contentModificationDate(const FileURL& url)
     struct stat st {};
     if (::lstat(url.c_str(), &st) != 0)
         return std::nullopt;
-    return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000, Qt::UTC);
+    return CleanerSupport::modificationTime(st, Qt::UTC);
 }
 
 CleanupCandidate agentCandidate(const QString& displayName, const QString& subtitle, const FileURL& url,

@@ -6,6 +6,7 @@
 #include "NimbraCore/Infrastructure/FdTreeRemover.h"
 #include "NimbraCore/Infrastructure/GuardedRemoval.h"
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+#include "NimbraCore/Scanners/CleanerSupport.h"
 #include "NimbraCore/Scanners/FolderNames.h"
 
 #include <sys/stat.h>
@@ -23,7 +24,7 @@ std::optional<QDateTime> ownModificationTime(const FileURL& url)
     struct stat st {};
     if (::lstat(url.c_str(), &st) != 0 || !(S_ISDIR(st.st_mode) || S_ISREG(st.st_mode)))
         return std::nullopt;
-    return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000, Qt::UTC);
+    return CleanerSupport::modificationTime(st, Qt::UTC);
 }
 
 // The names of a folder in code-point order; none when it cannot be listed.

@@ -114,10 +114,7 @@ QString AIModelCleaner::ollamaSummary(const QStringList& names)
 
 std::optional<QDateTime> AIModelCleaner::modifiedDate(const FileURL& url)
 {
-    struct stat st {};
-    if (::lstat(url.c_str(), &st) != 0)
-        return std::nullopt;
-    return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
+    return CleanerSupport::modifiedDate(url);
 }
 
 // --- Scan ----------------------------------------------------------------------------------------

@@ -9,10 +9,10 @@
 #include "NimbraCore/Models/ScanFunctionTypes.h"
 
 #include <QDateTime>
-
-#include <sys/stat.h>
 #include <QSet>
 #include <QString>
+
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <functional>

@@ -166,12 +166,7 @@ std::vector<std::optional<QString>> refusalsOf(const std::vector<const File*>& c
         for (size_t k = run * runLength; k < std::min(copies.size(), (run + 1) * runLength); ++k) {
             if (cancelled(isCancelled))
                 return;
-            const File& copy = *copies[order[k]];
-            try {
-                guard.validateDeletionTarget(copy.url, folders);
-            } catch (const SafetyViolationError& refusal) {
-                refusals[order[k]] = QStringLiteral("Skipped %1: %2").arg(copy.url.path(), refusal.errorDescription());
-            }
+            refusals[order[k]] = CleanerSupport::scanRefusal(guard, copies[order[k]]->url, &folders);
         }
     });
     return refusals;

@@ -85,12 +85,10 @@ CleanupCategorySummary LargeFileCleaner::scan(const ScanProgressHandler& onProgr
     for (const Ranked& entry : largest(walked.files, minimumBytes_, maxReturnedCandidates)) {
         if (stop.stop_requested())
             break;
-        try {
-            guard.validateDeletionTarget(entry.file->url, folders);
+        if (auto refusal = CleanerSupport::scanRefusal(guard, entry.file->url, &folders))
+            summary.warnings.append(*refusal);
+        else
             summary.candidates.push_back(largeFileCandidate(*entry.file, home_));
-        } catch (const SafetyViolationError& refusal) {
-            summary.warnings.append(QStringLiteral("Skipped %1: %2").arg(entry.file->url.path(), refusal.errorDescription()));
-        }
     }
     return summary;
 }

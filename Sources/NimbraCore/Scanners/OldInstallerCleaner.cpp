@@ -150,12 +150,10 @@ std::vector<FileURL> validatedInstallers(const std::vector<FileURL>& targets, co
     for (const FileURL& target : targets) {
         if (isCancelled())
             continue;
-        try {
-            guard.validateDeletionTarget(target, folders);
+        if (auto refusal = CleanerSupport::scanRefusal(guard, target, &folders))
+            warnings.append(*refusal);
+        else
             kept.push_back(target);
-        } catch (const SafetyViolationError& refusal) {
-            warnings.append(QStringLiteral("Skipped %1: %2").arg(target.path(), refusal.errorDescription()));
-        }
     }
     return kept;
 }

@@ -2,6 +2,7 @@
 
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 #include "NimbraCore/Platform/OwnedDescriptor.h"
+#include "NimbraCore/Scanners/CleanerSupport.h"
 #include "NimbraCore/Scanners/FolderNames.h"
 #include "NimbraCore/Scanners/ProjectArtifactRules.h"
 
@@ -26,12 +27,6 @@ bool isMobileDocuments(std::string_view name)
 {
     constexpr std::string_view folded = "mobile documents";
     return name.size() == folded.size() && ::strncasecmp(name.data(), folded.data(), folded.size()) == 0;
-}
-
-// In UTC: a local-time value costs a time-zone lookup per file, a large share of a walk.
-QDateTime modificationTimeOf(const struct stat& st)
-{
-    return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000, Qt::UTC);
 }
 
 // This platform marks no folder as a package except by its extension.
@@ -66,9 +61,10 @@ void examine(int dirFd, const Subfolder& folder, const std::string& name, const 
         if (enters(folder.depth, name, options))
             listing.subfolders.push_back({folder.url.appendingNative(name), folder.depth + 1, identity});
     } else if (S_ISREG(st.st_mode) && listsFile(name, st, options)) {
+        // In UTC: a local-time value costs a time-zone lookup per file, a large share of a walk.
         listing.files.push_back({folder.url.appendingNative(name), std::int64_t(st.st_size),
-                                 std::int64_t(st.st_blocks) * 512, modificationTimeOf(st), identity.device,
-                                 identity.inode});
+                                 std::int64_t(st.st_blocks) * 512, CleanerSupport::modificationTime(st, Qt::UTC),
+                                 identity.device, identity.inode});
     }
 }
 

@@ -117,8 +117,8 @@ std::vector<Name> sortedNames(std::vector<std::string> raws)
     std::vector<Name> names;
     names.reserve(raws.size());
     for (std::string& raw : raws) {
-        const QByteArray composed = FolderNames::decoded(raw).normalized(QString::NormalizationForm_C).toUtf8();
-        names.push_back({std::move(raw), std::string(composed.constData(), size_t(composed.size()))});
+        std::string key = FolderNames::textOrderKey(raw);
+        names.push_back({std::move(raw), std::move(key)});
     }
     std::sort(names.begin(), names.end(), [](const Name& a, const Name& b) {
         return a.sortKey != b.sortKey ? a.sortKey < b.sortKey : a.raw < b.raw;

@@ -43,7 +43,7 @@ std::optional<QDateTime> toolCacheModifiedAt(const FileURL& url)
     const auto st = ownStatus(url);
     if (!st)
         return std::nullopt;
-    return QDateTime::fromMSecsSinceEpoch(qint64(st->st_mtim.tv_sec) * 1000 + st->st_mtim.tv_nsec / 1000000);
+    return CleanerSupport::modificationTime(*st);
 }
 
 CleanupCandidate nvmCandidate(const FileURL& folder, std::int64_t bytes)
