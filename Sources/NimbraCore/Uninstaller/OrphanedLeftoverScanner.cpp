@@ -69,7 +69,7 @@ struct OrphanedLeftoverScanner::Pass {
     std::map<QString, std::vector<AppLeftoverItem>> groups;
     std::optional<QString> pendingPackage; // set while a removed package's items are filed
     RunningAppsSnapshot runningNow;        // the applications passed in, every executable running now
-    std::map<QString, QString> removedNames; // folder name of a removed package -> its group
+    QSet<QString> removedNames;            // removed packages whose names still identify their folders
     std::map<QString, QString> groupNames;   // the name of a group that is not derived from its id
     ValidatedPathWalker::FolderChain folders;  // the guard's folders, shared by the entries judged in a row
 };
@@ -146,21 +146,20 @@ void OrphanedLeftoverScanner::scanFolder(Pass& pass, LeftoverFolder folder) cons
             continue;
         }
         // Programs name their folders exactly after themselves: ~/.config/mpv of the package mpv.
-        const auto removed = plainNames ? pass.removedNames.find(name.toLower()) : pass.removedNames.end();
-        if (removed != pass.removedNames.end())
-            (void)addEntry(pass, url.appending(name), removed->second, rawValue(folder));
+        if (plainNames && pass.removedNames.contains(name.toLower()))
+            (void)addEntry(pass, url.appending(name), name.toLower(), rawValue(folder));
     }
 }
 
-std::map<QString, QString> OrphanedLeftoverScanner::removedPackageNames(const Pass& pass) const
+QSet<QString> OrphanedLeftoverScanner::removedPackageNames(const Pass& pass) const
 {
-    std::map<QString, QString> names;
+    QSet<QString> names;
     if (!c_.receipts)
         return names;
     for (const DpkgPackage& package : c_.receipts->removedWithConfig()) {
         const QString name = packageWithoutArchitecture(package.listName()).toLower();
         if (!isNamePresent(pass, name))
-            names.emplace(name, name);
+            names.insert(name);
     }
     return names;
 }
@@ -186,7 +185,7 @@ void OrphanedLeftoverScanner::scanKnownPlaces(Pass& pass) const
         if (std::any_of(place.keys.begin(), place.keys.end(), [&](const QString& key) { return isNamePresent(pass, key); }))
             continue;
         const auto removed = std::find_if(place.keys.begin(), place.keys.end(),
-                                          [&](const QString& key) { return pass.removedNames.count(key) != 0; });
+                                          [&](const QString& key) { return pass.removedNames.contains(key); });
         const QString group = removed != place.keys.end() ? *removed : place.keys.front();
         if (addEntry(pass, place.hit.url, group, place.hit.folder))
             pass.groupNames[group] = place.product;

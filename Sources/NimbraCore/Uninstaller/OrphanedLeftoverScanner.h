@@ -3,13 +3,13 @@
 #include "NimbraCore/Models/RunningAppsSnapshot.h"
 #include "NimbraCore/Platform/PlatformLocations.h"
 #include "NimbraCore/Uninstaller/InstalledAppRecord.h"
+#include "NimbraCore/Uninstaller/LeftoverFolder.h"
 #include "NimbraCore/Uninstaller/OrphanedAppGroup.h"
 
 #include <QSet>
 #include <QStringList>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -73,8 +73,9 @@ private:
     void scanSnaps(Pass& pass) const;
     void scanRemovedPackages(Pass& pass) const;
     void scanKnownPlaces(Pass& pass) const;
-    // The names of removed packages that still identify their folders, each its group.
-    [[nodiscard]] std::map<QString, QString> removedPackageNames(const Pass& pass) const;
+    // The names of the removed packages that nothing present answers to: each names its group and
+    // the folders it identifies.
+    [[nodiscard]] QSet<QString> removedPackageNames(const Pass& pass) const;
     // Something installed, present or running answers to the plain name (lower case).
     [[nodiscard]] bool isNamePresent(const Pass& pass, const QString& name) const;
     // Checks, measures and files one entry under its group; false when it was left out.
