@@ -94,12 +94,13 @@ SafetyVerdict privilegedLibraryViolation(const FileURL& url, const QStringList& 
     return applicationSupportViolation(url, s);
 }
 
-// Only an application's own item in /etc: named directly in it or in a folder many packages share.
-// below holds the components under /etc.
+// Only an application's own item in /etc, named directly in it or in a folder many packages share,
+// or a file inside such an item (a purge takes a package's own files out of a folder that other
+// packages keep). below holds the components under /etc.
 SafetyVerdict etcViolation(const FileURL& url, const QStringList& below)
 {
     const auto length = below.isEmpty() ? std::nullopt : SystemLocations::etcItemLength(below);
-    if (!length || *length != below.size())
+    if (!length || *length > below.size())
         return SafetyViolationError::protectedSystemPath(url);
     return std::nullopt;
 }

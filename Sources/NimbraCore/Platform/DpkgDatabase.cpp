@@ -135,14 +135,13 @@ FileURL DpkgDatabase::listFile(const QString& listName) const
     return infoFolder_.appending(listName + QStringLiteral(".list"));
 }
 
-std::unordered_map<std::string, QString> DpkgDatabase::ownersBelow(const std::vector<std::string>& prefixes,
-                                                                   QStringList& warnings) const
+void DpkgDatabase::forEachListedPath(QStringList& warnings,
+                                     const std::function<void(const QString&, const QByteArray&)>& visit) const
 {
-    std::unordered_map<std::string, QString> owners;
     std::vector<std::string> names;
     if (const int error = FolderNames::listSorted(infoFolder_, names); error != 0) {
         warnings.append(CleanerSupport::cannotRead(infoFolder_, error));
-        return owners;
+        return;
     }
     for (const std::string& name : names) {
         if (name.size() <= 5 || !name.ends_with(".list"))
@@ -155,14 +154,33 @@ std::unordered_map<std::string, QString> DpkgDatabase::ownersBelow(const std::ve
             continue;
         }
         const QString package = QString::fromUtf8(name.data(), qsizetype(name.size() - 5));
-        for (const QByteArray& line : text->split('\n')) {
-            for (const std::string& prefix : prefixes) {
-                if (line.startsWith(QByteArrayView(prefix.data(), qsizetype(prefix.size()))))
-                    owners.emplace(std::string(line.constData(), size_t(line.size())), package);
-            }
-        }
+        for (const QByteArray& line : text->split('\n'))
+            visit(package, line);
     }
+}
+
+std::unordered_map<std::string, QString> DpkgDatabase::ownersBelow(const std::vector<std::string>& prefixes,
+                                                                   QStringList& warnings) const
+{
+    std::unordered_map<std::string, QString> owners;
+    forEachListedPath(warnings, [&](const QString& package, const QByteArray& line) {
+        for (const std::string& prefix : prefixes) {
+            if (line.startsWith(QByteArrayView(prefix.data(), qsizetype(prefix.size()))))
+                owners.emplace(std::string(line.constData(), size_t(line.size())), package);
+        }
+    });
     return owners;
+}
+
+std::unordered_map<std::string, QStringList> DpkgDatabase::listersBelow(const std::string& prefix,
+                                                                        QStringList& warnings) const
+{
+    std::unordered_map<std::string, QStringList> listers;
+    forEachListedPath(warnings, [&](const QString& package, const QByteArray& line) {
+        if (line.startsWith(QByteArrayView(prefix.data(), qsizetype(prefix.size()))))
+            listers[std::string(line.constData(), size_t(line.size()))].append(package);
+    });
+    return listers;
 }
 
 FileURL DpkgDatabase::installedPath(const std::string& path) const

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -52,6 +53,11 @@ public:
     // by path. A list that cannot be read adds "Cannot read <path>: <reason>".
     [[nodiscard]] std::unordered_map<std::string, QString> ownersBelow(const std::vector<std::string>& prefixes,
                                                                        QStringList& warnings) const;
+    // Every package that lists each path beginning with the prefix (folders included: several
+    // packages list a folder they share), by path, the listNames in the order of info/. A list
+    // that cannot be read adds "Cannot read <path>: <reason>".
+    [[nodiscard]] std::unordered_map<std::string, QStringList> listersBelow(const std::string& prefix,
+                                                                            QStringList& warnings) const;
     // The path of a file of the installed system below this database's system root.
     [[nodiscard]] FileURL installedPath(const std::string& path) const;
     // The space the listed regular files take on disk, a file with several links counted once;
@@ -59,6 +65,9 @@ public:
     [[nodiscard]] std::int64_t allocatedBytes(const std::vector<std::string>& paths) const;
 
 private:
+    // Calls visit(listName, line) for every line of every readable list file, in the order of info/.
+    void forEachListedPath(QStringList& warnings, const std::function<void(const QString&, const QByteArray&)>& visit) const;
+
     FileURL systemRoot_;
     FileURL infoFolder_;
 };

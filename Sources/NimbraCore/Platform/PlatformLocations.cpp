@@ -257,6 +257,14 @@ std::vector<FileURL> PlatformLocations::applicationInstallFolders(const FileURL&
     return {home_.appendingNative("Applications"), home_.appendingNative(".local/opt"), systemRoot.appendingNative("opt")};
 }
 
+std::vector<FileURL> PlatformLocations::programFolders(const FileURL& systemRoot) const
+{
+    std::vector<FileURL> folders{home_.appendingNative(".local/bin")};
+    for (const char* folder : {"usr/local/sbin", "usr/local/bin", "usr/sbin", "usr/bin", "sbin", "bin", "usr/local/games", "usr/games"})
+        folders.push_back(systemRoot.appendingNative(folder));
+    return folders;
+}
+
 std::vector<FileURL> PlatformLocations::packagedServiceFolders(const FileURL& systemRoot)
 {
     return {systemRoot.appendingNative("usr/lib/systemd/system"), systemRoot.appendingNative("usr/lib/systemd/user"),
@@ -381,9 +389,11 @@ const QSet<QString>& PlatformLocations::sharedDesktopEntryNames()
     static const QSet<QString> names = nameSet(
         {"applications", "autostart", "backgrounds", "containers", "dbus-1", "dconf", "desktop-directories",
          "environment.d", "flatpak", "fontconfig", "fonts", "gnome-shell", "gnupg", "goa-1.0", "gtk-2.0", "gtk-3.0",
-         "gtk-4.0", "gvfs-metadata", "icons", "kdeglobals", "keyrings", "kwalletd", "menus", "mime", "mimeapps.list",
-         "monitors.xml", "pipewire", "pulse", "recently-used.xbel", "sounds", "systemd", "themes", "trash",
-         "user-dirs.dirs", "user-dirs.locale", "user-places.xbel", "wireplumber", "xdg-desktop-portal"});
+         "gtk-4.0", "gtkrc", "gtkrc-2.0", "gstreamer-1.0", "gvfs-metadata", "ibus", "icons", "kdeglobals", "keyrings",
+         "kwalletd", "menus", "mesa_shader_cache", "mesa_shader_cache_db", "mime", "mimeapps.list", "monitors.xml",
+         "pipewire", "pulse", "recently-used.xbel", "sessions", "sounds", "systemd", "themes", "thumbnails",
+         "tracker3", "trash", "user-dirs.conf", "user-dirs.dirs", "user-dirs.locale", "user-places.xbel",
+         "wireplumber", "xdg-desktop-portal", "xfce4"});
     return names;
 }
 

@@ -128,6 +128,10 @@ public:
     // Where applications installed by hand keep their files: ~/Applications, ~/.local/opt, then
     // /opt below systemRoot.
     [[nodiscard]] std::vector<FileURL> applicationInstallFolders(const FileURL& systemRoot) const;
+    // Where installed programs are found by name: ~/.local/bin, then /usr/local/sbin,
+    // /usr/local/bin, /usr/sbin, /usr/bin, /sbin, /bin, /usr/local/games and /usr/games below
+    // systemRoot.
+    [[nodiscard]] std::vector<FileURL> programFolders(const FileURL& systemRoot) const;
     // Where packages put the services they ship: /usr/lib/systemd/system, /usr/lib/systemd/user,
     // /lib/systemd/system, /lib/systemd/user.
     [[nodiscard]] static std::vector<FileURL> packagedServiceFolders(const FileURL& systemRoot);

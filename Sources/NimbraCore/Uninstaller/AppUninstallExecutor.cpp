@@ -14,6 +14,7 @@
 #include "NimbraCore/Infrastructure/ProcessRunnerError.h"
 #include "NimbraCore/Uninstaller/AppUninstallRun.h"
 #include "NimbraCore/Uninstaller/ConfigPurgeSelection.h"
+#include "NimbraCore/Uninstaller/KnownAppComponentRules.h"
 #include "NimbraCore/Uninstaller/OrphanedLeftoverRules.h"
 #include "NimbraCore/Uninstaller/PkgReceiptInspector.h"
 
@@ -213,9 +214,10 @@ bool AppUninstallExecutor::isInOrphanPlaces(const AppLeftoverItem& item) const
     for (const FileURL& container : places.containerFolders())
         folders.push_back(container);
     const QString key = SafetyBlocklistRules::canonicalPathKey(item.url);
-    return std::any_of(folders.begin(), folders.end(), [&](const FileURL& folder) {
-        return SafetyBlocklistRules::isStrictlyBelow(key, SafetyBlocklistRules::canonicalPathKey(folder));
-    });
+    return KnownAppComponentRules::isKnownPlace(item.url, places)
+        || std::any_of(folders.begin(), folders.end(), [&](const FileURL& folder) {
+               return SafetyBlocklistRules::isStrictlyBelow(key, SafetyBlocklistRules::canonicalPathKey(folder));
+           });
 }
 
 bool AppUninstallExecutor::isRunning(const InstalledAppRecord& app, const RunningAppsSnapshot& snapshot)

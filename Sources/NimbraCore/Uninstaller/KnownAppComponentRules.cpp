@@ -18,7 +18,11 @@ using Category = AppComponentCategory;
 enum class ComponentBase { home, config, data, cache };
 
 struct ComponentRow {
-    std::array<const char*, 3> keys; // desktop-file ids and program names, lower case; unused ones null
+    const char* product; // the application's name, shown for what it left once it is gone
+    // Desktop-file ids, programs and packages (matched for an installed application) and Flatpak
+    // ids (which keep their data elsewhere but still stand for the application), lower case;
+    // unused ones null.
+    std::array<const char*, 4> keys;
     ComponentBase base;
     const char* path;
     Category category;
@@ -30,39 +34,70 @@ struct ComponentRow {
 constexpr auto safe = SafetyLevel::safe;
 constexpr auto caution = SafetyLevel::caution;
 
+constexpr const char* settingsNote = "The app's settings, sign-in and local data. Review before removing.";
+
 const std::vector<ComponentRow>& table()
 {
     static const std::vector<ComponentRow> rows = {
-        {{"code", "code_code"}, ComponentBase::config, "Code", Category::appSupport, safe, true, nullptr},
-        {{"code", "code_code"}, ComponentBase::home, ".vscode", Category::userConfig, caution, false,
-         "VS Code extensions and user settings (~/.vscode). Review before removing."},
-        {{"code-insiders", "code-insiders_code-insiders"}, ComponentBase::config, "Code - Insiders",
+        {"Visual Studio Code", {"code", "code_code", "com.visualstudio.code"}, ComponentBase::config, "Code",
          Category::appSupport, safe, true, nullptr},
-        {{"code-insiders", "code-insiders_code-insiders"}, ComponentBase::home, ".vscode-insiders", Category::userConfig,
-         caution, false, "VS Code Insiders extensions (~/.vscode-insiders). Review before removing."},
-        {{"cursor"}, ComponentBase::config, "Cursor", Category::appSupport, safe, true, nullptr},
-        {{"cursor"}, ComponentBase::home, ".cursor", Category::userConfig, caution, false,
+        {"Visual Studio Code", {"code", "code_code", "com.visualstudio.code"}, ComponentBase::home, ".vscode",
+         Category::userConfig, caution, false, "VS Code extensions and user settings (~/.vscode). Review before removing."},
+        {"VS Code Insiders", {"code-insiders", "code-insiders_code-insiders"}, ComponentBase::config, "Code - Insiders",
+         Category::appSupport, safe, true, nullptr},
+        {"VS Code Insiders", {"code-insiders", "code-insiders_code-insiders"}, ComponentBase::home, ".vscode-insiders",
+         Category::userConfig, caution, false, "VS Code Insiders extensions (~/.vscode-insiders). Review before removing."},
+        {"Cursor", {"cursor"}, ComponentBase::config, "Cursor", Category::appSupport, safe, true, nullptr},
+        {"Cursor", {"cursor"}, ComponentBase::home, ".cursor", Category::userConfig, caution, false,
          "Cursor extensions and AI config (~/.cursor). Review before removing."},
-        {{"windsurf"}, ComponentBase::config, "Windsurf", Category::appSupport, safe, true, nullptr},
-        {{"windsurf"}, ComponentBase::home, ".windsurf", Category::userConfig, caution, false,
+        {"Windsurf", {"windsurf"}, ComponentBase::config, "Windsurf", Category::appSupport, safe, true, nullptr},
+        {"Windsurf", {"windsurf"}, ComponentBase::home, ".windsurf", Category::userConfig, caution, false,
          "Windsurf extensions and settings (~/.windsurf). Review before removing."},
-        {{"dev.zed.zed", "zed", "zeditor"}, ComponentBase::data, "zed", Category::appSupport, safe, true, nullptr},
-        {{"dev.zed.zed", "zed", "zeditor"}, ComponentBase::config, "zed", Category::userConfig, caution, false,
+        {"Zed", {"dev.zed.zed", "zed", "zeditor"}, ComponentBase::data, "zed", Category::appSupport, safe, true, nullptr},
+        {"Zed", {"dev.zed.zed", "zed", "zeditor"}, ComponentBase::config, "zed", Category::userConfig, caution, false,
          "Zed editor configuration (~/.config/zed). Review before removing."},
-        {{"firefox", "firefox-esr"}, ComponentBase::home, ".mozilla/firefox", Category::appSupport, caution, false,
-         "Firefox profiles, bookmarks and history. Review before removing."},
-        {{"firefox", "firefox-esr"}, ComponentBase::cache, "mozilla/firefox", Category::caches, safe, true, nullptr},
-        {{"thunderbird"}, ComponentBase::home, ".thunderbird", Category::appSupport, caution, false,
-         "Thunderbird profiles and mail. Review before removing."},
-        {{"thunderbird"}, ComponentBase::cache, "thunderbird", Category::caches, safe, true, nullptr},
-        {{"google-chrome", "google-chrome-stable"}, ComponentBase::config, "google-chrome", Category::appSupport,
-         caution, false, "Chrome profiles, bookmarks and history. Review before removing."},
-        {{"google-chrome", "google-chrome-stable"}, ComponentBase::cache, "google-chrome", Category::caches, safe, true, nullptr},
-        {{"chromium"}, ComponentBase::config, "chromium", Category::appSupport, caution, false,
-         "Chromium profiles, bookmarks and history. Review before removing."},
-        {{"chromium"}, ComponentBase::cache, "chromium", Category::caches, safe, true, nullptr},
-        {{"microsoft-edge", "microsoft-edge-stable"}, ComponentBase::config, "microsoft-edge", Category::appSupport,
-         caution, false, "Microsoft Edge profiles and bookmarks. Review before removing."},
+        // Newer Firefox releases keep their profiles in ~/.config/mozilla/firefox, older ones in ~/.mozilla/firefox.
+        {"Firefox", {"firefox", "firefox-esr", "org.mozilla.firefox"}, ComponentBase::config, "mozilla/firefox",
+         Category::appSupport, caution, false, "Firefox profiles, bookmarks and history. Review before removing."},
+        {"Firefox", {"firefox", "firefox-esr", "org.mozilla.firefox"}, ComponentBase::home, ".mozilla/firefox",
+         Category::appSupport, caution, false, "Firefox profiles, bookmarks and history. Review before removing."},
+        {"Firefox", {"firefox", "firefox-esr", "org.mozilla.firefox"}, ComponentBase::cache, "mozilla/firefox",
+         Category::caches, safe, true, nullptr},
+        {"Firefox", {"firefox-esr"}, ComponentBase::config, "mozilla/firefox-esr", Category::appSupport, safe, true, nullptr},
+        {"Thunderbird", {"thunderbird", "org.mozilla.thunderbird"}, ComponentBase::home, ".thunderbird",
+         Category::appSupport, caution, false, "Thunderbird profiles and mail. Review before removing."},
+        {"Thunderbird", {"thunderbird", "org.mozilla.thunderbird"}, ComponentBase::cache, "thunderbird", Category::caches,
+         safe, true, nullptr},
+        {"Google Chrome", {"google-chrome", "google-chrome-stable", "com.google.chrome"}, ComponentBase::config,
+         "google-chrome", Category::appSupport, caution, false,
+         "Chrome profiles, bookmarks and history. Review before removing."},
+        {"Google Chrome", {"google-chrome", "google-chrome-stable", "com.google.chrome"}, ComponentBase::cache,
+         "google-chrome", Category::caches, safe, true, nullptr},
+        {"Chromium", {"chromium", "chromium-browser", "org.chromium.chromium"}, ComponentBase::config, "chromium",
+         Category::appSupport, caution, false, "Chromium profiles, bookmarks and history. Review before removing."},
+        {"Chromium", {"chromium", "chromium-browser", "org.chromium.chromium"}, ComponentBase::cache, "chromium",
+         Category::caches, safe, true, nullptr},
+        {"Microsoft Edge", {"microsoft-edge", "microsoft-edge-stable", "com.microsoft.edge"}, ComponentBase::config,
+         "microsoft-edge", Category::appSupport, caution, false,
+         "Microsoft Edge profiles and bookmarks. Review before removing."},
+        {"Microsoft Edge", {"microsoft-edge", "microsoft-edge-stable", "com.microsoft.edge"}, ComponentBase::cache,
+         "microsoft-edge", Category::caches, safe, true, nullptr},
+        {"Discord", {"discord", "com.discordapp.discord"}, ComponentBase::config, "discord", Category::appSupport, caution,
+         false, settingsNote},
+        {"Slack", {"slack", "com.slack.slack"}, ComponentBase::config, "Slack", Category::appSupport, caution, false,
+         settingsNote},
+        {"Spotify", {"spotify", "spotify-client", "com.spotify.client"}, ComponentBase::config, "spotify",
+         Category::appSupport, caution, false, settingsNote},
+        {"Spotify", {"spotify", "spotify-client", "com.spotify.client"}, ComponentBase::cache, "spotify",
+         Category::caches, safe, true, nullptr},
+        {"Signal", {"signal-desktop", "org.signal.signal"}, ComponentBase::config, "Signal", Category::appSupport,
+         caution, false, settingsNote},
+        {"Obsidian", {"obsidian", "md.obsidian.obsidian"}, ComponentBase::config, "obsidian", Category::appSupport,
+         caution, false, settingsNote},
+        {"Vivaldi", {"vivaldi", "vivaldi-stable", "com.vivaldi.vivaldi"}, ComponentBase::config, "vivaldi",
+         Category::appSupport, caution, false, settingsNote},
+        {"Vivaldi", {"vivaldi", "vivaldi-stable", "com.vivaldi.vivaldi"}, ComponentBase::cache, "vivaldi",
+         Category::caches, safe, true, nullptr},
     };
     return rows;
 }
@@ -137,19 +172,34 @@ bool isJetBrains(const InstalledAppRecord& app)
         || app.windowClass.value_or(QString()).toLower().startsWith(QLatin1String("jetbrains-"));
 }
 
+QStringList keysOf(const ComponentRow& row)
+{
+    QStringList keys;
+    for (const char* key : row.keys) {
+        if (key)
+            keys.append(QString::fromLatin1(key));
+    }
+    return keys;
+}
+
+RuleHit hitOf(const ComponentRow& row, const PlatformLocations& locations)
+{
+    return {baseURL(row.base, locations).appendingNative(row.path), labelOf(row.base, QString::fromLatin1(row.path)),
+            row.category, row.safety, row.selected, row.note ? std::optional(QString::fromLatin1(row.note)) : std::nullopt};
+}
+
 void addTableHits(const InstalledAppRecord& app, const PlatformLocations& locations, std::vector<RuleHit>& hits)
 {
     const QString id = app.id.toLower();
     const QString program = app.executableName.toLower();
+    const QString package = app.owner.kind == AppInstallOwner::Kind::debianPackage
+        ? app.owner.name.section(u':', 0, 0).toLower() : QString();
     for (const ComponentRow& row : table()) {
-        const bool matches = std::any_of(row.keys.begin(), row.keys.end(), [&](const char* key) {
-            return key && (id == QLatin1String(key) || program == QLatin1String(key));
-        });
-        const FileURL url = baseURL(row.base, locations).appendingNative(row.path);
-        if (!matches || !componentExists(url))
-            continue;
-        hits.push_back({url, labelOf(row.base, QString::fromLatin1(row.path)), row.category, row.safety, row.selected,
-                        row.note ? std::optional(QString::fromLatin1(row.note)) : std::nullopt});
+        const QStringList keys = keysOf(row);
+        const bool matches = keys.contains(id) || keys.contains(program) || (!package.isEmpty() && keys.contains(package));
+        RuleHit hit = hitOf(row, locations);
+        if (matches && componentExists(hit.url))
+            hits.push_back(std::move(hit));
     }
 }
 
@@ -216,6 +266,23 @@ std::vector<RuleHit> hits(const InstalledAppRecord& app, const std::vector<Insta
     if (auto hit = configFolderHit(app, allApps, locations))
         found.push_back(std::move(*hit));
     return found;
+}
+
+std::vector<KnownPlace> existingPlaces(const PlatformLocations& locations)
+{
+    std::vector<KnownPlace> places;
+    for (const ComponentRow& row : table()) {
+        RuleHit hit = hitOf(row, locations);
+        if (componentExists(hit.url))
+            places.push_back({QString::fromLatin1(row.product), keysOf(row), std::move(hit)});
+    }
+    return places;
+}
+
+bool isKnownPlace(const FileURL& url, const PlatformLocations& locations)
+{
+    return std::any_of(table().begin(), table().end(),
+                       [&](const ComponentRow& row) { return hitOf(row, locations).url == url; });
 }
 
 QString jetBrainsProductKey(const InstalledAppRecord& app)

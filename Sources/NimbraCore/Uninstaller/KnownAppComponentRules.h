@@ -7,6 +7,7 @@
 #include "NimbraCore/Uninstaller/InstalledAppRecord.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -29,10 +30,23 @@ struct RuleHit {
     friend bool operator==(const RuleHit&, const RuleHit&) = default;
 };
 
-// In this order: the table rows of the application (by its desktop-file id or its program, both
-// lower-cased), its JetBrains folders, its configuration folder.
+// One place of the table that exists, whichever application it belongs to.
+struct KnownPlace {
+    QString product;  // the application's name ("Visual Studio Code")
+    QStringList keys; // lower case: what stands for the application (desktop-file ids, programs, packages, Flatpak ids)
+    RuleHit hit;
+};
+
+// In this order: the table rows of the application (by its desktop-file id, its program or its
+// Debian package, lower-cased), its JetBrains folders, its configuration folder.
 [[nodiscard]] std::vector<RuleHit> hits(const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps,
                                         const PlatformLocations& locations);
+
+// Every place of the table that exists, in table order: where to look for what a removed
+// application left.
+[[nodiscard]] std::vector<KnownPlace> existingPlaces(const PlatformLocations& locations);
+// The URL is exactly one of the table's places for these locations.
+[[nodiscard]] bool isKnownPlace(const FileURL& url, const PlatformLocations& locations);
 
 // The key JetBrains folders begin with: the application's own name lower-cased without "intellij ",
 // edition words, version numbers and blanks; "intellijidea" for IDEA. Empty for another application.

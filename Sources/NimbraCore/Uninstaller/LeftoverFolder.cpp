@@ -42,6 +42,12 @@ AppComponentCategory componentCategory(LeftoverFolder folder)
     return folderRows[size_t(folder)].category;
 }
 
+bool isBaseFolder(LeftoverFolder folder)
+{
+    return folder == LeftoverFolder::data || folder == LeftoverFolder::config || folder == LeftoverFolder::cache
+        || folder == LeftoverFolder::state;
+}
+
 FileURL leftoverFolderURL(LeftoverFolder folder, const PlatformLocations& locations)
 {
     switch (folder) {

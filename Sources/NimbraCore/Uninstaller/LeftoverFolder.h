@@ -36,5 +36,7 @@ inline constexpr std::array<LeftoverFolder, 9> allCases = {
 [[nodiscard]] QString rawValue(LeftoverFolder folder);
 [[nodiscard]] std::optional<LeftoverFolder> leftoverFolderFromRawValue(const QString& raw);
 [[nodiscard]] AppComponentCategory componentCategory(LeftoverFolder folder);
+// The data, settings, cache and state folders: where programs keep folders named after themselves.
+[[nodiscard]] bool isBaseFolder(LeftoverFolder folder);
 // Where the folder lies for these locations.
 [[nodiscard]] FileURL leftoverFolderURL(LeftoverFolder folder, const PlatformLocations& locations);

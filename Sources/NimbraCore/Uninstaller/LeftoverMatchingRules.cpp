@@ -34,12 +34,6 @@ bool isDesktopEntryFolder(LeftoverFolder folder)
     return folder == LeftoverFolder::autostart || folder == LeftoverFolder::launchers;
 }
 
-bool isBaseFolder(LeftoverFolder folder)
-{
-    return folder == LeftoverFolder::data || folder == LeftoverFolder::config || folder == LeftoverFolder::cache
-        || folder == LeftoverFolder::state;
-}
-
 // ~/.var/app/<Flatpak id> and ~/snap/<snap> are the sandbox folders of exactly that owner.
 std::optional<LeftoverClassification> classifySandbox(const QString& name, LeftoverFolder folder,
                                                       const InstalledAppRecord& app)
@@ -62,6 +56,49 @@ std::optional<LeftoverClassification> classifyByIdentifier(const QString& name, 
     case SuffixKind::notOwned: break;
     }
     return std::nullopt;
+}
+
+// Programs an Exec line may start to run the real program with other rights or through the desktop.
+bool isWrapperProgram(const QString& program)
+{
+    static const QSet<QString> names = nameSet({"pkexec", "sudo", "gksu", "gksudo", "kdesu", "kdesudo", "su-to-root",
+                                                "beesu", "xdg-open", "gtk-launch", "gio", "exo-open", "kioclient5",
+                                                "env", "flatpak", "snap", "xdg-su"});
+    return names.contains(program);
+}
+
+// Two records are one application when they are the same entry or one package, Flatpak or snap
+// installed both.
+bool isSameApplication(const InstalledAppRecord& a, const InstalledAppRecord& b)
+{
+    return a.pathKey == b.pathKey
+        || (a.owner.kind != Kind::userInstall && a.owner.kind == b.owner.kind && !a.owner.name.isEmpty()
+            && a.owner.name == b.owner.name);
+}
+
+// The program's name as it names its folders: without ".AppImage" or ".sh"; empty for a wrapper.
+QString programName(const InstalledAppRecord& app)
+{
+    QString program = app.executableName.toLower();
+    if (isWrapperProgram(program))
+        return {};
+    for (const char* extension : {".appimage", ".sh"}) {
+        if (program.endsWith(QLatin1String(extension)))
+            program.chop(qsizetype(qstrlen(extension)));
+    }
+    return program;
+}
+
+std::optional<LeftoverClassification> classifyByIdentity(const QString& name, LeftoverFolder folder,
+                                                         const InstalledAppRecord& app,
+                                                         const std::vector<InstalledAppRecord>& allApps)
+{
+    if (!isBaseFolder(folder) || !isIdentityMatch(name, app, allApps))
+        return std::nullopt;
+    // A cache is rebuilt by the program; its settings, profiles and data are not.
+    if (folder == LeftoverFolder::cache)
+        return LeftoverClassification{LeftoverMatchKind::bundleID, false, std::nullopt, false};
+    return LeftoverClassification{LeftoverMatchKind::bundleID, false, QString::fromLatin1(programFolderNote), true};
 }
 
 const std::vector<VendorRule>& vendorTable()
@@ -92,6 +129,8 @@ std::optional<LeftoverClassification> classify(const QString& fileName, Leftover
         return LeftoverClassification{LeftoverMatchKind::bundleID, false, std::nullopt, false};
     if (auto byIdentifier = classifyByIdentifier(name, app, allApps))
         return byIdentifier;
+    if (auto byIdentity = classifyByIdentity(name, folder, app, allApps))
+        return byIdentity;
     if (isExactNameMatch(name, app, allApps))
         return LeftoverClassification{LeftoverMatchKind::exactAppName, false, QString::fromLatin1(nameOnlyNote), true};
     return std::nullopt;
@@ -166,18 +205,35 @@ bool isExactNameMatch(const QString& name, const InstalledAppRecord& app, const 
 
 QStringList nameTokens(const InstalledAppRecord& app)
 {
-    QString program = app.executableName.toLower();
-    for (const char* extension : {".appimage", ".sh"}) {
-        if (program.endsWith(QLatin1String(extension)))
-            program.chop(qsizetype(qstrlen(extension)));
-    }
     QStringList tokens;
-    for (const QString& token : {app.displayName.toLower(), app.bundleName.toLower(), program,
+    for (const QString& token : {app.displayName.toLower(), app.bundleName.toLower(), programName(app),
                                  app.windowClass.value_or(QString()).toLower()}) {
         if (!token.isEmpty() && !tokens.contains(token))
             tokens.append(token);
     }
     return tokens;
+}
+
+QStringList identityNames(const InstalledAppRecord& app)
+{
+    if (app.owner.kind == Kind::flatpak || app.owner.kind == Kind::snap)
+        return {};
+    const QString program = programName(app);
+    QStringList names;
+    for (const QString& name : {app.id.toLower(), program, app.owner.name.section(u':', 0, 0).toLower()}) {
+        if (!name.isEmpty() && !isGenericName(name) && !names.contains(name))
+            names.append(name);
+    }
+    return names;
+}
+
+bool isIdentityMatch(const QString& name, const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps)
+{
+    if (!identityNames(app).contains(name))
+        return false;
+    return std::none_of(allApps.begin(), allApps.end(), [&](const InstalledAppRecord& other) {
+        return !isSameApplication(app, other) && (identityNames(other).contains(name) || nameTokens(other).contains(name));
+    });
 }
 
 bool isGenericName(const QString& lowerName)

@@ -25,9 +25,12 @@ struct LeftoverClassification {
 // how sure that is. Names are compared after normalizedName (lower case); identifiers lower-cased.
 // An application is claimed by its identifier (the desktop-file id, extended by a helper's part
 // or, for review, by another part), by its sandbox folder (the Flatpak id in ~/.var/app, the snap
-// name in ~/snap), by its desktop-file id in the autostart and launcher folders, or, for review
-// only, by its names. A short or generic name, a name another installed application also answers
-// to, and the desktop's shared entries never claim anything. Pure functions; any thread.
+// name in ~/snap), by its desktop-file id in the autostart and launcher folders, by the names
+// Linux programs give their folders in the data, settings, cache and state folders (exactly its
+// desktop-file id, its program or its package: ~/.config/mpv), or, for review only, by its other
+// names. A short or generic name (other than one of those exact identities), a name another
+// installed application also answers to, and the desktop's shared entries never claim anything.
+// Pure functions; any thread.
 namespace LeftoverMatchingRules {
 
 enum class SuffixKind { ownedByApp, needsReview, notOwned };
@@ -45,6 +48,8 @@ struct VendorRule {
 inline constexpr const char* extendsIdentifierNote =
     "The name extends the app's bundle ID. It may belong to a different product. Review before removing.";
 inline constexpr const char* nameOnlyNote = "Matched by app name only. Review before removing.";
+inline constexpr const char* programFolderNote =
+    "Named after the app's program. It holds the app's settings or data. Review before removing.";
 
 [[nodiscard]] std::optional<LeftoverClassification> classify(const QString& fileName, LeftoverFolder folder,
                                                              const InstalledAppRecord& app,
@@ -67,8 +72,17 @@ inline constexpr const char* nameOnlyNote = "Matched by app name only. Review be
 [[nodiscard]] bool isExactNameMatch(const QString& name, const InstalledAppRecord& app,
                                     const std::vector<InstalledAppRecord>& allApps);
 // The names an application answers to, lower-cased, without repeats: its display name, its own
-// name, the program it runs (without ".sh" or ".AppImage") and its window class.
+// name, the program it runs (without ".sh" or ".AppImage"; not a wrapper such as pkexec) and its window class.
 [[nodiscard]] QStringList nameTokens(const InstalledAppRecord& app);
+// The exact names a Linux program gives its own folders, lower-cased, without repeats: the
+// desktop-file id, the program the entry runs (not a wrapper such as pkexec) and the package that
+// installed it (without architecture); generic names and the desktop's shared names left out.
+// Empty for a Flatpak or a snap, whose program keeps its folders in its own sandbox.
+[[nodiscard]] QStringList identityNames(const InstalledAppRecord& app);
+// The name is one of the application's identityNames and no other installed application (another
+// owner: the entries of one package are one application) answers to it by any of its names.
+[[nodiscard]] bool isIdentityMatch(const QString& name, const InstalledAppRecord& app,
+                                   const std::vector<InstalledAppRecord>& allApps);
 // Names that describe what an application does rather than which one it is ("settings", "editor").
 [[nodiscard]] bool isGenericName(const QString& lowerName);
 // The vendor-folder rules of the application, in table order.

@@ -1,5 +1,6 @@
 #include "NimbraCore/Uninstaller/OrphanedLeftoverRules.h"
 
+#include "NimbraCore/Platform/PlatformLocations.h"
 #include "NimbraCore/Uninstaller/LeftoverMatchingRules.h"
 
 #include <algorithm>
@@ -52,6 +53,16 @@ bool isExcluded(const QString& id)
 {
     const auto& rows = excludedIDs();
     return std::any_of(rows.begin(), rows.end(), [&](const QString& row) { return extendsOrEquals(id, row); });
+}
+
+// A running process or application goes by one of the names.
+bool runsProgramNamed(const QStringList& names, const RunningAppsSnapshot& running)
+{
+    const auto named = [&](const QString& text) { return names.contains(text.section(u'/', -1).toLower()); };
+    return std::any_of(running.executablePaths.begin(), running.executablePaths.end(), named)
+        || std::any_of(running.apps.begin(), running.apps.end(), [&](const RunningAppProcessInfo& app) {
+               return (app.bundleID && named(*app.bundleID)) || (app.executableURL && named(app.executableURL->path()));
+           });
 }
 
 } // namespace
@@ -154,11 +165,27 @@ bool isExcludedOrOwned(const QString& id, const std::vector<InstalledAppRecord>&
     });
 }
 
+bool isNameOwned(const QString& name, const std::vector<InstalledAppRecord>& installedApps, const QSet<QString>& knownIDs,
+                 const RunningAppsSnapshot& running)
+{
+    if (name.isEmpty() || LeftoverMatchingRules::isGenericName(name) || knownIDs.contains(name))
+        return true;
+    const bool installed = std::any_of(installedApps.begin(), installedApps.end(), [&](const InstalledAppRecord& app) {
+        return app.id.toLower() == name || app.owner.name.section(u':', 0, 0).toLower() == name
+            || LeftoverMatchingRules::identityNames(app).contains(name) || LeftoverMatchingRules::nameTokens(app).contains(name);
+    });
+    return installed || runsProgramNamed({name}, running);
+}
+
 bool isOwnedByRunningProcess(const AppLeftoverItem& item, const RunningAppsSnapshot& running)
 {
     const auto id = normalizedBundleID(item.displayName);
-    if (!id)
-        return false;
+    if (!id) {
+        const QString name = item.displayName.toLower();
+        QStringList programs = PlatformLocations::programsUsingFolder(name);
+        programs << name << PlatformLocations::programsUsingFolder(item.url.deletingLastComponent().lastComponent().toLower());
+        return runsProgramNamed(programs, running);
+    }
     return std::any_of(running.apps.begin(), running.apps.end(), [&](const RunningAppProcessInfo& app) {
         return app.bundleID && !app.bundleID->isEmpty() && matchesBidirectionally(*app.bundleID, *id);
     });

@@ -16,8 +16,9 @@
 // decide whether that application is gone: which folders are looked at, how an identifier is read
 // off a name (reverse-DNS names only: "org.vendor.App" and its files), which identifiers are never
 // orphaned (the desktop's, drivers', tools' and Korvane's own), when an installed, known or
-// running application owns one, how identifiers group and what a group is called. Identifiers are
-// compared lower-cased. Pure functions; any thread.
+// running application owns one or answers to a plain folder name ("mpv"), how identifiers group
+// and what a group is called. Identifiers and names are compared lower-cased. Pure functions; any
+// thread.
 namespace OrphanedLeftoverRules {
 
 // Where orphans are looked for, in order: the data, settings, cache and state folders, the Flatpak
@@ -46,7 +47,15 @@ inline constexpr std::array<LeftoverFolder, 7> scanFolders = {
 [[nodiscard]] bool isExcludedOrOwned(const QString& id, const std::vector<InstalledAppRecord>& installedApps,
                                      const RunningAppsSnapshot& running, const std::optional<QString>& ownBundleID,
                                      const QSet<QString>& knownIDs = {});
-// A running application with an identifier owns the item's identifier.
+// Something present answers to a plain folder name (lower case): an installed application by any
+// of its names, a present desktop entry, Flatpak or snap (knownIDs), or a running program of that
+// name. The desktop's shared folders and generic names are always owned: never one application's.
+// What only the system can tell (installed packages and programs) is the caller's to add.
+[[nodiscard]] bool isNameOwned(const QString& name, const std::vector<InstalledAppRecord>& installedApps,
+                               const QSet<QString>& knownIDs, const RunningAppsSnapshot& running);
+// A running application with an identifier owns the item's identifier; an item whose name is not
+// an identifier is owned by a running program named like it or like the vendor folder it is or
+// lies in ("mozilla": firefox, thunderbird ...).
 [[nodiscard]] bool isOwnedByRunningProcess(const AppLeftoverItem& item, const RunningAppsSnapshot& running);
 
 } // namespace OrphanedLeftoverRules

@@ -9,6 +9,7 @@
 #include "NimbraCore/Platform/SnapInstallation.h"
 #include "NimbraCore/Scanners/CleanerSupport.h"
 #include "NimbraCore/Uninstaller/InstalledAppScanner.h"
+#include "NimbraCore/Uninstaller/KnownAppComponentRules.h"
 #include "NimbraCore/Uninstaller/OrphanedLeftoverRules.h"
 #include "NimbraCore/Uninstaller/PkgReceiptInspector.h"
 
@@ -17,6 +18,7 @@
 #include <dirent.h>
 #include <map>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -66,6 +68,9 @@ struct OrphanedLeftoverScanner::Pass {
     QSet<QString> seen;
     std::map<QString, std::vector<AppLeftoverItem>> groups;
     std::optional<QString> pendingPackage; // set while a removed package's items are filed
+    RunningAppsSnapshot runningNow;        // the applications passed in, every executable running now
+    QSet<QString> removedNames;            // removed packages whose names still identify their folders
+    std::map<QString, QString> groupNames;   // the name of a group that is not derived from its id
     ValidatedPathWalker::FolderChain folders;  // the guard's folders, shared by the entries judged in a row
 };
 
@@ -106,32 +111,84 @@ OrphanedLeftoverScan OrphanedLeftoverScanner::scan(const std::vector<InstalledAp
     if (installedApps.empty())
         return {{}, {QString::fromLatin1(emptyListWarning)}};
     Pass pass{installedApps, activeProcesses, activeProcesses.executablePaths, c_.knownIDs ? c_.knownIDs() : QSet<QString>(),
-              c_.openFiles ? c_.openFiles() : std::vector<FileURL>(), {}, {}, {}, std::nullopt, {}};
+              c_.openFiles ? c_.openFiles() : std::vector<FileURL>(), {}, {}, {}, std::nullopt, {}, {}, {}, {}};
     if (c_.mergesLiveProcesses && c_.runningExecutables)
         pass.runningPaths.unite(c_.runningExecutables());
+    pass.runningNow = {activeProcesses.apps, pass.runningPaths};
+    pass.removedNames = removedPackageNames(pass);
     for (LeftoverFolder folder : OrphanedLeftoverRules::scanFolders)
-        scanFolder(pass, leftoverFolderURL(folder, c_.locations), rawValue(folder));
+        scanFolder(pass, folder);
     scanSnaps(pass);
     scanRemovedPackages(pass);
+    scanKnownPlaces(pass);
 
     OrphanedLeftoverScan result{{}, std::move(pass.warnings)};
     for (auto& [id, items] : pass.groups) {
         std::stable_sort(items.begin(), items.end(),
                          [](const AppLeftoverItem& a, const AppLeftoverItem& b) { return a.allocatedBytes > b.allocatedBytes; });
-        result.groups.push_back({id, OrphanedLeftoverRules::derivedDisplayName(id), std::move(items)});
+        const auto named = pass.groupNames.find(id);
+        result.groups.push_back({id, named != pass.groupNames.end() ? named->second : OrphanedLeftoverRules::derivedDisplayName(id),
+                                 std::move(items)});
     }
     std::stable_sort(result.groups.begin(), result.groups.end(),
                      [](const OrphanedAppGroup& a, const OrphanedAppGroup& b) { return a.totalBytes() > b.totalBytes(); });
     return result;
 }
 
-void OrphanedLeftoverScanner::scanFolder(Pass& pass, const FileURL& folder, const QString& label) const
+void OrphanedLeftoverScanner::scanFolder(Pass& pass, LeftoverFolder folder) const
 {
-    for (const QString& name : listLeftoverNames(folder, pass.warnings).value_or(QStringList())) {
-        const auto id = OrphanedLeftoverRules::normalizedBundleID(name);
-        if (!id || OrphanedLeftoverRules::isExcludedOrOwned(*id, pass.installed, pass.running, c_.ownBundleID, pass.knownIDs))
+    const FileURL url = leftoverFolderURL(folder, c_.locations);
+    const bool plainNames = isBaseFolder(folder);
+    for (const QString& name : listLeftoverNames(url, pass.warnings).value_or(QStringList())) {
+        if (const auto id = OrphanedLeftoverRules::normalizedBundleID(name)) {
+            if (!OrphanedLeftoverRules::isExcludedOrOwned(*id, pass.installed, pass.running, c_.ownBundleID, pass.knownIDs))
+                (void)addEntry(pass, url.appending(name), OrphanedLeftoverRules::rootGroupID(*id), rawValue(folder));
             continue;
-        (void)addEntry(pass, folder.appending(name), OrphanedLeftoverRules::rootGroupID(*id), label);
+        }
+        // Programs name their folders exactly after themselves: ~/.config/mpv of the package mpv.
+        if (plainNames && pass.removedNames.contains(name.toLower()))
+            (void)addEntry(pass, url.appending(name), name.toLower(), rawValue(folder));
+    }
+}
+
+QSet<QString> OrphanedLeftoverScanner::removedPackageNames(const Pass& pass) const
+{
+    QSet<QString> names;
+    if (!c_.receipts)
+        return names;
+    for (const DpkgPackage& package : c_.receipts->removedWithConfig()) {
+        const QString name = packageWithoutArchitecture(package.listName()).toLower();
+        if (!isNamePresent(pass, name))
+            names.insert(name);
+    }
+    return names;
+}
+
+bool OrphanedLeftoverScanner::isNamePresent(const Pass& pass, const QString& name) const
+{
+    if (OrphanedLeftoverRules::isNameOwned(name, pass.installed, pass.knownIDs, pass.runningNow))
+        return true;
+    if (name.contains(u'/') || (c_.receipts && c_.receipts->isInstalledPackage(name)))
+        return true;
+    const std::vector<FileURL> folders = c_.locations.programFolders(c_.systemRoot);
+    return std::any_of(folders.begin(), folders.end(), [&](const FileURL& folder) {
+        struct stat st {};
+        return ::lstat(folder.appending(name).c_str(), &st) == 0;
+    });
+}
+
+// The known places of an application that nothing installed or running answers to; a place of a
+// removed package joins that package's group.
+void OrphanedLeftoverScanner::scanKnownPlaces(Pass& pass) const
+{
+    for (const KnownAppComponentRules::KnownPlace& place : KnownAppComponentRules::existingPlaces(c_.locations)) {
+        if (std::any_of(place.keys.begin(), place.keys.end(), [&](const QString& key) { return isNamePresent(pass, key); }))
+            continue;
+        const auto removed = std::find_if(place.keys.begin(), place.keys.end(),
+                                          [&](const QString& key) { return pass.removedNames.contains(key); });
+        const QString group = removed != place.keys.end() ? *removed : place.keys.front();
+        if (addEntry(pass, place.hit.url, group, place.hit.folder))
+            pass.groupNames[group] = place.product;
     }
 }
 

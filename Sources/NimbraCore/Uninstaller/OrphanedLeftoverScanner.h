@@ -3,6 +3,7 @@
 #include "NimbraCore/Models/RunningAppsSnapshot.h"
 #include "NimbraCore/Platform/PlatformLocations.h"
 #include "NimbraCore/Uninstaller/InstalledAppRecord.h"
+#include "NimbraCore/Uninstaller/LeftoverFolder.h"
 #include "NimbraCore/Uninstaller/OrphanedAppGroup.h"
 
 #include <QSet>
@@ -23,10 +24,15 @@ struct OrphanedLeftoverScan {
 // Finds what applications that are no longer installed left behind, grouped by application:
 // entries of the home's application folders named after an application identifier that no
 // installed, present or running application answers to (OrphanedLeftoverRules); the sandbox
-// folders in ~/snap of snaps that are gone; and the configuration files that Debian packages
-// removed without purging kept in /etc (removed by purging those packages). Every item needs the
-// user's review (caution, not preselected). Anything a running program uses (an executable inside
-// it, an open file in it) is left out, and every item passed the safety policy when it was found.
+// folders in ~/snap of snaps that are gone; the configuration files that Debian packages removed
+// without purging kept in /etc (removed by purging those packages), with the folders named exactly
+// after such a package in the data, settings, cache and state folders (~/.config/mpv); and the
+// places of the known-application table whose application is gone (~/.config/Code). A plain
+// name counts only while nothing installed, present or running answers to it: no installed
+// application, desktop entry, Flatpak, snap, package or program of that name. Every item needs
+// the user's review (caution, not preselected). Anything a running program uses (an executable
+// inside it, an open file in it) is left out, and every item passed the safety policy when it was
+// found.
 //
 // Only reads. Holds no state between scans; scans may run from any thread, several at once.
 class OrphanedLeftoverScanner {
@@ -63,9 +69,15 @@ public:
 private:
     struct Pass;
 
-    void scanFolder(Pass& pass, const FileURL& folder, const QString& label) const;
+    void scanFolder(Pass& pass, LeftoverFolder folder) const;
     void scanSnaps(Pass& pass) const;
     void scanRemovedPackages(Pass& pass) const;
+    void scanKnownPlaces(Pass& pass) const;
+    // The names of the removed packages that nothing present answers to: each names its group and
+    // the folders it identifies.
+    [[nodiscard]] QSet<QString> removedPackageNames(const Pass& pass) const;
+    // Something installed, present or running answers to the plain name (lower case).
+    [[nodiscard]] bool isNamePresent(const Pass& pass, const QString& name) const;
     // Checks, measures and files one entry under its group; false when it was left out.
     bool addEntry(Pass& pass, const FileURL& url, const QString& groupID, const QString& label) const;
 

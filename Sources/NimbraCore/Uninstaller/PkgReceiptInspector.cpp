@@ -27,6 +27,7 @@ void PkgReceiptInspector::clearCache()
 {
     const std::lock_guard lock(mutex_);
     cachedPackages_.reset();
+    cachedListers_.reset();
 }
 
 const std::vector<DpkgPackage>& PkgReceiptInspector::loadAllPackages()
@@ -68,24 +69,53 @@ PkgReceiptInspector::Discovery PkgReceiptInspector::discoverPaths(const Installe
 {
     Discovery discovery;
     discovery.receiptIDs = matchingReceipts(app, allApps);
-    QHash<QString, bool> seen;
+    QSet<QString> seen;
     for (const QString& receipt : discovery.receiptIDs) {
         const std::optional<DpkgPackage> package = packageNamed(receipt);
         if (!package || !database_.fileList(*package))
             continue;
-        for (const std::string& path : conffilesOf(*package)) {
-            auto entry = resolveOwnedEntry(path, receipt, systemRoot_);
-            struct stat st {};
-            if (!entry || ::lstat(entry->url.c_str(), &st) != 0)
-                continue;
-            const QString key = SafetyBlocklistRules::canonicalPathKey(entry->url);
+        for (DiscoveredEntry& entry : configEntries(*package)) {
+            const QString key = SafetyBlocklistRules::canonicalPathKey(entry.url);
             if (seen.contains(key))
                 continue;
-            seen.insert(key, true);
-            discovery.entries.push_back(std::move(*entry));
+            seen.insert(key);
+            discovery.entries.push_back(std::move(entry));
         }
     }
     return discovery;
+}
+
+std::shared_ptr<const PkgReceiptInspector::Listers> PkgReceiptInspector::etcListers()
+{
+    const std::lock_guard lock(mutex_);
+    if (!cachedListers_) {
+        QStringList ignored; // an unreadable list only makes a folder look like the package's own
+        const std::string etc = PlatformLocations::systemConfigFolder(FileURL::fromNative("/")).native();
+        cachedListers_ = std::make_shared<const Listers>(database_.listersBelow(etc + "/", ignored));
+    }
+    return cachedListers_;
+}
+
+std::vector<PkgReceiptInspector::DiscoveredEntry> PkgReceiptInspector::configEntries(const DpkgPackage& package)
+{
+    const std::shared_ptr<const Listers> listers = etcListers();
+    const QString self = package.listName();
+    const SharedTest isShared = [&](const std::string& path) {
+        const auto found = listers->find(path);
+        return found != listers->end()
+            && std::any_of(found->second.begin(), found->second.end(), [&](const QString& other) { return other != self; });
+    };
+    std::vector<DiscoveredEntry> entries;
+    QSet<QString> seen;
+    for (const std::string& path : conffilesOf(package)) {
+        auto entry = resolveOwnedEntry(path, self, systemRoot_, isShared);
+        struct stat st {};
+        if (!entry || ::lstat(entry->url.c_str(), &st) != 0 || seen.contains(entry->url.path()))
+            continue;
+        seen.insert(entry->url.path());
+        entries.push_back(std::move(*entry));
+    }
+    return entries;
 }
 
 std::optional<DpkgPackage> PkgReceiptInspector::packageNamed(const QString& pkgID)
@@ -105,15 +135,8 @@ std::vector<FileURL> PkgReceiptInspector::packageConfigItems(const QString& pkgI
     if (!package)
         return {};
     std::vector<FileURL> items;
-    QSet<QString> seen;
-    for (const std::string& path : conffilesOf(*package)) {
-        const auto entry = resolveOwnedEntry(path, pkgID, systemRoot_);
-        struct stat st {};
-        if (entry && ::lstat(entry->url.c_str(), &st) == 0 && !seen.contains(entry->url.path())) {
-            seen.insert(entry->url.path());
-            items.push_back(entry->url);
-        }
-    }
+    for (const DiscoveredEntry& entry : configEntries(*package))
+        items.push_back(entry.url);
     return items;
 }
 
@@ -128,9 +151,18 @@ std::vector<DpkgPackage> PkgReceiptInspector::removedWithConfig()
     return removed;
 }
 
+bool PkgReceiptInspector::isInstalledPackage(const QString& name)
+{
+    const std::lock_guard lock(mutex_);
+    const auto& packages = loadAllPackages();
+    return std::any_of(packages.begin(), packages.end(),
+                       [&](const DpkgPackage& package) { return package.isInstalled() && package.name == name; });
+}
+
 std::optional<PkgReceiptInspector::DiscoveredEntry> PkgReceiptInspector::resolveOwnedEntry(const std::string& path,
                                                                                            const QString& pkgID,
-                                                                                           const FileURL& systemRoot)
+                                                                                           const FileURL& systemRoot,
+                                                                                           const SharedTest& isShared)
 {
     const std::string etc = PlatformLocations::systemConfigFolder(FileURL::fromNative("/")).native();
     if (!path.starts_with(etc + "/"))
@@ -142,9 +174,21 @@ std::optional<PkgReceiptInspector::DiscoveredEntry> PkgReceiptInspector::resolve
             return std::nullopt;
         lower.append(QString::fromUtf8(piece.data(), qsizetype(piece.size())).toLower());
     }
-    const auto length = lower.isEmpty() ? std::nullopt : SystemLocations::etcItemLength(lower);
+    auto length = lower.isEmpty() ? std::nullopt : SystemLocations::etcItemLength(lower);
     if (!length)
         return std::nullopt;
+    // A folder another package lists too stays when this package is purged: the item lies inside it.
+    const auto listedPath = [&](qsizetype count) {
+        std::string listed = etc;
+        for (qsizetype i = 0; i < count; ++i)
+            listed += "/" + pieces[size_t(i)];
+        return listed;
+    };
+    while (isShared && isShared(listedPath(*length))) {
+        if (*length == lower.size() || lower.at(*length).startsWith(u'.'))
+            return std::nullopt;
+        ++*length;
+    }
     FileURL url = PlatformLocations::systemConfigFolder(systemRoot);
     std::string parent = etc;
     for (qsizetype i = 0; i < *length; ++i) {

@@ -8,8 +8,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 // The records dpkg keeps of the package that installed an application, read as files (the status
@@ -17,7 +20,10 @@
 // (its receipts) and what of theirs outlives removing them. Removing a package takes its files
 // away except its configuration files below /etc, which stay until the package is purged: those
 // are the receipts' leftovers, each reported as the item it belongs to (/etc/<name>, or the entry
-// in a folder many packages share such as /etc/xdg/autostart), never the files inside it.
+// in a folder many packages share such as /etc/xdg/autostart), never the files inside it. A folder
+// that another package dpkg records also lists is shared too (/etc/X11/app-defaults holds files of
+// xterm and x11-utils): only the package's own entries in it are its items, so that a purge takes
+// each of them away whole.
 //
 // Only reads. The status file is read once and kept until clearCache(). Any thread; the
 // operations run one at a time.
@@ -54,14 +60,28 @@ public:
     [[nodiscard]] std::vector<FileURL> packageConfigItems(const QString& pkgID);
     // The packages removed with their configuration files kept (dpkg's config-files state).
     [[nodiscard]] std::vector<DpkgPackage> removedWithConfig();
+    // Whether dpkg records the package (by its name without architecture) as installed.
+    [[nodiscard]] bool isInstalledPackage(const QString& name);
 
-    // The item a configuration file belongs to, below the system root; none for a path outside
-    // /etc, with "." or ".." parts, or that is a shared folder or a base-system file itself.
+    // Whether a path of /etc, as dpkg lists it, is also listed by a package other than the one
+    // asking; false when nothing tells.
+    using SharedTest = std::function<bool(const std::string& path)>;
+    // The item a configuration file belongs to, below the system root: the entry directly in /etc
+    // or in a folder many packages share, or deeper while that entry is a folder isShared names;
+    // none for a path outside /etc, with "." or ".." parts, that is a shared folder or a
+    // base-system file itself, or that another package lists too.
     [[nodiscard]] static std::optional<DiscoveredEntry> resolveOwnedEntry(const std::string& path, const QString& pkgID,
-                                                                          const FileURL& systemRoot);
+                                                                          const FileURL& systemRoot,
+                                                                          const SharedTest& isShared = {});
 
 private:
+    using Listers = std::unordered_map<std::string, QStringList>;
+
     [[nodiscard]] const std::vector<DpkgPackage>& loadAllPackages();
+    // The packages listing each path of /etc, read once until clearCache().
+    [[nodiscard]] std::shared_ptr<const Listers> etcListers();
+    // The existing items of the package's configuration files, without repeats.
+    [[nodiscard]] std::vector<DiscoveredEntry> configEntries(const DpkgPackage& package);
     [[nodiscard]] std::vector<std::string> conffilesOf(const DpkgPackage& package) const;
     [[nodiscard]] std::optional<DpkgPackage> packageNamed(const QString& pkgID);
 
@@ -69,4 +89,5 @@ private:
     DpkgDatabase database_;
     std::mutex mutex_;
     std::optional<std::vector<DpkgPackage>> cachedPackages_;
+    std::shared_ptr<const Listers> cachedListers_;
 };

@@ -224,19 +224,26 @@ void PrivilegedHelperBatch::reportDeferred()
 }
 
 // Configuration items go only with their package's purge: each is answered by whether it is gone
-// once the purges ran, and nothing here touches it.
+// once the purges ran, and nothing here touches it. A folder that outlives a purge that went through
+// holds what the package did not install (files added later, or another package's): dpkg keeps
+// those on purpose, so that is no failure.
 void PrivilegedHelperBatch::reportPurgedFiles()
 {
+    const bool everyPurgeWent = !purged_.empty() && purged_ == purgeNames_;
     for (const PurgedFile& item : purgedFiles_) {
         const auto inSystem = remover_.systemPath(item.path);
         if (!inSystem || inSystem->rfind("/etc/", 0) != 0)
             report(skip, item.index, "Not in a place that administrator removal may change.");
         else if (!item.presentAtStart)
             report(ok, item.index, PrivilegedUninstallManifest::alreadyGone);
-        else if (purged_.empty() || isConfigItemPresent(item.path))
+        else if (purged_.empty())
             report(failedMark, item.index, "Kept by the package manager.");
-        else
+        else if (!isConfigItemPresent(item.path))
             report(ok, item.index, PrivilegedUninstallManifest::removed);
+        else if (everyPurgeWent)
+            report(skip, item.index, "Its package was purged; what is left here was not installed by it.");
+        else
+            report(failedMark, item.index, "Kept by the package manager.");
     }
 }
 

@@ -21,7 +21,8 @@
 //                     away; nothing acts on it, the answer tells whether it is gone after the purges
 // Removal indexes are unique. The helper answers one line per removal:
 //   OK <index> removed | OK <index> already | SKIP <index> <reason> | ERR <index> <reason>
-// where SKIP means it refused before touching anything and ERR that an attempt failed.
+// where SKIP means it refused before touching anything (or a purge that went through kept what its
+// package did not install) and ERR that an attempt failed.
 //
 // A value; parse() trusts nothing and refuses the whole text on any malformed line.
 struct PrivilegedUninstallManifest {

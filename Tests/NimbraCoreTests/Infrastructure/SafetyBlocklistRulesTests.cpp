@@ -572,7 +572,10 @@ TEST_F(SafetyRulesForApplications, AnApplicationsOwnItemInEtcOnly)
     expectVerdicts(rules, {
         {p, "/etc", "protectedSystemPath"},
         {p, "/etc/firefox-esr", ""},
-        {p, "/etc/firefox-esr/prefs.js", "protectedSystemPath"},
+        {p, "/etc/firefox-esr/prefs.js", ""},
+        {p, "/etc/X11/app-defaults/XTerm", ""},
+        {p, "/etc/ssh/ssh_config", "protectedSystemPath"},
+        {p, "/etc/X11", "protectedSystemPath"},
         {p, "/etc/xdg/autostart/sync.desktop", ""},
         {p, "/etc/xdg/autostart", "protectedSystemPath"},
         {p, "/etc/systemd/system/sync.service", ""},

@@ -76,7 +76,7 @@ TEST_F(AppLeftoverMatcherTest, FullInspectionAttributesValidatesMeasuresAndSorts
     const Expected expected[] = {
         {"home/.local/share/org.example.Scribble", Kind::bundleID, Category::appSupport, "~/.local/share", false, false},
         {"home/.cache/org.example.Scribble.helper", Kind::bundleID, Category::caches, "~/.cache", false, false},
-        {"home/.config/scribble", Kind::exactAppName, Category::preferences, "~/.config", true, false},
+        {"home/.config/scribble", Kind::bundleID, Category::preferences, "~/.config", true, false},
         {"home/.config/autostart/org.example.Scribble.desktop", Kind::bundleID, Category::launchServices,
          "~/.config/autostart", false, false},
         {"home/.local/share/applications/org.example.Scribble.desktop", Kind::bundleID, Category::preferences,

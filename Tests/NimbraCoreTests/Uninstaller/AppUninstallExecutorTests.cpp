@@ -342,6 +342,31 @@ TEST_F(AppUninstallExecutorTest, APartlyChosenPackageConfigurationIsNeitherPurge
     EXPECT_EQ(briefs(outcomes).at(1).message, AppUninstallExecutor::partialPurgeMessage);
 }
 
+// A plain-named orphan is in use while a program of its name, or of the vendor folder it lies in,
+// runs; the known places of applications outside the application folders may go too.
+TEST_F(AppUninstallExecutorTest, PlainNamedOrphansWaitForTheirProgramAndKnownPlacesMayGo)
+{
+    system.fixture.file("home/.config/mpv/a", 10);
+    system.fixture.file("home/.config/mozilla/firefox/profile/b", 10);
+    system.fixture.file("home/.vscode/extensions/c", 10);
+    system.fixture.file("home/.ssh/config", 10);
+    RunningAppsSnapshot running;
+    running.executablePaths = {QStringLiteral("/usr/bin/mpv"), QStringLiteral("/usr/lib/firefox-esr/firefox-esr")};
+    const std::vector<AppLeftoverItem> items{leftover(system.fixture.url("home/.config/mpv")),
+                                             leftover(system.fixture.url("home/.config/mozilla/firefox")),
+                                             leftover(system.fixture.url("home/.vscode")),
+                                             leftover(system.fixture.url("home/.ssh"))};
+
+    const auto outcomes = executor().removeOrphanedLeftovers(items, true, running);
+
+    const QString inUse = AppUninstallExecutor::orphanInUseMessage;
+    EXPECT_THAT(briefs(outcomes), ElementsAre(Brief{skip, inUse, 0, true}, Brief{skip, inUse, 0, true}, Brief{ok, {}, 100, true},
+                                              Brief{skip, AppUninstallExecutor::orphanPlaceMessage, 0, true}));
+    EXPECT_TRUE(exists("home/.config/mpv/a"));
+    EXPECT_FALSE(exists("home/.vscode"));
+    EXPECT_TRUE(exists("home/.ssh/config"));
+}
+
 TEST_F(AppUninstallExecutorTest, OrphanedLeftoversGoOnlyFromTheHomesApplicationFoldersWhenNothingUsesThem)
 {
     system.fixture.file("home/.var/app/org.gone.Paint/data/x", 100);

@@ -34,6 +34,8 @@ TEST_F(KnownAppRulesTest, TableRowsMatchTheEntryOrTheProgramAndOnlyExistingPaths
     system.fixture.folder("home/.config/Code");
     system.fixture.folder("home/.vscode");
     system.fixture.folder("home/.mozilla/firefox");
+    system.fixture.folder("home/.config/mozilla/firefox");
+    system.fixture.folder("home/.config/mozilla/firefox-esr");
     system.fixture.folder("home/.cache/mozilla/firefox");
     system.fixture.symlink("home/.cursor", "/tmp");
 
@@ -46,11 +48,20 @@ TEST_F(KnownAppRulesTest, TableRowsMatchTheEntryOrTheProgramAndOnlyExistingPaths
     EXPECT_FALSE(code[1].isSelectedByDefault);
     EXPECT_EQ(code[1].note, "VS Code extensions and user settings (~/.vscode). Review before removing.");
 
-    const auto firefox = hitsFor(UninstallerFixture::app("firefox-esr", "Firefox ESR", UninstallerFixture::package("firefox-esr")));
-    ASSERT_EQ(hitPaths(firefox, system.home), (QStringList{".mozilla/firefox", ".cache/mozilla/firefox"}));
+    // Matched by its Debian package too.
+    const auto firefox = hitsFor(UninstallerFixture::app("org.example.Browser", "Firefox ESR", UninstallerFixture::package("firefox-esr")));
+    ASSERT_EQ(hitPaths(firefox, system.home), (QStringList{".config/mozilla/firefox", ".mozilla/firefox",
+                                                            ".cache/mozilla/firefox", ".config/mozilla/firefox-esr"}));
     EXPECT_EQ(firefox[0].safety, SafetyLevel::caution);
-    EXPECT_EQ(firefox[1].category, Category::caches);
-    EXPECT_TRUE(firefox[1].isSelectedByDefault);
+    EXPECT_FALSE(firefox[0].isSelectedByDefault);
+    EXPECT_EQ(firefox[0].folder, "~/.config/mozilla");
+    EXPECT_EQ(firefox[1].safety, SafetyLevel::caution);
+    EXPECT_EQ(firefox[2].category, Category::caches);
+    EXPECT_TRUE(firefox[2].isSelectedByDefault);
+    EXPECT_EQ(hitsFor(UninstallerFixture::app("firefox", "Firefox", {}, "firefox")).size(), 3u) << "ESR's own folder is ESR's";
+
+    EXPECT_TRUE(KnownAppComponentRules::isKnownPlace(system.fixture.url("home/.config/mozilla/firefox"), system.locations()));
+    EXPECT_FALSE(KnownAppComponentRules::isKnownPlace(system.fixture.url("home/.config/mozilla"), system.locations()));
 
     EXPECT_TRUE(hitsFor(UninstallerFixture::app("cursor", "Cursor", {}, "cursor")).empty()) << "a link is not the folder";
     const InstalledAppRecord sandboxed = UninstallerFixture::app(

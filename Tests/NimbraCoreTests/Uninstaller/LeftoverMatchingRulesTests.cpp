@@ -37,6 +37,7 @@ TEST(LeftoverMatchingRules, IdentifiersNamesAndSandboxesOfOneApplication)
     const std::vector<InstalledAppRecord> alone = {scribbleApp};
     const QString extends = QString::fromLatin1(extendsIdentifierNote);
     const QString byName = QString::fromLatin1(nameOnlyNote);
+    const QString program = QString::fromLatin1(programFolderNote);
     struct Row {
         const char* name;
         Folder folder;
@@ -54,8 +55,11 @@ TEST(LeftoverMatchingRules, IdentifiersNamesAndSandboxesOfOneApplication)
         {"org.example.Scribble.0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D.log", Folder::state, {Kind::bundleID}},
         {"org.example.Scribble.desktop", Folder::autostart, {Kind::bundleID}},
         {"org.example.Scribble.desktop", Folder::launchers, {Kind::bundleID}},
-        {"Scribble", Folder::data, {Kind::exactAppName, true, byName}},
-        {"scribble", Folder::config, {Kind::exactAppName, true, byName}},
+        {"Scribble", Folder::data, {Kind::bundleID, true, program}},
+        {"scribble", Folder::config, {Kind::bundleID, true, program}},
+        {"scribble", Folder::state, {Kind::bundleID, true, program}},
+        {"scribble", Folder::cache, {Kind::bundleID}},
+        {"scribble-extra", Folder::config, {}},
         {"scribble.desktop", Folder::autostart, {Kind::exactAppName, true, byName}},
         {"scribble", Folder::flatpakApps, {}},
         {"org.example.Scribble", Folder::flatpakApps, {}},
@@ -74,8 +78,11 @@ TEST(LeftoverMatchingRules, OtherApplicationsShortAndGenericNamesClaimNothing)
     expectClassified("org.example.scribble.pro", Folder::config, {scribbleApp, pro}, {Kind::bundleID}, pro);
     expectClassified("scribble", Folder::config, {scribbleApp, twin}, {});
 
-    const InstalledAppRecord mail = UninstallerFixture::app("mail", "Mail", {}, "mail");
+    const InstalledAppRecord mail = UninstallerFixture::app("org.example.Mail", "Mail", {}, "mailer");
     expectClassified("mail", Folder::data, {mail}, {});
+    const InstalledAppRecord notepad =
+        UninstallerFixture::app("org.example.Notepad", "Notepad", UninstallerFixture::package("notepad-gtk"), "notepad-gtk");
+    expectClassified("Notepad", Folder::cache, {notepad}, {Kind::exactAppName, true, QString::fromLatin1(nameOnlyNote)}, notepad);
     const InstalledAppRecord settings = UninstallerFixture::app("org.example.Settings", "Settings");
     expectClassified("settings", Folder::config, {settings}, {});
     const InstalledAppRecord twoParts = UninstallerFixture::app("example.tool", "Example");
@@ -83,6 +90,43 @@ TEST(LeftoverMatchingRules, OtherApplicationsShortAndGenericNamesClaimNothing)
     expectClassified("example.tool.extra", Folder::data, {twoParts}, {}, twoParts);
     const InstalledAppRecord freedesktop = UninstallerFixture::app("org.freedesktop.Piper", "Piper");
     expectClassified("org.freedesktop.piper", Folder::config, {freedesktop}, {Kind::bundleID}, freedesktop);
+}
+
+// Linux programs name their folders exactly after themselves (~/.config/mpv, ~/.local/state/mpv):
+// the desktop-file id, the program and the package claim such a name whatever its length, while
+// nothing else answers to it.
+TEST(LeftoverMatchingRules, ProgramsClaimTheFoldersNamedExactlyAfterThem)
+{
+    using Owner = AppInstallOwner;
+    const InstalledAppRecord mpv = UninstallerFixture::app("mpv", "mpv Media Player", UninstallerFixture::package("mpv"), "mpv");
+    const InstalledAppRecord xterm =
+        UninstallerFixture::app("debian-xterm", "XTerm", UninstallerFixture::package("xterm"), "xterm");
+    const InstalledAppRecord uxterm =
+        UninstallerFixture::app("debian-uxterm", "UXTerm", UninstallerFixture::package("xterm"), "uxterm");
+    const InstalledAppRecord asRoot =
+        UninstallerFixture::app("cleaner-root", "Cleaner (as root)", UninstallerFixture::package("cleaner"), "pkexec");
+    const InstalledAppRecord wrapper =
+        UninstallerFixture::app("mpv-launcher", "Launcher", UninstallerFixture::package("mpv-launcher"), "mpv");
+    const InstalledAppRecord sandboxed =
+        UninstallerFixture::app("io.mpv.Mpv", "mpv", {Owner::Kind::flatpak, "io.mpv.Mpv", false, {}, {}}, "mpv");
+    const InstalledAppRecord fonts =
+        UninstallerFixture::app("fc-viewer", "Font Viewer", UninstallerFixture::package("fontconfig"), "fc-viewer");
+    const QString program = QString::fromLatin1(programFolderNote);
+
+    expectClassified("mpv", Folder::config, {mpv}, {Kind::bundleID, true, program}, mpv);
+    expectClassified("MPV", Folder::state, {mpv}, {Kind::bundleID, true, program}, mpv);
+    expectClassified("mpv", Folder::cache, {mpv}, {Kind::bundleID}, mpv);
+    expectClassified("mpv.conf", Folder::config, {mpv}, {Kind::bundleID, true, program}, mpv);
+    expectClassified("mpvx", Folder::config, {mpv}, {}, mpv);
+    // The package's other entry is the same application; another package running a program of
+    // that name is not.
+    expectClassified("xterm", Folder::config, {xterm, uxterm}, {Kind::bundleID, true, program}, uxterm);
+    expectClassified("mpv", Folder::config, {mpv, wrapper}, {}, mpv);
+    expectClassified("pkexec", Folder::config, {asRoot}, {}, asRoot);
+    expectClassified("cleaner", Folder::config, {asRoot}, {Kind::bundleID, true, program}, asRoot);
+    // A Flatpak keeps its folders in its sandbox; the desktop's shared folders are nobody's.
+    expectClassified("mpv", Folder::config, {sandboxed}, {}, sandboxed);
+    expectClassified("fontconfig", Folder::cache, {fonts}, {}, fonts);
 }
 
 TEST(LeftoverMatchingRules, SandboxFoldersBelongToTheirOwnerKindOnly)

@@ -93,7 +93,6 @@ TEST_F(OrphanedLeftoverScannerTest, GroupsWhatGoneApplicationsLeftAndLeavesOutWh
     system.fixture.file("home/.local/share/org.example.Hidden/db", 100);
     system.fixture.file("home/.local/share/org.gone.Busy/db", 100);
     system.fixture.file("home/.local/share/org.gone.Running/bin/tool", 100);
-    system.fixture.file("home/.config/google-chrome/x", 100);
     system.fixture.file("home/.config/org.freedesktop.portal/x", 100);
     system.fixture.file("home/snap/oldsnap/1/x", 30000);
     system.fixture.file("home/snap/present/1/x", 300);
@@ -125,6 +124,83 @@ TEST_F(OrphanedLeftoverScannerTest, GroupsWhatGoneApplicationsLeftAndLeavesOutWh
     EXPECT_EQ(conf.pkgReceiptID, "gonepkg");
     ASSERT_EQ(scan.warnings.size(), 1u) << "the running program's folder is refused with a warning";
     EXPECT_TRUE(scan.warnings[0].startsWith("Skipped ")) << scan.warnings[0].toStdString();
+}
+
+namespace {
+
+// What each group of a scan holds: its name and its items' paths below the fixture, sorted.
+std::map<QString, std::pair<QString, QStringList>> groupContents(const OrphanedLeftoverScan& scan, const FileURL& base)
+{
+    std::map<QString, std::pair<QString, QStringList>> groups;
+    for (const OrphanedAppGroup& group : scan.groups) {
+        QStringList paths;
+        for (const AppLeftoverItem& item : group.items)
+            paths << item.url.path().mid(base.path().size() + 1);
+        paths.sort();
+        groups[group.id] = {group.displayName, paths};
+    }
+    return groups;
+}
+
+using GroupContents = std::pair<QString, QStringList>;
+
+} // namespace
+
+// A removed package's record identifies the folders named exactly after it, whatever their length,
+// for as long as nothing installed, present or running answers to the name.
+TEST_F(OrphanedLeftoverScannerTest, FoldersNamedAfterARemovedPackageJoinItsGroupWhileNothingAnswersToTheName)
+{
+    system.addPackage({.name = "mpv", .conffiles = {"/etc/mpv/mpv.conf"}, .state = "config-files"});
+    system.fixture.file("home/.config/mpv/watch_later/a", 100);
+    system.fixture.file("home/.local/state/mpv/watch_later/b", 100);
+    system.fixture.file("home/.cache/mpv-extra/c", 100);
+    system.fixture.file("home/.config/mpvx/d", 100);
+    for (const char* name : {"fontconfig", "gonecli", "hidden", "runner", "painter", "libthing"}) {
+        system.addPackage({.name = name, .state = name == std::string("libthing") ? "installed" : "config-files"});
+        system.fixture.file(QStringLiteral("home/.config/%1/x").arg(name), 100);
+    }
+    system.fixture.file("root/usr/bin/gonecli", 10);
+    known = {"hidden"};
+    extraExecutables = {"/opt/tools/runner"};
+    std::vector<InstalledAppRecord> apps = installed;
+    apps.push_back(UninstallerFixture::app("org.example.Painter", "Painter", {}, "painter"));
+
+    const auto groups = groupContents(scanner().scan(apps, {}), system.fixture.url());
+
+    ASSERT_EQ(groups.size(), 1u) << "shared, installed, present, running, installed-app and still-installed names stay out";
+    EXPECT_EQ(groups.at("mpv"), (GroupContents{"Mpv", {"home/.config/mpv", "home/.local/state/mpv", "root/etc/mpv"}}));
+}
+
+// The places of the known-application table whose application nothing answers to, grouped under
+// the application's name; a removed package of the application takes them into its group.
+TEST_F(OrphanedLeftoverScannerTest, KnownPlacesOfAGoneApplicationAreGroupedUnderItsName)
+{
+    system.fixture.file("home/.config/Code/User/settings.json", 100);
+    system.fixture.file("home/.vscode/extensions/x", 100);
+    system.fixture.file("home/.config/discord/x", 100);
+    system.fixture.file("home/.config/google-chrome/Default/x", 100);
+    system.fixture.file("home/.cache/google-chrome/Default/y", 100);
+    system.addPackage({.name = "google-chrome-stable", .conffiles = {"/etc/default/google-chrome"}, .state = "config-files"});
+    system.fixture.file("home/.config/mozilla/firefox/profile/x", 100);
+    system.fixture.file("home/.config/Slack/x", 100);
+    system.fixture.file("root/usr/bin/slack", 10);
+    std::vector<InstalledAppRecord> apps = installed;
+    apps.push_back(UninstallerFixture::app("firefox-esr", "Firefox ESR", UninstallerFixture::package("firefox-esr"), "firefox-esr"));
+
+    const OrphanedLeftoverScan scan = scanner().scan(apps, {});
+    const auto groups = groupContents(scan, system.fixture.url());
+
+    EXPECT_EQ(groups.size(), 3u);
+    EXPECT_EQ(groups.at("code"), (GroupContents{"Visual Studio Code", {"home/.config/Code", "home/.vscode"}}));
+    EXPECT_EQ(groups.at("discord"), (GroupContents{"Discord", {"home/.config/discord"}}));
+    EXPECT_EQ(groups.at("google-chrome-stable"),
+              (GroupContents{"Google Chrome", {"home/.cache/google-chrome", "home/.config/google-chrome", "root/etc/default/google-chrome"}}));
+    for (const OrphanedAppGroup& group : scan.groups) {
+        for (const AppLeftoverItem& item : group.items) {
+            EXPECT_EQ(item.safety, SafetyLevel::caution);
+            EXPECT_FALSE(item.isSelectedByDefault);
+        }
+    }
 }
 
 TEST_F(OrphanedLeftoverScannerTest, AnEmptyApplicationListStopsTheScanWithItsWarning)

@@ -74,6 +74,35 @@ TEST_F(PkgReceiptInspectorTest, ConfigurationFilesAreReportedAsTheItemsTheyBelon
     }
 }
 
+// A folder another package also lists stays when the package is purged: only the package's own
+// entries in it are its items, each with its own size; a file another package lists too is none.
+TEST_F(PkgReceiptInspectorTest, AFolderAnotherPackageListsIsSharedAndOnlyThePackagesOwnFilesInItAreItems)
+{
+    system.addPackage({.name = "xterm",
+                       .conffiles = {"/etc/X11/app-defaults/XTerm", "/etc/X11/app-defaults/UXTerm"},
+                       .folders = {"/etc", "/etc/X11", "/etc/X11/app-defaults"}});
+    system.addPackage({.name = "x11-utils",
+                       .conffiles = {"/etc/X11/app-defaults/Editres"},
+                       .folders = {"/etc", "/etc/X11", "/etc/X11/app-defaults"}});
+    system.addPackage({.name = "editor",
+                       .conffiles = {"/etc/editor/editor.conf", "/etc/editor/keys/default.conf", "/etc/shared/moved.conf"},
+                       .folders = {"/etc/editor", "/etc/editor/keys"}});
+    system.addPackage({.name = "editor-moved", .conffiles = {"/etc/shared/moved.conf"}, .folders = {"/etc/shared"}});
+    system.fixture.file("root/etc/X11/app-defaults/XTerm", 5000);
+
+    PkgReceiptInspector inspector(system.root);
+    const InstalledAppRecord xterm = UninstallerFixture::app("debian-xterm", "XTerm", UninstallerFixture::package("xterm"));
+    const auto discovery = inspector.discoverPaths(xterm, {xterm});
+    EXPECT_EQ(entryPathsBelow(discovery.entries, system.root),
+              (QStringList{"/etc/X11/app-defaults/UXTerm", "/etc/X11/app-defaults/XTerm"}));
+    std::vector<FileURL> expected{system.fixture.url("root/etc/X11/app-defaults/XTerm"),
+                                  system.fixture.url("root/etc/X11/app-defaults/UXTerm")};
+    EXPECT_EQ(inspector.packageConfigItems("xterm"), expected);
+    EXPECT_EQ(inspector.packageConfigItems("x11-utils"), std::vector<FileURL>{system.fixture.url("root/etc/X11/app-defaults/Editres")});
+    EXPECT_EQ(inspector.packageConfigItems("editor"), std::vector<FileURL>{system.fixture.url("root/etc/editor")})
+        << "a folder only its package lists is one item; a file another package lists is none";
+}
+
 TEST_F(PkgReceiptInspectorTest, AReceiptWhoseFileListCannotBeReadIsSkippedNotTakenFromTheRoot)
 {
     system.addPackage({.name = "editor", .conffiles = {"/etc/editor/editor.conf"}});

@@ -288,10 +288,13 @@ TEST_F(PrivilegedHelperTest, AnswersForConfigurationItemsOnlyByWhatThePurgeTook)
         const char* status;
         bool present;
         const char* answer;
+        bool purgeTakesIt = true;
     } cases[] = {
         {"purged", "config-files", true, "OK\t0\tremoved"},
         {"package still installed", "installed", true, "ERR\t0\tKept by the package manager."},
         {"gone before the batch", "config-files", false, "OK\t0\talready"},
+        {"purged, the rest not the package's", "config-files", true,
+         "SKIP\t0\tIts package was purged; what is left here was not installed by it.", false},
     };
     systemFolder("etc/foo");
     for (const auto& c : cases) {
@@ -301,7 +304,8 @@ TEST_F(PrivilegedHelperTest, AnswersForConfigurationItemsOnlyByWhatThePurgeTook)
             fixture.file("root/etc/foo/foo.conf", 8);
         tools.on("/usr/bin/dpkg-query", {"--show"}, ProcessOutput{0, QString::fromLatin1(c.status), {}});
         tools.on("/usr/bin/dpkg", {"--purge", "--", "foo"}, [&](const ProcessRunOptions&) {
-            ::unlink(conf.c_str());
+            if (c.purgeTakesIt)
+                ::unlink(conf.c_str());
             return ProcessOutput{};
         });
 

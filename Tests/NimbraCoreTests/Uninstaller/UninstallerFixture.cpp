@@ -42,6 +42,10 @@ FileURL UninstallerFixture::userEntry(const QString& fileName, const std::string
 void UninstallerFixture::addPackage(const Package& package)
 {
     std::string list;
+    for (const QString& folder : package.folders) {
+        fixture.folder("root" + folder);
+        list += folder.toStdString() + "\n";
+    }
     for (const auto& [path, size] : package.files) {
         struct stat st {};
         if (::lstat(fixture.native("root" + path).c_str(), &st) != 0)

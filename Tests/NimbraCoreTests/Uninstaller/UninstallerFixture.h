@@ -26,6 +26,7 @@ public:
         std::map<QString, std::int64_t> files{}; // paths below the root ("/usr/bin/x") and their sizes
         std::vector<QString> conffiles{};      // paths below the root, also made as files
         QString state = QStringLiteral("installed");
+        std::vector<QString> folders{}; // folders below the root the list also names ("/etc/X11"), made as folders
     };
 
     explicit UninstallerFixture(FixtureHome::Placement placement = FixtureHome::Placement::temporaryFolder);
