@@ -11,7 +11,8 @@
 // 64 pixels and reused for the list row and the detail header until removeAll(). An icon comes
 // from the Icon key of the application's desktop entry: an absolute file, or a name looked up in
 // the icon themes (the desktop's theme, then hicolor in every XDG data folder, then the pixmaps
-// folder); an entry without a usable icon gets the generic application icon. GUI thread only: the
+// folder); an entry without a usable icon, or whose icon paints nothing (every pixel transparent,
+// as an SVG the renderer cannot draw comes out), gets the generic application icon. GUI thread only: the
 // cache has no lock.
 class AppIconCache {
 public:
@@ -37,4 +38,6 @@ public:
     // The desktop-entry lookup itself.
     [[nodiscard]] static QImage loadFromDesktopEntry(const InstalledAppRecord& app);
     [[nodiscard]] static QPixmap genericIcon();
+    // True for a null image and for one whose every pixel is fully transparent.
+    [[nodiscard]] static bool paintsNothing(const QImage& image);
 };
