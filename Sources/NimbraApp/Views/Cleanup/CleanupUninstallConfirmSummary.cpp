@@ -186,11 +186,13 @@ void CleanupUninstallConfirmSummary::buildUninstall(const InstalledAppRecord& ap
     auto* description = SheetLabel::make(TextStyle::subheadline, ThemeSurface::primaryText());
     if (app.owner.removedByPackageManager()) {
         // Only the leftovers go where the switch says; the package manager takes the package.
-        description->setText(AppRemovalText::packageSentence(app, language) + u' '
-                             + language.text(QStringLiteral("%1 user %2 (%3) will be %4.")
-                                                 .arg(n, summaryPlural(user.size(), "component", "components"),
-                                                      byteText(bytesOf(user)), dest),
-                                             QStringLiteral("%1 thành phần người dùng (%2) sẽ %3.").arg(n, byteText(bytesOf(user)), dest)));
+        const QString leftovers = user.empty()
+            ? language.text(QStringLiteral("No user components are ticked; your files stay in place."),
+                            QStringLiteral("Chưa chọn thành phần người dùng nào; tệp của bạn được giữ nguyên."))
+            : language.text(QStringLiteral("%1 user %2 (%3) will be %4.")
+                                .arg(n, summaryPlural(user.size(), "component", "components"), byteText(bytesOf(user)), dest),
+                            QStringLiteral("%1 thành phần người dùng (%2) sẽ %3.").arg(n, byteText(bytesOf(user)), dest));
+        description->setText(AppRemovalText::packageSentence(app, language) + u' ' + leftovers);
     } else {
         description->setText(language.text(
             QStringLiteral("The app (%1) and %2 user %3 (%4) will be %5.")

@@ -13,7 +13,12 @@
 #include <QPainter>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace {
+
+// A pixel fainter than this does not show on the row.
+constexpr int visibleAlpha = 64;
 
 QHash<QString, QPixmap>& cache()
 {
@@ -135,11 +140,15 @@ bool AppIconCache::paintsNothing(const QImage& image)
         return true;
     if (!image.hasAlphaChannel())
         return false;
+    // The thinnest real icon (an outline) covers several percent of its square; an SVG whose text
+    // the renderer fails to size leaves a few stray pixels of its strokes.
     const QImage pixels = image.convertToFormat(QImage::Format_ARGB32);
+    const qint64 needed = std::max<qint64>(1, qint64(pixels.width()) * pixels.height() / 100);
+    qint64 visible = 0;
     for (int y = 0; y < pixels.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
         for (int x = 0; x < pixels.width(); ++x) {
-            if (qAlpha(line[x]) != 0)
+            if (qAlpha(line[x]) >= visibleAlpha && ++visible >= needed)
                 return false;
         }
     }

@@ -127,6 +127,11 @@ TEST(CleanupUninstallConfirmSummary, APackageIsRemovedByItsPackageManagerWithWha
         state.selectedLeftoverIDs.clear();
         store.setUninstaller(state);
         EXPECT_FALSE(CleanupModeActions::mayMoveToTrash(store, CleanupSheetMode::uninstall(xterm)));
+        finishTurn();
+        const QString untouched = language == AppLanguage::english
+            ? QStringLiteral("No user components are ticked; your files stay in place.")
+            : QStringLiteral("Chưa chọn thành phần người dùng nào; tệp của bạn được giữ nguyên.");
+        EXPECT_TRUE(joined(summary.shownTexts()).contains(untouched)) << joined(summary.shownTexts()).toStdString();
         EXPECT_TRUE(CleanupModeActions::mayMoveToTrash(store, CleanupSheetMode::uninstall(playerApp())));
     }
     // A long list of commands ends with how many more there are.

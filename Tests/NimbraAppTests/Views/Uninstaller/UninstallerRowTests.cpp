@@ -17,6 +17,7 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QDir>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -234,6 +235,19 @@ TEST(AppIconCache, AnIconThatPaintsNothingIsNoIcon)
     opaque.fill(Qt::black);
     EXPECT_FALSE(AppIconCache::paintsNothing(opaque));
     EXPECT_TRUE(AppIconCache::paintsNothing(QImage()));
+    // A few stray pixels are nothing; a thin outline is an icon.
+    QImage stray(64, 64, QImage::Format_ARGB32);
+    stray.fill(Qt::transparent);
+    for (int i = 0; i < 6; ++i)
+        stray.setPixelColor(10 + i, 20, Qt::red);
+    EXPECT_TRUE(AppIconCache::paintsNothing(stray));
+    QImage outline(64, 64, QImage::Format_ARGB32);
+    outline.fill(Qt::transparent);
+    QPainter painter(&outline);
+    painter.setPen(QPen(Qt::black, 2));
+    painter.drawEllipse(QRectF(8, 8, 48, 48));
+    painter.end();
+    EXPECT_FALSE(AppIconCache::paintsNothing(outline));
 }
 
 TEST(AppLeftoverRowView, DisplayPathShowsTheHomeFolderAsTilde)
