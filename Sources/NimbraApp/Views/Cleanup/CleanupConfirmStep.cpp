@@ -169,17 +169,20 @@ QString CleanupConfirmStep::trashChoiceSubtitle(const CleanupSheetMode& mode, bo
                              QStringLiteral("Các mục còn sót đã chọn sẽ vào Thùng rác. Công cụ CLI sẽ bị gỡ trực tiếp."));
     }
     if (const auto packages = packageRemovals(mode); !packages.empty()) {
-        const bool all = mode.as<CleanupSheetMode::Uninstall>() != nullptr
-            || packages.size() == mode.as<CleanupSheetMode::BatchUninstall>()->apps.size();
+        const auto* batch = mode.as<CleanupSheetMode::BatchUninstall>();
+        const bool all = batch == nullptr || packages.size() == batch->apps.size();
         if (permanentDelete && all)
             return language.text(QStringLiteral("Selected leftovers will be deleted immediately."),
                                  QStringLiteral("Các mục còn sót đã chọn sẽ bị xóa ngay lập tức."));
         if (permanentDelete)
             return language.text(QStringLiteral("Apps installed by hand and leftovers will be deleted immediately."),
                                  QStringLiteral("Ứng dụng tự cài và các mục còn sót sẽ bị xóa ngay lập tức."));
-        if (all)
+        if (batch == nullptr)
             return language.text(QStringLiteral("Selected leftovers go to the Trash. The package manager removes the app itself."),
                                  QStringLiteral("Các mục còn sót đã chọn sẽ vào Thùng rác. Trình quản lý gói gỡ chính ứng dụng."));
+        if (all)
+            return language.text(QStringLiteral("Leftovers go to the Trash. The package manager removes the apps themselves."),
+                                 QStringLiteral("Các mục còn sót sẽ vào Thùng rác. Trình quản lý gói gỡ chính các ứng dụng."));
         return language.text(QStringLiteral("Apps installed by hand and leftovers go to the Trash. The package manager "
                                             "removes the packages."),
                              QStringLiteral("Ứng dụng tự cài và các mục còn sót sẽ vào Thùng rác. Trình quản lý gói gỡ "
@@ -214,6 +217,10 @@ std::optional<QString> CleanupConfirmStep::packageRemovalWarning(const CleanupSh
         return language.text(
             QStringLiteral("The package manager will uninstall this app directly. You can't restore it from the Trash."),
             QStringLiteral("Trình quản lý gói sẽ gỡ ứng dụng này trực tiếp. Bạn không thể khôi phục ứng dụng từ Thùng rác."));
+    if (packages.size() == mode.as<CleanupSheetMode::BatchUninstall>()->apps.size())
+        return language.text(
+            QStringLiteral("The package manager will uninstall these apps directly. You can't restore them from the Trash."),
+            QStringLiteral("Trình quản lý gói sẽ gỡ trực tiếp các ứng dụng này. Bạn không thể khôi phục chúng từ Thùng rác."));
     const QString n = QString::number(packages.size());
     return language.text(QStringLiteral("The package manager will uninstall %1 of these apps directly. You can't restore "
                                         "them from the Trash.")

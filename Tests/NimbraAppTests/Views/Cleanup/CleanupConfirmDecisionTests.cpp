@@ -151,7 +151,7 @@ TEST(CleanupConfirmDecisions, TrashChoiceSubtitles)
               "Selected leftovers go to the Trash. The package manager removes the app itself.");
     EXPECT_EQ(ConfirmStep::trashChoiceSubtitle(package, true, false, en), "Selected leftovers will be deleted immediately.");
     EXPECT_EQ(ConfirmStep::trashChoiceSubtitle(CleanupSheetMode::batchUninstall({packageNamed("B")}), false, false, vi),
-              QStringLiteral("Các mục còn sót đã chọn sẽ vào Thùng rác. Trình quản lý gói gỡ chính ứng dụng."));
+              QStringLiteral("Các mục còn sót sẽ vào Thùng rác. Trình quản lý gói gỡ chính các ứng dụng."));
     EXPECT_EQ(ConfirmStep::trashChoiceSubtitle(mixed, false, false, en),
               "Apps installed by hand and leftovers go to the Trash. The package manager removes the packages.");
     EXPECT_EQ(ConfirmStep::trashChoiceSubtitle(mixed, true, false, vi),
@@ -212,6 +212,9 @@ TEST(CleanupConfirmDecisions, IrreversibleLinesCountAndSizeWhatSkipsTheTrash)
                                              {}, false, 0, vi, c),
               QStringList({QStringLiteral("Trình quản lý gói sẽ gỡ trực tiếp 2 ứng dụng trong số này. Bạn không thể khôi "
                                           "phục chúng từ Thùng rác.")}));
+    EXPECT_EQ(ConfirmStep::irreversibleLines(CleanupSheetMode::batchUninstall({packageNamed("A"), packageNamed("C")}), {}, false, 0,
+                                             en, c),
+              QStringList({"The package manager will uninstall these apps directly. You can't restore them from the Trash."}));
     EXPECT_EQ(ConfirmStep::irreversibleLines(CleanupSheetMode::cliToolUninstall(sampleTool(), {}), {}, false, 0, en, c),
               QStringList({*ConfirmStep::cliUninstallWarning(CleanupSheetMode::cliToolUninstall(sampleTool(), {}), en)}));
 }
