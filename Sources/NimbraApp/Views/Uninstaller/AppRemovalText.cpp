@@ -23,36 +23,30 @@ QString launcherNames(const InstalledAppRecord& app, bool withOwn)
 QString packageSentence(const InstalledAppRecord& app, AppLanguage language)
 {
     const AppInstallOwner& owner = app.owner;
-    if (!owner.removedByPackageManager())
-        return {};
-    const QString size = byteText(app.allocatedBytes);
-    const bool asks = owner.needsAdministrator;
-    QString english;
-    QString vietnamese;
+    QString what;
+    QString remover;
     switch (owner.kind) {
     case Kind::debianPackage:
-        english = asks ? QStringLiteral("The package %1 (%2) will be removed by the package manager with administrator approval.")
-                       : QStringLiteral("The package %1 (%2) will be removed by the package manager.");
-        vietnamese = asks ? QStringLiteral("Gói %1 (%2) sẽ được trình quản lý gói gỡ bỏ, cần quyền quản trị viên.")
-                          : QStringLiteral("Gói %1 (%2) sẽ được trình quản lý gói gỡ bỏ.");
+        what = language.text(QStringLiteral("The package %1"), QStringLiteral("Gói %1"));
+        remover = language.text(QStringLiteral("the package manager"), QStringLiteral("trình quản lý gói"));
         break;
     case Kind::flatpak:
-        english = asks ? QStringLiteral("The Flatpak app %1 (%2) will be removed by Flatpak with administrator approval.")
-                       : QStringLiteral("The Flatpak app %1 (%2) will be removed by Flatpak.");
-        vietnamese = asks ? QStringLiteral("Ứng dụng Flatpak %1 (%2) sẽ được Flatpak gỡ bỏ, cần quyền quản trị viên.")
-                          : QStringLiteral("Ứng dụng Flatpak %1 (%2) sẽ được Flatpak gỡ bỏ.");
+        what = language.text(QStringLiteral("The Flatpak app %1"), QStringLiteral("Ứng dụng Flatpak %1"));
+        remover = QStringLiteral("Flatpak");
         break;
     case Kind::snap:
-        english = asks ? QStringLiteral("The snap %1 (%2) will be removed by snap with administrator approval.")
-                       : QStringLiteral("The snap %1 (%2) will be removed by snap.");
-        vietnamese = asks ? QStringLiteral("Snap %1 (%2) sẽ được snap gỡ bỏ, cần quyền quản trị viên.")
-                          : QStringLiteral("Snap %1 (%2) sẽ được snap gỡ bỏ.");
+        what = language.text(QStringLiteral("The snap %1"), QStringLiteral("Snap %1"));
+        remover = QStringLiteral("snap");
         break;
     case Kind::userInstall: return {};
     }
-    return language.text(english, vietnamese).arg(owner.name, size)
-        + language.text(QStringLiteral(" It can't be put back from the Trash."),
-                        QStringLiteral(" Không thể khôi phục từ Thùng rác."));
+    const QString approval = owner.needsAdministrator
+        ? language.text(QStringLiteral(" with administrator approval"), QStringLiteral(", cần quyền quản trị viên"))
+        : QString();
+    return language
+        .text(QStringLiteral("%1 (%2) will be removed by %3%4. It can't be put back from the Trash."),
+              QStringLiteral("%1 (%2) sẽ được %3 gỡ bỏ%4. Không thể khôi phục từ Thùng rác."))
+        .arg(what.arg(owner.name), byteText(app.allocatedBytes), remover, approval);
 }
 
 QString commandList(const QStringList& commands, AppLanguage language)
