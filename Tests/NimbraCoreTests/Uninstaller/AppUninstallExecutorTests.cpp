@@ -226,7 +226,7 @@ TEST_F(AppUninstallExecutorTest, ADismissedOrRefusedApprovalIsAnOutcomeAndLeaves
         {126, "", skip, "Administrator authorization was cancelled."},
         {127, "Error executing command as another user: Not authorized", skip, "Administrator authorization was cancelled."},
         {127, "Error executing command as another user: No authentication agent found.", fail,
-         "Error executing command as another user: No authentication agent found."},
+         PrivilegedUninstallRunner::cannotAskForPackageMessage},
     };
     for (const auto& c : cases) {
         system.fixture.folder("tmp");
