@@ -306,6 +306,12 @@ constexpr Translation outcomeTable[] = {
     {"Removed (Admin)", "Đã xóa (quản trị)"},
     {"Refused unsafe path in privileged manifest.", "Đã từ chối đường dẫn không an toàn trong danh sách xóa bằng quyền quản trị."},
     {"Administrator authorization was cancelled.", "Đã hủy cấp quyền quản trị viên."},
+    {"Administrator approval could not be asked for. Start your desktop's authentication agent, then try again.",
+     "Không thể hỏi quyền quản trị. Hãy khởi động trình xác thực của môi trường máy tính rồi thử lại."},
+    {"Administrator approval could not be asked for. Start your desktop's authentication agent and try again, "
+     "or remove the package with the system's package tool.",
+     "Không thể hỏi quyền quản trị. Hãy khởi động trình xác thực của môi trường máy tính rồi thử lại, hoặc gỡ gói "
+     "bằng công cụ quản lý gói của hệ thống."},
     {"Administrator removal did not complete.", "Việc xóa bằng quyền quản trị chưa hoàn tất."},
     {"Cannot be moved to the Trash: it needs administrator rights, which delete permanently.",
      "Không thể chuyển vào Thùng rác: mục này cần quyền quản trị, vốn chỉ xóa vĩnh viễn."},

@@ -28,6 +28,10 @@ struct AppInstallOwner {
     // Store"); none for a local install or when it cannot be told.
     std::optional<QString> origin;
 
+    // A package, Flatpak or snap is removed by its package manager and cannot be put back from the
+    // Trash; only an application installed by hand goes to the Trash.
+    [[nodiscard]] bool removedByPackageManager() const { return kind != Kind::userInstall; }
+
     friend bool operator==(const AppInstallOwner&, const AppInstallOwner&) = default;
 };
 

@@ -93,11 +93,57 @@ FlatpakInstallation flatpakOf(const AppInstallOwner& owner, const PlatformLocati
         : FlatpakInstallation(locations.userFlatpakInstallation(), false);
 }
 
+// Entries of one owner share a key; an entry installed by hand has none.
+std::optional<QString> ownerGroupKey(const AppInstallOwner& owner)
+{
+    if (owner.kind == Kind::userInstall || owner.name.isEmpty())
+        return std::nullopt;
+    // A Flatpak installed both for the user and system-wide is two applications.
+    const bool systemWide = owner.kind == Kind::flatpak && owner.needsAdministrator;
+    return rawValue(owner.kind) + (systemWide ? QStringLiteral("/system/") : QStringLiteral("/")) + owner.name;
+}
+
+// How well an entry stands for its owner: 2 when its id names the owner ("mpv", "org.xfce.mousepad"
+// for mousepad, "notes_notes" for the snap notes), 1 when only the program it runs does ("xterm"
+// for debian-xterm), 0 otherwise.
+int mainEntryScore(const AppRecordBuilder::Draft& draft)
+{
+    const QString stem = draft.owner.name.section(QLatin1Char(':'), 0, 0);
+    const auto same = [&](const QString& name) { return name.compare(stem, Qt::CaseInsensitive) == 0; };
+    const QString& id = draft.entry.id;
+    if (same(id) || same(id.section(QLatin1Char('.'), -1)) || id.compare(stem + u'_' + stem, Qt::CaseInsensitive) == 0)
+        return 2;
+    return same(draft.executableName) ? 1 : 0;
+}
+
+AppLauncher launcherOf(const AppRecordBuilder::Draft& draft)
+{
+    return {draft.entry.id, draft.displayName, draft.entry.url, draft.executableName, draft.windowClass};
+}
+
+// The commands among a package's files: its entries directly inside the folders of the search path.
+QStringList commandsAmong(const std::vector<std::string>& paths)
+{
+    static const QSet<QString> folders = nameSet({"/usr/bin", "/bin", "/usr/sbin", "/sbin", "/usr/games", "/usr/local/bin"});
+    QSet<QString> names;
+    for (const std::string& path : paths) {
+        const auto slash = path.rfind('/');
+        if (slash == std::string::npos || slash + 1 == path.size())
+            continue;
+        if (folders.contains(QString::fromStdString(path.substr(0, slash))))
+            names.insert(QString::fromUtf8(path.data() + slash + 1, qsizetype(path.size() - slash - 1)));
+    }
+    QStringList sorted(names.begin(), names.end());
+    sorted.sort();
+    return sorted;
+}
+
 } // namespace
 
 struct AppRecordBuilder::PackageFiles {
     std::int64_t bytes = 0;
     std::optional<QDateTime> installedAt;
+    QStringList programs;
 };
 
 // Several applications of one package are measured once.
@@ -234,7 +280,9 @@ const AppRecordBuilder::PackageFiles& AppRecordBuilder::packageFiles(const QStri
         DpkgPackage package = context_.packages.value(listName);
         if (package.name.isEmpty())
             package.name = listName;
-        slot->files.bytes = database.allocatedBytes(database.fileList(package).value_or(std::vector<std::string>()));
+        const std::vector<std::string> paths = database.fileList(package).value_or(std::vector<std::string>());
+        slot->files.bytes = database.allocatedBytes(paths);
+        slot->files.programs = commandsAmong(paths);
         slot->files.installedAt = InstalledAppScanner::installDate(database.listFile(listName));
     });
     return slot->files;
@@ -246,11 +294,13 @@ InstalledAppRecord AppRecordBuilder::complete(const Draft& draft, QStringList& w
     QString version = draft.version;
     std::int64_t bytes = 0;
     std::optional<QDateTime> installedAt;
+    QStringList programs;
     switch (owner.kind) {
     case Kind::debianPackage: {
         const PackageFiles& files = packageFiles(owner.name);
         bytes = files.bytes;
         installedAt = files.installedAt;
+        programs = files.programs;
         break;
     }
     case Kind::flatpak: {
@@ -273,9 +323,45 @@ InstalledAppRecord AppRecordBuilder::complete(const Draft& draft, QStringList& w
     InstalledAppRecord record(draft.entry.id, draft.displayName, draft.bundleName, draft.entry.url, version, bytes,
                               installedAt, std::nullopt, {}, draft.isProtected, owner, draft.executableName,
                               draft.windowClass);
+    record.otherLaunchers = draft.otherLaunchers;
+    record.programs = std::move(programs);
     if (!record.isProtected && context_.inspect)
         record.owner.origin = context_.inspect(record);
     return record;
+}
+
+std::vector<AppRecordBuilder::Draft> AppRecordBuilder::groupedByOwner(std::vector<Draft> drafts)
+{
+    std::vector<Draft> grouped;
+    std::vector<std::vector<Draft>> members;
+    QHash<QString, std::size_t> slots;
+    for (Draft& draft : drafts) {
+        const std::optional<QString> key = ownerGroupKey(draft.owner);
+        const auto found = key ? slots.constFind(*key) : slots.constEnd();
+        if (found != slots.constEnd()) {
+            members[*found].push_back(std::move(draft));
+            continue;
+        }
+        if (key)
+            slots.insert(*key, members.size());
+        members.emplace_back().push_back(std::move(draft));
+    }
+    for (std::vector<Draft>& group : members) {
+        std::size_t main = 0;
+        for (std::size_t i = 1; i < group.size(); ++i) {
+            if (mainEntryScore(group[i]) > mainEntryScore(group[main]))
+                main = i;
+        }
+        Draft chosen = group[main];
+        for (std::size_t i = 0; i < group.size(); ++i) {
+            if (i == main)
+                continue;
+            chosen.otherLaunchers.push_back(launcherOf(group[i]));
+            chosen.isProtected = chosen.isProtected || group[i].isProtected;
+        }
+        grouped.push_back(std::move(chosen));
+    }
+    return grouped;
 }
 
 QString AppRecordBuilder::programOf(const QStringList& arguments)

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 // A desktop entry that the walk of the application folders found.
 struct FoundDesktopEntry {
@@ -51,6 +52,7 @@ public:
         QString executableName;
         std::optional<QString> windowClass;
         bool isProtected = false;
+        std::vector<AppLauncher> otherLaunchers; // filled by groupedByOwner()
     };
 
     explicit AppRecordBuilder(Context context);
@@ -61,6 +63,13 @@ public:
     [[nodiscard]] std::optional<Draft> describe(const FoundDesktopEntry& found, QStringList& warnings) const;
     // A metadata file that cannot be read or parsed adds its warning.
     [[nodiscard]] InstalledAppRecord complete(const Draft& draft, QStringList& warnings) const;
+
+    // One draft per owner: the entries of one Debian package, one Flatpak (per installation) or one
+    // snap become the draft of their main entry (the first whose id names the owner, else the
+    // first whose program does, else the first), the others its otherLaunchers; a protected entry
+    // protects the whole owner. Entries installed by hand stay one draft each. Keeps the order of
+    // the main entries.
+    [[nodiscard]] static std::vector<Draft> groupedByOwner(std::vector<Draft> drafts);
 
     // The program an Exec line runs, past "env" settings, interpreters and Flatpak's launcher
     // ("--command="); empty when there is none.

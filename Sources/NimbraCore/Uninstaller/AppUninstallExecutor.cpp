@@ -20,6 +20,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <limits>
 #include <unistd.h>
 
@@ -38,9 +39,9 @@ const QSet<QString>& launcherNames()
     return names;
 }
 
-bool bundleIDMatches(const InstalledAppRecord& app, const RunningAppProcessInfo& running, const QString& key)
+bool bundleIDMatches(const QString& id, const RunningAppProcessInfo& running, const QString& key)
 {
-    if (!app.id.isEmpty() && running.bundleID && running.bundleID->toLower() == app.id.toLower())
+    if (!id.isEmpty() && running.bundleID && running.bundleID->toLower() == id.toLower())
         return true;
     return running.bundleURL && SafetyBlocklistRules::canonicalPathKey(*running.bundleURL) == key;
 }
@@ -222,17 +223,24 @@ bool AppUninstallExecutor::isInOrphanPlaces(const AppLeftoverItem& item) const
 
 bool AppUninstallExecutor::isRunning(const InstalledAppRecord& app, const RunningAppsSnapshot& snapshot)
 {
-    const QString key = SafetyBlocklistRules::canonicalPathKey(app.bundleURL);
-    for (const RunningAppProcessInfo& running : snapshot.apps) {
-        if (bundleIDMatches(app, running, key))
-            return true;
-    }
+    const auto runs = [&](const QString& id, const FileURL& entry, const QString& program) {
+        const QString key = SafetyBlocklistRules::canonicalPathKey(entry);
+        for (const RunningAppProcessInfo& running : snapshot.apps) {
+            if (bundleIDMatches(id, running, key))
+                return true;
+        }
+        return !program.isEmpty() && !isLauncherProgram(program) && RunningProcessInspector::isRunning(program, snapshot.executablePaths);
+    };
     for (const FileURL& place : ownPlaces(app)) {
         if (!place.isEmpty() && RunningProcessInspector::hasRunningExecutable(place, snapshot.executablePaths))
             return true;
     }
-    const QString program = app.executableName;
-    return !program.isEmpty() && !isLauncherProgram(program) && RunningProcessInspector::isRunning(program, snapshot.executablePaths);
+    // Any launcher of the owner counts: UXTerm running keeps the xterm package.
+    if (runs(app.id, app.bundleURL, app.executableName))
+        return true;
+    return std::any_of(app.otherLaunchers.begin(), app.otherLaunchers.end(), [&](const AppLauncher& launcher) {
+        return runs(launcher.id, launcher.url, launcher.executableName);
+    });
 }
 
 bool AppUninstallExecutor::isLauncherProgram(const QString& program)

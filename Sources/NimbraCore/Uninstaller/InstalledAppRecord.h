@@ -2,6 +2,7 @@
 
 #include "NimbraCore/Models/FileURL.h"
 #include "NimbraCore/Uninstaller/AppInstallOwner.h"
+#include "NimbraCore/Uninstaller/AppLauncher.h"
 
 #include <QDateTime>
 #include <QString>
@@ -9,9 +10,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
-// One installed application: a desktop entry shown in the menus, with what installed it. Equal
-// when every field is. pathKey, the canonical key of bundleURL, identifies the application
+// One installed application: what one owner (a package, a Flatpak, a snap) installed, named after
+// its main desktop entry, or one desktop entry installed by hand. Equal when every field is. pathKey, the canonical key of bundleURL, identifies the application
 // everywhere (selections, batch keys, leftover ownership); id does not: two copies of one
 // application (say a Flatpak in both installations) give two records with one id.
 struct InstalledAppRecord {
@@ -29,6 +31,12 @@ struct InstalledAppRecord {
     AppInstallOwner owner;
     QString executableName; // the program the entry runs (last path component), empty when none
     std::optional<QString> windowClass; // StartupWMClass
+    // The owner's other desktop entries shown in menus, in the order the folders list them; empty
+    // for an application installed by hand. bundleURL, id and executableName are the main entry's.
+    std::vector<AppLauncher> otherLaunchers;
+    // The commands the owner puts on the search path (a Debian package's files directly in
+    // /usr/bin, /bin, /usr/sbin, /sbin, /usr/games, /usr/local/bin), sorted; empty when unknown.
+    QStringList programs;
 
     InstalledAppRecord() = default;
     InstalledAppRecord(QString id, QString displayName, QString bundleName, FileURL bundleURL, QString version,

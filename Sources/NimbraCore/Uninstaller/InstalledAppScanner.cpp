@@ -124,7 +124,8 @@ InstalledAppScan InstalledAppScanner::scan() const
         if (auto draft = builder.describe(entry, result.warnings))
             drafts.push_back(std::move(*draft));
     }
-    result.records = completeAll(builder, withoutRestyledCopies(std::move(drafts)), result.warnings);
+    result.records = completeAll(builder, AppRecordBuilder::groupedByOwner(withoutRestyledCopies(std::move(drafts))),
+                                 result.warnings);
     sortByDisplayName(result.records);
     return result;
 }

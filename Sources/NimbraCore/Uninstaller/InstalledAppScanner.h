@@ -22,9 +22,10 @@ struct InstalledAppScan {
 };
 
 // Lists the installed applications: the desktop entries shown in menus of the application
-// folders (PlatformLocations::applicationFolders), one record per entry, each with its owner (the
-// dpkg package whose file list holds the entry, the Flatpak or snap that exports it, or the files
-// of an application installed by hand). An entry of the user's own folder that only restyles an
+// folders (PlatformLocations::applicationFolders), each with its owner (the dpkg package whose file
+// list holds the entry, the Flatpak or snap that exports it, or the files of an application
+// installed by hand), one record per owner (AppRecordBuilder::groupedByOwner) and one per entry
+// installed by hand. An entry of the user's own folder that only restyles an
 // application installed elsewhere (same id, nothing of its own) is not a second application; two
 // installations of one application (a Flatpak in both installations) are two records with one id.
 //

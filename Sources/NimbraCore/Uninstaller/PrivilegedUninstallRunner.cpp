@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 #include <sys/stat.h>
@@ -100,20 +101,44 @@ void appendPurges(PrivilegedUninstallManifest& manifest, const QStringList& pack
     }
 }
 
+bool removesPackage(const PrivilegedUninstallManifest& manifest)
+{
+    return std::any_of(manifest.lines.begin(), manifest.lines.end(), [](const Line& line) {
+        return line.action == Action::removePackage || line.action == Action::purge;
+    });
+}
+
+// What pkexec says when it could not put the question to anyone: no agent in the session, or no
+// polkit authority on the system bus.
+bool couldNotAsk(const QString& problem)
+{
+    for (const char* sign : {"no authentication agent", "error getting authority", "error initializing authority",
+                             "error checking for authorization", "could not connect"}) {
+        if (problem.contains(QLatin1String(sign), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
 // pkexec's own failures: 126 when the user dismissed the dialog, 127 when authorization was
-// refused or could not be asked for. The helper itself never ends with either status.
+// refused or could not be asked for. The helper itself never ends with either status. pkexec's
+// own words are for developers; the user reads what happened and what to do.
 std::optional<std::vector<CleanupItemOutcome>> authorizationOutcome(const ProcessOutput& output,
-                                                                    const std::vector<PrivilegedRemoval>& removals)
+                                                                    const std::vector<PrivilegedRemoval>& removals,
+                                                                    bool package)
 {
     if (output.exitCode == 126)
         return uniformOutcomes(removals, OutcomeStatus::skipped, QString::fromLatin1(cancelledMessage));
     if (output.exitCode != 127)
         return std::nullopt;
     const QString problem = output.stderrText.trimmed();
+    if (couldNotAsk(problem))
+        return uniformOutcomes(removals, OutcomeStatus::failed,
+                               QString::fromLatin1(package ? cannotAskForPackageMessage : cannotAskMessage));
     if (problem.isEmpty() || problem.contains(QLatin1String("not authorized"), Qt::CaseInsensitive)
         || problem.contains(QLatin1String("dismissed"), Qt::CaseInsensitive))
         return uniformOutcomes(removals, OutcomeStatus::skipped, QString::fromLatin1(cancelledMessage));
-    return uniformOutcomes(removals, OutcomeStatus::failed, problem);
+    return uniformOutcomes(removals, OutcomeStatus::failed, problem.section(QLatin1Char('\n'), 0, 0).trimmed());
 }
 
 QString describeError(const std::exception& error)
@@ -150,7 +175,7 @@ std::vector<CleanupItemOutcome> runHelper(const PrivilegedUninstallManifest& man
     } catch (const std::exception& error) {
         return uniformOutcomes(removals, OutcomeStatus::failed, describeError(error));
     }
-    if (auto outcomes = authorizationOutcome(output, removals))
+    if (auto outcomes = authorizationOutcome(output, removals, removesPackage(manifest)))
         return std::move(*outcomes);
     const QString problem = output.stderrText.trimmed();
     const bool explained = output.exitCode != 0 && !problem.isEmpty();

@@ -57,6 +57,13 @@ struct Environment {
 // Messages of whole-run results.
 inline constexpr const char* refusedManifestMessage = "Refused unsafe path in privileged manifest.";
 inline constexpr const char* cancelledMessage = "Administrator authorization was cancelled.";
+// pkexec could not ask: no authentication agent runs in the session, or the authority (polkit on
+// the system bus) cannot be reached. The second form is for a run that removes a package.
+inline constexpr const char* cannotAskMessage =
+    "Administrator approval could not be asked for. Start your desktop's authentication agent, then try again.";
+inline constexpr const char* cannotAskForPackageMessage =
+    "Administrator approval could not be asked for. Start your desktop's authentication agent and try again, "
+    "or remove the package with the system's package tool.";
 inline constexpr const char* incompleteMessage = "Administrator removal did not complete.";
 inline constexpr const char* trashNotPossibleMessage =
     "Cannot be moved to the Trash: it needs administrator rights, which delete permanently.";

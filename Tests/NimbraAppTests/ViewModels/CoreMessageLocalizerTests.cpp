@@ -1,4 +1,5 @@
 #include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
+#include "NimbraCore/Uninstaller/PrivilegedUninstallRunner.h"
 #include "TestSupport/InterfaceLanguages.h"
 
 #include <gtest/gtest.h>
@@ -298,6 +299,11 @@ TEST(CoreMessageLocalizer, NotePatterns)
          "Đang được tiến trình sử dụng (/usr/bin/code): /home/ana/.config/Code"},
         {"Not attempted: the application could not be removed.", "Chưa thực hiện: không gỡ được ứng dụng."},
         {"Administrator authorization was cancelled.", "Đã hủy cấp quyền quản trị viên."},
+        {PrivilegedUninstallRunner::cannotAskMessage,
+         "Không thể hỏi quyền quản trị. Hãy khởi động trình xác thực của môi trường máy tính rồi thử lại."},
+        {PrivilegedUninstallRunner::cannotAskForPackageMessage,
+         "Không thể hỏi quyền quản trị. Hãy khởi động trình xác thực của môi trường máy tính rồi thử lại, hoặc gỡ gói "
+         "bằng công cụ quản lý gói của hệ thống."},
         {"Text Editor is running. Quit it first.", "Text Editor đang chạy. Hãy thoát ứng dụng trước."},
         {"Files is a protected system app.", "Files là ứng dụng hệ thống được bảo vệ."},
         {"Owned by the package foo, bar: only its package manager removes it.",

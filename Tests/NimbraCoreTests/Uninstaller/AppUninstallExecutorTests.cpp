@@ -48,6 +48,11 @@ TEST(AppUninstallRunning, KnowsAnApplicationByItsIdEntryFilesOrProgramButNotByAG
                                                             FileURL::fromPath("/home/u/.local/share/applications/tool.desktop"));
     const InstalledAppRecord viaFlatpak = UninstallerFixture::app("org.example.Viewer", "Viewer", {}, "flatpak");
     const InstalledAppRecord editor = UninstallerFixture::app("org.example.Editor", "Editor", {}, "scribe");
+    InstalledAppRecord terminal = UninstallerFixture::app("debian-xterm", "XTerm", UninstallerFixture::package("xterm"), "xterm");
+    terminal.otherLaunchers = {{"debian-uxterm", "UXTerm", FileURL::fromPath("/usr/share/applications/debian-uxterm.desktop"),
+                                "uxterm", std::nullopt},
+                               {"xterm-root", "XTerm (as root)", FileURL::fromPath("/usr/share/applications/xterm-root.desktop"),
+                                "pkexec", std::nullopt}};
     const auto running = [](std::optional<QString> id, std::optional<QString> entry, QSet<QString> paths) {
         RunningAppsSnapshot snapshot;
         if (id || entry)
@@ -67,6 +72,10 @@ TEST(AppUninstallRunning, KnowsAnApplicationByItsIdEntryFilesOrProgramButNotByAG
         {"a program of that name", editor, running({}, {}, {QStringLiteral("/usr/lib/scribe/scribe")}), true},
         {"a program that merely begins so", editor, running({}, {}, {QStringLiteral("/usr/bin/scribe-helper")}), false},
         {"any flatpak process", viaFlatpak, running({}, {}, {QStringLiteral("/usr/bin/flatpak")}), false},
+        {"another launcher's program", terminal, running({}, {}, {QStringLiteral("/usr/bin/uxterm")}), true},
+        {"another launcher's entry", terminal, running({}, QStringLiteral("/usr/share/applications/debian-uxterm.desktop"), {}), true},
+        {"another launcher's id", terminal, running(QStringLiteral("debian-uxterm"), {}, {}), true},
+        {"another launcher's general launcher", terminal, running({}, {}, {QStringLiteral("/usr/bin/pkexec")}), false},
         {"nothing of it", tool, running(QStringLiteral("org.example.Other"), {}, {QStringLiteral("/usr/bin/other")}), false},
     };
     for (const auto& c : cases)
@@ -217,7 +226,7 @@ TEST_F(AppUninstallExecutorTest, ADismissedOrRefusedApprovalIsAnOutcomeAndLeaves
         {126, "", skip, "Administrator authorization was cancelled."},
         {127, "Error executing command as another user: Not authorized", skip, "Administrator authorization was cancelled."},
         {127, "Error executing command as another user: No authentication agent found.", fail,
-         "Error executing command as another user: No authentication agent found."},
+         PrivilegedUninstallRunner::cannotAskForPackageMessage},
     };
     for (const auto& c : cases) {
         system.fixture.folder("tmp");

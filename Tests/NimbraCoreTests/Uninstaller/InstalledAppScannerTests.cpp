@@ -190,6 +190,110 @@ TEST_F(InstalledAppScannerTest, UserEntriesRestyleOwnedApplicationsButTwoInstall
     EXPECT_NE(games[0]->owner.needsAdministrator, games[1]->owner.needsAdministrator);
 }
 
+TEST_F(InstalledAppScannerTest, EntriesOfOnePackageAreOneApplicationNamedAfterItsMainEntry)
+{
+    const auto packaged = [&](const QString& name, std::vector<std::pair<QString, std::string>> entries,
+                              std::map<QString, std::int64_t> files) {
+        for (const auto& [file, text] : entries) {
+            system.systemEntry(file, text);
+            files.emplace("/usr/share/applications/" + file, 0);
+        }
+        system.addPackage({.name = name, .files = files});
+    };
+    // Text order lists the second launcher first in each package.
+    packaged("xterm",
+             {{"debian-uxterm.desktop", UninstallerFixture::entry("UXTerm", "uxterm", "StartupWMClass=UXTerm\n")},
+              {"debian-xterm.desktop", UninstallerFixture::entry("XTerm", "xterm", "StartupWMClass=XTerm\n")}},
+             {{"/usr/bin/xterm", 30000}, {"/usr/bin/uxterm", 100}, {"/usr/bin/resize", 100}, {"/usr/share/man/man1/xterm.1.gz", 100}});
+    packaged("mousepad",
+             {{"org.xfce.mousepad-settings.desktop", UninstallerFixture::entry("Text Editor Settings", "mousepad --preferences")},
+              {"org.xfce.mousepad.desktop", UninstallerFixture::entry("Mousepad", "mousepad %U")}},
+             {{"/usr/bin/mousepad", 20000}});
+    packaged("bleachbit",
+             {{"bleachbit-root.desktop", UninstallerFixture::entry("BleachBit (as root)", "pkexec bleachbit")},
+              {"hidden-helper.desktop", UninstallerFixture::entry("Helper", "bleachbit --helper", "NoDisplay=true\n")},
+              {"org.bleachbit.BleachBit.desktop", UninstallerFixture::entry("BleachBit", "bleachbit")}},
+             {{"/usr/bin/bleachbit", 10000}});
+    packaged("suite", {{"suite-draw.desktop", UninstallerFixture::entry("Draw", "suite --draw")},
+                       {"suite-write.desktop", UninstallerFixture::entry("Write", "suite --write")}},
+             {{"/usr/lib/suite/suite", 4000}});
+    system.userEntry("one.desktop", UninstallerFixture::entry("One", "/opt/tools/tool --one"));
+    system.userEntry("two.desktop", UninstallerFixture::entry("Two", "/opt/tools/tool --two"));
+
+    const InstalledAppScan result = scan();
+    QStringList names;
+    for (const auto& record : result.records)
+        names << record.displayName;
+    EXPECT_EQ(names, (QStringList{"BleachBit", "Draw", "Mousepad", "One", "Two", "XTerm"}));
+    EXPECT_TRUE(result.warnings.isEmpty()) << result.warnings.join('\n').toStdString();
+
+    const auto* xterm = withID(result, "debian-xterm");
+    ASSERT_TRUE(xterm);
+    EXPECT_EQ(xterm->executableName, "xterm");
+    EXPECT_EQ(xterm->windowClass, "XTerm");
+    EXPECT_EQ(xterm->bundleURL.lastComponent(), "debian-xterm.desktop");
+    ASSERT_EQ(xterm->otherLaunchers.size(), 1u);
+    const AppLauncher& uxterm = xterm->otherLaunchers.front();
+    EXPECT_EQ(uxterm.id, "debian-uxterm");
+    EXPECT_EQ(uxterm.displayName, "UXTerm");
+    EXPECT_EQ(uxterm.executableName, "uxterm");
+    EXPECT_EQ(uxterm.windowClass, "UXTerm");
+    EXPECT_EQ(uxterm.url.path(), system.root.path() + "/usr/share/applications/debian-uxterm.desktop");
+    EXPECT_EQ(xterm->programs, (QStringList{"resize", "uxterm", "xterm"}));
+    EXPECT_GE(xterm->allocatedBytes, 30000);
+    EXPECT_LT(xterm->allocatedBytes, 2 * 30000) << "the package is measured once";
+
+    // The id names the owner before the program does: the settings dialog also runs mousepad.
+    const auto* mousepad = withID(result, "org.xfce.mousepad");
+    ASSERT_TRUE(mousepad);
+    ASSERT_EQ(mousepad->otherLaunchers.size(), 1u);
+    EXPECT_EQ(mousepad->otherLaunchers.front().displayName, "Text Editor Settings");
+    EXPECT_EQ(mousepad->programs, QStringList{"mousepad"});
+
+    const auto* bleachbit = withID(result, "org.bleachbit.BleachBit");
+    ASSERT_TRUE(bleachbit);
+    ASSERT_EQ(bleachbit->otherLaunchers.size(), 1u) << "an entry hidden from menus is no launcher";
+    EXPECT_EQ(bleachbit->otherLaunchers.front().id, "bleachbit-root");
+    EXPECT_EQ(bleachbit->otherLaunchers.front().executableName, "pkexec");
+
+    // Nothing names the owner: the first entry the folders list stands for it.
+    const auto* suite = withID(result, "suite-draw");
+    ASSERT_TRUE(suite);
+    ASSERT_EQ(suite->otherLaunchers.size(), 1u);
+    EXPECT_EQ(suite->otherLaunchers.front().displayName, "Write");
+    EXPECT_TRUE(suite->programs.isEmpty());
+
+    for (const QString id : {"one", "two"}) {
+        ASSERT_TRUE(withID(result, id));
+        EXPECT_TRUE(withID(result, id)->otherLaunchers.empty());
+    }
+}
+
+TEST_F(InstalledAppScannerTest, AProtectedEntryProtectsItsWholePackageAndOwnersStaySeparate)
+{
+    system.systemEntry("viewer.desktop", UninstallerFixture::entry("Viewer", "/usr/bin/viewer"));
+    system.systemEntry("viewer-admin.desktop", UninstallerFixture::entry("Viewer Admin", "/usr/bin/viewer-admin"));
+    system.addPackage({.name = "viewer", .priority = "important",
+                       .files = {{"/usr/share/applications/viewer.desktop", 0}, {"/usr/share/applications/viewer-admin.desktop", 0}}});
+    system.systemEntry("libviewer-tools.desktop", UninstallerFixture::entry("Viewer Tools", "/usr/bin/viewer"));
+    system.addPackage({.name = "libviewer", .multiArchSame = true,
+                       .files = {{"/usr/share/applications/libviewer-tools.desktop", 0}}});
+    system.flatpak("org.example.Game", true, UninstallerFixture::entry("Game", "game"));
+    system.flatpak("org.example.Game", false, UninstallerFixture::entry("Game", "game"));
+
+    const InstalledAppScan result = scan();
+    ASSERT_EQ(result.records.size(), 4u);
+    const auto* viewer = withID(result, "viewer");
+    ASSERT_TRUE(viewer);
+    EXPECT_TRUE(viewer->isProtected);
+    EXPECT_EQ(viewer->otherLaunchers.size(), 1u);
+    const auto* tools = withID(result, "libviewer-tools");
+    ASSERT_TRUE(tools);
+    EXPECT_EQ(tools->owner.name, "libviewer:amd64");
+    EXPECT_TRUE(tools->otherLaunchers.empty());
+    EXPECT_EQ(inspections.load(), 3);
+}
+
 TEST_F(InstalledAppScannerTest, NamesAreLocalizedCleanedAndSortedWithoutRegardToCase)
 {
     system.userEntry("gamma.desktop", UninstallerFixture::entry("Gamma", "/x/gamma", "Name[vi]=Gamma VN\n"));
@@ -219,6 +323,13 @@ TEST(InstalledAppScannerLive, EveryApplicationOfThisMachineIsWellFormed)
         EXPECT_EQ(record.pathKey, SafetyBlocklistRules::canonicalPathKey(record.bundleURL));
         EXPECT_GE(record.allocatedBytes, 0);
         EXPECT_EQ(record.owner.name.isEmpty(), record.owner.kind == OwnerKind::userInstall);
+        if (record.owner.kind != OwnerKind::userInstall) {
+            const auto sameOwner = std::count_if(result.records.begin(), result.records.end(), [&](const auto& other) {
+                return other.owner.kind == record.owner.kind && other.owner.name == record.owner.name
+                    && other.owner.needsAdministrator == record.owner.needsAdministrator;
+            });
+            EXPECT_EQ(sameOwner, 1) << "one application per owner";
+        }
         if (record.isProtected) {
             EXPECT_FALSE(record.owner.origin);
         }

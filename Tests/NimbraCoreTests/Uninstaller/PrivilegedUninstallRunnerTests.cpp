@@ -202,14 +202,19 @@ TEST_F(PrivilegedRunnerTest, TurnsTheAuthorizationAndTheHelpersEndIntoOutcomes)
     };
     const QString cancelled = QString::fromLatin1(Runner::cancelledMessage);
     const QString incomplete = QString::fromLatin1(Runner::incompleteMessage);
+    const QString cannotAsk = QString::fromLatin1(Runner::cannotAskMessage);
     const Case cases[] = {
         {"dialog dismissed", {126, {}, QStringLiteral("Error executing command as another user: Request dismissed\n")},
          {{OutcomeStatus::skipped, cancelled, 0}, {OutcomeStatus::skipped, cancelled, 0}}},
         {"not authorized", {127, {}, QStringLiteral("Error executing command as another user: Not authorized\n\nThis incident has been reported.\n")},
          {{OutcomeStatus::skipped, cancelled, 0}, {OutcomeStatus::skipped, cancelled, 0}}},
         {"no one to ask", {127, {}, QStringLiteral("Error executing command as another user: No authentication agent found.\n")},
-         {{OutcomeStatus::failed, "Error executing command as another user: No authentication agent found.", 0},
-          {OutcomeStatus::failed, "Error executing command as another user: No authentication agent found.", 0}}},
+         {{OutcomeStatus::failed, cannotAsk, 0}, {OutcomeStatus::failed, cannotAsk, 0}}},
+        {"no system bus",
+         {127, {}, QStringLiteral("Error getting authority: Error initializing authority: Could not connect: No such file or directory\n")},
+         {{OutcomeStatus::failed, cannotAsk, 0}, {OutcomeStatus::failed, cannotAsk, 0}}},
+        {"pkexec's other failures in its first line", {127, {}, QStringLiteral("pkexec must be setuid root\nmore\n")},
+         {{OutcomeStatus::failed, "pkexec must be setuid root", 0}, {OutcomeStatus::failed, "pkexec must be setuid root", 0}}},
         {"manifest refused by the helper", {2, {}, QStringLiteral("The manifest changed after it was written.\n")},
          {{OutcomeStatus::failed, "The manifest changed after it was written.", 0},
           {OutcomeStatus::failed, "The manifest changed after it was written.", 0}}},
@@ -222,6 +227,15 @@ TEST_F(PrivilegedRunnerTest, TurnsTheAuthorizationAndTheHelpersEndIntoOutcomes)
     plan.removeTargets = {leftover(system("opt/a"), 100), leftover(system("opt/b"), 200)};
     for (const Case& c : cases)
         EXPECT_EQ(summaries(run(plan, [&](const ProcessRunOptions&) { return c.answer; })), c.expected) << c.name;
+
+    // Removing a package, the user may also turn to the system's package tool.
+    PrivilegedUninstallPlan packagePlan;
+    packagePlan.removeBundleURL = system("usr/share/applications/app.desktop");
+    packagePlan.bundlePackage = PrivilegedPackageRemoval{PrivilegedPackageRemoval::Manager::debian, "app"};
+    const auto noAgent = run(packagePlan, [](const ProcessRunOptions&) {
+        return ProcessOutput{127, {}, QStringLiteral("Error executing command as another user: No authentication agent found.\n")};
+    });
+    EXPECT_EQ(summaries(noAgent), (std::vector<Summary>{{OutcomeStatus::failed, Runner::cannotAskForPackageMessage, 0}}));
 
     const auto failedStart = run(plan, [](const ProcessRunOptions&) -> ProcessOutput {
         throw ProcessRunnerError::spawnFailed(QStringLiteral("/usr/bin/pkexec"), ENOENT);

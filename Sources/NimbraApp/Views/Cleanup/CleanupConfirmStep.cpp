@@ -12,6 +12,7 @@
 #include "NimbraApp/Views/Design/PrimaryGlassButton.h"
 #include "NimbraApp/Views/Design/SymbolView.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
+#include "NimbraApp/Views/Uninstaller/AppRemovalText.h"
 #include "NimbraCore/Models/ByteCountFormatter.h"
 
 #include <QCheckBox>
@@ -70,6 +71,16 @@ bool isContainerPrune(const CleanupCandidate& item, bool otherRuntime)
     return otherRuntime ? !desktop : desktop;
 }
 
+// The applications of an uninstall or batch that their package manager removes.
+std::vector<InstalledAppRecord> packageRemovals(const CleanupSheetMode& mode)
+{
+    if (const auto* uninstall = mode.as<CleanupSheetMode::Uninstall>())
+        return AppRemovalText::packageManaged({uninstall->app});
+    if (const auto* batch = mode.as<CleanupSheetMode::BatchUninstall>())
+        return AppRemovalText::packageManaged(batch->apps);
+    return {};
+}
+
 } // namespace
 
 CleanupConfirmStep::CleanupConfirmStep(CleanupSheetMode mode, CleanerStore& store, AppLocalization& l10n,
@@ -98,7 +109,7 @@ bool CleanupConfirmStep::isIrreversibleAction(const CleanupSheetMode& mode, cons
 {
     return mode.as<CleanupSheetMode::CLIToolUninstall>() != nullptr || anyMethod(items, DeletionMethod::cliPrune) ||
            anyMethod(items, DeletionMethod::permanent) || (permanentDelete && supportsTrashChoice(mode, items)) ||
-           uninstallNeedsAdmin;
+           uninstallNeedsAdmin || !packageRemovals(mode).empty();
 }
 
 QString CleanupConfirmStep::confirmButtonTitle(const CleanupSheetMode& mode, const std::vector<CleanupCandidate>& items,
@@ -157,6 +168,26 @@ QString CleanupConfirmStep::trashChoiceSubtitle(const CleanupSheetMode& mode, bo
         return language.text(QStringLiteral("Selected leftovers go to the Trash. The CLI tool is removed directly."),
                              QStringLiteral("Các mục còn sót đã chọn sẽ vào Thùng rác. Công cụ CLI sẽ bị gỡ trực tiếp."));
     }
+    if (const auto packages = packageRemovals(mode); !packages.empty()) {
+        const auto* batch = mode.as<CleanupSheetMode::BatchUninstall>();
+        const bool all = batch == nullptr || packages.size() == batch->apps.size();
+        if (permanentDelete && all)
+            return language.text(QStringLiteral("Selected leftovers will be deleted immediately."),
+                                 QStringLiteral("Các mục còn sót đã chọn sẽ bị xóa ngay lập tức."));
+        if (permanentDelete)
+            return language.text(QStringLiteral("Apps installed by hand and leftovers will be deleted immediately."),
+                                 QStringLiteral("Ứng dụng tự cài và các mục còn sót sẽ bị xóa ngay lập tức."));
+        if (batch == nullptr)
+            return language.text(QStringLiteral("Selected leftovers go to the Trash. The package manager removes the app itself."),
+                                 QStringLiteral("Các mục còn sót đã chọn sẽ vào Thùng rác. Trình quản lý gói gỡ chính ứng dụng."));
+        if (all)
+            return language.text(QStringLiteral("Leftovers go to the Trash. The package manager removes the apps themselves."),
+                                 QStringLiteral("Các mục còn sót sẽ vào Thùng rác. Trình quản lý gói gỡ chính các ứng dụng."));
+        return language.text(QStringLiteral("Apps installed by hand and leftovers go to the Trash. The package manager "
+                                            "removes the packages."),
+                             QStringLiteral("Ứng dụng tự cài và các mục còn sót sẽ vào Thùng rác. Trình quản lý gói gỡ "
+                                            "các gói."));
+    }
     if (permanentDelete)
         return permanentLine(language);
     if (!hasCliPruneItems) {
@@ -175,6 +206,28 @@ std::optional<QString> CleanupConfirmStep::cliUninstallWarning(const CleanupShee
     return language.text(
         QStringLiteral("The package manager will uninstall this CLI tool directly. You can't restore it from the Trash."),
         QStringLiteral("Trình quản lý gói sẽ gỡ công cụ CLI trực tiếp. Bạn không thể khôi phục công cụ từ Thùng rác."));
+}
+
+std::optional<QString> CleanupConfirmStep::packageRemovalWarning(const CleanupSheetMode& mode, AppLanguage language)
+{
+    const auto packages = packageRemovals(mode);
+    if (packages.empty())
+        return std::nullopt;
+    if (mode.as<CleanupSheetMode::Uninstall>() != nullptr)
+        return language.text(
+            QStringLiteral("The package manager will uninstall this app directly. You can't restore it from the Trash."),
+            QStringLiteral("Trình quản lý gói sẽ gỡ ứng dụng này trực tiếp. Bạn không thể khôi phục ứng dụng từ Thùng rác."));
+    if (packages.size() == mode.as<CleanupSheetMode::BatchUninstall>()->apps.size())
+        return language.text(
+            QStringLiteral("The package manager will uninstall these apps directly. You can't restore them from the Trash."),
+            QStringLiteral("Trình quản lý gói sẽ gỡ trực tiếp các ứng dụng này. Bạn không thể khôi phục chúng từ Thùng rác."));
+    const QString n = QString::number(packages.size());
+    return language.text(QStringLiteral("The package manager will uninstall %1 of these apps directly. You can't restore "
+                                        "them from the Trash.")
+                             .arg(n),
+                         QStringLiteral("Trình quản lý gói sẽ gỡ trực tiếp %1 ứng dụng trong số này. Bạn không thể khôi "
+                                        "phục chúng từ Thùng rác.")
+                             .arg(n));
 }
 
 std::optional<QString> CleanupConfirmStep::containerConfirmNote(const std::vector<CleanupCandidate>& items,
@@ -248,6 +301,8 @@ QStringList CleanupConfirmStep::irreversibleLines(const CleanupSheetMode& mode, 
                                        size + QStringLiteral(") sẽ bị xóa trực tiếp và không thể hoàn tác.")));
     }
     if (const auto warning = cliUninstallWarning(mode, language))
+        lines.append(*warning);
+    if (const auto warning = packageRemovalWarning(mode, language))
         lines.append(*warning);
     if (mode.as<CleanupSheetMode::Uninstall>() != nullptr && adminCount > 0) {
         const QString n = QString::number(adminCount);

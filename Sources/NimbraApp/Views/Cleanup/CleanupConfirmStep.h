@@ -50,6 +50,9 @@ public:
     [[nodiscard]] static QString trashChoiceSubtitle(const CleanupSheetMode& mode, bool permanentDelete,
                                                      bool hasCliPruneItems, AppLanguage language);
     [[nodiscard]] static std::optional<QString> cliUninstallWarning(const CleanupSheetMode& mode, AppLanguage language);
+    // For an uninstall or batch with applications that their package manager removes: that it
+    // cannot be undone from the Trash.
+    [[nodiscard]] static std::optional<QString> packageRemovalWarning(const CleanupSheetMode& mode, AppLanguage language);
     [[nodiscard]] static std::optional<QString> containerConfirmNote(const std::vector<CleanupCandidate>& items,
                                                                      AppLanguage language);
     // The lines of the warning callout, in order; adminCount is the number of selected leftovers of

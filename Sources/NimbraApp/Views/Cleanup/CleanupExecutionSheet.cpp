@@ -98,7 +98,8 @@ void CleanupExecutionSheet::confirm()
         return;
     CleanerStore& store = *store_;
     movedToTrash_ = !store.permanentDelete() &&
-                    CleanupConfirmStep::supportsTrashChoice(mode_, CleanupModeActions::items(store, mode_));
+                    CleanupConfirmStep::supportsTrashChoice(mode_, CleanupModeActions::items(store, mode_)) &&
+                    CleanupModeActions::mayMoveToTrash(store, mode_);
     const std::int64_t runsBefore = store.cleanupRunsStarted();
     CleanupModeActions::start(store, mode_);
     // Cleaning with no new run means the store refused while another run was going on: that run is

@@ -2,6 +2,8 @@
 
 #include "NimbraApp/ViewModels/CleanerStore.h"
 
+#include <algorithm>
+
 namespace CleanupModeActions {
 
 std::vector<CleanupCandidate> items(const CleanerStore& store, const CleanupSheetMode& mode)
@@ -42,6 +44,15 @@ int adminLeftoverCount(const CleanerStore& store, const CleanupSheetMode& mode)
     if (!mode.as<CleanupSheetMode::Uninstall>())
         return 0;
     return int(store.selectedAdminLeftovers().size());
+}
+
+bool mayMoveToTrash(const CleanerStore& store, const CleanupSheetMode& mode)
+{
+    const auto* uninstall = mode.as<CleanupSheetMode::Uninstall>();
+    if (!uninstall || !uninstall->app.owner.removedByPackageManager())
+        return true;
+    const auto selected = store.selectedLeftovers();
+    return std::any_of(selected.begin(), selected.end(), [](const AppLeftoverItem& item) { return !item.requiresAdmin; });
 }
 
 } // namespace CleanupModeActions

@@ -22,5 +22,8 @@ namespace CleanupModeActions {
 void start(CleanerStore& store, const CleanupSheetMode& mode);
 // The selected leftovers of a single uninstall that need administrator approval; 0 in other modes.
 [[nodiscard]] int adminLeftoverCount(const CleanerStore& store, const CleanupSheetMode& mode);
+// False when nothing of the run can go to the Trash: a single uninstall of a package (which its
+// package manager removes) without user leftovers ticked. True otherwise.
+[[nodiscard]] bool mayMoveToTrash(const CleanerStore& store, const CleanupSheetMode& mode);
 
 } // namespace CleanupModeActions

@@ -10,6 +10,7 @@
 #include "NimbraApp/Views/Design/ElidedTextLine.h"
 #include "NimbraApp/Views/Design/SymbolView.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
+#include "NimbraApp/Views/Uninstaller/AppRemovalText.h"
 #include "NimbraCore/Models/ByteCountFormatter.h"
 
 #include <QHBoxLayout>
@@ -183,12 +184,28 @@ void CleanupUninstallConfirmSummary::buildUninstall(const InstalledAppRecord& ap
     path->setText(app.bundleURL.path());
     column->addWidget(path);
     auto* description = SheetLabel::make(TextStyle::subheadline, ThemeSurface::primaryText());
-    description->setText(language.text(
-        QStringLiteral("The app (%1) and %2 user %3 (%4) will be %5.")
-            .arg(byteText(app.allocatedBytes), n, summaryPlural(user.size(), "component", "components"), byteText(bytesOf(user)), dest),
-        QStringLiteral("Ứng dụng (%1) và %2 thành phần người dùng (%3) sẽ %4.")
-            .arg(byteText(app.allocatedBytes), n, byteText(bytesOf(user)), dest)));
+    if (app.owner.removedByPackageManager()) {
+        // Only the leftovers go where the switch says; the package manager takes the package.
+        const QString leftovers = user.empty()
+            ? language.text(QStringLiteral("No user components are ticked; your files stay in place."),
+                            QStringLiteral("Chưa chọn thành phần người dùng nào; tệp của bạn được giữ nguyên."))
+            : language.text(QStringLiteral("%1 user %2 (%3) will be %4.")
+                                .arg(n, summaryPlural(user.size(), "component", "components"), byteText(bytesOf(user)), dest),
+                            QStringLiteral("%1 thành phần người dùng (%2) sẽ %3.").arg(n, byteText(bytesOf(user)), dest));
+        description->setText(AppRemovalText::packageSentence(app, language) + u' ' + leftovers);
+    } else {
+        description->setText(language.text(
+            QStringLiteral("The app (%1) and %2 user %3 (%4) will be %5.")
+                .arg(byteText(app.allocatedBytes), n, summaryPlural(user.size(), "component", "components"), byteText(bytesOf(user)), dest),
+            QStringLiteral("Ứng dụng (%1) và %2 thành phần người dùng (%3) sẽ %4.")
+                .arg(byteText(app.allocatedBytes), n, byteText(bytesOf(user)), dest)));
+    }
     column->addWidget(description);
+    for (const QString& line : AppRemovalText::removedWithItLines(app, language)) {
+        auto* goes = SheetLabel::make(TextStyle::caption, ThemeSurface::secondaryText());
+        goes->setText(line);
+        column->addWidget(goes);
+    }
     if (shared > 0) {
         auto* note = SheetLabel::make(TextStyle::caption, ThemeSurface::secondaryText());
         note->setText(language.text(
@@ -222,18 +239,43 @@ void CleanupUninstallConfirmSummary::buildUninstall(const InstalledAppRecord& ap
     adminBox_ = box;
 }
 
+QString CleanupUninstallConfirmSummary::batchSubtitle(const CleanerStore& store, const std::vector<InstalledAppRecord>& apps,
+                                                     AppLanguage language)
+{
+    const QString dest = destinationText(store.permanentDelete(), language);
+    const QString phrase = batchLeftoverPhrase(store, apps, language);
+    const std::vector<InstalledAppRecord> managed = AppRemovalText::packageManaged(apps);
+    if (managed.empty()) {
+        const QString total = byteText(bytesOf(apps));
+        return language.text(QStringLiteral("App bundles (%1) and %2 will be %3. Shared containers stay locked.").arg(total, phrase, dest),
+                             QStringLiteral("Gói ứng dụng (%1) và %2 sẽ %3. Container dùng chung vẫn được giữ an toàn.")
+                                 .arg(total, phrase, dest));
+    }
+    const QString count = QString::number(managed.size());
+    const QString packaged = byteText(bytesOf(managed));
+    QString text = language.text(QStringLiteral("%1 %2 (%3) will be removed by the package manager and can't be put back "
+                                                "from the Trash. ")
+                                     .arg(count, summaryPlural(managed.size(), "package", "packages"), packaged),
+                                 QStringLiteral("%1 gói (%2) sẽ được trình quản lý gói gỡ bỏ và không thể khôi phục từ "
+                                                "Thùng rác. ")
+                                     .arg(count, packaged));
+    const std::int64_t byHand = bytesOf(apps) - bytesOf(managed);
+    if (managed.size() < apps.size())
+        text += language.text(QStringLiteral("Apps installed by hand (%1) and %2 will be %3.").arg(byteText(byHand), phrase, dest),
+                              QStringLiteral("Ứng dụng tự cài (%1) và %2 sẽ %3.").arg(byteText(byHand), phrase, dest));
+    else
+        text += phrase.left(1).toUpper() + phrase.mid(1)
+            + language.text(QStringLiteral(" will be %1.").arg(dest), QStringLiteral(" sẽ %1.").arg(dest));
+    return text + language.text(QStringLiteral(" Shared containers stay locked."),
+                                QStringLiteral(" Container dùng chung vẫn được giữ an toàn."));
+}
+
 void CleanupUninstallConfirmSummary::buildBatch(const std::vector<InstalledAppRecord>& apps, AppLanguage language)
 {
-    const QString dest = destinationText(store_.permanentDelete(), language);
     const QString n = QString::number(apps.size());
-    const QString total = byteText(bytesOf(apps));
-    const QString phrase = batchLeftoverPhrase(store_, apps, language);
     addHeader(language.text(QStringLiteral("Uninstall %1 %2?").arg(n, summaryPlural(apps.size(), "app", "apps")),
                             QStringLiteral("Gỡ %1 ứng dụng?").arg(n)),
-              language.text(QStringLiteral("App bundles (%1) and %2 will be %3. Shared containers stay locked.")
-                                .arg(total, phrase, dest),
-                            QStringLiteral("Gói ứng dụng (%1) và %2 sẽ %3. Container dùng chung vẫn được giữ an toàn.")
-                                .arg(total, phrase, dest)));
+              batchSubtitle(store_, apps, language));
     auto* rows = new QWidget;
     auto* column = columnOf(rows, 4);
     for (const auto& app : apps) {

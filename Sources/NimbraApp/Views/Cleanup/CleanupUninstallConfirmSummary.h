@@ -34,6 +34,11 @@ public:
     [[nodiscard]] static QString batchLeftoverPhrase(const CleanerStore& store, const std::vector<InstalledAppRecord>& apps,
                                                      AppLanguage language);
 
+    // The batch's subtitle: what the package managers remove (never to the Trash), then what goes
+    // where the Trash-or-permanent switch says.
+    [[nodiscard]] static QString batchSubtitle(const CleanerStore& store, const std::vector<InstalledAppRecord>& apps,
+                                               AppLanguage language);
+
     // For tests: every text shown, top to bottom (the package summary's included).
     [[nodiscard]] QStringList shownTexts() const;
     // The administrator box of a single uninstall; null when not shown.

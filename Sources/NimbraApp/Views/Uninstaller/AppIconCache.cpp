@@ -13,7 +13,12 @@
 #include <QPainter>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace {
+
+// A pixel fainter than this does not show on the row.
+constexpr int visibleAlpha = 64;
 
 QHash<QString, QPixmap>& cache()
 {
@@ -27,13 +32,15 @@ AppIconCache::Loader& loader()
     return current;
 }
 
+// An icon that paints nothing (an SVG whose drawing the renderer cannot show) counts as none.
 QImage readImage(const QString& file)
 {
     QImageReader reader(file);
     // Vector icons are rasterised at the cache's size rather than their nominal one.
     if (reader.format() == "svg" || file.endsWith(QLatin1String(".svg")))
         reader.setScaledSize(QSize(AppIconCache::side, AppIconCache::side));
-    return reader.read();
+    const QImage image = reader.read();
+    return AppIconCache::paintsNothing(image) ? QImage() : image;
 }
 
 // hicolor and the pixmaps folder of every XDG data folder, largest sizes first.
@@ -47,16 +54,16 @@ QImage fromDataFolders(const QString& name)
             for (const char* extension : {".svg", ".png"}) {
                 const QString file = folder + QStringLiteral("/icons/hicolor/") + size + QStringLiteral("/apps/") + name
                     + QLatin1String(extension);
-                if (QFileInfo::exists(file))
-                    return readImage(file);
+                if (const QImage image = QFileInfo::exists(file) ? readImage(file) : QImage(); !image.isNull())
+                    return image;
             }
         }
     }
     for (const QString& folder : folders + QStringList{QStringLiteral("/usr/share")}) {
         for (const char* extension : {".svg", ".png", ".xpm"}) {
             const QString file = folder + QStringLiteral("/pixmaps/") + name + QLatin1String(extension);
-            if (QFileInfo::exists(file))
-                return readImage(file);
+            if (const QImage image = QFileInfo::exists(file) ? readImage(file) : QImage(); !image.isNull())
+                return image;
         }
     }
     return {};
@@ -72,8 +79,11 @@ QImage fromIconKey(const QString& key)
     if (key.contains(QLatin1Char('/')))
         return {};
     const QIcon themed = QIcon::fromTheme(key);
-    if (!themed.isNull())
-        return themed.pixmap(AppIconCache::side, AppIconCache::side).toImage();
+    if (!themed.isNull()) {
+        const QImage image = themed.pixmap(AppIconCache::side, AppIconCache::side).toImage();
+        if (!AppIconCache::paintsNothing(image))
+            return image;
+    }
     return fromDataFolders(key);
 }
 
@@ -119,9 +129,30 @@ QPixmap AppIconCache::icon(const InstalledAppRecord& app)
     if (found != cache().constEnd())
         return *found;
     const QImage image = loader() ? loader()(app) : loadFromDesktopEntry(app);
-    const QPixmap made = image.isNull() ? genericIcon() : sized(image);
+    const QPixmap made = paintsNothing(image) ? genericIcon() : sized(image);
     cache().insert(app.pathKey, made);
     return made;
+}
+
+bool AppIconCache::paintsNothing(const QImage& image)
+{
+    if (image.isNull())
+        return true;
+    if (!image.hasAlphaChannel())
+        return false;
+    // The thinnest real icon (an outline) covers several percent of its square; an SVG whose text
+    // the renderer fails to size leaves a few stray pixels of its strokes.
+    const QImage pixels = image.convertToFormat(QImage::Format_ARGB32);
+    const qint64 needed = std::max<qint64>(1, qint64(pixels.width()) * pixels.height() / 100);
+    qint64 visible = 0;
+    for (int y = 0; y < pixels.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+        for (int x = 0; x < pixels.width(); ++x) {
+            if (qAlpha(line[x]) >= visibleAlpha && ++visible >= needed)
+                return false;
+        }
+    }
+    return true;
 }
 
 void AppIconCache::removeAll() { cache().clear(); }

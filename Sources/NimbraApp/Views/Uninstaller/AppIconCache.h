@@ -11,7 +11,9 @@
 // 64 pixels and reused for the list row and the detail header until removeAll(). An icon comes
 // from the Icon key of the application's desktop entry: an absolute file, or a name looked up in
 // the icon themes (the desktop's theme, then hicolor in every XDG data folder, then the pixmaps
-// folder); an entry without a usable icon gets the generic application icon. GUI thread only: the
+// folder); an entry without a usable icon, or whose icon paints next to nothing (an SVG whose text
+// the renderer cannot size comes out blank but for a few stray pixels), gets the generic
+// application icon. GUI thread only: the
 // cache has no lock.
 class AppIconCache {
 public:
@@ -37,4 +39,7 @@ public:
     // The desktop-entry lookup itself.
     [[nodiscard]] static QImage loadFromDesktopEntry(const InstalledAppRecord& app);
     [[nodiscard]] static QPixmap genericIcon();
+    // True for a null image and for one of which less than 1% of the pixels visibly show (alpha 64
+    // or more).
+    [[nodiscard]] static bool paintsNothing(const QImage& image);
 };

@@ -12,6 +12,7 @@
 #include "NimbraApp/Views/Overview/EmptyContentView.h"
 #include "NimbraApp/Views/Uninstaller/AppComponentsSectionView.h"
 #include "NimbraApp/Views/Uninstaller/AppIconCache.h"
+#include "NimbraApp/Views/Uninstaller/AppRemovalText.h"
 #include "NimbraApp/Views/Uninstaller/AppRowView.h"
 #include "NimbraApp/Views/Uninstaller/UninstallerIconButton.h"
 #include "NimbraApp/Views/Uninstaller/UninstallerLook.h"
@@ -164,6 +165,19 @@ QWidget* AppUninstallDetailView::buildBody(QWidget* parent)
     row->installEventFilter(this);
     column->addWidget(row);
 
+    also_ = new QWidget(content);
+    auto* alsoColumn = new QVBoxLayout(also_);
+    alsoColumn->setContentsMargins(0, 0, 0, 0);
+    alsoColumn->setSpacing(3);
+    alsoTitle_ = new StyledLabel(TextStyle::caption, QFont::DemiBold, ThemeSurface::secondaryText(), also_);
+    alsoLines_ = new StyledLabel(TextStyle::caption, QFont::Normal, ThemeSurface::primaryText(), also_);
+    alsoLines_->setWrapping(true);
+    alsoLines_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    alsoColumn->addWidget(alsoTitle_);
+    alsoColumn->addWidget(alsoLines_);
+    also_->setSizePolicy(UninstallerParts::wrappingPolicy());
+    column->addWidget(also_);
+
     components_ = new AppComponentsSectionView(store_, content);
     column->addWidget(components_);
     column->addStretch(1);
@@ -255,6 +269,10 @@ void AppUninstallDetailView::refreshBody(const InstalledAppRecord& app)
     bundleReveal_->setAccessibleName(AppRowView::revealTitle(language));
     bundleRow_->setAccessibleName(app.bundleURL.lastComponent() + QStringLiteral(", ") + ownerLine(app, language)
                                   + QStringLiteral(", ") + UninstallerLook::sizeText(app.allocatedBytes));
+    const QStringList also = AppRemovalText::alsoInstallsLines(app, language);
+    also_->setVisible(!also.isEmpty());
+    alsoTitle_->setFullText(language.text(QStringLiteral("Also Installs"), QStringLiteral("Cũng cài đặt")));
+    alsoLines_->setFullText(also.join(u'\n'));
     if (shownKey_ != app.pathKey) {
         shownKey_ = app.pathKey;
         components_->setApp(app);
@@ -291,6 +309,7 @@ std::optional<QString> AppUninstallDetailView::statusText() const
 bool AppUninstallDetailView::showsEmptyState() const { return stack_->currentWidget() == empty_; }
 QString AppUninstallDetailView::nameText() const { return name_->fullText(); }
 QString AppUninstallDetailView::metaText() const { return meta_->fullText(); }
+QString AppUninstallDetailView::alsoInstallsText() const { return also_->isVisibleTo(detail_) ? alsoLines_->fullText() : QString(); }
 bool AppUninstallDetailView::showsRunningBadge() const { return running_->isVisibleTo(detail_); }
 
 void AppUninstallDetailView::reveal()

@@ -54,7 +54,7 @@ public:
     [[nodiscard]] static QString ownerLine(const InstalledAppRecord& app, AppLanguage language);
     // The footer's status line, first rule that applies: a system application; a running one whose
     // quit failed; a running one; ready ("Frees" and the size, with the administrator note for
-    // `adminItems` > 0); otherwise none.
+    // `adminItems` > 0, or for a package whose removal asks for approval); otherwise none.
     [[nodiscard]] static std::optional<FooterStatus> footerStatus(const InstalledAppRecord& app, bool running, bool quitFailed,
                                                                   bool ready, std::int64_t reclaimableBytes, int adminItems,
                                                                   AppLanguage language);
@@ -64,6 +64,8 @@ public:
     [[nodiscard]] EmptyContentView* emptyState() const { return empty_; }
     [[nodiscard]] QString nameText() const;
     [[nodiscard]] QString metaText() const;
+    // The owner's other launchers and its commands, one a line; empty when that block is hidden.
+    [[nodiscard]] QString alsoInstallsText() const;
     [[nodiscard]] bool showsRunningBadge() const;
     [[nodiscard]] GlassPillButton* headerQuitButton() const { return headerQuit_; }
     [[nodiscard]] GlassPillButton* revealButton() const { return reveal_; }
@@ -112,6 +114,9 @@ private:
     StyledLabel* bundleOwner_ = nullptr;
     UninstallerIconButton* bundleReveal_ = nullptr;
     StyledLabel* bundleSize_ = nullptr;
+    QWidget* also_ = nullptr;
+    StyledLabel* alsoTitle_ = nullptr;
+    StyledLabel* alsoLines_ = nullptr;
     AppComponentsSectionView* components_ = nullptr;
     StyledLabel* status_ = nullptr;
     GlassPillButton* footerQuit_ = nullptr;

@@ -80,6 +80,8 @@ std::optional<AppUninstallDetailView::FooterStatus> AppUninstallDetailView::foot
         text += language.text(QStringLiteral(" · Admin password required for ") + count
                                   + (adminItems == 1 ? QStringLiteral(" system item") : QStringLiteral(" system items")),
                               QStringLiteral(" · Cần mật khẩu quản trị cho ") + count + QStringLiteral(" mục hệ thống"));
+    } else if (app.owner.removedByPackageManager() && app.owner.needsAdministrator) {
+        text += language.text(QStringLiteral(" · Admin password required"), QStringLiteral(" · Cần mật khẩu quản trị"));
     }
     return FooterStatus{text, ThemeSurface::primaryText()};
 }

@@ -21,6 +21,13 @@ InstalledAppRecord appNamed(const QString& name)
                               {}, 1000, std::nullopt, std::nullopt, {}, false);
 }
 
+InstalledAppRecord packageNamed(const QString& name)
+{
+    InstalledAppRecord app = appNamed(name);
+    app.owner = {AppInstallOwner::Kind::debianPackage, name.toLower(), true, {}, std::nullopt};
+    return app;
+}
+
 AppLeftoverItem leftoverNamed(const QString& name)
 {
     return AppLeftoverItem(QUuid::createUuid(), FileURL::fromPath(QStringLiteral("/home/u/.config/") + name), name,
@@ -80,6 +87,9 @@ TEST(CleanupConfirmDecisions, IrreversibleWhenAnythingSkipsTheTrash)
         {"package removal", CleanupSheetMode::cliToolUninstall(sampleTool(), {}), {}, false, false, true},
         {"uninstall", CleanupSheetMode::uninstall(appNamed("Editor")), {}, false, false, false},
         {"uninstall with admin", CleanupSheetMode::uninstall(appNamed("Editor")), {}, false, true, true},
+        {"uninstall of a package", CleanupSheetMode::uninstall(packageNamed("Editor")), {}, false, false, true},
+        {"batch with a package", CleanupSheetMode::batchUninstall({appNamed("A"), packageNamed("B")}), {}, false, false, true},
+        {"batch by hand", CleanupSheetMode::batchUninstall({appNamed("A"), appNamed("B")}), {}, false, false, false},
         {"orphans, permanent", CleanupSheetMode::orphanedLeftovers({leftoverNamed("x")}), {}, true, false, true},
     };
     for (const auto& c : cases)
@@ -133,6 +143,21 @@ TEST(CleanupConfirmDecisions, TrashChoiceSubtitles)
     EXPECT_EQ(ConfirmStep::trashChoiceSubtitle(cleanupAll, false, false, en), "Items go to the Trash. You can put them back.");
     EXPECT_EQ(ConfirmStep::trashChoiceSubtitle(cleanupAll, false, true, vi),
               QStringLiteral("Các tệp sẽ vào Thùng rác. Thao tác CLI chạy trực tiếp và không thể hoàn tác."));
+
+    // A package never goes to the Trash: the choice is about the leftovers (and apps installed by hand).
+    const auto package = CleanupSheetMode::uninstall(packageNamed("Editor"));
+    const auto mixed = CleanupSheetMode::batchUninstall({appNamed("A"), packageNamed("B")});
+    EXPECT_EQ(ConfirmStep::trashChoiceSubtitle(package, false, false, en),
+              "Selected leftovers go to the Trash. The package manager removes the app itself.");
+    EXPECT_EQ(ConfirmStep::trashChoiceSubtitle(package, true, false, en), "Selected leftovers will be deleted immediately.");
+    EXPECT_EQ(ConfirmStep::trashChoiceSubtitle(CleanupSheetMode::batchUninstall({packageNamed("B")}), false, false, vi),
+              QStringLiteral("Các mục còn sót sẽ vào Thùng rác. Trình quản lý gói gỡ chính các ứng dụng."));
+    EXPECT_EQ(ConfirmStep::trashChoiceSubtitle(mixed, false, false, en),
+              "Apps installed by hand and leftovers go to the Trash. The package manager removes the packages.");
+    EXPECT_EQ(ConfirmStep::trashChoiceSubtitle(mixed, true, false, vi),
+              QStringLiteral("Ứng dụng tự cài và các mục còn sót sẽ bị xóa ngay lập tức."));
+    EXPECT_EQ(ConfirmStep::trashChoiceSubtitle(CleanupSheetMode::uninstall(appNamed("A")), false, false, en),
+              "Items go to the Trash. You can put them back.");
 }
 
 TEST(CleanupConfirmDecisions, ContainerNoteByRuntime)
@@ -181,6 +206,15 @@ TEST(CleanupConfirmDecisions, IrreversibleLinesCountAndSizeWhatSkipsTheTrash)
     EXPECT_EQ(ConfirmStep::irreversibleLines(CleanupSheetMode::uninstall(appNamed("A")), {}, false, 1, en, c),
               QStringList({"Removing 1 system component permanently requires administrator approval and can't be "
                            "undone."}));
+    EXPECT_EQ(ConfirmStep::irreversibleLines(CleanupSheetMode::uninstall(packageNamed("A")), {}, false, 0, en, c),
+              QStringList({"The package manager will uninstall this app directly. You can't restore it from the Trash."}));
+    EXPECT_EQ(ConfirmStep::irreversibleLines(CleanupSheetMode::batchUninstall({packageNamed("A"), appNamed("B"), packageNamed("C")}),
+                                             {}, false, 0, vi, c),
+              QStringList({QStringLiteral("Trình quản lý gói sẽ gỡ trực tiếp 2 ứng dụng trong số này. Bạn không thể khôi "
+                                          "phục chúng từ Thùng rác.")}));
+    EXPECT_EQ(ConfirmStep::irreversibleLines(CleanupSheetMode::batchUninstall({packageNamed("A"), packageNamed("C")}), {}, false, 0,
+                                             en, c),
+              QStringList({"The package manager will uninstall these apps directly. You can't restore them from the Trash."}));
     EXPECT_EQ(ConfirmStep::irreversibleLines(CleanupSheetMode::cliToolUninstall(sampleTool(), {}), {}, false, 0, en, c),
               QStringList({*ConfirmStep::cliUninstallWarning(CleanupSheetMode::cliToolUninstall(sampleTool(), {}), en)}));
 }

@@ -3,8 +3,10 @@
 
 #include "NimbraApp/Views/Cleanup/CLIToolUninstallSummary.h"
 #include "NimbraApp/Views/Cleanup/CleanupExecutionSheet.h"
+#include "NimbraApp/Views/Cleanup/CleanupModeActions.h"
 #include "NimbraApp/Views/Cleanup/CleanupUninstallConfirmSummary.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
+#include "NimbraApp/Views/Uninstaller/AppRemovalText.h"
 #include "NimbraAppTests/Views/Design/DesignTestSupport.h"
 
 #include <QDir>
@@ -72,6 +74,81 @@ TEST(CleanupUninstallConfirmSummary, SingleUninstallCountsUserAdminAndSharedItem
         << after.toStdString();
     EXPECT_FALSE(after.contains(QStringLiteral("shared")));
     EXPECT_EQ(summary.adminBox(), nullptr);
+}
+
+TEST(CleanupUninstallConfirmSummary, APackageIsRemovedByItsPackageManagerWithWhatGoesWithIt)
+{
+    InstalledAppRecord xterm = makeApp("XTerm", 2'000'000);
+    xterm.owner = {AppInstallOwner::Kind::debianPackage, QStringLiteral("xterm"), true, {}, std::nullopt};
+    xterm.otherLaunchers = {{QStringLiteral("debian-uxterm"), QStringLiteral("UXTerm"),
+                             FileURL::fromPath(QStringLiteral("/usr/share/applications/debian-uxterm.desktop")),
+                             QStringLiteral("uxterm"), std::nullopt}};
+    xterm.programs = {QStringLiteral("resize"), QStringLiteral("uxterm"), QStringLiteral("xterm")};
+    const auto user = makeLeftover("prefs", 1'000);
+    for (const AppLanguage language : {AppLanguage::english, AppLanguage::vietnamese}) {
+        SheetFixture f(language);
+        auto& store = f.makeStore();
+        auto state = store.uninstaller();
+        state.installedApps = {xterm};
+        state.selectedApp = xterm;
+        state.leftovers = {user};
+        state.leftoversOwnerID = xterm.pathKey;
+        state.selectedLeftoverIDs = {user.id};
+        store.setUninstaller(state);
+
+        CleanupUninstallConfirmSummary summary(CleanupSheetMode::uninstall(xterm), store, *f.l10n);
+        const QString texts = joined(summary.shownTexts());
+        const QStringList expected = language == AppLanguage::english
+            ? QStringList{QStringLiteral("The package xterm (2 MB) will be removed by the package manager with administrator "
+                                         "approval. It can't be put back from the Trash. 1 user component (1 KB) will be "
+                                         "moved to the Trash."),
+                          QStringLiteral("Launchers removed with it: XTerm, UXTerm"),
+                          QStringLiteral("Commands removed with it: resize, uxterm, xterm")}
+            : QStringList{QStringLiteral("Gói xterm (2 MB) sẽ được trình quản lý gói gỡ bỏ, cần quyền quản trị viên. Không "
+                                         "thể khôi phục từ Thùng rác. 1 thành phần người dùng (1 KB) sẽ được đưa vào Thùng rác."),
+                          QStringLiteral("Trình khởi chạy bị gỡ cùng: XTerm, UXTerm"),
+                          QStringLiteral("Lệnh bị gỡ cùng: resize, uxterm, xterm")};
+        for (const QString& line : expected)
+            EXPECT_TRUE(texts.contains(line)) << texts.toStdString();
+        EXPECT_FALSE(texts.contains(QStringLiteral("The app (")));
+
+        CleanupUninstallConfirmSummary batch(CleanupSheetMode::batchUninstall({xterm, playerApp()}), store, *f.l10n);
+        const QString subtitle = language == AppLanguage::english
+            ? QStringLiteral("1 package (2 MB) will be removed by the package manager and can't be put back from the Trash. "
+                             "Apps installed by hand (2 MB) and your selected user components or default safe leftovers will "
+                             "be moved to the Trash. Shared containers stay locked.")
+            : QStringLiteral("1 gói (2 MB) sẽ được trình quản lý gói gỡ bỏ và không thể khôi phục từ Thùng rác. Ứng dụng tự "
+                             "cài (2 MB) và các thành phần bạn đã chọn hoặc dữ liệu thừa an toàn mặc định sẽ được đưa vào "
+                             "Thùng rác. Container dùng chung vẫn được giữ an toàn.");
+        EXPECT_TRUE(joined(batch.shownTexts()).contains(subtitle)) << joined(batch.shownTexts()).toStdString();
+
+        // The finished step speaks of the Trash only when something can have gone there.
+        EXPECT_TRUE(CleanupModeActions::mayMoveToTrash(store, CleanupSheetMode::uninstall(xterm)));
+        state.selectedLeftoverIDs.clear();
+        store.setUninstaller(state);
+        EXPECT_FALSE(CleanupModeActions::mayMoveToTrash(store, CleanupSheetMode::uninstall(xterm)));
+        finishTurn();
+        const QString untouched = language == AppLanguage::english
+            ? QStringLiteral("No user components are ticked; your files stay in place.")
+            : QStringLiteral("Chưa chọn thành phần người dùng nào; tệp của bạn được giữ nguyên.");
+        EXPECT_TRUE(joined(summary.shownTexts()).contains(untouched)) << joined(summary.shownTexts()).toStdString();
+        EXPECT_TRUE(CleanupModeActions::mayMoveToTrash(store, CleanupSheetMode::uninstall(playerApp())));
+    }
+    // A long list of commands ends with how many more there are.
+    xterm.programs.clear();
+    for (int i = 0; i < AppRemovalText::listedCommands + 2; ++i)
+        xterm.programs << QStringLiteral("x%1").arg(i, 2, 10, QLatin1Char('0'));
+    EXPECT_TRUE(AppRemovalText::removedWithItLines(xterm, AppLanguage::english).last().endsWith(QStringLiteral("x11 and 2 more")));
+    EXPECT_TRUE(AppRemovalText::removedWithItLines(playerApp(), AppLanguage::english).isEmpty());
+    EXPECT_TRUE(AppRemovalText::packageSentence(playerApp(), AppLanguage::english).isEmpty()) << "installed by hand";
+    InstalledAppRecord paint = makeApp("Paint", 3'000'000);
+    paint.owner = {AppInstallOwner::Kind::flatpak, QStringLiteral("org.example.Paint"), false, {}, std::nullopt};
+    EXPECT_EQ(AppRemovalText::packageSentence(paint, AppLanguage::english),
+              QStringLiteral("The Flatpak app org.example.Paint (3 MB) will be removed by Flatpak. It can't be put back from "
+                             "the Trash."));
+    paint.owner = {AppInstallOwner::Kind::snap, QStringLiteral("paint"), true, {}, std::nullopt};
+    EXPECT_EQ(AppRemovalText::packageSentence(paint, AppLanguage::vietnamese),
+              QStringLiteral("Snap paint (3 MB) sẽ được snap gỡ bỏ, cần quyền quản trị viên. Không thể khôi phục từ Thùng rác."));
 }
 
 TEST(CleanupUninstallConfirmSummary, BatchPhraseFollowsTheLoadedSelectionAndMarksRunningApps)

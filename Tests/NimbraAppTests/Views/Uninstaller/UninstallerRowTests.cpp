@@ -17,6 +17,7 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QDir>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -192,6 +193,61 @@ TEST(AppIconCache, TheEntrysIconFileOrTheGenericIcon)
     EXPECT_FALSE(generic.isNull());
     EXPECT_EQ(generic.cacheKey(), AppIconCache::genericIcon().cacheKey());
     AppIconCache::removeAll();
+}
+
+TEST(AppIconCache, AnIconThatPaintsNothingIsNoIcon)
+{
+    DesignTest::useInterfaceFont();
+    FixtureHome home;
+    const std::string blank = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"48\" height=\"48\">"
+                              "<g style=\"display:none\"><rect width=\"48\" height=\"48\" fill=\"#000\"/></g></svg>\n";
+    home.fileWithContents(QStringLiteral("blank.svg"), blank);
+    home.fileWithContents(QStringLiteral("blank.desktop"), "[Desktop Entry]\nType=Application\nName=Blank\nIcon="
+                                                               + (home.path() + QStringLiteral("/blank.svg")).toStdString() + "\n");
+    // By name: a blank scalable icon gives way to a drawn one of a fixed size.
+    const QString data = home.path() + QStringLiteral("/data");
+    home.fileWithContents(QStringLiteral("data/icons/hicolor/scalable/apps/korvane-test-blank.svg"), blank);
+    QImage drawn(48, 48, QImage::Format_ARGB32);
+    drawn.fill(Qt::green);
+    ASSERT_TRUE(QDir().mkpath(data + QStringLiteral("/icons/hicolor/48x48/apps")));
+    ASSERT_TRUE(drawn.save(data + QStringLiteral("/icons/hicolor/48x48/apps/korvane-test-blank.png")));
+    home.fileWithContents(QStringLiteral("named.desktop"), "[Desktop Entry]\nType=Application\nName=Named\nIcon=korvane-test-blank\n");
+    const QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", data.toUtf8());
+
+    EXPECT_TRUE(AppIconCache::loadFromDesktopEntry(app(QStringLiteral("Blank"), 0, home.path())).isNull());
+    const QImage named = AppIconCache::loadFromDesktopEntry(app(QStringLiteral("Named"), 0, home.path()));
+    if (savedDataHome.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", savedDataHome);
+    ASSERT_FALSE(named.isNull());
+    EXPECT_EQ(named.pixelColor(10, 10), QColor(Qt::green));
+
+    AppIconCache::setLoader([](const InstalledAppRecord&) {
+        QImage clear(16, 16, QImage::Format_ARGB32);
+        clear.fill(Qt::transparent);
+        return clear;
+    });
+    EXPECT_EQ(AppIconCache::icon(app(QStringLiteral("Clear"), 0)).cacheKey(), AppIconCache::genericIcon().cacheKey());
+    AppIconCache::setLoader({});
+    QImage opaque(4, 4, QImage::Format_RGB32);
+    opaque.fill(Qt::black);
+    EXPECT_FALSE(AppIconCache::paintsNothing(opaque));
+    EXPECT_TRUE(AppIconCache::paintsNothing(QImage()));
+    // A few stray pixels are nothing; a thin outline is an icon.
+    QImage stray(64, 64, QImage::Format_ARGB32);
+    stray.fill(Qt::transparent);
+    for (int i = 0; i < 6; ++i)
+        stray.setPixelColor(10 + i, 20, Qt::red);
+    EXPECT_TRUE(AppIconCache::paintsNothing(stray));
+    QImage outline(64, 64, QImage::Format_ARGB32);
+    outline.fill(Qt::transparent);
+    QPainter painter(&outline);
+    painter.setPen(QPen(Qt::black, 2));
+    painter.drawEllipse(QRectF(8, 8, 48, 48));
+    painter.end();
+    EXPECT_FALSE(AppIconCache::paintsNothing(outline));
 }
 
 TEST(AppLeftoverRowView, DisplayPathShowsTheHomeFolderAsTilde)

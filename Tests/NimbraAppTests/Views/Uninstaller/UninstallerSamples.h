@@ -14,6 +14,10 @@ inline Engines sampleEngines(int extraApps = 0)
     Engines e;
     InstalledAppRecord editor = datedApp(QStringLiteral("Code Editor"), 412 * MB, QStringLiteral("1.92.2"));
     editor.owner = {AppInstallOwner::Kind::debianPackage, QStringLiteral("code-editor"), true, {}, QStringLiteral("Debian bookworm/main")};
+    editor.otherLaunchers = {{QStringLiteral("code-editor-url-handler"), QStringLiteral("Code Editor - URL Handler"),
+                              FileURL::fromPath(QStringLiteral("/usr/share/applications/code-editor-url-handler.desktop")),
+                              QStringLiteral("code-editor"), std::nullopt}};
+    editor.programs = {QStringLiteral("code-editor"), QStringLiteral("code-editor-tunnel")};
     InstalledAppRecord files = datedApp(QStringLiteral("Files"), 9 * MB, QStringLiteral("43.5"));
     files.isProtected = true;
     InstalledAppRecord player = datedApp(QStringLiteral("Media Player"), 88 * MB, QStringLiteral("3.0.18"));

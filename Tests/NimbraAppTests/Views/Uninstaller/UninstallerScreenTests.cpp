@@ -173,6 +173,9 @@ TEST(AppUninstallDetailView, TellsWhyAnUninstallCannotRunYet)
     EXPECT_EQ(detail->headerQuitButton()->text(), QStringLiteral("Quit App"));
     EXPECT_FALSE(detail->uninstallButton()->isEnabled());
 
+    fixture.select(sample(fixture, QStringLiteral("Notes")));
+    EXPECT_TRUE(detail->alsoInstallsText().isEmpty()) << "installed by hand: nothing else comes with it";
+
     fixture.store->setIsCleaning(true);
     finishTurn();
     EXPECT_FALSE(detail->headerQuitButton()->isEnabled()) << "no quitting during a cleanup";
@@ -189,6 +192,8 @@ TEST(AppUninstallDetailView, ShowsWhatAnUninstallFreesAndAsksTheWindowToConfirmI
     fixture.select(editor);
     EXPECT_EQ(detail->nameText(), QStringLiteral("Code Editor"));
     EXPECT_EQ(detail->metaText(), QStringLiteral("Version 1.92.2 · Installed Mar 14, 2024 · /usr/share/applications"));
+    EXPECT_EQ(detail->alsoInstallsText(),
+              QStringLiteral("Other launchers: Code Editor - URL Handler\nCommands: code-editor, code-editor-tunnel"));
     // Preselected: the safe, unlocked items (two of them need the administrator).
     EXPECT_EQ(detail->statusText(), QStringLiteral("Frees 613 MB · Admin password required for 2 system items"));
     ASSERT_TRUE(detail->uninstallButton()->isEnabled());
@@ -222,7 +227,8 @@ TEST(AppUninstallDetailView, ShowsWhatAnUninstallFreesAndAsksTheWindowToConfirmI
     fixture.settle();
     EXPECT_TRUE(fixture.store->uninstaller().selectedLeftoverIDs.isEmpty());
     EXPECT_FALSE(components->showsFootprintAdminBadge());
-    EXPECT_EQ(detail->statusText(), QStringLiteral("Frees 412 MB"));
+    EXPECT_EQ(detail->statusText(), QStringLiteral("Frees 412 MB · Admin password required"))
+        << "the package manager asks for approval";
     components->selectSafeButton()->click();
     fixture.settle();
     EXPECT_EQ(fixture.store->uninstaller().selectedLeftoverIDs.size(), 4) << "the caution item stays out";

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "NimbraCore/Models/AppLanguage.h"
+#include "NimbraCore/Uninstaller/InstalledAppRecord.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// The words the uninstaller uses for what removing an application does: a package, Flatpak or snap
+// is removed by its package manager and cannot be put back from the Trash, and it takes its other
+// launchers and its commands with it. Shared by the detail pane and the confirm step. Pure.
+namespace AppRemovalText {
+
+// How many commands a list names before it ends with "and N more".
+inline constexpr int listedCommands = 12;
+
+// "The package xterm (2.6 MB) will be removed by the package manager with administrator approval.
+// It can't be put back from the Trash." (a Flatpak app or a snap in their words); empty for an
+// application installed by hand.
+[[nodiscard]] QString packageSentence(const InstalledAppRecord& app, AppLanguage language);
+// What else the application's owner installed: "Other launchers: …" and "Commands: …", each only
+// when there are any.
+[[nodiscard]] QStringList alsoInstallsLines(const InstalledAppRecord& app, AppLanguage language);
+// What goes with the application when its package is removed: "Launchers removed with it: …"
+// (every launcher, its own first) and "Commands removed with it: …"; empty for an application
+// installed by hand.
+[[nodiscard]] QStringList removedWithItLines(const InstalledAppRecord& app, AppLanguage language);
+// The applications of the list that their package manager removes.
+[[nodiscard]] std::vector<InstalledAppRecord> packageManaged(const std::vector<InstalledAppRecord>& apps);
+// The names joined by ", ", the commands cut after listedCommands with "and N more".
+[[nodiscard]] QString commandList(const QStringList& commands, AppLanguage language);
+
+} // namespace AppRemovalText
