@@ -305,22 +305,8 @@ TEST(CoreMessageLocalizer, NotePatterns)
         {"Removing it would also remove: foo, libfoo.", "Xóa mục này sẽ xóa luôn: foo, libfoo."},
         {"The administrator helper is missing: /usr/bin/korvane-privileged-helper",
          "Thiếu chương trình trợ giúp quản trị: /usr/bin/korvane-privileged-helper"},
-    };
-    for (const auto& row : rows) {
-        EXPECT_EQ(CoreMessageLocalizer::translateNote(u(row.english), vi), u(row.vietnamese)) << row.english;
-        EXPECT_EQ(CoreMessageLocalizer::translateNote(u(row.english), en), u(row.english));
-    }
-}
-
-// What the command-line tab and a package removal say: lock reasons, outcomes and a failed tool's
-// one line, whose manager name and exit code carry over.
-TEST(CoreMessageLocalizer, CommandLinePackageTexts)
-{
-    struct Row {
-        const char* english;
-        const char* vietnamese;
-    };
-    const Row rows[] = {
+        // The command-line tab and a package removal: lock reasons, outcomes and a failed tool's one
+        // line, whose manager name and exit code carry over.
         {"Core runtime", "Môi trường chạy cốt lõi"},
         {"Installed in a folder your account cannot change",
          "Được cài trong thư mục mà tài khoản của bạn không có quyền thay đổi"},
