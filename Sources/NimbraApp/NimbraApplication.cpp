@@ -7,6 +7,7 @@
 #include "NimbraApp/Views/Design/AccessibilitySettingsSource.h"
 #include "NimbraApp/Views/Design/AppFont.h"
 #include "NimbraApp/Views/MainWindow/MainWindowView.h"
+#include "NimbraCore/Platform/ProcessSession.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -78,5 +79,8 @@ int NimbraApplication::run(int argc, char** argv)
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
     const int status = application.exec();
     deleteWindows();
+    // A scan may still wait for a tool, and a stopped tool's group gets its SIGKILL only after a
+    // grace: nothing this program started may outlive it.
+    ProcessSession::endAllGroups();
     return status;
 }

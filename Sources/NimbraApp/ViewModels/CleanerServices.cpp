@@ -65,12 +65,15 @@ void addUninstallerServices(CleanerServices& services, const FileURL& home)
     const auto receipts = std::make_shared<PkgReceiptInspector>(root);
     const auto matcher = std::make_shared<AppLeftoverMatcher>(locations, root, receipts);
     services.loadInstalledApps = [scanner] { return scanner->scanInstalledApps(); };
-    services.findLeftovers = [matcher](const InstalledAppRecord& app, const CleanerServices::Apps& all) {
-        AppInspectionResult result = matcher->inspectApp(app, all);
+    services.findLeftovers = [matcher](const InstalledAppRecord& app, const CleanerServices::Apps& all,
+                                       std::stop_token stop) {
+        AppInspectionResult result = matcher->inspectApp(app, all, std::move(stop));
         return AppLeftoverSearch{std::move(result.items), std::move(result.warnings)};
     };
-    services.inspectAppBundle = [receipts, locations, root](const InstalledAppRecord& app, const CleanerServices::Apps& all) {
-        return SystemComponentScanner::inspectBundle(app, receipts->matchingReceipts(app, all), locations, root);
+    services.inspectAppBundle = [receipts, locations, root](const InstalledAppRecord& app,
+                                                            const CleanerServices::Apps& all, std::stop_token stop) {
+        return SystemComponentScanner::inspectBundle(app, receipts->matchingReceipts(app, all), locations, root,
+                                                     std::move(stop));
     };
     addRemovalServices(services, home, receipts);
     services.clearCaches = [receipts] { receipts->clearCache(); };
@@ -89,14 +92,14 @@ void wireCommandLineTools(CleanerServices& services, const FileURL& home)
     const auto uninstaller = std::make_shared<CLIToolUninstaller>(
         locations, runner, CLIToolUninstaller::rescanThrough(scanner), CLIToolScanner::liveLoginPath(),
         CLIToolUninstaller::liveIsTrusted(), GuardedRemoval::systemTrash());
-    services.loadCLITools = [scanner] { return scanner->scanAll(); };
+    services.loadCLITools = [scanner](std::stop_token stop) { return scanner->scanAll(std::move(stop)); };
     services.findCLIToolLeftovers = [locations](const CLIToolRecord& record, const std::vector<CLIToolRecord>& all,
-                                                bool listingComplete) {
-        return CLIToolLeftoverMatcher::leftovers(record, all, locations, listingComplete);
+                                                bool listingComplete, std::stop_token stop) {
+        return CLIToolLeftoverMatcher::leftovers(record, all, locations, listingComplete, std::move(stop));
     };
     services.uninstallCLITool = [uninstaller](const CLIToolRecord& record, const CleanerServices::Leftovers& leftovers,
-                                              bool permanently) {
-        return uninstaller->uninstall(record, leftovers, permanently);
+                                              bool permanently, std::stop_token stop) {
+        return uninstaller->uninstall(record, leftovers, permanently, std::move(stop));
     };
 }
 

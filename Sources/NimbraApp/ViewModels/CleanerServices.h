@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 // Records of the uninstaller, command-line package and hardware-health engines.
@@ -42,7 +43,10 @@ struct OrphanedLeftoverSearch {
 // do engine work block, so the store calls them from worker threads, except volumeSnapshot,
 // fullDiskAccess, detectDeveloperEnvironment and setAISessionRetentionDays, which are quick and
 // called on the GUI thread. An empty closure means the service is not available: callers check
-// before calling (scanTrash and uninstallWithReceipts are optional by design).
+// before calling (scanTrash and uninstallWithReceipts are optional by design). The searches and the
+// package removal take the stop token of the task they run for: a stop ends their tool or walk early
+// (a stopped search returns something partial, for dropping; a stopped removal says so in its
+// outcomes).
 struct CleanerServices {
     using Outcomes = std::vector<CleanupItemOutcome>;
     using Apps = std::vector<InstalledAppRecord>;
@@ -53,8 +57,8 @@ struct CleanerServices {
     std::function<CleanupCategorySummary()> scanTrash;
     std::function<Outcomes(const CleanupCandidate&, const CleanupOptions&)> cleanItem;
     std::function<Apps()> loadInstalledApps;
-    std::function<AppLeftoverSearch(const InstalledAppRecord&, const Apps&)> findLeftovers;
-    std::function<AppBundleInspection(const InstalledAppRecord&, const Apps&)> inspectAppBundle;
+    std::function<AppLeftoverSearch(const InstalledAppRecord&, const Apps&, std::stop_token)> findLeftovers;
+    std::function<AppBundleInspection(const InstalledAppRecord&, const Apps&, std::stop_token)> inspectAppBundle;
     std::function<Outcomes(const InstalledAppRecord&, const Leftovers&, bool permanently, const RunningAppsSnapshot&)>
         uninstall;
     std::function<Outcomes(const InstalledAppRecord&, const Leftovers&, bool permanently, const RunningAppsSnapshot&,
@@ -62,10 +66,11 @@ struct CleanerServices {
         uninstallWithReceipts;
     std::function<OrphanedLeftoverSearch(const Apps&, const RunningAppsSnapshot&)> scanOrphanedLeftovers;
     std::function<Outcomes(const Leftovers&, bool permanently, const RunningAppsSnapshot&)> removeOrphanedLeftovers;
-    std::function<CLIToolScanResult()> loadCLITools;
-    std::function<Leftovers(const CLIToolRecord&, const std::vector<CLIToolRecord>&, bool listingComplete)>
+    std::function<CLIToolScanResult(std::stop_token)> loadCLITools;
+    std::function<Leftovers(const CLIToolRecord&, const std::vector<CLIToolRecord>&, bool listingComplete,
+                            std::stop_token)>
         findCLIToolLeftovers;
-    std::function<Outcomes(const CLIToolRecord&, const Leftovers&, bool permanently)> uninstallCLITool;
+    std::function<Outcomes(const CLIToolRecord&, const Leftovers&, bool permanently, std::stop_token)> uninstallCLITool;
     std::function<std::optional<VolumeSpaceSnapshot>()> volumeSnapshot; // none when the volume cannot be read
     std::function<FullDiskAccessStatus()> fullDiskAccess;
     std::function<HardwareHealthSnapshot(bool forceRefresh)> hardwareHealth;

@@ -499,7 +499,7 @@ private:
     void finishStepRun();
     void performCLIToolLoad(std::int64_t generation, const TaskHandle& task);
     void loadCLILeftovers(const CLIToolRecord& record, std::int64_t generation, const TaskHandle& task);
-    void performCLIToolUninstall();
+    void performCLIToolUninstall(const TaskHandle& task);
     void resetUninstallerLists();
     void reloadDroppedSelections();
     void resetCLIToolLists();

@@ -76,13 +76,17 @@ void CleanerStore::loadLeftovers(const InstalledAppRecord& app, const TaskHandle
     };
     const auto apps = uninstaller_.installedApps;
     onWorker<AppLeftoverSearch>(
-        [services = services_, app, apps] { return UninstallerServiceCalls::findLeftovers(services, app, apps); },
+        [services = services_, app, apps, stop = task.token()] {
+            return UninstallerServiceCalls::findLeftovers(services, app, apps, stop);
+        },
         [join, arrive](AppLeftoverSearch search) {
             join->search = std::move(search);
             arrive();
         });
     onWorker<AppBundleInspection>(
-        [services = services_, app, apps] { return UninstallerServiceCalls::inspectAppBundle(services, app, apps); },
+        [services = services_, app, apps, stop = task.token()] {
+            return UninstallerServiceCalls::inspectAppBundle(services, app, apps, stop);
+        },
         [join, arrive](AppBundleInspection inspection) {
             join->inspection = std::move(inspection);
             arrive();

@@ -130,9 +130,11 @@ void CleanerStore::resolvedLeftoversForBatch(const InstalledAppRecord& app,
         QMetaObject::invokeMethod(this, [then, chosen] { then(chosen); }, Qt::QueuedConnection);
         return;
     }
+    // The run's token: a stop while the search runs ends it, and the run stops before this application.
+    const std::stop_token stop = stepRun_ ? stepRun_->handle.token() : std::stop_token();
     onWorker<std::vector<AppLeftoverItem>>(
-        [services = services_, app, apps = uninstaller_.installedApps] {
-            auto items = UninstallerServiceCalls::findLeftovers(services, app, apps).items;
+        [services = services_, app, apps = uninstaller_.installedApps, stop] {
+            auto items = UninstallerServiceCalls::findLeftovers(services, app, apps, stop).items;
             std::erase_if(items, [](const AppLeftoverItem& item) {
                 return !item.isSelectedByDefault || item.isSharedLocked || item.requiresAdmin;
             });

@@ -85,7 +85,7 @@ void CleanerStore::loadCLITools(bool force)
 void CleanerStore::performCLIToolLoad(std::int64_t generation, const TaskHandle& task)
 {
     onWorker<CLIToolScanResult>(
-        [services = services_] { return UninstallerServiceCalls::loadCLITools(services); },
+        [services = services_, stop = task.token()] { return UninstallerServiceCalls::loadCLITools(services, stop); },
         [this, generation, task](CLIToolScanResult result) {
             if (generation != cliTasks_.loadGeneration)
                 return; // a newer load owns isLoading
@@ -151,8 +151,9 @@ void CleanerStore::loadCLILeftovers(const CLIToolRecord& record, std::int64_t ge
     if (task.isCancelled())
         return;
     onWorker<std::vector<AppLeftoverItem>>(
-        [services = services_, record, all = cliTools_.records, complete = cliTools_.listingSucceeded] {
-            return UninstallerServiceCalls::findCLIToolLeftovers(services, record, all, complete);
+        [services = services_, record, all = cliTools_.records, complete = cliTools_.listingSucceeded,
+         stop = task.token()] {
+            return UninstallerServiceCalls::findCLIToolLeftovers(services, record, all, complete, stop);
         },
         [this, record, generation, task](std::vector<AppLeftoverItem> items) {
             if (task.isCancelled() || generation != cliTasks_.leftoversGeneration || !cliTools_.selected ||
@@ -190,11 +191,12 @@ void CleanerStore::uninstallSelectedCLITool()
     if (!isReadyToUninstallCLITool())
         return;
     setIsCleaning(true);
-    cleanupTask_ = TaskHandle();
-    QMetaObject::invokeMethod(this, &CleanerStore::performCLIToolUninstall, Qt::QueuedConnection);
+    const TaskHandle handle;
+    cleanupTask_ = handle;
+    QMetaObject::invokeMethod(this, [this, handle] { performCLIToolUninstall(handle); }, Qt::QueuedConnection);
 }
 
-void CleanerStore::performCLIToolUninstall()
+void CleanerStore::performCLIToolUninstall(const TaskHandle& task)
 {
     const auto record = cliTools_.selected;
     if (!record || cliTools_.leftoverOwnerID != record->id) {
@@ -204,8 +206,8 @@ void CleanerStore::performCLIToolUninstall()
     const auto leftovers = selectedCLILeftovers();
     const CleanupRunStart start = beginCleanupRun(int(leftovers.size()) + 1, record->name);
     onWorker<UninstallerServiceCalls::Outcomes>(
-        [services = services_, record = *record, leftovers, permanently = permanentDelete_] {
-            return UninstallerServiceCalls::uninstallCLITool(services, record, leftovers, permanently);
+        [services = services_, record = *record, leftovers, permanently = permanentDelete_, stop = task.token()] {
+            return UninstallerServiceCalls::uninstallCLITool(services, record, leftovers, permanently, stop);
         },
         [this, record = *record, start](UninstallerServiceCalls::Outcomes outcomes) {
             recordCleanupStep(outcomes, cleanupProgress_.totalItems);

@@ -599,6 +599,64 @@ QString noteOrSame(const QString& text)
     return vietnameseNote(text).value_or(text);
 }
 
+// --- Command-line packages: lock reasons and the uninstaller's outcomes ---
+
+std::optional<QString> cliToolNote(const QString& text)
+{
+    static const QHash<QString, QString> exact = {
+        {QStringLiteral("Unsupported package name"), QStringLiteral("Tên gói không được hỗ trợ")},
+        {QStringLiteral("Core runtime"), QStringLiteral("Môi trường chạy cốt lõi")},
+        {QStringLiteral("Your login shell"), QStringLiteral("Shell đăng nhập của bạn")},
+        {QStringLiteral("Pinned in Homebrew"), QStringLiteral("Đã ghim trong Homebrew")},
+        {QStringLiteral("Installed in a folder your account cannot change"),
+         QStringLiteral("Được cài trong thư mục mà tài khoản của bạn không có quyền thay đổi")},
+        {QStringLiteral("No longer installed"), QStringLiteral("Không còn được cài đặt")},
+        {QStringLiteral("Changed since scan, refresh"), QStringLiteral("Đã thay đổi từ lần quét trước, hãy làm mới")},
+        {QStringLiteral("Shared with another package"), QStringLiteral("Được dùng chung với gói khác")},
+        {QStringLiteral("Uninstall finished but removal could not be confirmed. Refresh the list."),
+         QStringLiteral("Lệnh gỡ đã chạy xong nhưng chưa xác nhận được gói đã được gỡ. Hãy làm mới danh sách.")},
+    };
+    if (const auto found = exact.constFind(text); found != exact.constEnd())
+        return *found;
+    static const QString notAttempted = QStringLiteral("Not attempted: ");
+    if (text.startsWith(notAttempted) && text.size() > notAttempted.size()) {
+        const QString reason = text.mid(notAttempted.size());
+        return QStringLiteral("Chưa thực hiện: ") + noteOrSame(reason);
+    }
+    struct Pattern {
+        QRegularExpression english;
+        const char* vietnamese;
+    };
+    static const Pattern patterns[] = {
+        {QRegularExpression(QStringLiteral("^Removed with (.+)$")), "Đã gỡ bằng %1"},
+        {QRegularExpression(QStringLiteral("^Could not re-read the (.+) package list$")),
+         "Không đọc lại được danh sách gói %1"},
+        {QRegularExpression(QStringLiteral("^(.+) executable is not trusted$")), "Tệp thực thi %1 không đáng tin cậy"},
+        {QRegularExpression(QStringLiteral("^(.+) is still installed after the uninstall command$")),
+         "%1 vẫn còn được cài sau lệnh gỡ cài đặt"},
+        {QRegularExpression(QStringLiteral("^(.+) could not remove the package: permission denied\\.$")),
+         "%1 không gỡ được gói: không có quyền."},
+        {QRegularExpression(QStringLiteral("^(.+) could not remove the package \\(exit code (-?\\d+)\\)\\.$")),
+         "%1 không gỡ được gói (mã thoát %2)."},
+        {QRegularExpression(QStringLiteral("^Version (.+) was removed, but another version \\((.+)\\) of (.+) remains installed$")),
+         "Đã gỡ phiên bản %1, nhưng %3 vẫn còn một phiên bản khác (%2)"},
+    };
+    for (const auto& pattern : patterns) {
+        const QRegularExpressionMatch match = pattern.english.match(text);
+        if (!match.hasMatch())
+            continue;
+        QStringList values = match.capturedTexts().mid(1);
+        QString result = QString::fromUtf8(pattern.vietnamese);
+        // One substitution pass, so a captured value that looks like a marker stays as it is.
+        switch (values.size()) {
+        case 1: return result.arg(values[0]);
+        case 2: return result.arg(values[0], values[1]);
+        default: return result.arg(values[0], values[1], values[2]);
+        }
+    }
+    return std::nullopt;
+}
+
 // A container cleanup that ends with several warnings reports them one a line.
 std::optional<QString> eachLine(const QString& text)
 {
@@ -690,6 +748,8 @@ std::optional<QString> vietnameseNote(const QString& text)
         return note;
     if (text.startsWith(QLatin1String("Required by ")))
         return QStringLiteral("Đang được dùng bởi ") + text.mid(12);
+    if (auto note = cliToolNote(text))
+        return note;
     if (auto note = retentionNote(text))
         return note;
     if (auto note = receiptNote(text))

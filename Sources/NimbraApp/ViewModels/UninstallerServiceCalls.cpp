@@ -67,17 +67,19 @@ Apps loadInstalledApps(const CleanerServices& services)
     return guardedLoad(bool(services.loadInstalledApps), Apps{}, [&] { return services.loadInstalledApps(); });
 }
 
-AppLeftoverSearch findLeftovers(const CleanerServices& services, const InstalledAppRecord& app, const Apps& all)
+AppLeftoverSearch findLeftovers(const CleanerServices& services, const InstalledAppRecord& app, const Apps& all,
+                                std::stop_token stop)
 {
     const AppLeftoverSearch none{{}, {QStringList{QStringLiteral("Leftovers could not be searched for ") +
                                                   app.displayName + QLatin1Char('.')}}};
-    return guardedLoad(bool(services.findLeftovers), none, [&] { return services.findLeftovers(app, all); });
+    return guardedLoad(bool(services.findLeftovers), none, [&] { return services.findLeftovers(app, all, stop); });
 }
 
-AppBundleInspection inspectAppBundle(const CleanerServices& services, const InstalledAppRecord& app, const Apps& all)
+AppBundleInspection inspectAppBundle(const CleanerServices& services, const InstalledAppRecord& app, const Apps& all,
+                                     std::stop_token stop)
 {
     return guardedLoad(bool(services.inspectAppBundle), AppBundleInspection::empty(),
-                       [&] { return services.inspectAppBundle(app, all); });
+                       [&] { return services.inspectAppBundle(app, all, stop); });
 }
 
 Outcomes uninstall(const CleanerServices& services, const InstalledAppRecord& app, const Leftovers& leftovers,
@@ -107,26 +109,26 @@ Outcomes removeOrphanedLeftovers(const CleanerServices& services, const Leftover
                           [&] { return services.removeOrphanedLeftovers(items, permanently, running); });
 }
 
-CLIToolScanResult loadCLITools(const CleanerServices& services)
+CLIToolScanResult loadCLITools(const CleanerServices& services, std::stop_token stop)
 {
     CLIToolScanResult none;
     none.warnings.append(QStringLiteral("Command-line packages could not be listed."));
     none.listingSucceeded = false;
-    return guardedLoad(bool(services.loadCLITools), none, [&] { return services.loadCLITools(); });
+    return guardedLoad(bool(services.loadCLITools), none, [&] { return services.loadCLITools(stop); });
 }
 
 Leftovers findCLIToolLeftovers(const CleanerServices& services, const CLIToolRecord& record,
-                               const std::vector<CLIToolRecord>& all, bool listingComplete)
+                               const std::vector<CLIToolRecord>& all, bool listingComplete, std::stop_token stop)
 {
     return guardedLoad(bool(services.findCLIToolLeftovers), Leftovers{},
-                       [&] { return services.findCLIToolLeftovers(record, all, listingComplete); });
+                       [&] { return services.findCLIToolLeftovers(record, all, listingComplete, stop); });
 }
 
 Outcomes uninstallCLITool(const CleanerServices& services, const CLIToolRecord& record, const Leftovers& leftovers,
-                          bool permanently)
+                          bool permanently, std::stop_token stop)
 {
     return guardedRemoval(bool(services.uninstallCLITool), std::pair(record.name, record.installRoot), leftovers,
-                          [&] { return services.uninstallCLITool(record, leftovers, permanently); });
+                          [&] { return services.uninstallCLITool(record, leftovers, permanently, stop); });
 }
 
 } // namespace UninstallerServiceCalls

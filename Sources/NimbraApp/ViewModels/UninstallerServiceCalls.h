@@ -9,13 +9,15 @@
 #include "NimbraCore/Uninstaller/InstalledAppRecord.h"
 #include "NimbraCore/Uninstaller/OrphanedAppGroup.h"
 
+#include <stop_token>
 #include <vector>
 
 // The store's calls of the uninstaller and package services, made on worker threads. The services
 // report per-item problems themselves; these wrappers also cover a service that is missing from
 // the record (its work is unavailable in this build) or that throws anyway: a load then comes back
 // empty, with a warning where its result has room for one, and a removal comes back as one skipped
-// (missing) or failed (thrown) outcome per item, so that a run always ends with a report.
+// (missing) or failed (thrown) outcome per item, so that a run always ends with a report. The stop
+// token of the task a call runs for is handed to the service.
 namespace UninstallerServiceCalls {
 
 using Outcomes = std::vector<CleanupItemOutcome>;
@@ -23,8 +25,10 @@ using Leftovers = std::vector<AppLeftoverItem>;
 using Apps = std::vector<InstalledAppRecord>;
 
 Apps loadInstalledApps(const CleanerServices& services);
-AppLeftoverSearch findLeftovers(const CleanerServices& services, const InstalledAppRecord& app, const Apps& all);
-AppBundleInspection inspectAppBundle(const CleanerServices& services, const InstalledAppRecord& app, const Apps& all);
+AppLeftoverSearch findLeftovers(const CleanerServices& services, const InstalledAppRecord& app, const Apps& all,
+                                std::stop_token stop = {});
+AppBundleInspection inspectAppBundle(const CleanerServices& services, const InstalledAppRecord& app, const Apps& all,
+                                     std::stop_token stop = {});
 // With receipt ids, through the receipts variant when the record has it.
 Outcomes uninstall(const CleanerServices& services, const InstalledAppRecord& app, const Leftovers& leftovers,
                    bool permanently, const RunningAppsSnapshot& running, const QStringList& receiptIDs);
@@ -32,10 +36,10 @@ OrphanedLeftoverSearch scanOrphanedLeftovers(const CleanerServices& services, co
                                              const RunningAppsSnapshot& running);
 Outcomes removeOrphanedLeftovers(const CleanerServices& services, const Leftovers& items, bool permanently,
                                  const RunningAppsSnapshot& running);
-CLIToolScanResult loadCLITools(const CleanerServices& services);
+CLIToolScanResult loadCLITools(const CleanerServices& services, std::stop_token stop = {});
 Leftovers findCLIToolLeftovers(const CleanerServices& services, const CLIToolRecord& record,
-                               const std::vector<CLIToolRecord>& all, bool listingComplete);
+                               const std::vector<CLIToolRecord>& all, bool listingComplete, std::stop_token stop = {});
 Outcomes uninstallCLITool(const CleanerServices& services, const CLIToolRecord& record, const Leftovers& leftovers,
-                          bool permanently);
+                          bool permanently, std::stop_token stop = {});
 
 } // namespace UninstallerServiceCalls

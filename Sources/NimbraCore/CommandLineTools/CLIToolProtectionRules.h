@@ -13,8 +13,13 @@
 //
 // Lock reasons, the first that applies: "Unsupported package name"; "Core runtime" (except a
 // Homebrew runtime that a newer linked runtime of its family has replaced); Homebrew only, "Your
-// login shell"; "Required by " and the sorted dependents; Homebrew only, "Pinned in Homebrew".
+// login shell"; "Required by " and the sorted dependents; Homebrew only, "Pinned in Homebrew". The
+// package scanner adds the last one, unchangeableFolderReason, which depends on the file system.
 namespace CLIToolProtectionRules {
+
+// A package whose manager would have to change a folder this user may not change (one that an
+// administrator installed into the system prefix): its removal could only fail.
+inline constexpr const char* unchangeableFolderReason = "Installed in a folder your account cannot change";
 
 // One installed Homebrew formula that isCoreRuntime accepts.
 struct BrewRuntime {

@@ -2,15 +2,20 @@
 
 #include "NimbraCore/CommandLineTools/CLIToolFiles.h"
 #include "NimbraCore/CommandLineTools/CLIToolListParsers.h"
+#include "NimbraCore/CommandLineTools/CLIToolProtectionRules.h"
 #include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
 #include "NimbraCore/Infrastructure/LoginShellPathResolver.h"
+#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 #include "NimbraCore/Platform/UserAccount.h"
 
 #include <QFile>
 #include <QFuture>
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <future>
+#include <unistd.h>
 
 namespace {
 
@@ -41,9 +46,9 @@ bool containsResolved(const std::vector<FileURL>& found, const FileURL& candidat
 } // namespace
 
 CLIToolScanner::CLIToolScanner(CLIToolLocations locations, CLIToolRunner runner, ExecutableResolver resolveExecutables,
-                               LoginPathSource loginPath, LoginShellSource loginShell)
+                               LoginPathSource loginPath, LoginShellSource loginShell, UnchangeableCheck isUnchangeable)
     : locations_(std::move(locations)), runner_(std::move(runner)), resolveExecutables_(std::move(resolveExecutables)),
-      loginPath_(std::move(loginPath)), loginShell_(std::move(loginShell))
+      loginPath_(std::move(loginPath)), loginShell_(std::move(loginShell)), isUnchangeable_(std::move(isUnchangeable))
 {
 }
 
@@ -82,17 +87,42 @@ CLIToolScanner::Output CLIToolScanner::listing(CLIToolManager manager, const std
         return scanBrew(executables.front(), stop);
     case CLIToolManager::npm:
         return scanNpm(executables, stop);
-    case CLIToolManager::pnpm: {
-        const FileURL global = locations_.pnpmHome.appending(QStringLiteral("global"));
-        std::vector<FileURL> folders;
-        for (const std::string& name : CLIToolFiles::entryNames(global))
-            folders.push_back(global.appendingNative(name));
-        return CLIToolManifestScanner::scan(manager, executables.front(), folders);
-    }
+    case CLIToolManager::pnpm:
     case CLIToolManager::bun:
         break;
     }
-    return CLIToolManifestScanner::scan(manager, executables.front(), {locations_.bunGlobalFolder});
+    std::vector<FileURL> folders;
+    if (manager == CLIToolManager::bun) {
+        folders.push_back(locations_.bunGlobalFolder);
+    } else {
+        const FileURL global = locations_.pnpmHome.appending(QStringLiteral("global"));
+        for (const std::string& name : CLIToolFiles::entryNames(global))
+            folders.push_back(global.appendingNative(name));
+    }
+    Output output = CLIToolManifestScanner::scan(manager, executables.front(), folders);
+    lockUnchangeableGlobalFolders(output.drafts, folders);
+    return output;
+}
+
+void CLIToolScanner::lockWhereUnchangeable(CLIToolDraft& draft, const std::vector<FileURL>& changedFolders) const
+{
+    if (draft.lockReason || !isUnchangeable_)
+        return;
+    if (std::any_of(changedFolders.begin(), changedFolders.end(), isUnchangeable_))
+        draft.lockReason = QString::fromLatin1(CLIToolProtectionRules::unchangeableFolderReason);
+}
+
+// pnpm and Bun rewrite the global folder's manifest and its node_modules.
+void CLIToolScanner::lockUnchangeableGlobalFolders(std::vector<CLIToolDraft>& drafts,
+                                                   const std::vector<FileURL>& folders) const
+{
+    for (const FileURL& folder : folders) {
+        const QString key = SafetyBlocklistRules::canonicalPathKey(folder);
+        for (CLIToolDraft& draft : drafts) {
+            if (draft.prefixKey == key)
+                lockWhereUnchangeable(draft, {folder, folder.appending(QStringLiteral("node_modules"))});
+        }
+    }
 }
 
 std::vector<CLIToolRecord> CLIToolScanner::measured(const std::vector<CLIToolDraft>& drafts, bool measuring,
@@ -165,6 +195,15 @@ CLIToolScanner::ExecutableResolver CLIToolScanner::liveExecutables(const CLITool
 CLIToolScanner::LoginPathSource CLIToolScanner::liveLoginPath()
 {
     return [] { return LoginShellPathResolver::shared().resolvedPathString(); };
+}
+
+CLIToolScanner::UnchangeableCheck CLIToolScanner::liveUnchangeableCheck()
+{
+    return [](const FileURL& folder) {
+        if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0)
+            return false;
+        return errno == EACCES || errno == EPERM || errno == EROFS;
+    };
 }
 
 CLIToolScanner::LoginShellSource CLIToolScanner::liveLoginShell()

@@ -18,7 +18,10 @@
 // the others (the uninstaller re-lists through the same scanner). Operations block and never throw;
 // every failure of a listing becomes a warning and clears listingSucceeded, and the records read
 // before it stay. Stopping ends a running tool (its listing then fails) and the size measurements
-// not yet started (those records keep 0).
+// not yet started (those records keep 0). A package whose removal would have to change a folder
+// this user may not change (its global folder, its own folder, npm's command folder, Homebrew's
+// Cellar) is locked with CLIToolProtectionRules::unchangeableFolderReason, unless another reason
+// locks it already.
 class LoginShellPathResolver;
 
 class CLIToolScanner {
@@ -28,12 +31,16 @@ public:
     using LoginPathSource = std::function<QString()>;
     // The file name of the user's login shell ("zsh"), or none.
     using LoginShellSource = std::function<std::optional<QString>()>;
+    // True when this user is refused adding and removing the folder's entries (a missing folder is
+    // not refused).
+    using UnchangeableCheck = std::function<bool(const FileURL&)>;
 
     // Folders measured at once per manager.
     static constexpr size_t measuringBatch = 8;
 
     CLIToolScanner(CLIToolLocations locations, CLIToolRunner runner, ExecutableResolver resolveExecutables,
-                   LoginPathSource loginPath, LoginShellSource loginShell);
+                   LoginPathSource loginPath, LoginShellSource loginShell,
+                   UnchangeableCheck isUnchangeable = liveUnchangeableCheck());
 
     // The four managers listed side by side, sizes measured: records sorted by name in plain text
     // order (equal names by manager: brew, bun, npm, pnpm), warnings manager by manager.
@@ -53,6 +60,9 @@ public:
     [[nodiscard]] static LoginPathSource liveLoginPath();
     // From the password database.
     [[nodiscard]] static LoginShellSource liveLoginShell();
+    // The effective user's write and search permission, as the kernel decides it (read-only file
+    // systems included).
+    [[nodiscard]] static UnchangeableCheck liveUnchangeableCheck();
 
 private:
     using Output = CLIToolManifestScanner::Output;
@@ -74,10 +84,14 @@ private:
                                                        std::stop_token stop) const;
     [[nodiscard]] static std::vector<CLIToolRecord> measured(const std::vector<CLIToolDraft>& drafts, bool measuring,
                                                              std::stop_token stop);
+    // Locks the draft, when nothing locks it yet, if one of the folders its removal changes is refused.
+    void lockWhereUnchangeable(CLIToolDraft& draft, const std::vector<FileURL>& changedFolders) const;
+    void lockUnchangeableGlobalFolders(std::vector<CLIToolDraft>& drafts, const std::vector<FileURL>& folders) const;
 
     CLIToolLocations locations_;
     CLIToolRunner runner_;
     ExecutableResolver resolveExecutables_;
     LoginPathSource loginPath_;
     LoginShellSource loginShell_;
+    UnchangeableCheck isUnchangeable_;
 };

@@ -144,8 +144,14 @@ CLIToolScanner::Output CLIToolScanner::scanBrew(const FileURL& brew, std::stop_t
     context.dependents = CLIToolListParsers::dependents(parsed.items, bytes);
     context.loginShell = loginShell_ ? loginShell_() : std::nullopt;
     context.runtimes = runtimesOf(parsed.items, context.prefix);
-    for (const BrewFormula& formula : parsed.items)
-        output.drafts.push_back(brewDraft(formula, context));
+    const FileURL cellar = context.prefix.appending(QStringLiteral("Cellar"));
+    for (const BrewFormula& formula : parsed.items) {
+        CLIToolDraft draft = brewDraft(formula, context);
+        // brew removes the keg from the Cellar (an invalid name never got a keg path).
+        if (draft.installRoot != context.prefix)
+            lockWhereUnchangeable(draft, {cellar, draft.installRoot});
+        output.drafts.push_back(std::move(draft));
+    }
     return output;
 }
 

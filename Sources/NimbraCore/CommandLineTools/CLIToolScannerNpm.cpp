@@ -8,6 +8,7 @@
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 
 #include <set>
+#include <sys/stat.h>
 
 namespace {
 
@@ -33,6 +34,25 @@ CLIToolDraft npmDraft(const CLIToolListParsers::NpmPackage& package, const FileU
                                                           std::nullopt, {});
     draft.measuresSize = valid && !package.isLinked;
     return draft;
+}
+
+// What `npm uninstall -g` changes for a package: the global folder, its scope's folder, the entry
+// itself unless it is a link, and, for a package with commands, the command folder of npm's prefix
+// (<prefix>/bin beside <prefix>/lib/node_modules).
+std::vector<FileURL> npmChangedFolders(const FileURL& root, const CLIToolDraft& draft)
+{
+    const FileURL entry = root.appending(draft.name);
+    std::vector<FileURL> folders{root};
+    if (entry.deletingLastComponent() != root)
+        folders.push_back(entry.deletingLastComponent());
+    struct stat info {};
+    if (::lstat(entry.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        folders.push_back(entry);
+    const FileURL lib = root.deletingLastComponent();
+    if (!draft.binaries.isEmpty() && root.lastComponent() == QLatin1String("node_modules")
+        && lib.lastComponent() == QLatin1String("lib"))
+        folders.push_back(lib.deletingLastComponent().appending(QStringLiteral("bin")));
+    return folders;
 }
 
 // The global folder npm printed, or none when it is not an absolute path.
@@ -97,7 +117,10 @@ std::vector<CLIToolDraft> CLIToolScanner::npmRootListing(const FileURL& npm, con
     }
     const QString prefixKey = SafetyBlocklistRules::canonicalPathKey(root);
     std::vector<CLIToolDraft> drafts;
-    for (const auto& package : parsed.items)
-        drafts.push_back(npmDraft(package, npm, root, prefixKey));
+    for (const auto& package : parsed.items) {
+        CLIToolDraft draft = npmDraft(package, npm, root, prefixKey);
+        lockWhereUnchangeable(draft, npmChangedFolders(root, draft));
+        drafts.push_back(std::move(draft));
+    }
     return drafts;
 }

@@ -13,6 +13,13 @@
 namespace {
 
 constexpr qsizetype failureMessageLength = 600;
+constexpr qsizetype failureDetailsLength = 16000;
+
+bool saysPermissionDenied(const QString& text)
+{
+    return text.contains(QLatin1String("EACCES")) || text.contains(QLatin1String("EPERM"))
+        || text.contains(QLatin1String("permission denied"), Qt::CaseInsensitive);
+}
 
 const CLIToolRecord* listedTool(const CLIToolScanResult& listing, const QString& id)
 {
@@ -46,6 +53,7 @@ std::vector<CleanupItemOutcome> CLIToolUninstaller::uninstall(const CLIToolRecor
     if (const auto refusal = removePackage(record, stop)) {
         outcomes.push_back(CleanupItemOutcome::make(std::nullopt, record.name, record.installRoot, 0, refusal->status,
                                                     refusal->message));
+        outcomes.back().details = refusal->details;
         for (const AppLeftoverItem& item : leftovers)
             outcomes.push_back(leftoverOutcome(item, OutcomeStatus::skipped,
                                                QStringLiteral("Not attempted: ") + refusal->message));
@@ -103,7 +111,7 @@ std::optional<CLIToolUninstaller::Verdict> CLIToolUninstaller::runRemoval(const 
         return Verdict{OutcomeStatus::failed, QString::fromUtf8(error.what())};
     }
     if (output.exitCode != 0)
-        return Verdict{OutcomeStatus::failed, failureMessage(output)};
+        return Verdict{OutcomeStatus::failed, failureLine(output, current.manager), failureDetails(output)};
     return std::nullopt;
 }
 
@@ -158,6 +166,26 @@ QString CLIToolUninstaller::failureMessage(const ProcessOutput& output)
     if (!message.isEmpty())
         return message.left(failureMessageLength);
     return QStringLiteral("Command exited with code ") + QString::number(output.exitCode);
+}
+
+QString CLIToolUninstaller::failureLine(const ProcessOutput& output, CLIToolManager manager)
+{
+    const QString opening = displayName(manager) + QStringLiteral(" could not remove the package");
+    if (saysPermissionDenied(output.stderrText) || saysPermissionDenied(output.stdoutText))
+        return opening + QStringLiteral(": permission denied.");
+    return opening + QStringLiteral(" (exit code ") + QString::number(output.exitCode) + QStringLiteral(").");
+}
+
+std::optional<QString> CLIToolUninstaller::failureDetails(const ProcessOutput& output)
+{
+    QStringList parts;
+    for (const QString& stream : {output.stderrText, output.stdoutText}) {
+        if (const QString trimmed = stream.trimmed(); !trimmed.isEmpty())
+            parts << trimmed;
+    }
+    if (parts.isEmpty())
+        return std::nullopt;
+    return parts.join(QLatin1Char('\n')).left(failureDetailsLength);
 }
 
 CLIToolUninstaller::TrustCheck CLIToolUninstaller::liveIsTrusted()

@@ -34,7 +34,8 @@ public:
                        TrustCheck isTrusted, TrashFunction trash);
 
     // The package's outcome first (no candidate id, its install folder as url, its listed size when
-    // removed), then exactly one outcome per leftover in the given order, carrying the leftover's id.
+    // removed, the command's output as details when the command failed), then exactly one outcome
+    // per leftover in the given order, carrying the leftover's id.
     // When the package is not removed, every leftover is skipped with "Not attempted: " and the
     // package's message. permanently concerns the leftovers only. Never throws. Stop is checked
     // before the command (skipped "Cancelled"), during it (the command is ended: failed
@@ -44,8 +45,16 @@ public:
                                                             bool permanently, std::stop_token stop = {});
 
     // The trimmed standard error, at most its first 600 characters, or "Command exited with code N"
-    // when it is empty.
+    // when it is empty: a tool's own words as the message.
     [[nodiscard]] static QString failureMessage(const ProcessOutput& output);
+    // The one line of a removal command that failed, which the interface translates:
+    // "<manager> could not remove the package: permission denied." when its output says it was
+    // refused (EACCES, EPERM, "permission denied"), else "<manager> could not remove the package
+    // (exit code N)."; what it printed goes to failureDetails.
+    [[nodiscard]] static QString failureLine(const ProcessOutput& output, CLIToolManager manager);
+    // Standard error then standard output, each trimmed, at most their first 16,000 characters;
+    // none when the command printed nothing.
+    [[nodiscard]] static std::optional<QString> failureDetails(const ProcessOutput& output);
     [[nodiscard]] static TrustCheck liveIsTrusted();
     // Re-lists through the scanner without measuring sizes.
     [[nodiscard]] static Rescan rescanThrough(std::shared_ptr<const CLIToolScanner> scanner);
@@ -54,6 +63,7 @@ private:
     struct Verdict {
         OutcomeStatus status;
         QString message;
+        std::optional<QString> details = std::nullopt;
     };
 
     // The refusal or failure that ends the run before the package is confirmed removed, if any.

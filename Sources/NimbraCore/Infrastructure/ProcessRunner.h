@@ -37,8 +37,8 @@ using ProcessRunFunction = std::function<ProcessOutput(const ProcessRunOptions&,
 // The one way any part runs an external tool. run blocks the calling thread until the child has
 // ended and its output has been drained; call it from a worker thread. It returns the output
 // whatever the exit code, and throws ProcessRunnerError (spawnFailed, timedOut, waitFailed) or
-// CancellationError when stop was requested on the token; the output of a stopped child is
-// discarded. On time-out or cancellation the child's process group gets SIGTERM and, 2 s later,
+// CancellationError when stop was requested on the token or the program is ending its tools
+// (ProcessSession::endAllGroups); the output of a stopped child is discarded. On time-out or cancellation the child's process group gets SIGTERM and, 2 s later,
 // SIGKILL. The child's PATH never holds an empty or relative entry.
 class ProcessRunner {
 public:

@@ -19,6 +19,9 @@ struct CleanupItemOutcome {
     std::int64_t reclaimedBytes = 0;
     OutcomeStatus status = OutcomeStatus::skipped;
     std::optional<QString> message;
+    // What a tool printed when it failed, shown on request beside the one-line message; never
+    // translated.
+    std::optional<QString> details = std::nullopt;
 
     // A new outcome with a fresh id; reclaimed bytes are kept only when the item succeeded.
     static CleanupItemOutcome make(std::optional<QUuid> candidateID, QString displayName, FileURL url,

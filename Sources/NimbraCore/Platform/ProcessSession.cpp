@@ -1,6 +1,7 @@
 #include "NimbraCore/Platform/ProcessSession.h"
 
 #include "NimbraCore/Infrastructure/ProcessRunnerError.h"
+#include "NimbraCore/Models/CancellationError.h"
 #include "NimbraCore/Platform/ProcessSpawner.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <set>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
@@ -32,6 +34,68 @@ void reapBlocking(pid_t pid) noexcept
 {
     while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
+}
+
+// Every group leader this program started and has not reaped yet. A leader leaves the register
+// before it is reaped, so a group found here may always be signalled: its id cannot have been
+// reused. Once every group is ended for good, no session starts any more.
+class ChildGroups {
+public:
+    static ChildGroups& instance()
+    {
+        // Never destroyed: sessions on other threads may still end while static destructors run.
+        static ChildGroups* groups = new ChildGroups;
+        return *groups;
+    }
+
+    // Runs `spawn` (which returns the new leader, or -1) unless every group is being ended.
+    template <class Spawn>
+    [[nodiscard]] bool admit(Spawn&& spawn)
+    {
+        std::lock_guard lock(mutex_);
+        if (ending_.stop_requested())
+            return false;
+        const pid_t leader = spawn();
+        if (leader > 0)
+            leaders_.insert(leader);
+        return true;
+    }
+
+    // Before the leader is reaped, or when someone else reaped it.
+    void leave(pid_t leader)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            leaders_.erase(leader);
+        }
+        changed_.notify_all();
+    }
+
+    [[nodiscard]] std::stop_token endingToken() const { return ending_.get_token(); }
+
+    void endAll(std::chrono::milliseconds limit)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        ending_.request_stop(); // every waiting session stops its group now, and its callback runs here
+        std::unique_lock lock(mutex_);
+        changed_.wait_until(lock, deadline, [this] { return leaders_.empty(); });
+        for (const pid_t leader : leaders_)
+            ::killpg(leader, SIGKILL);
+    }
+
+private:
+    ChildGroups() = default;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::set<pid_t> leaders_;
+    std::stop_source ending_;
+};
+
+void leaveAndReap(pid_t leader) noexcept
+{
+    ChildGroups::instance().leave(leader);
+    reapBlocking(leader);
 }
 
 // Finishes groups whose caller has already been answered: at the due time the group gets SIGKILL
@@ -72,7 +136,7 @@ private:
             due_.erase(next);
             lock.unlock();
             ::killpg(leader, SIGKILL);
-            reapBlocking(leader);
+            leaveAndReap(leader);
             lock.lock();
         }
     }
@@ -117,10 +181,18 @@ ProcessSession::ProcessSession(const std::string& path, const std::vector<std::s
         ::close(outPipe[1]);
         throw ProcessRunnerError::spawnFailed(displayPath, error);
     }
-    const ProcessSpawner::Result spawned =
-        ProcessSpawner::spawn(path, arguments, environment, directory, outPipe[1], errPipe[1]);
+    ProcessSpawner::Result spawned;
+    const bool admitted = ChildGroups::instance().admit([&] {
+        spawned = ProcessSpawner::spawn(path, arguments, environment, directory, outPipe[1], errPipe[1]);
+        return spawned.error == 0 ? spawned.pid : pid_t(-1);
+    });
     ::close(outPipe[1]);
     ::close(errPipe[1]);
+    if (!admitted) {
+        ::close(outPipe[0]);
+        ::close(errPipe[0]);
+        throw CancellationError();
+    }
     if (spawned.error != 0) {
         ::close(outPipe[0]);
         ::close(errPipe[0]);
@@ -150,23 +222,41 @@ ProcessSession::~ProcessSession()
 SessionResult ProcessSession::waitForExit(std::chrono::duration<double> timeout, std::stop_token stop)
 {
     const Clock::time_point deadline = deadlineAfter(Clock::now(), timeout);
+    stop_ = std::move(stop);
     {
         const int wake = wakeFD_;
-        std::stop_callback onStop(stop, [wake] {
+        const auto wakeUp = [wake] {
             const std::uint64_t one = 1;
             [[maybe_unused]] const ssize_t written = ::write(wake, &one, sizeof one);
-        });
-        drive(deadline, stop);
+        };
+        std::stop_callback onStop(stop_, wakeUp);
+        std::stop_callback onEnding(ChildGroups::instance().endingToken(), wakeUp);
+        drive(deadline);
     }
     finishGroup();
     return result();
 }
 
-void ProcessSession::drive(Clock::time_point deadline, const std::stop_token& stop)
+void ProcessSession::endAllGroups(std::chrono::milliseconds limit)
+{
+    ChildGroups::instance().endAll(limit);
+}
+
+bool ProcessSession::endingAllGroups() noexcept
+{
+    return ChildGroups::instance().endingToken().stop_requested();
+}
+
+bool ProcessSession::stopRequested() const
+{
+    return stop_.stop_requested() || endingAllGroups();
+}
+
+void ProcessSession::drive(Clock::time_point deadline)
 {
     while (!(exitStatus_ || waitError_) || out_.open() || err_.open()) {
         const Clock::time_point now = Clock::now();
-        if (wakeFD_ < 0 && stop.stop_requested())
+        if (wakeFD_ < 0 && stopRequested())
             terminate(TerminationReason::cancelled);
         if (now >= deadline)
             terminate(TerminationReason::timedOut);
@@ -179,7 +269,7 @@ void ProcessSession::drive(Clock::time_point deadline, const std::stop_token& st
             closeStream(err_);
             continue;
         }
-        pollOnce(deadline, stop);
+        pollOnce(deadline);
     }
 }
 
@@ -202,7 +292,7 @@ int ProcessSession::pollTimeout(Clock::time_point now, Clock::time_point deadlin
     return cap < 0 ? ms : std::min(ms, cap);
 }
 
-void ProcessSession::pollOnce(Clock::time_point deadline, const std::stop_token& stop)
+void ProcessSession::pollOnce(Clock::time_point deadline)
 {
     pollfd fds[4];
     nfds_t count = 0;
@@ -223,7 +313,7 @@ void ProcessSession::pollOnce(Clock::time_point deadline, const std::stop_token&
     if (ready(wakeIndex)) {
         std::uint64_t value;
         [[maybe_unused]] const ssize_t n = ::read(wakeFD_, &value, sizeof value);
-        if (stop.stop_requested())
+        if (stopRequested())
             terminate(TerminationReason::cancelled);
     }
     if (ready(outIndex))
@@ -272,9 +362,11 @@ void ProcessSession::observeExit()
 
 void ProcessSession::terminate(TerminationReason reason)
 {
-    if (exitedAt_ || reason_ != TerminationReason::none)
+    if (termSentAt_ || reaped_ || waitError_)
         return;
-    reason_ = reason;
+    // A leader that has already ended keeps its result; only what it left running is stopped.
+    if (!exitedAt_)
+        reason_ = reason;
     ::killpg(pid_, SIGTERM);
     termSentAt_ = Clock::now();
 }
@@ -283,12 +375,13 @@ void ProcessSession::finishGroup()
 {
     if (waitError_) {
         reaped_ = true; // someone else reaped the leader; its group id is no longer ours to signal
+        ChildGroups::instance().leave(pid_);
         return;
     }
     if (termSentAt_ && !killSent_) {
         DeferredGroupKiller::instance().schedule(pid_, *termSentAt_ + killGrace);
     } else {
-        reapBlocking(pid_);
+        leaveAndReap(pid_);
     }
     reaped_ = true;
 }

@@ -30,7 +30,9 @@ struct SessionResult {
 // The group is signalled only while its leader has not been reaped: the exit is first observed
 // without reaping (the zombie keeps the group id reserved), and a group that was told to stop is
 // reaped only after its SIGKILL, by a shared background reaper when waitForExit has already
-// returned. So a time-out or a cancellation leaves no member of the group behind.
+// returned. So a time-out or a cancellation leaves no member of the group behind; a stop that
+// comes after the leader ended but while something it left still holds its output also ends the
+// group (the leader's result stands).
 class ProcessSession {
 public:
     static constexpr std::size_t outputLimit = 16 * 1024 * 1024;
@@ -40,7 +42,8 @@ public:
     // From the child's exit to the forced end of pipes that descendants still hold open.
     static constexpr std::chrono::seconds drainGrace{2};
 
-    // Throws ProcessRunnerError::spawnFailed; no child and no descriptor is left then.
+    // Throws ProcessRunnerError::spawnFailed, or CancellationError once endAllGroups was called; no
+    // child and no descriptor is left then.
     ProcessSession(const std::string& path, const std::vector<std::string>& arguments,
                    const std::vector<std::string>& environment, const std::optional<std::string>& directory);
     ~ProcessSession();
@@ -54,6 +57,15 @@ public:
     // still there 2 s later, SIGKILL; the first of the two reasons is kept. Call once.
     [[nodiscard]] SessionResult waitForExit(std::chrono::duration<double> timeout, std::stop_token stop);
 
+    // For the end of the program, so that nothing it started outlives it: every session that runs
+    // is stopped as if its token had been, no session starts any more, and the call blocks until
+    // every group this program started and has not reaped has had its SIGKILL and its leader has
+    // been reaped, at most `limit`; whatever is left then gets SIGKILL at once. Any thread; there is
+    // no way back.
+    static void endAllGroups(std::chrono::milliseconds limit = std::chrono::seconds(6));
+    // True once endAllGroups was called.
+    [[nodiscard]] static bool endingAllGroups() noexcept;
+
 private:
     using Clock = std::chrono::steady_clock;
 
@@ -63,9 +75,10 @@ private:
         [[nodiscard]] bool open() const { return fd >= 0; }
     };
 
-    void drive(Clock::time_point deadline, const std::stop_token& stop);
+    void drive(Clock::time_point deadline);
     [[nodiscard]] int pollTimeout(Clock::time_point now, Clock::time_point deadline) const;
-    void pollOnce(Clock::time_point deadline, const std::stop_token& stop);
+    void pollOnce(Clock::time_point deadline);
+    [[nodiscard]] bool stopRequested() const;
     void readChunk(Stream& stream);
     void closeStream(Stream& stream);
     void observeExit();
@@ -74,6 +87,7 @@ private:
     [[nodiscard]] SessionResult result() const;
 
     std::string path_;
+    std::stop_token stop_;
     pid_t pid_ = -1;
     int pidFD_ = -1;
     int wakeFD_ = -1;

@@ -1,6 +1,7 @@
 #include "NimbraCore/Scanners/DockerCleanupDriver.h"
 
 #include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
+#include "NimbraCore/Models/CancellationError.h"
 #include "NimbraCore/Scanners/DockerCleanupError.h"
 #include "NimbraCore/Scanners/DockerCommands.h"
 #include "NimbraCore/Scanners/DockerDiskUsage.h"
@@ -217,18 +218,24 @@ void DockerCleanupDriver::pruneExternalRuntime(const ContainerRuntimeKind& kind,
 {
     outcome.beforeBytes = runtimeBytes(kind, image, stop);
     const Readiness readiness = checkReadiness(kind.contextName(), stop);
-    if (readiness.ready) {
+    const bool pruneBegins = readiness.ready && !stop.stop_requested();
+    if (pruneBegins) {
         try {
             prune(kind.contextName(), false, outcome, stop);
         } catch (const std::exception& error) {
             outcome.failure = describe(error);
         }
+    } else if (stop.stop_requested()) {
+        outcome.failure = describe(CancellationError());
     } else {
         outcome.failure = notRunningMessage(kind, readiness.stderrText);
     }
-    // Measured even after a cancellation, so that what the prune freed is still reported; an engine
-    // that no longer answers is taken as unchanged rather than emptied.
-    if (kind.kind() == RuntimeCase::dockerEngine)
+    // Measured even after a cancellation of the prune, so that what it freed is still reported; an
+    // engine that no longer answers is taken as unchanged rather than emptied. Without a prune the
+    // runtime is as it was, and no docker is started after a stop to say so.
+    if (!pruneBegins)
+        outcome.afterBytes = outcome.beforeBytes;
+    else if (kind.kind() == RuntimeCase::dockerEngine)
         outcome.afterBytes = engineUsage({}).value_or(DockerDiskUsage{outcome.beforeBytes, 0}).totalBytes;
     else
         outcome.afterBytes = runtimeBytes(kind, image, {});

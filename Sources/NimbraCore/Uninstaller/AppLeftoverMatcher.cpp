@@ -51,29 +51,33 @@ AppLeftoverMatcher::AppLeftoverMatcher(PlatformLocations locations, FileURL syst
 }
 
 AppLeftoverMatcher::Search AppLeftoverMatcher::findLeftovers(const InstalledAppRecord& app,
-                                                             const std::vector<InstalledAppRecord>& allApps) const
+                                                             const std::vector<InstalledAppRecord>& allApps,
+                                                             std::stop_token stop) const
 {
     Search search;
-    if (app.isProtected)
+    if (app.isProtected || stop.stop_requested())
         return search;
     Hits hits = startHits(app);
     walk(app, allApps, hits, search.warnings);
-    search.items = validateAndMeasure(hits, app, allApps, search.warnings);
+    search.items = validateAndMeasure(hits, app, allApps, search.warnings, stop);
     return search;
 }
 
 AppInspectionResult AppLeftoverMatcher::inspectApp(const InstalledAppRecord& app,
-                                                   const std::vector<InstalledAppRecord>& allApps) const
+                                                   const std::vector<InstalledAppRecord>& allApps,
+                                                   std::stop_token stop) const
 {
     AppInspectionResult result;
-    if (app.isProtected)
+    if (app.isProtected || stop.stop_requested())
         return result;
     Hits hits = startHits(app);
     walk(app, allApps, hits, result.warnings);
+    if (stop.stop_requested())
+        return result;
     recordRuleAndSystemHits(app, allApps, hits, result.warnings);
     const QStringList receipts = recordReceiptHits(app, allApps, hits);
-    result.items = validateAndMeasure(hits, app, allApps, result.warnings);
-    result.bundle = SystemComponentScanner::inspectBundle(app, receipts, locations_, systemRoot_);
+    result.items = validateAndMeasure(hits, app, allApps, result.warnings, stop);
+    result.bundle = SystemComponentScanner::inspectBundle(app, receipts, locations_, systemRoot_, stop);
     return result;
 }
 
@@ -193,14 +197,17 @@ QStringList AppLeftoverMatcher::recordReceiptHits(const InstalledAppRecord& app,
 
 std::vector<AppLeftoverItem> AppLeftoverMatcher::validateAndMeasure(const Hits& hits, const InstalledAppRecord& app,
                                                                     const std::vector<InstalledAppRecord>& allApps,
-                                                                    QStringList& warnings) const
+                                                                    QStringList& warnings, std::stop_token stop) const
 {
+    const auto stopped = [&stop] { return stop.stop_requested(); };
     const QString id = app.id.toLower();
     const bool anotherCopy = std::any_of(allApps.begin(), allApps.end(), [&](const InstalledAppRecord& other) {
         return other.id.toLower() == id && other.pathKey != app.pathKey;
     });
     std::vector<AppLeftoverItem> items;
     for (const Hit& hit : hits.list) {
+        if (stopped())
+            break;
         const auto context = hit.requiresAdmin ? DeletionOperationContext::privilegedAppUninstall(app.bundleURL)
                                                : DeletionOperationContext::appUninstall(app.bundleURL);
         const SafetyPolicyGuard guard(context, locations_.home(), systemRoot_, {});
@@ -217,7 +224,7 @@ std::vector<AppLeftoverItem> AppLeftoverMatcher::validateAndMeasure(const Hits& 
         const bool locked = hit.isSharedLocked || lockedByCopy;
         const std::optional<QString> note = lockedByCopy && !hit.isSharedLocked ? std::optional(anotherCopyNote) : hit.note;
         items.emplace_back(QUuid::createUuid(), hit.url, hit.url.lastComponent(), hit.folder,
-                           ApfsSizeCalculator::measureAllocatedBytes(hit.url), hit.matchKind, hit.category,
+                           ApfsSizeCalculator::measureAllocatedBytes(hit.url, stopped), hit.matchKind, hit.category,
                            hit.requiresReview ? SafetyLevel::caution : SafetyLevel::safe,
                            hit.selectedByDefault && !locked && !hit.requiresReview, locked, hit.requiresAdmin,
                            hit.pkgReceiptID, note);

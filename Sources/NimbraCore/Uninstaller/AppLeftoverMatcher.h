@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 // Finds what an installed application has on disk besides its own files: entries of the home's
@@ -25,7 +26,8 @@
 //
 // Holds only its collaborators; every call works on its own state, so calls may run from any
 // thread, several at once. Never throws: problems become warnings ("Cannot read <folder>: <reason>",
-// "Skipped <name>: <reason>") or missing items.
+// "Skipped <name>: <reason>") or missing items. A stop ends a call early, between folders and
+// items and inside a measurement, with what it found so far: a stopped search is for dropping.
 class AppLeftoverMatcher {
 public:
     struct Search {
@@ -36,11 +38,13 @@ public:
     AppLeftoverMatcher(PlatformLocations locations, FileURL systemRoot, std::shared_ptr<PkgReceiptInspector> pkgInspector);
 
     // The home's application folders only; nothing for a protected application.
-    [[nodiscard]] Search findLeftovers(const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps) const;
+    [[nodiscard]] Search findLeftovers(const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps,
+                                       std::stop_token stop = {}) const;
     // Everything, with the application's bundle inspection; nothing (and the empty inspection) for
     // a protected application.
     [[nodiscard]] AppInspectionResult inspectApp(const InstalledAppRecord& app,
-                                                 const std::vector<InstalledAppRecord>& allApps) const;
+                                                 const std::vector<InstalledAppRecord>& allApps,
+                                                 std::stop_token stop = {}) const;
 
     inline static const QString anotherCopyNote = QStringLiteral("Another installed copy of this app uses it.");
     inline static const QString anotherEditionNote =
@@ -77,7 +81,7 @@ private:
                                                 const std::vector<InstalledAppRecord>& allApps, Hits& hits) const;
     [[nodiscard]] std::vector<AppLeftoverItem> validateAndMeasure(const Hits& hits, const InstalledAppRecord& app,
                                                                   const std::vector<InstalledAppRecord>& allApps,
-                                                                  QStringList& warnings) const;
+                                                                  QStringList& warnings, std::stop_token stop) const;
     static void record(Hits& hits, Hit hit);
 
     PlatformLocations locations_;

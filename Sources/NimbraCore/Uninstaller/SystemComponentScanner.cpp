@@ -136,11 +136,15 @@ bool isInsideHome(const FileURL& url, const PlatformLocations& locations)
 }
 
 std::vector<AppOwnedItem> ownFilesOf(const InstalledAppRecord& app, const QStringList& pkgReceiptIDs,
-                                     const PlatformLocations& locations, const DpkgDatabase& database)
+                                     const PlatformLocations& locations, const DpkgDatabase& database,
+                                     const std::stop_token& stop)
 {
+    const auto stopped = [&stop] { return stop.stop_requested(); };
     std::vector<AppOwnedItem> items;
     if (app.owner.kind == Kind::debianPackage) {
         for (const QString& listName : pkgReceiptIDs) {
+            if (stopped())
+                return items;
             DpkgPackage package;
             package.name = listName;
             const auto paths = database.fileList(package).value_or(std::vector<std::string>());
@@ -149,13 +153,16 @@ std::vector<AppOwnedItem> ownFilesOf(const InstalledAppRecord& app, const QStrin
         return items;
     }
     for (const FileURL& file : app.owner.files) {
+        if (stopped())
+            return items;
         const QString name = app.owner.kind == Kind::flatpak ? app.owner.name : file.lastComponent();
-        items.push_back({name, file, ApfsSizeCalculator::measureAllocatedBytes(file),
+        items.push_back({name, file, ApfsSizeCalculator::measureAllocatedBytes(file, stopped),
                          app.owner.needsAdministrator && (app.owner.kind != Kind::userInstall || !isInsideHome(file, locations))});
     }
     if (app.owner.kind == Kind::userInstall)
         items.push_back({app.bundleURL.lastComponent(), app.bundleURL,
-                         ApfsSizeCalculator::measureAllocatedBytes(app.bundleURL), !isInsideHome(app.bundleURL, locations)});
+                         ApfsSizeCalculator::measureAllocatedBytes(app.bundleURL, stopped),
+                         !isInsideHome(app.bundleURL, locations)});
     return items;
 }
 
@@ -187,11 +194,13 @@ bool isUninstaller(const QString& name)
 } // namespace
 
 AppBundleInspection inspectBundle(const InstalledAppRecord& app, const QStringList& pkgReceiptIDs,
-                                  const PlatformLocations& locations, const FileURL& systemRoot)
+                                  const PlatformLocations& locations, const FileURL& systemRoot, std::stop_token stop)
 {
     const DpkgDatabase database(systemRoot);
     AppBundleInspection inspection;
-    inspection.ownFiles = ownFilesOf(app, pkgReceiptIDs, locations, database);
+    inspection.ownFiles = ownFilesOf(app, pkgReceiptIDs, locations, database, stop);
+    if (stop.stop_requested())
+        return inspection;
     if (app.owner.kind == Kind::debianPackage)
         inspection.loginItems = packagedLoginItems(database, pkgReceiptIDs, systemRoot);
     inspection.embeddedUninstallerURL = findEmbeddedUninstaller(app, locations, systemRoot);

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 // What an application is made of (inspectBundle) and what it put in the system-wide folders
@@ -38,9 +39,11 @@ inline constexpr const char* systemComponentNote =
 
 // The application's own files with their sizes, the autostart entries and services among its
 // package's files (pkgReceiptIDs are the packages found for it), and an uninstaller shipped beside
-// an application installed by hand.
+// an application installed by hand. A stop ends it early (between packages and files, and inside a
+// measurement) with a partial inspection, which is for dropping.
 [[nodiscard]] AppBundleInspection inspectBundle(const InstalledAppRecord& app, const QStringList& pkgReceiptIDs,
-                                                const PlatformLocations& locations, const FileURL& systemRoot);
+                                                const PlatformLocations& locations, const FileURL& systemRoot,
+                                                std::stop_token stop = {});
 
 // Entries of /etc/xdg/autostart, /etc/systemd/system, /etc/systemd/user and /etc (below the system
 // root, in that order, each in text order) named after the application's identifier (its

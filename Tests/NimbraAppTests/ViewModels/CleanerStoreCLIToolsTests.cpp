@@ -17,9 +17,10 @@ struct CLIFixture {
     CLIFixture()
     {
         *listed = {eslint, tsc, wget, locked};
-        base.services.loadCLITools = [listed = listed] { return listing(*listed); };
+        base.services.loadCLITools = [listed = listed](std::stop_token) { return listing(*listed); };
         base.services.findCLIToolLeftovers = [config = config, shared = shared](const CLIToolRecord&,
-                                                                                const std::vector<CLIToolRecord>&, bool) {
+                                                                                const std::vector<CLIToolRecord>&, bool,
+                                                                                std::stop_token) {
             return std::vector{config, shared};
         };
     }
@@ -112,7 +113,8 @@ TEST(CLIToolsStore, UninstallRemovesTheSucceededPackageAndReloadsEitherWay)
     auto handed = std::make_shared<std::vector<AppLeftoverItem>>();
     auto status = std::make_shared<OutcomeStatus>(OutcomeStatus::succeeded);
     fixture.base.services.uninstallCLITool = [handed, status, listed = fixture.listed](
-                                                 const CLIToolRecord& record, const CleanerServices::Leftovers& items, bool) {
+                                                 const CLIToolRecord& record, const CleanerServices::Leftovers& items, bool,
+                                                 std::stop_token) {
         *handed = items;
         if (*status == OutcomeStatus::succeeded)
             std::erase_if(*listed, [&](const CLIToolRecord& r) { return r.id == record.id; });
@@ -142,4 +144,65 @@ TEST(CLIToolsStore, UninstallRemovesTheSucceededPackageAndReloadsEitherWay)
     EXPECT_TRUE(store->cleanupReport()->logs.isEmpty());
     ASSERT_TRUE(waitUntil([&] { return !store->cliTools().isLoading; }));
     EXPECT_EQ(toolNames(store->cliTools().records), (QStringList{"eslint", "wget", "npm"}));
+}
+
+// Stop reaches the package manager the run is waiting for: the removal is handed the run's token.
+TEST(CLIToolsStore, StopReachesTheRunningPackageRemoval)
+{
+    CLIFixture fixture;
+    auto entered = std::make_shared<std::atomic<int>>(0);
+    fixture.base.services.uninstallCLITool = [entered](const CLIToolRecord& record, const CleanerServices::Leftovers&,
+                                                       bool, std::stop_token stop) {
+        ++*entered;
+        const bool stopped = stoppedWithin(stop);
+        return CleanerServices::Outcomes{CleanupItemOutcome::make(
+            std::nullopt, record.name, record.installRoot, 0, stopped ? OutcomeStatus::failed : OutcomeStatus::succeeded,
+            stopped ? QStringLiteral("Cancelled") : QStringLiteral("never stopped"))};
+    };
+    auto store = fixture.loaded();
+    store->selectCLITool(fixture.wget);
+    ASSERT_TRUE(waitUntil([&] { return store->isReadyToUninstallCLITool(); }));
+    store->uninstallSelectedCLITool();
+    ASSERT_TRUE(waitUntil([&] { return *entered == 1; }));
+    store->cleanupTask()->cancel();
+    ASSERT_TRUE(waitUntil([&] { return store->cleanupReport() && !store->isCleaning(); }));
+    ASSERT_EQ(store->cleanupReport()->outcomes.size(), 1u);
+    EXPECT_EQ(store->cleanupReport()->outcomes[0].message, QStringLiteral("Cancelled"));
+    EXPECT_EQ(store->cliTools().selected, fixture.wget) << "a stopped removal keeps the package selected";
+}
+
+// A forced reload stops the listing it replaces, and a new selection the leftover search of the old one.
+TEST(CLIToolsStore, ANewLoadOrSelectionStopsTheOneItReplaces)
+{
+    CLIFixture fixture;
+    auto store = fixture.loaded();
+    auto stops = std::make_shared<std::atomic<int>>(0);
+    auto entered = std::make_shared<std::atomic<int>>(0);
+    fixture.base.services.loadCLITools = [stops, entered, listed = fixture.listed](std::stop_token stop) {
+        if (++*entered == 1)
+            *stops += stoppedWithin(stop);
+        return listing(*listed);
+    };
+    fixture.base.services.findCLIToolLeftovers = [stops, entered, tsc = fixture.tsc](
+                                                     const CLIToolRecord& record, const std::vector<CLIToolRecord>&,
+                                                     bool, std::stop_token stop) {
+        if (record.id == tsc.id) {
+            ++*entered;
+            *stops += stoppedWithin(stop);
+        }
+        return std::vector<AppLeftoverItem>{};
+    };
+    store = std::make_unique<CleanerStore>(fixture.base.services, HostActions::inert(), fixture.base.preferences.open());
+    store->setUninstallerTab(UninstallerTab::commandLine);
+    store->loadCLITools(false);
+    ASSERT_TRUE(waitUntil([&] { return *entered == 1; }));
+    store->loadCLITools(true);
+    ASSERT_TRUE(waitUntil([&] { return store->cliTools().hasLoaded && !store->cliTools().isLoading; }));
+    EXPECT_EQ(*stops, 1);
+
+    store->selectCLITool(fixture.tsc);
+    ASSERT_TRUE(waitUntil([&] { return *entered == 3; }));
+    store->selectCLITool(fixture.eslint);
+    ASSERT_TRUE(waitUntil([&] { return store->cliTools().leftoverOwnerID == fixture.eslint.id; }));
+    EXPECT_TRUE(waitUntil([&] { return *stops == 2; }));
 }

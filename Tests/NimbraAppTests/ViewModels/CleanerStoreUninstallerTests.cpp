@@ -13,11 +13,12 @@ struct StoreUninstallerFixture {
     StoreUninstallerFixture()
     {
         base.services.loadInstalledApps = [apps = apps] { return *apps; };
-        base.services.findLeftovers = [leftovers = leftovers](const InstalledAppRecord& app, const CleanerServices::Apps&) {
+        base.services.findLeftovers = [leftovers = leftovers](const InstalledAppRecord& app, const CleanerServices::Apps&,
+                                                              std::stop_token) {
             const auto found = leftovers->find(app.pathKey);
             return found == leftovers->end() ? AppLeftoverSearch{} : found->second;
         };
-        base.services.inspectAppBundle = [](const InstalledAppRecord&, const CleanerServices::Apps&) {
+        base.services.inspectAppBundle = [](const InstalledAppRecord&, const CleanerServices::Apps&, std::stop_token) {
             AppBundleInspection inspection;
             inspection.pkgReceiptIDs = {QStringLiteral("pkg-b")};
             return inspection;
@@ -312,8 +313,9 @@ TEST(UninstallerStoreSelection, LeftoversDroppedDuringARunAreLoadedAgainWhenItEn
     (*fixture.leftovers)[app.pathKey] = {{makeLeftover("user", 10)}, {}};
     auto searches = std::make_shared<std::atomic<int>>(0);
     auto matcher = fixture.base.services.findLeftovers;
-    fixture.base.services.findLeftovers = [matcher, searches](const InstalledAppRecord& a, const CleanerServices::Apps& all) {
-        auto result = matcher(a, all);
+    fixture.base.services.findLeftovers = [matcher, searches](const InstalledAppRecord& a, const CleanerServices::Apps& all,
+                                                              std::stop_token stop) {
+        auto result = matcher(a, all, stop);
         ++*searches;
         return result;
     };
@@ -331,6 +333,40 @@ TEST(UninstallerStoreSelection, LeftoversDroppedDuringARunAreLoadedAgainWhenItEn
     EXPECT_TRUE(store->isReadyToUninstall());
 }
 
+// Choosing another application stops the leftover search and the bundle inspection still running
+// for the previous one.
+TEST(UninstallerStoreSelection, ANewSelectionStopsTheSearchesOfThePreviousOne)
+{
+    StoreUninstallerFixture fixture;
+    const auto a = makeApp("A", 5), b = makeApp("B", 9);
+    *fixture.apps = {a, b};
+    auto entered = std::make_shared<std::atomic<int>>(0);
+    auto stops = std::make_shared<std::atomic<int>>(0);
+    const auto waitsForStop = [entered, stops, a](const InstalledAppRecord& app, std::stop_token stop) {
+        if (app.pathKey != a.pathKey)
+            return;
+        ++*entered;
+        *stops += stoppedWithin(stop);
+    };
+    fixture.base.services.findLeftovers = [waitsForStop](const InstalledAppRecord& app, const CleanerServices::Apps&,
+                                                         std::stop_token stop) {
+        waitsForStop(app, stop);
+        return AppLeftoverSearch{};
+    };
+    fixture.base.services.inspectAppBundle = [waitsForStop](const InstalledAppRecord& app, const CleanerServices::Apps&,
+                                                            std::stop_token stop) {
+        waitsForStop(app, stop);
+        return AppBundleInspection::empty();
+    };
+    auto store = fixture.make();
+    loadApps(*store, fixture.base.services, *fixture.apps);
+    store->resetSelectedApp(a);
+    ASSERT_TRUE(waitUntil([&] { return *entered == 2; }));
+    store->resetSelectedApp(b);
+    ASSERT_TRUE(waitUntil([&] { return store->uninstaller().leftoversOwnerID == b.pathKey; }));
+    EXPECT_TRUE(waitUntil([&] { return *stops == 2; }));
+}
+
 TEST(UninstallerStoreBatch, RunsLargestFirstWithEachAppsLeftoversAndStopsBetweenApps)
 {
     StoreUninstallerFixture fixture;
@@ -343,11 +379,16 @@ TEST(UninstallerStoreBatch, RunsLargestFirstWithEachAppsLeftoversAndStopsBetween
     (*fixture.leftovers)[b.pathKey] = {{chosen, admin}, {}};
     (*fixture.leftovers)[a.pathKey] = {{fallback, unticked, admin}, {}};
     auto gate = std::make_shared<ThreadGate>();
+    auto searchSawStop = std::make_shared<std::atomic<bool>>(false);
     auto matcher = fixture.base.services.findLeftovers;
-    fixture.base.services.findLeftovers = [matcher, gate, c](const InstalledAppRecord& app, const CleanerServices::Apps& all) {
-        if (app.pathKey == c.pathKey)
+    fixture.base.services.findLeftovers = [matcher, gate, c, searchSawStop](const InstalledAppRecord& app,
+                                                                            const CleanerServices::Apps& all,
+                                                                            std::stop_token stop) {
+        if (app.pathKey == c.pathKey) {
             gate->wait();
-        return matcher(app, all);
+            *searchSawStop = stop.stop_requested();
+        }
+        return matcher(app, all, stop);
     };
     auto handed = std::make_shared<std::vector<QStringList>>();
     fixture.base.services.uninstall = [handed](const InstalledAppRecord& app, const CleanerServices::Leftovers& items, bool,
@@ -373,6 +414,7 @@ TEST(UninstallerStoreBatch, RunsLargestFirstWithEachAppsLeftoversAndStopsBetween
     EXPECT_EQ(*handed, (std::vector<QStringList>{{"B", "chosen"}, {"A", "default"}}));
     EXPECT_EQ(store->cleanupReport()->logs, QStringList{"Cancelled. 1 apps were not processed."});
     EXPECT_EQ(appNames(store->uninstaller().installedApps), QStringList{"C"});
+    EXPECT_TRUE(*searchSawStop) << "the leftover lookup runs with the run's stop token";
 }
 
 TEST(UninstallerStoreBatch, ReadyOnlyWithAStoppedAppAndEmptyRunsEndCleanly)
@@ -519,7 +561,7 @@ TEST(UninstallerStoreIdle, ReleaseSkipsWhileATabLoadsAndOtherwiseKeepsOnlyChoice
 {
     OrphanFixture fixture;
     auto gate = std::make_shared<ThreadGate>();
-    fixture.base.services.loadCLITools = [gate] {
+    fixture.base.services.loadCLITools = [gate](std::stop_token) {
         gate->wait();
         return listing({makeTool(CLIToolManager::npm, "x")});
     };

@@ -311,6 +311,21 @@ TEST(CoreMessageLocalizer, NotePatterns)
         {"Removing it would also remove: foo, libfoo.", "Xóa mục này sẽ xóa luôn: foo, libfoo."},
         {"The administrator helper is missing: /usr/bin/korvane-privileged-helper",
          "Thiếu chương trình trợ giúp quản trị: /usr/bin/korvane-privileged-helper"},
+        // The command-line tab and a package removal: lock reasons, outcomes and a failed tool's one
+        // line, whose manager name and exit code carry over.
+        {"Core runtime", "Môi trường chạy cốt lõi"},
+        {"Installed in a folder your account cannot change",
+         "Được cài trong thư mục mà tài khoản của bạn không có quyền thay đổi"},
+        {"Removed with npm", "Đã gỡ bằng npm"},
+        {"npm could not remove the package: permission denied.", "npm không gỡ được gói: không có quyền."},
+        {"Homebrew could not remove the package (exit code 1).", "Homebrew không gỡ được gói (mã thoát 1)."},
+        {"Not attempted: npm could not remove the package (exit code 243).",
+         "Chưa thực hiện: npm không gỡ được gói (mã thoát 243)."},
+        {"Not attempted: Cancelled", "Chưa thực hiện: Đã hủy"},
+        {"Not attempted: a reason nobody wrote down", "Chưa thực hiện: a reason nobody wrote down"},
+        {"Could not re-read the pnpm package list", "Không đọc lại được danh sách gói pnpm"},
+        {"Version 1.0.0 was removed, but another version (1.1.0) of %1 remains installed",
+         "Đã gỡ phiên bản 1.0.0, nhưng %1 vẫn còn một phiên bản khác (1.1.0)"},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(CoreMessageLocalizer::translateNote(u(row.english), vi), u(row.vietnamese)) << row.english;

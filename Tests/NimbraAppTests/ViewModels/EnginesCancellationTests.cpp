@@ -1,6 +1,12 @@
 #include "NimbraApp/ViewModels/Engines.h"
+#include "NimbraApp/ViewModels/UninstallerTab.h"
+#include "NimbraCore/CommandLineTools/CLIToolCommands.h"
+#include "NimbraCore/CommandLineTools/CLIToolScanner.h"
+#include "NimbraCore/CommandLineTools/CLIToolUninstaller.h"
 #include "NimbraCore/Platform/PlatformLocations.h"
 #include "NimbraCore/Scanners/AIAgentDataCleaner.h"
+#include "NimbraCore/Scanners/DockerCleanupDriver.h"
+#include "NimbraCore/Scanners/XcodeCacheCleaner.h"
 #include "NimbraCore/Scanners/PackageManagerCacheSpecs.h"
 #include "NimbraCore/Scanners/PackageManagers/PackageManagerCacheCleaner.h"
 #include "NimbraCore/Scanners/ProjectArtifactCleaner.h"
@@ -123,6 +129,30 @@ std::vector<ToolRoad> toolRoads()
                                                 CliCleanupAction::none());
          },
          OutcomeStatus::skipped, "Cancelled: git status was stopped before it finished."},
+        {"docker prune of the Docker Engine",
+         [](ToolCancellation& t, Engines& engines) {
+             t.fixture.socket(QStringLiteral("sys/run/docker.sock"));
+             DockerCleanupDependencies::LiveOptions docker;
+             docker.resolveDocker = [tool = t.tool] { return std::optional(tool); };
+             docker.runProcess = &runWithFixedPath;
+             docker.systemctl = t.tool;
+             docker.runningExecutablePaths = &noProcesses;
+             engines.docker = std::make_shared<DockerCleanupDriver>(t.home, DockerCleanupDependencies::live(docker),
+                                                                    t.fixture.url(QStringLiteral("sys")));
+             return ToolCancellation::candidate(K::docker, t.home,
+                                                CliCleanupAction::containerRuntimePrune(ContainerRuntimeKind::dockerEngine()));
+         },
+         OutcomeStatus::failed, "Cancelled"},
+        {"xcrun simctl runtime delete",
+         [](ToolCancellation& t, Engines& engines) {
+             engines.xcode = std::make_shared<XcodeCacheCleaner>(
+                 t.home, t.trash(), XcodeCacheCleaner::SimulatorFunctions{}, false,
+                 SimulatorTool([tool = t.tool] { return std::optional(tool); }, &runWithFixedPath),
+                 [] { return std::vector<RunningProcessEntry>{}; });
+             return ToolCancellation::candidate(K::xcodeAndSimulators, t.home,
+                                                CliCleanupAction::simctlRuntime(QStringLiteral("ABCDEF01-2345-6789-ABCD-EF0123456789")));
+         },
+         OutcomeStatus::failed, "Cancelled"},
     };
 }
 
@@ -211,4 +241,67 @@ TEST(EnginesCancellation, StoreCancelEndsARunningBrewCleanup)
     EXPECT_EQ(report.outcomes[0].message, QStringLiteral("Cancelled: brew cleanup was stopped before it finished."));
     EXPECT_TRUE(report.logs.isEmpty()) << "no item was left unprocessed";
     EXPECT_EQ(store.allCandidates().size(), 1u) << "a cancelled item stays offered";
+}
+
+// The package managers of the command-line tab: Stop ends a removal's package manager, and a forced
+// reload ends the listing it replaces; nothing of either is left running.
+TEST(EnginesCancellation, StopEndsTheCommandLinePackageManager)
+{
+    ToolCancellation t;
+    const CLIToolLocations locations = CLIToolLocations::forHome(t.home, {});
+    const CLIToolRunner runner = CLIToolCommands::liveRunner(&runWithFixedPath);
+    const CLIToolRecord cowsay(CLIToolManager::npm, QStringLiteral("cowsay"), QStringLiteral("1.6.0"), {},
+                               t.home.appending("npm/lib/node_modules/cowsay"), t.tool, QStringLiteral("npm-root"), 0, false,
+                               {}, std::nullopt);
+    const auto uninstaller = std::make_shared<CLIToolUninstaller>(
+        locations, runner, [cowsay](CLIToolManager, std::stop_token) { return CLIToolScanResult{{cowsay}, {}, true}; },
+        [] { return QStringLiteral("/usr/bin:/bin"); }, [](const FileURL&) { return true; }, t.trash());
+    const auto scanner = std::make_shared<const CLIToolScanner>(
+        locations, runner,
+        [tool = t.tool](CLIToolManager manager) {
+            return manager == CLIToolManager::npm ? std::vector<FileURL>{tool} : std::vector<FileURL>{};
+        },
+        [] { return QStringLiteral("/usr/bin:/bin"); }, [] { return std::nullopt; });
+    auto listWithTool = std::make_shared<std::atomic<bool>>(false);
+    PreferencesFile preferences;
+    CleanerServices services = countingServices(t.home, std::make_shared<ServiceCalls>());
+    services.loadCLITools = [scanner, listWithTool, cowsay](std::stop_token stop) {
+        return *listWithTool ? scanner->scanAll(std::move(stop)) : CLIToolScanResult{{cowsay}, {}, true};
+    };
+    services.findCLIToolLeftovers = [](const CLIToolRecord&, const std::vector<CLIToolRecord>&, bool, std::stop_token) {
+        return std::vector<AppLeftoverItem>{};
+    };
+    services.uninstallCLITool = [uninstaller](const CLIToolRecord& record, const CleanerServices::Leftovers& leftovers,
+                                              bool permanently, std::stop_token stop) {
+        return uninstaller->uninstall(record, leftovers, permanently, std::move(stop));
+    };
+    CleanerStore store(services, HostActions::inert(), preferences.open());
+    store.setUninstallerTab(UninstallerTab::commandLine);
+    store.loadCLITools(false);
+    ASSERT_TRUE(waitUntil([&] { return store.cliTools().hasLoaded && !store.cliTools().isLoading; }, 30000));
+    store.selectCLITool(cowsay);
+    ASSERT_TRUE(waitUntil([&] { return store.isReadyToUninstallCLITool(); }, 30000));
+
+    store.uninstallSelectedCLITool();
+    ASSERT_TRUE(waitUntil([&] { return ProcessGroupProbe::readPid(t.pidFile) > 0; }, 30000));
+    pid_t group = ProcessGroupProbe::readPid(t.pidFile);
+    *listWithTool = true; // the reload after the run lists through the waiting tool
+    store.cleanupTask()->cancel();
+    EXPECT_TRUE(waitUntil([&] { return !store.isCleaning() && store.cleanupReport(); }, 60000))
+        << "the run waited for the package manager";
+    endLeftoverTool(group);
+    EXPECT_TRUE(ProcessGroupProbe::groupEnds(group)) << "members left: " << ProcessGroupProbe::liveMembers(group).size();
+    ASSERT_TRUE(store.cleanupReport());
+    ASSERT_EQ(store.cleanupReport()->outcomes.size(), 1u);
+    EXPECT_EQ(store.cleanupReport()->outcomes[0].status, OutcomeStatus::failed);
+    EXPECT_EQ(store.cleanupReport()->outcomes[0].message, QStringLiteral("Cancelled"));
+
+    // The run's own reload now waits for `npm root -g`; a forced reload ends it.
+    ASSERT_TRUE(waitUntil([&] { return ProcessGroupProbe::readPid(t.pidFile) != group; }, 30000));
+    group = ProcessGroupProbe::readPid(t.pidFile);
+    *listWithTool = false;
+    store.loadCLITools(true);
+    EXPECT_TRUE(ProcessGroupProbe::groupEnds(group)) << "members left: " << ProcessGroupProbe::liveMembers(group).size();
+    endLeftoverTool(group);
+    EXPECT_TRUE(waitUntil([&] { return !store.cliTools().isLoading; }, 30000));
 }

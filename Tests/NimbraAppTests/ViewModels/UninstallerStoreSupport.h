@@ -4,6 +4,10 @@
 #include "NimbraCore/CommandLineTools/CLIToolScanResult.h"
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 
+#include <condition_variable>
+#include <mutex>
+#include <stop_token>
+
 // Records of the uninstaller tabs for store tests.
 inline InstalledAppRecord makeApp(const QString& name, std::int64_t bytes, bool isProtected = false,
                                   std::optional<QDateTime> installedAt = std::nullopt, QString id = {})
@@ -79,4 +83,15 @@ inline CLIToolScanResult listing(std::vector<CLIToolRecord> records)
     CLIToolScanResult result;
     result.records = std::move(records);
     return result;
+}
+
+// For a fake service that stands for a long search or removal: whether stop was requested on the
+// token it was handed, waiting for that (at most a limit a broken test would hit).
+inline bool stoppedWithin(std::stop_token stop, std::chrono::seconds limit = std::chrono::seconds(20))
+{
+    std::mutex mutex;
+    std::condition_variable_any never;
+    std::unique_lock lock(mutex);
+    never.wait_for(lock, stop, limit, [] { return false; });
+    return stop.stop_requested();
 }

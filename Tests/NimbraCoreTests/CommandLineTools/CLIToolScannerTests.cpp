@@ -1,15 +1,18 @@
 #include "NimbraCoreTests/CommandLineTools/CLIToolCapturedOutputs.h"
 #include "NimbraCoreTests/CommandLineTools/CLIToolTestSupport.h"
 
+#include "NimbraCore/CommandLineTools/CLIToolProtectionRules.h"
 #include "NimbraCore/CommandLineTools/CLIToolScanner.h"
 #include "NimbraCore/Infrastructure/LoginShellPathResolver.h"
 #include "NimbraCore/Infrastructure/ProcessRunnerError.h"
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 #include "TestSupport/FixtureHome.h"
+#include "TestSupport/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <unistd.h>
 
 namespace {
 
@@ -25,7 +28,8 @@ protected:
                                   const auto found = executables.find(manager);
                                   return found == executables.end() ? std::vector<FileURL>{} : found->second;
                               },
-                              [] { return QStringLiteral("/usr/bin:/bin"); }, [this] { return loginShell; });
+                              [] { return QStringLiteral("/usr/bin:/bin"); }, [this] { return loginShell; },
+                              [this](const FileURL& folder) { return refused.contains(folder.path()); });
     }
 
     FileURL makeHomebrew(const QString& prefix = QStringLiteral("linuxbrew/.linuxbrew"))
@@ -66,6 +70,7 @@ protected:
     FakeCLIRunner fake;
     std::map<CLIToolManager, std::vector<FileURL>> executables;
     std::optional<QString> loginShell = QStringLiteral("zsh");
+    QStringList refused; // folders this user may not change
 };
 
 } // namespace
@@ -358,4 +363,76 @@ TEST_F(CLIToolScannerTest, LooksForBrewInItsLinuxPrefixesAfterThePath)
     EXPECT_EQ(brews.back(), shared);
     EXPECT_EQ(inFixture(brews), (std::vector<FileURL>{onPath, shared}));
     EXPECT_EQ(inFixture(resolve(CLIToolManager::npm)), std::vector<FileURL>{home.appending(".local/bin/npm")});
+}
+
+// A package installed where this user may not write (an administrator's global install) is
+// shown locked with that reason instead of being offered for a removal that could only fail. A
+// reason that locks it anyway comes first.
+TEST_F(CLIToolScannerTest, PackagesInFoldersTheUserCannotChangeAreLocked)
+{
+    const QString unchangeable = QString::fromLatin1(CLIToolProtectionRules::unchangeableFolderReason);
+    const FileURL root = fixture.folder("usr/lib/node_modules");
+    fixture.fileWithContents("usr/lib/node_modules/typescript/package.json", R"({"bin": {"tsc": "bin/tsc"}})");
+    fixture.fileWithContents("usr/lib/node_modules/@angular/cli/package.json", R"({})");
+    const FileURL npm = FileURL::fromPath("/usr/bin/npm");
+    fake.on(npm, {"root"}, printed(root.path()));
+    fake.on(npm, {"ls"}, printed(CapturedOutputs::npmGlobals));
+    executables[CLIToolManager::npm] = {npm};
+    const FileURL brew = makeHomebrew();
+    fake.on(brew, {"info"}, printed(CapturedOutputs::brewInstalled));
+    executables[CLIToolManager::brew] = {brew};
+    fixture.fileWithContents("home/.local/share/pnpm/global/5/package.json", R"({"dependencies": {"zx": "^8.1.0"}})");
+    executables[CLIToolManager::pnpm] = {FileURL::fromPath("/usr/local/bin/pnpm")};
+
+    struct Case {
+        const char* note;
+        QStringList refused;
+        QStringList locked; // "manager:name" of the packages locked for the folder
+    };
+    const std::vector<Case> cases{
+        {"nothing refused", {}, {}},
+        {"the global folder", {root.path()}, {"npm:@angular/cli", "npm:my-tool", "npm:typescript"}},
+        {"a scope's folder", {root.path() + "/@angular"}, {"npm:@angular/cli"}},
+        {"a package's own folder", {root.path() + "/typescript"}, {"npm:typescript"}},
+        {"the command folder, for packages with commands", {fixture.path() + "/usr/bin"}, {"npm:typescript"}},
+        // The others are locked already: required by jq, pinned, a core runtime, the login shell.
+        {"the Cellar", {fixture.path() + "/linuxbrew/.linuxbrew/Cellar"}, {"brew:jq", "brew:python@3.11"}},
+        {"a pnpm global folder", {home.path() + "/.local/share/pnpm/global/5"}, {"pnpm:zx"}},
+    };
+    for (const Case& c : cases) {
+        refused = c.refused;
+        fake.clear();
+        fake.on(npm, {"root"}, printed(root.path()));
+        fake.on(npm, {"ls"}, printed(CapturedOutputs::npmGlobals));
+        fake.on(brew, {"info"}, printed(CapturedOutputs::brewInstalled));
+        QStringList locked;
+        for (const CLIToolRecord& record : scanner().scanAll().records) {
+            if (record.lockReason == unchangeable)
+                locked << rawValue(record.manager) + QLatin1Char(':') + record.name;
+        }
+        locked.sort();
+        EXPECT_EQ(locked, c.locked) << c.note;
+    }
+    refused = {root.path(), fixture.path() + "/linuxbrew/.linuxbrew/Cellar"};
+    fake.clear();
+    fake.on(npm, {"root"}, printed(root.path()));
+    fake.on(npm, {"ls"}, printed(CapturedOutputs::npmGlobals));
+    fake.on(brew, {"info"}, printed(CapturedOutputs::brewInstalled));
+    const CLIToolScanResult all = scanner().scanAll();
+    EXPECT_EQ(named(all, "npm", CLIToolManager::npm).lockReason, "Core runtime");
+    EXPECT_EQ(named(all, "zsh", CLIToolManager::brew).lockReason, "Your login shell");
+}
+
+TEST(CLIToolScanner, LiveUnchangeableCheckFollowsTheKernelsDecision)
+{
+    FixtureHome fixture;
+    const auto refused = CLIToolScanner::liveUnchangeableCheck();
+    EXPECT_FALSE(refused(fixture.folder("mine")));
+    EXPECT_FALSE(refused(fixture.url("missing"))) << "a missing folder is not refused";
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the administrator may change any folder";
+    fixture.folder("locked");
+    fixture.setMode("locked", 0555);
+    EXPECT_TRUE(refused(fixture.url("locked")));
+    fixture.setMode("locked", 0755);
 }

@@ -94,10 +94,13 @@ TEST_F(CLIToolUninstallerTest, RefusesOrFailsBeforeTouchingAnyLeftover)
          [](const CLIToolInvocation&) -> ProcessOutput { throw ProcessRunnerError::timedOut("/usr/bin/npm", 120); },
          OutcomeStatus::failed, "/usr/bin/npm timed out after 120.0s"},
         {"fails without a word", tool, {listing({tool})}, [](const CLIToolInvocation&) { return printed("", 1, " \n"); },
-         OutcomeStatus::failed, "Command exited with code 1"},
+         OutcomeStatus::failed, "npm could not remove the package (exit code 1)."},
         {"fails at length", tool, {listing({tool})},
          [longError](const CLIToolInvocation&) { return printed("out", 1, "\n  " + longError + "\n"); },
-         OutcomeStatus::failed, longError.left(600)},
+         OutcomeStatus::failed, "npm could not remove the package (exit code 1)."},
+        {"refused by the file system", tool, {listing({tool})},
+         [](const CLIToolInvocation&) { return printed("", 243, "npm error code EACCES\nnpm error syscall rename\n"); },
+         OutcomeStatus::failed, "npm could not remove the package: permission denied."},
         {"the confirming re-list fails", tool, {listing({tool}), {{}, {}, false}}, ok, OutcomeStatus::failed,
          "Uninstall finished but removal could not be confirmed. Refresh the list."},
         {"still listed", tool, {listing({tool}), listing({tool})}, ok, OutcomeStatus::failed,
@@ -219,8 +222,36 @@ TEST_F(CLIToolUninstallerTest, ConfirmsTheRemovalEvenWhenStoppedDuringTheCommand
     EXPECT_EQ(fake.calls()[0].environment.value("PNPM_HOME"), home.path() + "/.local/share/pnpm");
 }
 
-TEST(CLIToolUninstaller, FailureMessages)
+// A failed command is one line the interface can translate; what the tool printed stays whole
+// (within a bound) for the report's details.
+TEST(CLIToolUninstaller, AFailedCommandIsOneLineWithTheToolsOutputBesideIt)
 {
-    EXPECT_EQ(CLIToolUninstaller::failureMessage(printed("ignored", 2, "")), "Command exited with code 2");
-    EXPECT_EQ(CLIToolUninstaller::failureMessage(printed("", 1, "\tError: No such keg\n")), "Error: No such keg");
+    using U = CLIToolUninstaller;
+    EXPECT_EQ(U::failureLine(printed("ignored", 2, ""), CLIToolManager::brew),
+              "Homebrew could not remove the package (exit code 2).");
+    EXPECT_EQ(U::failureLine(printed("", 1, "Error: Permission denied @ apply2files"), CLIToolManager::brew),
+              "Homebrew could not remove the package: permission denied.");
+    EXPECT_EQ(U::failureLine(printed("ERR_PNPM_EPERM", 1, ""), CLIToolManager::pnpm),
+              "pnpm could not remove the package: permission denied.");
+    // The words of a tool that another removal shows as they stand.
+    EXPECT_EQ(U::failureMessage(printed("ignored", 2, "")), "Command exited with code 2");
+    EXPECT_EQ(U::failureMessage(printed("", 1, "\tError: No such keg\n")), "Error: No such keg");
+
+    EXPECT_EQ(U::failureDetails(printed(" \n", 1, "\n")), std::nullopt);
+    EXPECT_EQ(U::failureDetails(printed("removed 0 packages\n", 1, "\tError: No such keg\n")),
+              "Error: No such keg\nremoved 0 packages");
+    EXPECT_EQ(U::failureDetails(printed("", 1, QString(20000, 'e'))), QString(16000, 'e'));
+}
+
+TEST_F(CLIToolUninstallerTest, TheToolsOutputTravelsWithTheFailedPackage)
+{
+    const QString npmError = "npm error code EACCES\nnpm error path /usr/lib/node_modules/cowsay\n";
+    fake.on(npm, {"uninstall"}, printed("", 243, npmError));
+    listings = {listing({tool})};
+    const auto outcomes = uninstaller().uninstall(tool, {leftover(".config/mytool")}, true);
+    ASSERT_EQ(outcomes.size(), 2u);
+    EXPECT_EQ(outcomes[0].message, "npm could not remove the package: permission denied.");
+    EXPECT_EQ(outcomes[0].details, npmError.trimmed());
+    EXPECT_EQ(outcomes[1].message, "Not attempted: npm could not remove the package: permission denied.");
+    EXPECT_EQ(outcomes[1].details, std::nullopt);
 }

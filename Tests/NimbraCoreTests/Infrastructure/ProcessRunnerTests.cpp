@@ -1,13 +1,17 @@
 #include "NimbraCore/Infrastructure/ProcessRunner.h"
 #include "NimbraCore/Infrastructure/ProcessRunnerError.h"
 #include "NimbraCore/Models/CancellationError.h"
+#include "NimbraCore/Platform/ProcessSession.h"
 #include "TestSupport/FixtureHome.h"
 #include "TestSupport/ProcessGroupProbe.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <thread>
 #include <unistd.h>
 
@@ -40,6 +44,60 @@ ProcessRunnerError runError(const ProcessRunOptions& options, std::stop_token st
     }
     ADD_FAILURE() << "expected a ProcessRunnerError";
     return ProcessRunnerError::spawnFailed({}, 0);
+}
+
+// The leader has ended and waits, unreaped, for its parent.
+bool isZombie(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+}
+
+template <class Condition>
+void waitBriefly(Condition condition)
+{
+    for (int i = 0; i < 1500 && !condition(); ++i)
+        std::this_thread::sleep_for(20ms);
+}
+
+// The end of the program in a child process (ending every group has no way back): a tool started
+// without a stop token and one that ignores SIGTERM are gone when endAllGroups returns, their runs
+// end as cancelled, and no tool starts afterwards. The exit code counts what went wrong.
+[[noreturn]] void endAllGroupsAndExit()
+{
+    int problems = 0;
+    {
+        FixtureHome home;
+        const FileURL plain = home.url("plain");
+        const FileURL stubborn = home.url("stubborn");
+        std::atomic<int> cancelled = 0;
+        const auto start = [&cancelled](const std::string& script) {
+            return std::thread([&cancelled, script] {
+                try {
+                    run(shell(script, 600s));
+                } catch (const CancellationError&) {
+                    ++cancelled;
+                }
+            });
+        };
+        std::thread first = start("echo $$ > " + plain.native() + "; sleep 600 & sleep 600");
+        std::thread second = start("trap '' TERM; echo $$ > " + stubborn.native() + "; sleep 600 & sleep 600");
+        waitBriefly([&] { return readPid(plain) > 0 && readPid(stubborn) > 0; });
+        ProcessSession::endAllGroups();
+        first.join();
+        second.join();
+        problems += cancelled != 2;
+        for (const FileURL& file : {plain, stubborn})
+            problems += !groupEnds(readPid(file), 10s);
+        try {
+            run(shell("true"));
+            ++problems;
+        } catch (const CancellationError&) {
+        }
+    }
+    std::_Exit(problems);
 }
 
 } // namespace
@@ -150,6 +208,40 @@ TEST(ProcessRunner, DescendantHoldingThePipeDelaysTheResultOnlyBriefly)
     ::kill(descendant, SIGKILL);
     EXPECT_EQ(output.exitCode, 0);
     EXPECT_GE(took, 2s) << "the pipes are read for the grace after the child's exit";
+}
+
+// A stop that comes once the tool itself has ended, while something it left behind still holds its
+// output, ends what it left; the tool's own result stands.
+TEST(ProcessRunner, StopAfterTheToolEndedEndsWhatItLeftAndKeepsItsResult)
+{
+    FixtureHome home;
+    const FileURL pidFile = home.url("pid");
+    std::stop_source source;
+    std::atomic<bool> returned = false;
+    std::atomic<bool> stoppedInTime = false;
+    std::jthread canceller([&] {
+        waitBriefly([&] { return readPid(pidFile) > 0; });
+        waitBriefly([&] { return returned || isZombie(readPid(pidFile)); });
+        stoppedInTime = !returned;
+        source.request_stop();
+    });
+    const ProcessOutput output = run(shell("echo $$ > " + pidFile.native() + "; sleep 30 & echo done", 60s), source.get_token());
+    returned = true;
+    canceller.join();
+    const pid_t group = readPid(pidFile);
+    if (!stoppedInTime) {
+        ::killpg(group, SIGKILL);
+        GTEST_SKIP() << "the machine was too slow to stop within the grace after the tool's end";
+    }
+    EXPECT_EQ(output.exitCode, 0);
+    EXPECT_EQ(output.stdoutText, "done\n");
+    EXPECT_TRUE(groupEnds(group));
+}
+
+TEST(ProcessSessionDeathTest, EndingAllGroupsLeavesNoToolBehindAndStartsNoMore)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(endAllGroupsAndExit(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ProcessRunner, OutputIsCappedNearSixteenMebibytesAndDecodedWithReplacement)

@@ -216,4 +216,15 @@ TEST_F(AppLeftoverMatcherTest, ProtectedApplicationsAndTheApplicationsOwnFilesAr
     EXPECT_TRUE(matcher().findLeftovers(tool, {tool}).items.empty());
 }
 
+// The selection that asked has moved on: a stopped search ends without measuring anything.
+TEST_F(AppLeftoverMatcherTest, AStoppedSearchEndsWithoutMeasuring)
+{
+    system.fixture.file("home/.config/scribble/settings.ini", 20000);
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_TRUE(matcher().inspectApp(scribble, {scribble}, stop.get_token()).items.empty());
+    EXPECT_TRUE(matcher().findLeftovers(scribble, {scribble}, stop.get_token()).items.empty());
+    EXPECT_FALSE(matcher().inspectApp(scribble, {scribble}).items.empty());
+}
+
 } // namespace

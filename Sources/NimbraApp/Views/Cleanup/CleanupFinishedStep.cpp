@@ -235,11 +235,16 @@ void CleanupFinishedStep::activateDefault()
 
 void CleanupFinishedStep::toggleGroupAt(const QModelIndex& index)
 {
-    if (index.isValid() && model_->kind(index.row()) == CleanupResultListModel::Kind::group)
+    if (!index.isValid())
+        return;
+    if (model_->kind(index.row()) == CleanupResultListModel::Kind::group)
         setShowSucceeded(!showSucceeded());
+    else
+        model_->toggleDetails(index.row());
 }
 
-// Space on the focused disclosure row opens or closes it; Return stays Done's.
+// Space on the focused disclosure row (or problem with a tool's output) opens or closes it; Return
+// stays Done's.
 bool CleanupFinishedStep::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == list_ && event->type() == QEvent::KeyPress &&

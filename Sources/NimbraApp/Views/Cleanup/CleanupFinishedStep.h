@@ -20,7 +20,8 @@ class SymbolView;
 
 // The last step of the cleanup sheet: the report of a finished run, whatever the mode. A headline
 // for how the run ended, the free space before and after with its change, the counts, the problem
-// items first and the removed items in a group that can be opened and closed, the run's log, the
+// items first (a tool's output behind a disclosure of its own, opened by a click or Space) and the
+// removed items in a group that can be opened and closed, the run's log, the
 // notes about the Trash and about free space, and Done (also the Return key). It shows only the
 // report it was given, so the store dropping its report later changes nothing here. GUI thread only.
 class CleanupFinishedStep : public QWidget {

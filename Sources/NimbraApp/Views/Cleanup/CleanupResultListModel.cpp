@@ -60,6 +60,21 @@ CleanupResultListModel::Kind CleanupResultListModel::kind(int row) const
     return entries_.at(size_t(row)).kind;
 }
 
+bool CleanupResultListModel::toggleDetails(int row)
+{
+    if (row < 0 || row >= rowCount() || entries_[size_t(row)].kind != Kind::problem)
+        return false;
+    const int outcome = entries_[size_t(row)].index;
+    if (!report_.outcomes[size_t(outcome)].details)
+        return false;
+    if (!openDetails_.remove(outcome))
+        openDetails_.insert(outcome);
+    Q_EMIT dataChanged(index(row), index(row));
+    // The row's height changed: the view lays its rows out again.
+    Q_EMIT layoutChanged();
+    return true;
+}
+
 QString CleanupResultListModel::groupLabel(qsizetype count, AppLanguage language)
 {
     const QString n = QString::number(count);
@@ -90,10 +105,18 @@ QVariant CleanupResultListModel::data(const QModelIndex& index, int role) const
         return groupLabel(succeeded, language_);
     }
     const auto& outcome = report_.outcomes[size_t(entry.index)];
+    using Disclosure = OutcomeRowView::Disclosure;
+    const Disclosure disclosure = entry.kind != Kind::problem || !outcome.details ? Disclosure::none
+                                  : openDetails_.contains(entry.index)           ? Disclosure::open
+                                                                                 : Disclosure::closed;
     switch (role) {
     case Qt::DisplayRole: return outcome.displayName;
-    case Qt::AccessibleTextRole: return OutcomeRowView::accessibilityLabel(outcome);
+    case Qt::AccessibleTextRole: {
+        const QString hint = OutcomeRowView::disclosureText(disclosure, language_);
+        return OutcomeRowView::accessibilityLabel(outcome) + (hint.isEmpty() ? QString() : QStringLiteral(", ") + hint);
+    }
     case OutcomeRowView::outcomeRole: return QVariant::fromValue(outcome);
+    case OutcomeRowView::disclosureRole: return int(disclosure);
     default: return {};
     }
 }

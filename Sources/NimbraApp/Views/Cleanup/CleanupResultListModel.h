@@ -4,13 +4,15 @@
 #include "NimbraCore/Models/CleanupExecutionReport.h"
 
 #include <QAbstractListModel>
+#include <QSet>
 
 #include <vector>
 
 // The result box of a finished run as one list: the failed outcomes, then the skipped ones (each in
 // report order), then, when anything succeeded, a disclosure row "N removed" followed by the
 // succeeded outcomes while it is expanded, and last the run's log lines in the interface language
-// (the store writes them in English; a line the tables do not know stays so).
+// (the store writes them in English; a line the tables do not know stays so). A problem whose
+// outcome carries a tool's output offers it behind a disclosure, closed at first.
 // GUI thread only.
 class CleanupResultListModel : public QAbstractListModel {
     Q_OBJECT
@@ -25,6 +27,8 @@ public:
     void setShowSucceeded(bool show);
     void setLanguage(AppLanguage language);
     [[nodiscard]] Kind kind(int row) const;
+    // Opens or closes the tool's output of the problem in that row; false for a row without one.
+    bool toggleDetails(int row);
     // The disclosure row's label: English the count and " removed", Vietnamese the count and " mục đã xóa".
     [[nodiscard]] static QString groupLabel(qsizetype count, AppLanguage language);
 
@@ -41,5 +45,6 @@ private:
     CleanupExecutionReport report_;
     bool showSucceeded_;
     AppLanguage language_;
+    QSet<int> openDetails_; // indices into report_.outcomes
     std::vector<Entry> entries_;
 };

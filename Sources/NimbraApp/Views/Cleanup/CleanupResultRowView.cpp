@@ -48,7 +48,8 @@ void CleanupResultRowView::paint(QPainter* painter, const QStyleOptionViewItem& 
         QRect card = cardRect(option.rect);
         if (isFirstRemoved(index))
             card.setTop(card.top() + groupContentGap);
-        paintCard(*painter, card, index.data(outcomeRole).value<CleanupItemOutcome>(), increaseContrast(option), language(option));
+        paintCard(*painter, card, index.data(outcomeRole).value<CleanupItemOutcome>(), increaseContrast(option), language(option),
+                  disclosure(index));
         return;
     }
     painter->save();

@@ -75,9 +75,11 @@ bool CleanupRunningStep::isDockerStep(const CleanupSheetMode& mode, const Cleanu
     });
 }
 
-bool CleanupRunningStep::showsStopButton(const CleanupSheetMode& mode)
+QString CleanupRunningStep::stopButtonText(const CleanupSheetMode& mode, AppLanguage language)
 {
-    return mode.as<CleanupSheetMode::CLIToolUninstall>() == nullptr;
+    if (mode.as<CleanupSheetMode::CLIToolUninstall>() != nullptr)
+        return language.text(QStringLiteral("Stop"), QStringLiteral("Dừng"));
+    return language.text(QStringLiteral("Stop After This Item"), QStringLiteral("Dừng sau mục này"));
 }
 
 void CleanupRunningStep::stop()
@@ -114,11 +116,9 @@ void CleanupRunningStep::build()
     footer->setSpacing(8);
     footer_ = SheetLabel::make(TextStyle::caption, ThemeSurface::secondaryText());
     footer->addWidget(footer_, 1);
-    if (showsStopButton(mode_)) {
-        stop_ = new GlassPillButton;
-        connect(stop_, &QAbstractButton::clicked, this, &CleanupRunningStep::stop);
-        footer->addWidget(stop_);
-    }
+    stop_ = new GlassPillButton;
+    connect(stop_, &QAbstractButton::clicked, this, &CleanupRunningStep::stop);
+    footer->addWidget(stop_);
     layout->addLayout(footer);
 }
 
@@ -139,8 +139,7 @@ void CleanupRunningStep::refresh()
         language.text(QStringLiteral("Docker cleanup can take a few minutes."), QStringLiteral("Dọn Docker có thể mất vài phút.")));
     footer_->setText(language.text(QStringLiteral("Items already removed stay removed."),
                                    QStringLiteral("Những mục đã xóa xong sẽ không thể hoàn tác.")));
-    if (stop_ != nullptr)
-        stop_->setText(language.text(QStringLiteral("Stop After This Item"), QStringLiteral("Dừng sau mục này")));
+    stop_->setText(stopButtonText(mode_, language));
 }
 
 void CleanupRunningStep::refreshOutcomes()

@@ -21,10 +21,11 @@ class QLabel;
 
 // The middle step of the cleanup sheet, shown while a run goes on: the progress, the item being
 // processed, the counts, a note while a container item is cleaned, every outcome so far (the list
-// follows the newest), and "Stop After This Item", which asks the store to stop before its next
-// item. It keeps no state of its own: everything is redrawn from the store, the mode and the
-// language when they change. The stop button is absent for a package removal, which cannot stop
-// half-way. GUI thread only.
+// follows the newest), and the stop button, which cancels the store's run task: "Stop After This
+// Item" for the runs that stop before their next item, "Stop" for a package removal, whose
+// package manager is ended where it is (its leftovers are then left alone). It keeps no state of
+// its own: everything is redrawn from the store, the mode and the language when they change. GUI
+// thread only.
 class CleanupRunningStep : public QWidget {
     Q_OBJECT
 public:
@@ -40,7 +41,7 @@ public:
     // the container category (that category alone, or every category).
     [[nodiscard]] static bool isDockerStep(const CleanupSheetMode& mode, const CleanupProgress& progress,
                                            const std::vector<CleanupCandidate>& selected);
-    [[nodiscard]] static bool showsStopButton(const CleanupSheetMode& mode);
+    [[nodiscard]] static QString stopButtonText(const CleanupSheetMode& mode, AppLanguage language);
 
     // The stop action: cancels the store's run task when there is one; nothing else.
     void stop();

@@ -12,9 +12,12 @@
 #include <QAbstractItemView>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 using AppFont::TextStyle;
 
@@ -26,6 +29,9 @@ constexpr int outcomeSpacing = 8;
 constexpr int outcomeSymbolSide = 16;
 constexpr int outcomeLineSpacing = 2;
 
+constexpr int detailsPadding = 6;
+constexpr int disclosureChevronSide = 9;
+
 QFont outcomeNameFont() { return AppFont::font(TextStyle::body); }
 QFont messageFont() { return AppFont::font(TextStyle::caption); }
 
@@ -35,15 +41,41 @@ struct CardLayout {
     QRect name;
     QRect message;
     QRect bytes;
+    QRect disclosure;
+    QRect details; // the box; the text lies inside it by detailsPadding
     int height = 0;
 };
+
+// A tool prints long words (paths, URLs): they break anywhere rather than leave the box.
+QTextOption detailsOption()
+{
+    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return option;
+}
+
+int detailsTextHeight(const QString& text, int width)
+{
+    QTextLayout layout(text, AppFont::monospacedCaption());
+    layout.setTextOption(detailsOption());
+    const QFontMetricsF metrics(AppFont::monospacedCaption());
+    qreal height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(1, width));
+        height += metrics.lineSpacing();
+    }
+    layout.endLayout();
+    return int(std::ceil(height));
+}
 
 QString messageOf(const CleanupItemOutcome& outcome, AppLanguage language)
 {
     return outcome.message ? CoreMessageLocalizer::translateNote(*outcome.message, language) : QString();
 }
 
-CardLayout layoutCard(const CleanupItemOutcome& outcome, const QRect& rect, AppLanguage language)
+CardLayout layoutCard(const CleanupItemOutcome& outcome, const QRect& rect, AppLanguage language,
+                      OutcomeRowView::Disclosure disclosure)
 {
     const QFontMetrics nameMetrics(outcomeNameFont());
     const QFontMetrics messageMetrics(messageFont());
@@ -64,8 +96,47 @@ CardLayout layoutCard(const CleanupItemOutcome& outcome, const QRect& rect, AppL
         layout.message = QRect(textLeft, top + nameHeight + outcomeLineSpacing, textWidth, bound.height());
         height += outcomeLineSpacing + bound.height();
     }
+    if (disclosure != OutcomeRowView::Disclosure::none && outcome.details) {
+        layout.disclosure = QRect(textLeft, rect.top() + height + outcomeLineSpacing, textWidth, messageMetrics.height());
+        height += outcomeLineSpacing + messageMetrics.height();
+        if (disclosure == OutcomeRowView::Disclosure::open) {
+            const int boxWidth = rect.right() + 1 - paddingX - textLeft;
+            const int textHeight = detailsTextHeight(*outcome.details, boxWidth - 2 * detailsPadding);
+            layout.details = QRect(textLeft, rect.top() + height + 4, boxWidth, textHeight + 2 * detailsPadding);
+            height += 4 + layout.details.height();
+        }
+    }
     layout.height = height + paddingY;
     return layout;
+}
+
+void paintDetails(QPainter& painter, const CardLayout& layout, const CleanupItemOutcome& outcome,
+                  OutcomeRowView::Disclosure disclosure, AppLanguage language)
+{
+    if (layout.disclosure.isNull())
+        return;
+    const bool open = disclosure == OutcomeRowView::Disclosure::open;
+    const QRect& line = layout.disclosure;
+    const QRect chevron(line.left(), line.top() + (line.height() - disclosureChevronSide) / 2, disclosureChevronSide, disclosureChevronSide);
+    SymbolCatalog::paint(painter, chevron, open ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
+                         ThemeSurface::accentText());
+    painter.setFont(messageFont());
+    painter.setPen(ThemeSurface::accentText());
+    const QRect label = line.adjusted(disclosureChevronSide + 5, 0, 0, 0);
+    painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
+                     painter.fontMetrics().elidedText(OutcomeRowView::disclosureText(disclosure, language),
+                                                      Qt::ElideRight, label.width()));
+    if (!open || layout.details.isNull())
+        return;
+    QPainterPath box;
+    box.addRoundedRect(QRectF(layout.details), 6, 6);
+    painter.fillPath(box, ThemeSurface::cardSubtleFill());
+    painter.setPen(ThemeSurface::border());
+    painter.drawPath(box);
+    painter.setFont(AppFont::monospacedCaption());
+    painter.setPen(ThemeSurface::primaryText());
+    painter.drawText(QRectF(layout.details.adjusted(detailsPadding, detailsPadding, -detailsPadding, -detailsPadding)),
+                     *outcome.details, detailsOption());
 }
 
 } // namespace
@@ -98,15 +169,27 @@ QString OutcomeRowView::accessibilityLabel(const CleanupItemOutcome& outcome, co
            byteText(outcome.reclaimedBytes, locale);
 }
 
-int OutcomeRowView::cardHeight(const CleanupItemOutcome& outcome, int width, AppLanguage language)
+QString OutcomeRowView::disclosureText(Disclosure disclosure, AppLanguage language)
 {
-    return layoutCard(outcome, QRect(0, 0, width, 0), language).height;
+    switch (disclosure) {
+    case Disclosure::none: return {};
+    case Disclosure::closed:
+        return language.text(QStringLiteral("Show the tool's output"), QStringLiteral("Xem nội dung công cụ in ra"));
+    case Disclosure::open:
+        return language.text(QStringLiteral("Hide the tool's output"), QStringLiteral("Ẩn nội dung công cụ in ra"));
+    }
+    return {};
+}
+
+int OutcomeRowView::cardHeight(const CleanupItemOutcome& outcome, int width, AppLanguage language, Disclosure disclosure)
+{
+    return layoutCard(outcome, QRect(0, 0, width, 0), language, disclosure).height;
 }
 
 void OutcomeRowView::paintCard(QPainter& painter, const QRect& rect, const CleanupItemOutcome& outcome,
-                               bool increaseContrast, AppLanguage language)
+                               bool increaseContrast, AppLanguage language, Disclosure disclosure)
 {
-    const CardLayout layout = layoutCard(outcome, rect, language);
+    const CardLayout layout = layoutCard(outcome, rect, language, disclosure);
     const SurfaceShape shape = SurfaceShape::roundedRect(8);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -124,6 +207,7 @@ void OutcomeRowView::paintCard(QPainter& painter, const QRect& rect, const Clean
         painter.setPen(ThemeSurface::secondaryText());
         painter.drawText(layout.message, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, messageOf(outcome, language));
     }
+    paintDetails(painter, layout, outcome, disclosure, language);
     painter.restore();
 }
 
@@ -148,15 +232,21 @@ AppLanguage OutcomeRowView::language(const QStyleOptionViewItem& option)
     return DesignEnvironment::of(option.widget).language;
 }
 
+OutcomeRowView::Disclosure OutcomeRowView::disclosure(const QModelIndex& index)
+{
+    const QVariant value = index.data(disclosureRole);
+    return value.isValid() ? Disclosure(value.toInt()) : Disclosure::none;
+}
+
 void OutcomeRowView::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const auto outcome = index.data(outcomeRole).value<CleanupItemOutcome>();
-    paintCard(*painter, cardRect(option.rect), outcome, increaseContrast(option), language(option));
+    paintCard(*painter, cardRect(option.rect), outcome, increaseContrast(option), language(option), disclosure(index));
 }
 
 QSize OutcomeRowView::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const auto outcome = index.data(outcomeRole).value<CleanupItemOutcome>();
     const int width = rowWidth(option);
-    return {width, cardHeight(outcome, width - 2 * sideInset, language(option)) + rowGap};
+    return {width, cardHeight(outcome, width - 2 * sideInset, language(option), disclosure(index)) + rowGap};
 }

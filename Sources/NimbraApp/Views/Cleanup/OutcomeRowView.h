@@ -11,12 +11,16 @@
 // one line (shortened in the middle), the engine's message in the interface language (a message the
 // translation tables do not know stays as the engine wrote it) and the bytes reclaimed, on a white rounded card. Rows are drawn, not built as widgets, so a list of
 // thousands of outcomes costs only the rows in view. The model gives the outcome under
-// outcomeRole; rows follow one another with a gap of 6 inside a list inset by 8 on the sides.
-// GUI thread only.
+// outcomeRole; rows follow one another with a gap of 6 inside a list inset by 8 on the sides. An
+// outcome that carries a tool's output offers it behind a disclosure line when the model says so
+// under disclosureRole (the output, when open, in a fixed-pitch box below). GUI thread only.
 class OutcomeRowView : public QStyledItemDelegate {
     Q_OBJECT
 public:
     static constexpr int outcomeRole = Qt::UserRole + 1;
+    // A Disclosure as int; absent means none.
+    static constexpr int disclosureRole = Qt::UserRole + 3;
+    enum class Disclosure { none, closed, open };
     static constexpr int rowGap = 6;
     static constexpr int sideInset = 8;
 
@@ -27,10 +31,14 @@ public:
     // The name, the status's raw value and the bytes, joined by ", ", in every language.
     [[nodiscard]] static QString accessibilityLabel(const CleanupItemOutcome& outcome, const QLocale& locale = QLocale());
 
+    // "Show the tool's output" or "Hide the tool's output"; empty for none.
+    [[nodiscard]] static QString disclosureText(Disclosure disclosure, AppLanguage language);
+
     // The card's height at the given card width, and its drawing.
-    [[nodiscard]] static int cardHeight(const CleanupItemOutcome& outcome, int width, AppLanguage language);
+    [[nodiscard]] static int cardHeight(const CleanupItemOutcome& outcome, int width, AppLanguage language,
+                                        Disclosure disclosure = Disclosure::none);
     static void paintCard(QPainter& painter, const QRect& rect, const CleanupItemOutcome& outcome, bool increaseContrast,
-                          AppLanguage language);
+                          AppLanguage language, Disclosure disclosure = Disclosure::none);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -42,6 +50,7 @@ protected:
     [[nodiscard]] static int rowWidth(const QStyleOptionViewItem& option);
     [[nodiscard]] bool increaseContrast(const QStyleOptionViewItem& option) const;
     [[nodiscard]] static AppLanguage language(const QStyleOptionViewItem& option);
+    [[nodiscard]] static Disclosure disclosure(const QModelIndex& index);
 };
 
 Q_DECLARE_METATYPE(CleanupItemOutcome)

@@ -1,6 +1,7 @@
 // The finished step: how a run's report is summed up and listed.
 
 #include "NimbraAppTests/Views/Cleanup/CleanupTestSupport.h"
+#include "NimbraAppTests/Views/Design/DesignTestSupport.h"
 
 #include "NimbraApp/Views/Cleanup/CleanupExecutionSheet.h"
 #include "NimbraApp/Views/Cleanup/CleanupFinishedStep.h"
@@ -145,4 +146,42 @@ TEST(CleanupFinishedStep, ViewShowsTheReportAndDoneCloses)
 
     step.activateDefault();
     EXPECT_EQ(done, 1);
+}
+
+// A failed tool says what went wrong in one line; what it printed waits behind a disclosure of its
+// own, opened and closed by a click on the row.
+TEST(CleanupFinishedStep, AToolsOutputWaitsBehindItsDisclosure)
+{
+    SheetFixture f;
+    auto failed = outcome(QStringLiteral("cowsay"), OutcomeStatus::failed, 0,
+                          QStringLiteral("npm could not remove the package: permission denied."));
+    failed.details = QStringLiteral("npm error code EACCES\nnpm error path /usr/lib/node_modules/cowsay\n") +
+                     QStringLiteral("npm error ").repeated(40);
+    const auto plain = outcome(QStringLiteral("left"), OutcomeStatus::skipped, 0, QStringLiteral("Already removed."));
+    FinishedStep step(report({failed, plain}), false, *f.l10n, [] {});
+    step.resize(496, 476);
+    step.show();
+    DesignTest::settle();
+
+    CleanupResultListModel& model = *step.resultModel();
+    const auto disclosure = [&model](int row) {
+        return OutcomeRowView::Disclosure(model.index(row).data(OutcomeRowView::disclosureRole).toInt());
+    };
+    EXPECT_EQ(disclosure(0), OutcomeRowView::Disclosure::closed);
+    EXPECT_EQ(disclosure(1), OutcomeRowView::Disclosure::none);
+    EXPECT_TRUE(model.index(0).data(Qt::AccessibleTextRole).toString().endsWith("Show the tool's output"));
+    const int closedHeight = step.resultList()->visualRect(model.index(0)).height();
+
+    step.resultList()->clicked(model.index(0));
+    DesignTest::settle();
+    EXPECT_EQ(disclosure(0), OutcomeRowView::Disclosure::open);
+    EXPECT_GT(step.resultList()->visualRect(model.index(0)).height(), closedHeight + 40)
+        << "the output takes room of its own";
+    step.resultList()->clicked(model.index(1));
+    EXPECT_EQ(disclosure(1), OutcomeRowView::Disclosure::none) << "a row without output has nothing to open";
+    step.resultList()->clicked(model.index(0));
+    DesignTest::settle();
+    EXPECT_EQ(step.resultList()->visualRect(model.index(0)).height(), closedHeight);
+
+    EXPECT_EQ(OutcomeRowView::disclosureText(OutcomeRowView::Disclosure::open, vi), QStringLiteral("Ẩn nội dung công cụ in ra"));
 }

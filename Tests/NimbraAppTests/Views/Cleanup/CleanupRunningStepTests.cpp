@@ -120,13 +120,17 @@ TEST(CleanupRunningStep, ShowsTheStoreAndAppendsOutcomes)
     EXPECT_EQ(step.outcomeModel()->rowCount(), 0);
 }
 
-TEST(CleanupRunningStep, PackageRemovalHasNoStopButton)
+// A package removal can be stopped too: Stop ends its package manager where it is.
+TEST(CleanupRunningStep, PackageRemovalStopsItsRunAtOnce)
 {
     SheetFixture f;
     CleanerStore& store = f.makeStore();
     CLIToolRecord tool(CLIToolManager::brew, QStringLiteral("wget"), {}, {}, {}, {}, {}, 0, false, {}, std::nullopt);
     RunningStep step(CleanupSheetMode::cliToolUninstall(tool, {}), store, *f.l10n);
-    EXPECT_EQ(step.stopButton(), nullptr);
+    ASSERT_NE(step.stopButton(), nullptr);
+    EXPECT_EQ(step.stopButton()->text(), "Stop");
     EXPECT_EQ(step.footerNote()->text(), "Items already removed stay removed.");
     step.stop(); // no task: nothing happens
+    f.l10n->setLanguage(AppLanguage::vietnamese);
+    EXPECT_EQ(step.stopButton()->text(), QStringLiteral("Dừng"));
 }

@@ -46,14 +46,18 @@ public:
             ++*loads;
             return e->apps;
         };
-        services.findLeftovers = [e](const InstalledAppRecord&, const CleanerServices::Apps&) { return e->leftovers; };
-        services.inspectAppBundle = [e](const InstalledAppRecord&, const CleanerServices::Apps&) { return e->inspection; };
+        services.findLeftovers = [e](const InstalledAppRecord&, const CleanerServices::Apps&, std::stop_token) {
+            return e->leftovers;
+        };
+        services.inspectAppBundle = [e](const InstalledAppRecord&, const CleanerServices::Apps&, std::stop_token) {
+            return e->inspection;
+        };
         services.scanOrphanedLeftovers = [e](const CleanerServices::Apps&, const RunningAppsSnapshot&) { return e->orphans; };
-        services.loadCLITools = [e, loads = toolLoads] {
+        services.loadCLITools = [e, loads = toolLoads](std::stop_token) {
             ++*loads;
             return e->tools;
         };
-        services.findCLIToolLeftovers = [e](const CLIToolRecord&, const std::vector<CLIToolRecord>&, bool) {
+        services.findCLIToolLeftovers = [e](const CLIToolRecord&, const std::vector<CLIToolRecord>&, bool, std::stop_token) {
             return e->toolLeftovers;
         };
         HostActions actions = HostActions::inert();
