@@ -125,8 +125,12 @@ TEST_F(MetricPopoverTests, HidingASectionRemovesExactlyThatBlock)
     EXPECT_TRUE(describe(*noGpu).filter("GPU").isEmpty());
 
     auto memory = open(M::memory, sample, "memoryBreakdown");
-    EXPECT_EQ(describe(*memory), QStringList({"graph", "row:Used=8.7 GB of 16 GB", "row:Swap used=512 MB"}))
-        << "cached files do not count as used";
+    EXPECT_EQ(describe(*memory), QStringList({"graph", "row:Used=8.7 GB of 16 GB", "row:Swap used=512 MB"}));
+    auto breakdown = open(M::memory, sample, "memoryGraph,memorySwap");
+    const QStringList rows = describe(*breakdown).mid(0, 5);
+    EXPECT_EQ(rows, QStringList({"row:Used=8.7 GB of 16 GB", "row:Applications=6.1 GB", "row:Page cache & buffers=5.3 GB",
+                                 "row:Shared & tmpfs=700 MB", "row:Kernel=1.9 GB"}))
+        << "what the kernel reports, none of Wired, Compressed or Purgeable";
 }
 
 TEST_F(MetricPopoverTests, GpuAndFanNotesWhenTheMachineHasNone)

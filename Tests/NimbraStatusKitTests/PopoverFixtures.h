@@ -61,7 +61,7 @@ inline SystemMetricsSnapshot laptop()
                       {"CPU Core 2", 60}, {"CPU Core 3", 57}, {"GPU edge", 49}};
     s.diskReadPerSecond = 4'200'000;
     s.diskWritePerSecond = 870'000;
-    s.memory = MemoryBreakdown{6'100'000'000, 1'900'000'000, 700'000'000, 5'300'000'000};
+    s.memory = MemoryBreakdown{8'700'000'000, 6'100'000'000, 5'300'000'000, 700'000'000, 1'900'000'000};
     s.memoryTotalBytes = 16'000'000'000;
     s.swapUsedBytes = 512'000'000;
     s.networkReceivedPerSecond = 1'540'000;
