@@ -114,9 +114,12 @@ protected:
         if (!withTray || !qEnvironmentVariableIsSet("KORVANE_GALLERY_DIR"))
             return;
         int index = 0;
-        for (const QString& item : watcher.liveItems())
-            watcher.iconPixmap(item).save(QDir(qEnvironmentVariable("KORVANE_GALLERY_DIR"))
-                                              .filePath(QStringLiteral("tray-item-%1.png").arg(++index)));
+        for (const QString& item : watcher.liveItems()) {
+            ++index;
+            for (const QImage& image : watcher.iconPixmaps(item))
+                image.save(QDir(qEnvironmentVariable("KORVANE_GALLERY_DIR"))
+                               .filePath(QStringLiteral("tray-item-%1-%2px.png").arg(index).arg(image.width())));
+        }
     }
 
     PrivateBus bus;
