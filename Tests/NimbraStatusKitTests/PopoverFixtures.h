@@ -67,7 +67,7 @@ inline SystemMetricsSnapshot laptop()
     s.networkReceivedPerSecond = 1'540'000;
     s.networkSentPerSecond = 20'000;
     s.activeInterfaces = {QStringLiteral("wlp0s20f3"), QStringLiteral("tailscale0")};
-    s.disk = VolumeSpaceSnapshot{994'662'584'320, 287'104'000'000, 12'300'000'000};
+    s.disk = VolumeSpaceSnapshot{994'662'584'320, 287'104'000'000, 0};
     s.ssdHealth = ssd();
     s.battery = BatteryStatus(0.85, false, false, 254, batteryHealth());
     s.uptime = 273'840;
