@@ -1,6 +1,7 @@
 #include "NimbraApp/AppDelegate.h"
 
 #include "NimbraApp/Platform/WindowEventSource.h"
+#include "NimbraApp/Views/MainWindow/MainWindowView.h"
 #include "NimbraStatusKit/MenuBarSync.h"
 
 #include <QPointer>
@@ -155,6 +156,15 @@ bool AppDelegate::hasVisibleMainWindow() const
 }
 
 void AppDelegate::syncMenuBarHelperIfNeeded() { platform_.syncHelper(systemMonitor_->hasVisibleMenuBarItems(), {}); }
+
+void AppDelegate::showOverview()
+{
+    openOrFocusMainWindow();
+    for (QWidget* window : platform_.windows()) {
+        if (auto* view = window->findChild<MainWindowView*>())
+            view->setSelection(SidebarItem::overview(), false);
+    }
+}
 
 bool AppDelegate::applicationShouldHandleReopen()
 {

@@ -89,6 +89,8 @@ public:
     [[nodiscard]] bool applicationShouldTerminateAfterLastWindowClosed() const { return true; }
     // Opens or focuses the main window when none is visible; answers whether one was visible.
     bool applicationShouldHandleReopen();
+    // Opens or focuses the main window and shows its Overview (the tray's "Free Up…").
+    void showOverview();
     TerminateReply applicationShouldTerminate();
     void applicationWillTerminate();
     // Every quit request goes here: asks the termination question and ends the program when the

@@ -27,7 +27,7 @@ public:
         static Environment live();
     };
 
-    static inline const QString unavailableMessage = QStringLiteral("Available when the menu-bar helper is installed beside Korvane.");
+    static inline const QString unavailableMessage = QStringLiteral("Available when the system tray helper is installed beside Korvane.");
     static inline const QString menuBarOnlyArgument = QStringLiteral("--menu-bar-only");
 
     // enabled only when the entry exists, is switched on, and runs the helper that is there;

@@ -52,7 +52,10 @@ int NimbraApplication::run(int argc, char** argv)
     const bool loginItemLaunch = LaunchAtLogin::wasLaunchedAsLoginItem(QApplication::arguments());
     SingleInstanceLink instance;
     if (!loginItemLaunch && instance.claim(mainBundleID) == SingleInstanceLink::Claim::heldElsewhere) {
-        SingleInstanceLink::askRunningInstanceToReopen(mainBundleID);
+        if (QApplication::arguments().contains(MenuBarSync::showOverviewArgument))
+            SingleInstanceLink::askRunningInstanceToShowOverview(mainBundleID);
+        else
+            SingleInstanceLink::askRunningInstanceToReopen(mainBundleID);
         return 0;
     }
 
@@ -64,6 +67,7 @@ int NimbraApplication::run(int argc, char** argv)
     AppDelegate::Platform platform = AppDelegate::Platform::live(dependencies.defaults, mainBundleID);
     AppDelegate delegate(std::move(dependencies), std::move(platform));
     instance.setReopenHandler([&delegate] { delegate.applicationShouldHandleReopen(); });
+    instance.setShowOverviewHandler([&delegate] { delegate.showOverview(); });
     QObject::connect(&application, &QGuiApplication::lastWindowClosed, &delegate, &AppDelegate::terminate);
     QObject::connect(&application, &QGuiApplication::applicationStateChanged, &accessibility,
                      [&accessibility](Qt::ApplicationState state) {

@@ -16,8 +16,14 @@ QString MenuBarAppDelegate::mainBundleID() const { return MenuBarSync::mainBundl
 
 void MenuBarAppDelegate::applicationDidFinishLaunching()
 {
-    const QString own = platform_.ownBundleID;
-    if (!platform_.claimInstance(own) && platform_.isApplicationRunning(own)) {
+    // Watched from the start, so that a session ending while the helper starts is not missed.
+    QPointer self(this);
+    if (platform_.watchSessionEnd)
+        sessionWatch_ = platform_.watchSessionEnd([self] {
+            if (self)
+                self->sessionEnded();
+        });
+    if (platform_.isApplicationRunning(platform_.ownBundleID)) {
         platform_.terminate();
         return;
     }
@@ -29,7 +35,6 @@ void MenuBarAppDelegate::applicationDidFinishLaunching()
     }
     monitor_ = std::move(monitor);
     statusBar_ = platform_.makeStatusBar();
-    QPointer self(this);
     controller_ = std::make_unique<StatusBarController>(
         monitor_.get(), statusBar_.get(),
         [self] {
@@ -41,10 +46,28 @@ void MenuBarAppDelegate::applicationDidFinishLaunching()
                 self->quitAll();
         },
         platform_.terminate, platform_.link(defaults));
+    controller_->setOnFreeUp([self] {
+        if (self)
+            self->openMainApp(MainScreen::overview);
+    });
+    // The name is taken last, once the helper listens to the main program: whoever sees it owned
+    // may rely on that. A helper started at the same moment that took it first wins; this one
+    // then takes its items away again.
+    if (!platform_.claimInstance(platform_.ownBundleID) && platform_.isApplicationRunning(platform_.ownBundleID)) {
+        applicationWillTerminate();
+        platform_.terminate();
+    }
+}
+
+void MenuBarAppDelegate::sessionEnded()
+{
+    applicationWillTerminate();
+    platform_.terminate();
 }
 
 void MenuBarAppDelegate::applicationWillTerminate()
 {
+    sessionWatch_.reset();
     if (controller_) {
         controller_->stop();
         controller_.reset();
@@ -64,28 +87,27 @@ std::optional<FileURL> MenuBarAppDelegate::mainExecutable() const
     return located->appending(QStringLiteral("Contents/MacOS/") + MenuBarHelperLocator::mainExecutableName);
 }
 
-bool MenuBarAppDelegate::runningMainApplication(const QString& mainID, const std::optional<FileURL>& executable) const
+bool MenuBarAppDelegate::runningMainApplication(const QString& mainID) const
 {
-    if (platform_.isApplicationRunning(mainID))
-        return true;
-    return executable && platform_.isExecutableRunning(*executable);
+    return platform_.isApplicationRunning(mainID);
 }
 
-void MenuBarAppDelegate::openMainApp()
+void MenuBarAppDelegate::openMainApp(MainScreen screen)
 {
     const QString mainID = mainBundleID();
-    const std::optional<FileURL> executable = mainExecutable();
-    if (runningMainApplication(mainID, executable) && platform_.activate(mainID))
+    if (runningMainApplication(mainID) && platform_.activate(mainID, screen))
         return;
     // A main program that does not answer (one started at login that is about to end) is joined
     // by a new one, which takes the name or hands the request on.
+    const std::optional<FileURL> executable = mainExecutable();
     if (executable)
-        platform_.startDetached(*executable);
+        platform_.startDetached(*executable, screen == MainScreen::overview ? QStringList{MenuBarSync::showOverviewArgument}
+                                                                            : QStringList{});
 }
 
 void MenuBarAppDelegate::quitAll()
 {
-    if (runningMainApplication(mainBundleID(), mainExecutable()))
+    if (runningMainApplication(mainBundleID()))
         platform_.post(MenuBarSync::quitMainAppNotification);
     else
         platform_.terminate();

@@ -1,9 +1,10 @@
 #include "NimbraMenuBar/MenuBarApplication.h"
 
-#include "NimbraCore/Platform/RunningApplicationList.h"
 #include "NimbraMenuBar/MenuBarAppDelegate.h"
+#include "NimbraMenuBar/SessionEndWatcher.h"
 #include "NimbraStatusKit/MenuBarHelperLocator.h"
 #include "NimbraStatusKit/MenuBarSync.h"
+#include "NimbraStatusKit/MonitorWorkerPool.h"
 #include "NimbraStatusKit/TrayStatusBar.h"
 
 #include <QApplication>
@@ -25,9 +26,16 @@ MenuBarAppDelegate::Platform MenuBarAppDelegate::Platform::live()
         return MenuBarHelperLocator::mainAppURL(MenuBarHelperLocator::currentBundleURL(),
                                                 MenuBarHelperLocator::currentExecutableURL(), mainID);
     };
-    platform.isExecutableRunning = &RunningApplicationList::isExecutableRunning;
-    platform.activate = [](const QString& mainID) { return MenuBarSync::askToReopen(mainID); };
-    platform.startDetached = [](const FileURL& executable) { QProcess::startDetached(executable.path(), {}); };
+    platform.watchSessionEnd = [](std::function<void()> onEnd) -> std::unique_ptr<QObject> {
+        return std::make_unique<SessionEndWatcher>(QDBusConnection::sessionBus(), std::move(onEnd));
+    };
+    platform.activate = [](const QString& mainID, MenuBarAppDelegate::MainScreen screen) {
+        return screen == MenuBarAppDelegate::MainScreen::overview ? MenuBarSync::askToShowOverview(mainID)
+                                                                   : MenuBarSync::askToReopen(mainID);
+    };
+    platform.startDetached = [](const FileURL& executable, const QStringList& arguments) {
+        QProcess::startDetached(executable.path(), arguments);
+    };
     platform.post = [](const QString& notification) { MenuBarSync::post(notification); };
     return platform;
 }
@@ -43,5 +51,8 @@ int MenuBarApplication::run(int argc, char** argv)
     MenuBarAppDelegate delegate(MenuBarAppDelegate::Platform::live());
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate, &MenuBarAppDelegate::applicationWillTerminate);
     QTimer::singleShot(0, &delegate, &MenuBarAppDelegate::applicationDidFinishLaunching);
-    return application.exec();
+    const int status = application.exec();
+    // A sample still being read uses the shared sensor readers, which end with the program.
+    MonitorWorkerPool::waitForDone();
+    return status;
 }

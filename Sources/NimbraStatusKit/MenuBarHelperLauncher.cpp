@@ -1,18 +1,17 @@
 #include "NimbraStatusKit/MenuBarHelperLauncher.h"
 
-#include "NimbraCore/Platform/RunningApplicationList.h"
 #include "NimbraStatusKit/MenuBarHelperLocator.h"
 #include "NimbraStatusKit/MenuBarSync.h"
 
 #include <QProcess>
 
-MenuBarHelperLauncher::Environment MenuBarHelperLauncher::Environment::live(std::shared_ptr<QSettings> sharedDefaults)
+MenuBarHelperLauncher::Environment MenuBarHelperLauncher::Environment::live(std::shared_ptr<QSettings> sharedDefaults,
+                                                                          QDBusConnection bus)
 {
     return Environment{
-        [sharedDefaults](const QString& name) { MenuBarSync::post(name, sharedDefaults.get()); },
-        [](const QString& bundleID) { return MenuBarSync::isRunning(bundleID); },
+        [sharedDefaults, bus](const QString& name) { MenuBarSync::post(name, sharedDefaults.get(), bus); },
+        [bus](const QString& bundleID) { return MenuBarSync::isRunning(bundleID, bus); },
         &MenuBarHelperLocator::liveFileExists,
-        &RunningApplicationList::isExecutableRunning,
         [](const FileURL& executable) { QProcess::startDetached(executable.path(), {}); },
     };
 }
@@ -35,8 +34,7 @@ void MenuBarHelperLauncher::syncHelper(bool hasVisibleItems, const FileURL& main
         finish();
         return;
     }
-    const auto executable = MenuBarHelperLocator::helperExecutableURL(mainBundleURL, mainExecutableURL);
-    if (executable && !environment.isExecutableRunning(*executable))
+    if (const auto executable = MenuBarHelperLocator::helperExecutableURL(mainBundleURL, mainExecutableURL))
         environment.startDetached(*executable);
     finish();
 }

@@ -139,3 +139,38 @@ QString MenuBarLabelFormatter::spoken(StatusMetric metric, const std::optional<Q
         return name + u' ' + text;
     }
 }
+
+QString MenuBarLabelFormatter::missingReason(StatusMetric metric, const std::optional<SystemMetricsSnapshot>& snapshot,
+                                             AppLanguage language)
+{
+    const QString measuring = language.text(QStringLiteral("Measuring…"), QStringLiteral("Đang đo…"));
+    if (!snapshot)
+        return measuring;
+    switch (metric) {
+    case StatusMetric::cpu:
+    case StatusMetric::network:
+        // Both are rates between two readings: the first sample has none.
+        return measuring;
+    case StatusMetric::memory:
+        return language.text(QStringLiteral("The memory figures cannot be read."),
+                             QStringLiteral("Không đọc được số liệu bộ nhớ."));
+    case StatusMetric::disk:
+        return language.text(QStringLiteral("The disk's free space cannot be read."),
+                             QStringLiteral("Không đọc được dung lượng trống của ổ đĩa."));
+    case StatusMetric::temperature:
+        return language.text(QStringLiteral("No CPU temperature sensor found on this computer."),
+                             QStringLiteral("Không tìm thấy cảm biến nhiệt độ CPU trên máy này."));
+    case StatusMetric::battery:
+        return language.text(QStringLiteral("No battery found on this computer."),
+                             QStringLiteral("Không tìm thấy pin trên máy này."));
+    }
+    return measuring;
+}
+
+QString MenuBarLabelFormatter::tooltip(StatusMetric metric, const std::optional<QString>& label,
+                                       const std::optional<SystemMetricsSnapshot>& snapshot, AppLanguage language)
+{
+    if (label)
+        return spoken(metric, label, language);
+    return title(metric, language) + QStringLiteral(" – ") + missingReason(metric, snapshot, language);
+}

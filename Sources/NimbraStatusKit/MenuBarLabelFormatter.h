@@ -33,5 +33,12 @@ namespace MenuBarLabelFormatter {
 // What a screen reader says for an item: the title alone without a label, else the label with its
 // arrows and lightning spelled out, in the sentence of the metric.
 [[nodiscard]] QString spoken(StatusMetric metric, const std::optional<QString>& label, AppLanguage language);
+// Why a metric has no label: "Measuring…" until the readings it needs are there, else what this
+// computer lacks or what could not be read ("No battery found on this computer.").
+[[nodiscard]] QString missingReason(StatusMetric metric, const std::optional<SystemMetricsSnapshot>& snapshot,
+                                    AppLanguage language);
+// The tooltip of an item: the spoken label, or, without a label, the title, a dash and the reason.
+[[nodiscard]] QString tooltip(StatusMetric metric, const std::optional<QString>& label,
+                              const std::optional<SystemMetricsSnapshot>& snapshot, AppLanguage language);
 
 } // namespace MenuBarLabelFormatter

@@ -110,8 +110,18 @@ bool MenuBarSync::isRunning(const QString& bundleID, QDBusConnection bus)
 
 bool MenuBarSync::askToReopen(const QString& mainBundleID, QDBusConnection bus)
 {
+    return askMainProgram(mainBundleID, QStringLiteral("reopen"), std::move(bus));
+}
+
+bool MenuBarSync::askToShowOverview(const QString& mainBundleID, QDBusConnection bus)
+{
+    return askMainProgram(mainBundleID, QStringLiteral("showOverview"), std::move(bus));
+}
+
+bool MenuBarSync::askMainProgram(const QString& mainBundleID, const QString& method, QDBusConnection bus)
+{
     if (!isValidBusName(mainBundleID) || !bus.isConnected())
         return false;
-    const auto call = QDBusMessage::createMethodCall(mainBundleID, mainObjectPath, mainInterface, QStringLiteral("reopen"));
+    const auto call = QDBusMessage::createMethodCall(mainBundleID, mainObjectPath, mainInterface, method);
     return bus.call(call, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
 }

@@ -59,9 +59,17 @@ public:
     static bool claimInstance(const QString& bundleID, QDBusConnection bus = QDBusConnection::sessionBus());
     static bool isRunning(const QString& bundleID, QDBusConnection bus = QDBusConnection::sessionBus());
 
-    // The running main program answers "reopen" on the bus (it opens or raises its window); true
-    // when it took the request.
+    // The running main program answers "reopen" on the bus (it opens or raises its window, on the
+    // screen last shown) and "showOverview" (the same, on the Overview); true when it took the
+    // request.
     static inline const QString mainObjectPath = QStringLiteral("/com/korvane/app/Main");
     static inline const QString mainInterface = QStringLiteral("com.korvane.app.Main");
     static bool askToReopen(const QString& mainBundleID, QDBusConnection bus = QDBusConnection::sessionBus());
+    static bool askToShowOverview(const QString& mainBundleID, QDBusConnection bus = QDBusConnection::sessionBus());
+    // The argument that makes a newly started main program ask for the Overview when another
+    // instance already runs (a new one opens on the Overview anyway).
+    static inline const QString showOverviewArgument = QStringLiteral("--show-overview");
+
+private:
+    static bool askMainProgram(const QString& mainBundleID, const QString& method, QDBusConnection bus);
 };

@@ -17,7 +17,8 @@ MenuBarSyncObserver::MenuBarSyncObserver(QDBusConnection bus, QString member, st
     connected_ = bus_.connect(QString(), MenuBarSync::busPath, MenuBarSync::busInterface, member_, this, SLOT(deliver()));
     // The bus takes the match rule without answering; one round trip on the same connection makes
     // sure it is in force, so a signal sent right after this returns is not missed.
-    if (connected_) {
+    // A blocking call on a connection that breaks under it can wait for ever: none on a broken one.
+    if (connected_ && bus_.isConnected()) {
         const QDBusMessage ping = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
                                                                 QStringLiteral("/org/freedesktop/DBus"),
                                                                 QStringLiteral("org.freedesktop.DBus.Peer"),

@@ -23,3 +23,8 @@ void MonitorWorkerPool::start(std::function<void()> work)
 {
     pool().start(std::move(work));
 }
+
+void MonitorWorkerPool::waitForDone()
+{
+    pool().waitForDone();
+}

@@ -11,4 +11,8 @@ inline constexpr int maximumThreads = 2;
 
 void start(std::function<void()> work);
 
+// Blocks until every started work item has finished. A program calls it before it returns from
+// main: work still running would read readers that end with the program's static objects.
+void waitForDone();
+
 } // namespace MonitorWorkerPool

@@ -143,7 +143,8 @@ void StatusBarController::updateRenderedButtons()
             continue;
         const std::optional<QString>& label = monitor_->menuBarLabel(metric);
         const bool current = item->hasImage() && label == entry.lastLabel && scale == entry.lastScale;
-        if (current && entry.lastLanguage == language)
+        // Without a label the tooltip says why, and the reason changes with the readings.
+        if (current && entry.lastLanguage == language && label)
             continue;
         if (!current) {
             item->setLabel(label, symbol(metric));
@@ -151,7 +152,7 @@ void StatusBarController::updateRenderedButtons()
             entry.lastLabel = label;
             entry.lastScale = scale;
         }
-        item->setAccessibilityLabel(MenuBarLabelFormatter::spoken(metric, label, language));
+        item->setAccessibilityLabel(MenuBarLabelFormatter::tooltip(metric, label, monitor_->snapshot(), language));
         item->setMenuLanguage(language);
         entry.lastLanguage = language;
     }

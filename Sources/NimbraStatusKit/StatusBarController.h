@@ -49,6 +49,9 @@ public:
     // when repeated.
     void stop();
 
+    // What the disk popover's "Free Up…" runs after the popover closed; without it, onOpenMainApp.
+    void setOnFreeUp(std::function<void()> onFreeUp) { onFreeUp_ = std::move(onFreeUp); }
+
     // Opens the metric's popover, or closes it when it is the one open.
     void openPopover(StatusMetric metric);
     void closePopover();
@@ -89,6 +92,7 @@ private:
     std::function<void()> onOpenMainApp_;
     std::function<void()> onQuitAll_;
     std::function<void()> onExitHelper_;
+    std::function<void()> onFreeUp_;
     Link link_;
     MetricPopoverViewController::Sources popoverSources_;
     std::map<StatusMetric, ItemEntry> entries_;

@@ -29,6 +29,8 @@ void StatusBarController::openPopover(StatusMetric metric)
     };
     auto* content = new MetricPopoverViewController(metric, monitor_, closingThen(&StatusBarController::onOpenMainApp_),
                                                     closingThen(&StatusBarController::onQuitAll_), popoverSources_);
+    if (onFreeUp_)
+        content->setOnFreeUp(closingThen(&StatusBarController::onFreeUp_));
     auto* popover = new StatusPopover;
     popover->setContentViewController(content);
     connect(popover, &StatusPopover::didClose, this, &StatusBarController::popoverDidClose);

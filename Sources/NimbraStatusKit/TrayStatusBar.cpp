@@ -1,76 +1,18 @@
 #include "NimbraStatusKit/TrayStatusBar.h"
 
 #include "NimbraStatusKit/MenuBarItemRenderer.h"
-#include "NimbraStatusKit/MenuBarUI/PopoverStyle.h"
-#include "NimbraStatusKit/SymbolCatalog.h"
+#include "NimbraStatusKit/TrayIconPainter.h"
 
 #include <QAction>
 #include <QCursor>
-#include <QFontMetricsF>
 #include <QIcon>
 #include <QMenu>
-#include <QPainter>
 #include <QPixmap>
 #include <QSystemTrayIcon>
 
-#include <algorithm>
-#include <array>
+#include <optional>
 
 namespace {
-
-constexpr int symbolAboveLabel = 9;
-constexpr int largestText = 11;
-constexpr int smallestText = 6;
-
-QImage filled(const QImage& mask, const QColor& colour)
-{
-    QImage result = mask.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&result);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(QRect(QPoint(0, 0), result.size() / result.devicePixelRatio()), colour);
-    return result;
-}
-
-// The largest font up to the limit whose text fits the width.
-QFont fittedFont(const QString& text, int largest)
-{
-    QFont font = PopoverStyle::monospacedDigitFont(largest, QFont::DemiBold);
-    for (int pixels = largest; pixels > smallestText; --pixels) {
-        font.setPixelSize(pixels);
-        if (QFontMetricsF(font).horizontalAdvance(text) <= TrayStatusBar::iconSide)
-            break;
-    }
-    return font;
-}
-
-void drawLine(QPainter& painter, const QString& text, const QRectF& box)
-{
-    painter.setFont(fittedFont(text, static_cast<int>(std::min<double>(largestText, box.height()))));
-    painter.drawText(box, Qt::AlignCenter, text);
-}
-
-// The icon in black on transparency.
-QImage panelMask(const QString& symbolName, const std::optional<QString>& label, double scale)
-{
-    const int side = TrayStatusBar::iconSide;
-    QImage mask(QSize(side, side) * scale, QImage::Format_ARGB32_Premultiplied);
-    mask.setDevicePixelRatio(scale);
-    mask.fill(Qt::transparent);
-    QPainter painter(&mask);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-    painter.setPen(Qt::black);
-    const QStringList parts = label ? label->split(u' ', Qt::SkipEmptyParts) : QStringList();
-    if (parts.isEmpty()) {
-        SymbolCatalog::paint(painter, QRectF(2, 2, side - 4, side - 4), symbolName, Qt::black);
-    } else if (parts.size() == 1) {
-        SymbolCatalog::paint(painter, QRectF(0, 0, side, symbolAboveLabel), symbolName, Qt::black);
-        drawLine(painter, parts.first(), QRectF(0, symbolAboveLabel, side, side - symbolAboveLabel));
-    } else {
-        drawLine(painter, parts.first(), QRectF(0, 0, side, side / 2.0));
-        drawLine(painter, parts.mid(1).join(u' '), QRectF(0, side / 2.0, side, side / 2.0));
-    }
-    return mask;
-}
 
 // Presents one item as a tray icon for as long as the item lives.
 class TrayPresenter : public QObject {
@@ -99,22 +41,41 @@ private:
 
     void present()
     {
-        if (item_->hasImage()) {
-            const double scale = MenuBarItemRenderer::currentBackingScale();
-            tray_.setIcon(QIcon(QPixmap::fromImage(TrayStatusBar::panelIcon(item_->symbolName(), item_->label(), scale))));
-        }
+        if (item_->hasImage())
+            drawIcon();
         tray_.setToolTip(item_->accessibilityLabel());
         const AppLanguage language = item_->menuLanguage();
         showDetails_->setText(language.text(QStringLiteral("Show Details"), QStringLiteral("Xem chi tiết")));
-        remove_->setText(language.text(QStringLiteral("Remove from Menu Bar"), QStringLiteral("Gỡ khỏi thanh Menu Bar")));
+        remove_->setText(language.text(QStringLiteral("Remove from System Tray"), QStringLiteral("Gỡ khỏi khay hệ thống")));
         remove_->setVisible(item_->isRemovalAllowed());
         updateVisibility();
+    }
+
+    // Every size a tray may ask for, drawn again only when what it shows changed.
+    void drawIcon()
+    {
+        const Drawn wanted{item_->symbolName(), item_->label(), MenuBarItemRenderer::currentBackingScale()};
+        if (drawn_ == wanted)
+            return;
+        QIcon icon;
+        for (const int side : TrayIconPainter::sides)
+            icon.addPixmap(QPixmap::fromImage(TrayIconPainter::image(wanted.symbol, wanted.label, side, wanted.scale)));
+        tray_.setIcon(icon);
+        drawn_ = wanted;
     }
 
     // A tray icon without an image would show the desktop's placeholder.
     void updateVisibility() { tray_.setVisible(item_->isVisible() && item_->hasImage()); }
 
+    struct Drawn {
+        QString symbol;
+        std::optional<QString> label;
+        double scale = 0;
+        friend bool operator==(const Drawn&, const Drawn&) = default;
+    };
+
     StatusItem* item_;
+    std::optional<Drawn> drawn_;
     QSystemTrayIcon tray_;
     QMenu menu_;
     QAction* showDetails_ = nullptr;
@@ -128,20 +89,4 @@ std::unique_ptr<StatusItem> TrayStatusBar::createItem()
     auto item = std::make_unique<StatusItem>();
     new TrayPresenter(item.get());
     return item;
-}
-
-QImage TrayStatusBar::panelIcon(const QString& symbolName, const std::optional<QString>& label, double scale)
-{
-    const QImage mask = panelMask(symbolName, label, scale);
-    const QImage rim = filled(mask, QColor(0, 0, 0, 150));
-    QImage result(mask.size(), QImage::Format_ARGB32_Premultiplied);
-    result.setDevicePixelRatio(scale);
-    result.fill(Qt::transparent);
-    QPainter painter(&result);
-    const double pixel = 1.0 / scale;
-    static constexpr std::array<QPointF, 8> offsets = {{{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}}};
-    for (const QPointF& offset : offsets)
-        painter.drawImage(offset * pixel, rim);
-    painter.drawImage(QPointF(0, 0), filled(mask, Qt::white));
-    return result;
 }

@@ -95,7 +95,7 @@ TEST_F(LaunchAtLoginTests, WithoutMainExecutableNothingIsTouched)
 {
     env.executablePath.reset();
     EXPECT_EQ(LaunchAtLogin::state(env), LoginState::unavailable);
-    EXPECT_EQ(LaunchAtLogin::setEnabled(true, env), QString("Available when the menu-bar helper is installed beside Korvane."));
+    EXPECT_EQ(LaunchAtLogin::setEnabled(true, env), QString("Available when the system tray helper is installed beside Korvane."));
     EXPECT_FALSE(QFile::exists(entry().path()));
 }
 

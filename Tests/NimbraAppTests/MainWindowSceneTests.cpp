@@ -1,6 +1,7 @@
 #include "AppDelegateTestSupport.h"
 #include "NimbraApp/MainMenu.h"
 #include "NimbraApp/NimbraApplication.h"
+#include "NimbraApp/Views/MainWindow/MainWindowView.h"
 
 #include <QMainWindow>
 #include <QMenu>
@@ -29,4 +30,23 @@ TEST(MainWindowScene, WindowOpensAtTheDefaultSizeWithAMenuThatHasNoNewCommand)
     delegate->localization().setLanguage(AppLanguage::vietnamese);
     EXPECT_EQ(update->text(), QStringLiteral("Kiểm tra cập nhật…"));
     EXPECT_EQ(window->centralWidget()->locale().name().left(2), QStringLiteral("vi"));
+}
+
+TEST(MainWindowScene, ShowOverviewRaisesTheWindowOnItsOverview)
+{
+    DelegateFixture fixture;
+    auto delegate = fixture.make();
+    delegate->mainWindowVisibility().setIsVisible(true);
+    QMainWindow* window = NimbraApplication::makeMainWindow(*delegate, nullptr);
+    fixture.desktop.windows.emplace_back(window);
+    window->show();
+    auto* view = window->findChild<MainWindowView*>();
+    ASSERT_TRUE(view);
+    view->setSelection(SidebarItem::settings());
+    window->showMinimized();
+
+    delegate->showOverview();
+    EXPECT_EQ(view->selection(), SidebarItem::overview()) << "not the screen shown last";
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_EQ(fixture.desktop.opened, 0) << "the open window is reused";
 }

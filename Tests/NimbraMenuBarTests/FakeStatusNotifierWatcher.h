@@ -66,13 +66,10 @@ public:
     }
 
     // The largest picture an item offers.
-    [[nodiscard]] QImage iconPixmap(const QString& service) const
+    // Every size the item offers.
+    [[nodiscard]] QList<QImage> iconPixmaps(const QString& service) const
     {
-        QImage largest;
-        for (const QImage& image : pixmaps(property(service, QStringLiteral("IconPixmap"))))
-            if (image.width() > largest.width())
-                largest = image;
-        return largest;
+        return pixmaps(property(service, QStringLiteral("IconPixmap")));
     }
 
 public Q_SLOTS:

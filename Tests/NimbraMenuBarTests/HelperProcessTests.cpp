@@ -3,6 +3,7 @@
 
 #include "NimbraMenuBarTests/FakeStatusNotifierWatcher.h"
 
+#include "NimbraStatusKit/MenuBarHelperLauncher.h"
 #include "NimbraStatusKit/MenuBarSync.h"
 #include "NimbraStatusKit/SystemMonitor.h"
 #include "TestSupport/EventLoopWait.h"
@@ -50,12 +51,18 @@ protected:
 
     static QString helperPath() { return QCoreApplication::applicationDirPath() + QStringLiteral("/KorvaneMenuBar"); }
 
-    void start(QProcess& process)
+    void start(QProcess& process) { start(process, bus); }
+
+    // On the session's bus; on the given X display, else on this test's display when it has one.
+    void start(QProcess& process, const PrivateBus& session, const QString& display = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), session.address());
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), withTray ? QStringLiteral("xcb") : QStringLiteral("offscreen"));
+        if (!display.isEmpty())
+            environment.insert(QStringLiteral("DISPLAY"), display);
+        const bool onDisplay = withTray || !display.isEmpty();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), onDisplay ? QStringLiteral("xcb") : QStringLiteral("offscreen"));
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(helperPath(), {});
@@ -68,16 +75,19 @@ protected:
     {
         const bool ended = waitUntil([&] { return process.state() == QProcess::NotRunning; }, patience);
         if (!ended || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-            ADD_FAILURE() << process.readAll().toStdString();
+            ADD_FAILURE() << (ended ? "ended" : "still runs") << ", status " << process.exitStatus() << ", code "
+                          << process.exitCode() << ": " << process.readAll().toStdString();
         return ended;
     }
 
     // The items the tray shows, by the start of their tooltips.
-    [[nodiscard]] bool trayShows(const QStringList& titles)
+    [[nodiscard]] bool trayShows(const QStringList& titles) { return trayShows(watcher, titles); }
+
+    [[nodiscard]] static bool trayShows(const FakeStatusNotifierWatcher& tray, const QStringList& titles)
     {
         return waitUntil(
             [&] {
-                const QStringList tips = watcher.liveTooltips();
+                const QStringList tips = tray.liveTooltips();
                 if (tips.size() != titles.size())
                     return false;
                 return std::all_of(titles.begin(), titles.end(), [&](const QString& title) {
@@ -104,9 +114,12 @@ protected:
         if (!withTray || !qEnvironmentVariableIsSet("KORVANE_GALLERY_DIR"))
             return;
         int index = 0;
-        for (const QString& item : watcher.liveItems())
-            watcher.iconPixmap(item).save(QDir(qEnvironmentVariable("KORVANE_GALLERY_DIR"))
-                                              .filePath(QStringLiteral("tray-item-%1.png").arg(++index)));
+        for (const QString& item : watcher.liveItems()) {
+            ++index;
+            for (const QImage& image : watcher.iconPixmaps(item))
+                image.save(QDir(qEnvironmentVariable("KORVANE_GALLERY_DIR"))
+                               .filePath(QStringLiteral("tray-item-%1-%2px.png").arg(index).arg(image.width())));
+        }
     }
 
     PrivateBus bus;
@@ -158,6 +171,71 @@ TEST_F(HelperProcessTests, TheHelperEndsWhenTheMenuBarIsSwitchedOffOrHasNothingT
     start(helper);
     EXPECT_TRUE(ends(helper)) << "started with the menu bar off, it ends before showing anything";
     EXPECT_FALSE(helperOwnsItsName());
+}
+
+// Two login sessions of one user, each with its own session bus: the main program of the second
+// starts a helper there although the first session's helper runs the same program, and a helper
+// ends when its session's bus goes away while the other keeps running.
+TEST_F(HelperProcessTests, EachSessionGetsItsOwnHelperThatEndsWithItsSession)
+{
+    PrivateBus otherSession;
+    ASSERT_TRUE(otherSession.isRunning());
+    QDBusConnection otherMain = otherSession.client("main");
+    FakeStatusNotifierWatcher otherTray{otherSession.client("tray")};
+    if (withTray) {
+        ASSERT_TRUE(otherTray.publish());
+    }
+    start(helper);
+    ASSERT_TRUE(waitUntil([&] { return helperOwnsItsName(); }, patience)) << helper.readAll().toStdString();
+
+    // What the second session's main program does when items are to be shown.
+    MenuBarHelperLauncher::Environment launcher = MenuBarHelperLauncher::Environment::live(defaults, otherMain);
+    launcher.startDetached = [&](const FileURL& executable) {
+        EXPECT_EQ(executable.path(), helperPath());
+        start(second, otherSession);
+    };
+    const FileURL folder = FileURL::fromPath(QCoreApplication::applicationDirPath());
+    MenuBarHelperLauncher::syncHelper(true, folder, folder.appending(QStringLiteral("Korvane")),
+                                      MenuBarSync::defaultMainBundleID, {}, launcher);
+    ASSERT_EQ(second.state(), QProcess::Running) << "a helper of another session does not count";
+    EXPECT_TRUE(waitUntil([&] { return MenuBarSync::isRunning(helperID, otherMain); }, patience))
+        << second.readAll().toStdString();
+    if (withTray) {
+        EXPECT_TRUE(trayShows(otherTray, {"CPU", "Memory", "SSD"})) << otherTray.liveTooltips().join(" | ").toStdString();
+    }
+    EXPECT_TRUE(helperOwnsItsName()) << "the first session's helper is untouched";
+
+    otherSession.stop();
+    EXPECT_TRUE(ends(second)) << "the helper ends with its session";
+    EXPECT_EQ(helper.state(), QProcess::Running);
+    EXPECT_TRUE(helperOwnsItsName());
+    if (withTray) {
+        EXPECT_TRUE(trayShows({"CPU", "Memory", "SSD"}));
+    }
+
+    bus.stop();
+    EXPECT_TRUE(ends(helper));
+}
+
+// The display of a session closes while its bus stays (a logout that leaves the user's bus running).
+TEST_F(HelperProcessTests, TheHelperEndsWhenItsDisplayCloses)
+{
+    QProcess server;
+    server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                                          QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                                          QStringLiteral("640x480x24")});
+    if (!server.waitForStarted(patience))
+        GTEST_SKIP() << "no Xvfb to close";
+    ASSERT_TRUE(waitUntil([&] { return server.canReadLine(); }, patience));
+    const QString display = QStringLiteral(":") + QString::fromLatin1(server.readLine()).trimmed();
+
+    start(helper, bus, display);
+    ASSERT_TRUE(waitUntil([&] { return helperOwnsItsName(); }, patience)) << helper.readAll().toStdString();
+    server.terminate();
+    ASSERT_TRUE(server.waitForFinished(patience));
+    // Qt's X11 plugin ends the program when its connection breaks, with a status of its own.
+    EXPECT_TRUE(waitUntil([&] { return helper.state() == QProcess::NotRunning; }, patience));
+    EXPECT_TRUE(waitUntil([&] { return !helperOwnsItsName(); }, patience));
 }
 
 } // namespace

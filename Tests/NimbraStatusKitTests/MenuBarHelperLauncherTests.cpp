@@ -11,7 +11,6 @@ struct FakeDesktop {
     QStringList posted;
     QStringList runningIDs;
     bool helperFileExists = true;
-    bool helperProcessRunning = false;
     std::vector<FileURL> started;
 
     MenuBarHelperLauncher::Environment environment()
@@ -20,7 +19,6 @@ struct FakeDesktop {
             [this](const QString& name) { posted.append(name); },
             [this](const QString& id) { return runningIDs.contains(id); },
             [this](const FileURL&) { return helperFileExists; },
-            [this](const FileURL&) { return helperProcessRunning; },
             [this](const FileURL& exe) { started.push_back(exe); },
         };
     }
@@ -42,22 +40,20 @@ TEST(MenuBarHelperLauncherTests, StartsTheHelperOnlyWhenNeededAndAlwaysNotifiesF
         bool visible;
         bool helperRunningByID;
         bool helperFileExists;
-        bool helperProcessRunning;
         bool expectStart;
     };
+    // Only the name on this session's bus counts: a helper process of another session does not.
     const Case cases[] = {
-        {"nothing to show", false, false, true, false, false},
-        {"helper owns its name", true, true, true, false, false},
-        {"helper missing on disk", true, false, false, false, false},
-        {"helper process already runs", true, false, true, true, false},
-        {"start", true, false, true, false, true},
+        {"nothing to show", false, false, true, false},
+        {"helper owns its name", true, true, true, false},
+        {"helper missing on disk", true, false, false, false},
+        {"start", true, false, true, true},
     };
     for (const Case& c : cases) {
         FakeDesktop desktop;
         if (c.helperRunningByID)
             desktop.runningIDs << "com.korvane.app.menubar";
         desktop.helperFileExists = c.helperFileExists;
-        desktop.helperProcessRunning = c.helperProcessRunning;
         int completions = 0;
         sync(desktop, c.visible, completions);
         EXPECT_EQ(desktop.posted, QStringList{MenuBarSync::settingsChangedNotification}) << c.name;

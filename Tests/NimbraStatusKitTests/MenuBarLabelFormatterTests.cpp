@@ -54,7 +54,7 @@ SystemMetricsSnapshot fullSnapshot()
 {
     SystemMetricsSnapshot s;
     s.cpu = CpuBreakdown{0.31, 0.11};
-    s.memory = MemoryBreakdown{4'000'000'000, 1'000'000'000, 1'000'000'000, 5'000'000'000};
+    s.memory = MemoryBreakdown{6'000'000'000, 4'000'000'000, 5'000'000'000, 1'000'000'000, 1'000'000'000};
     s.memoryTotalBytes = 8'000'000'000;
     s.disk = VolumeSpaceSnapshot{1000, 290, 50};
     s.networkReceivedPerSecond = 1540000;
@@ -68,7 +68,7 @@ TEST(MenuBarLabelFormatterTests, LabelsOfEveryMetricAndTheirAbsence)
 {
     const SystemMetricsSnapshot full = fullSnapshot();
     EXPECT_EQ(value(StatusMetric::cpu, full), "42%");
-    EXPECT_EQ(value(StatusMetric::memory, full), "75%") << "cached memory does not count";
+    EXPECT_EQ(value(StatusMetric::memory, full), "75%") << "MemTotal − MemAvailable of the total";
     EXPECT_EQ(value(StatusMetric::disk, full), "71%");
     EXPECT_EQ(value(StatusMetric::network, full), "↓1.5M ↑20K");
     EXPECT_EQ(value(StatusMetric::temperature, full), "61°");

@@ -125,8 +125,12 @@ TEST_F(MetricPopoverTests, HidingASectionRemovesExactlyThatBlock)
     EXPECT_TRUE(describe(*noGpu).filter("GPU").isEmpty());
 
     auto memory = open(M::memory, sample, "memoryBreakdown");
-    EXPECT_EQ(describe(*memory), QStringList({"graph", "row:Used=8.7 GB of 16 GB", "row:Swap used=512 MB"}))
-        << "cached files do not count as used";
+    EXPECT_EQ(describe(*memory), QStringList({"graph", "row:Used=8.7 GB of 16 GB", "row:Swap used=512 MB"}));
+    auto breakdown = open(M::memory, sample, "memoryGraph,memorySwap");
+    const QStringList rows = describe(*breakdown).mid(0, 5);
+    EXPECT_EQ(rows, QStringList({"row:Used=8.7 GB of 16 GB", "row:Applications=6.1 GB", "row:Page cache & buffers=5.3 GB",
+                                 "row:Shared & tmpfs=700 MB", "row:Kernel=1.9 GB"}))
+        << "what the kernel reports, none of Wired, Compressed or Purgeable";
 }
 
 TEST_F(MetricPopoverTests, GpuAndFanNotesWhenTheMachineHasNone)
@@ -249,11 +253,15 @@ TEST_F(MetricPopoverTests, TopProcessRowsAndAnEmptyRead)
 TEST_F(MetricPopoverTests, DiskNetworkTemperatureAndBatteryPanels)
 {
     auto disk = open(M::disk, std::nullopt);
-    EXPECT_EQ(describe(*disk).mid(0, 5),
-              QStringList({"bar", "row:Capacity=–", "row:Used=–", "row:Free=–", "row:Purgeable=–"}));
+    EXPECT_EQ(describe(*disk).mid(0, 5), QStringList({"bar", "row:Capacity=–", "row:Used=–", "row:Free=–", "divider"}));
     EXPECT_TRUE(describe(*disk).contains("note:Measuring…")) << "no SSD-health read yet";
     auto noActivity = open(M::disk, PopoverFixtures::laptop(), "diskActivity,diskHealth");
-    EXPECT_EQ(describe(*noActivity).size(), 6) << "bar, four rows and the closing note";
+    EXPECT_EQ(describe(*noActivity), QStringList({"bar", "row:Capacity=994.66 GB", "row:Used=707.56 GB", "row:Free=287.1 GB"}))
+        << "a Linux volume has no purgeable space to show or explain";
+    SystemMetricsSnapshot purging = PopoverFixtures::laptop();
+    purging.disk->purgeableBytes = 12'300'000'000;
+    auto withPurgeable = open(M::disk, purging, "diskActivity,diskHealth");
+    EXPECT_EQ(describe(*withPurgeable).size(), 6) << "bar, four rows and the closing note";
 
     auto network = open(M::network, std::nullopt);
     EXPECT_EQ(describe(*network), QStringList({"row:Download=–", "graph", "row:Upload=–", "graph", "row:Interfaces=–"}));

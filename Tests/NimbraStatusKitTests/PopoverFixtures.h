@@ -61,13 +61,13 @@ inline SystemMetricsSnapshot laptop()
                       {"CPU Core 2", 60}, {"CPU Core 3", 57}, {"GPU edge", 49}};
     s.diskReadPerSecond = 4'200'000;
     s.diskWritePerSecond = 870'000;
-    s.memory = MemoryBreakdown{6'100'000'000, 1'900'000'000, 700'000'000, 5'300'000'000};
+    s.memory = MemoryBreakdown{8'700'000'000, 6'100'000'000, 5'300'000'000, 700'000'000, 1'900'000'000};
     s.memoryTotalBytes = 16'000'000'000;
     s.swapUsedBytes = 512'000'000;
     s.networkReceivedPerSecond = 1'540'000;
     s.networkSentPerSecond = 20'000;
     s.activeInterfaces = {QStringLiteral("wlp0s20f3"), QStringLiteral("tailscale0")};
-    s.disk = VolumeSpaceSnapshot{994'662'584'320, 287'104'000'000, 12'300'000'000};
+    s.disk = VolumeSpaceSnapshot{994'662'584'320, 287'104'000'000, 0};
     s.ssdHealth = ssd();
     s.battery = BatteryStatus(0.85, false, false, 254, batteryHealth());
     s.uptime = 273'840;

@@ -8,7 +8,7 @@
 #include "NimbraStatusKit/MenuBarItemRenderer.h"
 #include "NimbraStatusKit/MenuBarLabelFormatter.h"
 #include "NimbraStatusKit/MenuBarUI/StatusPopover.h"
-#include "NimbraStatusKit/TrayStatusBar.h"
+#include "NimbraStatusKit/TrayIconPainter.h"
 #include "TestSupport/EventLoopWait.h"
 
 #include <QDir>
@@ -90,32 +90,36 @@ TEST_F(PopoverGallery, EveryPopoverInBothLanguages)
     }
 }
 
-// The item images, and the square icons a tray shows, on a dark and a light panel at both scales.
+// The item images, and the square icons a tray shows at each of its sizes, on a dark and a light
+// panel at both scales, with and without a reading.
 TEST_F(PopoverGallery, StatusItemsOnDarkAndLightPanels)
 {
     const SystemMetricsSnapshot sample = PopoverFixtures::laptop();
     for (const double scale : {1.0, 2.0}) {
         QList<QImage> images;
-        for (M metric : StatusMetrics::allCases) {
-            const auto label = MenuBarLabelFormatter::value(metric, sample);
-            images << MenuBarItemRenderer::image(metric, label, scale)
-                   << TrayStatusBar::panelIcon(symbol(metric), label, scale);
+        for (M metric : StatusMetrics::allCases)
+            images << MenuBarItemRenderer::image(metric, MenuBarLabelFormatter::value(metric, sample), scale);
+        for (const int side : TrayIconPainter::sides) {
+            for (M metric : StatusMetrics::allCases)
+                images << TrayIconPainter::image(symbol(metric), MenuBarLabelFormatter::value(metric, sample), side, scale);
+            images << TrayIconPainter::image(symbol(M::cpu), QStringLiteral("100%"), side, scale)
+                   << TrayIconPainter::image(symbol(M::battery), std::nullopt, side, scale);
         }
-        images << TrayStatusBar::panelIcon(symbol(M::cpu), std::nullopt, scale);
         int width = 8;
         for (const QImage& image : images)
             width += static_cast<int>(image.width() / scale) + 10;
         const int zoom = 3;
-        QImage strip(QSize(width, 2 * 30) * scale * zoom, QImage::Format_ARGB32_Premultiplied);
+        const int row = 56;
+        QImage strip(QSize(width, 2 * row) * scale * zoom, QImage::Format_ARGB32_Premultiplied);
         strip.setDevicePixelRatio(scale * zoom);
         QPainter painter(&strip);
-        painter.fillRect(QRect(0, 0, width, 30), QColor(0x1E, 0x1E, 0x1E));
-        painter.fillRect(QRect(0, 30, width, 30), QColor(0xEF, 0xEF, 0xEF));
-        for (int row = 0; row < 2; ++row) {
+        painter.fillRect(QRect(0, 0, width, row), QColor(0x1E, 0x1E, 0x1E));
+        painter.fillRect(QRect(0, row, width, row), QColor(0xEF, 0xEF, 0xEF));
+        for (int y = 0; y < 2; ++y) {
             int x = 8;
             for (const QImage& image : images) {
                 const QSizeF points = QSizeF(image.size()) / scale;
-                painter.drawImage(QPointF(x, row * 30 + (30 - points.height()) / 2), image);
+                painter.drawImage(QPointF(x, y * row + (row - points.height()) / 2), image);
                 x += static_cast<int>(points.width()) + 10;
             }
         }

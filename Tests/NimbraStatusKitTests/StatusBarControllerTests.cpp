@@ -88,7 +88,7 @@ TEST_F(StatusBarControllerTests, ItemsFollowTheSettingsInReverseOrderWithTheirTa
     EXPECT_TRUE(controller->item(M::cpu)->isVisible());
     EXPECT_TRUE(controller->item(M::cpu)->isRemovalAllowed());
     EXPECT_TRUE(controller->item(M::cpu)->hasImage());
-    EXPECT_EQ(controller->item(M::cpu)->accessibilityLabel(), "CPU") << "no label yet: the title alone";
+    EXPECT_EQ(controller->item(M::cpu)->accessibilityLabel(), "CPU – Measuring…") << "no label yet: the title and why";
 
     monitor->setMetric(M::network, true);
     EXPECT_EQ(controller->shownMetrics(), (StatusMetricSet{M::cpu, M::disk, M::network}));

@@ -26,7 +26,7 @@ protected:
         previous.loadAverage = {1, 2, 3};
         previous.gpu = GpuStatus(0.4);
         previous.fans = {FanStatus(0, 1200)};
-        previous.memory = MemoryBreakdown{1, 2, 3, 4};
+        previous.memory = MemoryBreakdown{1, 2, 3, 4, 5};
         previous.swapUsedBytes = 99;
         previous.disk = VolumeSpaceSnapshot{1000, 500, 0};
         previous.ssdHealth = SsdHealth(SsdHealth::Fields{});

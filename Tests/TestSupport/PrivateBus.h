@@ -31,6 +31,15 @@ public:
     PrivateBus& operator=(const PrivateBus&) = delete;
 
     [[nodiscard]] bool isRunning() const { return !address_.isEmpty(); }
+    // Ends the daemon, as when a login session ends: every client loses its connection.
+    void stop()
+    {
+        daemon_.terminate();
+        if (!daemon_.waitForFinished(5000)) {
+            daemon_.kill();
+            daemon_.waitForFinished(5000);
+        }
+    }
     // For a child process: its DBUS_SESSION_BUS_ADDRESS.
     [[nodiscard]] const QString& address() const { return address_; }
 

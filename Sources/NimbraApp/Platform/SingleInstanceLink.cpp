@@ -17,6 +17,17 @@ bool SingleInstanceLink::askRunningInstanceToReopen(const QString& mainBundleID,
     return MenuBarSync::askToReopen(mainBundleID, std::move(bus));
 }
 
+bool SingleInstanceLink::askRunningInstanceToShowOverview(const QString& mainBundleID, QDBusConnection bus)
+{
+    return MenuBarSync::askToShowOverview(mainBundleID, std::move(bus));
+}
+
+void SingleInstanceLink::showOverview()
+{
+    if (onShowOverview_)
+        onShowOverview_();
+}
+
 void SingleInstanceLink::reopen()
 {
     if (onReopen_)

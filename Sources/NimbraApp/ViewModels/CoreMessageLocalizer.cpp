@@ -200,8 +200,8 @@ constexpr Translation noteTable[] = {
     {"Target is not a recognized build artifact inside the Orca worktree.",
      "Mục tiêu không phải build artifact được nhận diện trong worktree Orca."},
     // Why starting at login could not be switched.
-    {"Available when the menu-bar helper is installed beside Korvane.",
-     "Khả dụng khi trình trợ giúp thanh Menu Bar được cài cạnh Korvane."},
+    {"Available when the system tray helper is installed beside Korvane.",
+     "Khả dụng khi trình trợ giúp khay hệ thống được cài cạnh Korvane."},
     {"The helper's path cannot be written into an autostart entry.",
      "Không ghi được đường dẫn của trình trợ giúp vào mục tự khởi động."},
     {"Worktree has uncommitted changes or git status could not be verified.",

@@ -5,6 +5,8 @@
 #include <net/if.h>
 
 #include <charconv>
+#include <initializer_list>
+#include <limits>
 #include <string>
 #include <unordered_map>
 
@@ -80,7 +82,7 @@ std::optional<CpuTicks> SystemCounterReader::cpuTicks() const
 SystemCounterReader::MemoryFigures SystemCounterReader::memoryFigures() const
 {
     const auto text = KernelFiles::read(roots_.proc.appendingNative("meminfo"));
-    return text ? parseMeminfo(*text, zramBytes()) : MemoryFigures{};
+    return text ? parseMeminfo(*text) : MemoryFigures{};
 }
 
 std::optional<MemoryBreakdown> SystemCounterReader::memory() const
@@ -120,22 +122,6 @@ double SystemCounterReader::uptime() const
     return text ? parseUptime(*text).value_or(0.0) : 0.0;
 }
 
-std::uint64_t SystemCounterReader::zramBytes() const
-{
-    const FileURL block = roots_.sys.appendingNative("block");
-    std::uint64_t total = 0;
-    for (const std::string& name : KernelFiles::list(block).value_or(std::vector<std::string>{})) {
-        if (!name.starts_with("zram"))
-            continue;
-        // mm_stat: original size, compressed size, memory used in total, ...
-        const auto text = KernelFiles::read(block.appendingNative(name + "/mm_stat"), 4096);
-        const auto parts = text ? fields(*text) : std::vector<std::string_view>{};
-        if (parts.size() >= 3)
-            total += parseUnsigned(parts[2]).value_or(0);
-    }
-    return total;
-}
-
 bool SystemCounterReader::isPhysicalInterfaceUp(const QString& name) const
 {
     const QByteArray utf8 = name.toUtf8();
@@ -167,16 +153,11 @@ SystemCounterReader::CpuStat SystemCounterReader::parseCpuStat(std::string_view 
     return stat;
 }
 
-// How the kernel's memory fields fill the four categories (all in kB):
-// - app: anonymous memory of processes (AnonPages) and shared memory (Shmem: tmpfs, shared
-//   segments, graphics buffers), which can only be swapped, never dropped;
-// - wired: what the kernel holds and cannot page out: unreclaimable slab (SUnreclaim), kernel
-//   stacks, page tables (also those of secure guests), per-CPU areas and huge-page pools (Hugetlb);
-// - compressed: the compressed swap pool (Zswap) and the memory of compressed RAM disks (zram);
-// - cached: file-backed memory the kernel can drop at once: the page cache without Shmem (Cached
-//   counts it), Buffers and reclaimable slab (SReclaimable). Linux has no separate purgeable
-//   category; its reclaimable memory is all in cached.
-SystemCounterReader::MemoryFigures SystemCounterReader::parseMeminfo(std::string_view text, std::uint64_t zramBytes)
+// Used memory is what free(1) reports: MemTotal − MemAvailable, the kernel's own estimate of what a
+// new program could not get without swapping. Kernels before 3.14 have no MemAvailable; there it is
+// estimated as the free memory plus what the kernel drops on demand (page cache without Shmem,
+// buffers, reclaimable slab).
+SystemCounterReader::MemoryFigures SystemCounterReader::parseMeminfo(std::string_view text)
 {
     const auto kb = meminfoKilobytes(text);
     const auto value = [&](std::string_view key) -> std::optional<std::uint64_t> {
@@ -184,19 +165,31 @@ SystemCounterReader::MemoryFigures SystemCounterReader::parseMeminfo(std::string
         return it == kb.end() ? std::nullopt : std::optional(it->second);
     };
     const auto get = [&](std::string_view key) { return value(key).value_or(0); };
+    const auto sum = [&](std::initializer_list<std::string_view> keys) {
+        std::uint64_t total = 0;
+        for (const std::string_view key : keys) {
+            if (__builtin_add_overflow(total, get(key), &total))
+                return std::numeric_limits<std::uint64_t>::max();
+        }
+        return total;
+    };
 
     MemoryFigures figures;
     figures.totalBytes = kilobytesToBytes(get("MemTotal"));
     if (const auto swapTotal = value("SwapTotal"), swapFree = value("SwapFree"); swapTotal && swapFree)
         figures.swapUsedBytes = kilobytesToBytes(*swapTotal > *swapFree ? *swapTotal - *swapFree : 0);
-    if (!value("MemTotal") || !value("AnonPages") || !value("Cached"))
+    if (!value("MemTotal") || !(value("MemAvailable") || value("MemFree")))
         return figures;
-    const std::uint64_t shmem = get("Shmem");
-    const std::uint64_t pageCache = get("Cached") > shmem ? get("Cached") - shmem : 0;
-    figures.memory = SystemMetricsMath::memoryBreakdown(
-        get("AnonPages") + shmem, 0, pageCache + get("Buffers") + get("SReclaimable"),
-        get("SUnreclaim") + get("KernelStack") + get("PageTables") + get("SecPageTables") + get("Percpu") + get("Hugetlb"),
-        get("Zswap") + zramBytes / 1024, 1024);
+    SystemMetricsMath::MeminfoKilobytes counters;
+    counters.memTotal = *value("MemTotal");
+    counters.anonPages = get("AnonPages");
+    counters.buffers = get("Buffers");
+    counters.cached = get("Cached");
+    counters.shmem = get("Shmem");
+    counters.kernel = sum({"Slab", "KernelStack", "PageTables", "SecPageTables", "Percpu"});
+    const std::uint64_t dropped = counters.cached > counters.shmem ? counters.cached - counters.shmem : 0;
+    counters.memAvailable = value("MemAvailable") ? get("MemAvailable") : sum({"MemFree", "Buffers", "SReclaimable"}) + dropped;
+    figures.memory = SystemMetricsMath::memoryBreakdown(counters);
     return figures;
 }
 

@@ -54,13 +54,12 @@ public:
 
     // Parsers of the files' text, for tests and the other readers.
     [[nodiscard]] static CpuStat parseCpuStat(std::string_view text);
-    [[nodiscard]] static MemoryFigures parseMeminfo(std::string_view text, std::uint64_t zramBytes = 0);
+    [[nodiscard]] static MemoryFigures parseMeminfo(std::string_view text);
     [[nodiscard]] static NetworkCounters parseNetDev(std::string_view text);
     [[nodiscard]] static QList<double> parseLoadAverage(std::string_view text);
     [[nodiscard]] static std::optional<double> parseUptime(std::string_view text);
 
 private:
-    [[nodiscard]] std::uint64_t zramBytes() const;
     [[nodiscard]] bool isPhysicalInterfaceUp(const QString& name) const;
 
     SystemRoots roots_;

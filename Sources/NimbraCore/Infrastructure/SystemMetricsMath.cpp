@@ -38,15 +38,15 @@ std::uint64_t counterAdvance(std::uint64_t earlier, std::uint64_t later) noexcep
     return 0;
 }
 
-MemoryBreakdown memoryBreakdown(std::uint64_t internalPages, std::uint64_t purgeablePages, std::uint64_t externalPages,
-                                std::uint64_t wiredPages, std::uint64_t compressedPages, std::uint64_t pageSize) noexcept
+MemoryBreakdown memoryBreakdown(const MeminfoKilobytes& counters) noexcept
 {
-    const std::uint64_t appPages = purgeablePages < internalPages ? internalPages - purgeablePages : 0;
+    const auto difference = [](std::uint64_t a, std::uint64_t b) { return a > b ? a - b : 0; };
     MemoryBreakdown memory;
-    memory.appBytes = saturatedProduct(appPages, pageSize);
-    memory.wiredBytes = saturatedProduct(wiredPages, pageSize);
-    memory.compressedBytes = saturatedProduct(compressedPages, pageSize);
-    memory.cachedBytes = saturatedProduct(saturatedSum(externalPages, purgeablePages), pageSize);
+    memory.usedBytes = saturatedProduct(difference(counters.memTotal, counters.memAvailable), 1024);
+    memory.appBytes = saturatedProduct(counters.anonPages, 1024);
+    memory.cachedBytes = saturatedProduct(saturatedSum(counters.buffers, difference(counters.cached, counters.shmem)), 1024);
+    memory.sharedBytes = saturatedProduct(counters.shmem, 1024);
+    memory.kernelBytes = saturatedProduct(counters.kernel, 1024);
     return memory;
 }
 

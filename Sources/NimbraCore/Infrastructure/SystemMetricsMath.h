@@ -31,12 +31,22 @@ struct Rates {
 // no movement, so that neither gives a negative or an enormous difference.
 [[nodiscard]] std::uint64_t counterAdvance(std::uint64_t earlier, std::uint64_t later) noexcept;
 
-// Byte figures from page (or block) counts of pageSize bytes each: app = internal - purgeable (0
-// when purgeable is not smaller), cached = external + purgeable. Every figure saturates at the
-// largest signed 64-bit value.
-[[nodiscard]] MemoryBreakdown memoryBreakdown(std::uint64_t internalPages, std::uint64_t purgeablePages,
-                                              std::uint64_t externalPages, std::uint64_t wiredPages,
-                                              std::uint64_t compressedPages, std::uint64_t pageSize) noexcept;
+// The memory counters of /proc/meminfo that the breakdown needs, in kB.
+struct MeminfoKilobytes {
+    std::uint64_t memTotal = 0;
+    std::uint64_t memAvailable = 0;
+    std::uint64_t anonPages = 0;
+    std::uint64_t buffers = 0;
+    std::uint64_t cached = 0;
+    std::uint64_t shmem = 0;
+    // Slab + KernelStack + PageTables + SecPageTables + Percpu.
+    std::uint64_t kernel = 0;
+};
+
+// Byte figures from the kernel's counters: used = MemTotal − MemAvailable (0 when more is available
+// than installed), cached = Buffers + Cached − Shmem (Cached counts Shmem too). Every figure
+// saturates at the largest signed 64-bit value.
+[[nodiscard]] MemoryBreakdown memoryBreakdown(const MeminfoKilobytes& counters) noexcept;
 
 // Shares of the time between two readings; nice counts as user time, idle only in the total. None
 // when the counters did not move.

@@ -13,7 +13,7 @@ std::optional<double> SystemMetricsSnapshot::memoryFraction() const noexcept
 {
     if (!memory || memoryTotalBytes <= 0)
         return std::nullopt;
-    return clampedFraction(static_cast<double>(memory->usedBytes()) / static_cast<double>(memoryTotalBytes));
+    return clampedFraction(static_cast<double>(memory->usedBytes) / static_cast<double>(memoryTotalBytes));
 }
 
 std::optional<double> SystemMetricsSnapshot::diskUsedFraction() const noexcept

@@ -69,7 +69,7 @@ QWidget* MetricPopoverViewController::makeFooterView()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     if (metric_ == StatusMetric::disk) {
-        freeUpButton_ = makeButton(this, &MetricPopoverViewController::handleOpenMainApp);
+        freeUpButton_ = makeButton(this, &MetricPopoverViewController::handleFreeUp);
         freeUpButton_->setObjectName(QStringLiteral("freeUp"));
         freeUpButton_->setDefault(true);
         row->addWidget(freeUpButton_);

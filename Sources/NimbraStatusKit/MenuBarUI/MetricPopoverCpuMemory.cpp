@@ -127,15 +127,21 @@ void MetricPopoverViewController::populateMemory(const std::optional<SystemMetri
     const std::optional<MemoryBreakdown> memory = snapshot ? snapshot->memory : std::nullopt;
     const QString joiner = text(" of ", " / ");
     addRow(text("Used", "Đã dùng"),
-           memory ? byteText(memory->usedBytes()) + joiner + byteText(snapshot->memoryTotalBytes) : PopoverStyle::missingValue);
+           memory ? byteText(memory->usedBytes) + joiner + byteText(snapshot->memoryTotalBytes) : PopoverStyle::missingValue);
     if (isShown(DetailSection::memoryBreakdown)) {
         const auto part = [&](std::int64_t MemoryBreakdown::*field) {
             return memory ? byteText((*memory).*field) : PopoverStyle::missingValue;
         };
-        addRow(text("App memory", "Bộ nhớ ứng dụng"), part(&MemoryBreakdown::appBytes), PopoverStyle::purple);
-        addRow(text("Wired", "Hệ thống giữ (Wired)"), part(&MemoryBreakdown::wiredBytes), PopoverStyle::orange);
-        addRow(text("Compressed", "Đã nén"), part(&MemoryBreakdown::compressedBytes), PopoverStyle::yellow);
-        addRow(text("Cached files", "Tệp đệm"), part(&MemoryBreakdown::cachedBytes), PopoverStyle::gray);
+        addRow(text("Applications", "Ứng dụng"), part(&MemoryBreakdown::appBytes), PopoverStyle::purple);
+        addRow(text("Page cache & buffers", "Bộ đệm tệp"), part(&MemoryBreakdown::cachedBytes), PopoverStyle::gray);
+        addRow(text("Shared & tmpfs", "Dùng chung & tmpfs"), part(&MemoryBreakdown::sharedBytes), PopoverStyle::yellow);
+        addRow(text("Kernel", "Nhân hệ điều hành"), part(&MemoryBreakdown::kernelBytes), PopoverStyle::orange);
+        // The parts do not add up to the used figure; say why before anyone adds them.
+        addNote(text("Used is what programs cannot get without swapping, as free counts it; the page cache is handed "
+                     "back when they need it.",
+                     "Đã dùng là phần chương trình không lấy được nếu không dùng swap, như lệnh free tính; bộ đệm tệp "
+                     "được trả lại khi chương trình cần."),
+                PopoverStyle::secondaryLabel);
     }
     if (isShown(DetailSection::memorySwap))
         addRow(text("Swap used", "Swap đã dùng"), bytesOrMissing(snapshot ? snapshot->swapUsedBytes : std::nullopt));

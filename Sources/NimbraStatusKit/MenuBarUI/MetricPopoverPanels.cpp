@@ -39,14 +39,19 @@ void MetricPopoverViewController::populateDisk(const std::optional<SystemMetrics
     addRow(text("Capacity", "Dung lượng"), size(disk ? disk->totalBytes : 0));
     addRow(text("Used", "Đã dùng"), size(disk ? disk->totalBytes - disk->freeBytes : 0), PopoverStyle::accent);
     addRow(text("Free", "Còn trống"), size(disk ? disk->freeBytes : 0), PopoverStyle::gray);
-    addRow(text("Purgeable", "Có thể xóa tự động"), size(disk ? disk->purgeableBytes : 0));
+    // Linux file systems report no purgeable space: the row and its note appear only for a volume
+    // that does.
+    const bool hasPurgeable = disk && disk->purgeableBytes > 0;
+    if (hasPurgeable)
+        addRow(text("Purgeable", "Có thể xóa tự động"), size(disk->purgeableBytes));
     if (isShown(DetailSection::diskActivity))
         addDiskActivity(snapshot);
     if (isShown(DetailSection::diskHealth))
         addDiskHealthSection(snapshot);
-    addNote(text("Free space excludes purgeable storage, so it can be lower than the file manager shows.",
-                 "Dung lượng trống không tính phần purgeable nên có thể thấp hơn trình quản lý tệp."),
-            PopoverStyle::secondaryLabel);
+    if (hasPurgeable)
+        addNote(text("Free space excludes purgeable storage, so it can be lower than the file manager shows.",
+                     "Dung lượng trống không tính phần purgeable nên có thể thấp hơn trình quản lý tệp."),
+                PopoverStyle::secondaryLabel);
 }
 
 void MetricPopoverViewController::addDiskActivity(const std::optional<SystemMetricsSnapshot>& snapshot)

@@ -173,6 +173,14 @@ void MetricPopoverViewController::handleOpenMainApp()
         onOpenMainApp_();
 }
 
+void MetricPopoverViewController::handleFreeUp()
+{
+    if (onFreeUp_)
+        onFreeUp_();
+    else
+        handleOpenMainApp();
+}
+
 void MetricPopoverViewController::handleQuitAll()
 {
     if (onQuitAll_)

@@ -55,6 +55,10 @@ public:
     void stopPolling();
     void handleOpenMainApp();
     void handleQuitAll();
+    // "Free Up…" of the disk popover opens the main program on its Overview; without this
+    // callback it opens the main program as "Open Korvane" does.
+    void setOnFreeUp(std::function<void()> onFreeUp) { onFreeUp_ = std::move(onFreeUp); }
+    void handleFreeUp();
 
     // The headline figure of a metric; "–" without the data.
     [[nodiscard]] static QString headlineText(StatusMetric metric, const std::optional<SystemMetricsSnapshot>& snapshot,
@@ -112,6 +116,7 @@ private:
     SystemMonitor* monitor_;
     std::function<void()> onOpenMainApp_;
     std::function<void()> onQuitAll_;
+    std::function<void()> onFreeUp_;
     Sources sources_;
     QLabel* titleLabel_;
     QLabel* headlineLabel_;

@@ -1,11 +1,14 @@
 #include "NimbraCore/Infrastructure/ProcessorDetailReader.h"
 #include "NimbraCore/Infrastructure/SystemCounterReader.h"
+#include "NimbraCore/Models/SystemMetricsSnapshot.h"
 
 #include "TestSupport/MachineFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+
+#include <string_view>
 
 namespace {
 
@@ -27,11 +30,9 @@ TEST(SystemCounterReader, ReadsTheLaptopsCountersFromItsTree)
     EXPECT_EQ(figures.totalBytes, 16'102'448 * KiB);
     EXPECT_EQ(figures.swapUsedBytes, (2'097'148 - 1'572'860) * KiB);
     ASSERT_TRUE(figures.memory);
-    EXPECT_EQ(figures.memory->appBytes, (6'233'100 + 712'440) * KiB) << "anonymous and shared memory";
-    EXPECT_EQ(figures.memory->cachedBytes, (6'012'444 - 712'440 + 402'112 + 601'332) * KiB)
-        << "page cache without shared memory, buffers, reclaimable slab";
-    EXPECT_EQ(figures.memory->wiredBytes, (310'672 + 31'024 + 81'220 + 14'848) * KiB);
-    EXPECT_EQ(figures.memory->compressedBytes, 40'960 * KiB);
+    EXPECT_EQ(figures.memory->usedBytes, (16'102'448 - 8'123'004) * KiB);
+    EXPECT_EQ(figures.memory->cachedBytes, (402'112 + 6'012'444 - 712'440) * KiB);
+    EXPECT_EQ(figures.memory->kernelBytes, (912'004 + 31'024 + 81'220 + 14'848) * KiB);
 
     EXPECT_EQ(reader.networkCounters(), (NetworkCounters{{"wlp0s20f3", {3'921'004'455, 402'113'200}}}))
         << "loopback, the virtual bridge and the unplugged adapter are left out";
@@ -39,14 +40,91 @@ TEST(SystemCounterReader, ReadsTheLaptopsCountersFromItsTree)
     EXPECT_DOUBLE_EQ(reader.uptime(), 350'735.47);
 }
 
-TEST(SystemCounterReader, CompressedMemoryIncludesCompressedRamDisks)
+// /proc/meminfo of a Debian 12 desktop (kernel 6.1, 24 GiB, no swap) as it was read; `free -k`
+// at the same moment said used 799852 (3.2 % of the total), where counting processes, shared memory
+// and the kernel's unreclaimable part gave 333308 (1.4 %).
+constexpr std::string_view savedDebianMeminfo = R"(MemTotal:       24682152 kB
+MemFree:        22196264 kB
+MemAvailable:   23882300 kB
+Buffers:           27252 kB
+Cached:          1804728 kB
+SwapCached:            0 kB
+Active:           890460 kB
+Inactive:        1189708 kB
+Active(anon):        124 kB
+Inactive(anon):   260056 kB
+Active(file):     890336 kB
+Inactive(file):   929652 kB
+Unevictable:       21452 kB
+Mlocked:           18248 kB
+SwapTotal:             0 kB
+SwapFree:              0 kB
+Zswap:                 0 kB
+Zswapped:              0 kB
+Dirty:             74676 kB
+Writeback:             0 kB
+AnonPages:        270048 kB
+Mapped:            29292 kB
+Shmem:             12128 kB
+KReclaimable:     167060 kB
+Slab:             207460 kB
+SReclaimable:     167060 kB
+SUnreclaim:        40400 kB
+KernelStack:        3572 kB
+PageTables:         4088 kB
+SecPageTables:         0 kB
+NFS_Unstable:          0 kB
+Bounce:                0 kB
+WritebackTmp:          0 kB
+CommitLimit:    12341076 kB
+Committed_AS:     525264 kB
+VmallocTotal:   34359738367 kB
+VmallocUsed:       14856 kB
+VmallocChunk:          0 kB
+Percpu:             3072 kB
+AnonHugePages:         0 kB
+ShmemHugePages:        0 kB
+ShmemPmdMapped:        0 kB
+FileHugePages:     24576 kB
+FilePmdMapped:         0 kB
+Balloon:               0 kB
+HugePages_Total:       0
+HugePages_Free:        0
+HugePages_Rsvd:        0
+HugePages_Surp:        0
+Hugepagesize:       2048 kB
+Hugetlb:               0 kB
+DirectMap4k:       32768 kB
+DirectMap2M:    25133056 kB
+)";
+
+TEST(SystemCounterReader, MemoryIsCountedAsLinuxCountsIt)
 {
-    const MachineFixture machine(MachineTrees::bareMachine);
-    machine.tree.blockDevice("zram0", "");
-    machine.tree.file("sys/block/zram0/mm_stat", "419430400 104857600 110100480 0 110100480 1022 0 12 0\n");
-    const auto memory = SystemCounterReader(machine.roots()).memory();
-    ASSERT_TRUE(memory);
-    EXPECT_EQ(memory->compressedBytes, 110'100'480);
+    const auto figures = SystemCounterReader::parseMeminfo(savedDebianMeminfo);
+    EXPECT_EQ(figures.totalBytes, 24'682'152 * KiB);
+    EXPECT_EQ(figures.swapUsedBytes, 0);
+    ASSERT_TRUE(figures.memory);
+    EXPECT_EQ(*figures.memory, (MemoryBreakdown{
+                                   .usedBytes = 799'852 * KiB, // MemTotal − MemAvailable, free's "used"
+                                   .appBytes = 270'048 * KiB,  // AnonPages
+                                   .cachedBytes = (27'252 + 1'804'728 - 12'128) * KiB,
+                                   .sharedBytes = 12'128 * KiB,
+                                   .kernelBytes = (207'460 + 3'572 + 4'088 + 3'072) * KiB,
+                               }));
+
+    SystemMetricsSnapshot snapshot;
+    snapshot.memory = figures.memory;
+    snapshot.memoryTotalBytes = figures.totalBytes;
+    EXPECT_NEAR(snapshot.memoryFraction().value_or(0), 0.0324, 0.0001) << "the tray's and the popover's percent";
+
+    // A kernel older than 3.14 has no MemAvailable: free memory and what the kernel drops on demand
+    // count as available.
+    const auto old = SystemCounterReader::parseMeminfo("MemTotal: 1000 kB\nMemFree: 300 kB\nBuffers: 50 kB\n"
+                                                       "Cached: 250 kB\nShmem: 40 kB\nSReclaimable: 60 kB\n");
+    ASSERT_TRUE(old.memory);
+    EXPECT_EQ(old.memory->usedBytes, (1000 - 300 - 50 - 210 - 60) * KiB);
+    EXPECT_EQ(SystemCounterReader::parseMeminfo("MemTotal: 1000 kB\nMemAvailable: 1200 kB\n").memory->usedBytes, 0)
+        << "never negative";
 }
 
 TEST(SystemCounterReader, MissingOrBrokenFilesGiveNoFigures)
@@ -111,8 +189,8 @@ TEST(SystemCounterReader, LiveCountersOfThisMachineArePlausible)
     EXPECT_EQ(figures.totalBytes, std::int64_t(::sysconf(_SC_PHYS_PAGES)) * ::sysconf(_SC_PAGESIZE) / 4096 * 4096)
         << "MemTotal is the installed memory the kernel manages";
     ASSERT_TRUE(figures.memory);
-    EXPECT_GT(figures.memory->usedBytes(), 0);
-    EXPECT_LT(figures.memory->usedBytes(), figures.totalBytes);
+    EXPECT_GT(figures.memory->usedBytes, 0);
+    EXPECT_LT(figures.memory->usedBytes, figures.totalBytes);
     EXPECT_TRUE(figures.swapUsedBytes);
 
     EXPECT_EQ(reader.loadAverage().size(), 3);

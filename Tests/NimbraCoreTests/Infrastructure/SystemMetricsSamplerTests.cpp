@@ -98,10 +98,15 @@ TEST(SystemMetricsMath, RatesRoundHalfAwayFromZeroAndNeverGoNegative)
 
 TEST(SystemMetricsMath, MemoryBreakdownSaturates)
 {
-    const auto memory = SystemMetricsMath::memoryBreakdown(500'000, 600'000, 100'000, 200'000, 50'000, 16'384);
-    EXPECT_EQ(memory, (MemoryBreakdown{0, 200'000LL * 16'384, 50'000LL * 16'384, 700'000LL * 16'384}));
-    EXPECT_EQ(SystemMetricsMath::memoryBreakdown(UINT64_MAX, 0, UINT64_MAX, 1, 0, 4096).appBytes, INT64_MAX);
-    EXPECT_EQ(SystemMetricsMath::memoryBreakdown(0, 1, UINT64_MAX, 0, 0, 1).cachedBytes, INT64_MAX);
+    SystemMetricsMath::MeminfoKilobytes counters;
+    counters.memTotal = UINT64_MAX;
+    counters.buffers = UINT64_MAX;
+    counters.cached = 10;
+    counters.shmem = 20;
+    const auto memory = SystemMetricsMath::memoryBreakdown(counters);
+    EXPECT_EQ(memory.usedBytes, INT64_MAX);
+    EXPECT_EQ(memory.cachedBytes, INT64_MAX) << "Shmem beyond Cached takes nothing off the buffers";
+    EXPECT_EQ(memory.sharedBytes, 20 * 1024);
 }
 
 TEST(SystemMetricsSampler, FirstSampleHasFiguresButNoSharesOrRates)

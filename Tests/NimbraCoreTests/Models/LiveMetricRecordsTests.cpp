@@ -77,8 +77,8 @@ TEST(SystemMetricsSnapshot, DerivedFractions)
     s.cpu = CpuBreakdown{0.7, 0.5};
     EXPECT_EQ(s.cpuUsage(), 1.0);
 
-    // Cached memory is not used memory.
-    s.memory = MemoryBreakdown{2 * GiB, GiB, GiB, 8 * GiB};
+    // The used figure alone decides; the page cache is not used memory.
+    s.memory = MemoryBreakdown{4 * GiB, 2 * GiB, 8 * GiB, GiB, GiB};
     s.memoryTotalBytes = 16 * GiB;
     EXPECT_EQ(s.memoryFraction(), 0.25);
     s.memoryTotalBytes = 2 * GiB;

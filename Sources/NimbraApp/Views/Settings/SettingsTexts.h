@@ -21,8 +21,8 @@ namespace SettingsTexts {
 
 // Language row.
 inline constexpr SettingsCopy languageTitle{"Language", "Ngôn ngữ"};
-inline constexpr SettingsCopy languageNote{"Applies immediately across Korvane and the menu bar.",
-                                           "Áp dụng ngay cho cửa sổ chính và thanh Menu Bar."};
+inline constexpr SettingsCopy languageNote{"Applies immediately across Korvane and its system tray items.",
+                                           "Áp dụng ngay cho cửa sổ chính và các mục trong khay hệ thống."};
 
 // Analytics row.
 inline constexpr SettingsCopy analyticsTitle{"Share anonymous analytics", "Chia sẻ thống kê ẩn danh"};
@@ -104,38 +104,39 @@ inline constexpr SettingsCopy moduleNotFound{"Not found", "Không thấy"};
 // Launch-at-login row.
 inline constexpr SettingsCopy launchAtLoginTitle{"Launch at login", "Mở cùng hệ thống"};
 inline constexpr SettingsCopy launchAtLoginEnabled{
-    "Korvane starts in the menu bar when you log in, without opening its window.",
-    "Korvane tự chạy trên thanh Menu Bar khi đăng nhập mà không bật cửa sổ chính."};
-inline constexpr SettingsCopy launchAtLoginDisabled{"Start Korvane in the menu bar when you sign in.",
-                                                    "Tự khởi động Korvane trên thanh Menu Bar khi đăng nhập."};
+    "Korvane starts in the system tray when you log in, without opening its window.",
+    "Korvane tự chạy trong khay hệ thống khi đăng nhập mà không mở cửa sổ chính."};
+inline constexpr SettingsCopy launchAtLoginDisabled{"Start Korvane in the system tray when you log in.",
+                                                    "Tự khởi động Korvane trong khay hệ thống khi đăng nhập."};
 inline constexpr SettingsCopy launchAtLoginApproval{
     "Your desktop needs your approval: allow Korvane in its startup applications settings.",
     "Môi trường desktop cần xác nhận của bạn: hãy cho phép Korvane trong cài đặt ứng dụng khởi động."};
 // The row is unavailable while no menu-bar helper lies beside the program.
-inline constexpr SettingsCopy launchAtLoginUnavailable{"Available when the KorvaneMenuBar helper is installed beside Korvane.",
-                                                       "Khả dụng khi trình trợ giúp KorvaneMenuBar được cài cạnh Korvane."};
+inline constexpr SettingsCopy launchAtLoginUnavailable{
+    "Available when the system tray helper (KorvaneMenuBar) is installed beside Korvane.",
+    "Khả dụng khi trình trợ giúp khay hệ thống (KorvaneMenuBar) được cài cạnh Korvane."};
 inline constexpr SettingsCopy openLoginItems{"Open Startup Settings", "Mở cài đặt khởi động"};
 
-// Menu-bar card. The helper shows its items as tray icons; each has its own menu with "Remove
-// from Menu Bar", which is how an item is taken off the panel here.
-inline constexpr SettingsCopy menuBarCardTitle{"Menu bar status", "Hiển thị thanh Menu Bar"};
+// System tray card. The helper shows its items as tray icons; each has its own menu with "Remove
+// from System Tray", which is how an item is taken off the panel here.
+inline constexpr SettingsCopy menuBarCardTitle{"System tray indicators", "Chỉ số trong khay hệ thống"};
 inline constexpr SettingsCopy menuBarCardNote{
-    "Each metric gets its own menu bar item. While any item is shown, closing the window keeps Korvane running in the "
-    "menu bar.",
-    "Mỗi thông số hiển thị thành một mục riêng. Khi còn mục được ghim, đóng cửa sổ chính thì Korvane vẫn chạy gọn trên "
-    "Menu Bar."};
-inline constexpr SettingsCopy showInMenuBarTitle{"Show in menu bar", "Hiện trên Menu Bar"};
+    "Each metric gets its own icon in the system tray. While any is shown, closing the window keeps Korvane running "
+    "in the system tray.",
+    "Mỗi thông số có một biểu tượng riêng trong khay hệ thống. Khi còn biểu tượng được ghim, đóng cửa sổ chính thì "
+    "Korvane vẫn chạy trong khay hệ thống."};
+inline constexpr SettingsCopy showInMenuBarTitle{"Show in system tray", "Hiện trong khay hệ thống"};
 inline constexpr SettingsCopy showInMenuBarNote{"Keep live system indicators pinned in the system tray.",
                                                 "Ghim các chỉ số hệ thống trực tiếp vào khay hệ thống."};
-inline constexpr SettingsCopy menuBarItemsTitle{"Menu bar items", "Mục trên Menu Bar"};
+inline constexpr SettingsCopy menuBarItemsTitle{"System tray items", "Mục trong khay hệ thống"};
 inline constexpr SettingsCopy menuBarItemsHint{"Click to toggle pinned items", "Nhấn để bật/tắt mục ghim"};
 inline constexpr SettingsCopy menuBarItemsFootnote{
-    "Choose “Remove from Menu Bar” in an item's menu to hide it; toggle it here to bring it back.",
-    "Chọn “Gỡ khỏi thanh Menu Bar” trong menu của mục để ẩn; bật lại tại đây để hiện."};
+    "Choose “Remove from System Tray” in an item's menu to hide it; toggle it here to bring it back.",
+    "Chọn “Gỡ khỏi khay hệ thống” trong menu của mục để ẩn; bật lại tại đây để hiện."};
 inline constexpr SettingsCopy tilePinned{"Pinned", "Đang ghim"};
 inline constexpr SettingsCopy tileHidden{"Hidden", "Đang ẩn"};
 // After the metric's title and a blank.
-inline constexpr SettingsCopy tileAccessibilitySuffix{"menu bar item", "trên Menu Bar"};
+inline constexpr SettingsCopy tileAccessibilitySuffix{"system tray item", "trong khay hệ thống"};
 inline constexpr SettingsCopy panelDetailsTitle{"Panel details", "Chi tiết từng bảng"};
 // %1 sections on of %2.
 inline constexpr SettingsCopy panelDetailsCounter{"%1/%2 enabled", "Đang bật %1/%2"};

@@ -51,7 +51,7 @@ TEST(LaunchAtLoginRow, TheSwitchRegistersTheHelperAndTheNoteFollowsTheStateReadA
     auto* row = fixture.settings.place(new LaunchAtLoginRow(fixture.services()));
     EXPECT_EQ(row->state(), LoginState::disabled);
     EXPECT_FALSE(row->toggle()->isChecked());
-    EXPECT_EQ(textOf(row->noteLabel()), QStringLiteral("Start Korvane in the menu bar when you sign in."));
+    EXPECT_EQ(textOf(row->noteLabel()), QStringLiteral("Start Korvane in the system tray when you log in."));
     EXPECT_EQ(row->toggle()->accessibleName(), QStringLiteral("Launch at login"));
     EXPECT_TRUE(row->approvalButton()->isHidden());
 
@@ -59,16 +59,16 @@ TEST(LaunchAtLoginRow, TheSwitchRegistersTheHelperAndTheNoteFollowsTheStateReadA
     EXPECT_TRUE(fixture.entryExists());
     EXPECT_EQ(row->state(), LoginState::enabled);
     EXPECT_TRUE(row->toggle()->isChecked());
-    EXPECT_EQ(textOf(row->noteLabel()), QStringLiteral("Korvane starts in the menu bar when you log in, without opening its window."));
+    EXPECT_EQ(textOf(row->noteLabel()), QStringLiteral("Korvane starts in the system tray when you log in, without opening its window."));
 
     fixture.settings.showLanguage(AppLanguage::vietnamese);
-    EXPECT_EQ(textOf(row->noteLabel()), QStringLiteral("Korvane tự chạy trên thanh Menu Bar khi đăng nhập mà không bật cửa sổ chính."));
+    EXPECT_EQ(textOf(row->noteLabel()), QStringLiteral("Korvane tự chạy trong khay hệ thống khi đăng nhập mà không mở cửa sổ chính."));
     EXPECT_EQ(row->toggle()->accessibleName(), QStringLiteral("Mở cùng hệ thống"));
 
     press(row->toggle());
     EXPECT_FALSE(fixture.entryExists());
     EXPECT_EQ(row->state(), LoginState::disabled);
-    EXPECT_EQ(textOf(row->noteLabel()), QStringLiteral("Tự khởi động Korvane trên thanh Menu Bar khi đăng nhập."));
+    EXPECT_EQ(textOf(row->noteLabel()), QStringLiteral("Tự khởi động Korvane trong khay hệ thống khi đăng nhập."));
 }
 
 TEST(LaunchAtLoginRow, AFailureStaysThroughRefreshesUntilTheNextSuccessfulChange)
@@ -102,9 +102,9 @@ TEST(LaunchAtLoginRow, WithoutTheHelperTheSwitchIsOffAndDisabled)
     EXPECT_EQ(row->state(), LoginState::unavailable);
     EXPECT_FALSE(row->toggle()->isChecked());
     EXPECT_FALSE(row->toggle()->isEnabled());
-    EXPECT_EQ(textOf(row->noteLabel()), QStringLiteral("Available when the KorvaneMenuBar helper is installed beside Korvane."));
+    EXPECT_EQ(textOf(row->noteLabel()), QStringLiteral("Available when the system tray helper (KorvaneMenuBar) is installed beside Korvane."));
     fixture.settings.showLanguage(AppLanguage::vietnamese);
-    EXPECT_EQ(textOf(row->noteLabel()), QStringLiteral("Khả dụng khi trình trợ giúp KorvaneMenuBar được cài cạnh Korvane."));
+    EXPECT_EQ(textOf(row->noteLabel()), QStringLiteral("Khả dụng khi trình trợ giúp khay hệ thống (KorvaneMenuBar) được cài cạnh Korvane."));
 
     fixture.helperPresent = true;
     row->refreshState();

@@ -55,7 +55,6 @@ protected:
             [this](const QString& name) { MenuBarSync::post(name, settings.defaults.get(), mainSide); },
             [this](const QString& id) { return MenuBarSync::isRunning(id, mainSide); },
             [](const FileURL&) { return true; },
-            [](const FileURL&) { return false; },
             [this](const FileURL& executable) { started << executable.path(); },
         };
         MenuBarHelperLauncher::syncHelper(hasVisibleItems, FileURL::fromPath(QStringLiteral("/opt/korvane/bin")),

@@ -191,25 +191,26 @@ TEST(SettingsMenuBarCard, EveryTextFollowsTheLanguage)
     SettingsMenuBarCard* card = fixture.card;
     PanelDetailsSection* details = card->panelDetails();
     MetricTabButton* temperature = details->tabBar()->tab(M::temperature);
-    EXPECT_EQ(textOf(card->titleLabel()), "Menu bar status");
-    EXPECT_EQ(card->showInMenuBarRow()->toggle()->accessibleName(), "Show in menu bar");
+    EXPECT_EQ(textOf(card->titleLabel()), "System tray indicators");
+    EXPECT_EQ(card->showInMenuBarRow()->toggle()->accessibleName(), "Show in system tray");
     EXPECT_EQ(textOf(card->showInMenuBarRow()->noteLabel()), "Keep live system indicators pinned in the system tray.");
     EXPECT_EQ(textOf(card->footnoteLabel()),
-              QStringLiteral("Choose “Remove from Menu Bar” in an item's menu to hide it; toggle it here to bring it back."));
-    EXPECT_EQ(card->tile(M::memory)->accessibleName(), "Memory menu bar item");
+              QStringLiteral("Choose “Remove from System Tray” in an item's menu to hide it; toggle it here to bring it back."));
+    EXPECT_EQ(card->tile(M::memory)->accessibleName(), "Memory system tray item");
     EXPECT_EQ(temperature->shownTitle(), "Temp");
     EXPECT_EQ(temperature->toolTip(), "Temperature");
 
     fixture.settings.showLanguage(AppLanguage::vietnamese);
     finishTurn();
-    EXPECT_EQ(textOf(card->titleLabel()), QStringLiteral("Hiển thị thanh Menu Bar"));
-    EXPECT_EQ(textOf(card->noteLabel()), QStringLiteral("Mỗi thông số hiển thị thành một mục riêng. Khi còn mục được ghim, đóng "
-                                                        "cửa sổ chính thì Korvane vẫn chạy gọn trên Menu Bar."));
-    EXPECT_EQ(card->showInMenuBarRow()->toggle()->accessibleName(), QStringLiteral("Hiện trên Menu Bar"));
+    EXPECT_EQ(textOf(card->titleLabel()), QStringLiteral("Chỉ số trong khay hệ thống"));
+    EXPECT_EQ(textOf(card->noteLabel()), QStringLiteral("Mỗi thông số có một biểu tượng riêng trong khay hệ thống. Khi còn biểu "
+                                                        "tượng được ghim, đóng cửa sổ chính thì Korvane vẫn chạy trong khay hệ "
+                                                        "thống."));
+    EXPECT_EQ(card->showInMenuBarRow()->toggle()->accessibleName(), QStringLiteral("Hiện trong khay hệ thống"));
     EXPECT_EQ(textOf(card->showInMenuBarRow()->noteLabel()), QStringLiteral("Ghim các chỉ số hệ thống trực tiếp vào khay hệ thống."));
     EXPECT_EQ(textOf(card->footnoteLabel()),
-              QStringLiteral("Chọn “Gỡ khỏi thanh Menu Bar” trong menu của mục để ẩn; bật lại tại đây để hiện."));
-    EXPECT_EQ(card->tile(M::memory)->accessibleName(), QStringLiteral("RAM trên Menu Bar"));
+              QStringLiteral("Chọn “Gỡ khỏi khay hệ thống” trong menu của mục để ẩn; bật lại tại đây để hiện."));
+    EXPECT_EQ(card->tile(M::memory)->accessibleName(), QStringLiteral("RAM trong khay hệ thống"));
     EXPECT_EQ(card->tile(M::memory)->accessibleDescription(), QStringLiteral("Đang ghim"));
     EXPECT_EQ(card->tile(M::battery)->accessibleDescription(), QStringLiteral("Đang ẩn"));
     EXPECT_EQ(temperature->shownTitle(), QStringLiteral("Nhiệt"));

@@ -33,7 +33,7 @@ TEST(SettingsLanguageRow, ASegmentPressSwitchesEveryTextOnceAndTheChosenSegmentD
     EXPECT_EQ(vietnamese->text(), QStringLiteral("Tiếng Việt"));
     EXPECT_TRUE(english->isChosen());
     EXPECT_EQ(textOf(row->titleLabel()), QStringLiteral("Language"));
-    EXPECT_EQ(textOf(row->noteLabel()), QStringLiteral("Applies immediately across Korvane and the menu bar."));
+    EXPECT_EQ(textOf(row->noteLabel()), QStringLiteral("Applies immediately across Korvane and its system tray items."));
 
     press(vietnamese);
     EXPECT_EQ(fixture.localization->language(), L::vietnamese);
@@ -42,7 +42,7 @@ TEST(SettingsLanguageRow, ASegmentPressSwitchesEveryTextOnceAndTheChosenSegmentD
     EXPECT_TRUE(vietnamese->isChosen());
     EXPECT_FALSE(english->isChosen());
     EXPECT_EQ(textOf(row->titleLabel()), QStringLiteral("Ngôn ngữ"));
-    EXPECT_EQ(textOf(row->noteLabel()), QStringLiteral("Áp dụng ngay cho cửa sổ chính và thanh Menu Bar."));
+    EXPECT_EQ(textOf(row->noteLabel()), QStringLiteral("Áp dụng ngay cho cửa sổ chính và các mục trong khay hệ thống."));
     EXPECT_EQ(english->text(), QStringLiteral("English")) << "segment labels never follow the language";
     EXPECT_EQ(vietnamese->text(), QStringLiteral("Tiếng Việt"));
 
