@@ -303,6 +303,7 @@ TEST(CoreMessageLocalizer, NotePatterns)
         {"Owned by the package foo, bar: only its package manager removes it.",
          "Thuộc gói foo, bar: chỉ trình quản lý gói của nó mới xóa được."},
         {"Removing it would also remove: foo, libfoo.", "Xóa mục này sẽ xóa luôn: foo, libfoo."},
+        {"A mounted folder was left alone: /opt/app/share/v", "Đã để nguyên thư mục đang được mount: /opt/app/share/v"},
         {"The administrator helper is missing: /usr/bin/korvane-privileged-helper",
          "Thiếu chương trình trợ giúp quản trị: /usr/bin/korvane-privileged-helper"},
     };

@@ -1,4 +1,5 @@
 #include "NimbraCoreTests/Uninstaller/PrivilegedTestSupport.h"
+#include "TestSupport/PrivateMountNamespace.h"
 
 #include <gmock/gmock.h>
 
@@ -57,6 +58,34 @@ TEST_F(PrivilegedHelperTest, RemovesCheckedTargetsOfEveryPlaceThroughDescriptors
                             "dpkg-query --search -- /etc/xdg/autostart/app.desktop",
                             "dpkg-query --search -- /etc/systemd/system/app.service",
                             "systemctl disable --now -- app.service", "systemctl daemon-reload"));
+}
+
+// Removing a hand-installed folder that has another folder of the same file system bind-mounted
+// inside it must not reach through the mount: the mounted folder and what holds it stay, the rest
+// goes, and the line says a mounted folder was left alone.
+TEST_F(PrivilegedHelperTest, LeavesAFolderBindMountedInsideATargetAlone)
+{
+    fixture.file("root/opt/app/bin/app", 8);
+    fixture.folder("root/opt/app/share/v");
+    fixture.file("outside/victim/one", 8);
+    fixture.file("outside/victim/two", 8);
+    const std::string manifest = removeLine(0, "opt/app");
+    const auto answer = PrivateMountNamespace::run([&]() -> std::string {
+        if (!PrivateMountNamespace::bindMount(fixture.url("outside/victim"), system("opt/app/share/v")))
+            return "bind mount refused";
+        const Run result = run(manifest);
+        const std::string expected = "SKIP\t0\tA mounted folder was left alone: " + systemPath("opt/app/share/v") + "\n";
+        if (result.status != 0 || result.out != expected)
+            return "answered " + result.out + result.err;
+        if (exists("root/opt/app/bin"))
+            return "the rest of the folder was left";
+        return {};
+    });
+    if (!answer)
+        GTEST_SKIP() << PrivateMountNamespace::unavailable;
+    EXPECT_EQ(*answer, "");
+    EXPECT_TRUE(exists("outside/victim/one"));
+    EXPECT_TRUE(exists("outside/victim/two"));
 }
 
 TEST_F(PrivilegedHelperTest, RefusesTheWholeRunWhenTheManifestIsNotExactlyAsWrittenOrNotPrivate)
