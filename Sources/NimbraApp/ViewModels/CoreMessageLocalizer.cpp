@@ -314,6 +314,8 @@ constexpr Translation outcomeTable[] = {
     {"Not an item that administrator removal may change.", "Không phải mục mà việc xóa bằng quyền quản trị được phép thay đổi."},
     {"Kept by the package manager.", "Trình quản lý gói vẫn giữ lại mục này."},
     {"Not this snap's launcher.", "Không phải trình khởi chạy của snap này."},
+    {"Not an application launcher.", "Không phải trình khởi chạy ứng dụng."},
+    {"The application's launcher is missing.", "Không tìm thấy trình khởi chạy của ứng dụng."},
     {"The package does not own this application's launcher.", "Gói này không sở hữu trình khởi chạy của ứng dụng."},
     {"The manifest is not private to the user who asked for approval.",
      "Danh sách xóa không phải của riêng người dùng đã yêu cầu cấp quyền."},
