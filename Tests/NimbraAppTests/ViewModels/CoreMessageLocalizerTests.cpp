@@ -162,6 +162,8 @@ const Pair notes[] = {
      "Các tiến trình Docker vẫn còn chạy sau 30 giây."},
     {"alpine could not be pulled (offline?). Pruned, but Docker.raw was not trimmed.",
      "Không tải được image alpine (đang ngoại tuyến?). Đã dọn nhưng chưa thu gọn Docker.raw."},
+    {"The trim image does not match its pinned digest. Pruned, but Docker.raw was not trimmed.",
+     "Image dùng để thu gọn không khớp với digest đã ghim. Đã dọn nhưng chưa thu gọn Docker.raw."},
     {"fstrim was interrupted.",
      "fstrim đã bị ngắt giữa chừng."},
     {"A Docker volume is missing after cleanup.",
