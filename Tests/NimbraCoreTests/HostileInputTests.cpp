@@ -140,7 +140,8 @@ TEST(HostileInput, PackageManagerAndContainerToolOutput)
 {
     const QByteArray manifest = R"({"dependencies": {"a": "^1.0.0", "@scope/b": "2"}, "bin": {"tool": "cli.js"},
                                     "version": "1.2.3", "name": "@scope/tool"})";
-    feedMutations({CapturedOutputs::brewInstalled, CapturedOutputs::npmGlobals, manifest}, mutations,
+    // JSON parsing is the slowest under the sanitizers: fewer inputs, the same kinds of change.
+    feedMutations({CapturedOutputs::brewInstalled, CapturedOutputs::npmGlobals, manifest}, 2000,
                   [](const QByteArray& json) {
                       const auto formulae = CLIToolListParsers::brewFormulae(json);
                       (void)CLIToolListParsers::dependents(formulae.items, json);

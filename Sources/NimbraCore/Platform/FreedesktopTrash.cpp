@@ -188,7 +188,7 @@ FileURL FreedesktopTrash::moveEntry(int parentFD, const std::string& name, const
     struct stat item {};
     if (::fstatat(parentFD, name.c_str(), &item, AT_SYMLINK_NOFOLLOW) != 0)
         throw Failure(url, errno);
-    refuseHeldMount(parentFD, name, url, item);
+    refuseHeldMount(parentFD, name, url);
     int setupError = 0;
     try {
         const Destination home = homeDestination();
@@ -286,13 +286,12 @@ std::optional<FileURL> FreedesktopTrash::moveInto(const Destination& destination
     throw Failure(url, EEXIST);
 }
 
-// A folder renamed into the Trash would carry the mounts inside it along; the path the entry has
-// now is told from the folder's descriptor, so a folder moved since it was validated is judged
-// where it is.
-void FreedesktopTrash::refuseHeldMount(int parentFD, const std::string& name, const FileURL& url,
-                                       const struct stat& item) const
+// A folder renamed into the Trash would carry the mounts inside it along, and a mount point itself
+// cannot be renamed; the path the entry has now is told from its folder's descriptor, so a folder
+// moved since it was validated is judged where it is.
+void FreedesktopTrash::refuseHeldMount(int parentFD, const std::string& name, const FileURL& url) const
 {
-    if (!S_ISDIR(item.st_mode) || !locations_.mountPoints)
+    if (!locations_.mountPoints)
         return;
     const auto folder = MountBoundary::pathOf(parentFD);
     const std::string path = folder ? (*folder == "/" ? std::string() : *folder) + "/" + name : url.native();

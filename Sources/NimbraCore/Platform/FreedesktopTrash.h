@@ -13,7 +13,7 @@
 #include <vector>
 
 // Moves items into the freedesktop Trash so that any desktop file manager lists and restores them.
-// A folder that is or holds a mount point is not moved: a mounted folder stays where it was mounted.
+// An entry that is or holds a mount point is not moved: what is mounted stays where it was mounted.
 // An item on the home Trash's volume goes to <home Trash>/files; an item on another volume goes to
 // $topdir/.Trash-$uid/files of its mount point (created with mode 0700, refused when it is a link
 // or belongs to someone else). The <name>.trashinfo entry is created first, exclusively, and
@@ -99,7 +99,7 @@ private:
     [[nodiscard]] Destination volumeDestination(const std::optional<FileURL>& top) const;
     [[nodiscard]] std::optional<FileURL> moveInto(const Destination& destination, int parentFD,
                                                   const std::string& name, const FileURL& url) const;
-    void refuseHeldMount(int parentFD, const std::string& name, const FileURL& url, const struct stat& item) const;
+    void refuseHeldMount(int parentFD, const std::string& name, const FileURL& url) const;
 
     Locations locations_;
 };
