@@ -16,7 +16,8 @@
 // after "--context <name>": "info", "volumes", "system-prune", "builder-prune", "df", "image-inspect",
 // "pull", "fstrim", "rm", "rmi" (anything else exits 64). An answer may be given for one context
 // and for one numbered call of that command in that context; without an answer a command prints
-// nothing and exits 0.
+// nothing and exits 0, except "image-inspect", which then lists the digest the inspected reference
+// is pinned by as the image's own.
 class FakeDockerTool {
 public:
     struct Answer {

@@ -108,9 +108,9 @@ void wireCommandLineTools(CleanerServices& services, const FileURL& home)
 CleanerServices CleanerServices::live(LiveOptions options)
 {
     const auto retention = std::make_shared<SessionRetentionBox>(options.aiSessionRetentionDays);
-    const Engines engines = Engines::live({options.home, {}, std::nullopt, {}, [retention] {
-        return int(std::clamp<std::int64_t>(retention->days(), 0, 36500));
-    }});
+    const Engines engines = Engines::live({options.home, {}, std::nullopt, {},
+                                           [retention] { return int(std::clamp<std::int64_t>(retention->days(), 0, 36500)); },
+                                           options.dockerTrimImage});
 
     CleanerServices services;
     services.home = options.home;

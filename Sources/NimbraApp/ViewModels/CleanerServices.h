@@ -82,6 +82,8 @@ struct CleanerServices {
     struct LiveOptions {
         FileURL home;
         std::int64_t aiSessionRetentionDays = 7;
+        // The preference "nimbra.dockerTrimImage" (see Engines::LiveOptions); empty: the built-in image.
+        QString dockerTrimImage;
         // Replaces the detection service when set.
         std::function<DetectedDeveloperEnvironment(const std::vector<FileURL>&)> detectDeveloperEnvironment;
     };

@@ -30,8 +30,10 @@ CleanerStore::~CleanerStore()
 
 std::unique_ptr<CleanerStore> CleanerStore::live(HostActions host, std::shared_ptr<QSettings> defaults)
 {
-    return std::make_unique<CleanerStore>(CleanerServices::live(CleanerServices::liveOptions()), std::move(host),
-                                          std::move(defaults));
+    CleanerServices::LiveOptions options = CleanerServices::liveOptions();
+    if (defaults)
+        options.dockerTrimImage = defaults->value(QLatin1String(dockerTrimImageKey)).toString().trimmed();
+    return std::make_unique<CleanerStore>(CleanerServices::live(std::move(options)), std::move(host), std::move(defaults));
 }
 
 void CleanerStore::notify(Field field)

@@ -359,6 +359,8 @@ public:
     static constexpr const char* lowDiskThresholdKey = "nimbra.lowDiskThresholdGB";
     static constexpr const char* showAllDeveloperModulesKey = "nimbra.showAllDeveloperModules";
     static constexpr const char* aiSessionRetentionDaysKey = "nimbra.aiSessionRetentionDays";
+    // Read once at start, never written: the container trim's image, pinned by digest.
+    static constexpr const char* dockerTrimImageKey = "nimbra.dockerTrimImage";
 
 Q_SIGNALS:
     void categoriesChanged();

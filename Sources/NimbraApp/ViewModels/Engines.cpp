@@ -163,7 +163,10 @@ Engines Engines::live(const LiveOptions& options)
                                                             std::nullopt, trash, personalWalks);
     engines.duplicates = std::make_shared<DuplicateFileCleaner>(
         options.home, DuplicateFileCleaner::defaultMinimumBytes, std::nullopt, trash, personalWalks);
-    engines.docker = std::make_shared<DockerCleanupDriver>(options.home, DockerCleanupDependencies::live(), systemRoot);
+    DockerCleanupDependencies docker = DockerCleanupDependencies::live();
+    if (DockerCommands::pinnedDigest(options.dockerTrimImage))
+        docker.trimImage = options.dockerTrimImage;
+    engines.docker = std::make_shared<DockerCleanupDriver>(options.home, std::move(docker), systemRoot);
     engines.aiAgentData = std::make_shared<AIAgentDataCleaner>(options.home, trash, true, AIAgentDataCleaner::Clock(),
                                                                options.aiSessionRetentionDays,
                                                                &AIAgentDataCleaner::liveWorktreeStatus);

@@ -54,6 +54,9 @@ struct Engines {
         FileURL systemRoot;
         // The AI-session retention in days, read at each AI-agent scan and prune; empty reads 7.
         std::function<int()> aiSessionRetentionDays;
+        // The container trim's image in place of DockerCommands::trimImage; used only when it is
+        // pinned by digest.
+        QString dockerTrimImage;
     };
 
     // Builds every engine that is part of this program, once; starts nothing.

@@ -154,9 +154,9 @@ CleanupItemOutcome CLIToolUninstaller::removeLeftover(const AppLeftoverItem& ite
     } catch (const SafetyViolationError& refusal) {
         return leftoverOutcome(item, OutcomeStatus::skipped, refusal.errorDescription());
     } catch (const FdTreeRemover::Failure& failure) {
-        return leftoverOutcome(item, OutcomeStatus::failed, failure.errorDescription());
+        return leftoverOutcome(item, GuardedRemoval::statusOf(failure), failure.errorDescription());
     } catch (const std::exception& error) {
-        return leftoverOutcome(item, OutcomeStatus::failed, QString::fromUtf8(error.what()));
+        return leftoverOutcome(item, GuardedRemoval::statusOf(error), QString::fromUtf8(error.what()));
     }
 }
 

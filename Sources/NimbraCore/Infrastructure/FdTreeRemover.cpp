@@ -1,5 +1,6 @@
 #include "NimbraCore/Infrastructure/FdTreeRemover.h"
 
+#include "NimbraCore/Platform/MountBoundary.h"
 #include "NimbraCore/Platform/OwnedDescriptor.h"
 
 #include <QFile>
@@ -26,15 +27,18 @@ constexpr int examinations = 4;
 constexpr int captures = 4;
 constexpr int emptyingPasses = 8;
 
-// What one attempt at an entry found: removed (or gone already), or the errno by which the entry
-// showed that it changed under the attempt, so that it must be examined again.
+// What one attempt at an entry found: removed (or gone already), left in place because it is or
+// holds a mounted folder, or the errno by which the entry showed that it changed under the
+// attempt, so that it must be examined again.
 constexpr int removed = 0;
+constexpr int mountKept = -1;
 
 struct Options {
     bool repairPermissions;
     std::optional<std::uint32_t> owner;
     bool regularOrDirectoryOnly;
     dev_t device; // the device of the starting folder, which the removal never leaves
+    std::string* keptMount; // the first mounted folder left alone; empty while there is none
 
     // Without owner or type restrictions an entry needs no examination before its removal: the
     // listing's type says how to remove it, and a wrong guess shows as a change.
@@ -90,13 +94,25 @@ std::vector<ListedEntry> listEntries(int folder, const std::string& name)
     }
 }
 
+// A mounted folder is never entered nor removed: it stays, and so do the folders holding it. The
+// first one met is named in the failure, by its path when that can be told.
+int leaveMount(const std::string& name, int dir, const Options& options)
+{
+    if (options.keptMount->empty()) {
+        const auto folder = MountBoundary::pathOf(dir);
+        *options.keptMount = folder ? (*folder == "/" ? std::string() : *folder) + "/" + name : name;
+    }
+    return mountKept;
+}
+
 // Widens the owner's permissions of the folder examined as `examined`, through a path-only
-// descriptor of that very folder: a link or another entry put in its place is never changed.
+// descriptor of that very folder: a link, another entry put in its place or a mounted folder is
+// never changed.
 void repairFolder(int dir, const std::string& name, const struct stat& examined)
 {
     if ((examined.st_mode & S_IRWXU) == S_IRWXU)
         return;
-    const OwnedDescriptor handle(::openat(dir, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const OwnedDescriptor handle(MountBoundary::openWithinMount(dir, name.c_str(), O_PATH | O_DIRECTORY));
     struct stat current {};
     if (!handle || ::fstat(handle.get(), &current) != 0 || !sameEntry(current, examined))
         return;
@@ -104,8 +120,8 @@ void repairFolder(int dir, const std::string& name, const struct stat& examined)
     (void)::chmod(procPath.c_str(), (current.st_mode & 07777) | S_IRWXU);
 }
 
-void removeEntry(const std::string& name, int dir, unsigned char listedType, bool regularFileOnly,
-                 const Options& options, int depth);
+int removeEntry(const std::string& name, int dir, unsigned char listedType, bool regularFileOnly,
+                const Options& options, int depth);
 
 // Removes the emptied folder by its name, unless the name now stands for another entry.
 // ENOTEMPTY: the folder refilled and is to be emptied again.
@@ -128,6 +144,8 @@ int removeEmptied(const std::string& name, int dir, const struct stat& opened, c
     const int error = errno;
     if (error == ENOTDIR)
         return ENOTDIR;
+    if (error == EBUSY) // something was mounted on it meanwhile
+        return leaveMount(name, dir, options);
     if (error != ENOTEMPTY && error != EEXIST)
         fail(name, error);
     struct stat now {};
@@ -137,15 +155,18 @@ int removeEmptied(const std::string& name, int dir, const struct stat& opened, c
 }
 
 // Empties the opened folder and removes it; entries that appear meanwhile are removed in
-// another pass, a bounded number of times.
+// another pass, a bounded number of times. A folder holding a mounted folder keeps it and stays.
 int emptyAndRemove(const std::string& name, int dir, const OwnedDescriptor& folder, const struct stat& opened,
                    const Options& options, int depth)
 {
     if (opened.st_dev != options.device)
         fail(name, EXDEV);
     for (int pass = 0; pass < emptyingPasses; ++pass) {
+        bool holdsMount = false;
         for (const ListedEntry& child : listEntries(folder.get(), name))
-            removeEntry(child.name, folder.get(), child.type, false, options, depth + 1);
+            holdsMount = removeEntry(child.name, folder.get(), child.type, false, options, depth + 1) == mountKept || holdsMount;
+        if (holdsMount)
+            return mountKept;
         const int outcome = removeEmptied(name, dir, opened, options);
         if (outcome != ENOTEMPTY)
             return outcome;
@@ -153,12 +174,15 @@ int emptyAndRemove(const std::string& name, int dir, const OwnedDescriptor& fold
     fail(name, ENOTEMPTY);
 }
 
-// Opens the folder without following a link; a change is answered, any other error thrown.
-int openChildFolder(const std::string& name, int dir, OwnedDescriptor& folder, struct stat& opened)
+// Opens the folder without following a link or entering a mounted folder; a change or a mount is
+// answered, any other error thrown.
+int openChildFolder(const std::string& name, int dir, OwnedDescriptor& folder, struct stat& opened,
+                    const Options& options)
 {
-    folder.reset(::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!folder)
-        return errno;
+    const int fd = MountBoundary::openWithinMount(dir, name.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return errno == EXDEV ? leaveMount(name, dir, options) : errno;
+    folder.reset(fd);
     if (::fstat(folder.get(), &opened) != 0)
         fail(name, errno);
     return removed;
@@ -172,8 +196,8 @@ int removeExaminedFolder(const std::string& name, int dir, const struct stat& ex
         repairFolder(dir, name, examined);
     OwnedDescriptor folder;
     struct stat opened {};
-    if (const int error = openChildFolder(name, dir, folder, opened); error != removed) {
-        if (!isChange(error))
+    if (const int error = openChildFolder(name, dir, folder, opened, options); error != removed) {
+        if (error != mountKept && !isChange(error))
             fail(name, error);
         return error;
     }
@@ -190,8 +214,8 @@ int removeListedFolder(const std::string& name, int dir, const Options& options,
 {
     OwnedDescriptor folder;
     struct stat opened {};
-    if (const int error = openChildFolder(name, dir, folder, opened); error != removed) {
-        if (isChange(error) || (error == EACCES && options.repairPermissions))
+    if (const int error = openChildFolder(name, dir, folder, opened, options); error != removed) {
+        if (error == mountKept || isChange(error) || (error == EACCES && options.repairPermissions))
             return error;
         fail(name, error);
     }
@@ -200,12 +224,15 @@ int removeListedFolder(const std::string& name, int dir, const Options& options,
     return emptyAndRemove(name, dir, folder, opened, options, depth);
 }
 
-int unlinkNonFolder(const std::string& name, int dir)
+// A file that something is mounted on cannot be unlinked (EBUSY): it stays as a mounted entry.
+int unlinkNonFolder(const std::string& name, int dir, const Options& options)
 {
     if (::unlinkat(dir, name.c_str(), 0) == 0 || errno == ENOENT)
         return removed;
     if (errno == EISDIR)
         return EISDIR;
+    if (errno == EBUSY)
+        return leaveMount(name, dir, options);
     fail(name, errno);
 }
 
@@ -221,7 +248,7 @@ int removeExamined(const std::string& name, int dir, bool regularFileOnly, const
         || (options.regularOrDirectoryOnly && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)))
         fail(name, EPERM);
     if (!S_ISDIR(st.st_mode))
-        return unlinkNonFolder(name, dir);
+        return unlinkNonFolder(name, dir, options);
     return removeExaminedFolder(name, dir, st, options, depth);
 }
 
@@ -247,11 +274,18 @@ int removeCaptured(const std::string& name, int dir, const Options& options, int
                 continue;
             if (errno == EINVAL) // the file system cannot rename without replacing
                 return lastChange;
+            if (errno == EBUSY) // a mount point cannot be renamed
+                return leaveMount(current, dir, options);
             fail(name, errno);
         }
         lastChange = removeExamined(held, dir, false, options, depth);
         if (lastChange == removed)
             return removed;
+        if (lastChange == mountKept) {
+            // What holds a mount goes back under its own name, where its owner expects it.
+            (void)::renameat2(dir, held.c_str(), dir, name.c_str(), RENAME_NOREPLACE);
+            return mountKept;
+        }
         current = held;
     }
     return lastChange;
@@ -260,8 +294,8 @@ int removeCaptured(const std::string& name, int dir, const Options& options, int
 // The first attempt trusts the listing when nothing needs examining; the next ones examine the
 // entry first. Entries below the starting one that keep changing are captured; the starting
 // entry never is, since its folder lies outside what is removed.
-void removeEntry(const std::string& name, int dir, unsigned char listedType, bool regularFileOnly,
-                 const Options& options, int depth)
+int removeEntry(const std::string& name, int dir, unsigned char listedType, bool regularFileOnly,
+                const Options& options, int depth)
 {
     if (depth > maximumDepth)
         fail(name, ENAMETOOLONG);
@@ -269,16 +303,18 @@ void removeEntry(const std::string& name, int dir, unsigned char listedType, boo
     int change = removed;
     for (int attempt = 0; attempt < examinations; ++attempt) {
         if (attempt == 0 && trustListing)
-            change = listedType == DT_DIR ? removeListedFolder(name, dir, options, depth) : unlinkNonFolder(name, dir);
+            change = listedType == DT_DIR ? removeListedFolder(name, dir, options, depth)
+                                          : unlinkNonFolder(name, dir, options);
         else
             change = removeExamined(name, dir, regularFileOnly, options, depth);
-        if (change == removed)
-            return;
+        if (change == removed || change == mountKept)
+            return change;
     }
     if (depth > 0)
         change = removeCaptured(name, dir, options, depth, change);
-    if (change != removed)
+    if (change != removed && change != mountKept)
         fail(name, change);
+    return change;
 }
 
 } // namespace
@@ -288,8 +324,18 @@ Failure::Failure(std::string name, int code) : name_(std::move(name)), code_(cod
     what_ = errorDescription().toStdString();
 }
 
+Failure Failure::keptMount(std::string path)
+{
+    Failure failure(std::move(path), EBUSY);
+    failure.keptMount_ = true;
+    failure.what_ = failure.errorDescription().toStdString();
+    return failure;
+}
+
 QString Failure::errorDescription() const
 {
+    if (keptMount_)
+        return QString::fromLatin1(keptMountText) + QFile::decodeName(QByteArray(name_.data(), qsizetype(name_.size())));
     return QStringLiteral("Cannot remove ") + QFile::decodeName(QByteArray(name_.data(), qsizetype(name_.size())))
         + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(code_));
 }
@@ -300,8 +346,10 @@ void remove(const std::string& name, int dir, bool repairPermissions, bool regul
     struct stat parent {};
     if (::fstat(dir, &parent) != 0)
         fail(name, errno);
-    const Options options{repairPermissions, expectedOwnerUID, regularOrDirectoryOnly, parent.st_dev};
-    removeEntry(name, dir, DT_UNKNOWN, regularFileOnly, options, depth);
+    std::string keptMount;
+    const Options options{repairPermissions, expectedOwnerUID, regularOrDirectoryOnly, parent.st_dev, &keptMount};
+    if (removeEntry(name, dir, DT_UNKNOWN, regularFileOnly, options, depth) == mountKept)
+        throw Failure::keptMount(keptMount);
 }
 
 } // namespace FdTreeRemover

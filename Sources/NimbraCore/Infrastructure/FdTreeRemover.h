@@ -9,7 +9,9 @@
 
 // Permanent removal of one entry of an open folder, a folder together with everything below it,
 // working only through descriptors: it never follows a symbolic link, never leaves the device it
-// started on, and checks that every folder it opened is the one it examined. An entry that turns
+// started on, never enters a folder mounted inside the tree (a bind mount of the same file system
+// included: such a folder and the folders holding it are left in place while everything else goes),
+// and checks that every folder it opened is the one it examined. An entry that turns
 // out to be something else when it is removed (a folder swapped for a link, a file for a folder)
 // is examined again and removed as what it now is, a bounded number of times; a folder that
 // refills while it is emptied is emptied again, a bounded number of times. Without owner or type
@@ -24,18 +26,28 @@ namespace FdTreeRemover {
 class Failure : public std::exception {
 public:
     Failure(std::string name, int code);
-    // The entry, relative to its folder, at which removal stopped.
+    // A mounted folder was met and left alone, with the folders that hold it; everything else is
+    // gone. `path` is the mount point's absolute path (or its name when the path cannot be told);
+    // the code is EBUSY.
+    [[nodiscard]] static Failure keptMount(std::string path);
+
+    // The entry, relative to its folder, at which removal stopped; for keptMount the mount point.
     [[nodiscard]] const std::string& name() const noexcept { return name_; }
     [[nodiscard]] int code() const noexcept { return code_; }
-    // "Cannot remove <name>: <system text>".
+    [[nodiscard]] bool keptMountedFolder() const noexcept { return keptMount_; }
+    // "Cannot remove <name>: <system text>"; for keptMount "A mounted folder was left alone: <path>".
     [[nodiscard]] QString errorDescription() const;
     const char* what() const noexcept override { return what_.c_str(); }
 
 private:
     std::string name_;
     int code_;
+    bool keptMount_ = false;
     std::string what_;
 };
+
+// The text of an outcome that left a mounted folder alone, followed by its path.
+inline constexpr const char* keptMountText = "A mounted folder was left alone: ";
 
 // Folders deeper than this below the starting entry are not entered (depths 0 to 511).
 inline constexpr int maximumDepth = 511;

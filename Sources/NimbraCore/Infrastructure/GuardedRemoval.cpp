@@ -68,12 +68,24 @@ CleanupItemOutcome remove(const CleanupCandidate& candidate, const DeletionOpera
     } catch (const SafetyViolationError& refusal) {
         return outcome(OutcomeStatus::skipped, refusal.errorDescription());
     } catch (const FdTreeRemover::Failure& failure) {
-        return outcome(OutcomeStatus::failed, failure.errorDescription());
+        return outcome(statusOf(failure), failure.errorDescription());
     } catch (const FreedesktopTrash::Failure& failure) {
-        return outcome(OutcomeStatus::failed, failure.errorDescription());
+        return outcome(statusOf(failure), failure.errorDescription());
     } catch (const std::exception& error) {
         return outcome(OutcomeStatus::failed, QString::fromUtf8(error.what()));
     }
+}
+
+OutcomeStatus statusOf(const std::exception& error)
+{
+    if (dynamic_cast<const SafetyViolationError*>(&error))
+        return OutcomeStatus::skipped;
+    if (const auto* failure = dynamic_cast<const FdTreeRemover::Failure*>(&error))
+        return failure->keptMountedFolder() ? OutcomeStatus::skipped : OutcomeStatus::failed;
+    if (const auto* failure = dynamic_cast<const FreedesktopTrash::Failure*>(&error))
+        return failure->reason() == FreedesktopTrash::Failure::Reason::holdsMount ? OutcomeStatus::skipped
+                                                                                  : OutcomeStatus::failed;
+    return OutcomeStatus::failed;
 }
 
 const TrashFunction& systemTrash()

@@ -31,11 +31,17 @@ RemovalResult perform(const FileURL& target, const DeletionOperationContext& con
                       const std::function<void()>& afterValidation = {});
 
 // perform() on the candidate's url, turned into an outcome: succeeded with the candidate's bytes;
-// skipped "Already removed." or with the refusal's text; failed with the error's text. Never throws.
+// skipped "Already removed.", with the refusal's text, or with the text that names a mounted folder
+// left alone (FdTreeRemover::keptMountText: the rest of the item may be gone); failed with the
+// error's text. Never throws.
 CleanupItemOutcome remove(const CleanupCandidate& candidate, const DeletionOperationContext& context,
                           const FileURL& homeDirectory, const FileURL& systemRoot,
                           const QSet<QString>& runningExecutablePaths, bool permanently, const TrashFunction& trash,
                           bool repairPermissions, const std::function<void()>& afterValidation = {});
+
+// How an error thrown by perform() counts in an outcome: skipped for a refusal and for a mounted
+// folder left alone (by the remover or the Trash), failed for anything else.
+OutcomeStatus statusOf(const std::exception& error);
 
 // The user's freedesktop Trash, as the running system provides it.
 const TrashFunction& systemTrash();

@@ -37,6 +37,12 @@ inline constexpr std::array<Place, 6> removalPlaces = {{
     {"opt", EntryShape::anyEntry},
 }};
 
+// Where Debian packages install their launchers (desktop entries, down to two folders deeper): a
+// package is removed only for the launcher of the application the user chose, found here. Login
+// items (etc/xdg/autostart) are not launchers.
+inline constexpr std::array<const char*, 2> packageLauncherFolders = {"usr/share/applications",
+                                                                      "usr/local/share/applications"};
+inline constexpr int deepestLauncherFolders = 2;
 // Snap's launchers ("<snap>_<app>.desktop") and the folder every installed snap is mounted in.
 inline constexpr const char* snapDesktopEntries = "var/lib/snapd/desktop/applications";
 inline constexpr const char* snapMounts = "snap";

@@ -44,9 +44,23 @@ QString escapeString(const QString& value)
         default: out.append(c); break;
         }
     }
+    // A reader drops blanks around a value: blanks that belong to it are written escaped.
     if (out.startsWith(u' '))
         out.replace(0, 1, QStringLiteral("\\s"));
+    if (out.endsWith(u' '))
+        out.replace(out.size() - 1, 1, QStringLiteral("\\s"));
     return out;
+}
+
+// Spaces, tabs and the carriage return of a CRLF line; no other white space, which a value may hold.
+QStringView withoutBlanks(QStringView text)
+{
+    const auto isBlank = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\r'; };
+    while (!text.isEmpty() && isBlank(text.front()))
+        text = text.mid(1);
+    while (!text.isEmpty() && isBlank(text.back()))
+        text.chop(1);
+    return text;
 }
 
 bool isExecEscapable(QChar c)
@@ -120,8 +134,8 @@ std::optional<DesktopEntry> DesktopEntry::parse(const QByteArray& text)
     DesktopEntry entry;
     bool inMainGroup = false;
     bool sawMainGroup = false;
-    for (const QString& rawLine : decoded.split(u'\n')) {
-        const QString line = rawLine.trimmed();
+    for (const QStringView rawLine : QStringTokenizer(decoded, u'\n')) {
+        const QStringView line = withoutBlanks(rawLine);
         if (line.isEmpty() || line.startsWith(u'#'))
             continue;
         if (line.startsWith(u'[')) {
@@ -132,7 +146,9 @@ std::optional<DesktopEntry> DesktopEntry::parse(const QByteArray& text)
         const qsizetype equals = line.indexOf(u'=');
         if (!inMainGroup || equals <= 0)
             continue;
-        entry.setValue(line.left(equals).trimmed(), unescapeString(line.mid(equals + 1).trimmed()));
+        const QStringView key = withoutBlanks(line.left(equals));
+        if (!key.isEmpty())
+            entry.setValue(key.toString(), unescapeString(withoutBlanks(line.mid(equals + 1)).toString()));
     }
     if (!sawMainGroup)
         return std::nullopt;
@@ -149,11 +165,10 @@ std::optional<DesktopEntry> DesktopEntry::read(const FileURL& file)
 
 std::optional<QString> DesktopEntry::value(const QString& key) const
 {
-    for (const auto& [name, value] : entries_) {
-        if (name == key)
-            return value;
-    }
-    return std::nullopt;
+    const auto found = positions_.constFind(key);
+    if (found == positions_.constEnd())
+        return std::nullopt;
+    return entries_[*found].second;
 }
 
 std::optional<QString> DesktopEntry::localizedValue(const QString& key, const QString& locale) const
@@ -188,12 +203,12 @@ std::optional<QString> DesktopEntry::localizedValue(const QString& key, const QS
 
 void DesktopEntry::setValue(const QString& key, const QString& value)
 {
-    for (auto& [name, existing] : entries_) {
-        if (name == key) {
-            existing = value;
-            return;
-        }
+    const auto found = positions_.constFind(key);
+    if (found != positions_.constEnd()) {
+        entries_[*found].second = value;
+        return;
     }
+    positions_.insert(key, entries_.size());
     entries_.emplace_back(key, value);
 }
 

@@ -3,6 +3,7 @@
 #include "NimbraCore/Models/FileURL.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -11,8 +12,10 @@
 #include <vector>
 
 // The main group of a freedesktop desktop entry file: the keys of "[Desktop Entry]" in file
-// order, with string escapes (\s \n \t \r \\) undone on read and applied on write. Other groups,
-// comments and localized keys of other files are not kept.
+// order, with string escapes (\s \n \t \r \\) undone on read and applied on write, so that any
+// value read back from what was written is the value written (blanks at either end included).
+// Blanks around keys and values are spaces and tabs; other groups, comments and localized keys of
+// other files are not kept. Reading takes time in proportion to the text, however many keys.
 class DesktopEntry {
 public:
     // None when the text is not UTF-8 or has no "[Desktop Entry]" group.
@@ -37,4 +40,5 @@ public:
 
 private:
     std::vector<std::pair<QString, QString>> entries_;
+    QHash<QString, std::size_t> positions_; // key -> its place in entries_
 };

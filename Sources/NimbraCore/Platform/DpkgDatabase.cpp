@@ -7,6 +7,7 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cerrno>
 #include <set>
 #include <sys/stat.h>
@@ -55,6 +56,12 @@ std::optional<DpkgPackage> packageOf(const Fields& fields, QString& problem)
     }
     package.state = status[2];
     package.architecture = field(fields, QLatin1String("Architecture")).value_or(QString()).trimmed();
+    // The architecture becomes part of a file name in info/ (listName): nothing but a name of
+    // dpkg's own form may get there.
+    if (!package.architecture.isEmpty() && !DpkgPackage::isArchitectureName(package.architecture)) {
+        problem = package.name + QStringLiteral(" has no valid architecture");
+        return std::nullopt;
+    }
     package.multiArch = field(fields, QLatin1String("Multi-Arch")).value_or(QString()).trimmed();
     package.version = field(fields, QLatin1String("Version")).value_or(QString()).trimmed();
     package.priority = field(fields, QLatin1String("Priority")).value_or(QString()).trimmed().toLower();
@@ -76,6 +83,14 @@ void finishStanza(Fields& fields, std::vector<DpkgPackage>& packages, QStringLis
 }
 
 } // namespace
+
+bool DpkgPackage::isArchitectureName(QStringView architecture)
+{
+    const auto isLowerOrDigit = [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'); };
+    if (architecture.isEmpty() || architecture.size() > 32 || !isLowerOrDigit(architecture.front()))
+        return false;
+    return std::all_of(architecture.begin(), architecture.end(), [&](QChar c) { return isLowerOrDigit(c) || c == u'-'; });
+}
 
 QString DpkgPackage::listName() const
 {

@@ -1,7 +1,9 @@
 #include "NimbraCore/Platform/FreedesktopTrash.h"
 
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+#include "NimbraCore/Infrastructure/FdTreeRemover.h"
 #include "NimbraCore/Infrastructure/ValidatedPathWalker.h"
+#include "NimbraCore/Platform/MountBoundary.h"
 #include "NimbraCore/Platform/OwnedDescriptor.h"
 #include "NimbraCore/Platform/SystemLocations.h"
 
@@ -113,50 +115,6 @@ int renameWithoutReplacing(int fromDir, const std::string& from, int toDir, cons
     return ::renameat(fromDir, from.c_str(), toDir, to.c_str()) == 0 ? 0 : errno;
 }
 
-std::string readWholeFile(const char* path)
-{
-    std::string text;
-    const OwnedDescriptor fd(::open(path, O_RDONLY | O_CLOEXEC));
-    if (!fd)
-        return text;
-    char buffer[8192];
-    ssize_t n = 0;
-    while ((n = ::read(fd.get(), buffer, sizeof buffer)) > 0)
-        text.append(buffer, size_t(n));
-    return text;
-}
-
-// Mount points in mountinfo escape blanks, tabs, newlines and backslashes as \ooo.
-std::string unescapeMountField(const std::string& field)
-{
-    std::string out;
-    for (size_t i = 0; i < field.size(); ++i) {
-        const bool escaped = field[i] == '\\' && i + 3 < field.size()
-            && field.find_first_not_of("01234567", i + 1) >= i + 4;
-        if (escaped) {
-            out.push_back(char(std::stoi(field.substr(i + 1, 3), nullptr, 8)));
-            i += 3;
-        } else {
-            out.push_back(field[i]);
-        }
-    }
-    return out;
-}
-
-std::vector<std::string> splitFields(const std::string& line)
-{
-    std::vector<std::string> fields;
-    size_t start = 0;
-    while (start <= line.size()) {
-        size_t end = line.find(' ', start);
-        if (end == std::string::npos)
-            end = line.size();
-        fields.push_back(line.substr(start, end - start));
-        start = end + 1;
-    }
-    return fields;
-}
-
 } // namespace
 
 struct FreedesktopTrash::Destination {
@@ -181,6 +139,8 @@ FreedesktopTrash::Failure::Failure(FileURL url, int code, Reason reason, std::op
 
 QString FreedesktopTrash::Failure::errorDescription() const
 {
+    if (reason_ == Reason::holdsMount)
+        return QString::fromLatin1(FdTreeRemover::keptMountText) + (volume_ ? volume_->path() : url_.path());
     if (reason_ == Reason::noUsableTrash) {
         const QString suggestion = QStringLiteral(" Nothing was moved; choose permanent deletion to remove it.");
         if (!volume_)
@@ -197,11 +157,12 @@ FreedesktopTrash::Locations FreedesktopTrash::live()
     Locations locations;
     locations.homeTrash = SystemLocations::userTrashFolder(FileURL::fromPath(QDir::homePath()));
     locations.topDirectoryOf = [](const FileURL& path) -> std::optional<FileURL> {
-        const auto mountPoint = mountPointContaining(path.native(), readWholeFile("/proc/self/mountinfo"));
+        const auto mountPoint = mountPointContaining(path.native(), MountBoundary::liveMountPoints());
         if (!mountPoint)
             return std::nullopt;
         return FileURL::fromNative(*mountPoint);
     };
+    locations.mountPoints = &MountBoundary::liveMountPoints;
     locations.uid = ::getuid();
     locations.now = [] { return QDateTime::currentDateTime(); };
     return locations;
@@ -227,6 +188,7 @@ FileURL FreedesktopTrash::moveEntry(int parentFD, const std::string& name, const
     struct stat item {};
     if (::fstatat(parentFD, name.c_str(), &item, AT_SYMLINK_NOFOLLOW) != 0)
         throw Failure(url, errno);
+    refuseHeldMount(parentFD, name, url);
     int setupError = 0;
     try {
         const Destination home = homeDestination();
@@ -324,20 +286,29 @@ std::optional<FileURL> FreedesktopTrash::moveInto(const Destination& destination
     throw Failure(url, EEXIST);
 }
 
+// A folder renamed into the Trash would carry the mounts inside it along, and a mount point itself
+// cannot be renamed; the path the entry has now is told from its folder's descriptor, so a folder
+// moved since it was validated is judged where it is.
+void FreedesktopTrash::refuseHeldMount(int parentFD, const std::string& name, const FileURL& url) const
+{
+    if (!locations_.mountPoints)
+        return;
+    const auto folder = MountBoundary::pathOf(parentFD);
+    const std::string path = folder ? (*folder == "/" ? std::string() : *folder) + "/" + name : url.native();
+    if (const auto mount = MountBoundary::mountAtOrBelow(path, locations_.mountPoints()))
+        throw Failure(url, EBUSY, Failure::Reason::holdsMount, FileURL::fromNative(*mount));
+}
+
 std::optional<std::string> FreedesktopTrash::mountPointContaining(const std::string& path, const std::string& mountinfo)
 {
+    return mountPointContaining(path, MountBoundary::mountPoints(mountinfo));
+}
+
+std::optional<std::string> FreedesktopTrash::mountPointContaining(const std::string& path,
+                                                                  const std::vector<std::string>& mountPoints)
+{
     std::optional<std::string> best;
-    size_t start = 0;
-    while (start < mountinfo.size()) {
-        size_t end = mountinfo.find('\n', start);
-        if (end == std::string::npos)
-            end = mountinfo.size();
-        const auto fields = splitFields(mountinfo.substr(start, end - start));
-        start = end + 1;
-        // Fields: id, parent id, major:minor, root, mount point, ...
-        if (fields.size() < 5)
-            continue;
-        const std::string mountPoint = unescapeMountField(fields[4]);
+    for (const std::string& mountPoint : mountPoints) {
         const bool contains = mountPoint == "/" || path == mountPoint
             || (path.size() > mountPoint.size() && path.compare(0, mountPoint.size(), mountPoint) == 0
                 && path[mountPoint.size()] == '/');

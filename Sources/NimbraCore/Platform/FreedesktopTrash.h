@@ -10,8 +10,10 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 // Moves items into the freedesktop Trash so that any desktop file manager lists and restores them.
+// An entry that is or holds a mount point is not moved: what is mounted stays where it was mounted.
 // An item on the home Trash's volume goes to <home Trash>/files; an item on another volume goes to
 // $topdir/.Trash-$uid/files of its mount point (created with mode 0700, refused when it is a link
 // or belongs to someone else). The <name>.trashinfo entry is created first, exclusively, and
@@ -27,6 +29,8 @@ public:
         FileURL homeTrash;
         // The mount point of the volume that holds a path; none when it cannot be told.
         std::function<std::optional<FileURL>(const FileURL& path)> topDirectoryOf;
+        // Every mount point of the system as this process sees it; none given: no folder holds one.
+        std::function<std::vector<std::string>()> mountPoints;
         uid_t uid = 0;
         std::function<QDateTime()> now;
     };
@@ -41,9 +45,13 @@ public:
             // $topdir/.Trash-$uid of the item's volume cannot be made or written by this user.
             // Nothing was moved; permanent removal does not need a Trash.
             noUsableTrash,
+            // The item is a mount point or a folder holding one (`volume` names it). Nothing was
+            // moved.
+            holdsMount,
         };
 
-        // `volume` is the mount point of the item's volume when it is known.
+        // `volume` is the mount point of the item's volume when it is known; for holdsMount the
+        // mount point inside the item.
         Failure(FileURL url, int code, Reason reason = Reason::moveFailed, std::optional<FileURL> volume = std::nullopt);
         [[nodiscard]] const FileURL& url() const noexcept { return url_; }
         [[nodiscard]] int code() const noexcept { return code_; }
@@ -51,7 +59,7 @@ public:
         [[nodiscard]] const std::optional<FileURL>& volume() const noexcept { return volume_; }
         // moveFailed: "Cannot move <path> to the Trash: <system text>". noUsableTrash: a plain
         // sentence that names the volume (when known) and suggests permanent deletion, never the
-        // bare system text.
+        // bare system text. holdsMount: FdTreeRemover::keptMountText and the mount point.
         [[nodiscard]] QString errorDescription() const;
         const char* what() const noexcept override { return what_.c_str(); }
 
@@ -64,7 +72,7 @@ public:
     };
 
     // The running user's Trash locations: $XDG_DATA_HOME/Trash (or ~/.local/share/Trash), mount
-    // points from /proc/self/mountinfo, the real user id and the local clock.
+    // points from /proc/self/mountinfo (read at each move), the real user id and the local clock.
     [[nodiscard]] static Locations live();
 
     explicit FreedesktopTrash(Locations locations);
@@ -79,6 +87,8 @@ public:
     // mount point equal to it or a parent of it.
     [[nodiscard]] static std::optional<std::string> mountPointContaining(const std::string& path,
                                                                          const std::string& mountinfo);
+    [[nodiscard]] static std::optional<std::string> mountPointContaining(const std::string& path,
+                                                                         const std::vector<std::string>& mountPoints);
     // The lines of a .trashinfo entry: Path percent-encoded, DeletionDate in local time.
     [[nodiscard]] static std::string trashInfo(const std::string& recordedPath, const QDateTime& deletedAt);
 
@@ -89,6 +99,7 @@ private:
     [[nodiscard]] Destination volumeDestination(const std::optional<FileURL>& top) const;
     [[nodiscard]] std::optional<FileURL> moveInto(const Destination& destination, int parentFD,
                                                   const std::string& name, const FileURL& url) const;
+    void refuseHeldMount(int parentFD, const std::string& name, const FileURL& url) const;
 
     Locations locations_;
 };

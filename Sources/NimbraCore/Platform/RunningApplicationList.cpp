@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -74,17 +75,21 @@ bool hasExited(int pidfd)
     return state == 'Z' || state == 'X' || state == 'x';
 }
 
+// Read with its length: the string of a binary plist may hold a NUL, which the copying accessor
+// rejects by aborting the whole program.
 std::optional<QString> plistString(plist_t dict, const char* key)
 {
     plist_t node = plist_dict_get_item(dict, key);
     if (!node || plist_get_node_type(node) != PLIST_STRING)
         return std::nullopt;
-    char* raw = nullptr;
-    plist_get_string_val(node, &raw);
-    if (!raw)
+    uint64_t length = 0;
+    const char* raw = plist_get_string_ptr(node, &length);
+    if (!raw || length > uint64_t(std::numeric_limits<qsizetype>::max()))
         return std::nullopt;
-    QString value = QString::fromUtf8(raw).trimmed();
-    std::free(raw);
+    const QByteArrayView bytes(raw, qsizetype(length));
+    if (bytes.contains('\0'))
+        return std::nullopt;
+    QString value = QString::fromUtf8(bytes).trimmed();
     if (value.isEmpty())
         return std::nullopt;
     return value;
@@ -106,18 +111,11 @@ BundleInfo readBundleInfo(const FileURL& bundle)
     const auto bytes = !contents ? std::nullopt : readSmallFile(contents.get(), "Info.plist", maximumInfoPlistSize);
     if (!bytes || bytes->empty())
         return info;
-    plist_t root = nullptr;
-    plist_from_memory(bytes->data(), uint32_t(bytes->size()), &root);
-    if (!root)
-        return info;
-    std::unique_ptr<void, void (*)(plist_t)> owner(root, plist_free);
-    if (plist_get_node_type(root) != PLIST_DICT)
-        return info;
-    info.identifier = plistString(root, "CFBundleIdentifier");
-    if (auto name = plistString(root, "CFBundleDisplayName"); name)
-        info.name = *name;
-    else if (auto bundleName = plistString(root, "CFBundleName"); bundleName)
-        info.name = *bundleName;
+    RunningApplicationList::InfoPlistStrings strings =
+        RunningApplicationList::parseInfoPlist(QByteArray::fromRawData(bytes->data(), qsizetype(bytes->size())));
+    info.identifier = std::move(strings.identifier);
+    if (strings.name)
+        info.name = *strings.name;
     return info;
 }
 
@@ -195,4 +193,23 @@ bool RunningApplicationList::isExecutableRunning(const FileURL& executable)
             return true;
     }
     return false;
+}
+
+RunningApplicationList::InfoPlistStrings RunningApplicationList::parseInfoPlist(const QByteArray& bytes)
+{
+    InfoPlistStrings strings;
+    if (bytes.isEmpty() || bytes.size() > qsizetype(std::numeric_limits<uint32_t>::max()))
+        return strings;
+    plist_t root = nullptr;
+    plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &root);
+    if (!root)
+        return strings;
+    std::unique_ptr<void, void (*)(plist_t)> owner(root, plist_free);
+    if (plist_get_node_type(root) != PLIST_DICT)
+        return strings;
+    strings.identifier = plistString(root, "CFBundleIdentifier");
+    strings.name = plistString(root, "CFBundleDisplayName");
+    if (!strings.name)
+        strings.name = plistString(root, "CFBundleName");
+    return strings;
 }

@@ -3,6 +3,8 @@
 #include "NimbraCore/Models/FileURL.h"
 #include "NimbraCore/Platform/RunningApplication.h"
 
+#include <QByteArray>
+
 #include <optional>
 #include <vector>
 
@@ -24,4 +26,13 @@ public:
     // True when a process of the user that has not exited runs this executable (links in its path
     // resolved).
     static bool isExecutableRunning(const FileURL& executable);
+
+    // What a bundle's Info.plist (XML or binary) says: CFBundleIdentifier, and CFBundleDisplayName
+    // else CFBundleName, each trimmed and present only when not empty. A string holding a NUL
+    // character names nothing; a text that is no property list gives neither.
+    struct InfoPlistStrings {
+        std::optional<QString> identifier;
+        std::optional<QString> name;
+    };
+    static InfoPlistStrings parseInfoPlist(const QByteArray& bytes);
 };

@@ -16,6 +16,7 @@
 #include <array>
 #include <chrono>
 #include <climits>
+#include <set>
 
 namespace {
 
@@ -26,7 +27,8 @@ constexpr qsizetype largestIgnoredListing = 16'777'215;
 constexpr int deepestSearchedDepth = 5; // folders deeper than this are not entered
 
 // Variables that would point git at another repository, index, object store or configuration
-// than the worktree's own, so that another tree's answer would be taken for this one.
+// than the worktree's own, so that another tree's answer would be taken for this one, or at other
+// programs than git's own (its helpers, a pager, an external diff).
 const std::vector<std::string>& redirectingGitVariables()
 {
     static const std::vector<std::string> keys = {
@@ -34,18 +36,46 @@ const std::vector<std::string>& redirectingGitVariables()
         "GIT_COMMON_DIR",    "GIT_NAMESPACE",        "GIT_CONFIG",         "GIT_CONFIG_PARAMETERS",
         "GIT_CONFIG_COUNT",  "GIT_GRAFT_FILE",       "GIT_SHALLOW_FILE",   "GIT_ALTERNATE_OBJECT_DIRECTORIES",
         "GIT_REPLACE_REF_BASE", "GIT_NO_REPLACE_OBJECTS", "GIT_IMPLICIT_WORK_TREE", "GIT_PREFIX",
+        "GIT_EXEC_PATH",     "GIT_EXTERNAL_DIFF",    "GIT_PAGER",          "PAGER",
+        "GIT_CONFIG_SYSTEM", "GIT_ATTR_SOURCE",
     };
     return keys;
 }
 
+// The repository is the agent's, not the user's: its configuration may name programs git runs
+// while it answers (a file-system monitor, hooks, a pager, content filters). Each is switched
+// off on the command line, which outranks every configuration file and reaches the git commands
+// git starts itself (submodules); the system's configuration is not read at all, and git takes
+// no lock, so it writes nothing into the repository and runs no hook for a written index.
+std::vector<std::string> untrustedRepositoryArguments(const std::vector<std::string>& filterDrivers)
+{
+    std::vector<std::string> arguments = {"--no-pager",           "-c", "core.fsmonitor=false",
+                                          "-c", "core.hooksPath=/dev/null", "-c", "core.pager=cat",
+                                          "-c", "status.submoduleSummary=false"};
+    for (const std::string& driver : filterDrivers) {
+        for (const char* command : {"clean", "smudge", "process"})
+            arguments.insert(arguments.end(), {"-c", "filter." + driver + "." + command + "="});
+        arguments.insert(arguments.end(), {"-c", "filter." + driver + ".required=false"});
+    }
+    return arguments;
+}
+
+ProcessEnvironment untrustedRepositoryEnvironment()
+{
+    return {{"GIT_CONFIG_NOSYSTEM", "1"}, {"GIT_OPTIONAL_LOCKS", "0"}, {"GIT_TERMINAL_PROMPT", "0"}};
+}
+
 std::optional<ProcessOutput> runGit(const AIAgentDataCleaner::GitTools& tools, const FileURL& git,
-                                    const FileURL& worktree, std::vector<std::string> arguments, std::stop_token stop)
+                                    const FileURL& worktree, std::vector<std::string> arguments, std::stop_token stop,
+                                    const std::vector<std::string>& filterDrivers = {})
 {
     ProcessRunOptions options;
     options.executableURL = git;
-    options.arguments = {"-C", worktree.native()};
+    options.arguments = untrustedRepositoryArguments(filterDrivers);
+    options.arguments.insert(options.arguments.end(), {"-C", worktree.native()});
     options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
     options.timeout = gitTimeout;
+    options.environment = untrustedRepositoryEnvironment();
     options.removingEnvironmentKeys = redirectingGitVariables();
     try {
         return tools.run(options, stop);
@@ -92,6 +122,30 @@ bool hasActiveGitOperationOrLock(const AIAgentDataCleaner::GitTools& tools, cons
             return true;
     }
     return false;
+}
+
+// The content filters the repository's configuration defines ("filter.<driver>.clean" and the
+// like): git status runs a clean filter on every file whose content it compares. Empty when there
+// are none; none when the list cannot be read or a driver's name could not be switched off on the
+// command line (a "=" in it would end the key early).
+std::optional<std::vector<std::string>> configuredFilterDrivers(const AIAgentDataCleaner::GitTools& tools,
+                                                                const FileURL& git, const FileURL& worktree,
+                                                                std::stop_token stop)
+{
+    const auto output = runGit(tools, git, worktree,
+                               {"config", "--null", "--name-only", "--get-regexp", "^filter\\..*\\.[^.]*$"}, stop);
+    if (!output || (output->exitCode != 0 && output->exitCode != 1))
+        return std::nullopt;
+    std::set<std::string> drivers;
+    for (const QString& key : output->stdoutText.split(QChar(0), Qt::SkipEmptyParts)) {
+        const qsizetype last = key.lastIndexOf(QLatin1Char('.'));
+        const QString driver = key.mid(7, last - 7);
+        if (!key.startsWith(QLatin1String("filter.")) || last <= 7 || driver.contains(QLatin1Char('='))
+            || driver.contains(QLatin1Char('\n')) || driver.contains(QChar::ReplacementCharacter))
+            return std::nullopt;
+        drivers.insert(driver.toStdString());
+    }
+    return std::vector<std::string>(drivers.begin(), drivers.end());
 }
 
 int countLines(const QString& text)
@@ -162,9 +216,13 @@ AIAgentDataCleaner::WorktreeGitState AIAgentDataCleaner::worktreeStatus(const Fi
         return State::unknown();
     if (hasActiveGitOperationOrLock(tools, worktree, *git, stop))
         return State::dirty(1);
+    const auto filterDrivers = configuredFilterDrivers(tools, *git, worktree, stop);
+    if (!filterDrivers)
+        return State::unknown();
 
-    const auto status = succeeded(runGit(
-        tools, *git, worktree, {"status", "--porcelain", "--untracked-files=normal", "--ignore-submodules=none"}, stop));
+    const auto status = succeeded(runGit(tools, *git, worktree,
+                                         {"status", "--porcelain", "--untracked-files=normal", "--ignore-submodules=none"},
+                                         stop, *filterDrivers));
     if (!status)
         return State::unknown();
     if (const int changed = countLines(status->stdoutText); changed > 0)

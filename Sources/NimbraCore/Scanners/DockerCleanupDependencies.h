@@ -3,6 +3,7 @@
 #include "NimbraCore/Infrastructure/ProcessOutput.h"
 #include "NimbraCore/Infrastructure/ProcessRunner.h"
 #include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Scanners/DockerCommands.h"
 
 #include <QSet>
 #include <QString>
@@ -41,6 +42,9 @@ struct DockerCleanupDependencies {
     std::chrono::duration<double> exitTimeout{30.0};
     // The pause between two checks of both waits.
     std::chrono::duration<double> pollInterval{1.0};
+    // The image of the trim container; it must be pinned by digest (DockerCommands::pinnedDigest),
+    // or nothing is trimmed.
+    QString trimImage = QString::fromLatin1(DockerCommands::trimImage);
 
     // Where docker is taken from when the login shell's PATH holds no trusted one, in this order.
     static constexpr std::array<const char*, 5> fallbackLocations = {

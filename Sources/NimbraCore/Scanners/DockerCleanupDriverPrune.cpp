@@ -84,23 +84,39 @@ std::optional<ProcessOutput> DockerCleanupDriver::attempt(const QStringList& arg
     }
 }
 
+// The trim container runs privileged in the virtual machine: only the image pinned by digest runs,
+// present or pulled, and only once its repository digests show that it is that image.
 void DockerCleanupDriver::trim(DockerCleanupOutcome& outcome, std::stop_token stop) const
 {
+    const QString& image = deps_.trimImage;
+    const auto digest = DockerCommands::pinnedDigest(image);
+    if (!digest) {
+        outcome.warnings.append(QStringLiteral("The trim image is not pinned by digest. Pruned, but Docker.raw was not trimmed."));
+        return;
+    }
     const QString name = DockerCommands::makeFstrimContainerName();
     bool pulled = false;
-    const auto inspection = attempt(DockerCommands::imageInspectArguments(), DockerCommands::imageInspectTimeout, stop);
+    auto inspection = attempt(DockerCommands::imageInspectArguments(image), DockerCommands::imageInspectTimeout, stop);
     if (!inspection || inspection->exitCode != 0) {
-        const auto pull = attempt(DockerCommands::pullArguments(), DockerCommands::pullTimeout, stop);
+        const auto pull = attempt(DockerCommands::pullArguments(image), DockerCommands::pullTimeout, stop);
         if (!pull || pull->exitCode != 0) {
             outcome.warnings.append(
                 QStringLiteral("alpine could not be pulled (offline?). Pruned, but Docker.raw was not trimmed."));
             return;
         }
         pulled = true;
+        inspection = attempt(DockerCommands::imageInspectArguments(image), DockerCommands::imageInspectTimeout, stop);
+    }
+    if (!inspection || inspection->exitCode != 0 || !DockerCommands::repositoryDigestsHold(inspection->stdoutText, *digest)) {
+        outcome.warnings.append(
+            QStringLiteral("The trim image does not match its pinned digest. Pruned, but Docker.raw was not trimmed."));
+        if (pulled)
+            (void)attempt(DockerCommands::removeImageArguments(image), DockerCommands::removalTimeout, {});
+        return;
     }
     std::optional<ProcessOutput> result;
     try {
-        result = attempt(DockerCommands::fstrimArguments(name), DockerCommands::fstrimTimeout, stop);
+        result = attempt(DockerCommands::fstrimArguments(name, image), DockerCommands::fstrimTimeout, stop);
     } catch (const CancellationError&) {
         removeTrimLeftovers(name, pulled);
         throw;
@@ -120,5 +136,5 @@ void DockerCleanupDriver::removeTrimLeftovers(const QString& containerName, bool
 {
     (void)attempt(DockerCommands::removeContainerArguments(containerName), DockerCommands::removalTimeout, {});
     if (pulled)
-        (void)attempt(DockerCommands::removeImageArguments(), DockerCommands::removalTimeout, {});
+        (void)attempt(DockerCommands::removeImageArguments(deps_.trimImage), DockerCommands::removalTimeout, {});
 }

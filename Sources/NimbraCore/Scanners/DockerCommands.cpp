@@ -1,5 +1,8 @@
 #include "NimbraCore/Scanners/DockerCommands.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
 #include <QUuid>
 
 namespace {
@@ -7,11 +10,6 @@ namespace {
 QString desktop()
 {
     return QString::fromLatin1(DockerCommands::dockerDesktopContext);
-}
-
-QString alpine()
-{
-    return QString::fromLatin1(DockerCommands::alpineImage);
 }
 
 } // namespace
@@ -50,22 +48,23 @@ QStringList diskUsageArguments(const QString& context)
                                      << QStringLiteral("{{json .}}");
 }
 
-QStringList imageInspectArguments()
+QStringList imageInspectArguments(const QString& image)
 {
-    return contextArguments(desktop()) << QStringLiteral("image") << QStringLiteral("inspect") << alpine();
+    return contextArguments(desktop()) << QStringLiteral("image") << QStringLiteral("inspect") << QStringLiteral("--format")
+                                       << QStringLiteral("{{json .RepoDigests}}") << image;
 }
 
-QStringList pullArguments()
+QStringList pullArguments(const QString& image)
 {
-    return contextArguments(desktop()) << QStringLiteral("pull") << alpine();
+    return contextArguments(desktop()) << QStringLiteral("pull") << image;
 }
 
-QStringList fstrimArguments(const QString& containerName)
+QStringList fstrimArguments(const QString& containerName, const QString& image)
 {
     return contextArguments(desktop())
            << QStringList{QStringLiteral("run"), QStringLiteral("--rm"), QStringLiteral("--pull=never"),
                           QStringLiteral("--privileged"), QStringLiteral("--pid=host"), QStringLiteral("--name"),
-                          containerName, alpine(), QStringLiteral("nsenter"), QStringLiteral("-t"), QStringLiteral("1"),
+                          containerName, image, QStringLiteral("nsenter"), QStringLiteral("-t"), QStringLiteral("1"),
                           QStringLiteral("-m"), QStringLiteral("-u"), QStringLiteral("-n"), QStringLiteral("-i"),
                           QStringLiteral("fstrim"), QStringLiteral("-av")};
 }
@@ -75,9 +74,28 @@ QStringList removeContainerArguments(const QString& containerName)
     return contextArguments(desktop()) << QStringLiteral("rm") << QStringLiteral("-f") << containerName;
 }
 
-QStringList removeImageArguments()
+QStringList removeImageArguments(const QString& image)
 {
-    return contextArguments(desktop()) << QStringLiteral("rmi") << alpine();
+    return contextArguments(desktop()) << QStringLiteral("rmi") << image;
+}
+
+std::optional<QString> pinnedDigest(const QString& image)
+{
+    static const QRegularExpression pinned(QRegularExpression::anchoredPattern(
+        QStringLiteral("[A-Za-z0-9][A-Za-z0-9._/:-]{0,254}@(sha256:[0-9a-f]{64})")));
+    const QRegularExpressionMatch match = pinned.match(image);
+    return match.hasMatch() ? std::optional(match.captured(1)) : std::nullopt;
+}
+
+bool repositoryDigestsHold(const QString& inspectOutput, const QString& digest)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(inspectOutput.trimmed().toUtf8());
+    const QString ending = QLatin1Char('@') + digest;
+    for (const QJsonValue& entry : document.array()) {
+        if (entry.isString() && entry.toString().endsWith(ending))
+            return true;
+    }
+    return false;
 }
 
 QString makeFstrimContainerName()

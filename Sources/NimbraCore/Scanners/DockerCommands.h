@@ -7,6 +7,7 @@
 
 #include <array>
 #include <chrono>
+#include <optional>
 
 // Every docker command line of the container cleanup, the time limit of each, and the names the
 // cleanup relies on. Each list starts with "--context" and the context: the one given, or the
@@ -16,8 +17,11 @@
 namespace DockerCommands {
 
 inline constexpr const char* dockerDesktopContext = "desktop-linux";
-// The image of the trim container.
-inline constexpr const char* alpineImage = "alpine:latest";
+// The image of the trim container, pinned by digest: it runs privileged in the virtual machine's
+// first process, so only this content may run, whatever a tag names locally or at the registry.
+// The preference "nimbra.dockerTrimImage" may name another image, also pinned by digest.
+inline constexpr const char* trimImage =
+    "alpine:3.21.3@sha256:a8560b36e8b8210634f77d9f7f9efd7ffa463e380b75e2e74aff4511df3ef88c";
 // Executable names of the desktop application's back end, compared with the last component of the
 // running executables.
 inline constexpr std::array<const char*, 2> backendProcessNames = {"com.docker.backend", "com.docker.virtualization"};
@@ -42,13 +46,20 @@ inline constexpr std::chrono::seconds quitTimeout{15};
 [[nodiscard]] QStringList builderPruneArguments(const QString& context);
 // The daemon's disk usage, one JSON object per line (see DockerDiskUsage).
 [[nodiscard]] QStringList diskUsageArguments(const QString& context);
-[[nodiscard]] QStringList imageInspectArguments();
-[[nodiscard]] QStringList pullArguments();
+// The local image's repository digests, printed as a JSON list ("["alpine@sha256:..."]").
+[[nodiscard]] QStringList imageInspectArguments(const QString& image);
+[[nodiscard]] QStringList pullArguments(const QString& image);
 // A privileged, self-removing container that enters the virtual machine's first process and trims
 // every mounted file system. It never pulls the image itself.
-[[nodiscard]] QStringList fstrimArguments(const QString& containerName);
+[[nodiscard]] QStringList fstrimArguments(const QString& containerName, const QString& image);
 [[nodiscard]] QStringList removeContainerArguments(const QString& containerName);
-[[nodiscard]] QStringList removeImageArguments();
+[[nodiscard]] QStringList removeImageArguments(const QString& image);
+
+// The digest of an image reference pinned by one ("[registry/]name[:tag]@sha256:<64 hex digits>",
+// beginning with a letter or digit), as "sha256:<hex>"; none for any other reference.
+[[nodiscard]] std::optional<QString> pinnedDigest(const QString& image);
+// Whether the output of imageInspectArguments lists the digest among the image's repository digests.
+[[nodiscard]] bool repositoryDigestsHold(const QString& inspectOutput, const QString& digest);
 
 // "nimbra-fstrim-" and a new random UUID in lower case: a different name at every call.
 [[nodiscard]] QString makeFstrimContainerName();

@@ -8,7 +8,10 @@
 #include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
 #include "NimbraCore/Models/CancellationError.h"
 #include "NimbraCore/Models/SafetyViolationError.h"
+#include "NimbraCore/Platform/BoundedFileReader.h"
 #include "NimbraCore/Scanners/CleanerSupport.h"
+
+#include <QRegularExpression>
 
 #include <sys/stat.h>
 
@@ -16,6 +19,8 @@
 #include <exception>
 
 namespace {
+
+constexpr qint64 largestRustupSettings = 1 << 20;
 
 QString mismatchMessage()
 {
@@ -41,13 +46,17 @@ CleanupItemOutcome outcomeOf(const CleanupCandidate& item, OutcomeStatus status,
 } // namespace
 
 ProjectArtifactCleaner::ProjectArtifactCleaner(FileURL homeDirectory, TrashFunction trash, CargoResolver cargoResolver,
-                                               RunningPaths runningPaths, ProcessRunFunction run)
+                                               RunningPaths runningPaths, ProcessRunFunction run,
+                                               ToolchainReader defaultToolchain)
     : home_(std::move(homeDirectory)), trash_(std::move(trash)),
       cargoResolver_(cargoResolver ? std::move(cargoResolver)
                                    : CargoResolver([] { return LoginShellPathResolver::shared().resolveCLI(QStringLiteral("cargo")); })),
       runningPaths_(runningPaths ? std::move(runningPaths)
                                  : RunningPaths([] { return RunningProcessInspector::captureExecutablePaths(); })),
-      run_(run ? std::move(run) : ProcessRunner::live())
+      run_(run ? std::move(run) : ProcessRunner::live()),
+      defaultToolchain_(defaultToolchain ? std::move(defaultToolchain) : ToolchainReader([home = home_] {
+          return userDefaultToolchain(home, ProcessRunner::currentEnvironment());
+      }))
 {
 }
 
@@ -79,12 +88,13 @@ CleanupItemOutcome ProjectArtifactCleaner::cargoClean(const CleanupCandidate& it
     if (auto refusal = refusalOfTarget(item, target, context))
         return std::move(*refusal);
     const std::optional<FileURL> cargo = cargoResolver_();
-    if (!cargo)
+    const std::optional<std::string> toolchain = cargo ? defaultToolchain_() : std::nullopt;
+    if (!cargo || !toolchain)
         return removeValidated(item, context, true);
     // cargo may have taken a while to find: a process started meanwhile must still be noticed.
     if (auto refusal = refusalOfTarget(item, target, context))
         return std::move(*refusal);
-    return runCargo(item, *cargo, manifest, target, stop);
+    return runCargo(item, *cargo, manifest, target, *toolchain, stop);
 }
 
 // The target checked by the safety policy with a fresh process set: none when cargo may go ahead.
@@ -110,13 +120,14 @@ std::optional<CleanupItemOutcome> ProjectArtifactCleaner::refusalOfTarget(const 
 
 CleanupItemOutcome ProjectArtifactCleaner::runCargo(const CleanupCandidate& item, const FileURL& cargo,
                                                     const FileURL& manifest, const FileURL& target,
-                                                    const std::stop_token& stop) const
+                                                    const std::string& toolchain, const std::stop_token& stop) const
 {
     ProcessRunOptions options;
     options.executableURL = cargo;
     options.arguments = cargoCleanArguments(manifest, target);
     options.currentDirectoryURL = manifest.deletingLastComponent();
     options.environment = cargoPinnedEnvironment(target);
+    options.environment->insert_or_assign("RUSTUP_TOOLCHAIN", toolchain);
     options.injectLoginPath = true;
     options.timeout = cargoTimeout;
     options.removingEnvironmentKeys = strippedEnvironmentKeys();
@@ -169,4 +180,30 @@ const std::vector<std::string>& ProjectArtifactCleaner::strippedEnvironmentKeys(
 {
     static const std::vector<std::string> keys{"CARGO_TARGET_DIR"};
     return keys;
+}
+
+std::optional<std::string> ProjectArtifactCleaner::userDefaultToolchain(const FileURL& home,
+                                                                        const ProcessEnvironment& environment)
+{
+    const auto rustupHome = environment.find("RUSTUP_HOME");
+    const FileURL folder = rustupHome != environment.end() && !rustupHome->second.empty() && rustupHome->second.front() == '/'
+        ? FileURL::fromNative(rustupHome->second)
+        : home.appendingNative(".rustup");
+    const auto settings = BoundedFileReader::read(folder.appendingNative("settings.toml"), largestRustupSettings);
+    return settings ? parseDefaultToolchain(*settings) : std::nullopt;
+}
+
+// Only the top-level key is read: the tables that follow ([overrides] and the like) end the search.
+std::optional<std::string> ProjectArtifactCleaner::parseDefaultToolchain(const QByteArray& settings)
+{
+    static const QRegularExpression key(
+        QStringLiteral("^default_toolchain\\s*=\\s*([\"'])([A-Za-z0-9._+][A-Za-z0-9._+-]{0,199})\\1\\s*(#.*)?$"));
+    for (const QByteArray& raw : settings.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.startsWith(QLatin1Char('[')))
+            break;
+        if (const QRegularExpressionMatch match = key.match(line); match.hasMatch())
+            return match.captured(2).toStdString();
+    }
+    return std::nullopt;
 }

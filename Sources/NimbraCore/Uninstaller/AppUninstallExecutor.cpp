@@ -195,7 +195,7 @@ CleanupItemOutcome AppUninstallExecutor::removeLeftover(const AppLeftoverItem& i
     } catch (const SafetyViolationError& refusal) {
         return leftoverOutcome(item, OutcomeStatus::skipped, refusal.errorDescription());
     } catch (const std::exception& error) {
-        return leftoverOutcome(item, OutcomeStatus::failed, describeError(error));
+        return leftoverOutcome(item, GuardedRemoval::statusOf(error), describeError(error));
     }
 }
 

@@ -42,7 +42,8 @@ PrivilegedHelperBatch::PrivilegedHelperBatch(const PrivilegedRemovalHelper::Envi
                                              std::uint32_t userID, std::string userName, std::ostream& out)
     : environment_(environment), userID_(userID), userName_(std::move(userName)), out_(out),
       remover_(environment.systemRoot, environment.trustedOwner,
-               [this](const std::string& systemPath) { return ownersOf(systemPath); })
+               [this](const std::string& systemPath) { return ownersOf(systemPath); }),
+      launchers_(environment.systemRoot)
 {
 }
 
@@ -119,8 +120,12 @@ void PrivilegedHelperBatch::stopUnitOf(const std::string& path)
 void PrivilegedHelperBatch::removeDebianPackage(const Line& line)
 {
     const std::string& package = line.fields[1];
-    if (auto refusal = launcherRefusal(package, line.fields[2]))
+    if (auto refusal = launcherRefusal(package, line.fields[2])) {
+        // A package removed since it was chosen takes its launcher along.
+        if (*refusal == PrivilegedLauncherCheck::refusal(PrivilegedLauncherCheck::Verdict::missing) && isGone(package))
+            return report(ok, line.index, PrivilegedUninstallManifest::alreadyGone);
         return report(skip, line.index, *refusal);
+    }
     if (isGone(package))
         return report(ok, line.index, PrivilegedUninstallManifest::alreadyGone);
     const ToolResult simulated = runTool(Commands::simulateRemoval(package));
@@ -138,13 +143,15 @@ void PrivilegedHelperBatch::removeDebianPackage(const Line& line)
 }
 
 // The package removes only the application the user chose: the launcher the manifest names must
-// be one the package lists.
+// be there, be an application's launcher, and be one the package lists.
 std::optional<std::string> PrivilegedHelperBatch::launcherRefusal(const std::string& package, const std::string& launcher) const
 {
-    const auto entry = remover_.systemPath(launcher);
-    if (!PrivilegedUninstallManifest::isDebianPackageName(package) || !entry)
+    if (!PrivilegedUninstallManifest::isDebianPackageName(package) || !remover_.systemPath(launcher))
         return "Not in a place that administrator removal may change.";
-    auto owners = ownersOf(*entry);
+    std::string entry;
+    if (const auto verdict = launchers_.debianLauncher(launcher, entry); verdict != PrivilegedLauncherCheck::Verdict::launcher)
+        return PrivilegedLauncherCheck::refusal(verdict);
+    auto owners = ownersOf(entry);
     if (auto* problem = std::get_if<QString>(&owners))
         return "Cannot tell whether a package owns it: " + problem->toStdString();
     const auto& names = std::get<std::vector<std::string>>(owners);
@@ -173,15 +180,17 @@ std::string PrivilegedHelperBatch::statusOf(const std::string& package) const
 void PrivilegedHelperBatch::removeSnap(const Line& line)
 {
     const std::string& snap = line.fields[1];
-    const FileURL entry = FileURL::fromNative(line.fields[2]);
-    const std::string leaf = entry.lastComponentNative();
-    const bool launcher = entry.deletingLastComponent() == environment_.systemRoot.appendingNative(AdministratorPlaces::snapDesktopEntries)
-        && leaf.rfind(snap + "_", 0) == 0 && leaf.size() > 8 && leaf.substr(leaf.size() - 8) == ".desktop";
-    if (line.fields[0] != "snap" || !PrivilegedUninstallManifest::isSnapName(snap) || !launcher)
+    if (line.fields[0] != "snap" || !PrivilegedUninstallManifest::isSnapName(snap))
         return report(skip, line.index, "Not this snap's launcher.");
+    const auto verdict = launchers_.snapLauncher(snap, line.fields[2]);
     struct stat st {};
     const FileURL mount = environment_.systemRoot.appendingNative(AdministratorPlaces::snapMounts).appendingNative(snap);
-    if (::lstat(mount.c_str(), &st) != 0)
+    const bool installed = ::lstat(mount.c_str(), &st) == 0;
+    if (verdict == PrivilegedLauncherCheck::Verdict::missing && !installed)
+        return report(ok, line.index, PrivilegedUninstallManifest::alreadyGone);
+    if (verdict != PrivilegedLauncherCheck::Verdict::launcher)
+        return report(skip, line.index, PrivilegedLauncherCheck::refusal(verdict));
+    if (!installed)
         return report(ok, line.index, PrivilegedUninstallManifest::alreadyGone);
     if (auto problem = toolFailure(runTool(Commands::removeSnap(snap)), "snap"))
         return report(failedMark, line.index, *problem);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NimbraCore/Uninstaller/PrivilegedLauncherCheck.h"
 #include "NimbraCore/Uninstaller/PrivilegedRemovalHelper.h"
 #include "NimbraCore/Uninstaller/PrivilegedTargetRemover.h"
 #include "NimbraCore/Uninstaller/PrivilegedUninstallManifest.h"
@@ -60,6 +61,7 @@ private:
     std::string userName_;
     std::ostream& out_;
     PrivilegedTargetRemover remover_;
+    PrivilegedLauncherCheck launchers_;
 
     std::set<std::string> systemStops_; // unit files to stop before they are removed
     std::set<std::string> userStops_;

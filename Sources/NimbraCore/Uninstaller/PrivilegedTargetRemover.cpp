@@ -184,7 +184,7 @@ PrivilegedTargetRemover::Result PrivilegedTargetRemover::removeEntry(const Paren
     try {
         FdTreeRemover::remove(parent.leaf, parent.folder.get(), false, false, std::nullopt, false);
     } catch (const FdTreeRemover::Failure& failure) {
-        return {RemovalKind::failed, failure.errorDescription(), {}};
+        return {failure.keptMountedFolder() ? RemovalKind::refused : RemovalKind::failed, failure.errorDescription(), {}};
     }
     return {RemovalKind::removed, {}, {}};
 }

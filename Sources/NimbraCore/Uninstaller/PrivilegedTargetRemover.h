@@ -19,7 +19,8 @@
 // nobody else, so no other user can swap an entry while it is checked and removed; the entry must
 // still have the type and owner the user saw when choosing it; a file that a package lists is
 // left to its package manager. Removal works through the parent's descriptor and never follows a
-// link or leaves the device (FdTreeRemover). Blocking; callable from any thread.
+// link, leaves the device or enters a mounted folder (FdTreeRemover); a target that is or holds a
+// mounted folder is answered as refused, with the mount named. Blocking; callable from any thread.
 class PrivilegedTargetRemover {
 public:
     // The packages listing a path (given as the system sees it, "/" plus the part below the

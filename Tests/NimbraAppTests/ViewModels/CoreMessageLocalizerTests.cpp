@@ -163,6 +163,8 @@ const Pair notes[] = {
      "Các tiến trình Docker vẫn còn chạy sau 30 giây."},
     {"alpine could not be pulled (offline?). Pruned, but Docker.raw was not trimmed.",
      "Không tải được image alpine (đang ngoại tuyến?). Đã dọn nhưng chưa thu gọn Docker.raw."},
+    {"The trim image does not match its pinned digest. Pruned, but Docker.raw was not trimmed.",
+     "Image dùng để thu gọn không khớp với digest đã ghim. Đã dọn nhưng chưa thu gọn Docker.raw."},
     {"fstrim was interrupted.",
      "fstrim đã bị ngắt giữa chừng."},
     {"A Docker volume is missing after cleanup.",
@@ -309,6 +311,8 @@ TEST(CoreMessageLocalizer, NotePatterns)
         {"Owned by the package foo, bar: only its package manager removes it.",
          "Thuộc gói foo, bar: chỉ trình quản lý gói của nó mới xóa được."},
         {"Removing it would also remove: foo, libfoo.", "Xóa mục này sẽ xóa luôn: foo, libfoo."},
+        {"A mounted folder was left alone: /opt/app/share/v", "Đã để nguyên thư mục đang được mount: /opt/app/share/v"},
+        {"The application's launcher is missing.", "Không tìm thấy trình khởi chạy của ứng dụng."},
         {"The administrator helper is missing: /usr/bin/korvane-privileged-helper",
          "Thiếu chương trình trợ giúp quản trị: /usr/bin/korvane-privileged-helper"},
         // The command-line tab and a package removal: lock reasons, outcomes and a failed tool's one

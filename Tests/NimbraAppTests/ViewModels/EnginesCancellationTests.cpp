@@ -110,7 +110,8 @@ std::vector<ToolRoad> toolRoads()
         {"cargo clean",
          [](ToolCancellation& t, Engines& engines) {
              engines.projects = std::make_shared<ProjectArtifactCleaner>(
-                 t.home, t.trash(), [tool = t.tool] { return std::optional(tool); }, &noProcesses, &runWithFixedPath);
+                 t.home, t.trash(), [tool = t.tool] { return std::optional(tool); }, &noProcesses, &runWithFixedPath,
+                 [] { return std::optional<std::string>("stable"); });
              const FileURL manifest = t.fixture.file(QStringLiteral("home/Projects/crate/Cargo.toml"), 10);
              const FileURL target = t.fixture.folder(QStringLiteral("home/Projects/crate/target"));
              return ToolCancellation::candidate(K::projectArtifacts, target, CliCleanupAction::cargoClean(manifest, target));

@@ -1,4 +1,5 @@
 #include "TestSupport/FixtureHome.h"
+#include "TestSupport/PrivateMountNamespace.h"
 #include "TestSupport/UnprivilegedScope.h"
 
 #include "NimbraCore/Infrastructure/FdTreeRemover.h"
@@ -240,4 +241,86 @@ TEST(FdTreeRemover, AFolderThatKeepsRefillingEndsTheRemoval)
     EXPECT_TRUE(code == 0 || code == ENOTEMPTY) << std::strerror(code);
     EXPECT_EQ(FixtureHome::exists(fixture.url("target")), code != 0);
     EXPECT_TRUE(FixtureHome::exists(fixture.url("outside/keep")));
+}
+
+namespace {
+
+// A removal that must end by leaving a mounted folder alone: "" when it did, else what happened.
+std::string keptMountOf(const FileURL& parent, const char* name, const std::string& mountPoint, bool repair,
+                        std::optional<std::uint32_t> owner)
+{
+    const OwnedDescriptor dir = openFolder(parent);
+    try {
+        FdTreeRemover::remove(name, dir.get(), repair, false, owner, owner.has_value(), 0);
+    } catch (const FdTreeRemover::Failure& failure) {
+        if (!failure.keptMountedFolder() || failure.name() != mountPoint)
+            return std::string(name) + ": " + failure.what();
+        const QString expected = QStringLiteral("A mounted folder was left alone: ") + QString::fromStdString(mountPoint);
+        return failure.errorDescription() == expected ? std::string() : std::string(failure.what());
+    }
+    return std::string(name) + ": removed without a word about its mount";
+}
+
+} // namespace
+
+// A folder of the same file system bind-mounted inside a tree has the tree's device number, so
+// only the mount itself can show it: the removal leaves the mounted folder and the folders that
+// hold it, removes everything else, and says so. A file mounted on a file stays the same way; a
+// target that is itself mounted is left whole. Each way through the remover is taken: the listing
+// trusted, every entry examined (owner and type restrictions) and closed folders repaired.
+TEST(FdTreeRemover, LeavesMountedFoldersAloneBindMountsIncluded)
+{
+    FixtureHome fixture;
+    fixture.file("victim/a", 10);
+    fixture.file("victim/sub/b", 10);
+    fixture.file("victim-file", 10);
+    const char* trees[] = {"plain", "examined", "repaired"};
+    for (const char* tree : trees) {
+        fixture.file(QStringLiteral("%1/own").arg(tree), 10);
+        fixture.file(QStringLiteral("%1/deep/more/x").arg(tree), 10);
+        fixture.folder(QStringLiteral("%1/deep/v").arg(tree));
+        fixture.file(QStringLiteral("%1/vf").arg(tree), 1);
+    }
+    fixture.setMode("repaired/deep", 0500);
+    fixture.folder("whole/v");
+
+    const auto answer = PrivateMountNamespace::run([&]() -> std::string {
+        for (const char* tree : trees) {
+            if (!PrivateMountNamespace::bindMount(fixture.url("victim"), fixture.url(QStringLiteral("%1/deep/v").arg(tree)))
+                || !PrivateMountNamespace::bindMount(fixture.url("victim-file"), fixture.url(QStringLiteral("%1/vf").arg(tree))))
+                return "bind mount refused";
+        }
+        if (!PrivateMountNamespace::bindMount(fixture.url("victim"), fixture.url("whole/v")))
+            return "bind mount refused";
+        const std::uint32_t me = ::geteuid();
+        const struct {
+            const char* tree;
+            bool repair;
+            std::optional<std::uint32_t> owner;
+        } ways[] = {{"plain", false, std::nullopt}, {"examined", false, me}, {"repaired", true, std::nullopt}};
+        for (const auto& way : ways) {
+            const QString tree = QString::fromLatin1(way.tree);
+            // Entries are listed in no fixed order: either mount may be the one named.
+            const std::string first = keptMountOf(fixture.url(), way.tree, fixture.native(tree + "/deep/v"), way.repair, way.owner);
+            const std::string second = keptMountOf(fixture.url(), way.tree, fixture.native(tree + "/vf"), way.repair, way.owner);
+            if (!first.empty() && !second.empty())
+                return first;
+            for (const char* gone : {"/own", "/deep/more"}) {
+                if (FixtureHome::exists(fixture.url(tree + gone)))
+                    return (tree + gone).toStdString() + " was left";
+            }
+        }
+        if (const std::string whole = keptMountOf(fixture.url("whole"), "v", fixture.native("whole/v"), false, std::nullopt);
+            !whole.empty())
+            return whole;
+        for (const char* kept : {"victim/a", "victim/sub/b", "victim-file"}) {
+            if (!FixtureHome::exists(fixture.url(kept)))
+                return std::string(kept) + " was removed through a mount";
+        }
+        return {};
+    });
+    if (!answer)
+        GTEST_SKIP() << PrivateMountNamespace::unavailable;
+    EXPECT_EQ(*answer, "");
+    EXPECT_TRUE(FixtureHome::exists(fixture.url("plain/deep/v"))) << "the mount point stays with the folders holding it";
 }

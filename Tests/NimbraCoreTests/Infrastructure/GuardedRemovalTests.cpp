@@ -1,5 +1,6 @@
 #include "NimbraCoreTests/Infrastructure/SafetyTestSupport.h"
 #include "TestSupport/FixtureHome.h"
+#include "TestSupport/PrivateMountNamespace.h"
 
 #include "NimbraCore/Infrastructure/GuardedRemoval.h"
 #include "NimbraCore/Platform/FreedesktopTrash.h"
@@ -154,4 +155,30 @@ TEST_F(GuardedRemovalTest, TheSystemTrashKindMovesThroughTheValidatedFolder)
     EXPECT_TRUE(FixtureHome::exists(fixture.url("outside/data")));
     EXPECT_FALSE(FixtureHome::exists(fixture.url("home/.cache/old/data")));
     EXPECT_NE(GuardedRemoval::systemTrash().target<FreedesktopTrash>(), nullptr);
+}
+
+// A folder in the home can hold a bind mount made by the administrator or a container tool: the
+// user's own removals leave it alone too, and the outcome says so as a skip.
+TEST_F(GuardedRemovalTest, AMountedFolderInsideAnItemIsLeftAloneAndTheItemSkipped)
+{
+    const auto cache = DeletionOperationContext::of(Case::appCache);
+    const FileURL item = fixture.file("home/.cache/com.x/data", 10).deletingLastComponent();
+    const FileURL mountPoint = fixture.folder("home/.cache/com.x/shared");
+    fixture.file("elsewhere/precious", 10);
+    const auto answer = PrivateMountNamespace::run([&]() -> std::string {
+        if (!PrivateMountNamespace::bindMount(fixture.url("elsewhere"), mountPoint))
+            return "bind mount refused";
+        const auto outcome = GuardedRemoval::remove(candidate(item), cache, home, FileURL::fromPath("/"), {}, true,
+                                                    fakeTrash, false);
+        if (outcome.status != OutcomeStatus::skipped || outcome.reclaimedBytes != 0
+            || outcome.message != QStringLiteral("A mounted folder was left alone: ") + mountPoint.path())
+            return "outcome: " + outcome.message.value_or(QString()).toStdString();
+        if (FixtureHome::exists(item.appendingNative("data")))
+            return "the rest of the item was left";
+        return {};
+    });
+    if (!answer)
+        GTEST_SKIP() << PrivateMountNamespace::unavailable;
+    EXPECT_EQ(*answer, "");
+    EXPECT_TRUE(FixtureHome::exists(fixture.url("elsewhere/precious")));
 }

@@ -26,7 +26,12 @@ TEST(DpkgDatabase, StatusStanzasWithContinuationsConffilesAndArchitectures)
                               "Essential: yes\n"
                               "\n\n"
                               "Package: broken\n"
-                              "Status: install ok\n";
+                              "Status: install ok\n"
+                              "\n"
+                              "Package: foo\n"
+                              "Status: install ok installed\n"
+                              "Architecture: ../x\n"
+                              "Multi-Arch: same\n";
     QStringList warnings;
     const auto packages = DpkgDatabase::parseStatus(status, warnings);
     ASSERT_EQ(packages.size(), 2u);
@@ -39,7 +44,13 @@ TEST(DpkgDatabase, StatusStanzasWithContinuationsConffilesAndArchitectures)
     EXPECT_EQ(packages[1].state, "config-files");
     EXPECT_TRUE(packages[1].essential);
     EXPECT_EQ(packages[1].listName(), "libfoo:arm64");
-    EXPECT_EQ(warnings, QStringList{"Skipped a dpkg status record: broken has no valid status"});
+    // An architecture that would lead the list file's name out of info/ ("foo:../x.list") is refused.
+    EXPECT_EQ(warnings, (QStringList{"Skipped a dpkg status record: broken has no valid status",
+                                     "Skipped a dpkg status record: foo has no valid architecture"}));
+    for (const char* name : {"amd64", "all", "musl-linux-arm64", "x32"})
+        EXPECT_TRUE(DpkgPackage::isArchitectureName(QString::fromLatin1(name))) << name;
+    for (const char* name : {"", "../x", "AMD64", "-amd64", "amd64/x", "amd64 "})
+        EXPECT_FALSE(DpkgPackage::isArchitectureName(QString::fromLatin1(name))) << name;
 }
 
 TEST(DpkgDatabase, OwnersComeFromTheFileListsBelowThePrefixes)

@@ -1,8 +1,10 @@
 #include "TestSupport/FixtureHome.h"
+#include "TestSupport/PrivateMountNamespace.h"
 #include "TestSupport/UnprivilegedScope.h"
 
 #include "NimbraCore/Platform/OwnedDescriptor.h"
 #include "NimbraCore/Platform/FreedesktopTrash.h"
+#include "NimbraCore/Platform/MountBoundary.h"
 
 #include <QDir>
 #include <QFile>
@@ -262,11 +264,55 @@ TEST(FreedesktopTrash, MountPointsFromMountinfo)
         "22 1 8:2 / / rw,relatime shared:1 - ext4 /dev/sda2 rw\n"
         "30 22 0:25 / /home rw,relatime shared:2 - ext4 /dev/sda3 rw\n"
         "41 30 8:17 / /home/me/My\\040Disk rw,nosuid - vfat /dev/sdb1 rw\n"
-        "42 22 0:40 / /homework rw - tmpfs tmpfs rw\n";
+        "42 22 0:40 / /homework rw - tmpfs tmpfs rw\n"
+        "43 22 0:41 / home/me/notes rw - tmpfs tmpfs rw\n"
+        "44 22 0:42 /  rw - tmpfs tmpfs rw\n";
     const auto at = [&](const char* path) { return FreedesktopTrash::mountPointContaining(path, mountinfo); };
     EXPECT_EQ(at("/home/me/My Disk/photo.jpg"), std::optional<std::string>("/home/me/My Disk"));
-    EXPECT_EQ(at("/home/me/notes"), std::optional<std::string>("/home"));
+    EXPECT_EQ(at("/home/me/notes"), std::optional<std::string>("/home")) << "a relative mount point is no mount";
     EXPECT_EQ(at("/homework/x"), std::optional<std::string>("/homework"));
     EXPECT_EQ(at("/etc/x"), std::optional<std::string>("/"));
     EXPECT_EQ(FreedesktopTrash::mountPointContaining("/x", ""), std::nullopt);
+}
+
+// A folder renamed into the Trash would take the mounts inside it along: a folder that is or
+// holds a mount point stays where it is, whole, and the refusal names the mount.
+TEST(FreedesktopTrash, LeavesAFolderHoldingAMountWhereItIs)
+{
+    FixtureHome fixture;
+    fixture.file("victim/a", 10);
+    fixture.file("app/own", 10);
+    fixture.folder("app/data/v");
+    fixture.file("plain/own", 10);
+    FreedesktopTrash::Locations locations = locationsIn(fixture.url("share/Trash"));
+    const std::string inner = fixture.native("plain/inner");
+    locations.mountPoints = [inner] { return std::vector<std::string>{"/", inner}; };
+    const FreedesktopTrash refusing(locations);
+    EXPECT_EQ(failureCode([&] { refusing(fixture.url("plain")); }), EBUSY);
+    EXPECT_TRUE(FixtureHome::exists(fixture.url("plain/own")));
+    locations.mountPoints = &MountBoundary::liveMountPoints;
+    const FreedesktopTrash trash(locations);
+
+    const auto answer = PrivateMountNamespace::run([&]() -> std::string {
+        if (!PrivateMountNamespace::bindMount(fixture.url("victim"), fixture.url("app/data/v")))
+            return "bind mount refused";
+        for (const char* item : {"app", "app/data/v"}) {
+            try {
+                trash(fixture.url(item));
+                return std::string(item) + " was moved to the Trash";
+            } catch (const FreedesktopTrash::Failure& failure) {
+                const QString expected = QStringLiteral("A mounted folder was left alone: ") + fixture.url("app/data/v").path();
+                if (failure.reason() != FreedesktopTrash::Failure::Reason::holdsMount || failure.errorDescription() != expected)
+                    return failure.what();
+            }
+        }
+        if (!FixtureHome::exists(fixture.url("app/own")) || !FixtureHome::exists(fixture.url("app/data/v/a")))
+            return "the folder holding the mount changed";
+        return {};
+    });
+    if (!answer)
+        GTEST_SKIP() << PrivateMountNamespace::unavailable;
+    EXPECT_EQ(*answer, "");
+    EXPECT_TRUE(entries(fixture.url("share/Trash/files")).isEmpty());
+    EXPECT_EQ(failureCode([&] { trash(fixture.url("app")); }), 0) << "once nothing is mounted in it, it goes";
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using State = AIAgentDataCleaner::WorktreeGitState;
@@ -138,10 +140,11 @@ TEST_F(WorktreeStatusTest, GitIsNotRedirectedToAnotherRepository)
         return real(options, stop);
     };
     (void)AIAgentDataCleaner::worktreeStatus(worktree(), recording);
-    ASSERT_EQ(runs.size(), 4u);
+    ASSERT_EQ(runs.size(), 5u);
     for (const auto& run : runs) {
-        EXPECT_EQ(run.arguments[0], "-C");
-        EXPECT_EQ(run.arguments[1], worktree().native());
+        const auto at = std::find(run.arguments.begin(), run.arguments.end(), "-C");
+        ASSERT_NE(at, run.arguments.end());
+        EXPECT_EQ(*(at + 1), worktree().native());
         EXPECT_EQ(run.timeout.count(), 5.0);
         EXPECT_FALSE(run.injectLoginPath);
         for (const char* key : {"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE"})
@@ -164,4 +167,43 @@ TEST(WorktreeProtectedNames, SecretsInAnyCaseButNotTheExamples)
     };
     for (const auto& row : rows)
         EXPECT_EQ(AIAgentDataCleaner::isProtectedFileName(QString::fromUtf8(row.name)), row.isProtected) << row.name;
+}
+
+// The repository is the agent's: programs its configuration names (a file-system monitor, a hook
+// run when the index is written, a content filter for files whose content git compares) never run
+// while Korvane asks git about it, and its answer stays right.
+TEST_F(WorktreeStatusTest, ProgramsTheRepositoryNamesNeverRun)
+{
+    fixture.fileWithContents("wt/.gitattributes", "* filter=Plant\n");
+    git("wt", {"add", ".gitattributes"});
+    git("wt", {"commit", "-q", "-m", "attributes"});
+    git("wt", {"update-ref", "refs/remotes/origin/task", "HEAD"});
+
+    const std::string marker = fixture.native("ran");
+    const FileURL program = fixture.fileWithContents("plant.sh", "#!/bin/sh\necho \"$0 $*\" >> '" + marker + "'\n");
+    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+    fixture.fileWithContents("hooks/post-index-change", "#!/bin/sh\necho hook >> '" + marker + "'\n");
+    ASSERT_EQ(::chmod(fixture.native("hooks/post-index-change").c_str(), 0755), 0);
+    for (const QStringList& setting : {QStringList{"core.fsmonitor", program.path()},
+                                       QStringList{"core.hooksPath", fixture.path() + "/hooks"},
+                                       QStringList{"filter.Plant.clean", program.path()},
+                                       QStringList{"filter.Plant.required", "true"},
+                                       QStringList{"core.pager", program.path()}})
+        git("main", QStringList{"config"} + setting);
+    // Content that compares with the index only by its content: the same size, a new time.
+    const std::timespec later[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 5, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, fixture.native("wt/README").c_str(), later, 0), 0);
+    EXPECT_EQ(status(), State::clean());
+    EXPECT_FALSE(FixtureHome::exists(FileURL::fromNative(marker))) << "a planted program ran";
+
+    fixture.fileWithContents("wt/README", "HELLO\n");
+    EXPECT_EQ(status(), State::dirty(1)) << "with its filters off, git still sees the change";
+    EXPECT_FALSE(FixtureHome::exists(FileURL::fromNative(marker)));
+
+    // The plant is real: a plain git status runs it.
+    QProcess plain;
+    plain.setWorkingDirectory(fixture.path() + "/wt");
+    plain.start(systemGit, {"status", "--porcelain"});
+    ASSERT_TRUE(plain.waitForFinished(20000));
+    EXPECT_TRUE(FixtureHome::exists(FileURL::fromNative(marker)));
 }

@@ -10,6 +10,7 @@ using CleanerTests::blocksOf;
 namespace {
 
 const QString desktopContext = "--context desktop-linux ";
+const QString trimImage = DockerCommands::trimImage;
 
 QStringList withoutContainerNames(QStringList calls)
 {
@@ -84,9 +85,9 @@ TEST_F(DockerDriverTest, AnsweringDesktopIsPrunedTrimmedCheckedAndLeftRunning)
     EXPECT_EQ(withoutContainerNames(docker.calls()),
               (QStringList{desktopContext + "info --format {{.ServerVersion}}", desktopContext + "volume ls -q",
                            desktopContext + "system prune -af", desktopContext + "builder prune -af",
-                           desktopContext + "image inspect alpine:latest",
-                           desktopContext + "run --rm --pull=never --privileged --pid=host --name <trim> alpine:latest "
-                                            "nsenter -t 1 -m -u -n -i fstrim -av",
+                           desktopContext + "image inspect --format {{json .RepoDigests}} " + trimImage,
+                           desktopContext + "run --rm --pull=never --privileged --pid=host --name <trim> " + trimImage
+                               + " nsenter -t 1 -m -u -n -i fstrim -av",
                            desktopContext + "rm -f <trim>", desktopContext + "volume ls -q"}))
         << "the image was present, so it is neither pulled nor removed";
     for (const QString& environment : docker.environments())
@@ -210,7 +211,15 @@ TEST_F(DockerDriverTest, ProblemsThatOnlyWarn)
          {{"image-inspect", failed}, {"pull", failed}},
          {"alpine could not be pulled (offline?). Pruned, but Docker.raw was not trimmed."},
          false, true, false},
-        {"image pulled for the trim", {{"image-inspect", failed}}, {}, true, true, true},
+        {"image pulled for the trim", {{"image-inspect.1", failed}}, {}, true, true, true},
+        {"pulled image is not the pinned one",
+         {{"image-inspect.1", failed}, {"image-inspect.2", {0, "[\"alpine@sha256:" + std::string(64, 'b') + "\"]\n", ""}}},
+         {"The trim image does not match its pinned digest. Pruned, but Docker.raw was not trimmed."},
+         false, true, true},
+        {"local image is not the pinned one",
+         {{"image-inspect", {0, "[]\n", ""}}},
+         {"The trim image does not match its pinned digest. Pruned, but Docker.raw was not trimmed."},
+         false, true, false},
         {"trim fails", {{"fstrim", failed}}, {"fstrim failed: no route to host\n"}, false, true, false},
         {"a volume disappeared",
          {{"volumes.1", {0, "db-data\ncache\n", ""}}, {"volumes.2", {0, "cache\n", ""}}},
@@ -242,10 +251,25 @@ TEST_F(DockerDriverTest, ProblemsThatOnlyWarn)
         const CleanupItemOutcome& item = result.itemOutcomes.front();
         EXPECT_EQ(item.status, OutcomeStatus::succeeded) << c.name;
         EXPECT_EQ(item.message, c.warnings.isEmpty() ? std::nullopt : std::optional(c.warnings.join('\n'))) << c.name;
-        EXPECT_EQ(tool.calls().contains(desktopContext + "rmi alpine:latest"), c.imageRemoved) << c.name;
+        EXPECT_EQ(tool.calls().contains(desktopContext + "rmi " + trimImage), c.imageRemoved) << c.name;
         const bool trimStarted = !tool.calls().filter(" run --rm ").isEmpty();
         EXPECT_EQ(tool.calls().filter(" rm -f nimbra-fstrim-").size(), trimStarted ? 1 : 0) << c.name;
     }
+}
+
+// An image named by a tag is whatever that tag means today: the trim runs nothing but an image
+// pinned by digest, whichever image a preference names.
+TEST_F(DockerDriverTest, ATrimImageNamedByATagIsNeverRun)
+{
+    desktopImage();
+    docker.daemonAnswers("desktop-linux");
+    auto deps = dependencies();
+    deps.trimImage = QStringLiteral("alpine:latest");
+    const auto result = driver(deps).executeCleanup(nullptr);
+    EXPECT_EQ(result.outcome.warnings,
+              QStringList{"The trim image is not pinned by digest. Pruned, but Docker.raw was not trimmed."});
+    EXPECT_FALSE(result.outcome.fstrimRan);
+    EXPECT_TRUE(docker.calls().filter(QRegularExpression(" (image|pull|run|rmi) ")).isEmpty()) << docker.calls().join('\n').toStdString();
 }
 
 TEST_F(DockerDriverTest, TrimThatRunsTooLongIsInterruptedAndLeavesNoProcess)
@@ -276,7 +300,7 @@ TEST_F(DockerDriverTest, CancelledCleanupStillRemovesItsContainerAndQuitsWhatItS
         const FileURL image = other.file(QStringLiteral("home/") + DockerRawLocator::linuxDefaultRelative, 4096);
         tool.answer("info", {1, "", FakeDockerTool::notRunning}, "desktop-linux", 1);
         tool.daemonAnswers("desktop-linux");
-        tool.answer("image-inspect", {1, "", "No such image\n"});
+        tool.answer("image-inspect", {1, "", "No such image\n"}, {}, 1);
         tool.answer(c.hangingCommand, {0, "", "", true});
         auto deps = tool.dependencies();
         deps.pollInterval = 10ms;
@@ -291,7 +315,7 @@ TEST_F(DockerDriverTest, CancelledCleanupStillRemovesItsContainerAndQuitsWhatItS
         EXPECT_TRUE(result.outcome.quitDocker) << c.name;
         EXPECT_EQ(result.outcome.afterBytes, blocksOf(image)) << c.name;
         EXPECT_EQ(tool.calls().filter(" rm -f nimbra-fstrim-").size(), c.trimStarted ? 1 : 0) << c.name;
-        EXPECT_EQ(tool.calls().contains(desktopContext + "rmi alpine:latest"), c.trimStarted)
+        EXPECT_EQ(tool.calls().contains(desktopContext + "rmi " + trimImage), c.trimStarted)
             << c.name << ": the image this run pulled goes again";
         const auto hung = tool.hungProcess(c.hangingCommand);
         ASSERT_TRUE(hung) << c.name;

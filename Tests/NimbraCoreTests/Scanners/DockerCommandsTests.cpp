@@ -16,19 +16,21 @@ using namespace std::chrono_literals;
 TEST(DockerCommands, EveryCommandNamesItsContextFirstAndKeepsVolumes)
 {
     const QString trim = "nimbra-fstrim-0d9c3c1e-5a7b-4c52-9a51-1f7c8d2e3b4a";
+    const QString image = DockerCommands::trimImage;
     const std::vector<std::pair<QStringList, QString>> rows{
         {DockerCommands::infoArguments("colima-work"), "--context colima-work info --format {{.ServerVersion}}"},
         {DockerCommands::volumeListArguments("default"), "--context default volume ls -q"},
         {DockerCommands::systemPruneArguments("orbstack"), "--context orbstack system prune -af"},
         {DockerCommands::builderPruneArguments("colima"), "--context colima builder prune -af"},
         {DockerCommands::diskUsageArguments("default"), "--context default system df --format {{json .}}"},
-        {DockerCommands::imageInspectArguments(), "--context desktop-linux image inspect alpine:latest"},
-        {DockerCommands::pullArguments(), "--context desktop-linux pull alpine:latest"},
-        {DockerCommands::fstrimArguments(trim),
-         "--context desktop-linux run --rm --pull=never --privileged --pid=host --name " + trim
-             + " alpine:latest nsenter -t 1 -m -u -n -i fstrim -av"},
+        {DockerCommands::imageInspectArguments(image),
+         "--context desktop-linux image inspect --format {{json .RepoDigests}} " + image},
+        {DockerCommands::pullArguments(image), "--context desktop-linux pull " + image},
+        {DockerCommands::fstrimArguments(trim, image),
+         "--context desktop-linux run --rm --pull=never --privileged --pid=host --name " + trim + " " + image
+             + " nsenter -t 1 -m -u -n -i fstrim -av"},
         {DockerCommands::removeContainerArguments(trim), "--context desktop-linux rm -f " + trim},
-        {DockerCommands::removeImageArguments(), "--context desktop-linux rmi alpine:latest"},
+        {DockerCommands::removeImageArguments(image), "--context desktop-linux rmi " + image},
     };
     for (const auto& [arguments, expected] : rows) {
         EXPECT_EQ(arguments.join(' '), expected);
@@ -36,6 +38,23 @@ TEST(DockerCommands, EveryCommandNamesItsContextFirstAndKeepsVolumes)
     }
     EXPECT_EQ(DockerCommands::infoArguments("a b").mid(0, 2), (QStringList{"--context", "a b"}))
         << "one argument, never split by a shell";
+}
+
+TEST(DockerCommands, TheTrimImageIsPinnedByDigestAndCheckedByIt)
+{
+    const QString digest = "sha256:" + QString(64, 'a');
+    EXPECT_EQ(DockerCommands::pinnedDigest(DockerCommands::trimImage),
+              "sha256:a8560b36e8b8210634f77d9f7f9efd7ffa463e380b75e2e74aff4511df3ef88c");
+    EXPECT_EQ(DockerCommands::pinnedDigest("registry.example:5000/tools/alpine@" + digest), digest);
+    for (const QString& unpinned : {QString("alpine:latest"), QString("alpine"), "-alpine@" + digest,
+                                    "alpine@sha256:" + QString(63, 'a'), "alpine@sha256:" + QString(64, 'A'),
+                                    "alpine@" + digest + " --privileged", "alpine@" + digest + "\n"})
+        EXPECT_EQ(DockerCommands::pinnedDigest(unpinned), std::nullopt) << unpinned.toStdString();
+
+    EXPECT_TRUE(DockerCommands::repositoryDigestsHold("[\"other@sha256:1\",\"alpine@" + digest + "\"]\n", digest));
+    EXPECT_FALSE(DockerCommands::repositoryDigestsHold("[\"alpine@sha256:" + QString(64, 'b') + "\"]", digest));
+    EXPECT_FALSE(DockerCommands::repositoryDigestsHold("[]", digest)) << "an image only built or loaded here";
+    EXPECT_FALSE(DockerCommands::repositoryDigestsHold("alpine@" + digest, digest)) << "not the listing asked for";
 }
 
 TEST(DockerCommands, TrimContainerNamesAreFreshLowerCaseUuids)

@@ -5,6 +5,7 @@
 #include "NimbraCore/Scanners/ProjectArtifactCleaner.h"
 
 #include <QFile>
+#include <QProcess>
 
 #include <stop_token>
 
@@ -31,7 +32,8 @@ protected:
                 if (failure)
                     std::rethrow_exception(failure);
                 return output;
-            });
+            },
+            [this] { return toolchain; });
     }
 
     // The Rust target as the scan offers it.
@@ -51,6 +53,7 @@ protected:
     }
 
     std::optional<FileURL> cargo = FileURL::fromPath(QStringLiteral("/opt/rust/bin/cargo"));
+    std::optional<std::string> toolchain = "stable-x86_64-unknown-linux-gnu";
     QSet<QString> running;
     int runningPathReads = 0;
     ProcessOutput output;
@@ -88,7 +91,8 @@ TEST_F(ProjectArtifactCleanerTest, PermanentRustTargetIsCleanedByCargoInTheProje
     EXPECT_EQ(run.arguments, (std::vector<std::string>{"clean", "--manifest-path", manifest, "--target-dir", item.url.native()}));
     EXPECT_EQ(run.currentDirectoryURL, at("Documents/crate"));
     EXPECT_EQ(run.environment, (ProcessEnvironment{{"CARGO_BUILD_TARGET_DIR", item.url.native()},
-                                                   {"CARGO_BUILD_BUILD_DIR", item.url.native()}}));
+                                                   {"CARGO_BUILD_BUILD_DIR", item.url.native()},
+                                                   {"RUSTUP_TOOLCHAIN", "stable-x86_64-unknown-linux-gnu"}}));
     EXPECT_TRUE(run.injectLoginPath);
     EXPECT_DOUBLE_EQ(run.timeout.count(), 120.0);
     EXPECT_EQ(run.removingEnvironmentKeys, std::vector<std::string>{"CARGO_TARGET_DIR"});
@@ -106,16 +110,50 @@ TEST_F(ProjectArtifactCleanerTest, RustTargetGoesToTheTrashWhenTheUserChoseIt)
     EXPECT_EQ(trashed, std::vector<FileURL>{item.url});
 }
 
-TEST_F(ProjectArtifactCleanerTest, WithoutCargoTheTargetIsRemovedPermanently)
+TEST_F(ProjectArtifactCleanerTest, WithoutCargoOrADefaultToolchainTheTargetIsRemovedPermanently)
 {
-    cargo.reset();
-    const CleanupCandidate item = rustTarget();
-    const auto outcomes = clean({item}, true);
-    ASSERT_EQ(outcomes.size(), 1u);
-    expectOutcome(outcomes[0], item, OutcomeStatus::succeeded, std::nullopt);
-    EXPECT_FALSE(exists(item.url));
-    EXPECT_TRUE(exists(at("Documents/crate/Cargo.toml")));
-    EXPECT_TRUE(runs.empty());
+    for (const bool withCargo : {false, true}) {
+        if (!withCargo)
+            cargo.reset();
+        else
+            toolchain.reset();
+        fixture.file(rel("Documents/crate/target/debug/app"), 8192);
+        const CleanupCandidate item = rustTarget();
+        const auto outcomes = clean({item}, true);
+        ASSERT_EQ(outcomes.size(), 1u);
+        expectOutcome(outcomes[0], item, OutcomeStatus::succeeded, std::nullopt);
+        EXPECT_FALSE(exists(item.url));
+        EXPECT_TRUE(exists(at("Documents/crate/Cargo.toml")));
+        EXPECT_TRUE(runs.empty());
+    }
+}
+
+TEST(ProjectArtifactCleanerToolchain, TheDefaultToolchainIsReadFromRustupsSettings)
+{
+    const struct {
+        const char* settings;
+        std::optional<std::string> toolchain;
+    } cases[] = {
+        {"version = \"12\"\ndefault_toolchain = \"stable-x86_64-unknown-linux-gnu\"\nprofile = \"default\"\n",
+         "stable-x86_64-unknown-linux-gnu"},
+        {"default_toolchain='nightly-2024-01-01' # pinned\n", "nightly-2024-01-01"},
+        {"[overrides]\ndefault_toolchain = \"in-a-table\"\n", std::nullopt},
+        {"default_toolchain = \"/opt/planted\"\n", std::nullopt},
+        {"default_toolchain = \"-x\"\n", std::nullopt},
+        {"default_toolchain = \"a\" b\n", std::nullopt},
+        {"profile = \"minimal\"\n", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ProjectArtifactCleaner::parseDefaultToolchain(c.settings), c.toolchain) << c.settings;
+
+    FixtureHome fixture;
+    fixture.fileWithContents("home/.rustup/settings.toml", "default_toolchain = \"stable\"\n");
+    fixture.fileWithContents("elsewhere/settings.toml", "default_toolchain = \"beta\"\n");
+    const FileURL home = fixture.url("home");
+    EXPECT_EQ(ProjectArtifactCleaner::userDefaultToolchain(home, {}), "stable");
+    EXPECT_EQ(ProjectArtifactCleaner::userDefaultToolchain(home, {{"RUSTUP_HOME", fixture.native("elsewhere")}}), "beta");
+    EXPECT_EQ(ProjectArtifactCleaner::userDefaultToolchain(home, {{"RUSTUP_HOME", "relative"}}), "stable");
+    EXPECT_EQ(ProjectArtifactCleaner::userDefaultToolchain(fixture.url("nobody"), {}), std::nullopt);
 }
 
 TEST_F(ProjectArtifactCleanerTest, ActionThatDoesNotDescribeTheItemIsSkipped)
@@ -253,7 +291,8 @@ TEST_F(ProjectArtifactCleanerTest, CargoRunsWithThePinnedEnvironmentAndWithoutTh
         home, fakeTrash, [&] { return std::optional<FileURL>(fakeCargo); }, [] { return QSet<QString>(); },
         [](const ProcessRunOptions& options, std::stop_token stop) {
             return ProcessRunner::run(options, std::move(stop), [] { return QStringLiteral("/usr/bin:/bin"); });
-        });
+        },
+        [] { return std::optional<std::string>("stable"); });
     const auto outcomes = real.clean({item}, true, {at("Documents")});
     ASSERT_EQ(outcomes.size(), 1u);
     expectOutcome(outcomes[0], item, OutcomeStatus::succeeded, QStringLiteral("cargo clean"));
@@ -265,4 +304,52 @@ TEST_F(ProjectArtifactCleanerTest, CargoRunsWithThePinnedEnvironmentAndWithoutTh
     EXPECT_EQ(lines, (QStringList{at("Documents/crate").path(),
                                   "clean --manifest-path " + at("Documents/crate/Cargo.toml").path() + " --target-dir " + target,
                                   "ctd=unset", "btd=" + target, "bbd=" + target}));
+}
+
+// A project's toolchain file may name any folder as its toolchain, and the rustup proxy would run
+// that folder's cargo. cargo runs with the user's default toolchain named instead, which the proxy
+// takes over the file (here a stand-in proxy that chooses as rustup does), so the planted program
+// never runs.
+TEST_F(ProjectArtifactCleanerTest, AToolchainFileInTheProjectChoosesNoProgram)
+{
+    const std::string marker = fixture.native("planted-ran");
+    fixture.fileWithContents("planted/bin/cargo", "#!/bin/sh\ntouch '" + marker + "'\n");
+    fixture.setMode("planted/bin/cargo", 0755);
+    fixture.fileWithContents(rel("Documents/crate/rust-toolchain.toml"),
+                             "[toolchain]\npath = \"" + fixture.native("planted") + "\"\n");
+    const FileURL chosen = fixture.url("chosen");
+    const FileURL proxy = fixture.fileWithContents(
+        "bin/cargo", "#!/bin/sh\nif [ -z \"$RUSTUP_TOOLCHAIN\" ] && [ -f rust-toolchain.toml ]; then\n"
+                     "  exec \"$(sed -n 's/^path = \"\\(.*\\)\"$/\\1/p' rust-toolchain.toml)/bin/cargo\" \"$@\"\nfi\n"
+                     "echo \"$RUSTUP_TOOLCHAIN\" > '" + chosen.native() + "'\n");
+    fixture.setMode("bin/cargo", 0755);
+    const auto realRun = [](const ProcessRunOptions& options, std::stop_token stop) {
+        return ProcessRunner::run(options, std::move(stop), [] { return QStringLiteral("/usr/bin:/bin"); });
+    };
+    const CleanupCandidate item = rustTarget();
+
+    ProjectArtifactCleaner pinned(home, fakeTrash, [&] { return std::optional<FileURL>(proxy); }, {}, realRun,
+                                  [] { return std::optional<std::string>("stable-x86_64-unknown-linux-gnu"); });
+    expectOutcome(pinned.clean({item}, true, {at("Documents")}).at(0), item, OutcomeStatus::succeeded,
+                  QStringLiteral("cargo clean"));
+    EXPECT_FALSE(exists(FileURL::fromNative(marker)));
+    QFile file(chosen.path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "stable-x86_64-unknown-linux-gnu\n");
+
+    ProjectArtifactCleaner unnamed(home, fakeTrash, [&] { return std::optional<FileURL>(proxy); }, {}, realRun,
+                                   [] { return std::optional<std::string>(); });
+    expectOutcome(unnamed.clean({item}, true, {at("Documents")}).at(0), item, OutcomeStatus::succeeded, std::nullopt);
+    EXPECT_FALSE(exists(item.url)) << "removed through the safety policy";
+    EXPECT_FALSE(exists(FileURL::fromNative(marker)));
+
+    // The plant is real: the proxy run in the project without a toolchain named runs it.
+    QProcess plain;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("RUSTUP_TOOLCHAIN"));
+    plain.setProcessEnvironment(environment);
+    plain.setWorkingDirectory(at("Documents/crate").path());
+    plain.start(proxy.path(), {QStringLiteral("clean")});
+    ASSERT_TRUE(plain.waitForFinished(20000));
+    EXPECT_TRUE(exists(FileURL::fromNative(marker)));
 }

@@ -1,4 +1,5 @@
 #include "NimbraCoreTests/Uninstaller/PrivilegedTestSupport.h"
+#include "TestSupport/PrivateMountNamespace.h"
 
 #include <gmock/gmock.h>
 
@@ -11,6 +12,8 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 namespace {
+
+constexpr const char* applicationEntry = "[Desktop Entry]\nType=Application\nName=Foo\nExec=foo\n";
 
 std::string lines(std::initializer_list<std::string> all)
 {
@@ -57,6 +60,34 @@ TEST_F(PrivilegedHelperTest, RemovesCheckedTargetsOfEveryPlaceThroughDescriptors
                             "dpkg-query --search -- /etc/xdg/autostart/app.desktop",
                             "dpkg-query --search -- /etc/systemd/system/app.service",
                             "systemctl disable --now -- app.service", "systemctl daemon-reload"));
+}
+
+// Removing a hand-installed folder that has another folder of the same file system bind-mounted
+// inside it must not reach through the mount: the mounted folder and what holds it stay, the rest
+// goes, and the line says a mounted folder was left alone.
+TEST_F(PrivilegedHelperTest, LeavesAFolderBindMountedInsideATargetAlone)
+{
+    fixture.file("root/opt/app/bin/app", 8);
+    fixture.folder("root/opt/app/share/v");
+    fixture.file("outside/victim/one", 8);
+    fixture.file("outside/victim/two", 8);
+    const std::string manifest = removeLine(0, "opt/app");
+    const auto answer = PrivateMountNamespace::run([&]() -> std::string {
+        if (!PrivateMountNamespace::bindMount(fixture.url("outside/victim"), system("opt/app/share/v")))
+            return "bind mount refused";
+        const Run result = run(manifest);
+        const std::string expected = "SKIP\t0\tA mounted folder was left alone: " + systemPath("opt/app/share/v") + "\n";
+        if (result.status != 0 || result.out != expected)
+            return "answered " + result.out + result.err;
+        if (exists("root/opt/app/bin"))
+            return "the rest of the folder was left";
+        return {};
+    });
+    if (!answer)
+        GTEST_SKIP() << PrivateMountNamespace::unavailable;
+    EXPECT_EQ(*answer, "");
+    EXPECT_TRUE(exists("outside/victim/one"));
+    EXPECT_TRUE(exists("outside/victim/two"));
 }
 
 TEST_F(PrivilegedHelperTest, RefusesTheWholeRunWhenTheManifestIsNotExactlyAsWrittenOrNotPrivate)
@@ -341,6 +372,7 @@ TEST_F(PrivilegedHelperTest, RemovesADebianPackageOnlyWhenItOwnsTheLauncherAndTa
          "ERR\t0\tUnable to acquire the dpkg frontend lock", true},
     };
     const std::string launcher = systemPath("usr/share/applications/foo.desktop");
+    fixture.fileWithContents("root/usr/share/applications/foo.desktop", applicationEntry);
     for (const Case& c : cases) {
         tools.reset();
         tools.on("/usr/bin/dpkg-query", {"--search", "--", "/usr/share/applications/foo.desktop"},
@@ -361,18 +393,72 @@ TEST_F(PrivilegedHelperTest, RemovesADebianPackageOnlyWhenItOwnsTheLauncherAndTa
     EXPECT_EQ(environment.at("LC_ALL"), "C");
 }
 
+// A package line removes a package only for the launcher of the application the user chose: it
+// must be there, be an application's desktop entry in a folder of launchers (a login item, a
+// command or a link is none) and belong to the package.
+TEST_F(PrivilegedHelperTest, RemovesADebianPackageOnlyForAnApplicationLauncherThatIsThere)
+{
+    systemFolder("usr/bin");
+    systemFolder("usr/share/applications/kde");
+    fixture.fileWithContents("root/usr/share/applications/kde/foo.desktop", applicationEntry);
+    fixture.fileWithContents("root/usr/share/applications/link.desktop", applicationEntry);
+    ::unlink(fixture.native("root/usr/share/applications/link.desktop").c_str());
+    fixture.symlink("root/usr/share/applications/link.desktop", fixture.native("root/usr/share/applications/kde/foo.desktop"));
+    fixture.fileWithContents("root/usr/share/applications/folder.desktop/x", applicationEntry);
+    fixture.fileWithContents("root/usr/share/applications/words.desktop", "[Desktop Entry]\nType=Link\nURL=https://x\n");
+    fixture.fileWithContents("root/etc/xdg/autostart/foo.desktop", applicationEntry);
+    fixture.fileWithContents("root/usr/bin/foo", "#!/bin/sh\n");
+    tools.on("/usr/bin/dpkg-query", {"--search"}, [](const ProcessRunOptions& options) {
+        return ProcessOutput{0, QStringLiteral("foo: ") + QString::fromStdString(options.arguments.back()) + '\n', {}};
+    });
+    tools.on("/usr/bin/dpkg-query", {"--show"}, ProcessOutput{0, QStringLiteral("installed"), {}});
+    tools.on("/usr/bin/apt-get", {"--simulate"}, ProcessOutput{0, QStringLiteral("Remv foo [1.0]\n"), {}});
+    const auto line = [&](int index, const QString& relative) {
+        return std::to_string(index) + "\tREMOVE_PACKAGE\tdeb\tfoo\t" + systemPath(relative) + '\n';
+    };
+
+    const Run result = run(line(0, "usr/bin/foo") + line(1, "etc/xdg/autostart/foo.desktop")
+                           + line(2, "usr/share/applications/missing.desktop") + line(3, "usr/share/applications/link.desktop")
+                           + line(4, "usr/share/applications/folder.desktop") + line(5, "usr/share/applications/words.desktop")
+                           + line(6, "usr/share/applications/kde/foo.desktop"));
+
+    EXPECT_EQ(result.out, lines({"SKIP\t0\tNot an application launcher.", "SKIP\t1\tNot an application launcher.",
+                                 "SKIP\t2\tThe application's launcher is missing.", "SKIP\t3\tNot an application launcher.",
+                                 "SKIP\t4\tNot an application launcher.", "SKIP\t5\tNot an application launcher.",
+                                 "OK\t6\tremoved"}));
+    EXPECT_THAT(tools.commandLines(), ElementsAre("dpkg-query --show --showformat=${db:Status-Status} -- foo",
+                                                  "dpkg-query --search -- /usr/share/applications/kde/foo.desktop",
+                                                  "dpkg-query --show --showformat=${db:Status-Status} -- foo",
+                                                  "apt-get --simulate remove -- foo", "apt-get remove --yes -- foo"));
+
+    // A package removed since it was chosen took its launcher along.
+    tools.reset();
+    tools.on("/usr/bin/dpkg-query", {"--show"}, ProcessOutput{0, QStringLiteral("config-files"), {}});
+    EXPECT_EQ(run(line(0, "usr/share/applications/missing.desktop")).out, lines({"OK\t0\talready"}));
+}
+
 TEST_F(PrivilegedHelperTest, RemovesASnapThroughSnapOnlyForItsOwnLauncher)
 {
     systemFolder("snap/foo");
+    systemFolder("snap/other");
     const std::string launchers = systemPath("var/lib/snapd/desktop/applications") + "/";
+    fixture.fileWithContents("root/var/lib/snapd/desktop/applications/foo_foo.desktop",
+                             std::string(applicationEntry) + "X-SnapInstanceName=foo\n");
+    fixture.fileWithContents("root/var/lib/snapd/desktop/applications/other_x.desktop",
+                             std::string(applicationEntry) + "X-SnapInstanceName=foo\n");
+    fixture.fileWithContents("root/var/lib/snapd/desktop/applications/other_y.desktop",
+                             std::string(applicationEntry) + "X-SnapInstanceName=bar\n");
 
     const Run result = run("0\tREMOVE_PACKAGE\tsnap\tfoo\t" + launchers + "foo_foo.desktop\n"
                            + "1\tREMOVE_PACKAGE\tsnap\tfoo\t" + launchers + "foobar_foo.desktop\n"
                            + "2\tREMOVE_PACKAGE\tsnap\tfoo\t" + systemPath("usr/share/applications/foo_foo.desktop") + '\n'
-                           + "3\tREMOVE_PACKAGE\tsnap\tgone\t" + launchers + "gone_gone.desktop\n");
+                           + "3\tREMOVE_PACKAGE\tsnap\tgone\t" + launchers + "gone_gone.desktop\n"
+                           + "4\tREMOVE_PACKAGE\tsnap\tother\t" + launchers + "other_nothing.desktop\n"
+                           + "5\tREMOVE_PACKAGE\tsnap\tother\t" + launchers + "other_y.desktop\n");
 
-    EXPECT_EQ(result.out, lines({"OK\t0\tremoved", "SKIP\t1\tNot this snap's launcher.", "SKIP\t2\tNot this snap's launcher.",
-                                 "OK\t3\talready"}));
+    EXPECT_EQ(result.out, lines({"OK\t0\tremoved", "SKIP\t1\tNot this snap's launcher.", "SKIP\t2\tNot an application launcher.",
+                                 "OK\t3\talready", "SKIP\t4\tThe application's launcher is missing.",
+                                 "SKIP\t5\tNot this snap's launcher."}));
     EXPECT_THAT(tools.commandLines(), ElementsAre("snap remove foo"));
 }
 

@@ -1,0 +1,262 @@
+// Every parser of files and tool output that another program (or another user) may have written is
+// fed a few thousand mutations of real samples: none may crash or let an exception escape, and the
+// parsers with a written form read back what they wrote.
+#include "NimbraCoreTests/CommandLineTools/CLIToolCapturedOutputs.h"
+#include "TestSupport/FixtureHome.h"
+#include "TestSupport/InputMutator.h"
+
+#include "NimbraCore/CommandLineTools/CLIToolListParsers.h"
+#include "NimbraCore/Infrastructure/SystemCounterReader.h"
+#include "NimbraCore/Infrastructure/TopProcessReader.h"
+#include "NimbraCore/Platform/AptArchiveIndex.h"
+#include "NimbraCore/Platform/CpuCoreKinds.h"
+#include "NimbraCore/Platform/DesktopEntry.h"
+#include "NimbraCore/Platform/DpkgDatabase.h"
+#include "NimbraCore/Platform/KernelFiles.h"
+#include "NimbraCore/Platform/LoopDeviceImages.h"
+#include "NimbraCore/Platform/MountBoundary.h"
+#include "NimbraCore/Platform/PlatformLocations.h"
+#include "NimbraCore/Platform/RunningApplicationList.h"
+#include "NimbraCore/Scanners/DockerCommands.h"
+#include "NimbraCore/Scanners/DockerDiskUsage.h"
+#include "NimbraCore/Scanners/PackageManagers/HomebrewCleanupSupport.h"
+#include "NimbraCore/Scanners/ProjectArtifactCleaner.h"
+#include "NimbraCore/Uninstaller/PrivilegedHelperCommands.h"
+#include "NimbraCore/Uninstaller/PrivilegedUninstallManifest.h"
+#include "NimbraCore/Uninstaller/PrivilegedUninstallRunner.h"
+
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int mutations = 3000;
+
+std::string_view view(const QByteArray& bytes)
+{
+    return {bytes.constData(), std::size_t(bytes.size())};
+}
+
+// A binary property list as a bundle's Info.plist holds it, and one whose identifier and display
+// name are UTF-16 strings holding a NUL (the name is "Ed\0itör").
+QByteArray bytesOf(std::initializer_list<unsigned char> bytes)
+{
+    QByteArray out;
+    for (const unsigned char b : bytes)
+        out.append(char(b));
+    return out;
+}
+
+const QByteArray binaryInfoPlist = bytesOf({
+    0x62, 0x70, 0x6c, 0x69, 0x73, 0x74, 0x30, 0x30, 0xd2, 0x01, 0x02, 0x03, 0x04, 0x5f, 0x10, 0x12, 0x43, 0x46, 0x42,
+    0x75, 0x6e, 0x64, 0x6c, 0x65, 0x49, 0x64, 0x65, 0x6e, 0x74, 0x69, 0x66, 0x69, 0x65, 0x72, 0x5c, 0x43, 0x46, 0x42,
+    0x75, 0x6e, 0x64, 0x6c, 0x65, 0x4e, 0x61, 0x6d, 0x65, 0x5f, 0x10, 0x12, 0x63, 0x6f, 0x6d, 0x2e, 0x65, 0x78, 0x61,
+    0x6d, 0x70, 0x6c, 0x65, 0x2e, 0x65, 0x64, 0x69, 0x74, 0x6f, 0x72, 0x56, 0x45, 0x64, 0x69, 0x74, 0x6f, 0x72, 0x08,
+    0x0d, 0x22, 0x2f, 0x44, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x05, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x4b,
+});
+const QByteArray binaryInfoPlistWithNuls = bytesOf({
+    0x62, 0x70, 0x6c, 0x69, 0x73, 0x74, 0x30, 0x30, 0xd3, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x5f, 0x10, 0x13, 0x43,
+    0x46, 0x42, 0x75, 0x6e, 0x64, 0x6c, 0x65, 0x44, 0x69, 0x73, 0x70, 0x6c, 0x61, 0x79, 0x4e, 0x61, 0x6d, 0x65, 0x5f,
+    0x10, 0x12, 0x43, 0x46, 0x42, 0x75, 0x6e, 0x64, 0x6c, 0x65, 0x49, 0x64, 0x65, 0x6e, 0x74, 0x69, 0x66, 0x69, 0x65,
+    0x72, 0x5c, 0x43, 0x46, 0x42, 0x75, 0x6e, 0x64, 0x6c, 0x65, 0x4e, 0x61, 0x6d, 0x65, 0x67, 0x00, 0x45, 0x00, 0x64,
+    0x00, 0x00, 0x00, 0x69, 0x00, 0x74, 0x00, 0xf6, 0x00, 0x72, 0x6c, 0x00, 0x63, 0x00, 0x6f, 0x00, 0x6d, 0x00, 0x2e,
+    0x00, 0x65, 0x00, 0x78, 0x00, 0x61, 0x00, 0x00, 0x00, 0x6d, 0x00, 0x70, 0x00, 0x6c, 0x00, 0xe9, 0x56, 0x45, 0x64,
+    0x69, 0x74, 0x6f, 0x72, 0x08, 0x0f, 0x25, 0x3a, 0x47, 0x56, 0x6f, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x76,
+});
+
+} // namespace
+
+TEST(HostileInput, DesktopEntriesReadBackWhatTheyWrite)
+{
+    const QByteArray sample = "# made by hand\n[Desktop Entry]\nType=Application\nName=Editor\nName[vi]=Trình soạn\n"
+                              "Exec=editor --open \"%f\" \"a \\\\\"b\\\\\"\" %%U\nIcon=editor\nComment=\\sleading and trailing\\s\n"
+                              "StartupWMClass=Editor\r\n[Desktop Action new]\nExec=other\n";
+    feedMutations({sample, "[Desktop Entry]\nA=1\nA=2\n=x\n \t=y\nKey =  value \t\n"}, mutations, [](const QByteArray& text) {
+        const auto entry = DesktopEntry::parse(text);
+        if (!entry)
+            return;
+        (void)entry->execArguments();
+        (void)entry->localizedValue(QStringLiteral("Name"), QStringLiteral("vi_VN.UTF-8@x"));
+        const auto again = DesktopEntry::parse(entry->serialized());
+        ASSERT_TRUE(again) << text.toPercentEncoding().toStdString();
+        EXPECT_EQ(again->serialized(), entry->serialized()) << text.toPercentEncoding().toStdString();
+    });
+
+    DesktopEntry blanks;
+    for (const QString& value : {QStringLiteral("ends in a blank "), QStringLiteral(" "), QStringLiteral("  both  "),
+                                 QStringLiteral("tab\t"), QString(QChar(0x00a0)) + QStringLiteral("x") + QChar(0x00a0)})
+        blanks.setValue(QStringLiteral("K") + QString::number(value.size()), value);
+    const auto read = DesktopEntry::parse(blanks.serialized());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->serialized(), blanks.serialized());
+    EXPECT_EQ(read->value(QStringLiteral("K16")), QStringLiteral("ends in a blank "));
+    EXPECT_EQ(read->value(QStringLiteral("K1")), QStringLiteral(" "));
+}
+
+TEST(HostileInput, DpkgStatusAndFileLists)
+{
+    const QByteArray status = "Package: editor\nStatus: install ok installed\nPriority: optional\nArchitecture: amd64\n"
+                              "Multi-Arch: same\nVersion: 1:2.0-1\nConffiles:\n /etc/editor/editor.conf 0123\n"
+                              " /etc/editor/old.conf 4567 obsolete\nDescription: an editor\n more\n\n"
+                              "Package: lib\nStatus: deinstall ok config-files\nArchitecture: all\n";
+    feedMutations({status}, mutations, [](const QByteArray& text) {
+        QStringList warnings;
+        for (const DpkgPackage& package : DpkgDatabase::parseStatus(text, warnings)) {
+            EXPECT_FALSE(package.listName().contains(QLatin1Char('/'))) << text.toPercentEncoding().toStdString();
+            EXPECT_FALSE(package.listName().contains(QLatin1String(".."))) << text.toPercentEncoding().toStdString();
+        }
+    });
+
+    FixtureHome fixture;
+    const DpkgDatabase database(fixture.url());
+    DpkgPackage editor;
+    editor.name = QStringLiteral("editor");
+    feedMutations({"/.\n/usr\n/usr/bin\n/usr/bin/editor\n/usr/share/applications/editor.desktop\n"}, 200,
+                  [&](const QByteArray& list) {
+                      fixture.fileWithContents("var/lib/dpkg/info/editor.list", list.toStdString());
+                      QStringList warnings;
+                      (void)database.fileList(editor);
+                      (void)database.ownersBelow({"/usr/share/applications/"}, warnings);
+                  });
+}
+
+TEST(HostileInput, AptListsAndReleaseFiles)
+{
+    const QByteArray release = "Origin: Debian\nLabel: Debian\nSuite: stable\nCodename: bookworm\nComponents: main\n";
+    const QByteArray packages = "Package: editor\nVersion: 2.0-1\nArchitecture: amd64\n\nPackage: lib\nVersion: 1\n";
+    feedMutations({release, packages}, mutations, [](const QByteArray& text) {
+        (void)AptArchiveIndex::archiveLabel(text, QStringLiteral("main"));
+        AptArchiveIndex index;
+        index.addPackages(text, QStringLiteral("Debian bookworm/main"));
+        (void)index.origin(QStringLiteral("editor"), QStringLiteral("2.0-1"));
+    });
+}
+
+TEST(HostileInput, PackageManagerAndContainerToolOutput)
+{
+    const QByteArray manifest = R"({"dependencies": {"a": "^1.0.0", "@scope/b": "2"}, "bin": {"tool": "cli.js"},
+                                    "version": "1.2.3", "name": "@scope/tool"})";
+    // JSON parsing is the slowest under the sanitizers: fewer inputs, the same kinds of change.
+    feedMutations({CapturedOutputs::brewInstalled, CapturedOutputs::npmGlobals, manifest}, 2000,
+                  [](const QByteArray& json) {
+                      const auto formulae = CLIToolListParsers::brewFormulae(json);
+                      (void)CLIToolListParsers::dependents(formulae.items, json);
+                      (void)CLIToolListParsers::npmGlobals(json);
+                      (void)CLIToolListParsers::manifestDependencies(json);
+                      (void)CLIToolListParsers::version(json);
+                      (void)CLIToolListParsers::binNames(json, QStringLiteral("@scope/tool"));
+                  });
+    const QByteArray df = R"j({"Active":"2","Reclaimable":"1.08GB (87%)","Size":"1.241GB","TotalCount":"5","Type":"Images"})j"
+                          "\n"
+                          R"j({"Active":"0","Reclaimable":"2.5MB","Size":"2.5MB","TotalCount":"12","Type":"Build Cache"})j";
+    const QByteArray brewDryRun = "Would remove: /home/me/.cache/Homebrew/wget--1.21.bottle.tar.gz (1.5MB)\n"
+                                  "==> This operation would free approximately 25.3MB of disk space.\n";
+    const QByteArray digests = R"(["alpine@sha256:a8560b36e8b8210634f77d9f7f9efd7ffa463e380b75e2e74aff4511df3ef88c"])";
+    feedMutations({df, brewDryRun, digests}, mutations, [](const QByteArray& text) {
+        const QString output = QString::fromUtf8(text);
+        (void)DockerDiskUsage::parse(output);
+        (void)HomebrewCleanupSupport::parseDryRunBytes(output);
+        (void)DockerCommands::repositoryDigestsHold(output, QStringLiteral("sha256:") + QString(64, QLatin1Char('a')));
+        (void)DockerCommands::pinnedDigest(output);
+    });
+}
+
+TEST(HostileInput, KernelFilesOfProcAndSys)
+{
+    const QByteArray stat = "cpu  4705 150 1120 16250 520 0 30 0 0 0\ncpu0 2350 75 560 8125 260 0 15 0 0 0\nctxt 1\n";
+    const QByteArray meminfo = "MemTotal:       16384000 kB\nMemFree:         1024000 kB\nMemAvailable:    8192000 kB\n"
+                               "Cached:          4096000 kB\nSwapTotal:       2048000 kB\nSwapFree:        2048000 kB\n";
+    const QByteArray netDev = "Inter-|   Receive |  Transmit\n face |bytes packets|bytes\n"
+                              "  eth0: 1000 10 0 0 0 0 0 0 2000 20 0 0 0 0 0 0\n    lo: 5 1 0 0 0 0 0 0 5 1 0 0 0 0 0 0\n";
+    const QByteArray processStat = "1234 (my (odd) name) S 1 1234 1234 0 -1 4194560 500 0 0 0 120 30 0 0 20 0 4 0 "
+                                   "100 123456789 2500 18446744073709551615 1 1 0 0 0 0 0 0 0 0 0 0 17 3 0 0 0 0 0\n";
+    const QByteArray mountinfo = "22 1 8:2 / / rw shared:1 - ext4 /dev/sda2 rw\n41 22 8:17 / /media/My\\040Disk rw - vfat x rw\n";
+    feedMutations({stat, meminfo, netDev, processStat, mountinfo, "0.52 0.58 0.59 2/1234 5678\n", "3600.25 7000.50\n",
+                   "0-3,8,10-11\n", "/home/me/disk.img (deleted)\n"},
+                  mutations, [](const QByteArray& text) {
+                      const std::string_view raw = view(text);
+                      (void)SystemCounterReader::parseCpuStat(raw);
+                      (void)SystemCounterReader::parseMeminfo(raw, 4096);
+                      (void)SystemCounterReader::parseNetDev(raw);
+                      (void)SystemCounterReader::parseLoadAverage(raw);
+                      (void)SystemCounterReader::parseUptime(raw);
+                      (void)TopProcessReader::parseStat(raw);
+                      (void)CpuCoreKinds::parseCpuList(raw);
+                      (void)LoopDeviceImages::parseBackingFile(text);
+                      (void)KernelFiles::parseInteger(raw);
+                      (void)KernelFiles::parseDouble(raw);
+                      for (const std::string& point : MountBoundary::mountPoints(raw))
+                          EXPECT_EQ(point.front(), '/');
+                  });
+}
+
+TEST(HostileInput, UserDirsAndRustupSettings)
+{
+    FixtureHome fixture;
+    const QByteArray userDirs = "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Bàn làm việc\"\n"
+                                "XDG_DOWNLOAD_DIR=\"$HOME/T\\\"ải về\"\nXDG_MUSIC_DIR=\"/elsewhere\"\nXDG_VIDEOS_DIR=\"$HOME/\"\n";
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), fixture.path() + QStringLiteral("/config"));
+    feedMutations({userDirs}, 300, [&](const QByteArray& text) {
+        fixture.fileWithContents("config/user-dirs.dirs", text.toStdString());
+        const PlatformLocations locations(fixture.url("home"), environment);
+        for (const auto folder : PlatformLocations::allUserFolders)
+            (void)locations.userFolder(folder);
+    });
+    feedMutations({"version = \"12\"\ndefault_toolchain = \"stable-x86_64-unknown-linux-gnu\"\n[overrides]\n\"/x\" = \"y\"\n"},
+                  mutations, [](const QByteArray& text) {
+                      if (const auto name = ProjectArtifactCleaner::parseDefaultToolchain(text))
+                          EXPECT_EQ(name->find_first_of("/ \n\"'"), std::string::npos) << *name;
+                  });
+}
+
+// A bundle's Info.plist may be binary; a string in it may hold a NUL, which must not reach a
+// reader that copies it as a C string (that aborted the whole program).
+TEST(HostileInput, InfoPlists)
+{
+    const auto read = RunningApplicationList::parseInfoPlist(binaryInfoPlist);
+    EXPECT_EQ(read.identifier, QStringLiteral("com.example.editor"));
+    EXPECT_EQ(read.name, QStringLiteral("Editor"));
+    const auto withNuls = RunningApplicationList::parseInfoPlist(binaryInfoPlistWithNuls);
+    EXPECT_EQ(withNuls.identifier, std::nullopt);
+    EXPECT_EQ(withNuls.name, QStringLiteral("Editor")) << "a display name holding a NUL names nothing";
+
+    const QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                           "<key>CFBundleIdentifier</key><string>com.example.x</string>"
+                           "<key>CFBundleDisplayName</key><string>X &amp; Y</string></dict></plist>\n";
+    feedMutations({binaryInfoPlist, binaryInfoPlistWithNuls, xml}, mutations, [](const QByteArray& bytes) {
+        const auto strings = RunningApplicationList::parseInfoPlist(bytes);
+        for (const auto& text : {strings.identifier, strings.name}) {
+            if (text)
+                EXPECT_FALSE(text->contains(QChar(0)));
+        }
+    });
+}
+
+TEST(HostileInput, TheAdministratorHelpersManifestAndTheOutputItReads)
+{
+    const QByteArray manifest = "0\tSTOP_SYSTEM_UNIT\t/etc/systemd/system/app.service\n"
+                                "0\tREMOVE\t/opt/app\tfolder\t0\n1\tREMOVE_PACKAGE\tdeb\tfoo:amd64\t/usr/share/applications/foo.desktop\n"
+                                "0\tPURGE\tfoo\n2\tPURGED_FILE\t/etc/foo.conf\n";
+    const QByteArray owners = "foo:amd64, bar: /usr/share/applications/foo.desktop\ndiversion by x from: /y\n";
+    const QByteArray simulated = "NOTE: simulation\nInst x\nRemv foo [1.0]\nRemv foo-plugins:amd64 [1.0] [x]\n";
+    const QByteArray results = "OK\t0\tremoved\nSKIP\t1\tNot an application launcher.\nERR\t+2\tbusy\tmore\nOK\t-1\n";
+    std::vector<PrivilegedUninstallRunner::PrivilegedRemoval> removals(3);
+    for (std::size_t i = 0; i < removals.size(); ++i)
+        removals[i].url = FileURL::fromNative("/opt/x" + std::to_string(i));
+    feedMutations({manifest, owners, simulated, results}, mutations, [&](const QByteArray& text) {
+        const std::string_view raw = view(text);
+        if (const auto parsed = PrivilegedUninstallManifest::parse(raw)) {
+            const auto again = PrivilegedUninstallManifest::parse(parsed->text());
+            ASSERT_TRUE(again);
+            EXPECT_EQ(again->lines, parsed->lines);
+        }
+        (void)PrivilegedHelperCommands::parseOwners(raw, "/usr/share/applications/foo.desktop");
+        (void)PrivilegedHelperCommands::parseSimulatedRemovals(raw);
+        EXPECT_EQ(PrivilegedUninstallRunner::parseOutcomes(QString::fromUtf8(text), removals).size(), removals.size());
+    });
+}

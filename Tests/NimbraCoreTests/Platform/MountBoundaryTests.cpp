@@ -1,0 +1,64 @@
+#include "TestSupport/FixtureHome.h"
+#include "TestSupport/PrivateMountNamespace.h"
+
+#include "NimbraCore/Platform/MountBoundary.h"
+#include "NimbraCore/Platform/OwnedDescriptor.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+
+TEST(MountBoundary, MountPointsOfMountinfoAreAbsoluteAndUnescaped)
+{
+    const std::string mountinfo = "22 1 8:2 / / rw shared:1 - ext4 /dev/sda2 rw\n"
+                                  "41 22 8:17 / /media/My\\040Disk\\134x rw - vfat /dev/sdb1 rw\n"
+                                  "43 22 0:41 / relative/point rw - tmpfs tmpfs rw\n"
+                                  "44 22 0:42 /  rw - tmpfs tmpfs rw\n"
+                                  "45 22 0:43 / /cut\\04 rw - tmpfs tmpfs rw\n"
+                                  "too short\n";
+    EXPECT_EQ(MountBoundary::mountPoints(mountinfo), (std::vector<std::string>{"/", "/media/My Disk\\x", "/cut\\04"}));
+
+    const std::vector<std::string> points = {"/", "/home/me/box", "/home/me/boxes/a"};
+    EXPECT_EQ(MountBoundary::mountAtOrBelow("/home/me", points), std::optional<std::string>("/home/me/box"));
+    EXPECT_EQ(MountBoundary::mountAtOrBelow("/home/me/box/", points), std::optional<std::string>("/home/me/box"));
+    EXPECT_EQ(MountBoundary::mountAtOrBelow("/home/me/bo", points), std::nullopt) << "a name that only begins alike";
+    EXPECT_EQ(MountBoundary::mountAtOrBelow("/home/me/box/inner", points), std::nullopt);
+    EXPECT_EQ(MountBoundary::mountAtOrBelow("/", points), std::optional<std::string>("/"));
+}
+
+// A bind mount of the same file system has the device number of the folder around it: only the
+// mount itself tells it apart, and an open never passes into it.
+TEST(MountBoundary, OpensNothingAcrossAMountAndTellsAMountRootFromAFolder)
+{
+    FixtureHome fixture;
+    fixture.file("source/file", 1);
+    fixture.folder("tree/mounted");
+    fixture.folder("tree/plain");
+    fixture.symlink("tree/link", fixture.native("source"));
+    const auto answer = PrivateMountNamespace::run([&]() -> std::string {
+        if (!PrivateMountNamespace::bindMount(fixture.url("source"), fixture.url("tree/mounted")))
+            return "bind mount refused";
+        const OwnedDescriptor tree(::open(fixture.native("tree").c_str(), noFollowFolderFlags));
+        errno = 0;
+        if (MountBoundary::openWithinMount(tree.get(), "mounted", O_RDONLY | O_DIRECTORY) >= 0 || errno != EXDEV)
+            return "the mounted folder opened";
+        if (MountBoundary::openWithinMount(tree.get(), "link", O_RDONLY) >= 0 || errno != ELOOP)
+            return "the link was followed";
+        const OwnedDescriptor plain(MountBoundary::openWithinMount(tree.get(), "plain", O_RDONLY | O_DIRECTORY));
+        const OwnedDescriptor mounted(::openat(tree.get(), "mounted", noFollowFolderFlags));
+        if (!plain || !mounted)
+            return "a folder did not open";
+        if (MountBoundary::isMountRoot(plain.get(), tree.get()) || !MountBoundary::isMountRoot(mounted.get(), tree.get()))
+            return "a mount root was not told from a folder";
+        const auto where = MountBoundary::pathOf(mounted.get());
+        if (!where || *where != fixture.native("tree/mounted"))
+            return "the mounted folder's path is " + where.value_or("unknown");
+        if (MountBoundary::mountAtOrBelow(fixture.native("tree"), MountBoundary::liveMountPoints()) != *where)
+            return "mountinfo does not list the mount";
+        return {};
+    });
+    if (!answer)
+        GTEST_SKIP() << PrivateMountNamespace::unavailable;
+    EXPECT_EQ(*answer, "");
+}

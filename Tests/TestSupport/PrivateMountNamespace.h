@@ -1,0 +1,24 @@
+#pragma once
+
+#include "NimbraCore/Models/FileURL.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+// Mounting in a test without changing the machine: the body runs in a forked child with a mount
+// namespace of its own (inside a user namespace of its own when the test may not make one
+// otherwise, as `unshare -rm` does), so every mount ends with the child. The body answers a text
+// (empty for success, else what went wrong), carried back through a pipe; none when the machine
+// allows no such namespace, and the test then skips.
+namespace PrivateMountNamespace {
+
+[[nodiscard]] std::optional<std::string> run(const std::function<std::string()>& body);
+
+// Inside the body: bind-mounts the folder `source` on the folder `target`; false when refused.
+[[nodiscard]] bool bindMount(const FileURL& source, const FileURL& target);
+
+// The message of a test that skips because run() answered none.
+inline constexpr const char* unavailable = "this machine allows no private mount namespace (unshare -rm)";
+
+} // namespace PrivateMountNamespace
