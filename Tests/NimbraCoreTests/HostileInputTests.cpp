@@ -180,7 +180,7 @@ TEST(HostileInput, KernelFilesOfProcAndSys)
                   mutations, [](const QByteArray& text) {
                       const std::string_view raw = view(text);
                       (void)SystemCounterReader::parseCpuStat(raw);
-                      (void)SystemCounterReader::parseMeminfo(raw, 4096);
+                      (void)SystemCounterReader::parseMeminfo(raw);
                       (void)SystemCounterReader::parseNetDev(raw);
                       (void)SystemCounterReader::parseLoadAverage(raw);
                       (void)SystemCounterReader::parseUptime(raw);
