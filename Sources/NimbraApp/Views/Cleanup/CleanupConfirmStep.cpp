@@ -1,5 +1,6 @@
 #include "NimbraApp/Views/Cleanup/CleanupConfirmStep.h"
 
+#include "NimbraApp/Views/Design/SlimScrollBar.h"
 #include "NimbraApp/ViewModels/AppLocalization.h"
 #include "NimbraApp/ViewModels/CleanerStore.h"
 #include "NimbraApp/Views/Cleanup/CappedScrollArea.h"
@@ -271,6 +272,7 @@ void CleanupConfirmStep::build()
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    makeSlim(scroll->verticalScrollBar());
     makeTransparent(scroll);
     auto* content = new QWidget;
     content->setAutoFillBackground(false);

@@ -1,5 +1,6 @@
 #include "NimbraApp/Views/Cleanup/CleanupConfirmSummary.h"
 
+#include "NimbraCore/Models/OneLineText.h"
 #include "NimbraApp/ViewModels/AppLocalization.h"
 #include "NimbraApp/ViewModels/CleanerStore.h"
 #include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
@@ -81,7 +82,7 @@ QWidget* cautionEntry(const CleanupCandidate& item, AppLanguage language)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(1);
     auto* name = SheetLabel::make(TextStyle::subheadline, ThemeSurface::primaryText());
-    name->setText(item.displayName);
+    name->setText(oneLineText(item.displayName));
     layout->addWidget(name);
     if (item.warningNote) {
         auto* note = SheetLabel::make(TextStyle::caption, ThemeSurface::secondaryText());

@@ -1,5 +1,6 @@
 #include "NimbraApp/Views/Cleanup/OutcomeRowView.h"
 
+#include "NimbraCore/Models/OneLineText.h"
 #include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
 #include "NimbraApp/Views/Cleanup/OutlinedBox.h"
 #include "NimbraApp/Views/Design/AppFont.h"
@@ -116,7 +117,7 @@ void OutcomeRowView::paintCard(QPainter& painter, const QRect& rect, const Clean
 
     painter.setFont(outcomeNameFont());
     painter.setPen(ThemeSurface::primaryText());
-    const QString name = painter.fontMetrics().elidedText(outcome.displayName, Qt::ElideMiddle, layout.name.width());
+    const QString name = painter.fontMetrics().elidedText(oneLineText(outcome.displayName), Qt::ElideMiddle, layout.name.width());
     painter.drawText(layout.name, Qt::AlignLeft | Qt::AlignVCenter, name);
     painter.drawText(layout.bytes, Qt::AlignRight | Qt::AlignVCenter, byteText(outcome.reclaimedBytes, language));
     if (!layout.message.isNull()) {

@@ -1,5 +1,6 @@
 #include "NimbraApp/Views/Uninstaller/AppRowView.h"
 
+#include "NimbraCore/Models/OneLineText.h"
 #include "NimbraApp/Views/Category/CategoryCheckBox.h"
 #include "NimbraApp/Views/Category/StyledLabel.h"
 #include "NimbraApp/Views/Design/CapsuleLabel.h"
@@ -114,7 +115,7 @@ void AppRowView::setValues(Values values, Actions actions, AppLanguage language)
     check_->setEnabled(!values_.isCleaning);
     check_->setAccessibleName(language.text(QStringLiteral("Batch select "), QStringLiteral("Chọn hàng loạt ")) + app.displayName);
     icon_->setPixmap(AppIconCache::icon(app));
-    name_->setFullText(app.displayName);
+    name_->setFullText(oneLineText(app.displayName));
     name_->setToolTip(app.displayName);
     running_->setText(language.text(QStringLiteral("Running"), QStringLiteral("Đang chạy")));
     running_->setVisible(values_.isRunning);

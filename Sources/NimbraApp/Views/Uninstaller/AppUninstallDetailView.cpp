@@ -1,5 +1,6 @@
 #include "NimbraApp/Views/Uninstaller/AppUninstallDetailView.h"
 
+#include "NimbraCore/Models/OneLineText.h"
 #include "NimbraApp/ViewModels/CleanerStore.h"
 #include "NimbraApp/Views/Category/StyledLabel.h"
 #include "NimbraApp/Views/Design/CapsuleLabel.h"
@@ -225,7 +226,7 @@ void AppUninstallDetailView::refreshHeader(const InstalledAppRecord& app, bool r
 {
     const AppLanguage language = this->language();
     icon_->setPixmap(AppIconCache::icon(app));
-    name_->setFullText(app.displayName);
+    name_->setFullText(oneLineText(app.displayName));
     name_->setToolTip(app.displayName);
     running_->setText(language.text(QStringLiteral("Running"), QStringLiteral("Đang chạy")));
     running_->setVisible(running);

@@ -193,6 +193,13 @@ TEST(CategoryContentState, MessageTexts)
               QStringLiteral("Scan your computer to inspect AI agents & workspaces safely."));
     EXPECT_EQ(CategoryContentState::notScannedLine(QStringLiteral("Mô hình AI"), vi),
               QStringLiteral("Quét máy tính để kiểm tra mô hình AI an toàn."));
+    // So do products' names.
+    EXPECT_EQ(CategoryContentState::notScannedLine(QStringLiteral("Xcode & Simulators"), en),
+              QStringLiteral("Scan your computer to inspect Xcode & simulators safely."));
+    EXPECT_EQ(CategoryContentState::notScannedLine(QStringLiteral("Docker & Containers"), en),
+              QStringLiteral("Scan your computer to inspect Docker & containers safely."));
+    EXPECT_EQ(CategoryContentState::notScannedLine(QStringLiteral("Xcode & Giả lập"), vi),
+              QStringLiteral("Quét máy tính để kiểm tra Xcode & giả lập an toàn."));
     EXPECT_EQ(CategoryContentState::noFilterMatchesTitle(CategoryFilter::safe, en), QStringLiteral("No Safe items"));
     EXPECT_EQ(CategoryContentState::noFilterMatchesTitle(CategoryFilter::caution, vi), QStringLiteral("Không có mục Xem xét"));
     EXPECT_EQ(CategoryContentState::noFilterMatchesDescription(3, en), QStringLiteral("Switch the filter to All to see 3 items."));
