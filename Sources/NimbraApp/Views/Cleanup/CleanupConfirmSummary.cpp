@@ -214,10 +214,9 @@ QString CleanupConfirmSummary::title(std::optional<CleanupCategoryKind> category
                              CategoryPalette::title(*category, AppLanguage::vietnamese) + QLatin1Char('?'));
 }
 
-QString CleanupConfirmSummary::subtitle(std::int64_t totalBytes, bool othersUntouched, AppLanguage language,
-                                        const QLocale& locale)
+QString CleanupConfirmSummary::subtitle(std::int64_t totalBytes, bool othersUntouched, AppLanguage language)
 {
-    const QString size = byteText(totalBytes, language, locale);
+    const QString size = byteText(totalBytes, language);
     QString text = language.text(QStringLiteral("This frees about ") + size + QLatin1Char('.'),
                                  QStringLiteral("Giải phóng khoảng ") + size + QLatin1Char('.'));
     if (othersUntouched) {

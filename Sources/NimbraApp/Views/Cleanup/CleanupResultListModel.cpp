@@ -92,7 +92,7 @@ QVariant CleanupResultListModel::data(const QModelIndex& index, int role) const
     const auto& outcome = report_.outcomes[size_t(entry.index)];
     switch (role) {
     case Qt::DisplayRole: return outcome.displayName;
-    case Qt::AccessibleTextRole: return OutcomeRowView::accessibilityLabel(outcome);
+    case Qt::AccessibleTextRole: return OutcomeRowView::accessibilityLabel(outcome, language_);
     case OutcomeRowView::outcomeRole: return QVariant::fromValue(outcome);
     default: return {};
     }

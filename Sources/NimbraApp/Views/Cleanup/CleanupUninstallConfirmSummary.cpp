@@ -34,10 +34,10 @@ std::int64_t bytesOf(const Items& items)
     return sum;
 }
 
-QLabel* bytesLabel(std::int64_t bytes)
+QLabel* bytesLabel(std::int64_t bytes, AppLanguage language)
 {
     auto* label = SheetLabel::make(TextStyle::caption, ThemeSurface::secondaryText());
-    label->setText(byteText(bytes));
+    label->setText(byteText(bytes, language));
     label->setWordWrap(false);
     label->setFont(AppFont::font(TextStyle::caption));
     return label;
@@ -185,9 +185,9 @@ void CleanupUninstallConfirmSummary::buildUninstall(const InstalledAppRecord& ap
     auto* description = SheetLabel::make(TextStyle::subheadline, ThemeSurface::primaryText());
     description->setText(language.text(
         QStringLiteral("The app (%1) and %2 user %3 (%4) will be %5.")
-            .arg(byteText(app.allocatedBytes), n, summaryPlural(user.size(), "component", "components"), byteText(bytesOf(user)), dest),
+            .arg(byteText(app.allocatedBytes, language), n, summaryPlural(user.size(), "component", "components"), byteText(bytesOf(user), language), dest),
         QStringLiteral("Ứng dụng (%1) và %2 thành phần người dùng (%3) sẽ %4.")
-            .arg(byteText(app.allocatedBytes), n, byteText(bytesOf(user)), dest)));
+            .arg(byteText(app.allocatedBytes, language), n, byteText(bytesOf(user), language), dest)));
     column->addWidget(description);
     if (shared > 0) {
         auto* note = SheetLabel::make(TextStyle::caption, ThemeSurface::secondaryText());
@@ -207,7 +207,7 @@ void CleanupUninstallConfirmSummary::buildUninstall(const InstalledAppRecord& ap
     adminTitle->setText(language.text(QStringLiteral("Requires administrator approval (%1 · %2)"),
                                       QStringLiteral("Cần quyền quản trị viên (%1 · %2)"))
                             .arg(admin.size())
-                            .arg(byteText(bytesOf(admin))));
+                            .arg(byteText(bytesOf(admin), language)));
     adminColumn->addLayout(symbolTitleRow(QStringLiteral("lock.shield.fill"), ThemeSurface::adminTint(), 14, adminTitle));
     auto* explanation = SheetLabel::make(TextStyle::caption, ThemeSurface::secondaryText());
     explanation->setText(language.text(
@@ -226,7 +226,7 @@ void CleanupUninstallConfirmSummary::buildBatch(const std::vector<InstalledAppRe
 {
     const QString dest = destinationText(store_.permanentDelete(), language);
     const QString n = QString::number(apps.size());
-    const QString total = byteText(bytesOf(apps));
+    const QString total = byteText(bytesOf(apps), language);
     const QString phrase = batchLeftoverPhrase(store_, apps, language);
     addHeader(language.text(QStringLiteral("Uninstall %1 %2?").arg(n, summaryPlural(apps.size(), "app", "apps")),
                             QStringLiteral("Gỡ %1 ứng dụng?").arg(n)),
@@ -248,7 +248,7 @@ void CleanupUninstallConfirmSummary::buildBatch(const std::vector<InstalledAppRe
             row->addWidget(mark);
         }
         row->addStretch(1);
-        row->addWidget(bytesLabel(app.allocatedBytes));
+        row->addWidget(bytesLabel(app.allocatedBytes, language));
         column->addLayout(row);
     }
     layout_->addWidget(listBox(120, rows));
@@ -258,7 +258,7 @@ void CleanupUninstallConfirmSummary::buildOrphaned(const std::vector<AppLeftover
 {
     const QString dest = destinationText(store_.permanentDelete(), language);
     const QString n = QString::number(items.size());
-    const QString total = byteText(bytesOf(items));
+    const QString total = byteText(bytesOf(items), language);
     addHeader(language.text(QStringLiteral("Clean %1 orphaned %2?").arg(n, summaryPlural(items.size(), "item", "items")),
                             QStringLiteral("Dọn %1 mục sót lại?").arg(n)),
               language.text(QStringLiteral("Selected leftover items (%1) will be %2.").arg(total, dest),
@@ -275,7 +275,7 @@ void CleanupUninstallConfirmSummary::buildOrphaned(const std::vector<AppLeftover
         folder->setWordWrap(false);
         folder->setText(item.folder);
         row->addWidget(folder);
-        row->addWidget(bytesLabel(item.allocatedBytes));
+        row->addWidget(bytesLabel(item.allocatedBytes, language));
         column->addLayout(row);
     }
     layout_->addWidget(listBox(110, rows));

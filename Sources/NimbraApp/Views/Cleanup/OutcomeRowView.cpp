@@ -93,10 +93,16 @@ QColor OutcomeRowView::symbolColor(OutcomeStatus status)
     return {};
 }
 
-QString OutcomeRowView::accessibilityLabel(const CleanupItemOutcome& outcome, const QLocale& locale)
+QString OutcomeRowView::accessibilityLabel(const CleanupItemOutcome& outcome, AppLanguage language)
 {
-    return outcome.displayName + QStringLiteral(", ") + rawValue(outcome.status) + QStringLiteral(", ") +
-           byteText(outcome.reclaimedBytes, locale);
+    QString status;
+    switch (outcome.status) {
+    case OutcomeStatus::succeeded: status = language.text(QStringLiteral("succeeded"), QStringLiteral("thành công")); break;
+    case OutcomeStatus::skipped: status = language.text(QStringLiteral("skipped"), QStringLiteral("bỏ qua")); break;
+    case OutcomeStatus::failed: status = language.text(QStringLiteral("failed"), QStringLiteral("thất bại")); break;
+    }
+    return oneLineText(outcome.displayName) + QStringLiteral(", ") + status + QStringLiteral(", ")
+        + byteText(outcome.reclaimedBytes, language);
 }
 
 int OutcomeRowView::cardHeight(const CleanupItemOutcome& outcome, int width, AppLanguage language)

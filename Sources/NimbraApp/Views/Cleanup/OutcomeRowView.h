@@ -25,7 +25,7 @@ public:
     [[nodiscard]] static QString symbol(OutcomeStatus status);
     [[nodiscard]] static QColor symbolColor(OutcomeStatus status);
     // The name, the status's raw value and the bytes, joined by ", ", in every language.
-    [[nodiscard]] static QString accessibilityLabel(const CleanupItemOutcome& outcome, const QLocale& locale = QLocale());
+    [[nodiscard]] static QString accessibilityLabel(const CleanupItemOutcome& outcome, AppLanguage language);
 
     // The card's height at the given card width, and its drawing.
     [[nodiscard]] static int cardHeight(const CleanupItemOutcome& outcome, int width, AppLanguage language);

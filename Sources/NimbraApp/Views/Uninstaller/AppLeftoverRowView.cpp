@@ -185,7 +185,7 @@ QString AppLeftoverRowView::noteText() const
     return translatedNote(item_, language()).value_or(QString());
 }
 
-QString AppLeftoverRowView::sizeText() const { return UninstallerLook::sizeText(item_.allocatedBytes); }
+QString AppLeftoverRowView::sizeText() const { return UninstallerLook::sizeText(item_.allocatedBytes, language()); }
 
 void AppLeftoverRowView::activate()
 {

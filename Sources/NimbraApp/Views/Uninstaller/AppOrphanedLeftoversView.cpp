@@ -283,7 +283,7 @@ QString AppOrphanedLeftoversView::dockSummary(int selectedCount, std::int64_t se
 {
     if (selectedCount > 0) {
         const QString count = QString::number(selectedCount);
-        const QString size = UninstallerLook::sizeText(selectedBytes);
+        const QString size = UninstallerLook::sizeText(selectedBytes, language);
         return language.text(count + QStringLiteral(" selected · ") + size,
                              QStringLiteral("Đã chọn ") + count + QStringLiteral(" mục · ") + size);
     }

@@ -123,7 +123,7 @@ void AppRowView::setValues(Values values, Actions actions, AppLanguage language)
                                 : AppUninstallDetailView::rowMetaLine(app, language);
     meta_->setFullText(meta);
     meta_->setToolTip(meta);
-    size_->setFullText(UninstallerLook::sizeText(app.allocatedBytes));
+    size_->setFullText(UninstallerLook::sizeText(app.allocatedBytes, language));
     select_->setAccessibleName(accessibleLabel(values_, language));
     select_->setCheckable(true);
     select_->setChecked(values_.isSelected);
@@ -132,7 +132,7 @@ void AppRowView::setValues(Values values, Actions actions, AppLanguage language)
 
 QString AppRowView::accessibleLabel(const Values& values, AppLanguage language)
 {
-    QString label = values.app.displayName + QStringLiteral(", ") + UninstallerLook::sizeText(values.app.allocatedBytes);
+    QString label = values.app.displayName + QStringLiteral(", ") + UninstallerLook::sizeText(values.app.allocatedBytes, language);
     if (values.app.isProtected)
         label += language.text(QStringLiteral(", system app, locked"), QStringLiteral(", ứng dụng hệ thống, đã khóa"));
     if (values.isRunning)

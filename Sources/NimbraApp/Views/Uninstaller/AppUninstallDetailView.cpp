@@ -251,11 +251,11 @@ void AppUninstallDetailView::refreshBody(const InstalledAppRecord& app)
     bundleName_->setFullText(app.bundleURL.lastComponent());
     bundleName_->setToolTip(app.bundleURL.path());
     bundleOwner_->setFullText(ownerLine(app, language));
-    bundleSize_->setFullText(UninstallerLook::sizeText(app.allocatedBytes));
+    bundleSize_->setFullText(UninstallerLook::sizeText(app.allocatedBytes, language));
     bundleReveal_->setToolTip(AppRowView::revealTitle(language));
     bundleReveal_->setAccessibleName(AppRowView::revealTitle(language));
     bundleRow_->setAccessibleName(app.bundleURL.lastComponent() + QStringLiteral(", ") + ownerLine(app, language)
-                                  + QStringLiteral(", ") + UninstallerLook::sizeText(app.allocatedBytes));
+                                  + QStringLiteral(", ") + UninstallerLook::sizeText(app.allocatedBytes, language));
     if (shownKey_ != app.pathKey) {
         shownKey_ = app.pathKey;
         components_->setApp(app);

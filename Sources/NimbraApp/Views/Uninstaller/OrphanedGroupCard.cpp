@@ -113,7 +113,7 @@ QString OrphanedGroupCard::summary(const OrphanedAppGroup& group, AppLanguage la
 {
     const auto count = qsizetype(group.items.size());
     const QString word = language.text(count == 1 ? QStringLiteral(" item") : QStringLiteral(" items"), QStringLiteral(" mục"));
-    return QString::number(count) + word + QStringLiteral(" · ") + UninstallerLook::sizeText(group.totalBytes());
+    return QString::number(count) + word + QStringLiteral(" · ") + UninstallerLook::sizeText(group.totalBytes(), language);
 }
 
 QString OrphanedGroupCard::summaryText() const { return summary_->fullText(); }

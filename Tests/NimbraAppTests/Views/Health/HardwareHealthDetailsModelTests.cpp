@@ -40,7 +40,7 @@ TEST(HardwareHealthDetailsModel, SsdFiguresInTheirOrderWithTheTemperatureLast)
                      }));
     const auto vietnamese = Details::ssdItems(SsdHealth(HealthSnapshots::healthySsdFields()), AppLanguage::vietnamese);
     EXPECT_EQ(vietnamese.front().value, QStringLiteral("100% (tối thiểu 10%)"));
-    EXPECT_EQ(vietnamese.at(3).value, QStringLiteral("1,234 giờ"));
+    EXPECT_EQ(vietnamese.at(3).value, QStringLiteral("1.234 giờ"));
 
     const auto cool = Details::ssdItems(ssdWith([](auto& f) { f.temperatureCelsius.reset(); }), AppLanguage::english);
     EXPECT_EQ(cool.size(), 7u);

@@ -93,7 +93,7 @@ TEST(MainSidebarView, RowTextsForSelectionSizeAndNeither)
          {"Cache ứng dụng · đã chọn 3 (250 MB)", "Cache ứng dụng, đã chọn 3, 250 MB"}},
         {"App Caches", 0, 0, 4'100'000'000, AppLanguage::english, {"App Caches · 4.1 GB", "App Caches, 4.1 GB reclaimable"}},
         {"Cache ứng dụng", 0, 0, 4'100'000'000, AppLanguage::vietnamese,
-         {"Cache ứng dụng · 4.1 GB", "Cache ứng dụng, có thể thu hồi 4.1 GB"}},
+         {"Cache ứng dụng · 4,1 GB", "Cache ứng dụng, có thể thu hồi 4,1 GB"}},
         {"Applications", 2, 1'200'000'000, std::nullopt, AppLanguage::english,
          {"Applications · 2 selected (1.2 GB)", "Applications, 2 selected, 1.2 GB"}},
         {"Trash", 0, 0, std::nullopt, AppLanguage::english, {"Trash", "Trash"}},
