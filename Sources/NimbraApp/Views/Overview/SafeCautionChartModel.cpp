@@ -64,7 +64,7 @@ SafeCautionChartModel::AxisLabelFrame SafeCautionChartModel::axisLabelFrame(doub
 
 QString SafeCautionChartModel::title(AppLanguage language)
 {
-    return language.text(QStringLiteral("Safe vs Caution"), QStringLiteral("An toàn vs Xem xét"));
+    return language.text(QStringLiteral("Safe vs Caution"), QStringLiteral("An toàn và Xem xét"));
 }
 
 QString SafeCautionChartModel::safeLegend(AppLanguage language)

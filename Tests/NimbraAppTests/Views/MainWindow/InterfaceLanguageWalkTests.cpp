@@ -1,0 +1,223 @@
+// Walks every screen of the main window at its smallest size, once in English and once in
+// Vietnamese, over results that carry the engines' own texts (warnings, notes, subtitles), and
+// reads every text the window draws, its tooltips included. A Vietnamese screen must show no word
+// that only the English screens use, and the English screens must write their numbers in English
+// even when the process locale is Vietnamese.
+
+#include "ScreenWindow.h"
+#include "NimbraAppTests/Views/Design/DesignTestSupport.h"
+#include "NimbraApp/Views/Design/WarningsDisclosure.h"
+#include "NimbraCore/Scanners/CleanerSupport.h"
+
+#include <QAbstractScrollArea>
+#include <QPaintEngine>
+#include <QPaintDevice>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextItem>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <map>
+#include <set>
+
+namespace {
+
+using K = CleanupCategoryKind;
+
+// A paint device that keeps the text of every text item drawn on it and nothing else.
+class TextCollectingEngine : public QPaintEngine {
+public:
+    TextCollectingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+    void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawTextItem(const QPointF&, const QTextItem& item) override { texts << item.text(); }
+    Type type() const override { return QPaintEngine::User; }
+
+    QStringList texts;
+};
+
+class TextCollectingDevice : public QPaintDevice {
+public:
+    explicit TextCollectingDevice(QSize size) : size_(size) {}
+    ~TextCollectingDevice() override = default;
+    QPaintEngine* paintEngine() const override { return &engine_; }
+    [[nodiscard]] const QStringList& texts() const { return engine_.texts; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth: return size_.width();
+        case PdmHeight: return size_.height();
+        case PdmWidthMM: return size_.width() * 254 / 960;
+        case PdmHeightMM: return size_.height() * 254 / 960;
+        case PdmNumColors: return INT_MAX;
+        case PdmDepth: return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return 96;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    QSize size_;
+    mutable TextCollectingEngine engine_;
+};
+
+// Every text a widget draws at its current size, and its visible descendants' tooltips.
+QStringList drawnTexts(QWidget& widget)
+{
+    TextCollectingDevice device(widget.size());
+    widget.render(&device);
+    QStringList texts = device.texts();
+    for (const QWidget* child : widget.findChildren<QWidget*>())
+        if (child->isVisibleTo(&widget) && !child->toolTip().isEmpty())
+            texts << child->toolTip();
+    return texts;
+}
+
+// What a screen shows: the window as it stands, then every scrolling area scrolled through, so that
+// what lies below the fold is read too.
+QStringList screenTexts(MainWindowView& view)
+{
+    QStringList texts = drawnTexts(view);
+    for (QAbstractScrollArea* area : view.findChildren<QAbstractScrollArea*>()) {
+        if (!area->isVisible())
+            continue;
+        QScrollBar* bar = area->verticalScrollBar();
+        const int step = std::max(1, area->viewport()->height() - 20);
+        for (int value = bar->minimum(); value <= bar->maximum(); value += step) {
+            bar->setValue(value);
+            texts << drawnTexts(*area->viewport());
+            if (value == bar->maximum())
+                break;
+            value = std::min(value, bar->maximum() - step);
+        }
+        bar->setValue(bar->minimum());
+    }
+    return texts;
+}
+
+// Results that carry the engines' own English texts, the ones that reached Vietnamese screens
+// untranslated before.
+std::vector<CleanupCategorySummary> resultsWithEngineTexts()
+{
+    std::vector<CleanupCategorySummary> results = OverviewStoreFixture::sampleResults();
+    for (CleanupCategorySummary& summary : results) {
+        if (summary.kind == K::appCaches)
+            summary.warnings = {CleanerSupport::cannotRead(FileURL::fromPath(QStringLiteral("/home/user/.cache/private")), EACCES),
+                                CleanerSupport::cannotRead(FileURL::fromPath(QStringLiteral("/home/user/.cache/gone")), ENOENT)};
+        for (CleanupCandidate& candidate : summary.candidates) {
+            if (summary.kind == K::duplicateFiles) {
+                candidate.subtitle = QStringLiteral("Duplicate of ~/Documents/photos");
+                candidate.warningNote = QStringLiteral("Identical content (SHA-256 verified). Original copy is kept.");
+            } else if (summary.kind == K::largeFiles) {
+                candidate.warningNote = QStringLiteral("Personal file — review before removing. Moves to Trash by default.");
+            } else if (summary.kind == K::trash) {
+                candidate.warningNote = QStringLiteral("Emptying the Trash deletes this permanently.");
+            }
+        }
+    }
+    return results;
+}
+
+using WordMap = std::map<QString, QString>; // a word, and one text it was seen in
+
+// Words of three letters or more, whole (a Vietnamese word with marks is one word, never a source
+// of English-looking pieces).
+void addWords(WordMap& words, const QStringList& texts)
+{
+    static const QRegularExpression word(QStringLiteral("\\p{L}{3,}"));
+    for (const QString& text : texts)
+        for (auto match = word.globalMatch(text); match.hasNext();)
+            words.emplace(match.next().captured(0), text);
+}
+
+// Every word of every screen and sheet of a window in one language.
+WordMap walk(AppLanguage language, const std::function<void()>& afterSetUp = {})
+{
+    ScreenWindow window(language);
+    if (afterSetUp)
+        afterSetUp();
+    window.view->resize(MainWindowView::minimumWidth, MainWindowView::minimumHeight);
+    window.view->show();
+    window.showResults(resultsWithEngineTexts());
+    WordMap words;
+    std::vector<std::optional<SidebarItem>> items{SidebarItem::overview(), SidebarItem::settings()};
+    for (const K kind : CleanupCategoryKinds::allCases)
+        items.push_back(SidebarItem::category(kind));
+    for (const auto& item : items) {
+        window.view->setSelection(item);
+        DesignTest::settle(*window.view);
+        // Notes folded away are part of the screen too.
+        for (auto* disclosure : window.view->findChildren<WarningsDisclosure*>())
+            disclosure->setExpanded(true);
+        DesignTest::settle(*window.view);
+        addWords(words, screenTexts(*window.view));
+    }
+    window.view->setSelection(SidebarItem::overview());
+    window.view->reviewAll();
+    DesignTest::settle(*window.view);
+    if (QDialog* sheet = window.view->sheet())
+        addWords(words, drawnTexts(*sheet));
+    return words;
+}
+
+// Words a Vietnamese screen shows as they are: names of products, tools, files and folders of the
+// results, units, and the loanwords the Vietnamese texts use on purpose.
+const std::set<QString>& wordsKeptInVietnamese()
+{
+    static const std::set<QString> kept = {
+        // units and marks
+        "KB", "MB", "GB", "TB", "SHA", "CPU", "SSD",
+        // products, tools and file names of the results and the volume
+        "Korvane", "Xcode", "Docker", "OrbStack", "Colima", "Homebrew", "npm", "pip", "pnpm", "Ollama", "Chromium",
+        "Spotify", "Fontconfig", "Thumbnails", "korvane", "build", "site", "node_modules", "node", "modules", "ubuntu", "iso",
+        "holiday", "mov", "photos", "copy", "journal", "exports", "cache", "Trash", "Home", "home", "user", "Documents",
+        "private", "gone", "data", "Google", "Analytics", "English", "Dev", "AI", "CLI", "Codex", "Claude", "Antigravity",
+        "ext", "Local", "config",
+        // loanwords of the Vietnamese texts
+        "Cache", "App", "app", "Artifact", "Agent", "Workspace", "Container", "Menu", "Bar", "Safe", "Caution",
+    };
+    return kept;
+}
+
+} // namespace
+
+TEST(InterfaceLanguageWalk, EveryVietnameseScreenShowsNoEnglishWord)
+{
+    DesignTest::useInterfaceFont();
+    const WordMap english = walk(AppLanguage::english);
+    const WordMap vietnamese = walk(AppLanguage::vietnamese);
+    ASSERT_GT(english.size(), 100u) << "the walk reads the screens";
+    QStringList found;
+    static const QRegularExpression plainLetters(QStringLiteral("^[A-Za-z]+$"));
+    for (const auto& [word, text] : vietnamese)
+        if (english.count(word) != 0 && plainLetters.match(word).hasMatch() && wordsKeptInVietnamese().count(word) == 0)
+            found << QStringLiteral("%1 in \"%2\"").arg(word, text);
+    EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(InterfaceLanguageWalk, EnglishScreensWriteEnglishNumbersOnAVietnameseSystem)
+{
+    DesignTest::useInterfaceFont();
+    const WordMap words = walk(AppLanguage::english, [] { QLocale::setDefault(QLocale(QLocale::Vietnamese, QLocale::Vietnam)); });
+    const auto vietnameseZero = words.find(QStringLiteral("Không"));
+    EXPECT_TRUE(vietnameseZero == words.end()) << vietnameseZero->second.toStdString();
+    static const QRegularExpression vietnameseDecimal(QStringLiteral("\\d,\\d+ [KMGT]B"));
+    for (const auto& [word, text] : words)
+        EXPECT_FALSE(vietnameseDecimal.match(text).hasMatch()) << text.toStdString();
+}
