@@ -136,11 +136,11 @@ std::vector<CleanupCategorySummary> resultsWithEngineTexts()
 
 using WordMap = std::map<QString, QString>; // a word, and one text it was seen in
 
-// Words of three letters or more, whole (a Vietnamese word with marks is one word, never a source
-// of English-looking pieces).
+// Words of two letters or more, whole (a Vietnamese word with marks is one word, never a source of
+// English-looking pieces), so that even a "vs" between two Vietnamese words is found.
 void addWords(WordMap& words, const QStringList& texts)
 {
-    static const QRegularExpression word(QStringLiteral("\\p{L}{3,}"));
+    static const QRegularExpression word(QStringLiteral("\\p{L}{2,}"));
     for (const QString& text : texts)
         for (auto match = word.globalMatch(text); match.hasNext();)
             words.emplace(match.next().captured(0), text);
@@ -186,9 +186,11 @@ const std::set<QString>& wordsKeptInVietnamese()
         // products, tools and file names of the results and the volume
         "Korvane", "Xcode", "Docker", "OrbStack", "Colima", "Homebrew", "npm", "pip", "pnpm", "Ollama", "Chromium",
         "Spotify", "Fontconfig", "Thumbnails", "korvane", "build", "site", "node_modules", "node", "modules", "ubuntu", "iso",
-        "holiday", "mov", "photos", "copy", "journal", "exports", "cache", "Trash", "Home", "home", "user", "Documents",
+        "holiday", "mov", "mo", "photos", "copy", "journal", "exports", "cache", "Trash", "Home", "home", "user", "Documents",
         "private", "gone", "data", "Google", "Analytics", "English", "Dev", "AI", "CLI", "Codex", "Claude", "Antigravity",
         "ext", "Local", "config",
+        // a Vietnamese word that is also an English one ("an toàn": safe)
+        "an",
         // loanwords of the Vietnamese texts
         "Cache", "App", "app", "Artifact", "Agent", "Workspace", "Container", "Menu", "Bar", "Safe", "Caution",
     };
