@@ -1,10 +1,14 @@
-// Walks every screen of the main window at its smallest size, once in English and once in
+// Walks every screen of the main window at its smallest size (before a scan, while one runs, with
+// results and their cleanup review, and the uninstaller's tabs), once in English and once in
 // Vietnamese, over results that carry the engines' own texts (warnings, notes, subtitles), and
 // reads every text the window draws, its tooltips included. A Vietnamese screen must show no word
 // that only the English screens use, and the English screens must write their numbers in English
 // even when the process locale is Vietnamese.
 
 #include "ScreenWindow.h"
+#include "NimbraApp/Views/Uninstaller/AppUninstallerView.h"
+#include "NimbraAppTests/Views/Uninstaller/UninstallerSamples.h"
+#include "NimbraAppTests/Views/Uninstaller/UninstallerScreenFixture.h"
 #include "NimbraAppTests/Views/Design/DesignTestSupport.h"
 #include "NimbraApp/Views/Design/WarningsDisclosure.h"
 #include "NimbraCore/Scanners/CleanerSupport.h"
@@ -137,37 +141,62 @@ std::vector<CleanupCategorySummary> resultsWithEngineTexts()
 using WordMap = std::map<QString, QString>; // a word, and one text it was seen in
 
 // Words of two letters or more, whole (a Vietnamese word with marks is one word, never a source of
-// English-looking pieces), so that even a "vs" between two Vietnamese words is found.
+// English-looking pieces), so that even a "vs" between two Vietnamese words is found. A run of
+// characters that holds a path's or a name's marks (slash, dot, tilde, underscore, hyphen, digits,
+// an ellipsis of a shortened name) is data shown as it is, and left out.
 void addWords(WordMap& words, const QStringList& texts)
 {
     static const QRegularExpression word(QStringLiteral("\\p{L}{2,}"));
+    static const QRegularExpression dataMarks(QStringLiteral("[/.~_\\-@0-9\u2026]"));
     for (const QString& text : texts)
-        for (auto match = word.globalMatch(text); match.hasNext();)
-            words.emplace(match.next().captured(0), text);
+        for (const QString& chunk : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+            if (!dataMarks.match(chunk).hasMatch())
+                for (auto match = word.globalMatch(chunk); match.hasNext();)
+                    words.emplace(match.next().captured(0), text);
 }
 
-// Every word of every screen and sheet of a window in one language.
-WordMap walk(AppLanguage language, const std::function<void()>& afterSetUp = {})
+void visit(MainWindowView& view, const std::vector<std::optional<SidebarItem>>& items, WordMap& words)
+{
+    for (const auto& item : items) {
+        view.setSelection(item);
+        DesignTest::settle(view);
+        // Notes folded away are part of the screen too.
+        for (auto* disclosure : view.findChildren<WarningsDisclosure*>())
+            disclosure->setExpanded(true);
+        DesignTest::settle(view);
+        addWords(words, screenTexts(view));
+    }
+}
+
+// Every word of every screen and sheet of a window in one language: before a scan, while one runs,
+// with its results, and the cleanup review over them.
+WordMap walkMainWindow(AppLanguage language, const std::function<void()>& afterSetUp = {})
 {
     ScreenWindow window(language);
     if (afterSetUp)
         afterSetUp();
     window.view->resize(MainWindowView::minimumWidth, MainWindowView::minimumHeight);
     window.view->show();
-    window.showResults(resultsWithEngineTexts());
     WordMap words;
+    visit(*window.view, {SidebarItem::overview(), SidebarItem::category(K::appCaches), SidebarItem::settings()}, words);
+
+    window.store->setIsScanning(true);
+    ScanProgress progress = OverviewStoreFixture::sampleProgress(QDateTime::currentDateTimeUtc().addSecs(-20));
+    // A phase an engine reports.
+    progress.currentActivity = QStringLiteral("App caches & Trash · Measuring logs: ~/.local/state/app/logs");
+    for (ScanModuleStatus& module : progress.modules)
+        if (module.phase == QLatin1String("Measuring caches"))
+            module.phase = QStringLiteral("Measuring logs");
+    window.store->setScanProgress(progress);
+    visit(*window.view, {SidebarItem::overview(), SidebarItem::category(K::largeFiles)}, words);
+    window.store->setIsScanning(false);
+
+    window.showResults(resultsWithEngineTexts());
     std::vector<std::optional<SidebarItem>> items{SidebarItem::overview(), SidebarItem::settings()};
     for (const K kind : CleanupCategoryKinds::allCases)
         items.push_back(SidebarItem::category(kind));
-    for (const auto& item : items) {
-        window.view->setSelection(item);
-        DesignTest::settle(*window.view);
-        // Notes folded away are part of the screen too.
-        for (auto* disclosure : window.view->findChildren<WarningsDisclosure*>())
-            disclosure->setExpanded(true);
-        DesignTest::settle(*window.view);
-        addWords(words, screenTexts(*window.view));
-    }
+    visit(*window.view, items, words);
+
     window.view->setSelection(SidebarItem::overview());
     window.view->reviewAll();
     DesignTest::settle(*window.view);
@@ -176,11 +205,55 @@ WordMap walk(AppLanguage language, const std::function<void()>& afterSetUp = {})
     return words;
 }
 
-// Words a Vietnamese screen shows as they are: names of products, tools, files and folders of the
-// results, units, and the loanwords the Vietnamese texts use on purpose.
+// Every word of the three uninstaller tabs, each with its items listed and some ticked.
+WordMap walkUninstaller(AppLanguage language)
+{
+    WordMap words;
+    for (const UninstallerTab tab : UninstallerTabs::allCases) {
+        UninstallerTest::ScreenFixture fixture(UninstallerTest::sampleEngines());
+        AppLocalization localization(fixture.preferences.open(), language);
+        MainWindowVisibility visibility;
+        visibility.setIsVisible(true);
+        MainWindowEnvironment environment;
+        environment.store = fixture.store.get();
+        environment.windowVisibility = &visibility;
+        environment.localization = &localization;
+        environment.volumeIdentity = [] { return VolumeIdentity{QStringLiteral("Data"), QStringLiteral("ext4")}; };
+        MainWindowView window(environment);
+        window.setSelection(SidebarItem::category(K::appUninstaller));
+        window.resize(MainWindowView::minimumWidth, MainWindowView::minimumHeight);
+        window.show();
+        if (auto* screen = qobject_cast<AppUninstallerView*>(window.currentScreen()))
+            screen->setAppearsActive(true);
+        fixture.settle();
+        CleanerStore& store = *fixture.store;
+        store.setUninstallerTab(tab);
+        if (tab == UninstallerTab::installed) {
+            fixture.select(fixture.engines->apps.front());
+            store.setBatchAppSelected(fixture.engines->apps[3], true);
+        } else if (tab == UninstallerTab::orphaned) {
+            store.scanOrphanedLeftovers(false);
+            fixture.settle();
+            store.setOrphanedItemSelected(fixture.engines->orphans.groups.front().items.front(), true);
+        } else {
+            fixture.settle();
+            store.resetSelectedCLITool(fixture.engines->tools.records.front());
+        }
+        fixture.settle();
+        DesignTest::settle(window);
+        addWords(words, screenTexts(window));
+    }
+    return words;
+}
+
+// Words a Vietnamese screen shows as they are: names of products, tools, files, folders and
+// applications of the results, units, and the loanwords the Vietnamese texts use on purpose.
 const std::set<QString>& wordsKeptInVietnamese()
 {
     static const std::set<QString> kept = {
+        // the uninstaller's sample applications, packages and leftovers
+        "Code", "Editor", "Media", "Player", "Team", "Chat", "Old", "Paint", "Files", "Notes", "Game", "Bun", "ffmpeg",
+        "corepack", "prettier", "typescript", "Debian", "Named", "like", "the", "review", "before", "removing",
         // units and marks
         "KB", "MB", "GB", "TB", "SHA", "CPU", "SSD",
         // products, tools and file names of the results and the volume
@@ -188,11 +261,11 @@ const std::set<QString>& wordsKeptInVietnamese()
         "Spotify", "Fontconfig", "Thumbnails", "korvane", "build", "site", "node_modules", "node", "modules", "ubuntu", "iso",
         "holiday", "mov", "mo", "photos", "copy", "journal", "exports", "cache", "Trash", "Home", "home", "user", "Documents",
         "private", "gone", "data", "Google", "Analytics", "English", "Dev", "AI", "CLI", "Codex", "Claude", "Antigravity",
-        "ext", "Local", "config",
+        "ext", "Local", "config", "dpkg", "ID",
         // a Vietnamese word that is also an English one ("an toàn": safe)
         "an",
         // loanwords of the Vietnamese texts
-        "Cache", "App", "app", "Artifact", "Agent", "Workspace", "Container", "Menu", "Bar", "Safe", "Caution",
+        "Cache", "App", "app", "Artifact", "Admin", "container", "Group", "Cask", "Agent", "Workspace", "Container", "Menu", "Bar", "Safe", "Caution",
     };
     return kept;
 }
@@ -202,8 +275,10 @@ const std::set<QString>& wordsKeptInVietnamese()
 TEST(InterfaceLanguageWalk, EveryVietnameseScreenShowsNoEnglishWord)
 {
     DesignTest::useInterfaceFont();
-    const WordMap english = walk(AppLanguage::english);
-    const WordMap vietnamese = walk(AppLanguage::vietnamese);
+    WordMap english = walkMainWindow(AppLanguage::english);
+    english.merge(walkUninstaller(AppLanguage::english));
+    WordMap vietnamese = walkMainWindow(AppLanguage::vietnamese);
+    vietnamese.merge(walkUninstaller(AppLanguage::vietnamese));
     ASSERT_GT(english.size(), 100u) << "the walk reads the screens";
     QStringList found;
     static const QRegularExpression plainLetters(QStringLiteral("^[A-Za-z]+$"));
@@ -216,7 +291,7 @@ TEST(InterfaceLanguageWalk, EveryVietnameseScreenShowsNoEnglishWord)
 TEST(InterfaceLanguageWalk, EnglishScreensWriteEnglishNumbersOnAVietnameseSystem)
 {
     DesignTest::useInterfaceFont();
-    const WordMap words = walk(AppLanguage::english, [] { QLocale::setDefault(QLocale(QLocale::Vietnamese, QLocale::Vietnam)); });
+    const WordMap words = walkMainWindow(AppLanguage::english, [] { QLocale::setDefault(QLocale(QLocale::Vietnamese, QLocale::Vietnam)); });
     const auto vietnameseZero = words.find(QStringLiteral("Không"));
     EXPECT_TRUE(vietnameseZero == words.end()) << vietnameseZero->second.toStdString();
     static const QRegularExpression vietnameseDecimal(QStringLiteral("\\d,\\d+ [KMGT]B"));
