@@ -1,5 +1,6 @@
 #include "NimbraStatusKit/ElidedTextLine.h"
 
+#include "NimbraCore/Models/OneLineText.h"
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QtMath>
@@ -21,7 +22,7 @@ void ElidedTextLine::setText(const QString& text)
 
 QString ElidedTextLine::shownText() const
 {
-    return fontMetrics().elidedText(text_, mode_, contentsRect().width());
+    return fontMetrics().elidedText(oneLineText(text_), mode_, contentsRect().width());
 }
 
 void ElidedTextLine::setColor(const QColor& colour)
@@ -34,7 +35,7 @@ void ElidedTextLine::setColor(const QColor& colour)
 // Whole pixels rounded up: a width rounded down would make the text elide although it fits.
 QSize ElidedTextLine::sizeHint() const
 {
-    return {qCeil(QFontMetricsF(font()).horizontalAdvance(text_)), fontMetrics().height()};
+    return {qCeil(QFontMetricsF(font()).horizontalAdvance(oneLineText(text_))), fontMetrics().height()};
 }
 
 QSize ElidedTextLine::minimumSizeHint() const

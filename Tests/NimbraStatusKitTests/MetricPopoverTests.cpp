@@ -236,9 +236,9 @@ TEST_F(MetricPopoverTests, TheTopProcessListSurvivesRefillsUntilHiddenOrRetransl
 
 TEST_F(MetricPopoverTests, TopProcessRowsAndAnEmptyRead)
 {
-    EXPECT_EQ(TopProcessSectionNSView::valueText({1, "a", 0.04, 0}, TopProcessReader::Order::cpu), "0.0%");
-    EXPECT_EQ(TopProcessSectionNSView::valueText({1, "a", 12.34, 0}, TopProcessReader::Order::cpu), "12.3%");
-    EXPECT_EQ(TopProcessSectionNSView::valueText({1, "a", 153.4, 0}, TopProcessReader::Order::cpu), "153.4%");
+    EXPECT_EQ(TopProcessSectionNSView::valueText({1, "a", 0.04, 0}, TopProcessReader::Order::cpu, AppLanguage::english), "0.0%");
+    EXPECT_EQ(TopProcessSectionNSView::valueText({1, "a", 12.34, 0}, TopProcessReader::Order::cpu, AppLanguage::english), "12.3%");
+    EXPECT_EQ(TopProcessSectionNSView::valueText({1, "a", 153.4, 0}, TopProcessReader::Order::cpu, AppLanguage::english), "153.4%");
 
     TopProcessSectionNSView empty(TopProcessReader::Order::memory, AppLanguage::english,
                                   [](TopProcessReader::Order, int, std::stop_token) { return std::vector<TopProcess>(); });

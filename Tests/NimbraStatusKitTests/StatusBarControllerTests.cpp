@@ -54,6 +54,7 @@ class StatusBarControllerTests : public ::testing::Test {
 protected:
     void make(const QByteArray& items)
     {
+        controller.reset(); // it holds the monitor that the next lines replace
         harness = std::make_unique<MonitorHarness>("[General]\nnimbra.menuBar.items=\"" + items + "\"\n");
         monitor = harness->make(false);
         link.defaults = harness->defaults;

@@ -285,6 +285,32 @@ constexpr Translation refusalPrefixes[] = {
      "Không xác minh được đường dẫn (có thành phần dấu chấm hoặc thiếu thư mục cha): "},
 };
 
+// The system's descriptions of the errors a walk or a removal meets, as the engines quote them after
+// a path (they are always in English: the engines ask for the description, not the locale's message).
+constexpr Translation systemErrors[] = {
+    {"Permission denied", "Không có quyền truy cập"},
+    {"Operation not permitted", "Thao tác không được phép"},
+    {"No such file or directory", "Không có tệp hoặc thư mục này"},
+    {"Not a directory", "Không phải thư mục"},
+    {"Is a directory", "Là một thư mục"},
+    {"Directory not empty", "Thư mục không trống"},
+    {"Too many levels of symbolic links", "Quá nhiều cấp liên kết tượng trưng"},
+    {"File name too long", "Tên tệp quá dài"},
+    {"Input/output error", "Lỗi vào/ra"},
+    {"Device or resource busy", "Thiết bị hoặc tài nguyên đang bận"},
+    {"Read-only file system", "Hệ thống tệp chỉ đọc"},
+    {"No space left on device", "Thiết bị đã hết dung lượng"},
+    {"Stale file handle", "Tham chiếu tệp đã hết hiệu lực"},
+    {"Transport endpoint is not connected", "Điểm kết nối chưa được kết nối"},
+    {"Invalid cross-device link", "Liên kết giữa các thiết bị không hợp lệ"},
+    {"Too many open files", "Mở quá nhiều tệp"},
+    {"Cannot allocate memory", "Không cấp phát được bộ nhớ"},
+    {"Invalid argument", "Tham số không hợp lệ"},
+    {"Resource temporarily unavailable", "Tài nguyên tạm thời không khả dụng"},
+    {"Interrupted system call", "Lời gọi hệ thống bị ngắt"},
+    {"No such device", "Không có thiết bị này"},
+};
+
 // Outcomes of uninstalls, orphaned-leftover removals and administrator-approved batches.
 constexpr Translation outcomeTable[] = {
     {"Moved to Trash", "Đã chuyển vào Thùng rác"},
@@ -543,17 +569,37 @@ std::optional<QString> receiptNote(const QString& text)
         + (needsAdmin ? QStringLiteral(" Cần quyền quản trị để xóa vĩnh viễn.") : QString());
 }
 
+// A text that ends with ": " and the system's description of an error, the description in Vietnamese.
+QString withSystemErrorTranslated(const QString& text)
+{
+    for (const Translation& error : systemErrors) {
+        const QString ending = QStringLiteral(": ") + QString::fromUtf8(error.english);
+        if (text.endsWith(ending))
+            return text.chopped(ending.size()) + QStringLiteral(": ") + QString::fromUtf8(error.vietnamese);
+    }
+    static const QRegularExpression numbered(QStringLiteral(": Error (\\d+)$"));
+    if (const auto match = numbered.match(text); match.hasMatch())
+        return text.left(match.capturedStart()) + QStringLiteral(": Lỗi ") + match.captured(1);
+    return text;
+}
+
 // "Skipped <path>: <reason>", "Cannot read <path>[: <reason>]" and the policy's refusals, whose
 // reasons may themselves be refusals; paths and system error texts stay as they are.
 std::optional<QString> pathSentence(const QString& text)
 {
     QString result = text;
-    if (result.startsWith(QLatin1String("Skipped ")))
+    static const QString toTheTrash = QStringLiteral(" to the Trash: ");
+    if (result.startsWith(QLatin1String("Skipped "))) {
         result.replace(0, 8, QStringLiteral("Đã bỏ qua "));
-    else if (result.startsWith(QLatin1String("Cannot read ")))
+    } else if (result.startsWith(QLatin1String("Cannot read "))) {
         result.replace(0, 12, QStringLiteral("Không đọc được "));
+    } else if (result.startsWith(QLatin1String("Cannot move ")) && result.indexOf(toTheTrash, 12) > 12) {
+        result.replace(result.indexOf(toTheTrash, 12), toTheTrash.size(), QStringLiteral(" vào Thùng rác: "));
+        result.replace(0, 12, QStringLiteral("Không chuyển được "));
+    }
     for (const auto& refusal : refusalPrefixes)
         result.replace(QString::fromUtf8(refusal.english), QString::fromUtf8(refusal.vietnamese));
+    result = withSystemErrorTranslated(result);
     if (result == text)
         return std::nullopt;
     return result;
@@ -808,6 +854,10 @@ QString vietnameseSubtitle(const QString& text)
     };
     if (const auto found = exact.constFind(text); found != exact.constEnd())
         return *found;
+    // The duplicate finder names the copy it keeps.
+    static const QString duplicateOf = QStringLiteral("Duplicate of ");
+    if (text.startsWith(duplicateOf))
+        return QStringLiteral("Bản trùng của ") + text.mid(duplicateOf.size());
     if (!text.startsWith(QLatin1String("Physical size of Colima disk image (")))
         return text;
     QString result = text;

@@ -66,7 +66,7 @@ QString byteText(std::int64_t bytes, const QLocale& locale)
     return formatted(bytes, isVietnamese(locale), locale);
 }
 
-QString byteText(std::int64_t bytes, AppLanguage language, const QLocale& locale)
+QString byteText(std::int64_t bytes, AppLanguage language)
 {
-    return formatted(bytes, language == AppLanguage::vietnamese, locale);
+    return formatted(bytes, language == AppLanguage::vietnamese, language.locale());
 }

@@ -29,7 +29,10 @@ QString percentOrMissing(const std::optional<double>& fraction)
     return fraction ? MenuBarLabelFormatter::percent(*fraction) : PopoverStyle::missingValue;
 }
 
-QString bytesOrMissing(const std::optional<std::int64_t>& bytes) { return bytes ? byteText(*bytes) : PopoverStyle::missingValue; }
+QString bytesOrMissing(const std::optional<std::int64_t>& bytes, AppLanguage language)
+{
+    return bytes ? byteText(*bytes, language) : PopoverStyle::missingValue;
+}
 
 } // namespace
 
@@ -91,7 +94,7 @@ void MetricPopoverViewController::addGpuSection(const std::optional<SystemMetric
     }
     addRow(QStringLiteral("Renderer"), percentOrMissing(gpu->rendererUtilization()));
     addRow(QStringLiteral("Tiler"), percentOrMissing(gpu->tilerUtilization()));
-    addRow(text("Memory in use", "VRAM đang dùng"), bytesOrMissing(gpu->memoryInUseBytes()));
+    addRow(text("Memory in use", "VRAM đang dùng"), bytesOrMissing(gpu->memoryInUseBytes(), language()));
 }
 
 void MetricPopoverViewController::addFansSection(const std::optional<SystemMetricsSnapshot>& snapshot)
@@ -127,10 +130,10 @@ void MetricPopoverViewController::populateMemory(const std::optional<SystemMetri
     const std::optional<MemoryBreakdown> memory = snapshot ? snapshot->memory : std::nullopt;
     const QString joiner = text(" of ", " / ");
     addRow(text("Used", "Đã dùng"),
-           memory ? byteText(memory->usedBytes) + joiner + byteText(snapshot->memoryTotalBytes) : PopoverStyle::missingValue);
+           memory ? byteText(memory->usedBytes, language()) + joiner + byteText(snapshot->memoryTotalBytes, language()) : PopoverStyle::missingValue);
     if (isShown(DetailSection::memoryBreakdown)) {
         const auto part = [&](std::int64_t MemoryBreakdown::*field) {
-            return memory ? byteText((*memory).*field) : PopoverStyle::missingValue;
+            return memory ? byteText((*memory).*field, language()) : PopoverStyle::missingValue;
         };
         addRow(text("Applications", "Ứng dụng"), part(&MemoryBreakdown::appBytes), PopoverStyle::purple);
         addRow(text("Page cache & buffers", "Bộ đệm tệp"), part(&MemoryBreakdown::cachedBytes), PopoverStyle::gray);
@@ -144,6 +147,6 @@ void MetricPopoverViewController::populateMemory(const std::optional<SystemMetri
                 PopoverStyle::secondaryLabel);
     }
     if (isShown(DetailSection::memorySwap))
-        addRow(text("Swap used", "Swap đã dùng"), bytesOrMissing(snapshot ? snapshot->swapUsedBytes : std::nullopt));
+        addRow(text("Swap used", "Swap đã dùng"), bytesOrMissing(snapshot ? snapshot->swapUsedBytes : std::nullopt, language()));
     updateTopProcesses(DetailSection::memoryProcesses, TopProcessReader::Order::memory);
 }

@@ -15,14 +15,14 @@
 
 namespace {
 
-// Counts in the system's number format, with its grouping.
-QString grouped(std::uint64_t value) { return QLocale().toString(static_cast<qulonglong>(value)); }
-QString grouped(std::int64_t value) { return QLocale().toString(static_cast<qlonglong>(value)); }
+// Counts in the interface language's number format, with its grouping, whatever the process locale.
+QString grouped(std::uint64_t value, AppLanguage language) { return language.locale().toString(static_cast<qulonglong>(value)); }
+QString grouped(std::int64_t value, AppLanguage language) { return language.locale().toString(static_cast<qlonglong>(value)); }
 
-QString sizeOf(std::uint64_t bytes)
+QString sizeOf(std::uint64_t bytes, AppLanguage language)
 {
     const auto largest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-    return byteText(static_cast<std::int64_t>(std::min(bytes, largest)));
+    return byteText(static_cast<std::int64_t>(std::min(bytes, largest)), language);
 }
 
 bool isSsdCritical(const SsdHealth& health)
@@ -98,12 +98,12 @@ QList<QWidget*> MetricPopoverViewController::ssdRows(const SsdHealth& health, co
     rows << row(text("Available spare", "Vùng dự phòng"),
                 QString::number(health.availableSparePercent()) + text("% (min ", "% (tối thiểu ")
                     + QString::number(health.availableSpareThresholdPercent()) + QStringLiteral("%)"));
-    rows << row(text("Data written", "Dữ liệu đã ghi"), sizeOf(health.bytesWritten()));
-    rows << row(text("Data read", "Dữ liệu đã đọc"), sizeOf(health.bytesRead()));
-    rows << row(text("Power-on hours", "Giờ hoạt động"), grouped(health.powerOnHours()) + u' ' + text("h", "giờ"));
-    rows << row(text("Power cycles", "Số lần bật nguồn"), grouped(health.powerCycles()));
-    rows << row(text("Unsafe shutdowns", "Tắt nguồn đột ngột"), grouped(health.unsafeShutdowns()));
-    rows << row(text("Media errors", "Lỗi bộ nhớ"), grouped(health.mediaErrors()),
+    rows << row(text("Data written", "Dữ liệu đã ghi"), sizeOf(health.bytesWritten(), language()));
+    rows << row(text("Data read", "Dữ liệu đã đọc"), sizeOf(health.bytesRead(), language()));
+    rows << row(text("Power-on hours", "Giờ hoạt động"), grouped(health.powerOnHours(), language()) + u' ' + text("h", "giờ"));
+    rows << row(text("Power cycles", "Số lần bật nguồn"), grouped(health.powerCycles(), language()));
+    rows << row(text("Unsafe shutdowns", "Tắt nguồn đột ngột"), grouped(health.unsafeShutdowns(), language()));
+    rows << row(text("Media errors", "Lỗi bộ nhớ"), grouped(health.mediaErrors(), language()),
                 health.mediaErrors() != 0 ? std::optional(PopoverStyle::red) : std::nullopt);
     if (const auto celsius = health.temperatureCelsius())
         rows << row(text("Temperature", "Nhiệt độ"), QString::number(*celsius) + QStringLiteral("°C"));
@@ -128,12 +128,12 @@ void MetricPopoverViewController::addBatteryHealthSection(const BatteryStatus& b
     if (capacity)
         rows << row(text("Maximum capacity", "Dung lượng tối đa"), QString::number(*capacity) + u'%');
     if (health->maxCapacityMah() && health->designCapacityMah())
-        rows << row(text("Capacity", "Dung lượng mAh"), grouped(*health->maxCapacityMah()) + QStringLiteral(" / ")
-                                                             + grouped(*health->designCapacityMah()) + QStringLiteral(" mAh"));
+        rows << row(text("Capacity", "Dung lượng mAh"), grouped(*health->maxCapacityMah(), language()) + QStringLiteral(" / ")
+                                                             + grouped(*health->designCapacityMah(), language()) + QStringLiteral(" mAh"));
     if (const auto cycles = health->cycleCount()) {
         const auto design = health->designCycleCount();
         rows << row(text("Cycle count", "Số chu kỳ sạc"),
-                    grouped(*cycles) + (design ? QStringLiteral(" / ") + grouped(*design) : QString()));
+                    grouped(*cycles, language()) + (design ? QStringLiteral(" / ") + grouped(*design, language()) : QString()));
     }
     if (const auto celsius = health->temperatureCelsius())
         rows << row(text("Temperature", "Nhiệt độ"), QString::asprintf("%.1f°C", *celsius));

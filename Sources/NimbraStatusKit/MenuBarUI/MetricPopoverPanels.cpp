@@ -35,7 +35,7 @@ void MetricPopoverViewController::populateDisk(const std::optional<SystemMetrics
 {
     const std::optional<VolumeSpaceSnapshot> disk = snapshot ? snapshot->disk : std::nullopt;
     addUsageBar(snapshot ? snapshot->diskUsedFraction().value_or(0) : 0, UsageBarNSView::Mode::highIsWarning);
-    const auto size = [&](std::int64_t bytes) { return disk ? byteText(bytes) : PopoverStyle::missingValue; };
+    const auto size = [&](std::int64_t bytes) { return disk ? byteText(bytes, language()) : PopoverStyle::missingValue; };
     addRow(text("Capacity", "Dung lượng"), size(disk ? disk->totalBytes : 0));
     addRow(text("Used", "Đã dùng"), size(disk ? disk->totalBytes - disk->freeBytes : 0), PopoverStyle::accent);
     addRow(text("Free", "Còn trống"), size(disk ? disk->freeBytes : 0), PopoverStyle::gray);

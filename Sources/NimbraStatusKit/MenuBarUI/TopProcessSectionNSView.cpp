@@ -58,10 +58,10 @@ TopProcessSectionNSView::~TopProcessSectionNSView()
     stopPolling();
 }
 
-QString TopProcessSectionNSView::valueText(const TopProcess& process, TopProcessReader::Order order)
+QString TopProcessSectionNSView::valueText(const TopProcess& process, TopProcessReader::Order order, AppLanguage language)
 {
     if (order == TopProcessReader::Order::memory)
-        return byteText(process.residentBytes);
+        return byteText(process.residentBytes, language);
     return QString::asprintf("%.1f%%", process.cpuPercent);
 }
 
@@ -122,5 +122,5 @@ void TopProcessSectionNSView::render(const std::vector<TopProcess>& processes)
     QLayout* rows = listStack_->layout();
     PopoverSectionHelpers::removeArrangedViews(rows);
     for (const TopProcess& process : processes)
-        rows->addWidget(new MetricRowNSView(process.name, valueText(process, order_), std::nullopt, false));
+        rows->addWidget(new MetricRowNSView(process.name, valueText(process, order_, language_), std::nullopt, false));
 }

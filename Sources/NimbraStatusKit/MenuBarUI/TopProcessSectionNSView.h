@@ -46,7 +46,7 @@ public:
     [[nodiscard]] AppLanguage language() const { return language_; }
 
     // The value of a process's row: "12.3%" by CPU, its resident size by memory.
-    [[nodiscard]] static QString valueText(const TopProcess& process, TopProcessReader::Order order);
+    [[nodiscard]] static QString valueText(const TopProcess& process, TopProcessReader::Order order, AppLanguage language);
 
 protected:
     void showEvent(QShowEvent* event) override;

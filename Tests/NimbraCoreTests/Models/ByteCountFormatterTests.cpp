@@ -41,16 +41,24 @@ TEST(ByteCountFormatter, FollowsTheLocaleNotTheInterfaceLanguage)
     EXPECT_EQ(byteText(1'250'000, QLocale(QLocale::German, QLocale::Germany)), QStringLiteral("1,3 MB"));
 }
 
-TEST(ByteCountFormatter, ScreenTextsTakeTheirWordsFromTheInterfaceLanguage)
+// A screen's sizes are wholly in the interface language, digits included, whatever the process
+// locale says: English on a Vietnamese system reads "1.3 MB", never "1,3 MB" or "Không KB".
+TEST(ByteCountFormatter, ScreenTextsAreWhollyInTheInterfaceLanguage)
 {
-    const QLocale en(QLocale::English, QLocale::UnitedStates);
-    const QLocale vi(QLocale::Vietnamese, QLocale::Vietnam);
-    EXPECT_EQ(byteText(0, AppLanguage::vietnamese, en), QStringLiteral("Không KB"));
-    EXPECT_EQ(byteText(5, AppLanguage::vietnamese, en), QStringLiteral("5 byte"));
-    EXPECT_EQ(byteText(1'250'000, AppLanguage::vietnamese, en), QStringLiteral("1.3 MB")) << "digits follow the locale";
-    EXPECT_EQ(byteText(0, AppLanguage::english, vi), QStringLiteral("Zero KB"));
-    EXPECT_EQ(byteText(5, AppLanguage::english, vi), QStringLiteral("5 bytes"));
-    EXPECT_EQ(byteText(1'250'000, AppLanguage::english, vi), QStringLiteral("1,3 MB"));
+    const QLocale saved;
+    for (const QLocale& process : {QLocale(QLocale::Vietnamese, QLocale::Vietnam), QLocale(QLocale::English, QLocale::UnitedStates),
+                                   QLocale(QLocale::German, QLocale::Germany), QLocale::c()}) {
+        QLocale::setDefault(process);
+        EXPECT_EQ(byteText(0, AppLanguage::vietnamese), QStringLiteral("Không KB"));
+        EXPECT_EQ(byteText(5, AppLanguage::vietnamese), QStringLiteral("5 byte"));
+        EXPECT_EQ(byteText(1'250'000, AppLanguage::vietnamese), QStringLiteral("1,3 MB"));
+        EXPECT_EQ(byteText(492'400'000, AppLanguage::vietnamese), QStringLiteral("492,4 MB"));
+        EXPECT_EQ(byteText(0, AppLanguage::english), QStringLiteral("Zero KB"));
+        EXPECT_EQ(byteText(5, AppLanguage::english), QStringLiteral("5 bytes"));
+        EXPECT_EQ(byteText(1'250'000, AppLanguage::english), QStringLiteral("1.3 MB"));
+        EXPECT_EQ(byteText(1'234'560'000'000, AppLanguage::english), QStringLiteral("1.23 TB"));
+    }
+    QLocale::setDefault(saved);
 }
 
 TEST(ByteCountFormatter, RoundingAtUnitBoundaries)

@@ -111,12 +111,11 @@ QString absolute(const QDateTime& date, AppLanguage language)
 QString abbreviatedDay(const QDateTime& date, AppLanguage language)
 {
     const QDate day = date.toLocalTime().date();
+    // The interface language decides, never the process locale: English on a Vietnamese system
+    // still reads "Jun 15, 2024".
     if (language == AppLanguage::vietnamese)
         return QLocale(QLocale::Vietnamese, QLocale::Vietnam).toString(day, QStringLiteral("d 'thg' M, yyyy"));
-    const QLocale user;
-    if (user.language() == QLocale::C || user.language() == QLocale::English)
-        return QLocale(QLocale::English, QLocale::UnitedStates).toString(day, QStringLiteral("MMM d, yyyy"));
-    return user.toString(day, QLocale::ShortFormat);
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(day, QStringLiteral("MMM d, yyyy"));
 }
 
 } // namespace CandidateDateText

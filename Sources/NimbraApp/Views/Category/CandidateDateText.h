@@ -18,8 +18,8 @@ namespace CandidateDateText {
 // "Jan 5, 2024 at 3:04 PM"; "5 thg 1, 2024 lúc 15:04".
 [[nodiscard]] QString absolute(const QDateTime& date, AppLanguage language);
 
-// The day without a time in the local time zone: "Jan 5, 2024" for English under an English (or
-// the C) locale, the short date of any other locale, and "5 thg 1, 2024" for Vietnamese.
+// The day without a time in the local time zone: "Jan 5, 2024" in English and "5 thg 1, 2024" in
+// Vietnamese, whatever the process locale.
 [[nodiscard]] QString abbreviatedDay(const QDateTime& date, AppLanguage language);
 
 } // namespace CandidateDateText

@@ -1,5 +1,6 @@
 #include "NimbraApp/Views/Category/CandidateListView.h"
 
+#include "NimbraApp/Views/Design/SlimScrollBar.h"
 #include "NimbraApp/Views/Category/CandidateListAccessible.h"
 #include "NimbraApp/Views/Category/CandidateListModel.h"
 #include "NimbraApp/Views/Category/CandidateRowDelegate.h"
@@ -155,6 +156,7 @@ CandidateListView::CandidateListView(QWidget* parent) : QListView(parent), deleg
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    makeSlim(verticalScrollBar());
     setResizeMode(QListView::Adjust);
     setUniformItemSizes(false);
     setFrameShape(QFrame::NoFrame);

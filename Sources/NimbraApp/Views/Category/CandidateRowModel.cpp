@@ -1,5 +1,6 @@
 #include "NimbraApp/Views/Category/CandidateRowModel.h"
 
+#include "NimbraCore/Models/OneLineText.h"
 #include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
 #include "NimbraApp/Views/Category/CandidateDateText.h"
 #include "NimbraApp/Views/Design/CategoryPalette.h"
@@ -45,6 +46,7 @@ QString detailLineOf(const CleanupCandidate& candidate, const FileURL& home, App
                                                 : CoreMessageLocalizer::subtitle(candidate.subtitle, language, home);
     if (text.startsWith(QLatin1Char('/')))
         text = ScanPathFormatter::compact(FileURL::fromPath(text), home);
+    text = oneLineText(text);
     if (candidate.modifiedAt)
         text += pieceSeparator + CandidateDateText::relative(*candidate.modifiedAt, now, language);
     return text;
@@ -54,7 +56,7 @@ QString detailLineOf(const CleanupCandidate& candidate, const FileURL& home, App
 
 std::pair<QString, std::optional<QString>> CandidateRowModel::splitTitle(const CleanupCandidate& candidate)
 {
-    const QString& name = candidate.displayName;
+    const QString name = oneLineText(candidate.displayName);
     const qsizetype at = name.indexOf(titleSeparator);
     if (at < 0)
         return {name, std::nullopt};

@@ -20,7 +20,7 @@ struct CandidateRowModel {
     QString primaryTitle;
     std::optional<QString> tag;            // the other half of a "head / tail" name, shown as a pill
     QString detailLine;                    // subtitle or compact path, then " · " and the relative date
-    QString byteText;                      // the size in the system locale
+    QString byteText;                      // the size in the interface language
     QString badgeSymbol;                   // a SymbolCatalog name
     std::uint32_t badgeTintHex = 0;        // 0xRRGGBB
     bool canRevealInFinder = true;

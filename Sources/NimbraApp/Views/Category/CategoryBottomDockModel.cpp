@@ -33,10 +33,10 @@ QString cleanTooltipText(const CategoryBottomDockModel::Inputs& in, AppLanguage 
 
 } // namespace
 
-CategoryBottomDockModel CategoryBottomDockModel::make(const Inputs& in, AppLanguage language, const QLocale& locale)
+CategoryBottomDockModel CategoryBottomDockModel::make(const Inputs& in, AppLanguage language)
 {
     CategoryBottomDockModel model;
-    const QString bytes = byteText(in.selectedBytes, language, locale);
+    const QString bytes = byteText(in.selectedBytes, language);
     model.summaryLine = summaryText(in, language, bytes);
 
     int otherCount = 0;

@@ -35,6 +35,5 @@ struct CategoryBottomDockModel {
     QString cleanTooltip;
     bool cleanEnabled = false;
 
-    [[nodiscard]] static CategoryBottomDockModel make(const Inputs& inputs, AppLanguage language,
-                                                      const QLocale& locale = QLocale());
+    [[nodiscard]] static CategoryBottomDockModel make(const Inputs& inputs, AppLanguage language);
 };

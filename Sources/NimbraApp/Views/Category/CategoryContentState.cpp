@@ -33,14 +33,21 @@ QString CategoryContentState::notScannedTitle(AppLanguage language)
 
 namespace {
 
+// Product names that keep their capital inside a sentence.
+bool isProductName(const QString& word)
+{
+    return word == QLatin1String("Xcode") || word == QLatin1String("Docker");
+}
+
 // The title inside a sentence: each word in lower case (QString's locale-independent mapping),
-// except a word written in capitals, an abbreviation such as "AI" that reads wrong lowered.
+// except a word written in capitals, an abbreviation such as "AI" that reads wrong lowered, and a
+// product's name ("Xcode & simulators").
 QString titleInSentence(const QString& title)
 {
     QStringList words = title.split(QLatin1Char(' '));
     for (QString& word : words) {
         const bool capitals = word.size() > 1 && word == word.toUpper() && word != word.toLower();
-        if (!capitals)
+        if (!capitals && !isProductName(word))
             word = word.toLower();
     }
     return words.join(QLatin1Char(' '));

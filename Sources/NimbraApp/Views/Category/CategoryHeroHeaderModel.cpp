@@ -11,28 +11,28 @@ std::int64_t CategoryHeroHeaderModel::cautionBytes(std::int64_t totalBytes, std:
     return std::max<std::int64_t>(0, totalBytes - safeBytes);
 }
 
-CategoryHeroHeaderModel CategoryHeroHeaderModel::make(const Inputs& in, AppLanguage language, const QLocale& locale)
+CategoryHeroHeaderModel CategoryHeroHeaderModel::make(const Inputs& in, AppLanguage language)
 {
     CategoryHeroHeaderModel model;
     QStringList spoken{in.title};
     if (in.totalCount >= 1) {
-        const QString total = byteText(in.totalBytes, language, locale);
+        const QString total = byteText(in.totalBytes, language);
         model.badges.push_back({std::nullopt,
                                 language.text(total + QStringLiteral(" total"), QStringLiteral("Tổng ") + total), {}});
         if (in.safeBytes >= 1) {
-            const QString safe = byteText(in.safeBytes, language, locale);
+            const QString safe = byteText(in.safeBytes, language);
             model.badges.push_back({ThemeSurface::safe(),
                                     safe + QLatin1Char(' ') + language.text(QStringLiteral("safe"), QStringLiteral("an toàn")),
                                     {}});
         }
         const std::int64_t caution = cautionBytes(in.totalBytes, in.safeBytes);
         if (caution >= 1) {
-            const QString text = byteText(caution, language, locale) + QLatin1Char(' ')
+            const QString text = byteText(caution, language) + QLatin1Char(' ')
                                  + language.text(QStringLiteral("caution"), QStringLiteral("xem xét"));
             model.badges.push_back({ThemeSurface::caution(), text, SafetyBadgeCopy::filterTooltip(CategoryFilter::caution, language)});
         }
         model.showsSelection = true;
-        model.selectedBytesText = byteText(in.selectedBytes, language, locale);
+        model.selectedBytesText = byteText(in.selectedBytes, language);
         const QString selected = QString::number(in.selectedCount);
         const QString all = QString::number(in.totalCount);
         model.selectionCaption = language.text(selected + QStringLiteral(" of ") + all + QStringLiteral(" selected"),

@@ -12,7 +12,7 @@
 #include <vector>
 
 // What the head of a category screen shows, from the category's totals and selection. Byte counts
-// follow `locale` (the system's), never the interface language. Pure; GUI thread or any other.
+// are written in the interface language, digits included. Pure; GUI thread or any other.
 struct CategoryHeroHeaderModel {
     struct Inputs {
         CleanupCategoryKind kind = CleanupCategoryKind::projectArtifacts;
@@ -40,8 +40,7 @@ struct CategoryHeroHeaderModel {
     // The one accessibility element: every visible text, in reading order.
     QString accessibleText;
 
-    [[nodiscard]] static CategoryHeroHeaderModel make(const Inputs& inputs, AppLanguage language,
-                                                      const QLocale& locale = QLocale());
+    [[nodiscard]] static CategoryHeroHeaderModel make(const Inputs& inputs, AppLanguage language);
     // Total minus safe, never below 0.
     [[nodiscard]] static std::int64_t cautionBytes(std::int64_t totalBytes, std::int64_t safeBytes);
 };

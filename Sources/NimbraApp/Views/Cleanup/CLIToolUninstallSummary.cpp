@@ -85,8 +85,8 @@ void CLIToolUninstallSummary::refresh()
     sentence->setText(language.text(
         QStringLiteral("%1 leftover %2 (%3) will be %4 once the package is gone:")
             .arg(QString::number(count), count == 1 ? QStringLiteral("folder") : QStringLiteral("folders"),
-                 byteText(bytes), dest),
-        QStringLiteral("%1 thư mục sót (%2) sẽ %3 sau khi gỡ gói:").arg(QString::number(count), byteText(bytes), dest)));
+                 byteText(bytes, language), dest),
+        QStringLiteral("%1 thư mục sót (%2) sẽ %3 sau khi gỡ gói:").arg(QString::number(count), byteText(bytes, language), dest)));
     layout_->addWidget(sentence);
     for (const auto& item : leftovers_) {
         auto* line = SheetLabel::line(TextStyle::caption2, ThemeSurface::primaryText());

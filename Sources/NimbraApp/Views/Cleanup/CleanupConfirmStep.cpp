@@ -1,5 +1,6 @@
 #include "NimbraApp/Views/Cleanup/CleanupConfirmStep.h"
 
+#include "NimbraApp/Views/Design/SlimScrollBar.h"
 #include "NimbraApp/ViewModels/AppLocalization.h"
 #include "NimbraApp/ViewModels/CleanerStore.h"
 #include "NimbraApp/Views/Cleanup/CappedScrollArea.h"
@@ -269,14 +270,13 @@ std::optional<QString> CleanupConfirmStep::containerConfirmNote(const std::vecto
 }
 
 QStringList CleanupConfirmStep::irreversibleLines(const CleanupSheetMode& mode, const std::vector<CleanupCandidate>& items,
-                                                  bool permanentDelete, int adminCount, AppLanguage language,
-                                                  const QLocale& locale)
+                                                  bool permanentDelete, int adminCount, AppLanguage language)
 {
     QStringList lines;
     const auto trashItems = withMethod(items, DeletionMethod::permanent);
     if (!trashItems.empty()) {
         const QString n = QString::number(trashItems.size());
-        const QString size = byteText(stepTotalBytes(trashItems), language, locale);
+        const QString size = byteText(stepTotalBytes(trashItems), language);
         lines.append(language.text(QStringLiteral("Emptying the Trash is permanent. ") + n + QLatin1Char(' ') +
                                        stepPlural(trashItems.size(), "item", "items") + QStringLiteral(" (") + size +
                                        QStringLiteral(") will be deleted immediately and can't be restored."),
@@ -293,7 +293,7 @@ QStringList CleanupConfirmStep::irreversibleLines(const CleanupSheetMode& mode, 
     const auto cliItems = withMethod(items, DeletionMethod::cliPrune);
     if (!cliItems.empty()) {
         const QString n = QString::number(cliItems.size());
-        const QString size = byteText(stepTotalBytes(cliItems), language, locale);
+        const QString size = byteText(stepTotalBytes(cliItems), language);
         lines.append(language.text(QStringLiteral("CLI cleanup runs directly without Trash. ") + n + QLatin1Char(' ') +
                                        stepPlural(cliItems.size(), "action", "actions") + QStringLiteral(" (") + size +
                                        QStringLiteral(") cannot be undone."),
@@ -326,6 +326,7 @@ void CleanupConfirmStep::build()
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    makeSlim(scroll->verticalScrollBar());
     makeTransparent(scroll);
     auto* content = new QWidget;
     content->setAutoFillBackground(false);

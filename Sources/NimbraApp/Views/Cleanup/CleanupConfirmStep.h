@@ -59,8 +59,7 @@ public:
     // a single uninstall that need administrator approval.
     [[nodiscard]] static QStringList irreversibleLines(const CleanupSheetMode& mode,
                                                        const std::vector<CleanupCandidate>& items, bool permanentDelete,
-                                                       int adminCount, AppLanguage language,
-                                                       const QLocale& locale = QLocale());
+                                                       int adminCount, AppLanguage language);
 
     [[nodiscard]] const CleanupSheetMode& mode() const { return mode_; }
     [[nodiscard]] const std::vector<CleanupCandidate>& items() const { return items_; }

@@ -1,5 +1,6 @@
 #include "NimbraApp/Views/Cleanup/CleanupConfirmSummary.h"
 
+#include "NimbraCore/Models/OneLineText.h"
 #include "NimbraApp/ViewModels/AppLocalization.h"
 #include "NimbraApp/ViewModels/CleanerStore.h"
 #include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
@@ -81,7 +82,7 @@ QWidget* cautionEntry(const CleanupCandidate& item, AppLanguage language)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(1);
     auto* name = SheetLabel::make(TextStyle::subheadline, ThemeSurface::primaryText());
-    name->setText(item.displayName);
+    name->setText(oneLineText(item.displayName));
     layout->addWidget(name);
     if (item.warningNote) {
         auto* note = SheetLabel::make(TextStyle::caption, ThemeSurface::secondaryText());
@@ -213,10 +214,9 @@ QString CleanupConfirmSummary::title(std::optional<CleanupCategoryKind> category
                              CategoryPalette::title(*category, AppLanguage::vietnamese) + QLatin1Char('?'));
 }
 
-QString CleanupConfirmSummary::subtitle(std::int64_t totalBytes, bool othersUntouched, AppLanguage language,
-                                        const QLocale& locale)
+QString CleanupConfirmSummary::subtitle(std::int64_t totalBytes, bool othersUntouched, AppLanguage language)
 {
-    const QString size = byteText(totalBytes, language, locale);
+    const QString size = byteText(totalBytes, language);
     QString text = language.text(QStringLiteral("This frees about ") + size + QLatin1Char('.'),
                                  QStringLiteral("Giải phóng khoảng ") + size + QLatin1Char('.'));
     if (othersUntouched) {

@@ -42,8 +42,7 @@ public:
     // Texts of the category summary.
     [[nodiscard]] static QString title(std::optional<CleanupCategoryKind> category,
                                        const std::vector<CleanupCandidate>& items, AppLanguage language);
-    [[nodiscard]] static QString subtitle(std::int64_t totalBytes, bool othersUntouched, AppLanguage language,
-                                          const QLocale& locale = QLocale());
+    [[nodiscard]] static QString subtitle(std::int64_t totalBytes, bool othersUntouched, AppLanguage language);
     // One row per category that has items, in category order.
     [[nodiscard]] static std::vector<BreakdownRow> breakdown(const std::vector<CleanupCandidate>& items);
     [[nodiscard]] static QString cautionHeadline(int count, AppLanguage language);

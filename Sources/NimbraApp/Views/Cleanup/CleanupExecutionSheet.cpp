@@ -136,9 +136,9 @@ std::int64_t CleanupExecutionSheet::freed(const CleanupExecutionReport& report)
     return sum;
 }
 
-QString CleanupExecutionSheet::announcement(const CleanupExecutionReport& report, AppLanguage language, const QLocale& locale)
+QString CleanupExecutionSheet::announcement(const CleanupExecutionReport& report, AppLanguage language)
 {
-    const QString bytes = byteText(freed(report), language, locale);
+    const QString bytes = byteText(freed(report), language);
     return language.text(QStringLiteral("Cleanup finished. Freed ") + bytes + QLatin1Char('.'),
                          QStringLiteral("Dọn dẹp hoàn tất. Đã giải phóng ") + bytes + QLatin1Char('.'));
 }

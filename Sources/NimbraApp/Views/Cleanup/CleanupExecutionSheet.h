@@ -64,8 +64,7 @@ public:
     // The bytes a run freed: the reclaimed bytes of its succeeded outcomes.
     [[nodiscard]] static std::int64_t freed(const CleanupExecutionReport& report);
     // What is announced when a run ends.
-    [[nodiscard]] static QString announcement(const CleanupExecutionReport& report, AppLanguage language,
-                                              const QLocale& locale = QLocale());
+    [[nodiscard]] static QString announcement(const CleanupExecutionReport& report, AppLanguage language);
     // What is announced when a run starts.
     [[nodiscard]] static QString startAnnouncement(AppLanguage language);
 

@@ -51,8 +51,7 @@ bool CleanupFinishedStep::wasCancelled(const CleanupExecutionReport& report)
                        [](const QString& line) { return line.startsWith(QLatin1String("Cancelled")); });
 }
 
-CleanupFinishedStep::Headline CleanupFinishedStep::headline(const CleanupExecutionReport& report, AppLanguage language,
-                                                            const QLocale& locale)
+CleanupFinishedStep::Headline CleanupFinishedStep::headline(const CleanupExecutionReport& report, AppLanguage language)
 {
     if (wasCancelled(report)) {
         return {language.text(QStringLiteral("Cleanup stopped"), QStringLiteral("Đã dừng dọn dẹp")),
@@ -62,30 +61,30 @@ CleanupFinishedStep::Headline CleanupFinishedStep::headline(const CleanupExecuti
         return {language.text(QStringLiteral("Finished with problems"), QStringLiteral("Hoàn tất có lưu ý")),
                 QStringLiteral("exclamationmark.triangle.fill"), ThemeSurface::cautionText()};
     }
-    const QString freed = byteText(CleanupExecutionSheet::freed(report), language, locale);
+    const QString freed = byteText(CleanupExecutionSheet::freed(report), language);
     return {language.text(QStringLiteral("Freed ") + freed, QStringLiteral("Đã giải phóng ") + freed),
             QStringLiteral("checkmark.circle.fill"), ThemeSurface::safe()};
 }
 
-QString CleanupFinishedStep::changeText(std::int64_t change, AppLanguage language, const QLocale& locale)
+QString CleanupFinishedStep::changeText(std::int64_t change, AppLanguage language)
 {
     // The magnitude is taken without negating, so the most negative count cannot overflow.
     const std::uint64_t magnitude = change < 0 ? std::uint64_t(0) - std::uint64_t(change) : std::uint64_t(change);
     const std::int64_t shown = magnitude > std::uint64_t(INT64_MAX) ? INT64_MAX : std::int64_t(magnitude);
-    return (change < 0 ? QString(QChar(0x2212)) : QStringLiteral("+")) + byteText(shown, language, locale);
+    return (change < 0 ? QString(QChar(0x2212)) : QStringLiteral("+")) + byteText(shown, language);
 }
 
 std::array<CleanupFinishedStep::Figure, 3> CleanupFinishedStep::figures(const CleanupExecutionReport& report,
-                                                                         AppLanguage language, const QLocale& locale)
+                                                                         AppLanguage language)
 {
     // Wrapping subtraction: two extreme readings must not make the change undefined.
     const auto change = std::int64_t(std::uint64_t(report.afterFreeBytes) - std::uint64_t(report.beforeFreeBytes));
     return {{
-        {language.text(QStringLiteral("Free before"), QStringLiteral("Trống trước")), byteText(report.beforeFreeBytes, language, locale),
+        {language.text(QStringLiteral("Free before"), QStringLiteral("Trống trước")), byteText(report.beforeFreeBytes, language),
          ThemeSurface::primaryText(), false},
-        {language.text(QStringLiteral("Free after"), QStringLiteral("Trống sau")), byteText(report.afterFreeBytes, language, locale),
+        {language.text(QStringLiteral("Free after"), QStringLiteral("Trống sau")), byteText(report.afterFreeBytes, language),
          ThemeSurface::primaryText(), false},
-        {language.text(QStringLiteral("Change"), QStringLiteral("Thay đổi")), changeText(change, language, locale),
+        {language.text(QStringLiteral("Change"), QStringLiteral("Thay đổi")), changeText(change, language),
          change >= 0 ? ThemeSurface::safeText() : ThemeSurface::primaryText(), true},
     }};
 }

@@ -46,12 +46,10 @@ public:
     [[nodiscard]] static bool shouldExpandSucceededByDefault(const CleanupExecutionReport& report);
     // A log line beginning with "Cancelled" tells that the run was stopped.
     [[nodiscard]] static bool wasCancelled(const CleanupExecutionReport& report);
-    [[nodiscard]] static Headline headline(const CleanupExecutionReport& report, AppLanguage language,
-                                           const QLocale& locale = QLocale());
-    [[nodiscard]] static std::array<Figure, 3> figures(const CleanupExecutionReport& report, AppLanguage language,
-                                                       const QLocale& locale = QLocale());
+    [[nodiscard]] static Headline headline(const CleanupExecutionReport& report, AppLanguage language);
+    [[nodiscard]] static std::array<Figure, 3> figures(const CleanupExecutionReport& report, AppLanguage language);
     // "+" or U+2212 and the size of the change.
-    [[nodiscard]] static QString changeText(std::int64_t change, AppLanguage language, const QLocale& locale = QLocale());
+    [[nodiscard]] static QString changeText(std::int64_t change, AppLanguage language);
     [[nodiscard]] static QString countsLine(const CleanupExecutionReport& report, AppLanguage language);
     [[nodiscard]] static bool showsTrashNote(const CleanupExecutionReport& report, bool movedToTrash);
 

@@ -113,7 +113,7 @@ QVariant CleanupResultListModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole: return outcome.displayName;
     case Qt::AccessibleTextRole: {
         const QString hint = OutcomeRowView::disclosureText(disclosure, language_);
-        return OutcomeRowView::accessibilityLabel(outcome) + (hint.isEmpty() ? QString() : QStringLiteral(", ") + hint);
+        return OutcomeRowView::accessibilityLabel(outcome, language_) + (hint.isEmpty() ? QString() : QStringLiteral(", ") + hint);
     }
     case OutcomeRowView::outcomeRole: return QVariant::fromValue(outcome);
     case OutcomeRowView::disclosureRole: return int(disclosure);

@@ -45,11 +45,11 @@ QString CleanupRunningStep::currentItemLine(const CleanupProgress& progress, App
     return language.text(QStringLiteral("Cleaning ") + name, QStringLiteral("Đang xử lý ") + name);
 }
 
-QString CleanupRunningStep::countLine(const CleanupProgress& progress, AppLanguage language, const QLocale& locale)
+QString CleanupRunningStep::countLine(const CleanupProgress& progress, AppLanguage language)
 {
     const QString done = QString::number(progress.completedItems);
     const QString total = QString::number(progress.totalItems);
-    const QString bytes = byteText(progress.reclaimedBytes, language, locale);
+    const QString bytes = byteText(progress.reclaimedBytes, language);
     return language.text(done + QStringLiteral(" of ") + total + QStringLiteral(" items · ") + bytes + QStringLiteral(" freed"),
                          done + QLatin1Char('/') + total + QStringLiteral(" mục · đã giải phóng ") + bytes);
 }
@@ -125,6 +125,7 @@ void CleanupRunningStep::build()
 void CleanupRunningStep::refresh()
 {
     const AppLanguage language = l10n_.language();
+    model_->setLanguage(language);
     const CleanupProgress& progress = store_.cleanupProgress();
     bar_->setFraction(fraction(progress));
     bar_->setAccessibleName(language.text(QStringLiteral("Cleanup progress"), QStringLiteral("Tiến trình dọn dẹp")));

@@ -34,8 +34,7 @@ public:
     // completed / total, 0 when there is no total; never clamped.
     [[nodiscard]] static double fraction(const CleanupProgress& progress);
     [[nodiscard]] static QString currentItemLine(const CleanupProgress& progress, AppLanguage language);
-    [[nodiscard]] static QString countLine(const CleanupProgress& progress, AppLanguage language,
-                                           const QLocale& locale = QLocale());
+    [[nodiscard]] static QString countLine(const CleanupProgress& progress, AppLanguage language);
     [[nodiscard]] static QString progressValue(const CleanupProgress& progress, AppLanguage language);
     // True while the item in progress is a selected container candidate of a cleanup that covers
     // the container category (that category alone, or every category).

@@ -35,10 +35,10 @@ std::int64_t bytesOf(const Items& items)
     return sum;
 }
 
-QLabel* bytesLabel(std::int64_t bytes)
+QLabel* bytesLabel(std::int64_t bytes, AppLanguage language)
 {
     auto* label = SheetLabel::make(TextStyle::caption, ThemeSurface::secondaryText());
-    label->setText(byteText(bytes));
+    label->setText(byteText(bytes, language));
     label->setWordWrap(false);
     label->setFont(AppFont::font(TextStyle::caption));
     return label;
@@ -190,15 +190,15 @@ void CleanupUninstallConfirmSummary::buildUninstall(const InstalledAppRecord& ap
             ? language.text(QStringLiteral("No user components are ticked; your files stay in place."),
                             QStringLiteral("Chưa chọn thành phần người dùng nào; tệp của bạn được giữ nguyên."))
             : language.text(QStringLiteral("%1 user %2 (%3) will be %4.")
-                                .arg(n, summaryPlural(user.size(), "component", "components"), byteText(bytesOf(user)), dest),
-                            QStringLiteral("%1 thành phần người dùng (%2) sẽ %3.").arg(n, byteText(bytesOf(user)), dest));
+                                .arg(n, summaryPlural(user.size(), "component", "components"), byteText(bytesOf(user), language), dest),
+                            QStringLiteral("%1 thành phần người dùng (%2) sẽ %3.").arg(n, byteText(bytesOf(user), language), dest));
         description->setText(AppRemovalText::packageSentence(app, language) + u' ' + leftovers);
     } else {
         description->setText(language.text(
             QStringLiteral("The app (%1) and %2 user %3 (%4) will be %5.")
-                .arg(byteText(app.allocatedBytes), n, summaryPlural(user.size(), "component", "components"), byteText(bytesOf(user)), dest),
+                .arg(byteText(app.allocatedBytes, language), n, summaryPlural(user.size(), "component", "components"), byteText(bytesOf(user), language), dest),
             QStringLiteral("Ứng dụng (%1) và %2 thành phần người dùng (%3) sẽ %4.")
-                .arg(byteText(app.allocatedBytes), n, byteText(bytesOf(user)), dest)));
+                .arg(byteText(app.allocatedBytes, language), n, byteText(bytesOf(user), language), dest)));
     }
     column->addWidget(description);
     for (const QString& line : AppRemovalText::removedWithItLines(app, language)) {
@@ -224,7 +224,7 @@ void CleanupUninstallConfirmSummary::buildUninstall(const InstalledAppRecord& ap
     adminTitle->setText(language.text(QStringLiteral("Requires administrator approval (%1 · %2)"),
                                       QStringLiteral("Cần quyền quản trị viên (%1 · %2)"))
                             .arg(admin.size())
-                            .arg(byteText(bytesOf(admin))));
+                            .arg(byteText(bytesOf(admin), language)));
     adminColumn->addLayout(symbolTitleRow(QStringLiteral("lock.shield.fill"), ThemeSurface::adminTint(), 14, adminTitle));
     auto* explanation = SheetLabel::make(TextStyle::caption, ThemeSurface::secondaryText());
     explanation->setText(language.text(
@@ -246,13 +246,13 @@ QString CleanupUninstallConfirmSummary::batchSubtitle(const CleanerStore& store,
     const QString phrase = batchLeftoverPhrase(store, apps, language);
     const std::vector<InstalledAppRecord> managed = AppRemovalText::packageManaged(apps);
     if (managed.empty()) {
-        const QString total = byteText(bytesOf(apps));
+        const QString total = byteText(bytesOf(apps), language);
         return language.text(QStringLiteral("App bundles (%1) and %2 will be %3. Shared containers stay locked.").arg(total, phrase, dest),
                              QStringLiteral("Gói ứng dụng (%1) và %2 sẽ %3. Container dùng chung vẫn được giữ an toàn.")
                                  .arg(total, phrase, dest));
     }
     const QString count = QString::number(managed.size());
-    const QString packaged = byteText(bytesOf(managed));
+    const QString packaged = byteText(bytesOf(managed), language);
     QString text = language.text(QStringLiteral("%1 %2 (%3) will be removed by the package manager and can't be put back "
                                                 "from the Trash. ")
                                      .arg(count, summaryPlural(managed.size(), "package", "packages"), packaged),
@@ -261,8 +261,8 @@ QString CleanupUninstallConfirmSummary::batchSubtitle(const CleanerStore& store,
                                      .arg(count, packaged));
     const std::int64_t byHand = bytesOf(apps) - bytesOf(managed);
     if (managed.size() < apps.size())
-        text += language.text(QStringLiteral("Apps installed by hand (%1) and %2 will be %3.").arg(byteText(byHand), phrase, dest),
-                              QStringLiteral("Ứng dụng tự cài (%1) và %2 sẽ %3.").arg(byteText(byHand), phrase, dest));
+        text += language.text(QStringLiteral("Apps installed by hand (%1) and %2 will be %3.").arg(byteText(byHand, language), phrase, dest),
+                              QStringLiteral("Ứng dụng tự cài (%1) và %2 sẽ %3.").arg(byteText(byHand, language), phrase, dest));
     else
         text += phrase.left(1).toUpper() + phrase.mid(1)
             + language.text(QStringLiteral(" will be %1.").arg(dest), QStringLiteral(" sẽ %1.").arg(dest));
@@ -290,7 +290,7 @@ void CleanupUninstallConfirmSummary::buildBatch(const std::vector<InstalledAppRe
             row->addWidget(mark);
         }
         row->addStretch(1);
-        row->addWidget(bytesLabel(app.allocatedBytes));
+        row->addWidget(bytesLabel(app.allocatedBytes, language));
         column->addLayout(row);
     }
     layout_->addWidget(listBox(120, rows));
@@ -300,7 +300,7 @@ void CleanupUninstallConfirmSummary::buildOrphaned(const std::vector<AppLeftover
 {
     const QString dest = destinationText(store_.permanentDelete(), language);
     const QString n = QString::number(items.size());
-    const QString total = byteText(bytesOf(items));
+    const QString total = byteText(bytesOf(items), language);
     addHeader(language.text(QStringLiteral("Clean %1 orphaned %2?").arg(n, summaryPlural(items.size(), "item", "items")),
                             QStringLiteral("Dọn %1 mục sót lại?").arg(n)),
               language.text(QStringLiteral("Selected leftover items (%1) will be %2.").arg(total, dest),
@@ -317,7 +317,7 @@ void CleanupUninstallConfirmSummary::buildOrphaned(const std::vector<AppLeftover
         folder->setWordWrap(false);
         folder->setText(item.folder);
         row->addWidget(folder);
-        row->addWidget(bytesLabel(item.allocatedBytes));
+        row->addWidget(bytesLabel(item.allocatedBytes, language));
         column->addLayout(row);
     }
     layout_->addWidget(listBox(110, rows));

@@ -41,7 +41,7 @@ QVariant OutcomeListModel::data(const QModelIndex& index, int role) const
     const auto& outcome = outcomes_[size_t(index.row())];
     switch (role) {
     case Qt::DisplayRole: return outcome.displayName;
-    case Qt::AccessibleTextRole: return OutcomeRowView::accessibilityLabel(outcome);
+    case Qt::AccessibleTextRole: return OutcomeRowView::accessibilityLabel(outcome, language_);
     case OutcomeRowView::outcomeRole: return QVariant::fromValue(outcome);
     default: return {};
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NimbraCore/Models/AppLanguage.h"
 #include "NimbraCore/Models/CleanupItemOutcome.h"
 
 #include <QAbstractListModel>
@@ -15,6 +16,8 @@ public:
     using QAbstractListModel::QAbstractListModel;
 
     void setOutcomes(const std::vector<CleanupItemOutcome>& outcomes);
+    // The language of the spoken labels; takes effect at the next data() call.
+    void setLanguage(AppLanguage language) { language_ = language; }
     [[nodiscard]] const std::vector<CleanupItemOutcome>& outcomes() const { return outcomes_; }
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
@@ -22,4 +25,5 @@ public:
 
 private:
     std::vector<CleanupItemOutcome> outcomes_;
+    AppLanguage language_;
 };

@@ -1,5 +1,6 @@
 #include "NimbraApp/Views/Cleanup/OutcomeListView.h"
 
+#include "NimbraApp/Views/Design/SlimScrollBar.h"
 #include "NimbraApp/Views/Cleanup/CappedScrollArea.h"
 
 #include <QScrollBar>
@@ -12,6 +13,7 @@ OutcomeListView::OutcomeListView(QWidget* parent) : QListView(parent)
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    makeSlim(verticalScrollBar());
     setResizeMode(QListView::Adjust);
     setUniformItemSizes(false);
     setFocusPolicy(Qt::NoFocus);

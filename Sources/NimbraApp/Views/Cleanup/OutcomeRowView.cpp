@@ -1,5 +1,6 @@
 #include "NimbraApp/Views/Cleanup/OutcomeRowView.h"
 
+#include "NimbraCore/Models/OneLineText.h"
 #include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
 #include "NimbraApp/Views/Cleanup/OutlinedBox.h"
 #include "NimbraApp/Views/Design/AppFont.h"
@@ -163,10 +164,16 @@ QColor OutcomeRowView::symbolColor(OutcomeStatus status)
     return {};
 }
 
-QString OutcomeRowView::accessibilityLabel(const CleanupItemOutcome& outcome, const QLocale& locale)
+QString OutcomeRowView::accessibilityLabel(const CleanupItemOutcome& outcome, AppLanguage language)
 {
-    return outcome.displayName + QStringLiteral(", ") + rawValue(outcome.status) + QStringLiteral(", ") +
-           byteText(outcome.reclaimedBytes, locale);
+    QString status;
+    switch (outcome.status) {
+    case OutcomeStatus::succeeded: status = language.text(QStringLiteral("succeeded"), QStringLiteral("thành công")); break;
+    case OutcomeStatus::skipped: status = language.text(QStringLiteral("skipped"), QStringLiteral("bỏ qua")); break;
+    case OutcomeStatus::failed: status = language.text(QStringLiteral("failed"), QStringLiteral("thất bại")); break;
+    }
+    return oneLineText(outcome.displayName) + QStringLiteral(", ") + status + QStringLiteral(", ")
+        + byteText(outcome.reclaimedBytes, language);
 }
 
 QString OutcomeRowView::disclosureText(Disclosure disclosure, AppLanguage language)
@@ -199,7 +206,7 @@ void OutcomeRowView::paintCard(QPainter& painter, const QRect& rect, const Clean
 
     painter.setFont(outcomeNameFont());
     painter.setPen(ThemeSurface::primaryText());
-    const QString name = painter.fontMetrics().elidedText(outcome.displayName, Qt::ElideMiddle, layout.name.width());
+    const QString name = painter.fontMetrics().elidedText(oneLineText(outcome.displayName), Qt::ElideMiddle, layout.name.width());
     painter.drawText(layout.name, Qt::AlignLeft | Qt::AlignVCenter, name);
     painter.drawText(layout.bytes, Qt::AlignRight | Qt::AlignVCenter, byteText(outcome.reclaimedBytes, language));
     if (!layout.message.isNull()) {

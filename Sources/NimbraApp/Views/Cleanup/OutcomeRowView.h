@@ -29,7 +29,7 @@ public:
     [[nodiscard]] static QString symbol(OutcomeStatus status);
     [[nodiscard]] static QColor symbolColor(OutcomeStatus status);
     // The name, the status's raw value and the bytes, joined by ", ", in every language.
-    [[nodiscard]] static QString accessibilityLabel(const CleanupItemOutcome& outcome, const QLocale& locale = QLocale());
+    [[nodiscard]] static QString accessibilityLabel(const CleanupItemOutcome& outcome, AppLanguage language);
 
     // "Show the tool's output" or "Hide the tool's output"; empty for none.
     [[nodiscard]] static QString disclosureText(Disclosure disclosure, AppLanguage language);

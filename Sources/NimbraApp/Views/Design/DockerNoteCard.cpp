@@ -51,12 +51,12 @@ DockerNoteCard::DockerNoteCard(Info info, QWidget* parent) : CardSurface(false, 
     refresh();
 }
 
-QString DockerNoteCard::headline(const Info& info, AppLanguage language, const QLocale& locale)
+QString DockerNoteCard::headline(const Info& info, AppLanguage language)
 {
     if (info.hostOverrideActive)
         return language.text(QStringLiteral("DOCKER_HOST is set. Container cleanup is disabled."),
                              QStringLiteral("Biến DOCKER_HOST đang bật. Tính năng dọn container tạm khóa."));
-    const QString size = byteText(info.allocatedBytes, language, locale);
+    const QString size = byteText(info.allocatedBytes, language);
     if (info.runtimeNames.size() == 1) {
         const QString& name = info.runtimeNames.first();
         return language.text(name + QStringLiteral(" uses ") + size + QStringLiteral(" on disk."),
@@ -68,12 +68,12 @@ QString DockerNoteCard::headline(const Info& info, AppLanguage language, const Q
                              + QStringLiteral(")."));
 }
 
-QString DockerNoteCard::subtitle(const Info& info, AppLanguage language, const QLocale& locale)
+QString DockerNoteCard::subtitle(const Info& info, AppLanguage language)
 {
     const bool growthShown = info.runtimeNames.size() == 1 && info.logicalBytes <= largestGrowthShown
                              && info.allocatedBytes < info.logicalBytes;
     if (growthShown) {
-        const QString size = byteText(info.logicalBytes, language, locale);
+        const QString size = byteText(info.logicalBytes, language);
         return language.text(QStringLiteral("Its disk image can grow to ") + size
                                  + QStringLiteral(". Only unused images and build cache are removed."),
                              QStringLiteral("Ảnh đĩa ảo có thể phình tới ") + size
@@ -106,10 +106,9 @@ bool DockerNoteCard::showsOverrideWarning() const { return !warningSymbol_->isHi
 void DockerNoteCard::refresh()
 {
     const AppLanguage language = DesignEnvironment::of(this).language;
-    const QLocale locale = QLocale::system();
     warningSymbol_->setVisible(info_.hostOverrideActive);
-    headline_->setText(headline(info_, language, locale));
-    subtitle_->setText(subtitle(info_, language, locale));
+    headline_->setText(headline(info_, language));
+    subtitle_->setText(subtitle(info_, language));
 }
 
 bool DockerNoteCard::event(QEvent* event)

@@ -14,7 +14,7 @@ class SymbolView;
 // The container category's note: how much disk the container runtimes' disk images take and what
 // their cleanup removes, or that container cleanup is disabled because DOCKER_HOST is set. A card
 // (not filling height) with a headline and a subtitle in the interface language; sizes are written
-// as file sizes in the system locale.
+// as file sizes in the interface language.
 class DockerNoteCard : public CardSurface {
     Q_OBJECT
 public:
@@ -34,8 +34,8 @@ public:
     [[nodiscard]] QString subtitleText() const;
     [[nodiscard]] bool showsOverrideWarning() const;
 
-    [[nodiscard]] static QString headline(const Info& info, AppLanguage language, const QLocale& locale);
-    [[nodiscard]] static QString subtitle(const Info& info, AppLanguage language, const QLocale& locale);
+    [[nodiscard]] static QString headline(const Info& info, AppLanguage language);
+    [[nodiscard]] static QString subtitle(const Info& info, AppLanguage language);
 
 protected:
     bool event(QEvent* event) override;

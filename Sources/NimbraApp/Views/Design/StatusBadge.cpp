@@ -214,7 +214,10 @@ void StatusBadge::mousePressEvent(QMouseEvent* event)
 
 bool StatusBadge::event(QEvent* event)
 {
-    if (event->type() == DesignEnvironment::changeEventType() || event->type() == QEvent::ParentChange)
+    // A badge made inside a screen that joins the window later learns the window's language when
+    // it is shown there.
+    const auto type = event->type();
+    if (type == DesignEnvironment::changeEventType() || type == QEvent::ParentChange || type == QEvent::Show)
         refreshTexts();
     return QWidget::event(event);
 }

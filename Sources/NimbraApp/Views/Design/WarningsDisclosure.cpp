@@ -105,7 +105,10 @@ void WarningsDisclosure::refreshTitle()
 
 bool WarningsDisclosure::event(QEvent* event)
 {
-    if (event->type() == DesignEnvironment::changeEventType() || event->type() == QEvent::ParentChange) {
+    // A disclosure made inside a screen that joins the window later only learns the window's
+    // language when it is shown there.
+    const auto type = event->type();
+    if (type == DesignEnvironment::changeEventType() || type == QEvent::ParentChange || type == QEvent::Show) {
         rebuildRows();
         refreshTitle();
     }

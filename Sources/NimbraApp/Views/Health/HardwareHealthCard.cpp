@@ -150,6 +150,9 @@ void HardwareHealthCard::refresh()
     gauges_->setVisible(data);
     refreshBelowGauges(state, language);
     appsRow(language);
+    // Without a reading there is nothing to fill the height of a taller neighbour with: the card
+    // keeps to its message and the applications row instead of standing as a large empty box.
+    setFillsHeight(options_.fillsHeight && shown != Model::Content::noData);
     updateGeometry();
 }
 

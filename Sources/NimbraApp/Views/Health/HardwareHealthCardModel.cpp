@@ -94,9 +94,9 @@ std::vector<HardwareMetricItem> HardwareHealthCardModel::quickItems(const std::o
     std::vector<HardwareMetricItem> items;
     const QColor& colour = ThemeSurface::primaryText();
     if (ssd) {
-        items.push_back({cardText(language, "Data written", "Đã ghi"), HealthFigures::bytes(ssd->bytesWritten()), colour});
+        items.push_back({cardText(language, "Data written", "Đã ghi"), HealthFigures::bytes(ssd->bytesWritten(), language), colour});
         items.push_back({cardText(language, "Power-on", "Giờ chạy"),
-                         HealthFigures::grouped(ssd->powerOnHours()) + QLatin1Char(' ') + cardText(language, "h", "giờ"), colour});
+                         HealthFigures::grouped(ssd->powerOnHours(), language) + QLatin1Char(' ') + cardText(language, "h", "giờ"), colour});
         items.push_back({cardText(language, "Available spare", "Dự phòng"), cardPercentText(ssd->availableSparePercent()), colour});
     }
     if (battery && battery->health()) {
@@ -110,8 +110,8 @@ std::optional<HardwareMetricItem> HardwareHealthCardModel::batteryQuickItem(cons
 {
     if (health.maxCapacityMah() && health.designCapacityMah())
         return HardwareMetricItem{cardText(language, "Battery capacity", "Dung lượng pin"),
-                                  HealthFigures::grouped(*health.maxCapacityMah()) + QStringLiteral(" / ")
-                                      + HealthFigures::grouped(*health.designCapacityMah()) + QStringLiteral(" mAh"),
+                                  HealthFigures::grouped(*health.maxCapacityMah(), language) + QStringLiteral(" / ")
+                                      + HealthFigures::grouped(*health.designCapacityMah(), language) + QStringLiteral(" mAh"),
                                   ThemeSurface::primaryText()};
     return HardwareHealthDetailsModel::powerItem(health, language);
 }

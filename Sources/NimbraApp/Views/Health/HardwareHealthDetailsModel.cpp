@@ -82,13 +82,13 @@ std::vector<HardwareMetricItem> HardwareHealthDetailsModel::ssdItems(const SsdHe
         + QLatin1Char(' ') + detailPercentText(ssd.availableSpareThresholdPercent()) + QLatin1Char(')');
     std::vector<HardwareMetricItem> items{
         item(detailText(language, "Available spare", "Vùng dự phòng"), spare),
-        item(detailText(language, "Data written", "Dữ liệu đã ghi"), HealthFigures::bytes(ssd.bytesWritten())),
-        item(detailText(language, "Data read", "Dữ liệu đã đọc"), HealthFigures::bytes(ssd.bytesRead())),
+        item(detailText(language, "Data written", "Dữ liệu đã ghi"), HealthFigures::bytes(ssd.bytesWritten(), language)),
+        item(detailText(language, "Data read", "Dữ liệu đã đọc"), HealthFigures::bytes(ssd.bytesRead(), language)),
         item(detailText(language, "Power-on hours", "Giờ hoạt động"),
-             HealthFigures::grouped(ssd.powerOnHours()) + QLatin1Char(' ') + detailText(language, "h", "giờ")),
-        item(detailText(language, "Power cycles", "Số lần bật nguồn"), HealthFigures::grouped(ssd.powerCycles())),
-        item(detailText(language, "Unsafe shutdowns", "Tắt nguồn đột ngột"), HealthFigures::grouped(ssd.unsafeShutdowns())),
-        item(detailText(language, "Media errors", "Lỗi bộ nhớ"), HealthFigures::grouped(ssd.mediaErrors()),
+             HealthFigures::grouped(ssd.powerOnHours(), language) + QLatin1Char(' ') + detailText(language, "h", "giờ")),
+        item(detailText(language, "Power cycles", "Số lần bật nguồn"), HealthFigures::grouped(ssd.powerCycles(), language)),
+        item(detailText(language, "Unsafe shutdowns", "Tắt nguồn đột ngột"), HealthFigures::grouped(ssd.unsafeShutdowns(), language)),
+        item(detailText(language, "Media errors", "Lỗi bộ nhớ"), HealthFigures::grouped(ssd.mediaErrors(), language),
              ssd.mediaErrors() != 0 ? ThemeSurface::destructiveText() : ThemeSurface::primaryText()),
     };
     if (const auto temperature = ssd.temperatureCelsius())
@@ -136,18 +136,18 @@ std::vector<HardwareMetricItem> HardwareHealthDetailsModel::batteryItems(const B
 {
     std::vector<HardwareMetricItem> items;
     if (health.maxCapacityMah() && health.designCapacityMah())
-        items.push_back(item(detailText(language, "Capacity", "Dung lượng mAh"), HealthFigures::grouped(*health.maxCapacityMah())
+        items.push_back(item(detailText(language, "Capacity", "Dung lượng mAh"), HealthFigures::grouped(*health.maxCapacityMah(), language)
                                                                               + QStringLiteral(" / ")
-                                                                              + HealthFigures::grouped(*health.designCapacityMah())
+                                                                              + HealthFigures::grouped(*health.designCapacityMah(), language)
                                                                               + QStringLiteral(" mAh")));
     if (const auto cycles = health.cycleCount()) {
-        QString value = HealthFigures::grouped(*cycles);
+        QString value = HealthFigures::grouped(*cycles, language);
         if (health.designCycleCount())
-            value += QStringLiteral(" / ") + HealthFigures::grouped(*health.designCycleCount());
+            value += QStringLiteral(" / ") + HealthFigures::grouped(*health.designCycleCount(), language);
         items.push_back(item(detailText(language, "Cycle count", "Số chu kỳ sạc"), value));
     }
     if (const auto temperature = health.temperatureCelsius())
-        items.push_back(item(detailText(language, "Temperature", "Nhiệt độ"), HealthFigures::celsius(*temperature)));
+        items.push_back(item(detailText(language, "Temperature", "Nhiệt độ"), HealthFigures::celsius(*temperature, language)));
     if (auto power = powerItem(health, language))
         items.push_back(std::move(*power));
     if (const auto adapter = health.adapterWatts())
@@ -161,7 +161,7 @@ std::optional<HardwareMetricItem> HardwareHealthDetailsModel::powerItem(const Ba
     if (!watts)
         return std::nullopt;
     const QString title = *watts >= 0 ? detailText(language, "Charging power", "Công suất sạc") : detailText(language, "Power draw", "Công suất tiêu thụ");
-    return item(title, HealthFigures::watts(*watts));
+    return item(title, HealthFigures::watts(*watts, language));
 }
 
 HardwareHealthDetailsModel::AppsRow HardwareHealthDetailsModel::appsRow(const WelcomeCardsModel::InstalledApps& apps, AppLanguage language)
@@ -170,7 +170,7 @@ HardwareHealthDetailsModel::AppsRow HardwareHealthDetailsModel::appsRow(const We
     row.tint = CategoryPalette::color(CleanupCategoryKind::appUninstaller);
     row.title = detailText(language, "Applications & Leftovers", "Ứng dụng & Tệp sót lại");
     row.subtitle = apps.count > 0
-        ? QString::number(apps.count) + detailText(language, " installed · ", " đã cài · ") + byteText(apps.bytes)
+        ? QString::number(apps.count) + detailText(language, " installed · ", " đã cài · ") + byteText(apps.bytes, language)
         : detailText(language, "Find apps & leftovers in your home folder", "Tìm ứng dụng và tệp sót trong thư mục cá nhân");
     row.manageTitle = detailText(language, "Manage", "Quản lý");
     return row;

@@ -10,19 +10,22 @@
 
 namespace HealthFigures {
 
-QString grouped(std::uint64_t value) { return QLocale().toString(static_cast<qulonglong>(value)); }
-
-QString grouped(std::int64_t value) { return QLocale().toString(static_cast<qlonglong>(value)); }
-
-QString bytes(std::uint64_t value)
+QString grouped(std::uint64_t value, AppLanguage language)
 {
-    constexpr auto largest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-    return byteText(static_cast<std::int64_t>(std::min(value, largest)));
+    return language.locale().toString(static_cast<qulonglong>(value));
 }
 
-QString watts(double value) { return QString::asprintf("%.1f W", std::abs(value)); }
+QString grouped(std::int64_t value, AppLanguage language) { return language.locale().toString(static_cast<qlonglong>(value)); }
 
-QString celsius(double value) { return QString::asprintf("%.1f", value) + QStringLiteral("°C"); }
+QString bytes(std::uint64_t value, AppLanguage language)
+{
+    constexpr auto largest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    return byteText(static_cast<std::int64_t>(std::min(value, largest)), language);
+}
+
+QString watts(double value, AppLanguage language) { return language.locale().toString(std::abs(value), 'f', 1) + QStringLiteral(" W"); }
+
+QString celsius(double value, AppLanguage language) { return language.locale().toString(value, 'f', 1) + QStringLiteral("°C"); }
 
 std::int64_t percent(double fraction) { return std::llround(fraction * 100); }
 

@@ -179,14 +179,16 @@ MainSidebarView::Entry MainSidebarView::categoryEntry(CleanupCategoryKind kind) 
     const auto selected = store_.selectedSummary(kind);
     content.bytes = bytes(kind);
     content.selectedCount = selected.count;
+    content.selectedBytes = selected.bytes;
     const RowTexts texts = rowTexts(content.title, selected.count, selected.bytes, content.bytes, language);
     content.helpText = texts.helpText;
     content.accessibilityText = texts.accessibilityText;
     return entry;
 }
 
-// The uninstaller's row: what is ticked for removal (applications and orphaned leftovers together)
-// and, while nothing is, how many applications are installed.
+// The uninstaller's row: the size of what is ticked for removal (applications and orphaned
+// leftovers together). It has no reclaimable size of its own, so it shows nothing while nothing is
+// ticked; a count of installed applications would give the column a second meaning.
 MainSidebarView::Entry MainSidebarView::applicationsEntry() const
 {
     const AppLanguage language = localization_.language();
@@ -194,12 +196,9 @@ MainSidebarView::Entry MainSidebarView::applicationsEntry() const
                              language.text(QStringLiteral("Applications"), QStringLiteral("Ứng dụng")),
                              QStringLiteral("square.grid.2x2"), false, QStringLiteral("sidebar-category-appUninstaller"));
     auto& content = entry.content;
-    const std::size_t installed = store_.uninstaller().installedApps.size();
-    if (installed > 0)
-        content.countBadge = static_cast<int>(installed);
-    const std::int64_t selectedBytes = store_.batchSelectedBundleBytes() + store_.selectedOrphanedBytes();
+    content.selectedBytes = store_.batchSelectedBundleBytes() + store_.selectedOrphanedBytes();
     content.selectedCount = static_cast<int>(store_.batchSelectedApps().size() + store_.selectedOrphanedItems().size());
-    const RowTexts texts = rowTexts(content.title, content.selectedCount, selectedBytes, std::nullopt, language);
+    const RowTexts texts = rowTexts(content.title, content.selectedCount, content.selectedBytes, std::nullopt, language);
     content.helpText = texts.helpText;
     content.accessibilityText = texts.accessibilityText;
     return entry;

@@ -20,6 +20,8 @@ constexpr qreal sidebarIconSide = 14; // the symbol at 13.5 points
 constexpr qreal sidebarSpacing = 8;
 constexpr qreal minimumGap = 4;
 constexpr qreal sidebarDotSide = 6;
+// A size is wider than the count the badge was drawn for: 4 points a side leave the title its room.
+constexpr qreal badgePadding = 4;
 
 QFont sidebarTitleFont(bool selected) { return AppFont::fontOfSize(13, selected ? QFont::DemiBold : QFont::Medium); }
 QFont sidebarBadgeFont() { return AppFont::fontOfSize(10, QFont::DemiBold); }
@@ -66,12 +68,9 @@ SidebarItemRow::Readout SidebarItemRow::trailingReadout(const Content& content)
     if (content.showActiveDot && content.isSelected)
         return {ReadoutKind::activeDot, {}};
     if (content.selectedCount >= 1)
-        return {ReadoutKind::selectionBadge,
-                content.selectedCount >= 100 ? QStringLiteral("99+") : QString::number(content.selectedCount)};
+        return {ReadoutKind::selectionBadge, byteText(content.selectedBytes, content.language)};
     if (content.bytes)
         return {ReadoutKind::bytes, byteText(*content.bytes, content.language)};
-    if (content.countBadge)
-        return {ReadoutKind::count, QString::number(*content.countBadge)};
     return {};
 }
 
@@ -99,10 +98,9 @@ QSizeF SidebarItemRow::readoutSize(const Readout& readout) const
         return {sidebarDotSide, sidebarDotSide};
     case ReadoutKind::selectionBadge: {
         const QFontMetricsF metrics(sidebarBadgeFont());
-        return {metrics.horizontalAdvance(readout.text) + 12, metrics.height() + 4};
+        return {metrics.horizontalAdvance(readout.text) + 2 * badgePadding, metrics.height() + 4};
     }
-    case ReadoutKind::bytes:
-    case ReadoutKind::count: {
+    case ReadoutKind::bytes: {
         const QFontMetricsF metrics(readoutFont());
         return {metrics.horizontalAdvance(readout.text), metrics.height()};
     }
@@ -189,7 +187,6 @@ void SidebarItemRow::paintReadout(QPainter& painter, const QRectF& area, const R
         painter.drawText(area, Qt::AlignCenter, readout.text);
         return;
     case ReadoutKind::bytes:
-    case ReadoutKind::count:
         painter.setFont(readoutFont());
         painter.setPen(tertiaryText());
         painter.drawText(area, Qt::AlignRight | Qt::AlignVCenter, readout.text);

@@ -24,8 +24,8 @@ public:
         QString symbol; // a SymbolCatalog name
         bool isSelected = false;
         std::optional<std::int64_t> bytes; // reclaimable size to show
-        std::optional<int> countBadge;     // a plain count to show
-        int selectedCount = 0;
+        int selectedCount = 0;             // selected items behind the row
+        std::int64_t selectedBytes = 0;    // their size
         bool showActiveDot = false;
         QString helpText;          // tooltip
         QString accessibilityText; // accessible name
@@ -34,10 +34,10 @@ public:
         friend bool operator==(const Content&, const Content&) = default;
     };
 
-    enum class ReadoutKind { none, activeDot, selectionBadge, bytes, count };
+    enum class ReadoutKind { none, activeDot, selectionBadge, bytes };
     struct Readout {
         ReadoutKind kind = ReadoutKind::none;
-        QString text; // the badge, size or count text; empty for the dot and for none
+        QString text; // the size, on the badge or plain; empty for the dot and for none
         friend bool operator==(const Readout&, const Readout&) = default;
     };
 
@@ -50,8 +50,9 @@ public:
     [[nodiscard]] bool isHovered() const { return hovered_; }
     void setDrawsOwnSelection(bool draws);
 
-    // The first readout that applies: the dot of a selected row that shows one, the selection
-    // badge ("99+" from 100 on), the size, the count, or nothing.
+    // The first readout that applies: the dot of a selected row that shows one, the selected size
+    // on the selection badge, the reclaimable size, or nothing. Every figure is a size, so the
+    // column reads the same on every row; the badge says that part of it is selected.
     [[nodiscard]] static Readout trailingReadout(const Content& content);
     // Selected wins over hovered.
     [[nodiscard]] static Highlight highlight(bool isSelected, bool isHovered);

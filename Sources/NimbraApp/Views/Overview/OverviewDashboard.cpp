@@ -1,5 +1,6 @@
 #include "NimbraApp/Views/Overview/OverviewDashboard.h"
 
+#include "NimbraApp/Views/Design/SlimScrollBar.h"
 #include "NimbraApp/Platform/VolumeIdentityProbe.h"
 #include "NimbraApp/ViewModels/CleanerStore.h"
 #include "NimbraApp/Views/Design/DockerNoteCard.h"
@@ -47,6 +48,7 @@ OverviewDashboard::OverviewDashboard(CleanerStore* store, OverviewActions action
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    makeSlim(scroll_->verticalScrollBar());
     scroll_->viewport()->setAutoFillBackground(false);
     scroll_->setWidget(makeResults());
     results_->setAutoFillBackground(false); // the window's backdrop shows through
@@ -145,11 +147,12 @@ void OverviewDashboard::arrangeRowTwo()
     delete rowTwo_->layout();
     treemap_->setFillsAvailableHeight(geometry_.wide);
     if (geometry_.wide) {
-        // Both cards share the row's width and end level with each other.
+        // Both cards share the row's width and end level with each other, unless the health card
+        // has no reading to show and keeps to its own height at the top of the row.
         auto* row = OverviewStyle::row(rowTwo_, 16);
         row->addWidget(treemap_, 1);
         if (healthCard_ != nullptr)
-            row->addWidget(healthCard_, 1);
+            row->addWidget(healthCard_, 1, Qt::AlignTop);
         rowTwo_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     } else {
         auto* column = OverviewStyle::column(rowTwo_, 16);

@@ -4,17 +4,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// The file-system type as a word of a sentence, with the blank that follows it; nothing when the
-// type is unknown.
-QString typeWord(const VolumeIdentity& identity)
-{
-    return identity.fileSystemType.isEmpty() ? QString() : identity.fileSystemType + QLatin1Char(' ');
-}
-
-} // namespace
-
 OverviewWelcomeModel::Geometry OverviewWelcomeModel::geometry(const QSizeF& viewport)
 {
     Geometry g;
@@ -42,7 +31,7 @@ OverviewWelcomeModel::HeroTexts OverviewWelcomeModel::heroTexts(Hero hero, bool 
         texts.tint = ColorChoice::of(SurfaceToken::accent);
         texts.badge = volumeBadge(volume, identity, language);
         texts.title = language.text(QStringLiteral("Keep your computer\nfast and clean"), QStringLiteral("Giữ máy tính\nnhanh và gọn gàng"));
-        texts.subtitle = welcomeSubtitle(hasDeveloperCategories, identity, language);
+        texts.subtitle = welcomeSubtitle(hasDeveloperCategories, language);
         texts.titleIsLarge = true;
         texts.primaryTitle = language.text(QStringLiteral("Scan Computer"), QStringLiteral("Quét máy tính"));
         texts.primarySymbol = QStringLiteral("play.fill");
@@ -69,21 +58,19 @@ OverviewWelcomeModel::HeroTexts OverviewWelcomeModel::heroTexts(Hero hero, bool 
     return texts;
 }
 
-QString OverviewWelcomeModel::welcomeSubtitle(bool hasDeveloperCategories, const VolumeIdentity& identity, AppLanguage language)
+// Said in the user's words: the file-system type and "allocated bytes" mean nothing to most users,
+// what matters is that the figures are the space really taken on disk.
+QString OverviewWelcomeModel::welcomeSubtitle(bool hasDeveloperCategories, AppLanguage language)
 {
-    const QString type = typeWord(identity);
     if (!hasDeveloperCategories)
-        return language.text(QStringLiteral("Measure ") + type
-                                 + QStringLiteral("allocated bytes across app caches, logs, old installers, large & duplicate "
-                                                  "files, and Trash without touching personal files."),
-                             QStringLiteral("Đo đúng dung lượng ") + type
-                                 + QStringLiteral("thực tế của cache ứng dụng, nhật ký, bộ cài cũ, tệp lớn/trùng và Thùng rác mà "
-                                                  "không đụng tệp cá nhân."));
-    return language.text(QStringLiteral("Measure ") + type
-                             + QStringLiteral("allocated bytes across caches, logs, old installers, large & duplicate files, and "
-                                              "detected developer tools safely."),
-                         QStringLiteral("Đo đúng dung lượng ") + type
-                             + QStringLiteral("thực tế của cache, nhật ký, bộ cài cũ, tệp lớn/trùng và công cụ lập trình an toàn."));
+        return language.text(QStringLiteral("See how much disk space app caches, logs, old installers, large & duplicate files "
+                                            "and the Trash really take, without touching personal files."),
+                             QStringLiteral("Đo đúng dung lượng thực tế của cache ứng dụng, nhật ký, bộ cài cũ, tệp lớn/trùng và "
+                                            "Thùng rác mà không đụng tệp cá nhân."));
+    return language.text(QStringLiteral("See how much disk space caches, logs, old installers, large & duplicate files and "
+                                        "detected developer tools really take, safely."),
+                         QStringLiteral("Đo đúng dung lượng thực tế của cache, nhật ký, bộ cài cũ, tệp lớn/trùng và công cụ lập "
+                                        "trình an toàn."));
 }
 
 QString OverviewWelcomeModel::secondaryTitle(const std::vector<CleanupCategoryKind>& visibleDeveloperCategories, AppLanguage language)

@@ -45,7 +45,7 @@ public:
     [[nodiscard]] static HeroTexts heroTexts(Hero hero, bool hasDeveloperCategories, const std::optional<VolumeSpaceSnapshot>& volume,
                                              const VolumeIdentity& identity, AppLanguage language);
 
-    [[nodiscard]] static QString welcomeSubtitle(bool hasDeveloperCategories, const VolumeIdentity& identity, AppLanguage language);
+    [[nodiscard]] static QString welcomeSubtitle(bool hasDeveloperCategories, AppLanguage language);
     // "Scan Folders…" while project artifacts are among the visible developer categories.
     [[nodiscard]] static QString secondaryTitle(const std::vector<CleanupCategoryKind>& visibleDeveloperCategories,
                                                 AppLanguage language);

@@ -1,5 +1,6 @@
 #include "NimbraApp/Views/Overview/OverviewWelcomeView.h"
 
+#include "NimbraApp/Views/Design/SlimScrollBar.h"
 #include "NimbraApp/Platform/VolumeIdentityProbe.h"
 #include "NimbraApp/ViewModels/CleanerStore.h"
 #include "NimbraApp/Views/Design/GlassPanel.h"
@@ -56,6 +57,7 @@ OverviewWelcomeView::OverviewWelcomeView(CleanerStore* store, OverviewSources so
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    makeSlim(scroll_->verticalScrollBar());
     scroll_->viewport()->setAutoFillBackground(false);
     page_ = new QWidget;
     scroll_->setWidget(page_);

@@ -90,7 +90,7 @@ SafeCautionChartCard::SafeCautionChartCard(CleanerStore* store, VolumeIdentity i
                                            OpenCategory onOpen, bool fillsHeight, QWidget* parent)
     : CardSurface(fillsHeight, parent), store_(store), identity_(std::move(identity)), hovered_(hovered), onOpen_(std::move(onOpen))
 {
-    scale_ = SafeCautionChartScale::compute(scaleMaxBytes_);
+    scale_ = SafeCautionChartScale::compute(scaleMaxBytes_, OverviewStyle::language(this));
     auto* content = new QWidget;
     column_ = OverviewStyle::column(content, 12);
 
@@ -129,7 +129,7 @@ void SafeCautionChartCard::setEntries(const std::vector<CategoryChartEntry>& ent
 {
     rows_ = SafeCautionChartModel::rows(entries);
     scaleMaxBytes_ = scaleMaxBytes;
-    scale_ = SafeCautionChartModel::scale(rows_, scaleMaxBytes_);
+    scale_ = SafeCautionChartModel::scale(rows_, scaleMaxBytes_, OverviewStyle::language(this));
     refreshRows();
     axis_->update();
     rowsArea_->update();
@@ -215,6 +215,8 @@ void SafeCautionChartCard::refreshTexts()
     safeLegend_->setToolTip(SafeCautionChartModel::safeLegendTooltip(language));
     cautionLegend_->setText(SafeCautionChartModel::cautionLegend(language));
     cautionLegend_->setToolTip(cautionTooltip(this));
+    scale_ = SafeCautionChartModel::scale(rows_, scaleMaxBytes_, language);
+    axis_->update();
 }
 
 bool SafeCautionChartCard::event(QEvent* event)

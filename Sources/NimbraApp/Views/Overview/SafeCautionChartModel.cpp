@@ -11,10 +11,11 @@ std::vector<CategoryChartEntry> SafeCautionChartModel::rows(const std::vector<Ca
     return sorted;
 }
 
-SafeCautionChartScale SafeCautionChartModel::scale(const std::vector<CategoryChartEntry>& rows, std::int64_t scaleMaxBytes)
+SafeCautionChartScale SafeCautionChartModel::scale(const std::vector<CategoryChartEntry>& rows, std::int64_t scaleMaxBytes,
+                                                   AppLanguage language)
 {
     const std::int64_t largest = rows.empty() ? 0 : rows.front().total;
-    return SafeCautionChartScale::compute(std::max(scaleMaxBytes, largest));
+    return SafeCautionChartScale::compute(std::max(scaleMaxBytes, largest), language);
 }
 
 SafeCautionChartModel::BarRow SafeCautionChartModel::barRow(const CategoryChartEntry& entry, const SafeCautionChartScale& scale,
@@ -63,7 +64,7 @@ SafeCautionChartModel::AxisLabelFrame SafeCautionChartModel::axisLabelFrame(doub
 
 QString SafeCautionChartModel::title(AppLanguage language)
 {
-    return language.text(QStringLiteral("Safe vs Caution"), QStringLiteral("An toàn vs Xem xét"));
+    return language.text(QStringLiteral("Safe vs Caution"), QStringLiteral("An toàn và Xem xét"));
 }
 
 QString SafeCautionChartModel::safeLegend(AppLanguage language)

@@ -43,7 +43,8 @@ public:
     // Largest total first; equal totals keep the given order.
     [[nodiscard]] static std::vector<CategoryChartEntry> rows(const std::vector<CategoryChartEntry>& entries);
     // The axis covers scaleMaxBytes and the largest row (rows as returned by rows()).
-    [[nodiscard]] static SafeCautionChartScale scale(const std::vector<CategoryChartEntry>& rows, std::int64_t scaleMaxBytes);
+    [[nodiscard]] static SafeCautionChartScale scale(const std::vector<CategoryChartEntry>& rows, std::int64_t scaleMaxBytes,
+                                                     AppLanguage language);
     [[nodiscard]] static BarRow barRow(const CategoryChartEntry& entry, const SafeCautionChartScale& scale,
                                        std::optional<CleanupCategoryKind> hoveredKind, bool increasedContrast,
                                        AppLanguage language, const CategoryNames& names);

@@ -24,18 +24,26 @@ std::int64_t roundedBytes(double value)
     return std::llround(value);
 }
 
-QString tickLabel(std::int64_t value)
+// One decimal in the interface language's mark, without digit groups.
+QString oneDecimal(double value, AppLanguage language)
+{
+    QLocale locale = language.locale();
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'f', 1);
+}
+
+QString tickLabel(std::int64_t value, AppLanguage language)
 {
     if (value < 1)
         return QStringLiteral("0");
     if (value < gigabyte) {
         if (value % megabyte == 0)
             return QString::number(value / megabyte) + QStringLiteral(" MB");
-        return QString::asprintf("%.1f MB", static_cast<double>(value) / 1e6);
+        return oneDecimal(static_cast<double>(value) / 1e6, language) + QStringLiteral(" MB");
     }
     if (value % gigabyte == 0)
         return QString::number(value / gigabyte) + QStringLiteral(" GB");
-    return QString::asprintf("%.1f GB", static_cast<double>(value) / 1e9);
+    return oneDecimal(static_cast<double>(value) / 1e9, language) + QStringLiteral(" GB");
 }
 
 } // namespace
@@ -61,13 +69,13 @@ std::int64_t SafeCautionChartScale::roundedAxisMax(std::int64_t bytes)
     return std::max(roundedBytes(10 * p * 1e9), gigabyte);
 }
 
-SafeCautionChartScale SafeCautionChartScale::compute(std::int64_t maxBytes)
+SafeCautionChartScale SafeCautionChartScale::compute(std::int64_t maxBytes, AppLanguage language)
 {
     SafeCautionChartScale scale;
     scale.axisMaxBytes = roundedAxisMax(maxBytes);
     for (double fraction : {0.0, 0.25, 0.5, 0.75, 1.0}) {
         const std::int64_t value = roundedBytes(fraction * static_cast<double>(scale.axisMaxBytes));
-        scale.ticks.push_back({fraction, tickLabel(value)});
+        scale.ticks.push_back({fraction, tickLabel(value, language)});
     }
     return scale;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NimbraCore/Models/AppLanguage.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -12,14 +14,14 @@
 struct SafeCautionChartScale {
     struct Tick {
         double fraction = 0;
-        QString label; // "0", "<n> MB", "<n.n> MB", "<n> GB" or "<n.n> GB"; no terabytes
+        QString label; // "0", "<n> MB", "<n.n> MB", "<n> GB" or "<n.n> GB" (the decimal mark of the language); no terabytes
         friend bool operator==(const Tick&, const Tick&) = default;
     };
 
     std::int64_t axisMaxBytes = 0;
     std::vector<Tick> ticks;
 
-    [[nodiscard]] static SafeCautionChartScale compute(std::int64_t maxBytes);
+    [[nodiscard]] static SafeCautionChartScale compute(std::int64_t maxBytes, AppLanguage language);
 
     friend bool operator==(const SafeCautionChartScale&, const SafeCautionChartScale&) = default;
 

@@ -1,5 +1,6 @@
 #include "NimbraApp/Views/Settings/SettingsRootsView.h"
 
+#include "NimbraApp/Views/Design/SlimScrollBar.h"
 #include "NimbraApp/Views/Design/StaggeredAppearModifier.h"
 #include "NimbraApp/Views/Settings/SettingsDeveloperCard.h"
 #include "NimbraApp/Views/Settings/SettingsLook.h"
@@ -24,6 +25,7 @@ SettingsRootsView::SettingsRootsView(SettingsScreenSources sources, QWidget* par
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    makeSlim(scroll_->verticalScrollBar());
     scroll_->viewport()->setAutoFillBackground(false); // the window's backdrop shows through
     scroll_->viewport()->installEventFilter(this);
     content_ = new QWidget;

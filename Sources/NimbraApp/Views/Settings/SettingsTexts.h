@@ -31,8 +31,8 @@ inline constexpr SettingsCopy analyticsNote{
     "Gửi số liệu tổng hợp ẩn danh qua Google Analytics. Không bao giờ thu thập tên tệp hay đường dẫn."};
 
 inline constexpr SettingsCopy analyticsUnavailable{
-    "Not available in this build: it has no analytics measurement id, so nothing is ever sent.",
-    "Không có trong bản dựng này: bản dựng không có mã đo lường thống kê nên không bao giờ gửi gì."};
+    "Analytics are not set up in this build, so nothing is ever sent.",
+    "Bản dựng này chưa thiết lập thống kê nên không bao giờ gửi gì."};
 
 // Language and updates card.
 inline constexpr SettingsCopy updatesCardTitle{"Language & Updates", "Ngôn ngữ & Cập nhật"};
@@ -41,14 +41,13 @@ inline constexpr SettingsCopy checkForUpdates{"Check for Updates", "Kiểm tra c
 inline constexpr SettingsCopy automaticallyCheck{"Automatically check for updates", "Tự động kiểm tra cập nhật"};
 inline constexpr SettingsCopy automaticallyDownload{"Download updates automatically", "Tự động tải xuống bản cập nhật"};
 inline constexpr SettingsCopy updatesAvailable{
-    "Updates are signed with EdDSA and delivered through Korvane's signed update feed.",
-    "Bản cập nhật được ký bằng EdDSA và phát hành qua nguồn cập nhật có chữ ký của Korvane."};
-inline constexpr SettingsCopy updatesUnbundled{"Available when Korvane runs from an installed app bundle.",
-                                               "Khả dụng khi chạy Korvane từ gói ứng dụng đã cài đặt."};
-// Names the build's own configuration variables, which are what a packager sets here.
-inline constexpr SettingsCopy updatesUnconfigured{
-    "Automatic updates switch on when Korvane is packaged with KORVANE_FEED_URL and KORVANE_PUBLIC_ED_KEY.",
-    "Cập nhật tự động sẽ bật khi Korvane được đóng gói với KORVANE_FEED_URL và KORVANE_PUBLIC_ED_KEY."};
+    "Korvane checks its signed update feed and tells you when a new version is out.",
+    "Korvane kiểm tra nguồn cập nhật có chữ ký và báo cho bạn khi có phiên bản mới."};
+inline constexpr SettingsCopy updatesUnbundled{"Available when Korvane is installed.", "Khả dụng khi Korvane được cài đặt."};
+// What the user can know: a packager who wants checks sets the feed and its key at configure time
+// (README), which is no concern of the person reading the settings.
+inline constexpr SettingsCopy updatesUnconfigured{"Update checks are not set up in this build.",
+                                                  "Bản dựng này chưa thiết lập kiểm tra cập nhật."};
 
 // Storage and permissions card.
 inline constexpr SettingsCopy storageCardTitle{"Storage & Permissions", "Lưu trữ & Quyền truy cập"};

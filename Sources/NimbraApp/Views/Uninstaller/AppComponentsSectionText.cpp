@@ -92,8 +92,8 @@ std::vector<AppComponentsSectionView::MetadataLabel> AppComponentsSectionView::m
 QString AppComponentsSectionView::footprintSubtitle(std::int64_t appBytes, int count, std::int64_t componentBytes,
                                                     AppLanguage language)
 {
-    const QString app = UninstallerLook::sizeText(appBytes);
-    const QString components = UninstallerLook::sizeText(componentBytes);
+    const QString app = UninstallerLook::sizeText(appBytes, language);
+    const QString components = UninstallerLook::sizeText(componentBytes, language);
     if (language == AppLanguage::vietnamese)
         return QStringLiteral("gói ") + app + QStringLiteral(" + ") + QString::number(count) + QStringLiteral(" thành phần (")
             + components + QLatin1Char(')');

@@ -156,7 +156,7 @@ void AppComponentsSectionView::refreshBanner()
     const std::int64_t componentBytes = totalComponentBytes(leftovers);
     footprintTitle_->setFullText(language.text(QStringLiteral("Total App Footprint"), QStringLiteral("Tổng dung lượng ứng dụng")));
     footprintSubtitle_->setFullText(footprintSubtitle(app_.allocatedBytes, int(leftovers.size()), componentBytes, language));
-    footprintTotal_->setFullText(UninstallerLook::sizeText(app_.allocatedBytes + componentBytes));
+    footprintTotal_->setFullText(UninstallerLook::sizeText(app_.allocatedBytes + componentBytes, language));
     footprintAdmin_->setVisible(!store_->selectedAdminLeftovers().empty());
     const bool increased = UninstallerLook::increasedContrast(this);
     auto* banner = findChild<RoundedBox*>(QStringLiteral("footprint"));
@@ -289,7 +289,7 @@ QWidget* AppComponentsSectionView::makeSection(const Section& section)
         header->addWidget(new StatusBadge(StatusBadge::Kind::admin, std::nullopt, false, box));
     header->addStretch(1);
     auto* bytes = new StyledLabel(TextStyle::caption, QFont::Medium, ThemeSurface::secondaryText(), box);
-    bytes->setFullText(UninstallerLook::sizeText(section.bytes));
+    bytes->setFullText(UninstallerLook::sizeText(section.bytes, language));
     header->addWidget(bytes);
     column->addLayout(header);
     for (const AppLeftoverItem& item : section.items) {

@@ -1,5 +1,6 @@
 #include "NimbraApp/Views/Uninstaller/AppLeftoverRowView.h"
 
+#include "NimbraCore/Models/OneLineText.h"
 #include "NimbraApp/Views/Category/CategoryCheckBox.h"
 #include "NimbraApp/Views/Category/StyledLabel.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
@@ -121,7 +122,7 @@ void AppLeftoverRowView::setState(bool isSelected, bool isDisabled)
 void AppLeftoverRowView::refreshTexts()
 {
     const AppLanguage language = this->language();
-    name_->setFullText(item_.displayName);
+    name_->setFullText(oneLineText(item_.displayName));
     name_->setToolTip(item_.url.path());
     path_->setFullText(pathText());
     path_->setToolTip(item_.url.path());
@@ -184,7 +185,7 @@ QString AppLeftoverRowView::noteText() const
     return translatedNote(item_, language()).value_or(QString());
 }
 
-QString AppLeftoverRowView::sizeText() const { return UninstallerLook::sizeText(item_.allocatedBytes); }
+QString AppLeftoverRowView::sizeText() const { return UninstallerLook::sizeText(item_.allocatedBytes, language()); }
 
 void AppLeftoverRowView::activate()
 {

@@ -1,5 +1,6 @@
 #include "NimbraApp/Views/Uninstaller/AppOrphanedLeftoversView.h"
 
+#include "NimbraApp/Views/Design/SlimScrollBar.h"
 #include "NimbraApp/ViewModels/CleanerStore.h"
 #include "NimbraApp/Views/Category/StyledLabel.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
@@ -108,6 +109,7 @@ QWidget* AppOrphanedLeftoversView::buildContent()
     list_->setFrameShape(QFrame::NoFrame);
     list_->setWidgetResizable(true);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    makeSlim(list_->verticalScrollBar());
     list_->viewport()->setAutoFillBackground(false);
     auto* cards = new QWidget;
     auto* cardsColumn = new QVBoxLayout(cards);
@@ -281,7 +283,7 @@ QString AppOrphanedLeftoversView::dockSummary(int selectedCount, std::int64_t se
 {
     if (selectedCount > 0) {
         const QString count = QString::number(selectedCount);
-        const QString size = UninstallerLook::sizeText(selectedBytes);
+        const QString size = UninstallerLook::sizeText(selectedBytes, language);
         return language.text(count + QStringLiteral(" selected · ") + size,
                              QStringLiteral("Đã chọn ") + count + QStringLiteral(" mục · ") + size);
     }

@@ -46,7 +46,7 @@ QString packageSentence(const InstalledAppRecord& app, AppLanguage language)
     return language
         .text(QStringLiteral("%1 (%2) will be removed by %3%4. It can't be put back from the Trash."),
               QStringLiteral("%1 (%2) sẽ được %3 gỡ bỏ%4. Không thể khôi phục từ Thùng rác."))
-        .arg(what.arg(owner.name), byteText(app.allocatedBytes), remover, approval);
+        .arg(what.arg(owner.name), byteText(app.allocatedBytes, language), remover, approval);
 }
 
 QString commandList(const QStringList& commands, AppLanguage language)

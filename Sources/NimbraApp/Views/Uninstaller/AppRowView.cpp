@@ -1,5 +1,6 @@
 #include "NimbraApp/Views/Uninstaller/AppRowView.h"
 
+#include "NimbraCore/Models/OneLineText.h"
 #include "NimbraApp/Views/Category/CategoryCheckBox.h"
 #include "NimbraApp/Views/Category/StyledLabel.h"
 #include "NimbraApp/Views/Design/CapsuleLabel.h"
@@ -114,7 +115,7 @@ void AppRowView::setValues(Values values, Actions actions, AppLanguage language)
     check_->setEnabled(!values_.isCleaning);
     check_->setAccessibleName(language.text(QStringLiteral("Batch select "), QStringLiteral("Chọn hàng loạt ")) + app.displayName);
     icon_->setPixmap(AppIconCache::icon(app));
-    name_->setFullText(app.displayName);
+    name_->setFullText(oneLineText(app.displayName));
     name_->setToolTip(app.displayName);
     running_->setText(language.text(QStringLiteral("Running"), QStringLiteral("Đang chạy")));
     running_->setVisible(values_.isRunning);
@@ -122,7 +123,7 @@ void AppRowView::setValues(Values values, Actions actions, AppLanguage language)
                                 : AppUninstallDetailView::rowMetaLine(app, language);
     meta_->setFullText(meta);
     meta_->setToolTip(meta);
-    size_->setFullText(UninstallerLook::sizeText(app.allocatedBytes));
+    size_->setFullText(UninstallerLook::sizeText(app.allocatedBytes, language));
     select_->setAccessibleName(accessibleLabel(values_, language));
     select_->setCheckable(true);
     select_->setChecked(values_.isSelected);
@@ -131,7 +132,7 @@ void AppRowView::setValues(Values values, Actions actions, AppLanguage language)
 
 QString AppRowView::accessibleLabel(const Values& values, AppLanguage language)
 {
-    QString label = values.app.displayName + QStringLiteral(", ") + UninstallerLook::sizeText(values.app.allocatedBytes);
+    QString label = values.app.displayName + QStringLiteral(", ") + UninstallerLook::sizeText(values.app.allocatedBytes, language);
     if (values.app.isProtected)
         label += language.text(QStringLiteral(", system app, locked"), QStringLiteral(", ứng dụng hệ thống, đã khóa"));
     if (values.isRunning)

@@ -1,5 +1,6 @@
 #include "NimbraApp/Views/Uninstaller/AppUninstallDetailView.h"
 
+#include "NimbraCore/Models/OneLineText.h"
 #include "NimbraApp/ViewModels/CleanerStore.h"
 #include "NimbraApp/Views/Category/StyledLabel.h"
 #include "NimbraApp/Views/Design/CapsuleLabel.h"
@@ -239,7 +240,7 @@ void AppUninstallDetailView::refreshHeader(const InstalledAppRecord& app, bool r
 {
     const AppLanguage language = this->language();
     icon_->setPixmap(AppIconCache::icon(app));
-    name_->setFullText(app.displayName);
+    name_->setFullText(oneLineText(app.displayName));
     name_->setToolTip(app.displayName);
     running_->setText(language.text(QStringLiteral("Running"), QStringLiteral("Đang chạy")));
     running_->setVisible(running);
@@ -264,11 +265,11 @@ void AppUninstallDetailView::refreshBody(const InstalledAppRecord& app)
     bundleName_->setFullText(app.bundleURL.lastComponent());
     bundleName_->setToolTip(app.bundleURL.path());
     bundleOwner_->setFullText(ownerLine(app, language));
-    bundleSize_->setFullText(UninstallerLook::sizeText(app.allocatedBytes));
+    bundleSize_->setFullText(UninstallerLook::sizeText(app.allocatedBytes, language));
     bundleReveal_->setToolTip(AppRowView::revealTitle(language));
     bundleReveal_->setAccessibleName(AppRowView::revealTitle(language));
     bundleRow_->setAccessibleName(app.bundleURL.lastComponent() + QStringLiteral(", ") + ownerLine(app, language)
-                                  + QStringLiteral(", ") + UninstallerLook::sizeText(app.allocatedBytes));
+                                  + QStringLiteral(", ") + UninstallerLook::sizeText(app.allocatedBytes, language));
     const QStringList also = AppRemovalText::alsoInstallsLines(app, language);
     also_->setVisible(!also.isEmpty());
     alsoTitle_->setFullText(language.text(QStringLiteral("Also Installs"), QStringLiteral("Cũng cài đặt")));

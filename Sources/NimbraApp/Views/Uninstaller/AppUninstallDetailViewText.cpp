@@ -74,7 +74,7 @@ std::optional<AppUninstallDetailView::FooterStatus> AppUninstallDetailView::foot
                             ThemeSurface::cautionText()};
     if (!ready)
         return std::nullopt;
-    QString text = language.text(QStringLiteral("Frees "), QStringLiteral("Giải phóng ")) + UninstallerLook::sizeText(reclaimableBytes);
+    QString text = language.text(QStringLiteral("Frees "), QStringLiteral("Giải phóng ")) + UninstallerLook::sizeText(reclaimableBytes, language);
     if (adminItems > 0) {
         const QString count = QString::number(adminItems);
         text += language.text(QStringLiteral(" · Admin password required for ") + count

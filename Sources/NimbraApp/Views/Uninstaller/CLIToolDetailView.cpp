@@ -160,10 +160,10 @@ QWidget* CLIToolDetailView::buildFooter(QWidget* parent)
     return UninstallerParts::footerBar(status_, uninstall_, parent);
 }
 
-QString CLIToolDetailView::metaLine(const CLIToolRecord& record)
+QString CLIToolDetailView::metaLine(const CLIToolRecord& record, AppLanguage language)
 {
     return displayName(record.manager) + QStringLiteral(" · ") + record.version + QStringLiteral(" · ")
-        + UninstallerLook::sizeText(record.allocatedBytes);
+        + UninstallerLook::sizeText(record.allocatedBytes, language);
 }
 
 void CLIToolDetailView::refresh()
@@ -190,7 +190,7 @@ void CLIToolDetailView::refreshHeader(const CLIToolRecord& record)
         ->setColours(ThemeSurface::cardSubtleFill(), UninstallerLook::borderColor(increased), UninstallerLook::borderWidth(increased));
     name_->setFullText(record.name);
     name_->setToolTip(record.name);
-    meta_->setFullText(metaLine(record));
+    meta_->setFullText(metaLine(record, language));
     path_->setFullText(record.installRoot.path());
     path_->setToolTip(record.installRoot.path());
     reveal_->setText(AppRowView::revealTitle(language));
@@ -280,7 +280,7 @@ void CLIToolDetailView::refreshFooter(const CLIToolRecord& record)
         std::int64_t freed = record.allocatedBytes;
         for (const AppLeftoverItem& item : store_->selectedCLILeftovers())
             freed += item.allocatedBytes;
-        status_->setFullText(language.text(QStringLiteral("Frees "), QStringLiteral("Giải phóng ")) + UninstallerLook::sizeText(freed));
+        status_->setFullText(language.text(QStringLiteral("Frees "), QStringLiteral("Giải phóng ")) + UninstallerLook::sizeText(freed, language));
         status_->setColour(ThemeSurface::primaryText());
     }
     status_->setVisible(record.lockReason || ready);

@@ -37,7 +37,7 @@ public:
     void refresh();
 
     // "Homebrew · 1.2 · 3 MB".
-    [[nodiscard]] static QString metaLine(const CLIToolRecord& record);
+    [[nodiscard]] static QString metaLine(const CLIToolRecord& record, AppLanguage language);
 
     [[nodiscard]] bool showsPlaceholder() const;
     [[nodiscard]] EmptyContentView* placeholder() const { return placeholder_; }

@@ -81,7 +81,7 @@ void CLIToolRowView::setValues(const CLIToolRecord& record, bool isSelected, std
     linkedTag_->setText(linkedText(language));
     linkedTag_->setVisible(record.isLinked);
     version_->setFullText(record.version);
-    size_->setFullText(UninstallerLook::sizeText(record.allocatedBytes));
+    size_->setFullText(UninstallerLook::sizeText(record.allocatedBytes, language));
     setAccessibleName(accessibilityText(record, language));
     update();
 }
@@ -95,7 +95,7 @@ QString CLIToolRowView::accessibilityText(const CLIToolRecord& record, AppLangua
 {
     QString text = record.name + QStringLiteral(", ") + displayName(record.manager)
         + language.text(QStringLiteral(", version "), QStringLiteral(", phiên bản ")) + record.version + QStringLiteral(", ")
-        + UninstallerLook::sizeText(record.allocatedBytes);
+        + UninstallerLook::sizeText(record.allocatedBytes, language);
     if (record.lockReason)
         text += QStringLiteral(", ") + language.text(QStringLiteral("locked"), QStringLiteral("đã khóa")) + QStringLiteral(", ")
             + CoreMessageLocalizer::translateNote(*record.lockReason, language);

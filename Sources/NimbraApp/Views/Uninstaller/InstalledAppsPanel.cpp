@@ -260,7 +260,7 @@ void InstalledAppsPanel::refreshDock()
     const AppLanguage language = this->language();
     const QString count = QString::number(batch.size());
     count_->setFullText(language.text(count + QStringLiteral(" selected"), QStringLiteral("Đã chọn ") + count));
-    bytes_->setFullText(UninstallerLook::sizeText(store_->batchSelectedBundleBytes()));
+    bytes_->setFullText(UninstallerLook::sizeText(store_->batchSelectedBundleBytes(), language));
     clear_->setText(language.text(QStringLiteral("Clear"), QStringLiteral("Bỏ chọn")));
     clear_->setEnabled(!store_->isCleaning());
     uninstall_->setText(language.text(QStringLiteral("Uninstall ") + count + QStringLiteral("…"),

@@ -1,5 +1,6 @@
 #include "NimbraApp/Views/Uninstaller/LazyRowList.h"
 
+#include "NimbraApp/Views/Design/SlimScrollBar.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
 
 #include <QScrollBar>
@@ -16,6 +17,7 @@ LazyRowList::LazyRowList(Factory factory, Binder binder, int spacing, int paddin
 {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    makeSlim(verticalScrollBar());
     setWidgetResizable(false);
     viewport()->setAutoFillBackground(false);
     content_ = new QWidget;

@@ -1,5 +1,6 @@
 #include "NimbraApp/Views/Uninstaller/OrphanedGroupCard.h"
 
+#include "NimbraCore/Models/OneLineText.h"
 #include "NimbraApp/Views/Category/CategoryCheckBox.h"
 #include "NimbraApp/Views/Category/StyledLabel.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
@@ -112,7 +113,7 @@ QString OrphanedGroupCard::summary(const OrphanedAppGroup& group, AppLanguage la
 {
     const auto count = qsizetype(group.items.size());
     const QString word = language.text(count == 1 ? QStringLiteral(" item") : QStringLiteral(" items"), QStringLiteral(" mục"));
-    return QString::number(count) + word + QStringLiteral(" · ") + UninstallerLook::sizeText(group.totalBytes());
+    return QString::number(count) + word + QStringLiteral(" · ") + UninstallerLook::sizeText(group.totalBytes(), language);
 }
 
 QString OrphanedGroupCard::summaryText() const { return summary_->fullText(); }
@@ -128,7 +129,7 @@ std::vector<AppLeftoverRowView*> OrphanedGroupCard::rows() const
 void OrphanedGroupCard::refreshTexts()
 {
     const AppLanguage language = this->language();
-    name_->setFullText(group_.displayName);
+    name_->setFullText(oneLineText(group_.displayName));
     name_->setToolTip(group_.displayName);
     id_->setFullText(group_.id);
     id_->setToolTip(group_.id);

@@ -13,7 +13,7 @@ QColor borderColor(bool increased) { return increased ? ThemeSurface::borderStro
 
 qreal borderWidth(bool increased) { return increased ? 1.5 : 1.0; }
 
-QString sizeText(std::int64_t bytes) { return byteText(bytes); }
+QString sizeText(std::int64_t bytes, AppLanguage language) { return byteText(bytes, language); }
 
 CapsuleLabel::Look runningBadge(bool large)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NimbraApp/Views/Design/CapsuleLabel.h"
+#include "NimbraCore/Models/AppLanguage.h"
 
 #include <QColor>
 #include <QString>
@@ -18,8 +19,8 @@ namespace UninstallerLook {
 // borderStrong at 1.5 under increased contrast, else border at 1.
 [[nodiscard]] QColor borderColor(bool increased);
 [[nodiscard]] qreal borderWidth(bool increased);
-// The program's byte-count format for files, zero spelled out.
-[[nodiscard]] QString sizeText(std::int64_t bytes);
+// The program's byte-count format for files, zero spelled out, in the interface language.
+[[nodiscard]] QString sizeText(std::int64_t bytes, AppLanguage language);
 
 // The green "Running" capsule: the small one of a list row (9 points, padded 5 by 1) or the one
 // of the detail header (caption 2, padded 7 by 2).

@@ -1,5 +1,6 @@
 #include "NimbraApp/Views/Uninstaller/UninstallerParts.h"
 
+#include "NimbraApp/Views/Design/SlimScrollBar.h"
 #include "NimbraApp/Views/Category/FittingLayout.h"
 #include "NimbraApp/Views/Overview/DividerLine.h"
 #include "NimbraApp/Views/Uninstaller/UninstallerFooterSurface.h"
@@ -46,6 +47,7 @@ QScrollArea* verticalScroll(QWidget* content, QWidget* parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    makeSlim(scroll->verticalScrollBar());
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(content);
     // setWidget turns the content's fill on; the card is to show through.

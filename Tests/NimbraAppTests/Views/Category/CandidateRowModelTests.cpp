@@ -34,6 +34,9 @@ TEST(CandidateRowModel, TitleSplitDependsOnCategory)
         {CleanupCategoryKind::aiModels, "hub / llama", "llama", QStringLiteral("hub")},
         {CleanupCategoryKind::largeFiles, "no separator", "no separator", std::nullopt},
         {CleanupCategoryKind::largeFiles, "a/b", "a/b", std::nullopt},
+        // A line break in a file's name shows as a visible symbol, so the whole name stays on the row.
+        {CleanupCategoryKind::largeFiles, "holiday\nclip.mov", "holiday\u23CEclip.mov", std::nullopt},
+        {CleanupCategoryKind::appCaches, "two\r\nlines", "two\u23CElines", std::nullopt},
     };
     for (const Row& row : rows) {
         const auto [title, tag] = CandidateRowModel::splitTitle(candidate({.category = row.kind, .name = row.name}));
@@ -91,6 +94,7 @@ TEST(CandidateRowModel, DetailLineShortensPathsAndAppendsTheRelativeDate)
     EXPECT_EQ(makeRow({.path = "/opt/x", .subtitle = "  "}).detailLine, QStringLiteral("  "));
     EXPECT_EQ(makeRow({.path = "/opt/x", .modified = now.addDays(-1)}, AppLanguage::vietnamese).detailLine,
               QStringLiteral("/opt/x \u00B7 hôm qua"));
+    EXPECT_EQ(makeRow({.path = "/home/user/a\nb/c"}).detailLine, QStringLiteral("~/a\u23CEb/c"));
 }
 
 TEST(CandidateRowModel, ExpandedSubtitleOnlyWhenItSaysMoreThanThePath)

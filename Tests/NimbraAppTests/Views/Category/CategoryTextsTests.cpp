@@ -19,7 +19,7 @@ CategoryHeroHeaderModel header(std::int64_t total, std::int64_t safe, int count,
 {
     return CategoryHeroHeaderModel::make({CleanupCategoryKind::appCaches, QStringLiteral("App Caches"), total, safe,
                                           selected, count, selectedBytes},
-                                         language, english);
+                                         language);
 }
 
 QStringList badgeTexts(const CategoryHeroHeaderModel& model)
@@ -114,7 +114,7 @@ TEST(CategoryToolbar, PillsSearchSortAndSelectAll)
 TEST(CategoryBottomDock, SummaryOtherSelectionsAndClean)
 {
     auto in = dockInputs();
-    auto model = CategoryBottomDockModel::make(in, en, english);
+    auto model = CategoryBottomDockModel::make(in, en);
     EXPECT_EQ(model.summaryLine, QStringLiteral("No items selected in Trash"));
     EXPECT_EQ(model.cleanTitle, QStringLiteral("Clean"));
     EXPECT_FALSE(model.cleanEnabled);
@@ -126,7 +126,7 @@ TEST(CategoryBottomDock, SummaryOtherSelectionsAndClean)
     in.selectedBytes = 2000;
     in.canExecuteCleanup = true;
     in.otherSelections = {{CleanupCategoryKind::xcodeAndSimulators, 2}, {CleanupCategoryKind::appLogs, 3}};
-    model = CategoryBottomDockModel::make(in, en, english);
+    model = CategoryBottomDockModel::make(in, en);
     EXPECT_EQ(model.summaryLine, QStringLiteral("1 selected in Trash \u00B7 2 KB"));
     EXPECT_EQ(model.cleanTitle, QStringLiteral("Clean \u00B7 2 KB"));
     EXPECT_EQ(model.cleanTooltip, QStringLiteral("Review and clean 1 selected item in Trash"));
@@ -134,27 +134,27 @@ TEST(CategoryBottomDock, SummaryOtherSelectionsAndClean)
     EXPECT_EQ(model.otherSelectionsTooltip,
               QStringLiteral("Not included when cleaning Trash. Clean them from Overview or their own tabs."));
     in.selectedCount = 2;
-    EXPECT_EQ(CategoryBottomDockModel::make(in, en, english).cleanTooltip,
+    EXPECT_EQ(CategoryBottomDockModel::make(in, en).cleanTooltip,
               QStringLiteral("Review and clean 2 selected items in Trash"));
-    const auto vietnamese = CategoryBottomDockModel::make(in, vi, english);
+    const auto vietnamese = CategoryBottomDockModel::make(in, vi);
     EXPECT_EQ(vietnamese.cleanTooltip, QStringLiteral("Xem lại và dọn 2 mục trong Trash"));
     EXPECT_EQ(vietnamese.summaryLine, QStringLiteral("Đã chọn 2 mục trong Trash \u00B7 2 KB"));
     EXPECT_EQ(vietnamese.cleanTitle, QStringLiteral("Dọn \u00B7 2 KB"));
 
     // A scan (no cleanup verdict) disables Clean but not Select Safe; a cleanup or the lock both.
     in.canExecuteCleanup = false;
-    EXPECT_FALSE(CategoryBottomDockModel::make(in, en, english).cleanEnabled);
-    EXPECT_TRUE(CategoryBottomDockModel::make(in, en, english).selectSafeEnabled);
+    EXPECT_FALSE(CategoryBottomDockModel::make(in, en).cleanEnabled);
+    EXPECT_TRUE(CategoryBottomDockModel::make(in, en).selectSafeEnabled);
     in.isCleaning = true;
-    EXPECT_FALSE(CategoryBottomDockModel::make(in, en, english).selectSafeEnabled);
+    EXPECT_FALSE(CategoryBottomDockModel::make(in, en).selectSafeEnabled);
     in = dockInputs();
     in.canExecuteCleanup = true;
     in.isDockerLocked = true;
-    EXPECT_FALSE(CategoryBottomDockModel::make(in, en, english).cleanEnabled);
-    EXPECT_FALSE(CategoryBottomDockModel::make(in, en, english).selectSafeEnabled);
+    EXPECT_FALSE(CategoryBottomDockModel::make(in, en).cleanEnabled);
+    EXPECT_FALSE(CategoryBottomDockModel::make(in, en).selectSafeEnabled);
     in = dockInputs();
     in.safeCount = 0;
-    EXPECT_FALSE(CategoryBottomDockModel::make(in, en, english).selectSafeEnabled);
+    EXPECT_FALSE(CategoryBottomDockModel::make(in, en).selectSafeEnabled);
 }
 
 TEST(CategoryContentState, ChoosesTheFirstCaseThatApplies)
@@ -193,6 +193,13 @@ TEST(CategoryContentState, MessageTexts)
               QStringLiteral("Scan your computer to inspect AI agents & workspaces safely."));
     EXPECT_EQ(CategoryContentState::notScannedLine(QStringLiteral("Mô hình AI"), vi),
               QStringLiteral("Quét máy tính để kiểm tra mô hình AI an toàn."));
+    // So do products' names.
+    EXPECT_EQ(CategoryContentState::notScannedLine(QStringLiteral("Xcode & Simulators"), en),
+              QStringLiteral("Scan your computer to inspect Xcode & simulators safely."));
+    EXPECT_EQ(CategoryContentState::notScannedLine(QStringLiteral("Docker & Containers"), en),
+              QStringLiteral("Scan your computer to inspect Docker & containers safely."));
+    EXPECT_EQ(CategoryContentState::notScannedLine(QStringLiteral("Xcode & Giả lập"), vi),
+              QStringLiteral("Quét máy tính để kiểm tra Xcode & giả lập an toàn."));
     EXPECT_EQ(CategoryContentState::noFilterMatchesTitle(CategoryFilter::safe, en), QStringLiteral("No Safe items"));
     EXPECT_EQ(CategoryContentState::noFilterMatchesTitle(CategoryFilter::caution, vi), QStringLiteral("Không có mục Xem xét"));
     EXPECT_EQ(CategoryContentState::noFilterMatchesDescription(3, en), QStringLiteral("Switch the filter to All to see 3 items."));

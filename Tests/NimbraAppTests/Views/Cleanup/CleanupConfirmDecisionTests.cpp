@@ -188,33 +188,33 @@ TEST(CleanupConfirmDecisions, IrreversibleLinesCountAndSizeWhatSkipsTheTrash)
     auto moved = candidate(CleanupCategoryKind::appCaches, QStringLiteral("c"), 9'000, DeletionMethod::trash);
     auto prune = candidate(CleanupCategoryKind::packageManagers, QStringLiteral("d"), 3'000'000, DeletionMethod::cliPrune);
 
-    EXPECT_EQ(ConfirmStep::irreversibleLines(cleanupAll, {trashA, trashB, moved}, true, 0, en, c),
+    EXPECT_EQ(ConfirmStep::irreversibleLines(cleanupAll, {trashA, trashB, moved}, true, 0, en),
               QStringList({"Emptying the Trash is permanent. 2 items (" + byteText(2'000'000, c) +
                                ") will be deleted immediately and can't be restored.",
                            "Other selected items will also be deleted immediately instead of moving to Trash."}));
-    EXPECT_EQ(ConfirmStep::irreversibleLines(cleanupAll, {moved}, true, 0, en, c), QStringList({ConfirmStep::permanentLine(en)}));
-    EXPECT_EQ(ConfirmStep::irreversibleLines(cleanupAll, {prune}, false, 0, en, c),
+    EXPECT_EQ(ConfirmStep::irreversibleLines(cleanupAll, {moved}, true, 0, en), QStringList({ConfirmStep::permanentLine(en)}));
+    EXPECT_EQ(ConfirmStep::irreversibleLines(cleanupAll, {prune}, false, 0, en),
               QStringList({"CLI cleanup runs directly without Trash. 1 action (" + byteText(3'000'000, c) +
                            ") cannot be undone."}));
-    EXPECT_EQ(ConfirmStep::irreversibleLines(cleanupAll, {prune, prune}, false, 0, en, c).front(),
+    EXPECT_EQ(ConfirmStep::irreversibleLines(cleanupAll, {prune, prune}, false, 0, en).front(),
               "CLI cleanup runs directly without Trash. 2 actions (" + byteText(6'000'000, c) + ") cannot be undone.");
-    EXPECT_EQ(ConfirmStep::irreversibleLines(cleanupAll, {prune}, false, 0, vi, c).front(),
+    EXPECT_EQ(ConfirmStep::irreversibleLines(cleanupAll, {prune}, false, 0, vi).front(),
               QStringLiteral("Lệnh dọn CLI không đưa vào Thùng rác. 1 mục (") + byteText(3'000'000, c) +
                   QStringLiteral(") sẽ bị xóa trực tiếp và không thể hoàn tác."));
-    EXPECT_TRUE(ConfirmStep::irreversibleLines(cleanupAll, {moved}, false, 0, en, c).isEmpty());
+    EXPECT_TRUE(ConfirmStep::irreversibleLines(cleanupAll, {moved}, false, 0, en).isEmpty());
 
-    EXPECT_EQ(ConfirmStep::irreversibleLines(CleanupSheetMode::uninstall(appNamed("A")), {}, false, 1, en, c),
+    EXPECT_EQ(ConfirmStep::irreversibleLines(CleanupSheetMode::uninstall(appNamed("A")), {}, false, 1, en),
               QStringList({"Removing 1 system component permanently requires administrator approval and can't be "
                            "undone."}));
-    EXPECT_EQ(ConfirmStep::irreversibleLines(CleanupSheetMode::uninstall(packageNamed("A")), {}, false, 0, en, c),
+    EXPECT_EQ(ConfirmStep::irreversibleLines(CleanupSheetMode::uninstall(packageNamed("A")), {}, false, 0, en),
               QStringList({"The package manager will uninstall this app directly. You can't restore it from the Trash."}));
     EXPECT_EQ(ConfirmStep::irreversibleLines(CleanupSheetMode::batchUninstall({packageNamed("A"), appNamed("B"), packageNamed("C")}),
-                                             {}, false, 0, vi, c),
+                                             {}, false, 0, vi),
               QStringList({QStringLiteral("Trình quản lý gói sẽ gỡ trực tiếp 2 ứng dụng trong số này. Bạn không thể khôi "
                                           "phục chúng từ Thùng rác.")}));
     EXPECT_EQ(ConfirmStep::irreversibleLines(CleanupSheetMode::batchUninstall({packageNamed("A"), packageNamed("C")}), {}, false, 0,
-                                             en, c),
+                                             en),
               QStringList({"The package manager will uninstall these apps directly. You can't restore them from the Trash."}));
-    EXPECT_EQ(ConfirmStep::irreversibleLines(CleanupSheetMode::cliToolUninstall(sampleTool(), {}), {}, false, 0, en, c),
+    EXPECT_EQ(ConfirmStep::irreversibleLines(CleanupSheetMode::cliToolUninstall(sampleTool(), {}), {}, false, 0, en),
               QStringList({*ConfirmStep::cliUninstallWarning(CleanupSheetMode::cliToolUninstall(sampleTool(), {}), en)}));
 }

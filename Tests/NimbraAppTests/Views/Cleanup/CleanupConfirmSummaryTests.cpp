@@ -59,10 +59,10 @@ TEST(CleanupConfirmSummary, TitleRules)
 TEST(CleanupConfirmSummary, SubtitleAndCautionHeadline)
 {
     const QLocale c = QLocale::c();
-    EXPECT_EQ(Summary::subtitle(0, false, en, c), "This frees about " + byteText(0, c) + ".");
-    EXPECT_EQ(Summary::subtitle(2'000'000, true, en, c),
+    EXPECT_EQ(Summary::subtitle(0, false, en), "This frees about " + byteText(0, c) + ".");
+    EXPECT_EQ(Summary::subtitle(2'000'000, true, en),
               "This frees about " + byteText(2'000'000, c) + ". Selections in other tabs stay untouched.");
-    EXPECT_EQ(Summary::subtitle(2'000'000, true, vi, c), QStringLiteral("Giải phóng khoảng ") + byteText(2'000'000, c) +
+    EXPECT_EQ(Summary::subtitle(2'000'000, true, vi), QStringLiteral("Giải phóng khoảng ") + byteText(2'000'000, c) +
                                                               QStringLiteral(". Các mục đã chọn ở thẻ khác vẫn được giữ nguyên."));
     EXPECT_EQ(Summary::cautionHeadline(1, en), "1 item needs extra care");
     EXPECT_EQ(Summary::cautionHeadline(4, en), "4 items need extra care");

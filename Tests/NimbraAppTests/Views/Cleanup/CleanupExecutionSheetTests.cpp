@@ -260,6 +260,6 @@ TEST(CleanupExecutionSheet, FreedCountsOnlySucceededOutcomes)
                            CleanupItemOutcome{QUuid::createUuid(), std::nullopt, "odd", {}, 9'999, OutcomeStatus::failed, {}}});
     EXPECT_EQ(CleanupExecutionSheet::freed(r), 3'000);
     EXPECT_EQ(CleanupExecutionSheet::freed(report({outcome("s", OutcomeStatus::skipped)})), 0);
-    EXPECT_EQ(CleanupExecutionSheet::announcement(report({}), AppLanguage::english, QLocale::c()),
+    EXPECT_EQ(CleanupExecutionSheet::announcement(report({}), AppLanguage::english),
               "Cleanup finished. Freed " + byteText(0, QLocale::c()) + ".");
 }

@@ -35,21 +35,21 @@ TEST(CleanupFinishedStep, HeadlineTellsHowTheRunEnded)
     const auto failed = outcome(QStringLiteral("c"), OutcomeStatus::failed);
     const auto skipped = outcome(QStringLiteral("d"), OutcomeStatus::skipped);
 
-    const auto clean = FinishedStep::headline(report({ok, ok2}), en, c);
+    const auto clean = FinishedStep::headline(report({ok, ok2}), en);
     EXPECT_EQ(clean.title, "Freed " + byteText(1'500'000, c));
     EXPECT_EQ(clean.symbol, "checkmark.circle.fill");
     EXPECT_EQ(clean.tint, ThemeSurface::safe());
-    EXPECT_EQ(FinishedStep::headline(report({}), vi, c).title, QStringLiteral("Đã giải phóng Không KB"));
+    EXPECT_EQ(FinishedStep::headline(report({}), vi).title, QStringLiteral("Đã giải phóng Không KB"));
 
-    const auto problems = FinishedStep::headline(report({ok, skipped}), en, c);
+    const auto problems = FinishedStep::headline(report({ok, skipped}), en);
     EXPECT_EQ(problems.title, "Finished with problems");
     EXPECT_EQ(problems.tint, ThemeSurface::cautionText());
 
-    const auto stopped = FinishedStep::headline(report({failed}, {stopLine}), en, c);
+    const auto stopped = FinishedStep::headline(report({failed}, {stopLine}), en);
     EXPECT_EQ(stopped.title, "Cleanup stopped");
     EXPECT_EQ(stopped.symbol, "stop.circle.fill");
     EXPECT_EQ(stopped.tint, ThemeSurface::secondaryText());
-    EXPECT_EQ(FinishedStep::headline(report({failed}, {stopLine}), vi, c).title, QStringLiteral("Đã dừng dọn dẹp"));
+    EXPECT_EQ(FinishedStep::headline(report({failed}, {stopLine}), vi).title, QStringLiteral("Đã dừng dọn dẹp"));
 
     EXPECT_FALSE(FinishedStep::wasCancelled(report({}, {"Run was Cancelled. 2 items"})));
     EXPECT_TRUE(FinishedStep::wasCancelled(report({}, {"Cancelled"})));
@@ -58,18 +58,18 @@ TEST(CleanupFinishedStep, HeadlineTellsHowTheRunEnded)
 TEST(CleanupFinishedStep, FiguresAndCounts)
 {
     const QLocale c = QLocale::c();
-    const auto same = FinishedStep::figures(report({}, {}, 7'000'000, 7'000'000), en, c);
+    const auto same = FinishedStep::figures(report({}, {}, 7'000'000, 7'000'000), en);
     EXPECT_EQ(same[0].title, "Free before");
     EXPECT_EQ(same[2].title, "Change");
     EXPECT_EQ(same[2].value, "+" + byteText(0, c));
     EXPECT_EQ(same[2].color, ThemeSurface::safeText());
     EXPECT_TRUE(same[2].emphasized);
 
-    const auto shrank = FinishedStep::figures(report({}, {}, 9'000'000, 7'000'000), vi, c);
+    const auto shrank = FinishedStep::figures(report({}, {}, 9'000'000, 7'000'000), vi);
     EXPECT_EQ(shrank[1].title, QStringLiteral("Trống sau"));
     EXPECT_EQ(shrank[2].value, QString(QChar(0x2212)) + byteText(2'000'000, c));
     EXPECT_EQ(shrank[2].color, ThemeSurface::primaryText());
-    EXPECT_FALSE(FinishedStep::changeText(INT64_MIN, AppLanguage::english, c).isEmpty());
+    EXPECT_FALSE(FinishedStep::changeText(INT64_MIN, AppLanguage::english).isEmpty());
 
     const auto mixed = report({outcome("a", OutcomeStatus::succeeded, 5), outcome("b", OutcomeStatus::failed),
                                outcome("c", OutcomeStatus::failed)});

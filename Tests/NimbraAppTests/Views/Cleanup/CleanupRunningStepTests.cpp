@@ -34,14 +34,14 @@ TEST(CleanupRunningStep, ProgressTexts)
     const QLocale c = QLocale::c();
     const CleanupProgress idle;
     EXPECT_EQ(RunningStep::fraction(idle), 0.0);
-    EXPECT_EQ(RunningStep::countLine(idle, en, c), "0 of 0 items · " + byteText(0, c) + " freed");
+    EXPECT_EQ(RunningStep::countLine(idle, en), "0 of 0 items · " + byteText(0, c) + " freed");
     EXPECT_EQ(RunningStep::currentItemLine(idle, en), QStringLiteral("Cleaning …"));
     EXPECT_EQ(RunningStep::currentItemLine(idle, vi), QStringLiteral("Đang xử lý …"));
 
     const CleanupProgress midway{3, 4, QStringLiteral("node_modules"), 2'500'000};
     EXPECT_DOUBLE_EQ(RunningStep::fraction(midway), 0.75);
     EXPECT_EQ(RunningStep::currentItemLine(midway, en), "Cleaning node_modules");
-    EXPECT_EQ(RunningStep::countLine(midway, vi, c), QStringLiteral("3/4 mục · đã giải phóng ") + byteText(2'500'000, c));
+    EXPECT_EQ(RunningStep::countLine(midway, vi), QStringLiteral("3/4 mục · đã giải phóng 2,5 MB"));
     EXPECT_EQ(RunningStep::progressValue(midway, en), "3 of 4 items");
     EXPECT_EQ(RunningStep::progressValue(midway, vi), QStringLiteral("3 / 4 mục"));
 }
@@ -71,8 +71,10 @@ TEST(CleanupRunningStep, OutcomeRows)
     EXPECT_EQ(OutcomeRowView::symbol(OutcomeStatus::failed), "xmark.octagon.fill");
     EXPECT_EQ(OutcomeRowView::symbolColor(OutcomeStatus::skipped), ThemeSurface::secondaryText());
     EXPECT_EQ(OutcomeRowView::symbolColor(OutcomeStatus::failed), ThemeSurface::destructive());
-    EXPECT_EQ(OutcomeRowView::accessibilityLabel(outcome(QStringLiteral("cache"), OutcomeStatus::failed, 0), c),
-              "cache, failed, " + byteText(0, c));
+    EXPECT_EQ(OutcomeRowView::accessibilityLabel(outcome(QStringLiteral("cache"), OutcomeStatus::failed, 0), AppLanguage::english),
+              QStringLiteral("cache, failed, Zero KB"));
+    EXPECT_EQ(OutcomeRowView::accessibilityLabel(outcome(QStringLiteral("cache"), OutcomeStatus::skipped, 0), AppLanguage::vietnamese),
+              QStringLiteral("cache, bỏ qua, Không KB"));
 
     // A message makes the card taller; a longer one wraps onto more lines at the same width.
     const auto bare = outcome(QStringLiteral("a"), OutcomeStatus::skipped);

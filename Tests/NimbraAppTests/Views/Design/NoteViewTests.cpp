@@ -87,16 +87,16 @@ TEST(DockerNoteCard, HeadlineNamesTheRuntimesOrTheOverride)
     const Info one{4'200'000'000, 64'000'000'000, false, {QStringLiteral("Docker Desktop")}};
     const Info two{9'000'000'000, 9'000'000'000, false, {QStringLiteral("Docker Desktop"), QStringLiteral("OrbStack")}};
     const Info overridden{4'200'000'000, 64'000'000'000, true, {QStringLiteral("Colima")}};
-    EXPECT_EQ(DockerNoteCard::headline(one, AppLanguage::english, english), QStringLiteral("Docker Desktop uses 4.2 GB on disk."));
-    EXPECT_EQ(DockerNoteCard::headline(one, AppLanguage::vietnamese, english),
-              QStringLiteral("Docker Desktop đang chiếm 4.2 GB trên ổ đĩa."));
-    EXPECT_EQ(DockerNoteCard::headline(two, AppLanguage::english, english),
+    EXPECT_EQ(DockerNoteCard::headline(one, AppLanguage::english), QStringLiteral("Docker Desktop uses 4.2 GB on disk."));
+    EXPECT_EQ(DockerNoteCard::headline(one, AppLanguage::vietnamese),
+              QStringLiteral("Docker Desktop đang chiếm 4,2 GB trên ổ đĩa."));
+    EXPECT_EQ(DockerNoteCard::headline(two, AppLanguage::english),
               QStringLiteral("Container runtimes use 9 GB on disk (Docker Desktop, OrbStack)."));
-    EXPECT_EQ(DockerNoteCard::headline(two, AppLanguage::vietnamese, english),
+    EXPECT_EQ(DockerNoteCard::headline(two, AppLanguage::vietnamese),
               QStringLiteral("Các container runtime đang chiếm 9 GB trên ổ đĩa (Docker Desktop, OrbStack)."));
-    EXPECT_EQ(DockerNoteCard::headline(overridden, AppLanguage::english, english),
+    EXPECT_EQ(DockerNoteCard::headline(overridden, AppLanguage::english),
               QStringLiteral("DOCKER_HOST is set. Container cleanup is disabled."));
-    EXPECT_EQ(DockerNoteCard::headline(overridden, AppLanguage::vietnamese, english),
+    EXPECT_EQ(DockerNoteCard::headline(overridden, AppLanguage::vietnamese),
               QStringLiteral("Biến DOCKER_HOST đang bật. Tính năng dọn container tạm khóa."));
 }
 
@@ -124,11 +124,11 @@ TEST(DockerNoteCard, GrowthSubtitleOnlyForOneRuntimeThatCanStillGrow)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(DockerNoteCard::subtitle(c.info, AppLanguage::english, english), c.expected);
+        EXPECT_EQ(DockerNoteCard::subtitle(c.info, AppLanguage::english), c.expected);
     }
-    EXPECT_EQ(DockerNoteCard::subtitle(cases[0].info, AppLanguage::vietnamese, english),
+    EXPECT_EQ(DockerNoteCard::subtitle(cases[0].info, AppLanguage::vietnamese),
               QStringLiteral("Ảnh đĩa ảo có thể phình tới 64 GB. Chỉ xóa image không dùng và build cache."));
-    EXPECT_EQ(DockerNoteCard::subtitle(cases[2].info, AppLanguage::vietnamese, english),
+    EXPECT_EQ(DockerNoteCard::subtitle(cases[2].info, AppLanguage::vietnamese),
               QStringLiteral("Ảnh đĩa ảo cấp phát động. Chỉ xóa image không dùng, container đã dừng và build cache. "
                              "Mọi volume đều được giữ lại."));
 }

@@ -164,7 +164,7 @@ TEST(HardwareHealthCardModel, QuickFiguresTakeThreeSsdFiguresAndOneBatteryFigure
     EXPECT_EQ(titles(HealthModel::quickItems(healthy.ssd, healthy.battery, AppLanguage::vietnamese)),
               (std::vector<QString>{QStringLiteral("Đã ghi"), QStringLiteral("Giờ chạy"), QStringLiteral("Dự phòng"),
                                     QStringLiteral("Dung lượng pin")}));
-    EXPECT_EQ(HealthModel::quickItems(healthy.ssd, std::nullopt, AppLanguage::vietnamese).at(1).value, QStringLiteral("1,234 giờ"));
+    EXPECT_EQ(HealthModel::quickItems(healthy.ssd, std::nullopt, AppLanguage::vietnamese).at(1).value, QStringLiteral("1.234 giờ"));
     EXPECT_EQ(HealthModel::quickItems(healthy.ssd, std::nullopt, AppLanguage::english).size(), 3u) << "a desktop";
     EXPECT_TRUE(HealthModel::quickItems(std::nullopt, BatteryStatus(0.4, false, false), AppLanguage::english).empty());
 

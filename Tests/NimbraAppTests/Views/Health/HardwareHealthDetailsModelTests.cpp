@@ -40,7 +40,7 @@ TEST(HardwareHealthDetailsModel, SsdFiguresInTheirOrderWithTheTemperatureLast)
                      }));
     const auto vietnamese = Details::ssdItems(SsdHealth(HealthSnapshots::healthySsdFields()), AppLanguage::vietnamese);
     EXPECT_EQ(vietnamese.front().value, QStringLiteral("100% (tối thiểu 10%)"));
-    EXPECT_EQ(vietnamese.at(3).value, QStringLiteral("1,234 giờ"));
+    EXPECT_EQ(vietnamese.at(3).value, QStringLiteral("1.234 giờ"));
 
     const auto cool = Details::ssdItems(ssdWith([](auto& f) { f.temperatureCelsius.reset(); }), AppLanguage::english);
     EXPECT_EQ(cool.size(), 7u);
@@ -192,7 +192,7 @@ TEST(HardwareHealthDetailsModel, AppsRowCountsTheListedApplications)
     ScopedLocale locale;
     EXPECT_EQ(Details::appsRow({3, 0}, AppLanguage::english).subtitle, QStringLiteral("3 installed · Zero KB"))
         << "a zero size is spelled out";
-    EXPECT_EQ(Details::appsRow({142, 38'400'000'000}, AppLanguage::vietnamese).subtitle, QStringLiteral("142 đã cài · 38.4 GB"));
+    EXPECT_EQ(Details::appsRow({142, 38'400'000'000}, AppLanguage::vietnamese).subtitle, QStringLiteral("142 đã cài · 38,4 GB"));
     for (AppLanguage language : AppLanguage::allCases()) {
         const QString none = Details::appsRow({}, language).subtitle;
         EXPECT_FALSE(none.contains(QStringLiteral("Library"))) << "names the folders of this system: " << none.toStdString();

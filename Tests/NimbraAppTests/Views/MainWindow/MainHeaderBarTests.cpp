@@ -12,7 +12,7 @@ TEST(MainHeaderBar, SubtitleNamesTheFreeAndTotalSpaceAndTheRealVolume)
     EXPECT_EQ(MainHeaderBar::subtitle(volume, QStringLiteral("Data"), AppLanguage::english),
               QStringLiteral("123.4 GB free of 500 GB · Data"));
     EXPECT_EQ(MainHeaderBar::subtitle(volume, QStringLiteral("/home"), AppLanguage::vietnamese),
-              QStringLiteral("Còn trống 123.4 GB / 500 GB · /home"));
+              QStringLiteral("Còn trống 123,4 GB / 500 GB · /home"));
 }
 
 TEST(MainHeaderBar, ActionIsScanRescanOrStop)

@@ -71,7 +71,8 @@ TEST(MainSidebarView, CategoryRowsShowSizeOrSelectionFromTheStore)
     finishTurn();
     EXPECT_EQ(caches->content().selectedCount, 1);
     EXPECT_EQ(caches->toolTip(), QStringLiteral("App Caches · 1 selected (1.1 GB)"));
-    EXPECT_EQ(SidebarItemRow::trailingReadout(caches->content()).kind, SidebarItemRow::ReadoutKind::selectionBadge);
+    EXPECT_EQ(SidebarItemRow::trailingReadout(caches->content()),
+              (SidebarItemRow::Readout{SidebarItemRow::ReadoutKind::selectionBadge, QStringLiteral("1.1 GB")}));
 }
 
 TEST(MainSidebarView, RowTextsForSelectionSizeAndNeither)
@@ -92,7 +93,7 @@ TEST(MainSidebarView, RowTextsForSelectionSizeAndNeither)
          {"Cache ứng dụng · đã chọn 3 (250 MB)", "Cache ứng dụng, đã chọn 3, 250 MB"}},
         {"App Caches", 0, 0, 4'100'000'000, AppLanguage::english, {"App Caches · 4.1 GB", "App Caches, 4.1 GB reclaimable"}},
         {"Cache ứng dụng", 0, 0, 4'100'000'000, AppLanguage::vietnamese,
-         {"Cache ứng dụng · 4.1 GB", "Cache ứng dụng, có thể thu hồi 4.1 GB"}},
+         {"Cache ứng dụng · 4,1 GB", "Cache ứng dụng, có thể thu hồi 4,1 GB"}},
         {"Applications", 2, 1'200'000'000, std::nullopt, AppLanguage::english,
          {"Applications · 2 selected (1.2 GB)", "Applications, 2 selected, 1.2 GB"}},
         {"Trash", 0, 0, std::nullopt, AppLanguage::english, {"Trash", "Trash"}},
@@ -159,7 +160,7 @@ TEST(MainSidebarView, ApplicationsRowCountsInstalledAppsUntilSomethingIsTicked)
     MainSidebarView sidebar(store, *fixture.localization);
     const auto* apps = sidebar.row(SidebarItem::category(K::appUninstaller));
     const auto readout = [&] { return SidebarItemRow::trailingReadout(apps->content()); };
-    EXPECT_EQ(readout().kind, SidebarItemRow::ReadoutKind::none) << "no count before the applications are listed";
+    EXPECT_EQ(readout().kind, SidebarItemRow::ReadoutKind::none) << "nothing before the applications are listed";
     EXPECT_EQ(apps->toolTip(), QStringLiteral("Applications"));
 
     UninstallerState state;
@@ -173,7 +174,8 @@ TEST(MainSidebarView, ApplicationsRowCountsInstalledAppsUntilSomethingIsTicked)
     state.installedApps = {editor, makeApp(QStringLiteral("Player"), 80'000'000), makeApp(QStringLiteral("Notes"), 5'000'000)};
     store.setUninstaller(state);
     finishTurn();
-    EXPECT_EQ(readout(), (SidebarItemRow::Readout{SidebarItemRow::ReadoutKind::count, QStringLiteral("3")}));
+    EXPECT_EQ(readout().kind, SidebarItemRow::ReadoutKind::none)
+        << "installed applications are no reclaimable size: the column's figure keeps one meaning";
     EXPECT_EQ(apps->toolTip(), QStringLiteral("Applications"));
 
     const AppLeftoverItem leftover = makeLeftover(QStringLiteral("old-app"), 200'000'000);
@@ -183,11 +185,11 @@ TEST(MainSidebarView, ApplicationsRowCountsInstalledAppsUntilSomethingIsTicked)
     store.setUninstaller(state);
     finishTurn();
     EXPECT_EQ(apps->content().selectedCount, 2);
-    EXPECT_EQ(readout().kind, SidebarItemRow::ReadoutKind::selectionBadge);
+    EXPECT_EQ(readout(), (SidebarItemRow::Readout{SidebarItemRow::ReadoutKind::selectionBadge, QStringLiteral("1.2 GB")}));
     EXPECT_EQ(apps->toolTip(), QStringLiteral("Applications · 2 selected (1.2 GB)"));
     EXPECT_EQ(apps->accessibleName(), QStringLiteral("Applications, 2 selected, 1.2 GB"));
 
     store.setUninstaller(UninstallerState{});
     finishTurn();
-    EXPECT_EQ(readout().kind, SidebarItemRow::ReadoutKind::none) << "a released list shows no count";
+    EXPECT_EQ(readout().kind, SidebarItemRow::ReadoutKind::none) << "a released list shows nothing";
 }

@@ -72,13 +72,15 @@ std::vector<CleanupCategorySummary> laterResults()
             makeSummary(K::largeFiles, {makeCandidate(K::largeFiles, 331'400 * 1000, S::caution, false, QStringLiteral("movie.mkv"))})};
 }
 
-// A well-stocked system: a three-digit application count and a three-digit size in the sidebar and
-// on the quick-access card.
+// A well-stocked system, every application ticked: a three-digit application count on the
+// quick-access card and a three-digit size on the sidebar's selection badge.
 UninstallerState manyInstalledApps()
 {
     UninstallerState state;
-    for (int i = 0; i < 248; ++i)
+    for (int i = 0; i < 248; ++i) {
         state.installedApps.push_back(makeApp(QStringLiteral("App %1").arg(i), 497'600 * fixtureMB));
+        state.batchSelectedAppKeys.insert(state.installedApps.back().pathKey);
+    }
     return state;
 }
 
@@ -99,7 +101,8 @@ TEST(MainWindowTextFit, WelcomeModulesAndSidebar)
         EXPECT_EQ(window->view->sidebar()->findChildren<SidebarItemRow*>().size(), 16u) << "overview, 13 categories, apps, settings";
         EXPECT_TRUE(quickAccess->appsSubtitleText().startsWith(QStringLiteral("248 ")));
         const auto* apps = window->view->sidebar()->row(SidebarItem::category(K::appUninstaller));
-        EXPECT_EQ(SidebarItemRow::trailingReadout(apps->content()).text, QStringLiteral("248"));
+        EXPECT_EQ(SidebarItemRow::trailingReadout(apps->content()).kind, SidebarItemRow::ReadoutKind::selectionBadge);
+        EXPECT_TRUE(SidebarItemRow::trailingReadout(apps->content()).text.startsWith(QStringLiteral("123"))) << "123.4 GB";
         const auto cuts = TextFit::cutTexts(*window->view);
         EXPECT_TRUE(cuts.empty()) << caseName(c) << "\n" << TextFit::describe(cuts);
     }

@@ -9,7 +9,7 @@ namespace {
 using ReadoutKind = SidebarItemRow::ReadoutKind;
 
 SidebarItemRow::Content rowContent(bool selected, bool dot, int selectedCount, std::optional<std::int64_t> bytes,
-                                std::optional<int> count)
+                                   std::int64_t selectedBytes = 0)
 {
     SidebarItemRow::Content c;
     c.title = QStringLiteral("App Caches");
@@ -18,33 +18,31 @@ SidebarItemRow::Content rowContent(bool selected, bool dot, int selectedCount, s
     c.showActiveDot = dot;
     c.selectedCount = selectedCount;
     c.bytes = bytes;
-    c.countBadge = count;
+    c.selectedBytes = selectedBytes;
     return c;
 }
 
 } // namespace
 
+// Every figure of the column is a size: the selected size on the badge, else what can be reclaimed.
 TEST(SidebarItemRow, TrailingReadoutTakesTheFirstCaseThatHolds)
 {
-    QLocale::setDefault(QLocale::c());
     struct Case {
         SidebarItemRow::Content content;
         SidebarItemRow::Readout expected;
     };
     const Case cases[] = {
-        {rowContent(true, true, 5, 1'200'000'000, 3), {ReadoutKind::activeDot, {}}},
-        {rowContent(false, true, 0, std::nullopt, std::nullopt), {ReadoutKind::none, {}}}, // dot only while selected
-        {rowContent(true, true, 0, std::nullopt, std::nullopt), {ReadoutKind::activeDot, {}}},
-        {rowContent(true, false, 99, 1'200'000'000, 3), {ReadoutKind::selectionBadge, QStringLiteral("99")}},
-        {rowContent(false, false, 100, std::nullopt, std::nullopt), {ReadoutKind::selectionBadge, QStringLiteral("99+")}},
-        {rowContent(false, false, 1, std::nullopt, std::nullopt), {ReadoutKind::selectionBadge, QStringLiteral("1")}},
-        {rowContent(false, false, 0, 1'200'000'000, 3), {ReadoutKind::bytes, QStringLiteral("1.2 GB")}},
-        {rowContent(false, false, 0, std::nullopt, 42), {ReadoutKind::count, QStringLiteral("42")}},
-        {rowContent(false, false, 0, std::nullopt, std::nullopt), {ReadoutKind::none, {}}},
+        {rowContent(true, true, 5, 1'200'000'000, 300'000'000), {ReadoutKind::activeDot, {}}},
+        {rowContent(false, true, 0, std::nullopt), {ReadoutKind::none, {}}}, // dot only while selected
+        {rowContent(true, true, 0, std::nullopt), {ReadoutKind::activeDot, {}}},
+        {rowContent(true, false, 99, 1'200'000'000, 250'000'000), {ReadoutKind::selectionBadge, QStringLiteral("250 MB")}},
+        {rowContent(false, false, 140, std::nullopt, 4'100'000'000), {ReadoutKind::selectionBadge, QStringLiteral("4.1 GB")}},
+        {rowContent(false, false, 1, std::nullopt, 0), {ReadoutKind::selectionBadge, QStringLiteral("Zero KB")}},
+        {rowContent(false, false, 0, 1'200'000'000), {ReadoutKind::bytes, QStringLiteral("1.2 GB")}},
+        {rowContent(false, false, 0, std::nullopt), {ReadoutKind::none, {}}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SidebarItemRow::trailingReadout(c.content), c.expected) << c.expected.text.toStdString();
-    QLocale::setDefault(QLocale::system());
 }
 
 TEST(SidebarItemRow, SelectedPillWinsOverHover)
@@ -58,7 +56,7 @@ TEST(SidebarItemRow, SelectedPillWinsOverHover)
 
 TEST(SidebarItemRow, CarriesItsTextsAndRunsTheActionOnClick)
 {
-    auto c = rowContent(true, false, 0, std::nullopt, std::nullopt);
+    auto c = rowContent(true, false, 0, std::nullopt);
     c.helpText = QStringLiteral("App Caches · 4.1 GB");
     c.accessibilityText = QStringLiteral("App Caches, 4.1 GB reclaimable");
     c.accessibilityID = QStringLiteral("sidebar-category-appCaches");

@@ -50,16 +50,16 @@ TEST(OverviewWelcomeModel, HeroFollowsTheFlags)
     EXPECT_EQ(welcome.primarySymbol, QStringLiteral("play.fill"));
 }
 
-TEST(OverviewWelcomeModel, SubtitleNamesTheRealFileSystem)
+TEST(OverviewWelcomeModel, SubtitleSpeaksOfDiskSpaceNotOfFileSystems)
 {
-    EXPECT_EQ(WelcomeModel::welcomeSubtitle(false, ext4, AppLanguage::english),
-              QStringLiteral("Measure ext4 allocated bytes across app caches, logs, old installers, large & duplicate files, and "
-                             "Trash without touching personal files."));
-    EXPECT_EQ(WelcomeModel::welcomeSubtitle(true, {QStringLiteral("/"), QString()}, AppLanguage::english),
-              QStringLiteral("Measure allocated bytes across caches, logs, old installers, large & duplicate files, and detected "
-                             "developer tools safely."));
-    EXPECT_EQ(WelcomeModel::welcomeSubtitle(true, ext4, AppLanguage::vietnamese),
-              QStringLiteral("Đo đúng dung lượng ext4 thực tế của cache, nhật ký, bộ cài cũ, tệp lớn/trùng và công cụ lập trình an toàn."));
+    EXPECT_EQ(WelcomeModel::welcomeSubtitle(false, AppLanguage::english),
+              QStringLiteral("See how much disk space app caches, logs, old installers, large & duplicate files and the Trash "
+                             "really take, without touching personal files."));
+    EXPECT_EQ(WelcomeModel::welcomeSubtitle(true, AppLanguage::english),
+              QStringLiteral("See how much disk space caches, logs, old installers, large & duplicate files and detected "
+                             "developer tools really take, safely."));
+    EXPECT_EQ(WelcomeModel::welcomeSubtitle(true, AppLanguage::vietnamese),
+              QStringLiteral("Đo đúng dung lượng thực tế của cache, nhật ký, bộ cài cũ, tệp lớn/trùng và công cụ lập trình an toàn."));
 }
 
 TEST(OverviewWelcomeModel, SecondaryButtonNamesScanFoldersOnlyWithProjects)

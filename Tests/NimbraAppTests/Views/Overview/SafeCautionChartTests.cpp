@@ -53,7 +53,7 @@ TEST(SafeCautionChartScale, WorkedAxisExamples)
         {30'000'000, 40'000'000, "0/10 MB/20 MB/30 MB/40 MB"},
     };
     for (const auto& c : cases) {
-        const auto scale = SafeCautionChartScale::compute(c.maxBytes);
+        const auto scale = SafeCautionChartScale::compute(c.maxBytes, AppLanguage::english);
         EXPECT_EQ(scale.axisMaxBytes, c.axis) << c.maxBytes;
         ASSERT_EQ(scale.ticks.size(), 5u);
         EXPECT_EQ(scale.ticks[2].fraction, 0.5);
@@ -61,24 +61,29 @@ TEST(SafeCautionChartScale, WorkedAxisExamples)
             EXPECT_EQ(labels(scale).join('/'), QString::fromUtf8(c.labels)) << c.maxBytes;
         }
     }
-    EXPECT_EQ(labels(SafeCautionChartScale::compute(100'000'001)).join('/'), QStringLiteral("0/50 MB/100 MB/150 MB/200 MB"));
-    EXPECT_EQ(labels(SafeCautionChartScale::compute(6'000'000)).join('/'), QStringLiteral("0/2 MB/4 MB/6 MB/8 MB"));
-    EXPECT_EQ(labels(SafeCautionChartScale::compute(2)).join('/'), QStringLiteral("0/1 MB/2 MB/3 MB/4 MB"));
+    EXPECT_EQ(labels(SafeCautionChartScale::compute(100'000'001, AppLanguage::english)).join('/'), QStringLiteral("0/50 MB/100 MB/150 MB/200 MB"));
+    EXPECT_EQ(labels(SafeCautionChartScale::compute(6'000'000, AppLanguage::english)).join('/'), QStringLiteral("0/2 MB/4 MB/6 MB/8 MB"));
+    EXPECT_EQ(labels(SafeCautionChartScale::compute(2, AppLanguage::english)).join('/'), QStringLiteral("0/1 MB/2 MB/3 MB/4 MB"));
+    // The decimal mark is the interface language's, whatever the process locale.
+    EXPECT_EQ(labels(SafeCautionChartScale::compute(8'400'000'000, AppLanguage::english)).join('/'),
+              QStringLiteral("0/2.5 GB/5 GB/7.5 GB/10 GB"));
+    EXPECT_EQ(labels(SafeCautionChartScale::compute(8'400'000'000, AppLanguage::vietnamese)).join('/'),
+              QStringLiteral("0/2,5 GB/5 GB/7,5 GB/10 GB"));
 }
 
 TEST(SafeCautionChartScale, HugeInputsClampInsteadOfOverflowing)
 {
     constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
     for (std::int64_t bytes : {largest, largest - 1, std::int64_t{5'000'000'000'000'000'000}, std::int64_t{9'000'000'000'000'000'001}}) {
-        const auto scale = SafeCautionChartScale::compute(bytes);
+        const auto scale = SafeCautionChartScale::compute(bytes, AppLanguage::english);
         EXPECT_GE(scale.axisMaxBytes, bytes) << bytes;
         EXPECT_EQ(scale.ticks.back().label, scale.axisMaxBytes == largest ? QStringLiteral("9223372036.9 GB")
                                                                            : QString::number(scale.axisMaxBytes / 1'000'000'000) + " GB")
             << bytes;
     }
     // 8 × 10^18 still fits: the next multiplier up is exact.
-    EXPECT_EQ(SafeCautionChartScale::compute(7'000'000'000'000'000'000).axisMaxBytes, 8'000'000'000'000'000'000);
-    EXPECT_EQ(SafeCautionChartScale::compute(largest).axisMaxBytes, largest);
+    EXPECT_EQ(SafeCautionChartScale::compute(7'000'000'000'000'000'000, AppLanguage::english).axisMaxBytes, 8'000'000'000'000'000'000);
+    EXPECT_EQ(SafeCautionChartScale::compute(largest, AppLanguage::english).axisMaxBytes, largest);
 }
 
 TEST(SafeCautionChartModel, RowsAxisAndBars)
@@ -95,11 +100,11 @@ TEST(SafeCautionChartModel, RowsAxisAndBars)
     EXPECT_EQ(rows[1].kind, CleanupCategoryKind::appLogs) << "equal totals keep the given order";
     EXPECT_EQ(rows[2].kind, CleanupCategoryKind::appCaches);
 
-    EXPECT_EQ(SafeCautionChartModel::scale(rows, 1).axisMaxBytes, 4'000'000);
-    EXPECT_EQ(SafeCautionChartModel::scale(rows, 5'000'000).axisMaxBytes, 8'000'000) << "a larger bound widens the axis";
-    EXPECT_EQ(SafeCautionChartModel::scale({}, 0).axisMaxBytes, 4'000'000'000);
+    EXPECT_EQ(SafeCautionChartModel::scale(rows, 1, AppLanguage::english).axisMaxBytes, 4'000'000);
+    EXPECT_EQ(SafeCautionChartModel::scale(rows, 5'000'000, AppLanguage::english).axisMaxBytes, 8'000'000) << "a larger bound widens the axis";
+    EXPECT_EQ(SafeCautionChartModel::scale({}, 0, AppLanguage::english).axisMaxBytes, 4'000'000'000);
 
-    const auto scale = SafeCautionChartModel::scale(rows, 1);
+    const auto scale = SafeCautionChartModel::scale(rows, 1, AppLanguage::english);
     const auto names = fakeCategoryNames();
     auto bar = SafeCautionChartModel::barRow(rows[0], scale, std::nullopt, false, AppLanguage::english, names);
     EXPECT_EQ(bar.safeFraction, 0.25);

@@ -115,7 +115,7 @@ TEST(StorageOverviewModel, ActionsFollowTheStoreState)
     EXPECT_EQ(StorageModel::cleanTitle(false, 0, AppLanguage::english), QStringLiteral("Clean"));
     EXPECT_EQ(StorageModel::cleanTitle(false, 9000, AppLanguage::vietnamese), QStringLiteral("Dọn"));
     EXPECT_EQ(StorageModel::cleanTitle(true, 2'500'000, AppLanguage::english), QStringLiteral("Clean · 2.5 MB"));
-    EXPECT_EQ(StorageModel::cleanTitle(true, 2'500'000, AppLanguage::vietnamese), QStringLiteral("Dọn · 2.5 MB"));
+    EXPECT_EQ(StorageModel::cleanTitle(true, 2'500'000, AppLanguage::vietnamese), QStringLiteral("Dọn · 2,5 MB"));
 }
 
 TEST(HoveredCategory, LeavingClearsOnlyTheRowsOwnCategory)

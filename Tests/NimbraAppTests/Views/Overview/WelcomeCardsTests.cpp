@@ -54,7 +54,7 @@ TEST(OverviewWelcomeView, NamesTheRealVolumeAndLeavesTheFooterOutWithoutOne)
     window.resize(1000, 800);
     window.show();
     EXPECT_EQ(welcome->badgeText(), QStringLiteral("Home Disk · 180 GB FREE OF 500 GB"));
-    EXPECT_TRUE(welcome->subtitleText().startsWith(QStringLiteral("Measure ext4 allocated bytes")));
+    EXPECT_TRUE(welcome->subtitleText().startsWith(QStringLiteral("See how much disk space")));
     EXPECT_EQ(welcome->quickAccessCard()->volumeTagText(), QStringLiteral("Local ext4"));
     ASSERT_NE(welcome->capacityFooter(), nullptr);
 

@@ -101,10 +101,9 @@ TEST(SettingsAnalyticsRow, ABuildThatCannotSendSaysSoAndShowsTheSwitchOff)
     EXPECT_FALSE(row->toggle()->isChecked());
     EXPECT_FALSE(row->toggle()->isEnabled());
     EXPECT_EQ(textOf(row->noteLabel()),
-              QStringLiteral("Not available in this build: it has no analytics measurement id, so nothing is ever sent."));
+              QStringLiteral("Analytics are not set up in this build, so nothing is ever sent."));
     fixture.showLanguage(L::vietnamese);
-    EXPECT_EQ(textOf(row->noteLabel()), QStringLiteral("Không có trong bản dựng này: bản dựng không có mã đo lường thống kê "
-                                                       "nên không bao giờ gửi gì."));
+    EXPECT_EQ(textOf(row->noteLabel()), QStringLiteral("Bản dựng này chưa thiết lập thống kê nên không bao giờ gửi gì."));
     EXPECT_TRUE(unconfigured.isEnabled()) << "the choice is kept for a build that can send";
 }
 
@@ -126,11 +125,9 @@ TEST(SettingsUpdatesCard, BuildsWithoutUpdatesExplainWhyAndOfferNoSwitch)
         const char* vietnamese;
     };
     const Case cases[] = {
-        {Availability::unbundled, "Available when Korvane runs from an installed app bundle.",
-         "Khả dụng khi chạy Korvane từ gói ứng dụng đã cài đặt."},
-        {Availability::unconfigured,
-         "Automatic updates switch on when Korvane is packaged with KORVANE_FEED_URL and KORVANE_PUBLIC_ED_KEY.",
-         "Cập nhật tự động sẽ bật khi Korvane được đóng gói với KORVANE_FEED_URL và KORVANE_PUBLIC_ED_KEY."},
+        {Availability::unbundled, "Available when Korvane is installed.", "Khả dụng khi Korvane được cài đặt."},
+        {Availability::unconfigured, "Update checks are not set up in this build.",
+         "Bản dựng này chưa thiết lập kiểm tra cập nhật."},
     };
     for (const Case& c : cases) {
         SettingsFixture fixture;

@@ -93,7 +93,7 @@ TEST(AppRowView, ASystemAppIsLockedNeverQuitAndSaysSo)
 
     row->setValues({system, false, false, true, false, false}, calls.actions(), AppLanguage::vietnamese);
     EXPECT_EQ(row->metaText(), QStringLiteral("Ứng dụng hệ thống"));
-    EXPECT_EQ(row->selectButton()->accessibleName(), QStringLiteral("Files, Zero KB, ứng dụng hệ thống, đã khóa, đang chạy"));
+    EXPECT_EQ(row->selectButton()->accessibleName(), QStringLiteral("Files, Không KB, ứng dụng hệ thống, đã khóa, đang chạy"));
 }
 
 TEST(AppRowView, QuitIsOfferedOnlyWhileNothingBlocksIt)
@@ -341,7 +341,7 @@ TEST(AppLeftoverRowView, MatchLabelsAndPathLine)
     EXPECT_EQ(AppLeftoverRowView::matchLabel(LeftoverMatchKind::exactAppName, AppLanguage::vietnamese), QStringLiteral("Khớp theo tên"));
     EXPECT_EQ(AppLeftoverRowView::matchLabel(LeftoverMatchKind::cliToolName, AppLanguage::english), QStringLiteral("Name match (CLI)"));
     EXPECT_TRUE(row->noteText().isEmpty()) << "no note, no note line";
-    EXPECT_EQ(row->sizeText(), QStringLiteral("Zero KB"));
+    EXPECT_EQ(row->sizeText(), QStringLiteral("Không KB"));
 }
 
 TEST(CLIToolRowView, SpeaksTheWholePackage)

@@ -74,7 +74,7 @@ TEST(UninstallerTexts, CountsKeepTheirPluralsAndQuotes)
     EXPECT_EQ(CLIToolListPanelView::emptyTitle(true, QStringLiteral(" "), true, en), QStringLiteral("No matching packages"));
     EXPECT_EQ(CLIToolListPanelView::emptyTitle(true, QString(), false, en), QStringLiteral("No matching packages"));
 
-    EXPECT_EQ(CLIToolDetailView::metaLine(tool(CLIToolManager::brew, QStringLiteral("jq"), 3 * MB)),
+    EXPECT_EQ(CLIToolDetailView::metaLine(tool(CLIToolManager::brew, QStringLiteral("jq"), 3 * MB), en),
               QStringLiteral("Homebrew · 1.2.3 · 3 MB"));
 }
 

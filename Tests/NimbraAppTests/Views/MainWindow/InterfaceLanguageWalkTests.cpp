@@ -1,0 +1,301 @@
+// Walks every screen of the main window at its smallest size (before a scan, while one runs, with
+// results and their cleanup review, and the uninstaller's tabs), once in English and once in
+// Vietnamese, over results that carry the engines' own texts (warnings, notes, subtitles), and
+// reads every text the window draws, its tooltips included. A Vietnamese screen must show no word
+// that only the English screens use, and the English screens must write their numbers in English
+// even when the process locale is Vietnamese.
+
+#include "ScreenWindow.h"
+#include "NimbraApp/Views/Uninstaller/AppUninstallerView.h"
+#include "NimbraAppTests/Views/Uninstaller/UninstallerSamples.h"
+#include "NimbraAppTests/Views/Uninstaller/UninstallerScreenFixture.h"
+#include "NimbraAppTests/Views/Design/DesignTestSupport.h"
+#include "NimbraApp/Views/Design/WarningsDisclosure.h"
+#include "NimbraCore/Scanners/CleanerSupport.h"
+
+#include <QAbstractScrollArea>
+#include <QPaintEngine>
+#include <QPaintDevice>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextItem>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <map>
+#include <set>
+
+namespace {
+
+using K = CleanupCategoryKind;
+
+// A paint device that keeps the text of every text item drawn on it and nothing else.
+class TextCollectingEngine : public QPaintEngine {
+public:
+    TextCollectingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+    void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawTextItem(const QPointF&, const QTextItem& item) override { texts << item.text(); }
+    Type type() const override { return QPaintEngine::User; }
+
+    QStringList texts;
+};
+
+class TextCollectingDevice : public QPaintDevice {
+public:
+    explicit TextCollectingDevice(QSize size) : size_(size) {}
+    ~TextCollectingDevice() override = default;
+    QPaintEngine* paintEngine() const override { return &engine_; }
+    [[nodiscard]] const QStringList& texts() const { return engine_.texts; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth: return size_.width();
+        case PdmHeight: return size_.height();
+        case PdmWidthMM: return size_.width() * 254 / 960;
+        case PdmHeightMM: return size_.height() * 254 / 960;
+        case PdmNumColors: return INT_MAX;
+        case PdmDepth: return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return 96;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    QSize size_;
+    mutable TextCollectingEngine engine_;
+};
+
+// Every text a widget draws at its current size, and its visible descendants' tooltips.
+QStringList drawnTexts(QWidget& widget)
+{
+    TextCollectingDevice device(widget.size());
+    widget.render(&device);
+    QStringList texts = device.texts();
+    for (const QWidget* child : widget.findChildren<QWidget*>())
+        if (child->isVisibleTo(&widget) && !child->toolTip().isEmpty())
+            texts << child->toolTip();
+    return texts;
+}
+
+// What a screen shows: the window as it stands, then every scrolling area scrolled through, so that
+// what lies below the fold is read too.
+QStringList screenTexts(MainWindowView& view)
+{
+    QStringList texts = drawnTexts(view);
+    for (QAbstractScrollArea* area : view.findChildren<QAbstractScrollArea*>()) {
+        if (!area->isVisible())
+            continue;
+        QScrollBar* bar = area->verticalScrollBar();
+        const int step = std::max(1, area->viewport()->height() - 20);
+        for (int value = bar->minimum(); value <= bar->maximum(); value += step) {
+            bar->setValue(value);
+            texts << drawnTexts(*area->viewport());
+            if (value == bar->maximum())
+                break;
+            value = std::min(value, bar->maximum() - step);
+        }
+        bar->setValue(bar->minimum());
+    }
+    return texts;
+}
+
+// Results that carry the engines' own English texts, the ones that reached Vietnamese screens
+// untranslated before.
+std::vector<CleanupCategorySummary> resultsWithEngineTexts()
+{
+    std::vector<CleanupCategorySummary> results = OverviewStoreFixture::sampleResults();
+    for (CleanupCategorySummary& summary : results) {
+        if (summary.kind == K::appCaches)
+            summary.warnings = {CleanerSupport::cannotRead(FileURL::fromPath(QStringLiteral("/home/user/.cache/private")), EACCES),
+                                CleanerSupport::cannotRead(FileURL::fromPath(QStringLiteral("/home/user/.cache/gone")), ENOENT)};
+        for (CleanupCandidate& candidate : summary.candidates) {
+            if (summary.kind == K::duplicateFiles) {
+                candidate.subtitle = QStringLiteral("Duplicate of ~/Documents/photos");
+                candidate.warningNote = QStringLiteral("Identical content (SHA-256 verified). Original copy is kept.");
+            } else if (summary.kind == K::largeFiles) {
+                candidate.warningNote = QStringLiteral("Personal file — review before removing. Moves to Trash by default.");
+            } else if (summary.kind == K::trash) {
+                candidate.warningNote = QStringLiteral("Emptying the Trash deletes this permanently.");
+            }
+        }
+    }
+    return results;
+}
+
+using WordMap = std::map<QString, QString>; // a word, and one text it was seen in
+
+// Words of two letters or more, whole (a Vietnamese word with marks is one word, never a source of
+// English-looking pieces), so that even a "vs" between two Vietnamese words is found. A run of
+// characters that holds a path's or a name's marks (slash, dot, tilde, underscore, hyphen, digits,
+// an ellipsis of a shortened name) is data shown as it is, and left out.
+void addWords(WordMap& words, const QStringList& texts)
+{
+    static const QRegularExpression word(QStringLiteral("\\p{L}{2,}"));
+    static const QRegularExpression dataMarks(QStringLiteral("[/.~_\\-@0-9\u2026]"));
+    for (const QString& text : texts)
+        for (const QString& chunk : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+            if (!dataMarks.match(chunk).hasMatch())
+                for (auto match = word.globalMatch(chunk); match.hasNext();)
+                    words.emplace(match.next().captured(0), text);
+}
+
+void visit(MainWindowView& view, const std::vector<std::optional<SidebarItem>>& items, WordMap& words)
+{
+    for (const auto& item : items) {
+        view.setSelection(item);
+        DesignTest::settle(view);
+        // Notes folded away are part of the screen too.
+        for (auto* disclosure : view.findChildren<WarningsDisclosure*>())
+            disclosure->setExpanded(true);
+        DesignTest::settle(view);
+        addWords(words, screenTexts(view));
+    }
+}
+
+// Every word of every screen and sheet of a window in one language: before a scan, while one runs,
+// with its results, and the cleanup review over them.
+WordMap walkMainWindow(AppLanguage language, const std::function<void()>& afterSetUp = {})
+{
+    ScreenWindow window(language);
+    if (afterSetUp)
+        afterSetUp();
+    window.view->resize(MainWindowView::minimumWidth, MainWindowView::minimumHeight);
+    window.view->show();
+    WordMap words;
+    visit(*window.view, {SidebarItem::overview(), SidebarItem::category(K::appCaches), SidebarItem::settings()}, words);
+
+    window.store->setIsScanning(true);
+    ScanProgress progress = OverviewStoreFixture::sampleProgress(QDateTime::currentDateTimeUtc().addSecs(-20));
+    // A phase an engine reports.
+    progress.currentActivity = QStringLiteral("App caches & Trash · Measuring logs: ~/.local/state/app/logs");
+    for (ScanModuleStatus& module : progress.modules)
+        if (module.phase == QLatin1String("Measuring caches"))
+            module.phase = QStringLiteral("Measuring logs");
+    window.store->setScanProgress(progress);
+    visit(*window.view, {SidebarItem::overview(), SidebarItem::category(K::largeFiles)}, words);
+    window.store->setIsScanning(false);
+
+    window.showResults(resultsWithEngineTexts());
+    std::vector<std::optional<SidebarItem>> items{SidebarItem::overview(), SidebarItem::settings()};
+    for (const K kind : CleanupCategoryKinds::allCases)
+        items.push_back(SidebarItem::category(kind));
+    visit(*window.view, items, words);
+
+    window.view->setSelection(SidebarItem::overview());
+    window.view->reviewAll();
+    DesignTest::settle(*window.view);
+    if (QDialog* sheet = window.view->sheet())
+        addWords(words, drawnTexts(*sheet));
+    return words;
+}
+
+// Every word of the three uninstaller tabs, each with its items listed and some ticked.
+WordMap walkUninstaller(AppLanguage language)
+{
+    WordMap words;
+    for (const UninstallerTab tab : UninstallerTabs::allCases) {
+        UninstallerTest::ScreenFixture fixture(UninstallerTest::sampleEngines());
+        AppLocalization localization(fixture.preferences.open(), language);
+        MainWindowVisibility visibility;
+        visibility.setIsVisible(true);
+        MainWindowEnvironment environment;
+        environment.store = fixture.store.get();
+        environment.windowVisibility = &visibility;
+        environment.localization = &localization;
+        environment.volumeIdentity = [] { return VolumeIdentity{QStringLiteral("Data"), QStringLiteral("ext4")}; };
+        MainWindowView window(environment);
+        window.setSelection(SidebarItem::category(K::appUninstaller));
+        window.resize(MainWindowView::minimumWidth, MainWindowView::minimumHeight);
+        window.show();
+        if (auto* screen = qobject_cast<AppUninstallerView*>(window.currentScreen()))
+            screen->setAppearsActive(true);
+        fixture.settle();
+        CleanerStore& store = *fixture.store;
+        store.setUninstallerTab(tab);
+        if (tab == UninstallerTab::installed) {
+            fixture.select(fixture.engines->apps.front());
+            store.setBatchAppSelected(fixture.engines->apps[3], true);
+        } else if (tab == UninstallerTab::orphaned) {
+            store.scanOrphanedLeftovers(false);
+            fixture.settle();
+            store.setOrphanedItemSelected(fixture.engines->orphans.groups.front().items.front(), true);
+        } else {
+            fixture.settle();
+            store.resetSelectedCLITool(fixture.engines->tools.records.front());
+        }
+        fixture.settle();
+        DesignTest::settle(window);
+        addWords(words, screenTexts(window));
+    }
+    return words;
+}
+
+// Words a Vietnamese screen shows as they are: names of products, tools, files, folders and
+// applications of the results, units, and the loanwords the Vietnamese texts use on purpose.
+const std::set<QString>& wordsKeptInVietnamese()
+{
+    static const std::set<QString> kept = {
+        // the uninstaller's sample applications, packages and leftovers
+        "Code", "Editor", "Media", "Player", "Team", "Chat", "Old", "Paint", "Files", "Notes", "Game", "Bun", "ffmpeg",
+        "corepack", "prettier", "typescript", "Debian", "Named", "like", "the", "review", "before", "removing", "URL",
+        "Handler",
+        // units and marks
+        "KB", "MB", "GB", "TB", "SHA", "CPU", "SSD",
+        // products, tools and file names of the results and the volume
+        "Korvane", "Xcode", "Docker", "OrbStack", "Colima", "Homebrew", "npm", "pip", "pnpm", "Ollama", "Chromium",
+        "Spotify", "Fontconfig", "Thumbnails", "korvane", "build", "site", "node_modules", "node", "modules", "ubuntu", "iso",
+        "holiday", "mov", "mo", "photos", "copy", "journal", "exports", "cache", "Trash", "Home", "home", "user", "Documents",
+        "private", "gone", "data", "Google", "Analytics", "English", "Dev", "AI", "CLI", "Codex", "Claude", "Antigravity",
+        "ext", "Local", "config", "dpkg", "ID",
+        // a Vietnamese word that is also an English one ("an toàn": safe)
+        "an",
+        // loanwords of the Vietnamese texts
+        "Cache", "App", "app", "Artifact", "Admin", "container", "Group", "Cask", "Agent", "Workspace", "Container", "Safe", "Caution",
+    };
+    return kept;
+}
+
+} // namespace
+
+TEST(InterfaceLanguageWalk, EveryVietnameseScreenShowsNoEnglishWord)
+{
+    DesignTest::useInterfaceFont();
+    WordMap english = walkMainWindow(AppLanguage::english);
+    english.merge(walkUninstaller(AppLanguage::english));
+    WordMap vietnamese = walkMainWindow(AppLanguage::vietnamese);
+    vietnamese.merge(walkUninstaller(AppLanguage::vietnamese));
+    ASSERT_GT(english.size(), 100u) << "the walk reads the screens";
+    QStringList found;
+    static const QRegularExpression plainLetters(QStringLiteral("^[A-Za-z]+$"));
+    for (const auto& [word, text] : vietnamese)
+        if (english.count(word) != 0 && plainLetters.match(word).hasMatch() && wordsKeptInVietnamese().count(word) == 0)
+            found << QStringLiteral("%1 in \"%2\"").arg(word, text);
+    EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(InterfaceLanguageWalk, EnglishScreensWriteEnglishNumbersOnAVietnameseSystem)
+{
+    DesignTest::useInterfaceFont();
+    const WordMap words = walkMainWindow(AppLanguage::english, [] { QLocale::setDefault(QLocale(QLocale::Vietnamese, QLocale::Vietnam)); });
+    const auto vietnameseZero = words.find(QStringLiteral("Không"));
+    EXPECT_TRUE(vietnameseZero == words.end()) << vietnameseZero->second.toStdString();
+    static const QRegularExpression vietnameseDecimal(QStringLiteral("\\d,\\d+ [KMGT]B"));
+    for (const auto& [word, text] : words)
+        EXPECT_FALSE(vietnameseDecimal.match(text).hasMatch()) << text.toStdString();
+}
