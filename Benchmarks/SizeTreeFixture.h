@@ -14,11 +14,12 @@
 
 // Generates, once, a large folder tree for the size benchmarks: ordinary projects with sources and
 // build output (some of it sparse), a wide nested node_modules tree, one very deep package chain,
-// and a content store whose files are hard-linked into link folders. A marker file written last
+// a content store whose files are hard-linked into link folders, and symbolic links (short ones held
+// in the entry itself, long ones in a block of their own). A marker file written last
 // records the entry count, so a finished tree is reused and a half-made one is made again.
 class SizeTreeFixture {
 public:
-    static constexpr const char* markerName = ".size-tree-v1";
+    static constexpr const char* markerName = ".size-tree-v2";
 
     // Entries (files, folders and links) below root once it is complete.
     static std::int64_t ensure(const std::string& root)
@@ -68,6 +69,8 @@ private:
         for (int f = 0; f < 200; ++f)
             file(dir + "/build/obj" + std::to_string(f) + ".o", nextSize());
         sparse(dir + "/build/image.sparse", 64ll << 20);
+        symlink("../src/mod0/file0.c", dir + "/build/latest.c");
+        symlink(std::string(200, 'L') + "/a/target/far/away", dir + "/build/far");
     }
 
     // A package with its own files and, up to depth 3, two nested dependencies.
@@ -82,6 +85,8 @@ private:
             file(dir + "/lib/part" + std::to_string(f) + ".js", nextSize());
         if (depth >= 3)
             return;
+        folder(dir + "/.bin");
+        symlink("../index.js", dir + "/.bin/run");
         folder(dir + "/node_modules");
         for (int d = 0; d < 2; ++d)
             package(dir + "/node_modules/dep" + std::to_string(d), depth + 1);
@@ -166,6 +171,13 @@ private:
         if (fd < 0 || ::ftruncate(fd, size) != 0 || ::pwrite(fd, "end", 3, size - 3) != 3)
             fail("sparse", path);
         ::close(fd);
+        ++entries_;
+    }
+
+    void symlink(const std::string& target, const std::string& path)
+    {
+        if (::symlink(target.c_str(), path.c_str()) != 0)
+            fail("symlink", path);
         ++entries_;
     }
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Allocated size of a large generated tree (hard links, sparse files, a deep node_modules part),
-# warm cache: Korvane's measurement beside `du -s -B1` and gdu. Usage: compare-sizes.sh <bench build>
-# Korvane counts the allocated blocks of files only (a folder itself adds nothing), so its figure
-# must equal du's total less the blocks of the folders themselves, which find reports.
+# Allocated size of a large generated tree (hard links, sparse files, symbolic links, a deep
+# node_modules part), warm cache: Korvane's measurement beside `du -s -B1` and gdu. Korvane counts
+# what removing the tree frees, every entry's blocks with the folders' own, so its figure must equal
+# du's. Usage: compare-sizes.sh <bench build>
 set -euo pipefail
 build=${1:?usage: compare-sizes.sh <bench build folder>}
 tool="$build/bin/AllocatedSizeBenchmark"
@@ -28,13 +28,12 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 korvane_bytes=$("$tool" --bytes "$tree")
 du_bytes=$(du -s -B1 "$tree" | cut -f1)
-folder_bytes=$(find "$tree" -type d -printf '%b\n' | awk '{ s += $1 } END { printf "%d", s * 512 }')
-echo "bytes: korvane $korvane_bytes, du $du_bytes, folders themselves $folder_bytes"
+echo "bytes: korvane $korvane_bytes, du $du_bytes"
 status=0
-if ((korvane_bytes + folder_bytes == du_bytes)); then
-  echo "bytes agree: korvane = du - folder blocks"
+if ((korvane_bytes == du_bytes)); then
+  echo "bytes agree: korvane = du"
 else
-  echo "BYTES DISAGREE: korvane + folder blocks = $((korvane_bytes + folder_bytes)), du = $du_bytes"
+  echo "BYTES DISAGREE: korvane - du = $((korvane_bytes - du_bytes))"
   status=1
 fi
 

@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <set>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -274,6 +275,60 @@ std::int64_t FixtureHome::allocatedBytes(const FileURL& url)
     struct stat st {};
     EXPECT_EQ(::lstat(url.c_str(), &st), 0) << url.native();
     return std::int64_t(st.st_blocks) * 512;
+}
+
+namespace {
+
+using InodeSet = std::set<std::pair<dev_t, ino_t>>;
+
+std::int64_t bytesBelow(int folderFd, dev_t device, InodeSet& seen)
+{
+    const int listed = ::dup(folderFd);
+    DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (dir == nullptr) {
+        if (listed >= 0)
+            ::close(listed);
+        return 0;
+    }
+    std::int64_t sum = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        struct stat st {};
+        if (name == "." || name == ".." || ::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0
+            || st.st_dev != device)
+            continue;
+        if (!S_ISDIR(st.st_mode) && st.st_nlink > 1 && !seen.insert({st.st_dev, st.st_ino}).second)
+            continue;
+        sum += std::int64_t(st.st_blocks) * 512;
+        if (!S_ISDIR(st.st_mode))
+            continue;
+        const int child = ::openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (child >= 0) {
+            sum += bytesBelow(child, device, seen);
+            ::close(child);
+        }
+    }
+    ::closedir(dir);
+    return sum;
+}
+
+} // namespace
+
+std::int64_t FixtureHome::treeBytes(const FileURL& url)
+{
+    struct stat st {};
+    if (::lstat(url.c_str(), &st) != 0)
+        return 0;
+    std::int64_t sum = std::int64_t(st.st_blocks) * 512;
+    if (!S_ISDIR(st.st_mode))
+        return sum;
+    const int folder = ::open(url.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder >= 0) {
+        InodeSet seen;
+        sum += bytesBelow(folder, st.st_dev, seen);
+        ::close(folder);
+    }
+    return sum;
 }
 
 mode_t FixtureHome::permissionBits(const FileURL& url)

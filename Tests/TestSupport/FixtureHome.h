@@ -55,6 +55,10 @@ public:
     [[nodiscard]] static bool exists(const FileURL& url);
     // The bytes the entry allocates on disk (a final link not followed).
     [[nodiscard]] static std::int64_t allocatedBytes(const FileURL& url);
+    // What `du -s -B1` counts for the entry, told by a plain recursion: its own blocks and, for a
+    // folder (never through a link), those of every entry below it on the same device, folders
+    // included, an entry with several names once. A folder it cannot open adds its own blocks.
+    [[nodiscard]] static std::int64_t treeBytes(const FileURL& url);
     // The permission bits of the entry (a final link not followed).
     [[nodiscard]] static mode_t permissionBits(const FileURL& url);
 

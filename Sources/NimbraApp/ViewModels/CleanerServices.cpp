@@ -21,6 +21,10 @@
 
 #include <QDir>
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include <algorithm>
 #include <memory>
 
@@ -127,6 +131,10 @@ CleanerServices CleanerServices::live(LiveOptions options)
         }
     };
     services.fullDiskAccess = [] { return FullDiskAccessChecker::liveStatus(); };
+    services.isGone = [](const FileURL& url) {
+        struct stat st {};
+        return ::lstat(url.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+    };
     services.hardwareHealth = [](bool forceRefresh) { return HardwareHealthReader::read(forceRefresh); };
     services.detectDeveloperEnvironment =
         options.detectDeveloperEnvironment

@@ -41,7 +41,7 @@ struct OrphanedLeftoverSearch {
 // Everything the store asks of the engine layer. Each closure holds the engines it needs, so the
 // engines live as long as the record. Every closure may be called from any thread; the ones that
 // do engine work block, so the store calls them from worker threads, except volumeSnapshot,
-// fullDiskAccess, detectDeveloperEnvironment and setAISessionRetentionDays, which are quick and
+// fullDiskAccess, isGone, detectDeveloperEnvironment and setAISessionRetentionDays, which are quick and
 // called on the GUI thread. An empty closure means the service is not available: callers check
 // before calling (scanTrash and uninstallWithReceipts are optional by design). The searches and the
 // package removal take the stop token of the task they run for: a stop ends their tool or walk early
@@ -72,6 +72,10 @@ struct CleanerServices {
         findCLIToolLeftovers;
     std::function<Outcomes(const CLIToolRecord&, const Leftovers&, bool permanently, std::stop_token)> uninstallCLITool;
     std::function<std::optional<VolumeSpaceSnapshot>()> volumeSnapshot; // none when the volume cannot be read
+    // True when nothing is left at the path (neither it nor a folder on its way exists); quick, called
+    // on the GUI thread at the end of a removal run for the few candidates its outcomes may concern.
+    // Without it no candidate is taken for gone but by its own succeeded outcome.
+    std::function<bool(const FileURL&)> isGone;
     std::function<FullDiskAccessStatus()> fullDiskAccess;
     std::function<HardwareHealthSnapshot(bool forceRefresh)> hardwareHealth;
     std::function<DetectedDeveloperEnvironment(const std::vector<FileURL>& scanRoots)> detectDeveloperEnvironment;

@@ -181,7 +181,9 @@ public:
     // its next item; the item in progress is always finished and counted.
     void executeCleanup(std::optional<CleanupCategoryKind> kind);
     // The common end of every removal run. The caller has set isCleaning, cleanupProgress and the
-    // run's cleanupOutcomes. Drops the succeeded candidates from categories and the selection,
+    // run's cleanupOutcomes. Drops from categories and the selection the succeeded candidates and
+    // every other candidate at or below the path of an outcome where the isGone service finds
+    // nothing left (an item already removed, the same file in two categories),
     // re-reads the volume, stores the report, ends the cleaning state and releases cleanupTask, and
     // re-measures the Trash when anything succeeded. freeBefore is none when the volume could not
     // be read at the start; then, as when it cannot be read now, the report shows no change.

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <set>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -60,6 +63,48 @@ std::int64_t succeededBytes(const std::vector<CleanupItemOutcome>& outcomes)
             sum += outcome.reclaimedBytes;
     }
     return sum;
+}
+
+using PathSet = std::set<std::string, std::less<>>;
+
+// Whether the path, or a folder above it, is one of the paths.
+bool isAtOrBelowAny(const std::string& path, const PathSet& paths)
+{
+    std::string_view view(path);
+    while (!view.empty()) {
+        if (paths.contains(view))
+            return true;
+        const size_t slash = view.rfind('/');
+        if (slash == std::string_view::npos || slash == 0)
+            return paths.contains(std::string_view("/"));
+        view = view.substr(0, slash);
+    }
+    return false;
+}
+
+// Candidates a run took away without an outcome of their own: the same file found by two
+// categories, an item inside a folder that went, one removed by hand before its turn. Only those
+// at or below the path of an outcome of the run are looked at, and only when nothing is left there.
+QSet<QUuid> goneWithoutOutcome(const std::vector<CleanupCategorySummary>& categories,
+                               const std::vector<CleanupItemOutcome>& outcomes, const QSet<QUuid>& removed,
+                               const std::function<bool(const FileURL&)>& isGone)
+{
+    QSet<QUuid> gone;
+    PathSet touched;
+    for (const auto& outcome : outcomes) {
+        if (!outcome.url.isEmpty())
+            touched.insert(outcome.url.native());
+    }
+    if (!isGone || touched.empty())
+        return gone;
+    for (const auto& category : categories) {
+        for (const auto& candidate : category.candidates) {
+            if (!removed.contains(candidate.id) && isAtOrBelowAny(candidate.url.native(), touched)
+                && isGone(candidate.url))
+                gone.insert(candidate.id);
+        }
+    }
+    return gone;
 }
 
 } // namespace
@@ -149,6 +194,7 @@ void CleanerStore::finishCleanup(const QDateTime& startedAt, std::optional<std::
         if (outcome.candidateID)
             removed.insert(*outcome.candidateID);
     }
+    removed += goneWithoutOutcome(categories_, cleanupOutcomes_, removed, services_.isGone);
     auto categories = categories_;
     for (auto& category : categories)
         std::erase_if(category.candidates, [&](const auto& candidate) { return removed.contains(candidate.id); });

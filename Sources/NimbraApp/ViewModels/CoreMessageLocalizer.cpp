@@ -183,6 +183,8 @@ constexpr Translation noteTable[] = {
      "Chưa cài pnpm; store được giữ nguyên."},
     {"pnpm store found but pnpm is not installed; the store is left untouched.",
      "Có store pnpm nhưng chưa cài pnpm; store được giữ nguyên."},
+    {"Homebrew cache found but Homebrew is not installed; the cache is left untouched.",
+     "Có cache Homebrew nhưng chưa cài Homebrew; cache được giữ nguyên."},
     {"Not a known AI model cache location.",
      "Không phải vị trí cache mô hình AI đã biết."},
     {"Not a known package manager cache location.",

@@ -28,11 +28,9 @@ std::int64_t ApfsSizeCalculator::measureAllocatedBytes(const FileURL& url, const
     struct stat st {};
     if (url.isEmpty() || !DirectorySizeLister::statPath(url.native(), false, st))
         return 0;
-    if (S_ISREG(st.st_mode))
-        return allocatedBytes(st);
     if (S_ISDIR(st.st_mode))
         return ParallelDirectorySizeWalker::totalAllocatedBytes(url, isCancelled);
-    return 0;
+    return allocatedBytes(st);
 }
 
 std::int64_t ApfsSizeCalculator::measureSingleFileAllocatedBytes(const FileURL& url)
@@ -60,4 +58,15 @@ std::int64_t ApfsSizeCalculator::allocatedBytes(const FileURL& url, const std::o
 std::int64_t ApfsSizeCalculator::allocatedBytes(const struct stat& st)
 {
     return st.st_blocks > 0 ? std::int64_t(st.st_blocks) * 512 : 0;
+}
+
+bool ApfsSizeCalculator::holdsNothing(const struct stat& st, std::int64_t bytes)
+{
+    return bytes <= 0 || S_ISLNK(st.st_mode) || (S_ISDIR(st.st_mode) && bytes <= allocatedBytes(st));
+}
+
+bool ApfsSizeCalculator::holdsNothing(const FileURL& url, std::int64_t bytes)
+{
+    struct stat st {};
+    return bytes <= 0 || url.isEmpty() || !DirectorySizeLister::statPath(url.native(), false, st) || holdsNothing(st, bytes);
 }

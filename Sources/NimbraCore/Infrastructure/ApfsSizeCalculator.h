@@ -31,9 +31,10 @@ using CancelCheck = ParallelDirectorySizeWalker::CancelCheck;
 // its end; the future then holds the value.
 [[nodiscard]] QFuture<std::int64_t> measureAllocatedBytesAsync(const FileURL& url);
 
-// By what the path names itself (never its link target): a regular file its own size, a folder the
-// walk of its tree, anything else (a link, socket, FIFO, device) or a missing path 0. isCancelled,
-// when given, may end a folder walk early with a partial total.
+// By what the path names itself (never its link target): a folder the walk of its tree, folders
+// included, anything else (a file, a link, a socket) its own blocks, a missing path 0: what removing
+// it frees, as `du -s -B1` counts it. isCancelled, when given, may end a folder walk early with a
+// partial total.
 [[nodiscard]] std::int64_t measureAllocatedBytes(const FileURL& url, const CancelCheck& isCancelled = {});
 [[nodiscard]] std::int64_t measureSingleFileAllocatedBytes(const FileURL& url);
 // The folder walk without the type check: a link to a folder measures the folder it points to.
@@ -43,4 +44,11 @@ using CancelCheck = ParallelDirectorySizeWalker::CancelCheck;
 [[nodiscard]] std::int64_t allocatedBytes(const FileURL& url, const std::optional<AllocatedSizeValues>& values);
 // The size rule of a file already examined: st_blocks × 512, never negative.
 [[nodiscard]] std::int64_t allocatedBytes(const struct stat& st);
+
+// Whether an item that measured `bytes` holds nothing to clean: 0 bytes, a symbolic link (what it
+// points to lies elsewhere), or a folder that measures no more than its own blocks (an empty folder
+// occupies a block or so). The first form takes the item's lstat; the second reads it, and a path
+// that cannot be examined holds nothing.
+[[nodiscard]] bool holdsNothing(const struct stat& st, std::int64_t bytes);
+[[nodiscard]] bool holdsNothing(const FileURL& url, std::int64_t bytes);
 } // namespace ApfsSizeCalculator

@@ -10,7 +10,9 @@
 class SizingWorkerPool;
 
 // The allocated size of a folder tree, walked by several threads of a sizing pool (the shared one
-// unless given). The root may be a symbolic link to a folder and is followed; nothing below it is.
+// unless given): the blocks of every entry, the folders themselves included, the same bytes as
+// `du -s -B1` on a tree within one device. The root may be a symbolic link to a folder and is
+// followed; nothing below it is.
 // Only entries on the root's device count, so a volume mounted inside the tree adds nothing.
 // A file with several hard links counts once per walk; the same file in two walks counts in each.
 // Whatever cannot be read counts 0; the result is never negative. Blocks the calling thread, which

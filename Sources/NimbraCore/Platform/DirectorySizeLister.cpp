@@ -59,13 +59,29 @@ std::string childPath(const std::string& folder, std::string_view name)
     return path;
 }
 
-void addFile(DirectorySizeListing& listing, const struct stat& st)
+std::int64_t blockBytes(const struct stat& st)
 {
-    const std::int64_t size = st.st_blocks > 0 ? std::int64_t(st.st_blocks) * 512 : 0;
+    return st.st_blocks > 0 ? std::int64_t(st.st_blocks) * 512 : 0;
+}
+
+// An entry that is not a folder: one with several names is claimed once per walk.
+void addEntry(DirectorySizeListing& listing, const struct stat& st)
+{
     if (st.st_nlink >= 2 && st.st_ino != 0)
-        listing.hardLinks.push_back({FileKey{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)}, size});
+        listing.hardLinks.push_back({FileKey{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)}, blockBytes(st)});
     else
-        listing.bytes += size;
+        listing.bytes += blockBytes(st);
+}
+
+// A folder that could not be opened (no permission, say) still occupies its own blocks, and its
+// removal frees them.
+void addUnopenedFolder(DirectorySizeListing& listing, const std::string& path, bool followRoot, std::uint64_t device)
+{
+    if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP)
+        return;
+    struct stat st {};
+    if (DirectorySizeLister::statPath(path, followRoot, st) && S_ISDIR(st.st_mode) && std::uint64_t(st.st_dev) == device)
+        listing.bytes += blockBytes(st);
 }
 
 // Judges the entries of a folder on another device than the walk's, its folders down to `levels`
@@ -118,28 +134,29 @@ DirectorySizeListing DirectorySizeLister::list(const std::string& path, bool fol
 {
     DirectorySizeListing listing;
     const OwnedDescriptor fd = openListedFolder(path, followRoot);
-    if (!fd)
+    if (!fd) {
+        addUnopenedFolder(listing, path, followRoot, device);
         return listing;
+    }
     struct stat self {};
     // Checked on the open descriptor, so a folder that became a mount point after it was listed
     // is still left out.
     if (::fstat(fd.get(), &self) != 0 || std::uint64_t(self.st_dev) != device)
         return listing;
+    listing.bytes = blockBytes(self);
 
     forEachDirectoryEntry(fd.get(), buffer, bufferSize, [&](std::string_view name, unsigned char type) {
         if (type == DT_DIR) {
             listing.subdirectories.push_back(childPath(path, name));
             return;
         }
-        if (type != DT_REG && type != DT_UNKNOWN)
-            return;
         struct stat st {};
         if (::fstatat(fd.get(), name.data(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             return;
         if (S_ISDIR(st.st_mode))
             listing.subdirectories.push_back(childPath(path, name));
-        else if (S_ISREG(st.st_mode) && std::uint64_t(st.st_dev) == device)
-            addFile(listing, st);
+        else if (std::uint64_t(st.st_dev) == device)
+            addEntry(listing, st);
     });
     return listing;
 }
@@ -148,8 +165,10 @@ bool DirectorySizeLister::listExamined(const std::string& path, std::uint64_t de
                                        const EntryCheck& refuses, char* buffer, DirectorySizeListing& listing)
 {
     const OwnedDescriptor fd = openListedFolder(path, false);
-    if (!fd)
+    struct stat self {};
+    if (!fd || ::fstat(fd.get(), &self) != 0)
         return false;
+    listing.bytes += blockBytes(self);
     bool passed = true;
     std::vector<std::string> foreign;
     const int error = forEachDirectoryEntry(fd.get(), buffer, bufferSize, [&](std::string_view name, unsigned char) {
@@ -169,8 +188,8 @@ bool DirectorySizeLister::listExamined(const std::string& path, std::uint64_t de
             listing.subdirectories.push_back(childPath(path, name));
         else if (S_ISDIR(st.st_mode) && foreignLevels > 0)
             foreign.emplace_back(name);
-        else if (S_ISREG(st.st_mode) && here)
-            addFile(listing, st);
+        else if (!S_ISDIR(st.st_mode) && here)
+            addEntry(listing, st);
     });
     if (!passed || error != 0)
         return false;

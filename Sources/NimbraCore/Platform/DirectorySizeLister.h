@@ -27,20 +27,23 @@ struct std::hash<FileKey> {
     }
 };
 
-// What one folder adds to a size walk. A folder itself adds nothing: only its files count.
+// What one folder adds to a size walk: the blocks of the folder itself and of every entry in it
+// that is not a folder (files, symbolic links, sockets, FIFOs, devices; most of the last ones hold
+// no block), so that a walk adds up to what removing the tree frees, as `du -s -B1` counts it.
 struct DirectorySizeListing {
-    std::int64_t bytes = 0;                                  // files with one link
+    std::int64_t bytes = 0;                                  // the folder, and entries with one link
     std::vector<std::string> subdirectories;                 // folder path + "/" + name
-    std::vector<std::pair<FileKey, std::int64_t>> hardLinks; // files with two or more links
+    std::vector<std::pair<FileKey, std::int64_t>> hardLinks; // entries with two or more links
 };
 
-// Lists one folder for a size walk: one bulk read of its entries, then an fstatat relative to the
-// folder's descriptor for each entry not already known to be a folder or something that never
-// counts (links, sockets, FIFOs, devices: never followed, never counted). Allocated size is
-// st_blocks × 512. Only the root of a walk (followRoot) may be reached through a symbolic link.
-// A folder that cannot be opened, or that lies on another device than `device` (a mount point),
-// gives an empty listing; so does a file on another device. Paths longer than the system accepts
-// are opened piece by piece. `buffer` holds at least bufferSize bytes and belongs to the caller.
+// Lists one folder for a size walk: one fstat of the opened folder, one bulk read of its entries,
+// then an fstatat relative to the folder's descriptor for each entry not already known to be a
+// folder (a link is never followed). Allocated size is st_blocks × 512. Only the root of a walk
+// (followRoot) may be reached through a symbolic link. A folder that cannot be opened adds only its
+// own blocks, as lstat (stat for a followed root) finds them; one that lies on another device than
+// `device` (a mount point) adds nothing, nor does any other entry on another device. Paths longer
+// than the system accepts are opened piece by piece. `buffer` holds at least bufferSize bytes and
+// belongs to the caller.
 namespace DirectorySizeLister {
 inline constexpr std::size_t bufferSize = 262144;
 
@@ -50,7 +53,7 @@ inline constexpr std::size_t bufferSize = 262144;
 using EntryCheck = std::function<bool(std::string_view name, const struct stat& st)>;
 
 // list() for a folder whose every entry must be judged: each one, folders included, gets one
-// fstatat and goes to `refuses`. False (with `listing` partly filled) once an entry is refused or
+// fstatat and goes to `refuses`; what counts is counted as list() counts it. False (with `listing` partly filled) once an entry is refused or
 // cannot be examined (one that vanished meanwhile is skipped), or when the folder cannot be opened
 // (a link is never followed) or read to its end. The folder is taken to lie on `device`, as the
 // caller's stat of it found: it is not examined again. Subfolders on another device add nothing and

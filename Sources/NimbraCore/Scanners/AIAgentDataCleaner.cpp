@@ -1,5 +1,6 @@
 #include "NimbraCore/Scanners/AIAgentDataCleaner.h"
 
+#include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
 #include "NimbraCore/Infrastructure/GuardedRemoval.h"
 #include "NimbraCore/Infrastructure/LoginShellPathResolver.h"
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
@@ -148,7 +149,7 @@ std::vector<CleanupCandidate> AIAgentDataCleaner::measureAndValidate(const std::
     std::vector<CleanupCandidate> candidates;
     ValidatedPathWalker::FolderChain folders;
     for (size_t i = 0; i < specs.size(); ++i) {
-        if (sizes[i] <= 0)
+        if (ApfsSizeCalculator::holdsNothing(specs[i].url, sizes[i]))
             continue;
         if (auto refusal = CleanerSupport::scanRefusal(guard, specs[i].url, &folders)) {
             warnings.append(*refusal);

@@ -155,7 +155,7 @@ std::optional<CleanupCandidate> AIModelCleaner::scanOllama(bool live, QStringLis
     if (!isRealDirectory(folder))
         return std::nullopt;
     const std::int64_t bytes = ApfsSizeCalculator::measureAllocatedBytes(folder);
-    if (bytes < 1)
+    if (ApfsSizeCalculator::holdsNothing(folder, bytes))
         return std::nullopt;
     const SafetyPolicyGuard guard = modelScanGuard(home_);
     if (auto refusal = CleanerSupport::scanRefusal(guard, folder)) {
@@ -189,7 +189,7 @@ AIModelCleaner::StoreFindings AIModelCleaner::scanLMStudio(bool live) const
     const SafetyPolicyGuard guard = modelScanGuard(home_);
     ValidatedPathWalker::FolderChain folders;
     for (size_t i = 0; i < entries.size(); ++i) {
-        if (sizes[i] <= 0)
+        if (ApfsSizeCalculator::holdsNothing(entries[i].url, sizes[i]))
             continue;
         const auto modified = modifiedDate(entries[i].url);
         if (auto refusal = CleanerSupport::scanRefusal(guard, entries[i].url, &folders)) {

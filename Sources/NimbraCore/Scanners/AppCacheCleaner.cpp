@@ -118,6 +118,30 @@ std::vector<CleanupCandidate> acceptedCandidates(const EntryScan& listing, const
     return candidates;
 }
 
+// A trashed item is known by where it came from: its original name and folder, and the date it was
+// trashed, as its .trashinfo records them (the file manager's "Original location"). An item without
+// a description keeps its name in the Trash and shows no date.
+void describeTrashItems(std::vector<CleanupCandidate>& candidates, const FileURL& trashFolder)
+{
+    std::vector<std::string> names;
+    names.reserve(candidates.size());
+    for (const CleanupCandidate& c : candidates)
+        names.push_back(c.url.lastComponentNative());
+    const auto descriptions = FreedesktopTrashInfo::describe(trashFolder, names);
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        CleanupCandidate& c = candidates[i];
+        c.modifiedAt.reset();
+        if (!descriptions[i])
+            continue;
+        c.modifiedAt = descriptions[i]->deletedAt;
+        const auto& original = descriptions[i]->originalPath;
+        if (original && !original->lastComponent().isEmpty()) {
+            c.displayName = original->lastComponent();
+            c.subtitle = original->deletingLastComponent().path();
+        }
+    }
+}
+
 } // namespace
 
 AppCacheCleaner::AppCacheCleaner(FileURL homeDirectory, TrashFunction trash, bool mergesLiveProcesses,
@@ -263,6 +287,7 @@ CleanupCategorySummary AppCacheCleaner::scanTrashEntries(double lower, double up
     CleanupCategorySummary summary{CleanupCategoryKind::trash, QStringLiteral("Trash"), {}, listing.warnings};
     const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::trash), home_, FileURL::fromPath("/"), {});
     summary.candidates = acceptedCandidates(listing, guard, CleanupCategoryKind::trash, folder, summary.warnings);
+    describeTrashItems(summary.candidates, SystemLocations::userTrashFolder(home_));
     return summary;
 }
 

@@ -22,7 +22,9 @@
 // measure and validate; cleans validate each item again immediately before removing it. Caches of
 // running applications, the system's own caches, a fixed list of tool caches and the entries that
 // a more specific category takes (package-manager caches, AI model stores, agent data) are never
-// offered or removed here: one path belongs to one category.
+// offered or removed here: one path belongs to one category. A Trash item is named as its
+// .trashinfo records it: its original name, its original folder as subtitle and the date it was
+// trashed as its date; its url stays its place in the Trash.
 //
 // Public operations run one at a time (a private mutex) and block: call them from worker threads.
 // Progress handlers are called from measuring threads. Scans never throw and never delete;

@@ -1,5 +1,6 @@
 #include "NimbraCore/Scanners/AppLogCleaner.h"
 
+#include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
 #include "NimbraCore/Infrastructure/GuardedRemoval.h"
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
@@ -147,7 +148,7 @@ CleanupCategorySummary AppLogCleaner::scan(const RunningAppsSnapshot& activeProc
     const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::appLog), places, CleanerSupport::systemRoot(), {});
     ValidatedPathWalker::FolderChain folders;
     for (size_t i = 0; i < found.size(); ++i) {
-        if (sizes[i] <= 0)
+        if (ApfsSizeCalculator::holdsNothing(urls[i], sizes[i]))
             continue;
         if (auto made = candidate(found[i], sizes[i], guard, folders, summary.warnings))
             summary.candidates.push_back(std::move(*made));

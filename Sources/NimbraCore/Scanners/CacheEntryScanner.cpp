@@ -30,6 +30,7 @@ struct Child {
 struct Kept {
     std::string raw;
     FileURL url;
+    struct stat st;
 };
 
 // Folder names in ascending scalar order of their composed form, so "Z..." comes before "a...".
@@ -52,9 +53,8 @@ std::optional<std::vector<Child>> listChildren(int folderFd, int& error)
 }
 
 // Why a child cannot be read: it cannot be examined, or it is a folder that cannot be opened.
-std::optional<int> unreadableReason(int folderFd, const std::string& name)
+std::optional<int> unreadableReason(int folderFd, const std::string& name, struct stat& st)
 {
-    struct stat st {};
     if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno;
     if (!S_ISDIR(st.st_mode))
@@ -106,8 +106,8 @@ EntryScan CacheEntryScanner::scan(const FileURL& folder, bool omitEmpty, const N
             continue;
         if (flag.isCancelled())
             return {{}, result.warnings};
-        Kept item{child.raw, folder.appendingNative(child.raw)};
-        if (const auto reason = unreadableReason(dir.get(), child.raw))
+        Kept item{child.raw, folder.appendingNative(child.raw), {}};
+        if (const auto reason = unreadableReason(dir.get(), child.raw, item.st))
             result.warnings.append(CleanerSupport::cannotRead(item.url, *reason));
         else
             kept.push_back(std::move(item));
@@ -122,7 +122,7 @@ EntryScan CacheEntryScanner::scan(const FileURL& folder, bool omitEmpty, const N
         return {{}, result.warnings};
 
     for (size_t i = 0; i < kept.size(); ++i) {
-        if (omitEmpty && sizes[i] <= 0)
+        if (omitEmpty && ApfsSizeCalculator::holdsNothing(kept[i].st, sizes[i]))
             continue;
         result.entries.push_back({kept[i].url, sizes[i], entryModifiedAt(dir.get(), kept[i].raw)});
     }

@@ -23,8 +23,8 @@ using CancelCheck = std::function<bool()>;
 // Children named "bin", "avd" or "debug.keystore" (any case or Unicode form) are never returned.
 // A child that cannot be examined, or a child folder that cannot be opened, gives the warning
 // "Cannot read <path>: <reason>" and no entry. A folder that exists but cannot be listed gives one
-// such warning and no entries; a missing folder gives nothing. omitEmpty drops children measuring
-// 0 bytes. Once stop is requested the scan ends early with no entries, keeping the warnings met
+// such warning and no entries; a missing folder gives nothing. omitEmpty drops children that hold
+// nothing (ApfsSizeCalculator::holdsNothing). Once stop is requested the scan ends early with no entries, keeping the warnings met
 // before. onItem is called from measuring threads, possibly several at once, in the order
 // measurements finish; its counts may arrive out of order (pass them through a progress throttle).
 [[nodiscard]] EntryScan scan(const FileURL& folder, bool omitEmpty = false, const NameFilter& excluding = {},

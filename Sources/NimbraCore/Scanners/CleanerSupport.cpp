@@ -66,6 +66,11 @@ QString cannotRead(const FileURL& url, int error)
         .arg(url.path(), reason ? QString::fromUtf8(reason) : QStringLiteral("Error %1").arg(error));
 }
 
+bool isUnreadableWarning(const QString& warning)
+{
+    return warning.startsWith(QLatin1String("Cannot read "));
+}
+
 void sortLargestFirst(std::vector<CleanupCandidate>& candidates)
 {
     std::stable_sort(candidates.begin(), candidates.end(), [](const CleanupCandidate& a, const CleanupCandidate& b) {

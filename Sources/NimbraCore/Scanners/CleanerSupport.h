@@ -48,6 +48,9 @@ namespace CleanerSupport {
 
 // "Cannot read <path>: <reason>", the reason in English whatever the process locale.
 [[nodiscard]] QString cannotRead(const FileURL& url, int error);
+// Whether a warning of a summary is one of cannotRead's (a place that could not be read) rather
+// than a note (a refusal, a missing tool, an item kept for a reason).
+[[nodiscard]] bool isUnreadableWarning(const QString& warning);
 
 // Largest first; candidates of equal size keep their order.
 void sortLargestFirst(std::vector<CleanupCandidate>& candidates);

@@ -45,7 +45,40 @@ bool rowMatches(const PackageManagerCacheSpec& row, const QString& target, const
     return !row.isDotCacheCatchAll() || !PackageManagerCacheSpecs::isExcludedDotCache(leaf);
 }
 
+// Entries that tools name after what they hold inside, keyed by their row's title.
+struct NamedEntry {
+    const char* rowTitle;
+    const char* entry;
+    const char* title;
+};
+
+constexpr NamedEntry namedEntries[] = {
+    {"pip cache", "http", "pip HTTP cache"},
+    {"pip cache", "http-v2", "pip HTTP cache (v2)"},
+    {"pip cache", "wheels", "pip wheel cache"},
+    {"pip cache", "selfcheck", "pip version check"},
+    {"Cargo registry", "index", "Cargo registry index"},
+    {"Cargo registry", "cache", "Cargo crate downloads"},
+    {"Cargo registry", "src", "Cargo crate sources"},
+    {"Gradle caches", "modules-2", "Gradle dependency cache"},
+    {"Gradle caches", "build-cache-1", "Gradle build cache"},
+    {"Poetry cache", "cache", "Poetry package cache"},
+    {"Poetry cache", "artifacts", "Poetry downloads"},
+    {"Poetry cache", "virtualenvs", "Poetry virtual environments"},
+};
+
 } // namespace
+
+QString PackageManagerCacheSpecs::entryTitle(const PackageManagerCacheSpec& row, const QString& entryName)
+{
+    for (const NamedEntry& named : namedEntries) {
+        if (row.title == QLatin1String(named.rowTitle) && entryName == QLatin1String(named.entry))
+            return QString::fromLatin1(named.title);
+    }
+    if (row.isDotCacheCatchAll())
+        return entryName + QStringLiteral(" (") + row.title + QLatin1Char(')');
+    return row.title + QStringLiteral(" (") + entryName + QLatin1Char(')');
+}
 
 const std::vector<PackageManagerCacheSpec>& PackageManagerCacheSpecs::all()
 {

@@ -27,6 +27,12 @@ using PathKeyFunction = std::function<QString(const FileURL&)>;
 // Entries directly inside ~/.cache that the ".cache" row never offers: "huggingface", "lm-studio", "uv".
 [[nodiscard]] const QSet<QString>& excludedDotCacheNames();
 
+// The display name of an entry of a children row, one a user knows: a name of its own for the
+// entries whose tool names them after an inside word ("http" of pip is "pip HTTP cache"), else the
+// row's title with the entry's name after it in parentheses ("Yarn cache (v6)"); the catch-all of
+// ~/.cache puts the entry's name first ("fontconfig (.cache)").
+[[nodiscard]] QString entryTitle(const PackageManagerCacheSpec& row, const QString& entryName);
+
 // Membership of the name, composed (NFC) and lower-cased, so any letter case and form match.
 [[nodiscard]] bool isPreserved(const QString& name);
 [[nodiscard]] bool isExcludedDotCache(const QString& name);

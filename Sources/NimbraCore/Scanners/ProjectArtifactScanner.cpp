@@ -2,6 +2,7 @@
 
 #include "NimbraCore/Platform/PlatformLocations.h"
 
+#include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
 #include "NimbraCore/Infrastructure/ScanProgressThrottle.h"
@@ -244,7 +245,7 @@ ScanResult scanRoots(const std::vector<FileURL>& roots, const FileURL& home, con
         return {};
     ScanResult result;
     for (size_t i = 0; i < std::min(kept.size(), sizes.size()); ++i) {
-        if (sizes[i] >= 1)
+        if (!ApfsSizeCalculator::holdsNothing(kept[i].url, sizes[i]))
             result.candidates.push_back(artifactCandidate(kept[i], sizes[i]));
     }
     CleanerSupport::sortLargestFirst(result.candidates);

@@ -75,7 +75,7 @@ XcodeCacheCleaner::Candidates XcodeCacheCleaner::scanXcodeArchives(bool active, 
     Candidates found;
     ValidatedPathWalker::FolderChain folders;
     for (size_t i = 0; i < bundles.size(); ++i) {
-        if (sizes[i] < 1)
+        if (ApfsSizeCalculator::holdsNothing(bundles[i], sizes[i]))
             continue;
         const auto modified = CleanerSupport::modifiedDate(bundles[i]);
         if (auto refusal = CleanerSupport::scanRefusal(guard, bundles[i], &folders)) {
@@ -99,7 +99,7 @@ XcodeCacheCleaner::Candidates XcodeCacheCleaner::scanCoreDeviceCaches(bool activ
         return {};
     CleanerSupport::PhaseProgress(QStringLiteral("Scanning CoreDevice caches"), onProgress).open(baseBytes, 0.68);
     const std::int64_t bytes = ApfsSizeCalculator::measureAllocatedBytes(cache);
-    if (bytes < 1)
+    if (ApfsSizeCalculator::holdsNothing(cache, bytes))
         return {};
     const auto modified = CleanerSupport::modifiedDate(cache);
     if (auto refusal = CleanerSupport::scanRefusal(archiveScanGuard(home_), cache)) {

@@ -159,10 +159,10 @@ CleanupItemOutcome XcodeCacheCleaner::eraseSimulatorDevice(const CleanupCandidat
     if (output.exitCode != 0)
         return outcome(item, OutcomeStatus::failed, output.stderrText);
 
-    // Nothing there before frees nothing; a folder that measured 0 may have been unreadable, so the
-    // tool's own figure stands for it.
+    // Nothing there before frees nothing; a folder that measured no more than itself may have been
+    // unreadable, so the tool's own figure stands for it.
     std::int64_t reclaimed = 0;
-    if (before > 0)
+    if (existed && !ApfsSizeCalculator::holdsNothing(item.url, before))
         reclaimed = std::max<std::int64_t>(0, before - ApfsSizeCalculator::measureAllocatedBytes(item.url));
     else if (existed)
         reclaimed = item.allocatedBytes;

@@ -312,3 +312,61 @@ TEST(CleanerStoreCleanup, FinishOfARemovalRunWithoutCandidatesOnlyStoresTheRepor
     EXPECT_EQ(store->cleanupReport()->startedAt, startedAt);
     EXPECT_EQ(store->cleanupReport()->outcomes.size(), 2u);
 }
+
+// What a run took away leaves every category: an item removed by hand before its turn, the same file
+// found by a second category, an item inside a folder that went. Only what lies at or below an
+// outcome's path is looked at, and only what is really gone leaves.
+TEST(CleanerStoreCleanup, EveryCandidateTheRunLeftNothingOfLeavesTheResults)
+{
+    RunFixture fixture;
+    struct Disk {
+        std::mutex mutex;
+        QSet<QString> existing;
+        QStringList asked;
+    };
+    const auto disk = std::make_shared<Disk>();
+    fixture.services.cleanItem = [disk](const CleanupCandidate& c, const CleanupOptions&) {
+        std::lock_guard lock(disk->mutex);
+        const QString path = c.url.path();
+        if (c.displayName == QLatin1String("inUse"))
+            return CleanerServices::Outcomes{RecordingCleaner::skipped(c)};
+        if (!disk->existing.contains(path)) {
+            return CleanerServices::Outcomes{CleanupItemOutcome::make(c.id, c.displayName, c.url, 0, OutcomeStatus::skipped,
+                                                                      QStringLiteral("Already removed."))};
+        }
+        disk->existing.removeIf([&](const QString& p) { return p == path || p.startsWith(path + QLatin1Char('/')); });
+        return CleanerServices::Outcomes{RecordingCleaner::succeeded(c)};
+    };
+    fixture.services.isGone = [disk](const FileURL& url) {
+        std::lock_guard lock(disk->mutex);
+        disk->asked.append(url.path());
+        return !disk->existing.contains(url.path());
+    };
+    const auto at = [](K kind, const char* name, const QString& path) {
+        auto candidate = makeCandidate(kind, 10, SafetyLevel::safe, false, name);
+        candidate.url = FileURL::fromPath(path);
+        return candidate;
+    };
+    const auto folder = at(K::appCaches, "folder", "/data/app");
+    const auto byHand = at(K::appLogs, "byHand", "/data/byHand");
+    const auto inUse = at(K::appLogs, "inUse", "/data/inUse");
+    const auto inside = at(K::appLogs, "inside", "/data/app/logs");
+    const auto lookalike = at(K::appLogs, "lookalike", "/data/apple");
+    const auto iso = at(K::largeFiles, "iso", "/data/Downloads/a.iso");
+    const auto isoTwin = at(K::duplicateFiles, "isoTwin", "/data/Downloads/a.iso");
+    disk->existing = {"/data/app", "/data/app/logs", "/data/inUse", "/data/apple", "/data/Downloads/a.iso"};
+
+    const auto store = fixture.make();
+    store->setCategories({makeSummary(K::appCaches, {folder}), makeSummary(K::appLogs, {byHand, inUse, inside, lookalike}),
+                          makeSummary(K::largeFiles, {iso}), makeSummary(K::duplicateFiles, {isoTwin})});
+    store->setSelected(std::vector{folder.id, byHand.id, inUse.id, iso.id, isoTwin.id}, true);
+    store->executeCleanup(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return runEnded(*store); }));
+
+    EXPECT_EQ(store->allCandidates(), (std::vector{inUse, lookalike}));
+    EXPECT_EQ(store->selectedCandidateIDs(), QSet<QUuid>{inUse.id});
+    EXPECT_EQ(store->totalReclaimableBytes(), inUse.allocatedBytes + lookalike.allocatedBytes);
+    EXPECT_EQ(store->selectedCandidates(K::appLogs), std::vector{inUse});
+    std::lock_guard lock(disk->mutex);
+    EXPECT_FALSE(disk->asked.contains(lookalike.url.path())) << "a path no outcome concerns is never looked at";
+}

@@ -112,7 +112,7 @@ TEST(EnginesOnADebianHome, EveryFindingLandsInItsOwnCategoryOnce)
               (QStringList{"example-browser", "fontconfig", "mesa_shader_cache", "thumbnails"}))
         << "the tool caches and model stores in the caches folder belong to their own categories";
     EXPECT_EQ(names[CleanupCategoryKind::packageManagers],
-              (QStringList{"Go build cache", "Yarn cache / v6", "pip cache / http", "uv cache / archive-v0"}));
+              (QStringList{"Go build cache", "Yarn cache (v6)", "pip HTTP cache", "uv cache (archive-v0)"}));
     EXPECT_EQ(names[CleanupCategoryKind::aiModels], (QStringList{"Hugging Face / org/tiny", "LM Studio / pub/tiny"}));
     EXPECT_EQ(names[CleanupCategoryKind::appLogs],
               (QStringList{".xsession-errors.old", "example-editor / logs", "example-session / session.log",

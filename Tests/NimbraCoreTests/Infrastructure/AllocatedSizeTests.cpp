@@ -34,6 +34,15 @@ std::int64_t measure(const FileURL& url)
     return ApfsSizeCalculator::measureAllocatedBytes(url);
 }
 
+// The blocks of the entries themselves (folders without what they hold).
+std::int64_t ownBlocks(const FixtureHome& home, std::initializer_list<const char*> entries)
+{
+    std::int64_t sum = 0;
+    for (const char* entry : entries)
+        sum += FixtureHome::allocatedBytes(home.url(entry));
+    return sum;
+}
+
 // Records every entry a walk examines, from whichever thread, and refuses those named `refused`.
 struct ExaminedNames {
     explicit ExaminedNames(std::string refusedName = {}) : refused(std::move(refusedName)) {}
@@ -73,11 +82,15 @@ TEST(AllocatedSize, WhatThePathNamesItself)
     home.folder("empty");
     ASSERT_EQ(::mkfifo(home.url("fifo").c_str(), 0644), 0);
 
+    home.symlink("longLink", std::string(300, 'x'));
+
     ASSERT_GT(FixtureHome::allocatedBytes(file), 0);
     EXPECT_EQ(measure(file), FixtureHome::allocatedBytes(file));
     EXPECT_EQ(ApfsSizeCalculator::measureSingleFileAllocatedBytes(file), FixtureHome::allocatedBytes(file));
-    for (const char* zero : {"linkToFile", "linkToTree", "empty", "fifo", "missing"})
-        EXPECT_EQ(measure(home.url(zero)), 0) << zero;
+    for (const char* own : {"linkToFile", "linkToTree", "longLink", "empty", "fifo"})
+        EXPECT_EQ(measure(home.url(own)), FixtureHome::allocatedBytes(home.url(own))) << own << ": its own blocks alone";
+    EXPECT_EQ(measure(home.url("tree")), ownBlocks(home, {"tree", "tree/inner.bin"}));
+    EXPECT_EQ(measure(home.url("missing")), 0);
     EXPECT_EQ(measure(FileURL()), 0);
 }
 
@@ -92,17 +105,25 @@ TEST(AllocatedSize, SizeRuleTakesReportedValuesFirst)
     EXPECT_EQ(ApfsSizeCalculator::allocatedBytes(home.url("missing"), std::nullopt), 0);
 }
 
-TEST(AllocatedSize, TreeCountsAllocatedFileBlocksOnly)
+// What removing the tree frees: every entry's blocks, the folders' own included, as du counts them.
+TEST(AllocatedSize, TreeCountsTheBlocksOfEveryEntryFoldersIncluded)
 {
     FixtureHome home;
-    const FileURL a = home.file("tree/a", 10000);
-    const FileURL b = home.file("tree/sub/deeper/b", 70000);
     const FileURL sparse = home.sparseFile("tree/sub/sparse", 64 << 20);
+    home.file("tree/a", 10000);
+    home.file("tree/sub/deeper/b", 70000);
     home.file("tree/sub/empty", 0);
     home.folder("tree/sub/emptyFolder");
+    home.symlink("tree/sub/longLink", std::string(300, 'y'));
+    for (int i = 0; i < 400; ++i)
+        home.file(QStringLiteral("tree/wide/entry-with-a-longish-name-%1").arg(i), 0);
 
-    const std::int64_t expected = FixtureHome::allocatedBytes(a) + FixtureHome::allocatedBytes(b) + FixtureHome::allocatedBytes(sparse);
-    EXPECT_EQ(measure(home.url("tree")), expected) << "folders themselves add nothing";
+    const std::int64_t folders = ownBlocks(home, {"tree", "tree/sub", "tree/sub/deeper", "tree/sub/emptyFolder", "tree/wide"});
+    const std::int64_t entries = ownBlocks(home, {"tree/a", "tree/sub/deeper/b", "tree/sub/sparse", "tree/sub/longLink"});
+    EXPECT_EQ(measure(home.url("tree")), folders + entries);
+    EXPECT_EQ(measure(home.url("tree")), FixtureHome::treeBytes(home.url("tree")));
+    EXPECT_GT(FixtureHome::allocatedBytes(home.url("tree/wide")), FixtureHome::allocatedBytes(home.url("tree/sub/emptyFolder")))
+        << "a folder of many names occupies more than an empty one";
     EXPECT_LT(FixtureHome::allocatedBytes(sparse), 1 << 20) << "a sparse file counts what it allocates, not its length";
 }
 
@@ -115,9 +136,11 @@ TEST(AllocatedSize, HardLinksCountOncePerMeasurement)
     home.hardLink("outside", "tree/one/original");
     const FileURL plain = home.file("tree/plain", 5000);
 
-    EXPECT_EQ(measure(home.url("tree")), FixtureHome::allocatedBytes(original) + FixtureHome::allocatedBytes(plain));
-    EXPECT_EQ(measure(home.url("tree/two")), FixtureHome::allocatedBytes(original)) << "counted again in a separate measurement";
-    EXPECT_EQ(measure(home.url("tree/one")), FixtureHome::allocatedBytes(original));
+    EXPECT_EQ(measure(home.url("tree")), FixtureHome::allocatedBytes(original) + FixtureHome::allocatedBytes(plain)
+                                             + ownBlocks(home, {"tree", "tree/one", "tree/two"}));
+    EXPECT_EQ(measure(home.url("tree/two")), FixtureHome::allocatedBytes(original) + ownBlocks(home, {"tree/two"}))
+        << "counted again in a separate measurement";
+    EXPECT_EQ(measure(home.url("tree/one")), FixtureHome::allocatedBytes(original) + ownBlocks(home, {"tree/one"}));
 }
 
 TEST(AllocatedSize, LinksInsideTheTreeAreNeverFollowedButALinkedRootIs)
@@ -133,10 +156,12 @@ TEST(AllocatedSize, LinksInsideTheTreeAreNeverFollowedButALinkedRootIs)
     home.symlink("tree/broken", "does-not-exist");
     home.symlink("linkedRoot", "tree");
 
-    EXPECT_EQ(measure(home.url("tree")), FixtureHome::allocatedBytes(own));
-    EXPECT_EQ(ApfsSizeCalculator::measureDirectoryAllocatedBytes(home.url("linkedRoot")), FixtureHome::allocatedBytes(own));
-    EXPECT_EQ(measure(home.url("linkedRoot")), 0);
-    EXPECT_GT(FixtureHome::allocatedBytes(big), 0);
+    const std::int64_t tree = ownBlocks(home, {"tree", "tree/own", "tree/toElsewhere", "tree/toBig", "tree/up", "tree/loopA",
+                                               "tree/loopB", "tree/broken"});
+    EXPECT_EQ(measure(home.url("tree")), tree) << "a link counts its own blocks, never its target's";
+    EXPECT_EQ(ApfsSizeCalculator::measureDirectoryAllocatedBytes(home.url("linkedRoot")), tree);
+    EXPECT_EQ(measure(home.url("linkedRoot")), FixtureHome::allocatedBytes(home.url("linkedRoot")));
+    EXPECT_LT(tree, FixtureHome::allocatedBytes(big));
 }
 
 TEST(AllocatedSize, OddNamesAreCounted)
@@ -146,11 +171,14 @@ TEST(AllocatedSize, OddNamesAreCounted)
     const FileURL newline = home.file("tree/line\nbreak", 9000);
     const FileURL spaced = home.file("tree/ lead and trail ", 9000);
     const FileURL decomposed = home.file(QStringLiteral("tree/e\u0301cole/x"), 9000);
-    EXPECT_EQ(measure(home.url("tree")), FixtureHome::allocatedBytes(raw) + FixtureHome::allocatedBytes(newline) + FixtureHome::allocatedBytes(spaced) + FixtureHome::allocatedBytes(decomposed));
+    EXPECT_EQ(measure(home.url("tree")), FixtureHome::allocatedBytes(raw) + FixtureHome::allocatedBytes(newline)
+                                             + FixtureHome::allocatedBytes(spaced) + FixtureHome::allocatedBytes(decomposed)
+                                             + FixtureHome::allocatedBytes(home.url(QStringLiteral("tree/e\u0301cole")))
+                                             + ownBlocks(home, {"tree"}));
     EXPECT_EQ(measure(raw), FixtureHome::allocatedBytes(raw));
 }
 
-TEST(AllocatedSize, UnreadableFolderAddsNothingWhileSiblingsCount)
+TEST(AllocatedSize, UnreadableFolderAddsItsOwnBlocksWhileSiblingsCount)
 {
     FixtureHome home;
     const FileURL sibling = home.file("tree/readable/sibling", 20000);
@@ -160,12 +188,14 @@ TEST(AllocatedSize, UnreadableFolderAddsNothingWhileSiblingsCount)
     const UnprivilegedScope unprivileged(home);
     if (!unprivileged.active())
         GTEST_SKIP() << "cannot drop root privileges here";
-    EXPECT_EQ(measure(home.url("tree")), FixtureHome::allocatedBytes(sibling));
-    EXPECT_EQ(measure(home.url("tree/locked")), 0);
+    const std::int64_t folders = ownBlocks(home, {"tree", "tree/readable", "tree/locked"});
+    EXPECT_EQ(measure(home.url("tree")), FixtureHome::allocatedBytes(sibling) + folders)
+        << "what the locked folder holds adds nothing";
+    EXPECT_EQ(measure(home.url("tree/locked")), ownBlocks(home, {"tree/locked"}));
     ExaminedNames names;
     EXPECT_EQ(examined(home.url("tree"), names.levels(2)), std::nullopt) << "a judged folder it cannot read refuses";
-    EXPECT_EQ(examined(home.url("tree"), names.levels(1)), FixtureHome::allocatedBytes(sibling))
-        << "below the judged levels it adds nothing";
+    EXPECT_EQ(examined(home.url("tree"), names.levels(1)), FixtureHome::allocatedBytes(sibling) + folders)
+        << "below the judged levels it adds its own blocks alone";
 }
 
 TEST(AllocatedSize, FoldersBeyondThePathLimitAreIncluded)
@@ -177,10 +207,12 @@ TEST(AllocatedSize, FoldersBeyondThePathLimitAreIncluded)
 
     const FileURL leaf = bottom.appending(QStringLiteral("leaf"));
     // The same contents on the same volume allocate the same.
-    const std::int64_t leafBlocks = FixtureHome::allocatedBytes(home.file("sameSizeAsLeaf", 30000));
+    const std::int64_t leafBlocks = FixtureHome::allocatedBytes(home.file("likeBottom/leaf", 30000));
     ASSERT_GT(leafBlocks, 0);
-    EXPECT_EQ(measure(home.url("deep")), FixtureHome::allocatedBytes(top) + leafBlocks);
-    EXPECT_EQ(measure(bottom), leafBlocks) << "a measured item whose own path is too long";
+    const std::int64_t deep = FixtureHome::treeBytes(home.url("deep"));
+    EXPECT_GT(deep, FixtureHome::allocatedBytes(top) + leafBlocks);
+    EXPECT_EQ(measure(home.url("deep")), deep);
+    EXPECT_EQ(measure(bottom), FixtureHome::treeBytes(home.url("likeBottom"))) << "a measured item whose own path is too long";
     EXPECT_EQ(measure(leaf), leafBlocks);
 }
 
@@ -205,9 +237,9 @@ TEST(AllocatedSize, WalkerThreadsFollowProcessorCount)
 TEST(AllocatedSize, WalkCompletesAloneWhenEveryPoolThreadIsBusy)
 {
     FixtureHome home;
-    std::int64_t expected = 0;
     for (int i = 0; i < 40; ++i)
-        expected += FixtureHome::allocatedBytes(home.file(QStringLiteral("tree/d%1/e%2/f").arg(i % 7).arg(i), 5000));
+        home.file(QStringLiteral("tree/d%1/e%2/f").arg(i % 7).arg(i), 5000);
+    const std::int64_t expected = FixtureHome::treeBytes(home.url("tree"));
 
     SizingWorkerPool pool(2);
     std::promise<void> release;
@@ -307,15 +339,14 @@ std::array<std::int64_t, 2> examineAcrossMount(const FileURL& mountPoint)
 TEST(AllocatedSize, StaysOnTheDeviceOfTheMeasuredItem)
 {
     FixtureHome home;
-    const FileURL own = home.file("tree/own", 8000);
+    home.file("tree/own", 8000);
     const FileURL mountPoint = home.folder("tree/mnt");
-    const std::int64_t withoutMount = measure(home.url("tree"));
-    ASSERT_EQ(withoutMount, FixtureHome::allocatedBytes(own));
+    ASSERT_EQ(measure(home.url("tree")), ownBlocks(home, {"tree", "tree/own", "tree/mnt"}));
 
     const auto answer = inPrivateMount(mountPoint, measureAcrossMount);
     if (!answer)
         GTEST_SKIP() << "cannot mount a private file system here";
-    EXPECT_EQ((*answer)[0], withoutMount) << "the mounted volume below the tree adds nothing";
+    EXPECT_EQ((*answer)[0], ownBlocks(home, {"tree", "tree/own"})) << "the mounted volume below the tree adds nothing";
     EXPECT_GE((*answer)[1], 300000) << "measured on its own, the mounted volume counts";
 }
 
@@ -351,12 +382,12 @@ TEST(AllocatedSize, ExaminedWalkJudgesEachEntryOfItsLevelsOnceAndSizesAsThePlain
 TEST(AllocatedSize, ExaminedWalkJudgesAMountedVolumeWithinItsLevelsButCountsNothingThere)
 {
     FixtureHome home;
-    const FileURL own = home.file("tree/own", 8000);
+    home.file("tree/own", 8000);
     const FileURL mountPoint = home.folder("tree/mnt");
 
     const auto answer = inPrivateMount(mountPoint, examineAcrossMount);
     if (!answer)
         GTEST_SKIP() << "cannot mount a private file system here";
-    EXPECT_EQ((*answer)[0], FixtureHome::allocatedBytes(own));
+    EXPECT_EQ((*answer)[0], ownBlocks(home, {"tree", "tree/own"}));
     EXPECT_EQ((*answer)[1], -1);
 }

@@ -5,6 +5,7 @@
 #include "NimbraCore/Platform/OwnedDescriptor.h"
 #include "NimbraCore/Platform/FreedesktopTrash.h"
 #include "NimbraCore/Platform/MountBoundary.h"
+#include "NimbraCore/Platform/FreedesktopTrashInfo.h"
 
 #include <QDir>
 #include <QFile>
@@ -315,4 +316,66 @@ TEST(FreedesktopTrash, LeavesAFolderHoldingAMountWhereItIs)
     EXPECT_EQ(*answer, "");
     EXPECT_TRUE(entries(fixture.url("share/Trash/files")).isEmpty());
     EXPECT_EQ(failureCode([&] { trash(fixture.url("app")); }), 0) << "once nothing is mounted in it, it goes";
+}
+
+// What the Trash wrote is what a scan reads back: the original place, byte for byte, and the date.
+TEST(FreedesktopTrashInfo, DescriptionsReadBackWhatTheTrashWrote)
+{
+    FixtureHome fixture;
+    const FileURL odd = fixture.fileNamedBytes("docs", std::string("caf\xe9 100%", 9), 10);
+    const FileURL logs = fixture.fileWithContents("app/logs", "x");
+    const FileURL trashFolder = fixture.url("share/Trash");
+    const FreedesktopTrash trash(locationsIn(trashFolder));
+    trash(odd);
+    trash(logs);
+    fixture.fileWithContents("app/logs", "again");
+    trash(logs);
+    fixture.fileWithContents("share/Trash/files/undescribed", "u");
+    fixture.fileWithContents("elsewhere.trashinfo", "[Trash Info]\nPath=/planted\n");
+    fixture.symlink("share/Trash/info/linked.trashinfo", fixture.native("elsewhere.trashinfo"));
+
+    const auto found = FreedesktopTrashInfo::describe(
+        trashFolder, {odd.lastComponentNative(), "logs", "logs.2", "undescribed", "linked", "../escape"});
+    ASSERT_EQ(found.size(), 6u);
+    for (size_t i = 0; i < 3; ++i) {
+        ASSERT_TRUE(found[i]) << i;
+        EXPECT_EQ(found[i]->deletedAt, deletedAt);
+    }
+    EXPECT_EQ(found[0]->originalPath, odd);
+    EXPECT_EQ(found[1]->originalPath, logs);
+    EXPECT_EQ(found[2]->originalPath, logs) << "the second item of the same name came from the same place";
+    EXPECT_FALSE(found[3]);
+    EXPECT_FALSE(found[4]) << "a description that is a link is not read";
+    EXPECT_FALSE(found[5]);
+}
+
+TEST(FreedesktopTrashInfo, ParsesTheTrashInfoGroupOnly)
+{
+    const FileURL top = FileURL::fromPath(QStringLiteral("/home/u/.local/share"));
+    struct Case {
+        const char* name;
+        QByteArray text;
+        std::optional<QString> path;
+        std::optional<QDateTime> date;
+        bool described = true;
+    };
+    const QDateTime date(QDate(2024, 3, 1), QTime(9, 5, 0));
+    const std::vector<Case> cases = {
+        {"both", "[Trash Info]\nPath=/home/u/a%20b\nDeletionDate=2024-03-01T09:05:00\n", "/home/u/a b", date},
+        {"relative to the top folder", "[Trash Info]\nPath=docs/x\n", "/home/u/.local/share/docs/x", std::nullopt},
+        {"spaces and CRLF", "[Trash Info]\r\nPath = /p \r\nDeletionDate= 2024-03-01T09:05:00\r\n", "/p", date},
+        {"bad date", "[Trash Info]\nPath=/p\nDeletionDate=yesterday\n", "/p", std::nullopt},
+        {"other group", "[Other]\nPath=/p\n[Trash Info]\nDeletionDate=2024-03-01T09:05:00\n", std::nullopt, date},
+        {"no group", "Path=/p\nDeletionDate=2024-03-01T09:05:00\n", std::nullopt, std::nullopt, false},
+        {"nothing usable", "[Trash Info]\nPath=\nDeletionDate=\n", std::nullopt, std::nullopt, false},
+        {"empty", "", std::nullopt, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        const auto description = FreedesktopTrashInfo::parse(c.text, top);
+        ASSERT_EQ(description.has_value(), c.described) << c.name;
+        if (!description)
+            continue;
+        EXPECT_EQ(description->originalPath ? std::optional(description->originalPath->path()) : std::nullopt, c.path) << c.name;
+        EXPECT_EQ(description->deletedAt, c.date) << c.name;
+    }
 }

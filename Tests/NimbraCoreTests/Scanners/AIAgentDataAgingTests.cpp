@@ -242,12 +242,13 @@ TEST_F(AgedPruningTest, AnAgedCodexDayIsRemovedPermanentlyAsOneTarget)
     entry(".codex/sessions/2025/01/01/b.jsonl", 30);
     fixture.setModifiedDaysAgo("home/.codex/sessions/2025/01/01", 30);
     const FileURL recent = entry(".codex/sessions/2025/01/02/c.jsonl", 1);
+    const std::int64_t day = FixtureHome::treeBytes(fixture.url("home/.codex/sessions/2025/01/01"));
 
     const auto outcome = prune(bucket(".codex/sessions", 7, now.addDays(-7)), {}, true);
 
     EXPECT_EQ(outcome.status, OutcomeStatus::succeeded);
     EXPECT_EQ(outcome.message, "Removed 1 session older than 7 days.");
-    EXPECT_EQ(outcome.reclaimedBytes, 2 * 4096);
+    EXPECT_EQ(outcome.reclaimedBytes, day) << "the day's folder with its two sessions";
     EXPECT_FALSE(exists(fixture.url("home/.codex/sessions/2025/01/01")));
     EXPECT_TRUE(exists(recent));
     EXPECT_TRUE(trashed.empty());

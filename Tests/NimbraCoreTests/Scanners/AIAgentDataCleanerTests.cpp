@@ -76,7 +76,7 @@ TEST_F(AIAgentDataCleanerTest, ScanProposesEveryAgentFolderAsCautionCandidates)
     file(".gemini/antigravity-cli/cache/c.bin", 16384);
     file(".gemini/antigravity-ide/scratch/s.txt", 20480);
     file(".codex/tmp/t.bin", 24576);
-    fixture.folder("home/.codex/cache");                       // empty: measured 0, no candidate
+    fixture.folder("home/.codex/cache");                       // empty: holds nothing, no candidate
     file(".codex/packages/pkg/releases/1.0/codex", 28672);
     file(".codex/packages/pkg/releases/2.0/codex", 4096);
     fixture.symlink("home/.codex/packages/pkg/current", "releases/2.0");
@@ -112,7 +112,7 @@ TEST_F(AIAgentDataCleanerTest, ScanProposesEveryAgentFolderAsCautionCandidates)
     EXPECT_EQ(candidate(summary, "Antigravity IDE / Scratch Files").warningNote, "Old Antigravity IDE logs and temporary cache.");
     EXPECT_EQ(candidate(summary, "Codex Release / pkg/1.0").warningNote,
               "Superseded Codex runtime release. The active 'current' release is kept.");
-    EXPECT_EQ(candidate(summary, "Claude Code / Paste Cache").allocatedBytes, blocksOf(at(".claude/paste-cache/p.txt")));
+    EXPECT_EQ(candidate(summary, "Claude Code / Paste Cache").allocatedBytes, treeBytesOf(at(".claude/paste-cache")));
 }
 
 TEST_F(AIAgentDataCleanerTest, RunningAgentsChangeTheNotesButStillOffer)
@@ -165,8 +165,8 @@ TEST_F(AIAgentDataCleanerTest, ScanMakesPruneCandidatesThatKeepRecentSessions)
     EXPECT_EQ(brain.subtitle, "Keeps 1 recent \u00B7 " + at(".gemini/antigravity/brain").path());
     EXPECT_EQ(brain.warningNote, "Prunes sessions older than 7 days while keeping recent chats intact.");
     EXPECT_EQ(brain.cliAction, CliCleanupAction::pruneAgedEntries(7, cutoff));
-    EXPECT_EQ(brain.allocatedBytes, blocksOf(at(".gemini/antigravity/brain/old-a/notes.md")) +
-                                        blocksOf(at(".gemini/antigravity/brain/old-b")));
+    EXPECT_EQ(brain.allocatedBytes, treeBytesOf(at(".gemini/antigravity/brain/old-a")) +
+                                        treeBytesOf(at(".gemini/antigravity/brain/old-b")));
     EXPECT_FALSE(brain.modifiedAt.has_value());
 
     const auto& codex = candidate(summary, "Codex / Session History >7d (1)");
@@ -216,7 +216,7 @@ TEST_F(AIAgentDataCleanerTest, ProgressNamesEachPhaseInOrderWithGrowingBytes)
     const auto updates = log.updates();
     ASSERT_EQ(updates.size(), 4u);
     const std::int64_t evidence = blocksOf(at("orca/local-evidence/e"));
-    const std::int64_t codex = blocksOf(at(".codex/tmp/t"));
+    const std::int64_t codex = treeBytesOf(at(".codex/tmp"));
     EXPECT_TRUE(sameUpdate(updates[0], {"Scanning Orca workspaces", std::nullopt, 0, std::nullopt, 0, 0.05}));
     EXPECT_TRUE(sameUpdate(updates[1], {"Scanning Antigravity history", std::nullopt, 0, std::nullopt, evidence, 0.3}));
     EXPECT_TRUE(sameUpdate(updates[2], {"Scanning Codex data", std::nullopt, 0, std::nullopt, evidence, 0.55}));

@@ -136,6 +136,9 @@ TEST_F(AppCacheCleanerTest, ScanOffersMeasuredCachesAndTrashEntriesInSizeOrder)
     cache("com.example.editor/data");
     cache("runner/bin/tool");
     const FileURL old = trashed("old.txt", 16 * 1024);
+    fixture.fileWithContents("home/.local/share/Trash/info/old.txt.trashinfo",
+                             "[Trash Info]\nPath=" + home.appending("Documents/report%202023.txt").native()
+                                 + "\nDeletionDate=2024-05-06T07:08:09\n");
     trashed("bin");
     fixture.folder("home/.local/share/Trash/files/emptyFolder");
     fixture.fileWithContents("home/.local/share/Trash/info/stray.trashinfo", "[Trash Info]\n");
@@ -150,23 +153,30 @@ TEST_F(AppCacheCleanerTest, ScanOffersMeasuredCachesAndTrashEntriesInSizeOrder)
     const CleanupCandidate& first = result.appCaches.candidates.front();
     EXPECT_EQ(first.url, big.deletingLastComponent());
     EXPECT_EQ(first.subtitle, home.appending(".cache").path());
-    EXPECT_EQ(first.allocatedBytes, blocksOf(big));
+    EXPECT_EQ(first.allocatedBytes, treeBytesOf(first.url));
+    EXPECT_GT(first.allocatedBytes, blocksOf(big)) << "the folder's own blocks count too";
     EXPECT_EQ(first.safety, SafetyLevel::safe);
     EXPECT_EQ(first.deletionMethod, DeletionMethod::trash);
     EXPECT_TRUE(first.isSelectedByDefault);
     EXPECT_FALSE(first.warningNote);
     EXPECT_TRUE(first.modifiedAt);
 
-    EXPECT_EQ(namesOf(result.trash), (QStringList{"old.txt", "emptyFolder"})) << "the stray description is no entry";
+    EXPECT_EQ(namesOf(result.trash), (QStringList{"report 2023.txt", "emptyFolder"}))
+        << "an item is named as it was before it was trashed; the stray description is no entry";
     EXPECT_EQ(result.trash.title, "Trash");
-    const CleanupCandidate& entry = named(result.trash, "old.txt");
-    EXPECT_EQ(entry.url, old);
-    EXPECT_EQ(entry.subtitle, home.appending(".local/share/Trash/files").path());
+    const CleanupCandidate& entry = named(result.trash, "report 2023.txt");
+    EXPECT_EQ(entry.url, old) << "it stays where it is in the Trash";
+    EXPECT_EQ(entry.subtitle, home.appending("Documents").path()) << "its original folder";
+    EXPECT_EQ(entry.modifiedAt, QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9))) << "the date it was trashed";
+    const CleanupCandidate& undescribed = named(result.trash, "emptyFolder");
+    EXPECT_EQ(undescribed.subtitle, home.appending(".local/share/Trash/files").path());
+    EXPECT_FALSE(undescribed.modifiedAt) << "no description, no deletion date";
     EXPECT_EQ(entry.safety, SafetyLevel::caution);
     EXPECT_EQ(entry.deletionMethod, DeletionMethod::permanent);
     EXPECT_FALSE(entry.isSelectedByDefault);
     EXPECT_EQ(entry.warningNote, QStringLiteral("Emptying the Trash deletes this permanently."));
-    EXPECT_EQ(named(result.trash, "emptyFolder").allocatedBytes, 0);
+    EXPECT_EQ(named(result.trash, "emptyFolder").allocatedBytes, blocksOf(named(result.trash, "emptyFolder").url))
+        << "an empty folder in the Trash still occupies its own blocks";
 }
 
 TEST_F(AppCacheCleanerTest, ProgressRunsThroughBothPhasesWithoutReachingTheEnd)

@@ -100,7 +100,7 @@ TEST_F(AppLogCleanerTest, ScanOffersTheLogsOfApplicationFoldersNeverTheirSetting
     const CleanupCandidate& first = summary.candidates.front();
     EXPECT_EQ(first.url, codeLogs);
     EXPECT_EQ(first.subtitle, home.appending(".config/Code").path());
-    EXPECT_EQ(first.allocatedBytes, blocksOf(codeLogs.appending("20240101/main.log")));
+    EXPECT_EQ(first.allocatedBytes, treeBytesOf(codeLogs));
     EXPECT_EQ(first.safety, SafetyLevel::safe);
     EXPECT_EQ(first.deletionMethod, DeletionMethod::trash);
     EXPECT_TRUE(first.isSelectedByDefault);

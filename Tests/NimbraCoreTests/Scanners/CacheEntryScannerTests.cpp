@@ -41,7 +41,8 @@ TEST(CacheEntryScanner, ListsMeasuredChildrenInScalarOrderOfComposedNames)
     EXPECT_TRUE(scan.warnings.isEmpty());
     ASSERT_EQ(scan.entries.size(), 5u);
     EXPECT_EQ(scan.entries[1].url, home.url("cache/Zeta"));
-    EXPECT_EQ(scan.entries[1].bytes, FixtureHome::allocatedBytes(zeta));
+    EXPECT_EQ(scan.entries[1].bytes, FixtureHome::treeBytes(home.url("cache/Zeta")));
+    EXPECT_GT(scan.entries[1].bytes, FixtureHome::allocatedBytes(zeta));
     EXPECT_EQ(scan.entries[2].bytes, FixtureHome::allocatedBytes(home.url("cache/alpha")));
     ASSERT_TRUE(scan.entries[2].modifiedAt);
     EXPECT_EQ(scan.entries[2].modifiedAt->toSecsSinceEpoch(), 1700000000);
@@ -56,7 +57,8 @@ TEST(CacheEntryScanner, PreservedNamesAreNeverOfferedInAnyCaseOrForm)
     EXPECT_EQ(entryNames(scan), (QStringList{"avds", "binary"}));
 }
 
-TEST(CacheEntryScanner, OmitEmptyDropsChildrenThatMeasureNothing)
+// An empty folder or a link occupies a block or so, yet holds nothing to clean.
+TEST(CacheEntryScanner, OmitEmptyDropsChildrenThatHoldNothing)
 {
     FixtureHome home;
     home.folder("cache/emptyFolder");
@@ -64,13 +66,15 @@ TEST(CacheEntryScanner, OmitEmptyDropsChildrenThatMeasureNothing)
     home.symlink("cache/link", "full");
     home.symlink("cache/broken", "nowhere");
     home.symlink("cache/loop", "loop");
+    home.symlink("cache/longLink", std::string(300, 'z'));
     home.file("cache/full", 5000);
+    home.file("cache/folder/inside", 5000);
 
     const EntryScan kept = CacheEntryScanner::scan(home.url("cache"), false);
-    EXPECT_EQ(entryNames(kept), (QStringList{"broken", "emptyFile", "emptyFolder", "full", "link", "loop"}));
+    EXPECT_EQ(entryNames(kept), (QStringList{"broken", "emptyFile", "emptyFolder", "folder", "full", "link", "longLink", "loop"}));
     for (const auto& entry : kept.entries)
-        EXPECT_EQ(entry.bytes > 0, entry.url.lastComponent() == "full") << entry.url.native();
-    EXPECT_EQ(entryNames(CacheEntryScanner::scan(home.url("cache"), true)), QStringList{"full"});
+        EXPECT_EQ(entry.bytes, FixtureHome::treeBytes(entry.url)) << entry.url.native();
+    EXPECT_EQ(entryNames(CacheEntryScanner::scan(home.url("cache"), true)), (QStringList{"folder", "full"}));
 }
 
 TEST(CacheEntryScanner, OddNamesKeepTheirExactBytes)
@@ -154,9 +158,13 @@ TEST(CacheEntryScanner, MeasureConcurrentlyKeepsInputOrderAndReportsEachItem)
             EXPECT_EQ(total, 3);
             lastSum = std::max(lastSum, running);
         });
-    EXPECT_EQ(sizes, (std::vector<std::int64_t>{FixtureHome::allocatedBytes(first), 0, FixtureHome::allocatedBytes(third)}));
+    const std::int64_t a = FixtureHome::treeBytes(home.url("a"));
+    const std::int64_t c = FixtureHome::treeBytes(home.url("c"));
+    ASSERT_GE(a, FixtureHome::allocatedBytes(first));
+    ASSERT_GE(c, FixtureHome::allocatedBytes(third));
+    EXPECT_EQ(sizes, (std::vector<std::int64_t>{a, 0, c}));
     EXPECT_EQ(counts, (std::set<int>{1, 2, 3}));
-    EXPECT_EQ(lastSum, FixtureHome::allocatedBytes(first) + FixtureHome::allocatedBytes(third));
+    EXPECT_EQ(lastSum, a + c);
 
     int emptyCalls = 0;
     EXPECT_TRUE(CacheEntryScanner::measureConcurrently({}, {}, [&](auto&&...) { ++emptyCalls; }).empty());

@@ -34,6 +34,12 @@ inline std::int64_t blocksOf(const FileURL& url)
     return std::int64_t(st.st_blocks) * 512;
 }
 
+// What removing the item frees, as du counts it (folders included).
+inline std::int64_t treeBytesOf(const FileURL& url)
+{
+    return FixtureHome::treeBytes(url);
+}
+
 inline QStringList namesOf(const CleanupCategorySummary& summary)
 {
     QStringList names;

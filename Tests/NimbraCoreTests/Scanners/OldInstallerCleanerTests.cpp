@@ -87,8 +87,7 @@ TEST_F(OldInstallerCleanerTest, OffersInstallersByAgeAndHoldsMountedImages)
         EXPECT_EQ(c->category, CleanupCategoryKind::oldInstallers);
         EXPECT_EQ(c->deletionMethod, DeletionMethod::trash);
         EXPECT_EQ(c->subtitle, at("Downloads").path()) << "the full folder path, not shortened";
-        EXPECT_EQ(c->allocatedBytes, row.name == std::string("Tool.pkg") ? allocatedOf(at("Downloads/Tool.pkg/Contents/payload"))
-                                                                        : allocatedOf(c->url));
+        EXPECT_EQ(c->allocatedBytes, FixtureHome::treeBytes(c->url)) << row.name << ": a bundle with its folders";
     }
     EXPECT_EQ(probeCalls.load(), 1);
 }

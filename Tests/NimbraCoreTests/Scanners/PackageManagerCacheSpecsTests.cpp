@@ -139,3 +139,31 @@ TEST(PackageManagerCacheSpecs, PnpmStoreIsExactlyTheStoreFolder)
     EXPECT_FALSE(isStore("Library/pnpm/store"));
     EXPECT_FALSE(PackageManagerCacheSpecs::hasDotComponent(cacheHome.appending(".cache/.hidden")));
 }
+
+// Entries are named so a user knows them, never by a bare inside word such as "v6" or "http".
+TEST(PackageManagerCacheSpecs, EntryTitlesSayWhatTheEntryIs)
+{
+    const auto row = [](const char* title) {
+        for (const auto& spec : PackageManagerCacheSpecs::all()) {
+            if (spec.title == QLatin1String(title))
+                return spec;
+        }
+        ADD_FAILURE() << title;
+        return PackageManagerCacheSpec{};
+    };
+    const std::vector<std::tuple<const char*, const char*, const char*>> cases = {
+        {"Yarn cache", "v6", "Yarn cache (v6)"},
+        {"pip cache", "http", "pip HTTP cache"},
+        {"pip cache", "http-v2", "pip HTTP cache (v2)"},
+        {"pip cache", "wheels", "pip wheel cache"},
+        {"pip cache", "HTTP", "pip cache (HTTP)"},
+        {"Cargo registry", "index", "Cargo registry index"},
+        {"Gradle caches", "modules-2", "Gradle dependency cache"},
+        {"Gradle caches", "8.5", "Gradle caches (8.5)"},
+        {"uv cache", "archive-v0", "uv cache (archive-v0)"},
+        {".cache", "fontconfig", "fontconfig (.cache)"},
+    };
+    for (const auto& [title, entry, expected] : cases)
+        EXPECT_EQ(PackageManagerCacheSpecs::entryTitle(row(title), QString::fromUtf8(entry)), QString::fromUtf8(expected))
+            << title << " / " << entry;
+}

@@ -280,7 +280,5 @@ TEST_F(ProjectArtifactScannerTest, EmptyArtifactFoldersAreLeftOut)
 {
     doc("a/Cargo.toml");
     docFolder("a/target");
-    if (ApfsSizeCalculator::measureAllocatedBytes(at("Documents/a/target")) > 0)
-        GTEST_SKIP() << "this file system allocates blocks to an empty folder";
-    EXPECT_TRUE(scanDocuments().candidates.empty());
+    EXPECT_TRUE(scanDocuments().candidates.empty()) << "an empty folder occupies its own block, yet holds nothing";
 }

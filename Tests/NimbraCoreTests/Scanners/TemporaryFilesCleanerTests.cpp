@@ -96,12 +96,12 @@ TEST_F(TemporaryFilesCleanerTest, OnlyOwnLargePlainItemsWithoutLiveContentsAreOf
 
     const auto summary = cleaner().scan({});
 
-    EXPECT_EQ(namesOf(summary), (QStringList{"big.bin", "build", "sockdeeper", "target", "exact"}))
-        << "equal sizes in name order";
+    EXPECT_EQ(namesOf(summary), (QStringList{"sockdeeper", "build", "target", "big.bin", "exact"}))
+        << "largest first, folders with their own blocks; equal sizes in name order";
     EXPECT_TRUE(summary.warnings.isEmpty());
     EXPECT_EQ(summary.kind, CleanupCategoryKind::temporaryFiles);
     EXPECT_EQ(summary.title, "Temporary Files");
-    const CleanupCandidate& first = summary.candidates.front();
+    const CleanupCandidate& first = named(summary, "big.bin");
     EXPECT_EQ(first.url, root.appending("big.bin"));
     EXPECT_EQ(first.subtitle, root.path());
     EXPECT_EQ(first.allocatedBytes, blocksOf(root.appending("big.bin")));
@@ -170,9 +170,11 @@ TEST_F(TemporaryFilesCleanerTest, SizesAreThoseOfTheAllocatedSizeWalk)
     for (const CleanupCandidate& candidate : summary.candidates)
         EXPECT_EQ(candidate.allocatedBytes, ApfsSizeCalculator::measureAllocatedBytes(candidate.url))
             << candidate.displayName.toStdString();
-    EXPECT_EQ(summary.candidates[0].allocatedBytes, blocksOf(root.appending("tree/shared"))
+    EXPECT_EQ(summary.candidates[0].allocatedBytes, treeBytesOf(root.appending("tree")));
+    EXPECT_GT(summary.candidates[0].allocatedBytes, blocksOf(root.appending("tree/shared"))
                                                         + blocksOf(root.appending("tree/a/b/c/d/e/f/deep"))
-                                                        + blocksOf(root.appending("tree/a/b/plain")));
+                                                        + blocksOf(root.appending("tree/a/b/plain")))
+        << "its folders count too";
     EXPECT_EQ(summary.candidates[0].modifiedAt, QDateTime::fromSecsSinceEpoch(1'600'000'000));
 }
 
@@ -261,7 +263,8 @@ TEST_F(TemporaryFilesCleanerTest, UnreadableRootOrSubfoldersAreReportedOrProtect
         const auto summary = cleaner(root, owner).scan({});
         EXPECT_EQ(namesOf(summary), (QStringList{"hidden-below", "readable"}));
         if (!summary.candidates.empty())
-            EXPECT_EQ(summary.candidates[0].allocatedBytes, blocksOf(counted)) << "the unreadable folder counts 0";
+            EXPECT_EQ(summary.candidates[0].allocatedBytes, treeBytesOf(counted.deletingLastComponent()))
+                << "the unreadable folder counts its own blocks alone";
     }
     fixture.setMode("sys/tmp", 0);
     CleanupCategorySummary summary;

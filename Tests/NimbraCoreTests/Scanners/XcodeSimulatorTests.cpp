@@ -156,8 +156,9 @@ TEST_F(XcodeSimulatorTest, UnavailableSimulatorsAreOfferedAsOneCandidateSizedByT
     simctl.state->unavailable = unavailableDevices(devices);
     const FileURL first = deviceData(uuid(1), 16384);
     const FileURL third = deviceData(uuid(3), 8192);
-    const std::int64_t measured =
-        ApfsSizeCalculator::measureAllocatedBytes(first) + ApfsSizeCalculator::measureAllocatedBytes(third);
+    const std::int64_t firstDevice = ApfsSizeCalculator::measureAllocatedBytes(first.deletingLastComponent());
+    const std::int64_t measured = firstDevice + ApfsSizeCalculator::measureAllocatedBytes(third.deletingLastComponent());
+    EXPECT_EQ(measured, FixtureHome::treeBytes(first.deletingLastComponent()) + FixtureHome::treeBytes(third.deletingLastComponent()));
 
     ProgressLog progress;
     const auto summary = cleaner().scan({}, progress.handler());
@@ -179,8 +180,7 @@ TEST_F(XcodeSimulatorTest, UnavailableSimulatorsAreOfferedAsOneCandidateSizedByT
             checks.push_back(update);
     }
     ASSERT_EQ(checks.size(), 5u);
-    EXPECT_TRUE(sameUpdate(checks[0], {"Checking unavailable simulators", "Phone 1", 1, 5,
-                                       ApfsSizeCalculator::measureAllocatedBytes(first), 0.776}));
+    EXPECT_TRUE(sameUpdate(checks[0], {"Checking unavailable simulators", "Phone 1", 1, 5, firstDevice, 0.776}));
     EXPECT_TRUE(sameUpdate(checks[4], {"Checking unavailable simulators", "Phone 5", 5, 5, measured, 0.84}));
 
     simctl.state->unavailable = unavailableDevices({{uuid(9), "Solo"}});

@@ -53,7 +53,10 @@ CandidateRowExpandedDetailView::CandidateRowExpandedDetailView(const CandidateRo
     if (model_.expandedSubtitle) {
         details_ = new SelectableText(AppFont::font(AppFont::TextStyle::caption), ThemeSurface::primaryText());
         details_->setPlainContent(*model_.expandedSubtitle);
-        column()->addWidget(field(language.text(QStringLiteral("DETAILS"), QStringLiteral("CHI TIẾT")), details_, this));
+        const QString label = model_.item.category == CleanupCategoryKind::trash
+                                  ? language.text(QStringLiteral("ORIGINAL LOCATION"), QStringLiteral("VỊ TRÍ BAN ĐẦU"))
+                                  : language.text(QStringLiteral("DETAILS"), QStringLiteral("CHI TIẾT"));
+        column()->addWidget(field(label, details_, this));
     }
     if (model_.item.safety == SafetyLevel::caution) {
         cautionNote_ = new CautionExpandedDetailNote(model_.item.warningNote,
@@ -102,8 +105,10 @@ QString CandidateRowExpandedDetailView::footer(const CandidateRowModel& model, A
 {
     if (!model.modifiedFullText)
         return model.removalMethodLabel;
-    return language.text(QStringLiteral("Modified "), QStringLiteral("Sửa đổi ")) + *model.modifiedFullText
-           + QStringLiteral(" \u00B7 ") + model.removalMethodLabel;
+    const QString when = model.item.category == CleanupCategoryKind::trash
+                             ? language.text(QStringLiteral("Deleted "), QStringLiteral("Đã xóa "))
+                             : language.text(QStringLiteral("Modified "), QStringLiteral("Sửa đổi "));
+    return when + *model.modifiedFullText + QStringLiteral(" \u00B7 ") + model.removalMethodLabel;
 }
 
 // The timer is a child of the panel: collapsing the row deletes the panel and its pending reset.

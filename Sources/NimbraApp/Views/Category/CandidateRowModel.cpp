@@ -40,6 +40,14 @@ bool containsAny(const QString& text, std::initializer_list<const char*> options
     return false;
 }
 
+// A Trash item's subtitle names the folder it came from, and its date is the day it was trashed,
+// when its description in the Trash said so.
+bool cameFromElsewhere(const CleanupCandidate& candidate)
+{
+    return candidate.category == CleanupCategoryKind::trash && !candidate.subtitle.isEmpty()
+           && FileURL::fromPath(candidate.subtitle) != candidate.url.deletingLastComponent();
+}
+
 QString detailLineOf(const CleanupCandidate& candidate, const FileURL& home, AppLanguage language, const QDateTime& now)
 {
     QString text = candidate.subtitle.isEmpty() ? candidate.url.path()
@@ -47,8 +55,15 @@ QString detailLineOf(const CleanupCandidate& candidate, const FileURL& home, App
     if (text.startsWith(QLatin1Char('/')))
         text = ScanPathFormatter::compact(FileURL::fromPath(text), home);
     text = oneLineText(text);
-    if (candidate.modifiedAt)
-        text += pieceSeparator + CandidateDateText::relative(*candidate.modifiedAt, now, language);
+    if (cameFromElsewhere(candidate))
+        text = language.text(QStringLiteral("From "), QStringLiteral("Từ ")) + text;
+    if (candidate.modifiedAt) {
+        const QString when = CandidateDateText::relative(*candidate.modifiedAt, now, language);
+        text += pieceSeparator;
+        text += candidate.category == CleanupCategoryKind::trash
+                    ? language.text(QStringLiteral("deleted "), QStringLiteral("đã xóa ")) + when
+                    : when;
+    }
     return text;
 }
 

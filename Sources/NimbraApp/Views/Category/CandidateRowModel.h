@@ -19,7 +19,8 @@ struct CandidateRowModel {
     CleanupCandidate item;
     QString primaryTitle;
     std::optional<QString> tag;            // the other half of a "head / tail" name, shown as a pill
-    QString detailLine;                    // subtitle or compact path, then " · " and the relative date
+    QString detailLine;                    // subtitle or compact path, then " · " and the relative date;
+                                           // a Trash item's reads "From <folder> · deleted <date>"
     QString byteText;                      // the size in the interface language
     QString badgeSymbol;                   // a SymbolCatalog name
     std::uint32_t badgeTintHex = 0;        // 0xRRGGBB

@@ -4,11 +4,14 @@
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
 #include "NimbraApp/Views/Design/SymbolView.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
+#include "NimbraCore/Scanners/CleanerSupport.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -52,12 +55,25 @@ WarningsDisclosure::WarningsDisclosure(QStringList warnings, QWidget* parent)
     setWarnings(warnings);
 }
 
-QString WarningsDisclosure::title(qsizetype count, AppLanguage language)
+QString WarningsDisclosure::title(qsizetype unreadable, qsizetype notes, AppLanguage language)
 {
-    const QString number = QString::number(count);
-    if (language == AppLanguage::vietnamese)
-        return QStringLiteral("Không đọc được ") + number + QStringLiteral(" thư mục");
-    return count == 1 ? QStringLiteral("1 folder couldn't be read") : number + QStringLiteral(" folders couldn't be read");
+    const bool vietnamese = language == AppLanguage::vietnamese;
+    QStringList parts;
+    if (unreadable > 0) {
+        const QString number = QString::number(unreadable);
+        if (vietnamese)
+            parts << QStringLiteral("Không đọc được ") + number + QStringLiteral(" thư mục");
+        else
+            parts << (unreadable == 1 ? QStringLiteral("1 folder couldn't be read") : number + QStringLiteral(" folders couldn't be read"));
+    }
+    if (notes > 0) {
+        const QString number = QString::number(notes);
+        if (vietnamese)
+            parts << number + QStringLiteral(" ghi chú");
+        else
+            parts << number + (notes == 1 ? QStringLiteral(" note") : QStringLiteral(" notes"));
+    }
+    return parts.join(QStringLiteral(" \u00B7 "));
 }
 
 QString WarningsDisclosure::titleText() const { return titleLabel_->text(); }
@@ -100,7 +116,8 @@ void WarningsDisclosure::rebuildRows()
 
 void WarningsDisclosure::refreshTitle()
 {
-    titleLabel_->setText(title(warnings_.size(), DesignEnvironment::of(this).language));
+    const auto unreadable = std::count_if(warnings_.begin(), warnings_.end(), CleanerSupport::isUnreadableWarning);
+    titleLabel_->setText(title(unreadable, warnings_.size() - unreadable, DesignEnvironment::of(this).language));
 }
 
 bool WarningsDisclosure::event(QEvent* event)

@@ -9,7 +9,8 @@ class QLabel;
 class QVBoxLayout;
 class SymbolView;
 
-// A collapsible list of the folders a scan could not read, titled with their number. Starts
+// A collapsible list of what a scan met: the folders it could not read and its notes (a refusal, a
+// missing tool, an item kept for a reason), titled with the number of each. Starts
 // collapsed; the user opens and closes it by clicking the title row. Each warning is one
 // selectable caption line in secondaryText, shown verbatim, in list order (repeats kept). With no
 // warnings the widget stays hidden and takes no space. GUI thread only.
@@ -26,9 +27,9 @@ public:
     // The rows' labels, in order (for tests and accessibility).
     [[nodiscard]] QList<QLabel*> rowLabels() const;
 
-    // English "1 folder couldn't be read" or "N folders couldn't be read"; Vietnamese
-    // "Không đọc được N thư mục" for every N.
-    [[nodiscard]] static QString title(qsizetype count, AppLanguage language);
+    // English "1 folder couldn't be read" or "N folders couldn't be read", "1 note" or "N notes",
+    // both joined by " · " when there are both; Vietnamese "Không đọc được N thư mục", "N ghi chú".
+    [[nodiscard]] static QString title(qsizetype unreadable, qsizetype notes, AppLanguage language);
 
     void setVisible(bool visible) override;
 

@@ -35,7 +35,7 @@ CleanupCandidate rowCandidate(const CacheEntry& entry, const PackageManagerCache
     CleanupCandidate c;
     c.id = QUuid::createUuid();
     c.category = CleanupCategoryKind::packageManagers;
-    c.displayName = row.mode == Mode::children ? row.title + QStringLiteral(" / ") + entry.url.lastComponent() : row.title;
+    c.displayName = row.mode == Mode::children ? PackageManagerCacheSpecs::entryTitle(row, entry.url.lastComponent()) : row.title;
     c.subtitle = entry.url.path();
     c.url = entry.url;
     c.allocatedBytes = entry.bytes;
@@ -61,7 +61,7 @@ EntryScan rowEntries(const PackageManagerCacheSpec& row, const FileURL& folder, 
         return CacheEntryScanner::scan(folder, true, excluding, {}, std::move(stop));
     }
     const std::int64_t bytes = ApfsSizeCalculator::measureAllocatedBytes(folder, cancelled);
-    if (row.mode == Mode::whole && bytes < 1)
+    if (row.mode == Mode::whole && ApfsSizeCalculator::holdsNothing(folder, bytes))
         return {};
     return {{CacheEntry{folder, bytes, std::nullopt}}, {}};
 }

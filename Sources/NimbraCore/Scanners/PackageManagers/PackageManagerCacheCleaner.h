@@ -45,7 +45,7 @@ public:
     };
 
     // Empty collaborators stand for the live ones, except brewResolver: without one no Homebrew
-    // candidate is ever made. `run` starts pnpm (ProcessRunner::live() when empty).
+    // candidate is ever made (a Homebrew cache that holds anything then gives a note saying so). `run` starts pnpm (ProcessRunner::live() when empty).
     PackageManagerCacheCleaner(FileURL homeDirectory, TrashFunction trash, ExecutableResolver pnpmResolver = {},
                                ExecutableResolver brewResolver = {}, HomebrewCleanupSupport::Runner brewRunner = {},
                                RunningPathsProvider runningPaths = {}, ProcessRunFunction run = {});

@@ -82,6 +82,18 @@ CleanupCandidate homebrewCandidate(const FileURL& cacheFolder, std::int64_t byte
     return c;
 }
 
+// Whether the folder (never through a link) holds any entry.
+bool holdsAnyEntry(const FileURL& folder)
+{
+    const OwnedDescriptor opened(::open(folder.c_str(), noFollowFolderFlags));
+    if (!opened)
+        return false;
+    bool found = false;
+    std::array<char, 4096> buffer{};
+    forEachDirectoryEntry(opened.get(), buffer.data(), buffer.size(), [&found](std::string_view, unsigned char) { found = true; });
+    return found;
+}
+
 // Whether some entry of the folder is a download brew has not finished; an unreadable or missing
 // folder has none.
 bool hasUnfinishedDownloads(const FileURL& downloads)
@@ -129,7 +141,7 @@ PackageManagerCacheCleaner::Found PackageManagerCacheCleaner::scanNvmVersions(st
     Found found;
     ValidatedPathWalker::FolderChain opened;
     for (size_t i = 0; i < folders.size(); ++i) {
-        if (sizes[i] <= 0)
+        if (ApfsSizeCalculator::holdsNothing(folders[i], sizes[i]))
             continue;
         if (auto refusal = CleanerSupport::scanRefusal(guard, folders[i], &opened))
             found.warnings << *refusal;
@@ -145,8 +157,12 @@ std::optional<CleanupCandidate> PackageManagerCacheCleaner::scanHomebrewCleanup(
                                                                               std::stop_token stop) const
 {
     const auto brew = brewResolver_();
-    if (!brew)
+    if (!brew) {
+        // Homebrew's own cleanup is the only way its cache is cleaned: without brew, say why it is not offered.
+        if (holdsAnyEntry(homebrewCacheFolder(home_)))
+            warnings << QStringLiteral("Homebrew cache found but Homebrew is not installed; the cache is left untouched.");
         return std::nullopt;
+    }
     ProcessOutput output;
     try {
         output = brewRunner_(*brew, HomebrewCleanupSupport::dryRunArguments(), HomebrewCleanupSupport::dryRunTimeout,
@@ -170,7 +186,7 @@ std::optional<CleanupCandidate> PackageManagerCacheCleaner::scanHomebrewCleanup(
         if (!output.stdoutText.contains(QLatin1String("Would remove:")) || !isFolderItself(cache))
             return std::nullopt;
         bytes = ApfsSizeCalculator::measureAllocatedBytes(cache);
-        if (bytes < 1)
+        if (ApfsSizeCalculator::holdsNothing(cache, bytes))
             return std::nullopt;
     }
     try {

@@ -97,6 +97,24 @@ TEST(CandidateRowModel, DetailLineShortensPathsAndAppendsTheRelativeDate)
     EXPECT_EQ(makeRow({.path = "/home/user/a\nb/c"}).detailLine, QStringLiteral("~/a\u23CEb/c"));
 }
 
+// A Trash item says where it came from and when it was trashed, as its .trashinfo recorded them.
+TEST(CandidateRowModel, TrashItemsShowTheirOriginalFolderAndDeletionDate)
+{
+    const CandidateSpec described{.category = CleanupCategoryKind::trash, .name = "logs",
+                                  .path = "/home/user/.local/share/Trash/files/logs.2",
+                                  .subtitle = "/home/user/.config/app", .modified = now.addDays(-3)};
+    EXPECT_EQ(makeRow(described).detailLine, QStringLiteral("From ~/.config/app \u00B7 deleted 3 days ago"));
+    EXPECT_EQ(makeRow(described, AppLanguage::vietnamese).detailLine,
+              QStringLiteral("Từ ~/.config/app \u00B7 đã xóa 3 ngày trước"));
+    EXPECT_EQ(makeRow(described).expandedSubtitle, QStringLiteral("/home/user/.config/app"));
+    EXPECT_EQ(makeRow(described).fullPath, QStringLiteral("/home/user/.local/share/Trash/files/logs.2"));
+
+    const CandidateSpec undescribed{.category = CleanupCategoryKind::trash, .name = "stray",
+                                    .path = "/home/user/.local/share/Trash/files/stray",
+                                    .subtitle = "/home/user/.local/share/Trash/files"};
+    EXPECT_EQ(makeRow(undescribed).detailLine, QStringLiteral("~/.local/share/Trash/files"));
+}
+
 TEST(CandidateRowModel, ExpandedSubtitleOnlyWhenItSaysMoreThanThePath)
 {
     const QString item = QStringLiteral("/home/user/Projects/app/target");

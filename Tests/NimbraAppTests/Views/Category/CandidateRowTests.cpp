@@ -7,6 +7,7 @@
 #include "NimbraApp/Views/Category/CautionBadgePopover.h"
 #include "NimbraApp/Views/Category/CautionExpandedDetailNote.h"
 #include "NimbraApp/Views/Category/CompactActionPill.h"
+#include "NimbraApp/Views/Category/StyledLabel.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraApp/Views/Design/WarningsDisclosure.h"
 #include "NimbraAppTests/Views/Category/CategoryScreenSupport.h"
@@ -17,6 +18,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QTimer>
+
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -253,6 +256,31 @@ TEST(CandidateRowExpandedDetail, FooterDetailsAndCautionNote)
     CandidateRowExpandedDetailView hidden(brew, AppLanguage::vietnamese, {});
     EXPECT_EQ(hidden.revealAction(), nullptr);
     EXPECT_EQ(hidden.copyAction()->text(), QStringLiteral("Sao chép đường dẫn"));
+}
+
+TEST(CandidateRowExpandedDetail, TrashItemNamesItsOriginalLocationAndDeletionDate)
+{
+    DesignTest::useInterfaceFont();
+    const CleanupCandidate item = candidate({.category = CleanupCategoryKind::trash, .name = "logs",
+                                             .path = "/home/tester/.local/share/Trash/files/logs.2",
+                                             .method = DeletionMethod::permanent, .subtitle = "/home/tester/.config/app",
+                                             .modified = QDateTime(QDate(2024, 1, 5), QTime(15, 4))});
+    for (const auto& [language, label, footer] : std::vector<std::tuple<AppLanguage, QString, QString>>{
+             {AppLanguage::english, QStringLiteral("ORIGINAL LOCATION"),
+              QStringLiteral("Deleted Jan 5, 2024 at 3:04 PM \u00B7 Deletes permanently")},
+             {AppLanguage::vietnamese, QStringLiteral("VỊ TRÍ BAN ĐẦU"),
+              QStringLiteral("Đã xóa 5 thg 1, 2024 lúc 15:04 \u00B7 Xóa vĩnh viễn")}}) {
+        const auto model = CandidateRowModel::make(item, FileURL::fromPath(QStringLiteral("/home/tester")), language);
+        CandidateRowExpandedDetailView panel(model, language, {});
+        EXPECT_EQ(panel.pathText(), QStringLiteral("/home/tester/.local/share/Trash/files/logs.2"));
+        EXPECT_EQ(panel.detailsText(), QStringLiteral("/home/tester/.config/app"));
+        QStringList labels;
+        for (const QWidget* child : panel.findChildren<QWidget*>())
+            if (const auto* styled = qobject_cast<const StyledLabel*>(child))
+                labels << styled->fullText();
+        EXPECT_TRUE(labels.contains(label)) << labels.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(panel.footerText(), footer);
+    }
 }
 
 TEST(CautionBadgePopover, NoteIsTranslatedTrimmedAndOptional)

@@ -22,12 +22,34 @@ QWidget* findHeader(WarningsDisclosure& disclosure)
 
 } // namespace
 
-TEST(WarningsDisclosure, TitleCountsTheFolders)
+TEST(WarningsDisclosure, TitleCountsTheFoldersAndTheNotesApart)
 {
-    EXPECT_EQ(WarningsDisclosure::title(1, AppLanguage::english), QStringLiteral("1 folder couldn't be read"));
-    EXPECT_EQ(WarningsDisclosure::title(3, AppLanguage::english), QStringLiteral("3 folders couldn't be read"));
-    EXPECT_EQ(WarningsDisclosure::title(1, AppLanguage::vietnamese), QStringLiteral("Không đọc được 1 thư mục"));
-    EXPECT_EQ(WarningsDisclosure::title(3, AppLanguage::vietnamese), QStringLiteral("Không đọc được 3 thư mục"));
+    struct Case {
+        qsizetype unreadable;
+        qsizetype notes;
+        const char* english;
+        const char* vietnamese;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {1, 0, "1 folder couldn't be read", "Không đọc được 1 thư mục"},
+             {3, 0, "3 folders couldn't be read", "Không đọc được 3 thư mục"},
+             {0, 1, "1 note", "1 ghi chú"},
+             {2, 4, "2 folders couldn't be read \u00B7 4 notes", "Không đọc được 2 thư mục \u00B7 4 ghi chú"},
+         }) {
+        EXPECT_EQ(WarningsDisclosure::title(c.unreadable, c.notes, AppLanguage::english), QString::fromUtf8(c.english));
+        EXPECT_EQ(WarningsDisclosure::title(c.unreadable, c.notes, AppLanguage::vietnamese), QString::fromUtf8(c.vietnamese));
+    }
+}
+
+// A note (pnpm missing, a refusal) is no folder that could not be read.
+TEST(WarningsDisclosure, NotesAreCountedAsNotes)
+{
+    WarningsDisclosure disclosure({QStringLiteral("Cannot read /home/u/.cache/locked: Permission denied"),
+                                   QStringLiteral("pnpm store found but pnpm is not installed; the store is left untouched."),
+                                   QStringLiteral("Skipped /home/u/.cargo/registry/x: refused")});
+    EXPECT_EQ(disclosure.titleText(), QStringLiteral("1 folder couldn't be read \u00B7 2 notes"));
+    disclosure.setWarnings({QStringLiteral("pnpm store found but pnpm is not installed; the store is left untouched.")});
+    EXPECT_EQ(disclosure.titleText(), QStringLiteral("1 note"));
 }
 
 TEST(WarningsDisclosure, HiddenWithoutWarningsAndCollapsedUntilClicked)
@@ -64,7 +86,8 @@ TEST(WarningsDisclosure, FollowsTheInterfaceLanguage)
 {
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
-    auto* disclosure = new WarningsDisclosure({QStringLiteral("/a")});
+    const QString unreadable = QStringLiteral("Cannot read /a: Permission denied");
+    auto* disclosure = new WarningsDisclosure({unreadable});
     layout->addWidget(disclosure);
     EXPECT_EQ(disclosure->titleText(), QStringLiteral("1 folder couldn't be read"));
     DesignEnvironment::install(&window)->setLanguage(AppLanguage::vietnamese);
@@ -76,9 +99,9 @@ TEST(WarningsDisclosure, FollowsTheInterfaceLanguage)
         return language == AppLanguage::vietnamese ? QStringLiteral("vi ") + note : note;
     };
     DesignEnvironment::install(&window)->setContext(context);
-    EXPECT_EQ(disclosure->rowLabels().first()->text(), QStringLiteral("vi /a"));
+    EXPECT_EQ(disclosure->rowLabels().first()->text(), QStringLiteral("vi ") + unreadable);
     DesignEnvironment::install(&window)->setLanguage(AppLanguage::english);
-    EXPECT_EQ(disclosure->rowLabels().first()->text(), QStringLiteral("/a"));
+    EXPECT_EQ(disclosure->rowLabels().first()->text(), unreadable);
 }
 
 TEST(DockerNoteCard, HeadlineNamesTheRuntimesOrTheOverride)

@@ -7,6 +7,13 @@
 #include "NimbraAppTests/ViewModels/UninstallerStoreSupport.h"
 #include "NimbraAppTests/Views/Design/DesignTestSupport.h"
 #include "NimbraAppTests/Views/Overview/OverviewTestSupport.h"
+#include "NimbraApp/Views/Category/CandidateListView.h"
+#include "NimbraApp/Views/Category/CategoryDetailView.h"
+#include "NimbraApp/Views/Design/WarningsDisclosure.h"
+#include "NimbraCore/Platform/FreedesktopTrash.h"
+#include "NimbraCore/Scanners/AppCacheCleaner.h"
+#include "NimbraCore/Scanners/PackageManagers/PackageManagerCacheCleaner.h"
+#include "TestSupport/EventLoopWait.h"
 
 #include <QDir>
 #include <QPainter>
@@ -178,4 +185,100 @@ TEST_F(MainWindowGallery, OverviewWithInstalledApplications)
             finishTurn();
         },
         QStringLiteral("apps-"), {{SidebarItem::overview(), QStringLiteral("overview")}});
+}
+
+namespace {
+
+// A home with items trashed by the file manager's rules and package caches where the tools keep
+// them, scanned by the real engines: what a user of this home sees on the Trash and package screens.
+std::vector<CleanupCategorySummary> trashAndPackageCaches(FixtureHome& home)
+{
+    for (const char* file : {".config/example-editor/logs/main.log", ".cache/example-tool/logs/run.log",
+                             ".cache/yarn/v6/npm-left-pad-1.3.0/index.js", "Documents/Quarterly report 2024.pdf",
+                             ".cache/yarn/v6/npm-react-18.2.0/index.js", ".cache/pip/http-v2/a/b/c", ".cache/pip/wheels/w/x.whl",
+                             ".npm/_cacache/index-v5/a/b", ".cargo/registry/index/github.com/config.json",
+                             ".cargo/registry/cache/github.com/serde.crate", ".local/share/pnpm/store/v3/files/x",
+                             ".cache/Homebrew/downloads/wget.bottle.tar.gz", ".gradle/caches/modules-2/files-2.1/x.jar"})
+        home.file(QString::fromLatin1(file), 900 * 1024);
+    auto daysAgo = std::make_shared<int>(9);
+    FreedesktopTrash::Locations locations{home.url(".local/share/Trash"), [](const FileURL&) { return std::nullopt; },
+                                          {}, ::getuid(), [daysAgo] { return QDateTime::currentDateTime().addDays(-(*daysAgo -= 2)); }};
+    const FreedesktopTrash trash(locations);
+    for (const char* item : {".config/example-editor/logs", ".cache/example-tool/logs", "Documents/Quarterly report 2024.pdf"})
+        trash(home.url(QString::fromLatin1(item)));
+
+    const auto none = [] { return std::optional<FileURL>(); };
+    PackageManagerCacheCleaner packages(home.url(), {}, none, none, {}, [] { return QSet<QString>(); });
+    CleanupCategorySummary packageSummary = packages.scan();
+    packageSummary.warnings.prepend(QStringLiteral("Cannot read %1: Permission denied").arg(home.url(".gradle/caches/locked").path()));
+    return {packageSummary, AppCacheCleaner(home.url(), {}).scanTrash()};
+}
+
+std::vector<CleanupCategorySummary> withSummaries(std::vector<CleanupCategorySummary> base, std::vector<CleanupCategorySummary> replacing)
+{
+    for (auto& summary : replacing) {
+        std::erase_if(base, [&](const auto& s) { return s.kind == summary.kind; });
+        base.push_back(std::move(summary));
+    }
+    std::sort(base.begin(), base.end(), [](const auto& a, const auto& b) { return sortIndex(a.kind) < sortIndex(b.kind); });
+    return base;
+}
+
+} // namespace
+
+// The Trash names its items as they were before they were trashed; the package caches name their
+// entries and keep notes apart from folders that could not be read; after a clean, what went is
+// gone from the category and the overview. Smallest window, both languages.
+TEST_F(MainWindowGallery, TrashPackageCachesAndACategoryAfterAClean)
+{
+    for (const AppLanguage language : {AppLanguage::english, AppLanguage::vietnamese}) {
+        const QSize size(MainWindowView::minimumWidth, MainWindowView::minimumHeight);
+        {
+            // Beside the test program: the safety rules offer nothing from the system's temporary folder.
+            FixtureHome planted(FixtureHome::Placement::besideExecutable);
+            const auto found = trashAndPackageCaches(planted);
+            ScreenWindow window(language, VolumeSpaceSnapshot{500 * ScreenWindow::GB, 180 * ScreenWindow::GB, 0},
+                                [&planted](CleanerServices& services) { services.home = planted.url(); });
+            window.view->resize(size);
+            window.view->show();
+            window.showResults(withSummaries(OverviewStoreFixture::sampleResults(), found));
+            window.view->setSelection(SidebarItem::category(K::trash));
+            auto* trash = qobject_cast<CategoryDetailView*>(window.view->currentScreen());
+            ASSERT_NE(trash, nullptr);
+            const auto trashed = window.store->visibleCandidates(K::trash);
+            ASSERT_EQ(trashed.size(), 3u);
+            save(*window.view, QStringLiteral("truth-trash"), language, size);
+            trash->toggleExpanded(trashed.front().id);
+            save(*window.view, QStringLiteral("truth-trash-expanded"), language, size);
+            window.view->setSelection(SidebarItem::category(K::packageManagers));
+            for (auto* disclosure : window.view->currentScreen()->findChildren<WarningsDisclosure*>())
+                disclosure->setExpanded(true);
+            DesignTest::spin(100);
+            for (auto* list : window.view->currentScreen()->findChildren<CandidateListView*>())
+                list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+            save(*window.view, QStringLiteral("truth-packages"), language, size);
+        }
+        const auto adjust = [](CleanerServices& services) {
+            services.cleanItem = [](const CleanupCandidate& c, const CleanupOptions&) {
+                const bool byHand = c.displayName == QLatin1String("Spotify data");
+                const bool inUse = c.displayName == QLatin1String("Chromium cache");
+                return CleanerServices::Outcomes{CleanupItemOutcome::make(
+                    c.id, c.displayName, c.url, c.allocatedBytes, byHand || inUse ? OutcomeStatus::skipped : OutcomeStatus::succeeded,
+                    byHand ? std::optional(QStringLiteral("Already removed.")) : inUse ? std::optional(QStringLiteral("in use")) : std::nullopt)};
+            };
+            services.isGone = [](const FileURL& url) { return !url.path().endsWith(QLatin1String("Chromium cache")); };
+        };
+        ScreenWindow window(language, VolumeSpaceSnapshot{500 * ScreenWindow::GB, 180 * ScreenWindow::GB, 0}, adjust);
+        window.view->resize(size);
+        window.view->show();
+        window.showResults(OverviewStoreFixture::sampleResults());
+        window.view->setSelection(SidebarItem::category(K::appCaches));
+        window.store->executeCleanup(K::appCaches);
+        ASSERT_TRUE(waitUntil([&] { return !window.store->isCleaning(); }));
+        window.view->setSelection(SidebarItem::overview());
+        save(*window.view, QStringLiteral("truth-overview-after-clean"), language, size);
+        window.view->setSelection(SidebarItem::category(K::appCaches));
+        save(*window.view, QStringLiteral("truth-caches-after-clean"), language, size);
+        EXPECT_EQ(window.store->visibleCandidates(K::appCaches).size(), 1u) << "the item in use stays, the rest went";
+    }
 }

@@ -22,11 +22,15 @@ struct ScreenWindow : WindowFixture {
     std::unique_ptr<AnalyticsTracker> analytics;
     std::unique_ptr<MainWindowView> view;
 
-    explicit ScreenWindow(AppLanguage language, std::optional<VolumeSpaceSnapshot> snapshot = VolumeSpaceSnapshot{500 * GB, 180 * GB, 0})
+    // `adjust`, when given, changes the services before the store is made over them.
+    explicit ScreenWindow(AppLanguage language, std::optional<VolumeSpaceSnapshot> snapshot = VolumeSpaceSnapshot{500 * GB, 180 * GB, 0},
+                          const std::function<void(CleanerServices&)>& adjust = {})
     {
         DetectedDeveloperEnvironment all;
         all.hasXcode = all.hasDocker = all.hasPackageManagers = all.hasAIModels = all.hasAIAgentData = all.hasProjectWorkspace = true;
         services = countingServices(home.url(), calls, all, snapshot, FullDiskAccessStatus::granted);
+        if (adjust)
+            adjust(services);
         makeStore();
         localization->setPlainLanguage(language);
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));

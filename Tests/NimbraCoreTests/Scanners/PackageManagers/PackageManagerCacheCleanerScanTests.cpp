@@ -26,8 +26,8 @@ TEST_F(PackageManagerTest, WithTheCachesFolderElsewhereDotCacheIsACautiousToolCa
         fixture.file(rel(QString::fromLatin1(excluded)), 9 * allocationBlock);
 
     const CleanupCategorySummary summary = cleaner().scan();
-    EXPECT_EQ(names(summary), (QStringList{"pip cache / http", ".cache / fontconfig"}));
-    const CleanupCandidate& dotCache = *named(summary, ".cache / fontconfig");
+    EXPECT_EQ(names(summary), (QStringList{"pip HTTP cache", "fontconfig (.cache)"}));
+    const CleanupCandidate& dotCache = *named(summary, "fontconfig (.cache)");
     EXPECT_EQ(dotCache.safety, SafetyLevel::caution);
     EXPECT_FALSE(dotCache.isSelectedByDefault);
     EXPECT_EQ(dotCache.warningNote, std::optional(cautionNote));
@@ -78,24 +78,24 @@ TEST_F(PackageManagerTest, OffersEachRowByItsMode)
     CleanerTests::ProgressLog log;
     const CleanupCategorySummary summary = cleaner().scan(log.handler());
     EXPECT_TRUE(summary.warnings.isEmpty()) << summary.warnings.join('\n').toStdString();
-    EXPECT_EQ(names(summary), (QStringList{"npm cache", "Gradle caches / modules-2", "Go build cache",
-                                           "Cargo registry / index", "uv cache / wheels"}))
+    EXPECT_EQ(names(summary), (QStringList{"npm cache", "Gradle dependency cache", "Go build cache",
+                                           "Cargo registry index", "uv cache (wheels)"}))
         << "the caches folder's other entries are application caches";
     EXPECT_EQ(log.updates().back().foundBytes, summary.totalBytes());
 
     const CleanupCandidate& whole = *named(summary, "npm cache");
     EXPECT_EQ(whole.url, at(".npm/_cacache"));
     EXPECT_EQ(whole.subtitle, at(".npm/_cacache").path());
-    EXPECT_EQ(whole.allocatedBytes, allocatedOf(at(".npm/_cacache/index-v5/a")));
+    EXPECT_EQ(whole.allocatedBytes, FixtureHome::treeBytes(at(".npm/_cacache")));
     EXPECT_FALSE(whole.modifiedAt);
 
-    const CleanupCandidate& child = *named(summary, "Gradle caches / modules-2");
+    const CleanupCandidate& child = *named(summary, "Gradle dependency cache");
     EXPECT_EQ(child.url, at(".gradle/caches/modules-2"));
     EXPECT_EQ(child.subtitle, at(".gradle/caches/modules-2").path());
     EXPECT_TRUE(child.modifiedAt);
 
     for (const auto& c : summary.candidates) {
-        const bool dotCache = c.displayName.startsWith(QLatin1String(".cache"));
+        const bool dotCache = c.displayName.endsWith(QLatin1String("(.cache)"));
         EXPECT_EQ(c.category, CleanupCategoryKind::packageManagers);
         EXPECT_EQ(c.safety, dotCache ? SafetyLevel::caution : SafetyLevel::safe) << c.displayName.toStdString();
         EXPECT_EQ(c.isSelectedByDefault, !dotCache);
@@ -119,7 +119,7 @@ TEST_F(PackageManagerTest, PnpmStoreIsOfferedOnlyWhenPnpmIsThere)
     const CleanupCandidate& store = with.candidates[0];
     EXPECT_EQ(store.displayName, "pnpm store");
     EXPECT_EQ(store.url, at(".local/share/pnpm/store"));
-    EXPECT_EQ(store.allocatedBytes, 0) << "an empty store is still offered";
+    EXPECT_EQ(store.allocatedBytes, allocatedOf(store.url)) << "an empty store is still offered";
     EXPECT_EQ(store.deletionMethod, DeletionMethod::cliPrune);
     EXPECT_EQ(store.cliAction, CliCleanupAction::pnpmStorePrune());
     EXPECT_TRUE(store.isSelectedByDefault);
@@ -138,7 +138,7 @@ TEST_F(PackageManagerTest, WarningsComeBackInCodePointOrder)
         GTEST_SKIP() << "cannot drop privileges";
 
     const CleanupCategorySummary summary = cleaner().scan();
-    EXPECT_EQ(names(summary), QStringList{"Gradle caches / open"}) << "readable entries are still offered";
+    EXPECT_EQ(names(summary), QStringList{"Gradle caches (open)"}) << "readable entries are still offered";
     ASSERT_EQ(summary.warnings.size(), 3);
     EXPECT_EQ(summary.warnings[0], QStringLiteral("Cannot read %1: Permission denied").arg(at(".gradle/caches/locked").path()));
     EXPECT_TRUE(summary.warnings[1].startsWith(QStringLiteral("Skipped %1: ").arg(at(".bun/install/cache/pkg").path())))
@@ -161,7 +161,7 @@ TEST_F(PackageManagerTest, OffersNodeVersionsThatAreNeitherDefaultNorRunning)
     const CleanupCandidate& node = summary.candidates[0];
     EXPECT_EQ(node.url, at(".nvm/versions/node/v16.20.0"));
     EXPECT_EQ(node.subtitle, node.url.path());
-    EXPECT_EQ(node.allocatedBytes, allocatedOf(at(".nvm/versions/node/v16.20.0/bin/node")));
+    EXPECT_EQ(node.allocatedBytes, FixtureHome::treeBytes(node.url));
     EXPECT_TRUE(node.modifiedAt);
     EXPECT_EQ(node.safety, SafetyLevel::caution);
     EXPECT_FALSE(node.isSelectedByDefault);
@@ -174,7 +174,8 @@ TEST_F(PackageManagerTest, HomebrewCandidateFromTheDryRun)
 {
     const FileURL brewPath = FileURL::fromPath("/opt/homebrew/bin/brew");
     const QString timedOut = ProcessRunnerError::timedOut(brewPath.path(), 30).errorDescription();
-    const std::int64_t cacheBytes = allocatedOf(fixture.file(rel(".cache/Homebrew/downloads/pkg.tar.gz"), 3 * allocationBlock));
+    fixture.file(rel(".cache/Homebrew/downloads/pkg.tar.gz"), 3 * allocationBlock);
+    const std::int64_t cacheBytes = FixtureHome::treeBytes(at(".cache/Homebrew"));
     struct Case {
         const char* name;
         bool brewFound;
@@ -187,7 +188,9 @@ TEST_F(PackageManagerTest, HomebrewCandidateFromTheDryRun)
         return [=] { return ProcessOutput{status, QString::fromUtf8(out), QString::fromUtf8(err)}; };
     };
     const std::vector<Case> cases = {
-        {"no brew", false, says(0, "would free approximately 1GB"), true, std::nullopt, {}},
+        {"no brew", false, says(0, "would free approximately 1GB"), true, std::nullopt,
+         {"Homebrew cache found but Homebrew is not installed; the cache is left untouched."}},
+        {"no brew, no cache", false, says(0, "would free approximately 1GB"), false, std::nullopt, {}},
         {"brew times out", true, [&]() -> ProcessOutput { throw ProcessRunnerError::timedOut(brewPath.path(), 30); },
          true, std::nullopt, {QStringLiteral("Could not inspect Homebrew cleanup: ") + timedOut}},
         {"brew fails", true, says(1, "", "  boom\n"), true, std::nullopt, {"brew cleanup --dry-run failed: boom"}},
@@ -250,7 +253,7 @@ TEST_F(PackageManagerTest, CandidatesLargestFirstAcrossEveryPass)
         GTEST_SKIP() << "the file system does not allocate in 4 KiB blocks";
 
     const CleanupCategorySummary summary = cleaner().scan();
-    EXPECT_EQ(names(summary), (QStringList{"npx cache", "Cargo registry / a", "Cargo registry / b", "nvm Node / v1.0.0",
+    EXPECT_EQ(names(summary), (QStringList{"npx cache", "Cargo registry (a)", "Cargo registry (b)", "nvm Node / v1.0.0",
                                            "Homebrew cleanup"}))
         << "equal sizes keep the order found: a row's entries by name, then nvm, then Homebrew";
 }
