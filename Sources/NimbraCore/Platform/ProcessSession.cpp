@@ -364,7 +364,10 @@ void ProcessSession::terminate(TerminationReason reason)
 {
     if (termSentAt_ || reaped_ || waitError_)
         return;
-    // A leader that has already ended keeps its result; only what it left running is stopped.
+    // A leader that has already ended keeps its result; only what it left running is stopped. Its
+    // end may not have been polled yet when the stop and the exit arrive together: ask first.
+    if (!exitedAt_)
+        observeExit();
     if (!exitedAt_)
         reason_ = reason;
     ::killpg(pid_, SIGTERM);
