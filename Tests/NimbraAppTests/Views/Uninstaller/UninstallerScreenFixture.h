@@ -52,7 +52,9 @@ public:
         services.inspectAppBundle = [e](const InstalledAppRecord&, const CleanerServices::Apps&, std::stop_token) {
             return e->inspection;
         };
-        services.scanOrphanedLeftovers = [e](const CleanerServices::Apps&, const RunningAppsSnapshot&) { return e->orphans; };
+        services.scanOrphanedLeftovers = [e](const CleanerServices::Apps&, const RunningAppsSnapshot&, std::stop_token) {
+            return e->orphans;
+        };
         services.loadCLITools = [e, loads = toolLoads](std::stop_token) {
             ++*loads;
             return e->tools;
