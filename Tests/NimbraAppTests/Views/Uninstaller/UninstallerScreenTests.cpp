@@ -206,8 +206,8 @@ TEST(AppUninstallDetailView, ShowsWhatAnUninstallFreesAndAsksTheWindowToConfirmI
     EXPECT_EQ(fixture.sheets[0].as<CleanupSheetMode::Uninstall>()->app, editor);
 
     AppComponentsSectionView* components = detail->components();
-    EXPECT_EQ(components->headerTitleText(), QStringLiteral("Components & Leftovers (6)"));
-    EXPECT_EQ(components->footprintSubtitleText(), QStringLiteral("412 MB app + 6 components (203 MB)"))
+    EXPECT_EQ(components->headerTitleText(), QStringLiteral("Components & Leftovers (7)"));
+    EXPECT_EQ(components->footprintSubtitleText(), QStringLiteral("412 MB app + 7 components (203 MB)"))
         << "the locked 300 KB stays out of the bytes but in the count";
     EXPECT_TRUE(components->showsFootprintAdminBadge());
     EXPECT_EQ(components->chipTitles(), (QStringList{QStringLiteral("Login Items (1)"), QStringLiteral("Package Records (2)")}));
@@ -221,7 +221,7 @@ TEST(AppUninstallDetailView, ShowsWhatAnUninstallFreesAndAsksTheWindowToConfirmI
     EXPECT_EQ(components->selectAllButton()->text(), QStringLiteral("Select All"));
     components->selectAllButton()->click();
     fixture.settle();
-    EXPECT_EQ(fixture.store->uninstaller().selectedLeftoverIDs.size(), 5) << "every unlocked item";
+    EXPECT_EQ(fixture.store->uninstaller().selectedLeftoverIDs.size(), 6) << "every unlocked item";
     EXPECT_EQ(components->selectAllButton()->text(), QStringLiteral("Deselect All"));
     components->selectAllButton()->click();
     fixture.settle();
@@ -231,7 +231,7 @@ TEST(AppUninstallDetailView, ShowsWhatAnUninstallFreesAndAsksTheWindowToConfirmI
         << "the package manager asks for approval";
     components->selectSafeButton()->click();
     fixture.settle();
-    EXPECT_EQ(fixture.store->uninstaller().selectedLeftoverIDs.size(), 4) << "the caution item stays out";
+    EXPECT_EQ(fixture.store->uninstaller().selectedLeftoverIDs.size(), 4) << "the caution items stay out";
 
     AppLeftoverRowView* caution = nullptr;
     for (AppLeftoverRowView* row : components->rows()) {
