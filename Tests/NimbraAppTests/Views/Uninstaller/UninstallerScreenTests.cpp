@@ -291,6 +291,45 @@ TEST(AppOrphanedLeftoversView, ScansOnRequestAndHandsTheSelectionOver)
     EXPECT_EQ(fixture.sheets[0].as<CleanupSheetMode::OrphanedLeftovers>()->items.size(), 1U);
 }
 
+// A running scan offers Stop; Stop, and leaving the tab, end it and show the tab as it was.
+TEST(AppOrphanedLeftoversView, StopAndLeavingTheTabEndARunningScan)
+{
+    Engines engines = sampleEngines();
+    engines.orphanScanWaitsForStop = true;
+    ScreenFixture fixture(std::move(engines), AppLanguage::vietnamese);
+    AppUninstallerView* screen = fixture.show({960, 620});
+    screen->tabBar()->button(UninstallerTab::orphaned)->click();
+    fixture.settle();
+    AppOrphanedLeftoversView* tab = screen->orphanedTab();
+
+    tab->callToActionButton()->click();
+    DesignTest::settle();
+    ASSERT_EQ(tab->content(), AppOrphanedLeftoversView::Content::scanning);
+    EXPECT_TRUE(tab->stopButton()->isVisibleTo(tab));
+    EXPECT_EQ(tab->stopButton()->text(), QStringLiteral("Dừng"));
+    tab->stopButton()->click();
+    DesignTest::settle();
+    EXPECT_EQ(tab->content(), AppOrphanedLeftoversView::Content::neverScanned);
+    EXPECT_TRUE(tab->scanButton()->isEnabled());
+
+    tab->scanButton()->click();
+    DesignTest::settle();
+    ASSERT_EQ(tab->content(), AppOrphanedLeftoversView::Content::scanning);
+    screen->tabBar()->button(UninstallerTab::installed)->click();
+    fixture.settle();
+    EXPECT_FALSE(fixture.store->uninstaller().isLoadingOrphaned);
+    EXPECT_FALSE(fixture.store->uninstaller().hasScannedOrphaned);
+
+    screen->tabBar()->button(UninstallerTab::orphaned)->click();
+    fixture.settle();
+    tab->scanButton()->click();
+    DesignTest::settle();
+    ASSERT_TRUE(fixture.store->uninstaller().isLoadingOrphaned);
+    screen->hide();
+    fixture.settle();
+    EXPECT_FALSE(fixture.store->uninstaller().isLoadingOrphaned) << "leaving the screen";
+}
+
 TEST(AppOrphanedLeftoversView, AScanThatFindsNothingSaysSo)
 {
     Engines engines = sampleEngines();
