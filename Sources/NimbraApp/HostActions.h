@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <vector>
 
 // The desktop effects that the store, the engines and the views ask of the application shell.
 // Every closure may be called from any thread; the desktop implementation does its GUI work on the
@@ -17,8 +18,10 @@ struct HostActions {
     std::function<void()> openPrivacySettings;
     // True when a quit request reached at least one running container desktop application.
     std::function<bool()> quitDockerApp;
-    // True when nothing of the application runs any more.
-    std::function<bool(const QString& bundleID, const FileURL& bundleURL)> quitApp;
+    // True when nothing of the application runs any more. otherEntries: the application's other
+    // desktop entries (its other launchers), whose programs are the application's too.
+    std::function<bool(const QString& bundleID, const FileURL& bundleURL, const std::vector<FileURL>& otherEntries)>
+        quitApp;
     std::function<void(const FileURL&)> revealInFinder;
     // Opens only https URLs with a host; anything else is ignored.
     std::function<void(const QUrl&)> openURL;
@@ -30,7 +33,7 @@ struct HostActions {
             [] { return RunningAppsSnapshot::empty(); },
             [] {},
             [] { return false; },
-            [](const QString&, const FileURL&) { return false; },
+            [](const QString&, const FileURL&, const std::vector<FileURL>&) { return false; },
             [](const FileURL&) {},
             [](const QUrl&) {},
         };

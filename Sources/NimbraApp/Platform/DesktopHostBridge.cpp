@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QSet>
 #include <QThread>
 
 #include <csignal>
@@ -67,11 +68,20 @@ QString prefixOf(const QString& key)
 // One quit request: which applications match, and who has been asked or signalled already.
 class QuitRun {
 public:
-    QuitRun(const QString& bundleID, const FileURL& bundleURL, const DesktopHostBridge::Environment& environment)
+    QuitRun(const QString& bundleID, const FileURL& bundleURL, const std::vector<FileURL>& otherEntries,
+            const DesktopHostBridge::Environment& environment)
         : env_(environment), bundleURL_(bundleURL), wantedID_(bundleID.toLower()),
-          key_(environment.canonicalPathKey(bundleURL)), prefix_(prefixOf(key_)),
-          program_(environment.entryProgram ? environment.entryProgram(bundleURL) : std::nullopt)
+          key_(environment.canonicalPathKey(bundleURL)), prefix_(prefixOf(key_))
     {
+        // What any launcher of the application starts is the application: UXTerm's xterm is XTerm's.
+        if (!environment.entryProgram)
+            return;
+        for (const FileURL& entry : otherEntries) {
+            if (const auto program = environment.entryProgram(entry))
+                programs_.insert(*program);
+        }
+        if (const auto program = environment.entryProgram(bundleURL))
+            programs_.insert(*program);
     }
 
     [[nodiscard]] bool isRefused() const
@@ -121,7 +131,7 @@ private:
             if (key == key_ || key.startsWith(prefix_))
                 return true;
         }
-        if (program_ && app.executableURL && app.executableURL->lastComponent() == *program_)
+        if (app.executableURL && programs_.contains(app.executableURL->lastComponent()))
             return true;
         return !wantedID_.isEmpty() && app.bundleID && app.bundleID->toLower() == wantedID_;
     }
@@ -148,7 +158,7 @@ private:
     QString wantedID_;
     QString key_;
     QString prefix_;
-    std::optional<QString> program_;
+    QSet<QString> programs_;
     std::set<pid_t> asked_;
     std::set<pid_t> signalled_;
 };
@@ -189,7 +199,9 @@ HostActions DesktopHostBridge::actions(Environment environment)
         [env] { return captureRunningApps(*env); },
         [] {},
         [env] { return quitDockerApp(*env); },
-        [env](const QString& bundleID, const FileURL& bundleURL) { return quitApp(bundleID, bundleURL, *env); },
+        [env](const QString& bundleID, const FileURL& bundleURL, const std::vector<FileURL>& otherEntries) {
+            return quitApp(bundleID, bundleURL, *env, otherEntries);
+        },
         [env](const FileURL& url) { revealInFinder(url, *env); },
         [env](const QUrl& url) { openURL(url, *env); },
     };
@@ -218,9 +230,10 @@ bool DesktopHostBridge::quitDockerApp(const Environment& environment)
     return delivered;
 }
 
-bool DesktopHostBridge::quitApp(const QString& bundleID, const FileURL& bundleURL, const Environment& environment)
+bool DesktopHostBridge::quitApp(const QString& bundleID, const FileURL& bundleURL, const Environment& environment,
+                                const std::vector<FileURL>& otherEntries)
 {
-    QuitRun run(bundleID, bundleURL, environment);
+    QuitRun run(bundleID, bundleURL, otherEntries, environment);
     if (run.isRefused())
         return false;
     const bool nothingAtStart = !run.askMatching();

@@ -60,8 +60,11 @@ public:
     // True when a quit request reached at least one running container desktop application.
     static bool quitDockerApp(const Environment& environment);
     // Blocks for up to about 3.5 s. True when nothing of the application runs any more; false at
-    // once for this program's own folder, a folder that holds it, or a relative or empty URL.
-    static bool quitApp(const QString& bundleID, const FileURL& bundleURL, const Environment& environment);
+    // once for this program's own folder, a folder that holds it, or a relative or empty URL. The
+    // processes of the program any of its desktop entries starts (bundleURL's and otherEntries')
+    // are the application's.
+    static bool quitApp(const QString& bundleID, const FileURL& bundleURL, const Environment& environment,
+                        const std::vector<FileURL>& otherEntries = {});
     static void revealInFinder(const FileURL& url, const Environment& environment);
     static void openURL(const QUrl& url, const Environment& environment);
 };

@@ -49,8 +49,9 @@ void addRemovalServices(CleanerServices& services, const FileURL& home, const st
                                                 const QStringList& receiptIDs) {
         return executor->uninstall(app, leftovers, permanently, running, receiptIDs, true);
     };
-    services.scanOrphanedLeftovers = [orphans](const CleanerServices::Apps& apps, const RunningAppsSnapshot& running) {
-        OrphanedLeftoverScan scan = orphans->scan(apps, running);
+    services.scanOrphanedLeftovers = [orphans](const CleanerServices::Apps& apps, const RunningAppsSnapshot& running,
+                                               std::stop_token stop) {
+        OrphanedLeftoverScan scan = orphans->scan(apps, running, std::move(stop));
         return OrphanedLeftoverSearch{std::move(scan.groups), std::move(scan.warnings)};
     };
     services.removeOrphanedLeftovers = [executor](const CleanerServices::Leftovers& items, bool permanently,

@@ -64,7 +64,7 @@ struct CleanerServices {
     std::function<Outcomes(const InstalledAppRecord&, const Leftovers&, bool permanently, const RunningAppsSnapshot&,
                            const QStringList& receiptIDs)>
         uninstallWithReceipts;
-    std::function<OrphanedLeftoverSearch(const Apps&, const RunningAppsSnapshot&)> scanOrphanedLeftovers;
+    std::function<OrphanedLeftoverSearch(const Apps&, const RunningAppsSnapshot&, std::stop_token)> scanOrphanedLeftovers;
     std::function<Outcomes(const Leftovers&, bool permanently, const RunningAppsSnapshot&)> removeOrphanedLeftovers;
     std::function<CLIToolScanResult(std::stop_token)> loadCLITools;
     std::function<Leftovers(const CLIToolRecord&, const std::vector<CLIToolRecord>&, bool listingComplete,

@@ -313,6 +313,10 @@ public:
     [[nodiscard]] bool isReadyToCleanOrphaned() const;
     // refreshApps, or an empty list, reloads the installed applications before the scan.
     void scanOrphanedLeftovers(bool refreshApps);
+    // Stops a running orphan scan (Stop, or the user leaving its tab or screen): its walk ends at the
+    // next item, isLoadingOrphaned goes false at once and what it finds is dropped, so the tab shows
+    // what it showed before. Nothing when no scan runs.
+    void stopOrphanedLeftoverScan();
     void setOrphanedItemSelected(const AppLeftoverItem& item, bool selected);
     void setOrphanedGroupSelected(const OrphanedAppGroup& group, bool selected);
     void clearOrphanedSelection();
@@ -497,6 +501,8 @@ private:
                                    std::function<void(std::vector<AppLeftoverItem>)> then);
     void performOrphanedLeftoverScan(bool refreshApps, const TaskHandle& task);
     void scanOrphansIn(const std::vector<InstalledAppRecord>& apps, const TaskHandle& task);
+    // isLoadingOrphaned back to false when `task` is still the store's orphan scan.
+    void endOrphanScanIfCurrent(const TaskHandle& task);
     void performRemoveOrphanedLeftovers(const TaskHandle& task);
     void removeNextOrphanedItem();
     void dropRemovedOrphans();

@@ -56,6 +56,8 @@ int compareApps(const InstalledAppRecord& a, const InstalledAppRecord& b, AppSor
 
 void CleanerStore::setUninstallerTab(UninstallerTab tab)
 {
+    if (tab != UninstallerTab::orphaned)
+        stopOrphanedLeftoverScan();
     auto state = uninstaller_;
     state.activeTab = tab;
     setUninstaller(std::move(state));
@@ -218,7 +220,10 @@ void CleanerStore::runQuitRunningApp(const InstalledAppRecord& app, std::functio
     state.quittingAppKeys.insert(app.pathKey);
     setUninstaller(std::move(state));
     // The desktop's quit waits for the application to go, so it runs off this thread.
-    onWorker<bool>([quit = host_.quitApp, app] { return quit && quit(app.id, app.bundleURL); },
+    std::vector<FileURL> otherEntries;
+    for (const AppLauncher& launcher : app.otherLaunchers)
+        otherEntries.push_back(launcher.url);
+    onWorker<bool>([quit = host_.quitApp, app, otherEntries] { return quit && quit(app.id, app.bundleURL, otherEntries); },
                    [this, app, then](bool quit) { quitFinished(app, quit, then); });
 }
 

@@ -72,8 +72,30 @@ void CleanerStore::scanOrphanedLeftovers(bool refreshApps)
         this, [this, refreshApps, task] { performOrphanedLeftoverScan(refreshApps, task); }, Qt::QueuedConnection);
 }
 
+void CleanerStore::stopOrphanedLeftoverScan()
+{
+    if (!uninstaller_.isLoadingOrphaned)
+        return;
+    if (orphanedTask_)
+        orphanedTask_->cancel();
+    auto state = uninstaller_;
+    state.isLoadingOrphaned = false;
+    setUninstaller(std::move(state));
+}
+
+void CleanerStore::endOrphanScanIfCurrent(const TaskHandle& task)
+{
+    if (orphanedTask_ != task)
+        return;
+    auto state = uninstaller_;
+    state.isLoadingOrphaned = false;
+    setUninstaller(std::move(state));
+}
+
 void CleanerStore::performOrphanedLeftoverScan(bool refreshApps, const TaskHandle& task)
 {
+    if (task.isCancelled())
+        return;
     if (!refreshApps && !uninstaller_.installedApps.empty()) {
         scanOrphansIn(uninstaller_.installedApps, task);
         return;
@@ -83,9 +105,7 @@ void CleanerStore::performOrphanedLeftoverScan(bool refreshApps, const TaskHandl
     appsTask_ = TaskHandle();
     fetchInstalledAppsUpdatingStore(std::nullopt, [this, task](const std::vector<InstalledAppRecord>& apps) {
         if (task.isCancelled() || isCleaning_) {
-            auto state = uninstaller_;
-            state.isLoadingOrphaned = false;
-            setUninstaller(std::move(state));
+            endOrphanScanIfCurrent(task);
             return;
         }
         scanOrphansIn(apps, task);
@@ -99,18 +119,21 @@ void CleanerStore::scanOrphansIn(const std::vector<InstalledAppRecord>& apps, co
         state.runningSnapshot = host_.captureRunningApps();
     setUninstaller(std::move(state));
     onWorker<OrphanedLeftoverSearch>(
-        [services = services_, apps, running = uninstaller_.runningSnapshot] {
-            return UninstallerServiceCalls::scanOrphanedLeftovers(services, apps, running);
+        [services = services_, apps, running = uninstaller_.runningSnapshot, stop = task.token()] {
+            return UninstallerServiceCalls::scanOrphanedLeftovers(services, apps, running, stop);
         },
         [this, task](OrphanedLeftoverSearch found) {
+            // A stopped scan's state was reset when it stopped; a newer scan may run by now.
+            if (task.isCancelled() || isCleaning_) {
+                endOrphanScanIfCurrent(task);
+                return;
+            }
             auto state = uninstaller_;
             state.isLoadingOrphaned = false;
-            if (!task.isCancelled() && !isCleaning_) {
-                state.orphanedGroups = std::move(found.groups);
-                state.orphanedWarnings = std::move(found.warnings);
-                state.selectedOrphanedIDs.clear();
-                state.hasScannedOrphaned = true;
-            }
+            state.orphanedGroups = std::move(found.groups);
+            state.orphanedWarnings = std::move(found.warnings);
+            state.selectedOrphanedIDs.clear();
+            state.hasScannedOrphaned = true;
             setUninstaller(std::move(state));
         });
 }

@@ -12,6 +12,8 @@ public:
     void cancel() const noexcept { auto source = source_; source.request_stop(); }
     [[nodiscard]] bool isCancelled() const noexcept { return source_.stop_requested(); }
     [[nodiscard]] std::stop_token token() const noexcept { return source_.get_token(); }
+    // Equal when both are copies of one task.
+    friend bool operator==(const TaskHandle&, const TaskHandle&) = default;
 
 private:
     std::stop_source source_;

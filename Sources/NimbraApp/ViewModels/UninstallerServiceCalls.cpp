@@ -95,11 +95,11 @@ Outcomes uninstall(const CleanerServices& services, const InstalledAppRecord& ap
 }
 
 OrphanedLeftoverSearch scanOrphanedLeftovers(const CleanerServices& services, const Apps& apps,
-                                             const RunningAppsSnapshot& running)
+                                             const RunningAppsSnapshot& running, std::stop_token stop)
 {
     const OrphanedLeftoverSearch none{{}, {QStringLiteral("Orphaned leftovers could not be searched for.")}};
     return guardedLoad(bool(services.scanOrphanedLeftovers), none,
-                       [&] { return services.scanOrphanedLeftovers(apps, running); });
+                       [&] { return services.scanOrphanedLeftovers(apps, running, stop); });
 }
 
 Outcomes removeOrphanedLeftovers(const CleanerServices& services, const Leftovers& items, bool permanently,

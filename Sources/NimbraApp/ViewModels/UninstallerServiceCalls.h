@@ -33,7 +33,7 @@ AppBundleInspection inspectAppBundle(const CleanerServices& services, const Inst
 Outcomes uninstall(const CleanerServices& services, const InstalledAppRecord& app, const Leftovers& leftovers,
                    bool permanently, const RunningAppsSnapshot& running, const QStringList& receiptIDs);
 OrphanedLeftoverSearch scanOrphanedLeftovers(const CleanerServices& services, const Apps& apps,
-                                             const RunningAppsSnapshot& running);
+                                             const RunningAppsSnapshot& running, std::stop_token stop = {});
 Outcomes removeOrphanedLeftovers(const CleanerServices& services, const Leftovers& items, bool permanently,
                                  const RunningAppsSnapshot& running);
 CLIToolScanResult loadCLITools(const CleanerServices& services, std::stop_token stop = {});

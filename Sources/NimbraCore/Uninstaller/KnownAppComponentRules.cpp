@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
 #include <sys/stat.h>
 
@@ -190,13 +191,15 @@ RuleHit hitOf(const ComponentRow& row, const PlatformLocations& locations)
 
 void addTableHits(const InstalledAppRecord& app, const PlatformLocations& locations, std::vector<RuleHit>& hits)
 {
-    const QString id = app.id.toLower();
-    const QString program = app.executableName.toLower();
-    const QString package = app.owner.kind == AppInstallOwner::Kind::debianPackage
-        ? app.owner.name.section(u':', 0, 0).toLower() : QString();
+    // Every launcher of the application stands for it: its desktop-file id and the program it runs.
+    QStringList names = LeftoverMatchingRules::launcherIDs(app) + LeftoverMatchingRules::launcherPrograms(app);
+    if (app.owner.kind == AppInstallOwner::Kind::debianPackage)
+        names.append(app.owner.name.section(u':', 0, 0).toLower());
     for (const ComponentRow& row : table()) {
         const QStringList keys = keysOf(row);
-        const bool matches = keys.contains(id) || keys.contains(program) || (!package.isEmpty() && keys.contains(package));
+        const bool matches = std::any_of(names.begin(), names.end(), [&keys](const QString& name) {
+            return !name.isEmpty() && keys.contains(name);
+        });
         RuleHit hit = hitOf(row, locations);
         if (matches && componentExists(hit.url))
             hits.push_back(std::move(hit));

@@ -37,8 +37,8 @@ struct KnownPlace {
     RuleHit hit;
 };
 
-// In this order: the table rows of the application (by its desktop-file id, its program or its
-// Debian package, lower-cased), its JetBrains folders, its configuration folder.
+// In this order: the table rows of the application (by any launcher's desktop-file id or program,
+// or its Debian package, lower-cased), its JetBrains folders, its configuration folder.
 [[nodiscard]] std::vector<RuleHit> hits(const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps,
                                         const PlatformLocations& locations);
 

@@ -44,18 +44,25 @@ std::optional<LeftoverClassification> classifySandbox(const QString& name, Lefto
     return LeftoverClassification{LeftoverMatchKind::containerMetadata, false, std::nullopt, false};
 }
 
+// Any launcher's identifier may claim the name; the one that owns it outright wins over one whose
+// extension needs review.
 std::optional<LeftoverClassification> classifyByIdentifier(const QString& name, const InstalledAppRecord& app,
                                                            const std::vector<InstalledAppRecord>& allApps)
 {
-    if (!isSpecificIdentifier(app.id) || !isDotBoundaryMatch(name, app.id) || isClaimedMoreSpecifically(name, app, allApps))
-        return std::nullopt;
-    switch (suffixKind(name, app.id)) {
-    case SuffixKind::ownedByApp: return LeftoverClassification{LeftoverMatchKind::bundleID, false, std::nullopt, false};
-    case SuffixKind::needsReview:
-        return LeftoverClassification{LeftoverMatchKind::bundleID, false, QString::fromLatin1(extendsIdentifierNote), true};
-    case SuffixKind::notOwned: break;
+    std::optional<LeftoverClassification> review;
+    for (const QString& id : launcherIDs(app)) {
+        if (!isSpecificIdentifier(id) || !isDotBoundaryMatch(name, id) || isClaimedMoreSpecifically(name, id, app, allApps))
+            continue;
+        switch (suffixKind(name, id)) {
+        case SuffixKind::ownedByApp: return LeftoverClassification{LeftoverMatchKind::bundleID, false, std::nullopt, false};
+        case SuffixKind::needsReview:
+            if (!review)
+                review = LeftoverClassification{LeftoverMatchKind::bundleID, false, QString::fromLatin1(extendsIdentifierNote), true};
+            break;
+        case SuffixKind::notOwned: break;
+        }
     }
-    return std::nullopt;
+    return review;
 }
 
 // Programs an Exec line may start to run the real program with other rights or through the desktop.
@@ -76,10 +83,10 @@ bool isSameApplication(const InstalledAppRecord& a, const InstalledAppRecord& b)
             && a.owner.name == b.owner.name);
 }
 
-// The program's name as it names its folders: without ".AppImage" or ".sh"; empty for a wrapper.
-QString programName(const InstalledAppRecord& app)
+// A program's name as it names its folders: without ".AppImage" or ".sh"; empty for a wrapper.
+QString programName(const QString& executableName)
 {
-    QString program = app.executableName.toLower();
+    QString program = executableName.toLower();
     if (isWrapperProgram(program))
         return {};
     for (const char* extension : {".appimage", ".sh"}) {
@@ -125,7 +132,7 @@ std::optional<LeftoverClassification> classify(const QString& fileName, Leftover
         return std::nullopt;
     if (!isWalkedForNames(folder))
         return classifySandbox(name, folder, app);
-    if (isDesktopEntryFolder(folder) && name == app.id.toLower())
+    if (isDesktopEntryFolder(folder) && launcherIDs(app).contains(name))
         return LeftoverClassification{LeftoverMatchKind::bundleID, false, std::nullopt, false};
     if (auto byIdentifier = classifyByIdentifier(name, app, allApps))
         return byIdentifier;
@@ -186,11 +193,16 @@ SuffixKind suffixKind(const QString& name, const QString& bundleID)
     return SuffixKind::needsReview;
 }
 
-bool isClaimedMoreSpecifically(const QString& name, const InstalledAppRecord& app,
+bool isClaimedMoreSpecifically(const QString& name, const QString& identifier, const InstalledAppRecord& app,
                                const std::vector<InstalledAppRecord>& allApps)
 {
     return std::any_of(allApps.begin(), allApps.end(), [&](const InstalledAppRecord& other) {
-        return other.id != app.id && other.id.size() > app.id.size() && isDotBoundaryMatch(name, other.id);
+        if (isSameApplication(app, other))
+            return false;
+        const QStringList ids = launcherIDs(other);
+        return std::any_of(ids.begin(), ids.end(), [&](const QString& id) {
+            return id.size() > identifier.size() && isDotBoundaryMatch(name, id);
+        });
     });
 }
 
@@ -199,32 +211,71 @@ bool isExactNameMatch(const QString& name, const InstalledAppRecord& app, const 
     if (name.size() <= 4 || isGenericName(name) || !nameTokens(app).contains(name))
         return false;
     return std::none_of(allApps.begin(), allApps.end(), [&](const InstalledAppRecord& other) {
-        return other.id != app.id && nameTokens(other).contains(name);
+        return other.id != app.id && answersTo(other, name);
     });
 }
 
 QStringList nameTokens(const InstalledAppRecord& app)
 {
     QStringList tokens;
-    for (const QString& token : {app.displayName.toLower(), app.bundleName.toLower(), programName(app),
-                                 app.windowClass.value_or(QString()).toLower()}) {
+    const auto add = [&tokens](const QString& token) {
         if (!token.isEmpty() && !tokens.contains(token))
             tokens.append(token);
+    };
+    for (const QString& token : {app.displayName.toLower(), app.bundleName.toLower(), programName(app.executableName),
+                                 app.windowClass.value_or(QString()).toLower()})
+        add(token);
+    for (const AppLauncher& launcher : app.otherLaunchers) {
+        add(launcher.displayName.toLower());
+        add(programName(launcher.executableName));
+        add(launcher.windowClass.value_or(QString()).toLower());
     }
     return tokens;
+}
+
+QStringList launcherIDs(const InstalledAppRecord& app)
+{
+    QStringList ids{app.id.toLower()};
+    for (const AppLauncher& launcher : app.otherLaunchers) {
+        const QString id = launcher.id.toLower();
+        if (!id.isEmpty() && !ids.contains(id))
+            ids.append(id);
+    }
+    return ids;
+}
+
+QStringList launcherPrograms(const InstalledAppRecord& app)
+{
+    QStringList executables{app.executableName};
+    for (const AppLauncher& launcher : app.otherLaunchers)
+        executables.append(launcher.executableName);
+    QStringList programs;
+    for (const QString& executable : executables) {
+        const QString program = programName(executable);
+        if (!program.isEmpty() && !programs.contains(program))
+            programs.append(program);
+    }
+    return programs;
 }
 
 QStringList identityNames(const InstalledAppRecord& app)
 {
     if (app.owner.kind == Kind::flatpak || app.owner.kind == Kind::snap)
         return {};
-    const QString program = programName(app);
+    QStringList candidates = launcherIDs(app);
+    candidates << launcherPrograms(app) << app.owner.name.section(u':', 0, 0).toLower();
     QStringList names;
-    for (const QString& name : {app.id.toLower(), program, app.owner.name.section(u':', 0, 0).toLower()}) {
+    for (const QString& name : candidates) {
         if (!name.isEmpty() && !isGenericName(name) && !names.contains(name))
             names.append(name);
     }
     return names;
+}
+
+bool answersTo(const InstalledAppRecord& app, const QString& name)
+{
+    return identityNames(app).contains(name) || nameTokens(app).contains(name)
+        || app.programs.contains(name, Qt::CaseInsensitive);
 }
 
 bool isIdentityMatch(const QString& name, const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps)
@@ -232,7 +283,7 @@ bool isIdentityMatch(const QString& name, const InstalledAppRecord& app, const s
     if (!identityNames(app).contains(name))
         return false;
     return std::none_of(allApps.begin(), allApps.end(), [&](const InstalledAppRecord& other) {
-        return !isSameApplication(app, other) && (identityNames(other).contains(name) || nameTokens(other).contains(name));
+        return !isSameApplication(app, other) && answersTo(other, name);
     });
 }
 
@@ -252,10 +303,13 @@ bool isGenericName(const QString& lowerName)
 
 std::vector<VendorRule> vendorRules(const InstalledAppRecord& app)
 {
-    const QString id = app.id.toLower();
+    const QStringList ids = launcherIDs(app);
     std::vector<VendorRule> rules;
     for (const VendorRule& rule : vendorTable()) {
-        if (id == rule.bundleID || (rule.isPrefixMatch && id.startsWith(rule.bundleID)))
+        const bool matches = std::any_of(ids.begin(), ids.end(), [&rule](const QString& id) {
+            return id == rule.bundleID || (rule.isPrefixMatch && id.startsWith(rule.bundleID));
+        });
+        if (matches)
             rules.push_back(rule);
     }
     return rules;

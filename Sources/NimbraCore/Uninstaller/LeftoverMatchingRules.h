@@ -23,14 +23,19 @@ struct LeftoverClassification {
 
 // Whether one entry of a folder the leftover search walks belongs to an installed application, and
 // how sure that is. Names are compared after normalizedName (lower case); identifiers lower-cased.
-// An application is claimed by its identifier (the desktop-file id, extended by a helper's part
-// or, for review, by another part), by its sandbox folder (the Flatpak id in ~/.var/app, the snap
-// name in ~/snap), by its desktop-file id in the autostart and launcher folders, by the names
-// Linux programs give their folders in the data, settings, cache and state folders (exactly its
-// desktop-file id, its program or its package: ~/.config/mpv), or, for review only, by its other
-// names. A short or generic name (other than one of those exact identities), a name another
-// installed application also answers to, and the desktop's shared entries never claim anything.
-// Pure functions; any thread.
+// An application is every launcher its owner installed (the main desktop entry and its
+// otherLaunchers: XTerm and UXTerm are one), and each launcher's identity counts alike. An
+// application is claimed by a launcher's identifier (its desktop-file id, extended by a helper's
+// part or, for review, by another part), by its sandbox folder (the Flatpak id in ~/.var/app, the
+// snap name in ~/snap), by a launcher's desktop-file id in the autostart and launcher folders, by
+// the names Linux programs give their folders in the data, settings, cache and state folders
+// (exactly a launcher's desktop-file id, the program a launcher runs, or the package: ~/.config/mpv,
+// ~/.config/uxterm), or, for review only, by its other names. The commands a package puts on the
+// search path (programs) are no identity of their own: a package such as x11-utils installs a
+// dozen, whose names other programs' folders may carry; only a command a launcher runs counts. A
+// short or generic name (other than one of those exact identities), a name another installed
+// application also answers to (by any launcher's names or any of its commands), and the desktop's
+// shared entries never claim anything. Pure functions; any thread.
 namespace LeftoverMatchingRules {
 
 enum class SuffixKind { ownedByApp, needsReview, notOwned };
@@ -64,28 +69,39 @@ inline constexpr const char* programFolderNote =
 [[nodiscard]] bool isDotBoundaryMatch(const QString& name, const QString& bundleID);
 // For a name that dot-boundary-matches the identifier.
 [[nodiscard]] SuffixKind suffixKind(const QString& name, const QString& bundleID);
-// Another installed application (another id) with a strictly longer identifier also matches.
-[[nodiscard]] bool isClaimedMoreSpecifically(const QString& name, const InstalledAppRecord& app,
+// Another installed application (another owner) has a launcher whose identifier is strictly longer
+// than `identifier` (lower case) and also matches the name.
+[[nodiscard]] bool isClaimedMoreSpecifically(const QString& name, const QString& identifier, const InstalledAppRecord& app,
                                              const std::vector<InstalledAppRecord>& allApps);
 // The name is one of the application's names (see nameTokens) longer than four characters, not a
-// generic word, and no other installed application answers to it.
+// generic word, and no other installed application (another id) answers to it (see answersTo).
 [[nodiscard]] bool isExactNameMatch(const QString& name, const InstalledAppRecord& app,
                                     const std::vector<InstalledAppRecord>& allApps);
 // The names an application answers to, lower-cased, without repeats: its display name, its own
-// name, the program it runs (without ".sh" or ".AppImage"; not a wrapper such as pkexec) and its window class.
+// name, the program it runs (without ".sh" or ".AppImage"; not a wrapper such as pkexec) and its
+// window class, then the display name, program and window class of each of its other launchers.
 [[nodiscard]] QStringList nameTokens(const InstalledAppRecord& app);
-// The exact names a Linux program gives its own folders, lower-cased, without repeats: the
-// desktop-file id, the program the entry runs (not a wrapper such as pkexec) and the package that
-// installed it (without architecture); generic names and the desktop's shared names left out.
-// Empty for a Flatpak or a snap, whose program keeps its folders in its own sandbox.
+// The desktop-file ids of the application's launchers, lower-cased, without repeats: the main
+// entry's first, then its otherLaunchers' in order.
+[[nodiscard]] QStringList launcherIDs(const InstalledAppRecord& app);
+// The programs the application's launchers run, as they name their folders (lower-cased, without
+// ".sh" or ".AppImage"), without repeats; wrappers such as pkexec left out.
+[[nodiscard]] QStringList launcherPrograms(const InstalledAppRecord& app);
+// The exact names a Linux program gives its own folders, lower-cased, without repeats: every
+// launcher's desktop-file id, every launcher's program (not a wrapper such as pkexec) and the
+// package that installed it (without architecture); generic names and the desktop's shared names
+// left out. Empty for a Flatpak or a snap, whose program keeps its folders in its own sandbox.
 [[nodiscard]] QStringList identityNames(const InstalledAppRecord& app);
+// The application answers to the name (lower case): one of its identityNames or nameTokens, or a
+// command its owner puts on the search path.
+[[nodiscard]] bool answersTo(const InstalledAppRecord& app, const QString& name);
 // The name is one of the application's identityNames and no other installed application (another
-// owner: the entries of one package are one application) answers to it by any of its names.
+// owner: the entries of one package are one application) answers to it.
 [[nodiscard]] bool isIdentityMatch(const QString& name, const InstalledAppRecord& app,
                                    const std::vector<InstalledAppRecord>& allApps);
 // Names that describe what an application does rather than which one it is ("settings", "editor").
 [[nodiscard]] bool isGenericName(const QString& lowerName);
-// The vendor-folder rules of the application, in table order.
+// The vendor-folder rules of any of the application's launchers, in table order.
 [[nodiscard]] std::vector<VendorRule> vendorRules(const InstalledAppRecord& app);
 // A name in the desktop's own namespace ("org.freedesktop.*") and the application is not of it.
 [[nodiscard]] bool isPlatformOwned(const QString& name, const InstalledAppRecord& app);

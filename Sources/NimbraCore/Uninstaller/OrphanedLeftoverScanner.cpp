@@ -72,6 +72,9 @@ struct OrphanedLeftoverScanner::Pass {
     QSet<QString> removedNames;            // removed packages whose names still identify their folders
     std::map<QString, QString> groupNames;   // the name of a group that is not derived from its id
     ValidatedPathWalker::FolderChain folders;  // the guard's folders, shared by the entries judged in a row
+    std::stop_token stop;
+
+    [[nodiscard]] bool stopped() const { return stop.stop_requested(); }
 };
 
 OrphanedLeftoverScanner::OrphanedLeftoverScanner(Collaborators collaborators) : c_(std::move(collaborators)) {}
@@ -106,12 +109,14 @@ QSet<QString> OrphanedLeftoverScanner::presentIDs(const PlatformLocations& locat
 }
 
 OrphanedLeftoverScan OrphanedLeftoverScanner::scan(const std::vector<InstalledAppRecord>& installedApps,
-                                                   const RunningAppsSnapshot& activeProcesses) const
+                                                   const RunningAppsSnapshot& activeProcesses, std::stop_token stop) const
 {
     if (installedApps.empty())
         return {{}, {QString::fromLatin1(emptyListWarning)}};
+    if (stop.stop_requested())
+        return {};
     Pass pass{installedApps, activeProcesses, activeProcesses.executablePaths, c_.knownIDs ? c_.knownIDs() : QSet<QString>(),
-              c_.openFiles ? c_.openFiles() : std::vector<FileURL>(), {}, {}, {}, std::nullopt, {}, {}, {}, {}};
+              c_.openFiles ? c_.openFiles() : std::vector<FileURL>(), {}, {}, {}, std::nullopt, {}, {}, {}, {}, stop};
     if (c_.mergesLiveProcesses && c_.runningExecutables)
         pass.runningPaths.unite(c_.runningExecutables());
     pass.runningNow = {activeProcesses.apps, pass.runningPaths};
@@ -139,7 +144,11 @@ void OrphanedLeftoverScanner::scanFolder(Pass& pass, LeftoverFolder folder) cons
 {
     const FileURL url = leftoverFolderURL(folder, c_.locations);
     const bool plainNames = isBaseFolder(folder);
+    if (pass.stopped())
+        return;
     for (const QString& name : listLeftoverNames(url, pass.warnings).value_or(QStringList())) {
+        if (pass.stopped())
+            return;
         if (const auto id = OrphanedLeftoverRules::normalizedBundleID(name)) {
             if (!OrphanedLeftoverRules::isExcludedOrOwned(*id, pass.installed, pass.running, c_.ownBundleID, pass.knownIDs))
                 (void)addEntry(pass, url.appending(name), OrphanedLeftoverRules::rootGroupID(*id), rawValue(folder));
@@ -181,7 +190,11 @@ bool OrphanedLeftoverScanner::isNamePresent(const Pass& pass, const QString& nam
 // removed package joins that package's group.
 void OrphanedLeftoverScanner::scanKnownPlaces(Pass& pass) const
 {
+    if (pass.stopped())
+        return;
     for (const KnownAppComponentRules::KnownPlace& place : KnownAppComponentRules::existingPlaces(c_.locations)) {
+        if (pass.stopped())
+            return;
         if (std::any_of(place.keys.begin(), place.keys.end(), [&](const QString& key) { return isNamePresent(pass, key); }))
             continue;
         const auto removed = std::find_if(place.keys.begin(), place.keys.end(),
@@ -197,7 +210,11 @@ void OrphanedLeftoverScanner::scanKnownPlaces(Pass& pass) const
 void OrphanedLeftoverScanner::scanSnaps(Pass& pass) const
 {
     const FileURL folder = leftoverFolderURL(LeftoverFolder::snaps, c_.locations);
+    if (pass.stopped())
+        return;
     for (const QString& name : listLeftoverNames(folder, pass.warnings).value_or(QStringList())) {
+        if (pass.stopped())
+            return;
         const QString id = name.toLower();
         const bool owned = pass.knownIDs.contains(id) || std::any_of(pass.installed.begin(), pass.installed.end(), [&](const InstalledAppRecord& app) {
             return app.owner.kind == AppInstallOwner::Kind::snap && app.owner.name.toLower() == id;
@@ -214,12 +231,17 @@ void OrphanedLeftoverScanner::scanRemovedPackages(Pass& pass) const
     if (!c_.receipts)
         return;
     for (const DpkgPackage& package : c_.receipts->removedWithConfig()) {
+        if (pass.stopped())
+            return;
         const QString id = packageWithoutArchitecture(package.listName()).toLower();
         if (OrphanedLeftoverRules::isExcludedOrOwned(id, pass.installed, pass.running, c_.ownBundleID))
             continue;
         pass.pendingPackage = package.listName();
-        for (const FileURL& item : c_.receipts->packageConfigItems(package.listName()))
+        for (const FileURL& item : c_.receipts->packageConfigItems(package.listName())) {
+            if (pass.stopped())
+                break;
             (void)addEntry(pass, item, id, item.deletingLastComponent().path());
+        }
         pass.pendingPackage.reset();
     }
 }
@@ -240,6 +262,7 @@ bool OrphanedLeftoverScanner::addEntry(Pass& pass, const FileURL& url, const QSt
     }
     if (OpenFileTable::holdsOpen(url, pass.openFiles))
         return false;
-    pass.groups[groupID].push_back(orphanItem(url, label, ApfsSizeCalculator::measureAllocatedBytes(url), admin, pass.pendingPackage));
+    const std::int64_t bytes = ApfsSizeCalculator::measureAllocatedBytes(url, [&pass] { return pass.stopped(); });
+    pass.groups[groupID].push_back(orphanItem(url, label, bytes, admin, pass.pendingPackage));
     return true;
 }

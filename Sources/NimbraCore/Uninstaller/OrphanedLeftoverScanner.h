@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 class PkgReceiptInspector;
@@ -34,7 +35,9 @@ struct OrphanedLeftoverScan {
 // inside it, an open file in it) is left out, and every item passed the safety policy when it was
 // found.
 //
-// Only reads. Holds no state between scans; scans may run from any thread, several at once.
+// Only reads. Holds no state between scans; scans may run from any thread, several at once. A
+// stop ends a scan early, between items and inside a measurement, with what it found so far: a
+// stopped scan is for dropping.
 class OrphanedLeftoverScanner {
 public:
     struct Collaborators {
@@ -64,7 +67,7 @@ public:
     [[nodiscard]] static QSet<QString> presentIDs(const PlatformLocations& locations, const FileURL& systemRoot);
 
     [[nodiscard]] OrphanedLeftoverScan scan(const std::vector<InstalledAppRecord>& installedApps,
-                                            const RunningAppsSnapshot& activeProcesses) const;
+                                            const RunningAppsSnapshot& activeProcesses, std::stop_token stop = {}) const;
 
 private:
     struct Pass;

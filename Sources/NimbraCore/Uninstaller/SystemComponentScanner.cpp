@@ -58,8 +58,10 @@ std::vector<Identifier> identifiersOf(const InstalledAppRecord& app)
         if (name.size() > 4 && !known)
             identifiers.push_back({name, reverseDNS});
     };
-    if (app.id.contains(QLatin1Char('.')))
-        add(app.id);
+    for (const QString& id : LeftoverMatchingRules::launcherIDs(app)) {
+        if (id.contains(QLatin1Char('.')))
+            add(id);
+    }
     if (app.owner.kind != Kind::userInstall)
         add(app.owner.name.section(QLatin1Char(':'), 0, 0));
     return identifiers;
@@ -72,7 +74,7 @@ std::optional<SuffixKind> matchOf(const QString& name, const Identifier& identif
         return name == identifier.name ? std::optional(SuffixKind::ownedByApp) : std::nullopt;
     if (!LeftoverMatchingRules::isDotBoundaryMatch(name, identifier.name))
         return std::nullopt;
-    if (identifier.name == app.id.toLower() && LeftoverMatchingRules::isClaimedMoreSpecifically(name, app, allApps))
+    if (LeftoverMatchingRules::isClaimedMoreSpecifically(name, identifier.name, app, allApps))
         return std::nullopt;
     const SuffixKind kind = LeftoverMatchingRules::suffixKind(name, identifier.name);
     return kind == SuffixKind::notOwned ? std::nullopt : std::optional(kind);

@@ -46,10 +46,11 @@ inline constexpr const char* systemComponentNote =
                                                 std::stop_token stop = {});
 
 // Entries of /etc/xdg/autostart, /etc/systemd/system, /etc/systemd/user and /etc (below the system
-// root, in that order, each in text order) named after the application's identifier (its
-// desktop-file id when it is a reverse-DNS one, its package, snap or Flatpak name): the name
-// itself, or for a reverse-DNS identifier the identifier extended by a helper's part (or by
-// another part, for review with the note about extended identifiers). Never by a display name.
+// root, in that order, each in text order) named after the application's identifier (a
+// launcher's desktop-file id when it is a reverse-DNS one, its package, snap or Flatpak name): the
+// name itself, or for a reverse-DNS identifier the identifier extended by a helper's part (or by
+// another part, for review with the note about extended identifiers) unless another application's
+// longer identifier claims it. Never by a display name.
 // A folder that cannot be read adds "Cannot read <path>: <reason>"; a missing one is skipped.
 // A protected application gets nothing.
 [[nodiscard]] std::vector<SystemHit> scanSystemFolders(const InstalledAppRecord& app,

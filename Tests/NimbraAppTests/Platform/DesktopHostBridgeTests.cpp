@@ -63,6 +63,8 @@ struct FakeBridgeDesktop {
         env.entryProgram = [](const FileURL& entry) -> std::optional<QString> {
             if (entry.lastComponent() == QLatin1String("scribe.desktop"))
                 return QStringLiteral("scribe");
+            if (entry.lastComponent() == QLatin1String("scribe-notes.desktop"))
+                return QStringLiteral("scribe-notes");
             return std::nullopt;
         };
         env.ownBundleURL = FileURL::fromPath("/opt/korvane/bin");
@@ -72,7 +74,10 @@ struct FakeBridgeDesktop {
         return env;
     }
 
-    bool quit(const QString& id, const char* bundle) { return DesktopHostBridge::quitApp(id, FileURL::fromPath(bundle), environment()); }
+    bool quit(const QString& id, const char* bundle, const std::vector<FileURL>& otherEntries = {})
+    {
+        return DesktopHostBridge::quitApp(id, FileURL::fromPath(bundle), environment(), otherEntries);
+    }
 };
 
 TEST(DesktopHostBridgeQuitTests, ApplicationThatQuitsAtOnceNeedsOnePass)
@@ -137,6 +142,29 @@ TEST(DesktopHostBridgeQuitTests, AnApplicationOfADesktopEntryIsAskedThroughThePr
     desktop.script = [](FakeBridgeDesktop& d) { std::erase_if(d.apps, [](const RunningApplication& a) { return a.pid == 120; }); };
     EXPECT_TRUE(desktop.quit("scribe", "/usr/share/applications/scribe.desktop"));
     EXPECT_EQ(desktop.asked, std::vector<pid_t>{120});
+}
+
+// One package's launchers are one application: quitting it asks what each of them started.
+TEST(DesktopHostBridgeQuitTests, TheProgramsOfTheApplicationsOtherLaunchersAreAskedToo)
+{
+    FakeBridgeDesktop desktop;
+    RunningApplication notes;
+    notes.pid = 130;
+    notes.executableURL = FileURL::fromPath("/usr/bin/scribe-notes");
+    RunningApplication scribe = notes;
+    scribe.pid = 131;
+    scribe.executableURL = FileURL::fromPath("/usr/lib/scribe/scribe");
+    desktop.apps = {notes, scribe};
+    desktop.script = [](FakeBridgeDesktop& d) { d.apps.clear(); };
+    EXPECT_TRUE(desktop.quit("scribe", "/usr/share/applications/scribe.desktop",
+                             {FileURL::fromPath("/usr/share/applications/scribe-notes.desktop"),
+                              FileURL::fromPath("/usr/share/applications/unreadable.desktop")}));
+    EXPECT_EQ(desktop.asked, (std::vector<pid_t>{130, 131}));
+
+    FakeBridgeDesktop mainOnly;
+    mainOnly.apps = {notes};
+    EXPECT_TRUE(mainOnly.quit("scribe", "/usr/share/applications/scribe.desktop"));
+    EXPECT_TRUE(mainOnly.asked.empty());
 }
 
 TEST(DesktopHostBridgeQuitTests, ApplicationThatNeverQuitsIsAskedOnceAndLateInstancesToo)
@@ -291,7 +319,7 @@ TEST(DesktopHostBridgeLiveTests, QuitsARealProcessRunningFromABundle)
     EXPECT_TRUE(listed);
     EXPECT_TRUE(snapshot.executablePaths.contains(executable.path()));
 
-    EXPECT_TRUE(actions.quitApp("", home.url("Sleeper.app")));
+    EXPECT_TRUE(actions.quitApp("", home.url("Sleeper.app"), {}));
     EXPECT_TRUE(sleeper.waitForFinished(3000));
     EXPECT_EQ(sleeper.exitStatus(), QProcess::CrashExit);
 }

@@ -92,7 +92,7 @@ TEST(CleanerStoreWithLiveEngines, UninstallAndOrphanServicesReachTheirEngines)
     ASSERT_TRUE(services.uninstall && services.uninstallWithReceipts && services.scanOrphanedLeftovers
                 && services.removeOrphanedLeftovers);
 
-    const OrphanedLeftoverSearch search = services.scanOrphanedLeftovers({}, {});
+    const OrphanedLeftoverSearch search = services.scanOrphanedLeftovers({}, {}, {});
     EXPECT_TRUE(search.groups.empty());
     EXPECT_EQ(search.warnings, QStringList{OrphanedLeftoverScanner::emptyListWarning});
 

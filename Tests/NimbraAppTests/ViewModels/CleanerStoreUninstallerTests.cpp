@@ -147,22 +147,34 @@ TEST(UninstallerStoreList, ForcedLoadSupersedesTheRunningOneAndPrunesTheSelectio
     EXPECT_FALSE(reloading->uninstaller().selectedApp);
 }
 
+// What runs of an application is what any of its launchers starts: the quit is asked for all of
+// them, and the application stays marked while the other launcher's program still runs.
 TEST(UninstallerStoreList, FailedQuitIsMarkedUntilTheAppStops)
 {
     StoreUninstallerFixture fixture;
-    const auto app = makeApp("Editor", 10);
+    auto app = makeApp("Editor", 10);
+    const FileURL settingsEntry = FileURL::fromPath("/home/u/.local/share/applications/editor-settings.desktop");
+    app.otherLaunchers = {{QStringLiteral("editor-settings"), QStringLiteral("Editor Settings"), settingsEntry,
+                           QStringLiteral("editor-prefs"), std::nullopt}};
     *fixture.apps = {app};
-    *fixture.running.now = runningExecutables({QStringLiteral("editor-bin")});
+    *fixture.running.now = runningExecutables({QStringLiteral("editor-prefs")});
     auto host = fixture.running.host();
-    host.quitApp = [](const QString&, const FileURL&) { return false; };
+    auto askedEntries = std::make_shared<std::vector<FileURL>>();
+    host.quitApp = [askedEntries](const QString&, const FileURL& entry, const std::vector<FileURL>& otherEntries) {
+        *askedEntries = otherEntries;
+        askedEntries->insert(askedEntries->begin(), entry);
+        return false;
+    };
     auto store = std::make_unique<CleanerStore>(fixture.base.services, host, fixture.base.preferences.open());
     loadApps(*store, fixture.base.services, *fixture.apps);
+    EXPECT_TRUE(store->isAppRunning(app));
 
     std::optional<bool> answer;
     store->runQuitRunningApp(app, [&](bool quit) { answer = quit; });
     EXPECT_TRUE(store->uninstaller().quittingAppKeys.contains(app.pathKey));
     ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
     EXPECT_FALSE(*answer);
+    EXPECT_EQ(*askedEntries, (std::vector<FileURL>{app.bundleURL, settingsEntry}));
     EXPECT_EQ(store->uninstaller().quitFailedAppKeys, QSet<QString>{app.pathKey});
 
     *fixture.running.now = RunningAppsSnapshot{};
@@ -451,7 +463,8 @@ struct OrphanFixture : StoreUninstallerFixture {
     OrphanFixture()
     {
         *apps = {makeApp("Installed", 1)};
-        base.services.scanOrphanedLeftovers = [groups = groups](const CleanerServices::Apps&, const RunningAppsSnapshot&) {
+        base.services.scanOrphanedLeftovers = [groups = groups](const CleanerServices::Apps&, const RunningAppsSnapshot&,
+                                                                std::stop_token) {
             return OrphanedLeftoverSearch{groups, {QStringLiteral("Skipped x: busy")}};
         };
     }
@@ -541,7 +554,7 @@ TEST(UninstallerStoreOrphaned, AScanEndingDuringARunIsDropped)
     OrphanFixture fixture;
     auto gate = std::make_shared<ThreadGate>();
     fixture.base.services.scanOrphanedLeftovers = [gate, groups = fixture.groups](const CleanerServices::Apps&,
-                                                                                   const RunningAppsSnapshot&) {
+                                                                                   const RunningAppsSnapshot&, std::stop_token) {
         gate->wait();
         return OrphanedLeftoverSearch{groups, {}};
     };
@@ -555,6 +568,53 @@ TEST(UninstallerStoreOrphaned, AScanEndingDuringARunIsDropped)
     ASSERT_TRUE(waitUntil([&] { return !store->uninstaller().isLoadingOrphaned; }));
     EXPECT_FALSE(store->uninstaller().hasScannedOrphaned);
     EXPECT_TRUE(store->uninstaller().orphanedGroups.empty());
+}
+
+// Stop and leaving the tab end the scan's walk through its token; the tab shows at once what it
+// showed before, a late result is dropped, and a new scan started meanwhile is not disturbed.
+TEST(UninstallerStoreOrphaned, StopAndLeavingTheTabEndTheScan)
+{
+    OrphanFixture fixture;
+    auto stops = std::make_shared<std::atomic<int>>(0);
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    auto gate = std::make_shared<ThreadGate>();
+    fixture.base.services.scanOrphanedLeftovers = [stops, calls, gate, groups = fixture.groups](
+                                                      const CleanerServices::Apps&, const RunningAppsSnapshot&,
+                                                      std::stop_token stop) {
+        if (++*calls == 3) {
+            gate->wait();
+            return OrphanedLeftoverSearch{groups, {}};
+        }
+        *stops += stoppedWithin(stop);
+        return OrphanedLeftoverSearch{groups, {}};
+    };
+    auto store = fixture.make();
+    loadApps(*store, fixture.base.services, *fixture.apps);
+    store->setUninstallerTab(UninstallerTab::orphaned);
+
+    store->scanOrphanedLeftovers(false);
+    ASSERT_TRUE(waitUntil([&] { return *calls == 1; }));
+    store->stopOrphanedLeftoverScan();
+    EXPECT_FALSE(store->uninstaller().isLoadingOrphaned);
+    ASSERT_TRUE(waitUntil([&] { return *stops == 1; }));
+
+    store->scanOrphanedLeftovers(false);
+    ASSERT_TRUE(waitUntil([&] { return *calls == 2; }));
+    store->setUninstallerTab(UninstallerTab::installed);
+    EXPECT_FALSE(store->uninstaller().isLoadingOrphaned);
+    ASSERT_TRUE(waitUntil([&] { return *stops == 2; }));
+    spinEventLoop(100);
+    EXPECT_FALSE(store->uninstaller().hasScannedOrphaned);
+    EXPECT_TRUE(store->uninstaller().orphanedGroups.empty());
+
+    store->setUninstallerTab(UninstallerTab::orphaned);
+    store->scanOrphanedLeftovers(false);
+    ASSERT_TRUE(waitUntil([&] { return gate->arrived() == 1; }));
+    EXPECT_TRUE(store->uninstaller().isLoadingOrphaned);
+    gate->open();
+    ASSERT_TRUE(waitUntil([&] { return store->uninstaller().hasScannedOrphaned; }));
+    EXPECT_FALSE(store->uninstaller().isLoadingOrphaned);
+    EXPECT_EQ(store->uninstaller().orphanedGroups, fixture.groups);
 }
 
 TEST(UninstallerStoreIdle, ReleaseSkipsWhileATabLoadsAndOtherwiseKeepsOnlyChoices)

@@ -216,6 +216,34 @@ TEST_F(AppLeftoverMatcherTest, ProtectedApplicationsAndTheApplicationsOwnFilesAr
     EXPECT_TRUE(matcher().findLeftovers(tool, {tool}).items.empty());
 }
 
+// A user's copy of a launcher and the folders a launcher's program keeps are the package's
+// leftovers, whichever of its launchers they belong to; the known places of a launcher's program too.
+TEST_F(AppLeftoverMatcherTest, EveryLauncherOfThePackageFindsItsLeftovers)
+{
+    system.fixture.file("home/.local/share/applications/debian-uxterm.desktop", 300);
+    system.fixture.file("home/.config/uxterm/settings", 400);
+    system.fixture.file("home/.config/lxterm/settings", 400);
+    system.fixture.file("home/.config/mozilla/firefox/profiles.ini", 500);
+    InstalledAppRecord xterm = UninstallerFixture::app("debian-xterm", "XTerm", UninstallerFixture::package("xterm"), "xterm");
+    xterm.otherLaunchers = {{"debian-uxterm", "UXTerm", system.root.appending("usr/share/applications/debian-uxterm.desktop"),
+                             "uxterm", QStringLiteral("UXTerm")},
+                            {"browser-window", "Browser Window", system.root.appending("usr/share/applications/bw.desktop"),
+                             "firefox", std::nullopt}};
+    xterm.programs = {"lxterm", "uxterm", "xterm"};
+
+    const auto items = matcher().inspectApp(xterm, {xterm}).items;
+    const AppLeftoverItem* copy = item(items, "home/.local/share/applications/debian-uxterm.desktop");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->safety, SafetyLevel::safe);
+    EXPECT_TRUE(copy->isSelectedByDefault);
+    const AppLeftoverItem* settings = item(items, "home/.config/uxterm");
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->safety, SafetyLevel::caution);
+    EXPECT_FALSE(settings->isSelectedByDefault);
+    EXPECT_NE(item(items, "home/.config/mozilla/firefox"), nullptr);
+    EXPECT_EQ(item(items, "home/.config/lxterm"), nullptr) << "a command no launcher runs names nothing";
+}
+
 // The selection that asked has moved on: a stopped search ends without measuring anything.
 TEST_F(AppLeftoverMatcherTest, AStoppedSearchEndsWithoutMeasuring)
 {

@@ -129,6 +129,55 @@ TEST(LeftoverMatchingRules, ProgramsClaimTheFoldersNamedExactlyAfterThem)
     expectClassified("fontconfig", Folder::cache, {fonts}, {}, fonts);
 }
 
+// One package's launchers are one application: each launcher's id, program and names claim what
+// the main entry's would. The package's other commands are no identity of their own.
+TEST(LeftoverMatchingRules, EveryLauncherOfTheApplicationClaimsItsNames)
+{
+    InstalledAppRecord xterm = UninstallerFixture::app("debian-xterm", "XTerm", UninstallerFixture::package("xterm"), "xterm");
+    xterm.otherLaunchers = {{"debian-uxterm", "UXTerm", FileURL::fromPath("/usr/share/applications/debian-uxterm.desktop"),
+                             "uxterm", QStringLiteral("UXTerm")}};
+    xterm.programs = {"koi8rxterm", "lxterm", "resize", "uxterm", "xterm"};
+    InstalledAppRecord mousepad =
+        UninstallerFixture::app("org.xfce.mousepad", "Mousepad", UninstallerFixture::package("mousepad"), "mousepad");
+    mousepad.otherLaunchers = {{"org.xfce.mousepad-settings", "Text Editor Settings",
+                                FileURL::fromPath("/usr/share/applications/org.xfce.mousepad-settings.desktop"), "mousepad",
+                                std::nullopt}};
+    InstalledAppRecord cleaner =
+        UninstallerFixture::app("org.example.Cleaner", "Cleaner", UninstallerFixture::package("cleaner"), "cleaner");
+    cleaner.otherLaunchers = {{"cleaner-root", "Cleaner (as root)", FileURL::fromPath("/usr/share/applications/cleaner-root.desktop"),
+                               "pkexec", std::nullopt}};
+    const QString program = QString::fromLatin1(programFolderNote);
+
+    expectClassified("debian-uxterm.desktop", Folder::launchers, {xterm}, {Kind::bundleID}, xterm);
+    expectClassified("debian-uxterm.desktop", Folder::autostart, {xterm}, {Kind::bundleID}, xterm);
+    expectClassified("uxterm", Folder::config, {xterm}, {Kind::bundleID, true, program}, xterm);
+    expectClassified("UXTerm", Folder::cache, {xterm}, {Kind::bundleID}, xterm);
+    expectClassified("debian-uxterm", Folder::data, {xterm}, {Kind::bundleID, true, program}, xterm);
+    expectClassified("lxterm", Folder::config, {xterm}, {}, xterm);
+    expectClassified("resize", Folder::config, {xterm}, {}, xterm);
+    expectClassified("org.xfce.mousepad-settings", Folder::config, {mousepad}, {Kind::bundleID}, mousepad);
+    expectClassified("org.xfce.mousepad-settings.desktop", Folder::autostart, {mousepad}, {Kind::bundleID}, mousepad);
+    expectClassified("pkexec", Folder::config, {cleaner}, {}, cleaner);
+    expectClassified("cleaner-root.desktop", Folder::launchers, {cleaner}, {Kind::bundleID}, cleaner);
+
+    // Another application answering to a launcher's name, by a launcher or by a command of its
+    // package, blocks it; one whose launcher has a longer identifier claims what extends it.
+    const InstalledAppRecord otherLauncher =
+        UninstallerFixture::app("uxterm-tools", "UXTerm Tools", UninstallerFixture::package("uxterm-tools"), "uxterm");
+    expectClassified("uxterm", Folder::config, {xterm, otherLauncher}, {}, xterm);
+    InstalledAppRecord otherCommand =
+        UninstallerFixture::app("org.example.Shell", "Shell", UninstallerFixture::package("shell"), "shell");
+    otherCommand.programs = {"shell", "uxterm"};
+    expectClassified("uxterm", Folder::config, {xterm, otherCommand}, {}, xterm);
+    InstalledAppRecord suite = UninstallerFixture::app("org.example.Suite", "Suite", UninstallerFixture::package("suite"), "suite");
+    InstalledAppRecord draw =
+        UninstallerFixture::app("org.example.Paint", "Paint", UninstallerFixture::package("suite-draw"), "paint");
+    draw.otherLaunchers = {{"org.example.Suite.Draw", "Draw", FileURL::fromPath("/usr/share/applications/draw.desktop"),
+                            "draw", std::nullopt}};
+    expectClassified("org.example.suite.draw.conf", Folder::config, {suite, draw}, {}, suite);
+    expectClassified("org.example.suite.draw.conf", Folder::config, {suite, draw}, {Kind::bundleID}, draw);
+}
+
 TEST(LeftoverMatchingRules, SandboxFoldersBelongToTheirOwnerKindOnly)
 {
     const InstalledAppRecord paint = UninstallerFixture::app(

@@ -211,6 +211,28 @@ TEST_F(OrphanedLeftoverScannerTest, AnEmptyApplicationListStopsTheScanWithItsWar
     EXPECT_THAT(empty.warnings, ElementsAre(OrphanedLeftoverScanner::emptyListWarning));
 }
 
+// Stop or leaving the tab ends a scan that has begun before its next item: nothing more is
+// walked, filed or measured.
+TEST_F(OrphanedLeftoverScannerTest, AStopEndsTheScanBeforeItsNextItem)
+{
+    system.fixture.file("home/.config/org.gone.Notes/a", 10);
+    system.fixture.file("home/snap/oldsnap/1/x", 10);
+    system.fixture.file("home/.config/Code/x", 10);
+    system.addPackage({.name = "gonepkg", .conffiles = {"/etc/gonepkg.conf"}, .state = "config-files"});
+    ASSERT_FALSE(scanner().scan(installed, {}).groups.empty());
+
+    std::stop_source source;
+    OrphanedLeftoverScanner::Collaborators collaborators{system.locations(), system.root, std::nullopt, true,
+                                                         [&source] {
+                                                             source.request_stop();
+                                                             return QSet<QString>();
+                                                         },
+                                                         std::make_shared<PkgReceiptInspector>(system.root), {}, {}};
+    const OrphanedLeftoverScan stopped = OrphanedLeftoverScanner(collaborators).scan(installed, {}, source.get_token());
+    EXPECT_THAT(stopped.groups, IsEmpty());
+    EXPECT_THAT(stopped.warnings, IsEmpty());
+}
+
 TEST_F(OrphanedLeftoverScannerTest, AnUnreadableFolderIsAWarningAndTheOthersAreStillScanned)
 {
     system.fixture.file("home/.config/org.gone.Notes/a", 10);

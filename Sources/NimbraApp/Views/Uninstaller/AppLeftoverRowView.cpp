@@ -2,6 +2,7 @@
 
 #include "NimbraCore/Models/OneLineText.h"
 #include "NimbraApp/Views/Category/CategoryCheckBox.h"
+#include "NimbraApp/Views/Category/FittingLayout.h"
 #include "NimbraApp/Views/Category/StyledLabel.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
 #include "NimbraApp/Views/Design/StatusBadge.h"
@@ -21,6 +22,20 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+namespace {
+
+// The name, path and note of a row. It asks for a readable width rather than its whole text on
+// one line, so the row keeps its badges beside it only where that width is left.
+class LeftoverTextColumn : public QWidget {
+public:
+    using QWidget::QWidget;
+    static constexpr int readableWidth = 200;
+
+    [[nodiscard]] QSize sizeHint() const override { return {readableWidth, QWidget::sizeHint().height()}; }
+};
+
+} // namespace
+
 AppLeftoverRowView::AppLeftoverRowView(AppLeftoverItem item, bool isSelected, bool isDisabled,
                                        std::function<void(bool)> onToggle, std::function<void()> onReveal, QWidget* parent)
     : QWidget(parent), item_(std::move(item)), selected_(isSelected), disabled_(isDisabled), onToggle_(std::move(onToggle)),
@@ -39,10 +54,6 @@ AppLanguage AppLeftoverRowView::language() const { return DesignEnvironment::of(
 void AppLeftoverRowView::build()
 {
     using AppFont::TextStyle;
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 9, 12, 9);
-    row->setSpacing(12);
-
     leading_ = new QWidget(this);
     leading_->setFixedWidth(20);
     auto* leading = new QHBoxLayout(leading_);
@@ -61,9 +72,8 @@ void AppLeftoverRowView::build()
             activate();
         });
     }
-    row->addWidget(leading_);
 
-    auto* texts = new QWidget(this);
+    auto* texts = new LeftoverTextColumn(this);
     auto* column = new QVBoxLayout(texts);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
@@ -86,25 +96,58 @@ void AppLeftoverRowView::build()
     textPolicy.setHeightForWidth(true);
     texts->setSizePolicy(textPolicy);
     texts->setMinimumWidth(60);
-    row->addWidget(texts, 1);
 
     if (onReveal_) {
         reveal_ = new UninstallerIconButton(QStringLiteral("folder"), UninstallerIconButton::Style::revealOnHover, this);
         connect(reveal_, &QAbstractButton::clicked, this, &AppLeftoverRowView::reveal);
-        row->addWidget(reveal_);
     }
-    badges_ = new QHBoxLayout;
+    badgeBox_ = new QWidget(this);
+    badges_ = new QHBoxLayout(badgeBox_);
+    badges_->setContentsMargins(0, 0, 0, 0);
     badges_->setSpacing(4);
-    row->addLayout(badges_);
+    badgeBox_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     size_ = new StyledLabel(TextStyle::body, QFont::Medium, ThemeSurface::primaryText(), this);
     size_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    size_->setMinimumWidth(80);
-    row->addWidget(size_);
+    // Room for "999.9 MB"; a longer text widens the label, which is never shortened.
+    size_->setMinimumWidth(64);
+    size_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    arrangeParts(texts);
     setMinimumHeight(44);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     rebuildBadges();
+}
+
+// One line when the texts keep a readable width beside the badges; else the badges go below the
+// size, so a narrow pane cuts nothing off.
+void AppLeftoverRowView::arrangeParts(QWidget* texts)
+{
+    using Entry = FittingLayout::Entry;
+    const bool withReveal = reveal_ != nullptr;
+    const int badges = withReveal ? 3 : 2;
+    const int size = badges + 1;
+    FittingLayout::Row line{Entry::item(0), Entry::item(1)};
+    if (withReveal)
+        line.push_back(Entry::item(2));
+    FittingLayout::Row wide = line;
+    wide.push_back(Entry::item(badges));
+    wide.push_back(Entry::item(size));
+    line.push_back(Entry::item(size));
+    auto* layout = new FittingLayout({{wide}, 12, 0}, {{line, {Entry::flexible(0), Entry::item(badges)}}, 12, 6}, this);
+    layout->setContentsMargins(12, 9, 12, 9);
+    layout->addWidget(leading_);
+    layout->addWidget(texts);
+    if (withReveal)
+        layout->addWidget(reveal_);
+    layout->addWidget(badgeBox_);
+    layout->addWidget(size_);
+}
+
+bool AppLeftoverRowView::showsBadgesBelow() const
+{
+    const auto* fitting = qobject_cast<const FittingLayout*>(layout());
+    return fitting != nullptr && !fitting->isWide() && !badgeBox_->isHidden();
 }
 
 void AppLeftoverRowView::setState(bool isSelected, bool isDisabled)
@@ -125,7 +168,8 @@ void AppLeftoverRowView::refreshTexts()
     name_->setFullText(oneLineText(item_.displayName));
     name_->setToolTip(item_.url.path());
     path_->setFullText(pathText());
-    path_->setToolTip(item_.url.path());
+    // The whole line, which a narrow row shortens in the middle.
+    path_->setToolTip(item_.url.path() + QStringLiteral(" · ") + matchLabel(item_.matchKind, language));
     const QString note = noteText();
     note_->setFullText(note);
     note_->setToolTip(note);
@@ -149,13 +193,14 @@ void AppLeftoverRowView::rebuildBadges()
     }
     using Kind = StatusBadge::Kind;
     if (item_.isSharedLocked) {
-        badges_->addWidget(new StatusBadge(Kind::locked, std::nullopt, false, this));
-        return;
+        badges_->addWidget(new StatusBadge(Kind::locked, std::nullopt, false, badgeBox_));
+    } else {
+        if (item_.requiresAdmin)
+            badges_->addWidget(new StatusBadge(Kind::admin, std::nullopt, false, badgeBox_));
+        if (item_.safety == SafetyLevel::caution)
+            badges_->addWidget(new StatusBadge(Kind::caution, item_.note, false, badgeBox_));
     }
-    if (item_.requiresAdmin)
-        badges_->addWidget(new StatusBadge(Kind::admin, std::nullopt, false, this));
-    if (item_.safety == SafetyLevel::caution)
-        badges_->addWidget(new StatusBadge(Kind::caution, item_.note, false, this));
+    badgeBox_->setVisible(badges_->count() > 0);
 }
 
 QStringList AppLeftoverRowView::badgeKinds() const

@@ -16,7 +16,8 @@ class UninstallerIconButton;
 
 // One leftover file or folder as a selectable row: a tick box (a lock for an item another
 // application uses), its name, its path with why it was matched, its note, a reveal button shown
-// while the pointer is over the row, its badges and its size. The same row serves an
+// while the pointer is over the row, its badges and its size (the badges below the size when the
+// row is too narrow to keep the texts readable beside them). The same row serves an
 // application's leftovers, orphaned leftovers and a package's leftovers. The row holds no
 // selection: a click anywhere (or Space while it has focus) asks its owner for the opposite of
 // what it shows, unless the item is locked or the row is disabled. For assistive technology the
@@ -60,6 +61,7 @@ public:
     [[nodiscard]] QString pathText() const;
     [[nodiscard]] QString noteText() const; // empty when the note line is hidden
     [[nodiscard]] QStringList badgeKinds() const; // "locked", "admin", "caution" in order
+    [[nodiscard]] bool showsBadgesBelow() const;
     [[nodiscard]] QString sizeText() const;
     [[nodiscard]] UninstallerIconButton* revealButton() const { return reveal_; }
     [[nodiscard]] CategoryCheckBox* checkBox() const { return check_; }
@@ -76,6 +78,7 @@ protected:
 
 private:
     void build();
+    void arrangeParts(QWidget* texts);
     void refreshTexts();
     void rebuildBadges();
     void setHovered(bool hovered);
@@ -93,6 +96,7 @@ private:
     StyledLabel* path_ = nullptr;
     StyledLabel* note_ = nullptr;
     UninstallerIconButton* reveal_ = nullptr;
+    QWidget* badgeBox_ = nullptr;
     QBoxLayout* badges_ = nullptr;
     StyledLabel* size_ = nullptr;
 };

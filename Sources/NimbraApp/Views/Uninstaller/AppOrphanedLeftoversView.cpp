@@ -89,8 +89,18 @@ QWidget* AppOrphanedLeftoversView::buildContent()
 {
     auto* content = new QWidget(this);
     stack_ = new QStackedLayout(content);
-    scanning_ = new UninstallerLoadingView(content);
-    stack_->addWidget(scanning_);
+    scanningPage_ = new QWidget(content);
+    auto* scanningColumn = new QVBoxLayout(scanningPage_);
+    scanningColumn->setContentsMargins(0, 0, 0, 0);
+    scanningColumn->setSpacing(4);
+    scanningColumn->addStretch(1);
+    scanning_ = new UninstallerLoadingView(scanningPage_);
+    scanningColumn->addWidget(scanning_);
+    stop_ = new GlassPillButton(QString(), scanningPage_);
+    scanningColumn->addWidget(stop_, 0, Qt::AlignHCenter);
+    scanningColumn->addStretch(1);
+    stack_->addWidget(scanningPage_);
+    connect(stop_, &QAbstractButton::clicked, this, [this] { store_->stopOrphanedLeftoverScan(); });
 
     invitation_ = new QWidget(content);
     auto* invitation = new QVBoxLayout(invitation_);
@@ -196,6 +206,8 @@ void AppOrphanedLeftoversView::refreshContent()
     const auto& state = store_->uninstaller();
     scanning_->setText(language.text(QStringLiteral("Scanning your home folder for orphaned leftovers…"),
                                      QStringLiteral("Đang quét thư mục nhà để tìm tệp còn sót…")));
+    stop_->setText(language.text(QStringLiteral("Stop"), QStringLiteral("Dừng")));
+    stop_->updateGeometry();
     invitationText_->setTexts(
         language.text(QStringLiteral("Sweep Uninstalled App Data"), QStringLiteral("Dọn dữ liệu ứng dụng đã gỡ")),
         language.text(QStringLiteral("Find leftover settings, caches, app containers and data folders from apps you removed earlier."),
@@ -223,7 +235,7 @@ void AppOrphanedLeftoversView::refreshContent()
         content_ = Content::noMatch;
     else
         content_ = Content::nothingFound;
-    QWidget* pages[] = {scanning_, invitation_, list_, noMatch_, nothing_};
+    QWidget* pages[] = {scanningPage_, invitation_, list_, noMatch_, nothing_};
     stack_->setCurrentWidget(pages[int(content_)]);
     refreshCards();
 }

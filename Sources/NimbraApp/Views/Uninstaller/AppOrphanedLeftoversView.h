@@ -24,8 +24,8 @@ class UninstallerSearchField;
 class WarningsDisclosure;
 
 // The orphaned-leftovers tab: a toolbar (title, explanation, filter field, scan button), the
-// content (the scan's spinner, an invitation to scan, the group cards, a filter without matches,
-// or nothing found) and, once a scan has finished, a dock with the selection's summary, "Clear"
+// content (the scan's spinner with "Stop", an invitation to scan, the group cards, a filter without
+// matches, or nothing found) and, once a scan has finished, a dock with the selection's summary, "Clear"
 // and "Clean Leftovers…". The tab keeps only which groups are collapsed; everything else is the
 // store's, and the removal goes to the main window through onCleanOrphaned. Showing the tab starts
 // no scan. GUI thread only; the store outlives the tab.
@@ -49,6 +49,7 @@ public:
     [[nodiscard]] UninstallerSearchField* filterField() const { return filter_; }
     [[nodiscard]] GlassPillButton* scanButton() const { return scan_; }
     [[nodiscard]] PrimaryGlassButton* callToActionButton() const { return callToAction_; }
+    [[nodiscard]] GlassPillButton* stopButton() const { return stop_; }
     [[nodiscard]] QWidget* dock() const { return dock_; }
     [[nodiscard]] QString dockSummaryText() const;
     [[nodiscard]] GlassPillButton* clearButton() const { return clear_; }
@@ -81,7 +82,9 @@ private:
     UninstallerSearchField* filter_ = nullptr;
     GlassPillButton* scan_ = nullptr;
     QStackedLayout* stack_ = nullptr;
+    QWidget* scanningPage_ = nullptr;
     UninstallerLoadingView* scanning_ = nullptr;
+    GlassPillButton* stop_ = nullptr;
     QWidget* invitation_ = nullptr;
     EmptyContentView* invitationText_ = nullptr;
     PrimaryGlassButton* callToAction_ = nullptr;

@@ -11,6 +11,7 @@
 #include "NimbraApp/Views/Uninstaller/UninstallerTabBarView.h"
 
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -209,6 +210,9 @@ void AppUninstallerView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     poll_->stop();
+    // Leaving the screen ends its orphan scan; a minimized window keeps it going.
+    if (!event->spontaneous())
+        store_->stopOrphanedLeftoverScan();
 }
 
 void AppUninstallerView::resizeEvent(QResizeEvent* event)

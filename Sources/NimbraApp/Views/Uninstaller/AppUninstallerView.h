@@ -28,7 +28,8 @@ class UninstallerTabBarView;
 // the loads: the application list (or a running-state refresh when the list is filled) each time
 // its window becomes active, the package list the first time the command-line tab is shown, and
 // while its window is active it refreshes the running applications every 2 seconds, skipping the
-// refresh while a cleanup runs. GUI thread only; the store outlives the screen.
+// refresh while a cleanup runs. Leaving the screen (not minimizing its window) stops an orphan
+// scan. GUI thread only; the store outlives the screen.
 class AppUninstallerView : public QWidget {
     Q_OBJECT
 public:

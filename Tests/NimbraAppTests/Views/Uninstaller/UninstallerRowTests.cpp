@@ -1,6 +1,7 @@
 // The rows of the uninstaller's lists and what they ask of their owners.
 
 #include "NimbraAppTests/Views/Category/CategoryScreenSupport.h"
+#include "NimbraAppTests/Views/Design/TextFit.h"
 #include "NimbraAppTests/Views/Uninstaller/UninstallerTestSupport.h"
 
 #include "NimbraApp/Views/Category/CategoryCheckBox.h"
@@ -342,6 +343,27 @@ TEST(AppLeftoverRowView, MatchLabelsAndPathLine)
     EXPECT_EQ(AppLeftoverRowView::matchLabel(LeftoverMatchKind::cliToolName, AppLanguage::english), QStringLiteral("Name match (CLI)"));
     EXPECT_TRUE(row->noteText().isEmpty()) << "no note, no note line";
     EXPECT_EQ(row->sizeText(), QStringLiteral("Không KB"));
+}
+
+// A package's file in a shared /etc folder carries two badges and a long note: a narrow pane puts
+// the badges below the size rather than cutting the row off; a wide one keeps them on its line.
+TEST(AppLeftoverRowView, BadgesGoBelowTheSizeWhereTheyWouldCutTheRow)
+{
+    for (const AppLanguage language : AppLanguage::allCases()) {
+        AppLeftoverItem item = leftover(QStringLiteral("/etc/X11/app-defaults/XTerm-color"), 12000, SafetyLevel::caution);
+        item.requiresAdmin = true;
+        item.matchKind = LeftoverMatchKind::pkgReceipt;
+        item.note = QStringLiteral("Installed via package receipt (xterm). Requires admin privileges to remove permanently.");
+        for (const auto& [width, below] : {std::pair{340, true}, std::pair{900, false}}) {
+            Host host(language);
+            auto* row = host.place(new AppLeftoverRowView(item, false, false, {}, [] {}), {width, 200});
+            DesignTest::settle();
+            EXPECT_EQ(row->showsBadgesBelow(), below) << width;
+            EXPECT_LE(row->width(), width);
+            const auto cuts = TextFit::cutTexts(*row->window());
+            EXPECT_TRUE(cuts.empty()) << language.rawValue().toStdString() << " at " << width << "\n" << TextFit::describe(cuts);
+        }
+    }
 }
 
 TEST(CLIToolRowView, SpeaksTheWholePackage)

@@ -45,6 +45,13 @@ inline Engines sampleEngines(int extraApps = 0)
         leftoverIn(AppComponentCategory::preferences, home + QStringLiteral("/.config/shared-fonts"), 300000, false, true),
     };
     e.leftovers.items[2].note = QStringLiteral("Named like the app; review before removing.");
+    // A package's own file in a folder of /etc others share: both badges and a long note.
+    AppLeftoverItem defaults = leftoverIn(AppComponentCategory::systemFiles, QStringLiteral("/etc/X11/app-defaults/CodeEditor-color"),
+                                          12000, true, false, SafetyLevel::caution);
+    defaults.matchKind = LeftoverMatchKind::pkgReceipt;
+    defaults.pkgReceiptID = QStringLiteral("code-editor");
+    defaults.note = QStringLiteral("Installed via package receipt (code-editor). Requires admin privileges to remove permanently.");
+    e.leftovers.items.push_back(defaults);
     e.leftovers.warnings = {QStringLiteral("Cannot read /opt/private: Permission denied")};
     e.inspection.loginItems = {QStringLiteral("code-editor-sync.desktop")};
     e.inspection.pkgReceiptIDs = {QStringLiteral("code-editor"), QStringLiteral("code-editor-common")};

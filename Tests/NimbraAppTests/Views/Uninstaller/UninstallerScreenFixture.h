@@ -13,7 +13,9 @@
 #include "NimbraCore/Uninstaller/OrphanedAppGroup.h"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace UninstallerTest {
 
@@ -29,6 +31,8 @@ struct Engines {
     CLIToolScanResult tools;
     std::vector<AppLeftoverItem> toolLeftovers;
     RunningAppsSnapshot running;
+    // The orphan scan runs until it is stopped (at most 20 s) and then finds nothing.
+    bool orphanScanWaitsForStop = false;
 };
 
 // The uninstaller screen over a store whose uninstaller and package services answer from
@@ -52,7 +56,13 @@ public:
         services.inspectAppBundle = [e](const InstalledAppRecord&, const CleanerServices::Apps&, std::stop_token) {
             return e->inspection;
         };
-        services.scanOrphanedLeftovers = [e](const CleanerServices::Apps&, const RunningAppsSnapshot&) { return e->orphans; };
+        services.scanOrphanedLeftovers = [e](const CleanerServices::Apps&, const RunningAppsSnapshot&, std::stop_token stop) {
+            if (!e->orphanScanWaitsForStop)
+                return e->orphans;
+            for (int waited = 0; waited < 4000 && !stop.stop_requested(); ++waited)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return OrphanedLeftoverSearch{};
+        };
         services.loadCLITools = [e, loads = toolLoads](std::stop_token) {
             ++*loads;
             return e->tools;

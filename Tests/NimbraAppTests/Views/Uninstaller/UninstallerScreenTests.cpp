@@ -206,8 +206,8 @@ TEST(AppUninstallDetailView, ShowsWhatAnUninstallFreesAndAsksTheWindowToConfirmI
     EXPECT_EQ(fixture.sheets[0].as<CleanupSheetMode::Uninstall>()->app, editor);
 
     AppComponentsSectionView* components = detail->components();
-    EXPECT_EQ(components->headerTitleText(), QStringLiteral("Components & Leftovers (6)"));
-    EXPECT_EQ(components->footprintSubtitleText(), QStringLiteral("412 MB app + 6 components (203 MB)"))
+    EXPECT_EQ(components->headerTitleText(), QStringLiteral("Components & Leftovers (7)"));
+    EXPECT_EQ(components->footprintSubtitleText(), QStringLiteral("412 MB app + 7 components (203 MB)"))
         << "the locked 300 KB stays out of the bytes but in the count";
     EXPECT_TRUE(components->showsFootprintAdminBadge());
     EXPECT_EQ(components->chipTitles(), (QStringList{QStringLiteral("Login Items (1)"), QStringLiteral("Package Records (2)")}));
@@ -221,7 +221,7 @@ TEST(AppUninstallDetailView, ShowsWhatAnUninstallFreesAndAsksTheWindowToConfirmI
     EXPECT_EQ(components->selectAllButton()->text(), QStringLiteral("Select All"));
     components->selectAllButton()->click();
     fixture.settle();
-    EXPECT_EQ(fixture.store->uninstaller().selectedLeftoverIDs.size(), 5) << "every unlocked item";
+    EXPECT_EQ(fixture.store->uninstaller().selectedLeftoverIDs.size(), 6) << "every unlocked item";
     EXPECT_EQ(components->selectAllButton()->text(), QStringLiteral("Deselect All"));
     components->selectAllButton()->click();
     fixture.settle();
@@ -231,7 +231,7 @@ TEST(AppUninstallDetailView, ShowsWhatAnUninstallFreesAndAsksTheWindowToConfirmI
         << "the package manager asks for approval";
     components->selectSafeButton()->click();
     fixture.settle();
-    EXPECT_EQ(fixture.store->uninstaller().selectedLeftoverIDs.size(), 4) << "the caution item stays out";
+    EXPECT_EQ(fixture.store->uninstaller().selectedLeftoverIDs.size(), 4) << "the caution items stay out";
 
     AppLeftoverRowView* caution = nullptr;
     for (AppLeftoverRowView* row : components->rows()) {
@@ -289,6 +289,45 @@ TEST(AppOrphanedLeftoversView, ScansOnRequestAndHandsTheSelectionOver)
     ASSERT_EQ(fixture.sheets.size(), 1U);
     ASSERT_NE(fixture.sheets[0].as<CleanupSheetMode::OrphanedLeftovers>(), nullptr);
     EXPECT_EQ(fixture.sheets[0].as<CleanupSheetMode::OrphanedLeftovers>()->items.size(), 1U);
+}
+
+// A running scan offers Stop; Stop, and leaving the tab, end it and show the tab as it was.
+TEST(AppOrphanedLeftoversView, StopAndLeavingTheTabEndARunningScan)
+{
+    Engines engines = sampleEngines();
+    engines.orphanScanWaitsForStop = true;
+    ScreenFixture fixture(std::move(engines), AppLanguage::vietnamese);
+    AppUninstallerView* screen = fixture.show({960, 620});
+    screen->tabBar()->button(UninstallerTab::orphaned)->click();
+    fixture.settle();
+    AppOrphanedLeftoversView* tab = screen->orphanedTab();
+
+    tab->callToActionButton()->click();
+    DesignTest::settle();
+    ASSERT_EQ(tab->content(), AppOrphanedLeftoversView::Content::scanning);
+    EXPECT_TRUE(tab->stopButton()->isVisibleTo(tab));
+    EXPECT_EQ(tab->stopButton()->text(), QStringLiteral("Dừng"));
+    tab->stopButton()->click();
+    DesignTest::settle();
+    EXPECT_EQ(tab->content(), AppOrphanedLeftoversView::Content::neverScanned);
+    EXPECT_TRUE(tab->scanButton()->isEnabled());
+
+    tab->scanButton()->click();
+    DesignTest::settle();
+    ASSERT_EQ(tab->content(), AppOrphanedLeftoversView::Content::scanning);
+    screen->tabBar()->button(UninstallerTab::installed)->click();
+    fixture.settle();
+    EXPECT_FALSE(fixture.store->uninstaller().isLoadingOrphaned);
+    EXPECT_FALSE(fixture.store->uninstaller().hasScannedOrphaned);
+
+    screen->tabBar()->button(UninstallerTab::orphaned)->click();
+    fixture.settle();
+    tab->scanButton()->click();
+    DesignTest::settle();
+    ASSERT_TRUE(fixture.store->uninstaller().isLoadingOrphaned);
+    screen->hide();
+    fixture.settle();
+    EXPECT_FALSE(fixture.store->uninstaller().isLoadingOrphaned) << "leaving the screen";
 }
 
 TEST(AppOrphanedLeftoversView, AScanThatFindsNothingSaysSo)
