@@ -2,7 +2,9 @@
 //   AllocatedSizeBenchmark                  Google Benchmark runs over the cached tree
 //   AllocatedSizeBenchmark --generate DIR   makes the tree at DIR unless it is complete; prints its entries
 //   AllocatedSizeBenchmark --bytes DIR      prints the allocated bytes of DIR, for side-by-side runs
-// The cached tree lives in <build>/cache/size-tree (beside bin/), or where KORVANE_SIZE_TREE says.
+// The cached tree lives in size-tree of the benchmarks' cache folder (BenchmarkCache.h), or where
+// KORVANE_SIZE_TREE says.
+#include "BenchmarkCache.h"
 #include "SizeTreeFixture.h"
 
 #include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
@@ -12,7 +14,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <iostream>
 
 namespace {
@@ -21,8 +22,7 @@ std::string cachedTree()
 {
     if (const char* configured = std::getenv("KORVANE_SIZE_TREE"))
         return configured;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe");
-    return (exe.parent_path().parent_path() / "cache" / "size-tree").string();
+    return BenchmarkCache::folder() + "/size-tree";
 }
 
 void BM_MeasureWholeTree(benchmark::State& state)

@@ -10,8 +10,9 @@
 //   DuplicateScanBenchmark --floor HOME     prints the CPU seconds of the work done before any byte is
 //                                           read: the walk, and opening (as the search does) and closing
 //                                           every file that shares its length with another
-// The cached trees live in <build>/cache/duplicate-home and duplicate-small-home (beside bin/), or
-// where KORVANE_DUPLICATE_HOME and KORVANE_DUPLICATE_SMALL_HOME say.
+// The cached trees live in duplicate-home and duplicate-small-home of the benchmarks' cache folder
+// (BenchmarkCache.h), or where KORVANE_DUPLICATE_HOME and KORVANE_DUPLICATE_SMALL_HOME say.
+#include "BenchmarkCache.h"
 #include "DuplicateTreeFixture.h"
 
 #include "NimbraCore/Infrastructure/SizingWorkerPool.h"
@@ -42,8 +43,7 @@ std::string cachedHome(Shape shape)
     const bool mixed = shape == Shape::mixed;
     if (const char* configured = std::getenv(mixed ? "KORVANE_DUPLICATE_HOME" : "KORVANE_DUPLICATE_SMALL_HOME"))
         return configured;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe");
-    return (exe.parent_path().parent_path() / "cache" / (mixed ? "duplicate-home" : "duplicate-small-home")).string();
+    return BenchmarkCache::folder() + (mixed ? "/duplicate-home" : "/duplicate-small-home");
 }
 
 FileURL homeURL(const std::string& home)

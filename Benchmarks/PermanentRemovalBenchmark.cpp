@@ -4,6 +4,7 @@
 //   PermanentRemovalBenchmark --generate DIR ENTRIES   makes the tree at DIR; prints its entries
 //   PermanentRemovalBenchmark --remove PROJECTS TARGET removes TARGET, a folder below PROJECTS
 // The side-by-side comparison with rm -rf is compare-removal.sh.
+#include "BenchmarkCache.h"
 #include "RemovalTreeFixture.h"
 
 #include "NimbraCore/Infrastructure/GuardedRemoval.h"
@@ -21,8 +22,7 @@ namespace {
 
 std::string scratchFolder()
 {
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe");
-    return (exe.parent_path().parent_path() / "cache" / "removal-bench").string();
+    return BenchmarkCache::folder() + "/removal-bench";
 }
 
 // The project folder is the allowed root and its parent stands for the home folder.

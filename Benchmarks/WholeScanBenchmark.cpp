@@ -13,7 +13,9 @@
 // once per program run, whatever the home holds, and takes seconds on a busy machine: it is made
 // before the scan is timed, so that the figure is the scan's own.
 // The tree's size is KORVANE_SCAN_ENTRIES (default 1,000,000); the cached tree lives in
-// <build>/cache/scan-home-<entries> (beside bin/), or where KORVANE_SCAN_HOME says.
+// scan-home-<entries> of the benchmarks' cache folder (BenchmarkCache.h), or where KORVANE_SCAN_HOME
+// says.
+#include "BenchmarkCache.h"
 #include "HomeTreeFixture.h"
 
 #include "NimbraApp/HostActions.h"
@@ -54,9 +56,7 @@ std::string cachedRoot()
 {
     if (const char* configured = std::getenv("KORVANE_SCAN_HOME"))
         return configured;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe");
-    const std::string name = "scan-home-" + std::to_string(targetEntries());
-    return (exe.parent_path().parent_path() / "cache" / name).string();
+    return BenchmarkCache::folder() + "/scan-home-" + std::to_string(targetEntries());
 }
 
 FileURL rootURL(const std::string& root)

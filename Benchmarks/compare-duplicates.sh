@@ -49,9 +49,11 @@ verdict() { awk -v v="$1" -v goal="$2" -v dir="$3" 'BEGIN { ok = dir == "min" ? 
 # SHA-256 bytes per second of one core, from openssl's own measurement over 64 KiB blocks.
 sha_rate=$(openssl speed -seconds 1 -bytes 65536 -evp sha256 2>/dev/null | awk '/^sha256/ { sub(/k$/, "", $2); print $2 * 1000 }')
 
+cache=$("$build/bin/BenchmarkCacheFolder")
+
 compare_tree() { # compare_tree <name> <generate argument>
-  home="$build/cache/$1"
-  work="$build/cache/$1-compare"
+  home="$cache/$1"
+  work="$cache/$1-compare"
   mkdir -p "$work"
   files=$("$tool" --generate "$home" $2)
   documents=$(cd "$home/Documents" && pwd -P)

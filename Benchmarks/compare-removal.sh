@@ -7,7 +7,7 @@
 set -euo pipefail
 build=$(cd "${1:?usage: compare-removal.sh <bench build folder>}" && pwd)
 tool="$build/bin/PermanentRemovalBenchmark"
-work="$build/cache/removal-compare"
+work="$("$build/bin/BenchmarkCacheFolder")/removal-compare"
 entries=${KORVANE_REMOVAL_ENTRIES:-500000}
 runs=${KORVANE_REMOVAL_RUNS:-5}
 goal=1.10

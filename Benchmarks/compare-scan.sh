@@ -13,8 +13,9 @@ export KORVANE_SCAN_ENTRIES=$entries
 runs=${KORVANE_SCAN_RUNS:-5}
 goal_ratio=1.5
 goal_peak_mb=300
-tree="$build/cache/scan-home-$entries"
-work="$build/cache/scan-home-$entries-compare"
+cache=$("$build/bin/BenchmarkCacheFolder")
+tree="$cache/scan-home-$entries"
+work="$cache/scan-home-$entries-compare"
 mkdir -p "$work"
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }

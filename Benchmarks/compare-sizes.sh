@@ -6,7 +6,7 @@
 set -euo pipefail
 build=${1:?usage: compare-sizes.sh <bench build folder>}
 tool="$build/bin/AllocatedSizeBenchmark"
-tree="$build/cache/size-tree"
+tree="$("$build/bin/BenchmarkCacheFolder")/size-tree"
 runs=5
 
 entries=$("$tool" --generate "$tree")

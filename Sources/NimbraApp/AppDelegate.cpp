@@ -38,22 +38,26 @@ AppDelegate::AppDelegate(AppLaunchDependencies dependencies, Platform platform, 
       platform_(std::move(platform)),
       windowEvents_(std::make_unique<WindowEventSource>())
 {
+    // The window, the observers and the quit path read these without asking; a delegate without one
+    // would fail somewhere later, and differently in each kind of build.
+    if (!store_ || !systemMonitor_ || !localization_)
+        qFatal("AppDelegate: the launch dependencies lack the store, the monitor or the localization");
 }
 
 AppDelegate::~AppDelegate() = default;
 
 MainWindowEnvironment AppDelegate::windowEnvironment(AccessibilitySettingsSource* accessibility) const
 {
-    MainWindowEnvironment environment;
-    environment.store = store_.get();
-    environment.monitor = systemMonitor_.get();
-    environment.syncMenuBarHelper = [this](bool hasVisibleItems) { platform_.syncHelper(hasVisibleItems, {}); };
-    environment.windowVisibility = mainWindowVisibility_.get();
-    environment.updater = updater_.get();
-    environment.localization = localization_.get();
-    environment.analytics = analytics_.get();
-    environment.accessibility = accessibility;
-    return environment;
+    return {
+        .store = *store_,
+        .monitor = *systemMonitor_,
+        .windowVisibility = *mainWindowVisibility_,
+        .localization = *localization_,
+        .syncMenuBarHelper = [this](bool hasVisibleItems) { platform_.syncHelper(hasVisibleItems, {}); },
+        .updater = updater_.get(),
+        .analytics = analytics_.get(),
+        .accessibility = accessibility,
+    };
 }
 
 void AppDelegate::applicationDidFinishLaunching()

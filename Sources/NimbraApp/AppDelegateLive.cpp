@@ -26,7 +26,7 @@ AppLaunchDependencies AppDelegate::makeLaunchDependencies(const QString& mainBun
     const auto defaults = dependencies.defaults;
     dependencies.localization = std::make_unique<AppLocalization>(
         dependencies.defaults, fallback,
-        AppLaunchDependencies::languageChangeHook(dependencies.monitor.get(), dependencies.analytics.get(), [defaults] {
+        AppLaunchDependencies::languageChangeHook(*dependencies.monitor, dependencies.analytics.get(), [defaults] {
             MenuBarSync::post(MenuBarSync::settingsChangedNotification, defaults.get());
         }));
     dependencies.updater = AppUpdater::live();

@@ -4,7 +4,8 @@
 
 // The background threads of the monitor: the sampling loop's reads and the top-process lists of
 // the popovers. Small and of low priority, so the helper never competes with the user's work.
-// Work must not throw; it hands its result back through an inbox.
+// Work must not throw; it hands its result back through an inbox. Destroying the application
+// object waits for the work in hand.
 namespace MonitorWorkerPool {
 
 inline constexpr int maximumThreads = 2;

@@ -120,7 +120,7 @@ struct DelegateFixture {
             });
         d.localization = std::make_unique<AppLocalization>(
             d.defaults, AppLanguage::english,
-            AppLaunchDependencies::languageChangeHook(d.monitor.get(), d.analytics.get(), [this] { ++settingsPosts; }));
+            AppLaunchDependencies::languageChangeHook(*d.monitor, d.analytics.get(), [this] { ++settingsPosts; }));
         d.updater = std::make_unique<AppUpdater>(AppUpdater::Availability::unconfigured, QStringLiteral("1.0"));
         auto delegate = std::make_unique<AppDelegate>(std::move(d), desktop.platform());
         delegate->registerMainWindowOpener([this] {

@@ -269,7 +269,7 @@ TEST(AppDelegate, TheWindowGetsTheMonitorAndSynchronisesTheHelperThroughTheDeskt
     DelegateFixture fixture;
     auto delegate = fixture.make();
     const MainWindowEnvironment environment = delegate->windowEnvironment(nullptr);
-    EXPECT_EQ(environment.monitor, &delegate->systemMonitor());
+    EXPECT_EQ(&environment.monitor, &delegate->systemMonitor());
     ASSERT_TRUE(environment.syncMenuBarHelper);
     environment.syncMenuBarHelper(false);
     environment.syncMenuBarHelper(true);

@@ -54,7 +54,9 @@ class StatusBarControllerTests : public ::testing::Test {
 protected:
     void make(const QByteArray& items)
     {
-        controller.reset(); // it holds the monitor that the next lines replace
+        // A controller made before goes first: it unhooks the monitor it was made with.
+        controller.reset();
+        monitor.reset();
         harness = std::make_unique<MonitorHarness>("[General]\nnimbra.menuBar.items=\"" + items + "\"\n");
         monitor = harness->make(false);
         link.defaults = harness->defaults;

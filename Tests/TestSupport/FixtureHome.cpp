@@ -1,6 +1,6 @@
 #include "TestSupport/FixtureHome.h"
 
-#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+#include "TestSupport/PolicyAcceptedFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -78,35 +78,20 @@ void removeTreeAt(int parentFd, const char* name)
 
 namespace {
 
-bool isInSystemFolder(const QString& canonicalPath)
-{
-    const QString key = SafetyBlocklistRules::canonicalPathKey(FileURL::fromPath(canonicalPath));
-    for (const QString& prefix : SafetyBlocklistRules::systemPrefixes()) {
-        if (SafetyBlocklistRules::isAtOrBelow(key, prefix))
-            return true;
-    }
-    return false;
-}
-
 // The first of these folders that exists (or can be made) outside the system folders the safety
 // policy protects: beside the test program, the checkout's ignored build folder, the user's cache
 // folder, and last a folder of this user in /home (for root, whose home is itself a system folder).
 // A build folder under /tmp thus still gets trees the policy accepts.
 QString acceptedParent()
 {
-    const QStringList candidates = {
+    const auto accepted = PolicyAcceptedFolder::first({
         QCoreApplication::applicationDirPath(),
         QDir(QStringLiteral(KORVANE_SOURCE_DIR)).filePath(QStringLiteral("build/test-fixtures")),
         QDir(QDir::homePath()).filePath(QStringLiteral(".cache/korvane-test-fixtures")),
         QStringLiteral("/home/.korvane-test-fixtures-") + QString::number(::getuid()),
-    };
-    for (const QString& candidate : candidates) {
-        if (!QDir().mkpath(candidate))
-            continue;
-        const QString canonical = QDir(candidate).canonicalPath();
-        if (!canonical.isEmpty() && !isInSystemFolder(canonical))
-            return canonical;
-    }
+    });
+    if (accepted)
+        return *accepted;
     ADD_FAILURE() << "fixture: no folder outside the system folders to make a tree in";
     return QCoreApplication::applicationDirPath();
 }

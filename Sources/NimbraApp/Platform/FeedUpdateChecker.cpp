@@ -51,6 +51,8 @@ bool isPlainFileName(const QString& name)
 FeedUpdateChecker::FeedUpdateChecker(Options options, QObject* parent)
     : SoftwareUpdateService(parent), options_(std::move(options))
 {
+    if (!options_.settings)
+        qFatal("FeedUpdateChecker: the options hold no settings file");
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] {
         checkForUpdates();

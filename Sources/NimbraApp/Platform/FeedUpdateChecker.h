@@ -39,6 +39,7 @@ public:
         // None when the configured key is not a valid Ed25519 public key: nothing will verify.
         std::optional<QByteArray> publicKey;
         QString currentVersion;
+        // Where the two automatic settings live; required (the checker stops the program without it).
         std::shared_ptr<QSettings> settings;
         FileURL downloadFolder;
         Fetch fetch;

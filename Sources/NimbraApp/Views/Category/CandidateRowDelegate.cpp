@@ -54,7 +54,7 @@ QRectF CandidateRowDelegate::contentRect(const QRect& itemRect, int row)
 CandidateRowLayout::Inputs CandidateRowDelegate::layoutInputs(int row) const
 {
     const CandidateListModel* model = view_->candidateModel();
-    return {&model->rowModel(row), model->noteOf(row), model->rowState(row).isExpanded, model->language()};
+    return {model->rowModel(row), model->noteOf(row), model->rowState(row).isExpanded, model->language()};
 }
 
 CandidateRowLayout CandidateRowDelegate::layoutFor(const QRect& itemRect, int row) const

@@ -46,8 +46,8 @@ TextColumn textColumnOf(qreal rowLeft, qreal rowWidth, const CandidateRowLayout:
     using L = CandidateRowLayout;
     const qreal left = rowLeft + L::leadingInset + 14 + L::spacing + L::tileSide + L::spacing;
     qreal right = rowLeft + rowWidth - L::trailingInset - L::buttonSide - L::spacing - L::sizeColumnWidth - L::spacing
-                  - badgesWidth(*in.model, in.language);
-    if (in.model->canRevealInFinder)
+                  - badgesWidth(in.model, in.language);
+    if (in.model.canRevealInFinder)
         right -= L::spacing + L::buttonSide;
     right -= L::spacing + 8 + L::spacing; // the flexible gap with its spacings
     return {left, std::max<qreal>(0, right - left)};
@@ -71,10 +71,10 @@ TextHeights textHeights(const TextColumn& column, const CandidateRowLayout::Inpu
 {
     using L = CandidateRowLayout;
     TextHeights h;
-    const qreal tagWidth = in.model->tag ? tagSize(*in.model->tag).width() + titleTagSpacing : 0;
-    const qreal tagHeight = in.model->tag ? tagSize(*in.model->tag).height() : 0;
+    const qreal tagWidth = in.model.tag ? tagSize(*in.model.tag).width() + titleTagSpacing : 0;
+    const qreal tagHeight = in.model.tag ? tagSize(*in.model.tag).height() : 0;
     const QFontMetricsF titleMetrics(L::titleFont());
-    h.title = in.isExpanded ? wrappedHeight(L::titleFont(), column.width - tagWidth, in.model->primaryTitle)
+    h.title = in.isExpanded ? wrappedHeight(L::titleFont(), column.width - tagWidth, in.model.primaryTitle)
                             : titleMetrics.height();
     h.title = std::max(h.title, titleMetrics.height());
     h.titleLine = std::max(h.title, tagHeight);
@@ -115,7 +115,7 @@ qreal CandidateRowLayout::collapsedLineHeight(bool hasNote, bool hasTag)
             CandidateRowModel model;
             if (i & 2)
                 model.tag = QStringLiteral("tag");
-            Inputs in{&model, (i & 1) ? std::optional<QString>(QStringLiteral("note")) : std::nullopt, false,
+            Inputs in{model, (i & 1) ? std::optional<QString>(QStringLiteral("note")) : std::nullopt, false,
                       AppLanguage::english};
             result[std::size_t(i)] = lineHeight(1000, in);
         }
@@ -134,7 +134,7 @@ qreal CandidateRowLayout::lineHeight(qreal rowWidth, const Inputs& in)
 CandidateRowLayout CandidateRowLayout::compute(const QRectF& row, const Inputs& in)
 {
     CandidateRowLayout layout;
-    const CandidateRowModel& model = *in.model;
+    const CandidateRowModel& model = in.model;
     const qreal height = lineHeight(row.width(), in);
     layout.line = QRectF(row.left(), row.top(), row.width(), height);
     const qreal middle = layout.line.center().y();

@@ -15,7 +15,7 @@
 // from fonts and texts: GUI thread (font metrics).
 struct CandidateRowLayout {
     struct Inputs {
-        const CandidateRowModel* model = nullptr;
+        const CandidateRowModel& model;
         std::optional<QString> note; // the note text shown (reason or translated warning)
         bool isExpanded = false;
         AppLanguage language = AppLanguage::english;

@@ -44,7 +44,7 @@ QWidget* makeUninstaller(const MainWindowEnvironment& environment, const DetailR
     actions.onUninstallCLITool = [ask](const CLIToolRecord& tool, const std::vector<AppLeftoverItem>& leftovers) {
         ask(CleanupSheetMode::cliToolUninstall(tool, leftovers));
     };
-    return new AppUninstallerView(environment.store, std::move(actions));
+    return new AppUninstallerView(&environment.store, std::move(actions));
 }
 
 } // namespace
@@ -58,7 +58,7 @@ QWidget* DetailRouter::makeScreen(const std::optional<SidebarItem>& selection, c
         OverviewSources sources;
         if (environment.volumeIdentity)
             sources.volumeIdentity = environment.volumeIdentity();
-        sources.makeHardwareHealthCard = [store = environment.store](const OverviewDashboardModel::HealthCardOptions& options,
+        sources.makeHardwareHealthCard = [store = &environment.store](const OverviewDashboardModel::HealthCardOptions& options,
                                                                      std::function<void()> onOpenApps) {
             const QPointer<CleanerStore> source(store);
             auto apps = [source] {
@@ -66,11 +66,11 @@ QWidget* DetailRouter::makeScreen(const std::optional<SidebarItem>& selection, c
             };
             return new HardwareHealthCard(store, options, std::move(onOpenApps), std::move(apps));
         };
-        return new OverviewDashboard(environment.store, std::move(actions), std::move(sources));
+        return new OverviewDashboard(&environment.store, std::move(actions), std::move(sources));
     }
     if (item.itemCase() == SidebarItem::Case::category && *item.kind() != CleanupCategoryKind::appUninstaller) {
         const CleanupCategoryKind kind = *item.kind();
-        auto* screen = new CategoryDetailView(environment.store, kind, environment.localization, environment.store->host(),
+        auto* screen = new CategoryDetailView(&environment.store, kind, &environment.localization, environment.store.host(),
                                               [review = navigation.reviewCategory, kind] {
                                                   if (review)
                                                       review(kind);
@@ -85,19 +85,19 @@ QWidget* DetailRouter::makeScreen(const std::optional<SidebarItem>& selection, c
         return screen;
     }
     if (item.itemCase() == SidebarItem::Case::settings) {
-        SettingsScreenSources sources;
-        sources.store = environment.store;
-        sources.localization = environment.localization;
-        sources.monitor = environment.monitor;
-        sources.syncMenuBarHelper = environment.syncMenuBarHelper;
-        sources.updater = environment.updater;
-        sources.analytics = environment.analytics;
-        return new SettingsRootsView(std::move(sources));
+        return new SettingsRootsView({
+            .store = environment.store,
+            .localization = environment.localization,
+            .monitor = environment.monitor,
+            .syncMenuBarHelper = environment.syncMenuBarHelper,
+            .updater = environment.updater,
+            .analytics = environment.analytics,
+        });
     }
     if (item.itemCase() == SidebarItem::Case::category)
         return makeUninstaller(environment, navigation);
     return new UnavailableScreen([item](AppLanguage language) { return screenName(item, language); },
-                                 *environment.localization);
+                                 environment.localization);
 }
 
 void DetailRouter::focusCandidate(QWidget* screen, std::optional<QUuid> candidateID)
@@ -108,11 +108,11 @@ void DetailRouter::focusCandidate(QWidget* screen, std::optional<QUuid> candidat
 
 QWidget* DetailRouter::makeBannerStack(const MainWindowEnvironment& environment, const std::function<void()>& onReview)
 {
-    return new BannerStack(environment.store, onReview);
+    return new BannerStack(&environment.store, onReview);
 }
 
 QDialog* DetailRouter::makeCleanupSheet(const CleanupSheetMode& mode, const MainWindowEnvironment& environment,
                                         QWidget* parent)
 {
-    return new CleanupExecutionSheet(mode, *environment.store, *environment.localization, parent);
+    return new CleanupExecutionSheet(mode, environment.store, environment.localization, parent);
 }

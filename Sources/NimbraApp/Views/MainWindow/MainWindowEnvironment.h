@@ -12,20 +12,20 @@ class CleanerStore;
 class MainWindowVisibility;
 class SystemMonitor;
 
-// The shared objects the main window and its screens read, in the order the application delegate
-// hands them over. The delegate owns all of them for the life of the program; the window only
-// borrows them. The updater and the analytics tracker are null while they are not part of the
-// build.
+// The shared objects the main window and its screens read. The application delegate owns all of
+// them for the life of the program; the window only borrows them. What the screens need is held by
+// reference, so an environment that lacks it does not compile (build one with designated
+// initializers); the updater and the analytics tracker are null while they are not part of the build.
 struct MainWindowEnvironment {
-    CleanerStore* store = nullptr;
+    CleanerStore& store;
     // The menu-bar settings and the interface language the helper shares.
-    SystemMonitor* monitor = nullptr;
+    SystemMonitor& monitor;
+    MainWindowVisibility& windowVisibility;
+    AppLocalization& localization;
     // Tells a running menu-bar helper to reload its settings and starts one when items are to be
     // shown (never stops it); empty does nothing.
     std::function<void(bool hasVisibleItems)> syncMenuBarHelper;
-    MainWindowVisibility* windowVisibility = nullptr;
     AppUpdater* updater = nullptr;
-    AppLocalization* localization = nullptr;
     AnalyticsTracker* analytics = nullptr;
     // The desktop's accessibility settings; null leaves every setting off.
     AccessibilitySettingsSource* accessibility = nullptr;

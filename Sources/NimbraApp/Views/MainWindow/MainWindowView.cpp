@@ -46,14 +46,14 @@ MainWindowView::MainWindowView(MainWindowEnvironment environment, QWidget* paren
     DesignEnvironment::install(this)->setContext(services);
     syncDesignEnvironment();
     attachAnalyticsObserver();
-    CleanerStore& store = *environment_.store;
+    CleanerStore& store = environment_.store;
     developerCategories_ = store.visibleDeveloperCategories();
 
-    connect(environment_.localization, &AppLocalization::languageChanged, this, &MainWindowView::syncDesignEnvironment);
+    connect(&environment_.localization, &AppLocalization::languageChanged, this, &MainWindowView::syncDesignEnvironment);
     if (environment_.accessibility)
         connect(environment_.accessibility, &AccessibilitySettingsSource::changed, this,
                 &MainWindowView::syncDesignEnvironment);
-    connect(environment_.windowVisibility, &MainWindowVisibility::isVisibleChanged, this,
+    connect(&environment_.windowVisibility, &MainWindowVisibility::isVisibleChanged, this,
             &MainWindowView::visibilityChanged);
     for (auto signal : {&CleanerStore::developerEnvironmentChanged, &CleanerStore::showAllDeveloperModulesChanged,
                         &CleanerStore::categoriesChanged})
@@ -63,7 +63,7 @@ MainWindowView::MainWindowView(MainWindowEnvironment environment, QWidget* paren
             activationRefresh();
     });
 
-    if (environment_.windowVisibility->isVisible())
+    if (environment_.windowVisibility.isVisible())
         buildContent();
 }
 
@@ -77,7 +77,7 @@ QString MainWindowView::volumeName() const
 {
     if (environment_.volumeIdentity)
         return environment_.volumeIdentity().name;
-    return VolumeIdentityProbe::probe(environment_.store->services().home.path()).name;
+    return VolumeIdentityProbe::probe(environment_.store.services().home.path()).name;
 }
 
 void MainWindowView::attachAnalyticsObserver()
@@ -85,7 +85,7 @@ void MainWindowView::attachAnalyticsObserver()
     AnalyticsTracker* analytics = environment_.analytics;
     if (!analytics)
         return;
-    const CleanerStore* store = environment_.store;
+    const CleanerStore* store = &environment_.store;
     const auto reportStart = [store]() -> std::optional<QDateTime> {
         if (const auto& report = store->cleanupReport())
             return report->startedAt;
@@ -111,7 +111,7 @@ bool MainWindowView::reduceMotion() const { return DesignEnvironment::of(this).a
 void MainWindowView::syncDesignEnvironment()
 {
     DesignEnvironment* design = DesignEnvironment::install(this);
-    const AppLanguage language = environment_.localization->language();
+    const AppLanguage language = environment_.localization.language();
     design->setLanguage(language);
     if (environment_.accessibility)
         design->setAccessibility(environment_.accessibility->settings());
@@ -123,7 +123,7 @@ void MainWindowView::syncDesignEnvironment()
 void MainWindowView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    environment_.windowVisibility->setIsVisible(true);
+    environment_.windowVisibility.setIsVisible(true);
 }
 
 void MainWindowView::visibilityChanged(bool visible)
@@ -138,8 +138,8 @@ void MainWindowView::buildContent()
 {
     if (content_)
         return;
-    CleanerStore& store = *environment_.store;
-    AppLocalization& localization = *environment_.localization;
+    CleanerStore& store = environment_.store;
+    AppLocalization& localization = environment_.localization;
     content_ = new LiquidGlassBackdrop(this);
     rootLayout_->addWidget(content_);
     auto* row = new QHBoxLayout(content_);
@@ -237,7 +237,7 @@ void MainWindowView::selectionChanged()
 
 void MainWindowView::developerCategoriesChanged()
 {
-    auto visible = environment_.store->visibleDeveloperCategories();
+    auto visible = environment_.store.visibleDeveloperCategories();
     if (visible == developerCategories_)
         return;
     developerCategories_ = std::move(visible);
@@ -249,7 +249,7 @@ void MainWindowView::developerCategoriesChanged()
 
 void MainWindowView::open(CleanupCategoryKind kind, std::optional<QUuid> candidateID)
 {
-    CleanerStore& store = *environment_.store;
+    CleanerStore& store = environment_.store;
     if (candidateID) {
         const auto visible = store.visibleCandidates(kind);
         const bool shown = std::any_of(visible.begin(), visible.end(), [&](const auto& c) { return c.id == *candidateID; });
@@ -266,7 +266,7 @@ void MainWindowView::open(CleanupCategoryKind kind, std::optional<QUuid> candida
 
 void MainWindowView::reviewAll()
 {
-    const CleanerStore& store = *environment_.store;
+    const CleanerStore& store = environment_.store;
     if (store.isScanning() || store.isCleaning())
         return;
     setSheetMode(CleanupSheetMode::cleanup(std::nullopt));
@@ -288,7 +288,7 @@ void MainWindowView::setSheetMode(const std::optional<CleanupSheetMode>& mode)
 void MainWindowView::presentSheet()
 {
     QDialog* dialog = DetailRouter::makeCleanupSheet(*sheetMode_, environment_, this);
-    dialog->setLocale(environment_.localization->language().locale());
+    dialog->setLocale(environment_.localization.language().locale());
     QPointer<QDialog> guard(dialog);
     connect(dialog, &QDialog::finished, this, [this, guard] {
         if (guard && guard == sheet_) {
@@ -320,9 +320,9 @@ void MainWindowView::closeSheet()
 
 void MainWindowView::activationRefresh()
 {
-    if (!environment_.windowVisibility->isVisible())
+    if (!environment_.windowVisibility.isVisible())
         return;
-    CleanerStore& store = *environment_.store;
+    CleanerStore& store = environment_.store;
     const CleanerServices& services = store.services();
     if (services.detectDeveloperEnvironment)
         store.setDeveloperEnvironment(services.detectDeveloperEnvironment(store.scanRoots()));

@@ -190,7 +190,8 @@ void WelcomeCapacityFooter::refresh()
         // The bar's colours are fixed when it is made; a change of the low-space state makes a new one.
         options.primaryStyle = OverviewStyle::color(f.usedColor);
         auto* replacement = new AnimatedSegmentBar(options, this);
-        layout()->replaceWidget(bar_, replacement);
+        // The layout hands back the item that held the old bar; it is ours to free.
+        delete layout()->replaceWidget(bar_, replacement);
         delete bar_;
         bar_ = replacement;
     }

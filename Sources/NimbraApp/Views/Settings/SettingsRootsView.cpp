@@ -69,10 +69,10 @@ void SettingsRootsView::arrange(bool wide)
 {
     dropCards();
     wide_ = wide;
-    developer_ = new SettingsDeveloperCard(*sources_.store, sources_.chooseFolders, wide);
-    menuBar_ = new SettingsMenuBarCard(*sources_.monitor, sources_.syncMenuBarHelper, sources_.loginItem, wide);
-    storage_ = new SettingsStoragePermissionsCard(*sources_.store, wide);
-    updates_ = new SettingsUpdatesCard(sources_.updater, *sources_.localization, sources_.analytics, wide);
+    developer_ = new SettingsDeveloperCard(sources_.store, sources_.chooseFolders, wide);
+    menuBar_ = new SettingsMenuBarCard(sources_.monitor, sources_.syncMenuBarHelper, sources_.loginItem, wide);
+    storage_ = new SettingsStoragePermissionsCard(sources_.store, wide);
+    updates_ = new SettingsUpdatesCard(sources_.updater, sources_.localization, sources_.analytics, wide);
     int at = 0;
     if (wide) {
         rows_.push_back(makeRow(developer_, menuBar_, 1));

@@ -19,13 +19,14 @@ class SystemMonitor;
 class QVBoxLayout;
 
 // What the settings screen reads and changes. The store, the localization object and the monitor
-// are required; the updater and the tracker may be null while they are not part of the build.
-// Every pointer outlives the screen.
+// are required, so they are references (build the sources with designated initializers); the
+// updater and the tracker may be null while they are not part of the build. Everything outlives
+// the screen.
 struct SettingsScreenSources {
-    CleanerStore* store = nullptr;
-    AppLocalization* localization = nullptr;
+    CleanerStore& store;
+    AppLocalization& localization;
     // The menu-bar settings shared with the helper.
-    SystemMonitor* monitor = nullptr;
+    SystemMonitor& monitor;
     // Tells the helper to reload and starts it when items are to be shown; empty does nothing.
     SettingsMenuBarCard::SyncHelper syncMenuBarHelper;
     AppUpdater* updater = nullptr;

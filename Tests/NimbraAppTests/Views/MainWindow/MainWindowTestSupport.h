@@ -13,6 +13,15 @@
 
 #include <memory>
 
+// A monitor that only carries the menu-bar settings kept in `defaults`: it reads no sensor and
+// samples once an hour at most.
+inline std::unique_ptr<SystemMonitor> settingsOnlyMonitor(std::shared_ptr<QSettings> defaults)
+{
+    return std::make_unique<SystemMonitor>(
+        std::move(defaults), SystemMonitor::Configuration::withInterval(std::chrono::hours(1), false, AppLanguage::english,
+                                                                        [] { return HardwareSensors{}; }));
+}
+
 // A store over counting services, its preferences, an English localization object and a monitor
 // carrying the menu-bar settings, for the widgets of the main window.
 struct WindowFixture {
@@ -33,9 +42,7 @@ struct WindowFixture {
     {
         store = std::make_unique<CleanerStore>(services, HostActions::inert(), preferences.open());
         localization = std::make_unique<AppLocalization>(preferences.open(), AppLanguage::english);
-        monitor = std::make_unique<SystemMonitor>(
-            preferences.open(), SystemMonitor::Configuration::withInterval(std::chrono::hours(1), false, AppLanguage::english,
-                                                                           [] { return HardwareSensors{}; }));
+        monitor = settingsOnlyMonitor(preferences.open());
         return *store;
     }
 };

@@ -47,11 +47,8 @@ struct ViewFixture : WindowFixture {
         };
         makeStore();
         visibility.setIsVisible(visible);
-        MainWindowEnvironment environment;
-        environment.store = store.get();
-        environment.windowVisibility = &visibility;
-        environment.localization = localization.get();
-        environment.monitor = monitor.get();
+        MainWindowEnvironment environment{
+            .store = *store, .monitor = *monitor, .windowVisibility = visibility, .localization = *localization};
         analytics = std::make_unique<AnalyticsTracker>(
             AnalyticsConfiguration::fromValues(QStringLiteral("G-TEST"), QStringLiteral("secret")), preferences.open(),
             QStringLiteral("1.0"), true, [this](const AnalyticsTracker::Request& request) {

@@ -39,16 +39,17 @@ struct ScreenWindow : WindowFixture {
         analytics = std::make_unique<AnalyticsTracker>(AnalyticsConfiguration{}, preferences.open(), QStringLiteral("0.1.0"), true,
                                                        [](const AnalyticsTracker::Request&) {});
         visibility.setIsVisible(true);
-        MainWindowEnvironment environment;
-        environment.store = store.get();
-        environment.windowVisibility = &visibility;
-        environment.localization = localization.get();
-        environment.updater = updater.get();
-        environment.analytics = analytics.get();
-        environment.volumeIdentity = [] {
-            return VolumeIdentity::fromMount(QStringLiteral("Home"), QStringLiteral("/home"), QStringLiteral("ext4"));
-        };
-        view = std::make_unique<MainWindowView>(environment);
+        view = std::make_unique<MainWindowView>(MainWindowEnvironment{
+            .store = *store,
+            .monitor = *monitor,
+            .windowVisibility = visibility,
+            .localization = *localization,
+            .updater = updater.get(),
+            .analytics = analytics.get(),
+            .volumeIdentity = [] {
+                return VolumeIdentity::fromMount(QStringLiteral("Home"), QStringLiteral("/home"), QStringLiteral("ext4"));
+            },
+        });
         finishTurn();
     }
 

@@ -36,10 +36,7 @@ protected:
         fixture.folder(QStringLiteral("Documents"));
         fixture.folder(QStringLiteral("development"));
         UpdaterFixture updates(availability, QStringLiteral("0.1.0 (1)"));
-        SettingsScreenSources sources;
-        sources.store = fixture.store.get();
-        sources.localization = fixture.localization.get();
-        sources.monitor = fixture.monitor.get();
+        SettingsScreenSources sources{.store = *fixture.store, .localization = *fixture.localization, .monitor = *fixture.monitor};
         sources.updater = updates.updater.get();
         sources.analytics = fixture.analytics.get();
         const FileURL home = fixture.home.url();

@@ -19,10 +19,7 @@ namespace {
 
 SettingsScreenSources sourcesOf(SettingsFixture& fixture)
 {
-    SettingsScreenSources sources;
-    sources.store = fixture.store.get();
-    sources.localization = fixture.localization.get();
-    sources.monitor = fixture.monitor.get();
+    SettingsScreenSources sources{.store = *fixture.store, .localization = *fixture.localization, .monitor = *fixture.monitor};
     sources.analytics = fixture.analytics.get();
     sources.chooseFolders = [](QWidget*, const ScanFolderChooser::Request&) { return std::optional<std::vector<FileURL>>(); };
     sources.loginItem.environment = [&fixture] {

@@ -4,6 +4,7 @@
 // folder that is removed afterwards.
 
 #include "NimbraAppTests/Views/Design/TextFit.h"
+#include "NimbraAppTests/Views/MainWindow/MainWindowTestSupport.h"
 #include "NimbraAppTests/Views/Uninstaller/UninstallerSamples.h"
 
 #include "NimbraApp/MainWindowVisibility.h"
@@ -32,14 +33,16 @@ protected:
     {
         ScreenFixture fixture(sampleEngines());
         AppLocalization localization(fixture.preferences.open(), language);
+        const std::unique_ptr<SystemMonitor> monitor = settingsOnlyMonitor(fixture.preferences.open());
         MainWindowVisibility visibility;
         visibility.setIsVisible(true);
-        MainWindowEnvironment environment;
-        environment.store = fixture.store.get();
-        environment.windowVisibility = &visibility;
-        environment.localization = &localization;
-        environment.volumeIdentity = [] { return VolumeIdentity{QStringLiteral("Data"), QStringLiteral("ext4")}; };
-        auto window = std::make_unique<MainWindowView>(environment);
+        auto window = std::make_unique<MainWindowView>(MainWindowEnvironment{
+            .store = *fixture.store,
+            .monitor = *monitor,
+            .windowVisibility = visibility,
+            .localization = localization,
+            .volumeIdentity = [] { return VolumeIdentity{QStringLiteral("Data"), QStringLiteral("ext4")}; },
+        });
         window->setSelection(SidebarItem::category(CleanupCategoryKind::appUninstaller));
         window->resize(size);
         window->show();

@@ -106,6 +106,9 @@ public:
     // Lets the store's work finish and its changes reach the screen.
     void settle()
     {
+        // A change of the turn just ended starts its load a few queued turns later: until then the
+        // store reports nothing loading, and the wait below would end before the load began.
+        DesignTest::settle();
         EXPECT_TRUE(waitFor([this] {
             const auto& u = store->uninstaller();
             return !u.isLoadingApps && !u.isLoadingLeftovers && !u.isLoadingOrphaned && !store->cliTools().isLoading

@@ -1,0 +1,32 @@
+#include "TestSupport/PolicyAcceptedFolder.h"
+
+#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+#include "NimbraCore/Models/FileURL.h"
+
+#include <QDir>
+
+namespace {
+
+bool liesInSystemFolder(const QString& canonicalPath)
+{
+    const QString key = SafetyBlocklistRules::canonicalPathKey(FileURL::fromPath(canonicalPath));
+    for (const QString& prefix : SafetyBlocklistRules::systemPrefixes()) {
+        if (SafetyBlocklistRules::isAtOrBelow(key, prefix))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::optional<QString> PolicyAcceptedFolder::first(const QStringList& candidates)
+{
+    for (const QString& candidate : candidates) {
+        if (!QDir().mkpath(candidate))
+            continue;
+        const QString canonical = QDir(candidate).canonicalPath();
+        if (!canonical.isEmpty() && !liesInSystemFolder(canonical))
+            return canonical;
+    }
+    return std::nullopt;
+}
