@@ -214,12 +214,14 @@ WordMap walkUninstaller(AppLanguage language)
         AppLocalization localization(fixture.preferences.open(), language);
         MainWindowVisibility visibility;
         visibility.setIsVisible(true);
-        MainWindowEnvironment environment;
-        environment.store = fixture.store.get();
-        environment.windowVisibility = &visibility;
-        environment.localization = &localization;
-        environment.volumeIdentity = [] { return VolumeIdentity{QStringLiteral("Data"), QStringLiteral("ext4")}; };
-        MainWindowView window(environment);
+        const std::unique_ptr<SystemMonitor> monitor = settingsOnlyMonitor(fixture.preferences.open());
+        MainWindowView window(MainWindowEnvironment{
+            .store = *fixture.store,
+            .monitor = *monitor,
+            .windowVisibility = visibility,
+            .localization = localization,
+            .volumeIdentity = [] { return VolumeIdentity{QStringLiteral("Data"), QStringLiteral("ext4")}; },
+        });
         window.setSelection(SidebarItem::category(K::appUninstaller));
         window.resize(MainWindowView::minimumWidth, MainWindowView::minimumHeight);
         window.show();
@@ -256,7 +258,7 @@ const std::set<QString>& wordsKeptInVietnamese()
         "corepack", "prettier", "typescript", "Debian", "Named", "like", "the", "review", "before", "removing", "URL",
         "Handler",
         // units and marks
-        "KB", "MB", "GB", "TB", "SHA", "CPU", "SSD",
+        "KB", "MB", "GB", "TB", "SHA", "CPU", "GPU", "SSD",
         // products, tools and file names of the results and the volume
         "Korvane", "Xcode", "Docker", "OrbStack", "Colima", "Homebrew", "npm", "pip", "pnpm", "Ollama", "Chromium",
         "Spotify", "Fontconfig", "Thumbnails", "korvane", "build", "site", "node_modules", "node", "modules", "ubuntu", "iso",
@@ -267,6 +269,7 @@ const std::set<QString>& wordsKeptInVietnamese()
         "an",
         // loanwords of the Vietnamese texts
         "Cache", "App", "app", "Artifact", "Admin", "container", "Group", "Cask", "Agent", "Workspace", "Container", "Safe", "Caution",
+        "Load", "menu",
     };
     return kept;
 }
