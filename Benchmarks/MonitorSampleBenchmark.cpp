@@ -5,8 +5,8 @@
 // a laptop and a desktop written in the kernel's formats.
 #include "NimbraCore/Infrastructure/SystemMetricsSampler.h"
 #include "NimbraCore/Infrastructure/TopProcessReader.h"
-#include "NimbraStatusKit/HardwareSensorReader.h"
-#include "NimbraStatusKit/SsdHealthReader.h"
+#include "NimbraStatusKit/Readers/HardwareSensorReader.h"
+#include "NimbraStatusKit/Readers/SsdHealthReader.h"
 #include "TestSupport/MachineTree.h"
 
 #include <benchmark/benchmark.h>

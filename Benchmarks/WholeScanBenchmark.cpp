@@ -18,7 +18,7 @@
 #include "BenchmarkCache.h"
 #include "HomeTreeFixture.h"
 
-#include "NimbraApp/HostActions.h"
+#include "NimbraApp/Shell/HostActions.h"
 #include "NimbraApp/ViewModels/CleanerServices.h"
 #include "NimbraApp/ViewModels/CleanerStore.h"
 #include "NimbraApp/ViewModels/Engines.h"

@@ -1,3 +1,3 @@
-#include "NimbraApp/NimbraApplication.h"
+#include "NimbraApp/Shell/NimbraApplication.h"
 
 int main(int argc, char** argv) { return NimbraApplication::run(argc, argv); }

@@ -1,7 +1,7 @@
 #include "NimbraMenuBar/MenuBarAppDelegate.h"
 
-#include "NimbraStatusKit/MenuBarHelperLocator.h"
-#include "NimbraStatusKit/MenuBarSync.h"
+#include "NimbraStatusKit/Link/MenuBarHelperLocator.h"
+#include "NimbraStatusKit/Link/MenuBarSync.h"
 
 #include <QPointer>
 

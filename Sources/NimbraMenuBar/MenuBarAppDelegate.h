@@ -1,9 +1,9 @@
 #pragma once
 
 #include "NimbraCore/Models/FileURL.h"
-#include "NimbraStatusKit/StatusBarController.h"
-#include "NimbraStatusKit/StatusItem.h"
-#include "NimbraStatusKit/SystemMonitor.h"
+#include "NimbraStatusKit/Tray/StatusBarController.h"
+#include "NimbraStatusKit/Tray/StatusItem.h"
+#include "NimbraStatusKit/Monitor/SystemMonitor.h"
 
 #include <QObject>
 #include <QSettings>

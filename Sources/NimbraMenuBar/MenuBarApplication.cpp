@@ -2,10 +2,10 @@
 
 #include "NimbraMenuBar/MenuBarAppDelegate.h"
 #include "NimbraMenuBar/SessionEndWatcher.h"
-#include "NimbraStatusKit/MenuBarHelperLocator.h"
-#include "NimbraStatusKit/MenuBarSync.h"
-#include "NimbraStatusKit/MonitorWorkerPool.h"
-#include "NimbraStatusKit/TrayStatusBar.h"
+#include "NimbraStatusKit/Link/MenuBarHelperLocator.h"
+#include "NimbraStatusKit/Link/MenuBarSync.h"
+#include "NimbraStatusKit/Monitor/MonitorWorkerPool.h"
+#include "NimbraStatusKit/Tray/TrayStatusBar.h"
 
 #include <QApplication>
 #include <QProcess>

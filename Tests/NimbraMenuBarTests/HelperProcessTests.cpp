@@ -3,9 +3,9 @@
 
 #include "NimbraMenuBarTests/FakeStatusNotifierWatcher.h"
 
-#include "NimbraStatusKit/MenuBarHelperLauncher.h"
-#include "NimbraStatusKit/MenuBarSync.h"
-#include "NimbraStatusKit/SystemMonitor.h"
+#include "NimbraStatusKit/Link/MenuBarHelperLauncher.h"
+#include "NimbraStatusKit/Link/MenuBarSync.h"
+#include "NimbraStatusKit/Monitor/SystemMonitor.h"
 #include "TestSupport/EventLoopWait.h"
 #include "TestSupport/PrivateBus.h"
 #include "TestSupport/QtPrinters.h"

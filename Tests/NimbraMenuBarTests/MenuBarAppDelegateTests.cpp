@@ -1,6 +1,6 @@
 #include "NimbraMenuBar/MenuBarAppDelegate.h"
 
-#include "NimbraStatusKit/MenuBarSync.h"
+#include "NimbraStatusKit/Link/MenuBarSync.h"
 #include "TestSupport/PreferencesFile.h"
 #include "TestSupport/QtPrinters.h"
 

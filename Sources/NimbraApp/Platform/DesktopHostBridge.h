@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraApp/HostActions.h"
+#include "NimbraApp/Shell/HostActions.h"
 #include "NimbraCore/Models/FileURL.h"
 #include "NimbraCore/Platform/RunningApplication.h"
 

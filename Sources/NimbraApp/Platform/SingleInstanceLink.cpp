@@ -1,6 +1,6 @@
 #include "NimbraApp/Platform/SingleInstanceLink.h"
 
-#include "NimbraStatusKit/MenuBarSync.h"
+#include "NimbraStatusKit/Link/MenuBarSync.h"
 
 SingleInstanceLink::Claim SingleInstanceLink::claim(const QString& mainBundleID, QDBusConnection bus)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraStatusKit/MenuBarSync.h"
+#include "NimbraStatusKit/Link/MenuBarSync.h"
 
 #include <QDBusConnection>
 #include <QObject>

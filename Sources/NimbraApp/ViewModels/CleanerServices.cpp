@@ -17,7 +17,7 @@
 #include "NimbraCore/Uninstaller/OrphanedLeftoverScanner.h"
 #include "NimbraCore/Uninstaller/PkgReceiptInspector.h"
 #include "NimbraCore/Uninstaller/SystemComponentScanner.h"
-#include "NimbraStatusKit/HardwareHealthReader.h"
+#include "NimbraStatusKit/Readers/HardwareHealthReader.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraApp/HostActions.h"
+#include "NimbraApp/Shell/HostActions.h"
 #include "NimbraApp/ViewModels/CLIToolTasks.h"
 #include "NimbraApp/ViewModels/CLIToolsState.h"
 #include "NimbraApp/ViewModels/CategoryFilter.h"

@@ -1,5 +1,5 @@
 #include "NimbraApp/Platform/FileManagerReveal.h"
-#include "NimbraApp/RevealUnavailableNotice.h"
+#include "NimbraApp/Shell/RevealUnavailableNotice.h"
 
 #include "TestSupport/EventLoopWait.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraApp/HostActions.h"
+#include "NimbraApp/Shell/HostActions.h"
 #include "NimbraApp/ViewModels/CleanerServices.h"
 #include "NimbraApp/ViewModels/CleanerStore.h"
 #include "TestSupport/FixtureHome.h"

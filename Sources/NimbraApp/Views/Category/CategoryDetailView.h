@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraApp/HostActions.h"
+#include "NimbraApp/Shell/HostActions.h"
 #include "NimbraApp/Views/Category/CategoryContentState.h"
 #include "NimbraApp/Views/Category/CategoryRowList.h"
 

@@ -1,4 +1,4 @@
 #pragma once
 
 // The line is shared with the menu-bar helper's popovers and lives beside the monitor.
-#include "NimbraStatusKit/ElidedTextLine.h"
+#include "NimbraStatusKit/Drawing/ElidedTextLine.h"

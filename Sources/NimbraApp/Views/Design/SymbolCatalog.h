@@ -1,4 +1,4 @@
 #pragma once
 
 // The catalog is shared with the menu-bar helper and lives beside the monitor.
-#include "NimbraStatusKit/SymbolCatalog.h"
+#include "NimbraStatusKit/Drawing/SymbolCatalog.h"

@@ -1,7 +1,7 @@
 #include "NimbraApp/Views/MainWindow/MainWindowView.h"
 
 #include "NimbraApp/Analytics/AnalyticsTracker.h"
-#include "NimbraApp/MainWindowVisibility.h"
+#include "NimbraApp/Shell/MainWindowVisibility.h"
 #include "NimbraApp/Platform/VolumeIdentityProbe.h"
 #include "NimbraApp/ViewModels/AppLocalization.h"
 #include "NimbraApp/ViewModels/CleanerStore.h"

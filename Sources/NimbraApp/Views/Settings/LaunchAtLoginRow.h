@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraApp/LaunchAtLogin.h"
+#include "NimbraApp/Shell/LaunchAtLogin.h"
 #include "NimbraApp/Views/Settings/SettingsInsetBox.h"
 #include "NimbraCore/Models/AppLanguage.h"
 

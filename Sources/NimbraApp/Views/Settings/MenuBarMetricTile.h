@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Models/AppLanguage.h"
-#include "NimbraStatusKit/StatusMetric.h"
+#include "NimbraStatusKit/Monitor/StatusMetric.h"
 
 #include <QAbstractButton>
 

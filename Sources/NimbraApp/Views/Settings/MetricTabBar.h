@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NimbraApp/Views/Settings/SettingsInsetBox.h"
-#include "NimbraStatusKit/StatusMetric.h"
+#include "NimbraStatusKit/Monitor/StatusMetric.h"
 
 #include <QAbstractButton>
 

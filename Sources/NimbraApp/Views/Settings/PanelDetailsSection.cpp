@@ -7,7 +7,7 @@
 #include "NimbraApp/Views/Settings/SettingsColumnGrid.h"
 #include "NimbraApp/Views/Settings/SettingsLook.h"
 #include "NimbraApp/Views/Settings/SettingsTexts.h"
-#include "NimbraStatusKit/SystemMonitor.h"
+#include "NimbraStatusKit/Monitor/SystemMonitor.h"
 
 #include <QBoxLayout>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "NimbraCore/Models/AppLanguage.h"
-#include "NimbraStatusKit/DetailSection.h"
-#include "NimbraStatusKit/StatusMetric.h"
+#include "NimbraStatusKit/Monitor/DetailSection.h"
+#include "NimbraStatusKit/Monitor/StatusMetric.h"
 
 #include <QPointer>
 #include <QWidget>

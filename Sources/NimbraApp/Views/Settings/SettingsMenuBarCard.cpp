@@ -11,7 +11,7 @@
 #include "NimbraApp/Views/Settings/SettingsSwitch.h"
 #include "NimbraApp/Views/Settings/SettingsSwitchRow.h"
 #include "NimbraApp/Views/Settings/SettingsTexts.h"
-#include "NimbraStatusKit/SystemMonitor.h"
+#include "NimbraStatusKit/Monitor/SystemMonitor.h"
 
 #include <QBoxLayout>
 

@@ -2,8 +2,8 @@
 
 #include "NimbraApp/Views/Design/CardSurface.h"
 #include "NimbraApp/Views/Settings/LaunchAtLoginRow.h"
-#include "NimbraStatusKit/DetailSection.h"
-#include "NimbraStatusKit/StatusMetric.h"
+#include "NimbraStatusKit/Monitor/DetailSection.h"
+#include "NimbraStatusKit/Monitor/StatusMetric.h"
 
 #include <QPointer>
 

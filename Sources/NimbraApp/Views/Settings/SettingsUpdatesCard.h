@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraApp/AppUpdater.h"
+#include "NimbraApp/Shell/AppUpdater.h"
 #include "NimbraApp/Views/Design/CardSurface.h"
 #include "NimbraCore/Models/AppLanguage.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "NimbraApp/MainWindowVisibility.h"
+#include "NimbraApp/Shell/MainWindowVisibility.h"
 #include "NimbraApp/ViewModels/AppLocalization.h"
-#include "NimbraStatusKit/SystemMonitor.h"
+#include "NimbraStatusKit/Monitor/SystemMonitor.h"
 #include "NimbraAppTests/ViewModels/StoreTestSupport.h"
 
 #include <QCoreApplication>

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "MainWindowTestSupport.h"
-#include "NimbraAppTests/FakeUpdateService.h"
+#include "NimbraAppTests/Shell/FakeUpdateService.h"
 #include "NimbraAppTests/Views/Overview/OverviewStoreFixture.h"
 
 #include "NimbraApp/Analytics/AnalyticsTracker.h"
-#include "NimbraApp/AppUpdater.h"
+#include "NimbraApp/Shell/AppUpdater.h"
 #include "NimbraApp/Views/MainWindow/MainWindowView.h"
 
 #include <QLocale>

@@ -10,8 +10,8 @@
 #include "NimbraApp/Views/Settings/SettingsMenuBarCard.h"
 #include "NimbraApp/Views/Settings/SettingsSwitch.h"
 #include "NimbraApp/Views/Settings/SettingsSwitchRow.h"
-#include "NimbraStatusKit/MenuBarHelperLauncher.h"
-#include "NimbraStatusKit/MenuBarSync.h"
+#include "NimbraStatusKit/Link/MenuBarHelperLauncher.h"
+#include "NimbraStatusKit/Link/MenuBarSync.h"
 #include "TestSupport/EventLoopWait.h"
 #include "TestSupport/PrivateBus.h"
 

@@ -1,18 +1,18 @@
 #pragma once
 
-#include "NimbraAppTests/FakeUpdateService.h"
+#include "NimbraAppTests/Shell/FakeUpdateService.h"
 #include "NimbraAppTests/ViewModels/StoreTestSupport.h"
 #include "NimbraAppTests/Views/Design/DesignTestSupport.h"
 
 #include "NimbraApp/Analytics/AnalyticsTracker.h"
-#include "NimbraApp/AppUpdater.h"
-#include "NimbraApp/LaunchAtLogin.h"
+#include "NimbraApp/Shell/AppUpdater.h"
+#include "NimbraApp/Shell/LaunchAtLogin.h"
 #include "NimbraApp/ViewModels/AppLocalization.h"
 #include "NimbraApp/Views/Category/StyledLabel.h"
 #include "NimbraApp/Views/Design/CardSurface.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
 #include "NimbraApp/Views/Design/LiquidGlassBackdrop.h"
-#include "NimbraStatusKit/SystemMonitor.h"
+#include "NimbraStatusKit/Monitor/SystemMonitor.h"
 
 #include <QAbstractButton>
 #include <QVBoxLayout>

@@ -7,7 +7,7 @@
 #include "NimbraAppTests/Views/MainWindow/MainWindowTestSupport.h"
 #include "NimbraAppTests/Views/Uninstaller/UninstallerSamples.h"
 
-#include "NimbraApp/MainWindowVisibility.h"
+#include "NimbraApp/Shell/MainWindowVisibility.h"
 #include "NimbraApp/ViewModels/AppLocalization.h"
 #include "NimbraApp/Views/MainWindow/MainWindowView.h"
 #include "NimbraApp/Views/MainWindow/SidebarItem.h"

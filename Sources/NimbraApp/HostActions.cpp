@@ -1,1 +1,0 @@
-#include "NimbraApp/HostActions.h"

@@ -1,9 +1,0 @@
-#include "NimbraApp/MainWindowVisibility.h"
-
-void MainWindowVisibility::setIsVisible(bool visible)
-{
-    if (visible == isVisible_)
-        return;
-    isVisible_ = visible;
-    Q_EMIT isVisibleChanged(visible);
-}

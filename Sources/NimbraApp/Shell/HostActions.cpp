@@ -1,0 +1,1 @@
+#include "NimbraApp/Shell/HostActions.h"

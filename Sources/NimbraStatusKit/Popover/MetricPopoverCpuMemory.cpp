@@ -1,0 +1,152 @@
+// The CPU popover with its GPU and fan sections, and the memory popover.
+#include "NimbraStatusKit/Popover/MetricPopoverViewController.h"
+
+#include "NimbraCore/Models/ByteCountFormatter.h"
+#include "NimbraStatusKit/Monitor/MenuBarLabelFormatter.h"
+#include "NimbraStatusKit/Popover/CoreUsageSectionNSView.h"
+#include "NimbraStatusKit/Popover/PopoverStyle.h"
+#include "NimbraStatusKit/Monitor/SystemMonitor.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QString loadAverageText(const std::optional<SystemMetricsSnapshot>& snapshot)
+{
+    if (!snapshot || snapshot->loadAverage.isEmpty())
+        return PopoverStyle::missingValue;
+    QStringList parts;
+    for (double load : snapshot->loadAverage)
+        parts << QString::asprintf("%.2f", load);
+    return parts.join(QStringLiteral("  "));
+}
+
+QString percentOrMissing(const std::optional<double>& fraction)
+{
+    return fraction ? MenuBarLabelFormatter::percent(*fraction) : PopoverStyle::missingValue;
+}
+
+QString bytesOrMissing(const std::optional<std::int64_t>& bytes, AppLanguage language)
+{
+    return bytes ? byteText(*bytes, language) : PopoverStyle::missingValue;
+}
+
+} // namespace
+
+void MetricPopoverViewController::populateCpu(const std::optional<SystemMetricsSnapshot>& snapshot)
+{
+    if (isShown(DetailSection::cpuGraph))
+        addSparkline(monitor_->history().cpu, PopoverStyle::accent, 1.0);
+    const std::optional<CpuBreakdown> cpu = snapshot ? snapshot->cpu : std::nullopt;
+    addRow(text("User", "Người dùng"), cpu ? MenuBarLabelFormatter::percent(cpu->user) : PopoverStyle::missingValue, PopoverStyle::blue);
+    addRow(text("System", "Hệ thống"), cpu ? MenuBarLabelFormatter::percent(cpu->system) : PopoverStyle::missingValue, PopoverStyle::red);
+    addRow(text("Idle", "Nhàn rỗi"), cpu ? MenuBarLabelFormatter::percent(cpu->idle()) : PopoverStyle::missingValue, PopoverStyle::gray);
+    if (isShown(DetailSection::cpuCores)) {
+        addDivider();
+        auto* cores = new CoreUsageSectionNSView(sources_.topology, sources_.kinds, language());
+        cores->update(snapshot ? snapshot->coreUsage : QList<double>());
+        addView(cores);
+    }
+    if (isShown(DetailSection::cpuSystemInfo)) {
+        addDivider();
+        addCpuSystemInfo(snapshot);
+    }
+    if (isShown(DetailSection::cpuGpu)) {
+        addDivider();
+        addGpuSection(snapshot);
+    }
+    if (isShown(DetailSection::cpuFans)) {
+        addDivider();
+        addFansSection(snapshot);
+    }
+    updateTopProcesses(DetailSection::cpuProcesses, TopProcessReader::Order::cpu);
+}
+
+void MetricPopoverViewController::addCpuSystemInfo(const std::optional<SystemMetricsSnapshot>& snapshot)
+{
+    addRow(text("Load average (1, 5, 15 min)", "Mức tải TB (1, 5, 15 ph)"), loadAverageText(snapshot));
+    const auto processes = snapshot ? snapshot->processCount : std::nullopt;
+    addRow(text("Processes", "Tiến trình"), processes ? QString::number(*processes) : PopoverStyle::missingValue);
+    addRow(text("Uptime", "Thời gian chạy"),
+           snapshot ? MenuBarLabelFormatter::uptime(snapshot->uptime, language()) : PopoverStyle::missingValue);
+}
+
+void MetricPopoverViewController::addGpuSection(const std::optional<SystemMetricsSnapshot>& snapshot)
+{
+    const std::optional<GpuStatus> gpu = snapshot ? snapshot->gpu : std::nullopt;
+    addSectionHeader(QStringLiteral("GPU"),
+                     gpu ? std::optional(MenuBarLabelFormatter::percent(gpu->utilization())) : std::nullopt);
+    if (!gpu) {
+        addNote(snapshot ? text("This GPU does not report utilization.", "GPU này không báo mức sử dụng.")
+                         : text("Measuring…", "Đang đo…"),
+                PopoverStyle::secondaryLabel);
+        return;
+    }
+    addSparkline(monitor_->history().gpu, PopoverStyle::green, 1.0);
+    if (gpu->model()) {
+        QString model = *gpu->model();
+        if (gpu->coreCount())
+            model += QStringLiteral(", ") + QString::number(*gpu->coreCount()) + u' ' + text("cores", "nhân");
+        addRow(text("Model", "Mẫu GPU"), model);
+    }
+    addRow(QStringLiteral("Renderer"), percentOrMissing(gpu->rendererUtilization()));
+    addRow(QStringLiteral("Tiler"), percentOrMissing(gpu->tilerUtilization()));
+    addRow(text("Memory in use", "VRAM đang dùng"), bytesOrMissing(gpu->memoryInUseBytes(), language()));
+}
+
+void MetricPopoverViewController::addFansSection(const std::optional<SystemMetricsSnapshot>& snapshot)
+{
+    const QList<FanStatus> fans = snapshot ? snapshot->fans : QList<FanStatus>();
+    addSectionHeader(text("Fans", "Quạt tản nhiệt"), std::nullopt);
+    if (fans.isEmpty()) {
+        addNote(snapshot ? text("No fans found. This computer may be fanless.", "Không tìm thấy quạt. Máy này có thể không có quạt.")
+                         : text("Measuring…", "Đang đo…"),
+                PopoverStyle::secondaryLabel);
+        return;
+    }
+    for (const FanStatus& fan : fans) {
+        const QString name = fans.size() == 1 ? text("Fan", "Quạt") : text("Fan", "Quạt") + u' ' + QString::number(fan.index() + 1);
+        addRow(name, QString::number(std::llround(fan.rpm())) + QStringLiteral(" RPM"));
+        if (const auto fraction = fan.fraction())
+            addUsageBar(*fraction, UsageBarNSView::Mode::highIsWarning);
+        if (fan.minimumRPM() && fan.maximumRPM())
+            addNote(text("Range", "Dải") + u' ' + QString::number(static_cast<std::int64_t>(*fan.minimumRPM())) + u'–'
+                        + QString::number(static_cast<std::int64_t>(*fan.maximumRPM())) + QStringLiteral(" RPM"),
+                    PopoverStyle::secondaryLabel);
+    }
+    if (std::any_of(fans.begin(), fans.end(), [](const FanStatus& fan) { return fan.rpm() == 0; }))
+        addNote(text("0 RPM is normal: many fans stop while the computer is cool.",
+                     "0 RPM là bình thường: nhiều quạt dừng khi máy còn mát."),
+                PopoverStyle::secondaryLabel);
+}
+
+void MetricPopoverViewController::populateMemory(const std::optional<SystemMetricsSnapshot>& snapshot)
+{
+    if (isShown(DetailSection::memoryGraph))
+        addSparkline(monitor_->history().memory, PopoverStyle::purple, 1.0);
+    const std::optional<MemoryBreakdown> memory = snapshot ? snapshot->memory : std::nullopt;
+    const QString joiner = text(" of ", " / ");
+    addRow(text("Used", "Đã dùng"),
+           memory ? byteText(memory->usedBytes, language()) + joiner + byteText(snapshot->memoryTotalBytes, language()) : PopoverStyle::missingValue);
+    if (isShown(DetailSection::memoryBreakdown)) {
+        const auto part = [&](std::int64_t MemoryBreakdown::*field) {
+            return memory ? byteText((*memory).*field, language()) : PopoverStyle::missingValue;
+        };
+        addRow(text("Applications", "Ứng dụng"), part(&MemoryBreakdown::appBytes), PopoverStyle::purple);
+        addRow(text("Page cache & buffers", "Bộ đệm tệp"), part(&MemoryBreakdown::cachedBytes), PopoverStyle::gray);
+        addRow(text("Shared & tmpfs", "Dùng chung & tmpfs"), part(&MemoryBreakdown::sharedBytes), PopoverStyle::yellow);
+        addRow(text("Kernel", "Nhân hệ điều hành"), part(&MemoryBreakdown::kernelBytes), PopoverStyle::orange);
+        // The parts do not add up to the used figure; say why before anyone adds them.
+        addNote(text("Used is what programs cannot get without swapping, as free counts it; the page cache is handed "
+                     "back when they need it.",
+                     "Đã dùng là phần chương trình không lấy được nếu không dùng swap, như lệnh free tính; bộ đệm tệp "
+                     "được trả lại khi chương trình cần."),
+                PopoverStyle::secondaryLabel);
+    }
+    if (isShown(DetailSection::memorySwap))
+        addRow(text("Swap used", "Swap đã dùng"), bytesOrMissing(snapshot ? snapshot->swapUsedBytes : std::nullopt, language()));
+    updateTopProcesses(DetailSection::memoryProcesses, TopProcessReader::Order::memory);
+}

@@ -1,0 +1,124 @@
+#include "NimbraStatusKit/Monitor/MenuBarLabelFormatter.h"
+#include "TestSupport/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using namespace MenuBarLabelFormatter;
+const AppLanguage en = AppLanguage::english;
+const AppLanguage vi = AppLanguage::vietnamese;
+
+TEST(MenuBarLabelFormatterTests, CompactBytesStepsByThousandsWithOneDecimalBelowTen)
+{
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {0, "0B"},           {999, "999B"},          {1000, "1.0K"},        {1540, "1.5K"},
+        {9949, "9.9K"},      {9960, "10.0K"},        {12345, "12K"},        {999400, "999K"},
+        {999600, "1000K"},   {1500000, "1.5M"},      {2000000000, "2.0G"},  {123456789012, "123G"},
+        {5000000000000000, "5000T"}, {-5, "0B"},
+    };
+    for (const auto& [bytes, expected] : cases)
+        EXPECT_EQ(compactBytes(bytes), expected) << bytes;
+}
+
+TEST(MenuBarLabelFormatterTests, PercentsAndDurations)
+{
+    const std::pair<double, const char*> percents[] = {
+        {0.42, "42%"}, {1.3, "100%"}, {-0.2, "0%"}, {std::nan(""), "0%"}, {0.006, "1%"}, {0.004, "0%"}, {0.005, "1%"},
+    };
+    for (const auto& [fraction, expected] : percents)
+        EXPECT_EQ(percent(fraction), expected) << fraction;
+    EXPECT_EQ(celsius(61.4), "61°");
+    EXPECT_EQ(celsius(-2.5), "-3°");
+
+    struct Duration {
+        std::int64_t minutes;
+        const char* english;
+        const char* vietnamese;
+    };
+    const Duration durations[] = {
+        {0, "0m", "0ph"},       {45, "45m", "45ph"},     {60, "1h 0m", "1h 0ph"}, {125, "2h 5m", "2h 5ph"},
+        {180, "3h 0m", "3h 0ph"}, {1440, "1d 0h", "1ng 0h"}, {1500, "1d 1h", "1ng 1h"}, {-5, "-5m", "-5ph"},
+    };
+    for (const auto& d : durations) {
+        EXPECT_EQ(duration(d.minutes, en), QString::fromUtf8(d.english));
+        EXPECT_EQ(duration(d.minutes, vi), QString::fromUtf8(d.vietnamese));
+    }
+    EXPECT_EQ(uptime(7500.9, en), "2h 5m");
+}
+
+SystemMetricsSnapshot fullSnapshot()
+{
+    SystemMetricsSnapshot s;
+    s.cpu = CpuBreakdown{0.31, 0.11};
+    s.memory = MemoryBreakdown{6'000'000'000, 4'000'000'000, 5'000'000'000, 1'000'000'000, 1'000'000'000};
+    s.memoryTotalBytes = 8'000'000'000;
+    s.disk = VolumeSpaceSnapshot{1000, 290, 50};
+    s.networkReceivedPerSecond = 1540000;
+    s.networkSentPerSecond = 20000;
+    s.temperatures = {{"CPU Package", 61.4}, {"nvme Composite", 40}};
+    s.battery = BatteryStatus(0.85, true, true);
+    return s;
+}
+
+TEST(MenuBarLabelFormatterTests, LabelsOfEveryMetricAndTheirAbsence)
+{
+    const SystemMetricsSnapshot full = fullSnapshot();
+    EXPECT_EQ(value(StatusMetric::cpu, full), "42%");
+    EXPECT_EQ(value(StatusMetric::memory, full), "75%") << "MemTotal − MemAvailable of the total";
+    EXPECT_EQ(value(StatusMetric::disk, full), "71%");
+    EXPECT_EQ(value(StatusMetric::network, full), "↓1.5M ↑20K");
+    EXPECT_EQ(value(StatusMetric::temperature, full), "61°");
+    EXPECT_EQ(value(StatusMetric::battery, full), "⚡85%");
+
+    SystemMetricsSnapshot odd = full;
+    odd.cpu = CpuBreakdown{0.8, 0.5};
+    odd.disk = VolumeSpaceSnapshot{1000, 1200, 0};
+    odd.networkReceivedPerSecond = 0;
+    odd.networkSentPerSecond = 0;
+    odd.battery = BatteryStatus(0.85, false, true);
+    EXPECT_EQ(value(StatusMetric::cpu, odd), "100%");
+    EXPECT_EQ(value(StatusMetric::disk, odd), "0%");
+    EXPECT_EQ(value(StatusMetric::network, odd), "↓0B ↑0B");
+    EXPECT_EQ(value(StatusMetric::battery, odd), "85%");
+
+    SystemMetricsSnapshot empty;
+    empty.memoryTotalBytes = 8'000'000'000;
+    empty.networkReceivedPerSecond = 10;
+    empty.temperatures = {{"nvme Composite", 40}};
+    for (StatusMetric metric : StatusMetrics::allCases) {
+        EXPECT_FALSE(value(metric, empty)) << rawValue(metric).toStdString();
+        EXPECT_FALSE(value(metric, std::nullopt));
+        EXPECT_EQ(spoken(metric, std::nullopt, vi), title(metric, vi));
+    }
+}
+
+TEST(MenuBarLabelFormatterTests, SpokenLabelsInBothLanguages)
+{
+    struct Case {
+        StatusMetric metric;
+        const char* label;
+        const char* english;
+        const char* vietnamese;
+    };
+    const Case cases[] = {
+        {StatusMetric::cpu, "42%", "CPU 42%", "CPU 42%"},
+        {StatusMetric::memory, "63%", "Memory 63%", "RAM 63%"},
+        {StatusMetric::disk, "71%", "SSD 71% used", "SSD đã dùng 71%"},
+        {StatusMetric::network, "↓1.5M ↑20K", "Network download 1.5M upload 20K", "Mạng tải xuống 1.5M tải lên 20K"},
+        {StatusMetric::temperature, "61°", "CPU temperature 61 degrees", "Nhiệt độ CPU 61 độ"},
+        {StatusMetric::battery, "⚡85%", "Battery charging 85%", "Pin đang sạc 85%"},
+    };
+    for (const Case& c : cases) {
+        const QString label = QString::fromUtf8(c.label);
+        EXPECT_EQ(spoken(c.metric, label, en), QString::fromUtf8(c.english));
+        EXPECT_EQ(spoken(c.metric, label, vi), QString::fromUtf8(c.vietnamese));
+    }
+    EXPECT_EQ(widestValue(StatusMetric::network), "↓999M ↑999M");
+    EXPECT_EQ(widestValue(StatusMetric::battery), "⚡100%");
+}
+
+} // namespace
