@@ -12,6 +12,7 @@
 #include "NimbraCore/Platform/CpuCoreKinds.h"
 #include "NimbraCore/Platform/DesktopEntry.h"
 #include "NimbraCore/Platform/DpkgDatabase.h"
+#include "NimbraCore/Platform/FreedesktopTrashInfo.h"
 #include "NimbraCore/Platform/KernelFiles.h"
 #include "NimbraCore/Platform/LoopDeviceImages.h"
 #include "NimbraCore/Platform/MountBoundary.h"
@@ -192,6 +193,21 @@ TEST(HostileInput, KernelFilesOfProcAndSys)
                       for (const std::string& point : MountBoundary::mountPoints(raw))
                           EXPECT_EQ(point.front(), '/');
                   });
+}
+
+// Another program, or another user on a shared disk's Trash, writes these descriptions.
+TEST(HostileInput, TrashDescriptions)
+{
+    const FileURL top = FileURL::fromNative("/media/disk");
+    const QByteArray absolute = "[Trash Info]\nPath=/home/an/T%E1%BA%A3i%20v%E1%BB%81/report%0A.pdf\n"
+                                "DeletionDate=2026-11-02T09:15:00\n";
+    const QByteArray relative = "# other group first\n[Other]\nPath=/x\n[Trash Info]\nPath=photos/a%2Fb%25\n"
+                                "DeletionDate=2026-13-40T99:00:00\n";
+    feedMutations({absolute, relative}, mutations, [&](const QByteArray& text) {
+        const auto description = FreedesktopTrashInfo::parse(text, top);
+        if (description && description->originalPath)
+            EXPECT_TRUE(description->originalPath->path().startsWith(QLatin1Char('/'))) << text.toStdString();
+    });
 }
 
 TEST(HostileInput, UserDirsAndRustupSettings)
