@@ -557,10 +557,10 @@ std::optional<QString> oldLogsNote(const QString& text)
     return QStringLiteral("Nhật ký cũ và bộ nhớ đệm tạm của ") + removingAll(text.mid(4), ending) + QLatin1Char('.');
 }
 
-// "Installed via package receipt (<package>)." with or without the sentence about administrator rights.
+// "Installed via package (<package>)." with or without the sentence about administrator rights.
 std::optional<QString> receiptNote(const QString& text)
 {
-    static const QString opening = QStringLiteral("Installed via package receipt (");
+    static const QString opening = QStringLiteral("Installed via package (");
     static const QString admin = QStringLiteral(" Requires admin privileges to remove permanently.");
     const bool needsAdmin = text.endsWith(admin);
     const QString sentence = needsAdmin ? text.chopped(admin.size()) : text;

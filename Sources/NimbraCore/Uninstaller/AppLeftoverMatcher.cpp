@@ -186,7 +186,7 @@ QStringList AppLeftoverMatcher::recordReceiptHits(const InstalledAppRecord& app,
         if (systemRoot_.native() != "/" && parent.starts_with(systemRoot_.native()))
             parent = parent.substr(systemRoot_.native().size());
         const QString label = QString::fromUtf8(parent.starts_with('/') ? parent : "/" + parent);
-        const QString note = QStringLiteral("Installed via package receipt (%1). Requires admin privileges to remove permanently.")
+        const QString note = QStringLiteral("Installed via package (%1). Requires admin privileges to remove permanently.")
                                  .arg(entry.pkgID);
         // Needing administrator rights makes it an item to review, so it never starts selected.
         record(hits, {entry.url, label, MatchKind::pkgReceipt, entry.category, false, entry.requiresAdmin, entry.requiresAdmin,

@@ -99,7 +99,7 @@ TEST_F(AppLeftoverMatcherTest, FullInspectionAttributesValidatesMeasuresAndSorts
     }
     const AppLeftoverItem* receipt = item(result.items, "root/etc/default/scribble");
     EXPECT_EQ(receipt->pkgReceiptID, "scribble");
-    EXPECT_EQ(receipt->note, "Installed via package receipt (scribble). Requires admin privileges to remove permanently.");
+    EXPECT_EQ(receipt->note, "Installed via package (scribble). Requires admin privileges to remove permanently.");
     EXPECT_GE(item(result.items, "home/.local/share/org.example.Scribble")->allocatedBytes, 90000);
     EXPECT_EQ(result.warnings.size(), 1);
     EXPECT_TRUE(result.warnings.value(0).startsWith("Skipped scribble: Refusing symlink in path: "))

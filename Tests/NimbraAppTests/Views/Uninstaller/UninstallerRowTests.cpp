@@ -353,7 +353,7 @@ TEST(AppLeftoverRowView, BadgesGoBelowTheSizeWhereTheyWouldCutTheRow)
         AppLeftoverItem item = leftover(QStringLiteral("/etc/X11/app-defaults/XTerm-color"), 12000, SafetyLevel::caution);
         item.requiresAdmin = true;
         item.matchKind = LeftoverMatchKind::pkgReceipt;
-        item.note = QStringLiteral("Installed via package receipt (xterm). Requires admin privileges to remove permanently.");
+        item.note = QStringLiteral("Installed via package (xterm). Requires admin privileges to remove permanently.");
         for (const auto& [width, below] : {std::pair{340, true}, std::pair{900, false}}) {
             Host host(language);
             auto* row = host.place(new AppLeftoverRowView(item, false, false, {}, [] {}), {width, 200});
