@@ -20,101 +20,92 @@
 #include <unistd.h>
 
 #include <array>
-#include <initializer_list>
-#include <string_view>
+#include <utility>
 
 namespace {
 
-struct FilledCategory {
-    CleanupCategoryKind kind;
-    const char* title;
-};
-
-struct StepRow {
-    const char* id;
-    const char* title;
-    std::optional<CleanupCategoryKind> developerCategory;
-    std::array<std::optional<FilledCategory>, 2> fills;
-};
-
 using K = CleanupCategoryKind;
-
-const std::array<StepRow, 12>& stepTable()
-{
-    static const std::array<StepRow, 12> rows = {{
-        {"projects", "Project artifacts", K::projectArtifacts, {FilledCategory{K::projectArtifacts, "Project Artifacts"}}},
-        {"xcode", "Xcode & Simulators", K::xcodeAndSimulators, {FilledCategory{K::xcodeAndSimulators, "Xcode & Simulators"}}},
-        {"packages", "Package managers", K::packageManagers, {FilledCategory{K::packageManagers, "Package Manager Caches"}}},
-        {"aiModels", "AI Models", K::aiModels, {FilledCategory{K::aiModels, "AI Models"}}},
-        {"aiAgentData", "AI Agents & Workspaces", K::aiAgentData, {FilledCategory{K::aiAgentData, "AI Agents & Workspaces"}}},
-        {"appCaches", "App caches & Trash", std::nullopt,
-         {FilledCategory{K::appCaches, "App Caches"}, FilledCategory{K::trash, "Trash"}}},
-        {"appLogs", "App logs", std::nullopt, {FilledCategory{K::appLogs, "App Logs"}}},
-        {"temporaryFiles", "Temporary files", std::nullopt, {FilledCategory{K::temporaryFiles, "Temporary Files"}}},
-        {"oldInstallers", "Old installers", std::nullopt, {FilledCategory{K::oldInstallers, "Old Installers"}}},
-        {"largeFiles", "Large & Old Files", std::nullopt, {FilledCategory{K::largeFiles, "Large & Old Files"}}},
-        {"duplicateFiles", "Duplicate files", std::nullopt, {FilledCategory{K::duplicateFiles, "Duplicate Files"}}},
-        {"docker", "Docker & Containers", K::docker, {FilledCategory{K::docker, "Docker & Containers"}}},
-    }};
-    return rows;
-}
-
-// The output of a step whose engine is not part of this build: its categories, empty, each with a
-// warning, so that a scan shows the gap instead of a clean result.
-ScanStepRunner notBuiltRunner(const StepRow& row)
-{
-    std::vector<CleanupCategorySummary> summaries;
-    for (const auto& fill : row.fills) {
-        if (fill) {
-            summaries.push_back({fill->kind, QString::fromUtf8(fill->title), {},
-                                 {QStringLiteral("This scan module is not part of this build yet; nothing was scanned.")}});
-        }
-    }
-    return [summaries](const std::vector<FileURL>&, const RunningAppsSnapshot&, const ScanProgressHandler&,
-                       std::stop_token) { return ScanStepOutput{summaries, std::nullopt}; };
-}
 
 ScanStepOutput single(CleanupCategorySummary summary)
 {
     return ScanStepOutput{{std::move(summary)}, std::nullopt};
 }
 
-// The runner of a step whose engine is part of this build; none otherwise.
-std::optional<ScanStepRunner> builtRunner(const Engines& engines, std::string_view id)
+// A step filled by one engine whose scan gives one summary.
+template <class Cleaner>
+ScanStepRunner singleSummaryRunner(std::shared_ptr<Cleaner> cleaner)
 {
-    if (id == "projects" && engines.projectScanner) {
-        return [scanner = engines.projectScanner](const std::vector<FileURL>& roots, const RunningAppsSnapshot&,
-                                                  const ScanProgressHandler& onProgress, std::stop_token stop) {
-            return single(scanner->scan(roots, onProgress, std::move(stop)));
-        };
-    }
-    if (id == "appCaches" && engines.appCache) {
-        return [cleaner = engines.appCache](const std::vector<FileURL>&, const RunningAppsSnapshot& snapshot,
-                                            const ScanProgressHandler& onProgress, std::stop_token stop) {
-            auto found = cleaner->scan(snapshot, onProgress, std::move(stop));
-            return ScanStepOutput{{std::move(found.appCaches), std::move(found.trash)}, std::nullopt};
-        };
-    }
-    if (id == "appLogs" && engines.appLogs) {
-        return [cleaner = engines.appLogs](const std::vector<FileURL>&, const RunningAppsSnapshot& snapshot,
-                                           const ScanProgressHandler& onProgress, std::stop_token stop) {
-            return single(cleaner->scan(snapshot, onProgress, std::move(stop)));
-        };
-    }
-    if (id == "temporaryFiles" && engines.temporaryFiles) {
-        return [cleaner = engines.temporaryFiles](const std::vector<FileURL>&, const RunningAppsSnapshot& snapshot,
-                                                  const ScanProgressHandler& onProgress, std::stop_token stop) {
-            return single(cleaner->scan(snapshot, onProgress, std::move(stop)));
-        };
-    }
-    return std::nullopt;
+    return [cleaner](const std::vector<FileURL>&, const RunningAppsSnapshot&, const ScanProgressHandler& onProgress,
+                     std::stop_token stop) { return ScanStepOutput{{cleaner->scan(onProgress, stop)}, std::nullopt}; };
 }
 
-CleanupItemOutcome notBuiltOutcome(const CleanupCandidate& candidate)
+// A step filled by one engine that leaves alone what the running applications hold.
+template <class Cleaner>
+ScanStepRunner runningAppsRunner(std::shared_ptr<Cleaner> cleaner)
 {
-    return CleanupItemOutcome::make(candidate.id, candidate.displayName, candidate.url, 0, OutcomeStatus::skipped,
-                                    QStringLiteral("The cleaner for this item is not part of this build yet; "
-                                                   "nothing was removed."));
+    return [cleaner](const std::vector<FileURL>&, const RunningAppsSnapshot& snapshot,
+                     const ScanProgressHandler& onProgress, std::stop_token stop) {
+        return single(cleaner->scan(snapshot, onProgress, std::move(stop)));
+    };
+}
+
+ScanStepRunner projectsRunner(const Engines& engines)
+{
+    return [scanner = engines.projectScanner](const std::vector<FileURL>& roots, const RunningAppsSnapshot&,
+                                              const ScanProgressHandler& onProgress, std::stop_token stop) {
+        return single(scanner->scan(roots, onProgress, std::move(stop)));
+    };
+}
+
+ScanStepRunner appCachesRunner(const Engines& engines)
+{
+    return [cleaner = engines.appCache](const std::vector<FileURL>&, const RunningAppsSnapshot& snapshot,
+                                        const ScanProgressHandler& onProgress, std::stop_token stop) {
+        auto found = cleaner->scan(snapshot, onProgress, std::move(stop));
+        return ScanStepOutput{{std::move(found.appCaches), std::move(found.trash)}, std::nullopt};
+    };
+}
+
+ScanStepRunner dockerRunner(const Engines& engines)
+{
+    return [driver = engines.docker](const std::vector<FileURL>&, const RunningAppsSnapshot&,
+                                     const ScanProgressHandler& onProgress, std::stop_token stop) {
+        DockerCleanupDriver::Inspection found = driver->inspect(onProgress, std::move(stop));
+        return ScanStepOutput{{std::move(found.summary)}, Engines::sizeInfo(found.snapshot)};
+    };
+}
+
+struct StepRow {
+    const char* id;
+    const char* title;
+    std::optional<CleanupCategoryKind> developerCategory;
+    ScanStepRunner (*runner)(const Engines&);
+};
+
+const std::array<StepRow, 12>& stepTable()
+{
+    static const std::array<StepRow, 12> rows = {{
+        {"projects", "Project artifacts", K::projectArtifacts, &projectsRunner},
+        {"xcode", "Xcode & Simulators", K::xcodeAndSimulators,
+         [](const Engines& e) { return runningAppsRunner(e.xcode); }},
+        {"packages", "Package managers", K::packageManagers,
+         [](const Engines& e) { return singleSummaryRunner(e.packages); }},
+        {"aiModels", "AI Models", K::aiModels, [](const Engines& e) { return runningAppsRunner(e.aiModels); }},
+        {"aiAgentData", "AI Agents & Workspaces", K::aiAgentData,
+         [](const Engines& e) { return runningAppsRunner(e.aiAgentData); }},
+        {"appCaches", "App caches & Trash", std::nullopt, &appCachesRunner},
+        {"appLogs", "App logs", std::nullopt, [](const Engines& e) { return runningAppsRunner(e.appLogs); }},
+        {"temporaryFiles", "Temporary files", std::nullopt,
+         [](const Engines& e) { return runningAppsRunner(e.temporaryFiles); }},
+        {"oldInstallers", "Old installers", std::nullopt,
+         [](const Engines& e) { return singleSummaryRunner(e.oldInstallers); }},
+        {"largeFiles", "Large & Old Files", std::nullopt,
+         [](const Engines& e) { return singleSummaryRunner(e.largeFiles); }},
+        {"duplicateFiles", "Duplicate files", std::nullopt,
+         [](const Engines& e) { return singleSummaryRunner(e.duplicates); }},
+        {"docker", "Docker & Containers", K::docker, &dockerRunner},
+    }};
+    return rows;
 }
 
 // The cleans that run a tool see the run's stop token, so Cancel ends the tool. One stopped before
@@ -127,14 +118,6 @@ std::vector<CleanupItemOutcome> orNotStarted(std::vector<CleanupItemOutcome> out
                                                     QStringLiteral("Cancelled before it started; nothing was removed.")));
     }
     return outcomes;
-}
-
-// A step filled by one engine whose scan gives one summary.
-template <class Cleaner>
-ScanStepRunner singleSummaryRunner(std::shared_ptr<Cleaner> cleaner)
-{
-    return [cleaner](const std::vector<FileURL>&, const RunningAppsSnapshot&, const ScanProgressHandler& onProgress,
-                     std::stop_token stop) { return ScanStepOutput{{cleaner->scan(onProgress, stop)}, std::nullopt}; };
 }
 
 } // namespace
@@ -173,120 +156,70 @@ Engines Engines::live(const LiveOptions& options)
     return engines;
 }
 
-std::optional<ScanStepRunner> Engines::engineRunner(std::string_view stepID) const
+void Engines::requireEveryEngine() const
 {
-    if (auto runner = builtRunner(*this, stepID))
-        return runner;
-    if (stepID == "xcode" && xcode) {
-        return [cleaner = xcode](const std::vector<FileURL>&, const RunningAppsSnapshot& snapshot,
-                                 const ScanProgressHandler& onProgress, std::stop_token stop) {
-            return single(cleaner->scan(snapshot, onProgress, std::move(stop)));
-        };
+    const std::pair<const char*, bool> present[] = {
+        {"projectScanner", bool(projectScanner)}, {"projects", bool(projects)}, {"xcode", bool(xcode)},
+        {"packages", bool(packages)}, {"aiModels", bool(aiModels)}, {"aiAgentData", bool(aiAgentData)},
+        {"appCache", bool(appCache)}, {"appLogs", bool(appLogs)}, {"temporaryFiles", bool(temporaryFiles)},
+        {"oldInstallers", bool(oldInstallers)}, {"largeFiles", bool(largeFiles)}, {"duplicates", bool(duplicates)},
+        {"docker", bool(docker)},
+    };
+    for (const auto& [name, isPresent] : present) {
+        if (!isPresent)
+            qFatal("Engines: the %s engine is missing", name);
     }
-    if (stepID == "aiModels" && aiModels) {
-        return [cleaner = aiModels](const std::vector<FileURL>&, const RunningAppsSnapshot& snapshot,
-                                    const ScanProgressHandler& onProgress, std::stop_token stop) {
-            return single(cleaner->scan(snapshot, onProgress, std::move(stop)));
-        };
-    }
-    if (stepID == "oldInstallers" && oldInstallers)
-        return singleSummaryRunner(oldInstallers);
-    if (stepID == "packages" && packages)
-        return singleSummaryRunner(packages);
-    if (stepID == "largeFiles" && largeFiles)
-        return singleSummaryRunner(largeFiles);
-    if (stepID == "duplicateFiles" && duplicates)
-        return singleSummaryRunner(duplicates);
-    if (stepID == "docker" && docker) {
-        return [driver = docker](const std::vector<FileURL>&, const RunningAppsSnapshot&,
-                                 const ScanProgressHandler& onProgress, std::stop_token stop) {
-            DockerCleanupDriver::Inspection found = driver->inspect(onProgress, std::move(stop));
-            return ScanStepOutput{{std::move(found.summary)}, sizeInfo(found.snapshot)};
-        };
-    }
-    if (stepID == "aiAgentData" && aiAgentData) {
-        return [cleaner = aiAgentData](const std::vector<FileURL>&, const RunningAppsSnapshot& snapshot,
-                                       const ScanProgressHandler& onProgress, std::stop_token stop) {
-            return single(cleaner->scan(snapshot, onProgress, std::move(stop)));
-        };
-    }
-    return std::nullopt;
 }
 
 std::vector<ScanStep> Engines::scanSteps() const
 {
+    requireEveryEngine();
     std::vector<ScanStep> steps;
     steps.reserve(stepTable().size());
     for (const auto& row : stepTable()) {
         steps.push_back({QString::fromLatin1(row.id), QString::fromUtf8(row.title), row.developerCategory,
-                         engineRunner(row.id).value_or(notBuiltRunner(row))});
+                         row.runner(*this)});
     }
     return steps;
 }
 
 std::vector<CleanupItemOutcome> Engines::clean(const CleanupCandidate& candidate, const CleanupOptions& options) const
 {
+    requireEveryEngine();
     switch (candidate.category) {
-    case K::appUninstaller:
-        return {CleanupItemOutcome::make(candidate.id, candidate.displayName, candidate.url, 0, OutcomeStatus::skipped,
-                                         QStringLiteral("Apps are removed from the Uninstaller screen."))};
     case K::appCaches:
-        if (appCache)
-            return appCache->cleanCaches({candidate}, options.permanentlyDelete, options.processProvider());
-        break;
+        return appCache->cleanCaches({candidate}, options.permanentlyDelete, options.processProvider());
     case K::trash:
-        if (appCache)
-            return appCache->emptyTrash({candidate});
-        break;
+        return appCache->emptyTrash({candidate});
     case K::appLogs:
-        if (appLogs)
-            return appLogs->clean({candidate}, options.permanentlyDelete, options.processProvider());
-        break;
+        return appLogs->clean({candidate}, options.permanentlyDelete, options.processProvider());
     case K::temporaryFiles:
-        if (temporaryFiles)
-            return temporaryFiles->clean({candidate}, options.permanentlyDelete, options.processProvider());
-        break;
+        return temporaryFiles->clean({candidate}, options.permanentlyDelete, options.processProvider());
     case K::packageManagers:
-        if (packages)
-            return orNotStarted(packages->clean({candidate}, options.permanentlyDelete, options.stop), candidate);
-        break;
+        return orNotStarted(packages->clean({candidate}, options.permanentlyDelete, options.stop), candidate);
     case K::projectArtifacts:
-        if (projects)
-            return orNotStarted(projects->clean({candidate}, options.permanentlyDelete, options.allowedRoots, options.stop),
-                                candidate);
-        break;
+        return orNotStarted(projects->clean({candidate}, options.permanentlyDelete, options.allowedRoots, options.stop),
+                            candidate);
     case K::xcodeAndSimulators:
-        if (xcode)
-            return xcode->clean({candidate}, options.permanentlyDelete, options.processProvider(), options.stop);
-        break;
+        return xcode->clean({candidate}, options.permanentlyDelete, options.processProvider(), options.stop);
     case K::docker:
-        if (docker)
-            return docker->executeCleanup(candidate, options.quitHandler(), options.stop).itemOutcomes;
-        break;
+        return docker->executeCleanup(candidate, options.quitHandler(), options.stop).itemOutcomes;
     case K::aiModels:
-        if (aiModels)
-            return aiModels->clean({candidate}, options.permanentlyDelete, options.processProvider());
-        break;
+        return aiModels->clean({candidate}, options.permanentlyDelete, options.processProvider());
     case K::aiAgentData:
-        if (aiAgentData)
-            return orNotStarted(
-                aiAgentData->clean({candidate}, options.permanentlyDelete, options.processProvider(), options.stop),
-                candidate);
-        break;
+        return orNotStarted(
+            aiAgentData->clean({candidate}, options.permanentlyDelete, options.processProvider(), options.stop), candidate);
     case K::oldInstallers:
-        if (oldInstallers)
-            return oldInstallers->clean({candidate}, options.permanentlyDelete);
-        break;
+        return oldInstallers->clean({candidate}, options.permanentlyDelete);
     case K::largeFiles:
-        if (largeFiles)
-            return largeFiles->clean({candidate}, options.permanentlyDelete);
-        break;
+        return largeFiles->clean({candidate}, options.permanentlyDelete);
     case K::duplicateFiles:
-        if (duplicates)
-            return duplicates->clean({candidate}, options.permanentlyDelete);
+        return duplicates->clean({candidate}, options.permanentlyDelete);
+    case K::appUninstaller:
         break;
     }
-    return {notBuiltOutcome(candidate)};
+    return {CleanupItemOutcome::make(candidate.id, candidate.displayName, candidate.url, 0, OutcomeStatus::skipped,
+                                     QStringLiteral("Apps are removed from the Uninstaller screen."))};
 }
 
 std::optional<std::int64_t> Engines::logicalSizeWithoutFollowing(const FileURL& url)

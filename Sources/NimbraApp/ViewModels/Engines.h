@@ -10,7 +10,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 class ProjectArtifactScanner;
@@ -28,8 +27,9 @@ class DuplicateFileCleaner;
 class DockerCleanupDriver;
 
 // The cleaner engines, shared by the scan steps and the cleanup dispatch. Copies share the engines.
-// An engine left empty has not been built into this program yet: its scan step reports that as a
-// warning of its categories and its candidates are skipped, never reported as removed.
+// A set is whole: only live() makes one. A caller may replace an engine with another (tests put one
+// over a fixture home) but never with none: scanSteps() and clean() stop the program (qFatal) when
+// an engine is missing, as that is a fault of the caller that a quiet step would only hide.
 struct Engines {
     std::shared_ptr<ProjectArtifactScanner> projectScanner;
     std::shared_ptr<ProjectArtifactCleaner> projects;
@@ -59,7 +59,7 @@ struct Engines {
         QString dockerTrimImage;
     };
 
-    // Builds every engine that is part of this program, once; starts nothing.
+    // Builds every engine of the program, once; starts nothing.
     [[nodiscard]] static Engines live(const LiveOptions& options);
 
     // The twelve scan modules in their fixed order, whatever is detected; built at each call.
@@ -81,8 +81,9 @@ struct Engines {
     [[nodiscard]] static std::optional<DockerSizeInfo> sizeInfo(const Inspection& inspection);
 
 private:
-    // The runner of a step whose engine is present; none for the others.
-    [[nodiscard]] std::optional<ScanStepRunner> engineRunner(std::string_view stepID) const;
+    Engines() = default;
+    // Stops the program when an engine of the set is missing.
+    void requireEveryEngine() const;
     // The apparent size of the file itself (a final link is not followed); none when unreadable.
     static std::optional<std::int64_t> logicalSizeWithoutFollowing(const FileURL& url);
 };

@@ -1,3 +1,4 @@
+#include "FixtureEngines.h"
 #include "NimbraApp/ViewModels/Engines.h"
 #include "NimbraApp/ViewModels/PreferenceValues.h"
 #include "StoreTestSupport.h"
@@ -270,7 +271,7 @@ TEST_F(SettingsTest, DeveloperModulesFollowDetectionTheSwitchAndResults)
 {
     detected.hasXcode = true;
     PreferencesFile file;
-    const auto store = open(file, Engines{}.scanSteps());
+    const auto store = open(file, fixtureEngines(home, home.url()).scanSteps());
     auto stepIDs = [&] {
         QStringList ids;
         for (const auto& step : store->activeScanSteps())

@@ -1,3 +1,4 @@
+#include "FixtureEngines.h"
 #include "NimbraApp/ViewModels/CleanerServices.h"
 #include "NimbraApp/ViewModels/CleanerStore.h"
 #include "NimbraApp/ViewModels/Engines.h"
@@ -46,10 +47,10 @@ protected:
         fixture.file("home/Library/Developer/CoreSimulator/Devices/" + iPhone15 + "/data/blob", 256 * 1024);
         fake.answerListings(home);
 
-        Engines engines;
-        engines.xcode = std::make_shared<XcodeCacheCleaner>(
-            home, [this](const FileURL& url) { trashed.push_back(url); }, XcodeCacheCleaner::SimulatorFunctions{}, true,
-            fake.tool(), [] { return std::vector<RunningProcessEntry>{}; });
+        const TrashFunction trash = [this](const FileURL& url) { trashed.push_back(url); };
+        Engines engines = fixtureEngines(fixture, home, trash);
+        engines.xcode = std::make_shared<XcodeCacheCleaner>(home, trash, XcodeCacheCleaner::SimulatorFunctions{}, true,
+                                                            fake.tool(), [] { return std::vector<RunningProcessEntry>{}; });
         auto options = CleanerServices::liveOptions();
         options.home = home;
         services = CleanerServices::live(options);

@@ -280,8 +280,6 @@ TEST(CoreMessageLocalizer, NotePatterns)
          "Không có Thùng rác nào dùng được cho mục này. Chưa có gì bị di chuyển; hãy chọn xóa vĩnh viễn để xóa mục này."},
         {"Cannot move /tmp/a to the Trash: Permission denied", "Không chuyển được /tmp/a vào Thùng rác: Không có quyền truy cập"},
         {"Something the tables do not know.", "Something the tables do not know."},
-        {"This scan module is not part of this build yet; nothing was scanned.",
-         "Mô-đun quét này chưa có trong bản dựng này; chưa quét gì."},
         {"No cleaner is available for this item; nothing was removed.", "Không có trình dọn nào cho mục này; chưa xóa gì."},
         {"The cleaner stopped with an unknown error.", "Trình dọn đã dừng vì một lỗi không xác định."},
         {"Already removed.", "Mục này đã được xóa trước đó."},

@@ -1,3 +1,4 @@
+#include "FixtureEngines.h"
 #include "NimbraApp/ViewModels/Engines.h"
 #include "NimbraApp/ViewModels/UninstallerTab.h"
 #include "NimbraCore/CommandLineTools/CLIToolCommands.h"
@@ -166,7 +167,7 @@ TEST(EnginesCancellation, StopEndsTheRunningToolOfEveryToolRoad)
     for (const ToolRoad& road : toolRoads()) {
         SCOPED_TRACE(road.name);
         ToolCancellation t;
-        Engines engines;
+        Engines engines = fixtureEngines(t.fixture, t.home, t.trash());
         const CleanupCandidate item = road.prepare(t, engines);
         std::stop_source stop;
         const CleanupOptions options{true, {t.home.appending("Projects")}, HostActions::inert(), stop.get_token()};
@@ -199,7 +200,7 @@ TEST(EnginesCancellation, StopEndsTheRunningToolOfEveryToolRoad)
 TEST(EnginesCancellation, StopBeforeTheToolStartsSkipsTheItemWithoutRunningIt)
 {
     ToolCancellation t;
-    Engines engines;
+    Engines engines = fixtureEngines(t.fixture, t.home, t.trash());
     const CleanupCandidate item = toolRoads()[1].prepare(t, engines);
     std::stop_source stop;
     stop.request_stop();
@@ -217,7 +218,7 @@ TEST(EnginesCancellation, StopBeforeTheToolStartsSkipsTheItemWithoutRunningIt)
 TEST(EnginesCancellation, StoreCancelEndsARunningBrewCleanup)
 {
     ToolCancellation t;
-    Engines engines;
+    Engines engines = fixtureEngines(t.fixture, t.home, t.trash());
     const CleanupCandidate item = toolRoads()[1].prepare(t, engines);
     PreferencesFile preferences;
     CleanerServices services = countingServices(t.home, std::make_shared<ServiceCalls>());

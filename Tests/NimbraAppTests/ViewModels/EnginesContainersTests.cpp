@@ -37,7 +37,6 @@ protected:
         docker.answer("df", {0, engineReport("500MB", "0B"), ""}, "default");
         docker.answer("fstrim", {0, "", "", false, ": > '" + desktop.native() + "'"});
 
-        engines = Engines::live({home, [](const FileURL&) {}, fixture.url("sys/tmp"), fixture.url("sys"), {}});
         EXPECT_TRUE(engines.docker) << "the live engines include the container driver";
         engines.docker = std::make_shared<DockerCleanupDriver>(home, docker.dependencies(), fixture.url("sys"));
 
@@ -69,7 +68,7 @@ protected:
     FileURL desktop;
     FileURL colima;
     FakeDockerTool docker{fixture};
-    Engines engines;
+    Engines engines = Engines::live({home, [](const FileURL&) {}, fixture.url("sys/tmp"), fixture.url("sys"), {}});
     CleanerServices services;
     PreferencesFile preferences;
 };

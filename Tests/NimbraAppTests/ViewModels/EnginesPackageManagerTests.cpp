@@ -1,3 +1,4 @@
+#include "FixtureEngines.h"
 #include "NimbraCore/Scanners/PackageManagerCacheSpecs.h"
 #include "NimbraApp/ViewModels/Engines.h"
 #include "NimbraCore/Scanners/PackageManagers/PackageManagerCacheCleaner.h"
@@ -20,7 +21,7 @@ TEST(Engines, PackageStepAndCleanupRunThePackageManagerCleaner)
     const auto nothing = [] { return std::optional<FileURL>(); };
     EXPECT_TRUE(Engines::live({home, trash, std::nullopt, {}}).packages);
 
-    Engines engines;
+    Engines engines = fixtureEngines(fixture, home, trash);
     engines.packages = std::make_shared<PackageManagerCacheCleaner>(home, trash, nothing, nothing, nullptr,
                                                                     [] { return QSet<QString>(); });
     const auto steps = engines.scanSteps();

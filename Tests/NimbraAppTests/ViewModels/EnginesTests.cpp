@@ -1,3 +1,4 @@
+#include "FixtureEngines.h"
 #include "NimbraApp/ViewModels/CleanerServices.h"
 #include "NimbraApp/ViewModels/Engines.h"
 #include "NimbraCore/Models/ContainerRuntimeKind.h"
@@ -159,27 +160,14 @@ TEST(Engines, TwelveStepsInTheirFixedOrder)
         {"duplicateFiles", "Duplicate files", std::nullopt},
         {"docker", "Docker & Containers", K::docker},
     };
-    const auto steps = Engines{}.scanSteps();
+    FixtureHome fixture;
+    const auto steps = fixtureEngines(fixture, fixture.url("home")).scanSteps();
     ASSERT_EQ(steps.size(), std::size(expected));
     for (size_t i = 0; i < steps.size(); ++i) {
         EXPECT_EQ(steps[i].id, QLatin1String(expected[i].id));
         EXPECT_EQ(steps[i].title, QLatin1String(expected[i].title));
         EXPECT_EQ(steps[i].developerCategory, expected[i].developerCategory) << expected[i].id;
     }
-}
-
-TEST(Engines, StepWithoutItsEngineReportsTheGapInEveryCategoryItFills)
-{
-    const auto steps = Engines{}.scanSteps();
-    const auto output = steps[5].runWithProgress({}, RunningAppsSnapshot::empty(), {}, {});
-    ASSERT_EQ(output.summaries.size(), 2u);
-    EXPECT_EQ(output.summaries[0].kind, CleanupCategoryKind::appCaches);
-    EXPECT_EQ(output.summaries[1].kind, CleanupCategoryKind::trash);
-    for (const auto& summary : output.summaries) {
-        EXPECT_TRUE(summary.candidates.empty());
-        EXPECT_EQ(summary.warnings.size(), 1);
-    }
-    EXPECT_FALSE(output.docker);
 }
 
 TEST(Engines, PersonalFileStepsAndCleanupsRunTheirEngines)
@@ -194,7 +182,7 @@ TEST(Engines, PersonalFileStepsAndCleanupsRunTheirEngines)
     const TrashFunction trash = [&](const FileURL& url) { trashed.push_back(url); };
     const auto nothingMounted = [] { return std::optional<QSet<QString>>(QSet<QString>()); };
 
-    Engines engines;
+    Engines engines = fixtureEngines(fixture, home, trash);
     engines.oldInstallers = std::make_shared<OldInstallerCleaner>(home, trash, OldInstallerCleaner::Clock{}, nothingMounted);
     engines.largeFiles = std::make_shared<LargeFileCleaner>(home, 1, std::nullopt, trash);
     engines.duplicates = std::make_shared<DuplicateFileCleaner>(home, 1, std::nullopt, trash);
@@ -220,20 +208,17 @@ TEST(Engines, PersonalFileStepsAndCleanupsRunTheirEngines)
     }
 }
 
-TEST(Engines, CleanNeverReportsARemovalItDidNotMake)
+TEST(Engines, ApplicationsAreLeftToTheUninstaller)
 {
+    FixtureHome fixture;
     const CleanupOptions options{false, {}, HostActions::inert()};
-    for (const auto kind : CleanupCategoryKinds::allCases) {
-        const auto candidate = makeCandidate(kind, 4096, SafetyLevel::safe);
-        const auto outcomes = Engines{}.clean(candidate, options);
-        ASSERT_EQ(outcomes.size(), 1u) << rawValue(kind).toStdString();
-        EXPECT_EQ(outcomes[0].status, OutcomeStatus::skipped);
-        EXPECT_EQ(outcomes[0].reclaimedBytes, 0);
-        EXPECT_EQ(outcomes[0].candidateID, candidate.id);
-        EXPECT_EQ(outcomes[0].url, candidate.url);
-    }
     const auto app = makeCandidate(CleanupCategoryKind::appUninstaller, 1, SafetyLevel::caution, false, "Editor.app");
-    const auto outcome = Engines{}.clean(app, options).front();
+    const auto outcomes = fixtureEngines(fixture, fixture.url("home")).clean(app, options);
+    ASSERT_EQ(outcomes.size(), 1u);
+    const CleanupItemOutcome& outcome = outcomes[0];
+    EXPECT_EQ(outcome.status, OutcomeStatus::skipped);
+    EXPECT_EQ(outcome.reclaimedBytes, 0);
+    EXPECT_EQ(outcome.candidateID, app.id);
     EXPECT_EQ(outcome.message, QStringLiteral("Apps are removed from the Uninstaller screen."));
     EXPECT_EQ(outcome.displayName, QStringLiteral("Editor.app"));
     EXPECT_NE(outcome.id, app.id);

@@ -6,28 +6,13 @@
 #include "NimbraApp/Views/Cleanup/CleanupExecutionSheet.h"
 #include "NimbraApp/Views/Overview/BannerStack.h"
 #include "NimbraApp/Views/Overview/OverviewDashboard.h"
-#include "NimbraApp/Views/Design/CategoryPalette.h"
 #include "NimbraApp/Views/Health/HardwareHealthCard.h"
-#include "NimbraApp/Views/MainWindow/UnavailableScreen.h"
 #include "NimbraApp/Views/Settings/SettingsRootsView.h"
 #include "NimbraApp/Views/Uninstaller/AppUninstallerView.h"
 
 #include <QPointer>
 
 namespace {
-
-QString screenName(const SidebarItem& item, AppLanguage language)
-{
-    switch (item.itemCase()) {
-    case SidebarItem::Case::overview:
-        return language.text(QStringLiteral("Overview"), QStringLiteral("Tổng quan"));
-    case SidebarItem::Case::settings:
-        return language.text(QStringLiteral("Settings"), QStringLiteral("Cài đặt"));
-    case SidebarItem::Case::category:
-        break;
-    }
-    return CategoryPalette::title(*item.kind(), language);
-}
 
 // Every removal of the uninstaller leaves through the window's sheet, in the matching mode.
 QWidget* makeUninstaller(const MainWindowEnvironment& environment, const DetailRouter::Navigation& navigation)
@@ -94,10 +79,8 @@ QWidget* DetailRouter::makeScreen(const std::optional<SidebarItem>& selection, c
             .analytics = environment.analytics,
         });
     }
-    if (item.itemCase() == SidebarItem::Case::category)
-        return makeUninstaller(environment, navigation);
-    return new UnavailableScreen([item](AppLanguage language) { return screenName(item, language); },
-                                 environment.localization);
+    // What is left is the Applications category.
+    return makeUninstaller(environment, navigation);
 }
 
 void DetailRouter::focusCandidate(QWidget* screen, std::optional<QUuid> candidateID)

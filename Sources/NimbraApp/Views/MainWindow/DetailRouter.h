@@ -13,8 +13,7 @@ class QDialog;
 class QWidget;
 
 // The one place where the main window's screens, its banner stack and its cleanup sheet are made.
-// A screen that is not part of this build is an UnavailableScreen that says so; nothing here
-// imitates a missing screen. GUI thread only; every made widget is owned by the caller.
+// GUI thread only; every made widget is owned by the caller.
 class DetailRouter {
 public:
     // What the window hands to the screens it makes.

@@ -5,7 +5,6 @@
 #include "NimbraApp/Views/MainWindow/MainHeaderBar.h"
 #include "NimbraApp/Views/MainWindow/MainSidebarView.h"
 #include "NimbraApp/Views/MainWindow/MainWindowView.h"
-#include "NimbraApp/Views/MainWindow/UnavailableScreen.h"
 #include "NimbraApp/Views/Design/SurfacePainter.h"
 #include "NimbraApp/Views/Overview/BannerStack.h"
 #include "NimbraApp/Views/Uninstaller/AppUninstallerView.h"
