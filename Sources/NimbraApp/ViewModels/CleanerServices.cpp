@@ -20,6 +20,7 @@
 #include "NimbraStatusKit/Readers/HardwareHealthReader.h"
 
 #include <QDir>
+#include <QtGlobal>
 
 #include <sys/stat.h>
 
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -157,4 +159,24 @@ CleanerServices::LiveOptions CleanerServices::liveOptions()
     LiveOptions options;
     options.home = FileURL::fromPath(QDir::homePath());
     return options;
+}
+
+void CleanerServices::requireEngineServices() const
+{
+    const std::pair<const char*, bool> present[] = {
+        {"cleanItem", bool(cleanItem)},
+        {"loadInstalledApps", bool(loadInstalledApps)},
+        {"findLeftovers", bool(findLeftovers)},
+        {"inspectAppBundle", bool(inspectAppBundle)},
+        {"uninstall", bool(uninstall)},
+        {"scanOrphanedLeftovers", bool(scanOrphanedLeftovers)},
+        {"removeOrphanedLeftovers", bool(removeOrphanedLeftovers)},
+        {"loadCLITools", bool(loadCLITools)},
+        {"findCLIToolLeftovers", bool(findCLIToolLeftovers)},
+        {"uninstallCLITool", bool(uninstallCLITool)},
+    };
+    for (const auto& [name, isPresent] : present) {
+        if (!isPresent)
+            qFatal("CleanerServices: the %s service is missing", name);
+    }
 }

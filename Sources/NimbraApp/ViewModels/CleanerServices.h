@@ -42,11 +42,14 @@ struct OrphanedLeftoverSearch {
 // engines live as long as the record. Every closure may be called from any thread; the ones that
 // do engine work block, so the store calls them from worker threads, except volumeSnapshot,
 // fullDiskAccess, isGone, detectDeveloperEnvironment and setAISessionRetentionDays, which are quick and
-// called on the GUI thread. An empty closure means the service is not available: callers check
-// before calling (scanTrash and uninstallWithReceipts are optional by design). The searches and the
-// package removal take the stop token of the task they run for: a stop ends their tool or walk early
-// (a stopped search returns something partial, for dropping; a stopped removal says so in its
-// outcomes).
+// called on the GUI thread. The engine services (cleanItem and the uninstaller's and command-line
+// packages' loads, searches and removals) are required: the store stops the program (qFatal) when
+// it is given a record without one, as that is a wiring fault a quiet fallback would only hide. The
+// others may be empty, and the store then does without them: scanTrash and uninstallWithReceipts are
+// optional by design, and the quick readings, hardwareHealth and clearCaches are left out by records
+// that have no use for them. The searches and the package removal take the stop token of the task
+// they run for: a stop ends their tool or walk early (a stopped search returns something partial, for
+// dropping; a stopped removal says so in its outcomes).
 struct CleanerServices {
     using Outcomes = std::vector<CleanupItemOutcome>;
     using Apps = std::vector<InstalledAppRecord>;
@@ -96,4 +99,7 @@ struct CleanerServices {
     [[nodiscard]] static CleanerServices live(LiveOptions options);
     // The live options: the user's home folder and a retention of 7 days.
     [[nodiscard]] static LiveOptions liveOptions();
+
+    // Stops the program (qFatal, naming the service) when a required engine service is empty.
+    void requireEngineServices() const;
 };

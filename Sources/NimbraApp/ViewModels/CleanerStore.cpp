@@ -14,6 +14,7 @@ CleanerStore::CleanerStore(CleanerServices services, HostActions host, std::shar
     : QObject(parent), services_(std::move(services)), host_(std::move(host)), defaults_(std::move(defaults)),
       inbox_(std::make_shared<MainThreadInbox>(this))
 {
+    services_.requireEngineServices();
     loadSettings();
     redetectDeveloperEnvironment();
     if (services_.volumeSnapshot)

@@ -64,7 +64,8 @@ public:
     };
 
     // Loads the settings from defaults, detects the developer environment for the scan roots and
-    // reads the volume and Full Disk Access; starts no task.
+    // reads the volume and Full Disk Access; starts no task. Stops the program when a required
+    // engine service is missing (CleanerServices::requireEngineServices).
     CleanerStore(CleanerServices services, HostActions host, std::shared_ptr<QSettings> defaults,
                  QObject* parent = nullptr);
     ~CleanerStore() override;
@@ -212,8 +213,8 @@ public:
     // on a later turn, only while the operation that started them is still current (its generation,
     // owner and task); a result that arrives while a cleanup run is in progress is dropped. Every
     // selection operation and load start refuses while isCleaning is true unless said otherwise. A
-    // service that is not available (an empty closure) makes its load come back empty (with a
-    // warning where the result has room for one) and its removal come back as skipped outcomes.
+    // service that throws makes its load come back empty (with a warning where the result has room
+    // for one) and its removal come back as failed outcomes.
 
     // Observed values; the views change them only through the operations below.
     [[nodiscard]] const UninstallerState& uninstaller() const { return uninstaller_; }

@@ -42,10 +42,6 @@ CleanupItemOutcome failedOutcome(const CleanupCandidate& candidate, const QStrin
 std::vector<CleanupItemOutcome> cleanOnWorker(const CleanItem& clean, const CleanupCandidate& candidate,
                                               const CleanupOptions& options)
 {
-    if (!clean) {
-        return {CleanupItemOutcome::make(candidate.id, candidate.displayName, candidate.url, 0, OutcomeStatus::skipped,
-                                         QStringLiteral("No cleaner is available for this item; nothing was removed."))};
-    }
     try {
         return clean(candidate, options);
     } catch (const std::exception& error) {

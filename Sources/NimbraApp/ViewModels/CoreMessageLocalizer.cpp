@@ -153,8 +153,6 @@ constexpr Translation noteTable[] = {
     {"Removes all downloaded Ollama models. Re-pull with 'ollama pull' if needed.",
      "Xóa mọi mô hình Ollama đã tải. Có thể tải lại bằng 'ollama pull' khi cần."},
     // Scan warnings and item outcomes written by the store and the cleaners.
-    {"No cleaner is available for this item; nothing was removed.",
-     "Không có trình dọn nào cho mục này; chưa xóa gì."},
     {"The cleaner stopped with an unknown error.",
      "Trình dọn đã dừng vì một lỗi không xác định."},
     {"Already removed.",
@@ -208,8 +206,6 @@ constexpr Translation noteTable[] = {
      "Không có Thùng rác nào dùng được cho mục này. Chưa có gì bị di chuyển; hãy chọn xóa vĩnh viễn để xóa mục này."},
     {"Cancelled before it started; nothing was removed.",
      "Đã hủy trước khi bắt đầu; chưa có gì bị xóa."},
-    {"This removal is not available in this build; nothing was removed.",
-     "Việc xóa này chưa có trong bản dựng này; chưa xóa gì."},
     // --- Xcode and simulator cleaner: outcomes and scan warnings ---
     {"Use simctl for CoreSimulator cleanup.",
      "Hãy dùng simctl để dọn CoreSimulator."},

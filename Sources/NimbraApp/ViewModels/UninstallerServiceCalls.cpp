@@ -6,8 +6,6 @@ namespace {
 
 using namespace UninstallerServiceCalls;
 
-const QString unavailableRemoval = QStringLiteral("This removal is not available in this build; nothing was removed.");
-
 QString errorText(const std::exception_ptr& error)
 {
     try {
@@ -33,11 +31,9 @@ Outcomes outcomesFor(const std::optional<std::pair<QString, FileURL>>& lead, con
 }
 
 template <class Call>
-Outcomes guardedRemoval(bool available, const std::optional<std::pair<QString, FileURL>>& lead,
-                        const Leftovers& leftovers, Call&& call)
+Outcomes guardedRemoval(const std::optional<std::pair<QString, FileURL>>& lead, const Leftovers& leftovers,
+                        Call&& call)
 {
-    if (!available)
-        return outcomesFor(lead, leftovers, OutcomeStatus::skipped, unavailableRemoval);
     try {
         return call();
     } catch (...) {
@@ -47,10 +43,8 @@ Outcomes guardedRemoval(bool available, const std::optional<std::pair<QString, F
 }
 
 template <class Result, class Call>
-Result guardedLoad(bool available, Result fallback, Call&& call)
+Result guardedLoad(Result fallback, Call&& call)
 {
-    if (!available)
-        return fallback;
     try {
         return call();
     } catch (...) {
@@ -64,7 +58,7 @@ namespace UninstallerServiceCalls {
 
 Apps loadInstalledApps(const CleanerServices& services)
 {
-    return guardedLoad(bool(services.loadInstalledApps), Apps{}, [&] { return services.loadInstalledApps(); });
+    return guardedLoad(Apps{}, [&] { return services.loadInstalledApps(); });
 }
 
 AppLeftoverSearch findLeftovers(const CleanerServices& services, const InstalledAppRecord& app, const Apps& all,
@@ -72,40 +66,37 @@ AppLeftoverSearch findLeftovers(const CleanerServices& services, const Installed
 {
     const AppLeftoverSearch none{{}, {QStringList{QStringLiteral("Leftovers could not be searched for ") +
                                                   app.displayName + QLatin1Char('.')}}};
-    return guardedLoad(bool(services.findLeftovers), none, [&] { return services.findLeftovers(app, all, stop); });
+    return guardedLoad(none, [&] { return services.findLeftovers(app, all, stop); });
 }
 
 AppBundleInspection inspectAppBundle(const CleanerServices& services, const InstalledAppRecord& app, const Apps& all,
                                      std::stop_token stop)
 {
-    return guardedLoad(bool(services.inspectAppBundle), AppBundleInspection::empty(),
-                       [&] { return services.inspectAppBundle(app, all, stop); });
+    return guardedLoad(AppBundleInspection::empty(), [&] { return services.inspectAppBundle(app, all, stop); });
 }
 
 Outcomes uninstall(const CleanerServices& services, const InstalledAppRecord& app, const Leftovers& leftovers,
                    bool permanently, const RunningAppsSnapshot& running, const QStringList& receiptIDs)
 {
     const bool withReceipts = !receiptIDs.isEmpty() && services.uninstallWithReceipts;
-    return guardedRemoval(withReceipts || services.uninstall, std::pair(app.displayName, app.bundleURL), leftovers,
-                          [&] {
-                              if (withReceipts)
-                                  return services.uninstallWithReceipts(app, leftovers, permanently, running, receiptIDs);
-                              return services.uninstall(app, leftovers, permanently, running);
-                          });
+    return guardedRemoval(std::pair(app.displayName, app.bundleURL), leftovers, [&] {
+        if (withReceipts)
+            return services.uninstallWithReceipts(app, leftovers, permanently, running, receiptIDs);
+        return services.uninstall(app, leftovers, permanently, running);
+    });
 }
 
 OrphanedLeftoverSearch scanOrphanedLeftovers(const CleanerServices& services, const Apps& apps,
                                              const RunningAppsSnapshot& running, std::stop_token stop)
 {
     const OrphanedLeftoverSearch none{{}, {QStringLiteral("Orphaned leftovers could not be searched for.")}};
-    return guardedLoad(bool(services.scanOrphanedLeftovers), none,
-                       [&] { return services.scanOrphanedLeftovers(apps, running, stop); });
+    return guardedLoad(none, [&] { return services.scanOrphanedLeftovers(apps, running, stop); });
 }
 
 Outcomes removeOrphanedLeftovers(const CleanerServices& services, const Leftovers& items, bool permanently,
                                  const RunningAppsSnapshot& running)
 {
-    return guardedRemoval(bool(services.removeOrphanedLeftovers), std::nullopt, items,
+    return guardedRemoval(std::nullopt, items,
                           [&] { return services.removeOrphanedLeftovers(items, permanently, running); });
 }
 
@@ -114,20 +105,19 @@ CLIToolScanResult loadCLITools(const CleanerServices& services, std::stop_token 
     CLIToolScanResult none;
     none.warnings.append(QStringLiteral("Command-line packages could not be listed."));
     none.listingSucceeded = false;
-    return guardedLoad(bool(services.loadCLITools), none, [&] { return services.loadCLITools(stop); });
+    return guardedLoad(none, [&] { return services.loadCLITools(stop); });
 }
 
 Leftovers findCLIToolLeftovers(const CleanerServices& services, const CLIToolRecord& record,
                                const std::vector<CLIToolRecord>& all, bool listingComplete, std::stop_token stop)
 {
-    return guardedLoad(bool(services.findCLIToolLeftovers), Leftovers{},
-                       [&] { return services.findCLIToolLeftovers(record, all, listingComplete, stop); });
+    return guardedLoad(Leftovers{}, [&] { return services.findCLIToolLeftovers(record, all, listingComplete, stop); });
 }
 
 Outcomes uninstallCLITool(const CleanerServices& services, const CLIToolRecord& record, const Leftovers& leftovers,
                           bool permanently, std::stop_token stop)
 {
-    return guardedRemoval(bool(services.uninstallCLITool), std::pair(record.name, record.installRoot), leftovers,
+    return guardedRemoval(std::pair(record.name, record.installRoot), leftovers,
                           [&] { return services.uninstallCLITool(record, leftovers, permanently, stop); });
 }
 

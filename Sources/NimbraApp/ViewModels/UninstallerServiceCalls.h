@@ -12,12 +12,12 @@
 #include <stop_token>
 #include <vector>
 
-// The store's calls of the uninstaller and package services, made on worker threads. The services
-// report per-item problems themselves; these wrappers also cover a service that is missing from
-// the record (its work is unavailable in this build) or that throws anyway: a load then comes back
-// empty, with a warning where its result has room for one, and a removal comes back as one skipped
-// (missing) or failed (thrown) outcome per item, so that a run always ends with a report. The stop
-// token of the task a call runs for is handed to the service.
+// The store's calls of the uninstaller and package services, made on worker threads, over a record
+// the store has checked to hold every one of them. The services report per-item problems
+// themselves; these wrappers also cover a service that throws anyway: a load then comes back empty,
+// with a warning where its result has room for one, and a removal comes back as one failed outcome
+// per item, so that a run always ends with a report. The stop token of the task a call runs for is
+// handed to the service.
 namespace UninstallerServiceCalls {
 
 using Outcomes = std::vector<CleanupItemOutcome>;

@@ -57,10 +57,30 @@ TEST(CleanerStore, StoreWithoutServicesKeepsTheEmptyForms)
     PreferencesFile preferences;
     CleanerServices services;
     services.home = home.url();
+    addIdleEngineServices(services);
     CleanerStore store(services, HostActions::inert(), preferences.open());
     EXPECT_FALSE(store.volume());
     EXPECT_EQ(store.fullDiskAccess(), FullDiskAccessStatus::indeterminate);
     EXPECT_EQ(store.developerEnvironment(), DetectedDeveloperEnvironment::none());
+}
+
+// A record missing an engine service is a wiring fault: the store stops at once, naming the
+// service, rather than meeting the gap when a user cleans or uninstalls.
+TEST(CleanerStoreDeathTest, ARecordWithoutARequiredEngineServiceStopsTheProgram)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    FixtureHome home;
+    PreferencesFile preferences;
+    const std::pair<const char*, void (*)(CleanerServices&)> gaps[] = {
+        {"cleanItem", [](CleanerServices& services) { services.cleanItem = nullptr; }},
+        {"uninstallCLITool", [](CleanerServices& services) { services.uninstallCLITool = nullptr; }},
+    };
+    for (const auto& [name, drop] : gaps) {
+        CleanerServices services = countingServices(home.url(), std::make_shared<ServiceCalls>());
+        drop(services);
+        EXPECT_DEATH(CleanerStore(services, HostActions::inert(), preferences.open()),
+                     std::string("the ") + name + " service is missing");
+    }
 }
 
 TEST(CleanerStore, ComparedFieldsSignalOnlyRealChanges)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace {
 
 struct StoreUninstallerFixture {
@@ -266,7 +268,7 @@ TEST(UninstallerStoreUninstall, AdminLeftoversPassTheReceiptsAndASucceededBundle
     EXPECT_TRUE(store->cleanupReport()->logs.isEmpty());
 }
 
-TEST(UninstallerStoreUninstall, AFailedBundleKeepsTheAppAndAMissingServiceSkipsEverything)
+TEST(UninstallerStoreUninstall, AFailedBundleKeepsTheAppAndAThrowingServiceFailsEverything)
 {
     StoreUninstallerFixture fixture;
     const auto app = makeApp("Player", 1000);
@@ -283,15 +285,21 @@ TEST(UninstallerStoreUninstall, AFailedBundleKeepsTheAppAndAMissingServiceSkipsE
     EXPECT_EQ(appNames(store->uninstaller().installedApps), QStringList{"Player"});
     EXPECT_EQ(store->uninstaller().selectedApp, app);
 
-    fixture.base.services.uninstall = nullptr;
-    auto bare = fixture.withSelected(app);
-    bare->uninstallSelectedApp();
-    ASSERT_TRUE(waitUntil([&] { return runFinished(*bare); }));
-    const auto& outcomes = bare->cleanupReport()->outcomes;
+    // The removal may have gone part of the way before it threw: nothing is reported untouched.
+    fixture.base.services.uninstall = [](const InstalledAppRecord&, const CleanerServices::Leftovers&, bool,
+                                         const RunningAppsSnapshot&) -> CleanerServices::Outcomes {
+        throw std::runtime_error("the package database is locked");
+    };
+    auto throwing = fixture.withSelected(app);
+    throwing->uninstallSelectedApp();
+    ASSERT_TRUE(waitUntil([&] { return runFinished(*throwing); }));
+    const auto& outcomes = throwing->cleanupReport()->outcomes;
     ASSERT_EQ(outcomes.size(), 2u);
-    EXPECT_TRUE(std::all_of(outcomes.begin(), outcomes.end(),
-                            [](const auto& o) { return o.status == OutcomeStatus::skipped && o.message; }));
+    EXPECT_TRUE(std::all_of(outcomes.begin(), outcomes.end(), [](const auto& o) {
+        return o.status == OutcomeStatus::failed && o.message == "the package database is locked";
+    }));
     EXPECT_EQ(outcomes[1].candidateID, user.id);
+    EXPECT_EQ(appNames(throwing->uninstaller().installedApps), QStringList{"Player"});
 }
 
 // An application that was gone before its removal came is reported skipped, and leaves the list all

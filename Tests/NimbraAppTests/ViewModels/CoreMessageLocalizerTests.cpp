@@ -280,7 +280,6 @@ TEST(CoreMessageLocalizer, NotePatterns)
          "Không có Thùng rác nào dùng được cho mục này. Chưa có gì bị di chuyển; hãy chọn xóa vĩnh viễn để xóa mục này."},
         {"Cannot move /tmp/a to the Trash: Permission denied", "Không chuyển được /tmp/a vào Thùng rác: Không có quyền truy cập"},
         {"Something the tables do not know.", "Something the tables do not know."},
-        {"No cleaner is available for this item; nothing was removed.", "Không có trình dọn nào cho mục này; chưa xóa gì."},
         {"The cleaner stopped with an unknown error.", "Trình dọn đã dừng vì một lỗi không xác định."},
         {"Already removed.", "Mục này đã được xóa trước đó."},
         {"Ollama is running; quit it first.", "Ollama đang chạy; hãy thoát trước."},
@@ -289,8 +288,6 @@ TEST(CoreMessageLocalizer, NotePatterns)
         {"Cancelled. 4 items were not processed.", "Đã hủy. 4 mục chưa được xử lý."},
         {"Cancelled. 2 apps were not processed.", "Đã hủy. 2 ứng dụng chưa được xử lý."},
         {"Cancelled. 3 orphaned items were not processed.", "Đã hủy. 3 mục sót lại chưa được xử lý."},
-        {"This removal is not available in this build; nothing was removed.",
-         "Việc xóa này chưa có trong bản dựng này; chưa xóa gì."},
         {"Skipped /home/ana/x: Protected system path: /home/ana/x",
          "Đã bỏ qua /home/ana/x: Đường dẫn hệ thống được bảo vệ: /home/ana/x"},
         // The system's description of the error is translated too; the path stays as it is.

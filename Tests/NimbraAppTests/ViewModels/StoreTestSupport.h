@@ -3,6 +3,12 @@
 #include "NimbraApp/Shell/HostActions.h"
 #include "NimbraApp/ViewModels/CleanerServices.h"
 #include "NimbraApp/ViewModels/CleanerStore.h"
+#include "NimbraCore/CommandLineTools/CLIToolRecord.h"
+#include "NimbraCore/CommandLineTools/CLIToolScanResult.h"
+#include "NimbraCore/Uninstaller/AppBundleInspection.h"
+#include "NimbraCore/Uninstaller/AppLeftoverItem.h"
+#include "NimbraCore/Uninstaller/InstalledAppRecord.h"
+#include "NimbraCore/Uninstaller/OrphanedAppGroup.h"
 #include "TestSupport/FixtureHome.h"
 #include "TestSupport/PreferencesFile.h"
 
@@ -25,8 +31,45 @@ struct ServiceCalls {
     std::int64_t lastRetention = -1;
 };
 
-// Services over `home` that report fixed answers and count their calls; every engine service
-// beyond the ones the store calls by itself stays empty.
+// Fakes of the engine services a store requires, for a test that does not examine them: the
+// loads and searches find nothing, as on a machine with nothing installed, and a clean or a removal,
+// which a test sets up itself when it runs one, fails the test.
+inline void addIdleEngineServices(CleanerServices& services)
+{
+    using Outcomes = CleanerServices::Outcomes;
+    using Apps = CleanerServices::Apps;
+    using Leftovers = CleanerServices::Leftovers;
+    services.loadInstalledApps = [] { return Apps{}; };
+    services.findLeftovers = [](const InstalledAppRecord&, const Apps&, std::stop_token) { return AppLeftoverSearch{}; };
+    services.inspectAppBundle = [](const InstalledAppRecord&, const Apps&, std::stop_token) {
+        return AppBundleInspection::empty();
+    };
+    services.scanOrphanedLeftovers = [](const Apps&, const RunningAppsSnapshot&, std::stop_token) {
+        return OrphanedLeftoverSearch{};
+    };
+    services.loadCLITools = [](std::stop_token) { return CLIToolScanResult::empty(); };
+    services.findCLIToolLeftovers = [](const CLIToolRecord&, const std::vector<CLIToolRecord>&, bool, std::stop_token) {
+        return Leftovers{};
+    };
+    services.cleanItem = [](const CleanupCandidate& candidate, const CleanupOptions&) {
+        ADD_FAILURE() << "the test cleans " << candidate.displayName.toStdString() << " without a cleaner of its own";
+        return Outcomes{};
+    };
+    services.uninstall = [](const InstalledAppRecord& app, const Leftovers&, bool, const RunningAppsSnapshot&) {
+        ADD_FAILURE() << "the test uninstalls " << app.displayName.toStdString() << " without an uninstaller of its own";
+        return Outcomes{};
+    };
+    services.removeOrphanedLeftovers = [](const Leftovers&, bool, const RunningAppsSnapshot&) {
+        ADD_FAILURE() << "the test removes orphaned leftovers without a removal of its own";
+        return Outcomes{};
+    };
+    services.uninstallCLITool = [](const CLIToolRecord& record, const Leftovers&, bool, std::stop_token) {
+        ADD_FAILURE() << "the test uninstalls " << record.name.toStdString() << " without an uninstaller of its own";
+        return Outcomes{};
+    };
+}
+
+// Services over `home` that report fixed answers and count their calls, with idle engine services.
 inline CleanerServices countingServices(const FileURL& home, const std::shared_ptr<ServiceCalls>& calls,
                                         DetectedDeveloperEnvironment detected = {},
                                         std::optional<VolumeSpaceSnapshot> volume = std::nullopt,
@@ -51,6 +94,7 @@ inline CleanerServices countingServices(const FileURL& home, const std::shared_p
         ++calls->setRetention;
         calls->lastRetention = days;
     };
+    addIdleEngineServices(services);
     return services;
 }
 
