@@ -13,6 +13,8 @@
 #include <QPainter>
 #include <QStandardPaths>
 
+#include <cstdio>
+
 #include <algorithm>
 
 namespace {
@@ -31,6 +33,35 @@ AppIconCache::Loader& loader()
     static AppIconCache::Loader current;
     return current;
 }
+
+// Qt's SVG renderer sizes text drawn under a scaling transform wrongly in some icons that
+// applications install (xterm's mini.xterm.svg): every such text element makes QFont warn about a
+// negative pixel size, the text is left out and the icon then paints next to nothing, so the
+// generic icon stands in. The warning is about someone else's file and already handled, so only
+// it is dropped, and only while an icon is rasterised; every other message goes on as before.
+class IconTextSizeWarningsMuted {
+public:
+    IconTextSizeWarningsMuted() { previous() = qInstallMessageHandler(&filter); }
+    ~IconTextSizeWarningsMuted() { qInstallMessageHandler(previous()); }
+    IconTextSizeWarningsMuted(const IconTextSizeWarningsMuted&) = delete;
+    IconTextSizeWarningsMuted& operator=(const IconTextSizeWarningsMuted&) = delete;
+
+private:
+    static QtMessageHandler& previous()
+    {
+        static QtMessageHandler handler = nullptr;
+        return handler;
+    }
+    static void filter(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (type == QtWarningMsg && message.startsWith(QLatin1String("QFont::setPixelSize: Pixel size <= 0")))
+            return;
+        if (previous())
+            previous()(type, context, message);
+        else
+            std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    }
+};
 
 // An icon that paints nothing (an SVG whose drawing the renderer cannot show) counts as none.
 QImage readImage(const QString& file)
@@ -100,6 +131,7 @@ QImage AppIconCache::loadFromDesktopEntry(const InstalledAppRecord& app)
     const std::optional<DesktopEntry> entry = DesktopEntry::read(app.bundleURL);
     if (!entry)
         return {};
+    const IconTextSizeWarningsMuted muted;
     return fromIconKey(entry->value(QStringLiteral("Icon")).value_or(QString()).trimmed());
 }
 

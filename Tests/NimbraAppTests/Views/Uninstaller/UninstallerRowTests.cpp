@@ -196,6 +196,56 @@ TEST(AppIconCache, TheEntrysIconFileOrTheGenericIcon)
     AppIconCache::removeAll();
 }
 
+namespace {
+
+// Collects the font-size complaints Qt prints while it rasterises.
+class FontSizeWarnings {
+public:
+    FontSizeWarnings()
+    {
+        collected().clear();
+        previous_ = qInstallMessageHandler(&FontSizeWarnings::collect);
+    }
+    ~FontSizeWarnings() { qInstallMessageHandler(previous_); }
+    FontSizeWarnings(const FontSizeWarnings&) = delete;
+    FontSizeWarnings& operator=(const FontSizeWarnings&) = delete;
+    [[nodiscard]] QStringList texts() const { return collected(); }
+
+private:
+    static QStringList& collected()
+    {
+        static QStringList texts;
+        return texts;
+    }
+    static void collect(QtMsgType, const QMessageLogContext&, const QString& text)
+    {
+        if (text.contains(QStringLiteral("setPixelSize")))
+            collected().append(text);
+    }
+    QtMessageHandler previous_ = nullptr;
+};
+
+} // namespace
+
+// xterm's icon draws its letters as text under a scaling transform, which the renderer sizes
+// negatively: the icon comes out empty, and the warning the renderer prints for it is no news.
+TEST(AppIconCache, AnIconWhoseTextTheRendererCannotSizeIsNoIconAndNoWarning)
+{
+    DesignTest::useInterfaceFont();
+    FixtureHome home;
+    home.fileWithContents(QStringLiteral("letters.svg"),
+                          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"48\" height=\"48\" viewBox=\"0 0 48 48\">"
+                          "<text x=\"2\" y=\"44\" transform=\"scale(1.0175137,0.9827878)\"><tspan x=\"2\" y=\"44\" "
+                          "style=\"font-size:59.79689407px;line-height:1.25;fill:#ff5e00\">X</tspan></text></svg>\n");
+    home.fileWithContents(QStringLiteral("letters.desktop"),
+                          "[Desktop Entry]\nType=Application\nName=Letters\nIcon="
+                              + (home.path() + QStringLiteral("/letters.svg")).toStdString() + "\n");
+    const FontSizeWarnings warnings;
+    const QImage found = AppIconCache::loadFromDesktopEntry(app(QStringLiteral("Letters"), 0, home.path()));
+    EXPECT_TRUE(warnings.texts().isEmpty()) << warnings.texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(found.isNull() || !AppIconCache::paintsNothing(found));
+}
+
 TEST(AppIconCache, AnIconThatPaintsNothingIsNoIcon)
 {
     DesignTest::useInterfaceFont();
