@@ -194,7 +194,7 @@ DockerCleanupDriver::Inspection DockerCleanupDriver::inspect(const ScanProgressH
 }
 
 DockerCleanupDriver::CleanupResult DockerCleanupDriver::executeExternalRuntimeCleanup(const ContainerRuntimeKind& kind,
-                                                                                     std::stop_token stop) const
+                                                                                      std::stop_token stop) const
 {
     DockerCleanupOutcome outcome;
     const std::optional<FileURL> image = ContainerRuntimeLocator::diskImageURL(kind, home_, systemRoot_);

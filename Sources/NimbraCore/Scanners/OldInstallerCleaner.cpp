@@ -142,7 +142,7 @@ private:
 
 // The targets the guard accepts, in order; each refusal becomes a "Skipped" warning.
 std::vector<FileURL> validatedInstallers(const std::vector<FileURL>& targets, const FileURL& home, const CancelCheck& isCancelled,
-                               QStringList& warnings)
+                                         QStringList& warnings)
 {
     const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::oldInstaller), home, CleanerSupport::systemRoot(), {});
     std::vector<FileURL> kept;

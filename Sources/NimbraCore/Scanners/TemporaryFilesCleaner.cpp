@@ -112,8 +112,8 @@ struct TemporaryItem {
 // The entries of the temporary folder that their own names and lstat allow, in name order: none
 // once cancelled.
 std::optional<std::vector<TemporaryItem>> itemsToExamine(int folderFd, const FileURL& root, std::vector<std::string> raws,
-                                                          uid_t owner, const QSet<QString>& runningExecutablePaths,
-                                                          const std::function<bool()>& isCancelled)
+                                                         uid_t owner, const QSet<QString>& runningExecutablePaths,
+                                                         const std::function<bool()>& isCancelled)
 {
     std::vector<TemporaryItem> items;
     for (const Name& name : sortedNames(std::move(raws))) {

@@ -154,7 +154,7 @@ PackageManagerCacheCleaner::Found PackageManagerCacheCleaner::scanNvmVersions(st
 // --- Homebrew ------------------------------------------------------------------------------------
 
 std::optional<CleanupCandidate> PackageManagerCacheCleaner::scanHomebrewCleanup(QStringList& warnings,
-                                                                              std::stop_token stop) const
+                                                                                std::stop_token stop) const
 {
     const auto brew = brewResolver_();
     if (!brew) {
