@@ -6,6 +6,7 @@
 #include "NimbraCore/Models/CleanupItemOutcome.h"
 #include "NimbraCore/Models/ScanFunctionTypes.h"
 #include "TestSupport/FixtureHome.h"
+#include "TestSupport/PolicyAcceptedFolder.h"
 
 #include <QStringList>
 
@@ -134,12 +135,7 @@ inline RunningAppsSnapshot appsRunning(std::vector<RunningAppProcessInfo> apps, 
 // Skips the test when the fixture lies under a folder the safety policy refuses outright.
 inline bool fixtureIsInSystemFolder(const FixtureHome& fixture)
 {
-    const QString key = SafetyBlocklistRules::canonicalPathKey(fixture.url());
-    for (const QString& prefix : SafetyBlocklistRules::systemPrefixes()) {
-        if (SafetyBlocklistRules::isAtOrBelow(key, prefix))
-            return true;
-    }
-    return false;
+    return PolicyAcceptedFolder::liesInSystemFolder(fixture.path());
 }
 
 } // namespace CleanerTests

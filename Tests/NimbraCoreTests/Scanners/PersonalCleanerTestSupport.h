@@ -2,6 +2,7 @@
 
 #include "NimbraCoreTests/Infrastructure/SafetyTestSupport.h"
 #include "TestSupport/FixtureHome.h"
+#include "TestSupport/PolicyAcceptedFolder.h"
 
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 #include "NimbraCore/Models/CleanupCategorySummary.h"
@@ -21,11 +22,8 @@ class CleanerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const QString key = SafetyBlocklistRules::canonicalPathKey(fixture.url());
-        for (const QString& prefix : SafetyBlocklistRules::systemPrefixes()) {
-            if (SafetyBlocklistRules::isAtOrBelow(key, prefix))
-                GTEST_SKIP() << "the test program lies in a system folder";
-        }
+        if (PolicyAcceptedFolder::liesInSystemFolder(fixture.path()))
+            GTEST_SKIP() << "the test program lies in a system folder";
     }
 
     [[nodiscard]] QString rel(const QString& homeRelative) const { return QStringLiteral("home/") + homeRelative; }
