@@ -24,15 +24,12 @@ namespace CleanerTests {
 
 inline bool exists(const FileURL& url)
 {
-    struct stat st {};
-    return ::lstat(url.c_str(), &st) == 0;
+    return FixtureHome::exists(url);
 }
 
 inline std::int64_t blocksOf(const FileURL& url)
 {
-    struct stat st {};
-    EXPECT_EQ(::lstat(url.c_str(), &st), 0) << url.native();
-    return std::int64_t(st.st_blocks) * 512;
+    return FixtureHome::allocatedBytes(url);
 }
 
 // What removing the item frees, as du counts it (folders included).
