@@ -9,7 +9,6 @@
 #include "NimbraCore/Scanners/CleanerSupport.h"
 #include "NimbraCore/Scanners/FolderNames.h"
 
-#include <QFile>
 #include <QUuid>
 
 #include <cerrno>
@@ -84,11 +83,6 @@ mode_t typeAt(int folderFd, const std::string& name)
     if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return 0;
     return st.st_mode & S_IFMT;
-}
-
-QString decodedModelName(const std::string& name)
-{
-    return QFile::decodeName(QByteArray(name.data(), qsizetype(name.size())));
 }
 
 } // namespace
@@ -222,7 +216,7 @@ void AIModelCleaner::collectLMStudioRoot(const FileURL& root, std::vector<NamedE
         const FileURL publisherURL = root.appendingNative(publisher);
         const mode_t type = typeAt(rootFd.get(), publisher);
         if (type == S_IFREG) {
-            entries.push_back({publisherURL, prefix + decodedModelName(publisher)});
+            entries.push_back({publisherURL, prefix + FolderNames::decoded(publisher)});
             continue;
         }
         if (type != S_IFDIR)
@@ -237,10 +231,11 @@ void AIModelCleaner::collectLMStudioRoot(const FileURL& root, std::vector<NamedE
         for (const std::string& model : names) {
             if (!FolderNames::isHidden(model) && typeAt(publisherFd.get(), model) == S_IFDIR)
                 entries.push_back({publisherURL.appendingNative(model),
-                                   prefix + decodedModelName(publisher) + QLatin1Char('/') + decodedModelName(model)});
+                                   prefix + FolderNames::decoded(publisher) + QLatin1Char('/')
+                                       + FolderNames::decoded(model)});
         }
         if (entries.size() == before)
-            entries.push_back({publisherURL, prefix + decodedModelName(publisher)});
+            entries.push_back({publisherURL, prefix + FolderNames::decoded(publisher)});
     }
 }
 
