@@ -298,8 +298,7 @@ CleanupCategorySummary OldInstallerCleaner::scan(const ScanProgressHandler& onPr
         if (!(isApplicationImage(entry.url) && isRunning(entry.url, running)))
             summary.candidates.push_back(installerCandidate(entry, mounted, now));
     }
-    std::stable_sort(summary.candidates.begin(), summary.candidates.end(),
-                     [](const CleanupCandidate& a, const CleanupCandidate& b) { return a.allocatedBytes > b.allocatedBytes; });
+    CleanerSupport::sortLargestFirst(summary.candidates);
     return summary;
 }
 
