@@ -30,12 +30,6 @@ SafetyPolicyGuard modelScanGuard(const FileURL& home)
     return SafetyPolicyGuard(DeletionOperationContext::of(Case::aiModel), home, CleanerSupport::systemRoot(), {});
 }
 
-bool isRealDirectory(const FileURL& url)
-{
-    struct stat st {};
-    return ::lstat(url.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 CleanupCandidate modelCandidate(const QString& displayName, const QString& subtitle, const FileURL& url,
                                 std::int64_t bytes, std::optional<QDateTime> modified, const QString& note)
 {
@@ -146,7 +140,7 @@ CleanupCategorySummary AIModelCleaner::scan(const RunningAppsSnapshot& activePro
 std::optional<CleanupCandidate> AIModelCleaner::scanOllama(bool live, QStringList& warnings) const
 {
     const FileURL folder = home_.appendingNative(".ollama/models");
-    if (!isRealDirectory(folder))
+    if (!CleanerSupport::isRealFolder(folder))
         return std::nullopt;
     const std::int64_t bytes = ApfsSizeCalculator::measureAllocatedBytes(folder);
     if (ApfsSizeCalculator::holdsNothing(folder, bytes))
@@ -201,7 +195,7 @@ AIModelCleaner::StoreFindings AIModelCleaner::scanLMStudio(bool live) const
 void AIModelCleaner::collectLMStudioRoot(const FileURL& root, std::vector<NamedEntry>& entries,
                                          QStringList& warnings) const
 {
-    if (!isRealDirectory(root))
+    if (!CleanerSupport::isRealFolder(root))
         return;
     OwnedDescriptor rootFd;
     std::vector<std::string> publishers;
@@ -255,7 +249,7 @@ AIModelCleaner::StoreFindings AIModelCleaner::scanHuggingFace(std::int64_t baseB
 AIModelCleaner::StoreFindings AIModelCleaner::scanHub(const FileURL& hub, std::int64_t baseBytes,
                                                       const ScanProgressHandler& onProgress, std::stop_token stop) const
 {
-    if (!isRealDirectory(hub))
+    if (!CleanerSupport::isRealFolder(hub))
         return {};
     const CleanerSupport::PhaseProgress progress(QStringLiteral("Scanning Hugging Face cache"), onProgress);
     const auto onItem = [&](const FileURL& url, std::int64_t, int measured, int total, std::int64_t running) {
