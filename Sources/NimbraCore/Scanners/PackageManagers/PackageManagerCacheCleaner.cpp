@@ -130,6 +130,17 @@ QString PackageManagerCacheCleaner::describe(const std::exception& error)
     return QString::fromUtf8(error.what());
 }
 
+std::optional<QString> PackageManagerCacheCleaner::cliPruneRefusal(const FileURL& url) const
+{
+    try {
+        SafetyPolicyGuard::validateDeletionTarget(url, DeletionOperationContext::of(Case::cliPrune), home_,
+                                                  CleanerSupport::systemRoot(), {});
+    } catch (const std::exception& error) {
+        return describe(error);
+    }
+    return std::nullopt;
+}
+
 // --- Scan ----------------------------------------------------------------------------------------
 
 CleanupCategorySummary PackageManagerCacheCleaner::scan(const ScanProgressHandler& onProgress, std::stop_token stop)

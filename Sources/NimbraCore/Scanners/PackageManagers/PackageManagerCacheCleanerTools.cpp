@@ -166,12 +166,8 @@ std::optional<CleanupCandidate> PackageManagerCacheCleaner::scanHomebrewCleanup(
         if (ApfsSizeCalculator::holdsNothing(cache, bytes))
             return std::nullopt;
     }
-    try {
-        SafetyPolicyGuard::validateDeletionTarget(cache, DeletionOperationContext::of(Case::cliPrune), home_, CleanerSupport::systemRoot(),
-                                                  {});
-    } catch (const std::exception&) {
+    if (cliPruneRefusal(cache))
         return std::nullopt;
-    }
     return homebrewCandidate(cache, bytes);
 }
 
@@ -190,12 +186,8 @@ CleanupItemOutcome PackageManagerCacheCleaner::runBrewCleanup(const CleanupCandi
     const FileURL cache = homebrewCacheFolder(home_);
     if (SafetyBlocklistRules::canonicalPathKey(item.url) != SafetyBlocklistRules::canonicalPathKey(cache))
         return CleanerSupport::skipped(item, QStringLiteral("Not the Homebrew cache location."));
-    try {
-        SafetyPolicyGuard::validateDeletionTarget(item.url, DeletionOperationContext::of(Case::cliPrune), home_,
-                                                  CleanerSupport::systemRoot(), {});
-    } catch (const std::exception& error) {
-        return CleanerSupport::skipped(item, describe(error));
-    }
+    if (auto refusal = cliPruneRefusal(item.url))
+        return CleanerSupport::skipped(item, *refusal);
     const auto brew = brewResolver_();
     if (!brew)
         return CleanerSupport::skipped(item, QStringLiteral("Homebrew is not installed; cache left untouched."));
