@@ -5,20 +5,6 @@
 
 #include <QDir>
 
-namespace {
-
-bool liesInSystemFolder(const QString& canonicalPath)
-{
-    const QString key = SafetyBlocklistRules::canonicalPathKey(FileURL::fromPath(canonicalPath));
-    for (const QString& prefix : SafetyBlocklistRules::systemPrefixes()) {
-        if (SafetyBlocklistRules::isAtOrBelow(key, prefix))
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
 std::optional<QString> PolicyAcceptedFolder::first(const QStringList& candidates)
 {
     for (const QString& candidate : candidates) {
@@ -29,4 +15,14 @@ std::optional<QString> PolicyAcceptedFolder::first(const QStringList& candidates
             return canonical;
     }
     return std::nullopt;
+}
+
+bool PolicyAcceptedFolder::liesInSystemFolder(const QString& canonicalPath)
+{
+    const QString key = SafetyBlocklistRules::canonicalPathKey(FileURL::fromPath(canonicalPath));
+    for (const QString& prefix : SafetyBlocklistRules::systemPrefixes()) {
+        if (SafetyBlocklistRules::isAtOrBelow(key, prefix))
+            return true;
+    }
+    return false;
 }

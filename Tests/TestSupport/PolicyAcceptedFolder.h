@@ -14,4 +14,8 @@ namespace PolicyAcceptedFolder {
 // lies outside the system folders; none when no candidate does.
 [[nodiscard]] std::optional<QString> first(const QStringList& candidates);
 
+// Whether the folder (a path without symbolic links) lies at or below one of the system folders,
+// where the safety policy accepts nothing: a test whose fixture lies there skips.
+[[nodiscard]] bool liesInSystemFolder(const QString& canonicalPath);
+
 } // namespace PolicyAcceptedFolder

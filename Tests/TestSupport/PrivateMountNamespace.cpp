@@ -93,4 +93,9 @@ bool bindMount(const FileURL& source, const FileURL& target)
     return ::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) == 0;
 }
 
+bool mountSmallVolume(const FileURL& target)
+{
+    return ::mount("tmpfs", target.c_str(), "tmpfs", 0, "size=4m") == 0;
+}
+
 } // namespace PrivateMountNamespace

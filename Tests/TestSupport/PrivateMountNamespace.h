@@ -18,6 +18,10 @@ namespace PrivateMountNamespace {
 // Inside the body: bind-mounts the folder `source` on the folder `target`; false when refused.
 [[nodiscard]] bool bindMount(const FileURL& source, const FileURL& target);
 
+// Inside the body: mounts a new tmpfs of 4 MiB, a volume of its own, on the folder `target`; false
+// when refused.
+[[nodiscard]] bool mountSmallVolume(const FileURL& target);
+
 // The message of a test that skips because run() answered none.
 inline constexpr const char* unavailable = "this machine allows no private mount namespace (unshare -rm)";
 

@@ -7,8 +7,8 @@
 #include "NimbraCore/Infrastructure/LoginShellPathResolver.h"
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 #include "NimbraCore/Platform/UserAccount.h"
+#include "NimbraCore/Scanners/FolderNames.h"
 
-#include <QFile>
 #include <QFuture>
 
 #include <algorithm>
@@ -170,7 +170,7 @@ QStringList CLIToolScanner::binaryNames(const FileURL& folder)
     QStringList names;
     for (const std::string& name : CLIToolFiles::entryNames(folder)) {
         if (!name.starts_with('.'))
-            names << QFile::decodeName(QByteArray(name.data(), qsizetype(name.size())));
+            names << FolderNames::decoded(name);
     }
     return names;
 }

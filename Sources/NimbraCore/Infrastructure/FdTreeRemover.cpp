@@ -2,8 +2,7 @@
 
 #include "NimbraCore/Platform/MountBoundary.h"
 #include "NimbraCore/Platform/OwnedDescriptor.h"
-
-#include <QFile>
+#include "NimbraCore/Scanners/FolderNames.h"
 
 #include <atomic>
 #include <cerrno>
@@ -335,8 +334,8 @@ Failure Failure::keptMount(std::string path)
 QString Failure::errorDescription() const
 {
     if (keptMount_)
-        return QString::fromLatin1(keptMountText) + QFile::decodeName(QByteArray(name_.data(), qsizetype(name_.size())));
-    return QStringLiteral("Cannot remove ") + QFile::decodeName(QByteArray(name_.data(), qsizetype(name_.size())))
+        return QString::fromLatin1(keptMountText) + FolderNames::decoded(name_);
+    return QStringLiteral("Cannot remove ") + FolderNames::decoded(name_)
         + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(code_));
 }
 

@@ -2,6 +2,7 @@
 
 #include "NimbraCore/Models/FileURL.h"
 #include "NimbraCore/Platform/DirectorySizeLister.h"
+#include "NimbraCore/Platform/EntryExamination.h"
 
 #include <cstdint>
 #include <functional>
@@ -33,7 +34,7 @@ using CancelCheck = std::function<bool()>;
 // once.
 struct Examination {
     int levels = 0;
-    DirectorySizeLister::EntryCheck refuses;
+    EntryExamination::EntryCheck refuses;
 };
 
 // totalAllocatedBytes of a folder that the walk also judges, each entry still examined once: none

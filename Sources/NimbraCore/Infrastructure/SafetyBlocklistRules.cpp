@@ -3,8 +3,7 @@
 #include "NimbraCore/Infrastructure/SafetyRuleSupport.h"
 #include "NimbraCore/Platform/PlatformLocations.h"
 #include "NimbraCore/Platform/SystemLocations.h"
-
-#include <QFile>
+#include "NimbraCore/Scanners/FolderNames.h"
 
 #include <algorithm>
 
@@ -28,7 +27,7 @@ QStringList decodedComponents(const std::vector<std::string>& components)
     QStringList list;
     list.reserve(qsizetype(components.size()));
     for (const auto& c : components)
-        list.append(QFile::decodeName(QByteArray(c.data(), qsizetype(c.size()))));
+        list.append(FolderNames::decoded(c));
     return list;
 }
 

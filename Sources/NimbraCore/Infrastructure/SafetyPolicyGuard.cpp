@@ -2,6 +2,7 @@
 
 #include "NimbraCore/Infrastructure/SafetyRuleSupport.h"
 #include "NimbraCore/Infrastructure/ValidatedPathWalker.h"
+#include "NimbraCore/Scanners/FolderNames.h"
 
 #include <QFile>
 
@@ -22,11 +23,6 @@ bool nativeAtOrBelow(const std::vector<std::string>& path, const std::vector<std
 bool nativeStrictlyBelow(const std::vector<std::string>& path, const std::vector<std::string>& root)
 {
     return path.size() > root.size() && nativeAtOrBelow(path, root);
-}
-
-QString decodedEntryName(const std::string& name)
-{
-    return QFile::decodeName(QByteArray(name.data(), qsizetype(name.size())));
 }
 
 } // namespace
@@ -167,7 +163,7 @@ bool SafetyPolicyGuard::isAdmittedAppDotfile(const std::vector<std::string>& pat
         return false;
     QStringList exact;
     for (size_t i = homeNative_.size(); i < path.size(); ++i)
-        exact.append(decodedEntryName(path[i]));
+        exact.append(FolderNames::decoded(path[i]));
     const QString relative = exact.join(QLatin1Char('/'));
     return (exact.size() == 1 && SafetyBlocklistRules::allowedAppDotfiles().contains(relative))
         || SafetyBlocklistRules::allowedAppDotSubfolders().contains(relative);
@@ -212,7 +208,8 @@ std::optional<ValidatedLocation> SafetyPolicyGuard::checkLeaf(ValidatedLocation 
         throw SafetyViolationError::unresolvedPath(url);
     }
     const bool regularFileRequired = context_.kind == Case::personalFile
-        || (context_.kind == Case::oldInstaller && decodedEntryName(location.name()).toLower().endsWith(QLatin1String(".dmg")));
+        || (context_.kind == Case::oldInstaller
+            && FolderNames::decoded(location.name()).toLower().endsWith(QLatin1String(".dmg")));
     if (regularFileRequired && location.leafExists() && (!readable || !S_ISREG(st.st_mode)))
         throw blocked(url, "personal-directory-blocked");
     if (location.expectedOwnerUID() && location.leafExists()) {

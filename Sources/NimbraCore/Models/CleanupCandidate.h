@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 // One removable finding of a scan. Ids are fresh at every scan, so they never survive a rescan;
 // equality and hashing cover all twelve fields, and selections are kept as sets of ids.
@@ -33,6 +34,15 @@ struct CleanupCandidate {
 };
 
 size_t qHash(const CleanupCandidate& candidate, size_t seed = 0) noexcept;
+
+// The allocated bytes of the candidates together.
+[[nodiscard]] inline std::int64_t allocatedBytesOf(const std::vector<CleanupCandidate>& candidates) noexcept
+{
+    std::int64_t sum = 0;
+    for (const CleanupCandidate& c : candidates)
+        sum += c.allocatedBytes;
+    return sum;
+}
 
 template <>
 struct std::hash<CleanupCandidate> {

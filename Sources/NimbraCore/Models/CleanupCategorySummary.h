@@ -21,10 +21,7 @@ struct CleanupCategorySummary {
 
 inline std::int64_t CleanupCategorySummary::totalBytes() const noexcept
 {
-    std::int64_t sum = 0;
-    for (const auto& c : candidates)
-        sum += c.allocatedBytes;
-    return sum;
+    return allocatedBytesOf(candidates);
 }
 
 inline std::int64_t CleanupCategorySummary::safeBytes() const noexcept

@@ -16,7 +16,7 @@ std::optional<std::vector<std::int64_t>> readCpuList(const FileURL& path)
 }
 
 std::optional<std::vector<CpuCoreKinds::CpuType>> hybridKinds(const FileURL& sysRoot,
-                                                               const std::vector<std::int64_t>& online)
+                                                              const std::vector<std::int64_t>& online)
 {
     const auto cores = readCpuList(sysRoot.appendingNative("devices/cpu_core/cpus"));
     const auto atoms = readCpuList(sysRoot.appendingNative("devices/cpu_atom/cpus"));

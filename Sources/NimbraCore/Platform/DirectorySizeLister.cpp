@@ -1,6 +1,7 @@
 #include "NimbraCore/Platform/DirectorySizeLister.h"
 
 #include "NimbraCore/Platform/DirectoryEntries.h"
+#include "NimbraCore/Platform/EntryExamination.h"
 #include "NimbraCore/Platform/OwnedDescriptor.h"
 
 #include <fcntl.h>
@@ -84,34 +85,6 @@ void addUnopenedFolder(DirectorySizeListing& listing, const std::string& path, b
         listing.bytes += blockBytes(st);
 }
 
-// Judges the entries of a folder on another device than the walk's, its folders down to `levels`
-// levels, counting nothing. All names are read before any is examined, so that the recursion
-// needs no buffer of the caller's.
-bool foreignFolderPasses(int parentFd, const char* name, int levels, const DirectorySizeLister::EntryCheck& refuses)
-{
-    const OwnedDescriptor fd(::openat(parentFd, name, noFollowFolderFlags));
-    if (!fd)
-        return false;
-    std::vector<std::string> names;
-    std::vector<char> buffer(32768);
-    const auto keep = [&names](std::string_view child, unsigned char) { names.emplace_back(child); };
-    if (forEachDirectoryEntry(fd.get(), buffer.data(), buffer.size(), keep) != 0)
-        return false;
-    for (const std::string& child : names) {
-        struct stat st {};
-        if (::fstatat(fd.get(), child.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT)
-                continue;
-            return false;
-        }
-        if (refuses && refuses(child, st))
-            return false;
-        if (S_ISDIR(st.st_mode) && levels > 1 && !foreignFolderPasses(fd.get(), child.c_str(), levels - 1, refuses))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 bool DirectorySizeLister::statPath(const std::string& path, bool followLink, struct stat& st)
@@ -162,7 +135,7 @@ DirectorySizeListing DirectorySizeLister::list(const std::string& path, bool fol
 }
 
 bool DirectorySizeLister::listExamined(const std::string& path, std::uint64_t device, int foreignLevels,
-                                       const EntryCheck& refuses, char* buffer, DirectorySizeListing& listing)
+                                       const EntryExamination::EntryCheck& refuses, char* buffer, DirectorySizeListing& listing)
 {
     const OwnedDescriptor fd = openListedFolder(path, false);
     struct stat self {};
@@ -175,12 +148,9 @@ bool DirectorySizeLister::listExamined(const std::string& path, std::uint64_t de
         if (!passed)
             return;
         struct stat st {};
-        if (::fstatat(fd.get(), name.data(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            passed = errno == ENOENT;
-            return;
-        }
-        if (refuses && refuses(name, st)) {
-            passed = false;
+        const EntryExamination::Verdict verdict = EntryExamination::examine(fd.get(), name, refuses, st);
+        if (verdict != EntryExamination::Verdict::passes) {
+            passed = verdict == EntryExamination::Verdict::vanished;
             return;
         }
         const bool here = std::uint64_t(st.st_dev) == device;
@@ -194,6 +164,6 @@ bool DirectorySizeLister::listExamined(const std::string& path, std::uint64_t de
     if (!passed || error != 0)
         return false;
     return std::all_of(foreign.begin(), foreign.end(), [&](const std::string& name) {
-        return foreignFolderPasses(fd.get(), name.c_str(), foreignLevels, refuses);
+        return EntryExamination::folderPasses(fd.get(), name.c_str(), foreignLevels, refuses);
     });
 }

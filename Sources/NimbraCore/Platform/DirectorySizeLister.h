@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NimbraCore/Platform/EntryExamination.h"
+
 #include <sys/stat.h>
 
 #include <cstddef>
@@ -49,18 +51,16 @@ inline constexpr std::size_t bufferSize = 262144;
 
 [[nodiscard]] DirectorySizeListing list(const std::string& path, bool followRoot, std::uint64_t device, char* buffer);
 
-// Judges one entry of an examined listing by its name (as listed) and its lstat: true refuses it.
-using EntryCheck = std::function<bool(std::string_view name, const struct stat& st)>;
-
-// list() for a folder whose every entry must be judged: each one, folders included, gets one
-// fstatat and goes to `refuses`; what counts is counted as list() counts it. False (with `listing` partly filled) once an entry is refused or
-// cannot be examined (one that vanished meanwhile is skipped), or when the folder cannot be opened
-// (a link is never followed) or read to its end. The folder is taken to lie on `device`, as the
-// caller's stat of it found: it is not examined again. Subfolders on another device add nothing and
-// are not returned; while `foreignLevels` is above 0 they are judged in place, their folders down
-// to that many levels below this one (1: only their own entries).
+// list() for a folder whose every entry must be judged: each one, folders included, is examined
+// once (EntryExamination::examine) with `refuses`; what counts is counted as list() counts it. False
+// (with `listing` partly filled) once an entry is refused or cannot be examined (one that vanished
+// meanwhile is skipped), or when the folder cannot be opened (a link is never followed) or read to
+// its end. The folder is taken to lie on `device`, as the caller's stat of it found: it is not
+// examined again. Subfolders on another device add nothing and are not returned; while
+// `foreignLevels` is above 0 they are judged in place (EntryExamination::folderPasses), their
+// folders down to that many levels below this one (1: only their own entries).
 [[nodiscard]] bool listExamined(const std::string& path, std::uint64_t device, int foreignLevels,
-                                const EntryCheck& refuses, char* buffer, DirectorySizeListing& listing);
+                                const EntryExamination::EntryCheck& refuses, char* buffer, DirectorySizeListing& listing);
 
 // stat (followLink) or lstat of a path, also of one longer than the system accepts in one call.
 // False with errno set when it cannot be examined.

@@ -129,6 +129,18 @@ struct FreedesktopTrash::Destination {
     {
         return topDirectory ? std::optional(FileURL::fromNative(*topDirectory)) : std::nullopt;
     }
+
+    // The "files" and "info" folders of the open Trash folder `trash` (at `trashURL`), made when
+    // missing.
+    static Destination inside(int trash, const FileURL& trashURL)
+    {
+        Destination destination;
+        destination.files = openOrCreateFolder(trash, "files");
+        destination.info = openOrCreateFolder(trash, "info");
+        destination.device = deviceOf(destination.files.get());
+        destination.filesURL = trashURL.appendingNative("files");
+        return destination;
+    }
 };
 
 FreedesktopTrash::Failure::Failure(FileURL url, int code, Reason reason, std::optional<FileURL> volume)
@@ -216,12 +228,7 @@ FreedesktopTrash::Destination FreedesktopTrash::homeDestination() const
     const OwnedDescriptor trash(::open(locations_.homeTrash.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!trash)
         throw SetupError{errno};
-    Destination destination;
-    destination.files = openOrCreateFolder(trash.get(), "files");
-    destination.info = openOrCreateFolder(trash.get(), "info");
-    destination.device = deviceOf(destination.files.get());
-    destination.filesURL = locations_.homeTrash.appendingNative("files");
-    return destination;
+    return Destination::inside(trash.get(), locations_.homeTrash);
 }
 
 FreedesktopTrash::Destination FreedesktopTrash::volumeDestination(const std::optional<FileURL>& top) const
@@ -240,11 +247,7 @@ FreedesktopTrash::Destination FreedesktopTrash::volumeDestination(const std::opt
     // Someone else's folder of that name on a shared volume is not our Trash.
     if (st.st_uid != locations_.uid)
         throw SetupError{EPERM};
-    Destination destination;
-    destination.files = openOrCreateFolder(trash.get(), "files");
-    destination.info = openOrCreateFolder(trash.get(), "info");
-    destination.device = deviceOf(destination.files.get());
-    destination.filesURL = top->appendingNative(trashName).appendingNative("files");
+    Destination destination = Destination::inside(trash.get(), top->appendingNative(trashName));
     destination.topDirectory = top->native();
     return destination;
 }

@@ -36,6 +36,6 @@ struct Description {
 // through the Trash folder's info folder (never a link, at most 64 KiB), none where it is missing
 // or unreadable.
 [[nodiscard]] std::vector<std::optional<Description>> describe(const FileURL& trashFolder,
-                                                                const std::vector<std::string>& entryNames);
+                                                               const std::vector<std::string>& entryNames);
 
 } // namespace FreedesktopTrashInfo

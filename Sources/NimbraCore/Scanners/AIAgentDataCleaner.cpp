@@ -46,20 +46,6 @@ CleanupCandidate agentCandidate(const QString& displayName, const QString& subti
     return c;
 }
 
-std::int64_t totalBytes(const std::vector<CleanupCandidate>& candidates)
-{
-    std::int64_t sum = 0;
-    for (const CleanupCandidate& c : candidates)
-        sum += c.allocatedBytes;
-    return sum;
-}
-
-template <class T>
-void appendAll(std::vector<T>& to, std::vector<T> from)
-{
-    to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
-}
-
 } // namespace
 
 AIAgentDataCleaner::AIAgentDataCleaner(FileURL homeDirectory, TrashFunction trash, bool mergesLiveProcesses, Clock now,
@@ -95,7 +81,7 @@ void AIAgentDataCleaner::progress(const ScanProgressHandler& onProgress, const c
                                   const std::vector<CleanupCandidate>& found) const
 {
     if (onProgress)
-        onProgress({QString::fromLatin1(phase), std::nullopt, 0, std::nullopt, totalBytes(found), fraction});
+        onProgress({QString::fromLatin1(phase), std::nullopt, 0, std::nullopt, allocatedBytesOf(found), fraction});
 }
 
 CleanupCategorySummary AIAgentDataCleaner::scan(const RunningAppsSnapshot& activeProcesses,
@@ -112,15 +98,15 @@ CleanupCategorySummary AIAgentDataCleaner::scan(const RunningAppsSnapshot& activ
 
     progress(onProgress, "Scanning Orca workspaces", 0.05, candidates);
     OrcaFindings orca = collectOrcaSpecs(warnings, stop);
-    appendAll(candidates, measureAndValidate(orca.specs, running, warnings));
+    CleanerSupport::appendMoved(candidates, measureAndValidate(orca.specs, running, warnings));
     if (!orca.dirtyWorktrees.empty()) {
         progress(onProgress, "Scanning Orca build artifacts", 0.18, candidates);
-        appendAll(candidates, scanDirtyOrcaArtifacts(orca.dirtyWorktrees, running, warnings, stop));
+        CleanerSupport::appendMoved(candidates, scanDirtyOrcaArtifacts(orca.dirtyWorktrees, running, warnings, stop));
     }
 
     const auto takeFindings = [&](AgentFindings found) {
-        appendAll(candidates, measureAndValidate(found.specs, running, warnings));
-        appendAll(candidates, measureAndValidateAged(found.aged, running, warnings));
+        CleanerSupport::appendMoved(candidates, measureAndValidate(found.specs, running, warnings));
+        CleanerSupport::appendMoved(candidates, measureAndValidateAged(found.aged, running, warnings));
     };
     progress(onProgress, "Scanning Antigravity history", 0.3, candidates);
     takeFindings(collectAntigravitySpecs(snapshot, days, cutoff));

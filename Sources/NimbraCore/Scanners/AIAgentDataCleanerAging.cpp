@@ -163,8 +163,7 @@ std::vector<FileURL> AIAgentDataCleaner::visibleDirectories(const FileURL& folde
     std::vector<FileURL> found;
     for (const std::string& name : visibleEntryNames(folder)) {
         const FileURL child = folder.appendingNative(name);
-        struct stat st {};
-        if (::lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        if (CleanerSupport::isRealFolder(child))
             found.push_back(child);
     }
     return found;

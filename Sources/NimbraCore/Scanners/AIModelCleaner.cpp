@@ -9,7 +9,6 @@
 #include "NimbraCore/Scanners/CleanerSupport.h"
 #include "NimbraCore/Scanners/FolderNames.h"
 
-#include <QFile>
 #include <QUuid>
 
 #include <cerrno>
@@ -29,12 +28,6 @@ constexpr int ollamaNamesShown = 3;
 SafetyPolicyGuard modelScanGuard(const FileURL& home)
 {
     return SafetyPolicyGuard(DeletionOperationContext::of(Case::aiModel), home, CleanerSupport::systemRoot(), {});
-}
-
-bool isRealDirectory(const FileURL& url)
-{
-    struct stat st {};
-    return ::lstat(url.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 CleanupCandidate modelCandidate(const QString& displayName, const QString& subtitle, const FileURL& url,
@@ -84,11 +77,6 @@ mode_t typeAt(int folderFd, const std::string& name)
     if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return 0;
     return st.st_mode & S_IFMT;
-}
-
-QString decodedModelName(const std::string& name)
-{
-    return QFile::decodeName(QByteArray(name.data(), qsizetype(name.size())));
 }
 
 } // namespace
@@ -152,7 +140,7 @@ CleanupCategorySummary AIModelCleaner::scan(const RunningAppsSnapshot& activePro
 std::optional<CleanupCandidate> AIModelCleaner::scanOllama(bool live, QStringList& warnings) const
 {
     const FileURL folder = home_.appendingNative(".ollama/models");
-    if (!isRealDirectory(folder))
+    if (!CleanerSupport::isRealFolder(folder))
         return std::nullopt;
     const std::int64_t bytes = ApfsSizeCalculator::measureAllocatedBytes(folder);
     if (ApfsSizeCalculator::holdsNothing(folder, bytes))
@@ -207,7 +195,7 @@ AIModelCleaner::StoreFindings AIModelCleaner::scanLMStudio(bool live) const
 void AIModelCleaner::collectLMStudioRoot(const FileURL& root, std::vector<NamedEntry>& entries,
                                          QStringList& warnings) const
 {
-    if (!isRealDirectory(root))
+    if (!CleanerSupport::isRealFolder(root))
         return;
     OwnedDescriptor rootFd;
     std::vector<std::string> publishers;
@@ -222,7 +210,7 @@ void AIModelCleaner::collectLMStudioRoot(const FileURL& root, std::vector<NamedE
         const FileURL publisherURL = root.appendingNative(publisher);
         const mode_t type = typeAt(rootFd.get(), publisher);
         if (type == S_IFREG) {
-            entries.push_back({publisherURL, prefix + decodedModelName(publisher)});
+            entries.push_back({publisherURL, prefix + FolderNames::decoded(publisher)});
             continue;
         }
         if (type != S_IFDIR)
@@ -237,10 +225,11 @@ void AIModelCleaner::collectLMStudioRoot(const FileURL& root, std::vector<NamedE
         for (const std::string& model : names) {
             if (!FolderNames::isHidden(model) && typeAt(publisherFd.get(), model) == S_IFDIR)
                 entries.push_back({publisherURL.appendingNative(model),
-                                   prefix + decodedModelName(publisher) + QLatin1Char('/') + decodedModelName(model)});
+                                   prefix + FolderNames::decoded(publisher) + QLatin1Char('/')
+                                       + FolderNames::decoded(model)});
         }
         if (entries.size() == before)
-            entries.push_back({publisherURL, prefix + decodedModelName(publisher)});
+            entries.push_back({publisherURL, prefix + FolderNames::decoded(publisher)});
     }
 }
 
@@ -260,7 +249,7 @@ AIModelCleaner::StoreFindings AIModelCleaner::scanHuggingFace(std::int64_t baseB
 AIModelCleaner::StoreFindings AIModelCleaner::scanHub(const FileURL& hub, std::int64_t baseBytes,
                                                       const ScanProgressHandler& onProgress, std::stop_token stop) const
 {
-    if (!isRealDirectory(hub))
+    if (!CleanerSupport::isRealFolder(hub))
         return {};
     const CleanerSupport::PhaseProgress progress(QStringLiteral("Scanning Hugging Face cache"), onProgress);
     const auto onItem = [&](const FileURL& url, std::int64_t, int measured, int total, std::int64_t running) {

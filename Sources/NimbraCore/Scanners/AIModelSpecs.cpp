@@ -2,11 +2,11 @@
 
 #include "NimbraCore/Infrastructure/RunningProcessInspector.h"
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+#include "NimbraCore/Scanners/FolderNames.h"
 #include "NimbraCore/Scanners/HomeRelativePath.h"
 #include "NimbraCore/Scanners/PackageManagerCacheSpecs.h"
 
 #include <QDir>
-#include <QFile>
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -198,7 +198,7 @@ std::optional<QStringList> AIModelSpecs::exactRelativeParts(const FileURL& url, 
         return std::nullopt;
     QStringList below;
     for (auto part = parts.begin() + std::ptrdiff_t(home.size()); part != parts.end(); ++part)
-        below.append(QFile::decodeName(QByteArray(part->data(), qsizetype(part->size()))));
+        below.append(FolderNames::decoded(*part));
     return below;
 }
 

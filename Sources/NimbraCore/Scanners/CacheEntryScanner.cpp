@@ -6,9 +6,8 @@
 #include "NimbraCore/Platform/DirectoryEntries.h"
 #include "NimbraCore/Platform/OwnedDescriptor.h"
 #include "NimbraCore/Scanners/CleanerSupport.h"
+#include "NimbraCore/Scanners/FolderNames.h"
 #include "NimbraCore/Scanners/PackageManagerCacheSpecs.h"
-
-#include <QFile>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -39,7 +38,7 @@ std::optional<std::vector<Child>> listChildren(int folderFd, int& error)
     std::vector<Child> children;
     static thread_local std::vector<char> buffer(65536);
     error = forEachDirectoryEntry(folderFd, buffer.data(), buffer.size(), [&](std::string_view raw, unsigned char) {
-        Child child{std::string(raw), QFile::decodeName(QByteArray(raw.data(), qsizetype(raw.size()))), {}};
+        Child child{std::string(raw), FolderNames::decoded(raw), {}};
         const QByteArray composed = child.name.normalized(QString::NormalizationForm_C).toUtf8();
         child.sortKey.assign(composed.constData(), size_t(composed.size()));
         children.push_back(std::move(child));

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -54,6 +55,13 @@ namespace CleanerSupport {
 
 // Largest first; candidates of equal size keep their order.
 void sortLargestFirst(std::vector<CleanupCandidate>& candidates);
+
+// Moves every element of `from` to the end of `to`, in order.
+template <class T>
+void appendMoved(std::vector<T>& to, std::vector<T>&& from)
+{
+    to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+}
 
 [[nodiscard]] CleanupItemOutcome skipped(const CleanupCandidate& item, const QString& message);
 

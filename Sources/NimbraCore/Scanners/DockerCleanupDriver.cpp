@@ -46,8 +46,8 @@ DockerCleanupDriver::DockerCleanupDriver(FileURL home, DockerCleanupDependencies
 }
 
 DockerCleanupDriver::CleanupResult DockerCleanupDriver::executeCleanup(const CleanupCandidate& candidate,
-                                                                      const QuitHandler& quitAppHandler,
-                                                                      std::stop_token stop) const
+                                                                       const QuitHandler& quitAppHandler,
+                                                                       std::stop_token stop) const
 {
     const CliCleanupAction& action = candidate.cliAction;
     if (action.kind() == CliCleanupAction::Case::containerRuntimePrune && action.runtime()
@@ -57,7 +57,7 @@ DockerCleanupDriver::CleanupResult DockerCleanupDriver::executeCleanup(const Cle
 }
 
 DockerCleanupDriver::CleanupResult DockerCleanupDriver::executeCleanup(const QuitHandler& quitAppHandler,
-                                                                      std::stop_token stop) const
+                                                                       std::stop_token stop) const
 {
     DockerCleanupOutcome outcome;
     const std::optional<FileURL> raw = DockerRawLocator::locate(home_);

@@ -2,6 +2,7 @@
 
 #include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
 #include "NimbraCore/Models/CancellationError.h"
+#include "NimbraCore/Scanners/CleanerSupport.h"
 #include "NimbraCore/Scanners/DockerCleanupError.h"
 #include "NimbraCore/Scanners/DockerCommands.h"
 #include "NimbraCore/Scanners/DockerDiskUsage.h"
@@ -184,8 +185,7 @@ DockerCleanupDriver::Inspection DockerCleanupDriver::inspect(const ScanProgressH
     report(onProgress, {QStringLiteral("Measured container disk images"), std::nullopt, total, total,
                         found.snapshot.physicalBytes, 0.95});
 
-    std::stable_sort(found.summary.candidates.begin(), found.summary.candidates.end(),
-                     [](const CleanupCandidate& a, const CleanupCandidate& b) { return a.allocatedBytes > b.allocatedBytes; });
+    CleanerSupport::sortLargestFirst(found.summary.candidates);
     found.snapshot.rawURL = representativeImage(found.snapshot.runtimes);
     if (hostOverride)
         found.summary.warnings.append(hostOverrideWarning);
@@ -194,7 +194,7 @@ DockerCleanupDriver::Inspection DockerCleanupDriver::inspect(const ScanProgressH
 }
 
 DockerCleanupDriver::CleanupResult DockerCleanupDriver::executeExternalRuntimeCleanup(const ContainerRuntimeKind& kind,
-                                                                                     std::stop_token stop) const
+                                                                                      std::stop_token stop) const
 {
     DockerCleanupOutcome outcome;
     const std::optional<FileURL> image = ContainerRuntimeLocator::diskImageURL(kind, home_, systemRoot_);

@@ -212,7 +212,7 @@ void sortLargestThenByPath(std::vector<CleanupCandidate>& candidates)
 
 DuplicateFileCleaner::DuplicateFileCleaner(FileURL homeDirectory, std::int64_t minimumBytes,
                                            std::optional<std::vector<FileURL>> roots, TrashFunction trash,
-                                   std::shared_ptr<PersonalWalkShare> walks)
+                                           std::shared_ptr<PersonalWalkShare> walks)
     : home_(std::move(homeDirectory)), minimumBytes_(minimumBytes), roots_(std::move(roots)), trash_(std::move(trash)),
       walks_(std::move(walks))
 {

@@ -142,7 +142,7 @@ private:
 
 // The targets the guard accepts, in order; each refusal becomes a "Skipped" warning.
 std::vector<FileURL> validatedInstallers(const std::vector<FileURL>& targets, const FileURL& home, const CancelCheck& isCancelled,
-                               QStringList& warnings)
+                                         QStringList& warnings)
 {
     const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::oldInstaller), home, CleanerSupport::systemRoot(), {});
     std::vector<FileURL> kept;
@@ -298,8 +298,7 @@ CleanupCategorySummary OldInstallerCleaner::scan(const ScanProgressHandler& onPr
         if (!(isApplicationImage(entry.url) && isRunning(entry.url, running)))
             summary.candidates.push_back(installerCandidate(entry, mounted, now));
     }
-    std::stable_sort(summary.candidates.begin(), summary.candidates.end(),
-                     [](const CleanupCandidate& a, const CleanupCandidate& b) { return a.allocatedBytes > b.allocatedBytes; });
+    CleanerSupport::sortLargestFirst(summary.candidates);
     return summary;
 }
 

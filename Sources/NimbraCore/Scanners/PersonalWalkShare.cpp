@@ -158,7 +158,7 @@ PersonalWalkShare::PersonalWalkShare() = default;
 PersonalWalkShare::~PersonalWalkShare() = default;
 
 WalkResult PersonalWalkShare::scan(const std::vector<FileURL>& roots, const WalkOptions& options, const FileURL& home,
-                               const ScanProgressHandler& onProgress, std::stop_token stop)
+                                   const ScanProgressHandler& onProgress, std::stop_token stop)
 {
     // The shared walk lists files of one byte or more: a caller asking for less walks on its own.
     if (options.minimumLogicalBytes < 1)
@@ -170,8 +170,8 @@ WalkResult PersonalWalkShare::scan(const std::vector<FileURL>& roots, const Walk
 }
 
 WalkResult PersonalWalkShare::scanThrough(PersonalWalkShare* share, const std::vector<FileURL>& roots,
-                                      const WalkOptions& options, const FileURL& home,
-                                      const ScanProgressHandler& onProgress, std::stop_token stop)
+                                          const WalkOptions& options, const FileURL& home,
+                                          const ScanProgressHandler& onProgress, std::stop_token stop)
 {
     if (share)
         return share->scan(roots, options, home, onProgress, std::move(stop));
@@ -204,7 +204,7 @@ void PersonalWalkShare::close(const std::shared_ptr<Flight>& flight)
 }
 
 WalkResult PersonalWalkShare::lead(const std::shared_ptr<Flight>& flight, const WalkOptions& options, const FileURL& home,
-                               const ScanProgressHandler& onProgress, std::stop_token stop)
+                                   const ScanProgressHandler& onProgress, std::stop_token stop)
 {
     // Ends the flight however the walk ends (a throw included), forgotten before its joiners wake
     // so that no later call can join it.
@@ -233,7 +233,7 @@ WalkResult PersonalWalkShare::lead(const std::shared_ptr<Flight>& flight, const 
 }
 
 WalkResult PersonalWalkShare::join(Flight& flight, const std::vector<FileURL>& roots, const WalkOptions& options,
-                               const FileURL& home, const ScanProgressHandler& onProgress, std::stop_token stop)
+                                   const FileURL& home, const ScanProgressHandler& onProgress, std::stop_token stop)
 {
     Follower follower(flight, options, home, onProgress);
     std::unique_lock lock(flight.mutex);

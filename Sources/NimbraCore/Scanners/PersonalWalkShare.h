@@ -45,8 +45,8 @@ private:
     std::shared_ptr<Flight> joinOrOpen(const std::vector<FileURL>& roots, const FileURL& home, int maxDepth, bool& leads);
     void close(const std::shared_ptr<Flight>& flight);
 
-    PersonalFileWalker::Result lead(const std::shared_ptr<Flight>& flight, const PersonalFileWalker::Options& options, const FileURL& home,
-                                    const ScanProgressHandler& onProgress, std::stop_token stop);
+    PersonalFileWalker::Result lead(const std::shared_ptr<Flight>& flight, const PersonalFileWalker::Options& options,
+                                    const FileURL& home, const ScanProgressHandler& onProgress, std::stop_token stop);
     PersonalFileWalker::Result join(Flight& flight, const std::vector<FileURL>& roots,
                                     const PersonalFileWalker::Options& options, const FileURL& home,
                                     const ScanProgressHandler& onProgress, std::stop_token stop);

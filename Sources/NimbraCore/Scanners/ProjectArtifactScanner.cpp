@@ -156,7 +156,8 @@ std::string identityOf(const FileURL& url)
 // The artifacts the safety policy accepts, each folder once, in discovery order; refusals become
 // warnings. Empty when cancelled.
 std::vector<DiscoveredArtifact> validatedArtifacts(std::vector<DiscoveredArtifact> found, const std::vector<FileURL>& roots,
-                                          const FileURL& home, const CancelCheck& isCancelled, QStringList& warnings)
+                                                   const FileURL& home, const CancelCheck& isCancelled,
+                                                   QStringList& warnings)
 {
     const SafetyPolicyGuard guard(DeletionOperationContext::projectArtifact(roots), home, FileURL::fromPath(QStringLiteral("/")),
                                   {});
@@ -177,7 +178,7 @@ std::vector<DiscoveredArtifact> validatedArtifacts(std::vector<DiscoveredArtifac
 }
 
 std::vector<std::int64_t> measuredArtifacts(const std::vector<DiscoveredArtifact>& kept, const CancelCheck& isCancelled,
-                                   const ScanProgressHandler& onProgress)
+                                            const ScanProgressHandler& onProgress)
 {
     std::vector<FileURL> urls;
     QHash<FileURL, QString> displayNames;
@@ -231,7 +232,7 @@ CleanupCandidate artifactCandidate(const DiscoveredArtifact& artifact, std::int6
 }
 
 ScanResult scanRoots(const std::vector<FileURL>& roots, const FileURL& home, const CancelCheck& isCancelled,
-               const ScanProgressHandler& onProgress, const std::stop_token& stop)
+                     const ScanProgressHandler& onProgress, const std::stop_token& stop)
 {
     Walker walker(home, isCancelled, onProgress);
     if (!walker.run(roots, stop) || isCancelled())

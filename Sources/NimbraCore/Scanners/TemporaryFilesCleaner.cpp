@@ -8,6 +8,7 @@
 #include "NimbraCore/Infrastructure/TemporaryFileRules.h"
 #include "NimbraCore/Models/ScanCancellationFlag.h"
 #include "NimbraCore/Platform/DirectoryEntries.h"
+#include "NimbraCore/Platform/EntryExamination.h"
 #include "NimbraCore/Platform/OwnedDescriptor.h"
 #include "NimbraCore/Platform/SystemLocations.h"
 #include "NimbraCore/Scanners/CacheEntryScanner.h"
@@ -70,34 +71,9 @@ bool entryProtects(std::string_view name, const struct stat& st, uid_t owner)
     return S_ISREG(st.st_mode) && hasLockOrPidSuffix(name);
 }
 
-bool folderProtects(int parentFd, const char* name, uid_t owner, int depth, int maxDepth);
-
-// One entry inside a folder being examined.
-bool childProtects(int folderFd, const std::string& name, uid_t owner, int depth, int maxDepth)
+EntryExamination::EntryCheck protectingEntries(uid_t owner)
 {
-    struct stat st {};
-    if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno != ENOENT;
-    if (entryProtects(name, st, owner))
-        return true;
-    if (S_ISDIR(st.st_mode) && depth < maxDepth)
-        return folderProtects(folderFd, name.c_str(), owner, depth + 1, maxDepth);
-    return false;
-}
-
-// An entry that is already known to be a folder of the owner: its contents decide.
-bool folderProtects(int parentFd, const char* name, uid_t owner, int depth, int maxDepth)
-{
-    const OwnedDescriptor folder(::openat(parentFd, name, noFollowFolderFlags));
-    if (!folder)
-        return true;
-    int error = 0;
-    const auto names = listEntryNames(folder.get(), error);
-    if (!names)
-        return true;
-    return std::any_of(names->begin(), names->end(), [&](const std::string& child) {
-        return childProtects(folder.get(), child, owner, depth, maxDepth);
-    });
+    return [owner](std::string_view name, const struct stat& st) { return entryProtects(name, st, owner); };
 }
 
 bool itemProtects(int parentFd, const char* name, uid_t owner, int depth, int maxDepth)
@@ -109,7 +85,8 @@ bool itemProtects(int parentFd, const char* name, uid_t owner, int depth, int ma
         return true;
     if (!S_ISDIR(st.st_mode))
         return !S_ISREG(st.st_mode);
-    return folderProtects(parentFd, name, owner, depth, maxDepth);
+    // The item's own entries are at `depth`, and every level down to maxDepth is judged.
+    return !EntryExamination::folderPasses(parentFd, name, maxDepth - depth + 1, protectingEntries(owner));
 }
 
 std::vector<Name> sortedNames(std::vector<std::string> raws)
@@ -135,8 +112,8 @@ struct TemporaryItem {
 // The entries of the temporary folder that their own names and lstat allow, in name order: none
 // once cancelled.
 std::optional<std::vector<TemporaryItem>> itemsToExamine(int folderFd, const FileURL& root, std::vector<std::string> raws,
-                                                          uid_t owner, const QSet<QString>& runningExecutablePaths,
-                                                          const std::function<bool()>& isCancelled)
+                                                         uid_t owner, const QSet<QString>& runningExecutablePaths,
+                                                         const std::function<bool()>& isCancelled)
 {
     std::vector<TemporaryItem> items;
     for (const Name& name : sortedNames(std::move(raws))) {
@@ -163,8 +140,7 @@ std::optional<std::int64_t> examinedSize(const TemporaryItem& item, uid_t owner,
 {
     if (S_ISREG(item.st.st_mode))
         return ApfsSizeCalculator::allocatedBytes(item.st);
-    const ParallelDirectorySizeWalker::Examination examination{
-        protectedDepth + 1, [owner](std::string_view name, const struct stat& st) { return entryProtects(name, st, owner); }};
+    const ParallelDirectorySizeWalker::Examination examination{protectedDepth + 1, protectingEntries(owner)};
     return ParallelDirectorySizeWalker::examinedAllocatedBytes(item.url, std::uint64_t(item.st.st_dev), examination,
                                                                isCancelled, SizingWorkerPool::shared());
 }

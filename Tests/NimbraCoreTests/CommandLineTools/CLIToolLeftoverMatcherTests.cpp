@@ -55,9 +55,10 @@ TEST_F(CLIToolLeftoverMatcherTest, OffersTheToolsFoldersInOrder)
 
     EXPECT_EQ(items[0].url, at(".mytool"));
     EXPECT_EQ(items[0].displayName, ".mytool");
-    EXPECT_GE(items[0].allocatedBytes, allocatedOf(at(".mytool/state.db"))) << "the whole folder is measured";
+    EXPECT_GE(items[0].allocatedBytes, FixtureHome::allocatedBytes(at(".mytool/state.db")))
+        << "the whole folder is measured";
     EXPECT_EQ(items[1].displayName, "mytool") << "a plain file in the configuration folder is offered";
-    EXPECT_GE(items[2].allocatedBytes, allocatedOf(at(".cache/mytool/blobs/1")));
+    EXPECT_GE(items[2].allocatedBytes, FixtureHome::allocatedBytes(at(".cache/mytool/blobs/1")));
     for (const auto& item : items) {
         EXPECT_EQ(item.matchKind, LeftoverMatchKind::cliToolName);
         EXPECT_EQ(item.componentCategory, item.folder == ".local/share" ? AppComponentCategory::appSupport

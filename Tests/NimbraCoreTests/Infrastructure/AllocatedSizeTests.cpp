@@ -3,6 +3,7 @@
 #include "NimbraCore/Infrastructure/SizingWorkerPool.h"
 
 #include "TestSupport/FixtureHome.h"
+#include "TestSupport/PrivateMountNamespace.h"
 #include "TestSupport/UnprivilegedScope.h"
 
 #include <QFuture>
@@ -10,10 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -260,78 +258,18 @@ TEST(AllocatedSize, CancelledWalkStopsEarly)
 
 namespace {
 
-// Runs body in a child process that has its own mount namespace with a small tmpfs mounted on
-// mountPoint. The child answers two numbers through a pipe; nullopt when no namespace could be made.
-std::optional<std::array<std::int64_t, 2>> inPrivateMount(const FileURL& mountPoint,
-                                                          std::array<std::int64_t, 2> (*body)(const FileURL&))
+// Inside a private mount namespace: 300,000 bytes in a file on a small volume mounted on mountPoint.
+std::string writeOnOtherVolume(const FileURL& mountPoint)
 {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        return std::nullopt;
-    const uid_t uid = ::geteuid();
-    const gid_t gid = ::getegid();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::unshare(CLONE_NEWNS) != 0) {
-            if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
-                ::_exit(77);
-            const auto write = [](const char* path, const std::string& text) {
-                const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
-                return fd >= 0 && ::write(fd, text.data(), text.size()) == ssize_t(text.size()) && ::close(fd) == 0;
-            };
-            if (!write("/proc/self/setgroups", "deny") || !write("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1")
-                || !write("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
-                ::_exit(77);
-        }
-        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
-        if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=4m") != 0)
-            ::_exit(77);
-        const auto answer = body(mountPoint);
-        const bool sent = ::write(fds[1], answer.data(), sizeof answer) == ssize_t(sizeof answer);
-        ::_exit(sent ? 0 : 1);
-    }
-    ::close(fds[1]);
-    std::array<std::int64_t, 2> answer{};
-    const bool received = ::read(fds[0], answer.data(), sizeof answer) == ssize_t(sizeof answer);
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!received || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return std::nullopt;
-    return answer;
-}
-
-// 300,000 bytes in a file on the mounted volume; the child ends when it cannot be written.
-void writeOnOtherVolume(const FileURL& mountPoint)
-{
+    if (!PrivateMountNamespace::mountSmallVolume(mountPoint))
+        return "tmpfs mount refused";
     const FileURL inside = mountPoint.appending(QStringLiteral("on-other-volume"));
     const int fd = ::open(inside.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     const std::string data(300000, 'v');
-    if (fd < 0 || ::write(fd, data.data(), data.size()) != ssize_t(data.size()))
-        ::_exit(2);
-    ::close(fd);
-}
-
-std::array<std::int64_t, 2> measureAcrossMount(const FileURL& mountPoint)
-{
-    writeOnOtherVolume(mountPoint);
-    return {measure(mountPoint.deletingLastComponent()), measure(mountPoint)};
-}
-
-// [0]: the tree around the mount point walked with its first four levels judged, nothing refused;
-// [1]: the same once a FIFO lies two levels inside the mounted volume (-1 when refused).
-std::array<std::int64_t, 2> examineAcrossMount(const FileURL& mountPoint)
-{
-    writeOnOtherVolume(mountPoint);
-    const FileURL tree = mountPoint.deletingLastComponent();
-    const ParallelDirectorySizeWalker::Examination accepting{4, {}};
-    const std::int64_t accepted = examined(tree, accepting).value_or(-1);
-    if (::mkdir(mountPoint.appending(QStringLiteral("sub")).c_str(), 0755) != 0
-        || ::mkfifo(mountPoint.appending(QStringLiteral("sub/fifo")).c_str(), 0644) != 0)
-        ::_exit(2);
-    const ParallelDirectorySizeWalker::Examination noFifos{
-        4, [](std::string_view, const struct stat& st) { return S_ISFIFO(st.st_mode); }};
-    return {accepted, examined(tree, noFifos).value_or(-1)};
+    const bool written = fd >= 0 && ::write(fd, data.data(), data.size()) == ssize_t(data.size());
+    if (fd >= 0)
+        ::close(fd);
+    return written ? std::string() : "cannot write on the mounted volume";
 }
 
 } // namespace
@@ -342,12 +280,20 @@ TEST(AllocatedSize, StaysOnTheDeviceOfTheMeasuredItem)
     home.file("tree/own", 8000);
     const FileURL mountPoint = home.folder("tree/mnt");
     ASSERT_EQ(measure(home.url("tree")), ownBlocks(home, {"tree", "tree/own", "tree/mnt"}));
+    const std::int64_t aroundTheMount = ownBlocks(home, {"tree", "tree/own"});
 
-    const auto answer = inPrivateMount(mountPoint, measureAcrossMount);
+    const auto answer = PrivateMountNamespace::run([&]() -> std::string {
+        if (std::string failed = writeOnOtherVolume(mountPoint); !failed.empty())
+            return failed;
+        if (const std::int64_t tree = measure(home.url("tree")); tree != aroundTheMount)
+            return "the mounted volume below the tree added to it: " + std::to_string(tree);
+        if (const std::int64_t volume = measure(mountPoint); volume < 300000)
+            return "measured on its own, the mounted volume counts only " + std::to_string(volume);
+        return {};
+    });
     if (!answer)
-        GTEST_SKIP() << "cannot mount a private file system here";
-    EXPECT_EQ((*answer)[0], ownBlocks(home, {"tree", "tree/own"})) << "the mounted volume below the tree adds nothing";
-    EXPECT_GE((*answer)[1], 300000) << "measured on its own, the mounted volume counts";
+        GTEST_SKIP() << PrivateMountNamespace::unavailable;
+    EXPECT_EQ(*answer, "");
 }
 
 TEST(AllocatedSize, ExaminedWalkJudgesEachEntryOfItsLevelsOnceAndSizesAsThePlainWalk)
@@ -379,15 +325,31 @@ TEST(AllocatedSize, ExaminedWalkJudgesEachEntryOfItsLevelsOnceAndSizesAsThePlain
     }
 }
 
+// The tree around the mount point walked with its first four levels judged: nothing refused at
+// first, then refused once a FIFO lies two levels inside the mounted volume.
 TEST(AllocatedSize, ExaminedWalkJudgesAMountedVolumeWithinItsLevelsButCountsNothingThere)
 {
     FixtureHome home;
     home.file("tree/own", 8000);
     const FileURL mountPoint = home.folder("tree/mnt");
+    const std::int64_t aroundTheMount = ownBlocks(home, {"tree", "tree/own"});
 
-    const auto answer = inPrivateMount(mountPoint, examineAcrossMount);
+    const auto answer = PrivateMountNamespace::run([&]() -> std::string {
+        if (std::string failed = writeOnOtherVolume(mountPoint); !failed.empty())
+            return failed;
+        const std::optional<std::int64_t> accepted = examined(home.url("tree"), {4, {}});
+        if (accepted != aroundTheMount)
+            return "accepted: " + std::to_string(accepted.value_or(-1));
+        if (::mkdir(mountPoint.appending(QStringLiteral("sub")).c_str(), 0755) != 0
+            || ::mkfifo(mountPoint.appending(QStringLiteral("sub/fifo")).c_str(), 0644) != 0)
+            return "cannot make the FIFO";
+        const ParallelDirectorySizeWalker::Examination noFifos{
+            4, [](std::string_view, const struct stat& st) { return S_ISFIFO(st.st_mode); }};
+        if (const auto refused = examined(home.url("tree"), noFifos))
+            return "the FIFO on the mounted volume was not refused: " + std::to_string(*refused);
+        return {};
+    });
     if (!answer)
-        GTEST_SKIP() << "cannot mount a private file system here";
-    EXPECT_EQ((*answer)[0], ownBlocks(home, {"tree", "tree/own"}));
-    EXPECT_EQ((*answer)[1], -1);
+        GTEST_SKIP() << PrivateMountNamespace::unavailable;
+    EXPECT_EQ(*answer, "");
 }

@@ -1,5 +1,6 @@
 #include "NimbraCoreTests/Infrastructure/SafetyTestSupport.h"
 #include "TestSupport/FixtureHome.h"
+#include "TestSupport/PolicyAcceptedFolder.h"
 #include "TestSupport/PrivateMountNamespace.h"
 
 #include "NimbraCore/Infrastructure/GuardedRemoval.h"
@@ -21,11 +22,8 @@ class GuardedRemovalTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const QString key = SafetyBlocklistRules::canonicalPathKey(fixture.url());
-        for (const QString& prefix : SafetyBlocklistRules::systemPrefixes()) {
-            if (SafetyBlocklistRules::isAtOrBelow(key, prefix))
-                GTEST_SKIP() << "the test program lies in a system folder";
-        }
+        if (PolicyAcceptedFolder::liesInSystemFolder(fixture.path()))
+            GTEST_SKIP() << "the test program lies in a system folder";
     }
 
     CleanupCandidate candidate(const FileURL& url) const

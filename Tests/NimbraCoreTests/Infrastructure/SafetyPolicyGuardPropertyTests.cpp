@@ -1,5 +1,6 @@
 #include "NimbraCoreTests/Infrastructure/SafetyTestSupport.h"
 #include "TestSupport/FixtureHome.h"
+#include "TestSupport/PolicyAcceptedFolder.h"
 
 #include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
 
@@ -141,11 +142,8 @@ std::string randomPath(const FileURL& fixtureRoot, const FileURL& home, std::mt1
 TEST(SafetyGuardProperty, NoPathResolvesOutsideTheContextsAllowedRoots)
 {
     FixtureHome fixture(FixtureHome::Placement::besideExecutable);
-    const QString fixtureKey = SafetyBlocklistRules::canonicalPathKey(fixture.url());
-    for (const QString& prefix : SafetyBlocklistRules::systemPrefixes()) {
-        if (SafetyBlocklistRules::isAtOrBelow(fixtureKey, prefix))
-            GTEST_SKIP() << "the test program lies in a system folder";
-    }
+    if (PolicyAcceptedFolder::liesInSystemFolder(fixture.path()))
+        GTEST_SKIP() << "the test program lies in a system folder";
     buildTree(fixture);
     const FileURL home = fixture.url("home");
     const std::vector<SafetyPolicyGuard> guards = {

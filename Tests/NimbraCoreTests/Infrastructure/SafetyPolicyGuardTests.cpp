@@ -1,5 +1,6 @@
 #include "NimbraCoreTests/Infrastructure/SafetyTestSupport.h"
 #include "TestSupport/FixtureHome.h"
+#include "TestSupport/PolicyAcceptedFolder.h"
 
 #include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
 
@@ -18,11 +19,8 @@ class SafetyGuard : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const QString key = SafetyBlocklistRules::canonicalPathKey(fixture.url());
-        for (const QString& prefix : SafetyBlocklistRules::systemPrefixes()) {
-            if (SafetyBlocklistRules::isAtOrBelow(key, prefix))
-                GTEST_SKIP() << "the test program lies in a system folder: " << fixture.path().toStdString();
-        }
+        if (PolicyAcceptedFolder::liesInSystemFolder(fixture.path()))
+            GTEST_SKIP() << "the test program lies in a system folder: " << fixture.path().toStdString();
     }
 
     [[nodiscard]] SafetyPolicyGuard guard(DeletionOperationContext context, QSet<QString> running = {}) const

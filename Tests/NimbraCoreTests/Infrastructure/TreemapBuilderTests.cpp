@@ -7,7 +7,7 @@ namespace {
 constexpr std::int64_t treeGB = 1'000'000'000;
 
 CleanupCandidate treemapCandidate(const QString& name, std::int64_t bytes,
-                           CleanupCategoryKind category = CleanupCategoryKind::appCaches)
+                                  CleanupCategoryKind category = CleanupCategoryKind::appCaches)
 {
     CleanupCandidate c;
     c.id = QUuid::createUuid();

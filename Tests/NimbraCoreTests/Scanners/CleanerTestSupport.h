@@ -6,6 +6,7 @@
 #include "NimbraCore/Models/CleanupItemOutcome.h"
 #include "NimbraCore/Models/ScanFunctionTypes.h"
 #include "TestSupport/FixtureHome.h"
+#include "TestSupport/PolicyAcceptedFolder.h"
 
 #include <QStringList>
 
@@ -23,15 +24,12 @@ namespace CleanerTests {
 
 inline bool exists(const FileURL& url)
 {
-    struct stat st {};
-    return ::lstat(url.c_str(), &st) == 0;
+    return FixtureHome::exists(url);
 }
 
 inline std::int64_t blocksOf(const FileURL& url)
 {
-    struct stat st {};
-    EXPECT_EQ(::lstat(url.c_str(), &st), 0) << url.native();
-    return std::int64_t(st.st_blocks) * 512;
+    return FixtureHome::allocatedBytes(url);
 }
 
 // What removing the item frees, as du counts it (folders included).
@@ -134,12 +132,7 @@ inline RunningAppsSnapshot appsRunning(std::vector<RunningAppProcessInfo> apps, 
 // Skips the test when the fixture lies under a folder the safety policy refuses outright.
 inline bool fixtureIsInSystemFolder(const FixtureHome& fixture)
 {
-    const QString key = SafetyBlocklistRules::canonicalPathKey(fixture.url());
-    for (const QString& prefix : SafetyBlocklistRules::systemPrefixes()) {
-        if (SafetyBlocklistRules::isAtOrBelow(key, prefix))
-            return true;
-    }
-    return false;
+    return PolicyAcceptedFolder::liesInSystemFolder(fixture.path());
 }
 
 } // namespace CleanerTests

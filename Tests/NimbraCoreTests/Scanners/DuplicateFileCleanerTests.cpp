@@ -100,7 +100,7 @@ TEST_F(DuplicateFileCleanerTest, TheOldestCopyStaysAndTheOthersAreOffered)
         EXPECT_FALSE(c.isSelectedByDefault);
         EXPECT_EQ(c.deletionMethod, DeletionMethod::trash);
         EXPECT_EQ(c.warningNote, QStringLiteral("Identical content (SHA-256 verified). Original copy is kept."));
-        EXPECT_EQ(c.allocatedBytes, allocatedOf(c.url));
+        EXPECT_EQ(c.allocatedBytes, FixtureHome::allocatedBytes(c.url));
     }
     EXPECT_EQ(named(summary, "2020.bin")->subtitle, "Duplicate of ~/Desktop/2019.bin");
     EXPECT_EQ(named(summary, "2021.bin")->subtitle, "Duplicate of ~/Desktop/2019.bin");

@@ -30,8 +30,8 @@ TEST_F(LargeFileCleanerTest, OffersFilesFromTheAllocatedThresholdForReview)
     fixture.file(rel("Music/album/track.flac"), 20480);
     fixture.file(rel("Pictures/raw.cr2"), 8192);
     fixture.file(rel("Movies/old.mov"), 40960);
-    const std::int64_t threshold = allocatedOf(at("Documents/at-threshold.mov"));
-    ASSERT_GT(threshold, allocatedOf(at("Documents/below.mov")));
+    const std::int64_t threshold = FixtureHome::allocatedBytes(at("Documents/at-threshold.mov"));
+    ASSERT_GT(threshold, FixtureHome::allocatedBytes(at("Documents/below.mov")));
 
     const CleanupCategorySummary summary = cleaner(threshold).scan();
     EXPECT_EQ(summary.kind, CleanupCategoryKind::largeFiles);
@@ -45,7 +45,7 @@ TEST_F(LargeFileCleanerTest, OffersFilesFromTheAllocatedThresholdForReview)
         EXPECT_FALSE(c.isSelectedByDefault);
         EXPECT_EQ(c.deletionMethod, DeletionMethod::trash);
         EXPECT_EQ(c.warningNote, personalNote);
-        EXPECT_EQ(c.allocatedBytes, allocatedOf(c.url));
+        EXPECT_EQ(c.allocatedBytes, FixtureHome::allocatedBytes(c.url));
         EXPECT_TRUE(c.modifiedAt);
     }
     EXPECT_EQ(named(summary, "clip.mp4")->subtitle, "~/Videos/Trip");

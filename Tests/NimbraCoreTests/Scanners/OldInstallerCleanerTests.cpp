@@ -274,7 +274,7 @@ TEST_F(OldInstallerCleanerTest, ProgressOpensDirectlyThenReportsFoldersAndMeasur
     EXPECT_EQ(updates[2].currentPath, QStringLiteral("only.pkg"));
     EXPECT_EQ(updates[2].completedItems, 1);
     EXPECT_EQ(updates[2].totalItems, 1);
-    EXPECT_EQ(updates[2].foundBytes, allocatedOf(at("Downloads/only.pkg")));
+    EXPECT_EQ(updates[2].foundBytes, FixtureHome::allocatedBytes(at("Downloads/only.pkg")));
     EXPECT_DOUBLE_EQ(*updates[2].progress, 0.98);
 }
 

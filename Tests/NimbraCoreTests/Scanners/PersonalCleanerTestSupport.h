@@ -1,7 +1,9 @@
 #pragma once
 
 #include "NimbraCoreTests/Infrastructure/SafetyTestSupport.h"
+#include "NimbraCoreTests/Scanners/CleanerTestSupport.h"
 #include "TestSupport/FixtureHome.h"
+#include "TestSupport/PolicyAcceptedFolder.h"
 
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 #include "NimbraCore/Models/CleanupCategorySummary.h"
@@ -21,28 +23,14 @@ class CleanerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const QString key = SafetyBlocklistRules::canonicalPathKey(fixture.url());
-        for (const QString& prefix : SafetyBlocklistRules::systemPrefixes()) {
-            if (SafetyBlocklistRules::isAtOrBelow(key, prefix))
-                GTEST_SKIP() << "the test program lies in a system folder";
-        }
+        if (PolicyAcceptedFolder::liesInSystemFolder(fixture.path()))
+            GTEST_SKIP() << "the test program lies in a system folder";
     }
 
     [[nodiscard]] QString rel(const QString& homeRelative) const { return QStringLiteral("home/") + homeRelative; }
     [[nodiscard]] FileURL at(const QString& homeRelative) const { return home.appending(homeRelative); }
 
-    static bool exists(const FileURL& url)
-    {
-        struct stat st {};
-        return ::lstat(url.c_str(), &st) == 0;
-    }
-
-    static std::int64_t allocatedOf(const FileURL& url)
-    {
-        struct stat st {};
-        EXPECT_EQ(::lstat(url.c_str(), &st), 0) << url.native();
-        return std::int64_t(st.st_blocks) * 512;
-    }
+    static bool exists(const FileURL& url) { return FixtureHome::exists(url); }
 
     static const CleanupCandidate* named(const CleanupCategorySummary& summary, const QString& name)
     {
@@ -53,13 +41,7 @@ protected:
         return nullptr;
     }
 
-    static QStringList names(const CleanupCategorySummary& summary)
-    {
-        QStringList list;
-        for (const auto& candidate : summary.candidates)
-            list << candidate.displayName;
-        return list;
-    }
+    static QStringList names(const CleanupCategorySummary& summary) { return CleanerTests::namesOf(summary); }
 
     static QString skippedWarning(const FileURL& url, const char* rule)
     {

@@ -116,7 +116,8 @@ TEST_F(TemporaryFilesCleanerTest, OnlyOwnLargePlainItemsWithoutLiveContentsAreOf
     EXPECT_TRUE(namesOf(cleaner().scan({})).contains("running")) << "offered once the program quits";
 }
 
-// Each kind of protecting entry placed one to five levels below an item: the first four protect it.
+// Each kind of protecting entry placed one to five levels below an item: the first four protect it,
+// from the scan and again from the removal.
 TEST_F(TemporaryFilesCleanerTest, ProtectingEntriesCountDownToFourLevelsBelowAnItem)
 {
     struct Kind {
@@ -132,9 +133,11 @@ TEST_F(TemporaryFilesCleanerTest, ProtectingEntriesCountDownToFourLevelsBelowAnI
         {"lockfile", [this](const QString& path) { fixture.file(path + ".lockfile", 10); }, false},
     };
     QStringList expected;
+    std::vector<CleanupCandidate> items;
     for (const Kind& kind : kinds) {
         for (int depth = 1; depth <= 5; ++depth) {
             const QString item = QStringLiteral("%1-%2").arg(kind.item).arg(depth);
+            items.push_back(itemAt(root.appending(item), CleanupCategoryKind::temporaryFiles));
             temp(item + "/big");
             QString path = "sys/tmp/" + item;
             for (int level = 1; level < depth; ++level)
@@ -149,6 +152,17 @@ TEST_F(TemporaryFilesCleanerTest, ProtectingEntriesCountDownToFourLevelsBelowAnI
     offered.sort();
     expected.sort();
     EXPECT_EQ(offered, expected);
+
+    // The remover's own rules (it removes no FIFO, say) come after: only the walk's refusal counts here.
+    const auto outcomes = cleaner().clean(items, true, {});
+    ASSERT_EQ(outcomes.size(), items.size());
+    QStringList passed;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (outcomes[i].message != QStringLiteral("Contains an active socket, protected entry, or unreadable file."))
+            passed << items[i].displayName;
+    }
+    passed.sort();
+    EXPECT_EQ(passed, expected);
 }
 
 // A hard link counts once within an item and again in another item; links are not followed;

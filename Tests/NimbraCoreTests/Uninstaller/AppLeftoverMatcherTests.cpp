@@ -3,6 +3,7 @@
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 #include "NimbraCoreTests/Infrastructure/SafetyTestSupport.h"
 #include "NimbraCoreTests/Uninstaller/UninstallerFixture.h"
+#include "TestSupport/PolicyAcceptedFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +16,8 @@ class AppLeftoverMatcherTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const QString key = SafetyBlocklistRules::canonicalPathKey(system.fixture.url());
-        for (const QString& prefix : SafetyBlocklistRules::systemPrefixes()) {
-            if (SafetyBlocklistRules::isAtOrBelow(key, prefix))
-                GTEST_SKIP() << "the test program lies in a system folder";
-        }
+        if (PolicyAcceptedFolder::liesInSystemFolder(system.fixture.path()))
+            GTEST_SKIP() << "the test program lies in a system folder";
     }
 
     AppLeftoverMatcher matcher() const

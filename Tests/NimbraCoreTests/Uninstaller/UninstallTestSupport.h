@@ -4,6 +4,7 @@
 #include "NimbraCore/Uninstaller/AppUninstallExecutor.h"
 #include "NimbraCoreTests/Infrastructure/SafetyTestSupport.h"
 #include "NimbraCoreTests/Uninstaller/UninstallerFixture.h"
+#include "TestSupport/PolicyAcceptedFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +18,8 @@ class UninstallTest : public ::testing::Test {
 public:
     void SetUp() override
     {
-        const QString key = SafetyBlocklistRules::canonicalPathKey(system.fixture.url());
-        for (const QString& prefix : SafetyBlocklistRules::systemPrefixes()) {
-            if (SafetyBlocklistRules::isAtOrBelow(key, prefix))
-                GTEST_SKIP() << "the test program lies in a system folder";
-        }
+        if (PolicyAcceptedFolder::liesInSystemFolder(system.fixture.path()))
+            GTEST_SKIP() << "the test program lies in a system folder";
         for (const char* place : {"root/etc", "root/etc/systemd/system", "root/opt", "root/usr/local/share/applications"})
             system.fixture.folder(place);
     }

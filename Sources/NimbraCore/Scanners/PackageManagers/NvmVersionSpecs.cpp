@@ -4,9 +4,9 @@
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 #include "NimbraCore/Platform/DirectoryEntries.h"
 #include "NimbraCore/Platform/OwnedDescriptor.h"
+#include "NimbraCore/Scanners/FolderNames.h"
 #include "NimbraCore/Scanners/PackageManagerCacheSpecs.h"
 
-#include <QFile>
 #include <QStringDecoder>
 
 #include <fcntl.h>
@@ -197,7 +197,7 @@ QStringList visibleVersionNames(const FileURL& versionsFolder)
     forEachDirectoryEntry(folder.get(), buffer.data(), buffer.size(), [&](std::string_view raw, unsigned char) {
         if (raw.front() != 'v' || !isVersionFolder(folder.get(), raw.data()))
             return;
-        names << QFile::decodeName(QByteArray(raw.data(), qsizetype(raw.size())));
+        names << FolderNames::decoded(raw);
     });
     std::stable_sort(names.begin(), names.end(), compareSemver);
     return names;

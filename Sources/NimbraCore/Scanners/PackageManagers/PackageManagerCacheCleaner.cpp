@@ -83,20 +83,6 @@ void sortByScalars(QStringList& texts)
     });
 }
 
-std::int64_t bytesOf(const std::vector<CleanupCandidate>& candidates)
-{
-    std::int64_t sum = 0;
-    for (const auto& c : candidates)
-        sum += c.allocatedBytes;
-    return sum;
-}
-
-template <class T>
-void appendMoved(std::vector<T>& to, std::vector<T>&& from)
-{
-    to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
-}
-
 } // namespace
 
 PackageManagerCacheCleaner::PackageManagerCacheCleaner(FileURL homeDirectory, TrashFunction trash,
@@ -144,6 +130,17 @@ QString PackageManagerCacheCleaner::describe(const std::exception& error)
     return QString::fromUtf8(error.what());
 }
 
+std::optional<QString> PackageManagerCacheCleaner::cliPruneRefusal(const FileURL& url) const
+{
+    try {
+        SafetyPolicyGuard::validateDeletionTarget(url, DeletionOperationContext::of(Case::cliPrune), home_,
+                                                  CleanerSupport::systemRoot(), {});
+    } catch (const std::exception& error) {
+        return describe(error);
+    }
+    return std::nullopt;
+}
+
 // --- Scan ----------------------------------------------------------------------------------------
 
 CleanupCategorySummary PackageManagerCacheCleaner::scan(const ScanProgressHandler& onProgress, std::stop_token stop)
@@ -155,11 +152,11 @@ CleanupCategorySummary PackageManagerCacheCleaner::scan(const ScanProgressHandle
 
     CleanupCategorySummary summary{CleanupCategoryKind::packageManagers, QStringLiteral("Package Manager Caches"), {}, {}};
     for (RowResult& row : scanRows(onProgress, stop)) {
-        appendMoved(summary.candidates, std::move(row.candidates));
+        CleanerSupport::appendMoved(summary.candidates, std::move(row.candidates));
         summary.warnings += row.warnings;
     }
     Found nvm = scanNvmVersions(stop);
-    appendMoved(summary.candidates, std::move(nvm.candidates));
+    CleanerSupport::appendMoved(summary.candidates, std::move(nvm.candidates));
     summary.warnings += nvm.warnings;
     if (auto brew = scanHomebrewCleanup(summary.warnings, stop))
         summary.candidates.push_back(std::move(*brew));
@@ -182,7 +179,7 @@ std::vector<PackageManagerCacheCleaner::RowResult> PackageManagerCacheCleaner::s
     SizingWorkerPool::shared().forEachIndex<std::monostate>(rows.size(), [&](size_t index, std::monostate&) {
         RowResult result = scanRow(rows[index], places, pnpmResolver_, stop);
         const std::lock_guard reporting(mutex);
-        found += bytesOf(result.candidates);
+        found += allocatedBytesOf(result.candidates);
         finished.push_back(std::move(result));
         const int completed = int(finished.size());
         if (onProgress) {

@@ -96,6 +96,8 @@ private:
     [[nodiscard]] bool homebrewIsBusy() const;
     // The error's text as the user sees it (the safety policy's and the runner's own wording).
     [[nodiscard]] static QString describe(const std::exception& error);
+    // Why the safety policy refuses a tool's prune of `url`, as describe words it; none when it accepts.
+    [[nodiscard]] std::optional<QString> cliPruneRefusal(const FileURL& url) const;
 
     FileURL home_;
     TrashFunction trash_;

@@ -59,12 +59,8 @@ CleanupItemOutcome PackageManagerCacheCleaner::cleanOne(const CleanupCandidate& 
 
 CleanupItemOutcome PackageManagerCacheCleaner::pnpmPrune(const CleanupCandidate& item, std::stop_token stop) const
 {
-    try {
-        SafetyPolicyGuard::validateDeletionTarget(item.url, DeletionOperationContext::of(Case::cliPrune), home_,
-                                                  CleanerSupport::systemRoot(), {});
-    } catch (const std::exception& error) {
-        return CleanerSupport::skipped(item, describe(error));
-    }
+    if (auto refusal = cliPruneRefusal(item.url))
+        return CleanerSupport::skipped(item, *refusal);
     std::optional<FileURL> pnpm;
     try {
         pnpm = pnpmResolver_();

@@ -15,7 +15,6 @@
 #include <QUuid>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -23,28 +22,6 @@
 namespace {
 
 using Case = DeletionOperationContext::Case;
-
-std::optional<struct stat> ownStatus(const FileURL& url)
-{
-    struct stat st {};
-    if (::lstat(url.c_str(), &st) != 0)
-        return std::nullopt;
-    return st;
-}
-
-bool isFolderItself(const FileURL& url)
-{
-    const auto st = ownStatus(url);
-    return st && S_ISDIR(st->st_mode);
-}
-
-std::optional<QDateTime> toolCacheModifiedAt(const FileURL& url)
-{
-    const auto st = ownStatus(url);
-    if (!st)
-        return std::nullopt;
-    return CleanerSupport::modificationTime(*st);
-}
 
 CleanupCandidate nvmCandidate(const FileURL& folder, std::int64_t bytes)
 {
@@ -55,7 +32,7 @@ CleanupCandidate nvmCandidate(const FileURL& folder, std::int64_t bytes)
     c.subtitle = folder.path();
     c.url = folder;
     c.allocatedBytes = bytes;
-    c.modifiedAt = toolCacheModifiedAt(folder);
+    c.modifiedAt = CleanerSupport::modifiedDate(folder);
     c.safety = SafetyLevel::caution;
     c.deletionMethod = DeletionMethod::trash;
     c.isSelectedByDefault = false;
@@ -122,7 +99,7 @@ CleanupItemOutcome outcome(const CleanupCandidate& item, OutcomeStatus status, s
 PackageManagerCacheCleaner::Found PackageManagerCacheCleaner::scanNvmVersions(std::stop_token stop) const
 {
     const FileURL versions = NvmVersionSpecs::versionsFolder(home_);
-    if (!isFolderItself(versions))
+    if (!CleanerSupport::isRealFolder(versions))
         return {};
     const QStringList installed = NvmVersionSpecs::visibleVersionNames(versions);
     const QSet<QString> running = runningPaths_();
@@ -154,7 +131,7 @@ PackageManagerCacheCleaner::Found PackageManagerCacheCleaner::scanNvmVersions(st
 // --- Homebrew ------------------------------------------------------------------------------------
 
 std::optional<CleanupCandidate> PackageManagerCacheCleaner::scanHomebrewCleanup(QStringList& warnings,
-                                                                              std::stop_token stop) const
+                                                                                std::stop_token stop) const
 {
     const auto brew = brewResolver_();
     if (!brew) {
@@ -183,18 +160,14 @@ std::optional<CleanupCandidate> PackageManagerCacheCleaner::scanHomebrewCleanup(
     if (bytes < 0)
         return std::nullopt;
     if (bytes == 0) {
-        if (!output.stdoutText.contains(QLatin1String("Would remove:")) || !isFolderItself(cache))
+        if (!output.stdoutText.contains(QLatin1String("Would remove:")) || !CleanerSupport::isRealFolder(cache))
             return std::nullopt;
         bytes = ApfsSizeCalculator::measureAllocatedBytes(cache);
         if (ApfsSizeCalculator::holdsNothing(cache, bytes))
             return std::nullopt;
     }
-    try {
-        SafetyPolicyGuard::validateDeletionTarget(cache, DeletionOperationContext::of(Case::cliPrune), home_, CleanerSupport::systemRoot(),
-                                                  {});
-    } catch (const std::exception&) {
+    if (cliPruneRefusal(cache))
         return std::nullopt;
-    }
     return homebrewCandidate(cache, bytes);
 }
 
@@ -213,12 +186,8 @@ CleanupItemOutcome PackageManagerCacheCleaner::runBrewCleanup(const CleanupCandi
     const FileURL cache = homebrewCacheFolder(home_);
     if (SafetyBlocklistRules::canonicalPathKey(item.url) != SafetyBlocklistRules::canonicalPathKey(cache))
         return CleanerSupport::skipped(item, QStringLiteral("Not the Homebrew cache location."));
-    try {
-        SafetyPolicyGuard::validateDeletionTarget(item.url, DeletionOperationContext::of(Case::cliPrune), home_,
-                                                  CleanerSupport::systemRoot(), {});
-    } catch (const std::exception& error) {
-        return CleanerSupport::skipped(item, describe(error));
-    }
+    if (auto refusal = cliPruneRefusal(item.url))
+        return CleanerSupport::skipped(item, *refusal);
     const auto brew = brewResolver_();
     if (!brew)
         return CleanerSupport::skipped(item, QStringLiteral("Homebrew is not installed; cache left untouched."));

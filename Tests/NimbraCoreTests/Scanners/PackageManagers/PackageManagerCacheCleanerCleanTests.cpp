@@ -167,7 +167,7 @@ TEST_F(PackageManagerTest, PnpmPrunesItsStoreFromTheHomeFolder)
 {
     const FileURL store = at(".local/share/pnpm/store");
     const FileURL big = fixture.file(rel(".local/share/pnpm/store/v3/files/big"), 8 * allocationBlock);
-    const std::int64_t bigBytes = allocatedOf(big);
+    const std::int64_t bigBytes = FixtureHome::allocatedBytes(big);
     const QString log = fixture.path() + QStringLiteral("/pnpm.log");
     pnpm = script("bin/pnpm", "{ pwd; printf '%s\\n' \"$@\" \"$COREPACK_ENABLE_DOWNLOAD_PROMPT\" \"$PATH\"; } > '" +
                                   log.toStdString() + "'\nrm -f '" + big.native() + "'\n");

@@ -119,7 +119,7 @@ TEST_F(PackageManagerTest, PnpmStoreIsOfferedOnlyWhenPnpmIsThere)
     const CleanupCandidate& store = with.candidates[0];
     EXPECT_EQ(store.displayName, "pnpm store");
     EXPECT_EQ(store.url, at(".local/share/pnpm/store"));
-    EXPECT_EQ(store.allocatedBytes, allocatedOf(store.url)) << "an empty store is still offered";
+    EXPECT_EQ(store.allocatedBytes, FixtureHome::allocatedBytes(store.url)) << "an empty store is still offered";
     EXPECT_EQ(store.deletionMethod, DeletionMethod::cliPrune);
     EXPECT_EQ(store.cliAction, CliCleanupAction::pnpmStorePrune());
     EXPECT_TRUE(store.isSelectedByDefault);
@@ -249,7 +249,7 @@ TEST_F(PackageManagerTest, CandidatesLargestFirstAcrossEveryPass)
         fixture.file(rel(QStringLiteral(".nvm/versions/node/%1/f").arg(QLatin1String(version))), 1 * allocationBlock);
     brew = FileURL::fromPath("/usr/local/bin/brew");
     brewAnswer = [] { return ProcessOutput{0, "would free approximately 4KiB", {}}; };
-    if (allocatedOf(at(".nvm/versions/node/v1.0.0/f")) != 4096)
+    if (FixtureHome::allocatedBytes(at(".nvm/versions/node/v1.0.0/f")) != 4096)
         GTEST_SKIP() << "the file system does not allocate in 4 KiB blocks";
 
     const CleanupCategorySummary summary = cleaner().scan();
