@@ -155,6 +155,8 @@ constexpr Translation noteTable[] = {
     // Scan warnings and item outcomes written by the store and the cleaners.
     {"The cleaner stopped with an unknown error.",
      "Trình dọn đã dừng vì một lỗi không xác định."},
+    {"The removal stopped with an unknown error.",
+     "Việc gỡ bỏ đã dừng vì một lỗi không xác định."},
     {"Already removed.",
      "Mục này đã được xóa trước đó."},
     {"Protected or in use by a running app.",

@@ -281,6 +281,7 @@ TEST(CoreMessageLocalizer, NotePatterns)
         {"Cannot move /tmp/a to the Trash: Permission denied", "Không chuyển được /tmp/a vào Thùng rác: Không có quyền truy cập"},
         {"Something the tables do not know.", "Something the tables do not know."},
         {"The cleaner stopped with an unknown error.", "Trình dọn đã dừng vì một lỗi không xác định."},
+        {"The removal stopped with an unknown error.", "Việc gỡ bỏ đã dừng vì một lỗi không xác định."},
         {"Already removed.", "Mục này đã được xóa trước đó."},
         {"Ollama is running; quit it first.", "Ollama đang chạy; hãy thoát trước."},
         {"LM Studio is running; quit it before removing models.", "LM Studio đang chạy; hãy thoát trước khi xóa mô hình."},
