@@ -1,4 +1,5 @@
 #include "NimbraAppTests/Views/Design/DesignTestSupport.h"
+#include "TestSupport/CollectedMessages.h"
 
 #include "NimbraApp/Views/Design/CalloutBox.h"
 #include "NimbraApp/Views/Design/CardSurface.h"
@@ -130,36 +131,11 @@ TEST(CardSurface, DrawsWhiteWithAHairlineInsideItsEdgeAndAFaintShadowBelow)
     EXPECT_EQ(at(picture, {f.left(), f.center().y()}), ThemeSurface::border());
 }
 
-namespace {
-
-// Collects the painter complaints Qt prints while it draws.
-class PainterWarnings {
-public:
-    PainterWarnings() { previous_ = qInstallMessageHandler(&PainterWarnings::collect); }
-    ~PainterWarnings() { qInstallMessageHandler(previous_); }
-    [[nodiscard]] QStringList texts() const { return collected(); }
-
-private:
-    static QStringList& collected()
-    {
-        static QStringList texts;
-        return texts;
-    }
-    static void collect(QtMsgType, const QMessageLogContext&, const QString& text)
-    {
-        if (text.contains(QStringLiteral("Painter")))
-            collected().append(text);
-    }
-    QtMessageHandler previous_ = nullptr;
-};
-
-} // namespace
-
 // A button draws through an effect of its own (its shadow, its press) inside a card that draws
 // through one too; both must come out in place, opaque and while the card fades.
 TEST(CardSurface, DrawsAButtonWithItsOwnShadowInPlaceOpaqueOrFading)
 {
-    PainterWarnings warnings;
+    const CollectedMessages warnings(QStringLiteral("Painter"));
     SurfaceHost host(ThemeSurface::canvas());
     auto* layout = new QVBoxLayout(&host.window);
     layout->setContentsMargins(20, 20, 20, 20);

@@ -3,6 +3,7 @@
 #include "NimbraAppTests/Views/Category/CategoryScreenSupport.h"
 #include "NimbraAppTests/Views/Design/TextFit.h"
 #include "NimbraAppTests/Views/Uninstaller/UninstallerTestSupport.h"
+#include "TestSupport/CollectedMessages.h"
 
 #include "NimbraApp/Views/Category/CategoryCheckBox.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
@@ -196,37 +197,6 @@ TEST(AppIconCache, TheEntrysIconFileOrTheGenericIcon)
     AppIconCache::removeAll();
 }
 
-namespace {
-
-// Collects the font-size complaints Qt prints while it rasterises.
-class FontSizeWarnings {
-public:
-    FontSizeWarnings()
-    {
-        collected().clear();
-        previous_ = qInstallMessageHandler(&FontSizeWarnings::collect);
-    }
-    ~FontSizeWarnings() { qInstallMessageHandler(previous_); }
-    FontSizeWarnings(const FontSizeWarnings&) = delete;
-    FontSizeWarnings& operator=(const FontSizeWarnings&) = delete;
-    [[nodiscard]] QStringList texts() const { return collected(); }
-
-private:
-    static QStringList& collected()
-    {
-        static QStringList texts;
-        return texts;
-    }
-    static void collect(QtMsgType, const QMessageLogContext&, const QString& text)
-    {
-        if (text.contains(QStringLiteral("setPixelSize")))
-            collected().append(text);
-    }
-    QtMessageHandler previous_ = nullptr;
-};
-
-} // namespace
-
 // xterm's icon draws its letters as text under a scaling transform, which the renderer sizes
 // negatively: the icon comes out empty, and the warning the renderer prints for it is no news.
 TEST(AppIconCache, AnIconWhoseTextTheRendererCannotSizeIsNoIconAndNoWarning)
@@ -240,7 +210,7 @@ TEST(AppIconCache, AnIconWhoseTextTheRendererCannotSizeIsNoIconAndNoWarning)
     home.fileWithContents(QStringLiteral("letters.desktop"),
                           "[Desktop Entry]\nType=Application\nName=Letters\nIcon="
                               + (home.path() + QStringLiteral("/letters.svg")).toStdString() + "\n");
-    const FontSizeWarnings warnings;
+    const CollectedMessages warnings(QStringLiteral("setPixelSize"));
     const QImage found = AppIconCache::loadFromDesktopEntry(app(QStringLiteral("Letters"), 0, home.path()));
     EXPECT_TRUE(warnings.texts().isEmpty()) << warnings.texts().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(found.isNull() || !AppIconCache::paintsNothing(found));
