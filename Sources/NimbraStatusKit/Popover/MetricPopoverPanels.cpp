@@ -39,18 +39,19 @@ void MetricPopoverViewController::populateDisk(const std::optional<SystemMetrics
     addRow(text("Capacity", "Dung lượng"), size(disk ? disk->totalBytes : 0));
     addRow(text("Used", "Đã dùng"), size(disk ? disk->totalBytes - disk->freeBytes : 0), PopoverStyle::accent);
     addRow(text("Free", "Còn trống"), size(disk ? disk->freeBytes : 0), PopoverStyle::gray);
-    // Linux file systems report no purgeable space: the row and its note appear only for a volume
-    // that does.
+    // Space the system frees on demand: no Linux file system reports any, so the row and its note
+    // appear only for a volume that does.
     const bool hasPurgeable = disk && disk->purgeableBytes > 0;
     if (hasPurgeable)
-        addRow(text("Purgeable", "Có thể xóa tự động"), size(disk->purgeableBytes));
+        addRow(text("Freed on demand", "Giải phóng khi cần"), size(disk->purgeableBytes));
     if (isShown(DetailSection::diskActivity))
         addDiskActivity(snapshot);
     if (isShown(DetailSection::diskHealth))
         addDiskHealthSection(snapshot);
     if (hasPurgeable)
-        addNote(text("Free space excludes purgeable storage, so it can be lower than the file manager shows.",
-                     "Dung lượng trống không tính phần purgeable nên có thể thấp hơn trình quản lý tệp."),
+        addNote(text("Free space leaves out what the system frees on demand, so it can be lower than the file "
+                     "manager shows.",
+                     "Dung lượng trống không tính phần hệ thống giải phóng khi cần nên có thể thấp hơn trình quản lý tệp."),
                 PopoverStyle::secondaryLabel);
 }
 
