@@ -271,6 +271,9 @@ public:
     void refreshRunningApps();
     // The installed tab's list: searched, filtered and sorted afresh at every call.
     [[nodiscard]] std::vector<InstalledAppRecord> filteredInstalledApps() const;
+    // The other launcher through which the search found the application, when its own names do
+    // not match ("UXTerm" for XTerm's row).
+    [[nodiscard]] std::optional<QString> launcherFoundBySearch(const InstalledAppRecord& app) const;
     // Whether the application runs in runningSnapshot.
     [[nodiscard]] bool isAppRunning(const InstalledAppRecord& app) const;
     // Asks the desktop to quit the application on a worker thread and returns at once; refused

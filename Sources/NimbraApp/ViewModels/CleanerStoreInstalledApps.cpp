@@ -1,6 +1,7 @@
 #include "NimbraApp/ViewModels/CleanerStore.h"
 
 #include "NimbraApp/ViewModels/CleanerStoreWork.h"
+#include "NimbraApp/ViewModels/InstalledAppSearch.h"
 #include "NimbraApp/ViewModels/SearchQuery.h"
 #include "NimbraApp/ViewModels/UninstallerServiceCalls.h"
 #include "NimbraCore/Uninstaller/AppUninstallExecutor.h"
@@ -183,8 +184,7 @@ std::vector<InstalledAppRecord> CleanerStore::filteredInstalledApps() const
     const QString query = SearchQuery::trimmed(uninstaller_.searchText);
     std::vector<InstalledAppRecord> kept;
     for (const auto& app : uninstaller_.installedApps) {
-        const bool found = SearchQuery::matches(app.displayName, query) || SearchQuery::matches(app.id, query);
-        if (found && keptByFilter(app, uninstaller_.appFilter, uninstaller_.runningSnapshot))
+        if (InstalledAppSearch::matches(app, query) && keptByFilter(app, uninstaller_.appFilter, uninstaller_.runningSnapshot))
             kept.push_back(app);
     }
     QCollator names;
@@ -194,6 +194,11 @@ std::vector<InstalledAppRecord> CleanerStore::filteredInstalledApps() const
         return compareApps(a, b, sort, names) < 0;
     });
     return kept;
+}
+
+std::optional<QString> CleanerStore::launcherFoundBySearch(const InstalledAppRecord& app) const
+{
+    return InstalledAppSearch::matchedLauncherName(app, SearchQuery::trimmed(uninstaller_.searchText));
 }
 
 bool CleanerStore::isAppRunning(const InstalledAppRecord& app) const

@@ -15,6 +15,7 @@ struct AppLauncher {
     FileURL url;            // the desktop entry file
     QString executableName; // the program its Exec line runs (last path component), empty when none
     std::optional<QString> windowClass; // StartupWMClass
+    QString bundleName;                 // the untranslated Name, cleaned likewise
 
     friend bool operator==(const AppLauncher&, const AppLauncher&) = default;
 };

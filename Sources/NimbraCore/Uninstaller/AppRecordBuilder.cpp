@@ -118,7 +118,7 @@ int mainEntryScore(const AppRecordBuilder::Draft& draft)
 
 AppLauncher launcherOf(const AppRecordBuilder::Draft& draft)
 {
-    return {draft.entry.id, draft.displayName, draft.entry.url, draft.executableName, draft.windowClass};
+    return {draft.entry.id, draft.displayName, draft.entry.url, draft.executableName, draft.windowClass, draft.bundleName};
 }
 
 // The commands among a package's files: its entries directly inside the folders of the search path.

@@ -114,6 +114,55 @@ TEST(UninstallerStoreList, SearchFilterAndSortFollowTheTable)
     EXPECT_EQ(appNames(store->filteredInstalledApps()), QStringList{"beta"});
 }
 
+// One row stands for every launcher of its package: any of their names, ids or programs, the
+// untranslated names too, and the package's name find it; the row then names the launcher it was
+// found by, unless its own names match.
+TEST(UninstallerStoreList, SearchFindsARowByAnyLauncherOfItsPackage)
+{
+    StoreUninstallerFixture fixture;
+    auto xterm = makeApp("XTerm", 10, false, std::nullopt, "debian-xterm");
+    xterm.owner = {AppInstallOwner::Kind::debianPackage, QStringLiteral("xterm"), true, {}, {}};
+    xterm.otherLaunchers = {{QStringLiteral("debian-uxterm"), QStringLiteral("UXTerm"),
+                             FileURL::fromPath("/usr/share/applications/debian-uxterm.desktop"), QStringLiteral("uxterm"),
+                             QStringLiteral("UXTerm"), QStringLiteral("UXTerm")}};
+    // A Vietnamese desktop shows the translated names; the English ones still find the row.
+    auto utils = makeApp("Từ điển", 20, false, std::nullopt, "mate-dictionary");
+    utils.bundleName = QStringLiteral("Dictionary");
+    utils.owner = {AppInstallOwner::Kind::debianPackage, QStringLiteral("mate-utils"), true, {}, {}};
+    utils.otherLaunchers = {{QStringLiteral("mate-screenshot"), QStringLiteral("Chụp màn hình"),
+                             FileURL::fromPath("/usr/share/applications/mate-screenshot.desktop"),
+                             QStringLiteral("mate-screenshot"), std::nullopt, QStringLiteral("Screenshot")}};
+    *fixture.apps = {xterm, utils, makeApp("Screen Ruler", 5)};
+    auto store = fixture.make();
+    loadApps(*store, fixture.base.services, *fixture.apps);
+    store->setAppSort(AppSortOrder::name);
+
+    struct Case {
+        QString search;
+        QStringList expected;
+        std::optional<QString> foundBy; // for the first row
+    } cases[] = {
+        {QStringLiteral("uxterm"), {"XTerm"}, QStringLiteral("UXTerm")},
+        {QStringLiteral("debian-ux"), {"XTerm"}, QStringLiteral("UXTerm")},
+        {QStringLiteral("xterm"), {"XTerm"}, std::nullopt},
+        {QStringLiteral("Screenshot"), {"Từ điển"}, QStringLiteral("Chụp màn hình")},
+        {QStringLiteral("chụp"), {"Từ điển"}, QStringLiteral("Chụp màn hình")},
+        {QStringLiteral("dictionary"), {"Từ điển"}, std::nullopt},
+        {QStringLiteral("mate-utils"), {"Từ điển"}, std::nullopt},
+        {QStringLiteral("screen"), {"Screen Ruler", "Từ điển"}, std::nullopt},
+        {QStringLiteral("nothing"), {}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        store->setAppSearchText(c.search);
+        const auto rows = store->filteredInstalledApps();
+        EXPECT_EQ(appNames(rows), c.expected) << c.search.toStdString();
+        if (!rows.empty())
+            EXPECT_EQ(store->launcherFoundBySearch(rows.front()), c.foundBy) << c.search.toStdString();
+    }
+    store->setAppSearchText(QStringLiteral("screen"));
+    EXPECT_EQ(store->launcherFoundBySearch(utils), QStringLiteral("Chụp màn hình"));
+}
+
 TEST(UninstallerStoreList, ForcedLoadSupersedesTheRunningOneAndPrunesTheSelections)
 {
     StoreUninstallerFixture fixture;

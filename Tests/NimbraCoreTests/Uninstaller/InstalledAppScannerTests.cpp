@@ -300,13 +300,20 @@ TEST_F(InstalledAppScannerTest, NamesAreLocalizedCleanedAndSortedWithoutRegardTo
     system.userEntry("beta.desktop", UninstallerFixture::entry("beta", "/x/beta"));
     system.userEntry("alpha.desktop", "[Desktop Entry]\nType=Application\nName=\xe2\x80\x8f  \nExec=/x/alpha\n");
     system.userEntry("zeta.desktop", UninstallerFixture::entry("\xe2\x80\x8bZe\xe2\x80\x8dta\t", "/x/zeta"));
+    system.systemEntry("utils.desktop", UninstallerFixture::entry("Utils", "utils"));
+    system.systemEntry("utils-shot.desktop", UninstallerFixture::entry("Screenshot", "utils-shot", "Name[vi]=Chụp màn hình\n"));
+    system.addPackage({.name = "utils",
+                       .files = {{"/usr/share/applications/utils.desktop", 0}, {"/usr/share/applications/utils-shot.desktop", 0}}});
 
     const InstalledAppScan result = scan(QStringLiteral("vi_VN.UTF-8"));
     QStringList names;
     for (const auto& record : result.records)
         names << record.displayName;
-    EXPECT_EQ(names, (QStringList{"alpha", "beta", "Gamma VN", "Zeta"}));
+    EXPECT_EQ(names, (QStringList{"alpha", "beta", "Gamma VN", "Utils", "Zeta"}));
     EXPECT_EQ(withID(result, "gamma")->bundleName, "Gamma");
+    const AppLauncher& shot = withID(result, "utils")->otherLaunchers.at(0);
+    EXPECT_EQ(shot.displayName, "Chụp màn hình");
+    EXPECT_EQ(shot.bundleName, "Screenshot");
     EXPECT_EQ(InstalledAppScanner::sanitizeDisplayName(QString::fromUtf8("\xe2\x80\x8f\x01 A\xc2\xad" "b ")), "Ab");
 }
 

@@ -119,8 +119,7 @@ void AppRowView::setValues(Values values, Actions actions, AppLanguage language)
     name_->setToolTip(app.displayName);
     running_->setText(language.text(QStringLiteral("Running"), QStringLiteral("Đang chạy")));
     running_->setVisible(values_.isRunning);
-    const QString meta = locked ? language.text(QStringLiteral("System app"), QStringLiteral("Ứng dụng hệ thống"))
-                                : AppUninstallDetailView::rowMetaLine(app, language);
+    const QString meta = metaLine(values_, language);
     meta_->setFullText(meta);
     meta_->setToolTip(meta);
     size_->setFullText(UninstallerLook::sizeText(app.allocatedBytes, language));
@@ -128,6 +127,17 @@ void AppRowView::setValues(Values values, Actions actions, AppLanguage language)
     select_->setCheckable(true);
     select_->setChecked(values_.isSelected);
     update();
+}
+
+QString AppRowView::metaLine(const Values& values, AppLanguage language)
+{
+    const QString line = values.app.isProtected
+        ? language.text(QStringLiteral("System app"), QStringLiteral("Ứng dụng hệ thống"))
+        : AppUninstallDetailView::rowMetaLine(values.app, language);
+    if (!values.foundLauncher)
+        return line;
+    return language.text(QStringLiteral("Includes %1"), QStringLiteral("Gồm cả %1")).arg(*values.foundLauncher)
+        + QStringLiteral(" · ") + line;
 }
 
 QString AppRowView::accessibleLabel(const Values& values, AppLanguage language)

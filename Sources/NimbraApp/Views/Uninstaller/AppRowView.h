@@ -30,6 +30,8 @@ public:
         bool isRunning = false;
         bool isQuitting = false;
         bool isCleaning = false;
+        // The other launcher the search found the row by, named in the summary line.
+        std::optional<QString> foundLauncher;
     };
     struct Actions {
         std::function<void(bool)> onToggleBatch;
@@ -49,6 +51,9 @@ public:
     [[nodiscard]] QStringList menuTitles() const;
     void triggerMenuEntry(int index);
 
+    // The one-line summary: "System app" for a locked row, else the version and install day; led by
+    // the launcher the search found the row by.
+    [[nodiscard]] static QString metaLine(const Values& values, AppLanguage language);
     // The select button's spoken label: name, size, then ", system app, locked" and ", running".
     [[nodiscard]] static QString accessibleLabel(const Values& values, AppLanguage language);
     [[nodiscard]] static QString revealTitle(AppLanguage language);

@@ -234,7 +234,8 @@ void InstalledAppsPanel::bindRow(QWidget* widget, int index)
                               state.batchSelectedAppKeys.contains(app.pathKey),
                               store_->isAppRunning(app),
                               state.quittingAppKeys.contains(app.pathKey),
-                              store_->isCleaning()};
+                              store_->isCleaning(),
+                              store_->launcherFoundBySearch(app)};
     AppRowView::Actions actions;
     actions.onToggleBatch = [this, app](bool on) { store_->setBatchAppSelected(app, on); };
     actions.onSelect = [this, app] {

@@ -98,6 +98,18 @@ TEST(AppRowView, ASystemAppIsLockedNeverQuitAndSaysSo)
     EXPECT_EQ(row->selectButton()->accessibleName(), QStringLiteral("Files, Không KB, ứng dụng hệ thống, đã khóa, đang chạy"));
 }
 
+TEST(AppRowView, ARowFoundByAnotherLauncherNamesIt)
+{
+    Host host;
+    AppRowCalls calls;
+    InstalledAppRecord xterm = app(QStringLiteral("XTerm"), 0);
+    xterm.version = QStringLiteral("379-1");
+    AppRowView* row = appRow(host, {xterm, false, false, false, false, false, QStringLiteral("UXTerm")}, calls);
+    EXPECT_EQ(row->metaText(), QStringLiteral("Includes UXTerm · v379-1"));
+    row->setValues({xterm, false, false, false, false, false, QStringLiteral("UXTerm")}, calls.actions(), AppLanguage::vietnamese);
+    EXPECT_EQ(row->metaText(), QStringLiteral("Gồm cả UXTerm · v379-1"));
+}
+
 TEST(AppRowView, QuitIsOfferedOnlyWhileNothingBlocksIt)
 {
     Host host;
