@@ -18,6 +18,12 @@ CLIToolInvocation npmInvocation(const FileURL& npm, QStringList arguments, const
             CLIToolCommands::nodeManagerTimeout};
 }
 
+// One argument, so a prefix that looks like an option stays a path.
+QString npmPrefixArgument(const FileURL& prefix)
+{
+    return QStringLiteral("--prefix=") + prefix.path();
+}
+
 // pnpm looks for its global bin folder on PATH: PNPM_HOME/bin for newer releases, PNPM_HOME itself
 // for older ones, so both lead.
 CLIToolInvocation pnpmRemoval(const CLIToolRecord& record, const CLIToolLocations& locations,
@@ -74,10 +80,16 @@ CLIToolInvocation npmRootInvocation(const FileURL& npm, const QString& loginPath
     return npmInvocation(npm, {QStringLiteral("root"), QStringLiteral("-g")}, loginPath);
 }
 
-CLIToolInvocation npmListInvocation(const FileURL& npm, const QString& loginPath)
+CLIToolInvocation npmSharedRootInvocation(const FileURL& npm, const QString& loginPath)
+{
+    return npmInvocation(npm, {QStringLiteral("root"), QStringLiteral("-g"), QStringLiteral("--userconfig=/dev/null")},
+                         loginPath);
+}
+
+CLIToolInvocation npmListInvocation(const FileURL& npm, const FileURL& prefix, const QString& loginPath)
 {
     return npmInvocation(npm, {QStringLiteral("ls"), QStringLiteral("-g"), QStringLiteral("--depth=0"),
-                               QStringLiteral("--json")},
+                               QStringLiteral("--json"), npmPrefixArgument(prefix)},
                          loginPath);
 }
 
@@ -89,8 +101,12 @@ CLIToolInvocation uninstallInvocation(const CLIToolRecord& record, const CLITool
     case CLIToolManager::brew:
         return {executable, {QStringLiteral("uninstall"), QStringLiteral("--formula"), record.name},
                 brewEnvironment(), {}, brewTimeout};
-    case CLIToolManager::npm:
-        return npmInvocation(executable, {QStringLiteral("uninstall"), QStringLiteral("-g"), record.name}, loginPath);
+    case CLIToolManager::npm: {
+        QStringList arguments{QStringLiteral("uninstall"), QStringLiteral("-g")};
+        if (!record.managerPrefix.isEmpty())
+            arguments << npmPrefixArgument(record.managerPrefix);
+        return npmInvocation(executable, arguments << record.name, loginPath);
+    }
     case CLIToolManager::pnpm:
         return pnpmRemoval(record, locations, loginPath);
     case CLIToolManager::bun:

@@ -27,13 +27,17 @@ inline constexpr std::chrono::seconds brewPrefixTimeout{60};
 [[nodiscard]] CLIToolInvocation brewListInvocation(const FileURL& brew);
 // brew --prefix
 [[nodiscard]] CLIToolInvocation brewPrefixInvocation(const FileURL& brew);
-// npm root -g
+// npm root -g: the global folder of the user's own configuration (a prefix in ~/.npmrc).
 [[nodiscard]] CLIToolInvocation npmRootInvocation(const FileURL& npm, const QString& loginPath);
-// npm ls -g --depth=0 --json
-[[nodiscard]] CLIToolInvocation npmListInvocation(const FileURL& npm, const QString& loginPath);
+// npm root -g --userconfig=/dev/null: the global folder npm has for every account (its built-in
+// prefix or the one of /etc/npmrc), which a prefix of the user's own hides from the first.
+[[nodiscard]] CLIToolInvocation npmSharedRootInvocation(const FileURL& npm, const QString& loginPath);
+// npm ls -g --depth=0 --json --prefix=<prefix>
+[[nodiscard]] CLIToolInvocation npmListInvocation(const FileURL& npm, const FileURL& prefix, const QString& loginPath);
 
 // The removal of the record through the executable it was listed with: brew uninstall --formula,
-// npm uninstall -g, pnpm remove -g or bun remove -g, followed by the name as listed.
+// npm uninstall -g (with --prefix=<the record's prefix> when it has one), pnpm remove -g or bun
+// remove -g, followed by the name as listed.
 [[nodiscard]] CLIToolInvocation uninstallInvocation(const CLIToolRecord& record, const CLIToolLocations& locations,
                                                     const QString& loginPath);
 // The removal as the confirmation shows it: the executable's file name and the arguments, joined by

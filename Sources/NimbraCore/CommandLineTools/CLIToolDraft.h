@@ -18,11 +18,14 @@ struct CLIToolDraft {
     // False when installRoot is not the package's own installed folder (the global folder of a name
     // that failed validation, the local folder a linked package points at): nothing is measured.
     bool measuresSize = true;
+    FileURL managerPrefix;
 
     [[nodiscard]] CLIToolRecord record(std::int64_t allocatedBytes) const
     {
-        return CLIToolRecord(manager, name, version, binaries, installRoot, managerExecutable, prefixKey,
-                             allocatedBytes, isLinked, dependents, lockReason);
+        CLIToolRecord made(manager, name, version, binaries, installRoot, managerExecutable, prefixKey, allocatedBytes,
+                           isLinked, dependents, lockReason);
+        made.managerPrefix = managerPrefix;
+        return made;
     }
 
     friend bool operator==(const CLIToolDraft&, const CLIToolDraft&) = default;

@@ -18,7 +18,7 @@ size_t qHash(const CLIToolRecord& record, size_t seed) noexcept
 {
     seed = qHashMulti(seed, record.id, rawValue(record.manager), record.name, record.version, record.binaries,
                       record.installRoot, record.managerExecutable, record.prefixKey, record.allocatedBytes,
-                      record.isLinked, record.dependents);
+                      record.isLinked, record.dependents, record.managerPrefix);
     // A presence marker first, so an absent reason never hashes like an empty one.
     return record.lockReason ? qHashMulti(seed, 1, *record.lockReason) : qHashMulti(seed, 0);
 }

@@ -28,6 +28,9 @@ struct CLIToolRecord {
     bool isLinked = false;
     QStringList dependents;            // installed packages that need it, sorted; Homebrew only
     std::optional<QString> lockReason; // present: never removed, and this is why
+    // npm: the prefix the package was listed under, given to its removal so that it goes from
+    // that prefix and no other; empty for the other managers.
+    FileURL managerPrefix;
 
     CLIToolRecord() = default;
     CLIToolRecord(CLIToolManager manager, QString name, QString version, QStringList binaries, FileURL installRoot,

@@ -71,8 +71,17 @@ private:
                                  std::stop_token stop) const;
     [[nodiscard]] Output scanBrew(const FileURL& brew, std::stop_token stop) const;
     [[nodiscard]] Output scanNpm(const std::vector<FileURL>& executables, std::stop_token stop) const;
+    // A global folder npm named: root with links resolved, and the prefix npm was given (root is
+    // <prefix>/lib/node_modules).
+    struct NpmGlobalFolder {
+        FileURL root;
+        FileURL prefix;
+    };
+    // The global folder the root query names; none after a warning when it fails.
+    [[nodiscard]] std::optional<NpmGlobalFolder> npmGlobalFolder(const CLIToolInvocation& query, Output& into,
+                                                                 std::stop_token stop) const;
     // The packages of one global folder; none after a warning when its listing fails.
-    [[nodiscard]] std::vector<CLIToolDraft> npmRootListing(const FileURL& npm, const FileURL& root,
+    [[nodiscard]] std::vector<CLIToolDraft> npmRootListing(const FileURL& npm, const NpmGlobalFolder& folder,
                                                            const QString& loginPath, Output& into,
                                                            std::stop_token stop) const;
     // The folder brew installs into: brew's own layout, else what brew says, else the folder above

@@ -55,58 +55,77 @@ std::vector<FileURL> npmChangedFolders(const FileURL& root, const CLIToolDraft& 
     return folders;
 }
 
-// The global folder npm printed, or none when it is not an absolute path.
-std::optional<FileURL> globalRoot(const QString& printed)
+// The global folder npm printed, when it is an absolute path of npm's own shape there,
+// <prefix>/lib/node_modules.
+std::optional<FileURL> printedGlobalRoot(const QString& printed)
 {
-    const QString root = printed.trimmed();
-    if (!root.startsWith(QLatin1Char('/')))
+    const QString path = printed.trimmed();
+    if (!path.startsWith(QLatin1Char('/')))
         return std::nullopt;
-    return CLIToolFiles::resolvedOrSelf(FileURL::fromPath(root));
+    const FileURL root = FileURL::fromPath(path);
+    if (root.lastComponent() != QLatin1String("node_modules") || root.deletingLastComponent().lastComponent() != QLatin1String("lib"))
+        return std::nullopt;
+    return root;
 }
 
 } // namespace
 
+// Each npm is asked twice: a prefix in the user's own configuration replaces npm's shared one, so
+// the packages an administrator installed for everyone would vanish from the first answer.
 CLIToolScanner::Output CLIToolScanner::scanNpm(const std::vector<FileURL>& executables, std::stop_token stop) const
 {
     Output output;
     const QString loginPath = loginPath_ ? loginPath_() : QString();
     std::set<FileURL> seenRoots;
     for (const FileURL& npm : executables) {
-        ProcessOutput printed;
-        try {
-            printed = runner_(CLIToolCommands::npmRootInvocation(npm, loginPath), stop);
-        } catch (const std::exception& error) {
-            output.warnings << npmLabel + QStringLiteral(" listing failed: ") + QString::fromUtf8(error.what());
-            output.listingSucceeded = false;
-            continue;
+        for (const auto& query : {CLIToolCommands::npmRootInvocation(npm, loginPath),
+                                  CLIToolCommands::npmSharedRootInvocation(npm, loginPath)}) {
+            const auto folder = npmGlobalFolder(query, output, stop);
+            if (!folder)
+                break;
+            if (!seenRoots.insert(folder->root).second)
+                continue;
+            const std::vector<CLIToolDraft> drafts = npmRootListing(npm, *folder, loginPath, output, stop);
+            output.drafts.insert(output.drafts.end(), drafts.begin(), drafts.end());
         }
-        if (printed.exitCode != 0) {
-            output.warnings << npmLabel + QStringLiteral(" listing failed (exit ") + QString::number(printed.exitCode)
-                    + QLatin1Char(')');
-            output.listingSucceeded = false;
-            continue;
-        }
-        const auto root = globalRoot(printed.stdoutText);
-        if (!root) {
-            output.warnings << QStringLiteral("npm returned an unexpected global root");
-            output.listingSucceeded = false;
-            continue;
-        }
-        if (!seenRoots.insert(*root).second)
-            continue;
-        const std::vector<CLIToolDraft> drafts = npmRootListing(npm, *root, loginPath, output, stop);
-        output.drafts.insert(output.drafts.end(), drafts.begin(), drafts.end());
     }
     return output;
 }
 
-std::vector<CLIToolDraft> CLIToolScanner::npmRootListing(const FileURL& npm, const FileURL& root,
+std::optional<CLIToolScanner::NpmGlobalFolder> CLIToolScanner::npmGlobalFolder(const CLIToolInvocation& query,
+                                                                               Output& into, std::stop_token stop) const
+{
+    ProcessOutput printed;
+    try {
+        printed = runner_(query, stop);
+    } catch (const std::exception& error) {
+        into.warnings << npmLabel + QStringLiteral(" listing failed: ") + QString::fromUtf8(error.what());
+        into.listingSucceeded = false;
+        return std::nullopt;
+    }
+    if (printed.exitCode != 0) {
+        into.warnings << npmLabel + QStringLiteral(" listing failed (exit ") + QString::number(printed.exitCode)
+                + QLatin1Char(')');
+        into.listingSucceeded = false;
+        return std::nullopt;
+    }
+    const auto root = printedGlobalRoot(printed.stdoutText);
+    if (!root) {
+        into.warnings << QStringLiteral("npm returned an unexpected global root");
+        into.listingSucceeded = false;
+        return std::nullopt;
+    }
+    return NpmGlobalFolder{CLIToolFiles::resolvedOrSelf(*root), root->deletingLastComponent().deletingLastComponent()};
+}
+
+std::vector<CLIToolDraft> CLIToolScanner::npmRootListing(const FileURL& npm, const NpmGlobalFolder& folder,
                                                          const QString& loginPath, Output& into,
                                                          std::stop_token stop) const
 {
     // npm exits with 1 when the tree has problems (an extraneous or invalid package) but still
     // prints the whole listing.
-    const auto text = listingOutput(CLIToolCommands::npmListInvocation(npm, loginPath), npmLabel, into, true, stop);
+    const auto text = listingOutput(CLIToolCommands::npmListInvocation(npm, folder.prefix, loginPath), npmLabel, into,
+                                    true, stop);
     if (!text)
         return {};
     const auto parsed = CLIToolListParsers::npmGlobals(text->toUtf8());
@@ -115,10 +134,12 @@ std::vector<CLIToolDraft> CLIToolScanner::npmRootListing(const FileURL& npm, con
         into.listingSucceeded = false;
         return {};
     }
+    const FileURL& root = folder.root;
     const QString prefixKey = SafetyBlocklistRules::canonicalPathKey(root);
     std::vector<CLIToolDraft> drafts;
     for (const auto& package : parsed.items) {
         CLIToolDraft draft = npmDraft(package, npm, root, prefixKey);
+        draft.managerPrefix = folder.prefix;
         lockWhereUnchangeable(draft, npmChangedFolders(root, draft));
         drafts.push_back(std::move(draft));
     }

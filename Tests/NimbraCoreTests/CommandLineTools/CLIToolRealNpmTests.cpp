@@ -25,13 +25,14 @@ std::optional<FileURL> installedNpm()
 }
 
 // Runs npm the way the engines do, with its configuration pointed at the fixture: a private
-// global prefix, an empty cache, no registry that answers, and offline.
+// global prefix in the user's configuration, another in the configuration for every account, an
+// empty cache, no registry that answers, and offline.
 class OfflineNpm {
 public:
     explicit OfflineNpm(FixtureHome& fixture) : fixture_(fixture)
     {
         fixture.fileWithContents("npm/npmrc", "prefix=" + fixture.native("npm/prefix") + "\n");
-        fixture.fileWithContents("npm/globalrc", "");
+        fixture.fileWithContents("npm/globalrc", "prefix=" + fixture.native("npm/shared") + "\n");
         fixture.folder("npm/cache");
     }
 
@@ -58,6 +59,7 @@ public:
     }
 
     [[nodiscard]] FileURL prefix() const { return fixture_.url("npm/prefix"); }
+    [[nodiscard]] FileURL sharedPrefix() const { return fixture_.url("npm/shared"); }
 
 private:
     FixtureHome& fixture_;
@@ -85,8 +87,11 @@ TEST_F(CLIToolRealNpmTest, InstallsListsAndRemovesAPackedPackage)
     fixture.fileWithContents("source/cli.js", "#!/usr/bin/env node\nconsole.log('hello');\n");
     must({"pack", fixture.path() + "/source", "--pack-destination", fixture.path()});
     must({"install", "-g", "--offline", fixture.path() + "/fixture-greeter-1.2.3.tgz"});
+    must({"install", "-g", "--offline", "--prefix=" + offline.sharedPrefix().path(), fixture.path() + "/fixture-greeter-1.2.3.tgz"});
     const FileURL root = offline.prefix().appending("lib/node_modules");
+    const FileURL sharedRoot = offline.sharedPrefix().appending("lib/node_modules");
     ASSERT_TRUE(exists(root.appending(packageName)));
+    ASSERT_TRUE(exists(sharedRoot.appending(packageName)));
 
     const CLIToolLocations locations = fixtureLocations(home);
     const auto scanner = std::make_shared<const CLIToolScanner>(
@@ -94,8 +99,10 @@ TEST_F(CLIToolRealNpmTest, InstallsListsAndRemovesAPackedPackage)
         [] { return std::nullopt; });
     const CLIToolScanResult listed = scanner->scan(CLIToolManager::npm, true);
     ASSERT_TRUE(listed.listingSucceeded) << listed.warnings.join('\n').toStdString();
-    ASSERT_EQ(listed.records.size(), 1u);
+    ASSERT_EQ(listed.records.size(), 2u) << "the user's prefix does not hide the shared one";
     const CLIToolRecord& record = listed.records[0];
+    const CLIToolRecord& shared = listed.records[1];
+    EXPECT_EQ(shared.installRoot, sharedRoot.appending(packageName));
     EXPECT_EQ(record.name, packageName);
     EXPECT_EQ(record.version, "1.2.3");
     EXPECT_EQ(record.binaries, QStringList{packageName});
@@ -104,11 +111,19 @@ TEST_F(CLIToolRealNpmTest, InstallsListsAndRemovesAPackedPackage)
     EXPECT_EQ(record.lockReason, std::nullopt);
 
     fixture.file(rel(".config/fixture-greeter/settings.json"), 64);
-    const auto leftovers = CLIToolLeftoverMatcher::leftovers(record, listed.records, locations, true);
-    ASSERT_EQ(leftovers.size(), 1u);
+    EXPECT_TRUE(CLIToolLeftoverMatcher::leftovers(record, listed.records, locations, true).at(0).isSharedLocked)
+        << "the other copy still uses it";
 
     CLIToolUninstaller uninstaller(locations, run, CLIToolUninstaller::rescanThrough(scanner), [] { return fixtureLoginPath; },
                                    CLIToolUninstaller::liveIsTrusted(), fakeTrash);
+    // Each copy goes from its own prefix only.
+    EXPECT_EQ(uninstaller.uninstall(shared, {}, true).at(0).status, OutcomeStatus::succeeded);
+    EXPECT_FALSE(exists(sharedRoot.appending(packageName)));
+    EXPECT_TRUE(exists(root.appending(packageName)));
+
+    const auto leftovers = CLIToolLeftoverMatcher::leftovers(record, scanner->scan(CLIToolManager::npm, false).records,
+                                                             locations, true);
+    ASSERT_EQ(leftovers.size(), 1u);
     const auto outcomes = uninstaller.uninstall(record, leftovers, true);
     ASSERT_EQ(outcomes.size(), 2u);
     EXPECT_EQ(outcomes[0].status, OutcomeStatus::succeeded) << outcomes[0].message.value_or("").toStdString();

@@ -73,8 +73,10 @@ TEST(CLIToolCommands, ListingCommandLines)
     EXPECT_EQ(root, (CLIToolInvocation{npm, {"root", "-g"},
                                        {{"PATH", "/home/u/.nvm/versions/node/v20.1.0/bin:" + fixtureLoginPath}},
                                        {"NPM_CONFIG_PREFIX", "npm_config_prefix"}, 120s}));
-    EXPECT_EQ(CLIToolCommands::npmListInvocation(npm, fixtureLoginPath).arguments,
-              (QStringList{"ls", "-g", "--depth=0", "--json"}));
+    EXPECT_EQ(CLIToolCommands::npmSharedRootInvocation(npm, fixtureLoginPath).arguments,
+              (QStringList{"root", "-g", "--userconfig=/dev/null"}));
+    EXPECT_EQ(CLIToolCommands::npmListInvocation(npm, FileURL::fromPath("/home/u/.npm-global"), fixtureLoginPath).arguments,
+              (QStringList{"ls", "-g", "--depth=0", "--json", "--prefix=/home/u/.npm-global"}));
     EXPECT_NE(root, (CLIToolInvocation{root.executable, root.arguments, root.environment, root.removedEnvironmentKeys, 60s}));
 }
 

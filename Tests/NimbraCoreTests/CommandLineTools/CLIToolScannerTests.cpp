@@ -1,6 +1,7 @@
 #include "NimbraCoreTests/CommandLineTools/CLIToolCapturedOutputs.h"
 #include "NimbraCoreTests/CommandLineTools/CLIToolTestSupport.h"
 
+#include "NimbraCore/CommandLineTools/CLIToolCommands.h"
 #include "NimbraCore/CommandLineTools/CLIToolProtectionRules.h"
 #include "NimbraCore/CommandLineTools/CLIToolScanner.h"
 #include "NimbraCore/Infrastructure/LoginShellPathResolver.h"
@@ -234,7 +235,10 @@ TEST_F(CLIToolScannerTest, ListsEveryNpmGlobalFolderOnce)
     const CLIToolScanResult result = scanner().scan(CLIToolManager::npm, true);
     EXPECT_EQ(result.warnings, QStringList{"npm returned an unexpected global root"});
     EXPECT_FALSE(result.listingSucceeded);
-    EXPECT_EQ(fake.commandLines(), (QStringList{"npm root -g", "npm root -g", "npm ls -g --depth=0 --json", "npm root -g"}));
+    // The folder npm has without the user's configuration is the same one here: listed once.
+    EXPECT_EQ(fake.commandLines(),
+              (QStringList{"npm root -g", "npm root -g", "npm ls -g --depth=0 --json --prefix=" + fixture.path() + "/node",
+                           "npm root -g --userconfig=/dev/null", "npm root -g", "npm root -g --userconfig=/dev/null"}));
     EXPECT_EQ(namesOf(result), (QStringList{"npm:@angular/cli", "npm:corepack", "npm:my-tool", "npm:npm", "npm:typescript"}));
     EXPECT_EQ(fake.calls()[1].environment.value("PATH"), "/usr/bin:/usr/bin:/bin");
 
@@ -243,6 +247,7 @@ TEST_F(CLIToolScannerTest, ListsEveryNpmGlobalFolderOnce)
     EXPECT_EQ(typescript.binaries, (QStringList{"tsc", "tsserver"}));
     EXPECT_EQ(typescript.installRoot, root.appending("typescript"));
     EXPECT_EQ(typescript.managerExecutable, mainNpm);
+    EXPECT_EQ(typescript.managerPrefix, fixture.url("node"));
     EXPECT_EQ(typescript.lockReason, std::nullopt);
     EXPECT_GE(named(result, "@angular/cli", CLIToolManager::npm).allocatedBytes, 65536);
     EXPECT_EQ(named(result, "npm", CLIToolManager::npm).lockReason, "Core runtime");
@@ -250,6 +255,45 @@ TEST_F(CLIToolScannerTest, ListsEveryNpmGlobalFolderOnce)
     const CLIToolRecord& local = named(result, "my-tool", CLIToolManager::npm);
     EXPECT_TRUE(local.isLinked);
     EXPECT_EQ(local.allocatedBytes, 0) << "a linked package's folder is not its own";
+}
+
+// A prefix in the user's ~/.npmrc replaces the one npm has for every account. Both folders are
+// listed: the user's packages to remove, an administrator's shown locked, and each removal names
+// the prefix its package was listed under.
+TEST_F(CLIToolScannerTest, AUserPrefixLeavesTheSharedGlobalFolderListed)
+{
+    const FileURL sharedRoot = fixture.folder("usr/lib/node_modules");
+    const FileURL userRoot = fixture.folder("home/.npm-global/lib/node_modules");
+    fixture.fileWithContents("usr/lib/node_modules/typescript/package.json", R"({"bin": {"tsc": "bin/tsc"}})");
+    fixture.fileWithContents("home/.npm-global/lib/node_modules/typescript/package.json", R"({"bin": {"tsc": "bin/tsc"}})");
+    const FileURL npm = FileURL::fromPath("/usr/bin/npm");
+    const QString sharedPrefix = "--prefix=" + fixture.path() + "/usr";
+    const QString userPrefix = "--prefix=" + home.path() + "/.npm-global";
+    fake.on(npm, {"root", "-g", "--userconfig=/dev/null"}, printed(sharedRoot.path() + "\n"));
+    fake.on(npm, {"root", "-g"}, printed(userRoot.path() + "\n"));
+    fake.on(npm, {"ls", "-g", "--depth=0", "--json", sharedPrefix},
+            printed(R"({"dependencies": {"typescript": {"version": "5.6.3"}, "npm": {"version": "10.8.2"}}})"));
+    fake.on(npm, {"ls", "-g", "--depth=0", "--json", userPrefix},
+            printed(R"({"dependencies": {"typescript": {"version": "5.7.2"}}})"));
+    executables[CLIToolManager::npm] = {npm};
+    refused = {sharedRoot.path()};
+
+    const CLIToolScanResult result = scanner().scan(CLIToolManager::npm, false);
+    EXPECT_TRUE(result.listingSucceeded) << result.warnings.join('\n').toStdString();
+    ASSERT_EQ(namesOf(result), (QStringList{"npm:npm", "npm:typescript", "npm:typescript"}));
+    const CLIToolRecord& mine = result.records[1];
+    const CLIToolRecord& shared = result.records[2];
+    EXPECT_EQ(mine.version, "5.7.2");
+    EXPECT_EQ(mine.installRoot, userRoot.appending("typescript"));
+    EXPECT_EQ(mine.lockReason, std::nullopt);
+    EXPECT_EQ(shared.version, "5.6.3");
+    EXPECT_EQ(shared.installRoot, sharedRoot.appending("typescript"));
+    EXPECT_EQ(shared.lockReason, QString::fromLatin1(CLIToolProtectionRules::unchangeableFolderReason));
+    EXPECT_NE(mine.id, shared.id);
+    EXPECT_EQ(CLIToolCommands::uninstallInvocation(mine, fixtureLocations(home), {}).arguments,
+              (QStringList{"uninstall", "-g", userPrefix, "typescript"}));
+    EXPECT_EQ(CLIToolCommands::uninstallInvocation(shared, fixtureLocations(home), {}).arguments,
+              (QStringList{"uninstall", "-g", sharedPrefix, "typescript"}));
 }
 
 TEST_F(CLIToolScannerTest, NpmFailuresBecomeWarningsAndTheNextNpmIsStillAsked)
