@@ -1,6 +1,7 @@
 #include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
 
 #include "NimbraCore/Models/ScanPathFormatter.h"
+#include "NimbraCore/Uninstaller/PkgReceiptInspector.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -551,18 +552,18 @@ std::optional<QString> oldLogsNote(const QString& text)
     return QStringLiteral("Nhật ký cũ và bộ nhớ đệm tạm của ") + removingAll(text.mid(4), ending) + QLatin1Char('.');
 }
 
-// "Installed via package (<package>)." with or without the sentence about administrator rights.
+// The note of a package's configuration item, with the package's name in it.
 std::optional<QString> receiptNote(const QString& text)
 {
-    static const QString opening = QStringLiteral("Installed via package (");
-    static const QString admin = QStringLiteral(" Requires admin privileges to remove permanently.");
-    const bool needsAdmin = text.endsWith(admin);
-    const QString sentence = needsAdmin ? text.chopped(admin.size()) : text;
-    if (!sentence.startsWith(opening) || !sentence.endsWith(QLatin1String(").")))
+    static const QString english = QString::fromLatin1(PkgReceiptInspector::settingsNote);
+    static const qsizetype slot = english.indexOf(QLatin1String("%1"));
+    static const QString opening = english.left(slot);
+    static const QString ending = english.mid(slot + 2);
+    if (text.size() <= opening.size() + ending.size() || !text.startsWith(opening) || !text.endsWith(ending))
         return std::nullopt;
-    const QString package = sentence.mid(opening.size(), sentence.size() - opening.size() - 2);
-    return QStringLiteral("Được cài qua gói (") + package + QStringLiteral(").")
-        + (needsAdmin ? QStringLiteral(" Cần quyền quản trị để xóa vĩnh viễn.") : QString());
+    const QString package = text.mid(opening.size(), text.size() - opening.size() - ending.size());
+    return QStringLiteral("Tệp cài đặt do gói %1 đưa vào. Gỡ sạch (purge) gói sẽ xóa chúng, cần quyền quản trị viên.")
+        .arg(package);
 }
 
 // A text that ends with ": " and the system's description of an error, the description in Vietnamese.

@@ -8,12 +8,12 @@
 // The component group a leftover is listed under. The declared order is the order in which an
 // application's detail lists its groups; the raw value (and id) is the case name.
 enum class AppComponentCategory {
-    launchServices, // autostart entries and systemd units
+    launchServices, // menu entries of the user's own, autostart entries and systemd units
     systemFiles,    // other items outside the home folder (administrator approval)
     appSupport,     // application data
     caches,
-    preferences,    // configuration folders and files, the user's own launchers
-    userConfig,     // configuration dot-folders in the home folder
+    preferences,    // configuration folders and files
+    userConfig,     // dot-folders in the home folder
     logs,
 };
 

@@ -38,14 +38,14 @@ AppLeftoverItem::AppLeftoverItem(QUuid id, FileURL url, QString displayName, QSt
 AppComponentCategory AppLeftoverItem::inferredCategory(const QString& folder, bool requiresAdmin)
 {
     const QString label = folder.toLower();
-    if (containsAnyPart(label, {"launchagents", "launchdaemons", "privilegedhelpertools", "autostart", "systemd"}))
+    if (containsAnyPart(label, {"launchagents", "launchdaemons", "privilegedhelpertools", "autostart", "systemd"})
+        || beginsWithAny(label, {"~/.local/share/applications"}))
         return AppComponentCategory::launchServices;
     if (requiresAdmin)
         return AppComponentCategory::systemFiles;
     if (beginsWithAny(label, {"caches", "saved application state", "httpstorages", "webkit", "~/.cache"}))
         return AppComponentCategory::caches;
-    if (beginsWithAny(label, {"preferences", "cookies", "application scripts", "services", "workflows", "~/.config",
-                              "~/.local/share/applications"}))
+    if (beginsWithAny(label, {"preferences", "cookies", "application scripts", "services", "workflows", "~/.config"}))
         return AppComponentCategory::preferences;
     if (label.startsWith(QLatin1String("logs")))
         return AppComponentCategory::logs;

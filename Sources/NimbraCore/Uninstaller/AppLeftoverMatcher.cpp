@@ -101,11 +101,14 @@ void AppLeftoverMatcher::record(Hits& hits, Hit hit)
         hits.list.push_back(std::move(hit));
         return;
     }
-    // A path the package's records name is the package's, whatever else found it first.
+    // A path the package's records name is the package's, whatever else found it first; it reads
+    // like every other package's item unless what found it first locked it.
     Hit& first = hits.list[*existing];
     if (hit.matchKind == MatchKind::pkgReceipt && first.matchKind != MatchKind::pkgReceipt) {
         first.matchKind = MatchKind::pkgReceipt;
         first.pkgReceiptID = hit.pkgReceiptID;
+        if (!first.isSharedLocked)
+            first.note = hit.note;
     }
 }
 
@@ -186,8 +189,7 @@ QStringList AppLeftoverMatcher::recordReceiptHits(const InstalledAppRecord& app,
         if (systemRoot_.native() != "/" && parent.starts_with(systemRoot_.native()))
             parent = parent.substr(systemRoot_.native().size());
         const QString label = QString::fromUtf8(parent.starts_with('/') ? parent : "/" + parent);
-        const QString note = QStringLiteral("Installed via package (%1). Requires admin privileges to remove permanently.")
-                                 .arg(entry.pkgID);
+        const QString note = QString::fromLatin1(PkgReceiptInspector::settingsNote).arg(entry.pkgID);
         // Needing administrator rights makes it an item to review, so it never starts selected.
         record(hits, {entry.url, label, MatchKind::pkgReceipt, entry.category, false, entry.requiresAdmin, entry.requiresAdmin,
                       !entry.requiresAdmin && entry.category != AppComponentCategory::userConfig, entry.pkgID, note});

@@ -18,7 +18,7 @@ constexpr std::array<FolderRow, 9> folderRows = {{
     {"~/snap", AppComponentCategory::appSupport},
     {"~/.config/autostart", AppComponentCategory::launchServices},
     {"~/.config/systemd/user", AppComponentCategory::launchServices},
-    {"~/.local/share/applications", AppComponentCategory::preferences},
+    {"~/.local/share/applications", AppComponentCategory::launchServices},
 }};
 
 } // namespace

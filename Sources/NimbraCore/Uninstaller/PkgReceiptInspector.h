@@ -29,6 +29,11 @@
 // operations run one at a time.
 class PkgReceiptInspector {
 public:
+    // The note of a package's configuration item, %1 the package; an English text that the
+    // translation tables use as key.
+    static constexpr const char* settingsNote =
+        "Settings the package %1 installed. Purging the package removes them, with administrator approval.";
+
     struct DiscoveredEntry {
         FileURL url;
         QString pkgID;             // the package's name as dpkg files it ("<name>" or "<name>:<arch>")

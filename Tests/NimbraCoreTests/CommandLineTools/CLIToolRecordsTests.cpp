@@ -188,6 +188,9 @@ TEST(AppLeftoverItem, InfersTheComponentGroupFromTheFolderLabel)
         {".cache", false, AppComponentCategory::userConfig},
         {"Application Support/Google", false, AppComponentCategory::appSupport},
         {"Spotlight", false, AppComponentCategory::appSupport},
+        {"~/.local/share/applications", false, AppComponentCategory::launchServices},
+        {"~/.config", false, AppComponentCategory::preferences},
+        {"~/.cache", false, AppComponentCategory::caches},
     };
     for (const Case& c : cases)
         EXPECT_EQ(AppLeftoverItem::inferredCategory(c.label, c.admin), c.group) << c.label;

@@ -77,7 +77,7 @@ TEST_F(AppLeftoverMatcherTest, FullInspectionAttributesValidatesMeasuresAndSorts
         {"home/.config/scribble", Kind::bundleID, Category::preferences, "~/.config", true, false},
         {"home/.config/autostart/org.example.Scribble.desktop", Kind::bundleID, Category::launchServices,
          "~/.config/autostart", false, false},
-        {"home/.local/share/applications/org.example.Scribble.desktop", Kind::bundleID, Category::preferences,
+        {"home/.local/share/applications/org.example.Scribble.desktop", Kind::bundleID, Category::launchServices,
          "~/.local/share/applications", false, false},
         {"root/etc/xdg/autostart/org.example.Scribble.desktop", Kind::bundleID, Category::launchServices,
          "/etc/xdg/autostart", true, true},
@@ -97,7 +97,7 @@ TEST_F(AppLeftoverMatcherTest, FullInspectionAttributesValidatesMeasuresAndSorts
     }
     const AppLeftoverItem* receipt = item(result.items, "root/etc/default/scribble");
     EXPECT_EQ(receipt->pkgReceiptID, "scribble");
-    EXPECT_EQ(receipt->note, "Installed via package (scribble). Requires admin privileges to remove permanently.");
+    EXPECT_EQ(receipt->note, "Settings the package scribble installed. Purging the package removes them, with administrator approval.");
     EXPECT_GE(item(result.items, "home/.local/share/org.example.Scribble")->allocatedBytes, 90000);
     EXPECT_EQ(result.warnings.size(), 1);
     EXPECT_TRUE(result.warnings.value(0).startsWith("Skipped scribble: Refusing symlink in path: "))
@@ -109,6 +109,8 @@ TEST_F(AppLeftoverMatcherTest, FullInspectionAttributesValidatesMeasuresAndSorts
     EXPECT_EQ(light.items.size(), 5u) << "no system, receipt or rule items in the light search";
 }
 
+// Found by its name first, a package's /etc item still reads like any package's: only the note
+// changes, the flags stay those of what found it first.
 TEST_F(AppLeftoverMatcherTest, ANameTheReceiptAlsoListsBecomesAReceiptItemKeepingWhatFoundItFirst)
 {
     InstalledAppRecord tool = UninstallerFixture::app("tool-box", "Tool Box", UninstallerFixture::package("toolbox"), "toolbox");
@@ -118,7 +120,7 @@ TEST_F(AppLeftoverMatcherTest, ANameTheReceiptAlsoListsBecomesAReceiptItemKeepin
     ASSERT_EQ(result.items.size(), 1u) << result.warnings.join('\n').toStdString();
     EXPECT_EQ(result.items[0].matchKind, Kind::pkgReceipt);
     EXPECT_EQ(result.items[0].pkgReceiptID, "toolbox");
-    EXPECT_EQ(result.items[0].note, "System component outside user home. Requires admin privileges to remove permanently.");
+    EXPECT_EQ(result.items[0].note, "Settings the package toolbox installed. Purging the package removes them, with administrator approval.");
     EXPECT_FALSE(result.items[0].isSelectedByDefault);
 }
 

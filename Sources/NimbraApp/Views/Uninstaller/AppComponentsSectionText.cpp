@@ -14,13 +14,14 @@ struct CategoryWords {
 };
 
 constexpr std::array<CategoryWords, 7> categoryWords = {{
-    {AppComponentCategory::launchServices, "gearshape.2", "Background Services & Daemons", "Dịch vụ chạy nền & Daemon"},
-    {AppComponentCategory::systemFiles, "lock.shield", "System Files (Admin)", "Tệp hệ thống (Admin)"},
-    {AppComponentCategory::appSupport, "folder", "App Data & Containers", "Dữ liệu ứng dụng & Container"},
-    {AppComponentCategory::caches, "archivebox", "Caches & Saved State", "Cache & Trạng thái lưu"},
-    {AppComponentCategory::preferences, "slider.horizontal.3", "Preferences & Scripts", "Tùy chỉnh & Script"},
-    {AppComponentCategory::userConfig, "terminal", "User Config (Home)", "Cấu hình người dùng (Home)"},
-    {AppComponentCategory::logs, "doc.text", "Logs & Diagnostics", "Nhật ký & Chẩn đoán"},
+    {AppComponentCategory::launchServices, "gearshape.2", "Launchers, Autostart & Services",
+     "Trình khởi chạy, tự khởi động & dịch vụ"},
+    {AppComponentCategory::systemFiles, "lock.shield", "System Files (Administrator)", "Tệp hệ thống (quản trị viên)"},
+    {AppComponentCategory::appSupport, "folder", "Data", "Dữ liệu"},
+    {AppComponentCategory::caches, "archivebox", "Caches", "Bộ nhớ đệm"},
+    {AppComponentCategory::preferences, "slider.horizontal.3", "Settings", "Cài đặt"},
+    {AppComponentCategory::userConfig, "terminal", "Hidden Folders in Home", "Thư mục ẩn trong thư mục nhà"},
+    {AppComponentCategory::logs, "doc.text", "Logs", "Nhật ký"},
 }};
 
 const CategoryWords& wordsFor(AppComponentCategory category)

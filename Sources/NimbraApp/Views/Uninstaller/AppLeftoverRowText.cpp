@@ -21,7 +21,7 @@ constexpr std::array<MatchWords, 10> matchWords = {{
     {LeftoverMatchKind::containerMetadata, "App container", "App container"},
     {LeftoverMatchKind::exactAppName, "Name match", "Khớp theo tên"},
     {LeftoverMatchKind::orphanedBundleID, "Orphaned app data", "Dữ liệu ứng dụng mồ côi"},
-    {LeftoverMatchKind::pkgReceipt, "Package record", "Hồ sơ gói"},
+    {LeftoverMatchKind::pkgReceipt, "Package settings", "Cài đặt của gói"},
     {LeftoverMatchKind::knownAppRule, "Known app path", "Đường dẫn ứng dụng đã biết"},
     {LeftoverMatchKind::homebrewCask, "Homebrew Cask", "Homebrew Cask"},
     {LeftoverMatchKind::cliToolName, "Name match (CLI)", "Khớp tên (CLI)"},

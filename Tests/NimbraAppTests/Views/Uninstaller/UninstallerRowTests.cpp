@@ -373,6 +373,8 @@ TEST(AppLeftoverRowView, MatchLabelsAndPathLine)
     EXPECT_EQ(AppLeftoverRowView::matchLabel(LeftoverMatchKind::homebrewCask, AppLanguage::vietnamese), QStringLiteral("Homebrew Cask"));
     EXPECT_EQ(AppLeftoverRowView::matchLabel(LeftoverMatchKind::exactAppName, AppLanguage::vietnamese), QStringLiteral("Khớp theo tên"));
     EXPECT_EQ(AppLeftoverRowView::matchLabel(LeftoverMatchKind::cliToolName, AppLanguage::english), QStringLiteral("Name match (CLI)"));
+    EXPECT_EQ(AppLeftoverRowView::matchLabel(LeftoverMatchKind::pkgReceipt, AppLanguage::english), QStringLiteral("Package settings"));
+    EXPECT_EQ(AppLeftoverRowView::matchLabel(LeftoverMatchKind::pkgReceipt, AppLanguage::vietnamese), QStringLiteral("Cài đặt của gói"));
     EXPECT_TRUE(row->noteText().isEmpty()) << "no note, no note line";
     EXPECT_EQ(row->sizeText(), QStringLiteral("Không KB"));
 }
@@ -385,7 +387,7 @@ TEST(AppLeftoverRowView, BadgesGoBelowTheSizeWhereTheyWouldCutTheRow)
         AppLeftoverItem item = leftover(QStringLiteral("/etc/X11/app-defaults/XTerm-color"), 12000, SafetyLevel::caution);
         item.requiresAdmin = true;
         item.matchKind = LeftoverMatchKind::pkgReceipt;
-        item.note = QStringLiteral("Installed via package (xterm). Requires admin privileges to remove permanently.");
+        item.note = QStringLiteral("Settings the package xterm installed. Purging the package removes them, with administrator approval.");
         for (const auto& [width, below] : {std::pair{340, true}, std::pair{900, false}}) {
             Host host(language);
             auto* row = host.place(new AppLeftoverRowView(item, false, false, {}, [] {}), {width, 200});

@@ -50,7 +50,7 @@ inline Engines sampleEngines(int extraApps = 0)
                                           12000, true, false, SafetyLevel::caution);
     defaults.matchKind = LeftoverMatchKind::pkgReceipt;
     defaults.pkgReceiptID = QStringLiteral("code-editor");
-    defaults.note = QStringLiteral("Installed via package (code-editor). Requires admin privileges to remove permanently.");
+    defaults.note = QStringLiteral("Settings the package code-editor installed. Purging the package removes them, with administrator approval.");
     e.leftovers.items.push_back(defaults);
     e.leftovers.warnings = {QStringLiteral("Cannot read /opt/private: Permission denied")};
     e.inspection.loginItems = {QStringLiteral("code-editor-sync.desktop")};

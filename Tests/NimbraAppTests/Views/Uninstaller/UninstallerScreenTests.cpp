@@ -212,9 +212,9 @@ TEST(AppUninstallDetailView, ShowsWhatAnUninstallFreesAndAsksTheWindowToConfirmI
     EXPECT_TRUE(components->showsFootprintAdminBadge());
     EXPECT_EQ(components->chipTitles(), (QStringList{QStringLiteral("Login Items (1)"), QStringLiteral("Package Records (2)")}));
     EXPECT_EQ(components->sectionTitles(),
-              (QStringList{QStringLiteral("Background Services & Daemons"), QStringLiteral("System Files (Admin)"),
-                           QStringLiteral("App Data & Containers"), QStringLiteral("Caches & Saved State"),
-                           QStringLiteral("Preferences & Scripts"), QStringLiteral("User Config (Home)")}));
+              (QStringList{QStringLiteral("Launchers, Autostart & Services"), QStringLiteral("System Files (Administrator)"),
+                           QStringLiteral("Data"), QStringLiteral("Caches"), QStringLiteral("Settings"),
+                           QStringLiteral("Hidden Folders in Home")}));
     EXPECT_FALSE(components->receiptCard()->isHidden());
     EXPECT_EQ(components->warnings()->warnings().size(), 1);
 

@@ -112,6 +112,11 @@ TEST(UninstallerTexts, ComponentsGroupInCategoryOrderAndCountLockedItemsApart)
     EXPECT_EQ(sections[1].bytes, 1010) << "a section counts its locked items";
     EXPECT_EQ(sections[2].category, C::logs);
     EXPECT_EQ(AppComponentsSectionView::totalComponentBytes(leftovers), 1101) << "the total leaves them on disk";
+    QStringList vietnamese;
+    for (const C category : AppComponentCategories::allCases)
+        vietnamese << AppComponentsSectionView::title(category, AppLanguage::vietnamese);
+    EXPECT_EQ(vietnamese, (QStringList{"Trình khởi chạy, tự khởi động & dịch vụ", "Tệp hệ thống (quản trị viên)", "Dữ liệu",
+                                       "Bộ nhớ đệm", "Cài đặt", "Thư mục ẩn trong thư mục nhà", "Nhật ký"}));
 
     AppBundleInspection inspection;
     EXPECT_TRUE(AppComponentsSectionView::metadataLabels(inspection, AppLanguage::english).empty());
