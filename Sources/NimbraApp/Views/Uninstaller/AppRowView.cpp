@@ -131,13 +131,10 @@ void AppRowView::setValues(Values values, Actions actions, AppLanguage language)
 
 QString AppRowView::metaLine(const Values& values, AppLanguage language)
 {
-    const QString line = values.app.isProtected
-        ? language.text(QStringLiteral("System app"), QStringLiteral("Ứng dụng hệ thống"))
-        : AppUninstallDetailView::rowMetaLine(values.app, language);
-    if (!values.foundLauncher)
-        return line;
-    return language.text(QStringLiteral("Includes %1"), QStringLiteral("Gồm cả %1")).arg(*values.foundLauncher)
-        + QStringLiteral(" · ") + line;
+    if (values.foundLauncher)
+        return language.text(QStringLiteral("Includes %1"), QStringLiteral("Gồm cả %1")).arg(*values.foundLauncher);
+    return values.app.isProtected ? language.text(QStringLiteral("System app"), QStringLiteral("Ứng dụng hệ thống"))
+                                  : AppUninstallDetailView::rowMetaLine(values.app, language);
 }
 
 QString AppRowView::accessibleLabel(const Values& values, AppLanguage language)

@@ -51,8 +51,8 @@ public:
     [[nodiscard]] QStringList menuTitles() const;
     void triggerMenuEntry(int index);
 
-    // The one-line summary: "System app" for a locked row, else the version and install day; led by
-    // the launcher the search found the row by.
+    // The one-line summary: the launcher the search found the row by, else "System app" for a
+    // locked row, else the version and install day.
     [[nodiscard]] static QString metaLine(const Values& values, AppLanguage language);
     // The select button's spoken label: name, size, then ", system app, locked" and ", running".
     [[nodiscard]] static QString accessibleLabel(const Values& values, AppLanguage language);

@@ -105,9 +105,11 @@ TEST(AppRowView, ARowFoundByAnotherLauncherNamesIt)
     InstalledAppRecord xterm = app(QStringLiteral("XTerm"), 0);
     xterm.version = QStringLiteral("379-1");
     AppRowView* row = appRow(host, {xterm, false, false, false, false, false, QStringLiteral("UXTerm")}, calls);
-    EXPECT_EQ(row->metaText(), QStringLiteral("Includes UXTerm · v379-1"));
+    EXPECT_EQ(row->metaText(), QStringLiteral("Includes UXTerm"));
     row->setValues({xterm, false, false, false, false, false, QStringLiteral("UXTerm")}, calls.actions(), AppLanguage::vietnamese);
-    EXPECT_EQ(row->metaText(), QStringLiteral("Gồm cả UXTerm · v379-1"));
+    EXPECT_EQ(row->metaText(), QStringLiteral("Gồm cả UXTerm"));
+    row->setValues({xterm, false, false, false, false, false}, calls.actions(), AppLanguage::english);
+    EXPECT_EQ(row->metaText(), QStringLiteral("v379-1")) << "a reused row drops the launcher";
 }
 
 TEST(AppRowView, QuitIsOfferedOnlyWhileNothingBlocksIt)
