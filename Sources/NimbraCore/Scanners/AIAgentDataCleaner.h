@@ -38,8 +38,6 @@ public:
     // The git state of one worktree. Called from several threads at once during a scan (one call
     // per worktree) and from the clean's thread; answers unknown once stop is requested.
     using WorktreeStatusChecker = std::function<WorktreeGitState(const FileURL& worktree, std::stop_token stop)>;
-    // The cargo executable to clean a Rust target with, or none.
-    using CargoResolver = std::function<std::optional<FileURL>()>;
 
     // A file or folder offered for plain removal.
     struct CandidateSpec {
@@ -91,11 +89,9 @@ public:
         [[nodiscard]] static GitTools live();
     };
 
-    // An empty cargoResolver resolves "cargo" along the login PATH when mergesLiveProcesses is
-    // true and gives none otherwise. `processes` is read when mergesLiveProcesses is true.
+    // `processes` is read when mergesLiveProcesses is true.
     AIAgentDataCleaner(FileURL homeDirectory, TrashFunction trash, bool mergesLiveProcesses, Clock now,
                        RetentionReader retentionDays, WorktreeStatusChecker worktreeStatusChecker,
-                       CargoResolver cargoResolver = {},
                        RunningProcessInspector::Enumerator processes = RunningProcessInspector::live());
 
     // The one summary of kind aiAgentData titled "AI Agents & Workspaces", largest first. The stop
@@ -193,7 +189,6 @@ private:
     Clock now_;
     RetentionReader retentionDays_;
     WorktreeStatusChecker worktreeStatusChecker_;
-    CargoResolver cargoResolver_;
     RunningProcessInspector::Enumerator processes_;
     std::mutex operationMutex_;
 };

@@ -271,7 +271,7 @@ TEST(CoreMessageLocalizer, NotePatterns)
          "Được cài qua gói (firefox-esr). Cần quyền quản trị để xóa vĩnh viễn."},
         {"Installed via package (libfoo:amd64).", "Được cài qua gói (libfoo:amd64)."},
         {"Installed via package without a name", "Installed via package without a name"},
-        {"Cancelled: cargo clean was stopped before it finished.", "Đã hủy: cargo clean đã bị dừng trước khi chạy xong."},
+        {"Cancelled: pnpm store prune was stopped before it finished.", "Đã hủy: pnpm store prune đã bị dừng trước khi chạy xong."},
         {"Cancelled before it started; nothing was removed.", "Đã hủy trước khi bắt đầu; chưa có gì bị xóa."},
         {"The volume at /mnt/usb stick has no Trash you can use. Nothing was moved; choose permanent deletion to remove it.",
          "Ổ đĩa tại /mnt/usb stick không có Thùng rác nào dùng được. Chưa có gì bị di chuyển; hãy chọn xóa vĩnh viễn để "

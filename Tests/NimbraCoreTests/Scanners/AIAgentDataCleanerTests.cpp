@@ -31,8 +31,7 @@ protected:
                 ++gitChecks;
                 const auto found = gitStates.find(url.lastComponent());
                 return found == gitStates.end() ? State::unknown() : found->second;
-            },
-            [] { return std::optional<FileURL>(); });
+            });
     }
 
     FileURL file(const QString& relative, std::int64_t size = 4096) { return fixture.file("home/" + relative, size); }
