@@ -139,7 +139,7 @@ public:
     [[nodiscard]] static bool isKnownProjectArtifact(const FileURL& target, const FileURL& worktree);
 
     // The git check of a worktree: clean only when nothing would be lost. Any thread, several at
-    // once; each call runs git at most four times, 5 s each.
+    // once; each call runs git at most six times, 5 s each. A worktree with submodules is unknown.
     [[nodiscard]] static WorktreeGitState liveWorktreeStatus(const FileURL& worktree, std::stop_token stop = {});
     [[nodiscard]] static WorktreeGitState worktreeStatus(const FileURL& worktree, const GitTools& tools,
                                                          std::stop_token stop = {});
