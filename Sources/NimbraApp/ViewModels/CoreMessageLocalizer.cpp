@@ -305,6 +305,7 @@ constexpr Translation systemErrors[] = {
     {"Resource temporarily unavailable", "Tài nguyên tạm thời không khả dụng"},
     {"Interrupted system call", "Lời gọi hệ thống bị ngắt"},
     {"No such device", "Không có thiết bị này"},
+    {"Operation not supported", "Thao tác không được hỗ trợ"},
 };
 
 // Outcomes of uninstalls, orphaned-leftover removals and administrator-approved batches.

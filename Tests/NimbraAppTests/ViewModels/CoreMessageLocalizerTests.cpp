@@ -284,6 +284,8 @@ TEST(CoreMessageLocalizer, NotePatterns)
         {"No Trash can be used for this item. Nothing was moved; choose permanent deletion to remove it.",
          "Không có Thùng rác nào dùng được cho mục này. Chưa có gì bị di chuyển; hãy chọn xóa vĩnh viễn để xóa mục này."},
         {"Cannot move /tmp/a to the Trash: Permission denied", "Không chuyển được /tmp/a vào Thùng rác: Không có quyền truy cập"},
+        {"Cannot move /tmp/a to the Trash: Operation not supported",
+         "Không chuyển được /tmp/a vào Thùng rác: Thao tác không được hỗ trợ"},
         {"Something the tables do not know.", "Something the tables do not know."},
         {"The cleaner stopped with an unknown error.", "Trình dọn đã dừng vì một lỗi không xác định."},
         {"The removal stopped with an unknown error.", "Việc gỡ bỏ đã dừng vì một lỗi không xác định."},
