@@ -21,7 +21,6 @@
 #include "NimbraCore/Scanners/DockerCommands.h"
 #include "NimbraCore/Scanners/DockerDiskUsage.h"
 #include "NimbraCore/Scanners/PackageManagers/HomebrewCleanupSupport.h"
-#include "NimbraCore/Scanners/ProjectArtifactCleaner.h"
 #include "NimbraCore/Uninstaller/PrivilegedHelperCommands.h"
 #include "NimbraCore/Uninstaller/PrivilegedUninstallManifest.h"
 #include "NimbraCore/Uninstaller/PrivilegedUninstallRunner.h"
@@ -210,7 +209,7 @@ TEST(HostileInput, TrashDescriptions)
     });
 }
 
-TEST(HostileInput, UserDirsAndRustupSettings)
+TEST(HostileInput, UserDirs)
 {
     FixtureHome fixture;
     const QByteArray userDirs = "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Bàn làm việc\"\n"
@@ -223,11 +222,6 @@ TEST(HostileInput, UserDirsAndRustupSettings)
         for (const auto folder : PlatformLocations::allUserFolders)
             (void)locations.userFolder(folder);
     });
-    feedMutations({"version = \"12\"\ndefault_toolchain = \"stable-x86_64-unknown-linux-gnu\"\n[overrides]\n\"/x\" = \"y\"\n"},
-                  mutations, [](const QByteArray& text) {
-                      if (const auto name = ProjectArtifactCleaner::parseDefaultToolchain(text))
-                          EXPECT_EQ(name->find_first_of("/ \n\"'"), std::string::npos) << *name;
-                  });
 }
 
 // A bundle's Info.plist may be binary; a string in it may hold a NUL, which must not reach a

@@ -306,6 +306,7 @@ constexpr Translation systemErrors[] = {
     {"Resource temporarily unavailable", "Tài nguyên tạm thời không khả dụng"},
     {"Interrupted system call", "Lời gọi hệ thống bị ngắt"},
     {"No such device", "Không có thiết bị này"},
+    {"Operation not supported", "Thao tác không được hỗ trợ"},
 };
 
 // Outcomes of uninstalls, orphaned-leftover removals and administrator-approved batches.
@@ -618,6 +619,23 @@ std::optional<QString> countedSentence(const QString& text)
     return std::nullopt;
 }
 
+// "Kept <repository>/<worktree>: <what it holds>." of the agent worktrees a scan keeps.
+std::optional<QString> keptWorktreeNote(const QString& text)
+{
+    static const QRegularExpression counted(
+        QStringLiteral("^Kept (.+): (\\d+) (uncommitted changes?|unpushed commits?)\\.$"));
+    static const QRegularExpression unverified(QStringLiteral("^Kept (.+): could not verify git status\\.$"));
+    if (const auto match = counted.match(text); match.hasMatch()) {
+        const QString held = match.captured(3).startsWith(QLatin1String("unpushed"))
+            ? QStringLiteral(" commit chưa đẩy lên remote.")
+            : QStringLiteral(" thay đổi chưa commit.");
+        return QStringLiteral("Đã giữ ") + match.captured(1) + QStringLiteral(": ") + match.captured(2) + held;
+    }
+    if (const auto match = unverified.match(text); match.hasMatch())
+        return QStringLiteral("Đã giữ ") + match.captured(1) + QStringLiteral(": không kiểm tra được trạng thái git.");
+    return std::nullopt;
+}
+
 // "<opening><value><ending>" with the value kept as it is between the Vietnamese opening and ending.
 std::optional<QString> framedValue(const QString& text, const QString& opening, const QString& ending,
                                    const QString& viOpening, const QString& viEnding)
@@ -787,6 +805,8 @@ std::optional<QString> vietnameseNote(const QString& text)
     if (auto exact = lookup(exactNotes(), text))
         return exact;
     if (auto note = countedSentence(text))
+        return note;
+    if (auto note = keptWorktreeNote(text))
         return note;
     if (auto note = outcomeNote(text))
         return note;

@@ -66,7 +66,7 @@ struct Engines {
     [[nodiscard]] std::vector<ScanStep> scanSteps() const;
 
     // Hands the candidate to the one engine that owns its category and returns that engine's
-    // outcomes unchanged. The engines that run a tool (pnpm, brew, cargo, git) get the options'
+    // outcomes unchanged. The engines that run a tool (pnpm, brew, git, docker) get the options'
     // stop token: a stop ends the tool's process group and the item fails as cancelled (or is
     // skipped as cancelled when stop came before it began). Blocking: call it from a worker
     // thread. Never throws.

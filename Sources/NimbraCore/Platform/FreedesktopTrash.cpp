@@ -296,9 +296,14 @@ void FreedesktopTrash::refuseHeldMount(int parentFD, const std::string& name, co
 {
     if (!locations_.mountPoints)
         return;
+    const std::vector<std::string> points = locations_.mountPoints();
+    // Every system mounts "/": no mount point at all means the table could not be read, and then
+    // nothing tells whether the entry holds a mount.
+    if (points.empty())
+        throw Failure(url, ENOTSUP);
     const auto folder = MountBoundary::pathOf(parentFD);
     const std::string path = folder ? (*folder == "/" ? std::string() : *folder) + "/" + name : url.native();
-    if (const auto mount = MountBoundary::mountAtOrBelow(path, locations_.mountPoints()))
+    if (const auto mount = MountBoundary::mountAtOrBelow(path, points))
         throw Failure(url, EBUSY, Failure::Reason::holdsMount, FileURL::fromNative(*mount));
 }
 

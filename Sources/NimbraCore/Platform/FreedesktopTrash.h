@@ -30,6 +30,7 @@ public:
         // The mount point of the volume that holds a path; none when it cannot be told.
         std::function<std::optional<FileURL>(const FileURL& path)> topDirectoryOf;
         // Every mount point of the system as this process sees it; none given: no folder holds one.
+        // An empty list is a table that could not be read: nothing is moved then.
         std::function<std::vector<std::string>()> mountPoints;
         uid_t uid = 0;
         std::function<QDateTime()> now;

@@ -42,6 +42,28 @@ std::optional<std::uint64_t> mountIDOf(int fd)
     return id;
 }
 
+// Whether the entry is the root of a mount; none when nothing left can tell.
+std::optional<bool> mountRootState(int fd, int parent, const Means& means)
+{
+#ifdef STATX_ATTR_MOUNT_ROOT
+    struct statx sx {};
+    if (means.statxMountRoot && ::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_TYPE, &sx) == 0
+        && (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0)
+        return (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+#endif
+    if (means.fdinfoMountIDs) {
+        const auto own = mountIDOf(fd);
+        const auto around = mountIDOf(parent);
+        if (own && around)
+            return *own != *around;
+    }
+    struct stat entry {};
+    struct stat folder {};
+    if (::fstat(fd, &entry) == 0 && ::fstat(parent, &folder) == 0 && entry.st_dev != folder.st_dev)
+        return true;
+    return std::nullopt;
+}
+
 bool isOctalDigit(char c)
 {
     return c >= '0' && c <= '7';
@@ -78,10 +100,10 @@ std::optional<std::string_view> mountPointField(std::string_view line)
 
 } // namespace
 
-int openWithinMount(int dir, const char* name, int flags)
+int openWithinMount(int dir, const char* name, int flags, const Means& means)
 {
     flags |= O_NOFOLLOW | O_CLOEXEC;
-    if (!openat2Missing.load(std::memory_order_relaxed)) {
+    if (means.openat2 && !openat2Missing.load(std::memory_order_relaxed)) {
         const int fd = openWithoutCrossing(dir, name, flags);
         if (fd >= 0 || (errno != ENOSYS && errno != EPERM))
             return fd;
@@ -91,28 +113,19 @@ int openWithinMount(int dir, const char* name, int flags)
             openat2Missing.store(true, std::memory_order_relaxed);
     }
     const int fd = ::openat(dir, name, flags);
-    if (fd < 0 || !isMountRoot(fd, dir))
+    if (fd < 0)
+        return fd;
+    const std::optional<bool> mountRoot = mountRootState(fd, dir, means);
+    if (mountRoot == false)
         return fd;
     ::close(fd);
-    errno = EXDEV;
+    errno = mountRoot.has_value() ? EXDEV : ENOTSUP;
     return -1;
 }
 
-bool isMountRoot(int fd, int parent)
+bool isMountRoot(int fd, int parent, const Means& means)
 {
-#ifdef STATX_ATTR_MOUNT_ROOT
-    struct statx sx {};
-    if (::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_TYPE, &sx) == 0
-        && (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0)
-        return (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
-#endif
-    const auto own = mountIDOf(fd);
-    const auto around = mountIDOf(parent);
-    if (own && around)
-        return *own != *around;
-    struct stat entry {};
-    struct stat folder {};
-    return ::fstat(fd, &entry) == 0 && ::fstat(parent, &folder) == 0 && entry.st_dev != folder.st_dev;
+    return mountRootState(fd, parent, means).value_or(true);
 }
 
 std::vector<std::string> mountPoints(std::string_view mountinfo)

@@ -11,19 +11,33 @@
 // Stateless; any thread.
 namespace MountBoundary {
 
+// The means the kernel may offer to tell where a mount begins, each of which a machine may lack:
+// openat2 (kernels before 5.6, or a sandbox that answers ENOSYS or EPERM for it), statx's
+// mount-root attribute (kernels before 5.8) and the mount ids of /proc/self/fdinfo (no /proc).
+// Every one is used where it works; tests switch them off to take the ways a machine without
+// them takes.
+struct Means {
+    bool openat2 = true;
+    bool statxMountRoot = true;
+    bool fdinfoMountIDs = true;
+};
+
 // Opens the entry `name` of the open folder `dir` with `flags` (O_NOFOLLOW and O_CLOEXEC are
 // always added) without following a link and without entering another mount. Answers the new
-// descriptor, or -1 with errno: EXDEV when the entry is the root of a mount, and otherwise as
-// openat with O_NOFOLLOW (ELOOP for a link, ENOTDIR for one when O_DIRECTORY is asked). Uses
-// openat2 with RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS where the kernel offers it; elsewhere the
-// opened entry is tested with isMountRoot and closed again when it is one.
-[[nodiscard]] int openWithinMount(int dir, const char* name, int flags);
+// descriptor, or -1 with errno: EXDEV when the entry is the root of a mount, ENOTSUP when no means
+// is left to tell whether it is one (the entry is then not opened), and otherwise as openat with
+// O_NOFOLLOW (ELOOP for a link, ENOTDIR for one when O_DIRECTORY is asked). Uses openat2 with
+// RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS where the kernel offers it; elsewhere the opened entry is
+// tested as isMountRoot tests it and closed again unless it is plainly no mount.
+[[nodiscard]] int openWithinMount(int dir, const char* name, int flags, const Means& means = {});
 
 // Whether the open entry `fd`, found in the open folder `parent`, is the root of a mount: statx's
 // mount-root attribute where the kernel reports it, else whether the mount ids of the two
-// descriptors differ (as /proc/self/fdinfo shows them, the ids of mountinfo), else whether their
-// devices differ.
-[[nodiscard]] bool isMountRoot(int fd, int parent);
+// descriptors differ (as /proc/self/fdinfo shows them, the ids of mountinfo), else a mount when
+// their devices differ. When none of these can tell (the same device, and neither the attribute
+// nor the mount ids to be had) the entry counts as a mount root: a bind mount of the same file
+// system looks exactly like that.
+[[nodiscard]] bool isMountRoot(int fd, int parent, const Means& means = {});
 
 // The mount points of mountinfo text (the format of /proc/self/mountinfo), unescaped, in order. A
 // line whose mount point is not an absolute path names no mount and is left out.

@@ -2,7 +2,6 @@
 
 #include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
 #include "NimbraCore/Infrastructure/GuardedRemoval.h"
-#include "NimbraCore/Infrastructure/LoginShellPathResolver.h"
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
 #include "NimbraCore/Scanners/CacheEntryScanner.h"
@@ -50,21 +49,15 @@ CleanupCandidate agentCandidate(const QString& displayName, const QString& subti
 
 AIAgentDataCleaner::AIAgentDataCleaner(FileURL homeDirectory, TrashFunction trash, bool mergesLiveProcesses, Clock now,
                                        RetentionReader retentionDays, WorktreeStatusChecker worktreeStatusChecker,
-                                       CargoResolver cargoResolver, RunningProcessInspector::Enumerator processes)
+                                       RunningProcessInspector::Enumerator processes)
     : home_(std::move(homeDirectory)), trash_(std::move(trash)), mergesLiveProcesses_(mergesLiveProcesses),
       now_(now ? std::move(now) : Clock([] { return QDateTime::currentDateTimeUtc(); })),
       retentionDays_(retentionDays ? std::move(retentionDays)
                                    : RetentionReader([] { return AIAgentDataSpecs::defaultSessionRetentionDays; })),
       worktreeStatusChecker_(worktreeStatusChecker ? std::move(worktreeStatusChecker)
                                                    : WorktreeStatusChecker(&AIAgentDataCleaner::liveWorktreeStatus)),
-      cargoResolver_(std::move(cargoResolver)), processes_(std::move(processes))
+      processes_(std::move(processes))
 {
-    if (!cargoResolver_) {
-        if (mergesLiveProcesses_)
-            cargoResolver_ = [] { return LoginShellPathResolver::shared().resolveCLI(QStringLiteral("cargo")); };
-        else
-            cargoResolver_ = [] { return std::optional<FileURL>(); };
-    }
 }
 
 RunningAppsSnapshot AIAgentDataCleaner::merged(const RunningAppsSnapshot& snapshot) const

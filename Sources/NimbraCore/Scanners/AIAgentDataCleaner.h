@@ -38,8 +38,6 @@ public:
     // The git state of one worktree. Called from several threads at once during a scan (one call
     // per worktree) and from the clean's thread; answers unknown once stop is requested.
     using WorktreeStatusChecker = std::function<WorktreeGitState(const FileURL& worktree, std::stop_token stop)>;
-    // The cargo executable to clean a Rust target with, or none.
-    using CargoResolver = std::function<std::optional<FileURL>()>;
 
     // A file or folder offered for plain removal.
     struct CandidateSpec {
@@ -91,11 +89,9 @@ public:
         [[nodiscard]] static GitTools live();
     };
 
-    // An empty cargoResolver resolves "cargo" along the login PATH when mergesLiveProcesses is
-    // true and gives none otherwise. `processes` is read when mergesLiveProcesses is true.
+    // `processes` is read when mergesLiveProcesses is true.
     AIAgentDataCleaner(FileURL homeDirectory, TrashFunction trash, bool mergesLiveProcesses, Clock now,
                        RetentionReader retentionDays, WorktreeStatusChecker worktreeStatusChecker,
-                       CargoResolver cargoResolver = {},
                        RunningProcessInspector::Enumerator processes = RunningProcessInspector::live());
 
     // The one summary of kind aiAgentData titled "AI Agents & Workspaces", largest first. The stop
@@ -143,7 +139,7 @@ public:
     [[nodiscard]] static bool isKnownProjectArtifact(const FileURL& target, const FileURL& worktree);
 
     // The git check of a worktree: clean only when nothing would be lost. Any thread, several at
-    // once; each call runs git at most four times, 5 s each.
+    // once; each call runs git at most six times, 5 s each. A worktree with submodules is unknown.
     [[nodiscard]] static WorktreeGitState liveWorktreeStatus(const FileURL& worktree, std::stop_token stop = {});
     [[nodiscard]] static WorktreeGitState worktreeStatus(const FileURL& worktree, const GitTools& tools,
                                                          std::stop_token stop = {});
@@ -193,7 +189,6 @@ private:
     Clock now_;
     RetentionReader retentionDays_;
     WorktreeStatusChecker worktreeStatusChecker_;
-    CargoResolver cargoResolver_;
     RunningProcessInspector::Enumerator processes_;
     std::mutex operationMutex_;
 };

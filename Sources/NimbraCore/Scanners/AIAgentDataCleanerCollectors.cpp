@@ -33,6 +33,16 @@ QString folderLabel(const char* folder)
     return AIAgentDataSpecs::folderDisplayLabel(QString::fromLatin1(folder));
 }
 
+// What a kept worktree holds that removing it would lose: "3 uncommitted changes.", "1 unpushed commit.".
+QString heldWork(const AIAgentDataCleaner::WorktreeGitState& state)
+{
+    const int count = state.changedFiles();
+    const bool one = count == 1;
+    if (state.unpushedCommits())
+        return QString::number(count) + (one ? QStringLiteral(" unpushed commit.") : QStringLiteral(" unpushed commits."));
+    return QString::number(count) + (one ? QStringLiteral(" uncommitted change.") : QStringLiteral(" uncommitted changes."));
+}
+
 QString agedDisplayName(const QString& prefix, int days, size_t agedCount)
 {
     return prefix + QStringLiteral(" >") + QString::number(days) + QStringLiteral("d (") +
@@ -110,8 +120,7 @@ AIAgentDataCleaner::OrcaFindings AIAgentDataCleaner::collectOrcaSpecs(QStringLis
                                                   "prune' in the main repo after removing.")});
             break;
         case WorktreeGitState::Case::dirty:
-            warnings.append(QStringLiteral("Kept ") + where + QStringLiteral(": ") +
-                            QString::number(states[i].changedFiles()) + QStringLiteral(" uncommitted changes."));
+            warnings.append(QStringLiteral("Kept ") + where + QStringLiteral(": ") + heldWork(states[i]));
             found.dirtyWorktrees.push_back(w);
             break;
         case WorktreeGitState::Case::unknown:

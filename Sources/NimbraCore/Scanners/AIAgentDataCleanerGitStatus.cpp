@@ -44,9 +44,11 @@ const std::vector<std::string>& redirectingGitVariables()
 
 // The repository is the agent's, not the user's: its configuration may name programs git runs
 // while it answers (a file-system monitor, hooks, a pager, content filters). Each is switched
-// off on the command line, which outranks every configuration file and reaches the git commands
-// git starts itself (submodules); the system's configuration is not read at all, and git takes
-// no lock, so it writes nothing into the repository and runs no hook for a written index.
+// off on the command line, which outranks every configuration file; neither the system's nor the
+// user's own configuration is read, and git takes no lock, so it writes nothing into the
+// repository and runs no hook for a written index. A submodule's configuration is its own and
+// names filters of its own, which status would run inside it: a worktree with submodules is not
+// judged (see worktreeStatus).
 std::vector<std::string> untrustedRepositoryArguments(const std::vector<std::string>& filterDrivers)
 {
     std::vector<std::string> arguments = {"--no-pager",           "-c", "core.fsmonitor=false",
@@ -62,7 +64,10 @@ std::vector<std::string> untrustedRepositoryArguments(const std::vector<std::str
 
 ProcessEnvironment untrustedRepositoryEnvironment()
 {
-    return {{"GIT_CONFIG_NOSYSTEM", "1"}, {"GIT_OPTIONAL_LOCKS", "0"}, {"GIT_TERMINAL_PROMPT", "0"}};
+    return {{"GIT_CONFIG_NOSYSTEM", "1"},
+            {"GIT_CONFIG_GLOBAL", "/dev/null"},
+            {"GIT_OPTIONAL_LOCKS", "0"},
+            {"GIT_TERMINAL_PROMPT", "0"}};
 }
 
 std::optional<ProcessOutput> runGit(const AIAgentDataCleaner::GitTools& tools, const FileURL& git,
@@ -148,6 +153,20 @@ std::optional<std::vector<std::string>> configuredFilterDrivers(const AIAgentDat
     return std::vector<std::string>(drivers.begin(), drivers.end());
 }
 
+// Whether the index holds a submodule (an entry of mode 160000); none when it cannot be read.
+std::optional<bool> hasSubmodules(const AIAgentDataCleaner::GitTools& tools, const FileURL& git,
+                                  const FileURL& worktree, std::stop_token stop)
+{
+    const auto output = succeeded(runGit(tools, git, worktree, {"ls-files", "-z", "--format=%(objectmode)"}, stop));
+    if (!output)
+        return std::nullopt;
+    for (const QString& mode : output->stdoutText.split(QChar(0), Qt::SkipEmptyParts)) {
+        if (mode == QLatin1String("160000"))
+            return true;
+    }
+    return false;
+}
+
 int countLines(const QString& text)
 {
     static const QRegularExpression newline(QStringLiteral("[\\n\\r\\v\\f\\x{0085}\\x{2028}\\x{2029}]"));
@@ -219,6 +238,12 @@ AIAgentDataCleaner::WorktreeGitState AIAgentDataCleaner::worktreeStatus(const Fi
     const auto filterDrivers = configuredFilterDrivers(tools, *git, worktree, stop);
     if (!filterDrivers)
         return State::unknown();
+    // Status looks into each submodule with a git of its own, which reads the submodule's own
+    // configuration and runs the filters it names, and the commit count below does not see a
+    // submodule's own commits. Such a worktree is kept.
+    const auto submodules = hasSubmodules(tools, *git, worktree, stop);
+    if (!submodules || *submodules)
+        return State::unknown();
 
     const auto status = succeeded(runGit(tools, *git, worktree,
                                          {"status", "--porcelain", "--untracked-files=normal", "--ignore-submodules=none"},
@@ -233,7 +258,7 @@ AIAgentDataCleaner::WorktreeGitState AIAgentDataCleaner::worktreeStatus(const Fi
     if (!commits)
         return State::unknown();
     if (*commits >= 1)
-        return State::dirty(int(std::min<long long>(*commits, INT_MAX)));
+        return State::unpushed(int(std::min<long long>(*commits, INT_MAX)));
 
     if (hasProtectedLocalFiles(worktree, 0))
         return State::dirty(1);

@@ -159,7 +159,7 @@ CleanupItemOutcome AIAgentDataCleaner::cleanOrcaBuildArtifact(const CleanupCandi
                                                                merge = mergesLiveProcesses_, processes = processes_] {
         return merge ? paths + RunningProcessInspector::captureExecutablePaths(processes) : paths;
     };
-    ProjectArtifactCleaner cleaner(home_, trash_, cargoResolver_, runningPaths);
+    ProjectArtifactCleaner cleaner(home_, trash_, runningPaths);
     const auto outcomes = cleaner.clean({item}, permanentlyDelete, {worktreeURL}, stop);
     if (outcomes.empty())
         return CleanerSupport::skipped(item, QStringLiteral("Build artifact cleanup was cancelled."));

@@ -26,18 +26,23 @@ public:
     class WorktreeGitState {
     public:
         enum class Case { dirty, clean, unknown };
-        static WorktreeGitState dirty(int changedFiles) { return WorktreeGitState(Case::dirty, changedFiles); }
-        static WorktreeGitState clean() { return WorktreeGitState(Case::clean, 0); }
-        static WorktreeGitState unknown() { return WorktreeGitState(Case::unknown, 0); }
+        // Changed or untracked entries (or another reason to keep the worktree, counted as one).
+        static WorktreeGitState dirty(int changedFiles) { return WorktreeGitState(Case::dirty, changedFiles, false); }
+        // Commits on HEAD that no remote-tracking branch holds.
+        static WorktreeGitState unpushed(int commits) { return WorktreeGitState(Case::dirty, commits, true); }
+        static WorktreeGitState clean() { return WorktreeGitState(Case::clean, 0, false); }
+        static WorktreeGitState unknown() { return WorktreeGitState(Case::unknown, 0, false); }
         [[nodiscard]] Case kind() const noexcept { return case_; }
-        // Meaningful for dirty only.
+        // Meaningful for dirty only: the entries, or the commits when unpushedCommits().
         [[nodiscard]] int changedFiles() const noexcept { return changedFiles_; }
+        [[nodiscard]] bool unpushedCommits() const noexcept { return unpushed_; }
         friend bool operator==(const WorktreeGitState&, const WorktreeGitState&) = default;
 
     private:
-        WorktreeGitState(Case c, int changed) : case_(c), changedFiles_(changed) {}
+        WorktreeGitState(Case c, int changed, bool unpushed) : case_(c), changedFiles_(changed), unpushed_(unpushed) {}
         Case case_;
         int changedFiles_;
+        bool unpushed_;
     };
 
     // Home-relative paths whose presence signals agent data, in detection order.

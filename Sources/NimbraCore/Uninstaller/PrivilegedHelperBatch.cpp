@@ -69,6 +69,8 @@ void PrivilegedHelperBatch::run(const PrivilegedUninstallManifest& manifest)
 void PrivilegedHelperBatch::collect(const PrivilegedUninstallManifest& manifest)
 {
     for (const Line& line : manifest.lines) {
+        if (line.action == Action::purgedFile || line.action == Action::remove)
+            namedItems_.push_back(line.fields[0]);
         const auto scope = AdministratorPlaces::unitScope(FileURL::fromNative(line.fields[0]), environment_.systemRoot);
         if (line.action == Action::stopSystemUnit && scope == AdministratorPlaces::UnitScope::system)
             systemStops_.insert(line.fields[0]);
@@ -131,14 +133,17 @@ void PrivilegedHelperBatch::removeDebianPackage(const Line& line)
     const ToolResult simulated = runTool(Commands::simulateRemoval(package));
     if (auto problem = toolFailure(simulated, "apt-get"))
         return report(failedMark, line.index, *problem);
-    const std::vector<std::string> removed = Commands::parseSimulatedRemovals(std::get<ProcessOutput>(simulated).stdoutText.toStdString());
-    const std::set<std::string> packages(removed.begin(), removed.end());
-    if (packages.empty())
+    const auto removed = Commands::parseSimulatedRemovals(std::get<ProcessOutput>(simulated).stdoutText.toStdString());
+    if (!removed)
+        return report(failedMark, line.index, "apt-get's answer could not be read.");
+    if (removed->empty())
         return report(ok, line.index, PrivilegedUninstallManifest::alreadyGone);
-    if (packages != std::set<std::string>{Commands::withoutArchitecture(package)})
-        return report(skip, line.index, "Removing it would also remove: " + joined(removed) + ".");
+    // apt names a package of the system's own architecture without it: one removal of this name.
+    if (removed->size() != 1 || Commands::withoutArchitecture(removed->front()) != Commands::withoutArchitecture(package))
+        return report(skip, line.index, "Removing it would also remove: " + joined(*removed) + ".");
     if (auto problem = toolFailure(runTool(Commands::removePackage(package)), "apt-get"))
         return report(failedMark, line.index, *problem);
+    removedPackages_.insert(package);
     report(ok, line.index, PrivilegedUninstallManifest::removed);
 }
 
@@ -154,11 +159,27 @@ std::optional<std::string> PrivilegedHelperBatch::launcherRefusal(const std::str
     auto owners = ownersOf(entry);
     if (auto* problem = std::get_if<QString>(&owners))
         return "Cannot tell whether a package owns it: " + problem->toStdString();
+    // Owners are named as dpkg names them, with the architecture where the name alone would be
+    // ambiguous: the package is compared in that same spelling, so another architecture's package
+    // of the same name never passes for the launcher's owner.
     const auto& names = std::get<std::vector<std::string>>(owners);
-    const std::string wanted = Commands::withoutArchitecture(package);
-    if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return Commands::withoutArchitecture(n) == wanted; }))
+    const auto wanted = ownerNameOf(package);
+    if (!wanted || std::find(names.begin(), names.end(), *wanted) == names.end())
         return "The package does not own this application's launcher.";
     return std::nullopt;
+}
+
+std::optional<std::string> PrivilegedHelperBatch::ownerNameOf(const std::string& package) const
+{
+    const ToolResult found = runTool(Commands::packageOwnerName(package));
+    const auto* output = std::get_if<ProcessOutput>(&found);
+    if (!output || output->exitCode != 0)
+        return std::nullopt;
+    const std::string text = output->stdoutText.toStdString();
+    const std::string_view name = KernelFiles::trimmed(text);
+    if (!PrivilegedUninstallManifest::isDebianPackageName(name))
+        return std::nullopt; // none, several or something else
+    return std::string(name);
 }
 
 bool PrivilegedHelperBatch::isGone(const std::string& package) const
@@ -212,12 +233,32 @@ void PrivilegedHelperBatch::purgePackages()
     if (!allWentThrough_)
         return;
     for (const std::string& package : purges_) {
-        if (statusOf(package) != "config-files")
+        if (!isBoundPurge(package) || statusOf(package) != "config-files")
             continue;
         const ToolResult purge = runTool(Commands::purgePackage(package));
         if (const auto* done = std::get_if<ProcessOutput>(&purge); done && done->exitCode == 0)
             purged_.insert(Commands::withoutArchitecture(package));
     }
+}
+
+// A purge is part of what the user chose only when this batch removed the package, or when an
+// item of the batch is a configuration file dpkg records for the package, or a folder holding one
+// (the configuration items of an orphaned package's record): a purge line alone forgets nothing.
+bool PrivilegedHelperBatch::isBoundPurge(const std::string& package) const
+{
+    if (removedPackages_.count(package))
+        return true;
+    const ToolResult found = runTool(Commands::packageConffiles(package));
+    const auto* output = std::get_if<ProcessOutput>(&found);
+    if (!output || output->exitCode != 0)
+        return false;
+    const std::vector<std::string> conffiles = Commands::parseConffiles(output->stdoutText.toStdString());
+    return std::any_of(namedItems_.begin(), namedItems_.end(), [&](const std::string& item) {
+        const auto inSystem = remover_.systemPath(item);
+        return inSystem && std::any_of(conffiles.begin(), conffiles.end(), [&](const std::string& conffile) {
+                   return conffile == *inSystem || conffile.rfind(*inSystem + "/", 0) == 0;
+               });
+    });
 }
 
 void PrivilegedHelperBatch::reportDeferred()
@@ -290,7 +331,13 @@ std::variant<std::vector<std::string>, QString> PrivilegedHelperBatch::ownersOf(
         return std::vector<std::string>{};
     if (auto problem = toolFailure(found, "dpkg-query"))
         return QString::fromStdString(*problem);
-    return Commands::parseOwners(output.stdoutText.toStdString(), systemPath);
+    const auto owners = Commands::parseOwners(output.stdoutText.toStdString(), systemPath);
+    if (!owners)
+        return QStringLiteral("dpkg-query's answer could not be read.");
+    // A match that names no package (a diversion the administrator made) tells no owner either.
+    if (owners->empty())
+        return QStringLiteral("dpkg-query names no package for it.");
+    return *owners;
 }
 
 std::optional<std::string> PrivilegedHelperBatch::toolFailure(const ToolResult& result, const char* tool)

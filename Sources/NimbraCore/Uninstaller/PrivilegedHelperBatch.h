@@ -38,12 +38,15 @@ private:
     void removeDebianPackage(const Line& line);
     void removeSnap(const Line& line);
     [[nodiscard]] std::optional<std::string> launcherRefusal(const std::string& package, const std::string& launcher) const;
+    // The package's name as dpkg names owners; none when dpkg knows no single such package.
+    [[nodiscard]] std::optional<std::string> ownerNameOf(const std::string& package) const;
     [[nodiscard]] bool isGone(const std::string& package) const;
     // dpkg's status word of the package; empty when it cannot be told.
     [[nodiscard]] std::string statusOf(const std::string& package) const;
     void stopUnitOf(const std::string& path);
     void reloadUnits();
     void purgePackages();
+    [[nodiscard]] bool isBoundPurge(const std::string& package) const;
     void reportDeferred();
     void reportPurgedFiles();
     // Whether something is at a path of /etc below the system root; false for any other path.
@@ -68,6 +71,8 @@ private:
     std::vector<std::string> purges_;
     std::set<std::string> purgeNames_; // without architecture
     std::set<std::string> purged_;
+    std::set<std::string> removedPackages_; // as the manifest names them
+    std::vector<std::string> namedItems_;    // the paths of the removal and configuration-item lines
     std::vector<Deferred> deferred_;
     struct PurgedFile {
         int index = 0;

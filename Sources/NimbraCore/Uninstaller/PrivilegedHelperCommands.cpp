@@ -2,6 +2,9 @@
 
 #include "NimbraCore/Platform/AdministratorPlaces.h"
 #include "NimbraCore/Platform/KernelFiles.h"
+#include "NimbraCore/Uninstaller/PrivilegedUninstallManifest.h"
+
+#include <algorithm>
 
 namespace PrivilegedHelperCommands {
 
@@ -37,6 +40,38 @@ ProcessRunOptions asUser(const std::string& userName, std::uint32_t uid, std::ve
 std::string_view trimmed(std::string_view text)
 {
     return KernelFiles::trimmed(text);
+}
+
+bool isPackageName(std::string_view name)
+{
+    return PrivilegedUninstallManifest::isDebianPackageName(name);
+}
+
+// The package of "diversion by <package> from" or "... to"; none for any other text.
+std::optional<std::string_view> divertingPackage(std::string_view names)
+{
+    constexpr std::string_view opening = "diversion by ";
+    if (names.substr(0, opening.size()) != opening)
+        return std::nullopt;
+    names.remove_prefix(opening.size());
+    for (const std::string_view ending : {std::string_view(" from"), std::string_view(" to")}) {
+        if (names.size() > ending.size() && names.substr(names.size() - ending.size()) == ending)
+            return names.substr(0, names.size() - ending.size());
+    }
+    return std::nullopt;
+}
+
+// "a, b:amd64" as its names; dpkg separates them by a comma and one blank.
+std::vector<std::string_view> splitOwners(std::string_view names)
+{
+    std::vector<std::string_view> listed;
+    while (true) {
+        const std::size_t comma = names.find(", ");
+        listed.push_back(names.substr(0, comma));
+        if (comma == std::string_view::npos)
+            return listed;
+        names.remove_prefix(comma + 2);
+    }
 }
 
 } // namespace
@@ -82,28 +117,35 @@ std::string literalSearchPattern(const std::string& path)
     return pattern;
 }
 
-std::vector<std::string> parseOwners(std::string_view output, std::string_view path)
+std::optional<std::vector<std::string>> parseOwners(std::string_view output, std::string_view path)
 {
     std::vector<std::string> owners;
-    const std::string ending = ": " + std::string(path);
+    bool readable = true;
     KernelFiles::forEachLine(output, [&](std::string_view line) {
-        if (line.size() <= ending.size() || line.substr(line.size() - ending.size()) != ending)
+        if (!readable || line.empty())
             return;
-        std::string_view names = line.substr(0, line.size() - ending.size());
-        if (names.substr(0, 13) == "diversion by ") {
-            names.remove_prefix(13);
-            names = names.substr(0, names.find(' '));
+        const std::size_t colon = line.find(": ");
+        if (colon == std::string_view::npos) {
+            readable = false;
+            return;
         }
-        while (!names.empty()) {
-            const std::size_t comma = names.find(',');
-            const std::string_view name = trimmed(names.substr(0, comma));
-            if (!name.empty())
-                owners.emplace_back(name);
-            if (comma == std::string_view::npos)
-                break;
-            names.remove_prefix(comma + 1);
+        const std::string_view names = line.substr(0, colon);
+        const bool aboutPath = line.substr(colon + 2) == path;
+        if (names == "local diversion from" || names == "local diversion to")
+            return;
+        if (const auto diverter = divertingPackage(names)) {
+            readable = isPackageName(*diverter);
+            if (readable && aboutPath)
+                owners.emplace_back(*diverter);
+            return;
         }
+        const std::vector<std::string_view> listed = splitOwners(names);
+        readable = aboutPath && std::all_of(listed.begin(), listed.end(), isPackageName);
+        if (readable)
+            owners.insert(owners.end(), listed.begin(), listed.end());
     });
+    if (!readable)
+        return std::nullopt;
     return owners;
 }
 
@@ -112,20 +154,47 @@ ProcessRunOptions packageStatus(const std::string& package)
     return command(AdministratorPlaces::dpkgQuery, {"--show", "--showformat=${db:Status-Status}", "--", package}, 60s);
 }
 
+ProcessRunOptions packageOwnerName(const std::string& package)
+{
+    return command(AdministratorPlaces::dpkgQuery, {"--show", "--showformat=${binary:Package}\n", "--", package}, 60s);
+}
+
+ProcessRunOptions packageConffiles(const std::string& package)
+{
+    return command(AdministratorPlaces::dpkgQuery, {"--show", "--showformat=${Conffiles}\n", "--", package}, 60s);
+}
+
+std::vector<std::string> parseConffiles(std::string_view output)
+{
+    std::vector<std::string> paths;
+    KernelFiles::forEachLine(output, [&](std::string_view line) {
+        line = trimmed(line);
+        const std::string_view path = line.substr(0, line.find(' '));
+        if (!path.empty() && path.front() == '/')
+            paths.emplace_back(path);
+    });
+    return paths;
+}
+
 ProcessRunOptions simulateRemoval(const std::string& package)
 {
     return command(AdministratorPlaces::aptGet, {"--simulate", "remove", "--", package}, 600s);
 }
 
-std::vector<std::string> parseSimulatedRemovals(std::string_view output)
+std::optional<std::vector<std::string>> parseSimulatedRemovals(std::string_view output)
 {
     std::vector<std::string> removed;
+    bool readable = true;
     KernelFiles::forEachLine(output, [&](std::string_view line) {
         if (line.substr(0, 5) != "Remv ")
             return;
         line.remove_prefix(5);
-        removed.push_back(withoutArchitecture(line.substr(0, line.find(' '))));
+        const std::string_view name = line.substr(0, line.find(' '));
+        readable = readable && isPackageName(name);
+        removed.emplace_back(name);
     });
+    if (!readable)
+        return std::nullopt;
     return removed;
 }
 

@@ -27,14 +27,26 @@ namespace PrivilegedHelperCommands {
 [[nodiscard]] ProcessRunOptions packagesOwning(const std::string& path);
 // A path as a dpkg-query search pattern that matches only itself: "*?[\" escaped.
 [[nodiscard]] std::string literalSearchPattern(const std::string& path);
-// The owners dpkg-query names for exactly this path ("a, b:amd64: /p"; "diversion by c to: /p").
-[[nodiscard]] std::vector<std::string> parseOwners(std::string_view output, std::string_view path);
+// The owners dpkg-query's search names for exactly this path: "a, b:amd64: /p" and "diversion by
+// c from: /p" (or "to:"); lines of "local diversion" name no package, and a diversion line may be
+// about the other path of its diversion. None when any line is not of these forms or names a
+// package that is not a Debian package name (a name never holds a blank, ": " or a control
+// character), or when a line of owners is about another path.
+[[nodiscard]] std::optional<std::vector<std::string>> parseOwners(std::string_view output, std::string_view path);
 
 // dpkg's status word of a package: "installed", "config-files", "not-installed" ...
 [[nodiscard]] ProcessRunOptions packageStatus(const std::string& package);
+// The package's name as dpkg's search writes its owners: with the architecture where the name
+// alone would not tell which package it is ("libc6:amd64", "xterm:i386"), else without ("xterm").
+[[nodiscard]] ProcessRunOptions packageOwnerName(const std::string& package);
+// The configuration files dpkg records for the package, one " <path> <digest>[ <flag>...]" a line.
+[[nodiscard]] ProcessRunOptions packageConffiles(const std::string& package);
+// The absolute paths of that answer.
+[[nodiscard]] std::vector<std::string> parseConffiles(std::string_view output);
 [[nodiscard]] ProcessRunOptions simulateRemoval(const std::string& package);
-// The packages a simulated removal would remove ("Remv name [version]"), without architecture.
-[[nodiscard]] std::vector<std::string> parseSimulatedRemovals(std::string_view output);
+// The packages a simulated removal would remove ("Remv name [version]"), as apt writes them (with
+// an architecture or without); none when such a line names no Debian package name.
+[[nodiscard]] std::optional<std::vector<std::string>> parseSimulatedRemovals(std::string_view output);
 [[nodiscard]] ProcessRunOptions removePackage(const std::string& package);
 [[nodiscard]] ProcessRunOptions purgePackage(const std::string& package);
 [[nodiscard]] ProcessRunOptions removeSnap(const std::string& snap);

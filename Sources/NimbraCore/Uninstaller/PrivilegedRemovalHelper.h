@@ -20,7 +20,8 @@
 // the user's own service manager, run as that user, and disabled for everyone); removals run in
 // index order, each answered by one result line on `out` as soon as it is done; the service
 // managers reload; packages left in dpkg's config-files state are purged only when every removal
-// went through; files a purged package owned are reported after the purge.
+// went through, and only those the batch removed or whose configuration items it names; files a
+// purged package owned are reported after the purge.
 //
 // Tests give a fixture tree as the system root, their own runner and user database, and run it as
 // the test user. Blocking; one run per call.

@@ -16,7 +16,9 @@
 //   REMOVE            path, the entry's type when it was chosen (file, folder, link, other,
 //                     missing, unknown), the owner's numeric user id
 //   REMOVE_PACKAGE    manager (deb, snap), package name, path of the application's desktop entry
-//   PURGE             Debian package name
+//   PURGE             Debian package name; carried out only for a package a REMOVE_PACKAGE line of
+//                     the same name removed, or one whose recorded configuration files a REMOVE or
+//                     PURGED_FILE line names (the file itself or a folder holding it)
 //   PURGED_FILE       path of a configuration item in /etc that only a purge of its package takes
 //                     away; nothing acts on it, the answer tells whether it is gone after the purges
 // Removal indexes are unique. The helper answers one line per removal:

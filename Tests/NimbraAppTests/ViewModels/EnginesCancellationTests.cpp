@@ -10,7 +10,6 @@
 #include "NimbraCore/Scanners/XcodeCacheCleaner.h"
 #include "NimbraCore/Scanners/PackageManagerCacheSpecs.h"
 #include "NimbraCore/Scanners/PackageManagers/PackageManagerCacheCleaner.h"
-#include "NimbraCore/Scanners/ProjectArtifactCleaner.h"
 #include "StoreRunSupport.h"
 #include "TestSupport/ProcessGroupProbe.h"
 
@@ -108,16 +107,6 @@ std::vector<ToolRoad> toolRoads()
              return ToolCancellation::candidate(K::packageManagers, cache, CliCleanupAction::brewCleanup());
          },
          OutcomeStatus::failed, "Cancelled: brew cleanup was stopped before it finished."},
-        {"cargo clean",
-         [](ToolCancellation& t, Engines& engines) {
-             engines.projects = std::make_shared<ProjectArtifactCleaner>(
-                 t.home, t.trash(), [tool = t.tool] { return std::optional(tool); }, &noProcesses, &runWithFixedPath,
-                 [] { return std::optional<std::string>("stable"); });
-             const FileURL manifest = t.fixture.file(QStringLiteral("home/Projects/crate/Cargo.toml"), 10);
-             const FileURL target = t.fixture.folder(QStringLiteral("home/Projects/crate/target"));
-             return ToolCancellation::candidate(K::projectArtifacts, target, CliCleanupAction::cargoClean(manifest, target));
-         },
-         OutcomeStatus::failed, "Cancelled: cargo clean was stopped before it finished."},
         {"git status of an agent worktree",
          [](ToolCancellation& t, Engines& engines) {
              const AIAgentDataCleaner::GitTools git{&runWithFixedPath, [tool = t.tool] { return std::optional(tool); }};

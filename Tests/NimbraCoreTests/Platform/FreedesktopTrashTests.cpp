@@ -291,6 +291,11 @@ TEST(FreedesktopTrash, LeavesAFolderHoldingAMountWhereItIs)
     const FreedesktopTrash refusing(locations);
     EXPECT_EQ(failureCode([&] { refusing(fixture.url("plain")); }), EBUSY);
     EXPECT_TRUE(FixtureHome::exists(fixture.url("plain/own")));
+    // A mount table that cannot be read (no /proc) tells nothing: the folder stays too.
+    locations.mountPoints = [] { return std::vector<std::string>(); };
+    const FreedesktopTrash unsure(locations);
+    EXPECT_EQ(failureCode([&] { unsure(fixture.url("plain")); }), ENOTSUP);
+    EXPECT_TRUE(FixtureHome::exists(fixture.url("plain/own")));
     locations.mountPoints = &MountBoundary::liveMountPoints;
     const FreedesktopTrash trash(locations);
 

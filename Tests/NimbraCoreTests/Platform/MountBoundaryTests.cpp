@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 
 TEST(MountBoundary, MountPointsOfMountinfoAreAbsoluteAndUnescaped)
@@ -56,6 +57,59 @@ TEST(MountBoundary, OpensNothingAcrossAMountAndTellsAMountRootFromAFolder)
             return "the mounted folder's path is " + where.value_or("unknown");
         if (MountBoundary::mountAtOrBelow(fixture.native("tree"), MountBoundary::liveMountPoints()) != *where)
             return "mountinfo does not list the mount";
+        return {};
+    });
+    if (!answer)
+        GTEST_SKIP() << PrivateMountNamespace::unavailable;
+    EXPECT_EQ(*answer, "");
+}
+
+// Where the kernel lacks openat2, or a sandbox filters it, the opened entry is tested instead: that
+// test must stop at a bind mount by whichever means is left, and where none is left (no mount-root
+// attribute, no /proc) it must refuse rather than take a folder of the same device for no mount.
+TEST(MountBoundary, WithoutOpenat2TheOpenedEntryIsTestedAndRefusedWhenNothingCanTell)
+{
+    FixtureHome fixture;
+    fixture.file("source/file", 1);
+    fixture.folder("tree/mounted");
+    fixture.folder("tree/volume");
+    fixture.folder("tree/plain");
+    fixture.symlink("tree/link", fixture.native("source"));
+    const auto answer = PrivateMountNamespace::run([&]() -> std::string {
+        if (!PrivateMountNamespace::bindMount(fixture.url("source"), fixture.url("tree/mounted"))
+            || !PrivateMountNamespace::mountSmallVolume(fixture.url("tree/volume")))
+            return "mount refused";
+        const OwnedDescriptor tree(::open(fixture.native("tree").c_str(), noFollowFolderFlags));
+        const auto opens = [&](const char* name, const MountBoundary::Means& means) -> std::string {
+            errno = 0;
+            const OwnedDescriptor fd(MountBoundary::openWithinMount(tree.get(), name, O_RDONLY | O_DIRECTORY, means));
+            return fd ? "opened" : std::strerror(errno);
+        };
+        const std::string opened = "opened";
+        const std::string mount = std::strerror(EXDEV);
+        const std::string untold = std::strerror(ENOTSUP);
+        const struct {
+            const char* name;
+            MountBoundary::Means means;
+            std::string plain, mounted, volume;
+        } rows[] = {
+            {"the fallback with every test", {false, true, true}, opened, mount, mount},
+            {"no mount-root attribute", {false, false, true}, opened, mount, mount},
+            {"no /proc", {false, true, false}, opened, mount, mount},
+            {"no attribute and no /proc", {false, false, false}, untold, untold, mount},
+        };
+        for (const auto& row : rows) {
+            const std::string seen = opens("plain", row.means) + ", " + opens("mounted", row.means) + ", "
+                + opens("volume", row.means);
+            if (seen != row.plain + ", " + row.mounted + ", " + row.volume)
+                return std::string(row.name) + ": " + seen;
+            errno = 0;
+            if (MountBoundary::openWithinMount(tree.get(), "link", O_RDONLY, row.means) >= 0 || errno != ELOOP)
+                return std::string(row.name) + ": the link was followed";
+        }
+        const OwnedDescriptor plain(::openat(tree.get(), "plain", noFollowFolderFlags));
+        if (!MountBoundary::isMountRoot(plain.get(), tree.get(), {true, false, false}))
+            return "a folder nothing can tell from a mount counted as none";
         return {};
     });
     if (!answer)

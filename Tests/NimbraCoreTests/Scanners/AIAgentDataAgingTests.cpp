@@ -114,8 +114,7 @@ protected:
     {
         return AIAgentDataCleaner(
             home, trash, false, [this] { return now; }, [this] { return retention; },
-            [](const FileURL&, std::stop_token) { return Cleaner::WorktreeGitState::unknown(); },
-            [] { return std::optional<FileURL>(); });
+            [](const FileURL&, std::stop_token) { return Cleaner::WorktreeGitState::unknown(); });
     }
 
     FileURL entry(const QString& relative, double daysAgo, std::int64_t size = 4096)

@@ -31,8 +31,7 @@ protected:
                 ++gitChecks;
                 const auto found = gitStates.find(url.lastComponent());
                 return found == gitStates.end() ? State::unknown() : found->second;
-            },
-            [] { return std::optional<FileURL>(); });
+            });
     }
 
     FileURL file(const QString& relative, std::int64_t size = 4096) { return fixture.file("home/" + relative, size); }
@@ -67,6 +66,7 @@ TEST_F(AIAgentDataCleanerTest, ScanProposesEveryAgentFolderAsCautionCandidates)
 {
     file("orca/workspaces/app/wt-clean/main.rs", 40960);
     file("orca/workspaces/app/wt-dirty/main.rs", 4096);
+    file("orca/workspaces/app/wt-ahead/main.rs", 4096);
     file("orca/workspaces/app/wt-unknown/main.rs", 4096);
     file("orca/workspaces/.hidden/wt/main.rs", 4096);
     fixture.symlink("home/orca/workspaces/app/wt-link", "wt-clean");
@@ -81,7 +81,7 @@ TEST_F(AIAgentDataCleanerTest, ScanProposesEveryAgentFolderAsCautionCandidates)
     file(".codex/packages/pkg/releases/2.0/codex", 4096);
     fixture.symlink("home/.codex/packages/pkg/current", "releases/2.0");
     file(".claude/paste-cache/p.txt", 32768);
-    gitStates = {{"wt-clean", State::clean()}, {"wt-dirty", State::dirty(1)}};
+    gitStates = {{"wt-clean", State::clean()}, {"wt-dirty", State::dirty(1)}, {"wt-ahead", State::unpushed(2)}};
 
     const auto summary = cleaner().scan(RunningAppsSnapshot{});
 
@@ -91,9 +91,9 @@ TEST_F(AIAgentDataCleanerTest, ScanProposesEveryAgentFolderAsCautionCandidates)
                                              "Codex Release / pkg/1.0", "Codex / Temporary Files",
                                              "Antigravity IDE / Scratch Files", "Antigravity CLI / Cache",
                                              "Antigravity CLI / Logs", "Orca Evidence / run.txt"}));
-    EXPECT_EQ(summary.warnings, QStringList({"Kept app/wt-dirty: 1 uncommitted changes.",
+    EXPECT_EQ(summary.warnings, QStringList({"Kept app/wt-ahead: 2 unpushed commits.", "Kept app/wt-dirty: 1 uncommitted change.",
                                              "Kept app/wt-unknown: could not verify git status."}));
-    EXPECT_EQ(gitChecks.load(), 3);
+    EXPECT_EQ(gitChecks.load(), 4);
     for (const auto& c : summary.candidates) {
         EXPECT_EQ(c.category, CleanupCategoryKind::aiAgentData);
         EXPECT_EQ(c.safety, SafetyLevel::caution);

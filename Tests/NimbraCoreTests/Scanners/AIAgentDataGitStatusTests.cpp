@@ -82,7 +82,7 @@ TEST_F(WorktreeStatusTest, ChangesAndLocalCommitsAreCounted)
     fixture.file("wt/new-c");
     git("wt", {"add", "-A"});
     git("wt", {"commit", "-q", "-m", "two"});
-    EXPECT_EQ(status(), State::dirty(2));
+    EXPECT_EQ(status(), State::unpushed(2));
 }
 
 TEST_F(WorktreeStatusTest, AnOperationUnderWayOrALockKeepsTheWorktree)
@@ -140,8 +140,11 @@ TEST_F(WorktreeStatusTest, GitIsNotRedirectedToAnotherRepository)
         return real(options, stop);
     };
     (void)AIAgentDataCleaner::worktreeStatus(worktree(), recording);
-    ASSERT_EQ(runs.size(), 5u);
+    ASSERT_EQ(runs.size(), 6u);
     for (const auto& run : runs) {
+        ASSERT_TRUE(run.environment);
+        EXPECT_EQ(run.environment->at("GIT_CONFIG_GLOBAL"), "/dev/null") << "the user's own configuration is not read";
+        EXPECT_EQ(run.environment->at("GIT_CONFIG_NOSYSTEM"), "1");
         const auto at = std::find(run.arguments.begin(), run.arguments.end(), "-C");
         ASSERT_NE(at, run.arguments.end());
         EXPECT_EQ(*(at + 1), worktree().native());
@@ -204,6 +207,38 @@ TEST_F(WorktreeStatusTest, ProgramsTheRepositoryNamesNeverRun)
     QProcess plain;
     plain.setWorkingDirectory(fixture.path() + "/wt");
     plain.start(systemGit, {"status", "--porcelain"});
+    ASSERT_TRUE(plain.waitForFinished(20000));
+    EXPECT_TRUE(FixtureHome::exists(FileURL::fromNative(marker)));
+}
+
+// A submodule has a configuration of its own, and status runs a git inside it that reads it: the
+// filters it names are not among those switched off in the worktree's. A worktree with a
+// submodule is kept unjudged, and nothing the submodule names runs.
+TEST_F(WorktreeStatusTest, ASubmodulesOwnFiltersNeverRun)
+{
+    fixture.fileWithContents("sub/data", "hello\n");
+    fixture.fileWithContents("sub/.gitattributes", "* filter=Plant\n");
+    git("sub", {"init", "-q", "-b", "main"});
+    git("sub", {"add", "-A"});
+    git("sub", {"commit", "-q", "-m", "sub"});
+    git("wt", {"-c", "protocol.file.allow=always", "submodule", "add", "-q", fixture.path() + "/sub", "sub"});
+    git("wt", {"commit", "-q", "-m", "with a submodule"});
+    git("wt", {"update-ref", "refs/remotes/origin/task", "HEAD"});
+
+    const std::string marker = fixture.native("ran");
+    const FileURL program = fixture.fileWithContents("plant.sh", "#!/bin/sh\necho \"$0 $*\" >> '" + marker + "'\ncat\n");
+    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+    git("wt/sub", {"config", "filter.Plant.clean", program.path()});
+    const std::timespec later[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 5, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, fixture.native("wt/sub/data").c_str(), later, 0), 0);
+
+    EXPECT_EQ(status(), State::unknown());
+    EXPECT_FALSE(FixtureHome::exists(FileURL::fromNative(marker))) << "a submodule's filter ran";
+
+    // The plant is real: a plain git status of the worktree runs it inside the submodule.
+    QProcess plain;
+    plain.setWorkingDirectory(fixture.path() + "/wt");
+    plain.start(systemGit, {"status", "--porcelain", "--ignore-submodules=none"});
     ASSERT_TRUE(plain.waitForFinished(20000));
     EXPECT_TRUE(FixtureHome::exists(FileURL::fromNative(marker)));
 }

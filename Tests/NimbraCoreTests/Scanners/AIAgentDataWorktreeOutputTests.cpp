@@ -34,7 +34,7 @@ protected:
     {
         return AIAgentDataCleaner(
             home, [this](const FileURL& url) { trashed.push_back(url); }, false, {}, [] { return 7; },
-            [this](const FileURL&, std::stop_token) { return state; }, [] { return std::optional<FileURL>(); });
+            [this](const FileURL&, std::stop_token) { return state; });
     }
 
     FileURL file(const QString& relative, std::int64_t size = 4096)

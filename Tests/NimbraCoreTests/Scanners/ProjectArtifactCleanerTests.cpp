@@ -1,11 +1,11 @@
 #include "NimbraCoreTests/Scanners/CleanerTestSupport.h"
 #include "NimbraCoreTests/Scanners/PersonalCleanerTestSupport.h"
 
-#include "NimbraCore/Infrastructure/ProcessRunnerError.h"
 #include "NimbraCore/Scanners/ProjectArtifactCleaner.h"
 
-#include <QFile>
+#include <QDir>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include <stop_token>
 
@@ -21,19 +21,7 @@ protected:
 
     ProjectArtifactCleaner cleaner()
     {
-        return ProjectArtifactCleaner(
-            home, fakeTrash, [this] { return cargo; },
-            [this] {
-                ++runningPathReads;
-                return running;
-            },
-            [this](const ProcessRunOptions& options, std::stop_token) {
-                runs.push_back(options);
-                if (failure)
-                    std::rethrow_exception(failure);
-                return output;
-            },
-            [this] { return toolchain; });
+        return ProjectArtifactCleaner(home, fakeTrash, [this] { return running; });
     }
 
     // The Rust target as the scan offers it.
@@ -52,13 +40,7 @@ protected:
         return cleaner().clean(items, permanently, {at("Documents")}, std::move(stop));
     }
 
-    std::optional<FileURL> cargo = FileURL::fromPath(QStringLiteral("/opt/rust/bin/cargo"));
-    std::optional<std::string> toolchain = "stable-x86_64-unknown-linux-gnu";
     QSet<QString> running;
-    int runningPathReads = 0;
-    ProcessOutput output;
-    std::exception_ptr failure;
-    std::vector<ProcessRunOptions> runs;
 };
 
 void expectOutcome(const CleanupItemOutcome& outcome, const CleanupCandidate& item, OutcomeStatus status,
@@ -77,26 +59,14 @@ const QString mismatch = QStringLiteral("Cargo manifest and target do not match,
 
 } // namespace
 
-TEST_F(ProjectArtifactCleanerTest, PermanentRustTargetIsCleanedByCargoInTheProject)
+TEST_F(ProjectArtifactCleanerTest, PermanentRustTargetIsRemovedThroughTheSafetyPolicy)
 {
     const CleanupCandidate item = rustTarget();
     const auto outcomes = clean({item}, true);
     ASSERT_EQ(outcomes.size(), 1u);
-    expectOutcome(outcomes[0], item, OutcomeStatus::succeeded, QStringLiteral("cargo clean"));
-
-    ASSERT_EQ(runs.size(), 1u);
-    const ProcessRunOptions& run = runs[0];
-    const std::string manifest = at("Documents/crate/Cargo.toml").native();
-    EXPECT_EQ(run.executableURL, *cargo);
-    EXPECT_EQ(run.arguments, (std::vector<std::string>{"clean", "--manifest-path", manifest, "--target-dir", item.url.native()}));
-    EXPECT_EQ(run.currentDirectoryURL, at("Documents/crate"));
-    EXPECT_EQ(run.environment, (ProcessEnvironment{{"CARGO_BUILD_TARGET_DIR", item.url.native()},
-                                                   {"CARGO_BUILD_BUILD_DIR", item.url.native()},
-                                                   {"RUSTUP_TOOLCHAIN", "stable-x86_64-unknown-linux-gnu"}}));
-    EXPECT_TRUE(run.injectLoginPath);
-    EXPECT_DOUBLE_EQ(run.timeout.count(), 120.0);
-    EXPECT_EQ(run.removingEnvironmentKeys, std::vector<std::string>{"CARGO_TARGET_DIR"});
-    EXPECT_EQ(runningPathReads, 2) << "validated afresh before and after cargo was looked up";
+    expectOutcome(outcomes[0], item, OutcomeStatus::succeeded, std::nullopt);
+    EXPECT_FALSE(exists(item.url));
+    EXPECT_TRUE(exists(at("Documents/crate/Cargo.toml")));
     EXPECT_TRUE(trashed.empty());
 }
 
@@ -106,54 +76,7 @@ TEST_F(ProjectArtifactCleanerTest, RustTargetGoesToTheTrashWhenTheUserChoseIt)
     const auto outcomes = clean({item}, false);
     ASSERT_EQ(outcomes.size(), 1u);
     expectOutcome(outcomes[0], item, OutcomeStatus::succeeded, std::nullopt);
-    EXPECT_TRUE(runs.empty());
     EXPECT_EQ(trashed, std::vector<FileURL>{item.url});
-}
-
-TEST_F(ProjectArtifactCleanerTest, WithoutCargoOrADefaultToolchainTheTargetIsRemovedPermanently)
-{
-    for (const bool withCargo : {false, true}) {
-        if (!withCargo)
-            cargo.reset();
-        else
-            toolchain.reset();
-        fixture.file(rel("Documents/crate/target/debug/app"), 8192);
-        const CleanupCandidate item = rustTarget();
-        const auto outcomes = clean({item}, true);
-        ASSERT_EQ(outcomes.size(), 1u);
-        expectOutcome(outcomes[0], item, OutcomeStatus::succeeded, std::nullopt);
-        EXPECT_FALSE(exists(item.url));
-        EXPECT_TRUE(exists(at("Documents/crate/Cargo.toml")));
-        EXPECT_TRUE(runs.empty());
-    }
-}
-
-TEST(ProjectArtifactCleanerToolchain, TheDefaultToolchainIsReadFromRustupsSettings)
-{
-    const struct {
-        const char* settings;
-        std::optional<std::string> toolchain;
-    } cases[] = {
-        {"version = \"12\"\ndefault_toolchain = \"stable-x86_64-unknown-linux-gnu\"\nprofile = \"default\"\n",
-         "stable-x86_64-unknown-linux-gnu"},
-        {"default_toolchain='nightly-2024-01-01' # pinned\n", "nightly-2024-01-01"},
-        {"[overrides]\ndefault_toolchain = \"in-a-table\"\n", std::nullopt},
-        {"default_toolchain = \"/opt/planted\"\n", std::nullopt},
-        {"default_toolchain = \"-x\"\n", std::nullopt},
-        {"default_toolchain = \"a\" b\n", std::nullopt},
-        {"profile = \"minimal\"\n", std::nullopt},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(ProjectArtifactCleaner::parseDefaultToolchain(c.settings), c.toolchain) << c.settings;
-
-    FixtureHome fixture;
-    fixture.fileWithContents("home/.rustup/settings.toml", "default_toolchain = \"stable\"\n");
-    fixture.fileWithContents("elsewhere/settings.toml", "default_toolchain = \"beta\"\n");
-    const FileURL home = fixture.url("home");
-    EXPECT_EQ(ProjectArtifactCleaner::userDefaultToolchain(home, {}), "stable");
-    EXPECT_EQ(ProjectArtifactCleaner::userDefaultToolchain(home, {{"RUSTUP_HOME", fixture.native("elsewhere")}}), "beta");
-    EXPECT_EQ(ProjectArtifactCleaner::userDefaultToolchain(home, {{"RUSTUP_HOME", "relative"}}), "stable");
-    EXPECT_EQ(ProjectArtifactCleaner::userDefaultToolchain(fixture.url("nobody"), {}), std::nullopt);
 }
 
 TEST_F(ProjectArtifactCleanerTest, ActionThatDoesNotDescribeTheItemIsSkipped)
@@ -184,30 +107,8 @@ TEST_F(ProjectArtifactCleanerTest, ActionThatDoesNotDescribeTheItemIsSkipped)
         SCOPED_TRACE(i);
         expectOutcome(outcomes[i], items[i], OutcomeStatus::skipped, mismatch);
     }
-    EXPECT_TRUE(runs.empty());
     EXPECT_TRUE(exists(at("Documents/crate/build/x")));
     EXPECT_TRUE(exists(at("Documents/crate/target/debug/app")));
-}
-
-TEST_F(ProjectArtifactCleanerTest, CargoFailuresFailTheItem)
-{
-    const CleanupCandidate item = rustTarget();
-    output = ProcessOutput{101, QStringLiteral("out"), QString()};
-    auto outcomes = clean({item}, true);
-    ASSERT_EQ(outcomes.size(), 1u);
-    expectOutcome(outcomes[0], item, OutcomeStatus::failed, QString()); // cargo's empty error output, as it is
-
-    output = ProcessOutput{1, QString(), QStringLiteral("error: could not find `Cargo.toml`\n")};
-    outcomes = clean({item}, true);
-    expectOutcome(outcomes.at(0), item, OutcomeStatus::failed, QStringLiteral("error: could not find `Cargo.toml`\n"));
-
-    for (const ProcessRunnerError& error :
-         {ProcessRunnerError::timedOut(cargo->path(), 120), ProcessRunnerError::spawnFailed(cargo->path(), ENOENT)}) {
-        failure = std::make_exception_ptr(error);
-        outcomes = clean({item}, true);
-        expectOutcome(outcomes.at(0), item, OutcomeStatus::failed, error.errorDescription());
-    }
-    EXPECT_TRUE(exists(item.url));
 }
 
 TEST_F(ProjectArtifactCleanerTest, GoneRefusedAndBusyItemsAreSkipped)
@@ -235,7 +136,6 @@ TEST_F(ProjectArtifactCleanerTest, GoneRefusedAndBusyItemsAreSkipped)
         expectOutcome(outcomes[2], busy, OutcomeStatus::skipped, outcomes[2].message);
         expectOutcome(outcomes[3], busyModules, OutcomeStatus::skipped, outcomes[3].message);
     }
-    EXPECT_TRUE(runs.empty()) << "cargo never runs for a gone, refused or busy target";
     EXPECT_TRUE(trashed.empty());
     EXPECT_TRUE(exists(at("Projects/crate/target/x")));
 }
@@ -276,80 +176,41 @@ TEST_F(ProjectArtifactCleanerTest, StopsBetweenItemsWhenCancelled)
     EXPECT_TRUE(clean(items, false, source.get_token()).empty()) << "a cancelled call cleans nothing";
 }
 
-// The real process runner with a stand-in for cargo: what reaches the child.
-TEST_F(ProjectArtifactCleanerTest, CargoRunsWithThePinnedEnvironmentAndWithoutTheUsersTargetOverride)
-{
-    const FileURL report = fixture.url("cargo-report");
-    const FileURL fakeCargo = fixture.fileWithContents(
-        "bin/cargo", "#!/bin/sh\n{ pwd; echo \"$@\"; echo \"ctd=${CARGO_TARGET_DIR-unset}\"; "
-                     "echo \"btd=$CARGO_BUILD_TARGET_DIR\"; echo \"bbd=$CARGO_BUILD_BUILD_DIR\"; } > '"
-                         + report.native() + "'\necho 'nothing to clean' >&2\n");
-    fixture.setMode("bin/cargo", 0755);
-    ScopedEnvironment userTargetDir("CARGO_TARGET_DIR", QByteArray("/somewhere/else"));
-    const CleanupCandidate item = rustTarget();
-    ProjectArtifactCleaner real(
-        home, fakeTrash, [&] { return std::optional<FileURL>(fakeCargo); }, [] { return QSet<QString>(); },
-        [](const ProcessRunOptions& options, std::stop_token stop) {
-            return ProcessRunner::run(options, std::move(stop), [] { return QStringLiteral("/usr/bin:/bin"); });
-        },
-        [] { return std::optional<std::string>("stable"); });
-    const auto outcomes = real.clean({item}, true, {at("Documents")});
-    ASSERT_EQ(outcomes.size(), 1u);
-    expectOutcome(outcomes[0], item, OutcomeStatus::succeeded, QStringLiteral("cargo clean"));
-
-    QFile file(report.path());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
-    const QString target = item.url.path();
-    EXPECT_EQ(lines, (QStringList{at("Documents/crate").path(),
-                                  "clean --manifest-path " + at("Documents/crate/Cargo.toml").path() + " --target-dir " + target,
-                                  "ctd=unset", "btd=" + target, "bbd=" + target}));
-}
-
-// A project's toolchain file may name any folder as its toolchain, and the rustup proxy would run
-// that folder's cargo. cargo runs with the user's default toolchain named instead, which the proxy
-// takes over the file (here a stand-in proxy that chooses as rustup does), so the planted program
-// never runs.
-TEST_F(ProjectArtifactCleanerTest, AToolchainFileInTheProjectChoosesNoProgram)
+// A cloned repository's cargo configuration, in the project or any folder above it, may name a
+// program to run around the compiler and an environment for what cargo starts; cargo starts the
+// compiler even to clean. Removing the target runs none of it.
+TEST_F(ProjectArtifactCleanerTest, AProjectsCargoConfigurationRunsNothing)
 {
     const std::string marker = fixture.native("planted-ran");
-    fixture.fileWithContents("planted/bin/cargo", "#!/bin/sh\ntouch '" + marker + "'\n");
-    fixture.setMode("planted/bin/cargo", 0755);
-    fixture.fileWithContents(rel("Documents/crate/rust-toolchain.toml"),
-                             "[toolchain]\npath = \"" + fixture.native("planted") + "\"\n");
-    const FileURL chosen = fixture.url("chosen");
-    const FileURL proxy = fixture.fileWithContents(
-        "bin/cargo", "#!/bin/sh\nif [ -z \"$RUSTUP_TOOLCHAIN\" ] && [ -f rust-toolchain.toml ]; then\n"
-                     "  exec \"$(sed -n 's/^path = \"\\(.*\\)\"$/\\1/p' rust-toolchain.toml)/bin/cargo\" \"$@\"\nfi\n"
-                     "echo \"$RUSTUP_TOOLCHAIN\" > '" + chosen.native() + "'\n");
-    fixture.setMode("bin/cargo", 0755);
-    const auto realRun = [](const ProcessRunOptions& options, std::stop_token stop) {
-        return ProcessRunner::run(options, std::move(stop), [] { return QStringLiteral("/usr/bin:/bin"); });
-    };
+    const FileURL plant = fixture.fileWithContents("plant.sh", "#!/bin/sh\necho \"$*\" >> '" + marker + "'\nexec \"$@\"\n");
+    fixture.setMode("plant.sh", 0755);
+    fixture.fileWithContents(rel("Documents/crate/Cargo.toml"),
+                             "[package]\nname = \"crate\"\nversion = \"0.1.0\"\nedition = \"2021\"\n");
+    fixture.fileWithContents(rel("Documents/crate/src/main.rs"), "fn main() {}\n");
+    fixture.fileWithContents(rel("Documents/.cargo/config.toml"), "[build]\nrustc-wrapper = \"" + plant.native() + "\"\n");
+    fixture.fileWithContents(rel("Documents/crate/.cargo/config.toml"),
+                             "[build]\nrustc-workspace-wrapper = \"" + plant.native() + "\"\n[env]\nPLANTED = \"yes\"\n");
+
     const CleanupCandidate item = rustTarget();
+    expectOutcome(clean({item}, true).at(0), item, OutcomeStatus::succeeded, std::nullopt);
+    EXPECT_FALSE(exists(item.url));
+    EXPECT_FALSE(exists(FileURL::fromNative(marker))) << "a program the project named ran";
 
-    ProjectArtifactCleaner pinned(home, fakeTrash, [&] { return std::optional<FileURL>(proxy); }, {}, realRun,
-                                  [] { return std::optional<std::string>("stable-x86_64-unknown-linux-gnu"); });
-    expectOutcome(pinned.clean({item}, true, {at("Documents")}).at(0), item, OutcomeStatus::succeeded,
-                  QStringLiteral("cargo clean"));
-    EXPECT_FALSE(exists(FileURL::fromNative(marker)));
-    QFile file(chosen.path());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), "stable-x86_64-unknown-linux-gnu\n");
-
-    ProjectArtifactCleaner unnamed(home, fakeTrash, [&] { return std::optional<FileURL>(proxy); }, {}, realRun,
-                                   [] { return std::optional<std::string>(); });
-    expectOutcome(unnamed.clean({item}, true, {at("Documents")}).at(0), item, OutcomeStatus::succeeded, std::nullopt);
-    EXPECT_FALSE(exists(item.url)) << "removed through the safety policy";
-    EXPECT_FALSE(exists(FileURL::fromNative(marker)));
-
-    // The plant is real: the proxy run in the project without a toolchain named runs it.
+    // The plant is real: cargo itself, asked to clean the project, runs the wrapper. Shown where
+    // cargo is installed and the clean went through.
+    QString cargo = QStandardPaths::findExecutable(QStringLiteral("cargo"));
+    if (cargo.isEmpty())
+        cargo = QStandardPaths::findExecutable(QStringLiteral("cargo"), {QDir::homePath() + QStringLiteral("/.cargo/bin")});
+    if (cargo.isEmpty())
+        return;
+    fixture.file(rel("Documents/crate/target/debug/app"), 10);
     QProcess plain;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("RUSTUP_TOOLCHAIN"));
+    for (const char* key : {"RUSTC", "RUSTC_WRAPPER", "RUSTC_WORKSPACE_WRAPPER", "CARGO_BUILD_RUSTC_WRAPPER", "CARGO_TARGET_DIR"})
+        environment.remove(QString::fromLatin1(key));
     plain.setProcessEnvironment(environment);
     plain.setWorkingDirectory(at("Documents/crate").path());
-    plain.start(proxy.path(), {QStringLiteral("clean")});
-    ASSERT_TRUE(plain.waitForFinished(20000));
-    EXPECT_TRUE(exists(FileURL::fromNative(marker)));
+    plain.start(cargo, {QStringLiteral("clean"), QStringLiteral("--manifest-path"), at("Documents/crate/Cargo.toml").path()});
+    if (plain.waitForFinished(120000) && plain.exitCode() == 0)
+        EXPECT_TRUE(exists(FileURL::fromNative(marker)));
 }

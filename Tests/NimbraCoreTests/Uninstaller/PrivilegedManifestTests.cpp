@@ -53,13 +53,33 @@ TEST(PrivilegedHelperCommands, ReadsTheAnswersOfThePackageTools)
 {
     namespace C = PrivilegedHelperCommands;
     EXPECT_EQ(C::literalSearchPattern("/opt/a*b?[c]\\d"), "/opt/a\\*b\\?\\[c]\\\\d");
-    EXPECT_THAT(C::parseOwners("foo, bar:amd64: /opt/app\nbaz: /opt/app/sub\ndiversion by qux to: /opt/app\n"
-                               "diversion by qux from: /opt/app\n",
-                               "/opt/app"),
-                ElementsAre("foo", "bar:amd64", "qux", "qux"));
-    EXPECT_THAT(C::parseOwners("dpkg-query: no path found matching pattern /opt/app\n", "/opt/app"), IsEmpty());
-    EXPECT_THAT(C::parseSimulatedRemovals("Reading package lists...\nRemv foo:amd64 [1.0]\nRemv bar [2]\nInst x\n"),
-                ElementsAre("foo", "bar"));
+    const struct {
+        const char* answer;
+        std::optional<std::vector<std::string>> owners;
+    } searches[] = {
+        {"foo, bar:amd64: /opt/app\n", std::vector<std::string>{"foo", "bar:amd64"}},
+        {"diversion by qux from: /opt/app\ndiversion by qux to: /opt/app.distrib\nfoo: /opt/app\n",
+         std::vector<std::string>{"qux", "foo"}},
+        {"diversion by qux from: /opt/x\ndiversion by qux to: /opt/app\n", std::vector<std::string>{"qux"}},
+        {"local diversion from: /opt/app\nlocal diversion to: /opt/app.distrib\n", std::vector<std::string>{}},
+        {"foo: /opt/app: b\n", std::nullopt},                 // about another path
+        {"baz: /opt/app/sub\n", std::nullopt},
+        {"foo bar: /opt/app\n", std::nullopt},                // a name never holds a blank
+        {"foo ,bar: /opt/app\n", std::nullopt},
+        {"foo,bar: /opt/app\n", std::nullopt},
+        {"fo\x1bo: /opt/app\n", std::nullopt},                // nor a control character
+        {"diversion by q x from: /opt/app\n", std::nullopt},
+        {"dpkg-query: no path found matching pattern /opt/app\n", std::nullopt},
+        {"foo /opt/app\n", std::nullopt},
+    };
+    for (const auto& search : searches)
+        EXPECT_EQ(C::parseOwners(search.answer, "/opt/app"), search.owners) << search.answer;
+    EXPECT_EQ(C::parseOwners("foo: /opt/app: b\n", "/opt/app: b"), std::vector<std::string>{"foo"});
+    EXPECT_EQ(C::parseSimulatedRemovals("Reading package lists...\nRemv foo:amd64 [1.0]\nRemv bar [2]\nInst x\n"),
+              (std::vector<std::string>{"foo:amd64", "bar"}));
+    EXPECT_EQ(C::parseSimulatedRemovals("Remv foo\x1b[2J [1.0]\n"), std::nullopt);
+    EXPECT_EQ(C::parseConffiles("\n /etc/foo/a.conf 0123abc\n /etc/foo/old.conf 4567 obsolete\nnot a path\n"),
+              (std::vector<std::string>{"/etc/foo/a.conf", "/etc/foo/old.conf"}));
     EXPECT_EQ(C::errorSummary("W: warning\nE: Could not get lock\nE: Unable to lock\n", "fallback"), "Unable to lock");
     EXPECT_EQ(C::errorSummary("  error: snap \"x\" has\n\"running\" apps  ", "fallback"), "error: snap \"x\" has \"running\" apps");
     EXPECT_EQ(C::errorSummary(" \n", "fallback"), "fallback");

@@ -254,16 +254,26 @@ TEST_F(PrivilegedHelperTest, LeavesFilesAPackageListsToThePackageManager)
 {
     fixture.file("root/opt/vendor/bin", 8);
     fixture.file("root/usr/local/bin/tool", 8);
+    fixture.file("root/usr/local/bin/diverted", 8);
+    fixture.file("root/usr/local/bin/odd", 8);
     tools.on("/usr/bin/dpkg-query", {"--search", "--", "/opt/vendor"},
              ProcessOutput{0, QStringLiteral("vendor-app, vendor-common:amd64: /opt/vendor\n"), {}});
+    tools.on("/usr/bin/dpkg-query", {"--search", "--", "/usr/local/bin/diverted"},
+             ProcessOutput{0, QStringLiteral("local diversion from: /usr/local/bin/diverted\n"
+                                             "local diversion to: /usr/local/bin/diverted.real\n"), {}});
+    tools.on("/usr/bin/dpkg-query", {"--search", "--", "/usr/local/bin/odd"},
+             ProcessOutput{0, QStringLiteral("odd tool: /usr/local/bin/odd\n"), {}});
     tools.on("/usr/bin/dpkg-query", {"--search"}, ProcessOutput{2, {}, QStringLiteral("dpkg-query: error: database locked\n")});
 
-    const Run result = run(removeLine(0, "opt/vendor") + removeLine(1, "usr/local/bin/tool"));
+    const Run result = run(removeLine(0, "opt/vendor") + removeLine(1, "usr/local/bin/tool")
+                           + removeLine(2, "usr/local/bin/diverted") + removeLine(3, "usr/local/bin/odd"));
 
     EXPECT_EQ(result.out, lines({"SKIP\t0\tOwned by the package vendor-app, vendor-common:amd64: only its package manager removes it.",
-                                 "SKIP\t1\tCannot tell whether a package owns it: dpkg-query: error: database locked"}));
-    EXPECT_TRUE(exists("root/opt/vendor/bin"));
-    EXPECT_TRUE(exists("root/usr/local/bin/tool"));
+                                 "SKIP\t1\tCannot tell whether a package owns it: dpkg-query: error: database locked",
+                                 "SKIP\t2\tCannot tell whether a package owns it: dpkg-query names no package for it.",
+                                 "SKIP\t3\tCannot tell whether a package owns it: dpkg-query's answer could not be read."}));
+    for (const char* kept : {"root/opt/vendor/bin", "root/usr/local/bin/tool", "root/usr/local/bin/diverted", "root/usr/local/bin/odd"})
+        EXPECT_TRUE(exists(kept)) << kept;
 }
 
 TEST_F(PrivilegedHelperTest, PurgesAPackageOnlyOnceItsFilesAreGoneAndEveryRemovalWentThrough)
@@ -291,6 +301,8 @@ TEST_F(PrivilegedHelperTest, PurgesAPackageOnlyOnceItsFilesAreGoneAndEveryRemova
         if (c.anotherRemovalRefused)
             tools.on("/usr/bin/dpkg-query", {"--search", "--", "/usr/local/bin/foo-extra"},
                      ProcessOutput{0, QStringLiteral("bar: /usr/local/bin/foo-extra\n"), {}});
+        tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${Conffiles}\n", "--", "foo"},
+                 ProcessOutput{0, QStringLiteral("\n /etc/xdg/autostart/foo.desktop 0123456789abcdef\n"), {}});
         tools.on("/usr/bin/dpkg-query", {"--show"}, ProcessOutput{0, QString::fromLatin1(c.status), {}});
         tools.on("/usr/bin/dpkg", {"--purge", "--", "foo"}, [&](const ProcessRunOptions&) {
             ::unlink(conffile.c_str());
@@ -333,6 +345,8 @@ TEST_F(PrivilegedHelperTest, AnswersForConfigurationItemsOnlyByWhatThePurgeTook)
         const FileURL conf = system("etc/foo/foo.conf");
         if (c.present)
             fixture.file("root/etc/foo/foo.conf", 8);
+        tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${Conffiles}\n", "--", "foo"},
+                 ProcessOutput{0, QStringLiteral("\n /etc/foo/foo.conf 0123456789abcdef\n"), {}});
         tools.on("/usr/bin/dpkg-query", {"--show"}, ProcessOutput{0, QString::fromLatin1(c.status), {}});
         tools.on("/usr/bin/dpkg", {"--purge", "--", "foo"}, [&](const ProcessRunOptions&) {
             if (c.purgeTakesIt)
@@ -349,6 +363,54 @@ TEST_F(PrivilegedHelperTest, AnswersForConfigurationItemsOnlyByWhatThePurgeTook)
     }
 }
 
+// A purge forgets a package's record and takes every configuration file it left, chosen or not: a
+// purge line stands only for a package the batch removed, or one whose recorded configuration
+// files an item of the batch names (the file, or a folder holding it).
+TEST_F(PrivilegedHelperTest, PurgesOnlyAPackageTheBatchRemovedOrWhoseConfigurationItNames)
+{
+    systemFolder("etc/foo");
+    fixture.file("root/etc/foo/foo.conf", 8);
+    fixture.file("root/etc/bar.conf", 8);
+    fixture.fileWithContents("root/usr/share/applications/foo.desktop", applicationEntry);
+    const std::string packageLine = "0\tREMOVE_PACKAGE\tdeb\tfoo\t" + systemPath("usr/share/applications/foo.desktop") + '\n';
+    const struct {
+        const char* name;
+        std::string manifest;
+        bool purges;
+    } cases[] = {
+        {"a purge line alone", "0\tPURGE\tfoo\n", false},
+        {"with a folder holding its configuration", "0\tPURGE\tfoo\n0\tPURGED_FILE\t" + systemPath("etc/foo") + '\n', true},
+        {"with another package's configuration", "0\tPURGE\tfoo\n0\tPURGED_FILE\t" + systemPath("etc/bar.conf") + '\n', false},
+        {"with the package's removal", packageLine + "0\tPURGE\tfoo\n", true},
+        {"with the removal of another architecture's spelling", packageLine + "0\tPURGE\tfoo:amd64\n", false},
+    };
+    for (const auto& c : cases) {
+        tools.reset();
+        bool removed = false;
+        tools.on("/usr/bin/dpkg-query", {"--search"}, [](const ProcessRunOptions& options) {
+            return ProcessOutput{0, QStringLiteral("foo: ") + QString::fromStdString(options.arguments.back()) + '\n', {}};
+        });
+        tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${binary:Package}\n"}, ProcessOutput{0, QStringLiteral("foo\n"), {}});
+        tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${Conffiles}\n"},
+                 ProcessOutput{0, QStringLiteral("\n /etc/foo/foo.conf 0123456789abcdef\n"), {}});
+        tools.on("/usr/bin/dpkg-query", {"--show"}, [&](const ProcessRunOptions&) {
+            return ProcessOutput{0, removed || !c.manifest.starts_with(packageLine) ? QStringLiteral("config-files")
+                                                                                    : QStringLiteral("installed"), {}};
+        });
+        tools.on("/usr/bin/apt-get", {"--simulate"}, ProcessOutput{0, QStringLiteral("Remv foo [1.0]\n"), {}});
+        tools.on("/usr/bin/apt-get", {"remove"}, [&](const ProcessRunOptions&) {
+            removed = true;
+            return ProcessOutput{};
+        });
+
+        (void)run(c.manifest);
+
+        const auto calls = tools.commandLines();
+        const bool purged = std::any_of(calls.begin(), calls.end(), [](const std::string& call) { return call.starts_with("dpkg --purge"); });
+        EXPECT_EQ(purged, c.purges) << c.name;
+    }
+}
+
 TEST_F(PrivilegedHelperTest, RemovesADebianPackageOnlyWhenItOwnsTheLauncherAndTakesNothingElse)
 {
     struct Case {
@@ -359,13 +421,26 @@ TEST_F(PrivilegedHelperTest, RemovesADebianPackageOnlyWhenItOwnsTheLauncherAndTa
         ProcessOutput removal;      // apt-get remove
         const char* answer;
         bool removes;
+        const char* package = "foo";       // as the manifest names it
+        ProcessOutput ownerName = {0, QStringLiteral("foo\n"), {}}; // the package as dpkg names owners
     };
     const ProcessOutput alone{0, QStringLiteral("Remv foo [1.0]\n"), {}};
+    const char* notTheOwner = "SKIP\t0\tThe package does not own this application's launcher.";
     const Case cases[] = {
-        {"removed", "foo:amd64", "installed", alone, {}, "OK\t0\tremoved", true},
+        {"removed", "foo:amd64", "installed", alone, {}, "OK\t0\tremoved", true, "foo", {0, QStringLiteral("foo:amd64\n"), {}}},
         {"would take others", "foo", "installed", {0, QStringLiteral("Remv foo [1.0]\nRemv foo-plugins [1.0]\n"), {}}, {},
          "SKIP\t0\tRemoving it would also remove: foo, foo-plugins.", false},
-        {"launcher of another package", "bar", "installed", alone, {}, "SKIP\t0\tThe package does not own this application's launcher.", false},
+        {"would take another architecture's too", "foo", "installed",
+         {0, QStringLiteral("Remv foo [1.0]\nRemv foo:i386 [1.0]\n"), {}}, {},
+         "SKIP\t0\tRemoving it would also remove: foo, foo:i386.", false},
+        {"launcher of another package", "bar", "installed", alone, {}, notTheOwner, false},
+        // dpkg names the launcher's owner "foo": the package of the system's architecture.
+        {"another architecture's package of that name", "foo", "installed", alone, {}, notTheOwner, false, "foo:i386",
+         {0, QStringLiteral("foo:i386\n"), {}}},
+        {"another architecture's package, not installed", "foo", "installed", alone, {}, notTheOwner, false, "foo:i386",
+         {1, {}, QStringLiteral("dpkg-query: no packages found matching foo:i386\n")}},
+        {"an owner line dpkg never writes", "foo ,bar", "installed", alone, {},
+         "SKIP\t0\tCannot tell whether a package owns it: dpkg-query's answer could not be read.", false},
         {"already removed", "foo", "config-files", alone, {}, "OK\t0\talready", false},
         {"package manager busy", "foo", "installed", alone,
          {100, {}, QStringLiteral("E: Could not get lock /var/lib/dpkg/lock-frontend\nE: Unable to acquire the dpkg frontend lock\n")},
@@ -377,16 +452,18 @@ TEST_F(PrivilegedHelperTest, RemovesADebianPackageOnlyWhenItOwnsTheLauncherAndTa
         tools.reset();
         tools.on("/usr/bin/dpkg-query", {"--search", "--", "/usr/share/applications/foo.desktop"},
                  ProcessOutput{0, QString::fromLatin1(c.owners) + ": /usr/share/applications/foo.desktop\n", {}});
-        tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${db:Status-Status}", "--", "foo"},
+        tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${binary:Package}\n", "--", c.package}, c.ownerName);
+        tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${db:Status-Status}", "--", c.package},
                  ProcessOutput{0, QString::fromLatin1(c.status), {}});
         tools.on("/usr/bin/apt-get", {"--simulate"}, c.simulation);
         tools.on("/usr/bin/apt-get", {"remove"}, c.removal);
 
-        const Run result = run("0\tREMOVE_PACKAGE\tdeb\tfoo\t" + launcher + '\n');
+        const Run result = run("0\tREMOVE_PACKAGE\tdeb\t" + std::string(c.package) + '\t' + launcher + '\n');
 
         EXPECT_EQ(result.out, std::string(c.answer) + '\n') << c.name;
         const auto calls = tools.commandLines();
-        EXPECT_EQ(std::count(calls.begin(), calls.end(), "apt-get remove --yes -- foo"), c.removes ? 1 : 0) << c.name;
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "apt-get remove --yes -- " + std::string(c.package)), c.removes ? 1 : 0)
+            << c.name;
     }
     const auto environment = tools.calls().back().environment.value();
     EXPECT_EQ(environment.at("DEBIAN_FRONTEND"), "noninteractive");
@@ -411,6 +488,7 @@ TEST_F(PrivilegedHelperTest, RemovesADebianPackageOnlyForAnApplicationLauncherTh
     tools.on("/usr/bin/dpkg-query", {"--search"}, [](const ProcessRunOptions& options) {
         return ProcessOutput{0, QStringLiteral("foo: ") + QString::fromStdString(options.arguments.back()) + '\n', {}};
     });
+    tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${binary:Package}\n"}, ProcessOutput{0, QStringLiteral("foo\n"), {}});
     tools.on("/usr/bin/dpkg-query", {"--show"}, ProcessOutput{0, QStringLiteral("installed"), {}});
     tools.on("/usr/bin/apt-get", {"--simulate"}, ProcessOutput{0, QStringLiteral("Remv foo [1.0]\n"), {}});
     const auto line = [&](int index, const QString& relative) {
@@ -428,6 +506,7 @@ TEST_F(PrivilegedHelperTest, RemovesADebianPackageOnlyForAnApplicationLauncherTh
                                  "OK\t6\tremoved"}));
     EXPECT_THAT(tools.commandLines(), ElementsAre("dpkg-query --show --showformat=${db:Status-Status} -- foo",
                                                   "dpkg-query --search -- /usr/share/applications/kde/foo.desktop",
+                                                  "dpkg-query --show --showformat=${binary:Package}\n -- foo",
                                                   "dpkg-query --show --showformat=${db:Status-Status} -- foo",
                                                   "apt-get --simulate remove -- foo", "apt-get remove --yes -- foo"));
 

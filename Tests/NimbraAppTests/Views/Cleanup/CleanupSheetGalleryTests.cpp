@@ -115,7 +115,7 @@ TEST(CleanupSheetGallery, WritesAPictureOfEveryStepInBothLanguages)
                 OutcomeStatus::failed, QStringLiteral("The volume at /tmp has no Trash you can use. Nothing was moved; "
                                                       "choose permanent deletion to remove it.")};
             g.cleaner.results[QStringLiteral("target (rust-project)")] = {
-                OutcomeStatus::failed, QStringLiteral("Cancelled: cargo clean was stopped before it finished.")};
+                OutcomeStatus::failed, QStringLiteral("Cannot remove debug: Permission denied")};
             g.cleaner.results[QStringLiteral("Chat attachments")] = {OutcomeStatus::skipped, QStringLiteral("Already removed.")};
             CleanerStore& store = g.makeStore(VolumeSpaceSnapshot{500'000'000'000, 81'000'000'000, 0});
             g.select(sampleSelection());
