@@ -156,7 +156,7 @@ SystemCounterReader::CpuStat SystemCounterReader::parseCpuStat(std::string_view 
 // Used memory is what free(1) reports: MemTotal − MemAvailable, the kernel's own estimate of what a
 // new program could not get without swapping. Kernels before 3.14 have no MemAvailable; there it is
 // estimated as the free memory plus what the kernel drops on demand (page cache without Shmem,
-// buffers, reclaimable slab).
+// buffers, reclaimable slab). SystemMetricsMath::memoryBreakdown splits both into their parts.
 SystemCounterReader::MemoryFigures SystemCounterReader::parseMeminfo(std::string_view text)
 {
     const auto kb = meminfoKilobytes(text);
@@ -165,10 +165,10 @@ SystemCounterReader::MemoryFigures SystemCounterReader::parseMeminfo(std::string
         return it == kb.end() ? std::nullopt : std::optional(it->second);
     };
     const auto get = [&](std::string_view key) { return value(key).value_or(0); };
-    const auto sum = [&](std::initializer_list<std::string_view> keys) {
+    const auto sum = [&](std::initializer_list<std::uint64_t> values) {
         std::uint64_t total = 0;
-        for (const std::string_view key : keys) {
-            if (__builtin_add_overflow(total, get(key), &total))
+        for (const std::uint64_t each : values) {
+            if (__builtin_add_overflow(total, each, &total))
                 return std::numeric_limits<std::uint64_t>::max();
         }
         return total;
@@ -182,13 +182,13 @@ SystemCounterReader::MemoryFigures SystemCounterReader::parseMeminfo(std::string
         return figures;
     SystemMetricsMath::MeminfoKilobytes counters;
     counters.memTotal = *value("MemTotal");
+    counters.memFree = get("MemFree");
     counters.anonPages = get("AnonPages");
-    counters.buffers = get("Buffers");
-    counters.cached = get("Cached");
     counters.shmem = get("Shmem");
-    counters.kernel = sum({"Slab", "KernelStack", "PageTables", "SecPageTables", "Percpu"});
-    const std::uint64_t dropped = counters.cached > counters.shmem ? counters.cached - counters.shmem : 0;
-    counters.memAvailable = value("MemAvailable") ? get("MemAvailable") : sum({"MemFree", "Buffers", "SReclaimable"}) + dropped;
+    const std::uint64_t cached = get("Cached");
+    const std::uint64_t dropped = cached > counters.shmem ? cached - counters.shmem : 0;
+    counters.memAvailable = value("MemAvailable") ? get("MemAvailable")
+                                                  : sum({counters.memFree, get("Buffers"), get("SReclaimable"), dropped});
     figures.memory = SystemMetricsMath::memoryBreakdown(counters);
     return figures;
 }

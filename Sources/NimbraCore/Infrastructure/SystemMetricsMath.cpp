@@ -1,5 +1,6 @@
 #include "NimbraCore/Infrastructure/SystemMetricsMath.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -40,13 +41,27 @@ std::uint64_t counterAdvance(std::uint64_t earlier, std::uint64_t later) noexcep
 
 MemoryBreakdown memoryBreakdown(const MeminfoKilobytes& counters) noexcept
 {
-    const auto difference = [](std::uint64_t a, std::uint64_t b) { return a > b ? a - b : 0; };
+    // Each count saturates on its own; the parts are taken from the saturated wholes, so they still
+    // add up.
+    const auto bytes = [](std::uint64_t kilobytes) { return std::uint64_t(saturatedProduct(kilobytes, 1024)); };
+    const std::uint64_t total = bytes(counters.memTotal);
+    const std::uint64_t available = std::min(bytes(counters.memAvailable), total);
+    const std::uint64_t used = total - available;
+    // Anonymous and shmem pages are never counted as available, so both lie within used. What used
+    // holds besides them is the kernel's: unreclaimable slab, stacks, page tables, per-CPU areas,
+    // drivers' pages, and the low-watermark reserves and the part of the caches that MemAvailable
+    // leaves out.
+    const std::uint64_t apps = std::min(bytes(counters.anonPages), used);
+    const std::uint64_t shared = std::min(bytes(counters.shmem), used - apps);
+    // MemAvailable is free memory plus the page cache and reclaimable slab the kernel can drop.
+    const std::uint64_t free = std::min(bytes(counters.memFree), available);
     MemoryBreakdown memory;
-    memory.usedBytes = saturatedProduct(difference(counters.memTotal, counters.memAvailable), 1024);
-    memory.appBytes = saturatedProduct(counters.anonPages, 1024);
-    memory.cachedBytes = saturatedProduct(saturatedSum(counters.buffers, difference(counters.cached, counters.shmem)), 1024);
-    memory.sharedBytes = saturatedProduct(counters.shmem, 1024);
-    memory.kernelBytes = saturatedProduct(counters.kernel, 1024);
+    memory.usedBytes = std::int64_t(used);
+    memory.appBytes = std::int64_t(apps);
+    memory.sharedBytes = std::int64_t(shared);
+    memory.kernelBytes = std::int64_t(used - apps - shared);
+    memory.cachedBytes = std::int64_t(available - free);
+    memory.freeBytes = std::int64_t(free);
     return memory;
 }
 

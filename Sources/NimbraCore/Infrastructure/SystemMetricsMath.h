@@ -31,21 +31,21 @@ struct Rates {
 // no movement, so that neither gives a negative or an enormous difference.
 [[nodiscard]] std::uint64_t counterAdvance(std::uint64_t earlier, std::uint64_t later) noexcept;
 
-// The memory counters of /proc/meminfo that the breakdown needs, in kB.
+// The memory counters of /proc/meminfo that the breakdown needs, in kB. memAvailable is the
+// kernel's own estimate where it gives one (from 3.14), else the reader's.
 struct MeminfoKilobytes {
     std::uint64_t memTotal = 0;
+    std::uint64_t memFree = 0;
     std::uint64_t memAvailable = 0;
     std::uint64_t anonPages = 0;
-    std::uint64_t buffers = 0;
-    std::uint64_t cached = 0;
     std::uint64_t shmem = 0;
-    // Slab + KernelStack + PageTables + SecPageTables + Percpu.
-    std::uint64_t kernel = 0;
 };
 
-// Byte figures from the kernel's counters: used = MemTotal − MemAvailable (0 when more is available
-// than installed), cached = Buffers + Cached − Shmem (Cached counts Shmem too). Every figure
-// saturates at the largest signed 64-bit value.
+// Byte figures that add up (MemoryBreakdown): used = MemTotal − MemAvailable, split into
+// applications (AnonPages), shared memory (Shmem) and the kernel with its reserves (the rest);
+// what is available is split into free (MemFree) and cache (the rest). Each part is limited to
+// what is left of its whole, so counters read a moment apart never make a part negative. Every
+// figure saturates at the largest signed 64-bit value.
 [[nodiscard]] MemoryBreakdown memoryBreakdown(const MeminfoKilobytes& counters) noexcept;
 
 // Shares of the time between two readings; nice counts as user time, idle only in the total. None

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <string>
 #include <string_view>
 
 namespace {
@@ -30,9 +31,14 @@ TEST(SystemCounterReader, ReadsTheLaptopsCountersFromItsTree)
     EXPECT_EQ(figures.totalBytes, 16'102'448 * KiB);
     EXPECT_EQ(figures.swapUsedBytes, (2'097'148 - 1'572'860) * KiB);
     ASSERT_TRUE(figures.memory);
-    EXPECT_EQ(figures.memory->usedBytes, (16'102'448 - 8'123'004) * KiB);
-    EXPECT_EQ(figures.memory->cachedBytes, (402'112 + 6'012'444 - 712'440) * KiB);
-    EXPECT_EQ(figures.memory->kernelBytes, (912'004 + 31'024 + 81'220 + 14'848) * KiB);
+    EXPECT_EQ(*figures.memory, (MemoryBreakdown{
+                                   .usedBytes = (16'102'448 - 8'123'004) * KiB,
+                                   .appBytes = 6'233'100 * KiB,
+                                   .sharedBytes = 712'440 * KiB,
+                                   .kernelBytes = (16'102'448 - 8'123'004 - 6'233'100 - 712'440) * KiB,
+                                   .cachedBytes = (8'123'004 - 1'874'120) * KiB,
+                                   .freeBytes = 1'874'120 * KiB,
+                               }));
 
     EXPECT_EQ(reader.networkCounters(), (NetworkCounters{{"wlp0s20f3", {3'921'004'455, 402'113'200}}}))
         << "loopback, the virtual bridge and the unplugged adapter are left out";
@@ -98,6 +104,20 @@ DirectMap4k:       32768 kB
 DirectMap2M:    25133056 kB
 )";
 
+namespace {
+
+// Installed memory is used, cache and free; used is applications, shared memory and the kernel.
+void expectPartsAddUp(const MemoryBreakdown& memory, std::int64_t totalBytes, const std::string& name)
+{
+    SCOPED_TRACE(name);
+    EXPECT_EQ(memory.usedBytes + memory.cachedBytes + memory.freeBytes, totalBytes);
+    EXPECT_EQ(memory.appBytes + memory.sharedBytes + memory.kernelBytes, memory.usedBytes);
+    for (const std::int64_t part : {memory.appBytes, memory.sharedBytes, memory.kernelBytes, memory.cachedBytes, memory.freeBytes})
+        EXPECT_GE(part, 0);
+}
+
+} // namespace
+
 TEST(SystemCounterReader, MemoryIsCountedAsLinuxCountsIt)
 {
     const auto figures = SystemCounterReader::parseMeminfo(savedDebianMeminfo);
@@ -107,24 +127,49 @@ TEST(SystemCounterReader, MemoryIsCountedAsLinuxCountsIt)
     EXPECT_EQ(*figures.memory, (MemoryBreakdown{
                                    .usedBytes = 799'852 * KiB, // MemTotal − MemAvailable, free's "used"
                                    .appBytes = 270'048 * KiB,  // AnonPages
-                                   .cachedBytes = (27'252 + 1'804'728 - 12'128) * KiB,
-                                   .sharedBytes = 12'128 * KiB,
-                                   .kernelBytes = (207'460 + 3'572 + 4'088 + 3'072) * KiB,
+                                   .sharedBytes = 12'128 * KiB, // Shmem
+                                   // The rest: 40 MB of unreclaimable slab, stacks, page tables and
+                                   // per-CPU areas, and the reserves MemAvailable leaves out.
+                                   .kernelBytes = (799'852 - 270'048 - 12'128) * KiB,
+                                   .cachedBytes = (23'882'300 - 22'196'264) * KiB, // MemAvailable − MemFree
+                                   .freeBytes = 22'196'264 * KiB,
                                }));
+    expectPartsAddUp(*figures.memory, figures.totalBytes, "saved meminfo");
 
     SystemMetricsSnapshot snapshot;
     snapshot.memory = figures.memory;
     snapshot.memoryTotalBytes = figures.totalBytes;
     EXPECT_NEAR(snapshot.memoryFraction().value_or(0), 0.0324, 0.0001) << "the tray's and the popover's percent";
+}
 
-    // A kernel older than 3.14 has no MemAvailable: free memory and what the kernel drops on demand
-    // count as available.
-    const auto old = SystemCounterReader::parseMeminfo("MemTotal: 1000 kB\nMemFree: 300 kB\nBuffers: 50 kB\n"
-                                                       "Cached: 250 kB\nShmem: 40 kB\nSReclaimable: 60 kB\n");
-    ASSERT_TRUE(old.memory);
-    EXPECT_EQ(old.memory->usedBytes, (1000 - 300 - 50 - 210 - 60) * KiB);
-    EXPECT_EQ(SystemCounterReader::parseMeminfo("MemTotal: 1000 kB\nMemAvailable: 1200 kB\n").memory->usedBytes, 0)
-        << "never negative";
+TEST(SystemCounterReader, MemoryPartsAddUpWhateverTheCounters)
+{
+    const struct {
+        const char* name;
+        const char* meminfo;
+        MemoryBreakdown expected;
+    } cases[] = {
+        // A kernel older than 3.14 has no MemAvailable: free memory and what the kernel drops on
+        // demand (buffers, the page cache without Shmem, reclaimable slab) count as available.
+        {"no MemAvailable",
+         "MemTotal: 1000 kB\nMemFree: 300 kB\nBuffers: 50 kB\nCached: 250 kB\nShmem: 40 kB\nSReclaimable: 60 kB\n"
+         "AnonPages: 200 kB\n",
+         {380 * KiB, 200 * KiB, 40 * KiB, 140 * KiB, 320 * KiB, 300 * KiB}},
+        // Reserves larger than the caches: the free memory the kernel keeps back is used.
+        {"more free than available", "MemTotal: 1000 kB\nMemFree: 500 kB\nMemAvailable: 450 kB\nAnonPages: 400 kB\n",
+         {550 * KiB, 400 * KiB, 0, 150 * KiB, 0, 450 * KiB}},
+        // Counters read a moment apart: the parts are cut to what is left of used.
+        {"parts beyond used", "MemTotal: 1000 kB\nMemFree: 100 kB\nMemAvailable: 700 kB\nAnonPages: 280 kB\nShmem: 50 kB\n",
+         {300 * KiB, 280 * KiB, 20 * KiB, 0, 600 * KiB, 100 * KiB}},
+        {"more available than installed", "MemTotal: 1000 kB\nMemFree: 900 kB\nMemAvailable: 1200 kB\n",
+         {0, 0, 0, 0, 100 * KiB, 900 * KiB}},
+    };
+    for (const auto& c : cases) {
+        const auto figures = SystemCounterReader::parseMeminfo(c.meminfo);
+        ASSERT_TRUE(figures.memory) << c.name;
+        EXPECT_EQ(*figures.memory, c.expected) << c.name;
+        expectPartsAddUp(*figures.memory, figures.totalBytes, c.name);
+    }
 }
 
 TEST(SystemCounterReader, MissingOrBrokenFilesGiveNoFigures)

@@ -100,13 +100,18 @@ TEST(SystemMetricsMath, MemoryBreakdownSaturates)
 {
     SystemMetricsMath::MeminfoKilobytes counters;
     counters.memTotal = UINT64_MAX;
-    counters.buffers = UINT64_MAX;
-    counters.cached = 10;
+    counters.memFree = UINT64_MAX / 2;
+    counters.memAvailable = UINT64_MAX / 2;
+    counters.anonPages = UINT64_MAX;
     counters.shmem = 20;
     const auto memory = SystemMetricsMath::memoryBreakdown(counters);
-    EXPECT_EQ(memory.usedBytes, INT64_MAX);
-    EXPECT_EQ(memory.cachedBytes, INT64_MAX) << "Shmem beyond Cached takes nothing off the buffers";
-    EXPECT_EQ(memory.sharedBytes, 20 * 1024);
+    EXPECT_EQ(memory, (MemoryBreakdown{0, 0, 0, 0, 0, INT64_MAX})) << "every count saturates before it is split";
+
+    counters.memAvailable = 10;
+    counters.memFree = 10;
+    const auto full = SystemMetricsMath::memoryBreakdown(counters);
+    EXPECT_EQ(full.usedBytes, INT64_MAX - 10 * 1024);
+    EXPECT_EQ(full.appBytes, full.usedBytes) << "applications are cut to what is used";
 }
 
 TEST(SystemMetricsSampler, FirstSampleHasFiguresButNoSharesOrRates)

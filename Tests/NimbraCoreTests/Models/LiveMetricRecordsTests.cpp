@@ -78,7 +78,7 @@ TEST(SystemMetricsSnapshot, DerivedFractions)
     EXPECT_EQ(s.cpuUsage(), 1.0);
 
     // The used figure alone decides; the page cache is not used memory.
-    s.memory = MemoryBreakdown{4 * GiB, 2 * GiB, 8 * GiB, GiB, GiB};
+    s.memory = MemoryBreakdown{4 * GiB, 2 * GiB, GiB, GiB, 8 * GiB, 4 * GiB};
     s.memoryTotalBytes = 16 * GiB;
     EXPECT_EQ(s.memoryFraction(), 0.25);
     s.memoryTotalBytes = 2 * GiB;
