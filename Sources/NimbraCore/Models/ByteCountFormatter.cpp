@@ -35,7 +35,7 @@ QString number(double value, int decimals, const QLocale& locale)
 QString formatted(std::int64_t bytes, bool vietnamese, const QLocale& locale)
 {
     if (bytes == 0)
-        return vietnamese ? QStringLiteral("Không KB") : QStringLiteral("Zero KB");
+        return QStringLiteral("0 KB");
 
     // Magnitudes in double: the unsigned magnitude of INT64_MIN does not fit the signed type.
     const double magnitude = std::fabs(static_cast<double>(bytes));

@@ -9,8 +9,8 @@
 
 // The program's one byte-count format for files: decimal units (1 KB = 1,000 bytes), the unit
 // picked per value, whole kilobytes, one decimal for megabytes and two from gigabytes up (trailing
-// zeros dropped), zero spelled out ("Zero KB"), never the exact byte count appended, written in
-// `locale`; Vietnamese locales get a Vietnamese zero word and unit noun. Safe on any thread.
+// zeros dropped), zero as "0 KB", never the exact byte count appended, written in `locale`;
+// Vietnamese locales get the Vietnamese unit noun. Safe on any thread.
 [[nodiscard]] QString byteText(std::int64_t bytes, const QLocale& locale = QLocale());
 
 // The same format for a screen: everything, digits included, in the interface language, whatever

@@ -9,7 +9,7 @@ TEST(ByteCountFormatter, DecimalUnitsWithPerUnitPrecision)
 {
     const QLocale en(QLocale::English, QLocale::UnitedStates);
     const std::vector<std::pair<std::int64_t, const char*>> cases = {
-        {0, "Zero KB"},
+        {0, "0 KB"},
         {1, "1 byte"},
         {999, "999 bytes"},
         {1000, "1 KB"},
@@ -35,25 +35,25 @@ TEST(ByteCountFormatter, DecimalUnitsWithPerUnitPrecision)
 TEST(ByteCountFormatter, FollowsTheLocaleNotTheInterfaceLanguage)
 {
     const QLocale vi(QLocale::Vietnamese, QLocale::Vietnam);
-    EXPECT_EQ(byteText(0, vi), QStringLiteral("Không KB"));
+    EXPECT_EQ(byteText(0, vi), QStringLiteral("0 KB"));
     EXPECT_EQ(byteText(1'250'000, vi), QStringLiteral("1,3 MB"));
     EXPECT_EQ(byteText(5, vi), QStringLiteral("5 byte"));
     EXPECT_EQ(byteText(1'250'000, QLocale(QLocale::German, QLocale::Germany)), QStringLiteral("1,3 MB"));
 }
 
 // A screen's sizes are wholly in the interface language, digits included, whatever the process
-// locale says: English on a Vietnamese system reads "1.3 MB", never "1,3 MB" or "Không KB".
+// locale says: English on a Vietnamese system reads "1.3 MB", never "1,3 MB" or "5 byte".
 TEST(ByteCountFormatter, ScreenTextsAreWhollyInTheInterfaceLanguage)
 {
     const QLocale saved;
     for (const QLocale& process : {QLocale(QLocale::Vietnamese, QLocale::Vietnam), QLocale(QLocale::English, QLocale::UnitedStates),
                                    QLocale(QLocale::German, QLocale::Germany), QLocale::c()}) {
         QLocale::setDefault(process);
-        EXPECT_EQ(byteText(0, AppLanguage::vietnamese), QStringLiteral("Không KB"));
+        EXPECT_EQ(byteText(0, AppLanguage::vietnamese), QStringLiteral("0 KB"));
         EXPECT_EQ(byteText(5, AppLanguage::vietnamese), QStringLiteral("5 byte"));
         EXPECT_EQ(byteText(1'250'000, AppLanguage::vietnamese), QStringLiteral("1,3 MB"));
         EXPECT_EQ(byteText(492'400'000, AppLanguage::vietnamese), QStringLiteral("492,4 MB"));
-        EXPECT_EQ(byteText(0, AppLanguage::english), QStringLiteral("Zero KB"));
+        EXPECT_EQ(byteText(0, AppLanguage::english), QStringLiteral("0 KB"));
         EXPECT_EQ(byteText(5, AppLanguage::english), QStringLiteral("5 bytes"));
         EXPECT_EQ(byteText(1'250'000, AppLanguage::english), QStringLiteral("1.3 MB"));
         EXPECT_EQ(byteText(1'234'560'000'000, AppLanguage::english), QStringLiteral("1.23 TB"));
@@ -68,7 +68,7 @@ TEST(ByteCountFormatter, RoundingAtUnitBoundaries)
         const char* text;
     };
     const Case cases[] = {
-        {0, "Zero KB"},
+        {0, "0 KB"},
         {1, "1 byte"},
         {999, "999 bytes"},
         {1000, "1 KB"},

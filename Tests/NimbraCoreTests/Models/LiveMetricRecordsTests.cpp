@@ -233,11 +233,11 @@ TEST(ByteText, UsesTheDefaultLocale)
 {
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    EXPECT_EQ(byteText(0), QStringLiteral("Zero KB"));
+    EXPECT_EQ(byteText(0), QStringLiteral("0 KB"));
     EXPECT_EQ(byteText(1'234'567'890), QStringLiteral("1.23 GB"));
     EXPECT_EQ(byteText(999'999), QStringLiteral("1 MB"));
     QLocale::setDefault(QLocale(QLocale::Vietnamese, QLocale::Vietnam));
-    EXPECT_EQ(byteText(0), QStringLiteral("Không KB"));
+    EXPECT_EQ(byteText(0), QStringLiteral("0 KB"));
     EXPECT_EQ(byteText(1'250'000), QStringLiteral("1,3 MB"));
     QLocale::setDefault(saved);
 }

@@ -30,7 +30,7 @@ public:
         QString helpText;          // tooltip
         QString accessibilityText; // accessible name
         QString accessibilityID;   // object name
-        AppLanguage language;      // of the size's words ("Zero KB", "bytes")
+        AppLanguage language;      // of the size's words ("bytes") and digits
         friend bool operator==(const Content&, const Content&) = default;
     };
 

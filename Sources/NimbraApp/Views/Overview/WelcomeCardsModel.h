@@ -35,7 +35,7 @@ public:
         std::optional<QString> lowSpaceBadge;
         std::array<MetricColumn, 3> columns; // Used, Purgeable, Free
         // Only a volume that reports space freed on demand has a purgeable figure to show; this
-        // system's volumes report none, so the column is left out rather than reading "Zero KB".
+        // system's volumes report none, so the column is left out rather than reading "0 KB".
         bool showsPurgeable = false;
         QString totalValue;
         QString totalLabel;

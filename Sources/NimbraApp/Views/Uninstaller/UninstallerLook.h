@@ -19,7 +19,7 @@ namespace UninstallerLook {
 // borderStrong at 1.5 under increased contrast, else border at 1.
 [[nodiscard]] QColor borderColor(bool increased);
 [[nodiscard]] qreal borderWidth(bool increased);
-// The program's byte-count format for files, zero spelled out, in the interface language.
+// The program's byte-count format for files, in the interface language.
 [[nodiscard]] QString sizeText(std::int64_t bytes, AppLanguage language);
 
 // The green "Running" capsule: the small one of a list row (9 points, padded 5 by 1) or the one

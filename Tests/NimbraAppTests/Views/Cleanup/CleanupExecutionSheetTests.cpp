@@ -251,7 +251,7 @@ TEST(CleanupExecutionSheet, ReduceMotionChangesStepsAtOnceAndStillAnnounces)
     EXPECT_EQ(host->leavingStep(), nullptr);
     EXPECT_EQ(s.announcements,
               QStringList({QStringLiteral("Đã bắt đầu dọn dẹp"),
-                           QStringLiteral("Dọn dẹp hoàn tất. Đã giải phóng Không KB.")}));
+                           QStringLiteral("Dọn dẹp hoàn tất. Đã giải phóng 0 KB.")}));
 }
 
 TEST(CleanupExecutionSheet, FreedCountsOnlySucceededOutcomes)

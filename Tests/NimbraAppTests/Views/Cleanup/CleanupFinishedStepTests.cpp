@@ -39,7 +39,7 @@ TEST(CleanupFinishedStep, HeadlineTellsHowTheRunEnded)
     EXPECT_EQ(clean.title, "Freed " + byteText(1'500'000, c));
     EXPECT_EQ(clean.symbol, "checkmark.circle.fill");
     EXPECT_EQ(clean.tint, ThemeSurface::safe());
-    EXPECT_EQ(FinishedStep::headline(report({}), vi).title, QStringLiteral("Đã giải phóng Không KB"));
+    EXPECT_EQ(FinishedStep::headline(report({}), vi).title, QStringLiteral("Đã giải phóng 0 KB"));
 
     const auto problems = FinishedStep::headline(report({ok, skipped}), en);
     EXPECT_EQ(problems.title, "Finished with problems");

@@ -72,9 +72,9 @@ TEST(CleanupRunningStep, OutcomeRows)
     EXPECT_EQ(OutcomeRowView::symbolColor(OutcomeStatus::skipped), ThemeSurface::secondaryText());
     EXPECT_EQ(OutcomeRowView::symbolColor(OutcomeStatus::failed), ThemeSurface::destructive());
     EXPECT_EQ(OutcomeRowView::accessibilityLabel(outcome(QStringLiteral("cache"), OutcomeStatus::failed, 0), AppLanguage::english),
-              QStringLiteral("cache, failed, Zero KB"));
+              QStringLiteral("cache, failed, 0 KB"));
     EXPECT_EQ(OutcomeRowView::accessibilityLabel(outcome(QStringLiteral("cache"), OutcomeStatus::skipped, 0), AppLanguage::vietnamese),
-              QStringLiteral("cache, bỏ qua, Không KB"));
+              QStringLiteral("cache, bỏ qua, 0 KB"));
 
     // A message makes the card taller; a longer one wraps onto more lines at the same width.
     const auto bare = outcome(QStringLiteral("a"), OutcomeStatus::skipped);

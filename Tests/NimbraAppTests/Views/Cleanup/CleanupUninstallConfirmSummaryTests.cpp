@@ -70,7 +70,7 @@ TEST(CleanupUninstallConfirmSummary, SingleUninstallCountsUserAdminAndSharedItem
     selectPlayer(store, {user, admin}, {});
     finishTurn();
     const QString after = joined(summary.shownTexts());
-    EXPECT_TRUE(after.contains(QStringLiteral("The app (2 MB) and 0 user components (Zero KB) will be deleted permanently.")))
+    EXPECT_TRUE(after.contains(QStringLiteral("The app (2 MB) and 0 user components (0 KB) will be deleted permanently.")))
         << after.toStdString();
     EXPECT_FALSE(after.contains(QStringLiteral("shared")));
     EXPECT_EQ(summary.adminBox(), nullptr);

@@ -190,7 +190,7 @@ TEST(HardwareHealthDetailsModel, BatteryHealthGivesTheCapacityBarAndEveryFigureI
 TEST(HardwareHealthDetailsModel, AppsRowCountsTheListedApplications)
 {
     ScopedLocale locale;
-    EXPECT_EQ(Details::appsRow({3, 0}, AppLanguage::english).subtitle, QStringLiteral("3 installed · Zero KB"))
+    EXPECT_EQ(Details::appsRow({3, 0}, AppLanguage::english).subtitle, QStringLiteral("3 installed · 0 KB"))
         << "a zero size is spelled out";
     EXPECT_EQ(Details::appsRow({142, 38'400'000'000}, AppLanguage::vietnamese).subtitle, QStringLiteral("142 đã cài · 38,4 GB"));
     for (AppLanguage language : AppLanguage::allCases()) {

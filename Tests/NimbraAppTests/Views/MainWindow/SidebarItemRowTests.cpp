@@ -37,7 +37,7 @@ TEST(SidebarItemRow, TrailingReadoutTakesTheFirstCaseThatHolds)
         {rowContent(true, true, 0, std::nullopt), {ReadoutKind::activeDot, {}}},
         {rowContent(true, false, 99, 1'200'000'000, 250'000'000), {ReadoutKind::selectionBadge, QStringLiteral("250 MB")}},
         {rowContent(false, false, 140, std::nullopt, 4'100'000'000), {ReadoutKind::selectionBadge, QStringLiteral("4.1 GB")}},
-        {rowContent(false, false, 1, std::nullopt, 0), {ReadoutKind::selectionBadge, QStringLiteral("Zero KB")}},
+        {rowContent(false, false, 1, std::nullopt, 0), {ReadoutKind::selectionBadge, QStringLiteral("0 KB")}},
         {rowContent(false, false, 0, 1'200'000'000), {ReadoutKind::bytes, QStringLiteral("1.2 GB")}},
         {rowContent(false, false, 0, std::nullopt), {ReadoutKind::none, {}}},
     };

@@ -77,8 +77,8 @@ TEST(OverviewWelcomeModel, VolumeBadgeKeepsTheVolumeNameAsItIs)
     EXPECT_EQ(WelcomeModel::volumeBadge(std::nullopt, ext4, AppLanguage::english), QStringLiteral("Home Disk · READY TO SCAN"));
     EXPECT_EQ(WelcomeModel::volumeBadge(std::nullopt, ext4, AppLanguage::vietnamese), QStringLiteral("Home Disk · SẴN SÀNG QUÉT"));
     const VolumeSpaceSnapshot volume{500 * GB, 0, 0};
-    EXPECT_EQ(WelcomeModel::volumeBadge(volume, ext4, AppLanguage::english), QStringLiteral("Home Disk · ZERO KB FREE OF 500 GB"));
-    EXPECT_EQ(WelcomeModel::volumeBadge(volume, ext4, AppLanguage::vietnamese), QStringLiteral("Home Disk · TRỐNG KHÔNG KB / 500 GB"));
+    EXPECT_EQ(WelcomeModel::volumeBadge(volume, ext4, AppLanguage::english), QStringLiteral("Home Disk · 0 KB FREE OF 500 GB"));
+    EXPECT_EQ(WelcomeModel::volumeBadge(volume, ext4, AppLanguage::vietnamese), QStringLiteral("Home Disk · TRỐNG 0 KB / 500 GB"));
     // A volume without a label is named by its mount point, whose case matters.
     const VolumeIdentity unlabelled = VolumeIdentity::fromMount({}, QStringLiteral("/home/korvane-ux"), QStringLiteral("ext4"));
     EXPECT_EQ(WelcomeModel::volumeBadge(std::nullopt, unlabelled, AppLanguage::english), QStringLiteral("/home/korvane-ux · READY TO SCAN"));

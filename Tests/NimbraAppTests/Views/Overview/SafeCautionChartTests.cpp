@@ -122,7 +122,7 @@ TEST(SafeCautionChartModel, RowsAxisAndBars)
     EXPECT_EQ(bar.background, ColorChoice::of(SurfaceToken::rowHover));
     EXPECT_EQ(bar.outline, ColorChoice::of(SurfaceToken::borderStrong));
     EXPECT_EQ(bar.tooltip, QStringLiteral("Xem vi T:appCaches"));
-    EXPECT_EQ(bar.accessibilityLabel, QStringLiteral("vi T:appCaches, 1 MB, 2 MB an toàn, Không KB xem xét"));
+    EXPECT_EQ(bar.accessibilityLabel, QStringLiteral("vi T:appCaches, 1 MB, 2 MB an toàn, 0 KB xem xét"));
     EXPECT_TRUE(SafeCautionChartModel::barRow(rows[2], scale, CleanupCategoryKind::appCaches, false, AppLanguage::english, names)
                     .outline.isClear());
 }

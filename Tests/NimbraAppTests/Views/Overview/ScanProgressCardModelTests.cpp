@@ -91,9 +91,9 @@ TEST(ScanProgressCardModel, RowSubtitles)
     EXPECT_EQ(ProgressModel::subtitle(m, AppLanguage::english), QStringLiteral("1 item · 2 MB"));
     m.foundCount = 0;
     m.foundBytes = 0;
-    EXPECT_EQ(ProgressModel::subtitle(m, AppLanguage::english), QStringLiteral("0 items · Zero KB"));
+    EXPECT_EQ(ProgressModel::subtitle(m, AppLanguage::english), QStringLiteral("0 items · 0 KB"));
     m.foundCount = 7;
-    EXPECT_EQ(ProgressModel::subtitle(m, AppLanguage::vietnamese), QStringLiteral("7 mục · Không KB"));
+    EXPECT_EQ(ProgressModel::subtitle(m, AppLanguage::vietnamese), QStringLiteral("7 mục · 0 KB"));
 
     m = cardModule(ModuleState::cancelled);
     EXPECT_EQ(ProgressModel::subtitle(m, AppLanguage::english), QStringLiteral("Stopped"));

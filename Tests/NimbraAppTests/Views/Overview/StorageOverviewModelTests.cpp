@@ -101,7 +101,7 @@ TEST(StorageOverviewModel, SafetyPills)
     EXPECT_EQ(pills[1].text, QStringLiteral("1 byte xem xét"));
     EXPECT_EQ(pills[1].fill, ColorChoice::of(SurfaceToken::cautionSoft));
 
-    EXPECT_EQ(StorageModel::safetyPills(0, 0, AppLanguage::english)[0].text, QStringLiteral("Zero KB safe"));
+    EXPECT_EQ(StorageModel::safetyPills(0, 0, AppLanguage::english)[0].text, QStringLiteral("0 KB safe"));
 }
 
 TEST(StorageOverviewModel, ActionsFollowTheStoreState)

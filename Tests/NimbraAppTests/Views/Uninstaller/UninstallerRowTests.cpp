@@ -89,13 +89,13 @@ TEST(AppRowView, ASystemAppIsLockedNeverQuitAndSaysSo)
     EXPECT_TRUE(row->showsLock());
     EXPECT_FALSE(row->checkBox()->isVisibleTo(row));
     EXPECT_EQ(row->metaText(), QStringLiteral("System app"));
-    EXPECT_EQ(row->sizeText(), QStringLiteral("Zero KB"));
+    EXPECT_EQ(row->sizeText(), QStringLiteral("0 KB"));
     EXPECT_EQ(row->menuTitles(), QStringList{QStringLiteral("Show in File Manager")}) << "never Quit App, even running";
-    EXPECT_EQ(row->selectButton()->accessibleName(), QStringLiteral("Files, Zero KB, system app, locked, running"));
+    EXPECT_EQ(row->selectButton()->accessibleName(), QStringLiteral("Files, 0 KB, system app, locked, running"));
 
     row->setValues({system, false, false, true, false, false}, calls.actions(), AppLanguage::vietnamese);
     EXPECT_EQ(row->metaText(), QStringLiteral("Ứng dụng hệ thống"));
-    EXPECT_EQ(row->selectButton()->accessibleName(), QStringLiteral("Files, Không KB, ứng dụng hệ thống, đã khóa, đang chạy"));
+    EXPECT_EQ(row->selectButton()->accessibleName(), QStringLiteral("Files, 0 KB, ứng dụng hệ thống, đã khóa, đang chạy"));
 }
 
 TEST(AppRowView, ARowFoundByAnotherLauncherNamesIt)
@@ -321,7 +321,7 @@ TEST(AppLeftoverRowView, ALockedItemIsShownButNeverToggled)
 
     QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(row);
     ASSERT_NE(spoken, nullptr);
-    EXPECT_EQ(spoken->text(QAccessible::Name), QStringLiteral("shared, Zero KB, locked, Used by another app. It will be kept."));
+    EXPECT_EQ(spoken->text(QAccessible::Name), QStringLiteral("shared, 0 KB, locked, Used by another app. It will be kept."));
     EXPECT_TRUE(spoken->text(QAccessible::Value).isEmpty());
     EXPECT_FALSE(spoken->state().checkable);
     EXPECT_TRUE(spoken->actionInterface()->actionNames().isEmpty());
@@ -378,7 +378,7 @@ TEST(AppLeftoverRowView, MatchLabelsAndPathLine)
     EXPECT_EQ(AppLeftoverRowView::matchLabel(LeftoverMatchKind::pkgReceipt, AppLanguage::english), QStringLiteral("Package settings"));
     EXPECT_EQ(AppLeftoverRowView::matchLabel(LeftoverMatchKind::pkgReceipt, AppLanguage::vietnamese), QStringLiteral("Cài đặt của gói"));
     EXPECT_TRUE(row->noteText().isEmpty()) << "no note, no note line";
-    EXPECT_EQ(row->sizeText(), QStringLiteral("Không KB"));
+    EXPECT_EQ(row->sizeText(), QStringLiteral("0 KB"));
 }
 
 // A package's file in a shared /etc folder carries two badges and a long note: a narrow pane puts
@@ -413,7 +413,7 @@ TEST(CLIToolRowView, SpeaksTheWholePackage)
     EXPECT_EQ(row->symbolName(), QStringLiteral("lock.fill"));
     EXPECT_EQ(row->tagTexts(), (QStringList{QStringLiteral("npm"), QStringLiteral("linked")}));
     EXPECT_EQ(row->accessibleName(),
-              QStringLiteral("corepack, npm, version 1.2.3, Zero KB, locked, Bundled with the package manager itself., linked"));
+              QStringLiteral("corepack, npm, version 1.2.3, 0 KB, locked, Bundled with the package manager itself., linked"));
     row->click();
     EXPECT_EQ(selects, 1);
     EXPECT_FALSE(row->isChecked()) << "the list decides the selection";

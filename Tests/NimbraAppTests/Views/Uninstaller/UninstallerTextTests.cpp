@@ -46,8 +46,8 @@ TEST(UninstallerTexts, CountsKeepTheirPluralsAndQuotes)
     ScopedLocale locale;
     const AppLanguage en = AppLanguage::english;
     const AppLanguage vi = AppLanguage::vietnamese;
-    EXPECT_EQ(AppComponentsSectionView::footprintSubtitle(10 * MB, 1, 0, en), QStringLiteral("10 MB app + 1 component (Zero KB)"));
-    EXPECT_EQ(AppComponentsSectionView::footprintSubtitle(10 * MB, 0, 0, en), QStringLiteral("10 MB app + 0 components (Zero KB)"));
+    EXPECT_EQ(AppComponentsSectionView::footprintSubtitle(10 * MB, 1, 0, en), QStringLiteral("10 MB app + 1 component (0 KB)"));
+    EXPECT_EQ(AppComponentsSectionView::footprintSubtitle(10 * MB, 0, 0, en), QStringLiteral("10 MB app + 0 components (0 KB)"));
     EXPECT_EQ(AppComponentsSectionView::footprintSubtitle(10 * MB, 3, 2 * MB, vi), QStringLiteral("gói 10 MB + 3 thành phần (2 MB)"));
 
     EXPECT_EQ(AppOrphanedLeftoversView::dockSummary(0, 0, 1, en), QStringLiteral("1 groups found · Select items to review before removing."));
@@ -61,7 +61,7 @@ TEST(UninstallerTexts, CountsKeepTheirPluralsAndQuotes)
     group.items.push_back(leftover(QStringLiteral("/h/.config/p"), 0));
     EXPECT_EQ(OrphanedGroupCard::summary(group, en), QStringLiteral("2 items · 2 MB"));
     EXPECT_EQ(OrphanedGroupCard::summary(group, vi), QStringLiteral("2 mục · 2 MB"));
-    EXPECT_EQ(OrphanedGroupCard::summary(OrphanedAppGroup{}, en), QStringLiteral("0 items · Zero KB"));
+    EXPECT_EQ(OrphanedGroupCard::summary(OrphanedAppGroup{}, en), QStringLiteral("0 items · 0 KB"));
 
     EXPECT_EQ(InstalledAppsPanel::emptyTitle(QStringLiteral("  "), en), QStringLiteral("No results for \"  \""));
     EXPECT_EQ(InstalledAppsPanel::emptyTitle(QString(), vi), QStringLiteral("Không có ứng dụng phù hợp"));
