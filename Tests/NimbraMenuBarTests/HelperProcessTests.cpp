@@ -83,6 +83,9 @@ protected:
     // The items the tray shows, by the start of their tooltips.
     [[nodiscard]] bool trayShows(const QStringList& titles) { return trayShows(watcher, titles); }
 
+    // The disk item is named after the kind of disk that holds the helper's home folder.
+    static inline const QString disk = QStringLiteral("(SSD|Disk)");
+
     [[nodiscard]] static bool trayShows(const FakeStatusNotifierWatcher& tray, const QStringList& titles)
     {
         return waitUntil(
@@ -137,7 +140,7 @@ TEST_F(HelperProcessTests, OneHelperClaimsItsNameFollowsTheMainProgramAndEndsOnT
     start(helper);
     ASSERT_TRUE(waitUntil([&] { return helperOwnsItsName(); }, patience)) << helper.readAll().toStdString();
     if (withTray) {
-        EXPECT_TRUE(trayShows({"CPU", "Memory", "SSD"})) << watcher.liveTooltips().join(" | ").toStdString();
+        EXPECT_TRUE(trayShows({"CPU", "Memory", disk})) << watcher.liveTooltips().join(" | ").toStdString();
         saveTrayPictures();
     }
 
@@ -150,7 +153,7 @@ TEST_F(HelperProcessTests, OneHelperClaimsItsNameFollowsTheMainProgramAndEndsOnT
         monitor.setMetric(StatusMetric::network, true);
     });
     if (withTray) {
-        EXPECT_TRUE(trayShows({"CPU", "SSD", "Network"})) << watcher.liveTooltips().join(" | ").toStdString();
+        EXPECT_TRUE(trayShows({"CPU", disk, "Network"})) << watcher.liveTooltips().join(" | ").toStdString();
     }
 
     ASSERT_TRUE(MenuBarSync::post(MenuBarSync::terminateHelperNotification, nullptr, mainSide));
@@ -201,7 +204,7 @@ TEST_F(HelperProcessTests, EachSessionGetsItsOwnHelperThatEndsWithItsSession)
     EXPECT_TRUE(waitUntil([&] { return MenuBarSync::isRunning(helperID, otherMain); }, patience))
         << second.readAll().toStdString();
     if (withTray) {
-        EXPECT_TRUE(trayShows(otherTray, {"CPU", "Memory", "SSD"})) << otherTray.liveTooltips().join(" | ").toStdString();
+        EXPECT_TRUE(trayShows(otherTray, {"CPU", "Memory", disk})) << otherTray.liveTooltips().join(" | ").toStdString();
     }
     EXPECT_TRUE(helperOwnsItsName()) << "the first session's helper is untouched";
 
@@ -210,7 +213,7 @@ TEST_F(HelperProcessTests, EachSessionGetsItsOwnHelperThatEndsWithItsSession)
     EXPECT_EQ(helper.state(), QProcess::Running);
     EXPECT_TRUE(helperOwnsItsName());
     if (withTray) {
-        EXPECT_TRUE(trayShows({"CPU", "Memory", "SSD"}));
+        EXPECT_TRUE(trayShows({"CPU", "Memory", disk}));
     }
 
     bus.stop();

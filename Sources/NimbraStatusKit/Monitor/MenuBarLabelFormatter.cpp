@@ -1,5 +1,6 @@
 #include "NimbraStatusKit/Monitor/MenuBarLabelFormatter.h"
 
+#include <QLocale>
 #include <QStringList>
 
 #include <algorithm>
@@ -13,12 +14,12 @@ const QString upArrow = QStringLiteral("↑");
 const QString lightning = QStringLiteral("⚡");
 const QString degree = QStringLiteral("°");
 
-std::optional<QString> networkLabel(const SystemMetricsSnapshot& snapshot)
+std::optional<QString> networkLabel(const SystemMetricsSnapshot& snapshot, AppLanguage language)
 {
     if (!snapshot.networkReceivedPerSecond || !snapshot.networkSentPerSecond)
         return std::nullopt;
-    return downArrow + MenuBarLabelFormatter::compactBytes(*snapshot.networkReceivedPerSecond) + u' ' + upArrow
-        + MenuBarLabelFormatter::compactBytes(*snapshot.networkSentPerSecond);
+    return downArrow + MenuBarLabelFormatter::compactBytes(*snapshot.networkReceivedPerSecond, language) + u' ' + upArrow
+        + MenuBarLabelFormatter::compactBytes(*snapshot.networkSentPerSecond, language);
 }
 
 std::optional<QString> percentLabel(const std::optional<double>& fraction)
@@ -47,7 +48,14 @@ QString MenuBarLabelFormatter::celsius(double degrees)
     return QString::number(std::llround(degrees)) + degree;
 }
 
-QString MenuBarLabelFormatter::compactBytes(std::int64_t bytes)
+QString MenuBarLabelFormatter::decimal(double value, int decimals, AppLanguage language)
+{
+    QLocale locale = language.locale();
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'f', decimals);
+}
+
+QString MenuBarLabelFormatter::compactBytes(std::int64_t bytes, AppLanguage language)
 {
     static constexpr std::array<char, 5> units = {'B', 'K', 'M', 'G', 'T'};
     double value = static_cast<double>(std::max<std::int64_t>(bytes, 0));
@@ -57,7 +65,7 @@ QString MenuBarLabelFormatter::compactBytes(std::int64_t bytes)
         ++unit;
     }
     if (unit > 0 && value < 10)
-        return QString::asprintf("%.1f%c", std::round(value * 10) / 10, units[unit]);
+        return decimal(std::round(value * 10) / 10, 1, language) + QLatin1Char(units[unit]);
     return QString::number(std::llround(value)) + QLatin1Char(units[unit]);
 }
 
@@ -80,7 +88,8 @@ QString MenuBarLabelFormatter::uptime(double seconds, AppLanguage language)
 }
 
 std::optional<QString> MenuBarLabelFormatter::value(StatusMetric metric,
-                                                    const std::optional<SystemMetricsSnapshot>& snapshot)
+                                                    const std::optional<SystemMetricsSnapshot>& snapshot,
+                                                    AppLanguage language)
 {
     if (!snapshot)
         return std::nullopt;
@@ -92,7 +101,7 @@ std::optional<QString> MenuBarLabelFormatter::value(StatusMetric metric,
     case StatusMetric::disk:
         return percentLabel(snapshot->diskUsedFraction());
     case StatusMetric::network:
-        return networkLabel(*snapshot);
+        return networkLabel(*snapshot, language);
     case StatusMetric::temperature: {
         const auto cpu = snapshot->temperatureSummary().cpu;
         return cpu ? std::optional(celsius(*cpu)) : std::nullopt;
@@ -122,9 +131,10 @@ QString MenuBarLabelFormatter::widestValue(StatusMetric metric)
     return QStringLiteral("100%");
 }
 
-QString MenuBarLabelFormatter::spoken(StatusMetric metric, const std::optional<QString>& label, AppLanguage language)
+QString MenuBarLabelFormatter::spoken(StatusMetric metric, const std::optional<QString>& label, AppLanguage language,
+                                      DiskKind disk)
 {
-    const QString name = title(metric, language);
+    const QString name = title(metric, language, disk);
     if (!label)
         return name;
     QString text = spelledOut(*label, language);
@@ -168,9 +178,10 @@ QString MenuBarLabelFormatter::missingReason(StatusMetric metric, const std::opt
 }
 
 QString MenuBarLabelFormatter::tooltip(StatusMetric metric, const std::optional<QString>& label,
-                                       const std::optional<SystemMetricsSnapshot>& snapshot, AppLanguage language)
+                                       const std::optional<SystemMetricsSnapshot>& snapshot, AppLanguage language,
+                                       DiskKind disk)
 {
     if (label)
-        return spoken(metric, label, language);
-    return title(metric, language) + QStringLiteral(" – ") + missingReason(metric, snapshot, language);
+        return spoken(metric, label, language, disk);
+    return title(metric, language, disk) + QStringLiteral(" – ") + missingReason(metric, snapshot, language);
 }

@@ -15,7 +15,7 @@ struct MetricText {
 constexpr std::array<MetricText, 6> metricTexts = {{
     {"cpu", "cpu", "CPU", "CPU"},
     {"memory", "memorychip", "Memory", "RAM"},
-    {"disk", "internaldrive", "SSD", "SSD"},
+    {"disk", "internaldrive", "Disk", "Ổ đĩa"},
     {"network", "network", "Network", "Mạng"},
     {"temperature", "thermometer.medium", "Temperature", "Nhiệt độ"},
     {"battery", "battery.75percent", "Battery", "Pin"},
@@ -54,15 +54,17 @@ std::optional<StatusMetric> statusMetricFromRawValue(const QString& raw)
 
 QString symbol(StatusMetric metric) { return QString::fromLatin1(metricTextOf(metric).symbol); }
 
-QString title(StatusMetric metric, AppLanguage language)
+QString title(StatusMetric metric, AppLanguage language, DiskKind disk)
 {
+    if (metric == StatusMetric::disk && disk == DiskKind::solidState)
+        return QStringLiteral("SSD");
     const MetricText& text = metricTextOf(metric);
     return QString::fromUtf8(language == AppLanguage::vietnamese ? text.vietnamese : text.english);
 }
 
-QString shortTabTitle(StatusMetric metric, AppLanguage language)
+QString shortTabTitle(StatusMetric metric, AppLanguage language, DiskKind disk)
 {
     if (metric == StatusMetric::temperature)
         return language == AppLanguage::vietnamese ? QStringLiteral("Nhiệt") : QStringLiteral("Temp");
-    return title(metric, language);
+    return title(metric, language, disk);
 }

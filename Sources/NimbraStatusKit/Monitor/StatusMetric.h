@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NimbraStatusKit/Monitor/DiskKind.h"
+
 #include <QString>
 
 #include <array>
@@ -43,6 +45,7 @@ inline const StatusMetricSet defaultMenuBar = {StatusMetric::cpu, StatusMetric::
 [[nodiscard]] std::optional<StatusMetric> statusMetricFromRawValue(const QString& raw);
 // The symbol name of the item and of the popover header.
 [[nodiscard]] QString symbol(StatusMetric metric);
-[[nodiscard]] QString title(StatusMetric metric, AppLanguage language);
+// The disk metric is "SSD" on solid-state storage and "Disk" on any other.
+[[nodiscard]] QString title(StatusMetric metric, AppLanguage language, DiskKind disk);
 // The title in a tab row: shorter for temperature, the title otherwise.
-[[nodiscard]] QString shortTabTitle(StatusMetric metric, AppLanguage language);
+[[nodiscard]] QString shortTabTitle(StatusMetric metric, AppLanguage language, DiskKind disk);

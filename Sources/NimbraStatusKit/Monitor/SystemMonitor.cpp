@@ -1,6 +1,7 @@
 #include "NimbraStatusKit/Monitor/SystemMonitor.h"
 
 #include "NimbraCore/Infrastructure/MainThreadInbox.h"
+#include "NimbraStatusKit/Readers/DiskKindReader.h"
 #include "NimbraStatusKit/Readers/HardwareHealthReader.h"
 #include "NimbraStatusKit/Readers/HardwareSensorReader.h"
 
@@ -71,6 +72,7 @@ std::unique_ptr<SystemMonitor> SystemMonitor::live(std::shared_ptr<QSettings> de
     Configuration configuration;
     configuration.autoStartSampling = autoStartSampling;
     configuration.defaultLanguage = AppLanguage::systemDefault(QLocale::system().uiLanguages());
+    configuration.diskKind = DiskKindReader::home();
     configuration.readScopedSensors = HardwareSensorReader::liveFunction();
     configuration.readBatteryProfile = [profile = HardwareHealthReader::Sources::live().readBatteryProfile] {
         return profile(false);

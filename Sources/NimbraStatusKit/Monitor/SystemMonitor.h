@@ -56,6 +56,8 @@ public:
         Duration healthRefreshInterval{30000};
         bool autoStartSampling = false;
         AppLanguage defaultLanguage = AppLanguage::english;
+        // Names the disk metric; the live monitor reads it once per process.
+        DiskKind diskKind = DiskKind::other;
         // Absent: the battery-health section never gets the power report's figures.
         BatteryProfileReader readBatteryProfile;
         SensorReader readScopedSensors;
@@ -84,6 +86,9 @@ public:
     [[nodiscard]] const DetailSectionSet& hiddenDetails() const { return hiddenDetails_; }
     [[nodiscard]] const StatusMetricSet& openPanels() const { return openPanels_; }
     [[nodiscard]] AppLanguage language() const { return language_; }
+    [[nodiscard]] DiskKind diskKind() const { return configuration_.diskKind; }
+    // The metric's title in the monitor's language.
+    [[nodiscard]] QString title(StatusMetric metric) const { return ::title(metric, language_, configuration_.diskKind); }
     [[nodiscard]] const std::optional<QString>& menuBarLabel(StatusMetric metric) const;
     [[nodiscard]] const std::optional<QString>& cpuLabel() const { return menuBarLabel(StatusMetric::cpu); }
     [[nodiscard]] const std::optional<QString>& memoryLabel() const { return menuBarLabel(StatusMetric::memory); }
@@ -166,6 +171,8 @@ private:
     void wakeSamplingLoop();
     void callOnUpdate();
     void setSnapshot(std::optional<SystemMetricsSnapshot> snapshot);
+    // Rewrites the labels in the language's number format.
+    void relabelInLanguage();
     void setHistory(MetricHistory history);
     void writeMetrics();
     void writeHiddenDetails();

@@ -50,8 +50,10 @@ void SystemMonitor::reloadSettingsFromDefaults()
         Q_EMIT menuBarMetricsChanged();
     if (std::exchange(hiddenDetails_, hidden) != hidden)
         Q_EMIT hiddenDetailsChanged();
-    if (std::exchange(language_, language) != language)
+    if (std::exchange(language_, language) != language) {
         Q_EMIT languageChanged();
+        relabelInLanguage();
+    }
     for (StatusMetric metric : removed)
         clearCachedMetricState(metric);
     for (DetailSection section : newlyHidden)
@@ -77,6 +79,7 @@ void SystemMonitor::setLanguage(AppLanguage language)
     language_ = language;
     Q_EMIT languageChanged();
     language.save(*defaults_);
+    relabelInLanguage();
     callOnUpdate();
 }
 
@@ -151,8 +154,16 @@ void SystemMonitor::commitSnapshot(const SystemMetricsSnapshot& snapshot)
 {
     setSnapshot(snapshot);
     for (StatusMetric metric : StatusMetrics::allCases)
-        setLabel(MenuBarLabelFormatter::value(metric, snapshot_), metric);
+        setLabel(MenuBarLabelFormatter::value(metric, snapshot_, language_), metric);
     callOnUpdate();
+}
+
+void SystemMonitor::relabelInLanguage()
+{
+    // Only labels shown now: a metric taken off the menu bar keeps none until the next sample.
+    for (StatusMetric metric : StatusMetrics::allCases)
+        if (labels_[StatusMetrics::index(metric)])
+            setLabel(MenuBarLabelFormatter::value(metric, snapshot_, language_), metric);
 }
 
 void SystemMonitor::appendHistoryValues(const SystemMetricsSnapshotValues& values)

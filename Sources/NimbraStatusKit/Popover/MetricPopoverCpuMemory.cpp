@@ -4,29 +4,26 @@
 #include "NimbraCore/Models/ByteCountFormatter.h"
 #include "NimbraStatusKit/Monitor/MenuBarLabelFormatter.h"
 #include "NimbraStatusKit/Popover/CoreUsageSectionNSView.h"
+#include "NimbraStatusKit/Popover/MetricRowNSView.h"
 #include "NimbraStatusKit/Popover/PopoverStyle.h"
 #include "NimbraStatusKit/Monitor/SystemMonitor.h"
 
 #include <QStringList>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-QString loadAverageText(const std::optional<SystemMetricsSnapshot>& snapshot)
+QString loadAverageText(const std::optional<SystemMetricsSnapshot>& snapshot, AppLanguage language)
 {
     if (!snapshot || snapshot->loadAverage.isEmpty())
         return PopoverStyle::missingValue;
     QStringList parts;
     for (double load : snapshot->loadAverage)
-        parts << QString::asprintf("%.2f", load);
+        parts << MenuBarLabelFormatter::decimal(load, 2, language);
     return parts.join(QStringLiteral("  "));
-}
-
-QString percentOrMissing(const std::optional<double>& fraction)
-{
-    return fraction ? MenuBarLabelFormatter::percent(*fraction) : PopoverStyle::missingValue;
 }
 
 QString bytesOrMissing(const std::optional<std::int64_t>& bytes, AppLanguage language)
@@ -67,7 +64,7 @@ void MetricPopoverViewController::populateCpu(const std::optional<SystemMetricsS
 
 void MetricPopoverViewController::addCpuSystemInfo(const std::optional<SystemMetricsSnapshot>& snapshot)
 {
-    addRow(text("Load average (1, 5, 15 min)", "Mức tải TB (1, 5, 15 ph)"), loadAverageText(snapshot));
+    addRow(text("Load average (1, 5, 15 min)", "Mức tải TB (1, 5, 15 ph)"), loadAverageText(snapshot, language()));
     const auto processes = snapshot ? snapshot->processCount : std::nullopt;
     addRow(text("Processes", "Tiến trình"), processes ? QString::number(*processes) : PopoverStyle::missingValue);
     addRow(text("Uptime", "Thời gian chạy"),
@@ -80,9 +77,11 @@ void MetricPopoverViewController::addGpuSection(const std::optional<SystemMetric
     addSectionHeader(QStringLiteral("GPU"),
                      gpu ? std::optional(MenuBarLabelFormatter::percent(gpu->utilization())) : std::nullopt);
     if (!gpu) {
-        addNote(snapshot ? text("This GPU does not report utilization.", "GPU này không báo mức sử dụng.")
-                         : text("Measuring…", "Đang đo…"),
-                PopoverStyle::secondaryLabel);
+        QString note = text("Measuring…", "Đang đo…");
+        if (snapshot)
+            note = sources_.hasGraphicsCard ? text("This GPU does not report utilization.", "GPU này không báo mức sử dụng.")
+                                            : text("No GPU found on this computer.", "Không tìm thấy GPU trên máy này.");
+        addNote(note, PopoverStyle::secondaryLabel);
         return;
     }
     addSparkline(monitor_->history().gpu, PopoverStyle::green, 1.0);
@@ -92,9 +91,14 @@ void MetricPopoverViewController::addGpuSection(const std::optional<SystemMetric
             model += QStringLiteral(", ") + QString::number(*gpu->coreCount()) + u' ' + text("cores", "nhân");
         addRow(text("Model", "Mẫu GPU"), model);
     }
-    addRow(QStringLiteral("Renderer"), percentOrMissing(gpu->rendererUtilization()));
-    addRow(QStringLiteral("Tiler"), percentOrMissing(gpu->tilerUtilization()));
-    addRow(text("Memory in use", "VRAM đang dùng"), bytesOrMissing(gpu->memoryInUseBytes(), language()));
+    // Only what the driver reports: Linux drivers give no renderer or tiler shares, and most give
+    // no memory figure.
+    if (const auto renderer = gpu->rendererUtilization())
+        addRow(text("Renderer", "Kết xuất"), MenuBarLabelFormatter::percent(*renderer));
+    if (const auto tiler = gpu->tilerUtilization())
+        addRow(text("Tiler", "Chia ô"), MenuBarLabelFormatter::percent(*tiler));
+    if (const auto memory = gpu->memoryInUseBytes())
+        addRow(text("Memory in use", "VRAM đang dùng"), byteText(*memory, language()));
 }
 
 void MetricPopoverViewController::addFansSection(const std::optional<SystemMetricsSnapshot>& snapshot)
@@ -135,18 +139,31 @@ void MetricPopoverViewController::populateMemory(const std::optional<SystemMetri
         const auto part = [&](std::int64_t MemoryBreakdown::*field) {
             return memory ? byteText((*memory).*field, language()) : PopoverStyle::missingValue;
         };
-        addRow(text("Applications", "Ứng dụng"), part(&MemoryBreakdown::appBytes), PopoverStyle::purple);
-        addRow(text("Page cache & buffers", "Bộ đệm tệp"), part(&MemoryBreakdown::cachedBytes), PopoverStyle::gray);
-        addRow(text("Shared & tmpfs", "Dùng chung & tmpfs"), part(&MemoryBreakdown::sharedBytes), PopoverStyle::yellow);
-        addRow(text("Kernel", "Nhân hệ điều hành"), part(&MemoryBreakdown::kernelBytes), PopoverStyle::orange);
-        // The parts do not add up to the used figure; say why before anyone adds them.
-        addNote(text("Used is what programs cannot get without swapping, as free counts it; the page cache is handed "
-                     "back when they need it.",
-                     "Đã dùng là phần chương trình không lấy được nếu không dùng swap, như lệnh free tính; bộ đệm tệp "
-                     "được trả lại khi chương trình cần."),
-                PopoverStyle::secondaryLabel);
+        // The parts of used, set in under it; cache and free make up the rest of the total.
+        addIndentedRows({
+            new MetricRowNSView(text("Applications", "Ứng dụng"), part(&MemoryBreakdown::appBytes), PopoverStyle::purple, false),
+            new MetricRowNSView(text("Shared & tmpfs", "Dùng chung & tmpfs"), part(&MemoryBreakdown::sharedBytes),
+                                PopoverStyle::yellow, false),
+            new MetricRowNSView(text("Kernel & reserves", "Nhân hệ điều hành & dự trữ"), part(&MemoryBreakdown::kernelBytes),
+                                PopoverStyle::orange, false),
+        });
+        addRow(text("Cache (handed back when needed)", "Bộ đệm (trả lại khi cần)"), part(&MemoryBreakdown::cachedBytes),
+               PopoverStyle::gray);
+        addRow(text("Free", "Còn trống"), part(&MemoryBreakdown::freeBytes), PopoverStyle::green);
     }
     if (isShown(DetailSection::memorySwap))
         addRow(text("Swap used", "Swap đã dùng"), bytesOrMissing(snapshot ? snapshot->swapUsedBytes : std::nullopt, language()));
     updateTopProcesses(DetailSection::memoryProcesses, TopProcessReader::Order::memory);
+}
+
+void MetricPopoverViewController::addIndentedRows(const QList<QWidget*>& rows)
+{
+    auto* group = new QWidget;
+    group->setObjectName(QStringLiteral("indentedRows"));
+    auto* column = new QVBoxLayout(group);
+    column->setContentsMargins(PopoverStyle::indent, 0, 0, 0);
+    column->setSpacing(8);
+    for (QWidget* row : rows)
+        column->addWidget(row);
+    addView(group);
 }

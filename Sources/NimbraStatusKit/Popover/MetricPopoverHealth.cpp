@@ -2,6 +2,7 @@
 #include "NimbraStatusKit/Popover/MetricPopoverViewController.h"
 
 #include "NimbraCore/Models/ByteCountFormatter.h"
+#include "NimbraStatusKit/Monitor/MenuBarLabelFormatter.h"
 #include "NimbraStatusKit/Popover/MetricRowNSView.h"
 #include "NimbraStatusKit/Popover/PopoverStyle.h"
 #include "NimbraStatusKit/Monitor/SystemMonitor.h"
@@ -136,10 +137,10 @@ void MetricPopoverViewController::addBatteryHealthSection(const BatteryStatus& b
                     grouped(*cycles, language()) + (design ? QStringLiteral(" / ") + grouped(*design, language()) : QString()));
     }
     if (const auto celsius = health->temperatureCelsius())
-        rows << row(text("Temperature", "Nhiệt độ"), QString::asprintf("%.1f°C", *celsius));
+        rows << row(text("Temperature", "Nhiệt độ"), MenuBarLabelFormatter::decimal(*celsius, 1, language()) + QStringLiteral("°C"));
     if (const auto watts = health->powerWatts())
         rows << row(*watts >= 0 ? text("Charging power", "Công suất sạc") : text("Power draw", "Công suất tiêu thụ"),
-                    QString::asprintf("%.1f W", std::abs(*watts)));
+                    MenuBarLabelFormatter::decimal(std::abs(*watts), 1, language()) + QStringLiteral(" W"));
     if (const auto adapter = health->adapterWatts())
         rows << row(text("Power adapter", "Bộ sạc"), QString::number(*adapter) + QStringLiteral(" W"));
     addCompactHealthGroup(rows);

@@ -17,9 +17,20 @@ namespace {
 constexpr int sensorRowHeight = 20;
 constexpr int sensorListMaximumHeight = 200;
 
-QString rateText(const std::optional<std::int64_t>& bytesPerSecond)
+QString rateText(const std::optional<std::int64_t>& bytesPerSecond, AppLanguage language)
 {
-    return bytesPerSecond ? MenuBarLabelFormatter::compactBytes(*bytesPerSecond) + QStringLiteral("/s") : PopoverStyle::missingValue;
+    return bytesPerSecond ? MenuBarLabelFormatter::compactBytes(*bytesPerSecond, language) + QStringLiteral("/s")
+                          : PopoverStyle::missingValue;
+}
+
+// The reader names a battery's sensors after it in English; the rest of a name is the chip's and
+// its driver's own.
+QString sensorTitle(const QString& name, AppLanguage language)
+{
+    const QString battery = QStringLiteral("Battery");
+    if (language == AppLanguage::vietnamese && (name == battery || name.startsWith(battery + u' ')))
+        return QStringLiteral("Pin") + name.mid(battery.size());
+    return name;
 }
 
 QString temperatureText(double celsius) { return MenuBarLabelFormatter::celsius(celsius) + u'C'; }
@@ -58,20 +69,20 @@ void MetricPopoverViewController::populateDisk(const std::optional<SystemMetrics
 void MetricPopoverViewController::addDiskActivity(const std::optional<SystemMetricsSnapshot>& snapshot)
 {
     addDivider();
-    addRow(text("Read", "Đọc"), rateText(snapshot ? snapshot->diskReadPerSecond : std::nullopt), PopoverStyle::blue);
+    addRow(text("Read", "Đọc"), rateText(snapshot ? snapshot->diskReadPerSecond : std::nullopt, language()), PopoverStyle::blue);
     addSparkline(monitor_->history().diskRead, PopoverStyle::blue, std::nullopt);
-    addRow(text("Write", "Ghi"), rateText(snapshot ? snapshot->diskWritePerSecond : std::nullopt), PopoverStyle::red);
+    addRow(text("Write", "Ghi"), rateText(snapshot ? snapshot->diskWritePerSecond : std::nullopt, language()), PopoverStyle::red);
     addSparkline(monitor_->history().diskWrite, PopoverStyle::red, std::nullopt);
 }
 
 void MetricPopoverViewController::populateNetwork(const std::optional<SystemMetricsSnapshot>& snapshot)
 {
     const bool graphs = isShown(DetailSection::networkGraph);
-    addRow(text("Download", "Tải xuống"), rateText(snapshot ? snapshot->networkReceivedPerSecond : std::nullopt),
+    addRow(text("Download", "Tải xuống"), rateText(snapshot ? snapshot->networkReceivedPerSecond : std::nullopt, language()),
            PopoverStyle::blue);
     if (graphs)
         addSparkline(monitor_->history().download, PopoverStyle::blue, std::nullopt);
-    addRow(text("Upload", "Tải lên"), rateText(snapshot ? snapshot->networkSentPerSecond : std::nullopt),
+    addRow(text("Upload", "Tải lên"), rateText(snapshot ? snapshot->networkSentPerSecond : std::nullopt, language()),
            PopoverStyle::red);
     if (graphs)
         addSparkline(monitor_->history().upload, PopoverStyle::red, std::nullopt);
@@ -116,7 +127,8 @@ void MetricPopoverViewController::addSensorList(const QList<TemperatureReading>&
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(2);
     for (const TemperatureReading& reading : readings)
-        rows->addWidget(new MetricRowNSView(reading.name, MenuBarLabelFormatter::celsius(reading.celsius), std::nullopt, false));
+        rows->addWidget(new MetricRowNSView(sensorTitle(reading.name, language()), MenuBarLabelFormatter::celsius(reading.celsius),
+                                            std::nullopt, false));
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("sensorList"));
     scroll->setFrameShape(QFrame::NoFrame);

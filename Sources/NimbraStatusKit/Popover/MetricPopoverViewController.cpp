@@ -2,6 +2,7 @@
 
 #include "NimbraCore/Infrastructure/ProcessorDetailReader.h"
 #include "NimbraStatusKit/Readers/CoreKindReader.h"
+#include "NimbraStatusKit/Readers/GpuStatsReader.h"
 #include "NimbraStatusKit/Popover/MetricRowNSView.h"
 #include "NimbraStatusKit/Popover/PopoverSectionHelpers.h"
 #include "NimbraStatusKit/Popover/PopoverStyle.h"
@@ -44,7 +45,8 @@ QVBoxLayout* column(QWidget* owner, int spacing)
 MetricPopoverViewController::Sources MetricPopoverViewController::Sources::live()
 {
     static const std::optional<CoreTopology> topology = ProcessorDetailReader().coreTopology();
-    return Sources{topology, CoreKindReader::kinds(), {}};
+    static const bool hasGraphicsCard = GpuStatsReader().hasGraphicsCard();
+    return Sources{topology, CoreKindReader::kinds(), {}, hasGraphicsCard};
 }
 
 MetricPopoverViewController::MetricPopoverViewController(StatusMetric metric, SystemMonitor* monitor,
@@ -109,7 +111,7 @@ void MetricPopoverViewController::update()
 {
     const AppLanguage language = this->language();
     const std::optional<SystemMetricsSnapshot> snapshot = monitor_->snapshot();
-    titleLabel_->setText(title(metric_, language));
+    titleLabel_->setText(monitor_->title(metric_));
     retitleFooter(language);
     headlineLabel_->setText(headlineText(metric_, snapshot, language));
     PopoverSectionHelpers::removeArrangedViews(sectionsStack_->layout());

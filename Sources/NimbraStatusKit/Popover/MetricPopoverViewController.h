@@ -37,8 +37,10 @@ public:
         std::vector<CoreKind> kinds;
         // Empty: the shared reader of the process.
         TopProcessSectionNSView::Reader topProcesses;
+        // The machine has a graphics card at all (one that may not report its load).
+        bool hasGraphicsCard = true;
 
-        // The processor's topology and core kinds, each read once per process.
+        // The processor's topology, core kinds and graphics card, each read once per process.
         [[nodiscard]] static Sources live();
     };
 
@@ -91,6 +93,8 @@ private:
     void addRow(const QString& title, const QString& value, std::optional<QColor> swatch = std::nullopt);
     void addNote(const QString& text, const QColor& colour);
     void addSectionHeader(const QString& title, const std::optional<QString>& value);
+    // Rows that make up the row above them, set in.
+    void addIndentedRows(const QList<QWidget*>& rows);
 
     void populateCpu(const std::optional<SystemMetricsSnapshot>& snapshot);
     void addCpuSystemInfo(const std::optional<SystemMetricsSnapshot>& snapshot);

@@ -15,6 +15,8 @@ inline constexpr int smallFontSize = 11;
 inline constexpr int popoverWidth = 320;
 inline constexpr int contentWidth = 288;
 inline constexpr int inset = 16;
+// How far rows that are parts of the row above them are set in.
+inline constexpr int indent = 16;
 
 inline const QColor accent{0x00, 0x7A, 0xFF};
 inline const QColor blue{0x00, 0x7A, 0xFF};

@@ -2,6 +2,7 @@
 
 #include "NimbraCore/Infrastructure/MainThreadInbox.h"
 #include "NimbraCore/Models/ByteCountFormatter.h"
+#include "NimbraStatusKit/Monitor/MenuBarLabelFormatter.h"
 #include "NimbraStatusKit/Popover/MetricRowNSView.h"
 #include "NimbraStatusKit/Popover/PopoverSectionHelpers.h"
 #include "NimbraStatusKit/Popover/PopoverStyle.h"
@@ -48,6 +49,15 @@ TopProcessSectionNSView::TopProcessSectionNSView(TopProcessReader::Order order, 
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(4);
     column->addWidget(listStack_);
+    // Resident sizes count every page a process maps, its shared libraries and files too, so they
+    // are not parts of the used figure above them.
+    if (order == TopProcessReader::Order::memory)
+        column->addWidget(PopoverSectionHelpers::makeNote(
+            language.text(QStringLiteral("Each figure includes the shared libraries and files the process maps, so the "
+                                         "list can add up to more than Used."),
+                          QStringLiteral("Mỗi số gồm cả thư viện và tệp dùng chung mà tiến trình ánh xạ nên tổng danh "
+                                         "sách có thể vượt mục Đã dùng.")),
+            PopoverStyle::secondaryLabel));
     nextRead_.setSingleShot(true);
     connect(&nextRead_, &QTimer::timeout, this, &TopProcessSectionNSView::readNow);
 }
@@ -62,7 +72,7 @@ QString TopProcessSectionNSView::valueText(const TopProcess& process, TopProcess
 {
     if (order == TopProcessReader::Order::memory)
         return byteText(process.residentBytes, language);
-    return QString::asprintf("%.1f%%", process.cpuPercent);
+    return MenuBarLabelFormatter::decimal(process.cpuPercent, 1, language) + u'%';
 }
 
 void TopProcessSectionNSView::showEvent(QShowEvent* event)

@@ -24,13 +24,20 @@ std::optional<QString> modelName(const FileURL& device)
 
 GpuStatsReader::GpuStatsReader(FileURL sysRoot) : sysRoot_(std::move(sysRoot)) {}
 
+std::vector<std::string> GpuStatsReader::cards() const
+{
+    auto cards = KernelFiles::list(sysRoot_.appendingNative("class/drm")).value_or(std::vector<std::string>{});
+    std::erase_if(cards, [](const std::string& name) { return !isCard(name); });
+    std::sort(cards.begin(), cards.end(), KernelFiles::naturalLess);
+    return cards;
+}
+
+bool GpuStatsReader::hasGraphicsCard() const { return !cards().empty(); }
+
 std::optional<GpuStatus> GpuStatsReader::read() const
 {
     const FileURL drm = sysRoot_.appendingNative("class/drm");
-    auto cards = KernelFiles::list(drm).value_or(std::vector<std::string>{});
-    std::erase_if(cards, [](const std::string& name) { return !isCard(name); });
-    std::sort(cards.begin(), cards.end(), KernelFiles::naturalLess);
-    for (const std::string& card : cards) {
+    for (const std::string& card : cards()) {
         const FileURL device = drm.appendingNative(card + "/device");
         const FileURL busy = device.appendingNative("gpu_busy_percent");
         if (!KernelFiles::exists(busy))

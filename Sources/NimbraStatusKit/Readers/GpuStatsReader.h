@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 // How busy the graphics processor is, from the first graphics card (class/drm/cardN, in number
 // order) whose driver reports its load (device/gpu_busy_percent, as the AMD driver does), with the
@@ -25,9 +27,15 @@ public:
     // None when no card reports its load, or the first card that has the figure gives no number.
     [[nodiscard]] std::optional<GpuStatus> read() const;
 
+    // Whether any graphics card is there, whether or not it reports its load.
+    [[nodiscard]] bool hasGraphicsCard() const;
+
     // Utilization is the busy percentage / 100, limited to 0...1; no busy figure gives none.
     [[nodiscard]] static std::optional<GpuStatus> parse(const CardFigures& figures);
 
 private:
+    // class/drm/cardN, in number order.
+    [[nodiscard]] std::vector<std::string> cards() const;
+
     FileURL sysRoot_;
 };

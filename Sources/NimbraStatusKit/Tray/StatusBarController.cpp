@@ -152,7 +152,8 @@ void StatusBarController::updateRenderedButtons()
             entry.lastLabel = label;
             entry.lastScale = scale;
         }
-        item->setAccessibilityLabel(MenuBarLabelFormatter::tooltip(metric, label, monitor_->snapshot(), language));
+        item->setAccessibilityLabel(
+            MenuBarLabelFormatter::tooltip(metric, label, monitor_->snapshot(), language, monitor_->diskKind()));
         item->setMenuLanguage(language);
         entry.lastLanguage = language;
     }

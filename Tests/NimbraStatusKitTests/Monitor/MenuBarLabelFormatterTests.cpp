@@ -1,6 +1,8 @@
 #include "NimbraStatusKit/Monitor/MenuBarLabelFormatter.h"
 #include "TestSupport/QtPrinters.h"
 
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,8 +22,25 @@ TEST(MenuBarLabelFormatterTests, CompactBytesStepsByThousandsWithOneDecimalBelow
         {999600, "1000K"},   {1500000, "1.5M"},      {2000000000, "2.0G"},  {123456789012, "123G"},
         {5000000000000000, "5000T"}, {-5, "0B"},
     };
-    for (const auto& [bytes, expected] : cases)
-        EXPECT_EQ(compactBytes(bytes), expected) << bytes;
+    for (const auto& [bytes, expected] : cases) {
+        EXPECT_EQ(compactBytes(bytes, en), expected) << bytes;
+        EXPECT_EQ(compactBytes(bytes, vi), QString::fromLatin1(expected).replace(u'.', u',')) << bytes;
+    }
+}
+
+// Whatever the process locale, decimals follow the interface language, as the main window's do.
+TEST(MenuBarLabelFormatterTests, DecimalsAreWrittenInTheInterfaceLanguage)
+{
+    const QLocale saved;
+    for (const QLocale& process : {QLocale(QLocale::Vietnamese, QLocale::Vietnam), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        QLocale::setDefault(process);
+        EXPECT_EQ(decimal(108.25, 1, en), "108.3");
+        EXPECT_EQ(decimal(108.25, 1, vi), "108,3");
+        EXPECT_EQ(decimal(1234.5, 2, en), "1234.50") << "no digit grouping";
+        EXPECT_EQ(decimal(1234.5, 2, vi), "1234,50");
+        EXPECT_EQ(compactBytes(3'800'000, vi), "3,8M");
+    }
+    QLocale::setDefault(saved);
 }
 
 TEST(MenuBarLabelFormatterTests, PercentsAndDurations)
@@ -54,7 +73,7 @@ SystemMetricsSnapshot fullSnapshot()
 {
     SystemMetricsSnapshot s;
     s.cpu = CpuBreakdown{0.31, 0.11};
-    s.memory = MemoryBreakdown{6'000'000'000, 4'000'000'000, 5'000'000'000, 1'000'000'000, 1'000'000'000};
+    s.memory = MemoryBreakdown{6'000'000'000, 4'000'000'000, 1'000'000'000, 1'000'000'000, 1'500'000'000, 500'000'000};
     s.memoryTotalBytes = 8'000'000'000;
     s.disk = VolumeSpaceSnapshot{1000, 290, 50};
     s.networkReceivedPerSecond = 1540000;
@@ -67,12 +86,13 @@ SystemMetricsSnapshot fullSnapshot()
 TEST(MenuBarLabelFormatterTests, LabelsOfEveryMetricAndTheirAbsence)
 {
     const SystemMetricsSnapshot full = fullSnapshot();
-    EXPECT_EQ(value(StatusMetric::cpu, full), "42%");
-    EXPECT_EQ(value(StatusMetric::memory, full), "75%") << "MemTotal − MemAvailable of the total";
-    EXPECT_EQ(value(StatusMetric::disk, full), "71%");
-    EXPECT_EQ(value(StatusMetric::network, full), "↓1.5M ↑20K");
-    EXPECT_EQ(value(StatusMetric::temperature, full), "61°");
-    EXPECT_EQ(value(StatusMetric::battery, full), "⚡85%");
+    EXPECT_EQ(value(StatusMetric::cpu, full, en), "42%");
+    EXPECT_EQ(value(StatusMetric::memory, full, en), "75%") << "MemTotal − MemAvailable of the total";
+    EXPECT_EQ(value(StatusMetric::disk, full, en), "71%");
+    EXPECT_EQ(value(StatusMetric::network, full, en), "↓1.5M ↑20K");
+    EXPECT_EQ(value(StatusMetric::network, full, vi), "↓1,5M ↑20K");
+    EXPECT_EQ(value(StatusMetric::temperature, full, en), "61°");
+    EXPECT_EQ(value(StatusMetric::battery, full, en), "⚡85%");
 
     SystemMetricsSnapshot odd = full;
     odd.cpu = CpuBreakdown{0.8, 0.5};
@@ -80,19 +100,19 @@ TEST(MenuBarLabelFormatterTests, LabelsOfEveryMetricAndTheirAbsence)
     odd.networkReceivedPerSecond = 0;
     odd.networkSentPerSecond = 0;
     odd.battery = BatteryStatus(0.85, false, true);
-    EXPECT_EQ(value(StatusMetric::cpu, odd), "100%");
-    EXPECT_EQ(value(StatusMetric::disk, odd), "0%");
-    EXPECT_EQ(value(StatusMetric::network, odd), "↓0B ↑0B");
-    EXPECT_EQ(value(StatusMetric::battery, odd), "85%");
+    EXPECT_EQ(value(StatusMetric::cpu, odd, en), "100%");
+    EXPECT_EQ(value(StatusMetric::disk, odd, en), "0%");
+    EXPECT_EQ(value(StatusMetric::network, odd, en), "↓0B ↑0B");
+    EXPECT_EQ(value(StatusMetric::battery, odd, en), "85%");
 
     SystemMetricsSnapshot empty;
     empty.memoryTotalBytes = 8'000'000'000;
     empty.networkReceivedPerSecond = 10;
     empty.temperatures = {{"nvme Composite", 40}};
     for (StatusMetric metric : StatusMetrics::allCases) {
-        EXPECT_FALSE(value(metric, empty)) << rawValue(metric).toStdString();
-        EXPECT_FALSE(value(metric, std::nullopt));
-        EXPECT_EQ(spoken(metric, std::nullopt, vi), title(metric, vi));
+        EXPECT_FALSE(value(metric, empty, en)) << rawValue(metric).toStdString();
+        EXPECT_FALSE(value(metric, std::nullopt, en));
+        EXPECT_EQ(spoken(metric, std::nullopt, vi, DiskKind::other), title(metric, vi, DiskKind::other));
     }
 }
 
@@ -107,16 +127,17 @@ TEST(MenuBarLabelFormatterTests, SpokenLabelsInBothLanguages)
     const Case cases[] = {
         {StatusMetric::cpu, "42%", "CPU 42%", "CPU 42%"},
         {StatusMetric::memory, "63%", "Memory 63%", "RAM 63%"},
-        {StatusMetric::disk, "71%", "SSD 71% used", "SSD đã dùng 71%"},
+        {StatusMetric::disk, "71%", "Disk 71% used", "Ổ đĩa đã dùng 71%"},
         {StatusMetric::network, "↓1.5M ↑20K", "Network download 1.5M upload 20K", "Mạng tải xuống 1.5M tải lên 20K"},
         {StatusMetric::temperature, "61°", "CPU temperature 61 degrees", "Nhiệt độ CPU 61 độ"},
         {StatusMetric::battery, "⚡85%", "Battery charging 85%", "Pin đang sạc 85%"},
     };
     for (const Case& c : cases) {
         const QString label = QString::fromUtf8(c.label);
-        EXPECT_EQ(spoken(c.metric, label, en), QString::fromUtf8(c.english));
-        EXPECT_EQ(spoken(c.metric, label, vi), QString::fromUtf8(c.vietnamese));
+        EXPECT_EQ(spoken(c.metric, label, en, DiskKind::other), QString::fromUtf8(c.english));
+        EXPECT_EQ(spoken(c.metric, label, vi, DiskKind::other), QString::fromUtf8(c.vietnamese));
     }
+    EXPECT_EQ(spoken(StatusMetric::disk, QStringLiteral("71%"), en, DiskKind::solidState), "SSD 71% used");
     EXPECT_EQ(widestValue(StatusMetric::network), "↓999M ↑999M");
     EXPECT_EQ(widestValue(StatusMetric::battery), "⚡100%");
 }

@@ -52,11 +52,15 @@ TEST(MenuBarVocabularyTests, HiddenSectionListsTreatAbsentAsEmpty)
 
 TEST(MenuBarVocabularyTests, TitlesAndOwnership)
 {
-    EXPECT_EQ(title(M::memory, AppLanguage::vietnamese), "RAM");
-    EXPECT_EQ(title(M::disk, AppLanguage::english), "SSD");
-    EXPECT_EQ(shortTabTitle(M::temperature, AppLanguage::english), "Temp");
-    EXPECT_EQ(shortTabTitle(M::temperature, AppLanguage::vietnamese), "Nhiệt");
-    EXPECT_EQ(shortTabTitle(M::network, AppLanguage::vietnamese), "Mạng");
+    const DiskKind spinning = DiskKind::other;
+    EXPECT_EQ(title(M::memory, AppLanguage::vietnamese, spinning), "RAM");
+    EXPECT_EQ(title(M::disk, AppLanguage::english, DiskKind::solidState), "SSD");
+    EXPECT_EQ(title(M::disk, AppLanguage::vietnamese, DiskKind::solidState), "SSD");
+    EXPECT_EQ(title(M::disk, AppLanguage::english, spinning), "Disk");
+    EXPECT_EQ(shortTabTitle(M::disk, AppLanguage::vietnamese, spinning), "Ổ đĩa");
+    EXPECT_EQ(shortTabTitle(M::temperature, AppLanguage::english, spinning), "Temp");
+    EXPECT_EQ(shortTabTitle(M::temperature, AppLanguage::vietnamese, spinning), "Nhiệt");
+    EXPECT_EQ(shortTabTitle(M::network, AppLanguage::vietnamese, spinning), "Mạng");
     EXPECT_EQ(title(D::networkGraph, AppLanguage::english), title(D::cpuGraph, AppLanguage::english));
     EXPECT_EQ(metric(D::batteryHealth), M::battery);
     EXPECT_EQ(metric(D::temperatureSensors), M::temperature);

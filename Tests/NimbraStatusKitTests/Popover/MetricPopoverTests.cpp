@@ -22,8 +22,17 @@ namespace {
 using M = StatusMetric;
 using D = DetailSection;
 
+QStringList rowsOf(const QWidget* group)
+{
+    QStringList words;
+    for (auto* row : group->findChildren<MetricRowNSView*>())
+        words << row->titleLabel()->text() + "=" + row->valueLabel()->text();
+    return words;
+}
+
 // One word per view of the section column: "graph", "bar", "divider", "cores", "list", "group",
-// "row:<title>=<value>", "header:<title>", "note:<text>".
+// "row:<title>=<value>", "header:<title>", "note:<text>"; rows set in under the row above them are
+// "part:<title>=<value>" each.
 QStringList describe(const MetricPopoverViewController& popover)
 {
     QStringList words;
@@ -42,6 +51,9 @@ QStringList describe(const MetricPopoverViewController& popover)
             words << "list";
         else if (view->objectName() == "divider" || view->objectName() == "healthGroup")
             words << (view->objectName() == "divider" ? "divider" : "group");
+        else if (view->objectName() == "indentedRows")
+            for (const QString& row : rowsOf(view))
+                words << "part:" + row;
         else if (view->objectName() == "sectionHeader")
             words << "header:" + view->findChild<QLabel*>()->text();
         else if (auto* note = qobject_cast<QLabel*>(view))
@@ -49,14 +61,6 @@ QStringList describe(const MetricPopoverViewController& popover)
         else
             words << "?" + view->objectName();
     }
-    return words;
-}
-
-QStringList rowsOf(const QWidget* group)
-{
-    QStringList words;
-    for (auto* row : group->findChildren<MetricRowNSView*>())
-        words << row->titleLabel()->text() + "=" + row->valueLabel()->text();
     return words;
 }
 
@@ -69,13 +73,16 @@ protected:
         monitor = harness->make(false);
         if (snapshot)
             monitor->commitSnapshot(*snapshot);
+        MetricPopoverViewController::Sources sources = PopoverFixtures::sources(calls);
+        sources.hasGraphicsCard = hasGraphicsCard;
         return std::make_unique<MetricPopoverViewController>(metric, monitor.get(), [this] { ++opened; },
-                                                             [this] { ++quit; }, PopoverFixtures::sources(calls));
+                                                             [this] { ++quit; }, std::move(sources));
     }
 
     std::unique_ptr<MonitorHarness> harness;
     std::unique_ptr<SystemMonitor> monitor;
     std::shared_ptr<PopoverFixtures::TopProcessCalls> calls = std::make_shared<PopoverFixtures::TopProcessCalls>();
+    bool hasGraphicsCard = true;
     int opened = 0;
     int quit = 0;
 };
@@ -97,6 +104,11 @@ TEST_F(MetricPopoverTests, TheCpuPanelBeforeTheFirstSampleAndWithOne)
     const QStringList words = describe(*popover);
     EXPECT_TRUE(words.contains("row:Idle=0%"));
     EXPECT_TRUE(words.contains("row:Load average (1, 5, 15 min)=1.52  1.23  0.98"));
+    monitor->setLanguage(AppLanguage::vietnamese);
+    popover->update();
+    EXPECT_TRUE(describe(*popover).contains("row:Mức tải TB (1, 5, 15 ph)=1,52  1,23  0,98"));
+    monitor->setLanguage(AppLanguage::english);
+    popover->update();
     EXPECT_TRUE(words.contains("row:Uptime=3d 4h"));
     EXPECT_TRUE(words.contains("row:Model=Intel Iris Xe Graphics, 96 cores"));
     EXPECT_TRUE(words.contains("row:Fan 1=2140 RPM"));
@@ -127,10 +139,33 @@ TEST_F(MetricPopoverTests, HidingASectionRemovesExactlyThatBlock)
     auto memory = open(M::memory, sample, "memoryBreakdown");
     EXPECT_EQ(describe(*memory), QStringList({"graph", "row:Used=8.7 GB of 16 GB", "row:Swap used=512 MB"}));
     auto breakdown = open(M::memory, sample, "memoryGraph,memorySwap");
-    const QStringList rows = describe(*breakdown).mid(0, 5);
-    EXPECT_EQ(rows, QStringList({"row:Used=8.7 GB of 16 GB", "row:Applications=6.1 GB", "row:Page cache & buffers=5.3 GB",
-                                 "row:Shared & tmpfs=700 MB", "row:Kernel=1.9 GB"}))
-        << "what the kernel reports, none of Wired, Compressed or Purgeable";
+    EXPECT_EQ(describe(*breakdown),
+              QStringList({"row:Used=8.7 GB of 16 GB", "part:Applications=6.1 GB", "part:Shared & tmpfs=700 MB",
+                           "part:Kernel & reserves=1.9 GB", "row:Cache (handed back when needed)=5.3 GB", "row:Free=2 GB"}))
+        << "the parts of used under it, then the rest of the total";
+    monitor->setLanguage(AppLanguage::vietnamese);
+    breakdown->update();
+    EXPECT_EQ(describe(*breakdown),
+              QStringList({"row:Đã dùng=8,7 GB / 16 GB", "part:Ứng dụng=6,1 GB", "part:Dùng chung & tmpfs=700 MB",
+                           "part:Nhân hệ điều hành & dự trữ=1,9 GB", "row:Bộ đệm (trả lại khi cần)=5,3 GB",
+                           "row:Còn trống=2 GB"}));
+}
+
+TEST_F(MetricPopoverTests, GpuRowsShowOnlyWhatTheDriverReports)
+{
+    SystemMetricsSnapshot sample = PopoverFixtures::laptop();
+    auto popover = open(M::cpu, sample, "cpuGraph,cpuCores,cpuSystemInfo,cpuFans");
+    EXPECT_EQ(describe(*popover).mid(4), QStringList({"header:GPU", "graph", "row:Model=Intel Iris Xe Graphics, 96 cores",
+                                                      "row:Memory in use=1.61 GB"}));
+    sample.gpu = GpuStatus(0.5);
+    monitor->commitSnapshot(sample);
+    popover->update();
+    EXPECT_EQ(describe(*popover).mid(4), QStringList({"header:GPU", "graph"})) << "a card that gives its load alone";
+    sample.gpu = GpuStatus(0.5, 0.25, 0.094);
+    monitor->setLanguage(AppLanguage::vietnamese);
+    monitor->commitSnapshot(sample);
+    popover->update();
+    EXPECT_EQ(describe(*popover).mid(4), QStringList({"header:GPU", "graph", "row:Kết xuất=25%", "row:Chia ô=9%"}));
 }
 
 TEST_F(MetricPopoverTests, GpuAndFanNotesWhenTheMachineHasNone)
@@ -147,6 +182,10 @@ TEST_F(MetricPopoverTests, GpuAndFanNotesWhenTheMachineHasNone)
     monitor->commitSnapshot(sample);
     popover->update();
     EXPECT_EQ(describe(*popover).last(), "note:No fans found. This computer may be fanless.");
+
+    hasGraphicsCard = false;
+    auto noCard = open(M::cpu, sample, "cpuGraph,cpuCores,cpuSystemInfo,cpuFans");
+    EXPECT_EQ(describe(*noCard).mid(4), QStringList({"header:GPU", "note:No GPU found on this computer."}));
 }
 
 TEST_F(MetricPopoverTests, FooterButtonsAndLanguageSwitch)
@@ -239,6 +278,7 @@ TEST_F(MetricPopoverTests, TopProcessRowsAndAnEmptyRead)
     EXPECT_EQ(TopProcessSectionNSView::valueText({1, "a", 0.04, 0}, TopProcessReader::Order::cpu, AppLanguage::english), "0.0%");
     EXPECT_EQ(TopProcessSectionNSView::valueText({1, "a", 12.34, 0}, TopProcessReader::Order::cpu, AppLanguage::english), "12.3%");
     EXPECT_EQ(TopProcessSectionNSView::valueText({1, "a", 153.4, 0}, TopProcessReader::Order::cpu, AppLanguage::english), "153.4%");
+    EXPECT_EQ(TopProcessSectionNSView::valueText({1, "a", 108.3, 0}, TopProcessReader::Order::cpu, AppLanguage::vietnamese), "108,3%");
 
     TopProcessSectionNSView empty(TopProcessReader::Order::memory, AppLanguage::english,
                                   [](TopProcessReader::Order, int, std::stop_token) { return std::vector<TopProcess>(); });

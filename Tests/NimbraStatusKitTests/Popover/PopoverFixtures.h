@@ -3,10 +3,12 @@
 #include "NimbraStatusKit/Popover/MetricPopoverViewController.h"
 #include "NimbraStatusKit/Monitor/SystemMonitor.h"
 
+#include <QByteArray>
 #include <QList>
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 // Samples of the kind a laptop gives, for the popover tests and pictures.
 namespace PopoverFixtures {
@@ -54,14 +56,20 @@ inline SystemMetricsSnapshot laptop()
     s.cpu = CpuBreakdown{0.31, 0.11};
     s.coreUsage = {0.82, 0.64, 0.41, 0.33, 0.12, 0.08, 0.05, 0.0, 0.21, 0.17};
     s.processCount = 412;
-    s.gpu = GpuStatus(0.27, 0.25, 0.09, 1'610'000'000, QStringLiteral("Intel Iris Xe Graphics"), 96);
+    // What a Linux driver reports: no renderer or tiler shares.
+    s.gpu = GpuStatus(0.27, std::nullopt, std::nullopt, 1'610'000'000, QStringLiteral("Intel Iris Xe Graphics"), 96);
     s.fans = {FanStatus(0, 2140, 1200, 5700), FanStatus(1, 0, 1200, 5700)};
     s.temperatures = {{"CPU Package id 0", 61.4}, {"CPU Core 0", 58}, {"CPU Core 1", 63}, {"SSD Composite", 41},
                       {"iwlwifi_1", 44}, {"Battery", 31}, {"acpitz", 52}, {"pch_cannonlake", 55},
                       {"CPU Core 2", 60}, {"CPU Core 3", 57}, {"GPU edge", 49}};
     s.diskReadPerSecond = 4'200'000;
     s.diskWritePerSecond = 870'000;
-    s.memory = MemoryBreakdown{8'700'000'000, 6'100'000'000, 5'300'000'000, 700'000'000, 1'900'000'000};
+    s.memory = MemoryBreakdown{.usedBytes = 8'700'000'000,
+                               .appBytes = 6'100'000'000,
+                               .sharedBytes = 700'000'000,
+                               .kernelBytes = 1'900'000'000,
+                               .cachedBytes = 5'300'000'000,
+                               .freeBytes = 2'000'000'000};
     s.memoryTotalBytes = 16'000'000'000;
     s.swapUsedBytes = 512'000'000;
     s.networkReceivedPerSecond = 1'540'000;
@@ -112,6 +120,41 @@ inline MetricPopoverViewController::Sources sources(std::shared_ptr<TopProcessCa
         return list;
     };
     return s;
+}
+
+// A popover in one of the states a user meets, for the pictures and the language walk.
+struct Scene {
+    StatusMetric metric;
+    // None: before the first sample.
+    std::optional<SystemMetricsSnapshot> sample;
+    // Names the picture.
+    QString name;
+    // The preferences file, for hidden sections.
+    QByteArray ini;
+    bool hasGraphicsCard = true;
+};
+
+// Every popover with a sample and before the first one, and the states with their own texts.
+inline std::vector<Scene> scenes()
+{
+    SystemMetricsSnapshot charging = laptop();
+    charging.battery = BatteryStatus(0.64, true, true, 48, batteryHealth(BatteryHealthSource::macOS, 2100));
+    SystemMetricsSnapshot worn = laptop();
+    worn.ssdHealth = ssd(86, 3, 0x1);
+    worn.gpu.reset();
+    worn.fans.clear();
+    std::vector<Scene> list;
+    for (StatusMetric metric : StatusMetrics::allCases) {
+        list.push_back({metric, laptop(), rawValue(metric), {}});
+        list.push_back({metric, std::nullopt, rawValue(metric) + QStringLiteral("-waiting"), {}});
+    }
+    list.push_back({StatusMetric::battery, charging, QStringLiteral("battery-charging"), {}});
+    list.push_back({StatusMetric::disk, worn, QStringLiteral("disk-worn"), {}});
+    list.push_back({StatusMetric::cpu, worn, QStringLiteral("cpu-nogpu-nofans"), {}});
+    list.push_back({StatusMetric::cpu, worn, QStringLiteral("cpu-nocard"), {}, false});
+    list.push_back({StatusMetric::cpu, laptop(), QStringLiteral("cpu-trimmed"),
+                    "[General]\nnimbra.menuBar.hiddenDetails=\"cpuGraph,cpuSystemInfo,cpuProcesses\"\n"});
+    return list;
 }
 
 } // namespace PopoverFixtures

@@ -1,10 +1,14 @@
 #include "NimbraStatusKit/Readers/CoreKindReader.h"
 #include "NimbraStatusKit/Readers/DiskIOReader.h"
+#include "NimbraStatusKit/Readers/DiskKindReader.h"
 #include "NimbraStatusKit/Readers/GpuStatsReader.h"
 
 #include "TestSupport/MachineFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace {
 
@@ -57,6 +61,61 @@ TEST(GpuStatsReader, TakesTheFirstCardThatReportsItsLoad)
               GpuStatus(1.0, std::nullopt, std::nullopt, 2'147'483'648, QStringLiteral("Radiant 7800")));
     desktop.tree.file(card + "/gpu_busy_percent", "\n");
     EXPECT_FALSE(GpuStatsReader(desktop.sys()).read()) << "the first card with the figure decides, even when it is empty";
+}
+
+TEST(GpuStatsReader, TellsAMachineWithoutACardFromACardWithoutLoad)
+{
+    const MachineFixture laptop(MachineTrees::intelLaptop);
+    EXPECT_TRUE(GpuStatsReader(laptop.sys()).hasGraphicsCard());
+    const MachineFixture bare(MachineTrees::bareMachine);
+    EXPECT_FALSE(GpuStatsReader(bare.sys()).hasGraphicsCard());
+    bare.tree.link("sys/class/drm/card0-Virtual-1", "../../devices/virtual/drm/card0-Virtual-1");
+    EXPECT_FALSE(GpuStatsReader(bare.sys()).hasGraphicsCard()) << "a connector is not a card";
+}
+
+TEST(DiskKindReader, ASolidStateDiskIsOneTheKernelSaysDoesNotRotate)
+{
+    const MachineFixture machine;
+    const MachineTree& tree = machine.tree;
+    const std::string pci = "sys/devices/pci0000:00/0000:00:06.0";
+    const auto disk = [&](const std::string& folder, const char* rotational, const std::string& number) {
+        tree.file(folder + "/queue/rotational", rotational);
+        tree.link("sys/dev/block/" + number, "../../" + folder.substr(4));
+    };
+    const DiskKindReader reader(machine.roots());
+
+    // A path is looked up by the device number of the file system that holds it.
+    struct stat info{};
+    ASSERT_EQ(::stat(machine.home.path().toLocal8Bit().constData(), &info), 0);
+    const std::string own = std::to_string(major(info.st_dev)) + ':' + std::to_string(minor(info.st_dev));
+    EXPECT_EQ(reader.kindOf(machine.home.url()), DiskKind::other);
+    disk("sys/devices/virtual/block/dm-0", "0\n", own);
+    EXPECT_EQ(reader.kindOf(machine.home.url()), DiskKind::solidState);
+    EXPECT_EQ(reader.kindOf(machine.home.url("missing")), DiskKind::other);
+
+    disk(pci + "/nvme/nvme0/nvme0n1", "0\n", "259:0");
+    tree.file(pci + "/nvme/nvme0/nvme0n1/nvme0n1p2/partition", "2\n");
+    tree.link("sys/dev/block/259:2", "../../devices/pci0000:00/0000:00:06.0/nvme/nvme0/nvme0n1/nvme0n1p2");
+    disk(pci + "/ata1/host0/target0:0:0/0:0:0:0/block/sda", "1\n", "8:0");
+    tree.file(pci + "/ata1/host0/target0:0:0/0:0:0:0/block/sda/sda1/partition", "1\n");
+    tree.link("sys/dev/block/8:1", "../../devices/pci0000:00/0000:00:06.0/ata1/host0/target0:0:0/0:0:0:0/block/sda/sda1");
+    disk("sys/devices/virtual/block/dm-0", "0\n", "253:0");
+    tree.file("sys/devices/virtual/block/md0/size", "0\n");
+    tree.link("sys/dev/block/9:0", "../../devices/virtual/block/md0");
+    const struct {
+        unsigned int major, minor;
+        DiskKind kind;
+        const char* why;
+    } cases[] = {
+        {259, 0, DiskKind::solidState, "a solid-state drive"},
+        {259, 2, DiskKind::solidState, "a partition takes the flag of its disk"},
+        {8, 1, DiskKind::other, "a partition of a spinning disk"},
+        {253, 0, DiskKind::solidState, "a mapped device gives its own flag"},
+        {9, 0, DiskKind::other, "a device without the flag"},
+        {0, 1048575, DiskKind::other, "a file system without a block device"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(reader.kindOf(c.major, c.minor), c.kind) << c.why;
 }
 
 TEST(CoreKindReader, OrdersKindsByCpuAndRejectsUnknownTypes)

@@ -88,18 +88,18 @@ TEST(TrayIconPainterTests, TooltipsSayWhyThereIsNoReading)
 {
     const AppLanguage en = AppLanguage::english;
     const AppLanguage vi = AppLanguage::vietnamese;
-    EXPECT_EQ(MenuBarLabelFormatter::tooltip(StatusMetric::cpu, std::nullopt, std::nullopt, en), "CPU – Measuring…");
+    EXPECT_EQ(MenuBarLabelFormatter::tooltip(StatusMetric::cpu, std::nullopt, std::nullopt, en, DiskKind::other), "CPU – Measuring…");
     SystemMetricsSnapshot desktop; // a machine without battery or temperature sensor
     desktop.memoryTotalBytes = 8'000'000'000;
-    EXPECT_EQ(MenuBarLabelFormatter::tooltip(StatusMetric::battery, std::nullopt, desktop, en),
+    EXPECT_EQ(MenuBarLabelFormatter::tooltip(StatusMetric::battery, std::nullopt, desktop, en, DiskKind::other),
               "Battery – No battery found on this computer.");
-    EXPECT_EQ(MenuBarLabelFormatter::tooltip(StatusMetric::battery, std::nullopt, desktop, vi),
+    EXPECT_EQ(MenuBarLabelFormatter::tooltip(StatusMetric::battery, std::nullopt, desktop, vi, DiskKind::other),
               "Pin – Không tìm thấy pin trên máy này.");
-    EXPECT_EQ(MenuBarLabelFormatter::tooltip(StatusMetric::temperature, std::nullopt, desktop, en),
+    EXPECT_EQ(MenuBarLabelFormatter::tooltip(StatusMetric::temperature, std::nullopt, desktop, en, DiskKind::other),
               "Temperature – No CPU temperature sensor found on this computer.");
-    EXPECT_EQ(MenuBarLabelFormatter::tooltip(StatusMetric::network, std::nullopt, desktop, vi), "Mạng – Đang đo…")
+    EXPECT_EQ(MenuBarLabelFormatter::tooltip(StatusMetric::network, std::nullopt, desktop, vi, DiskKind::other), "Mạng – Đang đo…")
         << "a rate needs a second reading";
-    EXPECT_EQ(MenuBarLabelFormatter::tooltip(StatusMetric::cpu, QStringLiteral("42%"), desktop, en), "CPU 42%");
+    EXPECT_EQ(MenuBarLabelFormatter::tooltip(StatusMetric::cpu, QStringLiteral("42%"), desktop, en, DiskKind::other), "CPU 42%");
 }
 
 } // namespace

@@ -36,7 +36,8 @@ QColor blend(const QColor& from, const QColor& to, qreal amount)
 
 } // namespace
 
-MenuBarMetricTile::MenuBarMetricTile(StatusMetric metric, QWidget* parent) : QAbstractButton(parent), metric_(metric)
+MenuBarMetricTile::MenuBarMetricTile(StatusMetric metric, DiskKind disk, QWidget* parent)
+    : QAbstractButton(parent), metric_(metric), disk_(disk)
 {
     setObjectName(QStringLiteral("menu-bar-tile-") + rawValue(metric));
     setCheckable(true);
@@ -51,7 +52,7 @@ QString MenuBarMetricTile::stateWord(bool shown, AppLanguage language)
     return (shown ? SettingsTexts::tilePinned : SettingsTexts::tileHidden).in(language);
 }
 
-QString MenuBarMetricTile::title() const { return ::title(metric_, SettingsLook::language(this)); }
+QString MenuBarMetricTile::title() const { return ::title(metric_, SettingsLook::language(this), disk_); }
 
 void MenuBarMetricTile::setShown(bool shown, bool animated)
 {

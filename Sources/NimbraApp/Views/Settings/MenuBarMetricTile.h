@@ -16,7 +16,8 @@ class MenuBarMetricTile : public QAbstractButton {
     Q_OBJECT
     Q_PROPERTY(qreal shownAmount READ shownAmount WRITE setShownAmount)
 public:
-    explicit MenuBarMetricTile(StatusMetric metric, QWidget* parent = nullptr);
+    // The disk kind names the disk metric.
+    MenuBarMetricTile(StatusMetric metric, DiskKind disk, QWidget* parent = nullptr);
 
     [[nodiscard]] StatusMetric statusMetric() const { return metric_; }
     [[nodiscard]] bool isShown() const { return isChecked(); }
@@ -44,5 +45,6 @@ private:
     [[nodiscard]] bool looksShown() const { return shownAmount_ >= 0.5; }
 
     StatusMetric metric_;
+    DiskKind disk_;
     qreal shownAmount_ = 0;
 };

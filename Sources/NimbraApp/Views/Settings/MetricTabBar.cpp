@@ -18,7 +18,8 @@ constexpr qreal tabRadius = 8;
 
 } // namespace
 
-MetricTabButton::MetricTabButton(StatusMetric metric, QWidget* parent) : QAbstractButton(parent), metric_(metric)
+MetricTabButton::MetricTabButton(StatusMetric metric, DiskKind disk, QWidget* parent)
+    : QAbstractButton(parent), metric_(metric), disk_(disk)
 {
     setObjectName(QStringLiteral("panel-tab-") + rawValue(metric));
     setCheckable(true);
@@ -27,7 +28,7 @@ MetricTabButton::MetricTabButton(StatusMetric metric, QWidget* parent) : QAbstra
     retitle();
 }
 
-QString MetricTabButton::shownTitle() const { return shortTabTitle(metric_, SettingsLook::language(this)); }
+QString MetricTabButton::shownTitle() const { return shortTabTitle(metric_, SettingsLook::language(this), disk_); }
 
 QFont MetricTabButton::titleFont() const
 {
@@ -64,7 +65,7 @@ void MetricTabButton::paintEvent(QPaintEvent*)
 
 void MetricTabButton::retitle()
 {
-    const QString full = title(metric_, SettingsLook::language(this));
+    const QString full = title(metric_, SettingsLook::language(this), disk_);
     setText(shownTitle());
     setToolTip(full);
     setAccessibleName(full);
@@ -79,13 +80,13 @@ bool MetricTabButton::event(QEvent* event)
     return QAbstractButton::event(event);
 }
 
-MetricTabBar::MetricTabBar(QWidget* parent) : SettingsInsetBox(10, QMargins(inset, inset, inset, inset), parent)
+MetricTabBar::MetricTabBar(DiskKind disk, QWidget* parent) : SettingsInsetBox(10, QMargins(inset, inset, inset, inset), parent)
 {
     setObjectName(QStringLiteral("panel-tabs"));
     setFill(ThemeSurface::rowHover());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     for (const StatusMetric metric : StatusMetrics::allCases) {
-        auto* tab = new MetricTabButton(metric, this);
+        auto* tab = new MetricTabButton(metric, disk, this);
         connect(tab, &QAbstractButton::clicked, this, [this, metric] {
             setSelected(metric);
             Q_EMIT metricChosen(metric);

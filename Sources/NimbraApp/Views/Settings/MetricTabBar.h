@@ -15,7 +15,7 @@
 class MetricTabButton : public QAbstractButton {
     Q_OBJECT
 public:
-    explicit MetricTabButton(StatusMetric metric, QWidget* parent = nullptr);
+    MetricTabButton(StatusMetric metric, DiskKind disk, QWidget* parent = nullptr);
 
     [[nodiscard]] StatusMetric statusMetric() const { return metric_; }
     [[nodiscard]] QString shownTitle() const;
@@ -35,6 +35,7 @@ private:
     [[nodiscard]] QFont titleFont() const;
 
     StatusMetric metric_;
+    DiskKind disk_;
 };
 
 // A row of one tab per metric in their declared order, sharing the bar's width equally, on a
@@ -43,7 +44,8 @@ private:
 class MetricTabBar : public SettingsInsetBox {
     Q_OBJECT
 public:
-    explicit MetricTabBar(QWidget* parent = nullptr);
+    // The disk kind names the disk metric.
+    explicit MetricTabBar(DiskKind disk, QWidget* parent = nullptr);
 
     [[nodiscard]] StatusMetric selected() const { return selected_; }
     void setSelected(StatusMetric metric);

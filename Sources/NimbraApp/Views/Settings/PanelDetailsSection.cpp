@@ -23,7 +23,7 @@ PanelDetailsSection::PanelDetailsSection(SystemMonitor& monitor, SetDetail setDe
     counter_->setObjectName(QStringLiteral("panel-details-counter"));
     column->addLayout(SettingsLook::titleLine(title_, counter_));
 
-    tabs_ = new MetricTabBar(this);
+    tabs_ = new MetricTabBar(monitor.diskKind(), this);
     connect(tabs_, &MetricTabBar::metricChosen, this, &PanelDetailsSection::selectMetric);
     column->addWidget(tabs_);
     list_ = new SettingsColumnGrid({2, 1}, 12, 8, this);
@@ -99,7 +99,7 @@ void PanelDetailsSection::retitle()
 {
     const AppLanguage language = SettingsLook::language(this);
     title_->setFullText(SettingsTexts::panelDetailsTitle.in(language));
-    const QString metricTitle = title(selected_, language);
+    const QString metricTitle = title(selected_, language, monitor_ ? monitor_->diskKind() : DiskKind::other);
     for (const DetailSection section : sections(selected_)) {
         PanelDetailCheckBox* box = checkbox(section);
         box->setText(title(section, language));

@@ -69,7 +69,7 @@ QWidget* SettingsMenuBarCard::makeItemsSection()
     grid_->setObjectName(QStringLiteral("menu-bar-tiles"));
     std::vector<QWidget*> tiles;
     for (const StatusMetric metric : StatusMetrics::allCases) {
-        auto* tile = new MenuBarMetricTile(metric);
+        auto* tile = new MenuBarMetricTile(metric, monitor_->diskKind());
         // The opposite of what the tile shows, whatever the monitor holds by then.
         connect(tile, &QAbstractButton::clicked, this, [this, tile] {
             const bool shown = !tile->isShown();

@@ -87,9 +87,8 @@ inline constexpr SettingsCopy removeFolderPrefix{"Remove folder ", "Gỡ thư m�
 // Developer settings card.
 inline constexpr SettingsCopy developerCardTitle{"Developer tools", "Công cụ lập trình"};
 inline constexpr SettingsCopy developerCardDescription{
-    "Auto-detects Xcode, Docker/OrbStack/Colima, AI models, AI agents & workspaces, package caches, and project "
-    "folders.",
-    "Tự nhận diện Xcode, Docker/OrbStack/Colima, mô hình AI, agent AI & workspace, cache gói và thư mục dự án."};
+    "Auto-detects Docker and Colima, AI models, AI agents & workspaces, package caches, and project folders.",
+    "Tự nhận diện Docker và Colima, mô hình AI, agent AI & workspace, cache gói và thư mục dự án."};
 inline constexpr SettingsCopy showAllModules{"Show all developer modules", "Hiện tất cả mô-đun lập trình"};
 inline constexpr SettingsCopy showAllModulesDescription{"Always show and scan all developer modules",
                                                         "Luôn hiển thị và quét toàn bộ các mục lập trình"};

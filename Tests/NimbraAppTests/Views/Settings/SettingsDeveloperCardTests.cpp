@@ -58,8 +58,7 @@ TEST(SettingsDeveloperCard, NothingDetectedShowsSixNotFoundChipsAndHidesTheModul
     EXPECT_EQ(card->showAllRow()->toggle()->accessibleName(), QStringLiteral("Show all developer modules"));
 
     const QStringList english = developerLabelTexts(*card);
-    for (const char* text : {"Auto-detects Xcode, Docker/OrbStack/Colima, AI models, AI agents & workspaces, package caches, and "
-                             "project folders.",
+    for (const char* text : {"Auto-detects Docker and Colima, AI models, AI agents & workspaces, package caches, and project folders.",
                              "Always show and scan all developer modules", "AI CLI history cutoff",
                              "Only prune Antigravity, Codex, and Claude sessions older than"})
         EXPECT_TRUE(english.contains(QString::fromUtf8(text))) << text;
@@ -68,7 +67,7 @@ TEST(SettingsDeveloperCard, NothingDetectedShowsSixNotFoundChipsAndHidesTheModul
     EXPECT_EQ(chipStates(*card), std::vector<QString>(6, QStringLiteral("Không thấy")));
     EXPECT_EQ(card->chip(K::aiModels)->name(), CategoryPalette::title(K::aiModels, AppLanguage::vietnamese));
     const QStringList vietnamese = developerLabelTexts(*card);
-    for (const char* text : {"Tự nhận diện Xcode, Docker/OrbStack/Colima, mô hình AI, agent AI & workspace, cache gói và thư mục dự án.",
+    for (const char* text : {"Tự nhận diện Docker và Colima, mô hình AI, agent AI & workspace, cache gói và thư mục dự án.",
                              "Giữ lịch sử AI CLI", "Chỉ xóa phiên Antigravity, Codex và Claude cũ hơn"})
         EXPECT_TRUE(vietnamese.contains(QString::fromUtf8(text))) << text;
     EXPECT_EQ(textOf(card->titleLabel()), QStringLiteral("Công cụ lập trình"));
