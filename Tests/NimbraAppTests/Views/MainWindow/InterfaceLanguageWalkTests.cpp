@@ -12,108 +12,21 @@
 #include "NimbraAppTests/Views/Design/DesignTestSupport.h"
 #include "NimbraApp/Views/Design/WarningsDisclosure.h"
 #include "NimbraCore/Scanners/CleanerSupport.h"
+#include "TestSupport/DrawnTexts.h"
 
-#include <QAbstractScrollArea>
-#include <QPaintEngine>
-#include <QPaintDevice>
 #include <QRegularExpression>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QTextItem>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <map>
 #include <set>
 
 namespace {
 
 using K = CleanupCategoryKind;
 
-// A paint device that keeps the text of every text item drawn on it and nothing else.
-class TextCollectingEngine : public QPaintEngine {
-public:
-    TextCollectingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
-    bool begin(QPaintDevice*) override { return true; }
-    bool end() override { return true; }
-    void updateState(const QPaintEngineState&) override {}
-    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
-    void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override {}
-    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
-    void drawPath(const QPainterPath&) override {}
-    void drawTextItem(const QPointF&, const QTextItem& item) override { texts << item.text(); }
-    Type type() const override { return QPaintEngine::User; }
-
-    QStringList texts;
-};
-
-class TextCollectingDevice : public QPaintDevice {
-public:
-    explicit TextCollectingDevice(QSize size) : size_(size) {}
-    ~TextCollectingDevice() override = default;
-    QPaintEngine* paintEngine() const override { return &engine_; }
-    [[nodiscard]] const QStringList& texts() const { return engine_.texts; }
-
-protected:
-    int metric(PaintDeviceMetric metric) const override
-    {
-        switch (metric) {
-        case PdmWidth: return size_.width();
-        case PdmHeight: return size_.height();
-        case PdmWidthMM: return size_.width() * 254 / 960;
-        case PdmHeightMM: return size_.height() * 254 / 960;
-        case PdmNumColors: return INT_MAX;
-        case PdmDepth: return 32;
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY: return 96;
-        case PdmDevicePixelRatio: return 1;
-        case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
-        }
-        return 0;
-    }
-
-private:
-    QSize size_;
-    mutable TextCollectingEngine engine_;
-};
-
-// Every text a widget draws at its current size, and its visible descendants' tooltips.
-QStringList drawnTexts(QWidget& widget)
-{
-    TextCollectingDevice device(widget.size());
-    widget.render(&device);
-    QStringList texts = device.texts();
-    for (const QWidget* child : widget.findChildren<QWidget*>())
-        if (child->isVisibleTo(&widget) && !child->toolTip().isEmpty())
-            texts << child->toolTip();
-    return texts;
-}
-
-// What a screen shows: the window as it stands, then every scrolling area scrolled through, so that
-// what lies below the fold is read too.
-QStringList screenTexts(MainWindowView& view)
-{
-    QStringList texts = drawnTexts(view);
-    for (QAbstractScrollArea* area : view.findChildren<QAbstractScrollArea*>()) {
-        if (!area->isVisible())
-            continue;
-        QScrollBar* bar = area->verticalScrollBar();
-        const int step = std::max(1, area->viewport()->height() - 20);
-        for (int value = bar->minimum(); value <= bar->maximum(); value += step) {
-            bar->setValue(value);
-            texts << drawnTexts(*area->viewport());
-            if (value == bar->maximum())
-                break;
-            value = std::min(value, bar->maximum() - step);
-        }
-        bar->setValue(bar->minimum());
-    }
-    return texts;
-}
+using DrawnTexts::addWords;
+using DrawnTexts::WordMap;
 
 // Results that carry the engines' own English texts, the ones that reached Vietnamese screens
 // untranslated before.
@@ -138,23 +51,6 @@ std::vector<CleanupCategorySummary> resultsWithEngineTexts()
     return results;
 }
 
-using WordMap = std::map<QString, QString>; // a word, and one text it was seen in
-
-// Words of two letters or more, whole (a Vietnamese word with marks is one word, never a source of
-// English-looking pieces), so that even a "vs" between two Vietnamese words is found. A run of
-// characters that holds a path's or a name's marks (slash, dot, tilde, underscore, hyphen, digits,
-// an ellipsis of a shortened name) is data shown as it is, and left out.
-void addWords(WordMap& words, const QStringList& texts)
-{
-    static const QRegularExpression word(QStringLiteral("\\p{L}{2,}"));
-    static const QRegularExpression dataMarks(QStringLiteral("[/.~_\\-@0-9\u2026]"));
-    for (const QString& text : texts)
-        for (const QString& chunk : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
-            if (!dataMarks.match(chunk).hasMatch())
-                for (auto match = word.globalMatch(chunk); match.hasNext();)
-                    words.emplace(match.next().captured(0), text);
-}
-
 void visit(MainWindowView& view, const std::vector<std::optional<SidebarItem>>& items, WordMap& words)
 {
     for (const auto& item : items) {
@@ -164,7 +60,7 @@ void visit(MainWindowView& view, const std::vector<std::optional<SidebarItem>>& 
         for (auto* disclosure : view.findChildren<WarningsDisclosure*>())
             disclosure->setExpanded(true);
         DesignTest::settle(view);
-        addWords(words, screenTexts(view));
+        addWords(words, DrawnTexts::scrolledThrough(view));
     }
 }
 
@@ -201,7 +97,7 @@ WordMap walkMainWindow(AppLanguage language, const std::function<void()>& afterS
     window.view->reviewAll();
     DesignTest::settle(*window.view);
     if (QDialog* sheet = window.view->sheet())
-        addWords(words, drawnTexts(*sheet));
+        addWords(words, DrawnTexts::of(*sheet));
     return words;
 }
 
@@ -243,7 +139,7 @@ WordMap walkUninstaller(AppLanguage language)
         }
         fixture.settle();
         DesignTest::settle(window);
-        addWords(words, screenTexts(window));
+        addWords(words, DrawnTexts::scrolledThrough(window));
     }
     return words;
 }
@@ -284,11 +180,7 @@ TEST(InterfaceLanguageWalk, EveryVietnameseScreenShowsNoEnglishWord)
     WordMap vietnamese = walkMainWindow(AppLanguage::vietnamese);
     vietnamese.merge(walkUninstaller(AppLanguage::vietnamese));
     ASSERT_GT(english.size(), 100u) << "the walk reads the screens";
-    QStringList found;
-    static const QRegularExpression plainLetters(QStringLiteral("^[A-Za-z]+$"));
-    for (const auto& [word, text] : vietnamese)
-        if (english.count(word) != 0 && plainLetters.match(word).hasMatch() && wordsKeptInVietnamese().count(word) == 0)
-            found << QStringLiteral("%1 in \"%2\"").arg(word, text);
+    const QStringList found = DrawnTexts::englishWordsIn(vietnamese, english, wordsKeptInVietnamese());
     EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
 }
 
