@@ -28,19 +28,50 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 namespace {
 
+// The owner table of the latest inventory, which the leftover and orphan searches over its records
+// ask; read on first use when no inventory has been listed yet.
+class CurrentOwnerTable {
+public:
+    CurrentOwnerTable(PlatformLocations locations, FileURL root) : locations_(std::move(locations)), root_(std::move(root)) {}
+
+    void set(std::shared_ptr<const InstalledOwnerTable> table)
+    {
+        const std::lock_guard lock(mutex_);
+        table_ = std::move(table);
+    }
+    std::shared_ptr<const InstalledOwnerTable> get()
+    {
+        const std::lock_guard lock(mutex_);
+        if (!table_) {
+            QStringList ignored; // the inventory reports the same records' problems
+            table_ = std::make_shared<const InstalledOwnerTable>(InstalledOwnerTable::read(locations_, root_, ignored));
+        }
+        return table_;
+    }
+
+private:
+    PlatformLocations locations_;
+    FileURL root_;
+    std::mutex mutex_;
+    std::shared_ptr<const InstalledOwnerTable> table_;
+};
+
 // The uninstall executor and the orphan scanner, built once, reading dpkg's records through the
 // shared receipt inspector.
-void addRemovalServices(CleanerServices& services, const FileURL& home, const std::shared_ptr<PkgReceiptInspector>& receipts)
+void addRemovalServices(CleanerServices& services, const FileURL& home, const std::shared_ptr<PkgReceiptInspector>& receipts,
+                        const std::shared_ptr<CurrentOwnerTable>& owners)
 {
     AppUninstallExecutor::Collaborators removal = AppUninstallExecutor::live(home);
     removal.packageConfigItems = [receipts](const QString& package) { return receipts->packageConfigItems(package); };
     const auto executor = std::make_shared<AppUninstallExecutor>(std::move(removal));
     OrphanedLeftoverScanner::Collaborators search = OrphanedLeftoverScanner::live(home);
     search.receipts = receipts;
+    search.owners = [owners] { return owners->get(); };
     const auto orphans = std::make_shared<const OrphanedLeftoverScanner>(std::move(search));
     services.uninstall = [executor](const InstalledAppRecord& app, const CleanerServices::Leftovers& leftovers,
                                     bool permanently, const RunningAppsSnapshot& running) {
@@ -70,8 +101,13 @@ void addUninstallerServices(CleanerServices& services, const FileURL& home)
     const PlatformLocations locations = PlatformLocations::live(home);
     const auto scanner = std::make_shared<InstalledAppScanner>(InstalledAppScanner::live(home));
     const auto receipts = std::make_shared<PkgReceiptInspector>(root);
-    const auto matcher = std::make_shared<AppLeftoverMatcher>(locations, root, receipts);
-    services.loadInstalledApps = [scanner] { return scanner->scanInstalledApps(); };
+    const auto owners = std::make_shared<CurrentOwnerTable>(locations, root);
+    const auto matcher = std::make_shared<AppLeftoverMatcher>(locations, root, receipts, [owners] { return owners->get(); });
+    services.loadInstalledApps = [scanner, owners] {
+        InstalledAppScan scan = scanner->scan();
+        owners->set(std::move(scan.owners));
+        return std::move(scan.records);
+    };
     services.findLeftovers = [matcher](const InstalledAppRecord& app, const CleanerServices::Apps& all,
                                        std::stop_token stop) {
         AppInspectionResult result = matcher->inspectApp(app, all, std::move(stop));
@@ -82,7 +118,7 @@ void addUninstallerServices(CleanerServices& services, const FileURL& home)
         return SystemComponentScanner::inspectBundle(app, receipts->matchingReceipts(app, all), locations, root,
                                                      std::move(stop));
     };
-    addRemovalServices(services, home, receipts);
+    addRemovalServices(services, home, receipts, owners);
     services.clearCaches = [receipts] { receipts->clearCache(); };
 }
 

@@ -65,6 +65,8 @@ std::optional<DpkgPackage> packageOf(const Fields& fields, QString& problem)
     package.multiArch = field(fields, QLatin1String("Multi-Arch")).value_or(QString()).trimmed();
     package.version = field(fields, QLatin1String("Version")).value_or(QString()).trimmed();
     package.priority = field(fields, QLatin1String("Priority")).value_or(QString()).trimmed().toLower();
+    // "Source: vim (2:9.0-1)" when the version differs from the package's.
+    package.source = field(fields, QLatin1String("Source")).value_or(QString()).simplified().section(QLatin1Char(' '), 0, 0);
     package.essential = field(fields, QLatin1String("Essential")).value_or(QString()).trimmed() == QLatin1String("yes");
     package.conffiles = conffilePaths(field(fields, QLatin1String("Conffiles")).value_or(QString()));
     return package;

@@ -21,10 +21,13 @@ struct DpkgPackage {
     QString version;
     QString state;    // the last word of Status: "installed", "config-files", "half-installed" ...
     QString priority; // lower-cased
+    QString source;   // the source package it was built from, without version; empty when it is its own name
     bool essential = false;
     std::vector<std::string> conffiles; // absolute paths as recorded, obsolete ones left out
 
     [[nodiscard]] bool isInstalled() const { return state == QLatin1String("installed"); }
+    // The source package's name: Source's first word, else the package's own name.
+    [[nodiscard]] QString sourceName() const { return source.isEmpty() ? name : source; }
     // The name dpkg gives the package's files in info/: "<name>:<architecture>" for a package
     // installable for several architectures at once (Multi-Arch: same), "<name>" otherwise.
     [[nodiscard]] QString listName() const;
@@ -67,9 +70,11 @@ public:
     // folders and links count nothing.
     [[nodiscard]] std::int64_t allocatedBytes(const std::vector<std::string>& paths) const;
 
-private:
     // Calls visit(listName, line) for every line of every readable list file, in the order of info/.
+    // A list that cannot be read adds "Cannot read <path>: <reason>".
     void forEachListedPath(QStringList& warnings, const std::function<void(const QString&, const QByteArray&)>& visit) const;
+
+private:
 
     FileURL systemRoot_;
     FileURL infoFolder_;

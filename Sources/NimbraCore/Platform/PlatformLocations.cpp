@@ -393,7 +393,10 @@ const QSet<QString>& PlatformLocations::sharedDesktopEntryNames()
          "kwalletd", "menus", "mesa_shader_cache", "mesa_shader_cache_db", "mime", "mimeapps.list", "monitors.xml",
          "pipewire", "pulse", "recently-used.xbel", "sessions", "sounds", "systemd", "themes", "thumbnails",
          "tracker3", "trash", "user-dirs.conf", "user-dirs.dirs", "user-dirs.locale", "user-places.xbel",
-         "wireplumber", "xdg-desktop-portal", "xfce4"});
+         "wireplumber", "xdg-desktop-portal", "xfce4",
+         // The desktop's shared stores: mail, calendars and contacts (evolution-data-server, which
+         // GNOME Calendar and Contacts use too; akonadi), file indexes (baloo, tracker), speech.
+         "evolution", "akonadi", "baloo", "tracker", "folks", "speech-dispatcher"});
     return names;
 }
 

@@ -167,7 +167,8 @@ public:
     // folders, dataHome/applications, ~/.var, ~/.var/app and ~/snap.
     [[nodiscard]] std::vector<FileURL> sharedFolders() const;
     // Lower-case names of entries directly inside configHome or dataHome that the whole desktop
-    // shares (settings databases, keyrings, fonts, menus ...): never one application's leftovers.
+    // shares (settings databases, keyrings, fonts, menus, the mail, calendar and index stores ...):
+    // never one application's leftovers.
     [[nodiscard]] static const QSet<QString>& sharedDesktopEntryNames();
 
     // --- Installers ----------------------------------------------------------------------------

@@ -45,9 +45,16 @@ bool isLockedByAnotherCopy(LeftoverMatchKind kind)
 } // namespace
 
 AppLeftoverMatcher::AppLeftoverMatcher(PlatformLocations locations, FileURL systemRoot,
-                                       std::shared_ptr<PkgReceiptInspector> pkgInspector)
-    : locations_(std::move(locations)), systemRoot_(std::move(systemRoot)), pkgInspector_(std::move(pkgInspector))
+                                       std::shared_ptr<PkgReceiptInspector> pkgInspector, OwnerTableSource owners)
+    : locations_(std::move(locations)), systemRoot_(std::move(systemRoot)), pkgInspector_(std::move(pkgInspector)),
+      owners_(std::move(owners))
 {
+}
+
+std::shared_ptr<const InstalledOwnerTable> AppLeftoverMatcher::ownerTable() const
+{
+    auto table = owners_ ? owners_() : nullptr;
+    return table ? table : std::shared_ptr<const InstalledOwnerTable>(std::shared_ptr<void>(), &InstalledOwnerTable::none());
 }
 
 AppLeftoverMatcher::Search AppLeftoverMatcher::findLeftovers(const InstalledAppRecord& app,
@@ -58,7 +65,7 @@ AppLeftoverMatcher::Search AppLeftoverMatcher::findLeftovers(const InstalledAppR
     if (app.isProtected || stop.stop_requested())
         return search;
     Hits hits = startHits(app);
-    walk(app, allApps, hits, search.warnings);
+    walk(app, allApps, *ownerTable(), hits, search.warnings);
     search.items = validateAndMeasure(hits, app, allApps, search.warnings, stop);
     return search;
 }
@@ -70,11 +77,12 @@ AppInspectionResult AppLeftoverMatcher::inspectApp(const InstalledAppRecord& app
     AppInspectionResult result;
     if (app.isProtected || stop.stop_requested())
         return result;
+    const auto owners = ownerTable();
     Hits hits = startHits(app);
-    walk(app, allApps, hits, result.warnings);
+    walk(app, allApps, *owners, hits, result.warnings);
     if (stop.stop_requested())
         return result;
-    recordRuleAndSystemHits(app, allApps, hits, result.warnings);
+    recordRuleAndSystemHits(app, allApps, *owners, hits, result.warnings);
     const QStringList receipts = recordReceiptHits(app, allApps, hits);
     result.items = validateAndMeasure(hits, app, allApps, result.warnings, stop);
     result.bundle = SystemComponentScanner::inspectBundle(app, receipts, locations_, systemRoot_, stop);
@@ -113,7 +121,7 @@ void AppLeftoverMatcher::record(Hits& hits, Hit hit)
 }
 
 void AppLeftoverMatcher::walk(const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps,
-                              Hits& hits, QStringList& warnings) const
+                              const InstalledOwnerTable& owners, Hits& hits, QStringList& warnings) const
 {
     for (LeftoverFolder folder : LeftoverFolders::allCases) {
         const FileURL url = leftoverFolderURL(folder, locations_);
@@ -122,7 +130,7 @@ void AppLeftoverMatcher::walk(const InstalledAppRecord& app, const std::vector<I
             continue;
         for (const std::string& name : *names) {
             const FileURL entry = url.appendingNative(name);
-            const auto verdict = LeftoverMatchingRules::classify(entry.lastComponent(), folder, app, allApps);
+            const auto verdict = LeftoverMatchingRules::classify(entry.lastComponent(), folder, app, allApps, owners);
             if (!verdict)
                 continue;
             record(hits, {entry, rawValue(folder), verdict->kind, componentCategory(folder), verdict->isSharedLocked,
@@ -154,18 +162,25 @@ void AppLeftoverMatcher::walkVendorFolders(LeftoverFolder folder, const FileURL&
             if (LeftoverMatchingRules::blockedVendorSubdirs().contains(name)
                 || !(rule.isPrefixMatch ? name.startsWith(prefix) : name == prefix))
                 continue;
+            // Outside the cache folder a product folder holds its settings or data.
+            const bool review = conflict || folder != LeftoverFolder::cache;
+            std::optional<QString> note;
+            if (conflict)
+                note = anotherEditionNote;
+            else if (review)
+                note = QString::fromLatin1(LeftoverMatchingRules::settingsFolderNote);
             record(hits, {entry, rawValue(folder) + QLatin1Char('/') + rule.vendorDir, MatchKind::vendorSubdir,
-                          componentCategory(folder), false, conflict, false, !conflict, std::nullopt,
-                          conflict ? std::optional(anotherEditionNote) : std::nullopt});
+                          componentCategory(folder), false, review, false, !review, std::nullopt, note});
         }
     }
 }
 
 void AppLeftoverMatcher::recordRuleAndSystemHits(const InstalledAppRecord& app,
-                                                 const std::vector<InstalledAppRecord>& allApps, Hits& hits,
+                                                 const std::vector<InstalledAppRecord>& allApps,
+                                                 const InstalledOwnerTable& owners, Hits& hits,
                                                  QStringList& warnings) const
 {
-    for (const auto& rule : KnownAppComponentRules::hits(app, allApps, locations_)) {
+    for (const auto& rule : KnownAppComponentRules::hits(app, allApps, locations_, owners)) {
         const bool review = rule.safety == SafetyLevel::caution;
         record(hits, {rule.url, rule.folder, MatchKind::knownAppRule, rule.category, false, review, false,
                       rule.isSelectedByDefault, std::nullopt, rule.note});
@@ -225,10 +240,13 @@ std::vector<AppLeftoverItem> AppLeftoverMatcher::validateAndMeasure(const Hits& 
         const bool lockedByCopy = anotherCopy && isLockedByAnotherCopy(hit.matchKind);
         const bool locked = hit.isSharedLocked || lockedByCopy;
         const std::optional<QString> note = lockedByCopy && !hit.isSharedLocked ? std::optional(anotherCopyNote) : hit.note;
+        // A cache is rebuilt by the program; nothing else is chosen for the user.
+        const bool preselected = hit.selectedByDefault && !locked && !hit.requiresReview
+            && hit.category == AppComponentCategory::caches;
         items.emplace_back(QUuid::createUuid(), hit.url, hit.url.lastComponent(), hit.folder,
                            ApfsSizeCalculator::measureAllocatedBytes(hit.url, stopped), hit.matchKind, hit.category,
                            hit.requiresReview ? SafetyLevel::caution : SafetyLevel::safe,
-                           hit.selectedByDefault && !locked && !hit.requiresReview, locked, hit.requiresAdmin,
+                           preselected, locked, hit.requiresAdmin,
                            hit.pkgReceiptID, note);
     }
     std::stable_sort(items.begin(), items.end(), [](const AppLeftoverItem& a, const AppLeftoverItem& b) {

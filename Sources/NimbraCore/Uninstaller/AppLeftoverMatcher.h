@@ -5,12 +5,14 @@
 #include "NimbraCore/Uninstaller/AppInspectionResult.h"
 #include "NimbraCore/Uninstaller/AppLeftoverItem.h"
 #include "NimbraCore/Uninstaller/InstalledAppRecord.h"
+#include "NimbraCore/Uninstaller/InstalledOwnerTable.h"
 #include "NimbraCore/Uninstaller/LeftoverFolder.h"
 #include "NimbraCore/Uninstaller/PkgReceiptInspector.h"
 
 #include <QHash>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -21,8 +23,9 @@
 // known-application rules name, entries of the system-wide folders named after it and the
 // configuration its package leaves behind. Every path is kept once (by canonical key), passes the
 // safety policy for an uninstall (administrator items for the privileged uninstall) and is
-// measured. An item another installed copy of the application also uses is locked; an item that
-// needs review is caution and never starts selected.
+// measured. A name another installed owner answers to (InstalledOwnerTable) is never the
+// application's. An item another installed copy of the application also uses is locked; an item
+// that needs review is caution and never starts selected, and only caches start selected.
 //
 // Holds only its collaborators; every call works on its own state, so calls may run from any
 // thread, several at once. Never throws: problems become warnings ("Cannot read <folder>: <reason>",
@@ -35,7 +38,11 @@ public:
         QStringList warnings;
     };
 
-    AppLeftoverMatcher(PlatformLocations locations, FileURL systemRoot, std::shared_ptr<PkgReceiptInspector> pkgInspector);
+    // The owner table of the current inventory; none leaves only the installed records to answer.
+    using OwnerTableSource = std::function<std::shared_ptr<const InstalledOwnerTable>()>;
+
+    AppLeftoverMatcher(PlatformLocations locations, FileURL systemRoot, std::shared_ptr<PkgReceiptInspector> pkgInspector,
+                       OwnerTableSource owners = {});
 
     // The home's application folders only; nothing for a protected application.
     [[nodiscard]] Search findLeftovers(const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps,
@@ -71,12 +78,13 @@ private:
     };
 
     [[nodiscard]] Hits startHits(const InstalledAppRecord& app) const;
-    void walk(const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps, Hits& hits,
-              QStringList& warnings) const;
+    [[nodiscard]] std::shared_ptr<const InstalledOwnerTable> ownerTable() const;
+    void walk(const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps,
+              const InstalledOwnerTable& owners, Hits& hits, QStringList& warnings) const;
     void walkVendorFolders(LeftoverFolder folder, const FileURL& url, const InstalledAppRecord& app,
                            const std::vector<InstalledAppRecord>& allApps, Hits& hits, QStringList& warnings) const;
     void recordRuleAndSystemHits(const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps,
-                                 Hits& hits, QStringList& warnings) const;
+                                 const InstalledOwnerTable& owners, Hits& hits, QStringList& warnings) const;
     [[nodiscard]] QStringList recordReceiptHits(const InstalledAppRecord& app,
                                                 const std::vector<InstalledAppRecord>& allApps, Hits& hits) const;
     [[nodiscard]] std::vector<AppLeftoverItem> validateAndMeasure(const Hits& hits, const InstalledAppRecord& app,
@@ -87,4 +95,5 @@ private:
     PlatformLocations locations_;
     FileURL systemRoot_;
     std::shared_ptr<PkgReceiptInspector> pkgInspector_;
+    OwnerTableSource owners_;
 };

@@ -8,6 +8,7 @@
 #include "NimbraCore/Platform/SnapInstallation.h"
 #include "NimbraCore/Scanners/CleanerSupport.h"
 #include "NimbraCore/Uninstaller/InstalledAppScanner.h"
+#include "NimbraCore/Uninstaller/LeftoverMatchingRules.h"
 
 #include <QSet>
 
@@ -124,14 +125,10 @@ AppLauncher launcherOf(const AppRecordBuilder::Draft& draft)
 // The commands among a package's files: its entries directly inside the folders of the search path.
 QStringList commandsAmong(const std::vector<std::string>& paths)
 {
-    static const QSet<QString> folders = nameSet({"/usr/bin", "/bin", "/usr/sbin", "/sbin", "/usr/games", "/usr/local/bin"});
     QSet<QString> names;
     for (const std::string& path : paths) {
-        const auto slash = path.rfind('/');
-        if (slash == std::string::npos || slash + 1 == path.size())
-            continue;
-        if (folders.contains(QString::fromStdString(path.substr(0, slash))))
-            names.insert(QString::fromUtf8(path.data() + slash + 1, qsizetype(path.size() - slash - 1)));
+        if (const std::string_view command = InstalledOwnerTable::commandName(path); !command.empty())
+            names.insert(QString::fromUtf8(command.data(), qsizetype(command.size())));
     }
     QStringList sorted(names.begin(), names.end());
     sorted.sort();
@@ -191,8 +188,15 @@ std::optional<AppRecordBuilder::Draft> AppRecordBuilder::describe(const FoundDes
     draft.executableName = lastBundleComponent(program);
     draft.windowClass = cleaned(entry->value(QStringLiteral("StartupWMClass")));
     draft.owner = ownerOf(found, *entry, program);
+    if (draft.owner.kind == Kind::userInstall)
+        draft.shortcutOf = shortcutOwner(program);
+    if (!draft.shortcutOf.isEmpty()) {
+        // Removing a shortcut removes the launcher, nothing of the program it starts.
+        draft.owner.files.clear();
+        draft.owner.needsAdministrator = !isInside(found.url, context_.locations.home());
+    }
     if (draft.owner.kind == Kind::debianPackage)
-        draft.version = context_.packages.value(draft.owner.name).version;
+        draft.version = context_.owners->package(draft.owner.name).value_or(DpkgPackage()).version;
     else if (draft.owner.kind == Kind::userInstall)
         draft.version = entry->value(QStringLiteral("X-AppImage-Version")).value_or(QString()).trimmed();
     draft.isProtected = isProtected(draft);
@@ -217,8 +221,8 @@ AppInstallOwner AppRecordBuilder::ownerOf(const FoundDesktopEntry& found, const 
     }
     case Source::system:
     case Source::localSystem:
-        if (const auto owning = context_.dpkgOwners.find(found.dpkgPath); owning != context_.dpkgOwners.end())
-            return {Kind::debianPackage, owning->second, true, {}, {}};
+        if (const auto owning = context_.owners->packageListing(found.dpkgPath))
+            return {Kind::debianPackage, applicationPackage(*owning, program, found.id), true, {}, {}};
         break;
     case Source::user: break;
     }
@@ -226,6 +230,38 @@ AppInstallOwner AppRecordBuilder::ownerOf(const FoundDesktopEntry& found, const 
     for (const FileURL& file : owner.files)
         owner.needsAdministrator = owner.needsAdministrator || !isInside(file, context_.locations.home());
     return owner;
+}
+
+QString AppRecordBuilder::applicationPackage(const QString& listName, const QString& program, const QString& id) const
+{
+    const auto launcherPackage = context_.owners->package(listName);
+    if (!launcherPackage)
+        return listName;
+    for (const QString& candidate : {LeftoverMatchingRules::programName(lastBundleComponent(program)), id.toLower()}) {
+        if (candidate.isEmpty() || candidate == launcherPackage->name)
+            continue;
+        const auto named = context_.owners->packageNamed(candidate);
+        if (named && named->sourceName() == launcherPackage->sourceName())
+            return named->listName();
+    }
+    return listName;
+}
+
+QString AppRecordBuilder::shortcutOwner(const QString& program) const
+{
+    if (program.isEmpty())
+        return {};
+    const bool absolute = program.startsWith(QLatin1Char('/'));
+    if (absolute) {
+        if (const auto listing = context_.owners->packageListing(program.toStdString()))
+            return listing->section(QLatin1Char(':'), 0, 0);
+        // A program of its own: an AppImage, something in the home folder or in a folder no
+        // package lists. Only a command folder's program is known by its name alone.
+        if (InstalledOwnerTable::commandName(program.toStdString()).empty())
+            return {};
+    }
+    const auto owners = context_.owners->answering(LeftoverMatchingRules::programName(lastBundleComponent(program)));
+    return owners.empty() ? QString() : owners.front()->name;
 }
 
 // An AppImage the entry runs, or the folder (or file) it runs from in one of the folders where
@@ -257,9 +293,9 @@ bool AppRecordBuilder::isProtected(const Draft& draft) const
         return true;
     if (draft.owner.kind != Kind::debianPackage)
         return false;
-    const auto package = context_.packages.constFind(draft.owner.name);
+    const auto package = context_.owners->package(draft.owner.name);
     // A package whose status cannot be read may be essential: it is never offered for removal.
-    if (package == context_.packages.constEnd())
+    if (!package)
         return true;
     return package->essential || package->priority == QLatin1String("required")
         || package->priority == QLatin1String("important") || desktopCorePackages().contains(package->name);
@@ -277,7 +313,7 @@ const AppRecordBuilder::PackageFiles& AppRecordBuilder::packageFiles(const QStri
     }
     std::call_once(slot->once, [&] {
         const DpkgDatabase database(context_.systemRoot);
-        DpkgPackage package = context_.packages.value(listName);
+        DpkgPackage package = context_.owners->package(listName).value_or(DpkgPackage());
         if (package.name.isEmpty())
             package.name = listName;
         const std::vector<std::string> paths = database.fileList(package).value_or(std::vector<std::string>());
@@ -324,6 +360,7 @@ InstalledAppRecord AppRecordBuilder::complete(const Draft& draft, QStringList& w
                               installedAt, std::nullopt, {}, draft.isProtected, owner, draft.executableName,
                               draft.windowClass);
     record.otherLaunchers = draft.otherLaunchers;
+    record.shortcutOf = draft.shortcutOf;
     record.programs = std::move(programs);
     if (!record.isProtected && context_.inspect)
         record.owner.origin = context_.inspect(record);

@@ -6,6 +6,7 @@
 #include "NimbraCore/Platform/PlatformLocations.h"
 #include "NimbraCore/Uninstaller/AppOriginInspector.h"
 #include "NimbraCore/Uninstaller/InstalledAppRecord.h"
+#include "NimbraCore/Uninstaller/InstalledOwnerTable.h"
 
 #include <QHash>
 #include <QString>
@@ -38,8 +39,8 @@ public:
         FileURL systemRoot;
         QString locale;
         AppOriginInspector::Inspect inspect;
-        std::unordered_map<std::string, QString> dpkgOwners; // dpkg path to the owning package's listName
-        QHash<QString, DpkgPackage> packages;                // installed packages by listName
+        // The installed packages, which package lists each desktop entry, and who answers to a name.
+        std::shared_ptr<const InstalledOwnerTable> owners = std::make_shared<const InstalledOwnerTable>();
     };
 
     // What describe() learnt; complete() turns it into the record.
@@ -52,6 +53,7 @@ public:
         QString executableName;
         std::optional<QString> windowClass;
         bool isProtected = false;
+        QString shortcutOf; // see InstalledAppRecord::shortcutOf
         std::vector<AppLauncher> otherLaunchers; // filled by groupedByOwner()
     };
 
@@ -80,6 +82,12 @@ private:
     [[nodiscard]] AppInstallOwner ownerOf(const FoundDesktopEntry& found, const DesktopEntry& entry,
                                           const QString& program) const;
     [[nodiscard]] std::vector<FileURL> installedFilesOf(const QString& program) const;
+    // The package a launcher of `listName` stands for: a package of the same source named after
+    // the launcher's program or id (vim-common's vim.desktop is the package vim's), else itself.
+    [[nodiscard]] QString applicationPackage(const QString& listName, const QString& program, const QString& id) const;
+    // The installed owner whose program a launcher installed by hand only starts; empty when the
+    // program is the launcher's own (an AppImage, a program in the home folder, one nothing owns).
+    [[nodiscard]] QString shortcutOwner(const QString& program) const;
     [[nodiscard]] bool isProtected(const Draft& draft) const;
     [[nodiscard]] const PackageFiles& packageFiles(const QString& listName) const;
 

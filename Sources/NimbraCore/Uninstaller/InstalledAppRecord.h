@@ -37,6 +37,10 @@ struct InstalledAppRecord {
     // The commands the owner puts on the search path (a Debian package's files directly in
     // /usr/bin, /bin, /usr/sbin, /sbin, /usr/games, /usr/local/bin), sorted; empty when unknown.
     QStringList programs;
+    // For a launcher installed by hand that only starts another installed owner's program (a
+    // browser's web-app or private-window launcher): that owner's name ("firefox-esr"). Its program
+    // then names nothing of its own.
+    QString shortcutOf;
 
     InstalledAppRecord() = default;
     InstalledAppRecord(QString id, QString displayName, QString bundleName, FileURL bundleURL, QString version,

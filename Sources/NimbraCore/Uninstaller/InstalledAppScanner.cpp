@@ -118,7 +118,8 @@ InstalledAppScan InstalledAppScanner::scan() const
 {
     InstalledAppScan result;
     const std::vector<FoundDesktopEntry> found = collectEntries(result.warnings);
-    const AppRecordBuilder builder(builderContext(found, result.warnings));
+    result.owners = std::make_shared<const InstalledOwnerTable>(InstalledOwnerTable::read(locations_, systemRoot_, result.warnings));
+    const AppRecordBuilder builder(builderContext(result.owners));
     std::vector<Draft> drafts;
     for (const FoundDesktopEntry& entry : found) {
         if (auto draft = builder.describe(entry, result.warnings))
@@ -130,33 +131,9 @@ InstalledAppScan InstalledAppScanner::scan() const
     return result;
 }
 
-AppRecordBuilder::Context InstalledAppScanner::builderContext(const std::vector<FoundDesktopEntry>& found,
-                                                              QStringList& warnings) const
+AppRecordBuilder::Context InstalledAppScanner::builderContext(std::shared_ptr<const InstalledOwnerTable> owners) const
 {
-    AppRecordBuilder::Context context{locations_, systemRoot_, locale_, inspect_, {}, {}};
-    const bool anySystemEntry = std::any_of(found.begin(), found.end(), [](const FoundDesktopEntry& entry) {
-        return !entry.dpkgPath.empty();
-    });
-    if (!anySystemEntry)
-        return context;
-    const DpkgDatabase database(systemRoot_);
-    int error = 0;
-    const auto packages = database.readStatus(warnings, &error);
-    if (!packages && error != ENOENT)
-        warnings.append(CleanerSupport::cannotRead(PlatformLocations::dpkgDatabase(systemRoot_).appendingNative("status"), error));
-    for (const DpkgPackage& package : packages.value_or(std::vector<DpkgPackage>())) {
-        if (package.isInstalled())
-            context.packages.insert(package.listName(), package);
-    }
-    std::vector<std::string> prefixes;
-    for (const auto& folder : locations_.applicationFolders(systemRoot_)) {
-        if (folder.source == Source::system || folder.source == Source::localSystem)
-            prefixes.push_back(systemPath(folder.url, systemRoot_) + "/");
-    }
-    // Without a readable status the owners still count: their packages then read as protected.
-    if (packages || error != ENOENT)
-        context.dpkgOwners = database.ownersBelow(prefixes, warnings);
-    return context;
+    return {locations_, systemRoot_, locale_, inspect_, std::move(owners)};
 }
 
 std::vector<FoundDesktopEntry> InstalledAppScanner::collectEntries(QStringList& warnings) const

@@ -5,17 +5,22 @@
 #include "NimbraCore/Uninstaller/AppOriginInspector.h"
 #include "NimbraCore/Uninstaller/AppRecordBuilder.h"
 #include "NimbraCore/Uninstaller/InstalledAppRecord.h"
+#include "NimbraCore/Uninstaller/InstalledOwnerTable.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 // The result of one listing of the installed applications.
 struct InstalledAppScan {
     std::vector<InstalledAppRecord> records; // sorted by display name
+    // Who answers to which name on this system, read for this listing; the leftover and orphan
+    // searches over these records ask it.
+    std::shared_ptr<const InstalledOwnerTable> owners;
     // "Cannot read <path>: <reason>" and "Skipped <path>: <reason>" for entries and package
     // records that could not be used, in the order met.
     QStringList warnings;
@@ -59,8 +64,7 @@ public:
 private:
     void collectFolder(const PlatformLocations::ApplicationFolder& folder, const FileURL& url, const QString& idPrefix,
                        int depth, std::vector<FoundDesktopEntry>& found, QStringList& warnings) const;
-    [[nodiscard]] AppRecordBuilder::Context builderContext(const std::vector<FoundDesktopEntry>& found,
-                                                           QStringList& warnings) const;
+    [[nodiscard]] AppRecordBuilder::Context builderContext(std::shared_ptr<const InstalledOwnerTable> owners) const;
 
     PlatformLocations locations_;
     FileURL systemRoot_;

@@ -35,26 +35,27 @@ struct ComponentRow {
 constexpr auto safe = SafetyLevel::safe;
 constexpr auto caution = SafetyLevel::caution;
 
-constexpr const char* settingsNote = "The app's settings, sign-in and local data. Review before removing.";
+constexpr const char* settingsNote = LeftoverMatchingRules::settingsFolderNote;
 
 const std::vector<ComponentRow>& table()
 {
     static const std::vector<ComponentRow> rows = {
         {"Visual Studio Code", {"code", "code_code", "com.visualstudio.code"}, ComponentBase::config, "Code",
-         Category::appSupport, safe, true, nullptr},
+         Category::appSupport, caution, false, settingsNote},
         {"Visual Studio Code", {"code", "code_code", "com.visualstudio.code"}, ComponentBase::home, ".vscode",
          Category::userConfig, caution, false, "VS Code extensions and user settings (~/.vscode). Review before removing."},
         {"VS Code Insiders", {"code-insiders", "code-insiders_code-insiders"}, ComponentBase::config, "Code - Insiders",
-         Category::appSupport, safe, true, nullptr},
+         Category::appSupport, caution, false, settingsNote},
         {"VS Code Insiders", {"code-insiders", "code-insiders_code-insiders"}, ComponentBase::home, ".vscode-insiders",
          Category::userConfig, caution, false, "VS Code Insiders extensions (~/.vscode-insiders). Review before removing."},
-        {"Cursor", {"cursor"}, ComponentBase::config, "Cursor", Category::appSupport, safe, true, nullptr},
+        {"Cursor", {"cursor"}, ComponentBase::config, "Cursor", Category::appSupport, caution, false, settingsNote},
         {"Cursor", {"cursor"}, ComponentBase::home, ".cursor", Category::userConfig, caution, false,
          "Cursor extensions and AI config (~/.cursor). Review before removing."},
-        {"Windsurf", {"windsurf"}, ComponentBase::config, "Windsurf", Category::appSupport, safe, true, nullptr},
+        {"Windsurf", {"windsurf"}, ComponentBase::config, "Windsurf", Category::appSupport, caution, false, settingsNote},
         {"Windsurf", {"windsurf"}, ComponentBase::home, ".windsurf", Category::userConfig, caution, false,
          "Windsurf extensions and settings (~/.windsurf). Review before removing."},
-        {"Zed", {"dev.zed.zed", "zed", "zeditor"}, ComponentBase::data, "zed", Category::appSupport, safe, true, nullptr},
+        {"Zed", {"dev.zed.zed", "zed", "zeditor"}, ComponentBase::data, "zed", Category::appSupport, caution, false,
+         settingsNote},
         {"Zed", {"dev.zed.zed", "zed", "zeditor"}, ComponentBase::config, "zed", Category::userConfig, caution, false,
          "Zed editor configuration (~/.config/zed). Review before removing."},
         // Newer Firefox releases keep their profiles in ~/.config/mozilla/firefox, older ones in ~/.mozilla/firefox.
@@ -64,7 +65,8 @@ const std::vector<ComponentRow>& table()
          Category::appSupport, caution, false, "Firefox profiles, bookmarks and history. Review before removing."},
         {"Firefox", {"firefox", "firefox-esr", "org.mozilla.firefox"}, ComponentBase::cache, "mozilla/firefox",
          Category::caches, safe, true, nullptr},
-        {"Firefox", {"firefox-esr"}, ComponentBase::config, "mozilla/firefox-esr", Category::appSupport, safe, true, nullptr},
+        {"Firefox", {"firefox-esr"}, ComponentBase::config, "mozilla/firefox-esr", Category::appSupport, caution, false,
+         "Firefox profiles, bookmarks and history. Review before removing."},
         {"Thunderbird", {"thunderbird", "org.mozilla.thunderbird"}, ComponentBase::home, ".thunderbird",
          Category::appSupport, caution, false, "Thunderbird profiles and mail. Review before removing."},
         {"Thunderbird", {"thunderbird", "org.mozilla.thunderbird"}, ComponentBase::cache, "thunderbird", Category::caches,
@@ -189,7 +191,8 @@ RuleHit hitOf(const ComponentRow& row, const PlatformLocations& locations)
             row.category, row.safety, row.selected, row.note ? std::optional(QString::fromLatin1(row.note)) : std::nullopt};
 }
 
-void addTableHits(const InstalledAppRecord& app, const PlatformLocations& locations, std::vector<RuleHit>& hits)
+void addTableHits(const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps,
+                  const PlatformLocations& locations, const InstalledOwnerTable& owners, std::vector<RuleHit>& hits)
 {
     // Every launcher of the application stands for it: its desktop-file id and the program it runs.
     QStringList names = LeftoverMatchingRules::launcherIDs(app) + LeftoverMatchingRules::launcherPrograms(app);
@@ -200,8 +203,13 @@ void addTableHits(const InstalledAppRecord& app, const PlatformLocations& locati
         const bool matches = std::any_of(names.begin(), names.end(), [&keys](const QString& name) {
             return !name.isEmpty() && keys.contains(name);
         });
+        if (!matches)
+            continue;
+        const bool shared = std::any_of(keys.begin(), keys.end(), [&](const QString& key) {
+            return owners.isAnsweredByAnother(key, app, allApps, false);
+        });
         RuleHit hit = hitOf(row, locations);
-        if (matches && componentExists(hit.url))
+        if (!shared && componentExists(hit.url))
             hits.push_back(std::move(hit));
     }
 }
@@ -236,7 +244,7 @@ void addJetBrainsHits(const InstalledAppRecord& app, const std::vector<Installed
 }
 
 std::optional<RuleHit> configFolderHit(const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps,
-                                       const PlatformLocations& locations)
+                                       const PlatformLocations& locations, const InstalledOwnerTable& owners)
 {
     const QString name = app.bundleName.toLower().trimmed();
     if (name.size() <= 3 || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('.'))
@@ -245,7 +253,7 @@ std::optional<RuleHit> configFolderHit(const InstalledAppRecord& app, const std:
     const bool ambiguous = std::any_of(allApps.begin(), allApps.end(), [&](const InstalledAppRecord& other) {
         return other.pathKey != app.pathKey && other.bundleName.toLower() == name;
     });
-    if (ambiguous)
+    if (ambiguous || owners.isAnsweredByAnother(name, app, allApps))
         return std::nullopt;
     for (const QString& entry : listedComponents(locations.configHome())) {
         if (entry.toLower() == name)
@@ -258,15 +266,15 @@ std::optional<RuleHit> configFolderHit(const InstalledAppRecord& app, const std:
 } // namespace
 
 std::vector<RuleHit> hits(const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps,
-                          const PlatformLocations& locations)
+                          const PlatformLocations& locations, const InstalledOwnerTable& owners)
 {
     std::vector<RuleHit> found;
     if (app.owner.kind == AppInstallOwner::Kind::flatpak)
         return found;
-    addTableHits(app, locations, found);
+    addTableHits(app, allApps, locations, owners, found);
     if (isJetBrains(app))
         addJetBrainsHits(app, allApps, locations, found);
-    if (auto hit = configFolderHit(app, allApps, locations))
+    if (auto hit = configFolderHit(app, allApps, locations, owners))
         found.push_back(std::move(*hit));
     return found;
 }

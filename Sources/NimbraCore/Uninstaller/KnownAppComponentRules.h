@@ -5,6 +5,7 @@
 #include "NimbraCore/Platform/PlatformLocations.h"
 #include "NimbraCore/Uninstaller/AppComponentCategory.h"
 #include "NimbraCore/Uninstaller/InstalledAppRecord.h"
+#include "NimbraCore/Uninstaller/InstalledOwnerTable.h"
 
 #include <QString>
 #include <QStringList>
@@ -38,9 +39,13 @@ struct KnownPlace {
 };
 
 // In this order: the table rows of the application (by any launcher's desktop-file id or program,
-// or its Debian package, lower-cased), its JetBrains folders, its configuration folder.
+// or its Debian package, lower-cased) that no other installed owner answers to by any of the row's
+// keys (firefox and firefox-esr share ~/.mozilla/firefox; a Flatpak keeps its data in its sandbox
+// and shares nothing), its JetBrains folders, its configuration folder. Only caches are safe and
+// preselected: settings, profiles and data are for review.
 [[nodiscard]] std::vector<RuleHit> hits(const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps,
-                                        const PlatformLocations& locations);
+                                        const PlatformLocations& locations,
+                                        const InstalledOwnerTable& owners = InstalledOwnerTable::none());
 
 // Every place of the table that exists, in table order: where to look for what a removed
 // application left.

@@ -44,15 +44,24 @@ std::optional<LeftoverClassification> classifySandbox(const QString& name, Lefto
     return LeftoverClassification{LeftoverMatchKind::containerMetadata, false, std::nullopt, false};
 }
 
-// Any launcher's identifier may claim the name; the one that owns it outright wins over one whose
-// extension needs review.
+// Any launcher's identifier, or one the application's metainfo declares, may claim the name; the
+// one that owns it outright wins over one whose extension needs review. A name another owner
+// answers to is that owner's.
 std::optional<LeftoverClassification> classifyByIdentifier(const QString& name, const InstalledAppRecord& app,
-                                                           const std::vector<InstalledAppRecord>& allApps)
+                                                           const std::vector<InstalledAppRecord>& allApps,
+                                                           const InstalledOwnerTable& owners)
 {
+    QStringList ids = launcherIDs(app);
+    for (const QString& declared : owners.declaredIDs(app)) {
+        if (!ids.contains(declared))
+            ids.append(declared);
+    }
     std::optional<LeftoverClassification> review;
-    for (const QString& id : launcherIDs(app)) {
+    for (const QString& id : ids) {
         if (!isSpecificIdentifier(id) || !isDotBoundaryMatch(name, id) || isClaimedMoreSpecifically(name, id, app, allApps))
             continue;
+        if (owners.isAnsweredByAnother(name, app, allApps))
+            return std::nullopt;
         switch (suffixKind(name, id)) {
         case SuffixKind::ownedByApp: return LeftoverClassification{LeftoverMatchKind::bundleID, false, std::nullopt, false};
         case SuffixKind::needsReview:
@@ -74,33 +83,12 @@ bool isWrapperProgram(const QString& program)
     return names.contains(program);
 }
 
-// Two records are one application when they are the same entry or one package, Flatpak or snap
-// installed both.
-bool isSameApplication(const InstalledAppRecord& a, const InstalledAppRecord& b)
-{
-    return a.pathKey == b.pathKey
-        || (a.owner.kind != Kind::userInstall && a.owner.kind == b.owner.kind && !a.owner.name.isEmpty()
-            && a.owner.name == b.owner.name);
-}
-
-// A program's name as it names its folders: without ".AppImage" or ".sh"; empty for a wrapper.
-QString programName(const QString& executableName)
-{
-    QString program = executableName.toLower();
-    if (isWrapperProgram(program))
-        return {};
-    for (const char* extension : {".appimage", ".sh"}) {
-        if (program.endsWith(QLatin1String(extension)))
-            program.chop(qsizetype(qstrlen(extension)));
-    }
-    return program;
-}
-
 std::optional<LeftoverClassification> classifyByIdentity(const QString& name, LeftoverFolder folder,
                                                          const InstalledAppRecord& app,
-                                                         const std::vector<InstalledAppRecord>& allApps)
+                                                         const std::vector<InstalledAppRecord>& allApps,
+                                                         const InstalledOwnerTable& owners)
 {
-    if (!isBaseFolder(folder) || !isIdentityMatch(name, app, allApps))
+    if (!isBaseFolder(folder) || !isIdentityMatch(name, app, allApps, owners))
         return std::nullopt;
     // A cache is rebuilt by the program; its settings, profiles and data are not.
     if (folder == LeftoverFolder::cache)
@@ -119,28 +107,74 @@ const std::vector<VendorRule>& vendorTable()
     return table;
 }
 
+// The data, settings and state folders and the sandboxes hold what the user made or set.
+bool holdsSettingsOrData(LeftoverFolder folder)
+{
+    return folder == LeftoverFolder::data || folder == LeftoverFolder::config || folder == LeftoverFolder::state
+        || folder == LeftoverFolder::flatpakApps || folder == LeftoverFolder::snaps;
+}
+
+std::optional<LeftoverClassification> forReviewWhenItHoldsData(std::optional<LeftoverClassification> verdict,
+                                                                LeftoverFolder folder)
+{
+    if (verdict && !verdict->requiresReview && holdsSettingsOrData(folder)) {
+        verdict->requiresReview = true;
+        if (!verdict->isSharedLocked)
+            verdict->note = QString::fromLatin1(settingsFolderNote);
+    }
+    return verdict;
+}
+
+std::optional<LeftoverClassification> classifyOwned(const QString& name, LeftoverFolder folder,
+                                                    const InstalledAppRecord& app,
+                                                    const std::vector<InstalledAppRecord>& allApps,
+                                                    const InstalledOwnerTable& owners)
+{
+    if (!isWalkedForNames(folder))
+        return classifySandbox(name, folder, app);
+    if (isDesktopEntryFolder(folder) && launcherIDs(app).contains(name))
+        return LeftoverClassification{LeftoverMatchKind::bundleID, false, std::nullopt, false};
+    if (auto byIdentifier = classifyByIdentifier(name, app, allApps, owners))
+        return byIdentifier;
+    if (auto byIdentity = classifyByIdentity(name, folder, app, allApps, owners))
+        return byIdentity;
+    if (isExactNameMatch(name, app, allApps, owners))
+        return LeftoverClassification{LeftoverMatchKind::exactAppName, false, QString::fromLatin1(nameOnlyNote), true};
+    return std::nullopt;
+}
+
 } // namespace
+
+bool isSameApplication(const InstalledAppRecord& a, const InstalledAppRecord& b)
+{
+    return a.pathKey == b.pathKey
+        || (a.owner.kind != Kind::userInstall && a.owner.kind == b.owner.kind && !a.owner.name.isEmpty()
+            && a.owner.name == b.owner.name);
+}
+
+QString programName(const QString& executableName)
+{
+    QString program = executableName.toLower();
+    if (isWrapperProgram(program))
+        return {};
+    for (const char* extension : {".appimage", ".sh"}) {
+        if (program.endsWith(QLatin1String(extension)))
+            program.chop(qsizetype(qstrlen(extension)));
+    }
+    return program;
+}
 
 std::optional<LeftoverClassification> classify(const QString& fileName, LeftoverFolder folder,
                                                const InstalledAppRecord& app,
-                                               const std::vector<InstalledAppRecord>& allApps)
+                                               const std::vector<InstalledAppRecord>& allApps,
+                                               const InstalledOwnerTable& owners)
 {
     const QString name = normalizedName(fileName);
     if (isPlatformOwned(name, app))
         return std::nullopt;
     if (isBaseFolder(folder) && PlatformLocations::sharedDesktopEntryNames().contains(fileName.toLower()))
         return std::nullopt;
-    if (!isWalkedForNames(folder))
-        return classifySandbox(name, folder, app);
-    if (isDesktopEntryFolder(folder) && launcherIDs(app).contains(name))
-        return LeftoverClassification{LeftoverMatchKind::bundleID, false, std::nullopt, false};
-    if (auto byIdentifier = classifyByIdentifier(name, app, allApps))
-        return byIdentifier;
-    if (auto byIdentity = classifyByIdentity(name, folder, app, allApps))
-        return byIdentity;
-    if (isExactNameMatch(name, app, allApps))
-        return LeftoverClassification{LeftoverMatchKind::exactAppName, false, QString::fromLatin1(nameOnlyNote), true};
-    return std::nullopt;
+    return forReviewWhenItHoldsData(classifyOwned(name, folder, app, allApps, owners), folder);
 }
 
 QString normalizedName(const QString& name)
@@ -206,13 +240,15 @@ bool isClaimedMoreSpecifically(const QString& name, const QString& identifier, c
     });
 }
 
-bool isExactNameMatch(const QString& name, const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps)
+bool isExactNameMatch(const QString& name, const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps,
+                      const InstalledOwnerTable& owners)
 {
     if (name.size() <= 4 || isGenericName(name) || !nameTokens(app).contains(name))
         return false;
-    return std::none_of(allApps.begin(), allApps.end(), [&](const InstalledAppRecord& other) {
+    const bool another = std::any_of(allApps.begin(), allApps.end(), [&](const InstalledAppRecord& other) {
         return other.id != app.id && answersTo(other, name);
     });
+    return !another && !owners.isAnsweredByAnother(name, app, allApps);
 }
 
 QStringList nameTokens(const InstalledAppRecord& app)
@@ -222,7 +258,8 @@ QStringList nameTokens(const InstalledAppRecord& app)
         if (!token.isEmpty() && !tokens.contains(token))
             tokens.append(token);
     };
-    for (const QString& token : {app.displayName.toLower(), app.bundleName.toLower(), programName(app.executableName),
+    const QString program = app.shortcutOf.isEmpty() ? programName(app.executableName) : QString();
+    for (const QString& token : {app.displayName.toLower(), app.bundleName.toLower(), program,
                                  app.windowClass.value_or(QString()).toLower()})
         add(token);
     for (const AppLauncher& launcher : app.otherLaunchers) {
@@ -246,7 +283,9 @@ QStringList launcherIDs(const InstalledAppRecord& app)
 
 QStringList launcherPrograms(const InstalledAppRecord& app)
 {
-    QStringList executables{app.executableName};
+    QStringList executables;
+    if (app.shortcutOf.isEmpty())
+        executables.append(app.executableName);
     for (const AppLauncher& launcher : app.otherLaunchers)
         executables.append(launcher.executableName);
     QStringList programs;
@@ -278,13 +317,10 @@ bool answersTo(const InstalledAppRecord& app, const QString& name)
         || app.programs.contains(name, Qt::CaseInsensitive);
 }
 
-bool isIdentityMatch(const QString& name, const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps)
+bool isIdentityMatch(const QString& name, const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps,
+                     const InstalledOwnerTable& owners)
 {
-    if (!identityNames(app).contains(name))
-        return false;
-    return std::none_of(allApps.begin(), allApps.end(), [&](const InstalledAppRecord& other) {
-        return !isSameApplication(app, other) && answersTo(other, name);
-    });
+    return identityNames(app).contains(name) && !owners.isAnsweredByAnother(name, app, allApps);
 }
 
 bool isGenericName(const QString& lowerName)

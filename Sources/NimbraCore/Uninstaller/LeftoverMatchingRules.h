@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Uninstaller/InstalledAppRecord.h"
+#include "NimbraCore/Uninstaller/InstalledOwnerTable.h"
 #include "NimbraCore/Uninstaller/LeftoverFolder.h"
 #include "NimbraCore/Uninstaller/LeftoverMatchKind.h"
 
@@ -55,10 +56,15 @@ inline constexpr const char* extendsIdentifierNote =
 inline constexpr const char* nameOnlyNote = "Matched by app name only. Review before removing.";
 inline constexpr const char* programFolderNote =
     "Named after the app's program. It holds the app's settings or data. Review before removing.";
+inline constexpr const char* settingsFolderNote = "The app's settings, sign-in and local data. Review before removing.";
 
+// A folder or entry of the data, settings or state folders, or a sandbox folder, holds the
+// application's settings or data: whatever claims it, it is for review and never preselected.
+// Only what lies in the cache folder may be.
 [[nodiscard]] std::optional<LeftoverClassification> classify(const QString& fileName, LeftoverFolder folder,
                                                              const InstalledAppRecord& app,
-                                                             const std::vector<InstalledAppRecord>& allApps);
+                                                             const std::vector<InstalledAppRecord>& allApps,
+                                                             const InstalledOwnerTable& owners = InstalledOwnerTable::none());
 
 // Lower-cased; the endings of desktop entries, units, configuration and log files removed, and a
 // trailing ".<UUID>" part, repeatedly.
@@ -74,9 +80,10 @@ inline constexpr const char* programFolderNote =
 [[nodiscard]] bool isClaimedMoreSpecifically(const QString& name, const QString& identifier, const InstalledAppRecord& app,
                                              const std::vector<InstalledAppRecord>& allApps);
 // The name is one of the application's names (see nameTokens) longer than four characters, not a
-// generic word, and no other installed application (another id) answers to it (see answersTo).
+// generic word, and no other installed owner answers to it (InstalledOwnerTable::isAnsweredByAnother).
 [[nodiscard]] bool isExactNameMatch(const QString& name, const InstalledAppRecord& app,
-                                    const std::vector<InstalledAppRecord>& allApps);
+                                    const std::vector<InstalledAppRecord>& allApps,
+                                    const InstalledOwnerTable& owners = InstalledOwnerTable::none());
 // The names an application answers to, lower-cased, without repeats: its display name, its own
 // name, the program it runs (without ".sh" or ".AppImage"; not a wrapper such as pkexec) and its
 // window class, then the display name, program and window class of each of its other launchers.
@@ -85,7 +92,8 @@ inline constexpr const char* programFolderNote =
 // entry's first, then its otherLaunchers' in order.
 [[nodiscard]] QStringList launcherIDs(const InstalledAppRecord& app);
 // The programs the application's launchers run, as they name their folders (lower-cased, without
-// ".sh" or ".AppImage"), without repeats; wrappers such as pkexec left out.
+// ".sh" or ".AppImage"), without repeats; wrappers such as pkexec, and the program of a shortcut
+// of another owner's (shortcutOf), left out.
 [[nodiscard]] QStringList launcherPrograms(const InstalledAppRecord& app);
 // The exact names a Linux program gives its own folders, lower-cased, without repeats: every
 // launcher's desktop-file id, every launcher's program (not a wrapper such as pkexec) and the
@@ -95,10 +103,16 @@ inline constexpr const char* programFolderNote =
 // The application answers to the name (lower case): one of its identityNames or nameTokens, or a
 // command its owner puts on the search path.
 [[nodiscard]] bool answersTo(const InstalledAppRecord& app, const QString& name);
-// The name is one of the application's identityNames and no other installed application (another
-// owner: the entries of one package are one application) answers to it.
+// The name is one of the application's identityNames and no other installed owner answers to it
+// (InstalledOwnerTable::isAnsweredByAnother: the entries of one package are one application).
 [[nodiscard]] bool isIdentityMatch(const QString& name, const InstalledAppRecord& app,
-                                   const std::vector<InstalledAppRecord>& allApps);
+                                   const std::vector<InstalledAppRecord>& allApps,
+                                   const InstalledOwnerTable& owners = InstalledOwnerTable::none());
+// Two records are one application: the same entry, or one package, Flatpak or snap.
+[[nodiscard]] bool isSameApplication(const InstalledAppRecord& a, const InstalledAppRecord& b);
+// A program's name as it names its folders: lower case, without ".AppImage" or ".sh"; empty for a
+// wrapper that starts another program (pkexec, env, xdg-open ...).
+[[nodiscard]] QString programName(const QString& executableName);
 // Names that describe what an application does rather than which one it is ("settings", "editor").
 [[nodiscard]] bool isGenericName(const QString& lowerName);
 // The vendor-folder rules of any of the application's launchers, in table order.

@@ -4,6 +4,7 @@
 #include "NimbraCore/Infrastructure/RunningProcessInspector.h"
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
+#include "NimbraCore/Platform/DpkgHistory.h"
 #include "NimbraCore/Platform/OpenFileTable.h"
 #include "NimbraCore/Platform/OwnedDescriptor.h"
 #include "NimbraCore/Platform/SnapInstallation.h"
@@ -73,6 +74,7 @@ struct OrphanedLeftoverScanner::Pass {
     std::map<QString, QString> groupNames;   // the name of a group that is not derived from its id
     ValidatedPathWalker::FolderChain folders;  // the guard's folders, shared by the entries judged in a row
     std::stop_token stop;
+    std::shared_ptr<const InstalledOwnerTable> owners; // none: only the records and knownIDs answer
 
     [[nodiscard]] bool stopped() const { return stop.stop_requested(); }
 };
@@ -90,7 +92,12 @@ OrphanedLeftoverScanner::Collaborators OrphanedLeftoverScanner::live(const FileU
             [locations, root] { return presentIDs(locations, root); },
             std::make_shared<PkgReceiptInspector>(root),
             [] { return OpenFileTable().openFiles(); },
-            [] { return RunningProcessInspector::captureExecutablePaths(); }};
+            [] { return RunningProcessInspector::captureExecutablePaths(); },
+            [locations, root] {
+                QStringList ignored; // the inventory reports the same records' problems
+                return std::make_shared<const InstalledOwnerTable>(InstalledOwnerTable::read(locations, root, ignored));
+            },
+            [root](QStringList& warnings) { return DpkgHistory(root).removedPackages(warnings); }};
 }
 
 QSet<QString> OrphanedLeftoverScanner::presentIDs(const PlatformLocations& locations, const FileURL& systemRoot)
@@ -120,6 +127,9 @@ OrphanedLeftoverScan OrphanedLeftoverScanner::scan(const std::vector<InstalledAp
     if (c_.mergesLiveProcesses && c_.runningExecutables)
         pass.runningPaths.unite(c_.runningExecutables());
     pass.runningNow = {activeProcesses.apps, pass.runningPaths};
+    pass.owners = c_.owners ? c_.owners() : nullptr;
+    if (pass.owners)
+        pass.knownIDs.unite(pass.owners->allNames());
     pass.removedNames = removedPackageNames(pass);
     for (LeftoverFolder folder : OrphanedLeftoverRules::scanFolders)
         scanFolder(pass, folder);
@@ -160,13 +170,19 @@ void OrphanedLeftoverScanner::scanFolder(Pass& pass, LeftoverFolder folder) cons
     }
 }
 
-QSet<QString> OrphanedLeftoverScanner::removedPackageNames(const Pass& pass) const
+// dpkg keeps a record of a removed package only while it has configuration files left; the
+// package history remembers the others (most desktop applications have none).
+QSet<QString> OrphanedLeftoverScanner::removedPackageNames(Pass& pass) const
 {
+    QSet<QString> candidates;
+    if (c_.receipts) {
+        for (const DpkgPackage& package : c_.receipts->removedWithConfig())
+            candidates.insert(packageWithoutArchitecture(package.listName()).toLower());
+    }
+    if (c_.removedPackages)
+        candidates.unite(c_.removedPackages(pass.warnings));
     QSet<QString> names;
-    if (!c_.receipts)
-        return names;
-    for (const DpkgPackage& package : c_.receipts->removedWithConfig()) {
-        const QString name = packageWithoutArchitecture(package.listName()).toLower();
+    for (const QString& name : std::as_const(candidates)) {
         if (!isNamePresent(pass, name))
             names.insert(name);
     }
@@ -177,7 +193,8 @@ bool OrphanedLeftoverScanner::isNamePresent(const Pass& pass, const QString& nam
 {
     if (OrphanedLeftoverRules::isNameOwned(name, pass.installed, pass.knownIDs, pass.runningNow))
         return true;
-    if (name.contains(u'/') || (c_.receipts && c_.receipts->isInstalledPackage(name)))
+    if (name.contains(u'/') || (c_.receipts && c_.receipts->isInstalledPackage(name))
+        || (pass.owners && pass.owners->isAnswered(name)))
         return true;
     const std::vector<FileURL> folders = c_.locations.programFolders(c_.systemRoot);
     return std::any_of(folders.begin(), folders.end(), [&](const FileURL& folder) {

@@ -3,6 +3,7 @@
 #include "NimbraCore/Models/RunningAppsSnapshot.h"
 #include "NimbraCore/Platform/PlatformLocations.h"
 #include "NimbraCore/Uninstaller/InstalledAppRecord.h"
+#include "NimbraCore/Uninstaller/InstalledOwnerTable.h"
 #include "NimbraCore/Uninstaller/LeftoverFolder.h"
 #include "NimbraCore/Uninstaller/OrphanedAppGroup.h"
 
@@ -27,10 +28,12 @@ struct OrphanedLeftoverScan {
 // installed, present or running application answers to (OrphanedLeftoverRules); the sandbox
 // folders in ~/snap of snaps that are gone; the configuration files that Debian packages removed
 // without purging kept in /etc (removed by purging those packages), with the folders named exactly
-// after such a package in the data, settings, cache and state folders (~/.config/mpv); and the
-// places of the known-application table whose application is gone (~/.config/Code). A plain
-// name counts only while nothing installed, present or running answers to it: no installed
-// application, desktop entry, Flatpak, snap, package or program of that name. Every item needs
+// after such a package, or after a package the package history records as removed and that is not
+// installed now (~/.config/geany), in the data, settings, cache and state folders; and the places
+// of the known-application table whose application is gone (~/.config/Code). A name counts only
+// while nothing installed, present or running answers to it: no installed application, owner of
+// the owner table (a package by its name, launchers, commands or metainfo ids, a Flatpak, a snap),
+// desktop entry or program of that name. Every item needs
 // the user's review (caution, not preselected). Anything a running program uses (an executable
 // inside it, an open file in it) is left out, and every item passed the safety policy when it was
 // found.
@@ -52,6 +55,12 @@ public:
         std::shared_ptr<PkgReceiptInspector> receipts;
         std::function<std::vector<FileURL>()> openFiles;
         std::function<QSet<QString>()> runningExecutables;
+        // Who answers to a name on this system (the current inventory's table); none leaves only the
+        // records and knownIDs to answer.
+        std::function<std::shared_ptr<const InstalledOwnerTable>()> owners;
+        // The packages the package history records as removed (names without architecture, lower
+        // case), whatever is installed now; problems reading it are added to the warnings.
+        std::function<QSet<QString>(QStringList& warnings)> removedPackages;
     };
 
     static constexpr const char* emptyListWarning = "Installed apps list is empty; skipped orphaned leftover scan.";
@@ -78,7 +87,7 @@ private:
     void scanKnownPlaces(Pass& pass) const;
     // The names of the removed packages that nothing present answers to: each names its group and
     // the folders it identifies.
-    [[nodiscard]] QSet<QString> removedPackageNames(const Pass& pass) const;
+    [[nodiscard]] QSet<QString> removedPackageNames(Pass& pass) const;
     // Something installed, present or running answers to the plain name (lower case).
     [[nodiscard]] bool isNamePresent(const Pass& pass, const QString& name) const;
     // Checks, measures and files one entry under its group; false when it was left out.

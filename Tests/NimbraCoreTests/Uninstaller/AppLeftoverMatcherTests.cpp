@@ -69,19 +69,21 @@ TEST_F(AppLeftoverMatcherTest, FullInspectionAttributesValidatesMeasuresAndSorts
         Category category;
         const char* folder;
         bool caution;
+        bool selected;
         bool admin;
     };
+    // Only the cache starts selected; the data and settings folders are for review.
     const Expected expected[] = {
-        {"home/.local/share/org.example.Scribble", Kind::bundleID, Category::appSupport, "~/.local/share", false, false},
-        {"home/.cache/org.example.Scribble.helper", Kind::bundleID, Category::caches, "~/.cache", false, false},
-        {"home/.config/scribble", Kind::bundleID, Category::preferences, "~/.config", true, false},
+        {"home/.local/share/org.example.Scribble", Kind::bundleID, Category::appSupport, "~/.local/share", true, false, false},
+        {"home/.cache/org.example.Scribble.helper", Kind::bundleID, Category::caches, "~/.cache", false, true, false},
+        {"home/.config/scribble", Kind::bundleID, Category::preferences, "~/.config", true, false, false},
         {"home/.config/autostart/org.example.Scribble.desktop", Kind::bundleID, Category::launchServices,
-         "~/.config/autostart", false, false},
+         "~/.config/autostart", false, false, false},
         {"home/.local/share/applications/org.example.Scribble.desktop", Kind::bundleID, Category::launchServices,
-         "~/.local/share/applications", false, false},
+         "~/.local/share/applications", false, false, false},
         {"root/etc/xdg/autostart/org.example.Scribble.desktop", Kind::bundleID, Category::launchServices,
-         "/etc/xdg/autostart", true, true},
-        {"root/etc/default/scribble", Kind::pkgReceipt, Category::systemFiles, "/etc/default", true, true},
+         "/etc/xdg/autostart", true, false, true},
+        {"root/etc/default/scribble", Kind::pkgReceipt, Category::systemFiles, "/etc/default", true, false, true},
     };
     for (const Expected& e : expected) {
         const AppLeftoverItem* found = item(result.items, e.path);
@@ -90,7 +92,7 @@ TEST_F(AppLeftoverMatcherTest, FullInspectionAttributesValidatesMeasuresAndSorts
         EXPECT_EQ(found->componentCategory, e.category) << e.path;
         EXPECT_EQ(found->folder, e.folder) << e.path;
         EXPECT_EQ(found->safety == SafetyLevel::caution, e.caution) << e.path;
-        EXPECT_EQ(found->isSelectedByDefault, !e.caution) << e.path;
+        EXPECT_EQ(found->isSelectedByDefault, e.selected) << e.path;
         EXPECT_EQ(found->requiresAdmin, e.admin) << e.path;
         EXPECT_EQ(found->displayName, found->url.lastComponent());
         EXPECT_FALSE(found->isSharedLocked);
@@ -191,7 +193,9 @@ TEST_F(AppLeftoverMatcherTest, VendorFoldersProductFoldersOnlyAndEditionsForRevi
     ASSERT_EQ(alone.items.size(), 2u) << alone.warnings.join('\n').toStdString();
     for (const auto& found : alone.items) {
         EXPECT_EQ(found.matchKind, Kind::vendorSubdir);
-        EXPECT_TRUE(found.isSelectedByDefault);
+        const bool cache = found.folder.startsWith("~/.cache");
+        EXPECT_EQ(found.isSelectedByDefault, cache) << "the settings folder is for review";
+        EXPECT_EQ(found.safety == SafetyLevel::caution, !cache);
         EXPECT_TRUE(found.folder.endsWith("/Google"));
     }
     for (const auto& found : matcher().findLeftovers(studio, {studio, preview}).items) {
@@ -235,7 +239,7 @@ TEST_F(AppLeftoverMatcherTest, EveryLauncherOfThePackageFindsItsLeftovers)
     const AppLeftoverItem* copy = item(items, "home/.local/share/applications/debian-uxterm.desktop");
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->safety, SafetyLevel::safe);
-    EXPECT_TRUE(copy->isSelectedByDefault);
+    EXPECT_FALSE(copy->isSelectedByDefault) << "only caches start selected";
     const AppLeftoverItem* settings = item(items, "home/.config/uxterm");
     ASSERT_NE(settings, nullptr);
     EXPECT_EQ(settings->safety, SafetyLevel::caution);

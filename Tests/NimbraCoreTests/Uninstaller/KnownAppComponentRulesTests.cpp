@@ -41,8 +41,8 @@ TEST_F(KnownAppRulesTest, TableRowsMatchTheEntryOrTheProgramAndOnlyExistingPaths
 
     const auto code = hitsFor(UninstallerFixture::app("com.visualstudio.Code", "Visual Studio Code", {}, "code"));
     ASSERT_EQ(hitPaths(code, system.home), (QStringList{".config/Code", ".vscode"})) << hitPaths(code, system.home).join(" ").toStdString();
-    EXPECT_EQ(code[0].safety, SafetyLevel::safe);
-    EXPECT_TRUE(code[0].isSelectedByDefault);
+    EXPECT_EQ(code[0].safety, SafetyLevel::caution) << "settings.json and keybindings are the user's";
+    EXPECT_FALSE(code[0].isSelectedByDefault);
     EXPECT_EQ(code[1].category, Category::userConfig);
     EXPECT_EQ(code[1].safety, SafetyLevel::caution);
     EXPECT_FALSE(code[1].isSelectedByDefault);
@@ -58,6 +58,8 @@ TEST_F(KnownAppRulesTest, TableRowsMatchTheEntryOrTheProgramAndOnlyExistingPaths
     EXPECT_EQ(firefox[1].safety, SafetyLevel::caution);
     EXPECT_EQ(firefox[2].category, Category::caches);
     EXPECT_TRUE(firefox[2].isSelectedByDefault);
+    EXPECT_EQ(firefox[3].safety, SafetyLevel::caution) << "the ESR profile folder";
+    EXPECT_FALSE(firefox[3].isSelectedByDefault);
     EXPECT_EQ(hitsFor(UninstallerFixture::app("firefox", "Firefox", {}, "firefox")).size(), 3u) << "ESR's own folder is ESR's";
 
     EXPECT_TRUE(KnownAppComponentRules::isKnownPlace(system.fixture.url("home/.config/mozilla/firefox"), system.locations()));

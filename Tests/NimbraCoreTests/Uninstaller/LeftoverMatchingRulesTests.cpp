@@ -38,21 +38,24 @@ TEST(LeftoverMatchingRules, IdentifiersNamesAndSandboxesOfOneApplication)
     const QString extends = QString::fromLatin1(extendsIdentifierNote);
     const QString byName = QString::fromLatin1(nameOnlyNote);
     const QString program = QString::fromLatin1(programFolderNote);
+    const QString settings = QString::fromLatin1(settingsFolderNote);
     struct Row {
         const char* name;
         Folder folder;
         Expected expected;
     };
+    // Whatever claims a folder of the data, settings or state folders, it holds settings or data:
+    // only a cache is taken without review.
     const Row rows[] = {
-        {"org.example.Scribble", Folder::config, {Kind::bundleID}},
+        {"org.example.Scribble", Folder::config, {Kind::bundleID, true, settings}},
         {"org.example.scribble.service", Folder::userServices, {Kind::bundleID}},
-        {"org.example.scribble.helper", Folder::data, {Kind::bundleID}},
+        {"org.example.scribble.helper", Folder::data, {Kind::bundleID, true, settings}},
         {"org.example.scribble.helperTool", Folder::cache, {Kind::bundleID}},
-        {"org.example.scribble.Sync.conf", Folder::config, {Kind::bundleID}},
+        {"org.example.scribble.Sync.conf", Folder::config, {Kind::bundleID, true, settings}},
         {"org.example.scribble.pro", Folder::data, {Kind::bundleID, true, extends}},
         {"org.example.scribble.beta", Folder::data, {}},
         {"org.example.scribblex", Folder::data, {}},
-        {"org.example.Scribble.0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D.log", Folder::state, {Kind::bundleID}},
+        {"org.example.Scribble.0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D.log", Folder::state, {Kind::bundleID, true, settings}},
         {"org.example.Scribble.desktop", Folder::autostart, {Kind::bundleID}},
         {"org.example.Scribble.desktop", Folder::launchers, {Kind::bundleID}},
         {"Scribble", Folder::data, {Kind::bundleID, true, program}},
@@ -75,7 +78,7 @@ TEST(LeftoverMatchingRules, OtherApplicationsShortAndGenericNamesClaimNothing)
     const InstalledAppRecord pro = UninstallerFixture::app("org.example.Scribble.pro", "Scribble Pro");
     const InstalledAppRecord twin = UninstallerFixture::app("org.other.Scribble", "Scribble");
     expectClassified("org.example.scribble.pro.conf", Folder::config, {scribbleApp, pro}, {});
-    expectClassified("org.example.scribble.pro", Folder::config, {scribbleApp, pro}, {Kind::bundleID}, pro);
+    expectClassified("org.example.scribble.pro", Folder::config, {scribbleApp, pro}, {Kind::bundleID, true, QString::fromLatin1(settingsFolderNote)}, pro);
     expectClassified("scribble", Folder::config, {scribbleApp, twin}, {});
 
     const InstalledAppRecord mail = UninstallerFixture::app("org.example.Mail", "Mail", {}, "mailer");
@@ -86,10 +89,10 @@ TEST(LeftoverMatchingRules, OtherApplicationsShortAndGenericNamesClaimNothing)
     const InstalledAppRecord settings = UninstallerFixture::app("org.example.Settings", "Settings");
     expectClassified("settings", Folder::config, {settings}, {});
     const InstalledAppRecord twoParts = UninstallerFixture::app("example.tool", "Example");
-    expectClassified("example.tool", Folder::data, {twoParts}, {Kind::bundleID}, twoParts);
+    expectClassified("example.tool", Folder::data, {twoParts}, {Kind::bundleID, true, QString::fromLatin1(settingsFolderNote)}, twoParts);
     expectClassified("example.tool.extra", Folder::data, {twoParts}, {}, twoParts);
     const InstalledAppRecord freedesktop = UninstallerFixture::app("org.freedesktop.Piper", "Piper");
-    expectClassified("org.freedesktop.piper", Folder::config, {freedesktop}, {Kind::bundleID}, freedesktop);
+    expectClassified("org.freedesktop.piper", Folder::config, {freedesktop}, {Kind::bundleID, true, QString::fromLatin1(settingsFolderNote)}, freedesktop);
 }
 
 // Linux programs name their folders exactly after themselves (~/.config/mpv, ~/.local/state/mpv):
@@ -155,7 +158,7 @@ TEST(LeftoverMatchingRules, EveryLauncherOfTheApplicationClaimsItsNames)
     expectClassified("debian-uxterm", Folder::data, {xterm}, {Kind::bundleID, true, program}, xterm);
     expectClassified("lxterm", Folder::config, {xterm}, {}, xterm);
     expectClassified("resize", Folder::config, {xterm}, {}, xterm);
-    expectClassified("org.xfce.mousepad-settings", Folder::config, {mousepad}, {Kind::bundleID}, mousepad);
+    expectClassified("org.xfce.mousepad-settings", Folder::config, {mousepad}, {Kind::bundleID, true, QString::fromLatin1(settingsFolderNote)}, mousepad);
     expectClassified("org.xfce.mousepad-settings.desktop", Folder::autostart, {mousepad}, {Kind::bundleID}, mousepad);
     expectClassified("pkexec", Folder::config, {cleaner}, {}, cleaner);
     expectClassified("cleaner-root.desktop", Folder::launchers, {cleaner}, {Kind::bundleID}, cleaner);
@@ -175,7 +178,7 @@ TEST(LeftoverMatchingRules, EveryLauncherOfTheApplicationClaimsItsNames)
     draw.otherLaunchers = {{"org.example.Suite.Draw", "Draw", FileURL::fromPath("/usr/share/applications/draw.desktop"),
                             "draw", std::nullopt}};
     expectClassified("org.example.suite.draw.conf", Folder::config, {suite, draw}, {}, suite);
-    expectClassified("org.example.suite.draw.conf", Folder::config, {suite, draw}, {Kind::bundleID}, draw);
+    expectClassified("org.example.suite.draw.conf", Folder::config, {suite, draw}, {Kind::bundleID, true, QString::fromLatin1(settingsFolderNote)}, draw);
 }
 
 TEST(LeftoverMatchingRules, SandboxFoldersBelongToTheirOwnerKindOnly)
@@ -185,10 +188,12 @@ TEST(LeftoverMatchingRules, SandboxFoldersBelongToTheirOwnerKindOnly)
     const InstalledAppRecord notes =
         UninstallerFixture::app("notes_notes", "Notes", {AppInstallOwner::Kind::snap, "notes", true, {}, {}}, "notes");
     const InstalledAppRecord packaged = UninstallerFixture::app("org.example.Paint", "Paint", UninstallerFixture::package("paint"));
-    expectClassified("org.example.Paint", Folder::flatpakApps, {paint}, {Kind::containerMetadata}, paint);
+    // A sandbox holds all the application's data.
+    const Expected sandbox{Kind::containerMetadata, true, QString::fromLatin1(settingsFolderNote)};
+    expectClassified("org.example.Paint", Folder::flatpakApps, {paint}, sandbox, paint);
     expectClassified("org.example.Paint", Folder::flatpakApps, {packaged}, {}, packaged);
     expectClassified("org.example.Paint", Folder::snaps, {paint}, {}, paint);
-    expectClassified("notes", Folder::snaps, {notes}, {Kind::containerMetadata}, notes);
+    expectClassified("notes", Folder::snaps, {notes}, sandbox, notes);
     expectClassified("notes_notes.desktop", Folder::autostart, {notes}, {Kind::bundleID}, notes);
     expectClassified("notes_notes", Folder::config, {notes}, {}, notes);
 }

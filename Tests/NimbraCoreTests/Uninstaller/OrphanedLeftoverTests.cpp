@@ -77,7 +77,7 @@ protected:
     {
         return OrphanedLeftoverScanner({system.locations(), system.root, QStringLiteral("com.korvane.app"), true,
                                         [this] { return known; }, std::make_shared<PkgReceiptInspector>(system.root),
-                                        [this] { return openFiles; }, [this] { return extraExecutables; }});
+                                        [this] { return openFiles; }, [this] { return extraExecutables; }, {}, {}});
     }
 
     const std::vector<InstalledAppRecord> installed{UninstallerFixture::app("org.example.Editor", "Editor")};
@@ -227,7 +227,7 @@ TEST_F(OrphanedLeftoverScannerTest, AStopEndsTheScanBeforeItsNextItem)
                                                              source.request_stop();
                                                              return QSet<QString>();
                                                          },
-                                                         std::make_shared<PkgReceiptInspector>(system.root), {}, {}};
+                                                         std::make_shared<PkgReceiptInspector>(system.root), {}, {}, {}, {}};
     const OrphanedLeftoverScan stopped = OrphanedLeftoverScanner(collaborators).scan(installed, {}, source.get_token());
     EXPECT_THAT(stopped.groups, IsEmpty());
     EXPECT_THAT(stopped.warnings, IsEmpty());

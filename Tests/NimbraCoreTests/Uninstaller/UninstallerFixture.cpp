@@ -65,6 +65,8 @@ void UninstallerFixture::addPackage(const Package& package)
         + "\nVersion: " + package.version.toStdString() + "\n";
     if (package.essential)
         stanza += "Essential: yes\n";
+    if (!package.source.isEmpty())
+        stanza += "Source: " + package.source.toStdString() + "\n";
     if (package.multiArchSame)
         stanza += "Multi-Arch: same\n";
     if (!conffiles.empty())

@@ -27,6 +27,7 @@ public:
         std::vector<QString> conffiles{};      // paths below the root, also made as files
         QString state = QStringLiteral("installed");
         std::vector<QString> folders{}; // folders below the root the list also names ("/etc/X11"), made as folders
+        QString source{};               // the source package, when it is not the package's own name
     };
 
     explicit UninstallerFixture(FixtureHome::Placement placement = FixtureHome::Placement::temporaryFolder);

@@ -1,0 +1,129 @@
+#include "NimbraCore/Platform/DpkgHistory.h"
+
+#include "NimbraCore/Platform/BoundedFileReader.h"
+#include "NimbraCore/Scanners/CleanerSupport.h"
+#include "NimbraCore/Scanners/FolderNames.h"
+
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <zlib.h>
+
+namespace {
+
+// Monthly logs of a busy machine stay far below this; anything larger is not a log.
+constexpr qint64 historyLogSizeLimit = qint64(64) << 20;
+
+// "dpkg.log", "dpkg.log.1", "dpkg.log.2.gz" for the stem "dpkg.log".
+bool isRotationOf(const QString& name, const QString& stem)
+{
+    static const QRegularExpression rotation(QStringLiteral("^(\\.[0-9]+)?(\\.gz)?$"));
+    return name.startsWith(stem) && rotation.match(QStringView(name).mid(stem.size())).hasMatch();
+}
+
+bool isPackageName(QStringView name)
+{
+    static const QRegularExpression valid(QStringLiteral("^[a-z0-9][a-z0-9+.-]+$"));
+    return valid.match(name).hasMatch();
+}
+
+void addPackage(QStringView packageWithArchitecture, QSet<QString>& removed)
+{
+    const QStringView name = packageWithArchitecture.left(packageWithArchitecture.indexOf(u':'));
+    if (isPackageName(name))
+        removed.insert(name.toString());
+}
+
+} // namespace
+
+DpkgHistory::DpkgHistory(FileURL systemRoot) : systemRoot_(std::move(systemRoot)) {}
+
+QSet<QString> DpkgHistory::removedPackages(QStringList& warnings) const
+{
+    QSet<QString> removed;
+    const struct {
+        const char* folder;
+        const char* stem;
+        void (*parse)(const QByteArray&, QSet<QString>&);
+    } logs[] = {{"var/log", "dpkg.log", &addDpkgLogRemovals}, {"var/log/apt", "history.log", &addAptHistoryRemovals}};
+    for (const auto& log : logs) {
+        const FileURL folder = systemRoot_.appendingNative(log.folder);
+        std::vector<std::string> names;
+        if (FolderNames::listSorted(folder, names) != 0)
+            continue;
+        for (const std::string& raw : names) {
+            const QString name = QString::fromUtf8(raw.data(), qsizetype(raw.size()));
+            if (!isRotationOf(name, QString::fromLatin1(log.stem)))
+                continue;
+            const FileURL file = folder.appendingNative(raw);
+            int error = 0;
+            std::optional<QByteArray> text = BoundedFileReader::read(file, historyLogSizeLimit, &error);
+            if (text && name.endsWith(QLatin1String(".gz"))) {
+                text = gunzip(*text, historyLogSizeLimit);
+                error = EINVAL;
+            }
+            if (!text) {
+                warnings.append(CleanerSupport::cannotRead(file, error));
+                continue;
+            }
+            log.parse(*text, removed);
+        }
+    }
+    return removed;
+}
+
+void DpkgHistory::addDpkgLogRemovals(const QByteArray& text, QSet<QString>& removed)
+{
+    // "2024-05-01 10:00:00 remove gimp:amd64 2.10.34-1 <none>"
+    for (const QByteArray& line : text.split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.size() >= 4 && (words[2] == "remove" || words[2] == "purge"))
+            addPackage(QString::fromUtf8(words[3]), removed);
+    }
+}
+
+void DpkgHistory::addAptHistoryRemovals(const QByteArray& text, QSet<QString>& removed)
+{
+    // "Remove: gimp:amd64 (2.10.34-1), gimp-data:all (2.10.34-1)"
+    static const QRegularExpression entry(QStringLiteral("([^\\s,()]+) \\("));
+    for (const QByteArray& line : text.split('\n')) {
+        if (!line.startsWith("Remove: ") && !line.startsWith("Purge: "))
+            continue;
+        const QString list = QString::fromUtf8(line.mid(line.indexOf(' ') + 1));
+        for (auto it = entry.globalMatch(list); it.hasNext();)
+            addPackage(it.next().capturedView(1), removed);
+    }
+}
+
+std::optional<QByteArray> DpkgHistory::gunzip(const QByteArray& compressed, qint64 maxBytes)
+{
+    z_stream stream{};
+    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
+        return std::nullopt;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.constData()));
+    stream.avail_in = uInt(compressed.size());
+    QByteArray output;
+    char chunk[64 * 1024];
+    int result = Z_OK;
+    while (result == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef*>(chunk);
+        stream.avail_out = sizeof chunk;
+        result = inflate(&stream, Z_NO_FLUSH);
+        if (result != Z_OK && result != Z_STREAM_END)
+            break;
+        output.append(chunk, qsizetype(sizeof chunk - stream.avail_out));
+        if (output.size() > maxBytes) {
+            result = Z_BUF_ERROR;
+            break;
+        }
+        // A stream that ends before its end marker stops making progress.
+        if (result == Z_OK && stream.avail_in == 0 && stream.avail_out != 0) {
+            result = Z_DATA_ERROR;
+            break;
+        }
+    }
+    inflateEnd(&stream);
+    if (result != Z_STREAM_END)
+        return std::nullopt;
+    return output;
+}
