@@ -181,6 +181,25 @@ TEST_F(LeftoverOwnershipTest, OnlyWhatTheApplicationAloneUsesIsOfferedAndOnlyCac
          },
          "clipnote",
          {{".local/share/com.example.clipnote", "caution"}, {".cache/com.example.clipnote", "safe selected"}}},
+        {"the packages of the application's source without launchers of their own are the application",
+         [](LeftoverOwnershipTest& t) {
+             t.install({{.name = "vlc"}, {{"vlc.desktop", UninstallerFixture::entry("VLC", "/usr/bin/vlc %U")}}});
+             t.install({{.name = "vlc-bin", .source = "vlc"}, {}, {"vlc", "cvlc"}});
+             t.homeFiles({".config/vlc/vlcrc", ".cache/vlc/art"});
+         },
+         "vlc",
+         {{".config/vlc", "caution"}, {".cache/vlc", "safe selected"}}},
+        {"a package of the same source with a launcher of its own is another application",
+         [](LeftoverOwnershipTest& t) {
+             t.install({{.name = "office-writer", .source = "office"},
+                        {{"office-writer.desktop", UninstallerFixture::entry("Writer", "office --writer %U")}}});
+             t.install({{.name = "office-common", .source = "office"},
+                        {{"office-startcenter.desktop", UninstallerFixture::entry("Office", "office %U")}},
+                        {"office"}});
+             t.homeFiles({".config/office/user/registrymodifications.xcu", ".config/office-writer/x"});
+         },
+         "office-writer",
+         {{".config/office-writer", "caution"}}},
         {"the snap of an editor: its settings are the user's",
          [](LeftoverOwnershipTest& t) {
              t.machine->snap("code", "170", "1.90", UninstallerFixture::entry("Visual Studio Code", "/snap/bin/code %F"));
