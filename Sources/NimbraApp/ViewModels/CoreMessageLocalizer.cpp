@@ -369,7 +369,7 @@ constexpr Translation outcomePrefixTable[] = {
     {"Cannot tell whether a package owns it: ", "Không xác định được gói nào sở hữu mục này: "},
     {"Removing it would also remove: ", "Xóa mục này sẽ xóa luôn: "},
     {"Cannot read the manifest: ", "Không đọc được danh sách xóa: "},
-    {"A mounted folder was left alone: ", "Đã để nguyên thư mục đang được mount: "},
+    {"A mounted file or folder was left alone: ", "Đã để nguyên tệp hoặc thư mục đang được mount: "},
     {"The administrator helper is missing: ", "Thiếu chương trình trợ giúp quản trị: "},
     {"The administrator helper can be changed without administrator rights, so it is not run: ",
      "Chương trình trợ giúp quản trị có thể bị thay đổi mà không cần quyền quản trị nên không được chạy: "},

@@ -46,8 +46,8 @@ private:
     std::string what_;
 };
 
-// The text of an outcome that left a mounted folder alone, followed by its path.
-inline constexpr const char* keptMountText = "A mounted folder was left alone: ";
+// The text of an outcome that left a mounted file or folder alone, followed by its path.
+inline constexpr const char* keptMountText = "A mounted file or folder was left alone: ";
 
 // Folders deeper than this below the starting entry are not entered (depths 0 to 511).
 inline constexpr int maximumDepth = 511;

@@ -255,7 +255,7 @@ std::string keptMountOf(const FileURL& parent, const char* name, const std::stri
     } catch (const FdTreeRemover::Failure& failure) {
         if (!failure.keptMountedFolder() || failure.name() != mountPoint)
             return std::string(name) + ": " + failure.what();
-        const QString expected = QStringLiteral("A mounted folder was left alone: ") + QString::fromStdString(mountPoint);
+        const QString expected = QStringLiteral("A mounted file or folder was left alone: ") + QString::fromStdString(mountPoint);
         return failure.errorDescription() == expected ? std::string() : std::string(failure.what());
     }
     return std::string(name) + ": removed without a word about its mount";

@@ -169,7 +169,7 @@ TEST_F(GuardedRemovalTest, AMountedFolderInsideAnItemIsLeftAloneAndTheItemSkippe
         const auto outcome = GuardedRemoval::remove(candidate(item), cache, home, FileURL::fromPath("/"), {}, true,
                                                     fakeTrash, false);
         if (outcome.status != OutcomeStatus::skipped || outcome.reclaimedBytes != 0
-            || outcome.message != QStringLiteral("A mounted folder was left alone: ") + mountPoint.path())
+            || outcome.message != QStringLiteral("A mounted file or folder was left alone: ") + mountPoint.path())
             return "outcome: " + outcome.message.value_or(QString()).toStdString();
         if (FixtureHome::exists(item.appendingNative("data")))
             return "the rest of the item was left";

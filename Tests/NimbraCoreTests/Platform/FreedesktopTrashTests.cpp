@@ -307,7 +307,7 @@ TEST(FreedesktopTrash, LeavesAFolderHoldingAMountWhereItIs)
                 trash(fixture.url(item));
                 return std::string(item) + " was moved to the Trash";
             } catch (const FreedesktopTrash::Failure& failure) {
-                const QString expected = QStringLiteral("A mounted folder was left alone: ") + fixture.url("app/data/v").path();
+                const QString expected = QStringLiteral("A mounted file or folder was left alone: ") + fixture.url("app/data/v").path();
                 if (failure.reason() != FreedesktopTrash::Failure::Reason::holdsMount || failure.errorDescription() != expected)
                     return failure.what();
             }

@@ -76,7 +76,7 @@ TEST_F(PrivilegedHelperTest, LeavesAFolderBindMountedInsideATargetAlone)
         if (!PrivateMountNamespace::bindMount(fixture.url("outside/victim"), system("opt/app/share/v")))
             return "bind mount refused";
         const Run result = run(manifest);
-        const std::string expected = "SKIP\t0\tA mounted folder was left alone: " + systemPath("opt/app/share/v") + "\n";
+        const std::string expected = "SKIP\t0\tA mounted file or folder was left alone: " + systemPath("opt/app/share/v") + "\n";
         if (result.status != 0 || result.out != expected)
             return "answered " + result.out + result.err;
         if (exists("root/opt/app/bin"))
