@@ -1,5 +1,6 @@
 // Permanent removal of a node_modules-shaped tree (see RemovalTreeFixture.h) through the guarded
-// removal, as the project-artifact cleaner removes one.
+// removal, as the project-artifact cleaner removes one: unwatched, and watched as a cleanup run
+// watches it (every entry examined for the bytes it frees, the tally reported a few times a second).
 //   PermanentRemovalBenchmark                          Google Benchmark runs over small fresh trees
 //   PermanentRemovalBenchmark --generate DIR ENTRIES   makes the tree at DIR; prints its entries
 //   PermanentRemovalBenchmark --remove PROJECTS TARGET removes TARGET, a folder below PROJECTS
@@ -26,14 +27,16 @@ std::string scratchFolder()
 }
 
 // The project folder is the allowed root and its parent stands for the home folder.
-GuardedRemoval::RemovalResult removePermanently(const FileURL& projects, const FileURL& target)
+GuardedRemoval::RemovalResult removePermanently(const FileURL& projects, const FileURL& target,
+                                                const RemovalWatch& watch = {})
 {
     const TrashFunction noTrash = [](const FileURL&) { throw std::runtime_error("not a Trash run"); };
     return GuardedRemoval::perform(target, DeletionOperationContext::projectArtifact({projects}),
                                    projects.deletingLastComponent(), FileURL::fromPath(QStringLiteral("/")), {}, true,
-                                   noTrash, false);
+                                   noTrash, false, {}, std::nullopt, watch);
 }
 
+// state.range(1) != 0: watched, with a handler that only counts its reports.
 void BM_RemoveTree(benchmark::State& state)
 {
     const std::string projects = scratchFolder() + "/home/Projects";
@@ -44,15 +47,22 @@ void BM_RemoveTree(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         entries = RemovalTreeFixture::generate(target, state.range(0));
+        const RemovalWatch watch = state.range(1) != 0 ? RemovalWatch({}, [](const RemovalProgress&) {}) : RemovalWatch();
         state.ResumeTiming();
-        removePermanently(FileURL::fromNative(projects), FileURL::fromNative(target));
+        removePermanently(FileURL::fromNative(projects), FileURL::fromNative(target), watch);
     }
     state.counters["entries"] = double(entries);
     state.counters["entries/s"] = benchmark::Counter(double(entries), benchmark::Counter::kIsIterationInvariantRate);
     std::filesystem::remove_all(scratchFolder());
 }
 
-BENCHMARK(BM_RemoveTree)->Arg(20'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_RemoveTree)
+    ->Args({20'000, 0})
+    ->Args({20'000, 1})
+    ->ArgNames({"entries", "watched"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 int removeCommand(const char* projects, const char* target)
 {

@@ -8,6 +8,7 @@
 #include "NimbraCore/CommandLineTools/CLIToolUninstaller.h"
 #include "NimbraCore/Infrastructure/GuardedRemoval.h"
 #include "NimbraCore/Scanners/AppCacheCleaner.h"
+#include "NimbraCore/Scanners/CleanerSupport.h"
 #include "NimbraCore/Infrastructure/DeveloperEnvironmentDetector.h"
 #include "NimbraCore/Infrastructure/FullDiskAccessChecker.h"
 #include "NimbraCore/Infrastructure/VolumeSpaceMonitor.h"
@@ -158,7 +159,11 @@ CleanerServices CleanerServices::live(LiveOptions options)
     CleanerServices services;
     services.home = options.home;
     services.scanSteps = engines.scanSteps();
-    services.scanTrash = [cleaner = engines.appCache] { return cleaner->scanTrash(); };
+    services.scanTrash = [cleaner = engines.appCache] {
+        CleanupCategorySummary trash = cleaner->scanTrash();
+        CleanerSupport::recordIdentities(trash.candidates);
+        return trash;
+    };
     services.cleanItem = [engines](const CleanupCandidate& candidate, const CleanupOptions& cleanup) {
         return engines.clean(candidate, cleanup);
     };

@@ -476,6 +476,8 @@ private:
     void startCleanupRun(std::optional<CleanupCategoryKind> kind, const TaskHandle& handle, std::int64_t id);
     void cleanNextItem();
     void itemCleaned(std::int64_t runID, const std::vector<CleanupItemOutcome>& outcomes);
+    // How far the removal of the run's item `index` has come; ignored once that item is done.
+    void itemRemovalProgressed(std::int64_t runID, size_t index, const RemovalProgress& removal);
 
     void trashMeasured(std::int64_t generation, const TaskHandle& handle,
                        const std::optional<CleanupCategorySummary>& summary);

@@ -129,7 +129,7 @@ void CleanerStore::startCleanupRun(std::optional<CleanupCategoryKind> kind, cons
     run->id = id;
     run->handle = handle;
     run->items = inExecutionOrder(selectedCandidates(kind));
-    run->options = CleanupOptions{permanentDelete_, lastScanRoots_, host_, handle.token()};
+    run->options = CleanupOptions{permanentDelete_, lastScanRoots_, host_, handle.token(), {}};
     setCleanupOutcomes({});
     setCleanupReport(std::nullopt);
     setCleanupProgress(CleanupProgress{0, int(run->items.size()), std::nullopt, 0});
@@ -153,12 +153,19 @@ void CleanerStore::cleanNextItem()
         finishCleanup(finished->startedAt, finished->freeBefore, logs);
         return;
     }
-    const CleanupCandidate& candidate = run.items[run.next++];
+    const size_t index = run.next++;
+    const CleanupCandidate& candidate = run.items[index];
     auto progress = cleanupProgress_;
     progress.currentItemName = candidate.displayName;
+    progress.currentItemBytes = candidate.allocatedBytes;
+    progress.currentItemFreedBytes = 0;
     setCleanupProgress(std::move(progress));
+    CleanupOptions options = run.options;
+    options.onRemovalProgress = [inbox = inbox_, store = this, id = run.id, index](const RemovalProgress& removal) {
+        inbox->post([store, id, index, removal] { store->itemRemovalProgressed(id, index, removal); });
+    };
     StoreWorkerPool::start(
-        [inbox = inbox_, store = this, clean = services_.cleanItem, candidate, options = run.options, id = run.id] {
+        [inbox = inbox_, store = this, clean = services_.cleanItem, candidate, options = std::move(options), id = run.id] {
             auto outcomes = cleanOnWorker(clean, candidate, options);
             inbox->post([store, id, outcomes = std::move(outcomes)] { store->itemCleaned(id, outcomes); });
         });
@@ -174,8 +181,20 @@ void CleanerStore::itemCleaned(std::int64_t runID, const std::vector<CleanupItem
     auto progress = cleanupProgress_;
     progress.completedItems += 1;
     progress.reclaimedBytes += succeededBytes(outcomes);
+    progress.currentItemBytes = 0;
+    progress.currentItemFreedBytes = 0;
     setCleanupProgress(std::move(progress));
     cleanNextItem();
+}
+
+void CleanerStore::itemRemovalProgressed(std::int64_t runID, size_t index, const RemovalProgress& removal)
+{
+    if (!cleanupRun_ || cleanupRun_->id != runID || cleanupRun_->next != index + 1)
+        return;
+    auto progress = cleanupProgress_;
+    // The scan's size bounds the figure: the item's outcome never claims more.
+    progress.currentItemFreedBytes = std::clamp<std::int64_t>(removal.bytes, 0, progress.currentItemBytes);
+    setCleanupProgress(std::move(progress));
 }
 
 void CleanerStore::finishCleanup(const QDateTime& startedAt, std::optional<std::int64_t> freeBefore,

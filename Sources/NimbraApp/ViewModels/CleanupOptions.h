@@ -2,6 +2,7 @@
 
 #include "NimbraApp/Shell/HostActions.h"
 #include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Models/RemovalProgress.h"
 #include "NimbraCore/Models/ScanFunctionTypes.h"
 
 #include <functional>
@@ -14,8 +15,12 @@ struct CleanupOptions {
     std::vector<FileURL> allowedRoots; // the roots of the last scan; only project artifacts use them
     HostActions host;
     // The run's cancellation: engines hand it to the tools they run, so Cancel ends a running tool
-    // (its process group) instead of waiting for it.
+    // (its process group) instead of waiting for it, and to their removals, which end between two
+    // entries.
     std::stop_token stop;
+    // Told, on the worker thread, how far the removal of the item at hand has come (a few times a
+    // second at most); may be empty.
+    RemovalProgressHandler onRemovalProgress;
 
     // A fresh running-applications snapshot at every call, taken on the GUI thread through the host.
     // Called from a worker thread, it blocks until the GUI thread has answered; the GUI thread must

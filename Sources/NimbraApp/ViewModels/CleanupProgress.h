@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -11,6 +12,18 @@ struct CleanupProgress {
     int totalItems = 0;
     std::optional<QString> currentItemName;
     std::int64_t reclaimedBytes = 0; // succeeded outcomes only
+    // The item in progress, while its removal reports from inside: its size as the scan measured
+    // it, and what its removal has freed so far (never more than that size). Both 0 otherwise.
+    std::int64_t currentItemBytes = 0;
+    std::int64_t currentItemFreedBytes = 0;
+
+    // The bytes freed so far: the succeeded items' and the part of the current one.
+    [[nodiscard]] std::int64_t freedBytesSoFar() const { return reclaimedBytes + currentItemFreedBytes; }
+    // The share of the current item already removed, from 0 to 1.
+    [[nodiscard]] double currentItemFraction() const
+    {
+        return currentItemBytes > 0 ? std::clamp(double(currentItemFreedBytes) / double(currentItemBytes), 0.0, 1.0) : 0.0;
+    }
 
     friend bool operator==(const CleanupProgress&, const CleanupProgress&) = default;
 };

@@ -209,6 +209,10 @@ constexpr Translation noteTable[] = {
      "Không có Thùng rác nào dùng được cho mục này. Chưa có gì bị di chuyển; hãy chọn xóa vĩnh viễn để xóa mục này."},
     {"Cancelled before it started; nothing was removed.",
      "Đã hủy trước khi bắt đầu; chưa có gì bị xóa."},
+    {"Stopped before it finished; part of it was removed.",
+     "Đã dừng trước khi xóa xong; một phần của mục này đã bị xóa."},
+    {"Changed since the scan; scan again to review it.",
+     "Đã thay đổi sau lần quét; hãy quét lại để xem lại mục này."},
     // --- Xcode and simulator cleaner: outcomes and scan warnings ---
     {"Use simctl for CoreSimulator cleanup.",
      "Hãy dùng simctl để dọn CoreSimulator."},

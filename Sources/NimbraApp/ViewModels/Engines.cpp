@@ -1,10 +1,12 @@
 #include "NimbraApp/ViewModels/Engines.h"
 
 #include "NimbraCore/Infrastructure/GuardedRemoval.h"
+#include "NimbraCore/Infrastructure/RemovalWatch.h"
 #include "NimbraCore/Scanners/AIAgentDataCleaner.h"
 #include "NimbraCore/Scanners/AIModelCleaner.h"
 #include "NimbraCore/Scanners/AppCacheCleaner.h"
 #include "NimbraCore/Scanners/AppLogCleaner.h"
+#include "NimbraCore/Scanners/CleanerSupport.h"
 #include "NimbraCore/Scanners/DockerCleanupDriver.h"
 #include "NimbraCore/Scanners/DuplicateFileCleaner.h"
 #include "NimbraCore/Scanners/LargeFileCleaner.h"
@@ -72,6 +74,19 @@ ScanStepRunner dockerRunner(const Engines& engines)
                                      const ScanProgressHandler& onProgress, std::stop_token stop) {
         DockerCleanupDriver::Inspection found = driver->inspect(onProgress, std::move(stop));
         return ScanStepOutput{{std::move(found.summary)}, Engines::sizeInfo(found.snapshot)};
+    };
+}
+
+// Every step's findings leave with the identity of the entries they name, whichever engine found
+// them, so that a removal can tell the item the user reviewed from another put in its place.
+ScanStepRunner recordingIdentities(ScanStepRunner runner)
+{
+    return [runner = std::move(runner)](const std::vector<FileURL>& roots, const RunningAppsSnapshot& snapshot,
+                                        const ScanProgressHandler& onProgress, std::stop_token stop) {
+        ScanStepOutput output = runner(roots, snapshot, onProgress, std::move(stop));
+        for (CleanupCategorySummary& summary : output.summaries)
+            CleanerSupport::recordIdentities(summary.candidates);
+        return output;
     };
 }
 
@@ -178,7 +193,7 @@ std::vector<ScanStep> Engines::scanSteps() const
     steps.reserve(stepTable().size());
     for (const auto& row : stepTable()) {
         steps.push_back({QString::fromLatin1(row.id), QString::fromUtf8(row.title), row.developerCategory,
-                         row.runner(*this)});
+                         recordingIdentities(row.runner(*this))});
     }
     return steps;
 }
@@ -186,35 +201,39 @@ std::vector<ScanStep> Engines::scanSteps() const
 std::vector<CleanupItemOutcome> Engines::clean(const CleanupCandidate& candidate, const CleanupOptions& options) const
 {
     requireEveryEngine();
+    // The engines that start no tool are not handed the run's stop token, which would let them
+    // return no outcome at all; the watch still ends a long removal between two entries.
+    const RemovalWatch watch(options.stop, options.onRemovalProgress);
+    const bool permanently = options.permanentlyDelete;
     switch (candidate.category) {
     case K::appCaches:
-        return appCache->cleanCaches({candidate}, options.permanentlyDelete, options.processProvider());
+        return appCache->cleanCaches({candidate}, permanently, options.processProvider(), {}, watch);
     case K::trash:
-        return appCache->emptyTrash({candidate});
+        return appCache->emptyTrash({candidate}, {}, watch);
     case K::appLogs:
-        return appLogs->clean({candidate}, options.permanentlyDelete, options.processProvider());
+        return appLogs->clean({candidate}, permanently, options.processProvider(), {}, watch);
     case K::temporaryFiles:
-        return temporaryFiles->clean({candidate}, options.permanentlyDelete, options.processProvider());
+        return temporaryFiles->clean({candidate}, permanently, options.processProvider(), {}, watch);
     case K::packageManagers:
-        return orNotStarted(packages->clean({candidate}, options.permanentlyDelete, options.stop), candidate);
+        return orNotStarted(packages->clean({candidate}, permanently, options.stop, watch), candidate);
     case K::projectArtifacts:
-        return orNotStarted(projects->clean({candidate}, options.permanentlyDelete, options.allowedRoots, options.stop),
+        return orNotStarted(projects->clean({candidate}, permanently, options.allowedRoots, options.stop, watch),
                             candidate);
     case K::xcodeAndSimulators:
-        return xcode->clean({candidate}, options.permanentlyDelete, options.processProvider(), options.stop);
+        return xcode->clean({candidate}, permanently, options.processProvider(), options.stop, watch);
     case K::docker:
         return docker->executeCleanup(candidate, options.quitHandler(), options.stop).itemOutcomes;
     case K::aiModels:
-        return aiModels->clean({candidate}, options.permanentlyDelete, options.processProvider());
+        return aiModels->clean({candidate}, permanently, options.processProvider(), {}, watch);
     case K::aiAgentData:
-        return orNotStarted(
-            aiAgentData->clean({candidate}, options.permanentlyDelete, options.processProvider(), options.stop), candidate);
+        return orNotStarted(aiAgentData->clean({candidate}, permanently, options.processProvider(), options.stop, watch),
+                            candidate);
     case K::oldInstallers:
-        return oldInstallers->clean({candidate}, options.permanentlyDelete);
+        return oldInstallers->clean({candidate}, permanently, {}, watch);
     case K::largeFiles:
-        return largeFiles->clean({candidate}, options.permanentlyDelete);
+        return largeFiles->clean({candidate}, permanently, {}, watch);
     case K::duplicateFiles:
-        return duplicates->clean({candidate}, options.permanentlyDelete);
+        return duplicates->clean({candidate}, permanently, {}, watch);
     case K::appUninstaller:
         break;
     }

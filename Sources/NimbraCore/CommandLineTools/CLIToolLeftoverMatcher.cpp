@@ -99,6 +99,7 @@ std::vector<AppLeftoverItem> leftovers(const CLIToolRecord& record, const std::v
         item.url = place.url;
         item.displayName = place.url.lastComponent();
         item.folder = place.label;
+        item.identity = ItemIdentity::ofEntry(place.url);
         item.allocatedBytes =
             ApfsSizeCalculator::measureAllocatedBytes(place.url, [&stop] { return stop.stop_requested(); });
         item.matchKind = LeftoverMatchKind::cliToolName;

@@ -146,7 +146,7 @@ CleanupItemOutcome CLIToolUninstaller::removeLeftover(const AppLeftoverItem& ite
     try {
         const auto result = GuardedRemoval::perform(item.url, DeletionOperationContext::cliToolLeftover(toolName),
                                                     locations_.home, FileURL::fromPath(QStringLiteral("/")), {},
-                                                    permanently, trash_, false);
+                                                    permanently, trash_, false, {}, item.identity);
         if (result == GuardedRemoval::RemovalResult::alreadyGone)
             return leftoverOutcome(item, OutcomeStatus::skipped, QStringLiteral("Already removed."));
         return leftoverOutcome(item, OutcomeStatus::succeeded,

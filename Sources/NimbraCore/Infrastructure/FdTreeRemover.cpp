@@ -1,5 +1,6 @@
 #include "NimbraCore/Infrastructure/FdTreeRemover.h"
 
+#include "NimbraCore/Models/SafetyViolationError.h"
 #include "NimbraCore/Platform/MountBoundary.h"
 #include "NimbraCore/Platform/OwnedDescriptor.h"
 #include "NimbraCore/Scanners/FolderNames.h"
@@ -38,6 +39,10 @@ struct Options {
     bool regularOrDirectoryOnly;
     dev_t device; // the device of the starting folder, which the removal never leaves
     std::string* keptMount; // the first mounted folder left alone; empty while there is none
+    int startDepth;         // the depth of the starting entry
+    const std::optional<ItemIdentity>& identity; // what the starting entry must be
+    const RemovalWatch& watch;
+    bool* removedAny; // set once anything was removed
 
     // Without owner or type restrictions an entry needs no examination before its removal: the
     // listing's type says how to remove it, and a wrong guess shows as a change.
@@ -68,6 +73,18 @@ bool sameEntry(const struct stat& a, const struct stat& b)
 bool ownerDiffers(const struct stat& st, const Options& options)
 {
     return options.owner && st.st_uid != *options.owner;
+}
+
+// What removing the examined entry frees: a file with other hard links frees nothing yet.
+std::int64_t freedBytes(const struct stat& st)
+{
+    return S_ISDIR(st.st_mode) || st.st_nlink <= 1 ? std::int64_t(st.st_blocks) * 512 : 0;
+}
+
+void noteRemoved(const Options& options, std::int64_t bytes)
+{
+    *options.removedAny = true;
+    options.watch.entryRemoved(bytes);
 }
 
 // Every entry of the folder but "." and "..", read from its start.
@@ -138,7 +155,11 @@ int removeEmptied(const std::string& name, int dir, const struct stat& opened, c
         if (ownerDiffers(again, options))
             fail(name, EPERM);
     }
-    if (::unlinkat(dir, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT)
+    if (::unlinkat(dir, name.c_str(), AT_REMOVEDIR) == 0) {
+        noteRemoved(options, freedBytes(opened));
+        return removed;
+    }
+    if (errno == ENOENT)
         return removed;
     const int error = errno;
     if (error == ENOTDIR)
@@ -224,9 +245,17 @@ int removeListedFolder(const std::string& name, int dir, const Options& options,
 }
 
 // A file that something is mounted on cannot be unlinked (EBUSY): it stays as a mounted entry.
-int unlinkNonFolder(const std::string& name, int dir, const Options& options)
+// `examined` is the entry's examination when there was one; a watch that counts needs one.
+int unlinkNonFolder(const std::string& name, int dir, const struct stat* examined, const Options& options)
 {
-    if (::unlinkat(dir, name.c_str(), 0) == 0 || errno == ENOENT)
+    struct stat st {};
+    if (!examined && options.watch.counts() && ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        examined = &st;
+    if (::unlinkat(dir, name.c_str(), 0) == 0) {
+        noteRemoved(options, examined ? freedBytes(*examined) : 0);
+        return removed;
+    }
+    if (errno == ENOENT)
         return removed;
     if (errno == EISDIR)
         return EISDIR;
@@ -243,11 +272,13 @@ int removeExamined(const std::string& name, int dir, bool regularFileOnly, const
             fail(name, errno);
         return removed;
     }
+    if (depth == options.startDepth && options.identity && !options.identity->matches(st))
+        throw Failure::changed(name);
     if (ownerDiffers(st, options) || (regularFileOnly && !S_ISREG(st.st_mode))
         || (options.regularOrDirectoryOnly && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)))
         fail(name, EPERM);
     if (!S_ISDIR(st.st_mode))
-        return unlinkNonFolder(name, dir, options);
+        return unlinkNonFolder(name, dir, &st, options);
     return removeExaminedFolder(name, dir, st, options, depth);
 }
 
@@ -298,12 +329,14 @@ int removeEntry(const std::string& name, int dir, unsigned char listedType, bool
 {
     if (depth > maximumDepth)
         fail(name, ENAMETOOLONG);
+    if (depth > options.startDepth && options.watch.stopRequested())
+        throw Failure::stopped(name, *options.removedAny);
     const bool trustListing = listedType != DT_UNKNOWN && !regularFileOnly && !options.needsExamination();
     int change = removed;
     for (int attempt = 0; attempt < examinations; ++attempt) {
         if (attempt == 0 && trustListing)
             change = listedType == DT_DIR ? removeListedFolder(name, dir, options, depth)
-                                          : unlinkNonFolder(name, dir, options);
+                                          : unlinkNonFolder(name, dir, nullptr, options);
         else
             change = removeExamined(name, dir, regularFileOnly, options, depth);
         if (change == removed || change == mountKept)
@@ -318,35 +351,53 @@ int removeEntry(const std::string& name, int dir, unsigned char listedType, bool
 
 } // namespace
 
-Failure::Failure(std::string name, int code) : name_(std::move(name)), code_(code)
+Failure::Failure(std::string name, int code) : Failure(std::move(name), code, Kind::error, false) {}
+
+Failure::Failure(std::string name, int code, Kind kind, bool removedSomething)
+    : name_(std::move(name)), code_(code), kind_(kind), removedSomething_(removedSomething)
 {
     what_ = errorDescription().toStdString();
 }
 
 Failure Failure::keptMount(std::string path)
 {
-    Failure failure(std::move(path), EBUSY);
-    failure.keptMount_ = true;
-    failure.what_ = failure.errorDescription().toStdString();
-    return failure;
+    return Failure(std::move(path), EBUSY, Kind::keptMount, false);
+}
+
+Failure Failure::changed(std::string name)
+{
+    return Failure(std::move(name), ESTALE, Kind::changed, false);
+}
+
+Failure Failure::stopped(std::string name, bool removedSomething)
+{
+    return Failure(std::move(name), ECANCELED, Kind::stopped, removedSomething);
 }
 
 QString Failure::errorDescription() const
 {
-    if (keptMount_)
-        return QString::fromLatin1(keptMountText) + FolderNames::decoded(name_);
+    switch (kind_) {
+    case Kind::keptMount: return QString::fromLatin1(keptMountText) + FolderNames::decoded(name_);
+    case Kind::changed: return QString::fromLatin1(changedSinceScanText);
+    case Kind::stopped: return QString::fromLatin1(removedSomething_ ? stoppedText : cancelledText);
+    case Kind::error: break;
+    }
     return QStringLiteral("Cannot remove ") + FolderNames::decoded(name_)
         + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(code_));
 }
 
 void remove(const std::string& name, int dir, bool repairPermissions, bool regularFileOnly,
-            std::optional<std::uint32_t> expectedOwnerUID, bool regularOrDirectoryOnly, int depth)
+            std::optional<std::uint32_t> expectedOwnerUID, bool regularOrDirectoryOnly, int depth,
+            const std::optional<ItemIdentity>& identity, const RemovalWatch& watch)
 {
     struct stat parent {};
     if (::fstat(dir, &parent) != 0)
         fail(name, errno);
     std::string keptMount;
-    const Options options{repairPermissions, expectedOwnerUID, regularOrDirectoryOnly, parent.st_dev, &keptMount};
+    bool removedAny = false;
+    const Options options{repairPermissions, expectedOwnerUID, regularOrDirectoryOnly, parent.st_dev,
+                          &keptMount,        depth,           identity,               watch,
+                          &removedAny};
     if (removeEntry(name, dir, DT_UNKNOWN, regularFileOnly, options, depth) == mountKept)
         throw Failure::keptMount(keptMount);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "NimbraCore/Infrastructure/RemovalWatch.h"
+#include "NimbraCore/Models/ItemIdentity.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -26,28 +29,46 @@ namespace FdTreeRemover {
 class Failure : public std::exception {
 public:
     Failure(std::string name, int code);
-    // A mounted folder was met and left alone, with the folders that hold it; everything else is
-    // gone. `path` is the mount point's absolute path (or its name when the path cannot be told);
-    // the code is EBUSY.
+    // A mounted file or folder was met and left alone, with the folders that hold it; everything
+    // else is gone. `path` is the mount point's absolute path (or its name when the path cannot be
+    // told); the code is EBUSY.
     [[nodiscard]] static Failure keptMount(std::string path);
+    // The starting entry is not the one it was expected to be; nothing was removed. The code is
+    // ESTALE.
+    [[nodiscard]] static Failure changed(std::string name);
+    // A stop was asked for and the removal ended between two entries (`name` the next one); what
+    // was removed before stays removed. The code is ECANCELED.
+    [[nodiscard]] static Failure stopped(std::string name, bool removedSomething);
 
     // The entry, relative to its folder, at which removal stopped; for keptMount the mount point.
     [[nodiscard]] const std::string& name() const noexcept { return name_; }
     [[nodiscard]] int code() const noexcept { return code_; }
-    [[nodiscard]] bool keptMountedFolder() const noexcept { return keptMount_; }
-    // "Cannot remove <name>: <system text>"; for keptMount "A mounted folder was left alone: <path>".
+    [[nodiscard]] bool keptMountedFolder() const noexcept { return kind_ == Kind::keptMount; }
+    [[nodiscard]] bool changedEntry() const noexcept { return kind_ == Kind::changed; }
+    [[nodiscard]] bool wasStopped() const noexcept { return kind_ == Kind::stopped; }
+    // For a stopped removal: whether anything had been removed when it ended.
+    [[nodiscard]] bool removedSomething() const noexcept { return removedSomething_; }
+    // "Cannot remove <name>: <system text>"; for keptMount keptMountText and the path; for changed
+    // changedSinceScanText; for stopped stoppedText, or cancelledText when nothing was removed.
     [[nodiscard]] QString errorDescription() const;
     const char* what() const noexcept override { return what_.c_str(); }
 
 private:
+    enum class Kind { error, keptMount, changed, stopped };
+    Failure(std::string name, int code, Kind kind, bool removedSomething);
+
     std::string name_;
     int code_;
-    bool keptMount_ = false;
+    Kind kind_ = Kind::error;
+    bool removedSomething_ = false;
     std::string what_;
 };
 
 // The text of an outcome that left a mounted file or folder alone, followed by its path.
 inline constexpr const char* keptMountText = "A mounted file or folder was left alone: ";
+// The texts of a removal that a stop ended part way, and of one it ended before anything went.
+inline constexpr const char* stoppedText = "Stopped before it finished; part of it was removed.";
+inline constexpr const char* cancelledText = "Cancelled before it started; nothing was removed.";
 
 // Folders deeper than this below the starting entry are not entered (depths 0 to 511).
 inline constexpr int maximumDepth = 511;
@@ -58,8 +79,13 @@ inline constexpr int maximumDepth = 511;
 //   through a link, never for regularOrDirectoryOnly removals);
 // regularFileOnly: the entry itself must be a regular file;
 // expectedOwnerUID: every entry must belong to this user;
-// regularOrDirectoryOnly: every entry must be a regular file or a folder.
+// regularOrDirectoryOnly: every entry must be a regular file or a folder;
+// identity: the entry itself must be this one whenever it is examined, which it is before anything
+//   of it goes (Failure::changed otherwise); none: whatever entry has the name is removed;
+// watch: asked for a stop before every entry below the starting one, and told of every entry
+//   removed (examined first for its size while the watch counts).
 void remove(const std::string& name, int dir, bool repairPermissions, bool regularFileOnly,
-            std::optional<std::uint32_t> expectedOwnerUID, bool regularOrDirectoryOnly, int depth = 0);
+            std::optional<std::uint32_t> expectedOwnerUID, bool regularOrDirectoryOnly, int depth = 0,
+            const std::optional<ItemIdentity>& identity = std::nullopt, const RemovalWatch& watch = {});
 
 } // namespace FdTreeRemover

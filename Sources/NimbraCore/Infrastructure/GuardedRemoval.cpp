@@ -3,6 +3,12 @@
 #include "NimbraCore/Infrastructure/FdTreeRemover.h"
 #include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
 #include "NimbraCore/Platform/FreedesktopTrash.h"
+#include "NimbraCore/Platform/OwnedDescriptor.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace GuardedRemoval {
 
@@ -13,47 +19,98 @@ bool isDiskImageName(const std::string& name)
     return QString::fromUtf8(name.data(), qsizetype(name.size())).toLower().endsWith(QLatin1String(".dmg"));
 }
 
-void moveToTrash(const SafetyPolicyGuard& guard, const FileURL& target, const TrashFunction& trash)
+// Whether the entry at the path is now a link, reached through folders that are none: the walk
+// refuses such a leaf before any identity can be compared, yet it is another entry than the item
+// the scan found (which was no link).
+bool leafBecameLink(const FileURL& target, const ItemIdentity& identity)
 {
-    const auto second = guard.resolve(target);
-    if (const auto* freedesktop = trash.target<FreedesktopTrash>()) {
-        if (!second)
-            throw SafetyViolationError::outsideAllowedRoots(target);
+    if (identity.type == S_IFLNK)
+        return false;
+    const std::vector<std::string> pieces = SafetyBlocklistRules::pathPieces(target);
+    const bool plain = std::none_of(pieces.begin(), pieces.end(), [](const std::string& piece) {
+        return piece.empty() || piece == "." || piece == "..";
+    });
+    if (pieces.empty() || !plain)
+        return false;
+    const ValidatedPathWalker::FolderWalk parents = ValidatedPathWalker::openFolders(pieces, pieces.size() - 1);
+    struct stat st {};
+    return parents.error == 0 && ::fstatat(parents.folder.get(), pieces.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0
+        && S_ISLNK(st.st_mode);
+}
+
+// Throws changedSinceScan for another entry by the name; false when no entry is left.
+bool isStillTheItem(const ValidatedLocation& location, const std::optional<ItemIdentity>& identity,
+                    const FileURL& target)
+{
+    if (!identity)
+        return location.leafExists();
+    switch (checkIdentity(location, *identity)) {
+    case IdentityCheck::same: return true;
+    case IdentityCheck::gone: return false;
+    case IdentityCheck::changed: break;
+    }
+    throw SafetyViolationError::changedSinceScan(target);
+}
+
+RemovalResult moveToTrash(const SafetyPolicyGuard& guard, const FileURL& target, const TrashFunction& trash,
+                          const std::optional<ItemIdentity>& identity)
+{
+    const auto second = resolveItem(guard, target, identity);
+    const auto* freedesktop = trash.target<FreedesktopTrash>();
+    if (!second && (freedesktop || identity))
+        throw SafetyViolationError::outsideAllowedRoots(target);
+    if (identity && !isStillTheItem(*second, identity, target))
+        return RemovalResult::alreadyGone;
+    if (freedesktop) {
         freedesktop->moveEntry(second->parentFD(), second->name(), target);
-        return;
+        return RemovalResult::removed;
     }
     trash(target);
+    return RemovalResult::removed;
+}
+
+void removePermanently(const ValidatedLocation& location, const DeletionOperationContext& context,
+                       bool repairPermissions, const std::optional<ItemIdentity>& identity, const RemovalWatch& watch,
+                       const FileURL& target)
+{
+    const bool regularFileOnly = context.kind == DeletionOperationContext::Case::personalFile
+        || (context.kind == DeletionOperationContext::Case::oldInstaller && isDiskImageName(location.name()));
+    try {
+        FdTreeRemover::remove(location.name(), location.parentFD(), repairPermissions, regularFileOnly,
+                              location.expectedOwnerUID(), location.regularOrDirectoryOnly(), 0, identity, watch);
+    } catch (const FdTreeRemover::Failure& failure) {
+        if (failure.changedEntry())
+            throw SafetyViolationError::changedSinceScan(target);
+        throw;
+    }
 }
 
 } // namespace
 
 RemovalResult perform(const FileURL& target, const DeletionOperationContext& context, const FileURL& homeDirectory,
                       const FileURL& systemRoot, const QSet<QString>& runningExecutablePaths, bool permanently,
-                      const TrashFunction& trash, bool repairPermissions, const std::function<void()>& afterValidation)
+                      const TrashFunction& trash, bool repairPermissions, const std::function<void()>& afterValidation,
+                      const std::optional<ItemIdentity>& identity, const RemovalWatch& watch)
 {
     const SafetyPolicyGuard guard(context, homeDirectory, systemRoot, runningExecutablePaths);
-    const auto location = guard.resolve(target);
+    const auto location = resolveItem(guard, target, identity);
     if (!location)
         throw SafetyViolationError::outsideAllowedRoots(target);
     if (afterValidation)
         afterValidation();
-    if (!location->leafExists())
+    if (!location->leafExists() || !isStillTheItem(*location, identity, target))
         return RemovalResult::alreadyGone;
-    if (permanently) {
-        const bool regularFileOnly = context.kind == DeletionOperationContext::Case::personalFile
-            || (context.kind == DeletionOperationContext::Case::oldInstaller && isDiskImageName(location->name()));
-        FdTreeRemover::remove(location->name(), location->parentFD(), repairPermissions, regularFileOnly,
-                              location->expectedOwnerUID(), location->regularOrDirectoryOnly(), 0);
-        return RemovalResult::removed;
-    }
-    moveToTrash(guard, target, trash);
+    if (!permanently)
+        return moveToTrash(guard, target, trash, identity);
+    removePermanently(*location, context, repairPermissions, identity, watch, target);
     return RemovalResult::removed;
 }
 
 CleanupItemOutcome remove(const CleanupCandidate& candidate, const DeletionOperationContext& context,
                           const FileURL& homeDirectory, const FileURL& systemRoot,
                           const QSet<QString>& runningExecutablePaths, bool permanently, const TrashFunction& trash,
-                          bool repairPermissions, const std::function<void()>& afterValidation)
+                          bool repairPermissions, const std::function<void()>& afterValidation,
+                          const RemovalWatch& watch)
 {
     const auto outcome = [&](OutcomeStatus status, std::optional<QString> message) {
         return CleanupItemOutcome::make(candidate.id, candidate.displayName, candidate.url, candidate.allocatedBytes,
@@ -61,7 +118,8 @@ CleanupItemOutcome remove(const CleanupCandidate& candidate, const DeletionOpera
     };
     try {
         const RemovalResult result = perform(candidate.url, context, homeDirectory, systemRoot, runningExecutablePaths,
-                                             permanently, trash, repairPermissions, afterValidation);
+                                             permanently, trash, repairPermissions, afterValidation,
+                                             candidate.identity, watch);
         if (result == RemovalResult::alreadyGone)
             return outcome(OutcomeStatus::skipped, QStringLiteral("Already removed."));
         return outcome(OutcomeStatus::succeeded, std::nullopt);
@@ -76,12 +134,37 @@ CleanupItemOutcome remove(const CleanupCandidate& candidate, const DeletionOpera
     }
 }
 
+std::optional<ValidatedLocation> resolveItem(const SafetyPolicyGuard& guard, const FileURL& target,
+                                             const std::optional<ItemIdentity>& identity)
+{
+    try {
+        return guard.resolve(target);
+    } catch (const SafetyViolationError& refusal) {
+        if (identity && refusal.kind() == SafetyViolationError::Case::symlinkRejected && leafBecameLink(target, *identity))
+            throw SafetyViolationError::changedSinceScan(target);
+        throw;
+    }
+}
+
+IdentityCheck checkIdentity(const ValidatedLocation& location, const ItemIdentity& identity)
+{
+    const OwnedDescriptor entry(::openat(location.parentFD(), location.name().c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (!entry)
+        return errno == ENOENT ? IdentityCheck::gone : IdentityCheck::changed;
+    if (::fstat(entry.get(), &st) != 0)
+        return IdentityCheck::changed;
+    return identity.matches(st) ? IdentityCheck::same : IdentityCheck::changed;
+}
+
 OutcomeStatus statusOf(const std::exception& error)
 {
     if (dynamic_cast<const SafetyViolationError*>(&error))
         return OutcomeStatus::skipped;
-    if (const auto* failure = dynamic_cast<const FdTreeRemover::Failure*>(&error))
-        return failure->keptMountedFolder() ? OutcomeStatus::skipped : OutcomeStatus::failed;
+    if (const auto* failure = dynamic_cast<const FdTreeRemover::Failure*>(&error)) {
+        const bool nothingWent = failure->wasStopped() && !failure->removedSomething();
+        return failure->keptMountedFolder() || nothingWent ? OutcomeStatus::skipped : OutcomeStatus::failed;
+    }
     if (const auto* failure = dynamic_cast<const FreedesktopTrash::Failure*>(&error))
         return failure->reason() == FreedesktopTrash::Failure::Reason::holdsMount ? OutcomeStatus::skipped
                                                                                   : OutcomeStatus::failed;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NimbraCore/Infrastructure/RemovalWatch.h"
+#include "NimbraCore/Infrastructure/ValidatedLocation.h"
 #include "NimbraCore/Models/CleanupCandidate.h"
 #include "NimbraCore/Models/CleanupItemOutcome.h"
 #include "NimbraCore/Models/DeletionOperationContext.h"
@@ -11,6 +13,8 @@
 
 #include <functional>
 
+class SafetyPolicyGuard;
+
 // Validation and removal in one call: the path is resolved by SafetyPolicyGuard, then removed
 // permanently through the validated parent descriptor, or validated a second time and moved to the
 // Trash. Blocking; callable from any thread.
@@ -18,29 +22,54 @@
 // When the Trash function is systemTrash() (or any FreedesktopTrash), the move is made with renameat
 // from the parent descriptor of the second validation, so a parent swapped for a link after the
 // validation is never followed; any other Trash function (test fakes) receives the URL.
+//
+// An item with an identity must still be that entry: it is opened (a final link not followed)
+// through the validated parent descriptor and compared right before it is moved or removed, and
+// the permanent removal holds the entry it examines to it once more. Another entry by that name
+// is left alone whole (SafetyViolationError::changedSinceScan). An item without one is removed as
+// whatever the path names when it is validated.
 namespace GuardedRemoval {
 
 enum class RemovalResult { removed, alreadyGone };
 
 // Throws SafetyViolationError (a refusal, or outsideAllowedRoots when the guard gives no location),
 // FdTreeRemover::Failure, or the Trash function's error. afterValidation, when given, runs once
-// right after the first validation succeeded, also when the leaf is missing.
+// right after the first validation succeeded, also when the leaf is missing. The watch looks on
+// while a permanent removal goes entry by entry; a move to the Trash is one rename and tells it
+// nothing.
 RemovalResult perform(const FileURL& target, const DeletionOperationContext& context, const FileURL& homeDirectory,
                       const FileURL& systemRoot, const QSet<QString>& runningExecutablePaths, bool permanently,
                       const TrashFunction& trash, bool repairPermissions,
-                      const std::function<void()>& afterValidation = {});
+                      const std::function<void()>& afterValidation = {},
+                      const std::optional<ItemIdentity>& identity = std::nullopt, const RemovalWatch& watch = {});
 
-// perform() on the candidate's url, turned into an outcome: succeeded with the candidate's bytes;
-// skipped "Already removed.", with the refusal's text, or with the text that names a mounted folder
-// left alone (FdTreeRemover::keptMountText: the rest of the item may be gone); failed with the
-// error's text. Never throws.
+// perform() on the candidate's url and identity, turned into an outcome: succeeded with the
+// candidate's bytes; skipped "Already removed.", with the refusal's text (changedSinceScanText for
+// another entry by the name), with the text that names a mounted file or folder left alone
+// (FdTreeRemover::keptMountText: the rest of the item may be gone) or, when a stop came before
+// anything went, FdTreeRemover::cancelledText; failed with the error's text (a stop part way:
+// FdTreeRemover::stoppedText). Never throws.
 CleanupItemOutcome remove(const CleanupCandidate& candidate, const DeletionOperationContext& context,
                           const FileURL& homeDirectory, const FileURL& systemRoot,
                           const QSet<QString>& runningExecutablePaths, bool permanently, const TrashFunction& trash,
-                          bool repairPermissions, const std::function<void()>& afterValidation = {});
+                          bool repairPermissions, const std::function<void()>& afterValidation = {},
+                          const RemovalWatch& watch = {});
 
-// How an error thrown by perform() counts in an outcome: skipped for a refusal and for a mounted
-// folder left alone (by the remover or the Trash), failed for anything else.
+// The guard's answer for an item found with `identity`: its refusal of a link that took the item's
+// place (the item was no link) becomes changedSinceScan; anything else as resolve() answers.
+[[nodiscard]] std::optional<ValidatedLocation> resolveItem(const SafetyPolicyGuard& guard, const FileURL& target,
+                                                           const std::optional<ItemIdentity>& identity);
+
+// Whether the leaf of the validated location is the entry `identity` names: same, another entry
+// (changed), or no entry at all (gone). Opens the leaf with O_PATH | O_NOFOLLOW relative to the
+// location's parent descriptor and examines that descriptor; a leaf that cannot be opened for
+// another reason counts as changed.
+enum class IdentityCheck { same, changed, gone };
+[[nodiscard]] IdentityCheck checkIdentity(const ValidatedLocation& location, const ItemIdentity& identity);
+
+// How an error thrown by perform() counts in an outcome: skipped for a refusal, for a mounted
+// file or folder left alone (by the remover or the Trash) and for a stop before anything went,
+// failed for anything else.
 OutcomeStatus statusOf(const std::exception& error);
 
 // The user's freedesktop Trash, as the running system provides it.

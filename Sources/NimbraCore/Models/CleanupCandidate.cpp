@@ -6,5 +6,8 @@ size_t qHash(const CleanupCandidate& c, size_t seed) noexcept
     seed = qHashMulti(seed, c.modifiedAt.has_value(), c.modifiedAt.value_or(QDateTime()));
     seed = qHashMulti(seed, int(c.safety), int(c.deletionMethod), c.isSelectedByDefault);
     seed = qHashMulti(seed, c.warningNote.has_value(), c.warningNote.value_or(QString()));
-    return qHash(c.cliAction, seed);
+    seed = qHash(c.cliAction, seed);
+    if (!c.identity)
+        return qHashMulti(seed, false);
+    return qHashMulti(seed, true, c.identity->device, c.identity->inode, c.identity->type);
 }

@@ -4,6 +4,7 @@
 #include "NimbraCore/Models/CliCleanupAction.h"
 #include "NimbraCore/Models/DeletionMethod.h"
 #include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Models/ItemIdentity.h"
 #include "NimbraCore/Models/SafetyLevel.h"
 
 #include <QDateTime>
@@ -15,7 +16,7 @@
 #include <vector>
 
 // One removable finding of a scan. Ids are fresh at every scan, so they never survive a rescan;
-// equality and hashing cover all twelve fields, and selections are kept as sets of ids.
+// equality and hashing cover all thirteen fields, and selections are kept as sets of ids.
 struct CleanupCandidate {
     QUuid id;
     CleanupCategoryKind category = CleanupCategoryKind::projectArtifacts;
@@ -29,6 +30,10 @@ struct CleanupCandidate {
     bool isSelectedByDefault = false;
     std::optional<QString> warningNote;
     CliCleanupAction cliAction;
+    // The entry at url when the scan found it (CleanerSupport::recordIdentities). A removal by path
+    // leaves the item alone when the path names another entry by then; none (findings a tool
+    // removes, or made where nothing recorded it) removes whatever the path names, as validated.
+    std::optional<ItemIdentity> identity;
 
     friend bool operator==(const CleanupCandidate&, const CleanupCandidate&) = default;
 };

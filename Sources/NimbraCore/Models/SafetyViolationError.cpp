@@ -18,6 +18,8 @@ QString SafetyViolationError::errorDescription() const
         return QStringLiteral("In use by a running process (") + detail_ + QStringLiteral("): ") + path;
     case Case::unresolvedPath:
         return QStringLiteral("Path cannot be verified (dot component or missing parent): ") + path;
+    // Said of the item the outcome already names, so the path is not repeated.
+    case Case::changedSinceScan: return QString::fromLatin1(changedSinceScanText);
     }
     return path;
 }

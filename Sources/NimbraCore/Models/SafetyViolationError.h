@@ -7,8 +7,12 @@
 #include <exception>
 #include <string>
 
+// The text of changedSinceScan, the whole of it.
+inline constexpr const char* changedSinceScanText = "Changed since the scan; scan again to review it.";
+
 // The error by which the safety policy refuses a path. Deletion rules return it as a value; only
-// the guard throws it. Its description is the one text the user sees, as a skipped outcome's message.
+// the guard and the guarded removal throw it. Its description is the one text the user sees, as a
+// skipped outcome's message.
 class SafetyViolationError : public std::exception {
 public:
     enum class Case {
@@ -18,6 +22,8 @@ public:
         blocklistedSegment,
         activeProcessLock,
         unresolvedPath,
+        // The path names another entry than the one the scan found there.
+        changedSinceScan,
     };
 
     static SafetyViolationError symlinkRejected(FileURL url) { return {Case::symlinkRejected, std::move(url), {}}; }
@@ -26,6 +32,7 @@ public:
     static SafetyViolationError blocklistedSegment(FileURL url, QString rule) { return {Case::blocklistedSegment, std::move(url), std::move(rule)}; }
     static SafetyViolationError activeProcessLock(FileURL url, QString executable) { return {Case::activeProcessLock, std::move(url), std::move(executable)}; }
     static SafetyViolationError unresolvedPath(FileURL url) { return {Case::unresolvedPath, std::move(url), {}}; }
+    static SafetyViolationError changedSinceScan(FileURL url) { return {Case::changedSinceScan, std::move(url), {}}; }
 
     [[nodiscard]] Case kind() const noexcept { return case_; }
     [[nodiscard]] const FileURL& url() const noexcept { return url_; }

@@ -176,7 +176,7 @@ std::vector<CleanupCandidate> AIAgentDataCleaner::measureAndValidateAged(const s
 std::vector<CleanupItemOutcome> AIAgentDataCleaner::clean(const std::vector<CleanupCandidate>& items,
                                                           bool permanentlyDelete,
                                                           const RunningAppsProvider& processProvider,
-                                                          std::stop_token stop)
+                                                          std::stop_token stop, const RemovalWatch& watch)
 {
     const std::lock_guard lock(operationMutex_);
     const QString orcaPrefix =
@@ -185,19 +185,19 @@ std::vector<CleanupItemOutcome> AIAgentDataCleaner::clean(const std::vector<Clea
     for (const CleanupCandidate& item : items) {
         if (stop.stop_requested())
             break;
-        outcomes.push_back(cleanOne(item, permanentlyDelete, processProvider, orcaPrefix, stop));
+        outcomes.push_back(cleanOne(item, permanentlyDelete, processProvider, orcaPrefix, stop, watch));
     }
     return outcomes;
 }
 
 CleanupItemOutcome AIAgentDataCleaner::cleanOne(const CleanupCandidate& item, bool permanentlyDelete,
                                                 const RunningAppsProvider& processProvider, const QString& orcaPrefix,
-                                                std::stop_token stop)
+                                                std::stop_token stop, const RemovalWatch& watch)
 {
     const RunningAppsSnapshot snapshot = freshSnapshot(processProvider);
     if (item.cliAction.kind() == CliCleanupAction::Case::pruneAgedEntries)
         return pruneAgedEntries(item, item.cliAction.olderThanDays(), item.cliAction.cutoff(), processProvider,
-                                permanentlyDelete, stop);
+                                permanentlyDelete, stop, watch);
     if (auto refusal = AIAgentDataSpecs::activeSkipMessage(item.url, home_, snapshot))
         return CleanerSupport::skipped(item, *refusal);
     if (AIAgentDataSpecs::ownerTool(item.url, home_) == AIAgentDataSpecs::OwnerTool::codexRelease
@@ -205,7 +205,7 @@ CleanupItemOutcome AIAgentDataCleaner::cleanOne(const CleanupCandidate& item, bo
         return CleanerSupport::skipped(item,
                                        QStringLiteral("Release is active or cannot be verified against current symlink."));
     if (const auto worktree = enclosingOrcaWorktree(item.url))
-        return cleanOrcaBuildArtifact(item, *worktree, snapshot, permanentlyDelete, stop);
+        return cleanOrcaBuildArtifact(item, *worktree, snapshot, permanentlyDelete, stop, watch);
     if (SafetyBlocklistRules::canonicalPathKey(item.url).startsWith(orcaPrefix)) {
         const WorktreeGitState state = worktreeStatusChecker_(item.url, stop);
         if (stop.stop_requested())
@@ -213,14 +213,14 @@ CleanupItemOutcome AIAgentDataCleaner::cleanOne(const CleanupCandidate& item, bo
         if (state != WorktreeGitState::clean())
             return CleanerSupport::skipped(
                 item, QStringLiteral("Worktree has uncommitted changes or git status could not be verified."));
-        return removeValidated(item, freshSnapshot(processProvider).executablePaths, permanentlyDelete);
+        return removeValidated(item, freshSnapshot(processProvider).executablePaths, permanentlyDelete, watch);
     }
-    return removeValidated(item, snapshot.executablePaths, permanentlyDelete);
+    return removeValidated(item, snapshot.executablePaths, permanentlyDelete, watch);
 }
 
 CleanupItemOutcome AIAgentDataCleaner::removeValidated(const CleanupCandidate& item, const QSet<QString>& running,
-                                                       bool permanentlyDelete) const
+                                                       bool permanentlyDelete, const RemovalWatch& watch) const
 {
     return GuardedRemoval::remove(item, DeletionOperationContext::of(Case::aiAgentData), home_, CleanerSupport::systemRoot(), running,
-                                  permanentlyDelete, trash_, false);
+                                  permanentlyDelete, trash_, false, {}, watch);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Infrastructure/ProcessRunner.h"
+#include "NimbraCore/Infrastructure/RemovalWatch.h"
 #include "NimbraCore/Infrastructure/RunningProcessInspector.h"
 #include "NimbraCore/Models/CleanupCandidate.h"
 #include "NimbraCore/Models/CleanupCategorySummary.h"
@@ -105,7 +106,7 @@ public:
     [[nodiscard]] std::vector<CleanupItemOutcome> clean(const std::vector<CleanupCandidate>& items,
                                                         bool permanentlyDelete,
                                                         const RunningAppsProvider& processProvider,
-                                                        std::stop_token stop = {});
+                                                        std::stop_token stop = {}, const RemovalWatch& watch = {});
 
     // The collectors: they look, never measure, validate or remove.
     [[nodiscard]] OrcaFindings collectOrcaSpecs(QStringList& warnings, std::stop_token stop = {}) const;
@@ -169,16 +170,18 @@ private:
                                                                        QStringList& warnings, std::stop_token stop) const;
     [[nodiscard]] CleanupItemOutcome cleanOrcaBuildArtifact(const CleanupCandidate& item, const FileURL& worktreeURL,
                                                             const RunningAppsSnapshot& initialSnapshot,
-                                                            bool permanentlyDelete, std::stop_token stop) const;
+                                                            bool permanentlyDelete, std::stop_token stop,
+                                                            const RemovalWatch& watch) const;
     [[nodiscard]] CleanupItemOutcome cleanOne(const CleanupCandidate& item, bool permanentlyDelete,
                                               const RunningAppsProvider& processProvider, const QString& orcaPrefix,
-                                              std::stop_token stop);
+                                              std::stop_token stop, const RemovalWatch& watch);
     [[nodiscard]] CleanupItemOutcome removeValidated(const CleanupCandidate& item, const QSet<QString>& running,
-                                                     bool permanentlyDelete) const;
+                                                     bool permanentlyDelete, const RemovalWatch& watch) const;
     [[nodiscard]] CleanupItemOutcome pruneAgedEntries(const CleanupCandidate& item, int olderThanDays,
                                                       const QDateTime& cutoff,
                                                       const RunningAppsProvider& processProvider,
-                                                      bool permanentlyDelete, std::stop_token stop) const;
+                                                      bool permanentlyDelete, std::stop_token stop,
+                                                      const RemovalWatch& watch) const;
     [[nodiscard]] std::vector<WorktreeGitState> checkWorktrees(const std::vector<OrcaWorktreeTarget>& worktrees,
                                                                std::stop_token stop) const;
     [[nodiscard]] RunningAppsSnapshot freshSnapshot(const RunningAppsProvider& processProvider) const;

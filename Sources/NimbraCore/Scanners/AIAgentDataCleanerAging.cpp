@@ -230,7 +230,8 @@ std::vector<FileURL> AIAgentDataCleaner::collectAgedTargets(const FileURL& folde
 CleanupItemOutcome AIAgentDataCleaner::pruneAgedEntries(const CleanupCandidate& item, int olderThanDays,
                                                         const QDateTime& cutoff,
                                                         const RunningAppsProvider& processProvider,
-                                                        bool permanentlyDelete, std::stop_token stop) const
+                                                        bool permanentlyDelete, std::stop_token stop,
+                                                        const RemovalWatch& watch) const
 {
     // Never prune more than the scan showed, nor more than the setting allows now.
     const int days = std::max({olderThanDays, retentionDays_(), 1});
@@ -265,7 +266,7 @@ CleanupItemOutcome AIAgentDataCleaner::pruneAgedEntries(const CleanupCandidate& 
             const auto result =
                 GuardedRemoval::perform(target, DeletionOperationContext::of(DeletionOperationContext::Case::aiAgentData),
                                         home_, FileURL::fromPath(QStringLiteral("/")), snapshot.executablePaths,
-                                        permanentlyDelete, trash_, false);
+                                        permanentlyDelete, trash_, false, {}, std::nullopt, watch);
             if (result == GuardedRemoval::RemovalResult::removed) {
                 ++removed;
                 reclaimed += bytes;

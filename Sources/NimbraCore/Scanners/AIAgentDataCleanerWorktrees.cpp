@@ -151,7 +151,8 @@ bool AIAgentDataCleaner::isKnownProjectArtifact(const FileURL& target, const Fil
 
 CleanupItemOutcome AIAgentDataCleaner::cleanOrcaBuildArtifact(const CleanupCandidate& item, const FileURL& worktreeURL,
                                                               const RunningAppsSnapshot& initialSnapshot,
-                                                              bool permanentlyDelete, std::stop_token stop) const
+                                                              bool permanentlyDelete, std::stop_token stop,
+                                                              const RemovalWatch& watch) const
 {
     if (!isKnownProjectArtifact(item.url, worktreeURL))
         return CleanerSupport::skipped(item, QStringLiteral("Target is not a recognized build artifact inside the Orca worktree."));
@@ -160,7 +161,7 @@ CleanupItemOutcome AIAgentDataCleaner::cleanOrcaBuildArtifact(const CleanupCandi
         return merge ? paths + RunningProcessInspector::captureExecutablePaths(processes) : paths;
     };
     ProjectArtifactCleaner cleaner(home_, trash_, runningPaths);
-    const auto outcomes = cleaner.clean({item}, permanentlyDelete, {worktreeURL}, stop);
+    const auto outcomes = cleaner.clean({item}, permanentlyDelete, {worktreeURL}, stop, watch);
     if (outcomes.empty())
         return CleanerSupport::skipped(item, QStringLiteral("Build artifact cleanup was cancelled."));
     return outcomes.front();

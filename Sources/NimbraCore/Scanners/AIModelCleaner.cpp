@@ -277,17 +277,18 @@ AIModelCleaner::StoreFindings AIModelCleaner::scanHub(const FileURL& hub, std::i
 // --- Clean ---------------------------------------------------------------------------------------
 
 std::vector<CleanupItemOutcome> AIModelCleaner::clean(const std::vector<CleanupCandidate>& items, bool permanentlyDelete,
-                                                      const RunningAppsProvider& processProvider, std::stop_token stop)
+                                                      const RunningAppsProvider& processProvider, std::stop_token stop,
+                                                      const RemovalWatch& watch)
 {
     std::lock_guard lock(mutex_);
     const auto cleanOneItem = [&](const CleanupCandidate& item, const RunningAppsSnapshot& fresh) {
-        return cleanOne(item, fresh, permanentlyDelete);
+        return cleanOne(item, fresh, permanentlyDelete, watch);
     };
     return CleanerSupport::cleanEach(items, processProvider, mergesLiveProcesses_, processes_, stop, cleanOneItem);
 }
 
 CleanupItemOutcome AIModelCleaner::cleanOne(const CleanupCandidate& item, const RunningAppsSnapshot& fresh,
-                                            bool permanentlyDelete) const
+                                            bool permanentlyDelete, const RemovalWatch& watch) const
 {
     if (!AIModelSpecs::isKnownTarget(item.url, home_))
         return CleanerSupport::skipped(item, QStringLiteral("Not a known AI model cache location."));
@@ -296,5 +297,5 @@ CleanupItemOutcome AIModelCleaner::cleanOne(const CleanupCandidate& item, const 
     if (AIModelSpecs::isLMStudioTarget(item.url, home_) && AIModelSpecs::isLMStudioActive(fresh))
         return CleanerSupport::skipped(item, QStringLiteral("LM Studio is running; quit it first."));
     return GuardedRemoval::remove(item, DeletionOperationContext::of(Case::aiModel), home_, CleanerSupport::systemRoot(),
-                                  fresh.executablePaths, permanentlyDelete, trash_, false);
+                                  fresh.executablePaths, permanentlyDelete, trash_, false, {}, watch);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NimbraCore/Infrastructure/RemovalWatch.h"
 #include "NimbraCore/Infrastructure/RunningProcessInspector.h"
 #include "NimbraCore/Models/CleanupCandidate.h"
 #include "NimbraCore/Models/CleanupCategorySummary.h"
@@ -43,7 +44,7 @@ public:
     // each item. Once stop is requested no further item is started.
     [[nodiscard]] std::vector<CleanupItemOutcome> clean(const std::vector<CleanupCandidate>& items, bool permanentlyDelete,
                                                         const RunningAppsProvider& processProvider,
-                                                        std::stop_token stop = {});
+                                                        std::stop_token stop = {}, const RemovalWatch& watch = {});
 
     // The Ollama subtitle for these names (the first three shown): "2 models: a, b"; empty for none.
     [[nodiscard]] static QString ollamaSummary(const QStringList& names);
@@ -68,7 +69,7 @@ private:
     [[nodiscard]] StoreFindings scanHub(const FileURL& hub, std::int64_t baseBytes, const ScanProgressHandler& onProgress,
                                         std::stop_token stop) const;
     [[nodiscard]] CleanupItemOutcome cleanOne(const CleanupCandidate& item, const RunningAppsSnapshot& fresh,
-                                              bool permanentlyDelete) const;
+                                              bool permanentlyDelete, const RemovalWatch& watch) const;
     // The last modification of the entry itself (a link is not followed); none when unreadable.
     [[nodiscard]] static std::optional<QDateTime> modifiedDate(const FileURL& url);
 

@@ -308,7 +308,7 @@ AppCacheCleaner::TopLevel AppCacheCleaner::topLevelCache(const FileURL& url) con
 std::vector<CleanupItemOutcome> AppCacheCleaner::cleanCaches(const std::vector<CleanupCandidate>& items,
                                                              bool permanentlyDelete,
                                                              const RunningAppsProvider& processProvider,
-                                                             std::stop_token stop)
+                                                             std::stop_token stop, const RemovalWatch& watch)
 {
     std::lock_guard lock(mutex_);
     const QSet<QString> taken = namesTakenElsewhere(PlatformLocations::live(home_));
@@ -317,13 +317,13 @@ std::vector<CleanupItemOutcome> AppCacheCleaner::cleanCaches(const std::vector<C
         if (isExcludedName(owner.name) || isTakenElsewhere(owner.name, taken) || isLive(owner.name, owner.url, fresh))
             return CleanerSupport::skipped(item, protectedOrInUse());
         return GuardedRemoval::remove(item, DeletionOperationContext::of(Case::appCache), home_, FileURL::fromPath("/"),
-                                      fresh.executablePaths, permanentlyDelete, trash_, false);
+                                      fresh.executablePaths, permanentlyDelete, trash_, false, {}, watch);
     };
     return CleanerSupport::cleanEach(items, processProvider, mergesLiveProcesses_, processes_, stop, cleanOne);
 }
 
 std::vector<CleanupItemOutcome> AppCacheCleaner::emptyTrash(const std::vector<CleanupCandidate>& items,
-                                                            std::stop_token stop)
+                                                            std::stop_token stop, const RemovalWatch& watch)
 {
     std::lock_guard lock(mutex_);
     const QSet<QString> executables =
@@ -332,15 +332,16 @@ std::vector<CleanupItemOutcome> AppCacheCleaner::emptyTrash(const std::vector<Cl
     for (const CleanupCandidate& item : items) {
         if (stop.stop_requested())
             break;
-        outcomes.push_back(emptyOne(item, executables));
+        outcomes.push_back(emptyOne(item, executables, watch));
     }
     return outcomes;
 }
 
-CleanupItemOutcome AppCacheCleaner::emptyOne(const CleanupCandidate& item, const QSet<QString>& executables) const
+CleanupItemOutcome AppCacheCleaner::emptyOne(const CleanupCandidate& item, const QSet<QString>& executables,
+                                             const RemovalWatch& watch) const
 {
     CleanupItemOutcome outcome = GuardedRemoval::remove(item, DeletionOperationContext::of(Case::trash), home_,
-                                                        FileURL::fromPath("/"), executables, true, {}, true);
+                                                        FileURL::fromPath("/"), executables, true, {}, true, {}, watch);
     const FileURL trashFolder = SystemLocations::userTrashFolder(home_);
     const bool topLevelEntry = item.url.deletingLastComponent() == trashFolder.appendingNative("files");
     if (outcome.status == OutcomeStatus::succeeded && topLevelEntry) {

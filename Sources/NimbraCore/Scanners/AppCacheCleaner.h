@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NimbraCore/Infrastructure/RemovalWatch.h"
 #include "NimbraCore/Infrastructure/RunningProcessInspector.h"
 #include "NimbraCore/Models/CleanupCandidate.h"
 #include "NimbraCore/Models/CleanupCategorySummary.h"
@@ -52,10 +53,10 @@ public:
     [[nodiscard]] std::vector<CleanupItemOutcome> cleanCaches(const std::vector<CleanupCandidate>& items,
                                                               bool permanentlyDelete,
                                                               const RunningAppsProvider& processProvider,
-                                                              std::stop_token stop = {});
+                                                              std::stop_token stop = {}, const RemovalWatch& watch = {});
     // Always permanent; an item's .trashinfo description goes with it.
     [[nodiscard]] std::vector<CleanupItemOutcome> emptyTrash(const std::vector<CleanupCandidate>& items,
-                                                             std::stop_token stop = {});
+                                                             std::stop_token stop = {}, const RemovalWatch& watch = {});
 
     // Lower-case cache-folder names never offered (besides names beginning with "com.apple.").
     [[nodiscard]] static const QSet<QString>& excludedNames();
@@ -91,7 +92,8 @@ private:
                                                           const ScanProgressHandler& onProgress,
                                                           std::stop_token stop) const;
     [[nodiscard]] TopLevel topLevelCache(const FileURL& url) const;
-    [[nodiscard]] CleanupItemOutcome emptyOne(const CleanupCandidate& item, const QSet<QString>& executables) const;
+    [[nodiscard]] CleanupItemOutcome emptyOne(const CleanupCandidate& item, const QSet<QString>& executables,
+                                              const RemovalWatch& watch) const;
 
     FileURL home_;
     TrashFunction trash_;

@@ -256,14 +256,15 @@ bool AppLogCleaner::isProtected(const FileURL& url, const RunningAppsSnapshot& f
 }
 
 std::vector<CleanupItemOutcome> AppLogCleaner::clean(const std::vector<CleanupCandidate>& items, bool permanentlyDelete,
-                                                     const RunningAppsProvider& processProvider, std::stop_token stop)
+                                                     const RunningAppsProvider& processProvider, std::stop_token stop,
+                                                     const RemovalWatch& watch)
 {
     std::lock_guard lock(mutex_);
     const auto cleanOne = [&](const CleanupCandidate& item, const RunningAppsSnapshot& fresh) {
         if (isProtected(item.url, fresh))
             return CleanerSupport::skipped(item, QStringLiteral("Protected or in use by a running app."));
         return GuardedRemoval::remove(item, DeletionOperationContext::of(Case::appLog), home_, CleanerSupport::systemRoot(),
-                                      fresh.executablePaths, permanentlyDelete, trash_, false);
+                                      fresh.executablePaths, permanentlyDelete, trash_, false, {}, watch);
     };
     return CleanerSupport::cleanEach(items, processProvider, mergesLiveProcesses_, processes_, stop, cleanOne);
 }

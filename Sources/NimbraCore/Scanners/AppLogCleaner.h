@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NimbraCore/Infrastructure/RemovalWatch.h"
 #include "NimbraCore/Infrastructure/RunningProcessInspector.h"
 #include "NimbraCore/Infrastructure/ValidatedPathWalker.h"
 #include "NimbraCore/Models/CleanupCandidate.h"
@@ -50,7 +51,7 @@ public:
                                               const ScanProgressHandler& onProgress = {}, std::stop_token stop = {});
     [[nodiscard]] std::vector<CleanupItemOutcome> clean(const std::vector<CleanupCandidate>& items, bool permanentlyDelete,
                                                         const RunningAppsProvider& processProvider,
-                                                        std::stop_token stop = {});
+                                                        std::stop_token stop = {}, const RemovalWatch& watch = {});
 
     // An application folder whose logs are never offered: a name key beginning with "com.apple.",
     // or exactly "coresimulator", "diagnosticreports" or "homebrew".

@@ -78,6 +78,20 @@ void sortLargestFirst(std::vector<CleanupCandidate>& candidates)
     });
 }
 
+bool isRemovedByPath(const CleanupCandidate& candidate)
+{
+    const CliCleanupAction::Case action = candidate.cliAction.kind();
+    return action == CliCleanupAction::Case::none || action == CliCleanupAction::Case::cargoClean;
+}
+
+void recordIdentities(std::vector<CleanupCandidate>& candidates)
+{
+    for (CleanupCandidate& candidate : candidates) {
+        if (!candidate.identity && isRemovedByPath(candidate))
+            candidate.identity = ItemIdentity::ofEntry(candidate.url);
+    }
+}
+
 CleanupItemOutcome skipped(const CleanupCandidate& item, const QString& message)
 {
     return CleanupItemOutcome::make(item.id, item.displayName, item.url, 0, OutcomeStatus::skipped, message);

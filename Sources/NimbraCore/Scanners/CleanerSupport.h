@@ -56,6 +56,15 @@ namespace CleanerSupport {
 // Largest first; candidates of equal size keep their order.
 void sortLargestFirst(std::vector<CleanupCandidate>& candidates);
 
+// Whether the candidate is removed by its path (moved to the Trash, deleted, or cleaned in place by
+// cargo), rather than by a tool that picks what to remove itself (simulators, brew, pnpm, the
+// container runtimes, the aged-entry prunes, which choose their entries when they run).
+[[nodiscard]] bool isRemovedByPath(const CleanupCandidate& candidate);
+// Records, for every candidate removed by its path that has no identity yet, the entry its path
+// names now (ItemIdentity::ofEntry); one that cannot be examined keeps none. Run as a scan's
+// findings are handed over, so the identity is that of the item the user then reviews.
+void recordIdentities(std::vector<CleanupCandidate>& candidates);
+
 // Moves every element of `from` to the end of `to`, in order.
 template <class T>
 void appendMoved(std::vector<T>& to, std::vector<T>&& from)

@@ -243,7 +243,7 @@ CleanupCategorySummary DuplicateFileCleaner::scan(const ScanProgressHandler& onP
 }
 
 std::vector<CleanupItemOutcome> DuplicateFileCleaner::clean(const std::vector<CleanupCandidate>& items,
-                                                            bool permanentlyDelete, std::stop_token stop)
+                                                            bool permanentlyDelete, std::stop_token stop, const RemovalWatch& watch)
 {
     const std::lock_guard lock(operationMutex_);
     const ScanCancellationFlag flag(stop);
@@ -263,7 +263,7 @@ std::vector<CleanupItemOutcome> DuplicateFileCleaner::clean(const std::vector<Cl
             continue;
         }
         outcomes.push_back(GuardedRemoval::remove(item, DeletionOperationContext::of(Case::personalFile), home_,
-                                                  CleanerSupport::systemRoot(), {}, permanentlyDelete, trash_, false));
+                                                  CleanerSupport::systemRoot(), {}, permanentlyDelete, trash_, false, {}, watch));
     }
     return outcomes;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NimbraCore/Infrastructure/RemovalWatch.h"
 #include "NimbraCore/Models/CleanupCandidate.h"
 #include "NimbraCore/Models/CleanupCategorySummary.h"
 #include "NimbraCore/Models/CleanupItemOutcome.h"
@@ -72,7 +73,8 @@ public:
     // Candidates without an anchor of the last scan, or whose pair no longer verifies, are skipped
     // with "Original copy changed or missing; skipped to prevent data loss.".
     [[nodiscard]] std::vector<CleanupItemOutcome> clean(const std::vector<CleanupCandidate>& items,
-                                                        bool permanentlyDelete, std::stop_token stop = {});
+                                                        bool permanentlyDelete, std::stop_token stop = {},
+                                                        const RemovalWatch& watch = {});
 
     // The comparison of walked files: the offered copies, their anchors and the "Skipped" warnings.
     // Empty once isCancelled answers true.

@@ -94,7 +94,7 @@ CleanupCategorySummary LargeFileCleaner::scan(const ScanProgressHandler& onProgr
 }
 
 std::vector<CleanupItemOutcome> LargeFileCleaner::clean(const std::vector<CleanupCandidate>& items,
-                                                        bool permanentlyDelete, std::stop_token stop)
+                                                        bool permanentlyDelete, std::stop_token stop, const RemovalWatch& watch)
 {
     const std::lock_guard lock(operationMutex_);
     std::vector<CleanupItemOutcome> outcomes;
@@ -102,7 +102,7 @@ std::vector<CleanupItemOutcome> LargeFileCleaner::clean(const std::vector<Cleanu
         if (stop.stop_requested())
             break;
         outcomes.push_back(GuardedRemoval::remove(item, DeletionOperationContext::of(Case::personalFile), home_,
-                                                  CleanerSupport::systemRoot(), {}, permanentlyDelete, trash_, false));
+                                                  CleanerSupport::systemRoot(), {}, permanentlyDelete, trash_, false, {}, watch));
     }
     return outcomes;
 }

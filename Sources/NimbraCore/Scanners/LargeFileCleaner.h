@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NimbraCore/Infrastructure/RemovalWatch.h"
 #include "NimbraCore/Models/CleanupCandidate.h"
 #include "NimbraCore/Models/CleanupCategorySummary.h"
 #include "NimbraCore/Models/CleanupItemOutcome.h"
@@ -42,7 +43,8 @@ public:
     // One outcome per item in order; none for the items not reached before stop was requested. The
     // candidates' deletion method is not consulted: permanentlyDelete alone decides.
     [[nodiscard]] std::vector<CleanupItemOutcome> clean(const std::vector<CleanupCandidate>& items,
-                                                        bool permanentlyDelete, std::stop_token stop = {});
+                                                        bool permanentlyDelete, std::stop_token stop = {},
+                                                        const RemovalWatch& watch = {});
 
 private:
     FileURL home_;

@@ -303,7 +303,7 @@ CleanupCategorySummary OldInstallerCleaner::scan(const ScanProgressHandler& onPr
 }
 
 std::vector<CleanupItemOutcome> OldInstallerCleaner::clean(const std::vector<CleanupCandidate>& items,
-                                                           bool permanentlyDelete, std::stop_token stop)
+                                                           bool permanentlyDelete, std::stop_token stop, const RemovalWatch& watch)
 {
     const std::lock_guard lock(operationMutex_);
     if (items.empty() || stop.stop_requested())
@@ -330,7 +330,7 @@ std::vector<CleanupItemOutcome> OldInstallerCleaner::clean(const std::vector<Cle
             outcomes.push_back(held(mountedNote()));
         else
             outcomes.push_back(GuardedRemoval::remove(item, DeletionOperationContext::of(Case::oldInstaller), home_,
-                                                      CleanerSupport::systemRoot(), {}, permanentlyDelete, trash_, false));
+                                                      CleanerSupport::systemRoot(), {}, permanentlyDelete, trash_, false, {}, watch));
     }
     return outcomes;
 }

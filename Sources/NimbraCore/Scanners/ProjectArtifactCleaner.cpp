@@ -38,7 +38,8 @@ ProjectArtifactCleaner::ProjectArtifactCleaner(FileURL homeDirectory, TrashFunct
 
 std::vector<CleanupItemOutcome> ProjectArtifactCleaner::clean(const std::vector<CleanupCandidate>& items,
                                                               bool permanentlyDelete,
-                                                              const std::vector<FileURL>& allowedRoots, std::stop_token stop)
+                                                              const std::vector<FileURL>& allowedRoots, std::stop_token stop,
+                                                              const RemovalWatch& watch)
 {
     const std::lock_guard lock(operationMutex_);
     const DeletionOperationContext context = DeletionOperationContext::projectArtifact(allowedRoots);
@@ -47,26 +48,29 @@ std::vector<CleanupItemOutcome> ProjectArtifactCleaner::clean(const std::vector<
         if (stop.stop_requested())
             break;
         if (permanentlyDelete && item.cliAction.kind() == CliCleanupAction::Case::cargoClean)
-            outcomes.push_back(removeRustTarget(item, context));
+            outcomes.push_back(removeRustTarget(item, context, watch));
         else
-            outcomes.push_back(removeValidated(item, context, permanentlyDelete));
+            outcomes.push_back(removeValidated(item, context, permanentlyDelete, watch));
     }
     return outcomes;
 }
 
 CleanupItemOutcome ProjectArtifactCleaner::removeRustTarget(const CleanupCandidate& item,
-                                                            const DeletionOperationContext& context) const
+                                                            const DeletionOperationContext& context,
+                                                            const RemovalWatch& watch) const
 {
     const CliCleanupAction& action = item.cliAction;
     if (!actionDescribesItem(action.manifestURL(), action.validatedTarget(), item.url))
         return CleanerSupport::skipped(item, mismatchMessage());
-    return removeValidated(item, context, true);
+    return removeValidated(item, context, true, watch);
 }
 
 CleanupItemOutcome ProjectArtifactCleaner::removeValidated(const CleanupCandidate& item,
-                                                           const DeletionOperationContext& context, bool permanently) const
+                                                           const DeletionOperationContext& context, bool permanently,
+                                                           const RemovalWatch& watch) const
 {
-    return GuardedRemoval::remove(item, context, home_, CleanerSupport::systemRoot(), runningPaths_(), permanently, trash_, false);
+    return GuardedRemoval::remove(item, context, home_, CleanerSupport::systemRoot(), runningPaths_(), permanently, trash_,
+                                  false, {}, watch);
 }
 
 bool ProjectArtifactCleaner::actionDescribesItem(const FileURL& manifest, const FileURL& target, const FileURL& itemURL)

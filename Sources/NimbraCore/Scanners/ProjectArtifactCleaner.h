@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NimbraCore/Infrastructure/RemovalWatch.h"
 #include "NimbraCore/Models/CleanupCandidate.h"
 #include "NimbraCore/Models/CleanupItemOutcome.h"
 #include "NimbraCore/Models/DeletionOperationContext.h"
@@ -39,7 +40,8 @@ public:
     // One outcome per item, in item order. Once stop is requested no further item is started (the
     // outcomes so far are returned). Never throws.
     [[nodiscard]] std::vector<CleanupItemOutcome> clean(const std::vector<CleanupCandidate>& items, bool permanentlyDelete,
-                                                        const std::vector<FileURL>& allowedRoots, std::stop_token stop = {});
+                                                        const std::vector<FileURL>& allowedRoots, std::stop_token stop = {},
+                                                        const RemovalWatch& watch = {});
 
     // Whether a cargo clean action describes the item: the target is the item's folder, named
     // "target" beside a manifest named exactly "Cargo.toml" that is a regular file itself (not a
@@ -47,9 +49,10 @@ public:
     [[nodiscard]] static bool actionDescribesItem(const FileURL& manifest, const FileURL& target, const FileURL& itemURL);
 
 private:
-    [[nodiscard]] CleanupItemOutcome removeRustTarget(const CleanupCandidate& item, const DeletionOperationContext& context) const;
+    [[nodiscard]] CleanupItemOutcome removeRustTarget(const CleanupCandidate& item, const DeletionOperationContext& context,
+                                                      const RemovalWatch& watch) const;
     [[nodiscard]] CleanupItemOutcome removeValidated(const CleanupCandidate& item, const DeletionOperationContext& context,
-                                                     bool permanently) const;
+                                                     bool permanently, const RemovalWatch& watch) const;
 
     FileURL home_;
     TrashFunction trash_;

@@ -264,7 +264,7 @@ CleanupCandidate TemporaryFilesCleaner::makeCandidate(const CacheEntry& entry) c
 std::vector<CleanupItemOutcome> TemporaryFilesCleaner::clean(const std::vector<CleanupCandidate>& items,
                                                              bool permanentlyDelete,
                                                              const RunningAppsProvider& processProvider,
-                                                             std::stop_token stop)
+                                                             std::stop_token stop, const RemovalWatch& watch)
 {
     std::lock_guard lock(mutex_);
     if (!root_) {
@@ -275,15 +275,15 @@ std::vector<CleanupItemOutcome> TemporaryFilesCleaner::clean(const std::vector<C
     }
     return CleanerSupport::cleanEach(items, processProvider, mergesLiveProcesses_, processes_, stop,
                                      [&](const CleanupCandidate& item, const RunningAppsSnapshot& fresh) {
-                                         return cleanOne(item, permanentlyDelete, fresh);
+                                         return cleanOne(item, permanentlyDelete, fresh, watch);
                                      });
 }
 
 CleanupItemOutcome TemporaryFilesCleaner::cleanOne(const CleanupCandidate& item, bool permanentlyDelete,
-                                                   const RunningAppsSnapshot& fresh) const
+                                                   const RunningAppsSnapshot& fresh, const RemovalWatch& watch) const
 {
     if (containsDirectSocket(item.url, ownerUID_, 0, protectedDepth))
         return CleanerSupport::skipped(item, QStringLiteral("Contains an active socket, protected entry, or unreadable file."));
     return GuardedRemoval::remove(item, DeletionOperationContext::temporaryItem(*root_, ownerUID_), home_, systemRoot_,
-                                  fresh.executablePaths, permanentlyDelete, trash_, false);
+                                  fresh.executablePaths, permanentlyDelete, trash_, false, {}, watch);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NimbraCore/Infrastructure/RemovalWatch.h"
 #include "NimbraCore/Infrastructure/RunningProcessInspector.h"
 #include "NimbraCore/Models/CleanupCandidate.h"
 #include "NimbraCore/Models/CleanupCategorySummary.h"
@@ -55,7 +56,7 @@ public:
                                               const ScanProgressHandler& onProgress = {}, std::stop_token stop = {});
     [[nodiscard]] std::vector<CleanupItemOutcome> clean(const std::vector<CleanupCandidate>& items, bool permanentlyDelete,
                                                         const RunningAppsProvider& processProvider,
-                                                        std::stop_token stop = {});
+                                                        std::stop_token stop = {}, const RemovalWatch& watch = {});
 
     // True when the item must be neither offered nor removed: it cannot be examined (a missing
     // item answers false), belongs to another user, is neither a regular file nor a folder, or is
@@ -74,7 +75,7 @@ private:
     [[nodiscard]] CleanupCategorySummary emptySummary() const;
     [[nodiscard]] CleanupCandidate makeCandidate(const CacheEntry& entry) const;
     [[nodiscard]] CleanupItemOutcome cleanOne(const CleanupCandidate& item, bool permanentlyDelete,
-                                              const RunningAppsSnapshot& fresh) const;
+                                              const RunningAppsSnapshot& fresh, const RemovalWatch& watch) const;
 
     FileURL home_;
     std::optional<FileURL> root_;

@@ -229,7 +229,7 @@ bool XcodeCacheCleaner::hasSimulatorData() const
 std::vector<CleanupItemOutcome> XcodeCacheCleaner::clean(const std::vector<CleanupCandidate>& items,
                                                          bool permanentlyDelete,
                                                          const RunningAppsProvider& processProvider,
-                                                         std::stop_token stop)
+                                                         std::stop_token stop, const RemovalWatch& watch)
 {
     std::lock_guard lock(mutex_);
     // A runtime removed before its devices would leave them unavailable before their own turn.
@@ -237,13 +237,14 @@ std::vector<CleanupItemOutcome> XcodeCacheCleaner::clean(const std::vector<Clean
     std::stable_partition(ordered.begin(), ordered.end(),
                           [](const CleanupCandidate& item) { return !item.cliAction.isSimulatorRuntime(); });
     const auto cleanOneItem = [&](const CleanupCandidate& item, const RunningAppsSnapshot& fresh) {
-        return cleanOne(item, fresh, permanentlyDelete, stop);
+        return cleanOne(item, fresh, permanentlyDelete, stop, watch);
     };
     return CleanerSupport::cleanEach(ordered, processProvider, mergesLiveProcesses_, processes_, stop, cleanOneItem);
 }
 
 CleanupItemOutcome XcodeCacheCleaner::cleanOne(const CleanupCandidate& item, const RunningAppsSnapshot& snapshot,
-                                               bool permanentlyDelete, std::stop_token stop) const
+                                               bool permanentlyDelete, std::stop_token stop,
+                                               const RemovalWatch& watch) const
 {
     const CliCleanupAction& action = item.cliAction;
     switch (action.kind()) {
@@ -254,12 +255,12 @@ CleanupItemOutcome XcodeCacheCleaner::cleanOne(const CleanupCandidate& item, con
     case CliCleanupAction::Case::simctlRuntime:
         return deleteSimulatorRuntime(item, action.identifier(), snapshot, std::move(stop));
     default:
-        return removeFolderEntry(item, snapshot, permanentlyDelete);
+        return removeFolderEntry(item, snapshot, permanentlyDelete, watch);
     }
 }
 
 CleanupItemOutcome XcodeCacheCleaner::removeFolderEntry(const CleanupCandidate& item, const RunningAppsSnapshot& snapshot,
-                                                        bool permanentlyDelete) const
+                                                        bool permanentlyDelete, const RemovalWatch& watch) const
 {
     const QString key = SafetyBlocklistRules::canonicalPathKey(item.url);
     const QString coreKey = SafetyBlocklistRules::canonicalPathKey(developer().appendingNative("CoreSimulator"));
@@ -272,5 +273,5 @@ CleanupItemOutcome XcodeCacheCleaner::removeFolderEntry(const CleanupCandidate& 
     if (ownedByXcode && isXcodeActive(snapshot))
         return outcome(item, OutcomeStatus::skipped, QStringLiteral("Xcode is running; quit it first."));
     return GuardedRemoval::remove(item, DeletionOperationContext::of(Case::xcodeCache), home_, CleanerSupport::systemRoot(),
-                                  snapshot.executablePaths, permanentlyDelete, trash_, false);
+                                  snapshot.executablePaths, permanentlyDelete, trash_, false, {}, watch);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Infrastructure/ProcessOutput.h"
+#include "NimbraCore/Infrastructure/RemovalWatch.h"
 #include "NimbraCore/Infrastructure/RunningProcessInspector.h"
 #include "NimbraCore/Models/CleanupCandidate.h"
 #include "NimbraCore/Models/CleanupCategorySummary.h"
@@ -116,7 +117,7 @@ public:
     // provider. Stop ends a running tool action (its outcome fails) and starts no further item.
     [[nodiscard]] std::vector<CleanupItemOutcome> clean(const std::vector<CleanupCandidate>& items, bool permanentlyDelete,
                                                         const RunningAppsProvider& processProvider,
-                                                        std::stop_token stop = {});
+                                                        std::stop_token stop = {}, const RemovalWatch& watch = {});
 
     // Xcode, xcodebuild or devicectl runs.
     [[nodiscard]] static bool isXcodeActive(const RunningAppsSnapshot& snapshot);
@@ -225,9 +226,10 @@ private:
                                                    const ScanProgressHandler& onProgress, std::stop_token stop) const;
 
     [[nodiscard]] CleanupItemOutcome cleanOne(const CleanupCandidate& item, const RunningAppsSnapshot& snapshot,
-                                              bool permanentlyDelete, std::stop_token stop) const;
+                                              bool permanentlyDelete, std::stop_token stop,
+                                              const RemovalWatch& watch) const;
     [[nodiscard]] CleanupItemOutcome removeFolderEntry(const CleanupCandidate& item, const RunningAppsSnapshot& snapshot,
-                                                       bool permanentlyDelete) const;
+                                                       bool permanentlyDelete, const RemovalWatch& watch) const;
     [[nodiscard]] CleanupItemOutcome deleteUnavailable(const CleanupCandidate& item, const QStringList& udids,
                                                        const RunningAppsSnapshot& snapshot, std::stop_token stop) const;
     [[nodiscard]] CleanupItemOutcome eraseSimulatorDevice(const CleanupCandidate& item, const QString& udid,

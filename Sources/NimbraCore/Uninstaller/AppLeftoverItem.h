@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Models/ItemIdentity.h"
 #include "NimbraCore/Models/SafetyLevel.h"
 #include "NimbraCore/Uninstaller/AppComponentCategory.h"
 #include "NimbraCore/Uninstaller/LeftoverMatchKind.h"
@@ -31,6 +32,11 @@ struct AppLeftoverItem {
     bool requiresAdmin = false;  // outside the home folder: removed with administrator approval
     std::optional<QString> pkgReceiptID; // the package whose records list it
     std::optional<QString> note;         // English; the translation tables use it as the key
+    // The entry at url when the search measured it: a removal leaves the item alone when the path
+    // names another entry by then. Set by every search (none when the entry could not be
+    // examined); an administrator item carries it into PrivilegedUninstallPlan::removeTargets.
+    // None (parts an uninstall adds itself): whatever the path names is removed, as validated.
+    std::optional<ItemIdentity> identity;
 
     AppLeftoverItem() = default;
     // An absent category is inferred from the folder label and the administrator flag.

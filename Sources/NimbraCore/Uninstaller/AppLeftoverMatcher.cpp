@@ -243,11 +243,13 @@ std::vector<AppLeftoverItem> AppLeftoverMatcher::validateAndMeasure(const Hits& 
         // A cache is rebuilt by the program; nothing else is chosen for the user.
         const bool preselected = hit.selectedByDefault && !locked && !hit.requiresReview
             && hit.category == AppComponentCategory::caches;
+        const std::optional<ItemIdentity> identity = ItemIdentity::ofEntry(hit.url);
         items.emplace_back(QUuid::createUuid(), hit.url, hit.url.lastComponent(), hit.folder,
                            ApfsSizeCalculator::measureAllocatedBytes(hit.url, stopped), hit.matchKind, hit.category,
                            hit.requiresReview ? SafetyLevel::caution : SafetyLevel::safe,
                            preselected, locked, hit.requiresAdmin,
                            hit.pkgReceiptID, note);
+        items.back().identity = identity;
     }
     std::stable_sort(items.begin(), items.end(), [](const AppLeftoverItem& a, const AppLeftoverItem& b) {
         return a.allocatedBytes > b.allocatedBytes;

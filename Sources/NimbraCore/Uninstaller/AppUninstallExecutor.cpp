@@ -162,7 +162,12 @@ AppUninstallExecutor::AdminValidation AppUninstallExecutor::validateAdminItems(c
             continue;
         }
         try {
-            (void)guard.resolve(item.url);
+            const auto location = GuardedRemoval::resolveItem(guard, item.url, item.identity);
+            // The administrator helper examines the item again when it runs; one already replaced
+            // is not asked for.
+            if (location && location->leafExists() && item.identity
+                && GuardedRemoval::checkIdentity(*location, *item.identity) == GuardedRemoval::IdentityCheck::changed)
+                throw SafetyViolationError::changedSinceScan(item.url);
             validation.valid.push_back(item);
         } catch (const SafetyViolationError& refusal) {
             validation.skipped.push_back(leftoverOutcome(item, OutcomeStatus::skipped, refusal.errorDescription()));
@@ -184,11 +189,12 @@ CleanupItemOutcome AppUninstallExecutor::removeLeftover(const AppLeftoverItem& i
         return leftoverOutcome(item, OutcomeStatus::skipped, QString::fromLatin1(dockerDesktopMessage));
     const auto context = DeletionOperationContext::appUninstall(appBundleURL);
     try {
-        SafetyPolicyGuard(context, c_.locations, FileURL::fromNative("/"), runningPaths).validateDeletionTarget(item.url);
+        const SafetyPolicyGuard guard(context, c_.locations, FileURL::fromNative("/"), runningPaths);
+        (void)GuardedRemoval::resolveItem(guard, item.url, item.identity);
         if (isUserServiceUnit(item.url))
             c_.bootout(item.url);
         const auto result = GuardedRemoval::perform(item.url, context, c_.locations.home(), FileURL::fromNative("/"),
-                                                    runningPaths, permanently, c_.moveToTrash, false);
+                                                    runningPaths, permanently, c_.moveToTrash, false, {}, item.identity);
         if (result == GuardedRemoval::RemovalResult::alreadyGone)
             return leftoverOutcome(item, OutcomeStatus::skipped, QString::fromLatin1(alreadyGoneMessage));
         return leftoverOutcome(item, OutcomeStatus::succeeded, std::nullopt);

@@ -279,7 +279,9 @@ bool OrphanedLeftoverScanner::addEntry(Pass& pass, const FileURL& url, const QSt
     }
     if (OpenFileTable::holdsOpen(url, pass.openFiles))
         return false;
+    const std::optional<ItemIdentity> identity = ItemIdentity::ofEntry(url);
     const std::int64_t bytes = ApfsSizeCalculator::measureAllocatedBytes(url, [&pass] { return pass.stopped(); });
     pass.groups[groupID].push_back(orphanItem(url, label, bytes, admin, pass.pendingPackage));
+    pass.groups[groupID].back().identity = identity;
     return true;
 }

@@ -146,6 +146,44 @@ TEST(CleanerStoreCleanup, RunCleansInExecutionOrderAndReportsEveryOutcome)
     EXPECT_EQ(store->volume()->freeBytes, 5000);
 }
 
+// One large item reports from inside its removal: the freed figure and the share of the item move
+// before it ends, never past the size the scan measured, and the outcome's figure takes over when
+// it ends. The removal sees the run's stop.
+TEST(CleanerStoreCleanup, ProgressMovesInsideOneLongRemoval)
+{
+    RunFixture fixture;
+    const auto firstSeen = std::make_shared<ThreadGate>();
+    const auto secondSeen = std::make_shared<ThreadGate>();
+    const auto sawStop = std::make_shared<std::atomic<bool>>(false);
+    fixture.services.cleanItem = [=](const CleanupCandidate& candidate, const CleanupOptions& options) {
+        options.onRemovalProgress(RemovalProgress{1000, 400});
+        firstSeen->wait();
+        options.onRemovalProgress(RemovalProgress{9000, 5000});
+        secondSeen->wait();
+        sawStop->store(options.stop.stop_requested());
+        return CleanerServices::Outcomes{RecordingCleaner::succeeded(candidate)};
+    };
+    const auto big = makeCandidate(K::appCaches, 1000, SafetyLevel::safe, false, "big");
+    const auto store = fixture.make();
+    store->setCategories({makeSummary(K::appCaches, {big})});
+    store->setSelected(big, true);
+
+    store->executeCleanup(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return store->cleanupProgress().currentItemFreedBytes == 400; }));
+    EXPECT_EQ(store->cleanupProgress(), (CleanupProgress{0, 1, QStringLiteral("big"), 0, 1000, 400}));
+    EXPECT_EQ(store->cleanupProgress().freedBytesSoFar(), 400);
+    EXPECT_DOUBLE_EQ(store->cleanupProgress().currentItemFraction(), 0.4);
+    firstSeen->open();
+    ASSERT_TRUE(waitUntil([&] { return store->cleanupProgress().currentItemFreedBytes == 1000; }))
+        << "held to the item's size";
+    store->cleanupTask()->cancel();
+    secondSeen->open();
+    ASSERT_TRUE(waitUntil([&] { return runEnded(*store); }));
+
+    EXPECT_TRUE(sawStop->load());
+    EXPECT_EQ(store->cleanupProgress(), (CleanupProgress{1, 1, std::nullopt, 1000, 0, 0}));
+}
+
 TEST(CleanerStoreCleanup, CancellingMidRunStopsBeforeTheNextItem)
 {
     RunFixture fixture;

@@ -280,6 +280,9 @@ TEST(CoreMessageLocalizer, NotePatterns)
          "Settings the package  installed. Purging the package removes them, with administrator approval."},
         {"Cancelled: pnpm store prune was stopped before it finished.", "Đã hủy: pnpm store prune đã bị dừng trước khi chạy xong."},
         {"Cancelled before it started; nothing was removed.", "Đã hủy trước khi bắt đầu; chưa có gì bị xóa."},
+        {"Stopped before it finished; part of it was removed.",
+         "Đã dừng trước khi xóa xong; một phần của mục này đã bị xóa."},
+        {"Changed since the scan; scan again to review it.", "Đã thay đổi sau lần quét; hãy quét lại để xem lại mục này."},
         {"The volume at /mnt/usb stick has no Trash you can use. Nothing was moved; choose permanent deletion to remove it.",
          "Ổ đĩa tại /mnt/usb stick không có Thùng rác nào dùng được. Chưa có gì bị di chuyển; hãy chọn xóa vĩnh viễn để "
          "xóa mục này."},

@@ -159,7 +159,7 @@ TEST(EnginesCancellation, StopEndsTheRunningToolOfEveryToolRoad)
         Engines engines = fixtureEngines(t.fixture, t.home, t.trash());
         const CleanupCandidate item = road.prepare(t, engines);
         std::stop_source stop;
-        const CleanupOptions options{true, {t.home.appending("Projects")}, HostActions::inert(), stop.get_token()};
+        const CleanupOptions options{true, {t.home.appending("Projects")}, HostActions::inert(), stop.get_token(), {}};
 
         std::vector<CleanupItemOutcome> outcomes;
         std::atomic<bool> done = false;
@@ -194,7 +194,7 @@ TEST(EnginesCancellation, StopBeforeTheToolStartsSkipsTheItemWithoutRunningIt)
     std::stop_source stop;
     stop.request_stop();
 
-    const auto outcomes = engines.clean(item, CleanupOptions{false, {}, HostActions::inert(), stop.get_token()});
+    const auto outcomes = engines.clean(item, CleanupOptions{false, {}, HostActions::inert(), stop.get_token(), {}});
 
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].status, OutcomeStatus::skipped);

@@ -4,6 +4,7 @@
 #include "NimbraCore/CommandLineTools/CLIToolUninstaller.h"
 #include "NimbraCore/Infrastructure/ProcessRunnerError.h"
 #include "NimbraCore/Models/CancellationError.h"
+#include "TestSupport/ItemReplacement.h"
 
 #include <deque>
 
@@ -179,6 +180,34 @@ TEST_F(CLIToolUninstallerTest, RemovesThePackageThenTheChosenLeftovers)
     EXPECT_TRUE(outcomes[5].message->startsWith("Blocked by rule")) << outcomes[5].message->toStdString();
     EXPECT_TRUE(exists(at("Documents/mytool")));
     EXPECT_TRUE(trashed.empty());
+}
+
+// A leftover that something else replaced after the search is left whole, and so is the
+// replacement: a file, another folder or a link by the same name.
+TEST_F(CLIToolUninstallerTest, LeftoversReplacedSinceTheSearchAreLeftAlone)
+{
+    fake.on(npm, {"uninstall"}, printed(""));
+    listings = {listing({tool}), listing({})};
+    const QString places[] = {QStringLiteral(".config/mytool"), QStringLiteral(".cache/mytool"), QStringLiteral(".mytool")};
+    std::vector<AppLeftoverItem> leftovers;
+    QStringList kept;
+    for (std::size_t i = 0; i < std::size(places); ++i) {
+        fixture.file(rel(places[i]) + "/data", 100);
+        AppLeftoverItem item = leftover(places[i]);
+        item.identity = ItemIdentity::ofEntry(item.url);
+        kept << ItemReplacement::replace(fixture, rel(places[i]), ItemReplacement::kinds()[i]);
+        leftovers.push_back(item);
+    }
+
+    const auto outcomes = uninstaller().uninstall(tool, leftovers, true);
+
+    ASSERT_EQ(outcomes.size(), 4u);
+    for (std::size_t i = 1; i < outcomes.size(); ++i) {
+        EXPECT_EQ(outcomes[i].status, OutcomeStatus::skipped) << ItemReplacement::kinds()[i - 1].name;
+        EXPECT_EQ(outcomes[i].message, QString::fromLatin1(changedSinceScanText));
+        EXPECT_TRUE(FixtureHome::exists(fixture.url(kept[int(i) - 1])));
+        EXPECT_TRUE(FixtureHome::exists(fixture.url(ItemReplacement::asidePath("away", rel(places[i - 1])) + "/data")));
+    }
 }
 
 TEST_F(CLIToolUninstallerTest, MovesLeftoversToTheTrashAndStopsBetweenThem)

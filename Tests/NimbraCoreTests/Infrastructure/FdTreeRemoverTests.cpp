@@ -3,12 +3,15 @@
 #include "TestSupport/UnprivilegedScope.h"
 
 #include "NimbraCore/Infrastructure/FdTreeRemover.h"
+#include "NimbraCore/Models/SafetyViolationError.h"
 #include "NimbraCore/Platform/OwnedDescriptor.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -133,6 +136,99 @@ TEST(FdTreeRemover, RepairsClosedFoldersWithoutFollowingLinks)
     EXPECT_FALSE(FixtureHome::exists(fixture.url("box/target")));
     EXPECT_EQ(FixtureHome::permissionBits(fixture.url("elsewhere")), mode_t(0500)) << "a linked folder is never repaired";
     EXPECT_TRUE(FixtureHome::exists(fixture.url("elsewhere/file")));
+}
+
+// A removal bound to an entry leaves another entry by that name whole; the entry itself goes
+// whatever it holds by then.
+TEST(FdTreeRemover, RemovesOnlyTheEntryItWasGiven)
+{
+    FixtureHome fixture;
+    fixture.file("cache/old", 10);
+    const std::optional<ItemIdentity> scanned = ItemIdentity::ofEntry(fixture.url("cache"));
+    ASSERT_EQ(::rename(fixture.native("cache").c_str(), fixture.native("moved").c_str()), 0);
+    fixture.file("cache/new", 10);
+    const OwnedDescriptor dir = openFolder(fixture.url());
+    try {
+        FdTreeRemover::remove("cache", dir.get(), false, false, std::nullopt, false, 0, scanned);
+        ADD_FAILURE() << "another folder by the name was removed";
+    } catch (const FdTreeRemover::Failure& failure) {
+        EXPECT_TRUE(failure.changedEntry());
+        EXPECT_EQ(failure.errorDescription(), changedSinceScanText);
+    }
+    EXPECT_TRUE(FixtureHome::exists(fixture.url("cache/new")));
+
+    fixture.file("moved/added", 10);
+    EXPECT_NO_THROW(FdTreeRemover::remove("moved", dir.get(), false, false, std::nullopt, false, 0, scanned));
+    EXPECT_FALSE(FixtureHome::exists(fixture.url("moved")));
+}
+
+// Removing one large folder tells how far it has come: every entry and the bytes it freed count
+// (a file with two names frees its blocks once, with its last name), and the handler hears of the
+// first entry at once and then of one entry per interval of the clock, which here moves on by a
+// millisecond at every reading.
+TEST(FdTreeRemover, ReportsRemovedEntriesAndFreedBytesAtALimitedRate)
+{
+    FixtureHome fixture;
+    constexpr int files = 3000;
+    constexpr int folders = 10;
+    for (int i = 0; i < files; ++i)
+        fixture.file(QStringLiteral("cache/d%1/f%2").arg(i % folders).arg(i), 1);
+    fixture.hardLink("cache/d0/twin", "cache/d0/f0");
+    const std::int64_t bytes = FixtureHome::treeBytes(fixture.url("cache"));
+    std::int64_t readings = 0;
+    std::vector<RemovalProgress> reports;
+    const RemovalWatch watch({}, [&](const RemovalProgress& progress) { reports.push_back(progress); },
+                             [&] { return std::chrono::milliseconds(++readings); });
+
+    const OwnedDescriptor dir = openFolder(fixture.url());
+    FdTreeRemover::remove("cache", dir.get(), false, false, std::nullopt, false, 0, std::nullopt, watch);
+
+    EXPECT_FALSE(FixtureHome::exists(fixture.url("cache")));
+    constexpr std::int64_t entries = files + 1 + folders + 1;
+    EXPECT_EQ(watch.tally(), (RemovalProgress{entries, bytes}));
+    const auto every = std::int64_t(RemovalWatch::interval.count());
+    ASSERT_EQ(std::int64_t(reports.size()), (entries - 1) / every + 1);
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        EXPECT_EQ(reports[i].entries, 1 + every * std::int64_t(i));
+        EXPECT_LE(reports[i].bytes, bytes);
+        if (i > 0)
+            EXPECT_GE(reports[i].bytes, reports[i - 1].bytes);
+    }
+}
+
+TEST(FdTreeRemover, AStopEndsTheRemovalBetweenTwoEntries)
+{
+    FixtureHome fixture;
+    for (int i = 0; i < 20; ++i)
+        fixture.file(QStringLiteral("cache/f%1").arg(i), 1);
+    const auto left = [&] {
+        return std::distance(std::filesystem::directory_iterator(fixture.native("cache")),
+                             std::filesystem::directory_iterator());
+    };
+    const auto stoppedAt = [&](const RemovalWatch& watch) -> std::optional<FdTreeRemover::Failure> {
+        const OwnedDescriptor dir = openFolder(fixture.url());
+        try {
+            FdTreeRemover::remove("cache", dir.get(), false, false, std::nullopt, false, 0, std::nullopt, watch);
+        } catch (const FdTreeRemover::Failure& failure) {
+            return failure;
+        }
+        return std::nullopt;
+    };
+
+    // Asked for when the first entry is reported: that entry stays removed, no other goes.
+    std::stop_source stop;
+    const auto partWay = stoppedAt(RemovalWatch(stop.get_token(), [&](const RemovalProgress&) { stop.request_stop(); }));
+    ASSERT_TRUE(partWay && partWay->wasStopped());
+    EXPECT_TRUE(partWay->removedSomething());
+    EXPECT_EQ(partWay->errorDescription(), FdTreeRemover::stoppedText);
+    EXPECT_EQ(left(), 19);
+
+    // Asked for before the removal began: nothing goes.
+    const auto before = stoppedAt(RemovalWatch(stop.get_token(), {}));
+    ASSERT_TRUE(before && before->wasStopped());
+    EXPECT_FALSE(before->removedSomething());
+    EXPECT_EQ(before->errorDescription(), FdTreeRemover::cancelledText);
+    EXPECT_EQ(left(), 19);
 }
 
 TEST(FdTreeRemover, FailureNamesTheEntryAndTheReason)

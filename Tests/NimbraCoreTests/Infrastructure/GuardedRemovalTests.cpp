@@ -1,16 +1,19 @@
 #include "NimbraCoreTests/Infrastructure/SafetyTestSupport.h"
 #include "TestSupport/FixtureHome.h"
+#include "TestSupport/ItemReplacement.h"
 #include "TestSupport/PolicyAcceptedFolder.h"
 #include "TestSupport/PrivateMountNamespace.h"
 
 #include "NimbraCore/Infrastructure/GuardedRemoval.h"
 #include "NimbraCore/Platform/FreedesktopTrash.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -179,4 +182,120 @@ TEST_F(GuardedRemovalTest, AMountedFolderInsideAnItemIsLeftAloneAndTheItemSkippe
         GTEST_SKIP() << PrivateMountNamespace::unavailable;
     EXPECT_EQ(*answer, "");
     EXPECT_TRUE(FixtureHome::exists(fixture.url("elsewhere/precious")));
+}
+
+// The scan offered a cache folder; before the removal something else took its name. In every mode
+// the removal leaves it whole, as it leaves the item moved away, and says why.
+TEST_F(GuardedRemovalTest, AnItemReplacedSinceTheScanIsLeftAloneInEveryMode)
+{
+    FreedesktopTrash::Locations locations;
+    locations.homeTrash = fixture.url("share/Trash");
+    locations.topDirectoryOf = [](const FileURL&) { return std::nullopt; };
+    locations.uid = ::getuid();
+    locations.now = [] { return QDateTime::currentDateTime(); };
+    const TrashFunction systemKind = FreedesktopTrash(locations);
+    const struct {
+        const char* name;
+        bool permanently;
+        const TrashFunction& trash;
+    } modes[] = {{"deleted", true, fakeTrash}, {"trashed by URL", false, fakeTrash}, {"trashed", false, systemKind}};
+
+    int n = 0;
+    for (const auto& mode : modes) {
+        for (const ItemReplacement::Kind& replacement : ItemReplacement::kinds()) {
+            const std::string label = std::string(mode.name) + ", replaced by " + replacement.name;
+            const QString relative = QStringLiteral("home/.cache/item%1").arg(++n);
+            fixture.file(relative + "/blob", 6000);
+            CleanupCandidate item = candidate(fixture.url(relative));
+            item.identity = ItemIdentity::ofEntry(item.url);
+            const QString kept = ItemReplacement::replace(fixture, relative, replacement);
+            const std::optional<ItemIdentity> replaced = ItemIdentity::ofEntry(item.url);
+
+            const auto outcome = GuardedRemoval::remove(item, DeletionOperationContext::of(Case::appCache), home,
+                                                        FileURL::fromPath("/"), {}, mode.permanently, mode.trash, false);
+
+            EXPECT_EQ(outcome.status, OutcomeStatus::skipped) << label;
+            EXPECT_EQ(outcome.message, QString::fromLatin1(changedSinceScanText)) << label;
+            EXPECT_EQ(outcome.reclaimedBytes, 0) << label;
+            EXPECT_EQ(ItemIdentity::ofEntry(item.url), replaced) << label;
+            EXPECT_TRUE(FixtureHome::exists(fixture.url(kept))) << label;
+            EXPECT_TRUE(FixtureHome::exists(fixture.url(ItemReplacement::asidePath("away", relative) + "/blob"))) << label;
+        }
+    }
+    EXPECT_TRUE(trashed.empty());
+    EXPECT_TRUE(QDir(fixture.url("share/Trash/files").path()).isEmpty());
+}
+
+// What changes inside the item leaves it the same item; and an item without a recorded identity
+// goes as whatever its path names when it is validated, as before identities were recorded.
+TEST_F(GuardedRemovalTest, OnlyTheIdentityOfAnItemDecides)
+{
+    const auto cache = DeletionOperationContext::of(Case::appCache);
+    const auto logs = DeletionOperationContext::of(Case::appLog);
+    const auto removeAs = [&](const CleanupCandidate& item, const DeletionOperationContext& context, bool permanently) {
+        return GuardedRemoval::remove(item, context, home, FileURL::fromPath("/"), {}, permanently, fakeTrash, false);
+    };
+
+    CleanupCandidate filled = candidate(fixture.file("home/.cache/filled/a", 10).deletingLastComponent());
+    filled.identity = ItemIdentity::ofEntry(filled.url);
+    fixture.file("home/.cache/filled/b", 5000);
+    std::filesystem::remove(fixture.native("home/.cache/filled/a"));
+    EXPECT_EQ(removeAs(filled, cache, true).status, OutcomeStatus::succeeded);
+    EXPECT_FALSE(FixtureHome::exists(filled.url));
+
+    CleanupCandidate log = candidate(fixture.file("home/.config/tool/tool.log", 10));
+    log.identity = ItemIdentity::ofEntry(log.url);
+    {
+        QFile grown(log.url.path());
+        ASSERT_TRUE(grown.open(QIODevice::Append));
+        grown.write(QByteArray(8000, 'x'));
+    }
+    EXPECT_EQ(removeAs(log, logs, false).status, OutcomeStatus::succeeded);
+    EXPECT_EQ(trashed, std::vector<FileURL>{log.url});
+
+    const CleanupCandidate unrecorded = candidate(fixture.file("home/.cache/plain/a", 10).deletingLastComponent());
+    (void)ItemReplacement::replace(fixture, "home/.cache/plain", ItemReplacement::kinds()[1]);
+    EXPECT_EQ(removeAs(unrecorded, cache, true).status, OutcomeStatus::succeeded);
+    EXPECT_FALSE(FixtureHome::exists(unrecorded.url));
+}
+
+// The item is compared after the validation, right before it goes: a replacement made between the
+// two is found too.
+TEST_F(GuardedRemovalTest, AReplacementRightAfterTheValidationIsFound)
+{
+    CleanupCandidate item = candidate(fixture.file("home/.cache/late/a", 10).deletingLastComponent());
+    item.identity = ItemIdentity::ofEntry(item.url);
+    for (bool permanently : {true, false}) {
+        const auto outcome = GuardedRemoval::remove(item, DeletionOperationContext::of(Case::appCache), home,
+                                                    FileURL::fromPath("/"), {}, permanently, fakeTrash, false, [&] {
+            if (!FixtureHome::exists(fixture.url("away")))
+                (void)ItemReplacement::replace(fixture, "home/.cache/late", ItemReplacement::kinds()[0]);
+        });
+        EXPECT_EQ(outcome.message, QString::fromLatin1(changedSinceScanText)) << permanently;
+    }
+    EXPECT_TRUE(trashed.empty());
+    QFile note(item.url.path());
+    ASSERT_TRUE(note.open(QIODevice::ReadOnly));
+    EXPECT_EQ(note.readAll(), "a user's note");
+}
+
+// A stop during a permanent removal ends it between two entries; the outcome tells whether any of
+// the item went.
+TEST_F(GuardedRemovalTest, AStoppedRemovalSaysHowFarItGot)
+{
+    const FileURL folder = fixture.file("home/.cache/big/a", 10).deletingLastComponent();
+    fixture.file("home/.cache/big/b", 10);
+    std::stop_source stop;
+    const RemovalWatch watch(stop.get_token(), [&](const RemovalProgress&) { stop.request_stop(); });
+    const auto partWay = GuardedRemoval::remove(candidate(folder), DeletionOperationContext::of(Case::appCache), home,
+                                                FileURL::fromPath("/"), {}, true, fakeTrash, false, {}, watch);
+    EXPECT_EQ(partWay.status, OutcomeStatus::failed);
+    EXPECT_EQ(partWay.message, QString::fromLatin1(FdTreeRemover::stoppedText));
+    EXPECT_EQ(partWay.reclaimedBytes, 0);
+
+    const auto notBegun = GuardedRemoval::remove(candidate(folder), DeletionOperationContext::of(Case::appCache), home,
+                                                 FileURL::fromPath("/"), {}, true, fakeTrash, false, {}, watch);
+    EXPECT_EQ(notBegun.status, OutcomeStatus::skipped);
+    EXPECT_EQ(notBegun.message, QString::fromLatin1(FdTreeRemover::cancelledText));
+    EXPECT_TRUE(FixtureHome::exists(folder));
 }

@@ -22,6 +22,7 @@ inline QString verdictText(const std::optional<SafetyViolationError>& verdict)
     case SafetyViolationError::Case::protectedSystemPath: return QStringLiteral("protectedSystemPath");
     case SafetyViolationError::Case::activeProcessLock: return QStringLiteral("activeProcessLock");
     case SafetyViolationError::Case::unresolvedPath: return QStringLiteral("unresolvedPath");
+    case SafetyViolationError::Case::changedSinceScan: return QStringLiteral("changedSinceScan");
     }
     return QStringLiteral("?");
 }

@@ -2,6 +2,7 @@
 #include "NimbraCoreTests/Scanners/PersonalCleanerTestSupport.h"
 
 #include "NimbraCore/Scanners/ProjectArtifactCleaner.h"
+#include "TestSupport/ItemReplacement.h"
 
 #include <QDir>
 #include <QProcess>
@@ -138,6 +139,26 @@ TEST_F(ProjectArtifactCleanerTest, GoneRefusedAndBusyItemsAreSkipped)
     }
     EXPECT_TRUE(trashed.empty());
     EXPECT_TRUE(exists(at("Projects/crate/target/x")));
+}
+
+// A target folder that something else replaced after the scan is not removed in its place.
+TEST_F(ProjectArtifactCleanerTest, ATargetReplacedSinceTheScanIsLeftAlone)
+{
+    for (const ItemReplacement::Kind& kind : ItemReplacement::kinds()) {
+        const QString crate = QStringLiteral("crate-") + QString::fromLatin1(kind.name).replace(' ', '-');
+        fixture.file(rel("Documents/" + crate + "/Cargo.toml"), 10);
+        fixture.file(rel("Documents/" + crate + "/target/debug/app"), 8192);
+        CleanupCandidate item = rustTarget(crate);
+        item.identity = ItemIdentity::ofEntry(item.url);
+        const QString kept = ItemReplacement::replace(fixture, rel("Documents/" + crate + "/target"), kind);
+        for (const bool permanently : {true, false}) {
+            const auto outcomes = clean({item}, permanently);
+            ASSERT_EQ(outcomes.size(), 1u);
+            expectOutcome(outcomes[0], item, OutcomeStatus::skipped, QString::fromLatin1(changedSinceScanText));
+        }
+        EXPECT_TRUE(exists(fixture.url(kept))) << kind.name;
+    }
+    EXPECT_TRUE(trashed.empty());
 }
 
 TEST_F(ProjectArtifactCleanerTest, RunningProcessesAreReadAfreshForEveryItem)

@@ -96,6 +96,7 @@ TEST_F(AppLeftoverMatcherTest, FullInspectionAttributesValidatesMeasuresAndSorts
         EXPECT_EQ(found->requiresAdmin, e.admin) << e.path;
         EXPECT_EQ(found->displayName, found->url.lastComponent());
         EXPECT_FALSE(found->isSharedLocked);
+        EXPECT_TRUE(found->identity && found->identity == ItemIdentity::ofEntry(found->url)) << e.path;
     }
     const AppLeftoverItem* receipt = item(result.items, "root/etc/default/scribble");
     EXPECT_EQ(receipt->pkgReceiptID, "scribble");

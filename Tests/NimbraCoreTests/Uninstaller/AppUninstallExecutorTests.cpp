@@ -1,6 +1,7 @@
 #include "NimbraCoreTests/Uninstaller/UninstallTestSupport.h"
 
 #include "NimbraCore/Uninstaller/ConfigPurgeSelection.h"
+#include "TestSupport/ItemReplacement.h"
 
 #include <gmock/gmock.h>
 
@@ -300,6 +301,44 @@ TEST_F(AppUninstallExecutorTest, AHandInstalledProgramOutsideTheHomeIsEscalatedO
     ASSERT_EQ(plans.front().removeTargets.size(), 1u);
     EXPECT_EQ(plans.front().removeTargets.front().url, folder);
     EXPECT_THAT(briefs(outcomes), ElementsAre(Brief{ok, "Removed (Admin)", 5000, false}, Brief{ok, {}, 10, true}));
+}
+
+// Leftovers that something else replaced after the search are left whole with their
+// replacements, whether they go with an application, with the administrator's batch or as orphans.
+TEST_F(AppUninstallExecutorTest, LeftoversReplacedSinceTheSearchAreLeftAloneOnEveryRoad)
+{
+    const auto found = [&](const QString& relative, bool admin = false) {
+        system.fixture.file(relative + "/data", 100);
+        AppLeftoverItem item = leftover(system.fixture.url(relative), 100, admin);
+        item.identity = ItemIdentity::ofEntry(item.url);
+        return item;
+    };
+    const auto replaceAll = [&](const std::vector<AppLeftoverItem>& items) {
+        QStringList kept;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const QString relative = QDir(system.fixture.path()).relativeFilePath(items[i].url.path());
+            kept << ItemReplacement::replace(system.fixture, relative, ItemReplacement::kinds()[i % 3]);
+        }
+        return kept;
+    };
+    const Brief changed{skip, changedSinceScanText, 0, true};
+
+    const InstalledAppRecord app = handInstalled();
+    const std::vector<AppLeftoverItem> leftovers{found("home/.config/tool"), found("home/.cache/tool"),
+                                                 found("home/.local/share/tool"), found("root/opt/tool", true)};
+    QStringList kept = replaceAll(leftovers);
+    EXPECT_THAT(briefs(executor().uninstall(app, leftovers, true, {}, {}, true)),
+                ElementsAre(Brief{ok, "Deleted", 4096, false}, changed, changed, changed, changed));
+    EXPECT_THAT(plans, IsEmpty()) << "a replaced administrator item is not asked for";
+
+    const std::vector<AppLeftoverItem> orphans{found("home/.var/app/org.gone.Paint"), found("home/.config/org.gone.Notes"),
+                                               found("home/.local/share/org.gone.Busy")};
+    kept += replaceAll(orphans);
+    EXPECT_THAT(briefs(executor().removeOrphanedLeftovers(orphans, false, {})), ElementsAre(changed, changed, changed));
+
+    EXPECT_THAT(trashed, IsEmpty());
+    for (const QString& file : kept)
+        EXPECT_TRUE(exists(file)) << file.toStdString();
 }
 
 TEST(ConfigPurgeSelection, PurgesAPackageOnlyWhenEveryConfigurationItemLeftIsChosen)

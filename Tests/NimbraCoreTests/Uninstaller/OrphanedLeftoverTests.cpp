@@ -122,6 +122,8 @@ TEST_F(OrphanedLeftoverScannerTest, GroupsWhatGoneApplicationsLeftAndLeavesOutWh
     EXPECT_TRUE(conf.requiresAdmin);
     EXPECT_EQ(conf.matchKind, LeftoverMatchKind::pkgReceipt);
     EXPECT_EQ(conf.pkgReceiptID, "gonepkg");
+    for (const AppLeftoverItem& found : {notes[0], conf})
+        EXPECT_TRUE(found.identity && found.identity == ItemIdentity::ofEntry(found.url)) << "the entry the scan measured";
     ASSERT_EQ(scan.warnings.size(), 1u) << "the running program's folder is refused with a warning";
     EXPECT_TRUE(scan.warnings[0].startsWith("Skipped ")) << scan.warnings[0].toStdString();
 }

@@ -36,7 +36,8 @@ CleanupRunningStep::CleanupRunningStep(CleanupSheetMode mode, CleanerStore& stor
 
 double CleanupRunningStep::fraction(const CleanupProgress& progress)
 {
-    return progress.totalItems != 0 ? double(progress.completedItems) / double(progress.totalItems) : 0.0;
+    const double done = double(progress.completedItems) + progress.currentItemFraction();
+    return progress.totalItems != 0 ? done / double(progress.totalItems) : 0.0;
 }
 
 QString CleanupRunningStep::currentItemLine(const CleanupProgress& progress, AppLanguage language)
@@ -49,7 +50,7 @@ QString CleanupRunningStep::countLine(const CleanupProgress& progress, AppLangua
 {
     const QString done = QString::number(progress.completedItems);
     const QString total = QString::number(progress.totalItems);
-    const QString bytes = byteText(progress.reclaimedBytes, language);
+    const QString bytes = byteText(progress.freedBytesSoFar(), language);
     return language.text(done + QStringLiteral(" of ") + total + QStringLiteral(" items · ") + bytes + QStringLiteral(" freed"),
                          done + QLatin1Char('/') + total + QStringLiteral(" mục · đã giải phóng ") + bytes);
 }
@@ -77,7 +78,7 @@ bool CleanupRunningStep::isDockerStep(const CleanupSheetMode& mode, const Cleanu
 
 QString CleanupRunningStep::stopButtonText(const CleanupSheetMode& mode, AppLanguage language)
 {
-    if (mode.as<CleanupSheetMode::CLIToolUninstall>() != nullptr)
+    if (mode.as<CleanupSheetMode::CLIToolUninstall>() != nullptr || mode.as<CleanupSheetMode::Cleanup>() != nullptr)
         return language.text(QStringLiteral("Stop"), QStringLiteral("Dừng"));
     return language.text(QStringLiteral("Stop After This Item"), QStringLiteral("Dừng sau mục này"));
 }

@@ -19,11 +19,13 @@ class OutcomeListModel;
 class OutcomeListView;
 class QLabel;
 
-// The middle step of the cleanup sheet, shown while a run goes on: the progress, the item being
-// processed, the counts, a note while a container item is cleaned, every outcome so far (the list
-// follows the newest), and the stop button, which cancels the store's run task: "Stop After This
-// Item" for the runs that stop before their next item, "Stop" for a package removal, whose
-// package manager is ended where it is (its leftovers are then left alone). It keeps no state of
+// The middle step of the cleanup sheet, shown while a run goes on: the progress (the bar and the
+// freed figure move while one large item is removed), the item being processed, the counts, a
+// note while a container item is cleaned, every outcome so far (the list follows the newest), and
+// the stop button, which cancels the store's run task: "Stop After This Item" for the runs that
+// stop before their next item, "Stop" for a cleanup, whose removal ends between two entries and
+// whose tools are ended where they are, and for a package removal, whose package manager is ended
+// where it is (its leftovers are then left alone). It keeps no state of
 // its own: everything is redrawn from the store, the mode and the language when they change. GUI
 // thread only.
 class CleanupRunningStep : public QWidget {
@@ -31,7 +33,8 @@ class CleanupRunningStep : public QWidget {
 public:
     CleanupRunningStep(CleanupSheetMode mode, CleanerStore& store, AppLocalization& l10n, QWidget* parent = nullptr);
 
-    // completed / total, 0 when there is no total; never clamped.
+    // (completed + the part of the current item removed so far) / total, 0 when there is no
+    // total; never clamped.
     [[nodiscard]] static double fraction(const CleanupProgress& progress);
     [[nodiscard]] static QString currentItemLine(const CleanupProgress& progress, AppLanguage language);
     [[nodiscard]] static QString countLine(const CleanupProgress& progress, AppLanguage language);

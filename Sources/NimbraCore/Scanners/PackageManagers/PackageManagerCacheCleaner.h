@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Infrastructure/ProcessRunner.h"
+#include "NimbraCore/Infrastructure/RemovalWatch.h"
 #include "NimbraCore/Models/CleanupCandidate.h"
 #include "NimbraCore/Models/CleanupCategorySummary.h"
 #include "NimbraCore/Models/CleanupItemOutcome.h"
@@ -62,7 +63,8 @@ public:
     // alone chooses between the Trash and permanent removal; the candidates' own deletion method is
     // not consulted.
     [[nodiscard]] std::vector<CleanupItemOutcome> clean(const std::vector<CleanupCandidate>& items,
-                                                        bool permanentlyDelete, std::stop_token stop = {});
+                                                        bool permanentlyDelete, std::stop_token stop = {},
+                                                        const RemovalWatch& watch = {});
 
     [[nodiscard]] static PnpmPruneInvocation pnpmPruneInvocation(const FileURL& home);
     // The first trusted "pnpm" on the login shell's PATH.
@@ -90,7 +92,7 @@ private:
     [[nodiscard]] std::optional<CleanupCandidate> scanHomebrewCleanup(QStringList& warnings, std::stop_token stop) const;
 
     [[nodiscard]] CleanupItemOutcome cleanOne(const CleanupCandidate& item, bool permanentlyDelete,
-                                              std::stop_token stop) const;
+                                              std::stop_token stop, const RemovalWatch& watch) const;
     [[nodiscard]] CleanupItemOutcome pnpmPrune(const CleanupCandidate& item, std::stop_token stop) const;
     [[nodiscard]] CleanupItemOutcome runBrewCleanup(const CleanupCandidate& item, std::stop_token stop) const;
     [[nodiscard]] bool homebrewIsBusy() const;

@@ -23,7 +23,8 @@ QString cachePathKey(const FileURL& url)
 } // namespace
 
 std::vector<CleanupItemOutcome> PackageManagerCacheCleaner::clean(const std::vector<CleanupCandidate>& items,
-                                                                  bool permanentlyDelete, std::stop_token stop)
+                                                                  bool permanentlyDelete, std::stop_token stop,
+                                                                  const RemovalWatch& watch)
 {
     std::lock_guard lock(mutex_);
     std::vector<CleanupItemOutcome> outcomes;
@@ -31,13 +32,13 @@ std::vector<CleanupItemOutcome> PackageManagerCacheCleaner::clean(const std::vec
     for (const CleanupCandidate& item : items) {
         if (stop.stop_requested())
             break;
-        outcomes.push_back(cleanOne(item, permanentlyDelete, stop));
+        outcomes.push_back(cleanOne(item, permanentlyDelete, stop, watch));
     }
     return outcomes;
 }
 
 CleanupItemOutcome PackageManagerCacheCleaner::cleanOne(const CleanupCandidate& item, bool permanentlyDelete,
-                                                        std::stop_token stop) const
+                                                        std::stop_token stop, const RemovalWatch& watch) const
 {
     switch (item.cliAction.kind()) {
     case CliCleanupAction::Case::pnpmStorePrune:
@@ -54,7 +55,7 @@ CleanupItemOutcome PackageManagerCacheCleaner::cleanOne(const CleanupCandidate& 
         && !NvmVersionSpecs::isRemovableNodeVersion(item.url, home_, runningPaths_()))
         return CleanerSupport::skipped(item, QStringLiteral("Active or default nvm Node version cannot be removed."));
     return GuardedRemoval::remove(item, DeletionOperationContext::of(Case::packageManagerCache), home_, CleanerSupport::systemRoot(),
-                                  runningPaths_(), permanentlyDelete, trash_, false);
+                                  runningPaths_(), permanentlyDelete, trash_, false, {}, watch);
 }
 
 CleanupItemOutcome PackageManagerCacheCleaner::pnpmPrune(const CleanupCandidate& item, std::stop_token stop) const

@@ -44,6 +44,12 @@ TEST(CleanupRunningStep, ProgressTexts)
     EXPECT_EQ(RunningStep::countLine(midway, vi), QStringLiteral("3/4 mục · đã giải phóng 2,5 MB"));
     EXPECT_EQ(RunningStep::progressValue(midway, en), "3 of 4 items");
     EXPECT_EQ(RunningStep::progressValue(midway, vi), QStringLiteral("3 / 4 mục"));
+
+    // Inside one long removal the bar and the freed figure move before the item ends.
+    const CleanupProgress inside{1, 2, QStringLiteral("cache"), 2'000'000, 4'000'000, 1'000'000};
+    EXPECT_DOUBLE_EQ(RunningStep::fraction(inside), 0.625);
+    EXPECT_EQ(RunningStep::countLine(inside, en), "1 of 2 items · " + byteText(3'000'000, c) + " freed");
+    EXPECT_EQ(RunningStep::countLine(inside, vi), QStringLiteral("1/2 mục · đã giải phóng 3 MB"));
 }
 
 TEST(CleanupRunningStep, ContainerNoteOnlyForTheContainerItemInProgress)
@@ -99,7 +105,7 @@ TEST(CleanupRunningStep, ShowsTheStoreAndAppendsOutcomes)
     EXPECT_TRUE(step.currentItemLabel()->shownText().contains(QStringLiteral("…")));
     EXPECT_TRUE(step.containerNote()->isHidden());
     ASSERT_NE(step.stopButton(), nullptr);
-    EXPECT_EQ(step.stopButton()->text(), "Stop After This Item");
+    EXPECT_EQ(step.stopButton()->text(), "Stop") << "a cleanup's removal stops between two entries";
 
     // Appending adds rows without resetting the others, and the list follows the newest.
     std::vector<CleanupItemOutcome> outcomes;

@@ -10,6 +10,7 @@
 #include "NimbraApp/Views/Cleanup/CleanupFinishedStep.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
 #include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
+#include "NimbraCore/Models/SafetyViolationError.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -100,10 +101,12 @@ TEST(CleanupSheetGallery, WritesAPictureOfEveryStepInBothLanguages)
             ASSERT_TRUE(waitFor([&] { return store.cleanupProgress().currentItemName.has_value(); }));
             store.setCleanupOutcomes({outcome(QStringLiteral("Browser cache"), OutcomeStatus::succeeded, 1'240'000'000),
                                       outcome(QStringLiteral("Chat attachments"), OutcomeStatus::skipped, 0,
-                                              QStringLiteral("Already removed.")),
+                                              QString::fromLatin1(changedSinceScanText)),
                                       outcome(QStringLiteral("Old crash reports"), OutcomeStatus::failed, 0,
                                               QStringLiteral("Permission denied."))});
-            store.setCleanupProgress(CleanupProgress{3, 5, QStringLiteral("target (rust-project)"), 1'240'000'000});
+            // A third of the way through removing the large item in progress.
+            store.setCleanupProgress(CleanupProgress{3, 5, QStringLiteral("target (rust-project)"), 1'240'000'000,
+                                                     3'900'000'000, 1'300'000'000});
             finishTurn();
             gallery.save(sheet, QStringLiteral("cleanup-running"), language);
             g.cleaner.gateOpen->store(true);
@@ -116,7 +119,8 @@ TEST(CleanupSheetGallery, WritesAPictureOfEveryStepInBothLanguages)
                                                       "choose permanent deletion to remove it.")};
             g.cleaner.results[QStringLiteral("target (rust-project)")] = {
                 OutcomeStatus::failed, QStringLiteral("Cannot remove debug: Permission denied")};
-            g.cleaner.results[QStringLiteral("Chat attachments")] = {OutcomeStatus::skipped, QStringLiteral("Already removed.")};
+            g.cleaner.results[QStringLiteral("Chat attachments")] = {OutcomeStatus::skipped,
+                                                                     QString::fromLatin1(changedSinceScanText)};
             CleanerStore& store = g.makeStore(VolumeSpaceSnapshot{500'000'000'000, 81'000'000'000, 0});
             g.select(sampleSelection());
             auto& sheet = g.open(CleanupSheetMode::cleanup(std::nullopt));

@@ -1,0 +1,14 @@
+#include "NimbraCore/Models/ItemIdentity.h"
+
+ItemIdentity ItemIdentity::of(const struct stat& st) noexcept
+{
+    return {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), std::uint32_t(st.st_mode & S_IFMT)};
+}
+
+std::optional<ItemIdentity> ItemIdentity::ofEntry(const FileURL& url)
+{
+    struct stat st {};
+    if (url.isEmpty() || ::lstat(url.c_str(), &st) != 0)
+        return std::nullopt;
+    return of(st);
+}
