@@ -189,6 +189,15 @@ std::optional<PkgReceiptInspector::DiscoveredEntry> PkgReceiptInspector::resolve
             return std::nullopt;
         ++*length;
     }
+    // Inside a folder many packages share, a folder not named after the package belongs to the
+    // layout other programs expect (apparmor.d/abstractions), even when no other installed package
+    // lists it now: the package's own entries in it are its items.
+    const QString ownName = pkgID.section(u':', 0, 0).toLower();
+    while (*length >= 2 && *length < lower.size() && lower.at(*length - 1) != ownName) {
+        if (lower.at(*length).startsWith(u'.'))
+            return std::nullopt;
+        ++*length;
+    }
     FileURL url = PlatformLocations::systemConfigFolder(systemRoot);
     std::string parent = etc;
     for (qsizetype i = 0; i < *length; ++i) {

@@ -103,6 +103,26 @@ TEST_F(PkgReceiptInspectorTest, AFolderAnotherPackageListsIsSharedAndOnlyThePack
         << "a folder only its package lists is one item; a file another package lists is none";
 }
 
+// A folder of a shared folder's layout is not the package's even when it alone lists it now;
+// one named after the package is.
+TEST_F(PkgReceiptInspectorTest, InsideASharedFolderOnlyAFolderNamedAfterThePackageIsOneItem)
+{
+    system.addPackage({.name = "evince",
+                       .conffiles = {"/etc/apparmor.d/abstractions/evince", "/etc/apparmor.d/usr.bin.evince"},
+                       .folders = {"/etc/apparmor.d", "/etc/apparmor.d/abstractions"}});
+    system.addPackage({.name = "editor", .conffiles = {"/etc/xdg/Editor/editor.conf"}, .folders = {"/etc/xdg/Editor"}});
+    system.fixture.file("root/etc/apparmor.d/abstractions/evince", 300);
+    system.fixture.file("root/etc/apparmor.d/abstractions/base", 300);
+    system.fixture.file("root/etc/apparmor.d/usr.bin.evince", 300);
+    system.fixture.file("root/etc/xdg/Editor/editor.conf", 300);
+
+    PkgReceiptInspector inspector(system.root);
+    EXPECT_EQ(inspector.packageConfigItems("evince"),
+              (std::vector<FileURL>{system.fixture.url("root/etc/apparmor.d/abstractions/evince"),
+                                    system.fixture.url("root/etc/apparmor.d/usr.bin.evince")}));
+    EXPECT_EQ(inspector.packageConfigItems("editor"), std::vector<FileURL>{system.fixture.url("root/etc/xdg/Editor")});
+}
+
 TEST_F(PkgReceiptInspectorTest, AReceiptWhoseFileListCannotBeReadIsSkippedNotTakenFromTheRoot)
 {
     system.addPackage({.name = "editor", .conffiles = {"/etc/editor/editor.conf"}});
