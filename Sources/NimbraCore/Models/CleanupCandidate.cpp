@@ -6,5 +6,11 @@ size_t qHash(const CleanupCandidate& c, size_t seed) noexcept
     seed = qHashMulti(seed, c.modifiedAt.has_value(), c.modifiedAt.value_or(QDateTime()));
     seed = qHashMulti(seed, int(c.safety), int(c.deletionMethod), c.isSelectedByDefault);
     seed = qHashMulti(seed, c.warningNote.has_value(), c.warningNote.value_or(QString()));
+    seed = qHashMulti(seed, c.footprint.item().device, c.footprint.item().inode);
     return qHash(c.cliAction, seed);
+}
+
+std::int64_t allocatedBytesOf(const std::vector<CleanupCandidate>& candidates)
+{
+    return allocatedBytesOf(candidates, [](const CleanupCandidate&) { return true; });
 }
