@@ -199,6 +199,8 @@ void AppUninstallerView::pollOnce()
 void AppUninstallerView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // Another screen's cleanup may have taken leftovers listed here.
+    store_->dropGoneItems();
     applyColumnWidths();
     if (!activeOverride_)
         appearsActive_ = window()->isActiveWindow();
