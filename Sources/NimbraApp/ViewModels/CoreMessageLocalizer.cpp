@@ -800,7 +800,7 @@ std::optional<QString> containerOrSimulatorNote(const QString& text)
 }
 
 // The note of an item whose size misses folders that could not be read; the paths stay as they are.
-std::optional<QString> sizeUnknownNote(const QString& text)
+std::optional<QString> sizeUnknownSentence(const QString& text)
 {
     static const QString opening = QStringLiteral("Size unknown: could not read ");
     if (!text.startsWith(opening) || text.size() == opening.size())
@@ -816,7 +816,7 @@ std::optional<QString> vietnameseNote(const QString& text)
         return note;
     if (auto exact = lookup(exactNotes(), text))
         return exact;
-    if (auto note = sizeUnknownNote(text))
+    if (auto note = sizeUnknownSentence(text))
         return note;
     if (auto note = countedSentence(text))
         return note;
