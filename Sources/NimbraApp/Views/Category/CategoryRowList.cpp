@@ -3,6 +3,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -108,7 +109,12 @@ void CategoryRowList::takeCandidates(const Inputs& inputs)
         }
     }
     figures_.cautionCount = figures_.count - figures_.safeCount;
-    overlaps_ = FileOverlaps::of(candidates());
+    // One cleaner offers each item once, so only files with several names can be shared here; a
+    // category without any (nearly every one) is spared the look for overlaps.
+    std::vector<CleanupCandidate> sharing;
+    std::copy_if(candidates().begin(), candidates().end(), std::back_inserter(sharing),
+                 [](const CleanupCandidate& c) { return !c.footprint.shared().empty(); });
+    overlaps_ = FileOverlaps::of(sharing);
     figures_.totalBytes -= overlaps_.excess([](const CleanupCandidate&) { return true; });
     figures_.safeBytes -= overlaps_.excess([](const CleanupCandidate& c) { return c.safety == SafetyLevel::safe; });
 }
