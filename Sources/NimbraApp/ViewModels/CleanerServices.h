@@ -76,8 +76,9 @@ struct CleanerServices {
     std::function<Outcomes(const CLIToolRecord&, const Leftovers&, bool permanently, std::stop_token)> uninstallCLITool;
     std::function<std::optional<VolumeSpaceSnapshot>()> volumeSnapshot; // none when the volume cannot be read
     // True when nothing is left at the path (neither it nor a folder on its way exists); quick, called
-    // on the GUI thread at the end of a removal run for the few candidates its outcomes may concern.
-    // Without it no candidate is taken for gone but by its own succeeded outcome.
+    // on the GUI thread at the end of a removal run for the few candidates its outcomes may concern
+    // and for the orphaned and leftover items listed, and when the uninstaller is shown again.
+    // Without it no item is taken for gone but by its own succeeded outcome.
     std::function<bool(const FileURL&)> isGone;
     std::function<FullDiskAccessStatus()> fullDiskAccess;
     std::function<HardwareHealthSnapshot(bool forceRefresh)> hardwareHealth;

@@ -18,6 +18,7 @@
 #include "NimbraCore/Models/CleanupCategorySummary.h"
 #include "NimbraCore/Models/CleanupExecutionReport.h"
 #include "NimbraCore/Models/DetectedDeveloperEnvironment.h"
+#include "NimbraCore/Models/FileOverlaps.h"
 #include "NimbraCore/Models/FullDiskAccessStatus.h"
 #include "NimbraCore/Models/TreemapRectNode.h"
 #include "NimbraCore/Models/VolumeSpaceSnapshot.h"
@@ -137,10 +138,13 @@ public:
     [[nodiscard]] std::int64_t cleanupReportRun() const { return cleanupReportRun_; }
 
     // Selection and totals. Every value is computed afresh from categories, the selection and the
-    // filter; an id whose candidate is not in categories counts nowhere.
+    // filter; an id whose candidate is not in categories counts nowhere. Byte sums count each file
+    // once, as `du` does over several items: the same file offered by two categories, or one with
+    // several names in two candidates (FileOverlaps, found once per categoriesRevision).
     [[nodiscard]] std::int64_t totalReclaimableBytes() const;
     [[nodiscard]] std::int64_t safeReclaimableBytes() const;
     [[nodiscard]] std::vector<CleanupCandidate> allCandidates() const;
+    // The categories' warnings in category order, each text once.
     [[nodiscard]] QStringList scanWarnings() const;
     [[nodiscard]] std::vector<CleanupCandidate> selectedCandidates() const;
     [[nodiscard]] std::int64_t selectedBytes() const;
@@ -167,8 +171,8 @@ public:
     void selectSafeCleanupPreset();
 
     // Scan. Starts a scan of the active steps unless a scan or a cleanup runs (then nothing changes):
-    // isScanning is set at once; on a later turn the results are cleared and every step starts on a
-    // worker thread. The steps' events are applied here one per turn, in the order they arrived.
+    // isScanning is set at once, with a fresh scanProgress (nothing done, nothing found); on a later
+    // turn the results are cleared and every step starts on a worker thread. The steps' events are applied here one per turn, in the order they arrived.
     // Cancelling scanTask stops the applying at once (events still queued are dropped) and the scan
     // ends on a later turn; a scan whose steps have all completed ends with the last of them.
     void startScan();
@@ -184,7 +188,8 @@ public:
     // The common end of every removal run. The caller has set isCleaning, cleanupProgress and the
     // run's cleanupOutcomes. Drops from categories and the selection the succeeded candidates and
     // every other candidate at or below the path of an outcome where the isGone service finds
-    // nothing left (an item already removed, the same file in two categories),
+    // nothing left (an item already removed, the same file in two categories), and from the
+    // orphaned and leftover lists every item it finds gone (dropGoneItems),
     // re-reads the volume, stores the report, ends the cleaning state and releases cleanupTask, and
     // re-measures the Trash when anything succeeded. freeBefore is none when the volume could not
     // be read at the start; then, as when it cannot be read now, the report shows no change.
@@ -326,6 +331,11 @@ public:
     void clearOrphanedSelection();
     // One item per step; cancelling cleanupTask stops before the next item.
     void removeSelectedOrphanedLeftovers();
+    // Takes out of the orphaned groups and the leftover lists of the application and the package
+    // every item the isGone service finds nothing left of, with its tick (a group left empty goes),
+    // as every removal run does at its end. For a screen shown again: the files may have gone
+    // meanwhile. Nothing while a cleanup runs or without the service.
+    void dropGoneItems();
 
     // Command-line packages.
     [[nodiscard]] bool cliToolsNeedLoad() const;
@@ -459,6 +469,9 @@ private:
     void assignScanRoots(std::vector<FileURL> roots);
     [[nodiscard]] std::vector<FileURL> defaultScanRoots() const;
     [[nodiscard]] const CleanupCategorySummary* summary(CleanupCategoryKind kind) const;
+    [[nodiscard]] const FileOverlaps& fileOverlaps() const;
+    // The allocated bytes of every candidate `counted` answers true for, each file once.
+    [[nodiscard]] std::int64_t distinctBytes(const FileOverlaps::Counted& counted) const;
 
     bool beginScan();
     void performScan(std::int64_t generation);
@@ -470,6 +483,7 @@ private:
     void endScan();
     void applyProgress(const ScanProgressUpdate& update, const QString& stepID);
     void apply(const ScanStepOutput& output, const ScanStep& step);
+    [[nodiscard]] std::int64_t liveFoundBytes() const;
     void resetScanState();
     static void sortByCategoryOrder(std::vector<CleanupCategorySummary>& categories);
 
@@ -512,6 +526,7 @@ private:
     void performRemoveOrphanedLeftovers(const TaskHandle& task);
     void removeNextOrphanedItem();
     void dropRemovedOrphans();
+    void dropGoneLeftoverItems();
     void finishStepRun();
     void performCLIToolLoad(std::int64_t generation, const TaskHandle& task);
     void loadCLILeftovers(const CLIToolRecord& record, std::int64_t generation, const TaskHandle& task);
@@ -523,6 +538,7 @@ private:
     // Observed.
     std::vector<CleanupCategorySummary> categories_;
     std::uint64_t categoriesRevision_ = 0;
+    mutable std::optional<std::pair<std::uint64_t, FileOverlaps>> overlaps_; // at categoriesRevision_
     std::optional<TreemapRectNode> treemapRoot_;
     std::optional<DockerSizeInfo> dockerSize_;
     bool isScanning_ = false;

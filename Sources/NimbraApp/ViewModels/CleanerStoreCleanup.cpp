@@ -216,6 +216,7 @@ void CleanerStore::finishCleanup(const QDateTime& startedAt, std::optional<std::
     setCategories(std::move(categories));
     setSelectedCandidateIDs(selectedCandidateIDs_ - removed);
     rebuildTreemap();
+    dropGoneLeftoverItems();
     setVolume(services_.volumeSnapshot ? services_.volumeSnapshot() : std::nullopt);
     auto progress = cleanupProgress_;
     progress.currentItemName.reset();

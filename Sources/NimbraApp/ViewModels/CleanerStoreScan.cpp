@@ -53,6 +53,10 @@ void CleanerStore::startScan()
 {
     if (!beginScan())
         return;
+    // The progress card shows as isScanning turns true, before the scan's own start on a later
+    // turn: it must not show the last scan's figures meanwhile. The steps are those of the current
+    // environment; the start re-detects it and sets them again.
+    setScanProgress(initialProgress(activeScanSteps(), QDateTime::currentDateTime()));
     scanTask_ = TaskHandle();
     const std::int64_t generation = ++scanGeneration_;
     QMetaObject::invokeMethod(this, [this, generation] { performScan(generation); }, Qt::QueuedConnection);

@@ -51,12 +51,15 @@ bool merge(ScanModuleStatus& module, const ScanProgressUpdate& update)
     return true;
 }
 
-std::int64_t foundBytesOfModules(const ScanProgress& progress)
+// What a step offers, each file once, though its categories may share some.
+std::int64_t distinctBytesOf(const std::vector<CleanupCategorySummary>& summaries)
 {
     std::int64_t sum = 0;
-    for (const auto& module : progress.modules)
-        sum += module.foundBytes;
-    return sum;
+    for (const auto& summary : summaries) {
+        for (const auto& candidate : summary.candidates)
+            sum += candidate.allocatedBytes;
+    }
+    return sum - FileOverlaps::of(summaries).excess([](const CleanupCandidate&) { return true; });
 }
 
 } // namespace
@@ -85,24 +88,35 @@ void CleanerStore::applyProgress(const ScanProgressUpdate& update, const QString
     for (const auto& each : modules)
         inspected += each.completedItems + each.priorPhaseInspected;
     scanProgress_.inspectedCount = inspected;
-    scanProgress_.liveFoundBytes = foundBytesOfModules(scanProgress_);
+    scanProgress_.liveFoundBytes = liveFoundBytes();
     notify(Field::scanProgress);
+}
+
+// The completed steps' offers as the overview will total them (each file once, however many
+// categories offer it), and what the running ones have reported so far.
+std::int64_t CleanerStore::liveFoundBytes() const
+{
+    std::int64_t found = totalReclaimableBytes();
+    for (const auto& module : scanProgress_.modules) {
+        if (module.state != ScanModuleStatus::State::completed)
+            found += module.foundBytes;
+    }
+    return found;
 }
 
 void CleanerStore::apply(const ScanStepOutput& output, const ScanStep& step)
 {
     auto categories = categories_;
     int foundCount = 0;
-    std::int64_t foundBytes = 0;
     for (const auto& summary : output.summaries) {
         std::erase_if(categories, [&](const auto& existing) { return existing.kind == summary.kind; });
         categories.push_back(summary);
+        categories.back().warnings.removeDuplicates();
         for (const auto& candidate : summary.candidates) {
             if (candidate.isSelectedByDefault && candidate.safety == SafetyLevel::safe)
                 selectedCandidateIDs_.insert(candidate.id);
         }
         foundCount += int(summary.candidates.size());
-        foundBytes += summary.totalBytes();
     }
     if (!output.summaries.empty())
         notify(Field::selectedCandidateIDs);
@@ -122,9 +136,9 @@ void CleanerStore::apply(const ScanStepOutput& output, const ScanStep& step)
         module->finishedAt = QDateTime::currentDateTime();
         module->peakFraction = 1.0;
         module->foundCount = foundCount;
-        module->foundBytes = foundBytes;
+        module->foundBytes = distinctBytesOf(output.summaries);
     }
-    scanProgress_.liveFoundBytes = foundBytesOfModules(scanProgress_);
+    scanProgress_.liveFoundBytes = liveFoundBytes();
     const auto running = std::find_if(modules.begin(), modules.end(),
                                       [](const auto& m) { return m.state == ScanModuleStatus::State::running; });
     scanProgress_.currentActivity =

@@ -16,20 +16,33 @@ bool keptBy(CategoryFilter filter, const CleanupCandidate& candidate)
 
 } // namespace
 
-std::int64_t CleanerStore::totalReclaimableBytes() const
+const FileOverlaps& CleanerStore::fileOverlaps() const
+{
+    if (!overlaps_ || overlaps_->first != categoriesRevision_)
+        overlaps_.emplace(categoriesRevision_, FileOverlaps::of(categories_));
+    return overlaps_->second;
+}
+
+std::int64_t CleanerStore::distinctBytes(const FileOverlaps::Counted& counted) const
 {
     std::int64_t sum = 0;
-    for (const auto& category : categories_)
-        sum += category.totalBytes();
-    return sum;
+    for (const auto& category : categories_) {
+        for (const auto& candidate : category.candidates) {
+            if (counted(candidate))
+                sum += candidate.allocatedBytes;
+        }
+    }
+    return sum - fileOverlaps().excess(counted);
+}
+
+std::int64_t CleanerStore::totalReclaimableBytes() const
+{
+    return distinctBytes([](const CleanupCandidate&) { return true; });
 }
 
 std::int64_t CleanerStore::safeReclaimableBytes() const
 {
-    std::int64_t sum = 0;
-    for (const auto& category : categories_)
-        sum += category.safeBytes();
-    return sum;
+    return distinctBytes([](const CleanupCandidate& candidate) { return candidate.safety == SafetyLevel::safe; });
 }
 
 std::vector<CleanupCandidate> CleanerStore::allCandidates() const
@@ -40,11 +53,19 @@ std::vector<CleanupCandidate> CleanerStore::allCandidates() const
     return all;
 }
 
+// Two cleaners that meet the same unreadable folder say so in the same words; it is listed once.
 QStringList CleanerStore::scanWarnings() const
 {
     QStringList warnings;
-    for (const auto& category : categories_)
-        warnings += category.warnings;
+    QSet<QString> listed;
+    for (const auto& category : categories_) {
+        for (const QString& warning : category.warnings) {
+            if (!listed.contains(warning)) {
+                listed.insert(warning);
+                warnings.append(warning);
+            }
+        }
+    }
     return warnings;
 }
 
@@ -106,6 +127,12 @@ CleanerStore::SelectedSummary CleanerStore::selectedSummary(std::optional<Cleanu
             add(category);
     } else if (const auto* found = summary(*kind)) {
         add(*found);
+    }
+    const auto& overlaps = fileOverlaps();
+    if (!overlaps.overlapping().empty()) {
+        summed.bytes -= overlaps.excess([&](const CleanupCandidate& candidate) {
+            return (!kind || candidate.category == *kind) && selectedCandidateIDs_.contains(candidate.id);
+        });
     }
     return summed;
 }

@@ -729,7 +729,8 @@ std::optional<QString> cliToolNote(const QString& text)
     return std::nullopt;
 }
 
-// A container cleanup that ends with several warnings reports them one a line.
+// A container cleanup that ends with several warnings reports them one a line; an item's note may
+// hold a second line too.
 std::optional<QString> eachLine(const QString& text)
 {
     if (!text.contains(QLatin1Char('\n')))
@@ -797,17 +798,30 @@ std::optional<QString> matchedContainerOrSimulatorText(const QString& text)
 
 std::optional<QString> containerOrSimulatorNote(const QString& text)
 {
-    if (auto note = eachLine(text))
-        return note;
     if (auto note = explainedFailure(text))
         return note;
     return matchedContainerOrSimulatorText(text);
 }
 
+// The note of an item whose size misses folders that could not be read; the paths stay as they are.
+std::optional<QString> sizeUnknownSentence(const QString& text)
+{
+    static const QString opening = QStringLiteral("Size unknown: could not read ");
+    if (!text.startsWith(opening) || text.size() == opening.size())
+        return std::nullopt;
+    return QStringLiteral("Chưa rõ dung lượng: không đọc được ") + text.mid(opening.size());
+}
+
 std::optional<QString> vietnameseNote(const QString& text)
 {
+    // A note of several lines (a cleaner's note, then the size-unknown note) is translated line
+    // by line, before any rule reads it as one sentence.
+    if (auto note = eachLine(text))
+        return note;
     if (auto exact = lookup(exactNotes(), text))
         return exact;
+    if (auto note = sizeUnknownSentence(text))
+        return note;
     if (auto note = countedSentence(text))
         return note;
     if (auto note = keptWorktreeNote(text))

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 QFuture<std::int64_t> ApfsSizeCalculator::measureAllocatedBytesAsync(const FileURL& url)
 {
@@ -31,6 +32,32 @@ std::int64_t ApfsSizeCalculator::measureAllocatedBytes(const FileURL& url, const
     if (S_ISDIR(st.st_mode))
         return ParallelDirectorySizeWalker::totalAllocatedBytes(url, isCancelled);
     return allocatedBytes(st);
+}
+
+ApfsSizeCalculator::Measurement ApfsSizeCalculator::measure(const FileURL& url, const CancelCheck& isCancelled)
+{
+    struct stat st {};
+    if (url.isEmpty() || !DirectorySizeLister::statPath(url.native(), false, st))
+        return {};
+    if (!S_ISDIR(st.st_mode))
+        return {allocatedBytes(st), footprintOf(st), {}};
+    auto walk = ParallelDirectorySizeWalker::measure(url, isCancelled);
+    // Walks finish in any order; sorted, two measurements of one tree compare equal.
+    std::sort(walk.shared.begin(), walk.shared.end(), [](const SharedFile& a, const SharedFile& b) {
+        return std::pair(a.key.device, a.key.inode) < std::pair(b.key.device, b.key.inode);
+    });
+    std::sort(walk.unreadable.begin(), walk.unreadable.end(),
+              [](const UnreadableFolder& a, const UnreadableFolder& b) { return a.url.native() < b.url.native(); });
+    const FileKey identity{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
+    return {walk.bytes, FileFootprint(identity, std::move(walk.shared)), std::move(walk.unreadable)};
+}
+
+FileFootprint ApfsSizeCalculator::footprintOf(const struct stat& st)
+{
+    const FileKey identity{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
+    if (st.st_nlink < 2 || S_ISDIR(st.st_mode))
+        return FileFootprint(identity, {});
+    return FileFootprint(identity, {{identity, allocatedBytes(st)}});
 }
 
 std::int64_t ApfsSizeCalculator::measureSingleFileAllocatedBytes(const FileURL& url)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <sys/stat.h>
+#include <vector>
 
 // Declared only: the engines that include this header measure synchronously, and the future's
 // header costs every one of them a large parse. Callers of the async measurement include <QFuture>.
@@ -36,6 +37,19 @@ using CancelCheck = ParallelDirectorySizeWalker::CancelCheck;
 // it frees, as `du -s -B1` counts it. isCancelled, when given, may end a folder walk early with a
 // partial total.
 [[nodiscard]] std::int64_t measureAllocatedBytes(const FileURL& url, const CancelCheck& isCancelled = {});
+
+// measureAllocatedBytes with what a sum over several items needs to count each file once, and the
+// folders in it whose contents are missing from the size (the item itself when it is a folder that
+// cannot be read), sorted by path.
+struct Measurement {
+    std::int64_t bytes = 0;
+    FileFootprint footprint;
+    std::vector<UnreadableFolder> unreadable;
+};
+[[nodiscard]] Measurement measure(const FileURL& url, const CancelCheck& isCancelled = {});
+// The footprint of an item that is not a folder, from its lstat: its identity, and itself as a
+// shared file when it has other names.
+[[nodiscard]] FileFootprint footprintOf(const struct stat& st);
 [[nodiscard]] std::int64_t measureSingleFileAllocatedBytes(const FileURL& url);
 // The folder walk without the type check: a link to a folder measures the folder it points to.
 [[nodiscard]] std::int64_t measureDirectoryAllocatedBytes(const FileURL& url, const CancelCheck& isCancelled = {});

@@ -102,6 +102,8 @@ public:
             if (!lister_.refused() && !(isCancelled_ && isCancelled_()))
                 listing = lister_.list(*path);
             subtotal += claim(listing.hardLinks) + listing.bytes;
+            if (listing.unreadable != 0)
+                noteUnreadable(*path, listing.unreadable);
             if (publish(std::move(listing.subdirectories)))
                 crew.recruit();
         }
@@ -113,6 +115,13 @@ public:
     {
         std::lock_guard lock(mutex_);
         return sum_;
+    }
+
+    // Once the walk is over.
+    ParallelDirectorySizeWalker::Measurement takeMeasurement()
+    {
+        std::lock_guard lock(mutex_);
+        return {sum_, std::move(shared_), std::move(unreadable_)};
     }
 
 private:
@@ -137,10 +146,18 @@ private:
         std::int64_t bytes = 0;
         std::lock_guard lock(mutex_);
         for (const auto& [key, size] : links) {
-            if (seen_.insert(key).second)
+            if (seen_.insert(key).second) {
                 bytes += size;
+                shared_.push_back({key, size});
+            }
         }
         return bytes;
+    }
+
+    void noteUnreadable(const std::string& path, int error)
+    {
+        std::lock_guard lock(mutex_);
+        unreadable_.push_back({FileURL::fromNative(path), error});
     }
 
     // True when more than one folder now waits, so more workers would help.
@@ -166,6 +183,8 @@ private:
     int busy_ = 0;
     std::int64_t sum_ = 0;
     std::unordered_set<FileKey> seen_;
+    std::vector<SharedFile> shared_;
+    std::vector<UnreadableFolder> unreadable_;
 };
 
 } // namespace
@@ -175,21 +194,34 @@ int ParallelDirectorySizeWalker::workerCount(unsigned processors) noexcept
     return int(std::clamp(processors, 2u, 12u));
 }
 
+ParallelDirectorySizeWalker::Measurement ParallelDirectorySizeWalker::measure(const FileURL& folder,
+                                                                             const CancelCheck& isCancelled)
+{
+    return measure(folder, isCancelled, SizingWorkerPool::shared());
+}
+
+ParallelDirectorySizeWalker::Measurement ParallelDirectorySizeWalker::measure(const FileURL& folder,
+                                                                             const CancelCheck& isCancelled,
+                                                                             SizingWorkerPool& pool)
+{
+    struct stat root {};
+    if (folder.isEmpty() || !DirectorySizeLister::statPath(folder.native(), true, root) || !S_ISDIR(root.st_mode))
+        return {};
+    PlainLister lister(folder.native(), std::uint64_t(root.st_dev));
+    WalkState state(lister, isCancelled);
+    pool.run(workerCount(activeProcessorCount()) - 1, [&state](SizingWorkerPool::Crew& crew) { state.work(crew); });
+    return state.takeMeasurement();
+}
+
 std::int64_t ParallelDirectorySizeWalker::totalAllocatedBytes(const FileURL& folder, const CancelCheck& isCancelled)
 {
-    return totalAllocatedBytes(folder, isCancelled, SizingWorkerPool::shared());
+    return measure(folder, isCancelled).bytes;
 }
 
 std::int64_t ParallelDirectorySizeWalker::totalAllocatedBytes(const FileURL& folder, const CancelCheck& isCancelled,
                                                               SizingWorkerPool& pool)
 {
-    struct stat root {};
-    if (folder.isEmpty() || !DirectorySizeLister::statPath(folder.native(), true, root) || !S_ISDIR(root.st_mode))
-        return 0;
-    PlainLister lister(folder.native(), std::uint64_t(root.st_dev));
-    WalkState state(lister, isCancelled);
-    pool.run(workerCount(activeProcessorCount()) - 1, [&state](SizingWorkerPool::Crew& crew) { state.work(crew); });
-    return state.sum();
+    return measure(folder, isCancelled, pool).bytes;
 }
 
 std::optional<std::int64_t> ParallelDirectorySizeWalker::examinedAllocatedBytes(const FileURL& folder,

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "NimbraCore/Models/FileFootprint.h"
 #include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Models/UnreadableFolder.h"
 #include "NimbraCore/Platform/DirectorySizeLister.h"
 #include "NimbraCore/Platform/EntryExamination.h"
 
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class SizingWorkerPool;
 
@@ -14,7 +17,8 @@ class SizingWorkerPool;
 // unless given): the blocks of every entry, the folders themselves included, the same bytes as
 // `du -s -B1` on a tree within one device. The root may be a symbolic link to a folder and is
 // followed; nothing below it is.
-// Only entries on the root's device count, so a volume mounted inside the tree adds nothing.
+// Only entries on the root's device count, so a volume mounted inside the tree adds nothing, and
+// neither does a bind mount inside it (see DirectorySizeLister::list).
 // A file with several hard links counts once per walk; the same file in two walks counts in each.
 // Whatever cannot be read counts 0; the result is never negative. Blocks the calling thread, which
 // takes part in the walk.
@@ -24,6 +28,17 @@ using CancelCheck = std::function<bool()>;
 
 // Threads of one walk: active processors raised to 2 and limited to 12.
 [[nodiscard]] int workerCount(unsigned processors) noexcept;
+
+// A walk's total with what a sum over several walks needs to count each file once, and the folders
+// whose contents it could not count.
+struct Measurement {
+    std::int64_t bytes = 0;
+    std::vector<SharedFile> shared;           // files with several links, each once, in no order
+    std::vector<UnreadableFolder> unreadable; // the root among them when it could not be read; no order
+};
+
+[[nodiscard]] Measurement measure(const FileURL& folder, const CancelCheck& isCancelled = {});
+[[nodiscard]] Measurement measure(const FileURL& folder, const CancelCheck& isCancelled, SizingWorkerPool& pool);
 
 [[nodiscard]] std::int64_t totalAllocatedBytes(const FileURL& folder, const CancelCheck& isCancelled = {});
 [[nodiscard]] std::int64_t totalAllocatedBytes(const FileURL& folder, const CancelCheck& isCancelled,

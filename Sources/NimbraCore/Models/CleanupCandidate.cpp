@@ -7,7 +7,13 @@ size_t qHash(const CleanupCandidate& c, size_t seed) noexcept
     seed = qHashMulti(seed, int(c.safety), int(c.deletionMethod), c.isSelectedByDefault);
     seed = qHashMulti(seed, c.warningNote.has_value(), c.warningNote.value_or(QString()));
     seed = qHash(c.cliAction, seed);
+    seed = qHashMulti(seed, c.footprint.item().device, c.footprint.item().inode);
     if (!c.identity)
         return qHashMulti(seed, false);
     return qHashMulti(seed, true, c.identity->device, c.identity->inode, c.identity->type);
+}
+
+std::int64_t allocatedBytesOf(const std::vector<CleanupCandidate>& candidates)
+{
+    return allocatedBytesOf(candidates, [](const CleanupCandidate&) { return true; });
 }

@@ -3,6 +3,7 @@
 #include "NimbraCore/Models/CleanupCategoryKind.h"
 #include "NimbraCore/Models/CliCleanupAction.h"
 #include "NimbraCore/Models/DeletionMethod.h"
+#include "NimbraCore/Models/FileFootprint.h"
 #include "NimbraCore/Models/FileURL.h"
 #include "NimbraCore/Models/ItemIdentity.h"
 #include "NimbraCore/Models/SafetyLevel.h"
@@ -16,7 +17,8 @@
 #include <vector>
 
 // One removable finding of a scan. Ids are fresh at every scan, so they never survive a rescan;
-// equality and hashing cover all thirteen fields, and selections are kept as sets of ids.
+// equality covers all fourteen fields, hashing all but the footprint's shared files, and selections
+// are kept as sets of ids. The footprint lets sums over several candidates count each file once.
 struct CleanupCandidate {
     QUuid id;
     CleanupCategoryKind category = CleanupCategoryKind::projectArtifacts;
@@ -34,19 +36,34 @@ struct CleanupCandidate {
     // leaves the item alone when the path names another entry by then; none (findings a tool
     // removes, or made where nothing recorded it) removes whatever the path names, as validated.
     std::optional<ItemIdentity> identity;
+    FileFootprint footprint;
 
     friend bool operator==(const CleanupCandidate&, const CleanupCandidate&) = default;
 };
 
 size_t qHash(const CleanupCandidate& candidate, size_t seed = 0) noexcept;
 
-// The allocated bytes of the candidates together.
-[[nodiscard]] inline std::int64_t allocatedBytesOf(const std::vector<CleanupCandidate>& candidates) noexcept
+// The allocated bytes of the candidates together, each file once (the candidates of one cleaner:
+// their own identities are not compared, the files they share are).
+[[nodiscard]] std::int64_t allocatedBytesOf(const std::vector<CleanupCandidate>& candidates);
+// The same of the candidates that `keep` answers true for.
+template <class Keep>
+[[nodiscard]] std::int64_t allocatedBytesOf(const std::vector<CleanupCandidate>& candidates, Keep keep)
 {
     std::int64_t sum = 0;
-    for (const CleanupCandidate& c : candidates)
-        sum += c.allocatedBytes;
-    return sum;
+    std::optional<DistinctByteSum> shared;
+    for (const CleanupCandidate& c : candidates) {
+        if (!keep(c))
+            continue;
+        if (c.footprint.shared().empty()) {
+            sum += c.allocatedBytes;
+            continue;
+        }
+        if (!shared)
+            shared.emplace(false);
+        shared->add(c.allocatedBytes, c.footprint);
+    }
+    return sum + (shared ? shared->total() : 0);
 }
 
 template <>

@@ -15,21 +15,17 @@ struct CleanupCategorySummary {
     QStringList warnings;
 
     [[nodiscard]] CleanupCategoryKind id() const noexcept { return kind; }
-    [[nodiscard]] std::int64_t totalBytes() const noexcept;
-    [[nodiscard]] std::int64_t safeBytes() const noexcept;
+    // The candidates' allocated bytes, each file once (allocatedBytesOf).
+    [[nodiscard]] std::int64_t totalBytes() const;
+    [[nodiscard]] std::int64_t safeBytes() const;
 };
 
-inline std::int64_t CleanupCategorySummary::totalBytes() const noexcept
+inline std::int64_t CleanupCategorySummary::totalBytes() const
 {
     return allocatedBytesOf(candidates);
 }
 
-inline std::int64_t CleanupCategorySummary::safeBytes() const noexcept
+inline std::int64_t CleanupCategorySummary::safeBytes() const
 {
-    std::int64_t sum = 0;
-    for (const auto& c : candidates) {
-        if (c.safety == SafetyLevel::safe)
-            sum += c.allocatedBytes;
-    }
-    return sum;
+    return allocatedBytesOf(candidates, [](const CleanupCandidate& c) { return c.safety == SafetyLevel::safe; });
 }

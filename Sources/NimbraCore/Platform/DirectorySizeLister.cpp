@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <linux/limits.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -78,11 +79,34 @@ void addEntry(DirectorySizeListing& listing, const struct stat& st)
 // removal frees them.
 void addUnopenedFolder(DirectorySizeListing& listing, const std::string& path, bool followRoot, std::uint64_t device)
 {
-    if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP)
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR || error == ELOOP)
         return;
     struct stat st {};
-    if (DirectorySizeLister::statPath(path, followRoot, st) && S_ISDIR(st.st_mode) && std::uint64_t(st.st_dev) == device)
+    if (DirectorySizeLister::statPath(path, followRoot, st) && S_ISDIR(st.st_mode) && std::uint64_t(st.st_dev) == device) {
         listing.bytes += blockBytes(st);
+        listing.unreadable = error;
+    }
+}
+
+// fstat of an open folder, and whether it is the root of a mount: statx tells even a bind mount of
+// the same file system, whose device is the one around it, in the same call.
+bool statFolder(int fd, struct stat& st, bool& mountRoot)
+{
+    mountRoot = false;
+#ifdef STATX_ATTR_MOUNT_ROOT
+    struct statx sx {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_MODE | STATX_INO | STATX_BLOCKS, &sx) == 0) {
+        st = {};
+        st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+        st.st_ino = sx.stx_ino;
+        st.st_mode = sx.stx_mode;
+        st.st_blocks = blkcnt_t(sx.stx_blocks);
+        mountRoot = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+        return true;
+    }
+#endif
+    return ::fstat(fd, &st) == 0;
 }
 
 } // namespace
@@ -112,13 +136,14 @@ DirectorySizeListing DirectorySizeLister::list(const std::string& path, bool fol
         return listing;
     }
     struct stat self {};
+    bool mountRoot = false;
     // Checked on the open descriptor, so a folder that became a mount point after it was listed
     // is still left out.
-    if (::fstat(fd.get(), &self) != 0 || std::uint64_t(self.st_dev) != device)
+    if (!statFolder(fd.get(), self, mountRoot) || std::uint64_t(self.st_dev) != device || (mountRoot && !followRoot))
         return listing;
     listing.bytes = blockBytes(self);
 
-    forEachDirectoryEntry(fd.get(), buffer, bufferSize, [&](std::string_view name, unsigned char type) {
+    listing.unreadable = forEachDirectoryEntry(fd.get(), buffer, bufferSize, [&](std::string_view name, unsigned char type) {
         if (type == DT_DIR) {
             listing.subdirectories.push_back(childPath(path, name));
             return;

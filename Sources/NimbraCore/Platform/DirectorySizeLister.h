@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NimbraCore/Models/FileKey.h"
 #include "NimbraCore/Platform/EntryExamination.h"
 
 #include <sys/stat.h>
@@ -12,23 +13,6 @@
 #include <utility>
 #include <vector>
 
-// The identity of one file within a size walk: the full device number and the inode number.
-struct FileKey {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-
-    friend bool operator==(const FileKey&, const FileKey&) = default;
-};
-
-template <>
-struct std::hash<FileKey> {
-    size_t operator()(const FileKey& key) const noexcept
-    {
-        const size_t h = std::hash<std::uint64_t>{}(key.device);
-        return h ^ (std::hash<std::uint64_t>{}(key.inode) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
-    }
-};
-
 // What one folder adds to a size walk: the blocks of the folder itself and of every entry in it
 // that is not a folder (files, symbolic links, sockets, FIFOs, devices; most of the last ones hold
 // no block), so that a walk adds up to what removing the tree frees, as `du -s -B1` counts it.
@@ -36,16 +20,20 @@ struct DirectorySizeListing {
     std::int64_t bytes = 0;                                  // the folder, and entries with one link
     std::vector<std::string> subdirectories;                 // folder path + "/" + name
     std::vector<std::pair<FileKey, std::int64_t>> hardLinks; // entries with two or more links
+    int unreadable = 0; // the errno when the folder could not be opened or read to its end, else 0
 };
 
 // Lists one folder for a size walk: one fstat of the opened folder, one bulk read of its entries,
 // then an fstatat relative to the folder's descriptor for each entry not already known to be a
 // folder (a link is never followed). Allocated size is st_blocks × 512. Only the root of a walk
 // (followRoot) may be reached through a symbolic link. A folder that cannot be opened adds only its
-// own blocks, as lstat (stat for a followed root) finds them; one that lies on another device than
-// `device` (a mount point) adds nothing, nor does any other entry on another device. Paths longer
-// than the system accepts are opened piece by piece. `buffer` holds at least bufferSize bytes and
-// belongs to the caller.
+// own blocks, as lstat (stat for a followed root) finds them, and says why in `unreadable` (one that
+// vanished or became a link meanwhile is no such folder). One that lies on another device than
+// `device` adds nothing, nor does any other entry on another device; below the root, neither does
+// a folder that is the root of a mount of the same device (a bind mount), which removal leaves
+// alone too (statx tells, where the kernel reports mount roots). Paths longer than the system
+// accepts are opened piece by piece. `buffer` holds at least bufferSize bytes and belongs to the
+// caller.
 namespace DirectorySizeLister {
 inline constexpr std::size_t bufferSize = 262144;
 

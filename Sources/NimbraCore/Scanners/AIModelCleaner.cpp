@@ -266,10 +266,12 @@ AIModelCleaner::StoreFindings AIModelCleaner::scanHub(const FileURL& hub, std::i
             findings.warnings.append(*refusal);
             continue;
         }
-        findings.candidates.push_back(modelCandidate(
+        CleanupCandidate made = modelCandidate(
             QStringLiteral("Hugging Face / ") + AIModelSpecs::formatHuggingFaceName(entry.url.lastComponent()),
             entry.url.path(), entry.url, entry.bytes, entry.modifiedAt,
-            QStringLiteral("Cached Hugging Face weights. Tools re-download on next use.")));
+            QStringLiteral("Cached Hugging Face weights. Tools re-download on next use."));
+        CleanerSupport::takeMeasured(made, entry.footprint, entry.unreadable);
+        findings.candidates.push_back(std::move(made));
     }
     return findings;
 }

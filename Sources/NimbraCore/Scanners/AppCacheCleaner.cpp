@@ -98,6 +98,7 @@ CleanupCandidate entryCandidate(const CacheEntry& entry, CleanupCategoryKind cat
         c.deletionMethod = DeletionMethod::trash;
         c.isSelectedByDefault = true;
     }
+    CleanerSupport::takeMeasured(c, entry.footprint, entry.unreadable);
     return c;
 }
 

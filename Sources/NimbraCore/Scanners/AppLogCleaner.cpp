@@ -137,21 +137,25 @@ CleanupCategorySummary AppLogCleaner::scan(const RunningAppsSnapshot& activeProc
     const auto onItem = [&](const FileURL& url, std::int64_t, int done, int total, std::int64_t bytes) {
         progress.item(url, done, total, bytes, 0.4 + 0.58 * double(done) / double(std::max(total, 1)));
     };
-    const std::vector<std::int64_t> sizes =
-        CacheEntryScanner::measureConcurrently(urls, [&stop] { return stop.stop_requested(); }, onItem);
+    std::vector<ApfsSizeCalculator::Measurement> measured =
+        CacheEntryScanner::measureEach(urls, [&stop] { return stop.stop_requested(); }, onItem);
     if (stop.stop_requested())
         return summary;
 
     summary.warnings = warnings;
+    CacheEntryScanner::appendUnreadable(measured, summary.warnings);
     // Liveness was decided while walking; the guard only judges the paths. Built once: its rules
     // cost far more to make than one judgement.
     const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::appLog), places, CleanerSupport::systemRoot(), {});
     ValidatedPathWalker::FolderChain folders;
     for (size_t i = 0; i < found.size(); ++i) {
-        if (ApfsSizeCalculator::holdsNothing(urls[i], sizes[i]))
+        auto& each = measured[i];
+        if (each.unreadable.empty() && ApfsSizeCalculator::holdsNothing(urls[i], each.bytes))
             continue;
-        if (auto made = candidate(found[i], sizes[i], guard, folders, summary.warnings))
+        if (auto made = candidate(found[i], each.bytes, guard, folders, summary.warnings)) {
+            CleanerSupport::takeMeasured(*made, std::move(each.footprint), each.unreadable);
             summary.candidates.push_back(std::move(*made));
+        }
     }
     CleanerSupport::sortLargestFirst(summary.candidates);
     return summary;

@@ -1,18 +1,24 @@
 #pragma once
 
+#include "NimbraCore/Models/FileFootprint.h"
 #include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Models/UnreadableFolder.h"
 
 #include <QDateTime>
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 // One measured child of a folder: the folder's URL with the child's name appended, its allocated
-// bytes, and its content modification time (absent when it could not be read).
+// bytes, its content modification time (absent when it could not be read), the files those bytes
+// belong to (for sums over several items) and the folders in it that could not be read.
 struct CacheEntry {
     FileURL url;
     std::int64_t bytes = 0;
     std::optional<QDateTime> modifiedAt;
+    FileFootprint footprint;
+    std::vector<UnreadableFolder> unreadable;
 
     friend bool operator==(const CacheEntry&, const CacheEntry&) = default;
 };

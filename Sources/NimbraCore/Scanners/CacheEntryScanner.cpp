@@ -9,6 +9,8 @@
 #include "NimbraCore/Scanners/FolderNames.h"
 #include "NimbraCore/Scanners/PackageManagerCacheSpecs.h"
 
+#include <QSet>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -116,16 +118,52 @@ EntryScan CacheEntryScanner::scan(const FileURL& folder, bool omitEmpty, const N
     urls.reserve(kept.size());
     for (const Kept& item : kept)
         urls.push_back(item.url);
-    const std::vector<std::int64_t> sizes = measureConcurrently(urls, isCancelled, onItem);
+    std::vector<ApfsSizeCalculator::Measurement> measured = measureEach(urls, isCancelled, onItem);
     if (flag.isCancelled())
         return {{}, result.warnings};
 
     for (size_t i = 0; i < kept.size(); ++i) {
-        if (omitEmpty && ApfsSizeCalculator::holdsNothing(kept[i].st, sizes[i]))
+        auto& each = measured[i];
+        // An item whose every folder is unreadable may still hold something: it stays, with its note.
+        if (omitEmpty && each.unreadable.empty() && ApfsSizeCalculator::holdsNothing(kept[i].st, each.bytes))
             continue;
-        result.entries.push_back({kept[i].url, sizes[i], entryModifiedAt(dir.get(), kept[i].raw)});
+        result.entries.push_back({kept[i].url, each.bytes, entryModifiedAt(dir.get(), kept[i].raw),
+                                  std::move(each.footprint), each.unreadable});
     }
+    appendUnreadable(measured, result.warnings);
     return result;
+}
+
+std::vector<ApfsSizeCalculator::Measurement> CacheEntryScanner::measureEach(const std::vector<FileURL>& urls,
+                                                                            const CancelCheck& isCancelled,
+                                                                            const MeasuredItemHandler& onItem)
+{
+    std::vector<ApfsSizeCalculator::Measurement> measured(urls.size());
+    const ItemMeasure measure = [&](size_t i) -> std::optional<std::int64_t> {
+        measured[i] = ApfsSizeCalculator::measure(urls[i], isCancelled);
+        return measured[i].bytes;
+    };
+    const auto sizes = measureConcurrently(urls, measure, isCancelled, onItem);
+    for (size_t i = 0; i < urls.size(); ++i) {
+        if (!sizes[i])
+            measured[i] = {};
+    }
+    return measured;
+}
+
+void CacheEntryScanner::appendUnreadable(const std::vector<ApfsSizeCalculator::Measurement>& measurements,
+                                         QStringList& warnings)
+{
+    QSet<QString> named(warnings.begin(), warnings.end());
+    for (const auto& measurement : measurements) {
+        for (const UnreadableFolder& folder : measurement.unreadable) {
+            QString warning = CleanerSupport::cannotRead(folder.url, folder.error);
+            if (!named.contains(warning)) {
+                named.insert(warning);
+                warnings.append(std::move(warning));
+            }
+        }
+    }
 }
 
 std::vector<std::int64_t> CacheEntryScanner::measureConcurrently(const std::vector<FileURL>& urls,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
 #include "NimbraCore/Models/FileURL.h"
 #include "NimbraCore/Models/ScanFunctionTypes.h"
 #include "NimbraCore/Scanners/EntryScan.h"
@@ -22,7 +23,9 @@ using CancelCheck = std::function<bool()>;
 
 // Children named "bin", "avd" or "debug.keystore" (any case or Unicode form) are never returned.
 // A child that cannot be examined, or a child folder that cannot be opened, gives the warning
-// "Cannot read <path>: <reason>" and no entry. A folder that exists but cannot be listed gives one
+// "Cannot read <path>: <reason>" and no entry. A folder deeper in a returned child that cannot be
+// read is named in that entry's `unreadable` and gives the same warning, after those of the
+// children, once whatever the number of entries that meet it. A folder that exists but cannot be listed gives one
 // such warning and no entries; a missing folder gives nothing. omitEmpty drops children that hold
 // nothing (ApfsSizeCalculator::holdsNothing). Once stop is requested the scan ends early with no entries, keeping the warnings met
 // before. onItem is called from measuring threads, possibly several at once, in the order
@@ -35,6 +38,16 @@ using CancelCheck = std::function<bool()>;
 [[nodiscard]] std::vector<std::int64_t> measureConcurrently(const std::vector<FileURL>& urls,
                                                             const CancelCheck& isCancelled = {},
                                                             const MeasuredItemHandler& onItem = {});
+
+// measureConcurrently with the whole measurement of each URL (ApfsSizeCalculator::measure); an item
+// skipped or finished after isCancelled answers true stays empty.
+[[nodiscard]] std::vector<ApfsSizeCalculator::Measurement> measureEach(const std::vector<FileURL>& urls,
+                                                                       const CancelCheck& isCancelled = {},
+                                                                       const MeasuredItemHandler& onItem = {});
+
+// The warning "Cannot read <path>: <reason>" of every folder the measurements could not read, once
+// each, in the order met; a folder already named in `warnings` is not named again.
+void appendUnreadable(const std::vector<ApfsSizeCalculator::Measurement>& measurements, QStringList& warnings);
 
 // Measures item i of urls; none leaves the item out. Called from several threads at once.
 using ItemMeasure = std::function<std::optional<std::int64_t>(size_t index)>;

@@ -1,5 +1,7 @@
 #include "NimbraCore/Scanners/CleanerSupport.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -69,6 +71,25 @@ QString cannotRead(const FileURL& url, int error)
 bool isUnreadableWarning(const QString& warning)
 {
     return warning.startsWith(QLatin1String("Cannot read "));
+}
+
+std::optional<QString> sizeUnknownNote(const std::vector<UnreadableFolder>& folders)
+{
+    if (folders.empty())
+        return std::nullopt;
+    QStringList paths;
+    for (const UnreadableFolder& folder : folders)
+        paths.append(folder.url.path());
+    return QStringLiteral("Size unknown: could not read ") + paths.join(QStringLiteral(", "));
+}
+
+void takeMeasured(CleanupCandidate& candidate, FileFootprint footprint, const std::vector<UnreadableFolder>& unreadable)
+{
+    candidate.footprint = std::move(footprint);
+    const auto note = sizeUnknownNote(unreadable);
+    if (!note)
+        return;
+    candidate.warningNote = candidate.warningNote ? *candidate.warningNote + QLatin1Char('\n') + *note : *note;
 }
 
 void sortLargestFirst(std::vector<CleanupCandidate>& candidates)

@@ -7,6 +7,7 @@
 #include "NimbraCore/Models/CleanupItemOutcome.h"
 #include "NimbraCore/Models/RunningAppsSnapshot.h"
 #include "NimbraCore/Models/ScanFunctionTypes.h"
+#include "NimbraCore/Models/UnreadableFolder.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -52,6 +53,13 @@ namespace CleanerSupport {
 // Whether a warning of a summary is one of cannotRead's (a place that could not be read) rather
 // than a note (a refusal, a missing tool, an item kept for a reason).
 [[nodiscard]] bool isUnreadableWarning(const QString& warning);
+
+// "Size unknown: could not read <path>[, <path>…]" for the folders inside an item whose contents
+// its size misses; none when there are none.
+[[nodiscard]] std::optional<QString> sizeUnknownNote(const std::vector<UnreadableFolder>& folders);
+// Gives the candidate what its measurement found besides its size: the footprint, and the
+// size-unknown note on a line after the cleaner's own note (or as the note).
+void takeMeasured(CleanupCandidate& candidate, FileFootprint footprint, const std::vector<UnreadableFolder>& unreadable);
 
 // Largest first; candidates of equal size keep their order.
 void sortLargestFirst(std::vector<CleanupCandidate>& candidates);

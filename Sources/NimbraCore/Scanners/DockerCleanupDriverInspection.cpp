@@ -85,7 +85,7 @@ CleanupCandidate DockerCleanupDriver::candidate(const ContainerRuntimeKind& kind
     const CliCleanupAction action = kind.kind() == RuntimeCase::dockerDesktop ? CliCleanupAction::dockerSafePrune()
                                                                        : CliCleanupAction::containerRuntimePrune(kind);
     return CleanupCandidate{QUuid::createUuid(), CleanupCategoryKind::docker, kind.displayName(), texts.subtitle, url, bytes,
-                            std::nullopt, SafetyLevel::caution, DeletionMethod::cliPrune, false, texts.warningNote, action};
+                            std::nullopt, SafetyLevel::caution, DeletionMethod::cliPrune, false, texts.warningNote, action, {}};
 }
 
 QString DockerCleanupDriver::notRunningMessage(const ContainerRuntimeKind& kind, const QString& stderrText)

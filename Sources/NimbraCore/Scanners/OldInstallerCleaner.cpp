@@ -170,11 +170,12 @@ EntryScan measuredInstallers(const std::vector<FileURL>& kept, const CancelCheck
             });
         };
     }
-    const std::vector<std::int64_t> sizes = CacheEntryScanner::measureConcurrently(kept, isCancelled, onItem);
+    std::vector<ApfsSizeCalculator::Measurement> measured = CacheEntryScanner::measureEach(kept, isCancelled, onItem);
     EntryScan result;
     for (size_t i = 0; i < kept.size(); ++i) {
-        if (sizes[i] >= 1)
-            result.entries.push_back({kept[i], sizes[i], CleanerSupport::modifiedDate(kept[i])});
+        if (measured[i].bytes >= 1)
+            result.entries.push_back({kept[i], measured[i].bytes, CleanerSupport::modifiedDate(kept[i]),
+                                      std::move(measured[i].footprint), {}});
     }
     return result;
 }
@@ -234,6 +235,7 @@ CleanupCandidate installerCandidate(const CacheEntry& entry, const std::optional
     } else {
         c.warningNote = QStringLiteral("Downloaded within the last 7 days.");
     }
+    c.footprint = entry.footprint;
     return c;
 }
 

@@ -120,17 +120,15 @@ public:
             return;
         throttle_.emit(count, count == 1, [&] {
             onProgress_({QStringLiteral("Scanning personal files"), ScanPathFormatter::compact(folder, home_), count,
-                         std::nullopt, foundBytes_, std::nullopt});
+                         std::nullopt, 0, std::nullopt});
         });
     }
 
     void listed(std::vector<ScannedPersonalFile>& files, bool inDownloads) override
     {
         for (ScannedPersonalFile& file : files) {
-            if (PersonalFileWalker::keeps(file, options_, inDownloads)) {
-                foundBytes_ += file.allocatedBytes;
+            if (PersonalFileWalker::keeps(file, options_, inDownloads))
                 result_.files.push_back(std::move(file));
-            }
         }
     }
 
@@ -148,7 +146,6 @@ private:
     const FileURL& home_;
     const ScanProgressHandler& onProgress_;
     ScanProgressThrottle throttle_;
-    std::int64_t foundBytes_ = 0;
     PersonalFileWalker::Result result_;
 };
 

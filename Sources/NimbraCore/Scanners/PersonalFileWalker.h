@@ -38,8 +38,9 @@ struct Result {
 
 // The walk, blocking the calling thread. Roots that are not real folders are dropped silently; the
 // roots are walked in the order given, depth first. onProgress is called on the calling thread,
-// at most once per 0.12 s (the first folder always). Once stop is requested the walk ends at the
-// next folder or entry and returns no files, keeping the warnings met so far.
+// at most once per 0.12 s (the first folder always), with the folders taken in; its found bytes
+// stay 0, since the files a walk lists are not yet what its callers offer. Once stop is requested
+// the walk ends at the next folder or entry and returns no files, keeping the warnings met so far.
 [[nodiscard]] Result scan(const std::vector<FileURL>& roots, const Options& options, const FileURL& home,
                           const ScanProgressHandler& onProgress = {}, std::stop_token stop = {});
 

@@ -99,7 +99,7 @@ public:
             return;
         reported_ = true;
         onProgress_({QStringLiteral("Scanning personal files"), ScanPathFormatter::compact(folder, home_), count,
-                     std::nullopt, foundBytesSoFar(), std::nullopt});
+                     std::nullopt, 0, std::nullopt});
     }
 
     // Once the flight is complete: no more writers.
@@ -114,24 +114,12 @@ public:
     }
 
 private:
-    std::int64_t foundBytesSoFar()
-    {
-        const std::lock_guard lock(flight_.mutex);
-        for (; counted_ < flight_.files.size(); ++counted_) {
-            if (PersonalFileWalker::keeps(flight_.files[counted_], options_, flight_.filesInDownloads[counted_]))
-                foundBytes_ += flight_.files[counted_].allocatedBytes;
-        }
-        return foundBytes_;
-    }
-
     Flight& flight_;
     const WalkOptions& options_;
     const FileURL& home_;
     const ScanProgressHandler& onProgress_;
     ScanProgressThrottle throttle_;
     bool reported_ = false;
-    size_t counted_ = 0;
-    std::int64_t foundBytes_ = 0;
 };
 
 // What the leader's walk meets goes into the flight, and the leader reports its own progress.

@@ -177,8 +177,9 @@ std::vector<DiscoveredArtifact> validatedArtifacts(std::vector<DiscoveredArtifac
     return kept;
 }
 
-std::vector<std::int64_t> measuredArtifacts(const std::vector<DiscoveredArtifact>& kept, const CancelCheck& isCancelled,
-                                            const ScanProgressHandler& onProgress)
+std::vector<ApfsSizeCalculator::Measurement> measuredArtifacts(const std::vector<DiscoveredArtifact>& kept,
+                                                               const CancelCheck& isCancelled,
+                                                               const ScanProgressHandler& onProgress)
 {
     std::vector<FileURL> urls;
     QHash<FileURL, QString> displayNames;
@@ -200,7 +201,7 @@ std::vector<std::int64_t> measuredArtifacts(const std::vector<DiscoveredArtifact
             });
         };
     }
-    return CacheEntryScanner::measureConcurrently(urls, isCancelled, onItem);
+    return CacheEntryScanner::measureEach(urls, isCancelled, onItem);
 }
 
 std::optional<QString> warningNote(const DiscoveredArtifact& artifact)
@@ -241,16 +242,21 @@ ScanResult scanRoots(const std::vector<FileURL>& roots, const FileURL& home, con
     const std::vector<DiscoveredArtifact> kept = validatedArtifacts(walker.takeArtifacts(), roots, home, isCancelled, refusals);
     if (isCancelled())
         return {};
-    const std::vector<std::int64_t> sizes = measuredArtifacts(kept, isCancelled, onProgress);
+    std::vector<ApfsSizeCalculator::Measurement> measured = measuredArtifacts(kept, isCancelled, onProgress);
     if (isCancelled())
         return {};
     ScanResult result;
-    for (size_t i = 0; i < std::min(kept.size(), sizes.size()); ++i) {
-        if (!ApfsSizeCalculator::holdsNothing(kept[i].url, sizes[i]))
-            result.candidates.push_back(artifactCandidate(kept[i], sizes[i]));
+    for (size_t i = 0; i < std::min(kept.size(), measured.size()); ++i) {
+        auto& each = measured[i];
+        if (!each.unreadable.empty() || !ApfsSizeCalculator::holdsNothing(kept[i].url, each.bytes)) {
+            CleanupCandidate made = artifactCandidate(kept[i], each.bytes);
+            CleanerSupport::takeMeasured(made, std::move(each.footprint), each.unreadable);
+            result.candidates.push_back(std::move(made));
+        }
     }
     CleanerSupport::sortLargestFirst(result.candidates);
     result.warnings = walker.warnings() + refusals;
+    CacheEntryScanner::appendUnreadable(measured, result.warnings);
     return result;
 }
 

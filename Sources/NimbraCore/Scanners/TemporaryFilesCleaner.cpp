@@ -237,7 +237,7 @@ EntryScan TemporaryFilesCleaner::scanSync(const FileURL& root, std::uint32_t own
     EntryScan result;
     for (size_t i = 0; i < items->size(); ++i) {
         if (sizes[i] && *sizes[i] >= minimumBytes)
-            result.entries.push_back({urls[i], *sizes[i], CleanerSupport::modificationTime((*items)[i].st)});
+            result.entries.push_back({urls[i], *sizes[i], CleanerSupport::modificationTime((*items)[i].st), {}, {}});
     }
     return result;
 }

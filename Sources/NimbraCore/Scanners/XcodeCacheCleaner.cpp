@@ -191,8 +191,10 @@ std::optional<CleanupCandidate> XcodeCacheCleaner::candidate(const CacheEntry& e
         warnings.append(*refusal);
         return std::nullopt;
     }
-    return folderEntryCandidate(title + QStringLiteral(" / ") + entry.url.lastComponent(), entry.url, entry.bytes,
-                                entry.modifiedAt, safety, selected, note);
+    CleanupCandidate made = folderEntryCandidate(title + QStringLiteral(" / ") + entry.url.lastComponent(), entry.url,
+                                                 entry.bytes, entry.modifiedAt, safety, selected, note);
+    CleanerSupport::takeMeasured(made, entry.footprint, entry.unreadable);
+    return made;
 }
 
 CleanupCandidate XcodeCacheCleaner::folderEntryCandidate(const QString& displayName, const FileURL& url,

@@ -81,7 +81,8 @@ TEST(CleanerStoreScan, StepsRunTogetherOnWorkersAndTheirResultsLandInCategoryOrd
     EXPECT_TRUE(progress.runningTitles.isEmpty());
     EXPECT_FALSE(progress.currentActivity);
     EXPECT_EQ(progress.inspectedCount, 3);
-    EXPECT_EQ(progress.liveFoundBytes, 40 + 65 + 3) << "completion replaces the reported bytes with every summary's";
+    EXPECT_EQ(progress.liveFoundBytes, 40 + 65 + 2) << "completion replaces the reported bytes with what the results hold";
+    EXPECT_EQ(progress.liveFoundBytes, store->totalReclaimableBytes());
     const auto* caches = moduleOf(*store, "caches");
     ASSERT_TRUE(caches);
     EXPECT_EQ(caches->state, State::completed);
@@ -349,4 +350,44 @@ TEST(CleanerStoreScan, StartIsRefusedWhileAScanOrACleanupRuns)
     ASSERT_TRUE(waitUntil([&] { return scanEnded(*store); }));
     EXPECT_EQ(*runs, 1);
     EXPECT_EQ(fixture.calls->detect, 2);
+}
+
+// The progress card shows as the scan starts: never the last scan's figures, and its found bytes
+// never above what the results hold (a file two categories offer counts once, as in their total).
+TEST(CleanerStoreScan, ARescanStartsFromNothingAndFoundBytesEndAtTheTotal)
+{
+    RunFixture fixture;
+    const FileKey shared{3, 30};
+    auto cache = makeCandidate(K::appCaches, 700, SafetyLevel::safe, true, "cache");
+    cache.footprint = FileFootprint({3, 1}, {{shared, 200}});
+    auto log = makeCandidate(K::appLogs, 300, SafetyLevel::safe, true, "log");
+    log.footprint = FileFootprint({3, 2}, {{shared, 200}});
+    fixture.services.scanSteps = {
+        fakeStep("caches", [cache](const ScanProgressHandler& onProgress, std::stop_token) {
+            onProgress(update("Scanning", 1, 1, 700));
+            return outputOf({makeSummary(K::appCaches, {cache})});
+        }),
+        fakeStep("logs", [log](const ScanProgressHandler& onProgress, std::stop_token) {
+            onProgress(update("Scanning", 1, 1, 300));
+            return outputOf({makeSummary(K::appLogs, {log})});
+        }),
+    };
+    const auto store = fixture.make();
+    store->startScan();
+    ASSERT_TRUE(waitUntil([&] { return scanEnded(*store); }));
+    EXPECT_EQ(store->scanProgress().completedSteps, 2);
+    EXPECT_EQ(store->totalReclaimableBytes(), 800);
+    EXPECT_EQ(store->scanProgress().liveFoundBytes, 800) << "the shared file once, as in the total";
+
+    store->startScan();
+    const ScanProgress& restart = store->scanProgress();
+    EXPECT_TRUE(store->isScanning());
+    EXPECT_EQ(restart.completedSteps, 0) << "at once, before the scan's own start";
+    EXPECT_EQ(restart.totalSteps, 2);
+    EXPECT_EQ(restart.liveFoundBytes, 0);
+    EXPECT_EQ(restart.inspectedCount, 0);
+    EXPECT_EQ(restart.modules.size(), 2u);
+    EXPECT_LT(restart.detailedFraction(), 0.1) << "a starting module, not the last scan's 100 %";
+    ASSERT_TRUE(waitUntil([&] { return scanEnded(*store); }));
+    EXPECT_EQ(store->scanProgress().liveFoundBytes, 800);
 }

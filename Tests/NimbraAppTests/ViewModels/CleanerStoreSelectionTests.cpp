@@ -47,7 +47,7 @@ TEST_F(SelectionTest, TotalsAndListsFollowCategoryOrder)
     EXPECT_EQ(store->safeReclaimableBytes(), 107);
     EXPECT_EQ(ids(store->allCandidates()),
               (std::vector<QUuid>{cacheSafe.id, cacheCaution.id, logA.id, logB.id, dockerImage.id}));
-    EXPECT_EQ(store->scanWarnings(), (QStringList{"cache warning", "log warning", "cache warning"}));
+    EXPECT_EQ(store->scanWarnings(), (QStringList{"cache warning", "log warning"})) << "a warning two categories share, once";
 
     store->setSelected(std::vector<QUuid>{dockerImage.id, logB.id, cacheSafe.id, QUuid::createUuid()}, true);
     EXPECT_EQ(ids(store->selectedCandidates()), (std::vector<QUuid>{cacheSafe.id, logB.id, dockerImage.id}));
@@ -160,4 +160,41 @@ TEST_F(SelectionTest, EveryChangeOfTheSelectionIsJournaled)
     store->setAISessionRetentionDays(14);
     EXPECT_GT(journal.revision(), beforeRetention);
     EXPECT_FALSE(journal.since(beforeRetention));
+}
+
+// Each sum counts a file once, as du does over several items: a file with other names inside two
+// candidates, and one file offered by two categories.
+TEST(SelectionTotals, EachFileCountsOnceInEverySum)
+{
+    FixtureHome home;
+    PreferencesFile preferences;
+    CleanerStore store(countingServices(home.url(), std::make_shared<ServiceCalls>()), HostActions::inert(),
+                       preferences.open());
+    const FileKey linked{7, 100};
+    const FileKey installer{7, 200};
+    auto cacheA = makeCandidate(K::appCaches, 3'141'632, SafetyLevel::safe, true, "alpha");
+    cacheA.footprint = FileFootprint({7, 1}, {{linked, 1'003'520}});
+    auto cacheB = makeCandidate(K::appCaches, 1'500'000, SafetyLevel::safe, true, "beta");
+    cacheB.footprint = FileFootprint({7, 2}, {{linked, 1'003'520}});
+    auto installerOld = makeCandidate(K::oldInstallers, 80'000, SafetyLevel::caution, false, "tool.deb");
+    installerOld.footprint = FileFootprint(installer, {});
+    auto installerLarge = makeCandidate(K::largeFiles, 80'000, SafetyLevel::caution, false, "tool.deb");
+    installerLarge.footprint = FileFootprint(installer, {});
+    const auto plain = makeCandidate(K::appLogs, 500, SafetyLevel::safe, true, "log");
+    store.setCategories({makeSummary(K::appCaches, {cacheA, cacheB}), makeSummary(K::appLogs, {plain}),
+                         makeSummary(K::oldInstallers, {installerOld}), makeSummary(K::largeFiles, {installerLarge})});
+
+    const std::int64_t caches = 3'141'632 + 1'500'000 - 1'003'520;
+    EXPECT_EQ(store.categories()[0].totalBytes(), caches);
+    EXPECT_EQ(store.categories()[0].safeBytes(), caches);
+    EXPECT_EQ(store.totalReclaimableBytes(), caches + 500 + 80'000);
+    EXPECT_EQ(store.safeReclaimableBytes(), caches + 500);
+
+    store.setSelected(std::vector<QUuid>{cacheA.id, installerOld.id, installerLarge.id}, true);
+    EXPECT_EQ(store.selectedSummary(K::appCaches), (CleanerStore::SelectedSummary{1, 3'141'632}))
+        << "alone, an item counts all it holds";
+    store.setSelected(cacheB, true);
+    EXPECT_EQ(store.selectedSummary(K::appCaches), (CleanerStore::SelectedSummary{2, caches}));
+    EXPECT_EQ(store.selectedSummary(K::largeFiles), (CleanerStore::SelectedSummary{1, 80'000}));
+    EXPECT_EQ(store.selectedBytes(), caches + 80'000) << "the installer both categories offer, once";
 }

@@ -587,6 +587,58 @@ TEST(UninstallerStoreOrphaned, RemovalDropsWhatSucceededAndKeepsFailuresTicked)
     EXPECT_TRUE(store->uninstaller().hasScannedOrphaned);
 }
 
+// A cache folder a category cleanup trashed may also be an orphaned leftover, or a leftover of the
+// application open in the detail pane: after any run, and whenever the screen is shown again, no
+// list offers what is gone, nor keeps its tick.
+TEST(UninstallerStoreOrphaned, WhatAnyRunTookLeavesTheOrphanedAndLeftoverLists)
+{
+    OrphanFixture fixture;
+    struct Disk {
+        std::mutex mutex;
+        QSet<QString> gone;
+    };
+    const auto disk = std::make_shared<Disk>();
+    fixture.base.services.isGone = [disk](const FileURL& url) {
+        const std::lock_guard lock(disk->mutex);
+        return disk->gone.contains(url.path());
+    };
+    fixture.base.services.cleanItem = [disk](const CleanupCandidate& c, const CleanupOptions&) {
+        const std::lock_guard lock(disk->mutex);
+        disk->gone.insert(c.url.path());
+        return CleanerServices::Outcomes{CleanupItemOutcome::make(c.id, c.displayName, c.url, c.allocatedBytes,
+                                                                  OutcomeStatus::succeeded)};
+    };
+    const AppLeftoverItem config = makeLeftover("installed-config", 5);
+    const AppLeftoverItem cacheLeftover = fixture.one; // the same folder, found again for the application
+    (*fixture.leftovers)[fixture.apps->front().pathKey] = AppLeftoverSearch{{config, cacheLeftover}, {}};
+    auto store = fixture.withSelected(fixture.apps->front());
+    store->scanOrphanedLeftovers(false);
+    ASSERT_TRUE(waitUntil([&] { return store->uninstaller().hasScannedOrphaned; }));
+    store->setOrphanedGroupSelected(fixture.groups[0], true);
+
+    auto cache = makeCandidate(CleanupCategoryKind::appCaches, 10, SafetyLevel::safe, true, "one");
+    cache.url = fixture.one.url;
+    store->setCategories({makeSummary(CleanupCategoryKind::appCaches, {cache})});
+    store->setSelected(cache, true);
+    store->executeCleanup(CleanupCategoryKind::appCaches);
+    ASSERT_TRUE(waitUntil([&] { return runFinished(*store); }));
+
+    const auto& state = store->uninstaller();
+    ASSERT_EQ(state.orphanedGroups.size(), 2u);
+    EXPECT_EQ(state.orphanedGroups[0].items, (std::vector{fixture.two, fixture.locked}));
+    EXPECT_EQ(state.selectedOrphanedIDs, QSet<QUuid>{fixture.two.id});
+    EXPECT_EQ(state.leftovers, std::vector{config});
+    EXPECT_FALSE(state.selectedLeftoverIDs.contains(cacheLeftover.id));
+
+    {
+        const std::lock_guard lock(disk->mutex);
+        disk->gone.insert(fixture.other.url.path()); // removed by hand meanwhile
+    }
+    store->dropGoneItems();
+    ASSERT_EQ(store->uninstaller().orphanedGroups.size(), 1u) << "a group left empty goes";
+    EXPECT_EQ(store->uninstaller().orphanedGroups[0].displayName, QStringLiteral("Tool"));
+}
+
 TEST(UninstallerStoreOrphaned, CancelledBeforeTheFirstItemRemovesNothing)
 {
     OrphanFixture fixture;

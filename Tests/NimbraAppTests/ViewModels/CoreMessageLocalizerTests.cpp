@@ -308,6 +308,11 @@ TEST(CoreMessageLocalizer, NotePatterns)
         {"Cannot read /home/ana/gone: No such file or directory",
          "Không đọc được /home/ana/gone: Không có tệp hoặc thư mục này"},
         {"Cannot read /home/ana/odd: Error 4242", "Không đọc được /home/ana/odd: Lỗi 4242"},
+        // An item whose size misses folders it could not read; after a cleaner's note, line by line.
+        {"Size unknown: could not read /home/ana/.cache/x/locked, /home/ana/.cache/x/other",
+         "Chưa rõ dung lượng: không đọc được /home/ana/.cache/x/locked, /home/ana/.cache/x/other"},
+        {"Tools re-download this on next use.\nSize unknown: could not read /home/ana/.cache/pip/locked",
+         "Công cụ sẽ tự tải lại khi bạn dùng lần tới.\nChưa rõ dung lượng: không đọc được /home/ana/.cache/pip/locked"},
         {"Skipped /home/ana/x: Read-only file system", "Đã bỏ qua /home/ana/x: Hệ thống tệp chỉ đọc"},
         {"Blocked by rule 'ssh': /home/ana/.ssh", "Bị chặn bởi quy tắc 'ssh': /home/ana/.ssh"},
         {"In use by a running process (/usr/bin/code): /home/ana/.config/Code",

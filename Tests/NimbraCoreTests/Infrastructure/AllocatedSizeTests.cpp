@@ -141,6 +141,37 @@ TEST(AllocatedSize, HardLinksCountOncePerMeasurement)
     EXPECT_EQ(measure(home.url("tree/one")), FixtureHome::allocatedBytes(original) + ownBlocks(home, {"tree/one"}));
 }
 
+TEST(AllocatedSize, MeasurementNamesTheFilesWithOtherNamesOnceForSumsOverItems)
+{
+    FixtureHome home;
+    const FileURL original = home.file("tree/one/original", 40000);
+    home.hardLink("tree/two/second", "tree/one/original");
+    home.file("tree/plain", 5000);
+    const FileURL single = home.hardLink("outside", "tree/one/original");
+
+    const ApfsSizeCalculator::Measurement tree = ApfsSizeCalculator::measure(home.url("tree"));
+    EXPECT_EQ(tree.bytes, measure(home.url("tree")));
+    struct stat st {};
+    ASSERT_EQ(::lstat(original.c_str(), &st), 0);
+    const SharedFile shared{{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)}, FixtureHome::allocatedBytes(original)};
+    EXPECT_EQ(std::vector<SharedFile>(tree.footprint.shared().begin(), tree.footprint.shared().end()),
+              std::vector<SharedFile>{shared})
+        << "met twice in the tree, named once; the plain file not at all";
+    ASSERT_EQ(::lstat(home.url("tree").c_str(), &st), 0);
+    EXPECT_EQ(tree.footprint.item(), (FileKey{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)}));
+    EXPECT_TRUE(tree.unreadable.empty());
+
+    const ApfsSizeCalculator::Measurement file = ApfsSizeCalculator::measure(single);
+    EXPECT_EQ(file.footprint.item(), shared.key) << "a file item is its own identity";
+    EXPECT_EQ(std::vector<SharedFile>(file.footprint.shared().begin(), file.footprint.shared().end()),
+              std::vector<SharedFile>{shared});
+
+    DistinctByteSum sum(true);
+    sum.add(tree.bytes, tree.footprint);
+    sum.add(file.bytes, file.footprint);
+    EXPECT_EQ(sum.total(), FixtureHome::treeBytes(home.url("tree"))) << "as du counts the two together";
+}
+
 TEST(AllocatedSize, LinksInsideTheTreeAreNeverFollowedButALinkedRootIs)
 {
     FixtureHome home;
@@ -190,6 +221,9 @@ TEST(AllocatedSize, UnreadableFolderAddsItsOwnBlocksWhileSiblingsCount)
     EXPECT_EQ(measure(home.url("tree")), FixtureHome::allocatedBytes(sibling) + folders)
         << "what the locked folder holds adds nothing";
     EXPECT_EQ(measure(home.url("tree/locked")), ownBlocks(home, {"tree/locked"}));
+    EXPECT_EQ(ApfsSizeCalculator::measure(home.url("tree")).unreadable,
+              (std::vector<UnreadableFolder>{{home.url("tree/locked"), EACCES}}))
+        << "what the size misses is named";
     ExaminedNames names;
     EXPECT_EQ(examined(home.url("tree"), names.levels(2)), std::nullopt) << "a judged folder it cannot read refuses";
     EXPECT_EQ(examined(home.url("tree"), names.levels(1)), FixtureHome::allocatedBytes(sibling) + folders)
@@ -289,6 +323,30 @@ TEST(AllocatedSize, StaysOnTheDeviceOfTheMeasuredItem)
             return "the mounted volume below the tree added to it: " + std::to_string(tree);
         if (const std::int64_t volume = measure(mountPoint); volume < 300000)
             return "measured on its own, the mounted volume counts only " + std::to_string(volume);
+        return {};
+    });
+    if (!answer)
+        GTEST_SKIP() << PrivateMountNamespace::unavailable;
+    EXPECT_EQ(*answer, "");
+}
+
+// Removal leaves a bind mount inside an item alone; it shares the device of the folder around it.
+TEST(AllocatedSize, ABindMountInsideTheTreeAddsNothing)
+{
+    FixtureHome home;
+    home.file("tree/own", 8000);
+    const FileURL mountPoint = home.folder("tree/bound");
+    home.file("elsewhere/big", 300000);
+    const std::int64_t aroundTheMount = ownBlocks(home, {"tree", "tree/own"});
+    const std::int64_t elsewhere = measure(home.url("elsewhere"));
+
+    const auto answer = PrivateMountNamespace::run([&]() -> std::string {
+        if (!PrivateMountNamespace::bindMount(home.url("elsewhere"), mountPoint))
+            return "bind mount refused";
+        if (const std::int64_t tree = measure(home.url("tree")); tree != aroundTheMount)
+            return "the bind mount below the tree added to it: " + std::to_string(tree);
+        if (const std::int64_t bound = measure(mountPoint); bound != elsewhere)
+            return "measured on its own, the mounted folder counts " + std::to_string(bound);
         return {};
     });
     if (!answer)

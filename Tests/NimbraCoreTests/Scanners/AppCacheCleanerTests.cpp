@@ -2,6 +2,7 @@
 
 #include "NimbraCoreTests/Infrastructure/SafetyTestSupport.h"
 #include "NimbraCoreTests/Scanners/CleanerTestSupport.h"
+#include "TestSupport/UnprivilegedScope.h"
 
 #include <gtest/gtest.h>
 
@@ -177,6 +178,55 @@ TEST_F(AppCacheCleanerTest, ScanOffersMeasuredCachesAndTrashEntriesInSizeOrder)
     EXPECT_EQ(entry.warningNote, QStringLiteral("Emptying the Trash deletes this permanently."));
     EXPECT_EQ(named(result.trash, "emptyFolder").allocatedBytes, blocksOf(named(result.trash, "emptyFolder").url))
         << "an empty folder in the Trash still occupies its own blocks";
+}
+
+// A cache folder that holds a folder the user cannot read measures short: its note says so and
+// names the folder, and the category warns of the folder once.
+TEST_F(AppCacheCleanerTest, AFolderItCannotReadInsideACacheIsNamedInTheCacheNote)
+{
+    cache("example-browser/Default/data", 8192);
+    cache("example-browser/locked/inner", 64 * 1024);
+    cache("example-browser/also-locked/inner", 64 * 1024);
+    cache("plain/data");
+    fixture.setMode("home/.cache/example-browser/locked", 0);
+    fixture.setMode("home/.cache/example-browser/also-locked", 0);
+    AppCacheCleaner::ScanResult result;
+    {
+        const UnprivilegedScope unprivileged(fixture);
+        if (unprivileged.active())
+            result = cleaner().scan({});
+    }
+    fixture.setMode("home/.cache/example-browser/locked", 0755);
+    fixture.setMode("home/.cache/example-browser/also-locked", 0755);
+    if (result.appCaches.candidates.empty())
+        GTEST_SKIP() << "cannot drop root privileges here";
+
+    const QString alsoLocked = home.appending(".cache/example-browser/also-locked").path();
+    const QString locked = home.appending(".cache/example-browser/locked").path();
+    EXPECT_EQ(named(result.appCaches, "example-browser").warningNote,
+              "Size unknown: could not read " + alsoLocked + ", " + locked);
+    EXPECT_FALSE(named(result.appCaches, "plain").warningNote);
+    EXPECT_EQ(result.appCaches.warnings, (QStringList{"Cannot read " + alsoLocked + ": Permission denied",
+                                                      "Cannot read " + locked + ": Permission denied"}));
+}
+
+// As `du -s -B1` over both: each item alone counts the shared file, the category counts it once.
+TEST_F(AppCacheCleanerTest, AFileLinkedIntoTwoCachesCountsOnceInTheirTotal)
+{
+    const FileURL shared = cache("alpha/shared", 1000 * 1000);
+    cache("alpha/own", 8192);
+    fixture.hardLink("home/.cache/beta/shared", "home/.cache/alpha/shared");
+    cache("beta/own", 4096);
+
+    const auto result = cleaner().scan({});
+    const CleanupCandidate& alpha = named(result.appCaches, "alpha");
+    const CleanupCandidate& beta = named(result.appCaches, "beta");
+    EXPECT_EQ(alpha.allocatedBytes, treeBytesOf(alpha.url));
+    EXPECT_EQ(beta.allocatedBytes, treeBytesOf(beta.url));
+    const FileURL caches = home.appending(".cache");
+    EXPECT_EQ(result.appCaches.totalBytes(), treeBytesOf(caches) - blocksOf(caches));
+    EXPECT_EQ(result.appCaches.totalBytes(), alpha.allocatedBytes + beta.allocatedBytes - blocksOf(shared));
+    EXPECT_EQ(result.appCaches.safeBytes(), result.appCaches.totalBytes());
 }
 
 TEST_F(AppCacheCleanerTest, ProgressRunsThroughBothPhasesWithoutReachingTheEnd)

@@ -3,6 +3,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -108,6 +109,14 @@ void CategoryRowList::takeCandidates(const Inputs& inputs)
         }
     }
     figures_.cautionCount = figures_.count - figures_.safeCount;
+    // One cleaner offers each item once, so only files with several names can be shared here; a
+    // category without any (nearly every one) is spared the look for overlaps.
+    std::vector<CleanupCandidate> sharing;
+    std::copy_if(candidates().begin(), candidates().end(), std::back_inserter(sharing),
+                 [](const CleanupCandidate& c) { return !c.footprint.shared().empty(); });
+    overlaps_ = FileOverlaps::of(sharing);
+    figures_.totalBytes -= overlaps_.excess([](const CleanupCandidate&) { return true; });
+    figures_.safeBytes -= overlaps_.excess([](const CleanupCandidate& c) { return c.safety == SafetyLevel::safe; });
 }
 
 bool CategoryRowList::refresh(const Inputs& inputs, const QDateTime& now)
@@ -204,9 +213,10 @@ CategoryRowList::Selection CategoryRowList::selection(const QSet<QUuid>& selecte
         if (selected.contains(all[i].id)) {
             result.byCandidate[i] = true;
             ++result.figures.selectedCount;
-            result.figures.selectedBytes += all[i].allocatedBytes;
+            result.plainBytes += all[i].allocatedBytes;
         }
     }
+    result.figures.selectedBytes = result.plainBytes - selectedExcess(result.byCandidate);
     result.figures.selectedDisplayedCount = selectedDisplayedCount(result.byCandidate);
     return result;
 }
@@ -223,11 +233,22 @@ bool CategoryRowList::update(Selection& selection, const std::vector<SelectionJo
             selection.byCandidate[*position] = change.selected;
             const int sign = change.selected ? 1 : -1;
             selection.figures.selectedCount += sign;
-            selection.figures.selectedBytes += sign * index_.sizes()[*position];
+            selection.plainBytes += sign * index_.sizes()[*position];
         }
     }
+    selection.figures.selectedBytes = selection.plainBytes - selectedExcess(selection.byCandidate);
     selection.figures.selectedDisplayedCount = selectedDisplayedCount(selection.byCandidate);
     return true;
+}
+
+std::int64_t CategoryRowList::selectedExcess(const std::vector<bool>& byCandidate) const
+{
+    if (overlaps_.overlapping().empty())
+        return 0;
+    return overlaps_.excess([&](const CleanupCandidate& candidate) {
+        const auto position = index_.positionOf(candidate.id);
+        return position && *position < byCandidate.size() && byCandidate[*position];
+    });
 }
 
 int CategoryRowList::selectedDisplayedCount(const std::vector<bool>& byCandidate) const

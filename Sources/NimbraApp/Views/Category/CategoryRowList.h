@@ -7,6 +7,7 @@
 #include "NimbraApp/Views/Category/CandidateSort.h"
 #include "NimbraApp/Views/Category/RowListKey.h"
 #include "NimbraCore/Models/CleanupCategorySummary.h"
+#include "NimbraCore/Models/FileOverlaps.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -42,7 +43,8 @@ public:
         std::optional<std::uint64_t> candidatesRevision;
     };
 
-    // Figures of the whole category, whatever the filter and the search.
+    // Figures of the whole category, whatever the filter and the search. Byte sums count each file
+    // once (FileOverlaps), as the store's do.
     struct CategoryFigures {
         int count = 0;
         int safeCount = 0;
@@ -63,6 +65,7 @@ public:
     struct Selection {
         SelectionFigures figures;
         std::vector<bool> byCandidate;
+        std::int64_t plainBytes = 0; // the selected candidates' sizes added up, shared files as often as met
     };
 
     CategoryRowList(CleanupCategoryKind kind, FileURL home);
@@ -143,6 +146,8 @@ public:
 private:
     void rebuild(const RowListKey& key, const QDateTime& now);
     void takeCandidates(const Inputs& inputs);
+    // What the selected candidates' plain sum counts more than once.
+    [[nodiscard]] std::int64_t selectedExcess(const std::vector<bool>& byCandidate) const;
 
     CleanupCategoryKind kind_;
     FileURL home_;
@@ -157,6 +162,7 @@ private:
     std::optional<std::uint64_t> candidatesRevision_; // the revision the signature was computed at
     QStringList warnings_;
     CategoryFigures figures_;
+    FileOverlaps overlaps_;
     CategoryFilter filter_ = CategoryFilter::all;
     AppLanguage language_ = AppLanguage::english;
     QDateTime builtAt_;

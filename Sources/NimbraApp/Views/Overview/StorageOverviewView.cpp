@@ -181,7 +181,8 @@ void StorageOverviewView::refresh()
     const AppLanguage language = OverviewStyle::language(this);
     title_->setText(StorageOverviewModel::title(language));
     countBadge_->setText(StorageOverviewModel::categoryBadge(entries_.size(), language));
-    donut_->setEntries(entries_, StorageOverviewModel::total(entries_));
+    // The store's total, not the slices added up: a file two categories offer counts once.
+    donut_->setEntries(entries_, store_->totalReclaimableBytes());
     chart_->setEntries(entries_, StorageOverviewModel::scaleMaxBytes(entries_));
     refreshLegend();
     refreshPills();

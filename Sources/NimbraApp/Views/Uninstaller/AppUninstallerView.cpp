@@ -199,6 +199,12 @@ void AppUninstallerView::pollOnce()
 void AppUninstallerView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // Another screen's cleanup may have taken leftovers listed here.
+    store_->dropGoneItems();
+    // Made before it joined the window, the screen drew its texts in the default language; a list
+    // already loaded brings no change of the store that would draw them again.
+    refreshTabBar();
+    refreshPanes();
     applyColumnWidths();
     if (!activeOverride_)
         appearsActive_ = window()->isActiveWindow();

@@ -47,6 +47,7 @@ CleanupCandidate rowCandidate(const CacheEntry& entry, const PackageManagerCache
     if (row.safety == SafetyLevel::caution)
         c.warningNote = QStringLiteral("Tools re-download this on next use.");
     c.cliAction = row.mode == Mode::pnpmPrune ? CliCleanupAction::pnpmStorePrune() : CliCleanupAction::none();
+    CleanerSupport::takeMeasured(c, entry.footprint, entry.unreadable);
     return c;
 }
 
@@ -60,10 +61,13 @@ EntryScan rowEntries(const PackageManagerCacheSpec& row, const FileURL& folder, 
             excluding = [](const QString& name) { return PackageManagerCacheSpecs::isExcludedDotCache(name); };
         return CacheEntryScanner::scan(folder, true, excluding, {}, std::move(stop));
     }
-    const std::int64_t bytes = ApfsSizeCalculator::measureAllocatedBytes(folder, cancelled);
-    if (row.mode == Mode::whole && ApfsSizeCalculator::holdsNothing(folder, bytes))
+    ApfsSizeCalculator::Measurement measured = ApfsSizeCalculator::measure(folder, cancelled);
+    if (row.mode == Mode::whole && measured.unreadable.empty() && ApfsSizeCalculator::holdsNothing(folder, measured.bytes))
         return {};
-    return {{CacheEntry{folder, bytes, std::nullopt}}, {}};
+    EntryScan scan;
+    CacheEntryScanner::appendUnreadable({measured}, scan.warnings);
+    scan.entries.push_back({folder, measured.bytes, std::nullopt, std::move(measured.footprint), std::move(measured.unreadable)});
+    return scan;
 }
 
 std::optional<FileURL> resolveQuietly(const PackageManagerCacheCleaner::ExecutableResolver& resolver)

@@ -200,6 +200,29 @@ TEST(CategoryRowList, SelectionUpdatedFromChangesEqualsAFreshCount)
     EXPECT_EQ(list.selection({twins[1].id}).figures.selectedCount, 2);
 }
 
+// The screen's figures agree with the store's: a file with other names in two candidates counts
+// once in the category's total and in a selection holding both, however the selection was reached.
+TEST(CategoryRowList, AFileInTwoCandidatesCountsOnceInTheFigures)
+{
+    auto items = mixed();
+    items[0].footprint = FileFootprint({9, 1}, {{{9, 77}, 30}});
+    items[3].footprint = FileFootprint({9, 2}, {{{9, 77}, 30}});
+    const auto summary = summaryOf(items);
+    CategoryRowList list(CleanupCategoryKind::appCaches, listHome);
+    list.refresh({&summary, CategoryFilter::all, AppLanguage::english});
+    EXPECT_EQ(list.figures().totalBytes, 1510 - 30);
+    EXPECT_EQ(list.figures().safeBytes, 570 - 30);
+    EXPECT_EQ(list.figures().totalBytes, summary.totalBytes());
+
+    auto selection = list.selection({items[0].id});
+    EXPECT_EQ(selection.figures.selectedBytes, 500);
+    ASSERT_TRUE(list.update(selection, {{{items[3].id, items[2].id}, true}}));
+    EXPECT_EQ(selection.figures.selectedBytes, 500 + 70 + 900 - 30);
+    EXPECT_EQ(selection.figures.selectedBytes, list.selection({items[0].id, items[2].id, items[3].id}).figures.selectedBytes);
+    ASSERT_TRUE(list.update(selection, {{{items[0].id}, false}}));
+    EXPECT_EQ(selection.figures.selectedBytes, 70 + 900);
+}
+
 TEST(CategoryRowList, LargestSizeIsNeverBelowOne)
 {
     EXPECT_EQ(CategoryRowList::largestSize({}, {}), 1);

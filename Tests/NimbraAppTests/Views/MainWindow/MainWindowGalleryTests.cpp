@@ -14,6 +14,8 @@
 #include "NimbraCore/Scanners/AppCacheCleaner.h"
 #include "NimbraCore/Scanners/PackageManagers/PackageManagerCacheCleaner.h"
 #include "TestSupport/EventLoopWait.h"
+#include "TestSupport/ThreadGate.h"
+#include "TestSupport/UnprivilegedScope.h"
 
 #include <QDir>
 #include <QPainter>
@@ -280,5 +282,109 @@ TEST_F(MainWindowGallery, TrashPackageCachesAndACategoryAfterAClean)
         window.view->setSelection(SidebarItem::category(K::appCaches));
         save(*window.view, QStringLiteral("truth-caches-after-clean"), language, size);
         EXPECT_EQ(window.store->visibleCandidates(K::appCaches).size(), 1u) << "the item in use stays, the rest went";
+    }
+}
+
+namespace {
+
+// Caches as the real cleaner finds them when the user cannot read one folder inside one of them,
+// and two of them share a file with two names; none when privileges cannot be dropped here.
+std::optional<CleanupCategorySummary> cachesWithALockedFolderAndASharedFile(FixtureHome& home)
+{
+    home.file(".cache/example-browser/Default/Cache/data_1", 3 * 1000 * 1000);
+    home.file(".cache/example-browser/Default/Code Cache/js/index", 300 * 1000);
+    home.file(".cache/example-browser/locked/blob", 3 * 1000 * 1000);
+    home.file(".cache/thumbnails/large/a.png", 2 * 1000 * 1000);
+    home.file(".cache/alpha-tool/shared.pack", 1000 * 1000);
+    home.hardLink(".cache/beta-tool/shared.pack", ".cache/alpha-tool/shared.pack");
+    home.file(".cache/beta-tool/own", 500 * 1000);
+    home.setMode(".cache/example-browser/locked", 0);
+    std::optional<CleanupCategorySummary> caches;
+    {
+        const UnprivilegedScope unprivileged(home);
+        if (unprivileged.active())
+            caches = AppCacheCleaner(home.url(), {}).scan({}).appCaches;
+    }
+    home.setMode(".cache/example-browser/locked", 0755);
+    return caches;
+}
+
+} // namespace
+
+// A cache folder holding a folder the user cannot read says its size is unknown and names the
+// folder; a file two caches share counts once in the totals; a cache folder a clean took leaves the
+// orphaned leftovers too; a rescan's progress card starts from nothing. Both languages.
+TEST_F(MainWindowGallery, SizesOrphansAndARescanTellTheTruth)
+{
+    for (const AppLanguage language : {AppLanguage::english, AppLanguage::vietnamese}) {
+        const QSize size(1280, 800);
+        FixtureHome planted(FixtureHome::Placement::besideExecutable);
+        const auto caches = cachesWithALockedFolderAndASharedFile(planted);
+        if (!caches)
+            GTEST_SKIP() << "cannot drop root privileges here";
+        const auto gone = std::make_shared<QSet<QString>>();
+        const auto gate = std::make_shared<ThreadGate>();
+        ScreenWindow window(language, VolumeSpaceSnapshot{500 * ScreenWindow::GB, 180 * ScreenWindow::GB, 0},
+                            [&](CleanerServices& services) {
+                                services.home = planted.url();
+                                services.cleanItem = [gone](const CleanupCandidate& c, const CleanupOptions&) {
+                                    gone->insert(c.url.path());
+                                    return CleanerServices::Outcomes{CleanupItemOutcome::make(
+                                        c.id, c.displayName, c.url, c.allocatedBytes, OutcomeStatus::succeeded)};
+                                };
+                                services.isGone = [gone](const FileURL& url) { return gone->contains(url.path()); };
+                                services.scanSteps = {fakeStep("caches", [gate](const ScanProgressHandler&, std::stop_token) {
+                                    gate->wait();
+                                    return ScanStepOutput{};
+                                })};
+                            });
+        window.view->resize(size);
+        window.view->show();
+        window.showResults(withSummaries(OverviewStoreFixture::sampleResults(), {*caches}));
+        ScanProgress finished = window.store->scanProgress();
+        finished.liveFoundBytes = window.store->totalReclaimableBytes();
+        window.store->setScanProgress(finished);
+        save(*window.view, QStringLiteral("truth2-overview"), language, size);
+
+        window.view->setSelection(SidebarItem::category(K::appCaches));
+        auto* screen = qobject_cast<CategoryDetailView*>(window.view->currentScreen());
+        ASSERT_NE(screen, nullptr);
+        for (const auto& candidate : window.store->visibleCandidates(K::appCaches))
+            if (candidate.warningNote)
+                screen->toggleExpanded(candidate.id);
+        for (auto* disclosure : screen->findChildren<WarningsDisclosure*>())
+            disclosure->setExpanded(true);
+        save(*window.view, QStringLiteral("truth2-caches"), language, size);
+
+        // The browser cache is also an orphaned leftover; App Caches cleans it.
+        std::optional<CleanupCandidate> browser;
+        for (const auto& candidate : window.store->visibleCandidates(K::appCaches))
+            if (candidate.displayName == QLatin1String("example-browser"))
+                browser = candidate;
+        ASSERT_TRUE(browser);
+        AppLeftoverItem leftover = makeLeftover(QStringLiteral("example-browser"), browser->allocatedBytes);
+        leftover.url = browser->url;
+        UninstallerState state = window.store->uninstaller();
+        state.installedApps = {makeApp(QStringLiteral("Installed"), 1)};
+        state.orphanedGroups = {{QStringLiteral("example-browser"), QStringLiteral("Example Browser"),
+                                 {leftover, makeLeftover(QStringLiteral("example-browser-config"), 40 * 1000)}},
+                                {QStringLiteral("org.other.app"), QStringLiteral("Other App"),
+                                 {makeLeftover(QStringLiteral("other-app"), 120 * 1000)}}};
+        state.hasScannedOrphaned = true;
+        state.activeTab = UninstallerTab::orphaned;
+        window.store->setUninstaller(state);
+        window.store->setSelectedCandidateIDs({browser->id});
+        window.store->executeCleanup(K::appCaches);
+        ASSERT_TRUE(waitUntil([&] { return !window.store->isCleaning(); }));
+        window.view->setSelection(SidebarItem::category(K::appUninstaller));
+        save(*window.view, QStringLiteral("truth2-orphaned-after-clean"), language, size);
+        EXPECT_EQ(window.store->uninstaller().orphanedGroups.front().items.size(), 1u);
+
+        window.view->setSelection(SidebarItem::overview());
+        window.store->startScan();
+        save(*window.view, QStringLiteral("truth2-rescan-start"), language, size);
+        EXPECT_EQ(window.store->scanProgress().completedSteps, 0);
+        gate->open();
+        ASSERT_TRUE(waitUntil([&] { return !window.store->isScanning(); }));
     }
 }

@@ -330,6 +330,24 @@ TEST(AppOrphanedLeftoversView, StopAndLeavingTheTabEndARunningScan)
     EXPECT_FALSE(fixture.store->uninstaller().isLoadingOrphaned) << "leaving the screen";
 }
 
+// Coming back to the screen with everything loaded brings no change of the store; the screen,
+// made before it joined the window, still speaks the window's language.
+TEST(AppOrphanedLeftoversView, AScreenMadeAfterTheListsLoadedSpeaksTheWindowsLanguage)
+{
+    ScreenFixture fixture(sampleEngines(), AppLanguage::vietnamese);
+    fixture.store->loadInstalledApps(true);
+    fixture.settle();
+    fixture.store->scanOrphanedLeftovers(false);
+    fixture.settle();
+    ASSERT_TRUE(fixture.store->uninstaller().hasScannedOrphaned);
+    fixture.store->setUninstallerTab(UninstallerTab::orphaned);
+    finishTurn();
+
+    AppUninstallerView* screen = fixture.show({960, 620});
+    EXPECT_TRUE(screen->tabBar()->button(UninstallerTab::installed)->text().startsWith(QStringLiteral("Ứng dụng đã cài")));
+    EXPECT_EQ(screen->orphanedTab()->scanButton()->text(), QStringLiteral("Quét lại"));
+}
+
 TEST(AppOrphanedLeftoversView, AScanThatFindsNothingSaysSo)
 {
     Engines engines = sampleEngines();

@@ -1,0 +1,39 @@
+#include "NimbraCore/Models/FileFootprint.h"
+
+#include <algorithm>
+
+FileFootprint::FileFootprint(FileKey item, std::vector<SharedFile> shared) : item_(item)
+{
+    if (!shared.empty())
+        shared_ = std::make_shared<const std::vector<SharedFile>>(std::move(shared));
+}
+
+std::span<const SharedFile> FileFootprint::shared() const noexcept
+{
+    return shared_ ? std::span<const SharedFile>(*shared_) : std::span<const SharedFile>();
+}
+
+bool operator==(const FileFootprint& a, const FileFootprint& b) noexcept
+{
+    if (a.item_ != b.item_)
+        return false;
+    if (a.shared_ == b.shared_)
+        return true;
+    const auto left = a.shared();
+    const auto right = b.shared();
+    return std::equal(left.begin(), left.end(), right.begin(), right.end());
+}
+
+void DistinctByteSum::add(std::int64_t bytes, const FileFootprint& footprint)
+{
+    const FileKey& item = footprint.item();
+    if (byItem_ && item.isKnown() && !seen_.insert(item).second)
+        return;
+    for (const SharedFile& file : footprint.shared()) {
+        if (byItem_ && file.key == item)
+            continue;
+        if (!seen_.insert(file.key).second)
+            bytes -= file.bytes;
+    }
+    total_ += std::max<std::int64_t>(bytes, 0);
+}
