@@ -116,7 +116,7 @@ std::optional<AnalyticsTracker::Request> AnalyticsTracker::buildRequest(const QS
     QJsonObject eventParams{
         {QStringLiteral("session_id"), sessionID_},
         {QStringLiteral("engagement_time_msec"), engagement},
-        {QStringLiteral("app_surface"), QStringLiteral("macos_app")},
+        {QStringLiteral("app_surface"), QStringLiteral("linux_app")},
         {QStringLiteral("app_version"), appVersion.value_or(appVersion_)},
     };
     for (auto it = params.cbegin(); it != params.cend(); ++it)

@@ -197,7 +197,6 @@ HostActions DesktopHostBridge::actions(Environment environment)
     const auto env = std::make_shared<const Environment>(std::move(environment));
     return HostActions{
         [env] { return captureRunningApps(*env); },
-        [] {},
         [env] { return quitDockerApp(*env); },
         [env](const QString& bundleID, const FileURL& bundleURL, const std::vector<FileURL>& otherEntries) {
             return quitApp(bundleID, bundleURL, *env, otherEntries);

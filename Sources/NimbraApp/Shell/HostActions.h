@@ -15,7 +15,6 @@
 // application to go away: call them from a worker thread, never from the GUI thread.
 struct HostActions {
     std::function<RunningAppsSnapshot()> captureRunningApps;
-    std::function<void()> openPrivacySettings;
     // True when a quit request reached at least one running container desktop application.
     std::function<bool()> quitDockerApp;
     // True when nothing of the application runs any more. otherEntries: the application's other
@@ -31,7 +30,6 @@ struct HostActions {
     {
         return HostActions{
             [] { return RunningAppsSnapshot::empty(); },
-            [] {},
             [] { return false; },
             [](const QString&, const FileURL&, const std::vector<FileURL>&) { return false; },
             [](const FileURL&) {},

@@ -105,8 +105,10 @@ constexpr Translation noteTable[] = {
      "Mang tên chương trình của ứng dụng, chứa cài đặt hoặc dữ liệu của ứng dụng. Hãy kiểm tra trước khi xóa."},
     {"The app's settings, sign-in and local data. Review before removing.",
      "Cài đặt, thông tin đăng nhập và dữ liệu cục bộ của ứng dụng. Hãy kiểm tra trước khi xóa."},
-    {"The name extends the app's bundle ID. It may belong to a different product. Review before removing.",
-     "Tên này mở rộng từ bundle ID của ứng dụng, có thể thuộc một sản phẩm khác. Hãy kiểm tra trước khi xóa."},
+    {"The name extends the app's desktop ID (its launcher's file name). It may belong to another app. Review before "
+     "removing.",
+     "Tên này mở rộng từ mã định danh của ứng dụng (tên tệp trình khởi chạy), có thể thuộc một ứng dụng khác. Hãy "
+     "kiểm tra trước khi xóa."},
     {"System component outside user home. Requires admin privileges to remove permanently.",
      "Thành phần hệ thống nằm ngoài thư mục cá nhân. Cần quyền quản trị để xóa vĩnh viễn."},
     {"Another installed copy of this app uses it.",
@@ -143,8 +145,6 @@ constexpr Translation noteTable[] = {
      "Thư mục cá nhân quá rộng để quét. Hãy chọn một thư mục con bên trong."},
     {"This folder contains your home folder.",
      "Thư mục này chứa thư mục cá nhân của bạn."},
-    {"Folders inside an app bundle cannot be a scan root.",
-     "Không thể chọn thư mục bên trong gói ứng dụng làm thư mục quét."},
     {"This folder does not exist.",
      "Thư mục này không tồn tại."},
     {"Pick a folder, not a file.",

@@ -112,16 +112,6 @@ std::optional<QString> protectedReason(const QString& key, const FileURL& home)
     return std::nullopt;
 }
 
-bool hasAppBundleComponent(const QString& key)
-{
-    const QStringList components = key.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (const auto& component : components) {
-        if (component.endsWith(QLatin1String(".app")))
-            return true;
-    }
-    return false;
-}
-
 std::optional<QString> pathReason(const QString& key, const FileURL& home)
 {
     const QString homeKey = comparisonKey(standardized(home));
@@ -131,11 +121,7 @@ std::optional<QString> pathReason(const QString& key, const FileURL& home)
         return QStringLiteral("Your home folder is too broad to scan. Pick a folder inside it.");
     if (homeKey.startsWith(key + QLatin1Char('/')))
         return QStringLiteral("This folder contains your home folder.");
-    if (auto reason = protectedReason(key, home))
-        return reason;
-    if (hasAppBundleComponent(key))
-        return QStringLiteral("Folders inside an app bundle cannot be a scan root.");
-    return std::nullopt;
+    return protectedReason(key, home);
 }
 
 } // namespace

@@ -52,7 +52,8 @@ struct VendorRule {
 
 // The notes, English texts that the translation tables use as keys.
 inline constexpr const char* extendsIdentifierNote =
-    "The name extends the app's bundle ID. It may belong to a different product. Review before removing.";
+    "The name extends the app's desktop ID (its launcher's file name). It may belong to another app. Review before "
+    "removing.";
 inline constexpr const char* nameOnlyNote = "Matched by app name only. Review before removing.";
 inline constexpr const char* programFolderNote =
     "Named after the app's program. It holds the app's settings or data. Review before removing.";

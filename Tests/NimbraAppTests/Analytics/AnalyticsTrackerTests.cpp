@@ -167,7 +167,7 @@ TEST(AnalyticsTrackerTests, RequestCarriesTheBaseParametersAndCallerValuesWin)
     EXPECT_EQ(events[0].toObject()["name"].toString(), "app_scan_completed");
     const QJsonObject params = events[0].toObject()["params"].toObject();
     EXPECT_EQ(params["session_id"], QJsonValue("1700000000"));
-    EXPECT_EQ(params["app_surface"], QJsonValue("macos_app"));
+    EXPECT_EQ(params["app_surface"], QJsonValue("linux_app"));
     EXPECT_EQ(params["app_version"], QJsonValue("9.9"));
     EXPECT_TRUE(params["categories_count"].isDouble());
     EXPECT_EQ(params["categories_count"].toInteger(), 7);

@@ -85,8 +85,10 @@ const Pair notes[] = {
      "Dọn image không dùng, container đã dừng và build cache trong OrbStack. Volume được giữ nguyên. Cần mở sẵn OrbStack."},
     {"Matched by app name only. Review before removing.",
      "Khớp theo tên ứng dụng. Hãy kiểm tra kỹ trước khi xóa."},
-    {"The name extends the app's bundle ID. It may belong to a different product. Review before removing.",
-     "Tên này mở rộng từ bundle ID của ứng dụng, có thể thuộc một sản phẩm khác. Hãy kiểm tra trước khi xóa."},
+    {"The name extends the app's desktop ID (its launcher's file name). It may belong to another app. Review before "
+     "removing.",
+     "Tên này mở rộng từ mã định danh của ứng dụng (tên tệp trình khởi chạy), có thể thuộc một ứng dụng khác. Hãy "
+     "kiểm tra trước khi xóa."},
     {"System component outside user home. Requires admin privileges to remove permanently.",
      "Thành phần hệ thống nằm ngoài thư mục cá nhân. Cần quyền quản trị để xóa vĩnh viễn."},
     {"Another installed copy of this app uses it.",
@@ -123,8 +125,6 @@ const Pair notes[] = {
      "Thư mục cá nhân quá rộng để quét. Hãy chọn một thư mục con bên trong."},
     {"This folder contains your home folder.",
      "Thư mục này chứa thư mục cá nhân của bạn."},
-    {"Folders inside an app bundle cannot be a scan root.",
-     "Không thể chọn thư mục bên trong gói ứng dụng làm thư mục quét."},
     {"This folder does not exist.",
      "Thư mục này không tồn tại."},
     {"Pick a folder, not a file.",

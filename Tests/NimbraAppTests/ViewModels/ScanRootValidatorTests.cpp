@@ -43,13 +43,13 @@ TEST(ScanRootValidator, RejectionReasonsInCheckOrder)
         {FileURL::fromPath("/Applications/Editor.app/Contents"), protectedText("/Applications")},
         {FileURL::fromPath("/proc/self"), protectedText("/proc")},
         {home.appending("system-link"), protectedText("/usr")},
-        {home.appending("work/Example.app"), QStringLiteral("Folders inside an app bundle cannot be a scan root.")},
-        {home.appending("work/Example.app/Contents"), QStringLiteral("Folders inside an app bundle cannot be a scan root.")},
         {home.appending("notes.txt"), QStringLiteral("Pick a folder, not a file.")},
         {home.appending("absent"), QStringLiteral("This folder does not exist.")},
         {home.appending("Work"), std::nullopt},
         {home.appending("work-link"), std::nullopt},
         {home.appending("work/./"), std::nullopt},
+        // A name ending in ".app" is an ordinary folder here.
+        {home.appending("work/Example.app/Contents"), std::nullopt},
     };
     for (const auto& row : rows)
         EXPECT_EQ(ScanRootValidator::rejectionReason(row.url, home), row.reason) << row.url.path().toStdString();

@@ -1,4 +1,5 @@
 #include "NimbraCore/Uninstaller/SystemComponentScanner.h"
+#include "NimbraCore/Uninstaller/LeftoverMatchingRules.h"
 
 #include "NimbraCoreTests/Uninstaller/UninstallerFixture.h"
 #include "TestSupport/UnprivilegedScope.h"
@@ -52,7 +53,7 @@ TEST(SystemComponentScanner, EntriesNamedAfterTheIdentifierOrPackageNeverByName)
     EXPECT_EQ(hits[0].category, Category::launchServices);
     EXPECT_EQ(hits[0].folder, "/etc/xdg/autostart");
     EXPECT_EQ(hits[0].note, QString::fromLatin1(SystemComponentScanner::systemComponentNote));
-    EXPECT_EQ(hits[2].note, "The name extends the app's bundle ID. It may belong to a different product. Review before removing.");
+    EXPECT_EQ(hits[2].note, QString::fromLatin1(LeftoverMatchingRules::extendsIdentifierNote));
     EXPECT_EQ(hits[3].category, Category::systemFiles);
     EXPECT_EQ(hits[3].folder, "/etc");
 

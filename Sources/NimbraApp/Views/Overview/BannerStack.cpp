@@ -3,7 +3,6 @@
 #include "NimbraApp/ViewModels/CleanerStore.h"
 #include "NimbraApp/Views/Design/PointerHold.h"
 #include "NimbraApp/Views/Overview/DashboardBannerModel.h"
-#include "NimbraApp/Views/Overview/FullDiskAccessBanner.h"
 #include "NimbraApp/Views/Overview/LowDiskAlertBanner.h"
 #include "NimbraApp/Views/Overview/OverviewStyle.h"
 #include "NimbraApp/Views/Overview/PartialScanNote.h"
@@ -12,16 +11,15 @@
 
 BannerStack::BannerStack(CleanerStore* store, std::function<void()> onReview, QWidget* parent)
     : QWidget(parent), store_(store), lowDisk_(new LowDiskAlertBanner(store, std::move(onReview), this)),
-      fullDiskAccess_(new FullDiskAccessBanner(store, this)), partialScan_(new PartialScanNote(store, this))
+      partialScan_(new PartialScanNote(store, this))
 {
     auto* layout = OverviewStyle::column(this, 8);
     layout->setContentsMargins(22, 22, 22, 0);
     layout->addWidget(lowDisk_);
-    layout->addWidget(fullDiskAccess_);
     layout->addWidget(partialScan_);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    for (auto signal : {&CleanerStore::volumeChanged, &CleanerStore::lowDiskThresholdGBChanged, &CleanerStore::fullDiskAccessChanged,
-                        &CleanerStore::hasScannedChanged, &CleanerStore::isScanningChanged, &CleanerStore::scanProgressChanged})
+    for (auto signal : {&CleanerStore::volumeChanged, &CleanerStore::lowDiskThresholdGBChanged, &CleanerStore::hasScannedChanged,
+                        &CleanerStore::isScanningChanged, &CleanerStore::scanProgressChanged})
         connect(store_, signal, this, &BannerStack::refresh);
     refresh();
 }
@@ -44,9 +42,8 @@ void BannerStack::refresh()
     const bool partial =
         DashboardBannerModel::partialScan(store_->hasScanned(), store_->isScanning(), progress.completedSteps, progress.totalSteps);
     const DashboardBannerModel::Visibility shown =
-        DashboardBannerModel::visibility(store_->isLowOnDisk(), store_->fullDiskAccess(), partial);
+        DashboardBannerModel::visibility(store_->isLowOnDisk(), partial);
     lowDisk_->setConditionHolds(shown.lowDisk);
-    fullDiskAccess_->setVisible(shown.fullDiskAccess);
     partialScan_->setVisible(shown.partialScan);
     // A stack without a parent yet must not show itself as a window of its own; it shows with
     // the window that takes it in (and looks again when it is placed).

@@ -6,12 +6,11 @@
 #include <functional>
 
 class CleanerStore;
-class FullDiskAccessBanner;
 class LowDiskAlertBanner;
 class PartialScanNote;
 
-// The notices the main window places above every screen, in this order: low disk, Full Disk Access
-// denied, scan stopped with partial results. Absent (and taking no space) while none applies;
+// The notices the main window places above every screen, in this order: low disk, scan stopped
+// with partial results. Absent (and taking no space) while none applies;
 // otherwise padded 22 points left, right and top, 8 points between banners. Follows the store by
 // itself, except while the pointer rests on a control with an active PointerHold (the low-disk
 // threshold stepper): then it waits until the pointer leaves, so the control is not pushed away by
@@ -23,7 +22,6 @@ public:
     BannerStack(CleanerStore* store, std::function<void()> onReview, QWidget* parent = nullptr);
 
     [[nodiscard]] LowDiskAlertBanner* lowDiskBanner() const { return lowDisk_; }
-    [[nodiscard]] FullDiskAccessBanner* fullDiskAccessBanner() const { return fullDiskAccess_; }
     [[nodiscard]] PartialScanNote* partialScanNote() const { return partialScan_; }
 
 protected:
@@ -35,6 +33,5 @@ private:
 
     QPointer<CleanerStore> store_;
     LowDiskAlertBanner* lowDisk_;
-    FullDiskAccessBanner* fullDiskAccess_;
     PartialScanNote* partialScan_;
 };

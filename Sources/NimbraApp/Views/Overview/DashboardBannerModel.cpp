@@ -9,9 +9,9 @@ bool DashboardBannerModel::partialScan(bool hasScanned, bool isScanning, int com
     return hasScanned && !isScanning && completedSteps < totalSteps;
 }
 
-DashboardBannerModel::Visibility DashboardBannerModel::visibility(bool isLowOnDisk, FullDiskAccessStatus access, bool partialScan)
+DashboardBannerModel::Visibility DashboardBannerModel::visibility(bool isLowOnDisk, bool partialScan)
 {
-    return {isLowOnDisk, access == FullDiskAccessStatus::denied, partialScan};
+    return {isLowOnDisk, partialScan};
 }
 
 QString DashboardBannerModel::limitText(double thresholdGB)
@@ -64,17 +64,9 @@ QString DashboardBannerModel::dismissLabel(AppLanguage language)
     return language.text(QStringLiteral("Dismiss low disk space warning"), QStringLiteral("Đóng cảnh báo dung lượng thấp"));
 }
 
-DashboardBannerModel::Note DashboardBannerModel::fullDiskAccess(AppLanguage language)
-{
-    return {language.text(QStringLiteral("Full Disk Access is off"), QStringLiteral("Chưa cấp quyền Truy cập toàn bộ ổ đĩa")),
-            language.text(QStringLiteral("Some folders can't be read, so totals may be too low."),
-                          QStringLiteral("Một số thư mục chưa đọc được nên tổng dung lượng có thể thấp hơn thực tế.")),
-            language.text(QStringLiteral("Open Privacy Settings"), QStringLiteral("Mở Cài đặt Quyền riêng tư")), true};
-}
-
 DashboardBannerModel::Note DashboardBannerModel::partialScanNote(bool isScanning, bool isCleaning, AppLanguage language)
 {
     return {language.text(QStringLiteral("Scan stopped. Showing partial results."),
                           QStringLiteral("Đã dừng quét. Đang hiển thị kết quả tạm thời.")),
-            QString(), language.text(QStringLiteral("Scan Again"), QStringLiteral("Quét lại")), !isScanning && !isCleaning};
+            language.text(QStringLiteral("Scan Again"), QStringLiteral("Quét lại")), !isScanning && !isCleaning};
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "NimbraCore/Models/AppLanguage.h"
-#include "NimbraCore/Models/FullDiskAccessStatus.h"
 
 #include <QSet>
 #include <QString>
@@ -11,7 +10,7 @@
 #include <vector>
 
 // The widget-free part of the notices above every screen: which banners show, and the texts and
-// buttons of the low-disk banner, the Full Disk Access banner and the partial-scan note. Store
+// buttons of the low-disk banner and the partial-scan note. Store
 // values come in as plain arguments; every function is pure and runs on the GUI thread.
 class DashboardBannerModel {
 public:
@@ -19,9 +18,8 @@ public:
 
     struct Visibility {
         bool lowDisk = false;
-        bool fullDiskAccess = false;
         bool partialScan = false;
-        [[nodiscard]] bool any() const { return lowDisk || fullDiskAccess || partialScan; }
+        [[nodiscard]] bool any() const { return lowDisk || partialScan; }
     };
 
     enum class LowDiskAction { scanNow, selectSafeCleanup, review };
@@ -53,15 +51,14 @@ public:
     };
 
     struct Note {
-        QString title;  // the partial-scan note has only this
-        QString detail; // empty for the partial-scan note
+        QString title;
         QString buttonTitle;
         bool buttonEnabled = true;
     };
 
     // A scan ended before all its modules finished.
     [[nodiscard]] static bool partialScan(bool hasScanned, bool isScanning, int completedSteps, int totalSteps);
-    [[nodiscard]] static Visibility visibility(bool isLowOnDisk, FullDiskAccessStatus access, bool partialScan);
+    [[nodiscard]] static Visibility visibility(bool isLowOnDisk, bool partialScan);
 
     // The threshold truncated toward zero, then " GB": 20.0 gives "20 GB", 7.9 gives "7 GB".
     [[nodiscard]] static QString limitText(double thresholdGB);
@@ -70,6 +67,5 @@ public:
     [[nodiscard]] static LowDisk lowDisk(const LowDiskInputs& inputs, AppLanguage language);
     [[nodiscard]] static QString dismissLabel(AppLanguage language);
 
-    [[nodiscard]] static Note fullDiskAccess(AppLanguage language);
     [[nodiscard]] static Note partialScanNote(bool isScanning, bool isCleaning, AppLanguage language);
 };

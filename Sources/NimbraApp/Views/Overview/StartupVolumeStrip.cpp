@@ -121,11 +121,6 @@ void StartupVolumeStrip::rebuildLegend(const StartupVolumeStripModel::Strip& s)
         dot->setText(entry.text);
         legendLayout_->addWidget(dot);
     }
-    if (s.purgeableNote) {
-        QLabel* note = OverviewStyle::label(legend_, caption2, ThemeSurface::tertiaryText());
-        note->setText(*s.purgeableNote);
-        legendLayout_->addWidget(note);
-    }
     legendLayout_->addStretch(1);
 }
 

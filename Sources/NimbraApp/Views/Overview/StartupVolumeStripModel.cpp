@@ -69,9 +69,6 @@ StartupVolumeStripModel::Strip StartupVolumeStripModel::make(const VolumeSpaceSn
     strip.barAccessibilityValue = bytes(volume.usedBytes(), language) + QStringLiteral(" / ") + bytes(volume.totalBytes, language)
         + QStringLiteral(", ") + bytes(reclaimableBytes, language);
     strip.legend = legend(reclaimableBytes, language);
-    if (volume.purgeableBytes >= 1)
-        strip.purgeableNote = QStringLiteral("· ") + bytes(volume.purgeableBytes, language)
-            + language.text(QStringLiteral(" purgeable"), QStringLiteral(" tự xóa"));
     strip.containerLine = containerLine(containers, volume.totalBytes, language);
     strip.border = ColorChoice::of(increasedContrast ? SurfaceToken::borderStrong : SurfaceToken::border);
     strip.borderWidth = increasedContrast ? 1.5 : 1.0;

@@ -44,7 +44,6 @@ public:
         QString barAccessibilityLabel;
         QString barAccessibilityValue; // reports the uncapped reclaimable bytes
         std::vector<LegendEntry> legend;
-        std::optional<QString> purgeableNote;
         std::optional<QString> containerLine;
         ColorChoice border;
         double borderWidth = 1;

@@ -76,7 +76,6 @@ QColor dotColor(WelcomeCardsModel::MetricColumn::Dot dot, const WelcomeCardsMode
 {
     switch (dot) {
     case WelcomeCardsModel::MetricColumn::Dot::used: return OverviewStyle::color(footer.usedColor);
-    case WelcomeCardsModel::MetricColumn::Dot::purgeable: return WelcomeCardsModel::purgeableColor();
     case WelcomeCardsModel::MetricColumn::Dot::free: break;
     }
     return ThemeSurface::track();
@@ -129,9 +128,8 @@ WelcomeCapacityFooter::WelcomeCapacityFooter(VolumeSpaceSnapshot volume, bool is
             auto* top = OverviewStyle::row(12);
             top->addWidget(columns_[0], 0, Qt::AlignTop);
             top->addStretch(1);
-            top->addWidget(columns_[1], 0, Qt::AlignTop);
             auto* bottom = OverviewStyle::row(12);
-            bottom->addWidget(columns_[2], 0, Qt::AlignTop);
+            bottom->addWidget(columns_[1], 0, Qt::AlignTop);
             bottom->addStretch(1);
             static_cast<Figure*>(total_)->setTrailing(false);
             bottom->addWidget(total_, 0, Qt::AlignTop);
@@ -141,7 +139,7 @@ WelcomeCapacityFooter::WelcomeCapacityFooter(VolumeSpaceSnapshot volume, bool is
         [this](int width) {
             int needed = idealWidth(total_);
             for (const QWidget* column : columns_)
-                needed += column->isHidden() ? 0 : idealWidth(column) + 12;
+                needed += idealWidth(column) + 12;
             return needed <= width;
         },
         this);
@@ -153,7 +151,6 @@ WelcomeCapacityFooter::WelcomeCapacityFooter(VolumeSpaceSnapshot volume, bool is
 
     AnimatedSegmentBar::Options options;
     options.primaryStyle = ThemeSurface::accent();
-    options.secondaryStyle = WelcomeCardsModel::purgeableColor();
     options.trackColor = ThemeSurface::track();
     options.height = 7;
     options.minVisibleWidth = 6;
@@ -183,7 +180,6 @@ void WelcomeCapacityFooter::refresh()
     lowBadge_->setText(f.lowSpaceBadge.value_or(QString()));
     for (std::size_t i = 0; i < columns_.size(); ++i)
         static_cast<Figure*>(columns_[i])->set(f.columns[i].value, f.columns[i].label, dotColor(f.columns[i].dot, f), f.columns[i].bordered);
-    columns_[1]->setVisible(f.showsPurgeable);
     static_cast<Figure*>(total_)->set(f.totalValue, f.totalLabel, Qt::transparent, false);
     AnimatedSegmentBar::Options options = bar_->options();
     if (options.primaryStyle.color() != OverviewStyle::color(f.usedColor)) {
@@ -195,7 +191,7 @@ void WelcomeCapacityFooter::refresh()
         delete bar_;
         bar_ = replacement;
     }
-    bar_->setFractions(f.primaryFraction, f.secondaryFraction);
+    bar_->setFractions(f.usedFraction, 0);
     bar_->setAccessibleName(f.barAccessibilityLabel);
     bar_->setAccessibleDescription(f.barAccessibilityValue);
     figures_->refit();
@@ -208,8 +204,7 @@ QStringList WelcomeCapacityFooter::figureTexts() const
 {
     QStringList texts;
     for (QWidget* column : columns_)
-        if (!column->isHidden())
-            texts.append(static_cast<Figure*>(column)->text());
+        texts.append(static_cast<Figure*>(column)->text());
     texts.append(static_cast<Figure*>(total_)->text());
     return texts;
 }

@@ -15,9 +15,8 @@ class FittingArrangement;
 class QLabel;
 
 // The foot of the welcome page's editorial card: a readiness line with a low-space badge, the
-// used, purgeable, free and total figures of the volume (side by side, or on two rows when they
-// do not fit), and a bar splitting the used space into its purgeable and other parts. GUI thread
-// only.
+// used, free and total figures of the volume (side by side, or on two rows when they do not fit),
+// and a bar of the used space. GUI thread only.
 class WelcomeCapacityFooter : public QWidget {
     Q_OBJECT
 public:
@@ -41,7 +40,7 @@ private:
     VolumeIdentity identity_;
     ElidedTextLine* readiness_;
     CapsuleLabel* lowBadge_;
-    std::array<QWidget*, 3> columns_{};
+    std::array<QWidget*, 2> columns_{};
     QWidget* total_;
     FittingArrangement* figures_;
     AnimatedSegmentBar* bar_;

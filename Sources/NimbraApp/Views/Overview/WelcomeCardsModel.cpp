@@ -6,20 +6,6 @@
 
 #include <algorithm>
 
-namespace {
-
-void setFooterFractions(WelcomeCardsModel::Footer& footer, const VolumeSpaceSnapshot& volume)
-{
-    const double used = static_cast<double>(volume.usedBytes());
-    const double purgeable = volume.purgeableBytes < 0 ? 0.0 : std::min(static_cast<double>(volume.purgeableBytes), used);
-    const double barUsed = std::max(used - purgeable, 0.0);
-    const double denominator = static_cast<double>(std::max<std::int64_t>(volume.totalBytes, 1));
-    footer.primaryFraction = barUsed / denominator;
-    footer.secondaryFraction = purgeable / denominator;
-}
-
-} // namespace
-
 WelcomeCardsModel::Footer WelcomeCardsModel::footer(const VolumeSpaceSnapshot& volume, bool isLow, const VolumeIdentity& identity,
                                                     AppLanguage language, bool increasedContrast)
 {
@@ -33,13 +19,11 @@ WelcomeCardsModel::Footer WelcomeCardsModel::footer(const VolumeSpaceSnapshot& v
     const QString free = byteText(volume.freeBytes, language);
     const QString total = byteText(volume.totalBytes, language);
     f.columns = {{{Dot::used, used, language.text(QStringLiteral("Used"), QStringLiteral("Đã dùng")), false},
-                  {Dot::purgeable, byteText(volume.purgeableBytes, language), language.text(QStringLiteral("Purgeable"), QStringLiteral("Tự động xóa")), false},
                   {Dot::free, free, language.text(QStringLiteral("Free"), QStringLiteral("Còn trống")), true}}};
-    f.showsPurgeable = volume.purgeableBytes > 0;
     f.totalValue = total;
     f.totalLabel = language.text(QStringLiteral("Total"), QStringLiteral("Tổng"));
     f.usedColor = ColorChoice::of(isLow ? SurfaceToken::caution : SurfaceToken::accent);
-    setFooterFractions(f, volume);
+    f.usedFraction = static_cast<double>(volume.usedBytes()) / static_cast<double>(std::max<std::int64_t>(volume.totalBytes, 1));
     f.barAccessibilityLabel = language.text(identity.name + QStringLiteral(" storage"), QStringLiteral("Dung lượng ") + identity.name);
     f.barAccessibilityValue = language == AppLanguage::vietnamese
         ? QStringLiteral("Đã dùng ") + used + QStringLiteral(", trống ") + free + QStringLiteral(" / ") + total

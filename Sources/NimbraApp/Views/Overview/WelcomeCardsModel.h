@@ -23,7 +23,7 @@ public:
     WelcomeCardsModel() = delete;
 
     struct MetricColumn {
-        enum class Dot { used, purgeable, free };
+        enum class Dot { used, free };
         Dot dot = Dot::used;
         QString value;
         QString label;
@@ -33,16 +33,12 @@ public:
     struct Footer {
         QString readiness;
         std::optional<QString> lowSpaceBadge;
-        std::array<MetricColumn, 3> columns; // Used, Purgeable, Free
-        // Only a volume that reports space freed on demand has a purgeable figure to show; this
-        // system's volumes report none, so the column is left out rather than reading "0 KB".
-        bool showsPurgeable = false;
+        std::array<MetricColumn, 2> columns; // Used, Free
         QString totalValue;
         QString totalLabel;
         ColorChoice usedColor; // caution while low, else accent
-        // The used space split into its non-purgeable and purgeable parts, of the whole volume.
-        double primaryFraction = 0;
-        double secondaryFraction = 0;
+        // The used space, of the whole volume.
+        double usedFraction = 0;
         QString barAccessibilityLabel;
         QString barAccessibilityValue;
         ColorChoice border;
@@ -74,7 +70,6 @@ public:
 
     [[nodiscard]] static Footer footer(const VolumeSpaceSnapshot& volume, bool isLow, const VolumeIdentity& identity,
                                        AppLanguage language, bool increasedContrast);
-    [[nodiscard]] static QColor purgeableColor() { return QColor(14, 165, 233); }
 
     // The general modules always, then the visible developer categories in their order.
     [[nodiscard]] static std::vector<CleanupCategoryKind> modules(const std::vector<CleanupCategoryKind>& visibleDeveloperCategories);

@@ -5,7 +5,6 @@
 #include "NimbraApp/Views/Design/GlassPillButton.h"
 #include "NimbraApp/Views/Design/PrimaryGlassButton.h"
 #include "NimbraApp/Views/Overview/BannerStack.h"
-#include "NimbraApp/Views/Overview/FullDiskAccessBanner.h"
 #include "NimbraApp/Views/Overview/LowDiskAlertBanner.h"
 #include "NimbraApp/Views/Overview/PartialScanNote.h"
 #include "NimbraApp/Views/Overview/PlainButton.h"
@@ -18,11 +17,10 @@ namespace {
 
 using K = CleanupCategoryKind;
 
-// A store whose services answer with a low volume and denied access; the window holds the stack.
+// A store whose services answer with a low volume; the window holds the stack.
 struct BannerHost {
-    explicit BannerHost(std::optional<VolumeSpaceSnapshot> volume = VolumeSpaceSnapshot{500 * GB, 9 * GB, 0},
-                        FullDiskAccessStatus access = FullDiskAccessStatus::indeterminate)
-        : fixture(volume, {}, access)
+    explicit BannerHost(std::optional<VolumeSpaceSnapshot> volume = VolumeSpaceSnapshot{500 * GB, 9 * GB, 0})
+        : fixture(volume)
     {
         auto* layout = new QVBoxLayout(&window);
         stack = new BannerStack(&fixture.store(), [this] { ++reviews; });
@@ -44,25 +42,22 @@ struct BannerHost {
 
 TEST(BannerStack, ShowsEachBannerOnlyWhileItsConditionHolds)
 {
-    BannerHost quiet(VolumeSpaceSnapshot{500 * GB, 200 * GB, 0}, FullDiskAccessStatus::indeterminate);
+    BannerHost quiet(VolumeSpaceSnapshot{500 * GB, 200 * GB, 0});
     EXPECT_TRUE(quiet.stack->isHidden());
     quiet.fixture.finishScan({}, 4, 12);
     EXPECT_FALSE(quiet.stack->isHidden());
     EXPECT_TRUE(quiet.shows(quiet.stack->partialScanNote()));
     EXPECT_FALSE(quiet.shows(quiet.stack->lowDiskBanner()));
-    EXPECT_FALSE(quiet.shows(quiet.stack->fullDiskAccessBanner()));
     quiet.fixture->setIsScanning(true);
     finishTurn();
     EXPECT_TRUE(quiet.stack->isHidden()) << "a new scan hides the partial-scan note";
 
-    BannerHost all(VolumeSpaceSnapshot{500 * GB, 9 * GB, 0}, FullDiskAccessStatus::denied);
+    BannerHost all(VolumeSpaceSnapshot{500 * GB, 9 * GB, 0});
     all.fixture.finishScan({}, 4, 12);
     EXPECT_TRUE(all.shows(all.stack->lowDiskBanner()));
-    EXPECT_TRUE(all.shows(all.stack->fullDiskAccessBanner()));
     EXPECT_TRUE(all.shows(all.stack->partialScanNote()));
     DesignTest::settle(); // the stack lays out the banners it has just shown
-    EXPECT_LT(all.stack->lowDiskBanner()->y(), all.stack->fullDiskAccessBanner()->y());
-    EXPECT_LT(all.stack->fullDiskAccessBanner()->y(), all.stack->partialScanNote()->y());
+    EXPECT_LT(all.stack->lowDiskBanner()->y(), all.stack->partialScanNote()->y());
 }
 
 TEST(BannerStack, LowDiskBannerLeadsFromThePresetToTheReview)
@@ -115,38 +110,4 @@ TEST(BannerStack, ADismissedLowDiskBannerReturnsWithTheNextVolumeReading)
     host.fixture->setLowDiskThreshold(20);
     finishTurn();
     EXPECT_FALSE(banner->isHidden()) << "a banner shown again starts undismissed";
-}
-
-TEST(BannerStack, FullDiskAccessButtonOpensThePrivacySettings)
-{
-    FixtureHome home;
-    PreferencesFile preferences;
-    int opened = 0;
-    HostActions host = HostActions::inert();
-    host.openPrivacySettings = [&opened] { ++opened; };
-    CleanerStore store(countingServices(home.url(), std::make_shared<ServiceCalls>(), {}, std::nullopt, FullDiskAccessStatus::denied),
-                       host, preferences.open());
-    finishTurn();
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* stack = new BannerStack(&store, {});
-    layout->addWidget(stack);
-    window.show();
-    EXPECT_FALSE(stack->fullDiskAccessBanner()->isHidden());
-    EXPECT_TRUE(stack->lowDiskBanner()->isHidden()) << "no volume reading, no low-disk warning";
-    stack->fullDiskAccessBanner()->settingsButton()->click();
-    EXPECT_EQ(opened, 1);
-}
-
-TEST(BannerStack, MadeBeforeItsWindowItShowsOnlyInsideIt)
-{
-    OverviewStoreFixture fixture(VolumeSpaceSnapshot{500 * GB, 9 * GB, 0});
-    auto* stack = new BannerStack(&fixture.store(), {});
-    EXPECT_FALSE(stack->isVisible()) << "no window of its own";
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    layout->addWidget(stack);
-    window.show();
-    EXPECT_TRUE(stack->isVisible());
-    EXPECT_FALSE(stack->lowDiskBanner()->isHidden());
 }

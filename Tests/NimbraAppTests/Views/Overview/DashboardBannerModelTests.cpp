@@ -21,10 +21,9 @@ std::vector<Action> actions(const BannerModel::LowDisk& banner)
 
 TEST(DashboardBannerModel, WhichBannersShow)
 {
-    EXPECT_FALSE(BannerModel::visibility(false, FullDiskAccessStatus::indeterminate, false).any());
-    EXPECT_FALSE(BannerModel::visibility(false, FullDiskAccessStatus::granted, false).any());
-    const auto all = BannerModel::visibility(true, FullDiskAccessStatus::denied, true);
-    EXPECT_TRUE(all.lowDisk && all.fullDiskAccess && all.partialScan);
+    EXPECT_FALSE(BannerModel::visibility(false, false).any());
+    const auto all = BannerModel::visibility(true, true);
+    EXPECT_TRUE(all.lowDisk && all.partialScan);
 
     EXPECT_TRUE(BannerModel::partialScan(true, false, 4, 12));
     EXPECT_FALSE(BannerModel::partialScan(true, false, 12, 12));
@@ -105,8 +104,6 @@ TEST(DashboardBannerModel, LowDiskButtonsAreDisabledWhileBusyOrWithoutSafeBytes)
 
 TEST(DashboardBannerModel, NotesInBothLanguages)
 {
-    EXPECT_EQ(BannerModel::fullDiskAccess(AppLanguage::english).buttonTitle, QStringLiteral("Open Privacy Settings"));
-    EXPECT_EQ(BannerModel::fullDiskAccess(AppLanguage::vietnamese).title, QStringLiteral("Chưa cấp quyền Truy cập toàn bộ ổ đĩa"));
     const auto note = BannerModel::partialScanNote(false, true, AppLanguage::english);
     EXPECT_EQ(note.title, QStringLiteral("Scan stopped. Showing partial results."));
     EXPECT_EQ(note.buttonTitle, QStringLiteral("Scan Again"));

@@ -152,8 +152,7 @@ TEST_F(OverviewGallery, EmptyResultsAndBanners)
         GalleryScreen screen = makeScreen(complete.store(), language, {1000, 800});
         save(screen, QStringLiteral("empty-complete-") + code);
 
-        OverviewStoreFixture stopped(VolumeSpaceSnapshot{500 * OverviewStoreFixture::GB, 9 * OverviewStoreFixture::GB, 0},
-                                     {}, FullDiskAccessStatus::denied);
+        OverviewStoreFixture stopped(VolumeSpaceSnapshot{500 * OverviewStoreFixture::GB, 9 * OverviewStoreFixture::GB, 0});
         stopped.finishScan({}, 4, 12);
         GalleryScreen stoppedScreen = makeScreen(stopped.store(), language, {1000, 1000});
         save(stoppedScreen, QStringLiteral("empty-stopped-banners-") + code);

@@ -72,7 +72,7 @@ TEST(StartupVolumeStripModel, HeaderUsesTheRealVolumeName)
     EXPECT_EQ(strip.borderWidth, 1.5);
 }
 
-TEST(StartupVolumeStripModel, LegendAndPurgeableNote)
+TEST(StartupVolumeStripModel, Legend)
 {
     ScopedLocale locale;
     EXPECT_EQ(legendTexts(makeStrip(volume, 0)), (QStringList{"Used", "Free"}));
@@ -80,11 +80,6 @@ TEST(StartupVolumeStripModel, LegendAndPurgeableNote)
     EXPECT_TRUE(makeStrip(volume, 1).legend.back().ringed);
     EXPECT_EQ(legendTexts(makeStrip(volume, 1, false, std::nullopt, AppLanguage::vietnamese)),
               (QStringList{"Đã dùng", "Có thể dọn", "Còn trống"}));
-
-    EXPECT_FALSE(makeStrip(volume, 0).purgeableNote);
-    EXPECT_EQ(makeStrip({500 * GB, 200 * GB, 1}, 0).purgeableNote, QStringLiteral("· 1 byte purgeable"));
-    EXPECT_EQ(makeStrip({500 * GB, 200 * GB, 3 * GB}, 0, false, std::nullopt, AppLanguage::vietnamese).purgeableNote,
-              QStringLiteral("· 3 GB tự xóa"));
 }
 
 TEST(StartupVolumeStripModel, ContainerLine)

@@ -13,30 +13,24 @@ const VolumeIdentity cardsIdentity{QStringLiteral("Home Disk"), QStringLiteral("
 
 } // namespace
 
-TEST(WelcomeCardsModel, FooterSplitsUsedSpaceIntoPurgeableAndTheRest)
+TEST(WelcomeCardsModel, FooterShowsUsedFreeAndTotal)
 {
     ScopedLocale locale;
-    auto footer = CardsModel::footer({500 * GB, 200 * GB, 50 * GB}, false, cardsIdentity, AppLanguage::english, false);
-    EXPECT_NEAR(footer.primaryFraction, 0.5, 1e-12);
-    EXPECT_NEAR(footer.secondaryFraction, 0.1, 1e-12);
+    auto footer = CardsModel::footer({500 * GB, 200 * GB, 0}, false, cardsIdentity, AppLanguage::english, false);
+    EXPECT_NEAR(footer.usedFraction, 0.6, 1e-12);
     EXPECT_EQ(footer.columns[0].value, QStringLiteral("300 GB"));
-    EXPECT_EQ(footer.columns[1].value, QStringLiteral("50 GB"));
-    EXPECT_TRUE(footer.columns[2].bordered);
-    EXPECT_TRUE(footer.showsPurgeable);
-    EXPECT_FALSE(CardsModel::footer({500 * GB, 200 * GB, 0}, false, cardsIdentity, AppLanguage::english, false).showsPurgeable);
+    EXPECT_EQ(footer.columns[1].value, QStringLiteral("200 GB"));
+    EXPECT_TRUE(footer.columns[1].bordered);
+    EXPECT_EQ(footer.totalValue, QStringLiteral("500 GB"));
     EXPECT_EQ(footer.usedColor, ColorChoice::of(SurfaceToken::accent));
     EXPECT_FALSE(footer.lowSpaceBadge);
 
-    footer = CardsModel::footer({500 * GB, 200 * GB, 400 * GB}, true, cardsIdentity, AppLanguage::english, false);
-    EXPECT_NEAR(footer.primaryFraction, 0.0, 1e-12);
-    EXPECT_NEAR(footer.secondaryFraction, 0.6, 1e-12);
-    EXPECT_EQ(footer.columns[1].value, QStringLiteral("400 GB")); // the text is not clamped
+    footer = CardsModel::footer({500 * GB, 200 * GB, 0}, true, cardsIdentity, AppLanguage::english, false);
     EXPECT_EQ(footer.usedColor, ColorChoice::of(SurfaceToken::caution));
     EXPECT_EQ(footer.lowSpaceBadge, QStringLiteral("Low space"));
 
-    footer = CardsModel::footer({100, 300, -5}, false, cardsIdentity, AppLanguage::english, false);
-    EXPECT_EQ(footer.primaryFraction, 0.0);
-    EXPECT_EQ(footer.secondaryFraction, 0.0);
+    footer = CardsModel::footer({100, 300, 0}, false, cardsIdentity, AppLanguage::english, false);
+    EXPECT_EQ(footer.usedFraction, 0.0) << "more free than total reads as nothing used";
 }
 
 TEST(WelcomeCardsModel, FooterNamesTheRealVolume)

@@ -23,22 +23,17 @@ TEST(WelcomeCapacityFooter, FiguresTakeTwoRowsWhenOneDoesNotFit)
     ScopedLocale locale;
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
-    auto* footer = new WelcomeCapacityFooter({500 * GB, 200 * GB, 50 * GB}, false, diskIdentity);
+    auto* footer = new WelcomeCapacityFooter({500 * GB, 200 * GB, 0}, false, diskIdentity);
     layout->addWidget(footer);
     window.resize(600, 200);
     window.show();
     DesignTest::settle();
     EXPECT_TRUE(footer->figuresOnOneRow());
-    EXPECT_EQ(footer->figureTexts(), (QStringList{QStringLiteral("300 GB Used"), QStringLiteral("50 GB Purgeable"),
-                                                  QStringLiteral("200 GB Free"), QStringLiteral("500 GB Total")}));
-    window.resize(200, 300);
-    DesignTest::settle();
-    EXPECT_FALSE(footer->figuresOnOneRow());
-
-    // A volume with nothing to free on demand (every volume here) has no purgeable figure at all.
-    footer->setVolume({500 * GB, 200 * GB, 0}, false);
     EXPECT_EQ(footer->figureTexts(), (QStringList{QStringLiteral("300 GB Used"), QStringLiteral("200 GB Free"),
                                                   QStringLiteral("500 GB Total")}));
+    window.resize(150, 300);
+    DesignTest::settle();
+    EXPECT_FALSE(footer->figuresOnOneRow());
 }
 
 TEST(OverviewWelcomeView, NamesTheRealVolumeAndLeavesTheFooterOutWithoutOne)

@@ -50,7 +50,6 @@ public:
         DesignTest::useInterfaceFont();
         defaults = preferences_.open();
         HostActions host = HostActions::inert();
-        host.openPrivacySettings = [this] { ++privacyRequests; };
         for (const char* folder : {"Documents", "Desktop", "development"}) // the default scan folders
             home.folder(QLatin1String(folder));
         store = std::make_unique<CleanerStore>(countingServices(home.url(), calls, detected, std::nullopt, access), host, defaults);
@@ -100,7 +99,6 @@ private:
 public:
     std::shared_ptr<ServiceCalls> calls;
     std::shared_ptr<QSettings> defaults;
-    int privacyRequests = 0;
     int languageHooks = 0;
     std::unique_ptr<CleanerStore> store;
     std::unique_ptr<AppLocalization> localization;
