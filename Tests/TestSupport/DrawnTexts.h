@@ -120,14 +120,16 @@ inline void addWords(WordMap& words, const QStringList& texts)
 }
 
 // The words a screen in one language shows that only the other language's screens use: plain
-// Latin letters seen in `english` too, and not among the words the screens keep on purpose.
+// Latin letters seen in `english` too, also as the singular of an English word ("Artifact" of
+// "Artifacts"), and not among the words the screens keep on purpose.
 template <class KeptWords>
 QStringList englishWordsIn(const WordMap& vietnamese, const WordMap& english, const KeptWords& kept)
 {
     QStringList found;
     static const QRegularExpression plainLetters(QStringLiteral("^[A-Za-z]+$"));
     for (const auto& [word, text] : vietnamese)
-        if (english.count(word) != 0 && plainLetters.match(word).hasMatch() && kept.count(word) == 0)
+        if ((english.count(word) != 0 || english.count(word + QLatin1Char('s')) != 0) && plainLetters.match(word).hasMatch()
+            && kept.count(word) == 0)
             found << QStringLiteral("%1 in \"%2\"").arg(word, text);
     return found;
 }

@@ -35,7 +35,7 @@ constexpr Translation noteTable[] = {
     {"Deletes the simulator runtime image. Re-download from Xcode if needed.",
      "Xóa ảnh đĩa Simulator runtime. Có thể tải lại từ Xcode khi cần."},
     {"Erases all apps and data on this simulator via simctl erase. The simulator device stays available.",
-     "Xóa toàn bộ app và dữ liệu trên trình giả lập này qua simctl erase. Thiết bị giả lập vẫn được giữ lại."},
+     "Xóa toàn bộ ứng dụng và dữ liệu trên trình giả lập này qua simctl erase. Thiết bị giả lập vẫn được giữ lại."},
     {"Signed app archive used for App Store distribution and crash symbolication. Review before removing.",
      "Bản lưu trữ ứng dụng đã ký dùng cho App Store và debug crash. Hãy kiểm tra trước khi xóa."},
     {"Cached Xcode device installation deltas and filesystem cache. Rebuilt on next device run.",
@@ -47,7 +47,7 @@ constexpr Translation noteTable[] = {
     {"Unused nvm Node.js runtime and its global npm packages. Reinstall with 'nvm install' if needed.",
      "Phiên bản Node.js trong nvm kèm gói npm toàn cục không còn là mặc định. Có thể cài lại bằng 'nvm install' khi cần."},
     {"Removes old Cellar versions and download cache via brew cleanup --prune=all. Cannot be undone.",
-     "Xóa các bản Cellar cũ và cache tải về qua brew cleanup --prune=all. Không thể hoàn tác."},
+     "Xóa các bản Cellar cũ và bộ nhớ đệm tải về qua brew cleanup --prune=all. Không thể hoàn tác."},
     {"Exported build output folder. Review before removing.",
      "Thư mục build export đầu ra. Hãy kiểm tra trước khi xóa."},
     {"Temporary item created by tools or builds. Make sure no active build is using it.",
@@ -65,7 +65,7 @@ constexpr Translation noteTable[] = {
     {"Codex is running; quit it before removing session data.",
      "Codex đang chạy; hãy thoát trước khi xóa dữ liệu phiên."},
     {"Codex cache or temporary data. Review before removing.",
-     "Dữ liệu tạm hoặc cache Codex. Hãy kiểm tra trước khi xóa."},
+     "Dữ liệu tạm hoặc bộ nhớ đệm Codex. Hãy kiểm tra trước khi xóa."},
     {"Superseded Codex runtime release. The active 'current' release is kept.",
      "Phiên bản runtime Codex cũ đã có bản thay thế. Bản đang dùng tại 'current' luôn được giữ lại."},
     {"Claude Code is running; quit it before removing session data.",
@@ -82,11 +82,11 @@ constexpr Translation noteTable[] = {
     {"Cached Hugging Face weights. Tools re-download on next use.",
      "Bộ weights Hugging Face lưu đệm. Công cụ sẽ tải lại khi cần."},
     {"Prunes unused images, containers and build cache, then trims the disk image. Volumes are kept.",
-     "Dọn image không dùng, container đã dừng và build cache rồi thu gọn ảnh đĩa. Dữ liệu volume được giữ nguyên."},
+     "Dọn image không dùng, vùng chứa đã dừng và bộ nhớ đệm bản dựng rồi thu gọn ảnh đĩa. Dữ liệu volume được giữ nguyên."},
     {"Prunes unused images, stopped containers and build cache in OrbStack. Volumes are kept. OrbStack must be running.",
-     "Dọn image không dùng, container đã dừng và build cache trong OrbStack. Volume được giữ nguyên. Cần mở sẵn OrbStack."},
+     "Dọn image không dùng, vùng chứa đã dừng và bộ nhớ đệm bản dựng trong OrbStack. Volume được giữ nguyên. Cần mở sẵn OrbStack."},
     {"DOCKER_HOST is set. Container cleanup is disabled.",
-     "Biến DOCKER_HOST đang bật. Tính năng dọn container tạm khóa."},
+     "Biến DOCKER_HOST đang bật. Tính năng dọn vùng chứa tạm khóa."},
     {"Skipped Docker Engine: permission denied on its socket; add your user to the docker group.",
      "Đã bỏ qua Docker Engine: không có quyền truy cập socket; hãy thêm tài khoản của bạn vào nhóm docker."},
     {"Skipped Docker Engine: its disk usage could not be read.",
@@ -169,27 +169,27 @@ constexpr Translation noteTable[] = {
     {"Temporary folder is unavailable.",
      "Không truy cập được thư mục tạm."},
     {"Build artifact cleanup was cancelled.",
-     "Đã hủy dọn build artifact."},
+     "Đã hủy dọn tệp dựng."},
     {"Apps are removed from the Uninstaller screen.",
      "Ứng dụng được gỡ tại màn hình Ứng dụng."},
     {"Homebrew is not installed; cache left untouched.",
-     "Chưa cài Homebrew; cache được giữ nguyên."},
+     "Chưa cài Homebrew; bộ nhớ đệm được giữ nguyên."},
     {"Homebrew is running or has unfinished downloads; wait for it to finish.",
      "Homebrew đang chạy hoặc còn tải dở; hãy chờ hoàn tất."},
     {"pnpm is not installed; store left untouched.",
-     "Chưa cài pnpm; store được giữ nguyên."},
+     "Chưa cài pnpm; kho gói được giữ nguyên."},
     {"pnpm store found but pnpm is not installed; the store is left untouched.",
-     "Có store pnpm nhưng chưa cài pnpm; store được giữ nguyên."},
+     "Có kho gói pnpm nhưng chưa cài pnpm; kho gói được giữ nguyên."},
     {"Homebrew cache found but Homebrew is not installed; the cache is left untouched.",
-     "Có cache Homebrew nhưng chưa cài Homebrew; cache được giữ nguyên."},
+     "Có bộ nhớ đệm Homebrew nhưng chưa cài Homebrew; bộ nhớ đệm được giữ nguyên."},
     {"Not a known AI model cache location.",
-     "Không phải vị trí cache mô hình AI đã biết."},
+     "Không phải vị trí bộ nhớ đệm mô hình AI đã biết."},
     {"Not a known package manager cache location.",
-     "Không phải vị trí cache trình quản lý gói đã biết."},
+     "Không phải vị trí bộ nhớ đệm trình quản lý gói đã biết."},
     {"Not the Homebrew cache location.",
-     "Không phải vị trí cache của Homebrew."},
+     "Không phải vị trí bộ nhớ đệm của Homebrew."},
     {"Not the pnpm store location.",
-     "Không phải vị trí store của pnpm."},
+     "Không phải vị trí kho gói của pnpm."},
     {"Active or default nvm Node version cannot be removed.",
      "Không thể xóa phiên bản Node đang dùng hoặc mặc định của nvm."},
     {"Cargo manifest and target do not match, or the manifest is a symlink.",
@@ -197,7 +197,7 @@ constexpr Translation noteTable[] = {
     {"Release is active or cannot be verified against current symlink.",
      "Bản phát hành đang được dùng hoặc không đối chiếu được với liên kết current."},
     {"Target is not a recognized build artifact inside the Orca worktree.",
-     "Mục tiêu không phải build artifact được nhận diện trong worktree Orca."},
+     "Mục tiêu không phải tệp dựng được nhận diện trong worktree Orca."},
     // Why starting at login could not be switched.
     {"Available when the system tray helper is installed beside Korvane.",
      "Khả dụng khi trình trợ giúp khay hệ thống được cài cạnh Korvane."},
@@ -256,11 +256,11 @@ constexpr Translation noteTable[] = {
     {"A Docker volume is missing after cleanup.",
      "Có Docker volume bị thiếu sau khi dọn."},
     {"OrbStack is not running. Open OrbStack to prune its images and build cache.",
-     "OrbStack chưa chạy. Hãy mở OrbStack để dọn image và build cache."},
+     "OrbStack chưa chạy. Hãy mở OrbStack để dọn image và bộ nhớ đệm bản dựng."},
     {"Pruned unused images and build cache. OrbStack compacts sparse blocks in data.img asynchronously.",
-     "Đã dọn image không dùng và build cache. OrbStack sẽ tự thu gọn các khối trống trong data.img ở chế độ nền."},
+     "Đã dọn image không dùng và bộ nhớ đệm bản dựng. OrbStack sẽ tự thu gọn các khối trống trong data.img ở chế độ nền."},
     {"Pruned unused images and build cache inside Colima. The sparse VM disk file may not shrink immediately.",
-     "Đã dọn image không dùng và build cache trong Colima. Tệp đĩa máy ảo dạng sparse có thể chưa nhỏ lại ngay."},
+     "Đã dọn image không dùng và bộ nhớ đệm bản dựng trong Colima. Tệp đĩa máy ảo dạng sparse có thể chưa nhỏ lại ngay."},
 };
 
 // Sentence endings that follow a name the text begins with ("<tool> is running; ...").
@@ -310,8 +310,32 @@ constexpr Translation systemErrors[] = {
     {"Resource temporarily unavailable", "Tài nguyên tạm thời không khả dụng"},
     {"Interrupted system call", "Lời gọi hệ thống bị ngắt"},
     {"No such device", "Không có thiết bị này"},
+    {"No such device or address", "Không có thiết bị hoặc địa chỉ này"},
+    {"File exists", "Tệp đã tồn tại"},
+    {"Disk quota exceeded", "Đã vượt hạn mức dung lượng đĩa"},
+    {"Too many open files in system", "Hệ thống mở quá nhiều tệp"},
+    {"Text file busy", "Tệp chương trình đang được dùng"},
+    {"Bad address", "Địa chỉ không hợp lệ"},
+    {"Value too large for defined data type", "Giá trị quá lớn so với kiểu dữ liệu"},
+    {"Too many links", "Quá nhiều liên kết"},
+    {"Operation canceled", "Thao tác đã bị hủy"},
+    {"Bad file descriptor", "Bộ mô tả tệp không hợp lệ"},
     {"Operation not supported", "Thao tác không được hỗ trợ"},
+    {"File too large", "Tệp quá lớn"},
+    {"Structure needs cleaning", "Hệ thống tệp cần được sửa lỗi"},
+    {"Connection timed out", "Hết thời gian chờ kết nối"},
 };
+
+// A system error description on its own, as the administrator helper reports an item it could not
+// remove.
+std::optional<QString> bareSystemError(const QString& text)
+{
+    for (const Translation& error : systemErrors) {
+        if (text == QLatin1String(error.english))
+            return QString::fromUtf8(error.vietnamese);
+    }
+    return std::nullopt;
+}
 
 // Outcomes of uninstalls, orphaned-leftover removals and administrator-approved batches.
 constexpr Translation outcomeTable[] = {
@@ -329,6 +353,8 @@ constexpr Translation outcomeTable[] = {
     {"Removed only by purging its package, which takes all of the package's configuration files: select all of them.",
      "Chỉ xóa được bằng cách gỡ sạch gói của nó, việc này xóa mọi tệp cấu hình của gói: hãy chọn tất cả các tệp đó."},
     {"Not a valid Flatpak application id.", "Mã ứng dụng Flatpak không hợp lệ."},
+    {"Orphaned leftovers could not be searched for.", "Không tìm được phần sót lại của các ứng dụng đã gỡ."},
+    {"Command-line packages could not be listed.", "Không liệt kê được các gói dòng lệnh."},
     {"Installed apps list is empty; skipped orphaned leftover scan.",
      "Danh sách ứng dụng đã cài đang trống; đã bỏ qua việc quét phần sót lại."},
     {"No matching installed app found. Review before removing.",
@@ -364,6 +390,9 @@ constexpr Translation outcomeTable[] = {
     {"The manifest is not private to the user who asked for approval.",
      "Danh sách xóa không phải của riêng người dùng đã yêu cầu cấp quyền."},
     {"The manifest is too large.", "Danh sách xóa quá lớn."},
+    {"The manifest is not valid.", "Danh sách xóa không hợp lệ."},
+    {"The user id differs from the user who asked for approval.", "Mã người dùng khác với người dùng đã yêu cầu cấp quyền."},
+    {"There is no user with this id.", "Không có người dùng nào mang mã này."},
     {"The manifest is not in a run folder of its own.", "Danh sách xóa không nằm trong thư mục riêng của lần chạy."},
     {"The manifest changed after it was written.", "Danh sách xóa đã bị thay đổi sau khi được ghi."},
 };
@@ -371,6 +400,7 @@ constexpr Translation outcomeTable[] = {
 // Outcome texts that begin with a fixed part and end with a name, a path or a reason.
 constexpr Translation outcomePrefixTable[] = {
     {"Cannot tell whether a package owns it: ", "Không xác định được gói nào sở hữu mục này: "},
+    {"Leftovers could not be searched for ", "Không tìm được phần sót lại của "},
     {"Removing it would also remove: ", "Xóa mục này sẽ xóa luôn: "},
     {"Cannot read the manifest: ", "Không đọc được danh sách xóa: "},
     {"A mounted file or folder was left alone: ", "Đã để nguyên tệp hoặc thư mục đang được mount: "},
@@ -390,18 +420,18 @@ constexpr Translation phaseTable[] = {
     {"Starting…", "Đang bắt đầu…"},
     {"Done", "Hoàn tất"},
     {"Scanning folders", "Đang quét thư mục"},
-    {"Measuring artifacts", "Đang đo artifact"},
-    {"Checking package caches", "Đang kiểm tra cache gói"},
+    {"Measuring artifacts", "Đang đo tệp dựng"},
+    {"Checking package caches", "Đang kiểm tra bộ nhớ đệm gói"},
     {"Scanning DerivedData", "Đang quét DerivedData"},
     {"Scanning iOS DeviceSupport", "Đang quét iOS DeviceSupport"},
     {"Scanning Xcode Archives", "Đang quét Xcode Archives"},
-    {"Scanning CoreDevice caches", "Đang quét cache CoreDevice"},
+    {"Scanning CoreDevice caches", "Đang quét bộ nhớ đệm CoreDevice"},
     {"Checking unavailable simulators", "Đang kiểm tra trình giả lập cũ"},
     {"Checking simulator device data", "Đang kiểm tra dữ liệu trình giả lập"},
     {"Checking simulator runtimes", "Đang kiểm tra simulator runtime"},
     {"Scanning /private/tmp", "Đang quét /private/tmp"},
-    {"Scanning Orca workspaces", "Đang quét workspace Orca"},
-    {"Scanning Orca build artifacts", "Đang quét build artifact trong Orca"},
+    {"Scanning Orca workspaces", "Đang quét không gian làm việc Orca"},
+    {"Scanning Orca build artifacts", "Đang quét tệp dựng trong Orca"},
     {"Scanning Antigravity history", "Đang quét lịch sử Antigravity"},
     {"Scanning Codex data", "Đang quét dữ liệu Codex"},
     {"Scanning Claude Code history", "Đang quét lịch sử Claude Code"},
@@ -413,27 +443,27 @@ constexpr Translation phaseTable[] = {
     {"Comparing duplicate candidates", "Đang so sánh tệp trùng lặp"},
     {"Scanning Ollama models", "Đang quét mô hình Ollama"},
     {"Scanning LM Studio models", "Đang quét mô hình LM Studio"},
-    {"Scanning Hugging Face cache", "Đang quét cache Hugging Face"},
-    {"Locating container disk images", "Đang tìm ảnh đĩa container"},
-    {"Measured container disk images", "Đã đo ảnh đĩa container"},
+    {"Scanning Hugging Face cache", "Đang quét bộ nhớ đệm Hugging Face"},
+    {"Locating container disk images", "Đang tìm ảnh đĩa vùng chứa"},
+    {"Measured container disk images", "Đã đo ảnh đĩa vùng chứa"},
     {"Scanning /tmp", "Đang quét /tmp"},
     {"Scanning ~/.local/share/Trash", "Đang quét ~/.local/share/Trash"},
 };
 
 // The scan modules' titles, named as the sidebar names their categories.
 constexpr Translation moduleTitleTable[] = {
-    {"Project artifacts", "Artifact dự án"},
+    {"Project artifacts", "Tệp dựng dự án"},
     {"Xcode & Simulators", "Xcode & Giả lập"},
     {"Package managers", "Trình quản lý gói"},
     {"AI Models", "Mô hình AI"},
-    {"AI Agents & Workspaces", "Agent AI & Workspace"},
-    {"App caches & Trash", "Cache ứng dụng & Thùng rác"},
+    {"AI Agents & Workspaces", "Dữ liệu tác nhân AI"},
+    {"App caches & Trash", "Bộ nhớ đệm ứng dụng & Thùng rác"},
     {"App logs", "Nhật ký ứng dụng"},
     {"Temporary files", "Tệp tạm"},
     {"Old installers", "Bộ cài cũ"},
     {"Large & Old Files", "Tệp lớn & cũ"},
     {"Duplicate files", "Tệp trùng lặp"},
-    {"Docker & Containers", "Docker & Container"},
+    {"Docker & Containers", "Docker & vùng chứa"},
 };
 
 QString composed(const QString& text)
@@ -499,7 +529,7 @@ std::optional<QString> containerPruneNote(const QString& text)
     const qsizetype end = text.indexOf(volumesKept, opening.size());
     if (end < 0)
         return std::nullopt;
-    QString note = QStringLiteral("Dọn image không dùng, container đã dừng và build cache trong ") +
+    QString note = QStringLiteral("Dọn image không dùng, vùng chứa đã dừng và bộ nhớ đệm bản dựng trong ") +
                    text.mid(opening.size(), end - opening.size()) + QStringLiteral(". Volume được giữ nguyên.");
     const QString rest = text.mid(end + volumesKept.size()).trimmed();
     if (rest.endsWith(mustRun) && rest.size() > mustRun.size())
@@ -523,8 +553,10 @@ std::optional<QString> outcomeNote(const QString& text)
         return exact;
     for (const Translation& row : outcomePrefixTable) {
         const QString prefix = QString::fromUtf8(row.english);
-        if (text.startsWith(prefix))
-            return QString::fromUtf8(row.vietnamese) + text.mid(prefix.size());
+        if (text.startsWith(prefix)) {
+            const QString rest = text.mid(prefix.size());
+            return QString::fromUtf8(row.vietnamese) + bareSystemError(rest).value_or(rest);
+        }
     }
     for (const Translation& row : outcomeSuffixTable) {
         if (auto note = replacedEnding(text, QString::fromUtf8(row.english), QString::fromUtf8(row.vietnamese)))
@@ -585,13 +617,34 @@ QString withSystemErrorTranslated(const QString& text)
     return text;
 }
 
-// "Skipped <path>: <reason>", "Cannot read <path>[: <reason>]" and the policy's refusals, whose
-// reasons may themselves be refusals; paths and system error texts stay as they are.
+// The openings of "<opening><name or path>: <reason>".
+constexpr Translation reasonedOpenings[] = {
+    {"Cannot remove ", "Không xóa được "},
+    {"Cannot create ", "Không tạo được "},
+    {"Cannot write ", "Không ghi được "},
+};
+
+// "<opening><name or path>: <reason>" of the table above, with its opening in Vietnamese.
+std::optional<QString> reasonedOpening(const QString& text)
+{
+    for (const Translation& row : reasonedOpenings) {
+        const QString opening = QString::fromUtf8(row.english);
+        if (text.startsWith(opening) && text.indexOf(QStringLiteral(": "), opening.size()) > opening.size())
+            return QString::fromUtf8(row.vietnamese) + text.mid(opening.size());
+    }
+    return std::nullopt;
+}
+
+// "Skipped <path>: <reason>", "Cannot read <path>[: <reason>]", "Cannot remove <name>: <reason>" and
+// the policy's refusals, whose reasons may themselves be refusals; paths and names stay as they are,
+// the system's error descriptions are translated.
 std::optional<QString> pathSentence(const QString& text)
 {
     QString result = text;
     static const QString toTheTrash = QStringLiteral(" to the Trash: ");
-    if (result.startsWith(QLatin1String("Skipped "))) {
+    if (auto opened = reasonedOpening(result)) {
+        result = *opened;
+    } else if (result.startsWith(QLatin1String("Skipped "))) {
         result.replace(0, 8, QStringLiteral("Đã bỏ qua "));
     } else if (result.startsWith(QLatin1String("Cannot read "))) {
         result.replace(0, 12, QStringLiteral("Không đọc được "));
@@ -822,6 +875,8 @@ std::optional<QString> vietnameseNote(const QString& text)
         return exact;
     if (auto note = sizeUnknownSentence(text))
         return note;
+    if (auto error = bareSystemError(text))
+        return error;
     if (auto note = countedSentence(text))
         return note;
     if (auto note = keptWorktreeNote(text))
@@ -875,17 +930,17 @@ QString vietnameseSubtitle(const QString& text)
 {
     static const QHash<QString, QString> exact = {
         {QStringLiteral("Physical size of Docker.raw. The reclaimable part depends on unused images and build cache."),
-         QStringLiteral("Dung lượng vật lý của Docker.raw. Phần thu hồi phụ thuộc vào image và build cache không dùng.")},
+         QStringLiteral("Dung lượng vật lý của Docker.raw. Phần thu hồi phụ thuộc vào image và bộ nhớ đệm bản dựng không dùng.")},
         {QStringLiteral("Physical size of OrbStack data.img. Prunes unused images and build cache via the orbstack "
                         "context."),
-         QStringLiteral("Dung lượng vật lý của OrbStack data.img. Dọn image và build cache không dùng qua context "
+         QStringLiteral("Dung lượng vật lý của OrbStack data.img. Dọn image và bộ nhớ đệm bản dựng không dùng qua context "
                         "orbstack.")},
         {QStringLiteral("Unused images, stopped containers and build cache of the Docker Engine on this computer "
                         "(default context)."),
-         QStringLiteral("Image không dùng, container đã dừng và build cache của Docker Engine trên máy này (context "
+         QStringLiteral("Image không dùng, vùng chứa đã dừng và bộ nhớ đệm bản dựng của Docker Engine trên máy này (context "
                         "default).")},
         {QStringLiteral("Old Cellar versions, download cache & temp files (brew cleanup --prune=all)"),
-         QStringLiteral("Các bản Cellar cũ, cache tải về & tệp tạm (brew cleanup --prune=all)")},
+         QStringLiteral("Các bản Cellar cũ, bộ nhớ đệm tải về & tệp tạm (brew cleanup --prune=all)")},
     };
     if (const auto found = exact.constFind(text); found != exact.constEnd())
         return *found;
@@ -898,7 +953,7 @@ QString vietnameseSubtitle(const QString& text)
     QString result = text;
     result.replace(QStringLiteral("Physical size of Colima disk image"), QStringLiteral("Dung lượng vật lý ảnh đĩa Colima"));
     result.replace(QStringLiteral(" context). Prunes unused images and build cache."),
-                   QStringLiteral("). Dọn image và build cache không dùng."));
+                   QStringLiteral("). Dọn image và bộ nhớ đệm bản dựng không dùng."));
     return result;
 }
 

@@ -18,6 +18,10 @@ namespace CoreMessageLocalizer {
 [[nodiscard]] QString scanPhase(const QString& phase, AppLanguage language);
 // The title of a scan module.
 [[nodiscard]] QString scanModuleTitle(const QString& title, AppLanguage language);
+// The name of a found item as the list shows it: the names the engines give the package managers'
+// caches in the interface language (a name that is the tool's own, such as a folder's, stays as it
+// is).
+[[nodiscard]] QString itemName(const QString& name, AppLanguage language);
 // A candidate's subtitle. In both languages a retention subtitle ("Keeps ... · /path") shows a path
 // under the home folder from "~".
 [[nodiscard]] QString subtitle(const QString& text, AppLanguage language, const std::optional<FileURL>& home);

@@ -3,6 +3,7 @@
 #include "NimbraCore/Models/SafetyViolationError.h"
 #include "NimbraCore/Platform/MountBoundary.h"
 #include "NimbraCore/Platform/OwnedDescriptor.h"
+#include "NimbraCore/Platform/SystemErrorText.h"
 #include "NimbraCore/Scanners/FolderNames.h"
 
 #include <atomic>
@@ -383,7 +384,7 @@ QString Failure::errorDescription() const
     case Kind::error: break;
     }
     return QStringLiteral("Cannot remove ") + FolderNames::decoded(name_)
-        + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(code_));
+        + QStringLiteral(": ") + SystemErrorText::describe(code_);
 }
 
 void remove(const std::string& name, int dir, bool repairPermissions, bool regularFileOnly,

@@ -1,5 +1,7 @@
 #include "NimbraCore/Infrastructure/ProcessRunnerError.h"
 
+#include "NimbraCore/Platform/SystemErrorText.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -24,12 +26,12 @@ QString ProcessRunnerError::errorDescription() const
 {
     switch (case_) {
     case Case::spawnFailed:
-        return QStringLiteral("Cannot start ") + path_ + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errorCode_));
+        return QStringLiteral("Cannot start ") + path_ + QStringLiteral(": ") + SystemErrorText::describe(errorCode_);
     case Case::timedOut:
         return path_ + QStringLiteral(" timed out after ") + formatSeconds(seconds_) + QStringLiteral("s");
     case Case::waitFailed:
         return QStringLiteral("Cannot observe the end of ") + path_ + QStringLiteral(": ")
-            + QString::fromLocal8Bit(std::strerror(errorCode_));
+            + SystemErrorText::describe(errorCode_);
     }
     return path_;
 }

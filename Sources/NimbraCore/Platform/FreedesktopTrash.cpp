@@ -5,6 +5,7 @@
 #include "NimbraCore/Infrastructure/ValidatedPathWalker.h"
 #include "NimbraCore/Platform/MountBoundary.h"
 #include "NimbraCore/Platform/OwnedDescriptor.h"
+#include "NimbraCore/Platform/SystemErrorText.h"
 #include "NimbraCore/Platform/SystemLocations.h"
 
 #include <QByteArray>
@@ -161,7 +162,7 @@ QString FreedesktopTrash::Failure::errorDescription() const
                suggestion;
     }
     return QStringLiteral("Cannot move ") + url_.path() + QStringLiteral(" to the Trash: ")
-        + QString::fromLocal8Bit(std::strerror(code_));
+        + SystemErrorText::describe(code_);
 }
 
 FreedesktopTrash::Locations FreedesktopTrash::live()

@@ -1,5 +1,7 @@
 #include "NimbraCore/Scanners/CleanerSupport.h"
 
+#include "NimbraCore/Platform/SystemErrorText.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -63,9 +65,7 @@ QDateTime modificationTime(const struct stat& st, Qt::TimeSpec spec)
 
 QString cannotRead(const FileURL& url, int error)
 {
-    const char* reason = ::strerrordesc_np(error);
-    return QStringLiteral("Cannot read %1: %2")
-        .arg(url.path(), reason ? QString::fromUtf8(reason) : QStringLiteral("Error %1").arg(error));
+    return QStringLiteral("Cannot read %1: %2").arg(url.path(), SystemErrorText::describe(error));
 }
 
 bool isUnreadableWarning(const QString& warning)

@@ -80,6 +80,14 @@ QString PackageManagerCacheSpecs::entryTitle(const PackageManagerCacheSpec& row,
     return row.title + QStringLiteral(" (") + entryName + QLatin1Char(')');
 }
 
+QStringList PackageManagerCacheSpecs::namedEntryTitles()
+{
+    QStringList titles;
+    for (const NamedEntry& named : namedEntries)
+        titles << QString::fromLatin1(named.title);
+    return titles;
+}
+
 const std::vector<PackageManagerCacheSpec>& PackageManagerCacheSpecs::all()
 {
     static const std::vector<PackageManagerCacheSpec> rows = {

@@ -5,6 +5,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -32,6 +33,8 @@ using PathKeyFunction = std::function<QString(const FileURL&)>;
 // row's title with the entry's name after it in parentheses ("Yarn cache (v6)"); the catch-all of
 // ~/.cache puts the entry's name first ("fontconfig (.cache)").
 [[nodiscard]] QString entryTitle(const PackageManagerCacheSpec& row, const QString& entryName);
+// The names of their own that entryTitle gives, in table order.
+[[nodiscard]] QStringList namedEntryTitles();
 
 // Membership of the name, composed (NFC) and lower-cased, so any letter case and form match.
 [[nodiscard]] bool isPreserved(const QString& name);

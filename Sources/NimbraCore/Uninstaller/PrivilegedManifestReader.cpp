@@ -3,6 +3,7 @@
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/ValidatedPathWalker.h"
 #include "NimbraCore/Platform/OwnedDescriptor.h"
+#include "NimbraCore/Platform/SystemErrorText.h"
 #include "NimbraCore/Uninstaller/PrivilegedRunFolder.h"
 #include "NimbraCore/Uninstaller/PrivilegedUninstallManifest.h"
 
@@ -25,7 +26,7 @@ QString notPrivate()
 
 QString unreadable(int error)
 {
-    return QStringLiteral("Cannot read the manifest: ") + QString::fromLocal8Bit(std::strerror(error));
+    return QStringLiteral("Cannot read the manifest: ") + SystemErrorText::describe(error);
 }
 
 bool isPlainPath(const std::vector<std::string>& pieces)

@@ -1,5 +1,7 @@
 #include "NimbraCore/Uninstaller/PrivilegedRunFolder.h"
 
+#include "NimbraCore/Platform/SystemErrorText.h"
+
 #include <QCryptographicHash>
 #include <QUuid>
 
@@ -13,7 +15,7 @@ namespace {
 
 QString failure(const char* action, const FileURL& path, int error)
 {
-    return QString::fromLatin1(action) + path.path() + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
+    return QString::fromLatin1(action) + path.path() + QStringLiteral(": ") + SystemErrorText::describe(error);
 }
 
 } // namespace

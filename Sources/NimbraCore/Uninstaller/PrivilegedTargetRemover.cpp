@@ -4,6 +4,7 @@
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/ValidatedPathWalker.h"
 #include "NimbraCore/Platform/OwnedDescriptor.h"
+#include "NimbraCore/Platform/SystemErrorText.h"
 
 #include <cerrno>
 #include <cstring>
@@ -22,7 +23,7 @@ Result refused(const char* reason)
 
 Result failedWith(int error)
 {
-    return {RemovalKind::failed, QString::fromLocal8Bit(std::strerror(error)), {}};
+    return {RemovalKind::failed, SystemErrorText::describe(error), {}};
 }
 
 const char* const outsidePlaces = "Not in a place that administrator removal may change.";

@@ -15,7 +15,7 @@ struct SectionText {
 constexpr std::array<SectionText, 15> sectionTexts = {{
     {"cpuGraph", StatusMetric::cpu, "History graph", "Biểu đồ lịch sử"},
     {"cpuCores", StatusMetric::cpu, "Per-core usage", "Mức tải từng nhân"},
-    {"cpuSystemInfo", StatusMetric::cpu, "Load, uptime and process count", "Load, thời gian chạy và tiến trình"},
+    {"cpuSystemInfo", StatusMetric::cpu, "Load, uptime and process count", "Mức tải, thời gian chạy và số tiến trình"},
     {"cpuGpu", StatusMetric::cpu, "GPU", "GPU"},
     {"cpuFans", StatusMetric::cpu, "Fans", "Quạt tản nhiệt"},
     {"cpuProcesses", StatusMetric::cpu, "Top processes", "Tiến trình chiếm nhiều nhất"},

@@ -1,6 +1,9 @@
 #include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
+#include "NimbraCore/Scanners/PackageManagerCacheSpecs.h"
 #include "NimbraCore/Uninstaller/PrivilegedUninstallRunner.h"
 #include "TestSupport/InterfaceLanguages.h"
+
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -33,7 +36,7 @@ const Pair notes[] = {
     {"Deletes the simulator runtime image. Re-download from Xcode if needed.",
      "Xóa ảnh đĩa Simulator runtime. Có thể tải lại từ Xcode khi cần."},
     {"Erases all apps and data on this simulator via simctl erase. The simulator device stays available.",
-     "Xóa toàn bộ app và dữ liệu trên trình giả lập này qua simctl erase. Thiết bị giả lập vẫn được giữ lại."},
+     "Xóa toàn bộ ứng dụng và dữ liệu trên trình giả lập này qua simctl erase. Thiết bị giả lập vẫn được giữ lại."},
     {"Signed app archive used for App Store distribution and crash symbolication. Review before removing.",
      "Bản lưu trữ ứng dụng đã ký dùng cho App Store và debug crash. Hãy kiểm tra trước khi xóa."},
     {"Cached Xcode device installation deltas and filesystem cache. Rebuilt on next device run.",
@@ -45,7 +48,7 @@ const Pair notes[] = {
     {"Unused nvm Node.js runtime and its global npm packages. Reinstall with 'nvm install' if needed.",
      "Phiên bản Node.js trong nvm kèm gói npm toàn cục không còn là mặc định. Có thể cài lại bằng 'nvm install' khi cần."},
     {"Removes old Cellar versions and download cache via brew cleanup --prune=all. Cannot be undone.",
-     "Xóa các bản Cellar cũ và cache tải về qua brew cleanup --prune=all. Không thể hoàn tác."},
+     "Xóa các bản Cellar cũ và bộ nhớ đệm tải về qua brew cleanup --prune=all. Không thể hoàn tác."},
     {"Exported build output folder. Review before removing.",
      "Thư mục build export đầu ra. Hãy kiểm tra trước khi xóa."},
     {"Temporary item created by tools or builds. Make sure no active build is using it.",
@@ -63,7 +66,7 @@ const Pair notes[] = {
     {"Codex is running; quit it before removing session data.",
      "Codex đang chạy; hãy thoát trước khi xóa dữ liệu phiên."},
     {"Codex cache or temporary data. Review before removing.",
-     "Dữ liệu tạm hoặc cache Codex. Hãy kiểm tra trước khi xóa."},
+     "Dữ liệu tạm hoặc bộ nhớ đệm Codex. Hãy kiểm tra trước khi xóa."},
     {"Superseded Codex runtime release. The active 'current' release is kept.",
      "Phiên bản runtime Codex cũ đã có bản thay thế. Bản đang dùng tại 'current' luôn được giữ lại."},
     {"Claude Code is running; quit it before removing session data.",
@@ -80,9 +83,9 @@ const Pair notes[] = {
     {"Cached Hugging Face weights. Tools re-download on next use.",
      "Bộ weights Hugging Face lưu đệm. Công cụ sẽ tải lại khi cần."},
     {"Prunes unused images, containers and build cache, then trims the disk image. Volumes are kept.",
-     "Dọn image không dùng, container đã dừng và build cache rồi thu gọn ảnh đĩa. Dữ liệu volume được giữ nguyên."},
+     "Dọn image không dùng, vùng chứa đã dừng và bộ nhớ đệm bản dựng rồi thu gọn ảnh đĩa. Dữ liệu volume được giữ nguyên."},
     {"Prunes unused images, stopped containers and build cache in OrbStack. Volumes are kept. OrbStack must be running.",
-     "Dọn image không dùng, container đã dừng và build cache trong OrbStack. Volume được giữ nguyên. Cần mở sẵn OrbStack."},
+     "Dọn image không dùng, vùng chứa đã dừng và bộ nhớ đệm bản dựng trong OrbStack. Volume được giữ nguyên. Cần mở sẵn OrbStack."},
     {"Matched by app name only. Review before removing.",
      "Khớp theo tên ứng dụng. Hãy kiểm tra kỹ trước khi xóa."},
     {"The name extends the app's desktop ID (its launcher's file name). It may belong to another app. Review before "
@@ -170,29 +173,29 @@ const Pair notes[] = {
     {"A Docker volume is missing after cleanup.",
      "Có Docker volume bị thiếu sau khi dọn."},
     {"OrbStack is not running. Open OrbStack to prune its images and build cache.",
-     "OrbStack chưa chạy. Hãy mở OrbStack để dọn image và build cache."},
+     "OrbStack chưa chạy. Hãy mở OrbStack để dọn image và bộ nhớ đệm bản dựng."},
     {"Pruned unused images and build cache. OrbStack compacts sparse blocks in data.img asynchronously.",
-     "Đã dọn image không dùng và build cache. OrbStack sẽ tự thu gọn các khối trống trong data.img ở chế độ nền."},
+     "Đã dọn image không dùng và bộ nhớ đệm bản dựng. OrbStack sẽ tự thu gọn các khối trống trong data.img ở chế độ nền."},
     {"Pruned unused images and build cache inside Colima. The sparse VM disk file may not shrink immediately.",
-     "Đã dọn image không dùng và build cache trong Colima. Tệp đĩa máy ảo dạng sparse có thể chưa nhỏ lại ngay."},
+     "Đã dọn image không dùng và bộ nhớ đệm bản dựng trong Colima. Tệp đĩa máy ảo dạng sparse có thể chưa nhỏ lại ngay."},
 };
 
 const Pair phases[] = {
     {"Starting…", "Đang bắt đầu…"},
     {"Done", "Hoàn tất"},
     {"Scanning folders", "Đang quét thư mục"},
-    {"Measuring artifacts", "Đang đo artifact"},
-    {"Checking package caches", "Đang kiểm tra cache gói"},
+    {"Measuring artifacts", "Đang đo tệp dựng"},
+    {"Checking package caches", "Đang kiểm tra bộ nhớ đệm gói"},
     {"Scanning DerivedData", "Đang quét DerivedData"},
     {"Scanning iOS DeviceSupport", "Đang quét iOS DeviceSupport"},
     {"Scanning Xcode Archives", "Đang quét Xcode Archives"},
-    {"Scanning CoreDevice caches", "Đang quét cache CoreDevice"},
+    {"Scanning CoreDevice caches", "Đang quét bộ nhớ đệm CoreDevice"},
     {"Checking unavailable simulators", "Đang kiểm tra trình giả lập cũ"},
     {"Checking simulator device data", "Đang kiểm tra dữ liệu trình giả lập"},
     {"Checking simulator runtimes", "Đang kiểm tra simulator runtime"},
     {"Scanning /private/tmp", "Đang quét /private/tmp"},
-    {"Scanning Orca workspaces", "Đang quét workspace Orca"},
-    {"Scanning Orca build artifacts", "Đang quét build artifact trong Orca"},
+    {"Scanning Orca workspaces", "Đang quét không gian làm việc Orca"},
+    {"Scanning Orca build artifacts", "Đang quét tệp dựng trong Orca"},
     {"Scanning Antigravity history", "Đang quét lịch sử Antigravity"},
     {"Scanning Codex data", "Đang quét dữ liệu Codex"},
     {"Scanning Claude Code history", "Đang quét lịch sử Claude Code"},
@@ -204,9 +207,9 @@ const Pair phases[] = {
     {"Comparing duplicate candidates", "Đang so sánh tệp trùng lặp"},
     {"Scanning Ollama models", "Đang quét mô hình Ollama"},
     {"Scanning LM Studio models", "Đang quét mô hình LM Studio"},
-    {"Scanning Hugging Face cache", "Đang quét cache Hugging Face"},
-    {"Locating container disk images", "Đang tìm ảnh đĩa container"},
-    {"Measured container disk images", "Đã đo ảnh đĩa container"},
+    {"Scanning Hugging Face cache", "Đang quét bộ nhớ đệm Hugging Face"},
+    {"Locating container disk images", "Đang tìm ảnh đĩa vùng chứa"},
+    {"Measured container disk images", "Đã đo ảnh đĩa vùng chứa"},
 };
 
 QString u(const char* text)
@@ -247,10 +250,10 @@ TEST(CoreMessageLocalizer, NotePatterns)
     const Row rows[] = {
         {"Prunes unused images, stopped containers and build cache in Colima (work). Volumes are kept. Colima must be "
          "running.",
-         "Dọn image không dùng, container đã dừng và build cache trong Colima (work). Volume được giữ nguyên. Cần khởi "
+         "Dọn image không dùng, vùng chứa đã dừng và bộ nhớ đệm bản dựng trong Colima (work). Volume được giữ nguyên. Cần khởi "
          "động sẵn Colima."},
         {"Prunes unused images, stopped containers and build cache in Docker Engine. Volumes are kept.",
-         "Dọn image không dùng, container đã dừng và build cache trong Docker Engine. Volume được giữ nguyên."},
+         "Dọn image không dùng, vùng chứa đã dừng và bộ nhớ đệm bản dựng trong Docker Engine. Volume được giữ nguyên."},
         {"Prunes unused images, stopped containers and build cache in Colima without the marker",
          "Prunes unused images, stopped containers and build cache in Colima without the marker"},
         {"~/.config holds system or app data and cannot be a scan root.",
@@ -291,6 +294,9 @@ TEST(CoreMessageLocalizer, NotePatterns)
         {"Cannot move /tmp/a to the Trash: Permission denied", "Không chuyển được /tmp/a vào Thùng rác: Không có quyền truy cập"},
         {"Cannot move /tmp/a to the Trash: Operation not supported",
          "Không chuyển được /tmp/a vào Thùng rác: Thao tác không được hỗ trợ"},
+        {"Cannot remove locked: Operation not permitted", "Không xóa được locked: Thao tác không được phép"},
+        {"Cannot remove a: b: Directory not empty", "Không xóa được a: b: Thư mục không trống"},
+        {"Cannot remove nothing", "Cannot remove nothing"},
         {"Something the tables do not know.", "Something the tables do not know."},
         {"The cleaner stopped with an unknown error.", "Trình dọn đã dừng vì một lỗi không xác định."},
         {"The removal stopped with an unknown error.", "Việc gỡ bỏ đã dừng vì một lỗi không xác định."},
@@ -388,16 +394,16 @@ TEST(CoreMessageLocalizer, Subtitles)
         {"Keeps 5 recent sessions", home, "Keeps 5 recent sessions", "Keeps 5 recent sessions"},
         {"Physical size of Docker.raw. The reclaimable part depends on unused images and build cache.", home,
          "Physical size of Docker.raw. The reclaimable part depends on unused images and build cache.",
-         "Dung lượng vật lý của Docker.raw. Phần thu hồi phụ thuộc vào image và build cache không dùng."},
+         "Dung lượng vật lý của Docker.raw. Phần thu hồi phụ thuộc vào image và bộ nhớ đệm bản dựng không dùng."},
         {"Physical size of OrbStack data.img. Prunes unused images and build cache via the orbstack context.", home,
          "Physical size of OrbStack data.img. Prunes unused images and build cache via the orbstack context.",
-         "Dung lượng vật lý của OrbStack data.img. Dọn image và build cache không dùng qua context orbstack."},
+         "Dung lượng vật lý của OrbStack data.img. Dọn image và bộ nhớ đệm bản dựng không dùng qua context orbstack."},
         {"Old Cellar versions, download cache & temp files (brew cleanup --prune=all)", home,
          "Old Cellar versions, download cache & temp files (brew cleanup --prune=all)",
-         "Các bản Cellar cũ, cache tải về & tệp tạm (brew cleanup --prune=all)"},
+         "Các bản Cellar cũ, bộ nhớ đệm tải về & tệp tạm (brew cleanup --prune=all)"},
         {"Physical size of Colima disk image (colima-work context). Prunes unused images and build cache.", home,
          "Physical size of Colima disk image (colima-work context). Prunes unused images and build cache.",
-         "Dung lượng vật lý ảnh đĩa Colima (colima-work). Dọn image và build cache không dùng."},
+         "Dung lượng vật lý ảnh đĩa Colima (colima-work). Dọn image và bộ nhớ đệm bản dựng không dùng."},
         {"~/Projects/app", home, "~/Projects/app", "~/Projects/app"},
         {"Duplicate of ~/Documents/report.pdf", home, "Duplicate of ~/Documents/report.pdf",
          "Bản trùng của ~/Documents/report.pdf"},
@@ -444,7 +450,7 @@ TEST(CoreMessageLocalizer, ContainerAndSimulatorPatterns)
         {"OrbStack disk image was not found.", "Không tìm thấy ảnh đĩa OrbStack."},
         {"Prunes unused images, stopped containers and build cache in Docker Engine. Volumes are kept. Docker Engine "
          "must be running.",
-         "Dọn image không dùng, container đã dừng và build cache trong Docker Engine. Volume được giữ nguyên. Cần khởi "
+         "Dọn image không dùng, vùng chứa đã dừng và bộ nhớ đệm bản dựng trong Docker Engine. Volume được giữ nguyên. Cần khởi "
          "động sẵn Docker Engine."},
         // A cleanup with several warnings lists them one a line; a tool's own line stays as it is.
         {"builder prune failed: no space left\nfstrim failed: not supported\nA Docker volume is missing after cleanup.",
@@ -457,4 +463,34 @@ TEST(CoreMessageLocalizer, ContainerAndSimulatorPatterns)
         EXPECT_EQ(CoreMessageLocalizer::translateNote(u(row.english), vi), u(row.vietnamese)) << row.english;
         EXPECT_EQ(CoreMessageLocalizer::translateNote(u(row.english), en), u(row.english));
     }
+}
+
+// Every name the package managers' rows give their items reads in Vietnamese: of its English words
+// only the tool's own name (the title's first word) and a term of the tool's stay.
+TEST(CoreMessageLocalizer, PackageManagerNamesReadInVietnamese)
+{
+    QStringList titles = PackageManagerCacheSpecs::namedEntryTitles();
+    for (const PackageManagerCacheSpec& row : PackageManagerCacheSpecs::all())
+        if (!row.isDotCacheCatchAll())
+            titles << row.title;
+    static const QRegularExpression word(QStringLiteral("(?<!\\p{L})[A-Za-z]{2,}(?!\\p{L})"));
+    const QStringList toolTerms{QStringLiteral("HTTP"), QStringLiteral("wheel"), QStringLiteral("git"), QStringLiteral("crate")};
+    for (const QString& title : titles) {
+        const QString vietnamese = CoreMessageLocalizer::itemName(title, vi);
+        EXPECT_NE(vietnamese, title);
+        const QString tool = title.section(QLatin1Char(' '), 0, 0);
+        for (auto match = word.globalMatch(vietnamese); match.hasNext();) {
+            const QString kept = match.next().captured(0);
+            if (title.contains(kept, Qt::CaseInsensitive))
+                EXPECT_TRUE(kept == tool || toolTerms.contains(kept, Qt::CaseInsensitive))
+                    << title.toStdString() << " reads " << vietnamese.toStdString();
+        }
+        EXPECT_EQ(CoreMessageLocalizer::itemName(title, en), title);
+    }
+    const PackageManagerCacheSpec& yarn = PackageManagerCacheSpecs::all().at(16);
+    ASSERT_EQ(yarn.title, QStringLiteral("Yarn cache"));
+    EXPECT_EQ(CoreMessageLocalizer::itemName(PackageManagerCacheSpecs::entryTitle(yarn, QStringLiteral("v6")), vi),
+              QStringLiteral("Bộ nhớ đệm Yarn (v6)"));
+    for (const char* name : {"fontconfig (.cache)", "nvm Node", "Chromium cache", "npm cache (v6"})
+        EXPECT_EQ(CoreMessageLocalizer::itemName(u(name), vi), u(name)) << "a name of the tool's or the user's stays";
 }

@@ -1,5 +1,7 @@
 #include "NimbraApp/Views/Category/CandidateIndex.h"
 
+#include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
+
 #include <QStringMatcher>
 
 namespace {
@@ -69,6 +71,13 @@ const std::vector<std::uint32_t>& CandidateIndex::order(CandidateSort sort)
     return *slot;
 }
 
+// The row may show the engine's name in Vietnamese: either name finds it, whatever the language.
+QString CandidateIndex::searchedName(const CleanupCandidate& candidate)
+{
+    const QString vietnamese = CoreMessageLocalizer::itemName(candidate.displayName, AppLanguage::vietnamese);
+    return vietnamese == candidate.displayName ? vietnamese : candidate.displayName + QLatin1Char('\n') + vietnamese;
+}
+
 // Folding both sides once and searching exactly finds what a case-insensitive search finds: Qt
 // folds each character by the same simple (length-keeping) case folding when it compares.
 CandidateIndex::SearchTexts CandidateIndex::makeSearchTexts(const std::vector<CleanupCandidate>& candidates)
@@ -76,7 +85,7 @@ CandidateIndex::SearchTexts CandidateIndex::makeSearchTexts(const std::vector<Cl
     SearchTexts texts;
     texts.starts.reserve(candidates.size() * 3 + 1);
     for (const auto& candidate : candidates) {
-        for (const QString& field : {candidate.displayName, candidate.subtitle, candidate.url.path()}) {
+        for (const QString& field : {searchedName(candidate), candidate.subtitle, candidate.url.path()}) {
             texts.starts.push_back(std::uint32_t(texts.folded.size()));
             texts.folded.append(field.toCaseFolded());
         }

@@ -53,6 +53,9 @@ public:
     [[nodiscard]] bool isComplete() const;
 
     [[nodiscard]] const Candidates& candidates() const { return candidates_; }
+    // The name a search looks in: the engine's, and its Vietnamese form when it has one, so that
+    // either finds the item in either language. Pure; any thread.
+    [[nodiscard]] static QString searchedName(const CleanupCandidate& candidate);
     // The positions of all candidates in the order.
     [[nodiscard]] const std::vector<std::uint32_t>& order(CandidateSort sort);
     // The positions, in the order, of the candidates that pass the filter and contain the search

@@ -57,7 +57,7 @@ void accessibility(CandidateRowLook& look, const CandidateRowModel& model, const
                    AppLanguage language)
 {
     const CleanupCandidate& item = model.item;
-    QStringList parts{item.displayName, model.byteText};
+    QStringList parts{CoreMessageLocalizer::itemName(item.displayName, language), model.byteText};
     parts << (item.safety == SafetyLevel::safe ? language.text(QStringLiteral("Safe"), QStringLiteral("An toàn"))
                                                : language.text(QStringLiteral("Caution"), QStringLiteral("Xem xét")));
     if (item.deletionMethod != DeletionMethod::trash)
@@ -122,7 +122,8 @@ CandidateRowLook CandidateRowLook::make(const CandidateRowModel& model, const St
     look.revealTooltip = language.text(QStringLiteral("Show in File Manager"), QStringLiteral("Hiện trong trình quản lý tệp"));
     look.expandTooltip = state.isExpanded ? language.text(QStringLiteral("Hide full details"), QStringLiteral("Ẩn chi tiết"))
                                           : language.text(QStringLiteral("Show full details"), QStringLiteral("Xem chi tiết"));
-    look.checkboxAccessibleName = QStringLiteral("Select ") + model.item.displayName;
+    look.checkboxAccessibleName = language.text(QStringLiteral("Select "), QStringLiteral("Chọn "))
+                                  + CoreMessageLocalizer::itemName(model.item.displayName, language);
     addExpandToggle(look.menu, state.isExpanded, true, language);
     look.menu.push_back({Action::copyPath, language.text(QStringLiteral("Copy Path"), QStringLiteral("Sao chép đường dẫn")),
                          QStringLiteral("doc.on.doc")});

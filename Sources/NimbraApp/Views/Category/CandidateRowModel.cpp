@@ -167,6 +167,7 @@ CandidateRowModel CandidateRowModel::make(const CleanupCandidate& candidate, con
     CandidateRowModel model;
     model.item = candidate;
     std::tie(model.primaryTitle, model.tag) = splitTitle(candidate);
+    model.primaryTitle = CoreMessageLocalizer::itemName(model.primaryTitle, language);
     model.detailLine = detailLineOf(candidate, home, language, now);
     model.byteText = ::byteText(candidate.allocatedBytes, language);
     std::tie(model.badgeSymbol, model.badgeTintHex) = resolveBadge(candidate);

@@ -68,7 +68,7 @@ bool CategoryRowList::matchesSearch(const CleanupCandidate& candidate, const QSt
 {
     if (trimmedSearch.isEmpty())
         return true;
-    return candidate.displayName.contains(trimmedSearch, Qt::CaseInsensitive)
+    return CandidateIndex::searchedName(candidate).contains(trimmedSearch, Qt::CaseInsensitive)
            || candidate.subtitle.contains(trimmedSearch, Qt::CaseInsensitive)
            || candidate.url.path().contains(trimmedSearch, Qt::CaseInsensitive);
 }

@@ -73,7 +73,7 @@ void CLIToolUninstallSummary::refresh()
         auto* none = SheetLabel::make(TextStyle::caption, ThemeSurface::secondaryText());
         none->setText(language.text(
             QStringLiteral("No leftover folders are ticked, so config and cache stay in place."),
-            QStringLiteral("Không chọn thư mục sót nào nên cấu hình và cache được giữ nguyên.")));
+            QStringLiteral("Không chọn thư mục sót nào nên cấu hình và bộ nhớ đệm được giữ nguyên.")));
         layout_->addWidget(none);
         return;
     }

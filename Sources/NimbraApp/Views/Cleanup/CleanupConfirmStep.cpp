@@ -139,7 +139,7 @@ QString CleanupConfirmStep::confirmButtonTitle(const CleanupSheetMode& mode, con
         const QString n = QString::number(batch->apps.size());
         if (permanentDelete) {
             return language.text(QStringLiteral("Uninstall ") + n + QStringLiteral(" Permanently"),
-                                 QStringLiteral("Gỡ & xóa ") + n + QStringLiteral(" app"));
+                                 QStringLiteral("Gỡ & xóa vĩnh viễn ") + n + QStringLiteral(" ứng dụng"));
         }
         return language.text(QStringLiteral("Uninstall ") + n + QLatin1Char(' ') + stepPlural(batch->apps.size(), "App", "Apps"),
                              QStringLiteral("Gỡ ") + n + QStringLiteral(" ứng dụng"));
@@ -252,20 +252,20 @@ std::optional<QString> CleanupConfirmStep::containerConfirmNote(const std::vecto
         return language.text(
             QStringLiteral("Unused images, containers and build cache are pruned for each selected container runtime. "
                            "Volumes are kept."),
-            QStringLiteral("Sẽ dọn image không dùng, container và build cache cho từng runtime đã chọn. "
+            QStringLiteral("Sẽ dọn image không dùng, vùng chứa và bộ nhớ đệm bản dựng cho từng môi trường chạy đã chọn. "
                            "Dữ liệu volume được giữ lại."));
     }
     if (other) {
         return language.text(
             QStringLiteral("Unused images, containers and build cache are pruned via the runtime's Docker context. "
                            "Volumes are kept."),
-            QStringLiteral("Sẽ dọn image không dùng, container và build cache qua Docker context tương ứng. "
+            QStringLiteral("Sẽ dọn image không dùng, vùng chứa và bộ nhớ đệm bản dựng qua Docker context tương ứng. "
                            "Volume được giữ lại."));
     }
     return language.text(
         QStringLiteral("Docker Desktop will be quit, then unused images, containers and build cache are pruned. "
                        "Volumes are kept."),
-        QStringLiteral("Docker Desktop sẽ được đóng để dọn image, container và build cache không dùng. "
+        QStringLiteral("Docker Desktop sẽ được đóng để dọn image, vùng chứa và bộ nhớ đệm bản dựng không dùng. "
                        "Volume được giữ lại."));
 }
 

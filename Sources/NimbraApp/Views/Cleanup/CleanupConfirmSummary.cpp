@@ -82,7 +82,7 @@ QWidget* cautionEntry(const CleanupCandidate& item, AppLanguage language)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(1);
     auto* name = SheetLabel::make(TextStyle::subheadline, ThemeSurface::primaryText());
-    name->setText(oneLineText(item.displayName));
+    name->setText(oneLineText(CoreMessageLocalizer::itemName(item.displayName, language)));
     layout->addWidget(name);
     if (item.warningNote) {
         auto* note = SheetLabel::make(TextStyle::caption, ThemeSurface::secondaryText());

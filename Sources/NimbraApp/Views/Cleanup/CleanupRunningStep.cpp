@@ -2,6 +2,7 @@
 
 #include "NimbraApp/ViewModels/AppLocalization.h"
 #include "NimbraApp/ViewModels/CleanerStore.h"
+#include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
 #include "NimbraApp/Views/Cleanup/CleanupProgressBar.h"
 #include "NimbraApp/Views/Design/ElidedTextLine.h"
 #include "NimbraApp/Views/Cleanup/OutcomeListModel.h"
@@ -42,7 +43,7 @@ double CleanupRunningStep::fraction(const CleanupProgress& progress)
 
 QString CleanupRunningStep::currentItemLine(const CleanupProgress& progress, AppLanguage language)
 {
-    const QString name = progress.currentItemName.value_or(QStringLiteral("…"));
+    const QString name = CoreMessageLocalizer::itemName(progress.currentItemName.value_or(QStringLiteral("…")), language);
     return language.text(QStringLiteral("Cleaning ") + name, QStringLiteral("Đang xử lý ") + name);
 }
 

@@ -248,7 +248,7 @@ QString CleanupUninstallConfirmSummary::batchSubtitle(const CleanerStore& store,
     if (managed.empty()) {
         const QString total = byteText(bytesOf(apps), language);
         return language.text(QStringLiteral("App bundles (%1) and %2 will be %3. Shared containers stay locked.").arg(total, phrase, dest),
-                             QStringLiteral("Gói ứng dụng (%1) và %2 sẽ %3. Container dùng chung vẫn được giữ an toàn.")
+                             QStringLiteral("Gói ứng dụng (%1) và %2 sẽ %3. Vùng chứa dùng chung vẫn được giữ an toàn.")
                                  .arg(total, phrase, dest));
     }
     const QString count = QString::number(managed.size());
@@ -267,7 +267,7 @@ QString CleanupUninstallConfirmSummary::batchSubtitle(const CleanerStore& store,
         text += phrase.left(1).toUpper() + phrase.mid(1)
             + language.text(QStringLiteral(" will be %1.").arg(dest), QStringLiteral(" sẽ %1.").arg(dest));
     return text + language.text(QStringLiteral(" Shared containers stay locked."),
-                                QStringLiteral(" Container dùng chung vẫn được giữ an toàn."));
+                                QStringLiteral(" Vùng chứa dùng chung vẫn được giữ an toàn."));
 }
 
 void CleanupUninstallConfirmSummary::buildBatch(const std::vector<InstalledAppRecord>& apps, AppLanguage language)

@@ -172,7 +172,7 @@ QString OutcomeRowView::accessibilityLabel(const CleanupItemOutcome& outcome, Ap
     case OutcomeStatus::skipped: status = language.text(QStringLiteral("skipped"), QStringLiteral("bỏ qua")); break;
     case OutcomeStatus::failed: status = language.text(QStringLiteral("failed"), QStringLiteral("thất bại")); break;
     }
-    return oneLineText(outcome.displayName) + QStringLiteral(", ") + status + QStringLiteral(", ")
+    return oneLineText(CoreMessageLocalizer::itemName(outcome.displayName, language)) + QStringLiteral(", ") + status + QStringLiteral(", ")
         + byteText(outcome.reclaimedBytes, language);
 }
 
@@ -206,7 +206,8 @@ void OutcomeRowView::paintCard(QPainter& painter, const QRect& rect, const Clean
 
     painter.setFont(outcomeNameFont());
     painter.setPen(ThemeSurface::primaryText());
-    const QString name = painter.fontMetrics().elidedText(oneLineText(outcome.displayName), Qt::ElideMiddle, layout.name.width());
+    const QString name = painter.fontMetrics().elidedText(oneLineText(CoreMessageLocalizer::itemName(outcome.displayName, language)),
+                                                          Qt::ElideMiddle, layout.name.width());
     painter.drawText(layout.name, Qt::AlignLeft | Qt::AlignVCenter, name);
     painter.drawText(layout.bytes, Qt::AlignRight | Qt::AlignVCenter, byteText(outcome.reclaimedBytes, language));
     if (!layout.message.isNull()) {

@@ -23,14 +23,14 @@ constexpr std::array<Entry, 14> englishEntries = {{
 }};
 
 constexpr std::array<const char*, 14> vietnameseTitles = {
-    "Artifact dự án", "Xcode & Giả lập", "Trình quản lý gói", "Mô hình AI", "Agent AI & Workspace",
-    "Cache ứng dụng", "Nhật ký ứng dụng", "Tệp tạm hệ thống", "Bộ cài cũ", "Tệp lớn & cũ",
-    "Tệp trùng lặp", "Thùng rác", "Docker & Container", "Ứng dụng",
+    "Tệp dựng dự án", "Xcode & Giả lập", "Trình quản lý gói", "Mô hình AI", "Dữ liệu tác nhân AI",
+    "Bộ nhớ đệm ứng dụng", "Nhật ký ứng dụng", "Tệp tạm hệ thống", "Bộ cài cũ", "Tệp lớn & cũ",
+    "Tệp trùng lặp", "Thùng rác", "Docker & vùng chứa", "Ứng dụng",
 };
 
 constexpr std::array<const char*, 14> vietnameseShortTitles = {
-    "Artifact", "Xcode", "Gói cài", "Mô hình AI", "Agent AI", "Cache app", "Nhật ký",
-    "Tệp tạm", "Bộ cài", "Tệp lớn", "Tệp trùng", "Thùng rác", "Container", "Ứng dụng",
+    "Tệp dựng", "Xcode", "Gói cài", "Mô hình AI", "Tác nhân AI", "Bộ nhớ đệm", "Nhật ký",
+    "Tệp tạm", "Bộ cài", "Tệp lớn", "Tệp trùng", "Thùng rác", "Vùng chứa", "Ứng dụng",
 };
 
 std::size_t paletteRow(CleanupCategoryKind kind) { return static_cast<std::size_t>(sortIndex(kind)); }

@@ -55,7 +55,7 @@ QString DockerNoteCard::headline(const Info& info, AppLanguage language)
 {
     if (info.hostOverrideActive)
         return language.text(QStringLiteral("DOCKER_HOST is set. Container cleanup is disabled."),
-                             QStringLiteral("Biến DOCKER_HOST đang bật. Tính năng dọn container tạm khóa."));
+                             QStringLiteral("Biến DOCKER_HOST đang bật. Tính năng dọn vùng chứa tạm khóa."));
     const QString size = byteText(info.allocatedBytes, language);
     if (info.runtimeNames.size() == 1) {
         const QString& name = info.runtimeNames.first();
@@ -64,7 +64,7 @@ QString DockerNoteCard::headline(const Info& info, AppLanguage language)
     }
     const QString names = info.runtimeNames.join(QStringLiteral(", "));
     return language.text(QStringLiteral("Container runtimes use ") + size + QStringLiteral(" on disk (") + names + QStringLiteral(")."),
-                         QStringLiteral("Các container runtime đang chiếm ") + size + QStringLiteral(" trên ổ đĩa (") + names
+                         QStringLiteral("Các môi trường chạy vùng chứa đang chiếm ") + size + QStringLiteral(" trên ổ đĩa (") + names
                              + QStringLiteral(")."));
 }
 
@@ -77,17 +77,17 @@ QString DockerNoteCard::subtitle(const Info& info, AppLanguage language)
         return language.text(QStringLiteral("Its disk image can grow to ") + size
                                  + QStringLiteral(". Only unused images and build cache are removed."),
                              QStringLiteral("Ảnh đĩa ảo có thể phình tới ") + size
-                                 + QStringLiteral(". Chỉ xóa image không dùng và build cache."));
+                                 + QStringLiteral(". Chỉ xóa image không dùng và bộ nhớ đệm bản dựng."));
     }
     // The native engine keeps its data in the host's own file system, not in a disk image.
     if (info.runtimeNames == QStringList{ContainerRuntimeKind::dockerEngine().runtimeTitle()})
         return language.text(QStringLiteral("Only unused images, stopped containers and build cache are removed. Volumes are "
                                             "kept."),
-                             QStringLiteral("Chỉ xóa image không dùng, container đã dừng và build cache. Mọi volume đều được "
+                             QStringLiteral("Chỉ xóa image không dùng, vùng chứa đã dừng và bộ nhớ đệm bản dựng. Mọi volume đều được "
                                             "giữ lại."));
     return language.text(QStringLiteral("Sparse virtual disk image. Only unused images, stopped containers and build cache are "
                                         "removed. Volumes are kept."),
-                         QStringLiteral("Ảnh đĩa ảo cấp phát động. Chỉ xóa image không dùng, container đã dừng và build cache. "
+                         QStringLiteral("Ảnh đĩa ảo cấp phát động. Chỉ xóa image không dùng, vùng chứa đã dừng và bộ nhớ đệm bản dựng. "
                                         "Mọi volume đều được giữ lại."));
 }
 

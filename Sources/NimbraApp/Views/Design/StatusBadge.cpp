@@ -37,7 +37,7 @@ const KindStyle& kindStyle(StatusBadge::Kind kind)
         {"Locked", "Đang khóa", "lock.fill", secondaryText, rowHover, border,
          "Shared with another installed app. Kept automatically to avoid breaking it.",
          "Đang dùng chung với ứng dụng khác. Tự động giữ lại để tránh làm hỏng ứng dụng."},
-        {"Admin", "Quyền Admin", "lock.shield.fill", adminTint, adminSoft, adminBorder,
+        {"Admin", "Quyền quản trị", "lock.shield.fill", adminTint, adminSoft, adminBorder,
          "Stored outside your home folder. Requires an administrator password to remove.",
          "Nằm ngoài thư mục cá nhân. Cần mật khẩu quản trị viên để xóa."},
     }};

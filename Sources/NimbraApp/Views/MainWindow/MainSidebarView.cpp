@@ -228,6 +228,7 @@ void MainSidebarView::refresh()
     const auto entries = makeEntries();
     if (structureChanged) {
         builtLanguage_ = localization_.language();
+        fitWidth(entries);
         rebuildColumn(entries);
     } else {
         for (const auto& entry : entries)
@@ -296,6 +297,17 @@ void MainSidebarView::rebuildColumn(const std::vector<Entry>& entries)
     }
     bottomLayout_->addWidget(new SidebarDivider(bottomLayout_->parentWidget()));
     addRow(bottomLayout_, *next++);
+}
+
+// Wide enough that no title is cut, even beside a three-digit figure and with the scroll bar shown
+// on a short window.
+void MainSidebarView::fitWidth(const std::vector<Entry>& entries)
+{
+    constexpr int chrome = 1 + 10 + 10 + 10; // the trailing line, the column's margins, the scroll bar
+    int width = sidebarWidth;
+    for (const Entry& entry : entries)
+        width = std::max(width, chrome + SidebarItemRow::widthShowingWhole(entry.content.title, entry.content.language));
+    setFixedWidth(width);
 }
 
 SidebarItemRow* MainSidebarView::row(const SidebarItem& item) const { return rows_.value(item, nullptr); }

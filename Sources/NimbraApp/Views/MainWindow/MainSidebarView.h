@@ -51,6 +51,7 @@ public:
     [[nodiscard]] static RowTexts rowTexts(const QString& title, int selectedCount, std::int64_t selectedBytes,
                                            std::optional<std::int64_t> bytes, AppLanguage language);
 
+    // The narrowest the sidebar gets; it widens to show the longest title of its rows whole.
     static constexpr int sidebarWidth = 236;
     // The general categories, in their fixed order.
     static const std::vector<CleanupCategoryKind>& cleanupKinds();
@@ -79,6 +80,7 @@ private:
     [[nodiscard]] bool isSelected(const SidebarItem& item) const;
     void refresh();
     void rebuildColumn(const std::vector<Entry>& entries);
+    void fitWidth(const std::vector<Entry>& entries);
     [[nodiscard]] QWidget* sectionLabel(const QString& text);
     SidebarItemRow* addRow(QVBoxLayout* layout, const Entry& entry);
     void placePill(bool animated);

@@ -89,7 +89,7 @@ void SidebarItemRow::paintSelectedPill(QPainter& painter, const QRectF& rect, bo
                                      increaseContrast ? ThemeSurface::borderStrong() : ThemeSurface::border(), 1);
 }
 
-QSizeF SidebarItemRow::readoutSize(const Readout& readout) const
+QSizeF SidebarItemRow::readoutSize(const Readout& readout)
 {
     switch (readout.kind) {
     case ReadoutKind::none:
@@ -114,6 +114,15 @@ QSize SidebarItemRow::sizeHint() const
     const qreal width = 2 * sidePadding + iconColumn + sidebarSpacing + metrics.horizontalAdvance(content_.title) + minimumGap
                         + readoutSize(trailingReadout(content_)).width();
     return {qCeil(width), rowHeight};
+}
+
+int SidebarItemRow::widthShowingWhole(const QString& title, AppLanguage language)
+{
+    qreal readout = 0;
+    for (const std::int64_t bytes : {std::int64_t(999'900'000), std::int64_t(999'900'000'000), std::int64_t(999'900'000'000'000)})
+        readout = std::max(readout, readoutSize({ReadoutKind::selectionBadge, byteText(bytes, language)}).width());
+    const QFontMetricsF metrics(sidebarTitleFont(true));
+    return qCeil(2 * sidePadding + iconColumn + sidebarSpacing + metrics.horizontalAdvance(title) + minimumGap + readout);
 }
 
 QSize SidebarItemRow::minimumSizeHint() const

@@ -66,6 +66,9 @@ public:
 
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
+    // The width a row needs to show the title whole while it is selected, beside the widest size
+    // its readout may show (a three-digit figure on the selection badge).
+    [[nodiscard]] static int widthShowingWhole(const QString& title, AppLanguage language);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -78,7 +81,7 @@ protected:
 private:
     void applyAccessibility();
     void paintReadout(QPainter& painter, const QRectF& area, const Readout& readout) const;
-    [[nodiscard]] QSizeF readoutSize(const Readout& readout) const;
+    [[nodiscard]] static QSizeF readoutSize(const Readout& readout);
 
     Content content_;
     bool hovered_ = false;

@@ -42,7 +42,7 @@ OverviewWelcomeModel::HeroTexts OverviewWelcomeModel::heroTexts(Hero hero, bool 
         texts.badge = language.text(QStringLiteral("SCAN COMPLETE"), QStringLiteral("QUÉT HOÀN TẤT"));
         texts.title = language.text(QStringLiteral("Your computer looks clean"), QStringLiteral("Máy tính của bạn rất gọn"));
         texts.subtitle = language.text(QStringLiteral("No rebuildable caches or leftovers were found."),
-                                       QStringLiteral("Không tìm thấy cache hoặc tệp rác có thể dọn."));
+                                       QStringLiteral("Không tìm thấy bộ nhớ đệm hoặc tệp rác có thể dọn."));
         break;
     case Hero::stopped:
         texts.emblemSymbol = QStringLiteral("stop.circle.fill");
@@ -65,11 +65,11 @@ QString OverviewWelcomeModel::welcomeSubtitle(bool hasDeveloperCategories, AppLa
     if (!hasDeveloperCategories)
         return language.text(QStringLiteral("See how much disk space app caches, logs, old installers, large & duplicate files "
                                             "and the Trash really take, without touching personal files."),
-                             QStringLiteral("Đo đúng dung lượng thực tế của cache ứng dụng, nhật ký, bộ cài cũ, tệp lớn/trùng và "
+                             QStringLiteral("Đo đúng dung lượng thực tế của bộ nhớ đệm ứng dụng, nhật ký, bộ cài cũ, tệp lớn/trùng và "
                                             "Thùng rác mà không đụng tệp cá nhân."));
     return language.text(QStringLiteral("See how much disk space caches, logs, old installers, large & duplicate files and "
                                         "detected developer tools really take, safely."),
-                         QStringLiteral("Đo đúng dung lượng thực tế của cache, nhật ký, bộ cài cũ, tệp lớn/trùng và công cụ lập "
+                         QStringLiteral("Đo đúng dung lượng thực tế của bộ nhớ đệm, nhật ký, bộ cài cũ, tệp lớn/trùng và công cụ lập "
                                         "trình an toàn."));
 }
 

@@ -39,7 +39,7 @@ std::optional<QString> containerLine(const std::optional<StartupVolumeStripModel
         return std::nullopt;
     const QString name = containers->runtimeNames.size() == 1
         ? containers->runtimeNames.front()
-        : language.text(QStringLiteral("Containers"), QStringLiteral("Container"));
+        : language.text(QStringLiteral("Containers"), QStringLiteral("Vùng chứa"));
     QString suffix;
     if (containers->allocatedBytes < containers->logicalBytes && containers->logicalBytes < volumeTotal)
         suffix = language.text(QStringLiteral(" (up to "), QStringLiteral(" (tối đa ")) + bytes(containers->logicalBytes, language)

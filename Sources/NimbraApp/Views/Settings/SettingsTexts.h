@@ -73,7 +73,7 @@ inline constexpr SettingsCopy scanFoldersTitle{"Project scan folders", "Thư m�
 inline constexpr SettingsCopy scanFoldersExplanation{
     "Project Artifacts scans only these folders. Your home folder, app data folders such as ~/.config and ~/.cache, "
     "and system folders can't be added.",
-    "Artifact dự án chỉ quét trong các thư mục này. Không thể thêm thư mục cá nhân, thư mục dữ liệu ứng dụng như "
+    "Mục Tệp dựng dự án chỉ quét trong các thư mục này. Không thể thêm thư mục cá nhân, thư mục dữ liệu ứng dụng như "
     "~/.config và ~/.cache, hoặc thư mục hệ thống."};
 inline constexpr SettingsCopy noScanFolders{"No folders to scan. Add a folder or reset to defaults.",
                                             "Chưa có thư mục quét. Hãy thêm thư mục hoặc đặt lại mặc định."};

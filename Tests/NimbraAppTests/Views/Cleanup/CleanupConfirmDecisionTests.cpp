@@ -121,7 +121,7 @@ TEST(CleanupConfirmDecisions, ConfirmButtonTitles)
         {CleanupSheetMode::uninstall(appNamed("A")), {}, false, false, "Uninstall", "Gỡ ứng dụng"},
         {batchOne, {}, false, false, "Uninstall 1 App", "Gỡ 1 ứng dụng"},
         {batchThree, {}, false, false, "Uninstall 3 Apps", "Gỡ 3 ứng dụng"},
-        {batchThree, {}, true, false, "Uninstall 3 Permanently", "Gỡ & xóa 3 app"},
+        {batchThree, {}, true, false, "Uninstall 3 Permanently", "Gỡ & xóa vĩnh viễn 3 ứng dụng"},
         {CleanupSheetMode::orphanedLeftovers({}), {}, true, false, "Delete Permanently", "Xóa vĩnh viễn"},
         {CleanupSheetMode::orphanedLeftovers({}), {}, false, false, "Move to Trash", "Đưa vào Thùng rác"},
         {cliLeftovers, {}, true, false, "Uninstall & Delete", "Gỡ & Xóa vĩnh viễn"},
@@ -176,7 +176,7 @@ TEST(CleanupConfirmDecisions, ContainerNoteByRuntime)
     EXPECT_TRUE(ConfirmStep::containerConfirmNote({colima}, en)->contains("via the runtime's Docker context"));
     EXPECT_TRUE(ConfirmStep::containerConfirmNote({orb, desktop}, en)->contains("for each selected container runtime"));
     EXPECT_EQ(*ConfirmStep::containerConfirmNote({orb}, vi),
-              QStringLiteral("Sẽ dọn image không dùng, container và build cache qua Docker context tương ứng. "
+              QStringLiteral("Sẽ dọn image không dùng, vùng chứa và bộ nhớ đệm bản dựng qua Docker context tương ứng. "
                              "Volume được giữ lại."));
 }
 

@@ -119,7 +119,7 @@ TEST(CleanupUninstallConfirmSummary, APackageIsRemovedByItsPackageManagerWithWha
                              "be moved to the Trash. Shared containers stay locked.")
             : QStringLiteral("1 gói (2 MB) sẽ được trình quản lý gói gỡ bỏ và không thể khôi phục từ Thùng rác. Ứng dụng tự "
                              "cài (2 MB) và các thành phần bạn đã chọn hoặc dữ liệu thừa an toàn mặc định sẽ được đưa vào "
-                             "Thùng rác. Container dùng chung vẫn được giữ an toàn.");
+                             "Thùng rác. Vùng chứa dùng chung vẫn được giữ an toàn.");
         EXPECT_TRUE(joined(batch.shownTexts()).contains(subtitle)) << joined(batch.shownTexts()).toStdString();
 
         // The finished step speaks of the Trash only when something can have gone there.

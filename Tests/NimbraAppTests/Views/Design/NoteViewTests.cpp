@@ -116,11 +116,11 @@ TEST(DockerNoteCard, HeadlineNamesTheRuntimesOrTheOverride)
     EXPECT_EQ(DockerNoteCard::headline(two, AppLanguage::english),
               QStringLiteral("Container runtimes use 9 GB on disk (Docker Desktop, OrbStack)."));
     EXPECT_EQ(DockerNoteCard::headline(two, AppLanguage::vietnamese),
-              QStringLiteral("Các container runtime đang chiếm 9 GB trên ổ đĩa (Docker Desktop, OrbStack)."));
+              QStringLiteral("Các môi trường chạy vùng chứa đang chiếm 9 GB trên ổ đĩa (Docker Desktop, OrbStack)."));
     EXPECT_EQ(DockerNoteCard::headline(overridden, AppLanguage::english),
               QStringLiteral("DOCKER_HOST is set. Container cleanup is disabled."));
     EXPECT_EQ(DockerNoteCard::headline(overridden, AppLanguage::vietnamese),
-              QStringLiteral("Biến DOCKER_HOST đang bật. Tính năng dọn container tạm khóa."));
+              QStringLiteral("Biến DOCKER_HOST đang bật. Tính năng dọn vùng chứa tạm khóa."));
 }
 
 TEST(DockerNoteCard, GrowthSubtitleOnlyForOneRuntimeThatCanStillGrow)
@@ -150,9 +150,9 @@ TEST(DockerNoteCard, GrowthSubtitleOnlyForOneRuntimeThatCanStillGrow)
         EXPECT_EQ(DockerNoteCard::subtitle(c.info, AppLanguage::english), c.expected);
     }
     EXPECT_EQ(DockerNoteCard::subtitle(cases[0].info, AppLanguage::vietnamese),
-              QStringLiteral("Ảnh đĩa ảo có thể phình tới 64 GB. Chỉ xóa image không dùng và build cache."));
+              QStringLiteral("Ảnh đĩa ảo có thể phình tới 64 GB. Chỉ xóa image không dùng và bộ nhớ đệm bản dựng."));
     EXPECT_EQ(DockerNoteCard::subtitle(cases[2].info, AppLanguage::vietnamese),
-              QStringLiteral("Ảnh đĩa ảo cấp phát động. Chỉ xóa image không dùng, container đã dừng và build cache. "
+              QStringLiteral("Ảnh đĩa ảo cấp phát động. Chỉ xóa image không dùng, vùng chứa đã dừng và bộ nhớ đệm bản dựng. "
                              "Mọi volume đều được giữ lại."));
 }
 
@@ -166,7 +166,7 @@ TEST(DockerNoteCard, ShowsTheWarningSymbolOnlyForTheOverrideAndFollowsTheLanguag
     EXPECT_EQ(card->headlineText(), QStringLiteral("DOCKER_HOST is set. Container cleanup is disabled."));
     EXPECT_FALSE(card->subtitleText().isEmpty());
     DesignEnvironment::install(&window)->setLanguage(AppLanguage::vietnamese);
-    EXPECT_EQ(card->headlineText(), QStringLiteral("Biến DOCKER_HOST đang bật. Tính năng dọn container tạm khóa."));
+    EXPECT_EQ(card->headlineText(), QStringLiteral("Biến DOCKER_HOST đang bật. Tính năng dọn vùng chứa tạm khóa."));
     card->setInfo({0, 0, false, {QStringLiteral("Colima")}});
     EXPECT_FALSE(card->showsOverrideWarning());
     EXPECT_TRUE(card->headlineText().startsWith(QStringLiteral("Colima đang chiếm ")));

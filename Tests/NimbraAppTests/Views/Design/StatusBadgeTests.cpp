@@ -74,7 +74,7 @@ TEST(StatusBadge, TitlesAndFixedTooltipsInBothLanguages)
          "Xóa vĩnh viễn. Bỏ qua Thùng rác và không thể hoàn tác."},
         {BadgeKind::locked, "Locked", "Đang khóa", "Shared with another installed app. Kept automatically to avoid breaking it.",
          "Đang dùng chung với ứng dụng khác. Tự động giữ lại để tránh làm hỏng ứng dụng."},
-        {BadgeKind::admin, "Admin", "Quyền Admin",
+        {BadgeKind::admin, "Admin", "Quyền quản trị",
          "Stored outside your home folder. Requires an administrator password to remove.",
          "Nằm ngoài thư mục cá nhân. Cần mật khẩu quản trị viên để xóa."},
     };
@@ -162,7 +162,7 @@ TEST(StatusBadge, LanguageChangeRetitlesAndResizesTheBadge)
     const int englishWidth = badge->sizeHint().width();
     EXPECT_EQ(badge->toolTip(), StatusBadge::tooltip(BadgeKind::admin, std::nullopt, false, DesignContext()));
     host.environment->setLanguage(AppLanguage::vietnamese);
-    EXPECT_GT(badge->sizeHint().width(), englishWidth); // "Quyền Admin" is longer than "Admin"
+    EXPECT_GT(badge->sizeHint().width(), englishWidth); // "Quyền quản trị" is longer than "Admin"
     EXPECT_TRUE(badge->toolTip().startsWith(QStringLiteral("Nằm ngoài")));
 }
 

@@ -84,12 +84,12 @@ TEST(CategoryPalette, TitlesFollowTheLanguageWithEnglishAsTheDefault)
     };
     const Case cases[] = {
         {K::aiModels, "AI Models", "AI Models", "Mô hình AI", "Mô hình AI"},
-        {K::appCaches, "App Caches", "App Caches", "Cache ứng dụng", "Cache app"},
+        {K::appCaches, "App Caches", "App Caches", "Bộ nhớ đệm ứng dụng", "Bộ nhớ đệm"},
         {K::trash, "Trash", "Trash", "Thùng rác", "Thùng rác"},
         {K::appUninstaller, "Applications", "Apps", "Ứng dụng", "Ứng dụng"},
         {K::xcodeAndSimulators, "Xcode & Simulators", "Xcode", "Xcode & Giả lập", "Xcode"},
         {K::temporaryFiles, "Temporary Files", "Temp Files", "Tệp tạm hệ thống", "Tệp tạm"},
-        {K::docker, "Docker & Containers", "Containers", "Docker & Container", "Container"},
+        {K::docker, "Docker & Containers", "Containers", "Docker & vùng chứa", "Vùng chứa"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);

@@ -31,7 +31,6 @@ TEST(MainSidebarView, ListsTheGeneralCategoriesAndTheDeveloperSectionOnlyWhenItH
     EXPECT_TRUE(labels.contains(QStringLiteral("CLEANUP")));
     EXPECT_TRUE(labels.contains(QStringLiteral("SYSTEM")));
     EXPECT_FALSE(labels.contains(QStringLiteral("DEVELOPER"))) << "SYSTEM follows the Trash row directly";
-    EXPECT_EQ(sidebar.width(), 236);
 
     store.setShowAllDeveloperModules(true);
     finishTurn();
@@ -45,6 +44,29 @@ TEST(MainSidebarView, ListsTheGeneralCategoriesAndTheDeveloperSectionOnlyWhenItH
     EXPECT_EQ(sidebar.items(), expected);
     EXPECT_TRUE(labelTexts(sidebar).contains(QStringLiteral("DEVELOPER")));
     EXPECT_EQ(sidebar.row(SidebarItem::category(K::docker))->objectName(), QStringLiteral("sidebar-category-docker"));
+}
+
+// "Package Managers" was cut beside a selection badge at the size the window opens at, and the
+// Vietnamese titles are longer still.
+TEST(MainSidebarView, WidensSoNoTitleIsCutBesideAThreeDigitFigure)
+{
+    for (const AppLanguage language : {AppLanguage::english, AppLanguage::vietnamese}) {
+        WindowFixture fixture;
+        CleanerStore& store = fixture.makeStore();
+        fixture.localization->setPlainLanguage(language);
+        MainSidebarView sidebar(store, *fixture.localization);
+        store.setShowAllDeveloperModules(true);
+        for (const int height : {900, 300}) { // 300: the scroll bar takes its room
+            sidebar.resize(sidebar.width(), height);
+            sidebar.show();
+            finishTurn();
+            for (const SidebarItem& item : sidebar.items()) {
+                const SidebarItemRow* row = sidebar.row(item);
+                EXPECT_GE(row->width(), SidebarItemRow::widthShowingWhole(row->content().title, language))
+                    << row->content().title.toStdString() << " at height " << height;
+            }
+        }
+    }
 }
 
 TEST(MainSidebarView, CategoryRowsShowSizeOrSelectionFromTheStore)
@@ -89,11 +111,11 @@ TEST(MainSidebarView, RowTextsForSelectionSizeAndNeither)
     const Case cases[] = {
         {"App Caches", 3, 250'000'000, 4'100'000'000, AppLanguage::english,
          {"App Caches · 3 selected (250 MB)", "App Caches, 3 selected, 250 MB"}},
-        {"Cache ứng dụng", 3, 250'000'000, std::nullopt, AppLanguage::vietnamese,
-         {"Cache ứng dụng · đã chọn 3 (250 MB)", "Cache ứng dụng, đã chọn 3, 250 MB"}},
+        {"Bộ nhớ đệm ứng dụng", 3, 250'000'000, std::nullopt, AppLanguage::vietnamese,
+         {"Bộ nhớ đệm ứng dụng · đã chọn 3 (250 MB)", "Bộ nhớ đệm ứng dụng, đã chọn 3, 250 MB"}},
         {"App Caches", 0, 0, 4'100'000'000, AppLanguage::english, {"App Caches · 4.1 GB", "App Caches, 4.1 GB reclaimable"}},
-        {"Cache ứng dụng", 0, 0, 4'100'000'000, AppLanguage::vietnamese,
-         {"Cache ứng dụng · 4,1 GB", "Cache ứng dụng, có thể thu hồi 4,1 GB"}},
+        {"Bộ nhớ đệm ứng dụng", 0, 0, 4'100'000'000, AppLanguage::vietnamese,
+         {"Bộ nhớ đệm ứng dụng · 4,1 GB", "Bộ nhớ đệm ứng dụng, có thể thu hồi 4,1 GB"}},
         {"Applications", 2, 1'200'000'000, std::nullopt, AppLanguage::english,
          {"Applications · 2 selected (1.2 GB)", "Applications, 2 selected, 1.2 GB"}},
         {"Trash", 0, 0, std::nullopt, AppLanguage::english, {"Trash", "Trash"}},
@@ -145,7 +167,7 @@ TEST(MainSidebarView, ClickAsksForTheRowsItemAndLanguageRetitlesEverything)
     EXPECT_EQ(sidebar.row(SidebarItem::overview())->content().title, QStringLiteral("Tổng quan"));
     EXPECT_EQ(sidebar.row(SidebarItem::category(K::appUninstaller))->content().title, QStringLiteral("Ứng dụng"));
     EXPECT_EQ(sidebar.row(SidebarItem::settings())->content().title, QStringLiteral("Cài đặt"));
-    EXPECT_EQ(sidebar.row(SidebarItem::category(K::appCaches))->content().title, QStringLiteral("Cache ứng dụng"));
+    EXPECT_EQ(sidebar.row(SidebarItem::category(K::appCaches))->content().title, QStringLiteral("Bộ nhớ đệm ứng dụng"));
     const QStringList labels = labelTexts(sidebar);
     EXPECT_TRUE(labels.contains(QStringLiteral("DỌN DẸP")));
     EXPECT_TRUE(labels.contains(QStringLiteral("HỆ THỐNG")));

@@ -59,7 +59,7 @@ TEST(OverviewWelcomeModel, SubtitleSpeaksOfDiskSpaceNotOfFileSystems)
               QStringLiteral("See how much disk space caches, logs, old installers, large & duplicate files and detected "
                              "developer tools really take, safely."));
     EXPECT_EQ(WelcomeModel::welcomeSubtitle(true, AppLanguage::vietnamese),
-              QStringLiteral("Đo đúng dung lượng thực tế của cache, nhật ký, bộ cài cũ, tệp lớn/trùng và công cụ lập trình an toàn."));
+              QStringLiteral("Đo đúng dung lượng thực tế của bộ nhớ đệm, nhật ký, bộ cài cũ, tệp lớn/trùng và công cụ lập trình an toàn."));
 }
 
 TEST(OverviewWelcomeModel, SecondaryButtonNamesScanFoldersOnlyWithProjects)

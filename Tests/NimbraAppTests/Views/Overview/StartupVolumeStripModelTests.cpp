@@ -95,7 +95,7 @@ TEST(StartupVolumeStripModel, ContainerLine)
         {{10 * GB, 64 * GB, false, {"Docker Desktop"}}, AppLanguage::vietnamese,
          QStringLiteral("Docker Desktop: chiếm 10 GB trên ổ (tối đa 64 GB)")},
         {{10 * GB, 10 * GB, false, {}}, AppLanguage::english, QStringLiteral("Containers: 10 GB on disk")},
-        {{10 * GB, 500 * GB, false, {"a", "b"}}, AppLanguage::vietnamese, QStringLiteral("Container: chiếm 10 GB trên ổ")},
+        {{10 * GB, 500 * GB, false, {"a", "b"}}, AppLanguage::vietnamese, QStringLiteral("Vùng chứa: chiếm 10 GB trên ổ")},
         {{10 * GB, 64 * GB, true, {"a"}}, AppLanguage::english, std::nullopt},
     };
     for (const auto& c : cases)

@@ -130,7 +130,7 @@ TEST(SettingsScanFoldersSection, RemovingEveryFolderShowsTheEmptyTextAndTheCount
     EXPECT_EQ(textOf(section->countLabel()), QStringLiteral("0 vị trí đang quét"));
     EXPECT_TRUE(folderLabelTexts(*section).contains(QStringLiteral("Thư mục dự án cần quét")));
     EXPECT_TRUE(folderLabelTexts(*section).contains(QStringLiteral(
-        "Artifact dự án chỉ quét trong các thư mục này. Không thể thêm thư mục cá nhân, thư mục dữ liệu ứng dụng như "
+        "Mục Tệp dựng dự án chỉ quét trong các thư mục này. Không thể thêm thư mục cá nhân, thư mục dữ liệu ứng dụng như "
         "~/.config và ~/.cache, hoặc thư mục hệ thống.")));
     EXPECT_EQ(textOf(section->emptyLabel()), QStringLiteral("Chưa có thư mục quét. Hãy thêm thư mục hoặc đặt lại mặc định."));
     EXPECT_EQ(section->addButton()->text(), QStringLiteral("Thêm thư mục…"));

@@ -1,0 +1,77 @@
+#include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
+
+#include <QHash>
+
+namespace {
+
+struct ItemNameRow {
+    const char* english;
+    const char* vietnamese;
+};
+
+// The tools' names stay; the words around them are said in Vietnamese.
+constexpr ItemNameRow packageCacheNames[] = {
+    {"Gradle caches", "Bộ nhớ đệm Gradle"},
+    {"Android cache", "Bộ nhớ đệm Android"},
+    {"pnpm store", "Kho gói pnpm"},
+    {"Pub hosted", "Gói Pub đã tải"},
+    {"Pub git", "Gói Pub từ git"},
+    {"Pub hosted hashes", "Mã băm gói Pub đã tải"},
+    {"Cargo registry", "Kho gói Cargo"},
+    {"npm cache", "Bộ nhớ đệm npm"},
+    {"npx cache", "Bộ nhớ đệm npx"},
+    {"Bun cache", "Bộ nhớ đệm Bun"},
+    {"Playwright browsers", "Trình duyệt của Playwright"},
+    {"SwiftPM cache", "Bộ nhớ đệm SwiftPM"},
+    {"pip cache", "Bộ nhớ đệm pip"},
+    {"uv cache", "Bộ nhớ đệm uv"},
+    {"Poetry cache", "Bộ nhớ đệm Poetry"},
+    {"nvm cache", "Bộ nhớ đệm nvm"},
+    {"Yarn cache", "Bộ nhớ đệm Yarn"},
+    {"Go build cache", "Bộ nhớ đệm biên dịch Go"},
+    {"pip HTTP cache", "Bộ nhớ đệm HTTP của pip"},
+    {"pip wheel cache", "Bộ nhớ đệm wheel của pip"},
+    {"pip version check", "Kiểm tra phiên bản của pip"},
+    {"Cargo registry index", "Chỉ mục kho gói Cargo"},
+    {"Cargo crate downloads", "Crate Cargo đã tải"},
+    {"Cargo crate sources", "Mã nguồn crate Cargo"},
+    {"Gradle dependency cache", "Bộ nhớ đệm thư viện của Gradle"},
+    {"Gradle build cache", "Bộ nhớ đệm bản dựng Gradle"},
+    {"Poetry package cache", "Bộ nhớ đệm gói Poetry"},
+    {"Poetry downloads", "Tệp tải về của Poetry"},
+    {"Poetry virtual environments", "Môi trường ảo của Poetry"},
+    {"Homebrew cleanup", "Dọn Homebrew"},
+};
+
+const QHash<QString, QString>& vietnameseItemNames()
+{
+    static const QHash<QString, QString> names = [] {
+        QHash<QString, QString> table;
+        for (const ItemNameRow& row : packageCacheNames)
+            table.insert(QString::fromUtf8(row.english), QString::fromUtf8(row.vietnamese));
+        return table;
+    }();
+    return names;
+}
+
+} // namespace
+
+namespace CoreMessageLocalizer {
+
+// A name of the table may carry the folder it stands for in parentheses ("Yarn cache (v6)").
+QString itemName(const QString& name, AppLanguage language)
+{
+    if (language != AppLanguage::vietnamese)
+        return name;
+    const QHash<QString, QString>& names = vietnameseItemNames();
+    if (const auto found = names.constFind(name); found != names.constEnd())
+        return *found;
+    const qsizetype open = name.indexOf(QStringLiteral(" ("));
+    if (open > 0 && name.endsWith(QLatin1Char(')'))) {
+        if (const auto found = names.constFind(name.left(open)); found != names.constEnd())
+            return *found + name.mid(open);
+    }
+    return name;
+}
+
+} // namespace CoreMessageLocalizer

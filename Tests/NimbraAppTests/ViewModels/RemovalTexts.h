@@ -1,0 +1,128 @@
+#pragma once
+
+// The texts a removal can end an item with, each made by the code that makes it wherever that code
+// can be called on its own (the safety policy's refusals, the removers' and the Trash's failures
+// for every error their system calls report, the tool runner's errors), and the engines' named
+// message constants; texts the engines keep as local literals are listed as they stand. Each comes
+// with the values it was made with (names and paths), which stay as they are in every language.
+
+#include "NimbraCore/Infrastructure/FdTreeRemover.h"
+#include "NimbraCore/Infrastructure/ProcessRunnerError.h"
+#include "NimbraCore/Models/SafetyViolationError.h"
+#include "NimbraCore/Platform/FreedesktopTrash.h"
+#include "NimbraCore/Scanners/CleanerSupport.h"
+#include "NimbraCore/Uninstaller/AppUninstallExecutor.h"
+#include "NimbraCore/Uninstaller/PrivilegedUninstallRunner.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cerrno>
+#include <vector>
+
+namespace RemovalTexts {
+
+struct Text {
+    QString english;
+    QStringList values; // what the text carries of the item, the system or a tool
+};
+
+// The errors the removal's system calls (open, stat, unlink, rmdir, rename, chmod, mkdir, write)
+// and a tool's start can report.
+inline const std::vector<int>& systemErrors()
+{
+    static const std::vector<int> errors = {
+        EACCES, EPERM,  ENOENT, ENOTDIR, EISDIR, ENOTEMPTY, EEXIST,    ELOOP,  ENAMETOOLONG, EIO,
+        EBUSY,  EROFS,  ENOSPC, EDQUOT,  ESTALE, ENOTCONN,  EXDEV,     EMFILE, ENFILE,       ENOMEM,
+        EINVAL, EAGAIN, EINTR,  ENODEV,  ENXIO,  ETXTBSY,   EFAULT,    EOVERFLOW, EMLINK,    ECANCELED,
+        EBADF,  EOPNOTSUPP, EFBIG, EUCLEAN,
+    };
+    return errors;
+}
+
+inline std::vector<Text> all()
+{
+    const QString name = QStringLiteral("ghi-chú.txt");
+    const FileURL path = FileURL::fromPath(QStringLiteral("/home/lan/Tài-liệu/ghi-chú.txt"));
+    const FileURL volume = FileURL::fromPath(QStringLiteral("/media/lan/usb"));
+    const QString program = QStringLiteral("/usr/bin/code");
+    // Besides the item's own values, the names a text gives a product or a rule.
+    const QStringList itemValues{name, path.path(), volume.path(), program, QStringLiteral("Docker Desktop"),
+                                 QStringLiteral("snap"), QStringLiteral("ssh")};
+    std::vector<Text> texts;
+    const auto add = [&](const QString& text) { texts.push_back({text, itemValues}); };
+
+    for (const int error : systemErrors()) {
+        add(FdTreeRemover::Failure(name.toStdString(), error).errorDescription());
+        add(FreedesktopTrash::Failure(path, error).errorDescription());
+        add(ProcessRunnerError::spawnFailed(program, error).errorDescription());
+        add(CleanerSupport::cannotRead(path, error));
+    }
+    add(FdTreeRemover::Failure::keptMount(volume.native()).errorDescription());
+    add(FreedesktopTrash::Failure(path, EXDEV, FreedesktopTrash::Failure::Reason::noUsableTrash, volume).errorDescription());
+    add(FreedesktopTrash::Failure(path, EXDEV, FreedesktopTrash::Failure::Reason::noUsableTrash).errorDescription());
+    add(ProcessRunnerError::timedOut(program, 600).errorDescription());
+    for (const SafetyViolationError& refusal :
+         {SafetyViolationError::symlinkRejected(path), SafetyViolationError::outsideAllowedRoots(path),
+          SafetyViolationError::protectedSystemPath(path), SafetyViolationError::blocklistedSegment(path, QStringLiteral("ssh")),
+          SafetyViolationError::activeProcessLock(path, program), SafetyViolationError::unresolvedPath(path)}) {
+        add(refusal.errorDescription());
+        add(QStringLiteral("Skipped %1: %2").arg(path.path(), refusal.errorDescription()));
+    }
+    add(QStringLiteral("Cancelled: ") + program + QStringLiteral(" was stopped before it finished."));
+
+    using Executor = AppUninstallExecutor;
+    for (const char* message :
+         {Executor::notAttemptedMessage, Executor::sharedMessage, Executor::dockerDesktopMessage, Executor::alreadyGoneMessage,
+          Executor::alreadyRemovedMessage, Executor::orphanPlaceMessage, Executor::orphanInUseMessage,
+          Executor::needsAdministratorMessage, Executor::uninstalledMessage, Executor::partialPurgeMessage,
+          PrivilegedUninstallRunner::refusedManifestMessage, PrivilegedUninstallRunner::cancelledMessage,
+          PrivilegedUninstallRunner::cannotAskMessage, PrivilegedUninstallRunner::cannotAskForPackageMessage,
+          PrivilegedUninstallRunner::incompleteMessage, PrivilegedUninstallRunner::trashNotPossibleMessage})
+        add(QString::fromUtf8(message));
+    add(program + QString::fromUtf8(Executor::protectedSuffix));
+    add(program + QString::fromUtf8(Executor::runningSuffix));
+
+    // Local literals of the store, the engines and the administrator helper.
+    for (const char* message : {
+             "The cleaner stopped with an unknown error.",
+             "The removal stopped with an unknown error.",
+             "Cancelled before it started; nothing was removed.",
+             "Apps are removed from the Uninstaller screen.",
+             "Not in a place that administrator removal may change.",
+             "A folder on its path is a symbolic link.",
+             "A folder on its path can be changed by other users.",
+             "Could not be examined when it was chosen.",
+             "Changed after it was chosen.",
+             "Not an item that administrator removal may change.",
+             "The package does not own this application's launcher.",
+             "Not this snap's launcher.",
+             "Not an application launcher.",
+             "The application's launcher is missing.",
+             "Kept by the package manager.",
+             "Its package was purged; what is left here was not installed by it.",
+             "The user id differs from the user who asked for approval.",
+             "There is no user with this id.",
+             "The manifest is not valid.",
+             "The manifest is not private to the user who asked for approval.",
+             "The manifest is too large.",
+             "The manifest is not in a run folder of its own.",
+             "The manifest changed after it was written.",
+         })
+        add(QString::fromUtf8(message));
+    for (const int error : {EACCES, ENOSPC}) {
+        add(QStringLiteral("Cannot create ") + volume.path() + QStringLiteral(": ") + QString::fromUtf8(::strerrordesc_np(error)));
+        add(QStringLiteral("Cannot write ") + path.path() + QStringLiteral(": ") + QString::fromUtf8(::strerrordesc_np(error)));
+        add(QStringLiteral("Cannot read the manifest: ") + QString::fromUtf8(::strerrordesc_np(error)));
+        add(QString::fromUtf8(::strerrordesc_np(error))); // the helper's own word for one item
+    }
+    const QString toolWords = QStringLiteral("dpkg-query: exit-status 2");
+    texts.push_back({QStringLiteral("Cannot tell whether a package owns it: ") + toolWords, {toolWords}});
+    add(QStringLiteral("Owned by the package ") + program + QStringLiteral(": only its package manager removes it."));
+    add(QStringLiteral("Removing it would also remove: ") + program + QLatin1Char('.'));
+    add(QStringLiteral("The administrator helper is missing: ") + program);
+    add(QStringLiteral("The administrator helper can be changed without administrator rights, so it is not run: ") + program);
+    return texts;
+}
+
+} // namespace RemovalTexts
