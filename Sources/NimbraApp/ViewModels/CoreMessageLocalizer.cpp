@@ -457,7 +457,7 @@ constexpr Translation moduleTitleTable[] = {
     {"Package managers", "Trình quản lý gói"},
     {"AI Models", "Mô hình AI"},
     {"AI Agents & Workspaces", "Dữ liệu tác nhân AI"},
-    {"App caches & Trash", "Bộ nhớ đệm ứng dụng & Thùng rác"},
+    {"App caches & Trash", "Bộ đệm ứng dụng & Thùng rác"},
     {"App logs", "Nhật ký ứng dụng"},
     {"Temporary files", "Tệp tạm"},
     {"Old installers", "Bộ cài cũ"},

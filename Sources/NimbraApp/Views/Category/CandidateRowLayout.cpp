@@ -1,6 +1,7 @@
 #include "NimbraApp/Views/Category/CandidateRowLayout.h"
 
 #include "NimbraApp/Views/Design/AppFont.h"
+#include "NimbraApp/Views/Design/ElidedWords.h"
 #include "NimbraApp/Views/Design/StatusBadge.h"
 
 #include <QFontMetricsF>
@@ -57,6 +58,14 @@ qreal wrappedHeight(const QFont& font, qreal width, const QString& text)
 {
     const QFontMetricsF metrics(font);
     return metrics.boundingRect(QRectF(0, 0, std::max<qreal>(1, width), 1e6), layoutWrapFlags, text).height();
+}
+
+// The width of the widest line of the text wrapped to the width, rounded up so that the same text
+// wraps the same way in it.
+qreal wrappedWidth(const QFont& font, qreal width, const QString& text)
+{
+    const QFontMetricsF metrics(font);
+    return std::ceil(metrics.boundingRect(QRectF(0, 0, std::max<qreal>(1, width), 1e6), layoutWrapFlags, text).width()) + 1;
 }
 
 struct TextHeights {
@@ -176,10 +185,11 @@ CandidateRowLayout CandidateRowLayout::compute(const QRectF& row, const Inputs& 
     const QSizeF tag = model.tag ? tagSize(*model.tag) : QSizeF();
     const qreal tagRoom = model.tag ? tag.width() + titleTagSpacing : 0;
     const QFontMetricsF titleMetrics(titleFont());
-    const qreal titleWidth = in.isExpanded ? std::max<qreal>(0, column.width - tagRoom)
-                                           : std::min(titleMetrics.horizontalAdvance(model.primaryTitle),
-                                                      std::max<qreal>(0, column.width - tagRoom));
-    layout.titleText = in.isExpanded ? model.primaryTitle : titleMetrics.elidedText(model.primaryTitle, Qt::ElideMiddle, titleWidth);
+    // The tag follows the title's text, wrapped or not, rather than the column's end.
+    const qreal titleRoom = std::max<qreal>(0, column.width - tagRoom);
+    const qreal titleWidth = in.isExpanded ? std::min(titleRoom, wrappedWidth(titleFont(), titleRoom, model.primaryTitle))
+                                           : std::min(titleMetrics.horizontalAdvance(model.primaryTitle), titleRoom);
+    layout.titleText = in.isExpanded ? model.primaryTitle : ElidedWords::middle(titleMetrics, model.primaryTitle, titleWidth);
     layout.titleLines = int(std::lround(heights.title / titleMetrics.height()));
     const qreal titleTop = y + (heights.titleLine - heights.title) / 2;
     layout.title = QRectF(column.left, titleTop, titleWidth, heights.title);
@@ -192,7 +202,10 @@ CandidateRowLayout CandidateRowLayout::compute(const QRectF& row, const Inputs& 
     if (!in.isExpanded) {
         y += textLineSpacing;
         layout.detail = QRectF(column.left, y, column.width, heights.detail);
-        layout.detailText = QFontMetricsF(detailFont()).elidedText(model.detailLine, Qt::ElideMiddle, column.width);
+        // The date after the last separator is never shortened; the place before it gives way.
+        const qsizetype lastPiece = model.detailLine.lastIndexOf(QStringLiteral(" \u00B7 "));
+        layout.detailText = ElidedWords::middle(QFontMetricsF(detailFont()), model.detailLine, column.width,
+                                                lastPiece > 0 ? model.detailLine.mid(lastPiece) : QString());
         y += heights.detail;
     }
     if (in.note) {
@@ -204,7 +217,7 @@ CandidateRowLayout CandidateRowLayout::compute(const QRectF& row, const Inputs& 
         const qreal textWidth = std::max<qreal>(0, column.width - iconSide - noteIconSpacing);
         layout.noteText = QRectF(textLeft, y, textWidth, heights.note);
         const QString oneLine = QString(*in.note).replace(QLatin1Char('\n'), QLatin1Char(' '));
-        layout.noteShown = in.isExpanded ? *in.note : noteMetrics.elidedText(oneLine, Qt::ElideRight, textWidth);
+        layout.noteShown = in.isExpanded ? *in.note : ElidedWords::end(noteMetrics, oneLine, textWidth);
     }
     return layout;
 }

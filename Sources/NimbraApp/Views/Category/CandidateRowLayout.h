@@ -41,14 +41,14 @@ struct CandidateRowLayout {
     QRectF checkbox;
     QRectF iconTile;
     QRectF title;
-    QString titleText;      // elided in the middle when collapsed
+    QString titleText;      // shortened in the middle between whole words when collapsed
     int titleLines = 1;
     std::optional<QRectF> tag;
     std::optional<QRectF> detail;
-    QString detailText;     // elided in the middle
+    QString detailText;     // shortened between whole words, its date kept whole
     std::optional<QRectF> noteIcon;
     std::optional<QRectF> noteText;
-    QString noteShown;      // elided at the tail when collapsed
+    QString noteShown;      // shortened at the tail after a whole word when collapsed
     std::optional<QRectF> reveal; // only when the item can be revealed
     QRectF safetyBadge;
     std::optional<QRectF> irreversibleBadge;

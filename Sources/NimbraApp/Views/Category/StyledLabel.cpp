@@ -1,5 +1,7 @@
 #include "NimbraApp/Views/Category/StyledLabel.h"
 
+#include "NimbraApp/Views/Design/ElidedWords.h"
+
 #include <QFontMetrics>
 
 StyledLabel::StyledLabel(AppFont::TextStyle style, QFont::Weight weight, const QColor& colour, QWidget* parent)
@@ -48,6 +50,18 @@ void StyledLabel::setFullText(const QString& text)
     updateGeometry();
 }
 
+void StyledLabel::setKeepsWholeWords(bool keeps)
+{
+    keepsWholeWords_ = keeps;
+    applyElision();
+}
+
+void StyledLabel::setKeptEnding(const QString& ending)
+{
+    keptEnding_ = ending;
+    applyElision();
+}
+
 QSize StyledLabel::sizeHint() const
 {
     if (wordWrap()) {
@@ -82,6 +96,15 @@ void StyledLabel::applyElision()
 {
     if (elide_ == Qt::ElideNone || width() <= 0) {
         setText(fullText_);
+        return;
+    }
+    const bool keepsEnding = !keptEnding_.isEmpty() && fullText_.endsWith(keptEnding_);
+    if (keepsEnding || keepsWholeWords_) {
+        // A pixel to spare: the label draws with whole-pixel metrics.
+        const QFontMetricsF metrics(font());
+        const qreal room = width() - 1;
+        setText(keepsEnding || elide_ == Qt::ElideMiddle ? ElidedWords::middle(metrics, fullText_, room, keepsEnding ? keptEnding_ : QString())
+                                                          : ElidedWords::end(metrics, fullText_, room));
         return;
     }
     setText(fontMetrics().elidedText(fullText_, elide_, width()));

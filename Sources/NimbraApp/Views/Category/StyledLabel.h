@@ -20,6 +20,12 @@ public:
     void setLetterSpacing(qreal points);
     // The full text (the label may show it shortened).
     void setFullText(const QString& text);
+    // An eliding label that keeps whole words shortens its text between them (ElidedWords), in the
+    // middle for Qt::ElideMiddle, else at its end, rather than inside a word.
+    void setKeepsWholeWords(bool keeps);
+    // An ending of the full text that an eliding label never shortens while it fits on its own (the
+    // date after a version); the text before it is then shortened between whole words. Empty: none.
+    void setKeptEnding(const QString& ending);
     [[nodiscard]] const QString& fullText() const { return fullText_; }
 
     // Labels ask for their whole text on one line; eliding labels accept any width, wrapping
@@ -34,5 +40,7 @@ private:
     void applyElision();
 
     QString fullText_;
+    QString keptEnding_;
+    bool keepsWholeWords_ = false;
     Qt::TextElideMode elide_ = Qt::ElideNone;
 };

@@ -24,12 +24,12 @@ constexpr std::array<Entry, 14> englishEntries = {{
 
 constexpr std::array<const char*, 14> vietnameseTitles = {
     "Tệp dựng dự án", "Xcode & Giả lập", "Trình quản lý gói", "Mô hình AI", "Dữ liệu tác nhân AI",
-    "Bộ nhớ đệm ứng dụng", "Nhật ký ứng dụng", "Tệp tạm hệ thống", "Bộ cài cũ", "Tệp lớn & cũ",
+    "Bộ đệm ứng dụng", "Nhật ký ứng dụng", "Tệp tạm hệ thống", "Bộ cài cũ", "Tệp lớn & cũ",
     "Tệp trùng lặp", "Thùng rác", "Docker & vùng chứa", "Ứng dụng",
 };
 
 constexpr std::array<const char*, 14> vietnameseShortTitles = {
-    "Tệp dựng", "Xcode", "Gói cài", "Mô hình AI", "Tác nhân AI", "Bộ nhớ đệm", "Nhật ký",
+    "Tệp dựng", "Xcode", "Gói cài", "Mô hình AI", "Tác nhân AI", "Bộ đệm", "Nhật ký",
     "Tệp tạm", "Bộ cài", "Tệp lớn", "Tệp trùng", "Thùng rác", "Vùng chứa", "Ứng dụng",
 };
 

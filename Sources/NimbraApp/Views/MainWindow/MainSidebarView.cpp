@@ -111,6 +111,7 @@ MainSidebarView::MainSidebarView(CleanerStore& store, AppLocalization& localizat
     layout->addWidget(bottom);
 
     connect(scrollArea_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placePill(false); });
+    connect(scrollArea_->verticalScrollBar(), &QScrollBar::rangeChanged, this, &MainSidebarView::fitColumnMargin);
     for (auto signal : {&CleanerStore::categoriesChanged, &CleanerStore::selectedCandidateIDsChanged,
                         &CleanerStore::developerEnvironmentChanged, &CleanerStore::showAllDeveloperModulesChanged,
                         &CleanerStore::uninstallerChanged})
@@ -273,7 +274,7 @@ void MainSidebarView::rebuildColumn(const std::vector<Entry>& entries)
     makeWidgetTransparent(column_);
     column_->installEventFilter(this);
     auto* layout = new QVBoxLayout(column_);
-    layout->setContentsMargins(10, 8, 10, 0);
+    layout->setContentsMargins(10, 8, columnMargin, 0);
     layout->setSpacing(2);
 
     auto next = entries.begin();
@@ -290,6 +291,7 @@ void MainSidebarView::rebuildColumn(const std::vector<Entry>& entries)
     addRow(layout, *next++);
     layout->addStretch(1);
     scrollArea_->setWidget(column_); // deletes the previous column
+    fitColumnMargin();
 
     while (QLayoutItem* item = bottomLayout_->takeAt(0)) {
         delete item->widget();
@@ -303,11 +305,37 @@ void MainSidebarView::rebuildColumn(const std::vector<Entry>& entries)
 // on a short window.
 void MainSidebarView::fitWidth(const std::vector<Entry>& entries)
 {
-    constexpr int chrome = 1 + 10 + 10 + 10; // the trailing line, the column's margins, the scroll bar
-    int width = sidebarWidth;
+    constexpr int chrome = 1 + 10 + columnMargin; // the trailing line, the column's margins or the scroll bar
+    neededWidth_ = sidebarWidth;
     for (const Entry& entry : entries)
-        width = std::max(width, chrome + SidebarItemRow::widthShowingWhole(entry.content.title, entry.content.language));
-    setFixedWidth(width);
+        neededWidth_ = std::max(neededWidth_, chrome + SidebarItemRow::widthShowingWhole(entry.content.title, entry.content.language));
+    applyWidth();
+}
+
+// The scroll bar of a short window takes the place of the column's trailing margin, so the rows
+// keep their width.
+void MainSidebarView::fitColumnMargin()
+{
+    if (!column_)
+        return;
+    const bool barShown = scrollArea_->verticalScrollBar()->maximum() > 0;
+    QMargins margins = column_->layout()->contentsMargins();
+    margins.setRight(barShown ? std::max(0, columnMargin - scrollArea_->verticalScrollBar()->sizeHint().width()) : columnMargin);
+    if (margins != column_->layout()->contentsMargins())
+        column_->layout()->setContentsMargins(margins);
+}
+
+void MainSidebarView::setWidthLimit(int limit)
+{
+    widthLimit_ = limit;
+    applyWidth();
+}
+
+void MainSidebarView::applyWidth()
+{
+    const int width = std::clamp(neededWidth_, int(sidebarWidth), std::max(int(sidebarWidth), widthLimit_));
+    if (width != this->width() || minimumWidth() != width)
+        setFixedWidth(width);
 }
 
 SidebarItemRow* MainSidebarView::row(const SidebarItem& item) const { return rows_.value(item, nullptr); }

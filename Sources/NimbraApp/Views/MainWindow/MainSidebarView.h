@@ -51,8 +51,11 @@ public:
     [[nodiscard]] static RowTexts rowTexts(const QString& title, int selectedCount, std::int64_t selectedBytes,
                                            std::optional<std::int64_t> bytes, AppLanguage language);
 
-    // The narrowest the sidebar gets; it widens to show the longest title of its rows whole.
+    // The narrowest the sidebar gets; it widens to show the longest title of its rows whole, up to
+    // the limit the window sets (none: no limit). A title that still does not fit is shortened,
+    // whole in the row's tooltip.
     static constexpr int sidebarWidth = 236;
+    void setWidthLimit(int limit);
     // The general categories, in their fixed order.
     static const std::vector<CleanupCategoryKind>& cleanupKinds();
 
@@ -81,6 +84,9 @@ private:
     void refresh();
     void rebuildColumn(const std::vector<Entry>& entries);
     void fitWidth(const std::vector<Entry>& entries);
+    void applyWidth();
+    void fitColumnMargin();
+    static constexpr int columnMargin = 10;
     [[nodiscard]] QWidget* sectionLabel(const QString& text);
     SidebarItemRow* addRow(QVBoxLayout* layout, const Entry& entry);
     void placePill(bool animated);
@@ -91,6 +97,8 @@ private:
     std::optional<SidebarItem> selection_;
     std::vector<CleanupCategoryKind> shownDeveloperKinds_;
     std::optional<AppLanguage> builtLanguage_;
+    int neededWidth_ = sidebarWidth;
+    int widthLimit_ = QWIDGETSIZE_MAX;
     QHash<SidebarItem, SidebarItemRow*> rows_;
     std::vector<SidebarItem> order_;
     QScrollArea* scrollArea_ = nullptr;

@@ -120,6 +120,15 @@ void MainWindowView::syncDesignEnvironment()
         sheet_->setLocale(language.locale());
 }
 
+// The sidebar widens for its longest title only as far as the screens keep the room they have at
+// the window's smallest size.
+void MainWindowView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (sidebar_)
+        sidebar_->setWidthLimit(width() - (minimumWidth - MainSidebarView::sidebarWidth));
+}
+
 void MainWindowView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -150,6 +159,7 @@ void MainWindowView::buildContent()
     sidebar_->setSelection(selection_, false);
     connect(sidebar_, &MainSidebarView::rowActivated, this,
             [this](const SidebarItem& item) { setSelection(item, !reduceMotion()); });
+    sidebar_->setWidthLimit(width() - (minimumWidth - MainSidebarView::sidebarWidth));
     row->addWidget(sidebar_);
 
     auto* column = new QVBoxLayout;

@@ -1,5 +1,6 @@
 #include "NimbraApp/Views/Overview/ProportionalTreemapModel.h"
 
+#include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
 #include "NimbraCore/Models/OneLineText.h"
 #include "NimbraCore/Models/ByteCountFormatter.h"
 #include "NimbraApp/Views/Overview/TreemapLayoutEngine.h"
@@ -158,7 +159,7 @@ ProportionalTreemapModel::CellLabel ProportionalTreemapModel::cellLabel(const La
     const QRectF t = r.adjusted(7, 6, -7, -6);
     const QString size = byteText(cell.bytes, language);
     if (atLeast(r, 96, 44)) {
-        const QString title = cell.isOther ? otherTitle(language) : oneLineText(cell.title);
+        const QString title = cell.isOther ? otherTitle(language) : oneLineText(CoreMessageLocalizer::itemName(cell.title, language));
         addText(label.texts, {CellText::Style::title, title, QRectF(t.left(), t.top(), std::max(t.width() - 16, 0.0), 18),
                               ColorChoice::of(SurfaceToken::primaryText)});
         addText(label.texts, {CellText::Style::size, size, QRectF(t.left(), t.top() + 18, std::max(t.width() - 6, 0.0), 15),

@@ -1,5 +1,6 @@
 #include "NimbraApp/Views/Overview/TreemapDescriptions.h"
 
+#include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
 #include "NimbraCore/Models/ByteCountFormatter.h"
 #include "NimbraApp/Views/Overview/ShareOfTotal.h"
 
@@ -49,7 +50,7 @@ TreemapDescriptions::Tooltip TreemapDescriptions::tooltip(const LaidOutTreemapRe
         tip.heading = language.text(QStringLiteral("Smaller items ("), QStringLiteral("Các mục nhỏ khác ("))
             + QString::number(cell.otherCount) + QLatin1Char(')');
     } else {
-        tip.heading = cell.title;
+        tip.heading = CoreMessageLocalizer::itemName(cell.title, language);
         tip.headingTruncatesInMiddle = true;
         if (cell.category)
             tip.categoryRow = CategoryRow{*cell.category, names.title(*cell.category, language), QStringLiteral("·"),
@@ -82,7 +83,7 @@ TreemapDescriptions::accessibilityElements(const std::vector<LaidOutTreemapRect>
         }
         const QString category = categoryTitle(cell, language, names);
         const bool caution = cell.candidateID && cautionIDs.contains(*cell.candidateID);
-        const QString label = cell.title + QStringLiteral(", ") + category + QStringLiteral(", ")
+        const QString label = CoreMessageLocalizer::itemName(cell.title, language) + QStringLiteral(", ") + category + QStringLiteral(", ")
             + safetyWord(caution, language) + QStringLiteral(", ") + size + QStringLiteral(", ") + QString::number(pct)
             + QStringLiteral("%");
         const QString hint = language.text(QStringLiteral("Opens "), QStringLiteral("Mở ")) + category;

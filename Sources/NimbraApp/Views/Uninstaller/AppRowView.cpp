@@ -40,7 +40,7 @@ QWidget* makeTextColumn(StyledLabel*& name, CapsuleLabel*& running, StyledLabel*
     line->addWidget(running);
     stack->addLayout(line);
     meta = new StyledLabel(TextStyle::caption2, QFont::Normal, ThemeSurface::secondaryText(), column);
-    meta->setElideMode(Qt::ElideMiddle);
+    meta->setElideMode(Qt::ElideRight);
     stack->addWidget(meta);
     column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     column->setMinimumWidth(40);
@@ -121,6 +121,9 @@ void AppRowView::setValues(Values values, Actions actions, AppLanguage language)
     running_->setVisible(values_.isRunning);
     const QString meta = metaLine(values_, language);
     meta_->setFullText(meta);
+    // The install day after the version is never shortened: a cut date reads as another day.
+    const qsizetype lastPiece = meta.lastIndexOf(QStringLiteral(" \u00B7 "));
+    meta_->setKeptEnding(lastPiece > 0 ? meta.mid(lastPiece) : QString());
     meta_->setToolTip(meta);
     size_->setFullText(UninstallerLook::sizeText(app.allocatedBytes, language));
     select_->setAccessibleName(accessibleLabel(values_, language));

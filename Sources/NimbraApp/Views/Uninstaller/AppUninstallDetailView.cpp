@@ -101,7 +101,8 @@ QWidget* AppUninstallDetailView::buildHeader(QWidget* parent)
     nameLine->addWidget(running_);
     texts->addLayout(nameLine);
     meta_ = new StyledLabel(TextStyle::caption, QFont::Normal, ThemeSurface::secondaryText(), titleBlock);
-    meta_->setElideMode(Qt::ElideMiddle);
+    meta_->setElideMode(Qt::ElideRight);
+    meta_->setKeepsWholeWords(true);
     meta_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     texts->addWidget(meta_);
     titleRow->addLayout(texts, 1);
@@ -152,7 +153,8 @@ QWidget* AppUninstallDetailView::buildBody(QWidget* parent)
     bundleName_ = new StyledLabel(TextStyle::body, QFont::Normal, ThemeSurface::primaryText(), row);
     bundleName_->setElideMode(Qt::ElideMiddle);
     bundleOwner_ = new StyledLabel(TextStyle::caption, QFont::Normal, ThemeSurface::secondaryText(), row);
-    bundleOwner_->setElideMode(Qt::ElideMiddle);
+    bundleOwner_->setElideMode(Qt::ElideRight);
+    bundleOwner_->setKeepsWholeWords(true);
     names->addWidget(bundleName_);
     names->addWidget(bundleOwner_);
     line->addLayout(names, 1);
@@ -265,6 +267,7 @@ void AppUninstallDetailView::refreshBody(const InstalledAppRecord& app)
     bundleName_->setFullText(app.bundleURL.lastComponent());
     bundleName_->setToolTip(app.bundleURL.path());
     bundleOwner_->setFullText(ownerLine(app, language));
+    bundleOwner_->setToolTip(ownerLine(app, language));
     bundleSize_->setFullText(UninstallerLook::sizeText(app.allocatedBytes, language));
     bundleReveal_->setToolTip(AppRowView::revealTitle(language));
     bundleReveal_->setAccessibleName(AppRowView::revealTitle(language));

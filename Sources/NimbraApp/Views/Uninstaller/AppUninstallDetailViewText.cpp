@@ -10,13 +10,26 @@ const QString separator = QStringLiteral(" · ");
 
 QString containingFolder(const InstalledAppRecord& app) { return app.bundleURL.deletingLastComponent().path(); }
 
+// A Debian version's epoch ("1:" of "1:43.0.1-2") only orders versions for dpkg; people do not
+// read it as part of the version.
+QString shownVersion(const InstalledAppRecord& app)
+{
+    if (app.owner.kind != AppInstallOwner::Kind::debianPackage)
+        return app.version;
+    const qsizetype colon = app.version.indexOf(QLatin1Char(':'));
+    bool numeric = colon > 0;
+    for (qsizetype i = 0; numeric && i < colon; ++i)
+        numeric = app.version.at(i).isDigit();
+    return numeric ? app.version.mid(colon + 1) : app.version;
+}
+
 } // namespace
 
 QString AppUninstallDetailView::rowMetaLine(const InstalledAppRecord& app, AppLanguage language)
 {
     QStringList parts;
     if (!app.version.isEmpty())
-        parts << QStringLiteral("v") + app.version;
+        parts << QStringLiteral("v") + shownVersion(app);
     if (app.installedAt)
         parts << CandidateDateText::abbreviatedDay(*app.installedAt, language);
     return parts.isEmpty() ? containingFolder(app) : parts.join(separator);
@@ -26,7 +39,7 @@ QString AppUninstallDetailView::metaLine(const InstalledAppRecord& app, AppLangu
 {
     QStringList parts;
     if (!app.version.isEmpty())
-        parts << language.text(QStringLiteral("Version "), QStringLiteral("Phiên bản ")) + app.version;
+        parts << language.text(QStringLiteral("Version "), QStringLiteral("Phiên bản ")) + shownVersion(app);
     if (app.installedAt)
         parts << language.text(QStringLiteral("Installed "), QStringLiteral("Cài đặt "))
                 + CandidateDateText::abbreviatedDay(*app.installedAt, language);

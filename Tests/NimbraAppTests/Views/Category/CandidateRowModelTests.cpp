@@ -1,8 +1,12 @@
 #include "NimbraApp/Views/Category/CandidateDateText.h"
+#include "NimbraApp/Views/Category/CandidateRowLayout.h"
 #include "NimbraApp/Views/Category/CandidateRowModel.h"
 #include "NimbraApp/Views/Design/CategoryPalette.h"
 #include "NimbraAppTests/Views/Category/CategoryTestSupport.h"
+#include "NimbraAppTests/Views/Design/DesignTestSupport.h"
 #include "NimbraCore/Models/ByteCountFormatter.h"
+
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +117,46 @@ TEST(CandidateRowModel, TrashItemsShowTheirOriginalFolderAndDeletionDate)
                                     .path = "/home/user/.local/share/Trash/files/stray",
                                     .subtitle = "/home/user/.local/share/Trash/files"};
     EXPECT_EQ(makeRow(undescribed).detailLine, QStringLiteral("~/.local/share/Trash/files"));
+}
+
+// On a narrow row a Trash item's folder gives way between whole names, and the day it was trashed
+// stays whole ("Từ ~/Tài liệu/Cô… xóa 2 năm" lost the "đã" and cut a folder's name).
+TEST(CandidateRowLayout, ANarrowRowKeepsWholeWordsAndTheDate)
+{
+    DesignTest::useInterfaceFont();
+    const CandidateRowModel row = makeRow({.category = CleanupCategoryKind::trash,
+                                           .name = "Báo cáo tài chính quý bốn năm hai nghìn không trăm hai mươi tư.pdf",
+                                           .path = "/home/user/.local/share/Trash/files/bao-cao.pdf",
+                                           .subtitle = "/home/user/Tài liệu/Công việc/Dự án khách hàng lớn",
+                                           .modified = now.addYears(-2)},
+                                          AppLanguage::vietnamese);
+    const CandidateRowLayout::Inputs inputs{row, std::nullopt, false, AppLanguage::vietnamese};
+    const CandidateRowLayout narrow = CandidateRowLayout::compute(QRectF(0, 0, 640, 80), inputs);
+    EXPECT_TRUE(narrow.detailText.startsWith(QStringLiteral("Từ ~/"))) << narrow.detailText.toStdString();
+    EXPECT_TRUE(narrow.detailText.endsWith(QStringLiteral("\u2026 \u00B7 đã xóa 2 năm trước")) ||
+                narrow.detailText.endsWith(QStringLiteral("lớn \u00B7 đã xóa 2 năm trước")))
+        << narrow.detailText.toStdString();
+    EXPECT_TRUE(narrow.titleText.endsWith(QStringLiteral(" tư.pdf"))) << narrow.titleText.toStdString();
+    for (const QString& shown : {narrow.detailText, narrow.titleText})
+        for (const QString& word : shown.split(QRegularExpression(QStringLiteral("[ /\u2026]")), Qt::SkipEmptyParts))
+            EXPECT_TRUE(row.detailLine.contains(word) || row.primaryTitle.contains(QStringLiteral(" ") + word)
+                        || row.primaryTitle.startsWith(word))
+                << "a whole word: " << word.toStdString();
+}
+
+// The tag follows the title when the row opens, instead of moving to the far end of the text column.
+TEST(CandidateRowLayout, TheTagStaysBesideTheTitleWhenTheRowOpens)
+{
+    DesignTest::useInterfaceFont();
+    const CandidateRowModel row = makeRow({.category = CleanupCategoryKind::appLogs, .name = "someapp / logs",
+                                           .path = "/home/user/.local/state/someapp/logs"});
+    ASSERT_EQ(row.tag, QStringLiteral("logs"));
+    const auto at = [&](bool expanded) {
+        return CandidateRowLayout::compute(QRectF(0, 0, 900, 80), {row, std::nullopt, expanded, AppLanguage::english});
+    };
+    ASSERT_TRUE(at(false).tag && at(true).tag);
+    EXPECT_NEAR(at(true).tag->left(), at(false).tag->left(), 2);
+    EXPECT_LT(at(true).tag->left(), 450);
 }
 
 TEST(CandidateRowModel, ExpandedSubtitleOnlyWhenItSaysMoreThanThePath)

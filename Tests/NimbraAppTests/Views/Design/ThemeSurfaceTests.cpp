@@ -84,7 +84,7 @@ TEST(CategoryPalette, TitlesFollowTheLanguageWithEnglishAsTheDefault)
     };
     const Case cases[] = {
         {K::aiModels, "AI Models", "AI Models", "Mô hình AI", "Mô hình AI"},
-        {K::appCaches, "App Caches", "App Caches", "Bộ nhớ đệm ứng dụng", "Bộ nhớ đệm"},
+        {K::appCaches, "App Caches", "App Caches", "Bộ đệm ứng dụng", "Bộ đệm"},
         {K::trash, "Trash", "Trash", "Thùng rác", "Thùng rác"},
         {K::appUninstaller, "Applications", "Apps", "Ứng dụng", "Ứng dụng"},
         {K::xcodeAndSimulators, "Xcode & Simulators", "Xcode", "Xcode & Giả lập", "Xcode"},

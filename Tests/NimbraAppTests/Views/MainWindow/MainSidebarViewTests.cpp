@@ -66,6 +66,10 @@ TEST(MainSidebarView, WidensSoNoTitleIsCutBesideAThreeDigitFigure)
                     << row->content().title.toStdString() << " at height " << height;
             }
         }
+        sidebar.setWidthLimit(200); // the window at its smallest keeps the screens' room
+        EXPECT_EQ(sidebar.width(), MainSidebarView::sidebarWidth);
+        sidebar.setWidthLimit(QWIDGETSIZE_MAX);
+        EXPECT_GT(sidebar.width(), MainSidebarView::sidebarWidth);
     }
 }
 
@@ -111,11 +115,11 @@ TEST(MainSidebarView, RowTextsForSelectionSizeAndNeither)
     const Case cases[] = {
         {"App Caches", 3, 250'000'000, 4'100'000'000, AppLanguage::english,
          {"App Caches · 3 selected (250 MB)", "App Caches, 3 selected, 250 MB"}},
-        {"Bộ nhớ đệm ứng dụng", 3, 250'000'000, std::nullopt, AppLanguage::vietnamese,
-         {"Bộ nhớ đệm ứng dụng · đã chọn 3 (250 MB)", "Bộ nhớ đệm ứng dụng, đã chọn 3, 250 MB"}},
+        {"Bộ đệm ứng dụng", 3, 250'000'000, std::nullopt, AppLanguage::vietnamese,
+         {"Bộ đệm ứng dụng · đã chọn 3 (250 MB)", "Bộ đệm ứng dụng, đã chọn 3, 250 MB"}},
         {"App Caches", 0, 0, 4'100'000'000, AppLanguage::english, {"App Caches · 4.1 GB", "App Caches, 4.1 GB reclaimable"}},
-        {"Bộ nhớ đệm ứng dụng", 0, 0, 4'100'000'000, AppLanguage::vietnamese,
-         {"Bộ nhớ đệm ứng dụng · 4,1 GB", "Bộ nhớ đệm ứng dụng, có thể thu hồi 4,1 GB"}},
+        {"Bộ đệm ứng dụng", 0, 0, 4'100'000'000, AppLanguage::vietnamese,
+         {"Bộ đệm ứng dụng · 4,1 GB", "Bộ đệm ứng dụng, có thể thu hồi 4,1 GB"}},
         {"Applications", 2, 1'200'000'000, std::nullopt, AppLanguage::english,
          {"Applications · 2 selected (1.2 GB)", "Applications, 2 selected, 1.2 GB"}},
         {"Trash", 0, 0, std::nullopt, AppLanguage::english, {"Trash", "Trash"}},
@@ -167,7 +171,7 @@ TEST(MainSidebarView, ClickAsksForTheRowsItemAndLanguageRetitlesEverything)
     EXPECT_EQ(sidebar.row(SidebarItem::overview())->content().title, QStringLiteral("Tổng quan"));
     EXPECT_EQ(sidebar.row(SidebarItem::category(K::appUninstaller))->content().title, QStringLiteral("Ứng dụng"));
     EXPECT_EQ(sidebar.row(SidebarItem::settings())->content().title, QStringLiteral("Cài đặt"));
-    EXPECT_EQ(sidebar.row(SidebarItem::category(K::appCaches))->content().title, QStringLiteral("Bộ nhớ đệm ứng dụng"));
+    EXPECT_EQ(sidebar.row(SidebarItem::category(K::appCaches))->content().title, QStringLiteral("Bộ đệm ứng dụng"));
     const QStringList labels = labelTexts(sidebar);
     EXPECT_TRUE(labels.contains(QStringLiteral("DỌN DẸP")));
     EXPECT_TRUE(labels.contains(QStringLiteral("HỆ THỐNG")));

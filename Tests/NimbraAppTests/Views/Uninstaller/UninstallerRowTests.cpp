@@ -6,6 +6,7 @@
 #include "TestSupport/CollectedMessages.h"
 
 #include "NimbraApp/Views/Category/CategoryCheckBox.h"
+#include "NimbraApp/Views/Category/StyledLabel.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraApp/Views/Overview/PlainButton.h"
 #include "NimbraApp/Views/Uninstaller/AppIconCache.h"
@@ -77,6 +78,53 @@ TEST(AppRowView, MetaLinesFallBackToTheEntrysFolder)
     dated.installedAt = day(2024, 1, 5);
     EXPECT_EQ(AppUninstallDetailView::metaLine(dated, AppLanguage::vietnamese),
               QStringLiteral("Phiên bản 2.4 · Cài đặt 5 thg 1, 2024 · /usr/share/applications"));
+}
+
+// dpkg's epoch orders versions and is no part of the version people read; the record keeps it.
+TEST(AppRowView, VersionsShowWithoutTheDebianEpoch)
+{
+    struct Case {
+        AppInstallOwner::Kind owner;
+        const char* version;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {AppInstallOwner::Kind::debianPackage, "1:43.0.1-2", "v43.0.1-2"},
+        {AppInstallOwner::Kind::debianPackage, "12:1.0", "v1.0"},
+        {AppInstallOwner::Kind::debianPackage, "2.4:1", "v2.4:1"},
+        {AppInstallOwner::Kind::debianPackage, ":1.0", "v:1.0"},
+        {AppInstallOwner::Kind::flatpak, "1:2", "v1:2"},
+    };
+    for (const Case& c : cases) {
+        InstalledAppRecord record = app(QStringLiteral("Calculator"), 0);
+        record.owner.kind = c.owner;
+        record.version = QString::fromLatin1(c.version);
+        EXPECT_EQ(AppUninstallDetailView::rowMetaLine(record, AppLanguage::english), QString::fromLatin1(c.shown));
+        EXPECT_EQ(AppUninstallDetailView::metaLine(record, AppLanguage::english),
+                  QStringLiteral("Version ") + QString::fromLatin1(c.shown).mid(1) + QStringLiteral(" · /usr/share/applications"));
+        EXPECT_EQ(record.version, QString::fromLatin1(c.version));
+    }
+}
+
+// A middle cut once made "14 thg 12" read "…4 thg 12", another day.
+TEST(AppRowView, ANarrowRowShortensTheVersionAndKeepsTheDayWhole)
+{
+    Host host(AppLanguage::vietnamese);
+    AppRowCalls calls;
+    InstalledAppRecord mail = app(QStringLiteral("Thư"), 0);
+    mail.version = QStringLiteral("1:153.9.0esr-1~deb12u1");
+    mail.installedAt = day(2026, 12, 14);
+    AppRowView* row = host.place(new AppRowView, {250, 60});
+    row->setValues({mail, false, false, false, false, false}, calls.actions(), AppLanguage::vietnamese);
+    QApplication::processEvents();
+    EXPECT_EQ(row->metaText(), QStringLiteral("v153.9.0esr-1~deb12u1 · 14 thg 12, 2026"));
+    const auto labels = row->findChildren<StyledLabel*>();
+    const auto meta = std::find_if(labels.begin(), labels.end(), [&](StyledLabel* l) { return l->fullText() == row->metaText(); });
+    ASSERT_NE(meta, labels.end());
+    const QString shown = (*meta)->text();
+    EXPECT_NE(shown, row->metaText()) << "the row is too narrow for the whole line";
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("v15"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("\u2026 · 14 thg 12, 2026"))) << shown.toStdString();
 }
 
 TEST(AppRowView, ASystemAppIsLockedNeverQuitAndSaysSo)
