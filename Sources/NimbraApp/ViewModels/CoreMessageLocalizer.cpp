@@ -381,6 +381,7 @@ constexpr Translation outcomeTable[] = {
     {"Changed after it was chosen.", "Mục này đã thay đổi sau khi được chọn."},
     {"Not an item that administrator removal may change.", "Không phải mục mà việc xóa bằng quyền quản trị được phép thay đổi."},
     {"Kept by the package manager.", "Trình quản lý gói vẫn giữ lại mục này."},
+    {"apt-get's answer could not be read.", "Không đọc được câu trả lời của apt-get."},
     {"Its package was purged; what is left here was not installed by it.",
      "Gói của mục này đã được gỡ sạch; phần còn lại không do gói đó cài đặt."},
     {"Not this snap's launcher.", "Không phải trình khởi chạy của snap này."},

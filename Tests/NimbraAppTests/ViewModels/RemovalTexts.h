@@ -45,10 +45,10 @@ inline std::vector<Text> all()
     const QString name = QStringLiteral("ghi-chú.txt");
     const FileURL path = FileURL::fromPath(QStringLiteral("/home/lan/Tài-liệu/ghi-chú.txt"));
     const FileURL volume = FileURL::fromPath(QStringLiteral("/media/lan/usb"));
-    const QString program = QStringLiteral("/usr/bin/code");
+    const QString program = QStringLiteral("/usr/bin/code-oss");
     // Besides the item's own values, the names a text gives a product or a rule.
     const QStringList itemValues{name, path.path(), volume.path(), program, QStringLiteral("Docker Desktop"),
-                                 QStringLiteral("snap"), QStringLiteral("ssh")};
+                                 QStringLiteral("snap"), QStringLiteral("ssh"), QStringLiteral("apt-get")};
     std::vector<Text> texts;
     const auto add = [&](const QString& text) { texts.push_back({text, itemValues}); };
 
@@ -100,6 +100,7 @@ inline std::vector<Text> all()
              "Not an application launcher.",
              "The application's launcher is missing.",
              "Kept by the package manager.",
+             "apt-get's answer could not be read.",
              "Its package was purged; what is left here was not installed by it.",
              "The user id differs from the user who asked for approval.",
              "There is no user with this id.",
