@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_set>
 #include <utility>
 
 QFuture<std::int64_t> ApfsSizeCalculator::measureAllocatedBytesAsync(const FileURL& url)
@@ -41,23 +42,32 @@ ApfsSizeCalculator::Measurement ApfsSizeCalculator::measure(const FileURL& url, 
         return {};
     if (!S_ISDIR(st.st_mode))
         return {allocatedBytes(st), footprintOf(st), {}};
-    auto walk = ParallelDirectorySizeWalker::measure(url, isCancelled);
-    // Walks finish in any order; sorted, two measurements of one tree compare equal.
-    std::sort(walk.shared.begin(), walk.shared.end(), [](const SharedFile& a, const SharedFile& b) {
-        return std::pair(a.key.device, a.key.inode) < std::pair(b.key.device, b.key.inode);
-    });
-    std::sort(walk.unreadable.begin(), walk.unreadable.end(),
-              [](const UnreadableFolder& a, const UnreadableFolder& b) { return a.url.native() < b.url.native(); });
-    const FileKey identity{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
-    return {walk.bytes, FileFootprint(identity, std::move(walk.shared)), std::move(walk.unreadable)};
+    return ParallelDirectorySizeWalker::measure(url, isCancelled);
 }
 
 FileFootprint ApfsSizeCalculator::footprintOf(const struct stat& st)
 {
-    const FileKey identity{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
     if (st.st_nlink < 2 || S_ISDIR(st.st_mode))
-        return FileFootprint(identity, {});
-    return FileFootprint(identity, {{identity, allocatedBytes(st)}});
+        return {};
+    return FileFootprint({{FileKey::of(st), allocatedBytes(st)}});
+}
+
+ApfsSizeCalculator::Measurement ApfsSizeCalculator::together(const std::vector<Measurement>& parts)
+{
+    DistinctByteSum sum;
+    std::unordered_set<FileKey> named;
+    std::vector<SharedFile> shared;
+    std::vector<UnreadableFolder> unreadable;
+    for (const Measurement& part : parts) {
+        sum.add(part.bytes, part.footprint);
+        for (const SharedFile& file : part.footprint.shared()) {
+            if (named.insert(file.key).second)
+                shared.push_back(file);
+        }
+        unreadable.insert(unreadable.end(), part.unreadable.begin(), part.unreadable.end());
+    }
+    sortByPath(unreadable);
+    return {sum.total(), FileFootprint(std::move(shared)), std::move(unreadable)};
 }
 
 std::int64_t ApfsSizeCalculator::measureSingleFileAllocatedBytes(const FileURL& url)

@@ -41,15 +41,14 @@ using CancelCheck = ParallelDirectorySizeWalker::CancelCheck;
 // measureAllocatedBytes with what a sum over several items needs to count each file once, and the
 // folders in it whose contents are missing from the size (the item itself when it is a folder that
 // cannot be read), sorted by path.
-struct Measurement {
-    std::int64_t bytes = 0;
-    FileFootprint footprint;
-    std::vector<UnreadableFolder> unreadable;
-};
+using Measurement = ParallelDirectorySizeWalker::Measurement;
 [[nodiscard]] Measurement measure(const FileURL& url, const CancelCheck& isCancelled = {});
-// The footprint of an item that is not a folder, from its lstat: its identity, and itself as a
-// shared file when it has other names.
+// The footprint of an item that is not a folder, from its lstat: itself as a shared file when it
+// has other names, else nothing.
 [[nodiscard]] FileFootprint footprintOf(const struct stat& st);
+// Several measured entries offered as one item: each file once in the bytes and the footprint, and
+// the unreadable folders of all, sorted by path.
+[[nodiscard]] Measurement together(const std::vector<Measurement>& parts);
 [[nodiscard]] std::int64_t measureSingleFileAllocatedBytes(const FileURL& url);
 // The folder walk without the type check: a link to a folder measures the folder it points to.
 [[nodiscard]] std::int64_t measureDirectoryAllocatedBytes(const FileURL& url, const CancelCheck& isCancelled = {});

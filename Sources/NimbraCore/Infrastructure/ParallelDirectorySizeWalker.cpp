@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -60,8 +61,8 @@ public:
         if (level >= examination_.levels)
             return DirectorySizeLister::list(path, false, device_, listingBuffer());
         DirectorySizeListing listing;
-        if (!DirectorySizeLister::listExamined(path, device_, examination_.levels - level - 1, examination_.refuses,
-                                               listingBuffer(), listing))
+        if (!DirectorySizeLister::listExamined(path, level == 0, device_, examination_.levels - level - 1,
+                                               examination_.refuses, listingBuffer(), listing))
             refused_.store(true, std::memory_order_relaxed);
         return listing;
     }
@@ -111,17 +112,15 @@ public:
         sum_ += subtotal;
     }
 
-    std::int64_t sum()
-    {
-        std::lock_guard lock(mutex_);
-        return sum_;
-    }
-
-    // Once the walk is over.
+    // Once the walk is over. Workers finish in any order: sorted, two walks of one tree compare equal.
     ParallelDirectorySizeWalker::Measurement takeMeasurement()
     {
         std::lock_guard lock(mutex_);
-        return {sum_, std::move(shared_), std::move(unreadable_)};
+        std::sort(shared_.begin(), shared_.end(), [](const SharedFile& a, const SharedFile& b) {
+            return std::pair(a.key.device, a.key.inode) < std::pair(b.key.device, b.key.inode);
+        });
+        sortByPath(unreadable_);
+        return {sum_, FileFootprint(std::move(shared_)), std::move(unreadable_)};
     }
 
 private:
@@ -224,11 +223,9 @@ std::int64_t ParallelDirectorySizeWalker::totalAllocatedBytes(const FileURL& fol
     return measure(folder, isCancelled, pool).bytes;
 }
 
-std::optional<std::int64_t> ParallelDirectorySizeWalker::examinedAllocatedBytes(const FileURL& folder,
-                                                                                std::uint64_t device,
-                                                                                const Examination& examination,
-                                                                                const CancelCheck& isCancelled,
-                                                                                SizingWorkerPool& pool)
+std::optional<ParallelDirectorySizeWalker::Measurement>
+ParallelDirectorySizeWalker::measureExamined(const FileURL& folder, std::uint64_t device, const Examination& examination,
+                                             const CancelCheck& isCancelled, SizingWorkerPool& pool)
 {
     if (folder.isEmpty())
         return std::nullopt;
@@ -237,5 +234,5 @@ std::optional<std::int64_t> ParallelDirectorySizeWalker::examinedAllocatedBytes(
     pool.run(workerCount(activeProcessorCount()) - 1, [&state](SizingWorkerPool::Crew& crew) { state.work(crew); });
     if (lister.refused())
         return std::nullopt;
-    return state.sum();
+    return state.takeMeasurement();
 }

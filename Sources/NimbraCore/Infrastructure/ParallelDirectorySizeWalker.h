@@ -29,12 +29,15 @@ using CancelCheck = std::function<bool()>;
 // Threads of one walk: active processors raised to 2 and limited to 12.
 [[nodiscard]] int workerCount(unsigned processors) noexcept;
 
-// A walk's total with what a sum over several walks needs to count each file once, and the folders
-// whose contents it could not count.
+// A walk's total with what a sum over several walks needs to count each file once (the files with
+// several links it counted, each once, by key), and the folders whose contents it could not count
+// (the root among them when it could not be read), by path: two walks of one tree compare equal.
 struct Measurement {
     std::int64_t bytes = 0;
-    std::vector<SharedFile> shared;           // files with several links, each once, in no order
-    std::vector<UnreadableFolder> unreadable; // the root among them when it could not be read; no order
+    FileFootprint footprint;
+    std::vector<UnreadableFolder> unreadable;
+
+    friend bool operator==(const Measurement&, const Measurement&) = default;
 };
 
 [[nodiscard]] Measurement measure(const FileURL& folder, const CancelCheck& isCancelled = {});
@@ -52,13 +55,13 @@ struct Examination {
     EntryExamination::EntryCheck refuses;
 };
 
-// totalAllocatedBytes of a folder that the walk also judges, each entry still examined once: none
-// when an entry is refused or cannot be examined (one that vanished meanwhile aside), or when a
-// folder of the judged levels cannot be opened or read to its end. The root is never followed; the
-// caller gives its device as its own lstat of it found. Inside the judged levels, folders on another
-// device are judged too but add nothing, as below them.
-[[nodiscard]] std::optional<std::int64_t> examinedAllocatedBytes(const FileURL& folder, std::uint64_t device,
-                                                                 const Examination& examination,
-                                                                 const CancelCheck& isCancelled,
-                                                                 SizingWorkerPool& pool);
+// measure() of a folder that the walk also judges, each entry still examined once: none when an
+// entry is refused or cannot be examined (one that vanished meanwhile aside), or when a folder of
+// the judged levels cannot be opened or read to its end, so only deeper folders are ever named
+// unreadable. The root is never followed; the caller gives its device as its own lstat of it found.
+// Inside the judged levels, folders on another device and bind mounts are judged too but add
+// nothing, as below them.
+[[nodiscard]] std::optional<Measurement> measureExamined(const FileURL& folder, std::uint64_t device,
+                                                         const Examination& examination, const CancelCheck& isCancelled,
+                                                         SizingWorkerPool& pool);
 } // namespace ParallelDirectorySizeWalker

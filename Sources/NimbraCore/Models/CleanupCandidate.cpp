@@ -7,10 +7,9 @@ size_t qHash(const CleanupCandidate& c, size_t seed) noexcept
     seed = qHashMulti(seed, int(c.safety), int(c.deletionMethod), c.isSelectedByDefault);
     seed = qHashMulti(seed, c.warningNote.has_value(), c.warningNote.value_or(QString()));
     seed = qHash(c.cliAction, seed);
-    seed = qHashMulti(seed, c.footprint.item().device, c.footprint.item().inode);
     if (!c.identity)
         return qHashMulti(seed, false);
-    return qHashMulti(seed, true, c.identity->device, c.identity->inode, c.identity->type);
+    return qHashMulti(seed, true, c.identity->key.device, c.identity->key.inode, c.identity->type);
 }
 
 std::int64_t allocatedBytesOf(const std::vector<CleanupCandidate>& candidates)

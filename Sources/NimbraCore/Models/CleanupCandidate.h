@@ -17,8 +17,8 @@
 #include <vector>
 
 // One removable finding of a scan. Ids are fresh at every scan, so they never survive a rescan;
-// equality covers all fourteen fields, hashing all but the footprint's shared files, and selections
-// are kept as sets of ids. The footprint lets sums over several candidates count each file once.
+// equality covers all fourteen fields, hashing all but the footprint, and selections are kept as
+// sets of ids. The identity and the footprint let sums over several candidates count each file once.
 struct CleanupCandidate {
     QUuid id;
     CleanupCategoryKind category = CleanupCategoryKind::projectArtifacts;
@@ -35,7 +35,9 @@ struct CleanupCandidate {
     // The entry at url when the scan found it (CleanerSupport::recordIdentities). A removal by path
     // leaves the item alone when the path names another entry by then; none (findings a tool
     // removes, or made where nothing recorded it) removes whatever the path names, as validated.
+    // Sums across cleaners count an item whose file they met before once.
     std::optional<ItemIdentity> identity;
+    // The files with several names the item's bytes hold.
     FileFootprint footprint;
 
     friend bool operator==(const CleanupCandidate&, const CleanupCandidate&) = default;
@@ -60,7 +62,7 @@ template <class Keep>
             continue;
         }
         if (!shared)
-            shared.emplace(false);
+            shared.emplace();
         shared->add(c.allocatedBytes, c.footprint);
     }
     return sum + (shared ? shared->total() : 0);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-FileFootprint::FileFootprint(FileKey item, std::vector<SharedFile> shared) : item_(item)
+FileFootprint::FileFootprint(std::vector<SharedFile> shared)
 {
     if (!shared.empty())
         shared_ = std::make_shared<const std::vector<SharedFile>>(std::move(shared));
@@ -15,8 +15,6 @@ std::span<const SharedFile> FileFootprint::shared() const noexcept
 
 bool operator==(const FileFootprint& a, const FileFootprint& b) noexcept
 {
-    if (a.item_ != b.item_)
-        return false;
     if (a.shared_ == b.shared_)
         return true;
     const auto left = a.shared();
@@ -24,13 +22,13 @@ bool operator==(const FileFootprint& a, const FileFootprint& b) noexcept
     return std::equal(left.begin(), left.end(), right.begin(), right.end());
 }
 
-void DistinctByteSum::add(std::int64_t bytes, const FileFootprint& footprint)
+void DistinctByteSum::add(std::int64_t bytes, const FileFootprint& footprint, const std::optional<ItemIdentity>& item)
 {
-    const FileKey& item = footprint.item();
-    if (byItem_ && item.isKnown() && !seen_.insert(item).second)
+    const bool byItem = item && item->key.isKnown();
+    if (byItem && !seen_.insert(item->key).second)
         return;
     for (const SharedFile& file : footprint.shared()) {
-        if (byItem_ && file.key == item)
+        if (byItem && file.key == item->key)
             continue;
         if (!seen_.insert(file.key).second)
             bytes -= file.bytes;

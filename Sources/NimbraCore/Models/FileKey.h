@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -9,6 +11,12 @@
 struct FileKey {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+
+    // The key of an entry as lstat, fstat or fstatat describes it.
+    [[nodiscard]] static FileKey of(const struct stat& st) noexcept
+    {
+        return {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
+    }
 
     [[nodiscard]] bool isKnown() const noexcept { return inode != 0; }
     friend bool operator==(const FileKey&, const FileKey&) = default;

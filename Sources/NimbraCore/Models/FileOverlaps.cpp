@@ -7,11 +7,11 @@ namespace {
 
 using KeyCounts = std::unordered_map<FileKey, int>;
 
-// Calls visit once for each distinct key of the candidate: its own identity and its shared files.
+// Calls visit once for each distinct key of the candidate: its own identity's and its shared files'.
 template <class Visit>
 void forEachKey(const CleanupCandidate& candidate, Visit&& visit)
 {
-    const FileKey& item = candidate.footprint.item();
+    const FileKey item = candidate.identity ? candidate.identity->key : FileKey{};
     if (item.isKnown())
         visit(item);
     for (const SharedFile& file : candidate.footprint.shared()) {
@@ -64,12 +64,12 @@ FileOverlaps FileOverlaps::of(const std::vector<CleanupCandidate>& candidates)
 std::int64_t FileOverlaps::excess(const Counted& counted) const
 {
     std::int64_t plain = 0;
-    DistinctByteSum distinct(true);
+    DistinctByteSum distinct;
     for (const CleanupCandidate& candidate : overlapping_) {
         if (!counted(candidate))
             continue;
         plain += candidate.allocatedBytes;
-        distinct.add(candidate.allocatedBytes, candidate.footprint);
+        distinct.add(candidate.allocatedBytes, candidate.footprint, candidate.identity);
     }
     return std::max<std::int64_t>(plain - distinct.total(), 0);
 }

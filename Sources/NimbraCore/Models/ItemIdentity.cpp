@@ -2,7 +2,7 @@
 
 ItemIdentity ItemIdentity::of(const struct stat& st) noexcept
 {
-    return {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), std::uint32_t(st.st_mode & S_IFMT)};
+    return {FileKey::of(st), std::uint32_t(st.st_mode & S_IFMT)};
 }
 
 std::optional<ItemIdentity> ItemIdentity::ofEntry(const FileURL& url)

@@ -70,7 +70,7 @@ std::int64_t blockBytes(const struct stat& st)
 void addEntry(DirectorySizeListing& listing, const struct stat& st)
 {
     if (st.st_nlink >= 2 && st.st_ino != 0)
-        listing.hardLinks.push_back({FileKey{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)}, blockBytes(st)});
+        listing.hardLinks.push_back({FileKey::of(st), blockBytes(st)});
     else
         listing.bytes += blockBytes(st);
 }
@@ -159,13 +159,17 @@ DirectorySizeListing DirectorySizeLister::list(const std::string& path, bool fol
     return listing;
 }
 
-bool DirectorySizeLister::listExamined(const std::string& path, std::uint64_t device, int foreignLevels,
+bool DirectorySizeLister::listExamined(const std::string& path, bool root, std::uint64_t device, int foreignLevels,
                                        const EntryExamination::EntryCheck& refuses, char* buffer, DirectorySizeListing& listing)
 {
     const OwnedDescriptor fd = openListedFolder(path, false);
     struct stat self {};
-    if (!fd || ::fstat(fd.get(), &self) != 0)
+    bool mountRoot = false;
+    if (!fd || !statFolder(fd.get(), self, mountRoot))
         return false;
+    // Removal leaves a bind mount alone, so it adds nothing; what it holds is still judged.
+    if (mountRoot && !root)
+        return EntryExamination::folderPasses(fd.get(), ".", foreignLevels + 1, refuses);
     listing.bytes += blockBytes(self);
     bool passed = true;
     std::vector<std::string> foreign;

@@ -46,8 +46,10 @@ inline constexpr std::size_t bufferSize = 262144;
 // its end. The folder is taken to lie on `device`, as the caller's stat of it found: it is not
 // examined again. Subfolders on another device add nothing and are not returned; while
 // `foreignLevels` is above 0 they are judged in place (EntryExamination::folderPasses), their
-// folders down to that many levels below this one (1: only their own entries).
-[[nodiscard]] bool listExamined(const std::string& path, std::uint64_t device, int foreignLevels,
+// folders down to that many levels below this one (1: only their own entries). A folder that is
+// not the walk's root (`root`) yet the root of a bind mount adds nothing either, and is judged in
+// place the same way, itself and `foreignLevels` levels below it.
+[[nodiscard]] bool listExamined(const std::string& path, bool root, std::uint64_t device, int foreignLevels,
                                 const EntryExamination::EntryCheck& refuses, char* buffer, DirectorySizeListing& listing);
 
 // stat (followLink) or lstat of a path, also of one longer than the system accepts in one call.

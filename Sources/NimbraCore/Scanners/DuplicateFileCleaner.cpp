@@ -129,7 +129,7 @@ CleanupCandidate duplicateCandidate(const File& copy, const File& kept, const Fi
     c.deletionMethod = DeletionMethod::trash;
     c.isSelectedByDefault = false;
     c.warningNote = QStringLiteral("Identical content (SHA-256 verified). Original copy is kept.");
-    c.footprint = FileFootprint(FileKey{copy.device, copy.inode}, {});
+    c.footprint = copy.footprint();
     return c;
 }
 

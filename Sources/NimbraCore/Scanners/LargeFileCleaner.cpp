@@ -53,7 +53,7 @@ CleanupCandidate largeFileCandidate(const ScannedPersonalFile& file, const FileU
     c.deletionMethod = DeletionMethod::trash;
     c.isSelectedByDefault = false;
     c.warningNote = QStringLiteral("Personal file — review before removing. Moves to Trash by default.");
-    c.footprint = FileFootprint(FileKey{file.device, file.inode}, {});
+    c.footprint = file.footprint();
     return c;
 }
 

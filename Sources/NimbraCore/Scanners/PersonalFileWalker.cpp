@@ -62,7 +62,7 @@ private:
         for (auto root = roots.rbegin(); root != roots.rend(); ++root) {
             struct stat st {};
             if (lstatDirectory(*root, st))
-                seeds.push_back({*root, 0, {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)}});
+                seeds.push_back({*root, 0, FileKey::of(st)});
         }
         return prefetch_.walkDepthFirst(seeds, [this] { return cancelled(); },
                                         [this](const PersonalSlotRef& slot) { return visitFolder(slot); });

@@ -56,7 +56,7 @@ void examine(int dirFd, const Subfolder& folder, const std::string& name, const 
     struct stat st {};
     if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return;
-    const FileKey identity{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
+    const FileKey identity = FileKey::of(st);
     if (S_ISDIR(st.st_mode)) {
         if (enters(folder.depth, name, options))
             listing.subfolders.push_back({folder.url.appendingNative(name), folder.depth + 1, identity});
@@ -64,7 +64,7 @@ void examine(int dirFd, const Subfolder& folder, const std::string& name, const 
         // In UTC: a local-time value costs a time-zone lookup per file, a large share of a walk.
         listing.files.push_back({folder.url.appendingNative(name), std::int64_t(st.st_size),
                                  std::int64_t(st.st_blocks) * 512, CleanerSupport::modificationTime(st, Qt::UTC),
-                                 identity.device, identity.inode});
+                                 identity.device, identity.inode, st.st_nlink > 1});
     }
 }
 

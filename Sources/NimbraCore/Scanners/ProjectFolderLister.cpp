@@ -63,7 +63,7 @@ Folder ProjectFolderLister::root(const FileURL& url, const struct stat& st)
 {
     Folder folder;
     folder.url = url;
-    folder.identity = {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
+    folder.identity = FileKey::of(st);
     return folder;
 }
 
@@ -128,7 +128,7 @@ ProjectListing ProjectFolderLister::list(const Folder& folder, const std::atomic
         sub.url = folder.url.appendingNative(names[i]);
         sub.parent = parent;
         sub.name = names[i];
-        sub.identity = {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
+        sub.identity = FileKey::of(st);
     }
     return listing;
 }

@@ -133,16 +133,17 @@ std::optional<std::vector<TemporaryItem>> itemsToExamine(int folderFd, const Fil
     return items;
 }
 
-// A plain file's size, or a folder's walked size unless something inside protects it (none). The
-// walk examines the same levels as containsDirectSocket.
-std::optional<std::int64_t> examinedSize(const TemporaryItem& item, uid_t owner,
-                                         const std::function<bool()>& isCancelled)
+// A plain file's measurement, or a folder's walked one unless something inside protects it (none).
+// The walk examines the same levels as containsDirectSocket.
+std::optional<ApfsSizeCalculator::Measurement> examinedMeasurement(const TemporaryItem& item, uid_t owner,
+                                                                   const std::function<bool()>& isCancelled)
 {
     if (S_ISREG(item.st.st_mode))
-        return ApfsSizeCalculator::allocatedBytes(item.st);
+        return ApfsSizeCalculator::Measurement{ApfsSizeCalculator::allocatedBytes(item.st),
+                                               ApfsSizeCalculator::footprintOf(item.st), {}};
     const ParallelDirectorySizeWalker::Examination examination{protectedDepth + 1, protectingEntries(owner)};
-    return ParallelDirectorySizeWalker::examinedAllocatedBytes(item.url, std::uint64_t(item.st.st_dev), examination,
-                                                               isCancelled, SizingWorkerPool::shared());
+    return ParallelDirectorySizeWalker::measureExamined(item.url, std::uint64_t(item.st.st_dev), examination,
+                                                        isCancelled, SizingWorkerPool::shared());
 }
 
 } // namespace
@@ -226,7 +227,11 @@ EntryScan TemporaryFilesCleaner::scanSync(const FileURL& root, std::uint32_t own
     urls.reserve(items->size());
     for (const TemporaryItem& item : *items)
         urls.push_back(item.url);
-    const auto measure = [&](size_t i) { return examinedSize((*items)[i], uid_t(ownerUID), isCancelled); };
+    std::vector<std::optional<ApfsSizeCalculator::Measurement>> measured(items->size());
+    const auto measure = [&](size_t i) -> std::optional<std::int64_t> {
+        measured[i] = examinedMeasurement((*items)[i], uid_t(ownerUID), isCancelled);
+        return measured[i] ? std::optional(measured[i]->bytes) : std::nullopt;
+    };
     const auto onItem = [&](const FileURL& url, std::int64_t, int done, int total, std::int64_t found) {
         progress.item(url, done, total, found, double(done) / double(std::max(total, 1)) * 0.88 + 0.1);
     };
@@ -235,10 +240,16 @@ EntryScan TemporaryFilesCleaner::scanSync(const FileURL& root, std::uint32_t own
         return {};
 
     EntryScan result;
+    std::vector<ApfsSizeCalculator::Measurement> offered;
     for (size_t i = 0; i < items->size(); ++i) {
-        if (sizes[i] && *sizes[i] >= minimumBytes)
-            result.entries.push_back({urls[i], *sizes[i], CleanerSupport::modificationTime((*items)[i].st), {}, {}});
+        if (!sizes[i] || !measured[i] || measured[i]->bytes < minimumBytes)
+            continue;
+        auto& each = *measured[i];
+        result.entries.push_back({urls[i], each.bytes, CleanerSupport::modificationTime((*items)[i].st), each.footprint,
+                                  each.unreadable});
+        offered.push_back(std::move(each));
     }
+    CacheEntryScanner::appendUnreadable(offered, result.warnings);
     return result;
 }
 
@@ -256,6 +267,7 @@ CleanupCandidate TemporaryFilesCleaner::makeCandidate(const CacheEntry& entry) c
     c.deletionMethod = DeletionMethod::trash;
     c.isSelectedByDefault = false;
     c.warningNote = QStringLiteral("Temporary item created by tools or builds. Make sure no active build is using it.");
+    CleanerSupport::takeMeasured(c, entry.footprint, entry.unreadable);
     return c;
 }
 

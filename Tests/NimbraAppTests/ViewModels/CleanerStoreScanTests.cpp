@@ -359,9 +359,11 @@ TEST(CleanerStoreScan, ARescanStartsFromNothingAndFoundBytesEndAtTheTotal)
     RunFixture fixture;
     const FileKey shared{3, 30};
     auto cache = makeCandidate(K::appCaches, 700, SafetyLevel::safe, true, "cache");
-    cache.footprint = FileFootprint({3, 1}, {{shared, 200}});
+    cache.identity = ItemIdentity{{3, 1}, S_IFDIR};
+    cache.footprint = FileFootprint({{shared, 200}});
     auto log = makeCandidate(K::appLogs, 300, SafetyLevel::safe, true, "log");
-    log.footprint = FileFootprint({3, 2}, {{shared, 200}});
+    log.identity = ItemIdentity{{3, 2}, S_IFDIR};
+    log.footprint = FileFootprint({{shared, 200}});
     fixture.services.scanSteps = {
         fakeStep("caches", [cache](const ScanProgressHandler& onProgress, std::stop_token) {
             onProgress(update("Scanning", 1, 1, 700));

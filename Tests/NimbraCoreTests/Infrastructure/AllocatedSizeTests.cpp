@@ -59,13 +59,20 @@ struct ExaminedNames {
     }
 };
 
-std::optional<std::int64_t> examined(const FileURL& folder, const ParallelDirectorySizeWalker::Examination& examination)
+std::optional<ParallelDirectorySizeWalker::Measurement> examinedMeasurement(
+    const FileURL& folder, const ParallelDirectorySizeWalker::Examination& examination)
 {
     struct stat st {};
     if (::lstat(folder.c_str(), &st) != 0)
         return std::nullopt;
-    return ParallelDirectorySizeWalker::examinedAllocatedBytes(folder, std::uint64_t(st.st_dev), examination, {},
-                                                               SizingWorkerPool::shared());
+    return ParallelDirectorySizeWalker::measureExamined(folder, std::uint64_t(st.st_dev), examination, {},
+                                                        SizingWorkerPool::shared());
+}
+
+std::optional<std::int64_t> examined(const FileURL& folder, const ParallelDirectorySizeWalker::Examination& examination)
+{
+    const auto measured = examinedMeasurement(folder, examination);
+    return measured ? std::optional(measured->bytes) : std::nullopt;
 }
 
 } // namespace
@@ -153,23 +160,25 @@ TEST(AllocatedSize, MeasurementNamesTheFilesWithOtherNamesOnceForSumsOverItems)
     EXPECT_EQ(tree.bytes, measure(home.url("tree")));
     struct stat st {};
     ASSERT_EQ(::lstat(original.c_str(), &st), 0);
-    const SharedFile shared{{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)}, FixtureHome::allocatedBytes(original)};
+    const SharedFile shared{FileKey::of(st), FixtureHome::allocatedBytes(original)};
     EXPECT_EQ(std::vector<SharedFile>(tree.footprint.shared().begin(), tree.footprint.shared().end()),
               std::vector<SharedFile>{shared})
         << "met twice in the tree, named once; the plain file not at all";
-    ASSERT_EQ(::lstat(home.url("tree").c_str(), &st), 0);
-    EXPECT_EQ(tree.footprint.item(), (FileKey{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)}));
     EXPECT_TRUE(tree.unreadable.empty());
 
     const ApfsSizeCalculator::Measurement file = ApfsSizeCalculator::measure(single);
-    EXPECT_EQ(file.footprint.item(), shared.key) << "a file item is its own identity";
     EXPECT_EQ(std::vector<SharedFile>(file.footprint.shared().begin(), file.footprint.shared().end()),
-              std::vector<SharedFile>{shared});
+              std::vector<SharedFile>{shared})
+        << "a file item with other names lists itself";
+    EXPECT_EQ(ItemIdentity::ofEntry(single)->key, shared.key);
 
-    DistinctByteSum sum(true);
-    sum.add(tree.bytes, tree.footprint);
-    sum.add(file.bytes, file.footprint);
+    // Across cleaners each item comes with its identity; the file offered whole adds nothing more.
+    DistinctByteSum sum;
+    sum.add(tree.bytes, tree.footprint, ItemIdentity::ofEntry(home.url("tree")));
+    sum.add(file.bytes, file.footprint, ItemIdentity::ofEntry(single));
     EXPECT_EQ(sum.total(), FixtureHome::treeBytes(home.url("tree"))) << "as du counts the two together";
+    EXPECT_EQ(ApfsSizeCalculator::together({tree, file}).bytes, sum.total()) << "two parts of one item, the file once";
+    EXPECT_EQ(ApfsSizeCalculator::together({tree, file}).footprint, tree.footprint);
 }
 
 TEST(AllocatedSize, LinksInsideTheTreeAreNeverFollowedButALinkedRootIs)
@@ -347,6 +356,13 @@ TEST(AllocatedSize, ABindMountInsideTheTreeAddsNothing)
             return "the bind mount below the tree added to it: " + std::to_string(tree);
         if (const std::int64_t bound = measure(mountPoint); bound != elsewhere)
             return "measured on its own, the mounted folder counts " + std::to_string(bound);
+        // A walk that judges the mount's level leaves it out as well, yet judges what it holds.
+        ExaminedNames judged;
+        if (const auto tree = examined(home.url("tree"), judged.levels(2)); tree != aroundTheMount)
+            return "the bind mount in a judged level added to the tree: " + std::to_string(tree.value_or(-1));
+        ExaminedNames refusing("big");
+        if (examined(home.url("tree"), refusing.levels(2)))
+            return "an entry the bind mount holds was not judged";
         return {};
     });
     if (!answer)

@@ -45,7 +45,8 @@ protected:
         struct stat st {};
         EXPECT_EQ(::lstat(url.c_str(), &st), 0);
         return &files.emplace_back(ScannedPersonalFile{url, std::int64_t(st.st_size), std::int64_t(st.st_blocks) * 512,
-                                                       std::nullopt, std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)});
+                                                       std::nullopt, std::uint64_t(st.st_dev), std::uint64_t(st.st_ino),
+                                                       st.st_nlink > 1});
     }
 
     // Each set as its file names and its hash in hexadecimal.

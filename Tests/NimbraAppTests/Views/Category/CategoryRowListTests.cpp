@@ -205,8 +205,8 @@ TEST(CategoryRowList, SelectionUpdatedFromChangesEqualsAFreshCount)
 TEST(CategoryRowList, AFileInTwoCandidatesCountsOnceInTheFigures)
 {
     auto items = mixed();
-    items[0].footprint = FileFootprint({9, 1}, {{{9, 77}, 30}});
-    items[3].footprint = FileFootprint({9, 2}, {{{9, 77}, 30}});
+    items[0].footprint = FileFootprint({{{9, 77}, 30}});
+    items[3].footprint = FileFootprint({{{9, 77}, 30}});
     const auto summary = summaryOf(items);
     CategoryRowList list(CleanupCategoryKind::appCaches, listHome);
     list.refresh({&summary, CategoryFilter::all, AppLanguage::english});
