@@ -122,23 +122,28 @@ std::vector<CleanupCandidate> AIAgentDataCleaner::measureAndValidate(const std::
     urls.reserve(specs.size());
     for (const CandidateSpec& spec : specs)
         urls.push_back(spec.url);
-    const std::vector<std::int64_t> sizes = CacheEntryScanner::measureConcurrently(urls);
+    const std::vector<ApfsSizeCalculator::Measurement> measured = CacheEntryScanner::measureEach(urls);
     const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::aiAgentData), home_, CleanerSupport::systemRoot(), running);
 
     std::vector<CleanupCandidate> candidates;
+    std::vector<ApfsSizeCalculator::Measurement> offered;
     ValidatedPathWalker::FolderChain folders;
     for (size_t i = 0; i < specs.size(); ++i) {
-        if (ApfsSizeCalculator::holdsNothing(specs[i].url, sizes[i]))
+        const ApfsSizeCalculator::Measurement& each = measured[i];
+        if (each.unreadable.empty() && ApfsSizeCalculator::holdsNothing(specs[i].url, each.bytes))
             continue;
         if (auto refusal = CleanerSupport::scanRefusal(guard, specs[i].url, &folders)) {
             warnings.append(*refusal);
             continue;
         }
         CleanupCandidate c =
-            agentCandidate(specs[i].displayName, specs[i].url.path(), specs[i].url, sizes[i], specs[i].note);
+            agentCandidate(specs[i].displayName, specs[i].url.path(), specs[i].url, each.bytes, specs[i].note);
         c.modifiedAt = contentModificationDate(specs[i].url);
+        CleanerSupport::takeMeasured(c, each);
         candidates.push_back(std::move(c));
+        offered.push_back(each);
     }
+    CacheEntryScanner::appendUnreadable(offered, warnings);
     return candidates;
 }
 
@@ -161,14 +166,15 @@ std::vector<CleanupCandidate> AIAgentDataCleaner::measureAndValidateAged(const s
         }
         if (kept.empty())
             continue;
-        std::int64_t bytes = 0;
-        for (const std::int64_t size : CacheEntryScanner::measureConcurrently(kept))
-            bytes += size;
-        if (bytes <= 0)
+        // The aged entries are removed together, so a file named in two of them counts once.
+        const ApfsSizeCalculator::Measurement measured = ApfsSizeCalculator::together(CacheEntryScanner::measureEach(kept));
+        if (measured.bytes <= 0)
             continue;
-        CleanupCandidate c = agentCandidate(bucket.displayName, bucket.subtitle, bucket.rootURL, bytes, bucket.note);
+        CleanupCandidate c = agentCandidate(bucket.displayName, bucket.subtitle, bucket.rootURL, measured.bytes, bucket.note);
         c.cliAction = CliCleanupAction::pruneAgedEntries(bucket.days, bucket.cutoff);
+        CleanerSupport::takeMeasured(c, measured);
         candidates.push_back(std::move(c));
+        CacheEntryScanner::appendUnreadable({measured}, warnings);
     }
     return candidates;
 }

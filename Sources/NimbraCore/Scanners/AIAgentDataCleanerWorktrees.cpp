@@ -64,7 +64,7 @@ CleanupCandidate buildOutputCandidate(const CleanupCandidate& artifact, const AI
     c.deletionMethod = DeletionMethod::trash;
     c.isSelectedByDefault = false;
     const bool keepsNote = artifact.safety == SafetyLevel::caution && artifact.warningNote.has_value();
-    c.warningNote = keepsNote ? artifact.warningNote : std::optional<QString>(buildOutputNote());
+    c.warningNote = keepsNote ? artifact.warningNote : CleanerSupport::replacedNote(artifact.warningNote, buildOutputNote());
     return c;
 }
 

@@ -142,8 +142,8 @@ std::optional<CleanupCandidate> AIModelCleaner::scanOllama(bool live, QStringLis
     const FileURL folder = home_.appendingNative(".ollama/models");
     if (!CleanerSupport::isRealFolder(folder))
         return std::nullopt;
-    const std::int64_t bytes = ApfsSizeCalculator::measureAllocatedBytes(folder);
-    if (ApfsSizeCalculator::holdsNothing(folder, bytes))
+    const ApfsSizeCalculator::Measurement measured = ApfsSizeCalculator::measure(folder);
+    if (measured.unreadable.empty() && ApfsSizeCalculator::holdsNothing(folder, measured.bytes))
         return std::nullopt;
     const SafetyPolicyGuard guard = modelScanGuard(home_);
     if (auto refusal = CleanerSupport::scanRefusal(guard, folder)) {
@@ -157,8 +157,11 @@ std::optional<CleanupCandidate> AIModelCleaner::scanOllama(bool live, QStringLis
         warnings.append(*refusal);
         return std::nullopt;
     }
-    return modelCandidate(QStringLiteral("Ollama / Local models"), names.isEmpty() ? folder.path() : names, folder,
-                          bytes, modified, ollamaNote(live));
+    CleanupCandidate made = modelCandidate(QStringLiteral("Ollama / Local models"), names.isEmpty() ? folder.path() : names,
+                                           folder, measured.bytes, modified, ollamaNote(live));
+    CleanerSupport::takeMeasured(made, measured);
+    CacheEntryScanner::appendUnreadable({measured}, warnings);
+    return made;
 }
 
 AIModelCleaner::StoreFindings AIModelCleaner::scanLMStudio(bool live) const
@@ -172,21 +175,27 @@ AIModelCleaner::StoreFindings AIModelCleaner::scanLMStudio(bool live) const
     urls.reserve(entries.size());
     for (const NamedEntry& entry : entries)
         urls.push_back(entry.url);
-    const std::vector<std::int64_t> sizes = CacheEntryScanner::measureConcurrently(urls);
+    const std::vector<ApfsSizeCalculator::Measurement> measured = CacheEntryScanner::measureEach(urls);
 
     const SafetyPolicyGuard guard = modelScanGuard(home_);
     ValidatedPathWalker::FolderChain folders;
+    std::vector<ApfsSizeCalculator::Measurement> offered;
     for (size_t i = 0; i < entries.size(); ++i) {
-        if (ApfsSizeCalculator::holdsNothing(entries[i].url, sizes[i]))
+        const ApfsSizeCalculator::Measurement& each = measured[i];
+        if (each.unreadable.empty() && ApfsSizeCalculator::holdsNothing(entries[i].url, each.bytes))
             continue;
         const auto modified = modifiedDate(entries[i].url);
         if (auto refusal = CleanerSupport::scanRefusal(guard, entries[i].url, &folders)) {
             findings.warnings.append(*refusal);
             continue;
         }
-        findings.candidates.push_back(modelCandidate(entries[i].displayName, entries[i].url.path(), entries[i].url,
-                                                     sizes[i], modified, lmStudioNote(live)));
+        CleanupCandidate made = modelCandidate(entries[i].displayName, entries[i].url.path(), entries[i].url, each.bytes,
+                                               modified, lmStudioNote(live));
+        CleanerSupport::takeMeasured(made, each);
+        findings.candidates.push_back(std::move(made));
+        offered.push_back(each);
     }
+    CacheEntryScanner::appendUnreadable(offered, findings.warnings);
     return findings;
 }
 

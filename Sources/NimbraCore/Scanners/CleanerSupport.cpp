@@ -9,6 +9,13 @@
 #include <exception>
 #include <sys/stat.h>
 
+namespace {
+
+// Opens the note of an item whose size misses folders that could not be read.
+constexpr const char* sizeUnknownOpening = "Size unknown: could not read ";
+
+} // namespace
+
 namespace CleanerSupport {
 
 RunningAppsSnapshot withLiveProcesses(const RunningAppsSnapshot& snapshot, bool merge,
@@ -80,7 +87,7 @@ std::optional<QString> sizeUnknownNote(const std::vector<UnreadableFolder>& fold
     QStringList paths;
     for (const UnreadableFolder& folder : folders)
         paths.append(folder.url.path());
-    return QStringLiteral("Size unknown: could not read ") + paths.join(QStringLiteral(", "));
+    return QLatin1String(sizeUnknownOpening) + paths.join(QStringLiteral(", "));
 }
 
 void takeMeasured(CleanupCandidate& candidate, FileFootprint footprint, const std::vector<UnreadableFolder>& unreadable)
@@ -90,6 +97,19 @@ void takeMeasured(CleanupCandidate& candidate, FileFootprint footprint, const st
     if (!note)
         return;
     candidate.warningNote = candidate.warningNote ? *candidate.warningNote + QLatin1Char('\n') + *note : *note;
+}
+
+void takeMeasured(CleanupCandidate& candidate, const ApfsSizeCalculator::Measurement& measured)
+{
+    takeMeasured(candidate, measured.footprint, measured.unreadable);
+}
+
+QString replacedNote(const std::optional<QString>& note, const QString& replacement)
+{
+    const qsizetype line = note ? note->indexOf(QLatin1String(sizeUnknownOpening)) : -1;
+    if (line < 0)
+        return replacement;
+    return replacement + QLatin1Char('\n') + note->mid(line);
 }
 
 void sortLargestFirst(std::vector<CleanupCandidate>& candidates)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
 #include "NimbraCore/Infrastructure/RunningProcessInspector.h"
 #include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
 #include "NimbraCore/Infrastructure/ScanProgressThrottle.h"
@@ -60,6 +61,10 @@ namespace CleanerSupport {
 // Gives the candidate what its measurement found besides its size: the footprint, and the
 // size-unknown note on a line after the cleaner's own note (or as the note).
 void takeMeasured(CleanupCandidate& candidate, FileFootprint footprint, const std::vector<UnreadableFolder>& unreadable);
+void takeMeasured(CleanupCandidate& candidate, const ApfsSizeCalculator::Measurement& measured);
+// `replacement` as a finding's note in place of `note`, with the size-unknown line takeMeasured
+// added to `note`, if any, after it.
+[[nodiscard]] QString replacedNote(const std::optional<QString>& note, const QString& replacement);
 
 // Largest first; candidates of equal size keep their order.
 void sortLargestFirst(std::vector<CleanupCandidate>& candidates);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
 #include "NimbraCore/Infrastructure/ProcessOutput.h"
 #include "NimbraCore/Models/CleanupCandidate.h"
 #include "NimbraCore/Models/CleanupCategorySummary.h"
@@ -85,10 +86,12 @@ private:
         bool ready = false;
         QString stderrText; // of a run that answered without a version
     };
-    // One measured runtime of an inspection, with what its candidate offers.
+    // One measured runtime of an inspection, with what its candidate offers: a disk image measured
+    // here, with what a sum needs of it and any folder in it that could not be read (an image that
+    // is a folder), or the engine daemon's own figure, which tells only the bytes.
     struct MeasuredRuntime {
         LocatedContainerRuntime runtime;
-        std::int64_t offeredBytes = 0;
+        ApfsSizeCalculator::Measurement offered;
     };
 
     [[nodiscard]] Readiness checkReadiness(const QString& context, std::stop_token stop) const;

@@ -2,6 +2,7 @@
 
 #include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
 #include "NimbraCore/Models/CancellationError.h"
+#include "NimbraCore/Scanners/CacheEntryScanner.h"
 #include "NimbraCore/Scanners/CleanerSupport.h"
 #include "NimbraCore/Scanners/DockerCleanupError.h"
 #include "NimbraCore/Scanners/DockerCommands.h"
@@ -84,8 +85,19 @@ CleanupCandidate DockerCleanupDriver::candidate(const ContainerRuntimeKind& kind
     const CandidateTexts texts = textsFor(kind);
     const CliCleanupAction action = kind.kind() == RuntimeCase::dockerDesktop ? CliCleanupAction::dockerSafePrune()
                                                                        : CliCleanupAction::containerRuntimePrune(kind);
-    return CleanupCandidate{QUuid::createUuid(), CleanupCategoryKind::docker, kind.displayName(), texts.subtitle, url, bytes,
-                            std::nullopt, SafetyLevel::caution, DeletionMethod::cliPrune, false, texts.warningNote, action, {}};
+    CleanupCandidate c;
+    c.id = QUuid::createUuid();
+    c.category = CleanupCategoryKind::docker;
+    c.displayName = kind.displayName();
+    c.subtitle = texts.subtitle;
+    c.url = url;
+    c.allocatedBytes = bytes;
+    c.safety = SafetyLevel::caution;
+    c.deletionMethod = DeletionMethod::cliPrune;
+    c.isSelectedByDefault = false;
+    c.warningNote = texts.warningNote;
+    c.cliAction = action;
+    return c;
 }
 
 QString DockerCleanupDriver::notRunningMessage(const ContainerRuntimeKind& kind, const QString& stderrText)
@@ -145,9 +157,10 @@ DockerCleanupDriver::measure(const ContainerRuntimeLocator::LocatedDisk& located
                              std::stop_token stop) const
 {
     if (located.kind.kind() != RuntimeCase::dockerEngine) {
-        const std::int64_t physical = ApfsSizeCalculator::measureAllocatedBytes(located.diskURL);
+        ApfsSizeCalculator::Measurement image = ApfsSizeCalculator::measure(located.diskURL);
+        const std::int64_t physical = image.bytes;
         return MeasuredRuntime{{located.kind, located.diskURL, physical, lengthWithoutFollowing(located.diskURL, physical)},
-                               physical};
+                               std::move(image)};
     }
     QString problem;
     const std::optional<DockerDiskUsage> usage = engineUsage(std::move(stop), &problem);
@@ -155,7 +168,7 @@ DockerCleanupDriver::measure(const ContainerRuntimeLocator::LocatedDisk& located
         warnings.append(QStringLiteral("Skipped ") + located.kind.runtimeTitle() + QStringLiteral(": ") + problem);
         return std::nullopt;
     }
-    return MeasuredRuntime{{located.kind, located.diskURL, usage->totalBytes, usage->totalBytes}, usage->reclaimableBytes};
+    return MeasuredRuntime{{located.kind, located.diskURL, usage->totalBytes, usage->totalBytes}, {usage->reclaimableBytes, {}, {}}};
 }
 
 DockerCleanupDriver::Inspection DockerCleanupDriver::inspect(const ScanProgressHandler& onProgress,
@@ -179,7 +192,9 @@ DockerCleanupDriver::Inspection DockerCleanupDriver::inspect(const ScanProgressH
         if (!measured)
             continue;
         found.snapshot.runtimes.push_back(measured->runtime);
-        found.summary.candidates.push_back(candidate(entry.kind, entry.diskURL, measured->offeredBytes));
+        found.summary.candidates.push_back(candidate(entry.kind, entry.diskURL, measured->offered.bytes));
+        CleanerSupport::takeMeasured(found.summary.candidates.back(), measured->offered);
+        CacheEntryScanner::appendUnreadable({measured->offered}, problems);
         found.snapshot.physicalBytes += measured->runtime.physicalBytes;
     }
     report(onProgress, {QStringLiteral("Measured container disk images"), std::nullopt, total, total,

@@ -175,8 +175,9 @@ EntryScan measuredInstallers(const std::vector<FileURL>& kept, const CancelCheck
     for (size_t i = 0; i < kept.size(); ++i) {
         if (measured[i].bytes >= 1)
             result.entries.push_back({kept[i], measured[i].bytes, CleanerSupport::modifiedDate(kept[i]),
-                                      std::move(measured[i].footprint), {}});
+                                      measured[i].footprint, measured[i].unreadable});
     }
+    CacheEntryScanner::appendUnreadable(measured, result.warnings);
     return result;
 }
 
@@ -196,7 +197,7 @@ EntryScan scanDownloads(const FileURL& home, const FileURL& downloads, const Can
     EntryScan result = measuredInstallers(kept, isCancelled, onProgress);
     if (isCancelled())
         return {};
-    result.warnings = warnings;
+    result.warnings = warnings + result.warnings;
     return result;
 }
 
@@ -235,7 +236,7 @@ CleanupCandidate installerCandidate(const CacheEntry& entry, const std::optional
     } else {
         c.warningNote = QStringLiteral("Downloaded within the last 7 days.");
     }
-    c.footprint = entry.footprint;
+    CleanerSupport::takeMeasured(c, entry.footprint, entry.unreadable);
     return c;
 }
 

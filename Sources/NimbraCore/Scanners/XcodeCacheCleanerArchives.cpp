@@ -70,12 +70,14 @@ XcodeCacheCleaner::Candidates XcodeCacheCleaner::scanXcodeArchives(bool active, 
     if (bundles.empty())
         return {};
 
-    const std::vector<std::int64_t> sizes = CacheEntryScanner::measureConcurrently(bundles);
+    const std::vector<ApfsSizeCalculator::Measurement> measured = CacheEntryScanner::measureEach(bundles);
     const SafetyPolicyGuard guard = archiveScanGuard(home_);
     Candidates found;
+    std::vector<ApfsSizeCalculator::Measurement> offered;
     ValidatedPathWalker::FolderChain folders;
     for (size_t i = 0; i < bundles.size(); ++i) {
-        if (ApfsSizeCalculator::holdsNothing(bundles[i], sizes[i]))
+        const ApfsSizeCalculator::Measurement& each = measured[i];
+        if (each.unreadable.empty() && ApfsSizeCalculator::holdsNothing(bundles[i], each.bytes))
             continue;
         const auto modified = CleanerSupport::modifiedDate(bundles[i]);
         if (auto refusal = CleanerSupport::scanRefusal(guard, bundles[i], &folders)) {
@@ -83,9 +85,12 @@ XcodeCacheCleaner::Candidates XcodeCacheCleaner::scanXcodeArchives(bool active, 
             continue;
         }
         found.push_back(folderEntryCandidate(QStringLiteral("Xcode Archive / ") + bundles[i].lastComponent(),
-                                             bundles[i], sizes[i], modified, SafetyLevel::caution, false,
+                                             bundles[i], each.bytes, modified, SafetyLevel::caution, false,
                                              archiveNote(active)));
+        CleanerSupport::takeMeasured(found.back(), each);
+        offered.push_back(each);
     }
+    CacheEntryScanner::appendUnreadable(offered, warnings);
     return found;
 }
 
@@ -98,14 +103,17 @@ XcodeCacheCleaner::Candidates XcodeCacheCleaner::scanCoreDeviceCaches(bool activ
     if (!CleanerSupport::isRealFolder(cache))
         return {};
     CleanerSupport::PhaseProgress(QStringLiteral("Scanning CoreDevice caches"), onProgress).open(baseBytes, 0.68);
-    const std::int64_t bytes = ApfsSizeCalculator::measureAllocatedBytes(cache);
-    if (ApfsSizeCalculator::holdsNothing(cache, bytes))
+    const ApfsSizeCalculator::Measurement measured = ApfsSizeCalculator::measure(cache);
+    if (measured.unreadable.empty() && ApfsSizeCalculator::holdsNothing(cache, measured.bytes))
         return {};
     const auto modified = CleanerSupport::modifiedDate(cache);
     if (auto refusal = CleanerSupport::scanRefusal(archiveScanGuard(home_), cache)) {
         warnings.append(*refusal);
         return {};
     }
-    return {folderEntryCandidate(QStringLiteral("CoreDeviceService / ") + cache.lastComponent(), cache, bytes, modified,
-                                 SafetyLevel::caution, false, coreDeviceNote(active))};
+    CleanupCandidate made = folderEntryCandidate(QStringLiteral("CoreDeviceService / ") + cache.lastComponent(), cache,
+                                                 measured.bytes, modified, SafetyLevel::caution, false, coreDeviceNote(active));
+    CleanerSupport::takeMeasured(made, measured);
+    CacheEntryScanner::appendUnreadable({measured}, warnings);
+    return {made};
 }

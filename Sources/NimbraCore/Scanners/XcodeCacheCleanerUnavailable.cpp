@@ -5,6 +5,7 @@
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
 #include "NimbraCore/Models/CancellationError.h"
+#include "NimbraCore/Scanners/CacheEntryScanner.h"
 #include "NimbraCore/Scanners/CleanerSupport.h"
 #include "NimbraCore/Scanners/SimctlListing.h"
 
@@ -102,17 +103,24 @@ std::optional<CleanupCandidate> XcodeCacheCleaner::unavailableSimulators(std::in
     if (devices->empty())
         return std::nullopt;
 
+    std::vector<ApfsSizeCalculator::Measurement> measured;
     std::int64_t total = 0;
     const int count = int(devices->size());
     for (int i = 0; i < count; ++i) {
         const UnavailableDevice& device = (*devices)[size_t(i)];
-        total += ApfsSizeCalculator::measureAllocatedBytes(root.appending(device.udid));
+        measured.push_back(ApfsSizeCalculator::measure(root.appending(device.udid)));
+        total += measured.back().bytes;
         if (onProgress) {
             onProgress({QStringLiteral("Checking unavailable simulators"), device.name, i + 1, count,
                         baseBytes + total, 0.76 + 0.08 * double(i + 1) / double(count)});
         }
     }
-    return unavailableCandidate(*devices, root, total);
+    // The devices go together, so a file two of them share counts once.
+    const ApfsSizeCalculator::Measurement all = ApfsSizeCalculator::together(measured);
+    CleanupCandidate made = unavailableCandidate(*devices, root, all.bytes);
+    CleanerSupport::takeMeasured(made, all);
+    CacheEntryScanner::appendUnreadable({all}, warnings);
+    return made;
 }
 
 QStringList XcodeCacheCleaner::stillUnavailable(const QStringList& requested, std::stop_token stop) const

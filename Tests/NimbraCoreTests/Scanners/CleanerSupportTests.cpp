@@ -39,3 +39,18 @@ TEST(CleanerSupport, RecordsIdentitiesOfFindingsRemovedByTheirPathOnly)
         EXPECT_FALSE(found[i].identity) << i;
     EXPECT_EQ(found[8].identity, earlier);
 }
+
+// A finding's note replaced by another cleaner's keeps the line that says its size is unknown.
+TEST(CleanerSupport, AReplacedNoteKeepsTheSizeUnknownLine)
+{
+    const QString unknown = QStringLiteral("Size unknown: could not read /home/ana/w/target/locked");
+    const std::vector<std::pair<std::optional<QString>, QString>> cases{
+        {std::nullopt, "Build output."},
+        {QStringLiteral("Rebuilt by cargo."), "Build output."},
+        {unknown, "Build output.\n" + unknown},
+        {QStringLiteral("Rebuilt by cargo.\n") + unknown, "Build output.\n" + unknown},
+    };
+    for (const auto& [note, expected] : cases)
+        EXPECT_EQ(CleanerSupport::replacedNote(note, QStringLiteral("Build output.")), expected)
+            << note.value_or("(none)").toStdString();
+}

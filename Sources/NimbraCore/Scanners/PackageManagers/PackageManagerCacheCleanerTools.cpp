@@ -112,19 +112,25 @@ PackageManagerCacheCleaner::Found PackageManagerCacheCleaner::scanNvmVersions(st
     if (folders.empty())
         return {};
 
-    const std::vector<std::int64_t> sizes =
-        CacheEntryScanner::measureConcurrently(folders, [&stop] { return stop.stop_requested(); });
+    const std::vector<ApfsSizeCalculator::Measurement> measured =
+        CacheEntryScanner::measureEach(folders, [&stop] { return stop.stop_requested(); });
     const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::packageManagerCache), home_, CleanerSupport::systemRoot(), running);
     Found found;
+    std::vector<ApfsSizeCalculator::Measurement> offered;
     ValidatedPathWalker::FolderChain opened;
     for (size_t i = 0; i < folders.size(); ++i) {
-        if (ApfsSizeCalculator::holdsNothing(folders[i], sizes[i]))
+        const ApfsSizeCalculator::Measurement& each = measured[i];
+        if (each.unreadable.empty() && ApfsSizeCalculator::holdsNothing(folders[i], each.bytes))
             continue;
-        if (auto refusal = CleanerSupport::scanRefusal(guard, folders[i], &opened))
+        if (auto refusal = CleanerSupport::scanRefusal(guard, folders[i], &opened)) {
             found.warnings << *refusal;
-        else
-            found.candidates.push_back(nvmCandidate(folders[i], sizes[i]));
+            continue;
+        }
+        found.candidates.push_back(nvmCandidate(folders[i], each.bytes));
+        CleanerSupport::takeMeasured(found.candidates.back(), each);
+        offered.push_back(each);
     }
+    CacheEntryScanner::appendUnreadable(offered, found.warnings);
     return found;
 }
 
@@ -156,19 +162,23 @@ std::optional<CleanupCandidate> PackageManagerCacheCleaner::scanHomebrewCleanup(
     }
 
     const FileURL cache = homebrewCacheFolder(home_);
-    std::int64_t bytes = HomebrewCleanupSupport::parseDryRunBytes(output.stdoutText).value_or(0);
-    if (bytes < 0)
+    // brew's own figure when it gives one; else the cache is measured here, and what that misses is said.
+    ApfsSizeCalculator::Measurement measured{HomebrewCleanupSupport::parseDryRunBytes(output.stdoutText).value_or(0), {}, {}};
+    if (measured.bytes < 0)
         return std::nullopt;
-    if (bytes == 0) {
+    if (measured.bytes == 0) {
         if (!output.stdoutText.contains(QLatin1String("Would remove:")) || !CleanerSupport::isRealFolder(cache))
             return std::nullopt;
-        bytes = ApfsSizeCalculator::measureAllocatedBytes(cache);
-        if (ApfsSizeCalculator::holdsNothing(cache, bytes))
+        measured = ApfsSizeCalculator::measure(cache);
+        if (measured.unreadable.empty() && ApfsSizeCalculator::holdsNothing(cache, measured.bytes))
             return std::nullopt;
     }
     if (cliPruneRefusal(cache))
         return std::nullopt;
-    return homebrewCandidate(cache, bytes);
+    CleanupCandidate made = homebrewCandidate(cache, measured.bytes);
+    CleanerSupport::takeMeasured(made, measured);
+    CacheEntryScanner::appendUnreadable({measured}, warnings);
+    return made;
 }
 
 bool PackageManagerCacheCleaner::homebrewIsBusy() const
