@@ -16,7 +16,7 @@ TEST(AIModelEngine, LiveEnginesScanAndCleanTheModelCategory)
     std::vector<FileURL> trashed;
     const TrashFunction trash = [&](const FileURL& url) { trashed.push_back(url); };
 
-    const Engines engines = Engines::live({home, trash, std::nullopt, {}});
+    const Engines engines = Engines::live({home, trash, std::nullopt, {}, {}, {}});
     const auto steps = engines.scanSteps();
     const auto step = std::find_if(steps.begin(), steps.end(), [](const ScanStep& s) { return s.id == "aiModels"; });
     ASSERT_NE(step, steps.end());
@@ -34,7 +34,7 @@ TEST(AIModelEngine, LiveEnginesScanAndCleanTheModelCategory)
         ++snapshots;
         return RunningAppsSnapshot::empty();
     };
-    const auto outcomes = engines.clean(summary.candidates[0], CleanupOptions{false, {}, host});
+    const auto outcomes = engines.clean(summary.candidates[0], CleanupOptions{false, {}, host, {}, {}});
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].status, OutcomeStatus::succeeded) << outcomes[0].message.value_or("").toStdString();
     EXPECT_EQ(outcomes[0].candidateID, summary.candidates[0].id);

@@ -41,7 +41,8 @@ TEST(CleanerStoreWithLiveEngines, ScansCleansAndReports)
 
     std::vector<FileURL> trashed;
     const Engines engines = Engines::live(
-        {home, [&](const FileURL& url) { trashed.push_back(url); }, fixture.url("sys/tmp"), fixture.url("sys")});
+        {home, [&](const FileURL& url) { trashed.push_back(url); }, fixture.url("sys/tmp"), fixture.url("sys"), {},
+         {}});
     auto options = CleanerServices::liveOptions();
     options.home = home;
     CleanerServices services = CleanerServices::live(options);

@@ -206,7 +206,7 @@ TEST(UninstallerStoreList, FailedQuitIsMarkedUntilTheAppStops)
     auto app = makeApp("Editor", 10);
     const FileURL settingsEntry = FileURL::fromPath("/home/u/.local/share/applications/editor-settings.desktop");
     app.otherLaunchers = {{QStringLiteral("editor-settings"), QStringLiteral("Editor Settings"), settingsEntry,
-                           QStringLiteral("editor-prefs"), std::nullopt}};
+                           QStringLiteral("editor-prefs"), std::nullopt, {}}};
     *fixture.apps = {app};
     *fixture.running.now = runningExecutables({QStringLiteral("editor-prefs")});
     auto host = fixture.running.host();

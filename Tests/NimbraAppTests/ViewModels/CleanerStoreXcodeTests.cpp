@@ -87,7 +87,7 @@ protected:
 
 TEST_F(XcodeStoreTest, TheXcodeStepFillsItsCategoryAndItsCleanupRunsTheToolWithRuntimesLast)
 {
-    EXPECT_TRUE(Engines::live({home, {}, std::nullopt, {}, {}}).xcode) << "the program builds the cleaner";
+    EXPECT_TRUE(Engines::live({home, {}, std::nullopt, {}, {}, {}}).xcode) << "the program builds the cleaner";
     const auto store = scannedStore();
     const CleanupCategorySummary* xcode = xcodeCategory(*store);
     ASSERT_TRUE(xcode);

@@ -44,7 +44,7 @@ TEST_F(AIAgentDataEnginesTest, TheStepScansWithTheRetentionSettingAndTheCategory
 {
     std::vector<FileURL> trashed;
     const Engines engines = Engines::live({home, [&](const FileURL& url) { trashed.push_back(url); }, std::nullopt, {},
-                                           [] { return 14; }});
+                                           [] { return 14; }, {}});
 
     const auto output = aiAgentStep(engines.scanSteps()).runWithProgress({}, RunningAppsSnapshot::empty(), {}, {});
 
@@ -55,7 +55,7 @@ TEST_F(AIAgentDataEnginesTest, TheStepScansWithTheRetentionSettingAndTheCategory
               (QStringList{"Codex / Temporary Files", "Antigravity / Session Artifacts (brain) >14d (1)"}));
     EXPECT_TRUE(summary.warnings.isEmpty()) << summary.warnings.join('|').toStdString();
 
-    const CleanupOptions toTrash{false, {}, HostActions::inert()};
+    const CleanupOptions toTrash{false, {}, HostActions::inert(), {}, {}};
     for (const CleanupCategoryKind other : {CleanupCategoryKind::projectArtifacts, CleanupCategoryKind::packageManagers,
                                             CleanupCategoryKind::xcodeAndSimulators}) {
         CleanupCandidate foreign = summary.candidates[0];

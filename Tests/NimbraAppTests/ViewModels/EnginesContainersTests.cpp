@@ -68,7 +68,7 @@ protected:
     FileURL desktop;
     FileURL colima;
     FakeDockerTool docker{fixture};
-    Engines engines = Engines::live({home, [](const FileURL&) {}, fixture.url("sys/tmp"), fixture.url("sys"), {}});
+    Engines engines = Engines::live({home, [](const FileURL&) {}, fixture.url("sys/tmp"), fixture.url("sys"), {}, {}});
     CleanerServices services;
     PreferencesFile preferences;
 };

@@ -96,7 +96,8 @@ TEST(EnginesOnADebianHome, EveryFindingLandsInItsOwnCategoryOnce)
     buildHome(fixture);
     const FileURL home = fixture.url("home");
     fixture.folder("sys/tmp");
-    const Engines engines = Engines::live({home, [](const FileURL&) {}, fixture.url("sys/tmp"), fixture.url("sys")});
+    const Engines engines =
+        Engines::live({home, [](const FileURL&) {}, fixture.url("sys/tmp"), fixture.url("sys"), {}, {}});
 
     std::vector<CleanupCategorySummary> found;
     const auto steps = engines.scanSteps();

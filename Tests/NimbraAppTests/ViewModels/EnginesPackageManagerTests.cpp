@@ -19,7 +19,7 @@ TEST(Engines, PackageStepAndCleanupRunThePackageManagerCleaner)
     std::vector<FileURL> trashed;
     const TrashFunction trash = [&](const FileURL& url) { trashed.push_back(url); };
     const auto nothing = [] { return std::optional<FileURL>(); };
-    EXPECT_TRUE(Engines::live({home, trash, std::nullopt, {}}).packages);
+    EXPECT_TRUE(Engines::live({home, trash, std::nullopt, {}, {}, {}}).packages);
 
     Engines engines = fixtureEngines(fixture, home, trash);
     engines.packages = std::make_shared<PackageManagerCacheCleaner>(home, trash, nothing, nothing, nullptr,
@@ -37,7 +37,7 @@ TEST(Engines, PackageStepAndCleanupRunThePackageManagerCleaner)
     EXPECT_TRUE(summary.warnings.isEmpty()) << summary.warnings.join('\n').toStdString();
     ASSERT_EQ(summary.candidates.size(), 1u);
 
-    const auto outcomes = engines.clean(summary.candidates[0], CleanupOptions{false, {}, HostActions::inert()});
+    const auto outcomes = engines.clean(summary.candidates[0], CleanupOptions{false, {}, HostActions::inert(), {}, {}});
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].status, OutcomeStatus::succeeded) << outcomes[0].message.value_or("").toStdString();
     EXPECT_EQ(trashed, std::vector<FileURL>{home.appending(".npm/_cacache")});

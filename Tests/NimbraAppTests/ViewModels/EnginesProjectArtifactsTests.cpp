@@ -16,7 +16,8 @@ TEST(Engines, ProjectStepScansTheGivenRootsAndItsCleanupStaysInsideTheLastScanRo
     fixture.file("home/elsewhere/web/package.json", 10);
     fixture.file("home/elsewhere/web/.next/cache.bin", 8192);
     std::vector<FileURL> trashed;
-    const Engines engines = Engines::live({home, [&](const FileURL& url) { trashed.push_back(url); }, std::nullopt, {}});
+    const Engines engines =
+        Engines::live({home, [&](const FileURL& url) { trashed.push_back(url); }, std::nullopt, {}, {}, {}});
 
     const auto steps = engines.scanSteps();
     ASSERT_EQ(steps.front().id, QStringLiteral("projects"));
@@ -30,12 +31,13 @@ TEST(Engines, ProjectStepScansTheGivenRootsAndItsCleanupStaysInsideTheLastScanRo
     const CleanupCandidate& found = summary.candidates[0];
     EXPECT_EQ(found.url, home.appending("Documents/web/.next"));
 
-    const auto refused = engines.clean(found, CleanupOptions{false, {home.appending("elsewhere")}, HostActions::inert()});
+    const auto refused =
+        engines.clean(found, CleanupOptions{false, {home.appending("elsewhere")}, HostActions::inert(), {}, {}});
     ASSERT_EQ(refused.size(), 1u);
     EXPECT_EQ(refused[0].status, OutcomeStatus::skipped);
     EXPECT_TRUE(trashed.empty());
 
-    const auto removed = engines.clean(found, CleanupOptions{false, roots, HostActions::inert()});
+    const auto removed = engines.clean(found, CleanupOptions{false, roots, HostActions::inert(), {}, {}});
     ASSERT_EQ(removed.size(), 1u);
     EXPECT_EQ(removed[0].status, OutcomeStatus::succeeded) << removed[0].message.value_or("").toStdString();
     EXPECT_EQ(trashed, std::vector<FileURL>{found.url});

@@ -69,7 +69,7 @@ protected:
 
 TEST_F(LiveEnginesTest, GeneralCleanersRunTheirStepsAndCleanTheirCategories)
 {
-    const Engines engines = Engines::live({home, fakeTrash, fixture.url("sys/tmp"), fixture.url("sys")});
+    const Engines engines = Engines::live({home, fakeTrash, fixture.url("sys/tmp"), fixture.url("sys"), {}, {}});
     const auto steps = engines.scanSteps();
     QStringList phases;
     const ScanProgressHandler onProgress = [&](const ScanProgressUpdate& u) {
@@ -100,7 +100,7 @@ TEST_F(LiveEnginesTest, GeneralCleanersRunTheirStepsAndCleanTheirCategories)
         ++snapshots;
         return RunningAppsSnapshot::empty();
     };
-    const CleanupOptions toTrash{false, {}, host};
+    const CleanupOptions toTrash{false, {}, host, {}, {}};
     for (const auto& summary : found) {
         ASSERT_FALSE(summary.candidates.empty()) << rawValue(summary.kind).toStdString();
         const auto outcomes = engines.clean(summary.candidates.front(), toTrash);
@@ -128,7 +128,7 @@ TEST_F(LiveEnginesTest, LiveServicesScanAndEmptyTheUsersTrash)
     ASSERT_EQ(caches.summaries.size(), 2u);
     ASSERT_EQ(summaryNamesOf(caches.summaries[0]), QStringList{"com.example.app"});
 
-    const CleanupOptions permanently{true, {}, HostActions::inert()};
+    const CleanupOptions permanently{true, {}, HostActions::inert(), {}, {}};
     for (const auto& candidate : {trash.candidates[0], caches.summaries[0].candidates[0]}) {
         const auto outcomes = services.cleanItem(candidate, permanently);
         ASSERT_EQ(outcomes.size(), 1u);
@@ -187,7 +187,7 @@ TEST(Engines, PersonalFileStepsAndCleanupsRunTheirEngines)
     engines.largeFiles = std::make_shared<LargeFileCleaner>(home, 1, std::nullopt, trash);
     engines.duplicates = std::make_shared<DuplicateFileCleaner>(home, 1, std::nullopt, trash);
     const auto steps = engines.scanSteps();
-    const CleanupOptions options{false, {}, HostActions::inert()};
+    const CleanupOptions options{false, {}, HostActions::inert(), {}, {}};
     struct Row {
         size_t step;
         CleanupCategoryKind kind;
@@ -211,7 +211,7 @@ TEST(Engines, PersonalFileStepsAndCleanupsRunTheirEngines)
 TEST(Engines, ApplicationsAreLeftToTheUninstaller)
 {
     FixtureHome fixture;
-    const CleanupOptions options{false, {}, HostActions::inert()};
+    const CleanupOptions options{false, {}, HostActions::inert(), {}, {}};
     const auto app = makeCandidate(CleanupCategoryKind::appUninstaller, 1, SafetyLevel::caution, false, "Editor.app");
     const auto outcomes = fixtureEngines(fixture, fixture.url("home")).clean(app, options);
     ASSERT_EQ(outcomes.size(), 1u);
@@ -260,7 +260,7 @@ TEST(CleanupOptions, ProcessProviderTakesAFreshSnapshotOnTheGuiThreadAtEveryCall
         snapshot.executablePaths.insert(QString::number(++captures));
         return snapshot;
     };
-    const CleanupOptions options{false, {}, host};
+    const CleanupOptions options{false, {}, host, {}, {}};
     auto fromWorker = std::async(std::launch::async, [provider = options.processProvider()] {
         auto first = provider();
         return std::make_pair(std::move(first), provider());
@@ -278,7 +278,7 @@ TEST(CleanupOptions, QuitHandlerPassesTheHostAnswerThrough)
     HostActions host = HostActions::inert();
     int quits = 0;
     host.quitDockerApp = [&] { return ++quits == 1; };
-    const auto handler = CleanupOptions{false, {}, host}.quitHandler();
+    const auto handler = CleanupOptions{false, {}, host, {}, {}}.quitHandler();
     EXPECT_TRUE(handler());
     EXPECT_FALSE(handler());
 }
@@ -298,7 +298,7 @@ TEST(CleanerServices, LiveRecordStartsNothingAndReadsTheSystemHonestly)
     ASSERT_TRUE(services.hardwareHealth);
     EXPECT_TRUE(services.hardwareHealth(false).updatedAt.isValid()) << "the live readers answer on any machine";
     const auto outcomes = services.cleanItem(makeCandidate(CleanupCategoryKind::largeFiles, 10, SafetyLevel::safe),
-                                             CleanupOptions{true, {}, HostActions::inert()});
+                                             CleanupOptions{true, {}, HostActions::inert(), {}, {}});
     EXPECT_EQ(outcomes.at(0).status, OutcomeStatus::skipped);
 
     options.detectDeveloperEnvironment = [](const std::vector<FileURL>&) { return DetectedDeveloperEnvironment::all(); };

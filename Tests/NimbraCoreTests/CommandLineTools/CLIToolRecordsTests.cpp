@@ -38,8 +38,9 @@ TEST(CLIToolRecord, IdentityIsManagerPrefixAndName)
     EXPECT_NE(qHash(emptyReason), qHash(wget));
 
     CLIToolDraft draft{CLIToolManager::npm, "@scope/tool", "2.0.0", {"tool"}, FileURL::fromPath("/r/@scope/tool"),
-                       FileURL::fromPath("/usr/bin/npm"), "/r", true, {}, std::nullopt, false};
+                       FileURL::fromPath("/usr/bin/npm"), "/r", true, {}, std::nullopt, false, FileURL::fromPath("/r")};
     const CLIToolRecord fromDraft = draft.record(512);
+    EXPECT_EQ(fromDraft.managerPrefix, FileURL::fromPath("/r"));
     EXPECT_EQ(fromDraft.id, "npm|/r|@scope/tool");
     EXPECT_EQ(fromDraft.allocatedBytes, 512);
     EXPECT_TRUE(fromDraft.isLinked);

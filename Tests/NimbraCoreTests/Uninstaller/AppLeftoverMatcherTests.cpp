@@ -231,9 +231,9 @@ TEST_F(AppLeftoverMatcherTest, EveryLauncherOfThePackageFindsItsLeftovers)
     system.fixture.file("home/.config/mozilla/firefox/profiles.ini", 500);
     InstalledAppRecord xterm = UninstallerFixture::app("debian-xterm", "XTerm", UninstallerFixture::package("xterm"), "xterm");
     xterm.otherLaunchers = {{"debian-uxterm", "UXTerm", system.root.appending("usr/share/applications/debian-uxterm.desktop"),
-                             "uxterm", QStringLiteral("UXTerm")},
+                             "uxterm", QStringLiteral("UXTerm"), {}},
                             {"browser-window", "Browser Window", system.root.appending("usr/share/applications/bw.desktop"),
-                             "firefox", std::nullopt}};
+                             "firefox", std::nullopt, {}}};
     xterm.programs = {"lxterm", "uxterm", "xterm"};
 
     const auto items = matcher().inspectApp(xterm, {xterm}).items;

@@ -51,9 +51,9 @@ TEST(AppUninstallRunning, KnowsAnApplicationByItsIdEntryFilesOrProgramButNotByAG
     const InstalledAppRecord editor = UninstallerFixture::app("org.example.Editor", "Editor", {}, "scribe");
     InstalledAppRecord terminal = UninstallerFixture::app("debian-xterm", "XTerm", UninstallerFixture::package("xterm"), "xterm");
     terminal.otherLaunchers = {{"debian-uxterm", "UXTerm", FileURL::fromPath("/usr/share/applications/debian-uxterm.desktop"),
-                                "uxterm", std::nullopt},
+                                "uxterm", std::nullopt, {}},
                                {"xterm-root", "XTerm (as root)", FileURL::fromPath("/usr/share/applications/xterm-root.desktop"),
-                                "pkexec", std::nullopt}};
+                                "pkexec", std::nullopt, {}}};
     const auto running = [](std::optional<QString> id, std::optional<QString> entry, QSet<QString> paths) {
         RunningAppsSnapshot snapshot;
         if (id || entry)

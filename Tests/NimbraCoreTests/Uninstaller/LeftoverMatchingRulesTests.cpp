@@ -138,17 +138,17 @@ TEST(LeftoverMatchingRules, EveryLauncherOfTheApplicationClaimsItsNames)
 {
     InstalledAppRecord xterm = UninstallerFixture::app("debian-xterm", "XTerm", UninstallerFixture::package("xterm"), "xterm");
     xterm.otherLaunchers = {{"debian-uxterm", "UXTerm", FileURL::fromPath("/usr/share/applications/debian-uxterm.desktop"),
-                             "uxterm", QStringLiteral("UXTerm")}};
+                             "uxterm", QStringLiteral("UXTerm"), {}}};
     xterm.programs = {"koi8rxterm", "lxterm", "resize", "uxterm", "xterm"};
     InstalledAppRecord mousepad =
         UninstallerFixture::app("org.xfce.mousepad", "Mousepad", UninstallerFixture::package("mousepad"), "mousepad");
     mousepad.otherLaunchers = {{"org.xfce.mousepad-settings", "Text Editor Settings",
                                 FileURL::fromPath("/usr/share/applications/org.xfce.mousepad-settings.desktop"), "mousepad",
-                                std::nullopt}};
+                                std::nullopt, {}}};
     InstalledAppRecord cleaner =
         UninstallerFixture::app("org.example.Cleaner", "Cleaner", UninstallerFixture::package("cleaner"), "cleaner");
     cleaner.otherLaunchers = {{"cleaner-root", "Cleaner (as root)", FileURL::fromPath("/usr/share/applications/cleaner-root.desktop"),
-                               "pkexec", std::nullopt}};
+                               "pkexec", std::nullopt, {}}};
     const QString program = QString::fromLatin1(programFolderNote);
 
     expectClassified("debian-uxterm.desktop", Folder::launchers, {xterm}, {Kind::bundleID}, xterm);
@@ -176,7 +176,7 @@ TEST(LeftoverMatchingRules, EveryLauncherOfTheApplicationClaimsItsNames)
     InstalledAppRecord draw =
         UninstallerFixture::app("org.example.Paint", "Paint", UninstallerFixture::package("suite-draw"), "paint");
     draw.otherLaunchers = {{"org.example.Suite.Draw", "Draw", FileURL::fromPath("/usr/share/applications/draw.desktop"),
-                            "draw", std::nullopt}};
+                            "draw", std::nullopt, {}}};
     expectClassified("org.example.suite.draw.conf", Folder::config, {suite, draw}, {}, suite);
     expectClassified("org.example.suite.draw.conf", Folder::config, {suite, draw}, {Kind::bundleID, true, QString::fromLatin1(settingsFolderNote)}, draw);
 }

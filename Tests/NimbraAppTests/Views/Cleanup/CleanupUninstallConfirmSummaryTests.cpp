@@ -82,7 +82,7 @@ TEST(CleanupUninstallConfirmSummary, APackageIsRemovedByItsPackageManagerWithWha
     xterm.owner = {AppInstallOwner::Kind::debianPackage, QStringLiteral("xterm"), true, {}, std::nullopt};
     xterm.otherLaunchers = {{QStringLiteral("debian-uxterm"), QStringLiteral("UXTerm"),
                              FileURL::fromPath(QStringLiteral("/usr/share/applications/debian-uxterm.desktop")),
-                             QStringLiteral("uxterm"), std::nullopt}};
+                             QStringLiteral("uxterm"), std::nullopt, {}}};
     xterm.programs = {QStringLiteral("resize"), QStringLiteral("uxterm"), QStringLiteral("xterm")};
     const auto user = makeLeftover("prefs", 1'000);
     for (const AppLanguage language : {AppLanguage::english, AppLanguage::vietnamese}) {

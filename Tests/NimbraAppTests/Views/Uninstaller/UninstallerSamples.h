@@ -16,7 +16,7 @@ inline Engines sampleEngines(int extraApps = 0)
     editor.owner = {AppInstallOwner::Kind::debianPackage, QStringLiteral("code-editor"), true, {}, QStringLiteral("Debian bookworm/main")};
     editor.otherLaunchers = {{QStringLiteral("code-editor-url-handler"), QStringLiteral("Code Editor - URL Handler"),
                               FileURL::fromPath(QStringLiteral("/usr/share/applications/code-editor-url-handler.desktop")),
-                              QStringLiteral("code-editor"), std::nullopt}};
+                              QStringLiteral("code-editor"), std::nullopt, {}}};
     editor.programs = {QStringLiteral("code-editor"), QStringLiteral("code-editor-tunnel")};
     InstalledAppRecord files = datedApp(QStringLiteral("Files"), 9 * MB, QStringLiteral("43.5"));
     files.isProtected = true;
