@@ -125,9 +125,9 @@ QString InstalledOwnerTable::ownerKey(const InstalledAppRecord& app)
     if (app.owner.name.isEmpty())
         return {};
     switch (app.owner.kind) {
-    case AppInstallOwner::Kind::debianPackage: return Owner{Kind::debianPackage, app.owner.name, {}, {}, false}.key();
-    case AppInstallOwner::Kind::flatpak: return Owner{Kind::flatpak, app.owner.name, {}, {}, false}.key();
-    case AppInstallOwner::Kind::snap: return Owner{Kind::snap, app.owner.name, {}, {}, false}.key();
+    case AppInstallOwner::Kind::debianPackage: return Owner{Kind::debianPackage, app.owner.name, {}, {}, false, {}}.key();
+    case AppInstallOwner::Kind::flatpak: return Owner{Kind::flatpak, app.owner.name, {}, {}, false, {}}.key();
+    case AppInstallOwner::Kind::snap: return Owner{Kind::snap, app.owner.name, {}, {}, false, {}}.key();
     case AppInstallOwner::Kind::userInstall: return {};
     }
     return {};
@@ -249,7 +249,7 @@ void InstalledOwnerTable::readPackages(const PlatformLocations& locations, const
     for (auto it = listed.begin(); it != listed.end(); ++it) {
         const DpkgPackage package = packages_.value(it.key());
         const QString name = package.name.isEmpty() ? it.key().section(QLatin1Char(':'), 0, 0) : package.name;
-        Owner owner{Kind::debianPackage, name, package.name.isEmpty() ? name : package.sourceName(), {}, !it->entries.empty()};
+        Owner owner{Kind::debianPackage, name, package.name.isEmpty() ? name : package.sourceName(), {}, !it->entries.empty(), {}};
         owner.names = it->names;
         owner.names.insert(name.toLower());
         for (const QString& id : it->entryIDs)
@@ -271,18 +271,18 @@ void InstalledOwnerTable::readPackages(const PlatformLocations& locations, const
     }
     // A package without a list file still answers to its name.
     for (const DpkgPackage& package : std::as_const(packages_))
-        add({Kind::debianPackage, package.name, package.sourceName(), {package.name.toLower()}, false});
+        add({Kind::debianPackage, package.name, package.sourceName(), {package.name.toLower()}, false, {}});
 }
 
 void InstalledOwnerTable::readSandboxes(const PlatformLocations& locations, const FileURL& systemRoot)
 {
     for (const FileURL& installation : {locations.userFlatpakInstallation(), PlatformLocations::systemFlatpakInstallation(systemRoot)}) {
         for (const QString& id : listedNames(installation.appending(QStringLiteral("app"))))
-            add({Kind::flatpak, id, {}, {id.toLower()}, true});
+            add({Kind::flatpak, id, {}, {id.toLower()}, true, {}});
     }
     for (const QString& name : listedNames(PlatformLocations::snapMountFolder(systemRoot))) {
         if (SnapInstallation::isValidName(name) && name != QLatin1String("bin"))
-            add({Kind::snap, name, {}, {name.toLower()}, false});
+            add({Kind::snap, name, {}, {name.toLower()}, false, {}});
     }
     // snapd names a snap's launchers "<snap>_<app>.desktop".
     const FileURL snapEntries = systemRoot.appendingNative("var/lib/snapd/desktop/applications");
@@ -290,8 +290,8 @@ void InstalledOwnerTable::readSandboxes(const PlatformLocations& locations, cons
         if (!file.endsWith(QLatin1String(".desktop")) || !file.contains(QLatin1Char('_')))
             continue;
         const QString snap = file.section(QLatin1Char('_'), 0, 0);
-        if (byKey_.contains(Owner{Kind::snap, snap, {}, {}, false}.key()))
-            add({Kind::snap, snap, {}, {file.chopped(8).toLower()}, true});
+        if (byKey_.contains(Owner{Kind::snap, snap, {}, {}, false, {}}.key()))
+            add({Kind::snap, snap, {}, {file.chopped(8).toLower()}, true, {}});
     }
 }
 
@@ -338,7 +338,7 @@ QSet<QString> InstalledOwnerTable::keysOf(const InstalledAppRecord& app) const
         entries.push_back(launcher.url);
     for (const FileURL& entry : entries) {
         if (const auto listing = packageListing(systemPath(entry)))
-            keys.insert(Owner{Kind::debianPackage, *listing, {}, {}, false}.key());
+            keys.insert(Owner{Kind::debianPackage, *listing, {}, {}, false, {}}.key());
     }
     if (app.owner.kind == AppInstallOwner::Kind::debianPackage) {
         if (const auto package = this->package(app.owner.name)) {
