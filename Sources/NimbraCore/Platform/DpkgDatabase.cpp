@@ -68,6 +68,16 @@ std::optional<DpkgPackage> packageOf(const Fields& fields, QString& problem)
     // "Source: vim (2:9.0-1)" when the version differs from the package's.
     package.source = field(fields, QLatin1String("Source")).value_or(QString()).simplified().section(QLatin1Char(' '), 0, 0);
     package.essential = field(fields, QLatin1String("Essential")).value_or(QString()).trimmed() == QLatin1String("yes");
+    package.isProtected = field(fields, QLatin1String("Protected")).value_or(QString()).trimmed() == QLatin1String("yes")
+        || field(fields, QLatin1String("Important")).value_or(QString()).trimmed() == QLatin1String("yes");
+    package.depends = field(fields, QLatin1String("Depends")).value_or(QString()).simplified();
+    package.preDepends = field(fields, QLatin1String("Pre-Depends")).value_or(QString()).simplified();
+    package.recommends = field(fields, QLatin1String("Recommends")).value_or(QString()).simplified();
+    package.suggests = field(fields, QLatin1String("Suggests")).value_or(QString()).simplified();
+    package.provides = field(fields, QLatin1String("Provides")).value_or(QString()).simplified();
+    bool sized = false;
+    const qint64 kib = field(fields, QLatin1String("Installed-Size")).value_or(QString()).trimmed().toLongLong(&sized);
+    package.installedKiB = sized && kib > 0 ? kib : 0;
     package.conffiles = conffilePaths(field(fields, QLatin1String("Conffiles")).value_or(QString()));
     return package;
 }
@@ -92,6 +102,11 @@ bool DpkgPackage::isArchitectureName(QStringView architecture)
     if (architecture.isEmpty() || architecture.size() > 32 || !isLowerOrDigit(architecture.front()))
         return false;
     return std::all_of(architecture.begin(), architecture.end(), [&](QChar c) { return isLowerOrDigit(c) || c == u'-'; });
+}
+
+bool DpkgPackage::isUnpacked() const
+{
+    return !state.isEmpty() && state != QLatin1String("not-installed") && state != QLatin1String("config-files");
 }
 
 QString DpkgPackage::listName() const

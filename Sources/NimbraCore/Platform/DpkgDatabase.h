@@ -23,9 +23,20 @@ struct DpkgPackage {
     QString priority; // lower-cased
     QString source;   // the source package it was built from, without version; empty when it is its own name
     bool essential = false;
+    bool isProtected = false; // "Protected: yes" (or the older "Important: yes"): apt never removes it unasked
     std::vector<std::string> conffiles; // absolute paths as recorded, obsolete ones left out
+    // Relations as recorded, on one line: "libc6 (>= 2.34), libfoo1 | libbar".
+    QString depends;
+    QString preDepends;
+    QString recommends;
+    QString suggests;
+    QString provides;
+    std::int64_t installedKiB = 0; // Installed-Size
 
     [[nodiscard]] bool isInstalled() const { return state == QLatin1String("installed"); }
+    // The package's files are on the system, configured or not: any state but not-installed and
+    // config-files.
+    [[nodiscard]] bool isUnpacked() const;
     // The source package's name: Source's first word, else the package's own name.
     [[nodiscard]] QString sourceName() const { return source.isEmpty() ? name : source; }
     // The name dpkg gives the package's files in info/: "<name>:<architecture>" for a package

@@ -40,6 +40,36 @@ std::optional<QString> firstReleaseVersion(const QByteArray& xml)
     return QString();
 }
 
+// The runtime= and sdk= of a metadata file's first group ([Application] or [Runtime]).
+std::pair<QString, QString> runtimeAndSdk(const QByteArray& text)
+{
+    QString runtime;
+    QString sdk;
+    bool inFirstGroup = false;
+    for (const QByteArray& raw : text.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.startsWith('[')) {
+            if (inFirstGroup)
+                break;
+            inFirstGroup = true;
+        } else if (inFirstGroup && line.startsWith("runtime=")) {
+            runtime = QString::fromUtf8(line.mid(8)).trimmed();
+        } else if (inFirstGroup && line.startsWith("sdk=")) {
+            sdk = QString::fromUtf8(line.mid(4)).trimmed();
+        }
+    }
+    return {runtime, sdk};
+}
+
+std::vector<std::string> folderEntries(const FileURL& folder)
+{
+    std::vector<std::string> names;
+    if (FolderNames::listSorted(folder, names) != 0)
+        return {};
+    std::erase_if(names, [](const std::string& name) { return FolderNames::isHidden(name); });
+    return names;
+}
+
 } // namespace
 
 FlatpakInstallation::FlatpakInstallation(FileURL root, bool isSystemWide)
@@ -130,6 +160,62 @@ QString FlatpakInstallation::command(const QString& appID) const
     asEntry.replace("[Application]", "[Desktop Entry]");
     const auto metadata = DesktopEntry::parse(asEntry);
     return metadata ? metadata->value(QStringLiteral("command")).value_or(QString()).trimmed() : QString();
+}
+
+std::vector<FlatpakInstallation::DeployedRef> FlatpakInstallation::deployedRefs() const
+{
+    std::vector<DeployedRef> refs;
+    for (const char* kind : {"app", "runtime"}) {
+        const FileURL kindFolder = root_.appendingNative(kind);
+        for (const std::string& id : folderEntries(kindFolder)) {
+            const FileURL idFolder = kindFolder.appendingNative(id);
+            for (const std::string& arch : folderEntries(idFolder)) {
+                if (arch == "current")
+                    continue;
+                for (const std::string& branch : folderEntries(idFolder.appendingNative(arch))) {
+                    const FileURL deploy = idFolder.appendingNative(arch).appendingNative(branch).appendingNative("active");
+                    const auto active = resolvedInside(deploy, idFolder);
+                    if (!active)
+                        continue;
+                    DeployedRef ref;
+                    ref.ref = QString::fromUtf8(kind + ("/" + id + "/" + arch + "/" + branch));
+                    const auto text = BoundedFileReader::read(active->appendingNative("metadata"), metadataSizeLimit);
+                    ref.metadataRead = text.has_value();
+                    if (text)
+                        std::tie(ref.runtime, ref.sdk) = runtimeAndSdk(*text);
+                    refs.push_back(std::move(ref));
+                }
+            }
+        }
+    }
+    return refs;
+}
+
+QString FlatpakInstallation::runtimeOf(const QString& appID) const
+{
+    const auto deploy = activeDeploy(appID);
+    const auto text = deploy ? BoundedFileReader::read(deploy->appendingNative("metadata"), metadataSizeLimit) : std::nullopt;
+    return text ? runtimeAndSdk(*text).first : QString();
+}
+
+std::optional<FileURL> FlatpakInstallation::runtimeFolder(const QString& runtime) const
+{
+    if (!isValidRuntime(runtime))
+        return std::nullopt;
+    const FileURL folder = root_.appendingNative("runtime").appending(runtime);
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return std::nullopt;
+    return folder;
+}
+
+bool FlatpakInstallation::isValidRuntime(const QString& runtime)
+{
+    static const QRegularExpression part(QStringLiteral("^[A-Za-z0-9_.-]+$"));
+    const QStringList parts = runtime.split(u'/');
+    return parts.size() == 3 && isValidAppID(parts[0]) && part.match(parts[1]).hasMatch()
+        && part.match(parts[2]).hasMatch() && parts[1] != QLatin1String("..") && parts[2] != QLatin1String("..")
+        && parts[1] != QLatin1String(".") && parts[2] != QLatin1String(".");
 }
 
 bool FlatpakInstallation::isValidAppID(const QString& appID)

@@ -252,6 +252,16 @@ FileURL PlatformLocations::aptListsFolder(const FileURL& systemRoot)
     return systemRoot.appendingNative("var/lib/apt/lists");
 }
 
+FileURL PlatformLocations::aptExtendedStates(const FileURL& systemRoot)
+{
+    return systemRoot.appendingNative("var/lib/apt/extended_states");
+}
+
+std::vector<FileURL> PlatformLocations::aptConfigurationPlaces(const FileURL& systemRoot)
+{
+    return {systemRoot.appendingNative("etc/apt/apt.conf"), systemRoot.appendingNative("etc/apt/apt.conf.d")};
+}
+
 std::vector<FileURL> PlatformLocations::applicationInstallFolders(const FileURL& systemRoot) const
 {
     return {home_.appendingNative("Applications"), home_.appendingNative(".local/opt"), systemRoot.appendingNative("opt")};

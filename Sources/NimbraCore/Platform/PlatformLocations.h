@@ -125,6 +125,10 @@ public:
     // /var/lib/dpkg (status and info/) and /var/lib/apt/lists (the archives' package lists).
     [[nodiscard]] static FileURL dpkgDatabase(const FileURL& systemRoot);
     [[nodiscard]] static FileURL aptListsFolder(const FileURL& systemRoot);
+    // /var/lib/apt/extended_states: which packages apt installed only to satisfy others.
+    [[nodiscard]] static FileURL aptExtendedStates(const FileURL& systemRoot);
+    // /etc/apt/apt.conf and /etc/apt/apt.conf.d: apt's configuration.
+    [[nodiscard]] static std::vector<FileURL> aptConfigurationPlaces(const FileURL& systemRoot);
     // Where applications installed by hand keep their files: ~/Applications, ~/.local/opt, then
     // /opt below systemRoot.
     [[nodiscard]] std::vector<FileURL> applicationInstallFolders(const FileURL& systemRoot) const;

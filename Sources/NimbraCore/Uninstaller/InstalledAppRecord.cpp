@@ -14,3 +14,11 @@ InstalledAppRecord::InstalledAppRecord(QString id, QString displayName, QString 
       owner(std::move(owner)), executableName(std::move(executableName)), windowClass(std::move(windowClass))
 {
 }
+
+std::int64_t InstalledAppRecord::exclusivePackageBytes() const
+{
+    std::int64_t total = 0;
+    for (const ExclusivePackage& package : exclusivePackages)
+        total += package.bytes;
+    return total;
+}

@@ -3,6 +3,7 @@
 #include "NimbraCore/Models/FileURL.h"
 #include "NimbraCore/Uninstaller/AppInstallOwner.h"
 #include "NimbraCore/Uninstaller/AppLauncher.h"
+#include "NimbraCore/Uninstaller/ExclusivePackage.h"
 
 #include <QDateTime>
 #include <QString>
@@ -41,6 +42,10 @@ struct InstalledAppRecord {
     // browser's web-app or private-window launcher): that owner's name ("firefox-esr"). Its program
     // then names nothing of its own.
     QString shortcutOf;
+    // What only it needs besides its own package, by name: the Debian packages apt installed for it
+    // alone, the Flatpak runtime no other Flatpak uses, the snaps (base, content) no other snap
+    // uses. Empty when there are none or it cannot be told, and for a protected application.
+    std::vector<ExclusivePackage> exclusivePackages;
 
     InstalledAppRecord() = default;
     InstalledAppRecord(QString id, QString displayName, QString bundleName, FileURL bundleURL, QString version,
@@ -48,6 +53,11 @@ struct InstalledAppRecord {
                        std::optional<QString> teamID, QStringList applicationGroups, bool isProtected,
                        AppInstallOwner owner = {}, QString executableName = {},
                        std::optional<QString> windowClass = std::nullopt);
+
+    // The sum of exclusivePackages' sizes.
+    [[nodiscard]] std::int64_t exclusivePackageBytes() const;
+    // What removing it with the packages only it needs frees: its own size and theirs.
+    [[nodiscard]] std::int64_t bytesWithExclusivePackages() const { return allocatedBytes + exclusivePackageBytes(); }
 
     friend bool operator==(const InstalledAppRecord&, const InstalledAppRecord&) = default;
 };

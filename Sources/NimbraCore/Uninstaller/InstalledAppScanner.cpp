@@ -96,9 +96,10 @@ void sortByDisplayName(std::vector<InstalledAppRecord>& records)
 } // namespace
 
 InstalledAppScanner::InstalledAppScanner(PlatformLocations locations, FileURL systemRoot,
-                                         AppOriginInspector::Inspect inspect, QString locale)
+                                         AppOriginInspector::Inspect inspect, QString locale,
+                                         std::shared_ptr<ExclusivePackageFinder> exclusivePackages)
     : locations_(std::move(locations)), systemRoot_(std::move(systemRoot)), inspect_(std::move(inspect)),
-      locale_(std::move(locale))
+      locale_(std::move(locale)), exclusivePackages_(std::move(exclusivePackages))
 {
 }
 
@@ -106,7 +107,8 @@ InstalledAppScanner InstalledAppScanner::live(const FileURL& home)
 {
     const PlatformLocations locations = PlatformLocations::live(home);
     const FileURL root = FileURL::fromNative("/");
-    return InstalledAppScanner(locations, root, AppOriginInspector::live(locations, root), liveLocale());
+    return InstalledAppScanner(locations, root, AppOriginInspector::live(locations, root), liveLocale(),
+                               ExclusivePackageFinder::live(locations));
 }
 
 std::vector<InstalledAppRecord> InstalledAppScanner::scanInstalledApps() const
@@ -127,6 +129,8 @@ InstalledAppScan InstalledAppScanner::scan() const
     }
     result.records = completeAll(builder, AppRecordBuilder::groupedByOwner(withoutRestyledCopies(std::move(drafts))),
                                  result.warnings);
+    if (exclusivePackages_)
+        exclusivePackages_->fill(result.records, *result.owners);
     sortByDisplayName(result.records);
     return result;
 }

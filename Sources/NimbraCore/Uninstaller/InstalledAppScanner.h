@@ -4,6 +4,7 @@
 #include "NimbraCore/Platform/PlatformLocations.h"
 #include "NimbraCore/Uninstaller/AppOriginInspector.h"
 #include "NimbraCore/Uninstaller/AppRecordBuilder.h"
+#include "NimbraCore/Uninstaller/ExclusivePackageFinder.h"
 #include "NimbraCore/Uninstaller/InstalledAppRecord.h"
 #include "NimbraCore/Uninstaller/InstalledOwnerTable.h"
 
@@ -36,14 +37,16 @@ struct InstalledAppScan {
 //
 // Only reads, through descriptors that never follow a final link; a link in a folder of desktop
 // entries is followed only in the Flatpak exports and only into that installation's own app
-// folder. Holds no state between scans; scans may run from any thread, several at once. At most
-// eight records are measured and inspected at a time.
+// folder. Each record also gets the packages only it needs (ExclusivePackageFinder) when the scanner
+// has a finder, which keeps its costly part between scans. Scans may run from any thread, several
+// at once. At most eight records are measured and inspected at a time.
 class InstalledAppScanner {
 public:
     InstalledAppScanner(PlatformLocations locations, FileURL systemRoot, AppOriginInspector::Inspect inspect,
-                        QString locale);
+                        QString locale, std::shared_ptr<ExclusivePackageFinder> exclusivePackages = nullptr);
     // The user's locations from this process's environment, the root "/", the origin inspection
-    // over them and the locale of the environment.
+    // over them, the locale of the environment and the live finder of packages only one
+    // application needs.
     [[nodiscard]] static InstalledAppScanner live(const FileURL& home);
 
     [[nodiscard]] std::vector<InstalledAppRecord> scanInstalledApps() const;
@@ -70,4 +73,5 @@ private:
     FileURL systemRoot_;
     AppOriginInspector::Inspect inspect_;
     QString locale_;
+    std::shared_ptr<ExclusivePackageFinder> exclusivePackages_;
 };

@@ -189,16 +189,19 @@ void InstalledOwnerTable::readPackages(const PlatformLocations& locations, const
 {
     const DpkgDatabase database(systemRoot);
     int error = 0;
-    const auto status = database.readStatus(warnings, &error);
+    statusStamp_ = FileStamp::of(PlatformLocations::dpkgDatabase(systemRoot).appendingNative("status"));
+    auto status = database.readStatus(warnings, &error);
     if (!status && error == ENOENT)
         return; // no dpkg on this system
     if (!status) {
         warnings.append(CleanerSupport::cannotRead(PlatformLocations::dpkgDatabase(systemRoot).appendingNative("status"), error));
         statusRead_ = false;
     }
-    for (const DpkgPackage& package : status.value_or(std::vector<DpkgPackage>())) {
-        if (package.isInstalled())
-            addPackage(package);
+    if (status) {
+        for (const DpkgPackage& package : *status) {
+            if (package.isInstalled())
+                addPackage(package);
+        }
     }
     std::vector<std::string> entryFolders;
     for (const auto& folder : locations.applicationFolders(systemRoot)) {
@@ -272,6 +275,8 @@ void InstalledOwnerTable::readPackages(const PlatformLocations& locations, const
     // A package without a list file still answers to its name.
     for (const DpkgPackage& package : std::as_const(packages_))
         add({Kind::debianPackage, package.name, package.sourceName(), {package.name.toLower()}, false, {}});
+    if (status)
+        status_ = std::move(*status);
 }
 
 void InstalledOwnerTable::readSandboxes(const PlatformLocations& locations, const FileURL& systemRoot)

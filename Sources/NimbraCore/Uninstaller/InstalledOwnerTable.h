@@ -2,6 +2,7 @@
 
 #include "NimbraCore/Models/FileURL.h"
 #include "NimbraCore/Platform/DpkgDatabase.h"
+#include "NimbraCore/Platform/FileStamp.h"
 #include "NimbraCore/Platform/PlatformLocations.h"
 #include "NimbraCore/Uninstaller/InstalledAppRecord.h"
 
@@ -87,6 +88,11 @@ public:
     // Whether dpkg's status could be read (or there is none): when false, every entry of a system
     // folder counts as a package's.
     [[nodiscard]] bool statusRead() const { return statusRead_; }
+    // Every record of dpkg's status as read for this table, in any state, and the stamp the status
+    // file had just before it was read: work derived from the records may be kept until it changes.
+    [[nodiscard]] const std::vector<DpkgPackage>& dpkgStatus() const { return status_; }
+    [[nodiscard]] const FileStamp& dpkgStatusStamp() const { return statusStamp_; }
+    [[nodiscard]] const FileURL& systemRoot() const { return systemRoot_; }
 
     // The name of a command: a path directly inside a folder of the search path ("/usr/bin/git"
     // gives "git"); empty for any other path.
@@ -108,5 +114,7 @@ private:
     QHash<QString, QStringList> partsBySource_; // keys of the packages without launchers, by source
     std::unordered_map<std::string, QString> listedPaths_;
     QHash<QString, DpkgPackage> packages_;
+    std::vector<DpkgPackage> status_;
+    FileStamp statusStamp_;
     bool statusRead_ = true;
 };

@@ -71,7 +71,15 @@ void UninstallerFixture::addPackage(const Package& package)
         stanza += "Multi-Arch: same\n";
     if (!conffiles.empty())
         stanza += "Conffiles:\n" + conffiles;
-    addStatusText(stanza + "Description: test package\n long description\n");
+    addStatusText(stanza + package.fields + "Description: test package\n long description\n");
+}
+
+void UninstallerFixture::markAutoInstalled(const std::vector<QString>& packages)
+{
+    std::string text;
+    for (const QString& package : packages)
+        text += "Package: " + package.toStdString() + "\nArchitecture: amd64\nAuto-Installed: 1\n\n";
+    fixture.fileWithContents("root/var/lib/apt/extended_states", text);
 }
 
 void UninstallerFixture::addStatusText(const std::string& stanza)
@@ -86,14 +94,15 @@ void UninstallerFixture::writeStatus()
 }
 
 FileURL UninstallerFixture::flatpak(const QString& appID, bool systemWide, const std::string& entryText,
-                                    const QString& version, const QString& remote)
+                                    const QString& version, const QString& remote, const QString& runtime)
 {
     const QString installation = systemWide ? QStringLiteral("root/var/lib/flatpak") : QStringLiteral("home/.local/share/flatpak");
     const QString app = installation + "/app/" + appID;
     const QString deploy = app + "/x86_64/stable/0123abcd";
     fixture.fileWithContents(deploy + "/export/share/applications/" + appID + ".desktop", entryText);
     fixture.fileWithContents(deploy + "/metadata", "[Application]\nname=" + appID.toStdString() + "\ncommand=" +
-                                                       appID.section('.', -1).toLower().toStdString() + "\n");
+                                                       appID.section('.', -1).toLower().toStdString() + "\n"
+                                                       + (runtime.isEmpty() ? "" : "runtime=" + runtime.toStdString() + "\n"));
     fixture.fileWithContents(deploy + "/files/share/metainfo/" + appID + ".metainfo.xml",
                              "<component><releases><release version=\"" + version.toStdString()
                                  + "\"/><release version=\"1.0\"/></releases></component>");
@@ -106,11 +115,31 @@ FileURL UninstallerFixture::flatpak(const QString& appID, bool systemWide, const
                                .toStdString());
 }
 
+FileURL UninstallerFixture::flatpakRuntime(const QString& runtime, bool systemWide, std::int64_t bytes, const QString& usesRuntime)
+{
+    const QString installation = systemWide ? QStringLiteral("root/var/lib/flatpak") : QStringLiteral("home/.local/share/flatpak");
+    const QString folder = installation + "/runtime/" + runtime;
+    std::string metadata = "[Runtime]\nname=" + runtime.section('/', 0, 0).toStdString() + "\nruntime="
+        + (usesRuntime.isEmpty() ? runtime : usesRuntime).toStdString() + "\n";
+    fixture.fileWithContents(folder + "/4567cdef/metadata", metadata);
+    fixture.file(folder + "/4567cdef/files/lib/libruntime.so", bytes);
+    fixture.symlink(folder + "/active", "4567cdef");
+    return fixture.url().appending(folder);
+}
+
+void UninstallerFixture::snapWithoutLauncher(const QString& name, const std::string& yaml, std::int64_t bytes)
+{
+    fixture.fileWithContents("root/snap/" + name + "/7/meta/snap.yaml", "name: " + name.toStdString() + "\n" + yaml);
+    fixture.symlink("root/snap/" + name + "/current", "7");
+    fixture.file("root/var/lib/snapd/snaps/" + name + "_7.snap", bytes);
+}
+
 FileURL UninstallerFixture::snap(const QString& name, const QString& revision, const QString& version,
-                                 const std::string& entryText)
+                                 const std::string& entryText, const std::string& yamlExtra)
 {
     fixture.fileWithContents("root/snap/" + name + "/" + revision + "/meta/snap.yaml",
-                             "name: " + name.toStdString() + "\nversion: '" + version.toStdString() + "'\n");
+                             "name: " + name.toStdString() + "\nversion: '" + version.toStdString() + "'\napps:\n  "
+                                 + name.toStdString() + ":\n    command: bin/" + name.toStdString() + "\n" + yamlExtra);
     fixture.symlink("root/snap/" + name + "/current", revision.toStdString());
     fixture.file("root/var/lib/snapd/snaps/" + name + "_" + revision + ".snap", 16384);
     return fixture.fileWithContents("root/var/lib/snapd/desktop/applications/" + name + "_" + name + ".desktop", entryText);

@@ -28,6 +28,7 @@ public:
         QString state = QStringLiteral("installed");
         std::vector<QString> folders{}; // folders below the root the list also names ("/etc/X11"), made as folders
         QString source{};               // the source package, when it is not the package's own name
+        std::string fields{};           // further status lines ("Depends: libfoo1\nInstalled-Size: 20\n")
     };
 
     explicit UninstallerFixture(FixtureHome::Placement placement = FixtureHome::Placement::temporaryFolder);
@@ -59,13 +60,24 @@ public:
     void addPackage(const Package& package);
     // A status stanza exactly as given, for malformed records.
     void addStatusText(const std::string& stanza);
+    // apt's record of the packages it installed only for others (amd64 ones).
+    void markAutoInstalled(const std::vector<QString>& packages);
 
     // A deployed Flatpak with its exported desktop entry (reached through the installation's
     // "current" and "active" links) and its remote's ref. Returns the exported entry.
     FileURL flatpak(const QString& appID, bool systemWide, const std::string& entryText,
-                    const QString& version = QStringLiteral("2.0"), const QString& remote = QStringLiteral("flathub"));
-    // A snap at one revision with its image and the snapd desktop entry "<name>_<name>.desktop".
-    FileURL snap(const QString& name, const QString& revision, const QString& version, const std::string& entryText);
+                    const QString& version = QStringLiteral("2.0"), const QString& remote = QStringLiteral("flathub"),
+                    const QString& runtime = {});
+    // A deployed Flatpak runtime ("org.example.Platform/x86_64/1") whose files take `bytes`; its
+    // metadata names usesRuntime as its runtime (an SDK names its platform), else itself. Returns
+    // its folder.
+    FileURL flatpakRuntime(const QString& runtime, bool systemWide, std::int64_t bytes, const QString& usesRuntime = {});
+    // A snap at one revision with its image and the snapd desktop entry "<name>_<name>.desktop";
+    // yamlExtra is added to its snap.yaml ("base: core22\n").
+    FileURL snap(const QString& name, const QString& revision, const QString& version, const std::string& entryText,
+                 const std::string& yamlExtra = {});
+    // A snap without a launcher (a base or content snap) whose image takes `bytes`.
+    void snapWithoutLauncher(const QString& name, const std::string& yaml, std::int64_t bytes);
 
 private:
     void writeStatus();

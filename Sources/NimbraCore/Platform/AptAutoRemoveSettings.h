@@ -1,0 +1,46 @@
+#pragma once
+
+#include "NimbraCore/Infrastructure/ProcessRunner.h"
+#include "NimbraCore/Models/FileURL.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QRegularExpression>
+#include <QSet>
+#include <QString>
+#include <QStringView>
+
+// What apt counts when it decides which automatically installed packages nothing needs any more:
+// its configuration (which relations keep a package, which names it never removes on its own) and
+// its record of which packages it installed only for others (/var/lib/apt/extended_states). Values;
+// readers take a system root or a runner, so tests give fixtures.
+struct AptAutoRemoveSettings {
+    // APT::NeverAutoRemove: patterns a package name is searched for (firmware, kernels).
+    QList<QRegularExpression> neverAutoRemove;
+    // APT::AutoRemove::RecommendsImportant and ::SuggestsImportant: whether a recommendation or a
+    // suggestion of a needed package keeps a package. apt's own defaults: both do.
+    bool recommendsImportant = true;
+    bool suggestsImportant = true;
+
+    [[nodiscard]] bool isNeverRemoved(const QString& packageName) const;
+
+    // apt-config dump, by its fixed path, answering in untranslated English.
+    [[nodiscard]] static ProcessRunOptions dumpCommand();
+    // The settings of a dump ("APT::AutoRemove::SuggestsImportant "false";" a line, lists as
+    // "APT::NeverAutoRemove:: "^linux-image.*";"); apt's defaults for what it does not set.
+    [[nodiscard]] static AptAutoRemoveSettings parseDump(QStringView text);
+    // The settings apt-config reports; apt's defaults when it cannot be run.
+    [[nodiscard]] static AptAutoRemoveSettings read(const ProcessRunFunction& runner);
+};
+
+namespace AptExtendedStates {
+
+// The packages marked "Auto-Installed: 1", as "<name>:<architecture>" (a stanza without an
+// architecture is the native one's). Pure.
+[[nodiscard]] QSet<QString> parseAutoInstalled(const QByteArray& text, const QString& nativeArchitecture);
+// The same for the file below the system root; empty when there is none. error, when given,
+// receives why it could not be read (ENOENT when there is none).
+[[nodiscard]] QSet<QString> readAutoInstalled(const FileURL& systemRoot, const QString& nativeArchitecture,
+                                              int* error = nullptr);
+
+} // namespace AptExtendedStates

@@ -1,0 +1,146 @@
+#include "NimbraCore/Uninstaller/ExclusivePackageFinder.h"
+
+#include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
+#include "NimbraCore/Platform/FlatpakInstallation.h"
+
+#include <algorithm>
+
+namespace {
+
+using Kind = AppInstallOwner::Kind;
+
+std::vector<FlatpakInstallation> flatpakInstallations(const PlatformLocations& locations, const FileURL& systemRoot)
+{
+    return {FlatpakInstallation(locations.userFlatpakInstallation(), false),
+            FlatpakInstallation(PlatformLocations::systemFlatpakInstallation(systemRoot), true)};
+}
+
+// A ref's application id: "app/<id>/<arch>/<branch>" gives <id>; empty for a runtime.
+QString appIDOf(const QString& ref)
+{
+    return ref.startsWith(QLatin1String("app/")) ? ref.section(u'/', 1, 1) : QString();
+}
+
+} // namespace
+
+// One analysis and every answer it gave, with the stamps of what it was built from.
+struct ExclusivePackageFinder::AptCache {
+    FileStamp status;
+    std::vector<FileStamp> others; // apt's marks and configuration
+    std::shared_ptr<const AptAutoRemoval> analysis;
+    QHash<QString, std::vector<ExclusivePackage>> answers; // by the application's package
+};
+
+ExclusivePackageFinder::ExclusivePackageFinder(Collaborators collaborators) : c_(std::move(collaborators)) {}
+
+std::shared_ptr<ExclusivePackageFinder> ExclusivePackageFinder::live(const PlatformLocations& locations)
+{
+    return std::make_shared<ExclusivePackageFinder>(Collaborators{locations, FileURL::fromNative("/"), ProcessRunner::live()});
+}
+
+void ExclusivePackageFinder::fill(std::vector<InstalledAppRecord>& records, const InstalledOwnerTable& owners)
+{
+    const std::lock_guard lock(mutex_);
+    std::optional<std::optional<std::vector<SnapInstallation::Description>>> snapDescriptions;
+    for (InstalledAppRecord& record : records) {
+        record.exclusivePackages.clear();
+        if (record.isProtected || record.owner.name.isEmpty())
+            continue;
+        switch (record.owner.kind) {
+        case Kind::debianPackage: record.exclusivePackages = debianPackages(record, owners); break;
+        case Kind::flatpak: record.exclusivePackages = flatpakRuntime(record); break;
+        case Kind::snap:
+            if (!snapDescriptions)
+                snapDescriptions = SnapInstallation(c_.systemRoot).describeAll();
+            record.exclusivePackages = snaps(record, *snapDescriptions);
+            break;
+        case Kind::userInstall: break;
+        }
+    }
+}
+
+std::vector<FileStamp> ExclusivePackageFinder::aptStamps(const InstalledOwnerTable& owners) const
+{
+    std::vector<FileStamp> stamps{FileStamp::of(PlatformLocations::aptExtendedStates(owners.systemRoot()))};
+    const std::vector<FileURL> places = PlatformLocations::aptConfigurationPlaces(owners.systemRoot());
+    stamps.push_back(FileStamp::of(places.front()));
+    for (const FileStamp& stamp : FileStamp::ofFolder(places.back()))
+        stamps.push_back(stamp);
+    return stamps;
+}
+
+std::shared_ptr<const AptAutoRemoval> ExclusivePackageFinder::aptAnalysis(const InstalledOwnerTable& owners)
+{
+    if (owners.dpkgStatus().empty())
+        return nullptr;
+    // Stamped before reading, so that a change while reading only makes the next call read again.
+    std::vector<FileStamp> others = aptStamps(owners);
+    if (apt_ && apt_->status == owners.dpkgStatusStamp() && apt_->others == others)
+        return apt_->analysis;
+    const QString native = AptAutoRemoval::nativeArchitectureOf(owners.dpkgStatus());
+    AptAutoRemoval::Input input{owners.dpkgStatus(),
+                                AptExtendedStates::readAutoInstalled(owners.systemRoot(), native),
+                                AptAutoRemoveSettings::read(c_.runner), native};
+    auto cache = std::make_shared<AptCache>();
+    cache->status = owners.dpkgStatusStamp();
+    cache->others = std::move(others);
+    cache->analysis = std::make_shared<const AptAutoRemoval>(std::move(input));
+    apt_ = cache;
+    return apt_->analysis;
+}
+
+std::vector<ExclusivePackage> ExclusivePackageFinder::debianPackages(const InstalledAppRecord& app,
+                                                                     const InstalledOwnerTable& owners)
+{
+    const auto analysis = aptAnalysis(owners);
+    if (!analysis)
+        return {};
+    const auto found = apt_->answers.constFind(app.owner.name);
+    if (found != apt_->answers.constEnd())
+        return *found;
+    std::vector<ExclusivePackage> packages;
+    for (const AptAutoRemoval::Package& package : analysis->unneededAfterRemoving({app.owner.name}))
+        packages.push_back({package.aptName, package.bytes});
+    apt_->answers.insert(app.owner.name, packages);
+    return packages;
+}
+
+// The runtime goes when no other application or runtime of either installation names it as its
+// runtime or SDK, as "flatpak uninstall --unused" counts; nothing when some ref's metadata cannot
+// be read.
+std::vector<ExclusivePackage> ExclusivePackageFinder::flatpakRuntime(const InstalledAppRecord& app) const
+{
+    const std::vector<FlatpakInstallation> installations = flatpakInstallations(c_.locations, c_.systemRoot);
+    const FlatpakInstallation& own = installations[app.owner.needsAdministrator ? 1 : 0];
+    const QString runtime = own.runtimeOf(app.owner.name);
+    const auto folder = own.runtimeFolder(runtime);
+    if (!folder)
+        return {};
+    for (const FlatpakInstallation& installation : installations) {
+        for (const FlatpakInstallation::DeployedRef& ref : installation.deployedRefs()) {
+            const bool itself = ref.ref == QStringLiteral("runtime/") + runtime
+                || (appIDOf(ref.ref) == app.owner.name && installation.isSystemWide() == own.isSystemWide());
+            if (itself)
+                continue;
+            if (!ref.metadataRead || ref.runtime == runtime || ref.sdk == runtime)
+                return {};
+        }
+    }
+    return {{runtime, ApfsSizeCalculator::measureAllocatedBytes(*folder)}};
+}
+
+std::vector<ExclusivePackage> ExclusivePackageFinder::snaps(const InstalledAppRecord& app,
+                                                            const std::optional<std::vector<SnapInstallation::Description>>& all) const
+{
+    if (!all)
+        return {};
+    const SnapInstallation installation(c_.systemRoot);
+    std::vector<ExclusivePackage> packages;
+    for (const QString& name : SnapInstallation::unneededAfterRemoving(*all, app.owner.name)) {
+        std::int64_t bytes = 0;
+        for (const FileURL& image : installation.images(name))
+            bytes += ApfsSizeCalculator::measureAllocatedBytes(image);
+        packages.push_back({name, bytes});
+    }
+    return packages;
+}
