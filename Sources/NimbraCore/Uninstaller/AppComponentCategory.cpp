@@ -1,8 +1,8 @@
 #include "NimbraCore/Uninstaller/AppComponentCategory.h"
 
 namespace {
-constexpr std::array<const char*, 7> componentRawValues = {
-    "launchServices", "systemFiles", "appSupport", "caches", "preferences", "userConfig", "logs",
+constexpr std::array<const char*, 8> componentRawValues = {
+    "launchServices", "systemFiles", "exclusivePackages", "appSupport", "caches", "preferences", "userConfig", "logs",
 };
 }
 

@@ -10,6 +10,7 @@
 enum class AppComponentCategory {
     launchServices, // menu entries of the user's own, autostart entries and systemd units
     systemFiles,    // other items outside the home folder (administrator approval)
+    exclusivePackages, // packages only the application needs, removed by its package manager
     appSupport,     // application data
     caches,
     preferences,    // configuration folders and files
@@ -18,10 +19,10 @@ enum class AppComponentCategory {
 };
 
 namespace AppComponentCategories {
-inline constexpr std::array<AppComponentCategory, 7> allCases = {
-    AppComponentCategory::launchServices, AppComponentCategory::systemFiles, AppComponentCategory::appSupport,
-    AppComponentCategory::caches,         AppComponentCategory::preferences, AppComponentCategory::userConfig,
-    AppComponentCategory::logs,
+inline constexpr std::array<AppComponentCategory, 8> allCases = {
+    AppComponentCategory::launchServices, AppComponentCategory::systemFiles, AppComponentCategory::exclusivePackages,
+    AppComponentCategory::appSupport,     AppComponentCategory::caches,      AppComponentCategory::preferences,
+    AppComponentCategory::userConfig,     AppComponentCategory::logs,
 };
 }
 

@@ -54,6 +54,16 @@ AppComponentCategory AppLeftoverItem::inferredCategory(const QString& folder, bo
     return AppComponentCategory::appSupport;
 }
 
+AppLeftoverItem AppLeftoverItem::exclusivePackage(const ExclusivePackage& package, AppInstallOwner::Kind manager)
+{
+    const char* folder = manager == AppInstallOwner::Kind::flatpak ? "Flatpak runtime"
+                       : manager == AppInstallOwner::Kind::snap   ? "Snap"
+                                                                   : "Debian package";
+    return AppLeftoverItem(QUuid::createUuid(), package.place, package.name, QString::fromLatin1(folder), package.bytes,
+                           LeftoverMatchKind::exclusivePackage, AppComponentCategory::exclusivePackages,
+                           SafetyLevel::caution, false, false, false, std::nullopt, exclusivePackageNote);
+}
+
 size_t qHash(const AppLeftoverItem& item, size_t seed) noexcept
 {
     const auto optional = [](const std::optional<QString>& text) {

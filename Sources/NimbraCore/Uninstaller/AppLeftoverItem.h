@@ -4,6 +4,8 @@
 #include "NimbraCore/Models/ItemIdentity.h"
 #include "NimbraCore/Models/SafetyLevel.h"
 #include "NimbraCore/Uninstaller/AppComponentCategory.h"
+#include "NimbraCore/Uninstaller/AppInstallOwner.h"
+#include "NimbraCore/Uninstaller/ExclusivePackage.h"
 #include "NimbraCore/Uninstaller/LeftoverMatchKind.h"
 
 #include <QHashFunctions>
@@ -49,6 +51,17 @@ struct AppLeftoverItem {
     // systemd and launch folders anywhere in it; then any administrator item; then cache,
     // configuration and log folders by their leading name; then "Home" and dot-folders; then data.
     [[nodiscard]] static AppComponentCategory inferredCategory(const QString& folder, bool requiresAdmin);
+
+    // The item of a package only the application needs, of the application's package manager: in
+    // the exclusivePackages group, named and measured as the package, caution and never selected
+    // by itself, with exclusivePackageNote. Its url is the package's place; its folder names the
+    // manager ("Debian package", "Flatpak runtime", "Snap"). It is not removed by path but by the
+    // package manager, with the application (requiresAdmin stays false: the application's own
+    // removal asks for approval where it needs one).
+    [[nodiscard]] static AppLeftoverItem exclusivePackage(const ExclusivePackage& package, AppInstallOwner::Kind manager);
+    [[nodiscard]] bool isExclusivePackage() const { return componentCategory == AppComponentCategory::exclusivePackages; }
+    inline static const QString exclusivePackageNote =
+        QStringLiteral("Only this app needs it. The package manager removes it with the app; it can't be put back from the Trash.");
 
     friend bool operator==(const AppLeftoverItem&, const AppLeftoverItem&) = default;
 };

@@ -85,6 +85,8 @@ AppInspectionResult AppLeftoverMatcher::inspectApp(const InstalledAppRecord& app
     recordRuleAndSystemHits(app, allApps, *owners, hits, result.warnings);
     const QStringList receipts = recordReceiptHits(app, allApps, hits);
     result.items = validateAndMeasure(hits, app, allApps, result.warnings, stop);
+    for (const ExclusivePackage& package : app.exclusivePackages)
+        result.items.push_back(AppLeftoverItem::exclusivePackage(package, app.owner.kind));
     result.bundle = SystemComponentScanner::inspectBundle(app, receipts, locations_, systemRoot_, stop);
     return result;
 }

@@ -47,8 +47,9 @@ public:
     // The home's application folders only; nothing for a protected application.
     [[nodiscard]] Search findLeftovers(const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps,
                                        std::stop_token stop = {}) const;
-    // Everything, with the application's bundle inspection; nothing (and the empty inspection) for
-    // a protected application.
+    // Everything, with the application's bundle inspection, and last an item for each package only
+    // it needs (AppLeftoverItem::exclusivePackage); nothing (and the empty inspection) for a
+    // protected application.
     [[nodiscard]] AppInspectionResult inspectApp(const InstalledAppRecord& app,
                                                  const std::vector<InstalledAppRecord>& allApps,
                                                  std::stop_token stop = {}) const;

@@ -269,11 +269,13 @@ AppUninstallExecutor::Bootout AppUninstallExecutor::liveBootout()
     };
 }
 
-ProcessRunOptions AppUninstallExecutor::flatpakUninstall(const QString& appID, bool systemWide)
+ProcessRunOptions AppUninstallExecutor::flatpakUninstall(const QString& appID, bool systemWide, const QStringList& runtimes)
 {
     ProcessRunOptions options;
     options.executableURL = FileURL::fromNative(flatpakProgram);
     options.arguments = {"uninstall", systemWide ? "--system" : "--user", "--noninteractive", appID.toStdString()};
+    for (const QString& runtime : runtimes)
+        options.arguments.push_back("runtime/" + runtime.toStdString());
     options.timeout = systemWide ? std::chrono::duration<double>(std::numeric_limits<double>::infinity())
                                  : std::chrono::duration<double>(600.0);
     return options;

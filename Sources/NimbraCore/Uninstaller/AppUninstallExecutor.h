@@ -32,6 +32,12 @@
 // files a removed Debian package left in /etc go only by purging that package, and only when every
 // one of its configuration items was chosen, so that a purge never takes an unchosen file.
 //
+// Chosen packages only the application needs (AppLeftoverItem::exclusivePackage) go in the one run
+// of its package manager that removes the application: Debian packages and snaps through the
+// approved batch, whose root side checks them again; a Flatpak runtime in the application's
+// `flatpak uninstall`, once the installations still show no other user of it. When they are no
+// longer only the application's, nothing of the application is removed.
+//
 // Every operation returns one outcome per item and never throws. Operations run one at a time (a
 // private mutex) and block: call them from a worker thread. The static running test is pure.
 class AppUninstallExecutor {
@@ -87,9 +93,11 @@ public:
     [[nodiscard]] static bool isLauncherProgram(const QString& program);
     // systemctl --user disable --now <unit>, for at most 10 s, result ignored.
     [[nodiscard]] static Bootout liveBootout();
-    // /usr/bin/flatpak uninstall --user|--system --noninteractive <id>: no time limit for the
-    // system installation, where flatpak may ask for approval.
-    [[nodiscard]] static ProcessRunOptions flatpakUninstall(const QString& appID, bool systemWide);
+    // /usr/bin/flatpak uninstall --user|--system --noninteractive <id> [runtime/<runtime>...]: no
+    // time limit for the system installation, where flatpak may ask for approval. The runtimes
+    // (checked valid by the caller) go in the same run.
+    [[nodiscard]] static ProcessRunOptions flatpakUninstall(const QString& appID, bool systemWide,
+                                                            const QStringList& runtimes = {});
 
     // Messages; English texts the translation tables use as keys.
     static constexpr const char* protectedSuffix = " is a protected system app.";

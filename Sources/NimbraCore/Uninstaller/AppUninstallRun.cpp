@@ -6,7 +6,9 @@
 #include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
 #include "NimbraCore/Models/SafetyViolationError.h"
 #include "NimbraCore/Platform/AdministratorPlaces.h"
+#include "NimbraCore/Platform/FileStamp.h"
 #include "NimbraCore/Platform/FlatpakInstallation.h"
+#include "NimbraCore/Uninstaller/ExclusivePackageFinder.h"
 
 #include <algorithm>
 
@@ -60,9 +62,14 @@ std::vector<CleanupItemOutcome> AppUninstallRun::perform()
     case Attempt::Kind::failed: break;
     }
     std::vector<CleanupItemOutcome> outcomes{bundleOutcome(OutcomeStatus::failed, attempt.message)};
-    for (const AppLeftoverItem& item : leftovers_)
-        outcomes.push_back(AppUninstallExecutor::leftoverOutcome(item, OutcomeStatus::skipped,
-                                                                 messageText(AppUninstallExecutor::notAttemptedMessage)));
+    for (const AppLeftoverItem& item : leftovers_) {
+        const auto run = std::find_if(packageOutcomes_.begin(), packageOutcomes_.end(),
+                                      [&](const CleanupItemOutcome& outcome) { return outcome.candidateID == item.id; });
+        outcomes.push_back(run != packageOutcomes_.end()
+                               ? *run
+                               : AppUninstallExecutor::leftoverOutcome(item, OutcomeStatus::skipped,
+                                                                       messageText(AppUninstallExecutor::notAttemptedMessage)));
+    }
     return outcomes;
 }
 
@@ -79,35 +86,72 @@ std::vector<CleanupItemOutcome> AppUninstallRun::skipAll(const QString& message)
 void AppUninstallRun::prepareAdminItems()
 {
     std::vector<AppLeftoverItem> admin;
-    for (const AppLeftoverItem& item : leftovers_)
-        (item.requiresAdmin ? admin : ordinary_).push_back(item);
+    for (const AppLeftoverItem& item : leftovers_) {
+        if (item.isExclusivePackage())
+            packages_.push_back(item);
+        else
+            (item.requiresAdmin ? admin : ordinary_).push_back(item);
+    }
+    // Only a package manager removes packages, and only with its application.
+    if (app_.owner.kind == Kind::userInstall) {
+        for (const AppLeftoverItem& item : packages_)
+            skipped_.push_back(AppUninstallExecutor::leftoverOutcome(
+                item, OutcomeStatus::skipped, messageText(ExclusivePackage::onlyWithItsApplicationMessage)));
+        packages_.clear();
+    }
     auto validation = executor_.validateAdminItems(admin, app_.bundleURL, snapshot_.executablePaths);
     std::vector<AppLeftoverItem> purgeItems;
     for (AppLeftoverItem& item : validation.valid)
         (ConfigPurgeSelection::isPurgeItem(item) ? purgeItems : removeTargets_).push_back(std::move(item));
     purges_ = ConfigPurgeSelection::select(purgeItems, receiptIDs_, c_.packageConfigItems);
-    skipped_ = std::move(validation.skipped);
+    skipped_.insert(skipped_.end(), validation.skipped.begin(), validation.skipped.end());
     for (const AppLeftoverItem& item : purges_.uncovered)
         skipped_.push_back(AppUninstallExecutor::leftoverOutcome(item, OutcomeStatus::skipped,
                                                                  messageText(AppUninstallExecutor::partialPurgeMessage)));
 }
 
-AppUninstallRun::Attempt AppUninstallRun::removeFlatpak() const
+AppUninstallRun::Attempt AppUninstallRun::removeFlatpak()
 {
     const QString& appID = app_.owner.name;
     if (!FlatpakInstallation::isValidAppID(appID))
         return {Attempt::Kind::failed, QStringLiteral("Not a valid Flatpak application id."), {}, {}};
+    const auto runtimes = flatpakRuntimes();
+    if (!runtimes) {
+        QStringList names;
+        for (const AppLeftoverItem& item : packages_)
+            names << item.displayName;
+        return {Attempt::Kind::failed, messageText(ExclusivePackage::notOnlyItsOwnMessage) + names.join(QStringLiteral(", ")) + u'.', {}, {}};
+    }
     ProcessOutput output;
     try {
-        output = c_.runner(AppUninstallExecutor::flatpakUninstall(appID, app_.owner.needsAdministrator), {});
+        output = c_.runner(AppUninstallExecutor::flatpakUninstall(appID, app_.owner.needsAdministrator, *runtimes), {});
     } catch (const std::exception& error) {
         return {Attempt::Kind::failed, AppUninstallExecutor::describeError(error), {}, {}};
+    }
+    for (const AppLeftoverItem& item : packages_) {
+        // flatpak removes the application first: a run that failed may still have taken the runtime.
+        const bool gone = !FileStamp::of(item.url).exists;
+        packageOutcomes_.push_back(AppUninstallExecutor::leftoverOutcome(
+            item, gone ? OutcomeStatus::succeeded : OutcomeStatus::failed,
+            gone ? messageText(AppUninstallExecutor::uninstalledMessage)
+                 : (output.exitCode == 0 ? QStringLiteral("Kept by the package manager.") : CLIToolUninstaller::failureMessage(output))));
     }
     if (output.exitCode == 0)
         return {Attempt::Kind::removed, messageText(AppUninstallExecutor::uninstalledMessage), {}, {}};
     if (output.stderrText.contains(QLatin1String("not installed"), Qt::CaseInsensitive))
         return {Attempt::Kind::gone, {}, {}, {}};
     return {Attempt::Kind::failed, CLIToolUninstaller::failureMessage(output), {}, {}};
+}
+
+std::optional<QStringList> AppUninstallRun::flatpakRuntimes() const
+{
+    if (packages_.empty())
+        return QStringList();
+    const auto runtime = ExclusivePackageFinder::flatpakRuntimeOnlyFor(app_, c_.locations, c_.systemRoot);
+    if (!runtime || packages_.size() != 1 || packages_.front().displayName != runtime->name
+        || !FlatpakInstallation::isValidRuntime(runtime->name))
+        return std::nullopt;
+    return QStringList{runtime->name};
 }
 
 // The program's own files first, its desktop entry last: while anything of it is left, it stays
@@ -206,6 +250,7 @@ std::vector<CleanupItemOutcome> AppUninstallRun::packageRoute()
     plan.bundlePackage = PrivilegedPackageRemoval{app_.owner.kind == Kind::snap ? PrivilegedPackageRemoval::Manager::snap
                                                                                   : PrivilegedPackageRemoval::Manager::debian,
                                                   app_.owner.name};
+    plan.exclusivePackages = packages_;
     std::vector<CleanupItemOutcome> outcomes = runBatch(std::move(plan));
     const auto own = std::find_if(outcomes.begin(), outcomes.end(), [&](const CleanupItemOutcome& outcome) {
         return !outcome.candidateID && outcome.url == app_.bundleURL;
@@ -270,6 +315,7 @@ std::vector<CleanupItemOutcome> AppUninstallRun::escalatedRoute(const Attempt& a
 std::vector<CleanupItemOutcome> AppUninstallRun::afterRemoval(CleanupItemOutcome bundle)
 {
     std::vector<CleanupItemOutcome> outcomes{std::move(bundle)};
+    outcomes.insert(outcomes.end(), packageOutcomes_.begin(), packageOutcomes_.end());
     // Receipts are purged only inside a batch that has administrator items to take.
     if (!removeTargets_.empty() || !purges_.targets.empty()) {
         const auto batch = runBatch({});

@@ -33,7 +33,9 @@ private:
 
     [[nodiscard]] std::vector<CleanupItemOutcome> skipAll(const QString& message) const;
     void prepareAdminItems();
-    [[nodiscard]] Attempt removeFlatpak() const;
+    [[nodiscard]] Attempt removeFlatpak();
+    // The chosen runtimes, when they are still only the application's; none otherwise.
+    [[nodiscard]] std::optional<QStringList> flatpakRuntimes() const;
     [[nodiscard]] Attempt removeUserInstall() const;
     [[nodiscard]] Attempt escalationFor(Attempt escalation) const;
     // Why the administrator rules refuse the part; none when they accept it.
@@ -67,6 +69,8 @@ private:
     RunningAppsSnapshot snapshot_;
     std::vector<AppLeftoverItem> ordinary_;
     std::vector<AppLeftoverItem> removeTargets_;
+    std::vector<AppLeftoverItem> packages_; // packages only the application needs, chosen
     ConfigPurgeSelection purges_;
     std::vector<CleanupItemOutcome> skipped_;
+    std::vector<CleanupItemOutcome> packageOutcomes_; // of a Flatpak's runtime, once its run ended
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NimbraCore/Models/FileURL.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -12,6 +14,15 @@ struct ExclusivePackage {
     // name ("core22").
     QString name;
     std::int64_t bytes = 0; // what it takes on disk (a Debian package: its Installed-Size)
+    // Where it lies: the list of a Debian package's files in dpkg's database, the runtime's folder,
+    // the snap's mount folder.
+    FileURL place;
+
+    // Answers of a removal with the application: the packages changed since they were listed (the
+    // names follow), so nothing of the application was removed; or the application was not removed,
+    // so neither were they.
+    static constexpr const char* notOnlyItsOwnMessage = "Nothing was removed: no longer needed only by this app: ";
+    static constexpr const char* onlyWithItsApplicationMessage = "Removed only together with its application.";
 
     friend bool operator==(const ExclusivePackage&, const ExclusivePackage&) = default;
 };

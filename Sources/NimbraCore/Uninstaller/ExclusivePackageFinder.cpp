@@ -48,7 +48,11 @@ void ExclusivePackageFinder::fill(std::vector<InstalledAppRecord>& records, cons
             continue;
         switch (record.owner.kind) {
         case Kind::debianPackage: record.exclusivePackages = debianPackages(record, owners); break;
-        case Kind::flatpak: record.exclusivePackages = flatpakRuntime(record); break;
+        case Kind::flatpak: {
+            const auto runtime = flatpakRuntimeOnlyFor(record, c_.locations, c_.systemRoot);
+            record.exclusivePackages = runtime ? std::vector<ExclusivePackage>{*runtime} : std::vector<ExclusivePackage>{};
+            break;
+        }
         case Kind::snap:
             if (!snapDescriptions)
                 snapDescriptions = SnapInstallation(c_.systemRoot).describeAll();
@@ -98,24 +102,24 @@ std::vector<ExclusivePackage> ExclusivePackageFinder::debianPackages(const Insta
     const auto found = apt_->answers.constFind(app.owner.name);
     if (found != apt_->answers.constEnd())
         return *found;
+    const DpkgDatabase database(owners.systemRoot());
     std::vector<ExclusivePackage> packages;
     for (const AptAutoRemoval::Package& package : analysis->unneededAfterRemoving({app.owner.name}))
-        packages.push_back({package.aptName, package.bytes});
+        packages.push_back({package.aptName, package.bytes, database.listFile(package.listName)});
     apt_->answers.insert(app.owner.name, packages);
     return packages;
 }
 
-// The runtime goes when no other application or runtime of either installation names it as its
-// runtime or SDK, as "flatpak uninstall --unused" counts; nothing when some ref's metadata cannot
-// be read.
-std::vector<ExclusivePackage> ExclusivePackageFinder::flatpakRuntime(const InstalledAppRecord& app) const
+std::optional<ExclusivePackage> ExclusivePackageFinder::flatpakRuntimeOnlyFor(const InstalledAppRecord& app,
+                                                                               const PlatformLocations& locations,
+                                                                               const FileURL& systemRoot)
 {
-    const std::vector<FlatpakInstallation> installations = flatpakInstallations(c_.locations, c_.systemRoot);
+    const std::vector<FlatpakInstallation> installations = flatpakInstallations(locations, systemRoot);
     const FlatpakInstallation& own = installations[app.owner.needsAdministrator ? 1 : 0];
     const QString runtime = own.runtimeOf(app.owner.name);
     const auto folder = own.runtimeFolder(runtime);
     if (!folder)
-        return {};
+        return std::nullopt;
     for (const FlatpakInstallation& installation : installations) {
         for (const FlatpakInstallation::DeployedRef& ref : installation.deployedRefs()) {
             const bool itself = ref.ref == QStringLiteral("runtime/") + runtime
@@ -123,10 +127,10 @@ std::vector<ExclusivePackage> ExclusivePackageFinder::flatpakRuntime(const Insta
             if (itself)
                 continue;
             if (!ref.metadataRead || ref.runtime == runtime || ref.sdk == runtime)
-                return {};
+                return std::nullopt;
         }
     }
-    return {{runtime, ApfsSizeCalculator::measureAllocatedBytes(*folder)}};
+    return ExclusivePackage{runtime, ApfsSizeCalculator::measureAllocatedBytes(*folder), *folder};
 }
 
 std::vector<ExclusivePackage> ExclusivePackageFinder::snaps(const InstalledAppRecord& app,
@@ -140,7 +144,7 @@ std::vector<ExclusivePackage> ExclusivePackageFinder::snaps(const InstalledAppRe
         std::int64_t bytes = 0;
         for (const FileURL& image : installation.images(name))
             bytes += ApfsSizeCalculator::measureAllocatedBytes(image);
-        packages.push_back({name, bytes});
+        packages.push_back({name, bytes, PlatformLocations::snapMountFolder(c_.systemRoot).appending(name)});
     }
     return packages;
 }

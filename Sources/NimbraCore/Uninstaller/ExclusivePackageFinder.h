@@ -42,11 +42,17 @@ public:
     // The analysis for the table's reading of dpkg's status, kept from an earlier call when nothing
     // it rests on changed since; none without a dpkg status.
     [[nodiscard]] std::shared_ptr<const AptAutoRemoval> aptAnalysis(const InstalledOwnerTable& owners);
+    // The Flatpak application's runtime when no other application or runtime of either
+    // installation names it as runtime or SDK (as "flatpak uninstall --unused" counts), measured;
+    // none when another does, or when some ref's metadata cannot be read. Reads the installations
+    // now; any thread.
+    [[nodiscard]] static std::optional<ExclusivePackage> flatpakRuntimeOnlyFor(const InstalledAppRecord& app,
+                                                                               const PlatformLocations& locations,
+                                                                               const FileURL& systemRoot);
 
 private:
     struct AptCache;
     [[nodiscard]] std::vector<ExclusivePackage> debianPackages(const InstalledAppRecord& app, const InstalledOwnerTable& owners);
-    [[nodiscard]] std::vector<ExclusivePackage> flatpakRuntime(const InstalledAppRecord& app) const;
     [[nodiscard]] std::vector<ExclusivePackage> snaps(const InstalledAppRecord& app,
                                                       const std::optional<std::vector<SnapInstallation::Description>>& all) const;
     [[nodiscard]] std::vector<FileStamp> aptStamps(const InstalledOwnerTable& owners) const;

@@ -3,9 +3,9 @@
 #include <array>
 
 namespace {
-constexpr std::array<const char*, 10> matchKindRawValues = {
-    "bundleID",   "groupContainer", "vendorSubdir", "containerMetadata", "exactAppName",
-    "orphanedBundleID", "pkgReceipt", "knownAppRule", "homebrewCask",  "cliToolName",
+constexpr std::array<const char*, 11> matchKindRawValues = {
+    "bundleID",   "groupContainer", "vendorSubdir", "containerMetadata", "exactAppName",     "orphanedBundleID",
+    "pkgReceipt", "knownAppRule",   "homebrewCask", "cliToolName",       "exclusivePackage",
 };
 }
 

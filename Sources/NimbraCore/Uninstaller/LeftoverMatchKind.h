@@ -16,6 +16,7 @@ enum class LeftoverMatchKind {
     knownAppRule,      // a place the known-application rules name
     homebrewCask,      // the application's Homebrew cask folder (none on this system)
     cliToolName,       // a folder named after a command-line package
+    exclusivePackage,  // a package that only the application needs
 };
 
 [[nodiscard]] QString rawValue(LeftoverMatchKind kind);

@@ -62,6 +62,7 @@ void PrivilegedHelperBatch::run(const PrivilegedUninstallManifest& manifest)
     purgePackages();
     reportDeferred();
     reportPurgedFiles();
+    answerUnansweredDependencies();
 }
 
 // Services are stopped only for unit files this batch removes, and only once such a file passed
@@ -78,6 +79,8 @@ void PrivilegedHelperBatch::collect(const PrivilegedUninstallManifest& manifest)
             userStops_.insert(line.fields[0]);
         else if (line.action == Action::purgedFile)
             purgedFiles_.push_back({line.index, line.fields[0], isConfigItemPresent(line.fields[0])});
+        else if (line.action == Action::removeDependency)
+            dependencies_.push_back({line.fields[0], {line.index, line.fields[1]}});
         else if (line.action == Action::purge && PrivilegedUninstallManifest::isDebianPackageName(line.fields[0])) {
             purges_.push_back(line.fields[0]);
             purgeNames_.insert(Commands::withoutArchitecture(line.fields[0]));
@@ -130,6 +133,8 @@ void PrivilegedHelperBatch::removeDebianPackage(const Line& line)
     }
     if (isGone(package))
         return report(ok, line.index, PrivilegedUninstallManifest::alreadyGone);
+    if (auto dependencies = dependenciesOf("deb"); !dependencies.empty())
+        return removeDebianWithDependencies(line, dependencies);
     const ToolResult simulated = runTool(Commands::simulateRemoval(package));
     if (auto problem = toolFailure(simulated, "apt-get"))
         return report(failedMark, line.index, *problem);
@@ -213,6 +218,8 @@ void PrivilegedHelperBatch::removeSnap(const Line& line)
         return report(skip, line.index, PrivilegedLauncherCheck::refusal(verdict));
     if (!installed)
         return report(ok, line.index, PrivilegedUninstallManifest::alreadyGone);
+    if (auto dependencies = dependenciesOf("snap"); !dependencies.empty())
+        return removeSnapWithDependencies(line, dependencies);
     if (auto problem = toolFailure(runTool(Commands::removeSnap(snap)), "snap"))
         return report(failedMark, line.index, *problem);
     report(ok, line.index, PrivilegedUninstallManifest::removed);
@@ -306,6 +313,7 @@ bool PrivilegedHelperBatch::isConfigItemPresent(const std::string& path) const
 
 void PrivilegedHelperBatch::report(const char* status, int index, std::string_view detail)
 {
+    answered_.insert(index);
     allWentThrough_ = allWentThrough_ && std::string_view(status) == ok;
     out_ << PrivilegedUninstallManifest::resultLine(status, index, detail) << std::flush;
 }

@@ -16,8 +16,17 @@
 
 // One manifest carried out as root, for one user, after the manifest itself was accepted: the
 // working part of PrivilegedRemovalHelper, which describes the order. Used once, by one thread.
+//
+// Packages only the application needs go in the one run of its package manager that removes the
+// application, and only after the helper found again that each is still only the application's:
+// a Debian package must be marked automatically installed in apt's own record and be among what
+// apt's autoremove takes once the application goes, and a simulation of the run must remove
+// exactly the application and them; a snap must be a base or content snap no other snap needs.
+// When any of that no longer holds, nothing of the application is removed and every line says why.
 class PrivilegedHelperBatch {
 public:
+    static constexpr const char* alsoRemovesMessage = "Removing it would also remove: ";
+
     PrivilegedHelperBatch(const PrivilegedRemovalHelper::Environment& environment, std::uint32_t userID,
                           std::string userName, std::ostream& out);
 
@@ -32,6 +41,10 @@ private:
         std::string path;
         std::vector<std::string> owners;
     };
+    struct Dependency {
+        int index = 0;
+        std::string name;
+    };
 
     void collect(const PrivilegedUninstallManifest& manifest);
     void removeTarget(const Line& line);
@@ -41,6 +54,17 @@ private:
     // The package's name as dpkg names owners; none when dpkg knows no single such package.
     [[nodiscard]] std::optional<std::string> ownerNameOf(const std::string& package) const;
     [[nodiscard]] bool isGone(const std::string& package) const;
+    // The application's line and the lines of the packages only it needs, all in one run.
+    void removeDebianWithDependencies(const Line& line, const std::vector<Dependency>& dependencies);
+    void removeSnapWithDependencies(const Line& line, const std::vector<Dependency>& dependencies);
+    void refuseWith(const Line& line, const std::vector<Dependency>& dependencies, const std::string& reason);
+    // The lines of one manager's packages only the application needs.
+    [[nodiscard]] std::vector<Dependency> dependenciesOf(const std::string& manager) const;
+    // What apt's autoremove would take once the package is gone; none with the reason set when
+    // apt could not tell.
+    [[nodiscard]] std::optional<std::set<std::string>> aptWouldAutoRemove(const std::string& package,
+                                                                          const std::string& native, std::string& problem) const;
+    void answerUnansweredDependencies();
     // dpkg's status word of the package; empty when it cannot be told.
     [[nodiscard]] std::string statusOf(const std::string& package) const;
     void stopUnitOf(const std::string& path);
@@ -74,6 +98,8 @@ private:
     std::set<std::string> removedPackages_; // as the manifest names them
     std::vector<std::string> namedItems_;    // the paths of the removal and configuration-item lines
     std::vector<Deferred> deferred_;
+    std::vector<std::pair<std::string, Dependency>> dependencies_; // by manager ("deb", "snap")
+    std::set<int> answered_;
     struct PurgedFile {
         int index = 0;
         std::string path;

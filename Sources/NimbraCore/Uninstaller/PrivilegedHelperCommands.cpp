@@ -203,6 +203,32 @@ ProcessRunOptions removePackage(const std::string& package)
     return command(AdministratorPlaces::aptGet, {"remove", "--yes", "--", package}, 3600s);
 }
 
+ProcessRunOptions simulateAutoRemoval(const std::string& package)
+{
+    return command(AdministratorPlaces::aptGet, {"--simulate", "remove", "--autoremove", "--", package}, 600s);
+}
+
+// apt's configuration may ask every removal to take what nothing needs any more as well: these runs
+// take exactly what they name.
+ProcessRunOptions simulateRemovals(const std::vector<std::string>& packages)
+{
+    std::vector<std::string> arguments{"--simulate", "-o", "APT::Get::AutomaticRemove=false", "remove", "--"};
+    arguments.insert(arguments.end(), packages.begin(), packages.end());
+    return command(AdministratorPlaces::aptGet, std::move(arguments), 600s);
+}
+
+ProcessRunOptions removePackages(const std::vector<std::string>& packages)
+{
+    std::vector<std::string> arguments{"-o", "APT::Get::AutomaticRemove=false", "remove", "--yes", "--"};
+    arguments.insert(arguments.end(), packages.begin(), packages.end());
+    return command(AdministratorPlaces::aptGet, std::move(arguments), 3600s);
+}
+
+ProcessRunOptions nativeArchitecture()
+{
+    return command(AdministratorPlaces::dpkg, {"--print-architecture"}, 60s);
+}
+
 ProcessRunOptions purgePackage(const std::string& package)
 {
     return command(AdministratorPlaces::dpkg, {"--purge", "--", package}, 1800s);
@@ -211,6 +237,13 @@ ProcessRunOptions purgePackage(const std::string& package)
 ProcessRunOptions removeSnap(const std::string& snap)
 {
     return command(AdministratorPlaces::snap, {"remove", snap}, 3600s);
+}
+
+ProcessRunOptions removeSnaps(const std::vector<std::string>& snaps)
+{
+    std::vector<std::string> arguments{"remove"};
+    arguments.insert(arguments.end(), snaps.begin(), snaps.end());
+    return command(AdministratorPlaces::snap, std::move(arguments), 3600s);
 }
 
 std::string withoutArchitecture(std::string_view package)

@@ -48,8 +48,16 @@ namespace PrivilegedHelperCommands {
 // an architecture or without); none when such a line names no Debian package name.
 [[nodiscard]] std::optional<std::vector<std::string>> parseSimulatedRemovals(std::string_view output);
 [[nodiscard]] ProcessRunOptions removePackage(const std::string& package);
+// What apt's autoremove would also take once the package is gone (with what it would take anyway).
+[[nodiscard]] ProcessRunOptions simulateAutoRemoval(const std::string& package);
+// The removal of exactly these packages in one run, nothing removed automatically besides.
+[[nodiscard]] ProcessRunOptions simulateRemovals(const std::vector<std::string>& packages);
+[[nodiscard]] ProcessRunOptions removePackages(const std::vector<std::string>& packages);
+// dpkg's architecture of this system: apt names its packages without it.
+[[nodiscard]] ProcessRunOptions nativeArchitecture();
 [[nodiscard]] ProcessRunOptions purgePackage(const std::string& package);
 [[nodiscard]] ProcessRunOptions removeSnap(const std::string& snap);
+[[nodiscard]] ProcessRunOptions removeSnaps(const std::vector<std::string>& snaps);
 
 // A package name without its architecture ("foo:amd64" -> "foo").
 [[nodiscard]] std::string withoutArchitecture(std::string_view package);

@@ -14,13 +14,14 @@ struct ActionRow {
     std::size_t fields;
 };
 
-constexpr std::array<ActionRow, 6> actionTable = {{
+constexpr std::array<ActionRow, 7> actionTable = {{
     {Action::stopSystemUnit, "STOP_SYSTEM_UNIT", 1},
     {Action::stopUserUnit, "STOP_USER_UNIT", 1},
     {Action::remove, "REMOVE", 3},
     {Action::removePackage, "REMOVE_PACKAGE", 3},
     {Action::purge, "PURGE", 1},
     {Action::purgedFile, "PURGED_FILE", 1},
+    {Action::removeDependency, "REMOVE_DEPENDENCY", 2},
 }};
 
 std::vector<std::string_view> splitTabs(std::string_view line)
@@ -49,7 +50,8 @@ std::optional<int> parseIndex(std::string_view text)
 
 bool reportsOnRemoval(Action action)
 {
-    return action == Action::remove || action == Action::removePackage || action == Action::purgedFile;
+    return action == Action::remove || action == Action::removePackage || action == Action::purgedFile
+        || action == Action::removeDependency;
 }
 
 std::optional<PrivilegedUninstallManifest::Line> parseLine(std::string_view text)

@@ -21,6 +21,10 @@
 //                     PURGED_FILE line names (the file itself or a folder holding it)
 //   PURGED_FILE       path of a configuration item in /etc that only a purge of its package takes
 //                     away; nothing acts on it, the answer tells whether it is gone after the purges
+//   REMOVE_DEPENDENCY manager (deb, snap), package name: a package only the application of the
+//                     REMOVE_PACKAGE line of the same manager needs, removed in that package
+//                     manager's one run with it, and only when the helper finds again that it is
+//                     automatically installed and that nothing else needs it
 // Removal indexes are unique. The helper answers one line per removal:
 //   OK <index> removed | OK <index> already | SKIP <index> <reason> | ERR <index> <reason>
 // where SKIP means it refused before touching anything (or a purge that went through kept what its
@@ -28,7 +32,7 @@
 //
 // A value; parse() trusts nothing and refuses the whole text on any malformed line.
 struct PrivilegedUninstallManifest {
-    enum class Action { stopSystemUnit, stopUserUnit, remove, removePackage, purge, purgedFile };
+    enum class Action { stopSystemUnit, stopUserUnit, remove, removePackage, purge, purgedFile, removeDependency };
 
     struct Line {
         int index = 0;

@@ -46,6 +46,10 @@ struct PrivilegedUninstallPlan {
     // Debian packages whose records are forgotten: packages left in dpkg's config-files state are
     // purged, and only when every removal of the batch went through.
     QStringList forgetPkgIDs;
+    // Packages only the application needs (AppLeftoverItem::exclusivePackage, named by
+    // displayName), removed in one run of bundlePackage's manager together with it; read like
+    // removeTargets. Only with a bundlePackage.
+    std::vector<AppLeftoverItem> exclusivePackages;
     // The user chose permanent removal. Administrator removal cannot move anything to the Trash,
     // so without this choice a bundle that would be deleted by path is reported failed instead.
     bool permanentlyDelete = false;

@@ -69,11 +69,34 @@ bool appendStops(PrivilegedUninstallManifest& manifest, const std::vector<FileUR
     return true;
 }
 
+// A package only the application needs goes in its package manager's run: a Debian package with a
+// Debian package, a snap with a snap.
+std::optional<Line> dependencyLine(const PrivilegedUninstallPlan& plan, int index, const QString& name)
+{
+    if (!plan.bundlePackage)
+        return std::nullopt;
+    const std::string package = name.toStdString();
+    const bool debian = plan.bundlePackage->manager == PrivilegedPackageRemoval::Manager::debian;
+    const bool valid = debian ? PrivilegedUninstallManifest::isDebianPackageName(package)
+                              : PrivilegedUninstallManifest::isSnapName(package);
+    if (!valid)
+        return std::nullopt;
+    return Line{index, Action::removeDependency, {debian ? "deb" : "snap", package}};
+}
+
 bool appendRemovals(PrivilegedUninstallManifest& manifest, const PrivilegedUninstallPlan& plan,
                     const std::vector<PrivilegedRemoval>& removals)
 {
-    const std::size_t firstPurged = removals.size() - plan.purgeTargets.size();
+    const std::size_t firstDependency = removals.size() - plan.exclusivePackages.size();
+    const std::size_t firstPurged = firstDependency - plan.purgeTargets.size();
     for (std::size_t i = 0; i < removals.size(); ++i) {
+        if (i >= firstDependency) {
+            const auto line = dependencyLine(plan, int(i), removals[i].name);
+            if (!line)
+                return false;
+            manifest.lines.push_back(*line);
+            continue;
+        }
         if (!isWritablePath(removals[i].url))
             return false;
         if (i >= firstPurged) {
@@ -273,7 +296,7 @@ std::vector<PrivilegedRemoval> removals(const PrivilegedUninstallPlan& plan)
     std::vector<PrivilegedRemoval> list;
     if (plan.removeBundleURL)
         list.push_back({std::nullopt, plan.removeBundleURL->lastComponent(), *plan.removeBundleURL, 0});
-    for (const auto* items : {&plan.removeTargets, &plan.purgeTargets}) {
+    for (const auto* items : {&plan.removeTargets, &plan.purgeTargets, &plan.exclusivePackages}) {
         for (const AppLeftoverItem& item : *items)
             list.push_back({item.id, item.displayName, item.url, item.allocatedBytes});
     }

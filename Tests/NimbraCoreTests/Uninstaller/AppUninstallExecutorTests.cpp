@@ -210,6 +210,68 @@ TEST_F(AppUninstallExecutorTest, ASnapGoesThroughSnapAndOnePackageAlreadyGoneSti
     EXPECT_THAT(briefs(outcomes), ElementsAre(Brief{skip, "Already removed.", 0, false}, Brief{ok, {}, 40, true}));
 }
 
+// Chosen packages only the application needs go in the approved batch with the application, never
+// by path and never to the Trash; each is answered on its own, with what it freed.
+TEST_F(AppUninstallExecutorTest, PackagesOnlyTheApplicationNeedsGoInItsPackageManagersRun)
+{
+    const FileURL entry = system.systemEntry("scribble.desktop", UninstallerFixture::entry("Scribble", "scribble"));
+    const InstalledAppRecord app = withSize(UninstallerFixture::app("scribble", "Scribble", UninstallerFixture::package("scribble"),
+                                                                    "scribble", entry), 7000);
+    const FileURL list = system.fixture.file("root/var/lib/dpkg/info/libscribble1.list", 10);
+    const AppLeftoverItem library = AppLeftoverItem::exclusivePackage({"libscribble1", 50000, list}, AppInstallOwner::Kind::debianPackage);
+    system.fixture.file("home/.cache/scribble/x", 30);
+
+    const auto outcomes = executor().uninstall(app, {library, leftover(system.fixture.url("home/.cache/scribble"), 30)}, false, {}, {}, true);
+
+    ASSERT_EQ(plans.size(), 1u);
+    ASSERT_EQ(plans.front().exclusivePackages.size(), 1u);
+    EXPECT_EQ(plans.front().exclusivePackages.front().id, library.id);
+    EXPECT_THAT(plans.front().removeTargets, IsEmpty());
+    EXPECT_THAT(briefs(outcomes), ElementsAre(Brief{ok, "Removed (Admin)", 7000, false}, Brief{ok, "Removed (Admin)", 50000, true},
+                                              Brief{ok, {}, 30, true}));
+    EXPECT_THAT(trashed, ElementsAre(system.fixture.url("home/.cache/scribble")));
+    EXPECT_TRUE(exists("root/var/lib/dpkg/info/libscribble1.list"));
+
+    // An application installed by hand has no package manager to take packages with it.
+    const FileURL image = system.fixture.file("home/Applications/Tool.AppImage", 100);
+    AppInstallOwner byHand{AppInstallOwner::Kind::userInstall, {}, false, {image}, {}};
+    const FileURL toolEntry = system.userEntry("tool.desktop", UninstallerFixture::entry("Tool", image.path()));
+    plans.clear();
+    const auto handOutcomes = executor().uninstall(UninstallerFixture::app("tool", "Tool", byHand, "Tool.AppImage", toolEntry),
+                                                   {library}, false, {}, {}, true);
+    EXPECT_THAT(plans, IsEmpty());
+    ASSERT_EQ(handOutcomes.size(), 2u);
+    EXPECT_EQ(handOutcomes[1].status, skip);
+    EXPECT_EQ(handOutcomes[1].message, "Removed only together with its application.");
+}
+
+// A Flatpak's runtime goes in the application's own flatpak run while no other Flatpak uses it; once
+// another does, nothing is run.
+TEST_F(AppUninstallExecutorTest, AFlatpaksRuntimeGoesInItsRunOnlyWhileNothingElseUsesIt)
+{
+    system.flatpak("org.example.Paint", false, UninstallerFixture::entry("Paint", "paint"), "2.0", "flathub", "org.example.Platform/x86_64/1");
+    const FileURL runtime = system.flatpakRuntime("org.example.Platform/x86_64/1", false, 4000);
+    const InstalledAppRecord app = UninstallerFixture::app("org.example.Paint", "Paint",
+                                                           {AppInstallOwner::Kind::flatpak, "org.example.Paint", false, {}, {}}, "paint");
+    const AppLeftoverItem platform = AppLeftoverItem::exclusivePackage({"org.example.Platform/x86_64/1", 4000, runtime},
+                                                                       AppInstallOwner::Kind::flatpak);
+
+    auto outcomes = executor().uninstall(app, {platform}, false, {}, {}, true);
+    ASSERT_EQ(tools.size(), 1u);
+    EXPECT_THAT(tools.front().arguments, ElementsAre("uninstall", "--user", "--noninteractive", "org.example.Paint",
+                                                     "runtime/org.example.Platform/x86_64/1"));
+    ASSERT_EQ(outcomes.size(), 2u);
+    EXPECT_EQ(outcomes[1].status, fail) << "the runtime is still there";
+
+    tools.clear();
+    system.flatpak("org.example.Notes", true, UninstallerFixture::entry("Notes", "notes"), "2.0", "flathub", "org.example.Platform/x86_64/1");
+    outcomes = executor().uninstall(app, {platform}, false, {}, {}, true);
+    EXPECT_THAT(tools, IsEmpty());
+    EXPECT_THAT(briefs(outcomes),
+                ElementsAre(Brief{fail, "Nothing was removed: no longer needed only by this app: org.example.Platform/x86_64/1.", 0, false},
+                            Brief{skip, "Not attempted: the application could not be removed.", 0, true}));
+}
+
 // The real runner with a pkexec the test plays: what the user does with the dialog becomes outcomes,
 // and nothing of the user's own is touched when the application itself did not go.
 TEST_F(AppUninstallExecutorTest, ADismissedOrRefusedApprovalIsAnOutcomeAndLeavesEverythingInPlace)

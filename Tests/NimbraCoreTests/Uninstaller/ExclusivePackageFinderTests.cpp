@@ -69,8 +69,10 @@ TEST_F(ExclusivePackageFinderTest, DebianPackagesOnlyTheApplicationNeedsWithThei
     const auto exclusive = finder();
     const InstalledAppScan first = scan(exclusive);
     const InstalledAppRecord& player = named(first, "player");
-    EXPECT_EQ(player.exclusivePackages, (std::vector<ExclusivePackage>{
-                                            {"libcodec", 512 * 1024}, {"libplayer1", 2048 * 1024}, {"player-data", 4096 * 1024}}));
+    const auto listOf = [&](const char* name) { return system.root.appendingNative("var/lib/dpkg/info").appending(QString::fromLatin1(name) + ".list"); };
+    EXPECT_EQ(player.exclusivePackages, (std::vector<ExclusivePackage>{{"libcodec", 512 * 1024, listOf("libcodec")},
+                                                                       {"libplayer1", 2048 * 1024, listOf("libplayer1")},
+                                                                       {"player-data", 4096 * 1024, listOf("player-data")}}));
     EXPECT_EQ(player.bytesWithExclusivePackages(), player.allocatedBytes + (512 + 2048 + 4096) * 1024);
     EXPECT_TRUE(named(first, "editor").exclusivePackages.empty());
 
@@ -134,7 +136,10 @@ TEST_F(ExclusivePackageFinderTest, SnapBasesAndContentNothingElseUses)
     EXPECT_EQ(notes[1].name, "gnome-42-2204");
     EXPECT_EQ(notes[2].name, "gtk-common-themes");
     EXPECT_GE(notes[1].bytes, 30000);
-    EXPECT_EQ(named(found, "chat").exclusivePackages, (std::vector<ExclusivePackage>{{"core20", notes[0].bytes}}));
+    EXPECT_EQ(notes[0].place, system.root.appendingNative("snap/core22"));
+    const auto& chat = named(found, "chat").exclusivePackages;
+    ASSERT_EQ(chat.size(), 1u);
+    EXPECT_EQ(chat[0].name, "core20");
 
     std::filesystem::remove(system.fixture.native("root/snap/core20/7/meta/snap.yaml"));
     EXPECT_TRUE(named(scan(finder()), "notes").exclusivePackages.empty());

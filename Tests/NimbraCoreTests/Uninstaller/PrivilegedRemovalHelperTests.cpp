@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 
+#include <filesystem>
 #include <fstream>
 
 using ::testing::ElementsAre;
@@ -579,4 +580,97 @@ TEST(PrivilegedHelperProgram, IsBuiltBesideTheProgramsAndRefusesAnythingButItsTh
     EXPECT_EQ(output.exitCode, PrivilegedRemovalHelper::refusedStatus);
     EXPECT_THAT(output.stderrText.toStdString(), HasSubstr("Usage: korvane-privileged-helper --uid"));
     EXPECT_THAT(output.stdoutText.toStdString(), IsEmpty());
+}
+
+// Packages only the application needs go in the application's one apt run, and only when apt's own
+// record still marks each automatically installed, apt's autoremove still takes each once the
+// application goes, and a simulation of the very run takes exactly them: otherwise nothing goes.
+TEST_F(PrivilegedHelperTest, RemovesPackagesOnlyTheApplicationNeedsInItsRunOrNothing)
+{
+    fixture.fileWithContents("root/usr/share/applications/foo.desktop", applicationEntry);
+    const std::string manifest = "0\tREMOVE_PACKAGE\tdeb\tfoo\t" + systemPath("usr/share/applications/foo.desktop") + '\n'
+        + "1\tREMOVE_DEPENDENCY\tdeb\tlibfoo1\n2\tREMOVE_DEPENDENCY\tdeb\tfoo-data\n";
+    const std::string marks = "Package: libfoo1\nArchitecture: amd64\nAuto-Installed: 1\n\n"
+                              "Package: foo-data\nArchitecture: amd64\nAuto-Installed: 1\n";
+    const QString autoRemoval = "Remv foo [1.0]\nRemv foo-data [1.0]\nRemv libfoo1:amd64 [1.0]\nRemv long-orphaned [2]\n";
+    const QString exactRun = "Remv foo [1.0]\nRemv foo-data [1.0]\nRemv libfoo1 [1.0]\n";
+    struct Case {
+        const char* name;
+        std::string marks;
+        QString autoRemoval; // apt-get --simulate remove --autoremove foo
+        QString exactRun;    // apt-get --simulate remove foo libfoo1 foo-data
+        std::string answer;
+        bool removes;
+    };
+    const std::string changed = "Nothing was removed: no longer needed only by this app: ";
+    const Case cases[] = {
+        {"still only its own", marks, autoRemoval, exactRun, lines({"OK\t0\tremoved", "OK\t1\tremoved", "OK\t2\tremoved"}), true},
+        {"one installed by hand since", "Package: libfoo1\nArchitecture: amd64\nAuto-Installed: 1\n", autoRemoval, exactRun,
+         lines({"SKIP\t0\t" + changed + "foo-data.", "SKIP\t1\t" + changed + "foo-data.", "SKIP\t2\t" + changed + "foo-data."}), false},
+        {"one another package needs since", marks, "Remv foo [1.0]\nRemv foo-data [1.0]\n", exactRun,
+         lines({"SKIP\t0\t" + changed + "libfoo1.", "SKIP\t1\t" + changed + "libfoo1.", "SKIP\t2\t" + changed + "libfoo1."}), false},
+        {"the run would take another", marks, autoRemoval, exactRun + "Remv bar [3]\n",
+         lines({"SKIP\t0\tRemoving it would also remove: bar.", "SKIP\t1\tRemoving it would also remove: bar.",
+                "SKIP\t2\tRemoving it would also remove: bar."}),
+         false},
+    };
+    for (const Case& c : cases) {
+        tools.reset();
+        fixture.fileWithContents("root/var/lib/apt/extended_states", c.marks);
+        bool removed = false;
+        tools.on("/usr/bin/dpkg-query", {"--search"}, ProcessOutput{0, QStringLiteral("foo: /usr/share/applications/foo.desktop\n"), {}});
+        tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${binary:Package}\n"}, ProcessOutput{0, QStringLiteral("foo\n"), {}});
+        tools.on("/usr/bin/dpkg-query", {"--show"}, [&](const ProcessRunOptions&) {
+            return ProcessOutput{0, removed ? QStringLiteral("not-installed") : QStringLiteral("installed"), {}};
+        });
+        tools.on("/usr/bin/dpkg", {"--print-architecture"}, ProcessOutput{0, QStringLiteral("amd64\n"), {}});
+        tools.on("/usr/bin/apt-get", {"--simulate", "remove", "--autoremove"}, ProcessOutput{0, c.autoRemoval, {}});
+        tools.on("/usr/bin/apt-get", {"--simulate"}, ProcessOutput{0, c.exactRun, {}});
+        tools.on("/usr/bin/apt-get", {"-o"}, [&](const ProcessRunOptions&) {
+            removed = true;
+            return ProcessOutput{};
+        });
+
+        const Run result = run(manifest);
+
+        EXPECT_EQ(result.out, c.answer) << c.name;
+        const auto calls = tools.commandLines();
+        const std::string oneRun = "apt-get -o APT::Get::AutomaticRemove=false remove --yes -- foo libfoo1 foo-data";
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), oneRun), c.removes ? 1 : 0) << c.name;
+        EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& call) { return call.find(" remove --yes") != std::string::npos; }),
+                  c.removes ? 1 : 0)
+            << c.name;
+    }
+
+    // A package only the application needs never goes by itself.
+    tools.reset();
+    EXPECT_EQ(run("0\tREMOVE_DEPENDENCY\tdeb\tlibfoo1\n").out, lines({"SKIP\t0\tRemoved only together with its application."}));
+    EXPECT_THAT(tools.commandLines(), IsEmpty());
+}
+
+TEST_F(PrivilegedHelperTest, RemovesBaseAndContentSnapsOnlyTheSnapNeedsInOneRun)
+{
+    const auto snap = [&](const QString& name, const std::string& yaml) {
+        fixture.fileWithContents("root/snap/" + name + "/1/meta/snap.yaml", "name: " + name.toStdString() + "\n" + yaml);
+        fixture.symlink("root/snap/" + name + "/current", "1");
+    };
+    snap("foo", "base: core22\napps:\n  foo:\n    command: foo\n");
+    snap("core22", "type: base\n");
+    fixture.fileWithContents("root/var/lib/snapd/desktop/applications/foo_foo.desktop",
+                             std::string(applicationEntry) + "X-SnapInstanceName=foo\n");
+    const std::string manifest = "0\tREMOVE_PACKAGE\tsnap\tfoo\t" + systemPath("var/lib/snapd/desktop/applications/foo_foo.desktop")
+        + "\n1\tREMOVE_DEPENDENCY\tsnap\tcore22\n";
+
+    snap("other", "base: core22\napps:\n  other:\n    command: other\n");
+    EXPECT_EQ(run(manifest).out, lines({"SKIP\t0\tNothing was removed: no longer needed only by this app: core22.",
+                                        "SKIP\t1\tNothing was removed: no longer needed only by this app: core22."}));
+    EXPECT_THAT(tools.commandLines(), IsEmpty());
+
+    std::filesystem::remove_all(fixture.native("root/snap/other"));
+    tools.on("/usr/bin/snap", {"remove"}, [&](const ProcessRunOptions&) {
+        std::filesystem::remove_all(fixture.native("root/snap/core22"));
+        return ProcessOutput{};
+    });
+    EXPECT_EQ(run(manifest).out, lines({"OK\t0\tremoved", "OK\t1\tremoved"}));
+    EXPECT_THAT(tools.commandLines(), ElementsAre("snap remove foo core22"));
 }

@@ -163,12 +163,19 @@ TEST_F(PrivilegedRunnerTest, RefusesAPlanWithAPathOrNameItCannotWriteSafely)
         {"line feed in a unit", [&](auto& p) { p.bootoutSystem = {system("etc/systemd/system/a\n.service")}; }},
         {"not a package name", [&](auto& p) { p.bundlePackage->name = "-app"; }},
         {"not a snap name", [&](auto& p) { p.bundlePackage = PrivilegedPackageRemoval{PrivilegedPackageRemoval::Manager::snap, "App"}; }},
+        {"a package only it needs that is no package name",
+         [&](auto& p) { p.exclusivePackages = {AppLeftoverItem::exclusivePackage({"-lib", 1, system("lib")}, AppInstallOwner::Kind::debianPackage)}; }},
+        {"a Debian package to go with a snap",
+         [&](auto& p) {
+             p.bundlePackage = PrivilegedPackageRemoval{PrivilegedPackageRemoval::Manager::snap, "app"};
+             p.exclusivePackages = {AppLeftoverItem::exclusivePackage({"libfoo1.2", 1, system("lib")}, AppInstallOwner::Kind::snap)};
+         }},
     };
     for (const Case& c : cases) {
         PrivilegedUninstallPlan plan = base();
         c.change(plan);
         const auto outcomes = run(plan, [](const ProcessRunOptions&) { return ProcessOutput{}; });
-        ASSERT_EQ(outcomes.size(), plan.removeTargets.size() + 1) << c.name;
+        ASSERT_EQ(outcomes.size(), plan.removeTargets.size() + plan.exclusivePackages.size() + 1) << c.name;
         for (const auto& outcome : outcomes) {
             EXPECT_EQ(outcome.status, OutcomeStatus::skipped) << c.name;
             EXPECT_EQ(outcome.message, Runner::refusedManifestMessage) << c.name;
@@ -176,6 +183,32 @@ TEST_F(PrivilegedRunnerTest, RefusesAPlanWithAPathOrNameItCannotWriteSafely)
     }
     EXPECT_EQ(pkexecRuns, 0);
     EXPECT_TRUE(temporaryFolderIsEmpty());
+}
+
+// The packages only the application needs follow every other removal, each answered on its own.
+TEST_F(PrivilegedRunnerTest, WritesThePackagesOnlyTheApplicationNeedsLastAndCountsWhatEachFreed)
+{
+    PrivilegedUninstallPlan plan;
+    plan.removeBundleURL = system("usr/share/applications/app.desktop");
+    plan.bundlePackage = PrivilegedPackageRemoval{PrivilegedPackageRemoval::Manager::debian, "app"};
+    plan.removeTargets = {leftover(system("opt/app"), 1)};
+    plan.exclusivePackages = {AppLeftoverItem::exclusivePackage({"libapp1", 4096, system("var/lib/dpkg/info/libapp1.list")},
+                                                                AppInstallOwner::Kind::debianPackage),
+                              AppLeftoverItem::exclusivePackage({"app-data:i386", 2048, system("x")},
+                                                                AppInstallOwner::Kind::debianPackage)};
+    std::string manifest;
+    const auto outcomes = run(plan, [&](const ProcessRunOptions& options) {
+        manifest = readFile(FileURL::fromNative(options.arguments.at(4)));
+        return ProcessOutput{0, QStringLiteral("OK\t0\tremoved\nOK\t1\talready\nOK\t2\tremoved\nSKIP\t3\tKept.\n"), {}};
+    });
+    EXPECT_EQ(manifest, "0\tREMOVE_PACKAGE\tdeb\tapp\t" + systemPath("usr/share/applications/app.desktop") + "\n"
+                        "1\tREMOVE\t" + systemPath("opt/app") + "\tmissing\t0\n"
+                        "2\tREMOVE_DEPENDENCY\tdeb\tlibapp1\n"
+                        "3\tREMOVE_DEPENDENCY\tdeb\tapp-data:i386\n");
+    ASSERT_EQ(outcomes.size(), 4u);
+    EXPECT_EQ(outcomes[2].candidateID, plan.exclusivePackages[0].id);
+    EXPECT_EQ(outcomes[2].reclaimedBytes, 4096);
+    EXPECT_EQ(outcomes[3].status, OutcomeStatus::skipped);
 }
 
 TEST_F(PrivilegedRunnerTest, RunsForPurgesAloneAndNotForNothing)

@@ -13,10 +13,11 @@ struct CategoryWords {
     const char* vietnamese;
 };
 
-constexpr std::array<CategoryWords, 7> categoryWords = {{
+constexpr std::array<CategoryWords, 8> categoryWords = {{
     {AppComponentCategory::launchServices, "gearshape.2", "Launchers, Autostart & Services",
      "Trình khởi chạy, tự khởi động & dịch vụ"},
     {AppComponentCategory::systemFiles, "lock.shield", "System Files (Administrator)", "Tệp hệ thống (quản trị viên)"},
+    {AppComponentCategory::exclusivePackages, "shippingbox", "Packages only it uses", "Gói chỉ ứng dụng này dùng"},
     {AppComponentCategory::appSupport, "folder", "Data", "Dữ liệu"},
     {AppComponentCategory::caches, "archivebox", "Caches", "Bộ nhớ đệm"},
     {AppComponentCategory::preferences, "slider.horizontal.3", "Settings", "Cài đặt"},

@@ -115,7 +115,8 @@ TEST(UninstallerTexts, ComponentsGroupInCategoryOrderAndCountLockedItemsApart)
     QStringList vietnamese;
     for (const C category : AppComponentCategories::allCases)
         vietnamese << AppComponentsSectionView::title(category, AppLanguage::vietnamese);
-    EXPECT_EQ(vietnamese, (QStringList{"Trình khởi chạy, tự khởi động & dịch vụ", "Tệp hệ thống (quản trị viên)", "Dữ liệu",
+    EXPECT_EQ(vietnamese, (QStringList{"Trình khởi chạy, tự khởi động & dịch vụ", "Tệp hệ thống (quản trị viên)",
+                                       "Gói chỉ ứng dụng này dùng", "Dữ liệu",
                                        "Bộ nhớ đệm", "Cài đặt", "Thư mục ẩn trong thư mục nhà", "Nhật ký"}));
 
     AppBundleInspection inspection;
