@@ -298,6 +298,10 @@ public:
     void setLeftoverSelected(const AppLeftoverItem& item, bool selected);
     void selectSafeLeftovers();
     void setAllLeftoversSelected(bool selected);
+    // Every unlocked leftover of one component group at once (the packages only the application
+    // uses come by the dozen); the others keep their choice.
+    void setLeftoverGroupSelected(AppComponentCategory group, bool selected);
+    [[nodiscard]] bool isLeftoverGroupSelected(AppComponentCategory group) const;
 
     // The uninstall of the selected application with its selected leftovers, one service call.
     void uninstallSelectedApp();

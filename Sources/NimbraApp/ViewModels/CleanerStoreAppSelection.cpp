@@ -177,6 +177,35 @@ void CleanerStore::setLeftoverSelected(const AppLeftoverItem& item, bool selecte
     setUninstaller(std::move(state));
 }
 
+void CleanerStore::setLeftoverGroupSelected(AppComponentCategory group, bool selected)
+{
+    if (isCleaning_)
+        return;
+    auto state = uninstaller_;
+    for (const auto& item : state.leftovers) {
+        if (item.componentCategory != group || item.isSharedLocked)
+            continue;
+        if (selected)
+            state.selectedLeftoverIDs.insert(item.id);
+        else
+            state.selectedLeftoverIDs.remove(item.id);
+    }
+    setUninstaller(std::move(state));
+}
+
+bool CleanerStore::isLeftoverGroupSelected(AppComponentCategory group) const
+{
+    bool any = false;
+    for (const auto& item : uninstaller_.leftovers) {
+        if (item.componentCategory != group || item.isSharedLocked)
+            continue;
+        any = true;
+        if (!uninstaller_.selectedLeftoverIDs.contains(item.id))
+            return false;
+    }
+    return any;
+}
+
 void CleanerStore::selectSafeLeftovers()
 {
     if (isCleaning_)

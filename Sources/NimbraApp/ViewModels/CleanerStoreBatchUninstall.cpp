@@ -119,14 +119,15 @@ void CleanerStore::uninstallNextBatchApp()
 }
 
 // The user's own choice for the application open in the detail pane, else its default-selected
-// leftovers; never an item that needs administrator approval.
+// leftovers; never an item that needs administrator approval, nor a package only the application
+// uses (the batch's confirmation lists neither).
 void CleanerStore::resolvedLeftoversForBatch(const InstalledAppRecord& app,
                                              std::function<void(std::vector<AppLeftoverItem>)> then)
 {
     if (uninstaller_.selectedApp && uninstaller_.selectedApp->pathKey == app.pathKey &&
         uninstaller_.leftoversOwnerID == app.pathKey) {
         auto chosen = selectedLeftovers();
-        std::erase_if(chosen, [](const AppLeftoverItem& item) { return item.requiresAdmin; });
+        std::erase_if(chosen, [](const AppLeftoverItem& item) { return item.requiresAdmin || item.isExclusivePackage(); });
         QMetaObject::invokeMethod(this, [then, chosen] { then(chosen); }, Qt::QueuedConnection);
         return;
     }

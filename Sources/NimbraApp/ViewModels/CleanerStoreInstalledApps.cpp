@@ -23,7 +23,7 @@ bool keptByFilter(const InstalledAppRecord& app, AppListFilter filter, const Run
     case AppListFilter::user:
         return !app.isProtected;
     case AppListFilter::large:
-        return app.allocatedBytes > largeAppThreshold;
+        return app.bytesWithExclusivePackages() > largeAppThreshold;
     case AppListFilter::running:
         return AppUninstallExecutor::isRunning(app, running);
     }
@@ -34,11 +34,14 @@ bool keptByFilter(const InstalledAppRecord& app, AppListFilter filter, const Run
 int compareApps(const InstalledAppRecord& a, const InstalledAppRecord& b, AppSortOrder sort, const QCollator& names)
 {
     const auto byName = [&] { return names.compare(a.displayName, b.displayName); };
+    // The size a row shows: what uninstalling it with the packages only it needs frees.
+    const std::int64_t sizeA = a.bytesWithExclusivePackages();
+    const std::int64_t sizeB = b.bytesWithExclusivePackages();
     switch (sort) {
     case AppSortOrder::largest:
-        return a.allocatedBytes != b.allocatedBytes ? (a.allocatedBytes > b.allocatedBytes ? -1 : 1) : byName();
+        return sizeA != sizeB ? (sizeA > sizeB ? -1 : 1) : byName();
     case AppSortOrder::smallest:
-        return a.allocatedBytes != b.allocatedBytes ? (a.allocatedBytes < b.allocatedBytes ? -1 : 1) : byName();
+        return sizeA != sizeB ? (sizeA < sizeB ? -1 : 1) : byName();
     case AppSortOrder::newest: {
         // An undated application counts as installed in the distant past.
         const QDateTime left = a.installedAt.value_or(QDateTime());

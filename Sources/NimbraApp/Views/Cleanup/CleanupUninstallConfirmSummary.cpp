@@ -138,6 +138,7 @@ void CleanupUninstallConfirmSummary::refresh()
 {
     SheetLabel::clearLayout(layout_);
     adminBox_ = nullptr;
+    packagesBox_ = nullptr;
     cliSummary_ = nullptr;
     const AppLanguage language = l10n_.language();
     if (const auto* uninstall = mode_.as<CleanupSheetMode::Uninstall>())
@@ -169,7 +170,9 @@ void CleanupUninstallConfirmSummary::buildUninstall(const InstalledAppRecord& ap
 {
     const QString dest = destinationText(store_.permanentDelete(), language);
     std::vector<AppLeftoverItem> user = store_.selectedLeftovers();
-    std::erase_if(user, [](const AppLeftoverItem& item) { return item.requiresAdmin; });
+    std::vector<AppLeftoverItem> packages;
+    std::copy_if(user.begin(), user.end(), std::back_inserter(packages), [](const AppLeftoverItem& item) { return item.isExclusivePackage(); });
+    std::erase_if(user, [](const AppLeftoverItem& item) { return item.requiresAdmin || item.isExclusivePackage(); });
     const auto admin = store_.selectedAdminLeftovers();
     const auto& loaded = store_.uninstaller().leftovers;
     const auto shared = std::count_if(loaded.begin(), loaded.end(), [](const auto& item) { return item.isSharedLocked; });
@@ -214,6 +217,8 @@ void CleanupUninstallConfirmSummary::buildUninstall(const InstalledAppRecord& ap
         column->addWidget(note);
     }
     layout_->addWidget(heading);
+    if (!packages.empty())
+        addPackagesBox(packages, language);
     if (admin.empty())
         return;
 
@@ -237,6 +242,43 @@ void CleanupUninstallConfirmSummary::buildUninstall(const InstalledAppRecord& ap
     box->setContent(content);
     layout_->addWidget(box);
     adminBox_ = box;
+}
+
+void CleanupUninstallConfirmSummary::addPackagesBox(const std::vector<AppLeftoverItem>& packages, AppLanguage language)
+{
+    auto* box = new CalloutBox(ThemeSurface::caution(), 0.08);
+    auto* content = new QWidget;
+    auto* column = columnOf(content, 4);
+    auto* title = SheetLabel::make(TextStyle::subheadline, QFont::DemiBold, ThemeSurface::primaryText());
+    title->setText(language.text(QStringLiteral("Packages only it uses (%1 · %2)"), QStringLiteral("Gói chỉ ứng dụng này dùng (%1 · %2)"))
+                       .arg(packages.size())
+                       .arg(byteText(bytesOf(packages), language)));
+    column->addLayout(symbolTitleRow(QStringLiteral("shippingbox"), ThemeSurface::cautionText(), 14, title));
+    auto* explanation = SheetLabel::make(TextStyle::caption, ThemeSurface::secondaryText());
+    explanation->setText(language.text(
+        QStringLiteral("The package manager removes them in the same run as the app, after checking that nothing else "
+                       "needs them. They can't be put back from the Trash."),
+        QStringLiteral("Trình quản lý gói gỡ chúng trong cùng lượt với ứng dụng, sau khi kiểm tra rằng không gì khác cần "
+                       "đến chúng. Không thể khôi phục chúng từ Thùng rác.")));
+    column->addWidget(explanation);
+    auto* rows = new QWidget;
+    auto* lines = columnOf(rows, 2);
+    for (const AppLeftoverItem& package : packages) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(8);
+        auto* name = SheetLabel::line(TextStyle::caption2, ThemeSurface::primaryText());
+        name->setFont(SheetLabel::monospacedFont(TextStyle::caption2));
+        name->setText(QStringLiteral("• ") + package.displayName);
+        row->addWidget(name, 1);
+        row->addWidget(bytesLabel(package.allocatedBytes, language));
+        lines->addLayout(row);
+    }
+    auto* scroll = new CappedScrollArea(96);
+    scroll->setContent(rows);
+    column->addWidget(scroll);
+    box->setContent(content);
+    layout_->addWidget(box);
+    packagesBox_ = box;
 }
 
 QString CleanupUninstallConfirmSummary::batchSubtitle(const CleanerStore& store, const std::vector<InstalledAppRecord>& apps,

@@ -43,6 +43,8 @@ public:
     [[nodiscard]] QStringList shownTexts() const;
     // The administrator box of a single uninstall; null when not shown.
     [[nodiscard]] QWidget* adminBox() const { return adminBox_; }
+    // The box listing the chosen packages only the application uses; null when none is chosen.
+    [[nodiscard]] QWidget* packagesBox() const { return packagesBox_; }
     [[nodiscard]] CLIToolUninstallSummary* cliSummary() const { return cliSummary_; }
 
 private:
@@ -51,11 +53,13 @@ private:
     void buildBatch(const std::vector<InstalledAppRecord>& apps, AppLanguage language);
     void buildOrphaned(const std::vector<AppLeftoverItem>& items, AppLanguage language);
     void addHeader(const QString& title, const QString& subtitle);
+    void addPackagesBox(const std::vector<AppLeftoverItem>& packages, AppLanguage language);
 
     CleanupSheetMode mode_;
     CleanerStore& store_;
     AppLocalization& l10n_;
     QVBoxLayout* layout_ = nullptr;
     QWidget* adminBox_ = nullptr;
+    QWidget* packagesBox_ = nullptr;
     CLIToolUninstallSummary* cliSummary_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "NimbraApp/Views/Uninstaller/AppComponentsSectionView.h"
 
 #include "NimbraApp/ViewModels/CleanerStore.h"
+#include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
 #include "NimbraApp/Views/Category/RoundedBox.h"
 #include "NimbraApp/Views/Category/StyledLabel.h"
 #include "NimbraApp/Views/Design/CalloutBox.h"
@@ -254,6 +255,34 @@ void AppComponentsSectionView::refreshSections()
     }
     for (AppLeftoverRowView* row : rows())
         row->setState(state.selectedLeftoverIDs.contains(row->item().id), store_->isCleaning());
+    refreshPackageGroup();
+}
+
+void AppComponentsSectionView::addPackageGroupParts(QWidget* box, QHBoxLayout* header, QVBoxLayout* column)
+{
+    packageGroupButton_ = new GlassPillButton(QString(), box);
+    packageGroupButton_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    header->insertWidget(header->count() - 1, packageGroupButton_);
+    connect(packageGroupButton_, &QAbstractButton::clicked, this, [this] {
+        store_->setLeftoverGroupSelected(AppComponentCategory::exclusivePackages,
+                                         !store_->isLeftoverGroupSelected(AppComponentCategory::exclusivePackages));
+    });
+    packageGroupNote_ = new StyledLabel(TextStyle::caption, QFont::Normal, ThemeSurface::secondaryText(), box);
+    packageGroupNote_->setWrapping(true);
+    packageGroupNote_->setFullText(CoreMessageLocalizer::translateNote(AppLeftoverItem::exclusivePackageNote, language()));
+    column->addWidget(packageGroupNote_);
+}
+
+void AppComponentsSectionView::refreshPackageGroup()
+{
+    if (packageGroupButton_ == nullptr)
+        return;
+    const AppLanguage language = this->language();
+    packageGroupButton_->setText(store_->isLeftoverGroupSelected(AppComponentCategory::exclusivePackages)
+                                     ? language.text(QStringLiteral("Deselect All"), QStringLiteral("Bỏ chọn hết"))
+                                     : language.text(QStringLiteral("Select All"), QStringLiteral("Chọn tất cả")));
+    packageGroupButton_->setEnabled(!store_->isCleaning());
+    packageGroupButton_->updateGeometry();
 }
 
 void AppComponentsSectionView::rebuildSections()
@@ -262,6 +291,8 @@ void AppComponentsSectionView::rebuildSections()
         delete old->widget();
         delete old;
     }
+    packageGroupButton_ = nullptr;
+    packageGroupNote_ = nullptr;
     for (const Section& section : groupedSections(store_->uninstaller().leftovers))
         sectionsLayout_->addWidget(makeSection(section));
 }
@@ -292,14 +323,19 @@ QWidget* AppComponentsSectionView::makeSection(const Section& section)
     bytes->setFullText(UninstallerLook::sizeText(section.bytes, language));
     header->addWidget(bytes);
     column->addLayout(header);
+    if (section.category == AppComponentCategory::exclusivePackages)
+        addPackageGroupParts(box, header, column);
     for (const AppLeftoverItem& item : section.items) {
-        column->addWidget(new AppLeftoverRowView(
-            item, false, false, [this, item](bool on) { store_->setLeftoverSelected(item, on); },
-            [this, item] {
+        // A package is its package manager's record, nothing to look at in the file manager.
+        std::function<void()> reveal;
+        if (!item.isExclusivePackage()) {
+            reveal = [this, item] {
                 if (store_->host().revealInFinder)
                     store_->host().revealInFinder(item.url);
-            },
-            box));
+            };
+        }
+        column->addWidget(new AppLeftoverRowView(
+            item, false, false, [this, item](bool on) { store_->setLeftoverSelected(item, on); }, std::move(reveal), box));
     }
     return box;
 }

@@ -12,6 +12,7 @@
 class AppLeftoverRowView;
 class CleanerStore;
 class GlassPillButton;
+class QHBoxLayout;
 class QVBoxLayout;
 class StatusBadge;
 class StyledLabel;
@@ -20,8 +21,9 @@ class WarningsDisclosure;
 
 // The lower half of the application detail: what removing the selected application frees, what
 // its files carry (login items, package records), a note about an uninstaller shipped with it, and
-// its leftovers in seven component groups, each a leftover row with a tick box, with buttons to
-// tick the safe ones or all of them. It reads the store and changes only the store's leftover
+// its leftovers in component groups, each a leftover row with a tick box, with buttons to tick the
+// safe ones or all of them. The group of packages only the application uses says once that the
+// package manager removes them, and has a button of its own to tick or clear the whole group. It reads the store and changes only the store's leftover
 // selection; nothing is removed here. The detail pane calls refresh() when the store changed.
 // GUI thread only; the store outlives the view.
 class AppComponentsSectionView : public QWidget {
@@ -70,6 +72,9 @@ public:
     [[nodiscard]] std::vector<AppLeftoverRowView*> rows() const;
     [[nodiscard]] QWidget* uninstallerNote() const { return uninstallerNote_; }
     [[nodiscard]] QWidget* receiptCard() const { return receiptCard_; }
+    // The whole-group button and the note of the packages only the application uses; null without them.
+    [[nodiscard]] GlassPillButton* packageGroupButton() const { return packageGroupButton_; }
+    [[nodiscard]] StyledLabel* packageGroupNote() const { return packageGroupNote_; }
     [[nodiscard]] WarningsDisclosure* warnings() const { return warnings_; }
 
 protected:
@@ -85,6 +90,8 @@ private:
     void rebuildSections();
     [[nodiscard]] AppLanguage language() const;
     [[nodiscard]] QWidget* makeSection(const Section& section);
+    void addPackageGroupParts(QWidget* box, QHBoxLayout* header, QVBoxLayout* column);
+    void refreshPackageGroup();
 
     CleanerStore* store_;
     InstalledAppRecord app_;
@@ -111,4 +118,6 @@ private:
     StyledLabel* receiptTitle_ = nullptr;
     StyledLabel* receiptIDs_ = nullptr;
     WarningsDisclosure* warnings_ = nullptr;
+    GlassPillButton* packageGroupButton_ = nullptr;
+    StyledLabel* packageGroupNote_ = nullptr;
 };

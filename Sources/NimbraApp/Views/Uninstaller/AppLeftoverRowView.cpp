@@ -1,5 +1,7 @@
 #include "NimbraApp/Views/Uninstaller/AppLeftoverRowView.h"
 
+#include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
+
 #include "NimbraCore/Models/OneLineText.h"
 #include "NimbraApp/Views/Category/CategoryCheckBox.h"
 #include "NimbraApp/Views/Category/FittingLayout.h"
@@ -82,8 +84,10 @@ void AppLeftoverRowView::build()
     column->addWidget(name_);
     auto* pathLine = new QHBoxLayout;
     pathLine->setSpacing(4);
-    pathSymbol_ = new SymbolView(item_.requiresAdmin ? QStringLiteral("lock.shield") : QStringLiteral("folder"),
-                                 ThemeSurface::secondaryText(), AppFont::pixelSize(TextStyle::caption), texts);
+    const QString symbol = item_.isExclusivePackage() ? QStringLiteral("shippingbox")
+                         : item_.requiresAdmin      ? QStringLiteral("lock.shield")
+                                                    : QStringLiteral("folder");
+    pathSymbol_ = new SymbolView(symbol, ThemeSurface::secondaryText(), AppFont::pixelSize(TextStyle::caption), texts);
     path_ = new StyledLabel(TextStyle::caption, QFont::Normal, ThemeSurface::secondaryText(), texts);
     path_->setElideMode(Qt::ElideMiddle);
     pathLine->addWidget(pathSymbol_);
@@ -169,7 +173,8 @@ void AppLeftoverRowView::refreshTexts()
     name_->setToolTip(item_.url.path());
     path_->setFullText(pathText());
     // The whole line, which a narrow row shortens in the middle.
-    path_->setToolTip(item_.url.path() + QStringLiteral(" · ") + matchLabel(item_.matchKind, language));
+    path_->setToolTip(item_.isExclusivePackage() ? pathText()
+                                                 : item_.url.path() + QStringLiteral(" · ") + matchLabel(item_.matchKind, language));
     const QString note = noteText();
     note_->setFullText(note);
     note_->setToolTip(note);
@@ -220,13 +225,19 @@ QStringList AppLeftoverRowView::badgeKinds() const
 
 QString AppLeftoverRowView::pathText() const
 {
-    return displayPath(item_.url) + QStringLiteral(" · ") + matchLabel(item_.matchKind, language());
+    // A package is named by its package manager rather than by where its record lies.
+    const QString place = item_.isExclusivePackage() ? CoreMessageLocalizer::translateNote(item_.folder, language())
+                                                     : displayPath(item_.url);
+    return place + QStringLiteral(" · ") + matchLabel(item_.matchKind, language());
 }
 
 QString AppLeftoverRowView::noteText() const
 {
     if (item_.isSharedLocked)
         return lockedNote(item_, language());
+    // The group of packages says it once for all of them.
+    if (item_.isExclusivePackage())
+        return {};
     return translatedNote(item_, language()).value_or(QString());
 }
 

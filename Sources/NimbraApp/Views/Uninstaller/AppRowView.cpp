@@ -125,7 +125,8 @@ void AppRowView::setValues(Values values, Actions actions, AppLanguage language)
     const qsizetype lastPiece = meta.lastIndexOf(QStringLiteral(" \u00B7 "));
     meta_->setKeptEnding(lastPiece > 0 ? meta.mid(lastPiece) : QString());
     meta_->setToolTip(meta);
-    size_->setFullText(UninstallerLook::sizeText(app.allocatedBytes, language));
+    size_->setFullText(UninstallerLook::sizeText(app.bytesWithExclusivePackages(), language));
+    size_->setToolTip(sizeParts(app, language));
     select_->setAccessibleName(accessibleLabel(values_, language));
     select_->setCheckable(true);
     select_->setChecked(values_.isSelected);
@@ -140,9 +141,24 @@ QString AppRowView::metaLine(const Values& values, AppLanguage language)
                                   : AppUninstallDetailView::rowMetaLine(values.app, language);
 }
 
+QString AppRowView::sizeParts(const InstalledAppRecord& app, AppLanguage language)
+{
+    if (app.exclusivePackages.empty())
+        return {};
+    const QString count = QString::number(app.exclusivePackages.size());
+    const QString own = UninstallerLook::sizeText(app.allocatedBytes, language);
+    const QString packages = UninstallerLook::sizeText(app.exclusivePackageBytes(), language);
+    return language.text(QStringLiteral("The app %1 + %2 in %3 %4 only it uses")
+                             .arg(own, packages, count,
+                                  app.exclusivePackages.size() == 1 ? QStringLiteral("package") : QStringLiteral("packages")),
+                         QStringLiteral("Ứng dụng %1 + %2 ở %3 gói chỉ ứng dụng này dùng").arg(own, packages, count));
+}
+
 QString AppRowView::accessibleLabel(const Values& values, AppLanguage language)
 {
-    QString label = values.app.displayName + QStringLiteral(", ") + UninstallerLook::sizeText(values.app.allocatedBytes, language);
+    QString label = values.app.displayName + QStringLiteral(", ") + UninstallerLook::sizeText(values.app.bytesWithExclusivePackages(), language);
+    if (const QString parts = sizeParts(values.app, language); !parts.isEmpty())
+        label += QStringLiteral(" (") + parts + u')';
     if (values.app.isProtected)
         label += language.text(QStringLiteral(", system app, locked"), QStringLiteral(", ứng dụng hệ thống, đã khóa"));
     if (values.isRunning)

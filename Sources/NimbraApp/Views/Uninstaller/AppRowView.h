@@ -16,7 +16,8 @@ class SymbolView;
 
 // One line of the installed-applications list: a batch checkbox (a lock for a system
 // application), then a button that opens the application in the detail pane, showing its icon,
-// name, a running badge, a one-line summary and its size. Its context menu reveals the entry in
+// name, a running badge, a one-line summary and what uninstalling it with the packages only it
+// uses frees. Its context menu reveals the entry in
 // the file manager and, for a running application that may be quit, quits it. The row reads no
 // store: the list hands it the values and what each action does, and the row can be handed
 // another application's values when the list reuses it. GUI thread only.
@@ -54,7 +55,11 @@ public:
     // The one-line summary: the launcher the search found the row by, else "System app" for a
     // locked row, else the version and install day.
     [[nodiscard]] static QString metaLine(const Values& values, AppLanguage language);
-    // The select button's spoken label: name, size, then ", system app, locked" and ", running".
+    // What the row's size is made of when packages only the application uses count in it ("The app
+    // 240 KB + 67.6 MB in 52 packages only it uses"); empty otherwise.
+    [[nodiscard]] static QString sizeParts(const InstalledAppRecord& app, AppLanguage language);
+    // The select button's spoken label: name, size (with its parts), then ", system app, locked"
+    // and ", running".
     [[nodiscard]] static QString accessibleLabel(const Values& values, AppLanguage language);
     [[nodiscard]] static QString revealTitle(AppLanguage language);
 

@@ -151,6 +151,51 @@ TEST(CleanupUninstallConfirmSummary, APackageIsRemovedByItsPackageManagerWithWha
               QStringLiteral("Snap paint (3 MB) sẽ được snap gỡ bỏ, cần quyền quản trị viên. Không thể khôi phục từ Thùng rác."));
 }
 
+// Chosen packages only the application uses are listed by name apart from the user's files, with
+// who removes them and that the Trash cannot give them back.
+TEST(CleanupUninstallConfirmSummary, PackagesOnlyTheApplicationUsesAreListedApartFromTheUsersFiles)
+{
+    InstalledAppRecord player = playerApp();
+    player.owner = {AppInstallOwner::Kind::debianPackage, QStringLiteral("player"), true, {}, std::nullopt};
+    const auto user = makeLeftover("prefs", 1'000);
+    const auto codec = AppLeftoverItem::exclusivePackage({QStringLiteral("libcodec1"), 3'000'000, FileURL::fromPath("/var/lib/dpkg/info/libcodec1.list")},
+                                                         AppInstallOwner::Kind::debianPackage);
+    const auto data = AppLeftoverItem::exclusivePackage({QStringLiteral("player-data"), 1'000'000, FileURL::fromPath("/var/lib/dpkg/info/player-data.list")},
+                                                        AppInstallOwner::Kind::debianPackage);
+    for (const AppLanguage language : {AppLanguage::english, AppLanguage::vietnamese}) {
+        SheetFixture f(language);
+        auto& store = f.makeStore();
+        auto state = store.uninstaller();
+        state.installedApps = {player};
+        state.selectedApp = player;
+        state.leftovers = {user, codec, data};
+        state.leftoversOwnerID = player.pathKey;
+        state.selectedLeftoverIDs = {user.id, codec.id, data.id};
+        store.setUninstaller(state);
+
+        CleanupUninstallConfirmSummary summary(CleanupSheetMode::uninstall(player), store, *f.l10n);
+        const QString texts = joined(summary.shownTexts());
+        ASSERT_NE(summary.packagesBox(), nullptr);
+        const QStringList expected = language == AppLanguage::english
+            ? QStringList{QStringLiteral("1 user component (1 KB) will be moved to the Trash."),
+                          QStringLiteral("Packages only it uses (2 · 4 MB)"),
+                          QStringLiteral("The package manager removes them in the same run as the app, after checking that "
+                                         "nothing else needs them. They can't be put back from the Trash.")}
+            : QStringList{QStringLiteral("1 thành phần người dùng (1 KB) sẽ được đưa vào Thùng rác."),
+                          QStringLiteral("Gói chỉ ứng dụng này dùng (2 · 4 MB)")};
+        for (const QString& line : expected)
+            EXPECT_TRUE(texts.contains(line)) << texts.toStdString();
+        EXPECT_TRUE(texts.contains(QStringLiteral("• libcodec1")));
+        EXPECT_TRUE(texts.contains(QStringLiteral("• player-data")));
+        EXPECT_EQ(summary.adminBox(), nullptr) << "packages are no system files deleted by path";
+
+        state.selectedLeftoverIDs = {user.id};
+        store.setUninstaller(state);
+        finishTurn();
+        EXPECT_EQ(summary.packagesBox(), nullptr);
+    }
+}
+
 TEST(CleanupUninstallConfirmSummary, BatchPhraseFollowsTheLoadedSelectionAndMarksRunningApps)
 {
     SheetFixture f(AppLanguage::english);

@@ -5,6 +5,7 @@
 #include "NimbraAppTests/Views/Uninstaller/UninstallerSamples.h"
 
 #include "NimbraApp/Views/Category/CategoryCheckBox.h"
+#include "NimbraApp/Views/Category/StyledLabel.h"
 #include "NimbraApp/Views/Design/GlassPanel.h"
 #include "NimbraApp/Views/Design/GlassPillButton.h"
 #include "NimbraApp/Views/Design/WarningsDisclosure.h"
@@ -243,6 +244,67 @@ TEST(AppUninstallDetailView, ShowsWhatAnUninstallFreesAndAsksTheWindowToConfirmI
     caution->activate();
     fixture.settle();
     EXPECT_TRUE(fixture.store->uninstaller().selectedLeftoverIDs.contains(caution->item().id));
+}
+
+// The row counts what uninstalling frees with the packages only the application uses (and the
+// list sorts by it); the detail lists them as a group of their own that starts unticked and is
+// ticked as a whole, with no file-manager place to reveal.
+TEST(AppUninstallDetailView, PackagesOnlyTheAppUsesCountInItsRowAndFormAGroupOfTheirOwn)
+{
+    Engines engines = sampleEngines();
+    InstalledAppRecord& chat = engines.apps[4];
+    ASSERT_EQ(chat.displayName, QStringLiteral("Team Chat"));
+    const ExclusivePackage runtime{QStringLiteral("org.example.Platform/x86_64/24"), 300 * MB,
+                                   FileURL::fromPath(QDir::homePath() + QStringLiteral("/.local/share/flatpak/runtime/org.example.Platform/x86_64/24"))};
+    chat.exclusivePackages = {runtime};
+    engines.leftovers.items.push_back(AppLeftoverItem::exclusivePackage(runtime, AppInstallOwner::Kind::flatpak));
+    for (const AppLanguage language : {AppLanguage::english, AppLanguage::vietnamese}) {
+        ScreenFixture fixture(engines, language);
+        AppUninstallerView* screen = fixture.show();
+        auto* first = static_cast<AppRowView*>(screen->installedPanel()->list()->rowWidget(0));
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->values().app.displayName, QStringLiteral("Team Chat")) << "530 MB sorts before the 412 MB editor";
+        EXPECT_EQ(first->sizeText(), QStringLiteral("530 MB"));
+        EXPECT_EQ(AppRowView::sizeParts(chat, language),
+                  language == AppLanguage::english ? QStringLiteral("The app 230 MB + 300 MB in 1 package only it uses")
+                                                   : QStringLiteral("Ứng dụng 230 MB + 300 MB ở 1 gói chỉ ứng dụng này dùng"));
+
+        fixture.select(chat);
+        AppUninstallDetailView* detail = screen->detailPane();
+        AppComponentsSectionView* components = detail->components();
+        const QString group = language == AppLanguage::english ? QStringLiteral("Packages only it uses")
+                                                               : QStringLiteral("Gói chỉ ứng dụng này dùng");
+        ASSERT_GE(components->sectionTitles().size(), 3);
+        EXPECT_EQ(components->sectionTitles()[2], group);
+        AppLeftoverRowView* package = nullptr;
+        for (AppLeftoverRowView* row : components->rows()) {
+            if (row->item().isExclusivePackage())
+                package = row;
+        }
+        ASSERT_NE(package, nullptr);
+        EXPECT_FALSE(package->isSelected());
+        EXPECT_EQ(package->pathText(), language == AppLanguage::english ? QStringLiteral("Flatpak runtime · Only this app needs it")
+                                                                        : QStringLiteral("Runtime Flatpak · Chỉ ứng dụng này cần"));
+        EXPECT_TRUE(package->menuTitles().isEmpty());
+        EXPECT_EQ(package->revealButton(), nullptr);
+        EXPECT_EQ(package->badgeKinds(), QStringList{QStringLiteral("caution")});
+        ASSERT_NE(components->packageGroupNote(), nullptr);
+        EXPECT_TRUE(components->packageGroupNote()->fullText().contains(
+            language == AppLanguage::english ? QStringLiteral("can't be put back from the Trash") : QStringLiteral("Thùng rác")));
+
+        const auto before = detail->statusText();
+        ASSERT_NE(components->packageGroupButton(), nullptr);
+        components->packageGroupButton()->click();
+        fixture.settle();
+        EXPECT_TRUE(fixture.store->uninstaller().selectedLeftoverIDs.contains(package->item().id));
+        EXPECT_TRUE(package->isSelected());
+        EXPECT_EQ(components->packageGroupButton()->text(),
+                  language == AppLanguage::english ? QStringLiteral("Deselect All") : QStringLiteral("Bỏ chọn hết"));
+        EXPECT_NE(detail->statusText(), before);
+        components->packageGroupButton()->click();
+        fixture.settle();
+        EXPECT_FALSE(fixture.store->uninstaller().selectedLeftoverIDs.contains(package->item().id));
+    }
 }
 
 TEST(AppOrphanedLeftoversView, ScansOnRequestAndHandsTheSelectionOver)
