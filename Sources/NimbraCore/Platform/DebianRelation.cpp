@@ -1,5 +1,7 @@
 #include "NimbraCore/Platform/DebianRelation.h"
 
+#include <QList>
+
 #include <algorithm>
 
 namespace {
