@@ -197,6 +197,9 @@ std::string PrivilegedHelperBatch::statusOf(const std::string& package) const
 {
     const ToolResult status = runTool(Commands::packageStatus(package));
     const auto* output = std::get_if<ProcessOutput>(&status);
+    // dpkg forgets a removed package that left no configuration files: it knows no such package.
+    if (output && output->exitCode == 1 && output->stderrText.contains(QLatin1String("no packages found matching")))
+        return "not-installed";
     if (!output || output->exitCode != 0)
         return {};
     const std::string text = output->stdoutText.toStdString();

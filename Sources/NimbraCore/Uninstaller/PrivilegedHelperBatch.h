@@ -65,7 +65,8 @@ private:
     [[nodiscard]] std::optional<std::set<std::string>> aptWouldAutoRemove(const std::string& package,
                                                                           const std::string& native, std::string& problem) const;
     void answerUnansweredDependencies();
-    // dpkg's status word of the package; empty when it cannot be told.
+    // dpkg's status word of the package ("not-installed" also for one dpkg no longer knows); empty
+    // when it cannot be told.
     [[nodiscard]] std::string statusOf(const std::string& package) const;
     void stopUnitOf(const std::string& path);
     void reloadUnits();

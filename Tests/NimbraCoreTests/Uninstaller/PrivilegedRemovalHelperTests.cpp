@@ -620,8 +620,12 @@ TEST_F(PrivilegedHelperTest, RemovesPackagesOnlyTheApplicationNeedsInItsRunOrNot
         bool removed = false;
         tools.on("/usr/bin/dpkg-query", {"--search"}, ProcessOutput{0, QStringLiteral("foo: /usr/share/applications/foo.desktop\n"), {}});
         tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${binary:Package}\n"}, ProcessOutput{0, QStringLiteral("foo\n"), {}});
-        tools.on("/usr/bin/dpkg-query", {"--show"}, [&](const ProcessRunOptions&) {
-            return ProcessOutput{0, removed ? QStringLiteral("not-installed") : QStringLiteral("installed"), {}};
+        tools.on("/usr/bin/dpkg-query", {"--show"}, [&](const ProcessRunOptions& options) {
+            // A removed package without configuration files is forgotten; one with them stays listed.
+            if (removed && options.arguments.back() != "foo")
+                return ProcessOutput{1, {}, QStringLiteral("dpkg-query: no packages found matching ")
+                                                + QString::fromStdString(options.arguments.back()) + '\n'};
+            return ProcessOutput{0, removed ? QStringLiteral("config-files") : QStringLiteral("installed"), {}};
         });
         tools.on("/usr/bin/dpkg", {"--print-architecture"}, ProcessOutput{0, QStringLiteral("amd64\n"), {}});
         tools.on("/usr/bin/apt-get", {"--simulate", "remove", "--autoremove"}, ProcessOutput{0, c.autoRemoval, {}});
