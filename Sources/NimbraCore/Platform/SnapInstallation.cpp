@@ -37,7 +37,7 @@ QString yamlVersion(const QByteArray& yaml)
     return {};
 }
 
-QString unquoted(QString value)
+QString yamlScalar(QString value)
 {
     value = value.trimmed();
     if (value.size() >= 2 && (value.front() == u'\'' || value.front() == u'"') && value.back() == value.front())
@@ -152,14 +152,14 @@ SnapInstallation::Description SnapInstallation::describe(const QString& name, co
     Description snap{name, QStringLiteral("app"), {}, {}, false};
     for (const QByteArray& line : yaml.split('\n')) {
         if (line.startsWith("type:"))
-            snap.type = unquoted(QString::fromUtf8(line.mid(5)));
+            snap.type = yamlScalar(QString::fromUtf8(line.mid(5)));
         else if (line.startsWith("base:"))
-            snap.base = unquoted(QString::fromUtf8(line.mid(5)));
+            snap.base = yamlScalar(QString::fromUtf8(line.mid(5)));
         else if (line.startsWith("apps:"))
             snap.hasApps = true;
         else if (const qsizetype at = line.indexOf("default-provider:"); at >= 0 && line.left(at).trimmed().isEmpty()) {
             // "gtk-common-themes" or the older "gtk-common-themes:gtk-3-themes".
-            const QString provider = unquoted(QString::fromUtf8(line.mid(at + 17))).section(u':', 0, 0);
+            const QString provider = yamlScalar(QString::fromUtf8(line.mid(at + 17))).section(u':', 0, 0);
             if (isValidName(provider) && !snap.contentProviders.contains(provider))
                 snap.contentProviders.append(provider);
         }

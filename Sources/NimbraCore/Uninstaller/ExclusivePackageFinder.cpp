@@ -4,6 +4,7 @@
 #include "NimbraCore/Platform/FlatpakInstallation.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -15,10 +16,43 @@ std::vector<FlatpakInstallation> flatpakInstallations(const PlatformLocations& l
             FlatpakInstallation(PlatformLocations::systemFlatpakInstallation(systemRoot), true)};
 }
 
+// The deployed refs of the user's installation, then of the system's.
+using DeployedRefs = std::array<std::vector<FlatpakInstallation::DeployedRef>, 2>;
+
+DeployedRefs deployedRefsOf(const std::vector<FlatpakInstallation>& installations)
+{
+    return {installations[0].deployedRefs(), installations[1].deployedRefs()};
+}
+
 // A ref's application id: "app/<id>/<arch>/<branch>" gives <id>; empty for a runtime.
 QString appIDOf(const QString& ref)
 {
     return ref.startsWith(QLatin1String("app/")) ? ref.section(u'/', 1, 1) : QString();
+}
+
+// The runtime goes when no other application or runtime of either installation names it as its
+// runtime or SDK.
+std::optional<ExclusivePackage> runtimeOnlyFor(const InstalledAppRecord& app,
+                                               const std::vector<FlatpakInstallation>& installations,
+                                               const DeployedRefs& refs)
+{
+    const std::size_t ownIndex = app.owner.needsAdministrator ? 1 : 0;
+    const FlatpakInstallation& own = installations[ownIndex];
+    const QString runtime = own.runtimeOf(app.owner.name);
+    const auto folder = own.runtimeFolder(runtime);
+    if (!folder)
+        return std::nullopt;
+    for (std::size_t index = 0; index < refs.size(); ++index) {
+        for (const FlatpakInstallation::DeployedRef& ref : refs[index]) {
+            const bool itself = ref.ref == QStringLiteral("runtime/") + runtime
+                || (appIDOf(ref.ref) == app.owner.name && index == ownIndex);
+            if (itself)
+                continue;
+            if (!ref.metadataRead || ref.runtime == runtime || ref.sdk == runtime)
+                return std::nullopt;
+        }
+    }
+    return ExclusivePackage{runtime, ApfsSizeCalculator::measureAllocatedBytes(*folder), *folder};
 }
 
 } // namespace
@@ -42,6 +76,8 @@ void ExclusivePackageFinder::fill(std::vector<InstalledAppRecord>& records, cons
 {
     const std::lock_guard lock(mutex_);
     std::optional<std::optional<std::vector<SnapInstallation::Description>>> snapDescriptions;
+    const std::vector<FlatpakInstallation> installations = flatpakInstallations(c_.locations, c_.systemRoot);
+    std::optional<DeployedRefs> flatpakRefs;
     for (InstalledAppRecord& record : records) {
         record.exclusivePackages.clear();
         if (record.isProtected || record.owner.name.isEmpty())
@@ -49,7 +85,9 @@ void ExclusivePackageFinder::fill(std::vector<InstalledAppRecord>& records, cons
         switch (record.owner.kind) {
         case Kind::debianPackage: record.exclusivePackages = debianPackages(record, owners); break;
         case Kind::flatpak: {
-            const auto runtime = flatpakRuntimeOnlyFor(record, c_.locations, c_.systemRoot);
+            if (!flatpakRefs)
+                flatpakRefs = deployedRefsOf(installations);
+            const auto runtime = runtimeOnlyFor(record, installations, *flatpakRefs);
             record.exclusivePackages = runtime ? std::vector<ExclusivePackage>{*runtime} : std::vector<ExclusivePackage>{};
             break;
         }
@@ -115,22 +153,7 @@ std::optional<ExclusivePackage> ExclusivePackageFinder::flatpakRuntimeOnlyFor(co
                                                                                const FileURL& systemRoot)
 {
     const std::vector<FlatpakInstallation> installations = flatpakInstallations(locations, systemRoot);
-    const FlatpakInstallation& own = installations[app.owner.needsAdministrator ? 1 : 0];
-    const QString runtime = own.runtimeOf(app.owner.name);
-    const auto folder = own.runtimeFolder(runtime);
-    if (!folder)
-        return std::nullopt;
-    for (const FlatpakInstallation& installation : installations) {
-        for (const FlatpakInstallation::DeployedRef& ref : installation.deployedRefs()) {
-            const bool itself = ref.ref == QStringLiteral("runtime/") + runtime
-                || (appIDOf(ref.ref) == app.owner.name && installation.isSystemWide() == own.isSystemWide());
-            if (itself)
-                continue;
-            if (!ref.metadataRead || ref.runtime == runtime || ref.sdk == runtime)
-                return std::nullopt;
-        }
-    }
-    return ExclusivePackage{runtime, ApfsSizeCalculator::measureAllocatedBytes(*folder), *folder};
+    return runtimeOnlyFor(app, installations, deployedRefsOf(installations));
 }
 
 std::vector<ExclusivePackage> ExclusivePackageFinder::snaps(const InstalledAppRecord& app,

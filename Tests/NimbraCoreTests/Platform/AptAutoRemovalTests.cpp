@@ -7,7 +7,7 @@
 namespace {
 
 // One installed package's stanza of dpkg's status.
-QByteArray stanza(const char* name, const char* fields = "", const char* architecture = "amd64")
+QByteArray installedStanza(const char* name, const char* fields = "", const char* architecture = "amd64")
 {
     const QByteArray size = QByteArray(fields).contains("Installed-Size") ? "" : "Installed-Size: 100\n";
     return QByteArray("Package: ") + name + "\nStatus: install ok installed\nArchitecture: " + architecture
@@ -32,7 +32,7 @@ QByteArray autoMarks(std::initializer_list<const char*> names)
     return text;
 }
 
-QStringList namesOf(const std::vector<AptAutoRemoval::Package>& packages)
+QStringList aptNamesOf(const std::vector<AptAutoRemoval::Package>& packages)
 {
     QStringList names;
     for (const auto& package : packages)
@@ -115,17 +115,17 @@ TEST(AptAutoRemoveSettings, ConfigurationDumpAndAutoMarks)
 // kept package also needs stays, and so does what nothing needed before.
 TEST(AptAutoRemoval, OnlyWhatTheApplicationAloneKeptGoes)
 {
-    const QByteArray status = stanza("player", "Depends: libplayer1 (>= 1.0), libshared, libmanual\nRecommends: player-plugins\n")
-        + stanza("libplayer1", "Depends: libcodec | libcodec-alt\nInstalled-Size: 2048\n")
-        + stanza("libcodec") + stanza("libcodec-alt")
-        + stanza("player-plugins", "Depends: audio-backend\nSuggests: player-extras\n")
-        + stanza("pulse", "Provides: audio-backend (= 2.0)\n")
-        + stanza("player-extras")
-        + stanza("libshared") + stanza("libmanual")
-        + stanza("editor", "Depends: libshared\n")
-        + stanza("leftover-lib")
-        + stanza("libc6", "Priority: required\n")
-        + stanza("firmware-linux-free");
+    const QByteArray status = installedStanza("player", "Depends: libplayer1 (>= 1.0), libshared, libmanual\nRecommends: player-plugins\n")
+        + installedStanza("libplayer1", "Depends: libcodec | libcodec-alt\nInstalled-Size: 2048\n")
+        + installedStanza("libcodec") + installedStanza("libcodec-alt")
+        + installedStanza("player-plugins", "Depends: audio-backend\nSuggests: player-extras\n")
+        + installedStanza("pulse", "Provides: audio-backend (= 2.0)\n")
+        + installedStanza("player-extras")
+        + installedStanza("libshared") + installedStanza("libmanual")
+        + installedStanza("editor", "Depends: libshared\n")
+        + installedStanza("leftover-lib")
+        + installedStanza("libc6", "Priority: required\n")
+        + installedStanza("firmware-linux-free");
     const QByteArray marks = autoMarks({"libplayer1", "libcodec", "libcodec-alt", "player-plugins", "pulse", "player-extras",
                                         "libshared", "leftover-lib", "libc6", "firmware-linux-free"});
     AptAutoRemoveSettings settings = AptAutoRemoveSettings::parseDump(u"APT::NeverAutoRemove:: \"^firmware-linux.*\";\n");
@@ -133,30 +133,30 @@ TEST(AptAutoRemoval, OnlyWhatTheApplicationAloneKeptGoes)
 
     const auto unneeded = removal.unneededAfterRemoving({"player"});
     // Both installed alternatives and the provider of a virtual name go; Suggests count by default.
-    EXPECT_EQ(namesOf(unneeded), (QStringList{"libcodec", "libcodec-alt", "libplayer1", "player-extras",
+    EXPECT_EQ(aptNamesOf(unneeded), (QStringList{"libcodec", "libcodec-alt", "libplayer1", "player-extras",
                                               "player-plugins", "pulse"}));
     EXPECT_EQ(unneeded[2].bytes, 2048 * 1024);
-    EXPECT_EQ(namesOf(removal.unneededNow()), QStringList{"leftover-lib"});
+    EXPECT_EQ(aptNamesOf(removal.unneededNow()), QStringList{"leftover-lib"});
     EXPECT_TRUE(removal.isAutoInstalled("libshared"));
     EXPECT_FALSE(removal.isAutoInstalled("libmanual"));
 
     settings.suggestsImportant = false;
     const AptAutoRemoval withoutSuggests = removalOf(status, marks, settings);
-    EXPECT_FALSE(namesOf(withoutSuggests.unneededAfterRemoving({"player"})).contains("player-extras"));
-    EXPECT_TRUE(namesOf(withoutSuggests.unneededNow()).contains("player-extras"));
+    EXPECT_FALSE(aptNamesOf(withoutSuggests.unneededAfterRemoving({"player"})).contains("player-extras"));
+    EXPECT_TRUE(aptNamesOf(withoutSuggests.unneededNow()).contains("player-extras"));
     EXPECT_TRUE(withoutSuggests.unneededAfterRemoving({"not-installed"}).empty());
 }
 
 TEST(AptAutoRemoval, VersionsArchitecturesAndStatesDecideWhatSatisfies)
 {
-    const QByteArray status = stanza("app", "Depends: libold (>= 2.0), libvirt-name (>= 1), libi386:i386, tool, script:any\n")
-        + stanza("libold") // 1.0-1: too old to satisfy, so nothing of app keeps it
-        + stanza("provider", "Provides: libvirt-name\n") // unversioned: no versioned relation
-        + stanza("libi386", "Multi-Arch: same\n", "i386") + stanza("libi386", "Multi-Arch: same\n")
-        + stanza("tool", "Multi-Arch: foreign\n", "i386")
-        + stanza("script", "Multi-Arch: allowed\n", "all")
+    const QByteArray status = installedStanza("app", "Depends: libold (>= 2.0), libvirt-name (>= 1), libi386:i386, tool, script:any\n")
+        + installedStanza("libold") // 1.0-1: too old to satisfy, so nothing of app keeps it
+        + installedStanza("provider", "Provides: libvirt-name\n") // unversioned: no versioned relation
+        + installedStanza("libi386", "Multi-Arch: same\n", "i386") + installedStanza("libi386", "Multi-Arch: same\n")
+        + installedStanza("tool", "Multi-Arch: foreign\n", "i386")
+        + installedStanza("script", "Multi-Arch: allowed\n", "all")
         + "Package: gone\nStatus: deinstall ok config-files\nArchitecture: amd64\nVersion: 1\n\n"
-        + stanza("needs-gone", "Depends: gone\n");
+        + installedStanza("needs-gone", "Depends: gone\n");
     const QByteArray marks = "Package: libi386\nArchitecture: i386\nAuto-Installed: 1\n\n"
                              "Package: libi386\nArchitecture: amd64\nAuto-Installed: 1\n\n"
                              "Package: tool\nArchitecture: i386\nAuto-Installed: 1\n\n"
@@ -164,9 +164,9 @@ TEST(AptAutoRemoval, VersionsArchitecturesAndStatesDecideWhatSatisfies)
         + autoMarks({"libold", "provider"});
     const AptAutoRemoval removal = removalOf(status, marks);
     EXPECT_EQ(removal.nativeArchitecture(), "amd64");
-    EXPECT_EQ(namesOf(removal.unneededNow()), (QStringList{"libi386", "libold", "provider"}));
+    EXPECT_EQ(aptNamesOf(removal.unneededNow()), (QStringList{"libi386", "libold", "provider"}));
     const auto unneeded = removal.unneededAfterRemoving({"app"});
-    EXPECT_EQ(namesOf(unneeded), (QStringList{"libi386:i386", "script", "tool:i386"}));
+    EXPECT_EQ(aptNamesOf(unneeded), (QStringList{"libi386:i386", "script", "tool:i386"}));
     EXPECT_EQ(unneeded[0].listName, "libi386:i386");
 }
 
