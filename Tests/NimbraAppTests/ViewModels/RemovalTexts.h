@@ -80,6 +80,8 @@ inline std::vector<Text> all()
           PrivilegedUninstallRunner::cannotAskMessage, PrivilegedUninstallRunner::cannotAskForPackageMessage,
           PrivilegedUninstallRunner::incompleteMessage, PrivilegedUninstallRunner::trashNotPossibleMessage})
         add(QString::fromUtf8(message));
+    add(QString::fromUtf8(ExclusivePackage::onlyWithItsApplicationMessage));
+    add(QString::fromUtf8(ExclusivePackage::notOnlyItsOwnMessage) + name + QStringLiteral(", ") + program + QLatin1Char('.'));
     add(program + QString::fromUtf8(Executor::protectedSuffix));
     add(program + QString::fromUtf8(Executor::runningSuffix));
 
