@@ -26,6 +26,7 @@
 #include "NimbraCore/Uninstaller/PrivilegedUninstallRunner.h"
 
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -103,12 +104,14 @@ TEST(HostileInput, DpkgStatusAndFileLists)
                               "Multi-Arch: same\nVersion: 1:2.0-1\nConffiles:\n /etc/editor/editor.conf 0123\n"
                               " /etc/editor/old.conf 4567 obsolete\nDescription: an editor\n more\n\n"
                               "Package: lib\nStatus: deinstall ok config-files\nArchitecture: all\n";
+    // The list name becomes a file name in info/ and names the package to the package tools: only
+    // dpkg's forms of a name and an architecture may reach it (no "/", no leading "-" or ".").
+    static const QRegularExpression dpkgListName(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9+._-]*(:[a-z0-9][a-z0-9-]*)?$"));
     feedMutations({status}, mutations, [](const QByteArray& text) {
         QStringList warnings;
-        for (const DpkgPackage& package : DpkgDatabase::parseStatus(text, warnings)) {
-            EXPECT_FALSE(package.listName().contains(QLatin1Char('/'))) << text.toPercentEncoding().toStdString();
-            EXPECT_FALSE(package.listName().contains(QLatin1String(".."))) << text.toPercentEncoding().toStdString();
-        }
+        for (const DpkgPackage& package : DpkgDatabase::parseStatus(text, warnings))
+            EXPECT_TRUE(dpkgListName.match(package.listName()).hasMatch())
+                << package.listName().toStdString() << " from " << text.toPercentEncoding().toStdString();
     });
 
     FixtureHome fixture;

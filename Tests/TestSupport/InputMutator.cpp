@@ -38,18 +38,28 @@ QByteArray InputMutator::next()
 
 void InputMutator::mutate(QByteArray& input)
 {
+    // Every draw is its own statement: the order in which a compiler evaluates the arguments of
+    // one call is its own choice, and the same seed must give the same inputs with any compiler.
     const auto at = [&](bool end) { return qsizetype(below(std::size_t(input.size()) + (end ? 1 : 0))); };
     const char structure = structureBytes[below(sizeof structureBytes - 1)];
     switch (below(9)) {
     case 0:
-        if (!input.isEmpty())
-            input[at(false)] = char(input[at(false)] ^ char(1 << below(8)));
+        if (!input.isEmpty()) {
+            const qsizetype where = at(false);
+            const char bit = char(1 << below(8));
+            input[where] = char(input[where] ^ bit);
+        }
         break;
     case 1:
         if (!input.isEmpty())
             input[at(false)] = structure;
         break;
-    case 2: input.insert(at(true), QByteArray(qsizetype(1 + below(3)), structure)); break;
+    case 2: {
+        const qsizetype where = at(true);
+        const qsizetype length = qsizetype(1 + below(3));
+        input.insert(where, QByteArray(length, structure));
+        break;
+    }
     case 3: {
         const qsizetype from = at(true);
         input.remove(from, qsizetype(below(std::size_t(input.size() - from) + 1)));
@@ -58,19 +68,30 @@ void InputMutator::mutate(QByteArray& input)
     case 4: {
         const qsizetype from = at(true);
         const QByteArray piece = input.mid(from, qsizetype(below(64) + 1));
-        input.insert(at(true), piece.repeated(qsizetype(1 + below(4))));
+        const qsizetype where = at(true);
+        const qsizetype times = qsizetype(1 + below(4));
+        input.insert(where, piece.repeated(times));
         break;
     }
     case 5: input.truncate(at(true)); break;
     case 6: {
         const QByteArray& other = samples_[below(samples_.size())];
-        input = input.left(at(true)) + other.mid(qsizetype(below(std::size_t(other.size()) + 1)));
+        const qsizetype kept = at(true);
+        const qsizetype tail = qsizetype(below(std::size_t(other.size()) + 1));
+        input = input.left(kept) + other.mid(tail);
         break;
     }
-    case 7: input.insert(at(true), QByteArray(qsizetype(256 + below(4096)), structure)); break;
+    case 7: {
+        const qsizetype where = at(true);
+        const qsizetype length = qsizetype(256 + below(4096));
+        input.insert(where, QByteArray(length, structure));
+        break;
+    }
     default:
-        if (!input.isEmpty())
-            input[at(false)] = char(below(256));
+        if (!input.isEmpty()) {
+            const qsizetype where = at(false);
+            input[where] = char(below(256));
+        }
         break;
     }
 }

@@ -46,7 +46,9 @@ std::optional<DpkgPackage> packageOf(const Fields& fields, QString& problem)
     DpkgPackage package;
     package.name = field(fields, QLatin1String("Package")).value_or(QString()).trimmed();
     const QStringList status = field(fields, QLatin1String("Status")).value_or(QString()).simplified().split(QLatin1Char(' '));
-    if (package.name.isEmpty() || package.name.contains(QLatin1Char('/'))) {
+    // The name becomes a file name in info/ and an argument of the package tools: a name that is not
+    // of dpkg's form ("/", a leading "-" or ".", a blank) names no package dpkg installed.
+    if (!DpkgPackage::isPackageName(package.name)) {
         problem = QStringLiteral("no valid package name");
         return std::nullopt;
     }
@@ -95,6 +97,18 @@ void finishStanza(Fields& fields, std::vector<DpkgPackage>& packages, QStringLis
 }
 
 } // namespace
+
+bool DpkgPackage::isPackageName(QStringView name)
+{
+    const auto isAsciiLetterOrDigit = [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+    };
+    if (name.isEmpty() || !isAsciiLetterOrDigit(name.front()))
+        return false;
+    return std::all_of(name.begin(), name.end(), [&](QChar c) {
+        return isAsciiLetterOrDigit(c) || c == u'+' || c == u'-' || c == u'.' || c == u'_';
+    });
+}
 
 bool DpkgPackage::isArchitectureName(QStringView architecture)
 {

@@ -42,6 +42,9 @@ struct DpkgPackage {
     // The name dpkg gives the package's files in info/: "<name>:<architecture>" for a package
     // installable for several architectures at once (Multi-Arch: same), "<name>" otherwise.
     [[nodiscard]] QString listName() const;
+    // dpkg's form of a package name ("g++", "libc6", "lib.x_y"): ASCII letters, digits, "+", "-", "."
+    // and "_", beginning with a letter or digit.
+    [[nodiscard]] static bool isPackageName(QStringView name);
     // dpkg's form of an architecture name ("amd64", "all", "musl-linux-arm64"): lower-case letters,
     // digits and "-", beginning with a letter or digit, at most 32 characters.
     [[nodiscard]] static bool isArchitectureName(QStringView architecture);

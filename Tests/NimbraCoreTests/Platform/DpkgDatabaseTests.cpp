@@ -51,6 +51,10 @@ TEST(DpkgDatabase, StatusStanzasWithContinuationsConffilesAndArchitectures)
         EXPECT_TRUE(DpkgPackage::isArchitectureName(QString::fromLatin1(name))) << name;
     for (const char* name : {"", "../x", "AMD64", "-amd64", "amd64/x", "amd64 "})
         EXPECT_FALSE(DpkgPackage::isArchitectureName(QString::fromLatin1(name))) << name;
+    for (const char* name : {"g++", "libc6", "edit..or", "lib.x_y", "0ad"})
+        EXPECT_TRUE(DpkgPackage::isPackageName(QString::fromLatin1(name))) << name;
+    for (const char* name : {"", "..", ".hidden", "-purge", "+x", "a/b", "a b", "tr\xc3\xacnh", "a:amd64"})
+        EXPECT_FALSE(DpkgPackage::isPackageName(QString::fromUtf8(name))) << name;
 }
 
 TEST(DpkgDatabase, OwnersComeFromTheFileListsBelowThePrefixes)
