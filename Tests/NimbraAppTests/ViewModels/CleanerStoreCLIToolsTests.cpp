@@ -198,7 +198,8 @@ TEST(CLIToolsStore, ANewLoadOrSelectionStopsTheOneItReplaces)
     ASSERT_TRUE(waitUntil([&] { return *entered == 1; }));
     store->loadCLITools(true);
     ASSERT_TRUE(waitUntil([&] { return store->cliTools().hasLoaded && !store->cliTools().isLoading; }));
-    EXPECT_EQ(*stops, 1);
+    // The replaced listing may still be on its way out after the new one was taken in.
+    EXPECT_TRUE(waitUntil([&] { return *stops == 1; }));
 
     store->selectCLITool(fixture.tsc);
     ASSERT_TRUE(waitUntil([&] { return *entered == 3; }));
