@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BenchmarkSize.h"
+
 #include "TestSupport/PolicyAcceptedFolder.h"
 
 #include <QCryptographicHash>
@@ -13,7 +15,8 @@
 
 // Where the benchmarks keep their generated trees, kept between runs: <bench build>/cache when the
 // safety policy accepts that folder, else a folder of this build below the user's cache folder,
-// else below /home (root's home is itself a system folder). The scans and removals measured run
+// else below /home (root's home is itself a system folder); the trees of the smallest workload
+// (BenchmarkSize.h) in its subfolder "smallest". The scans and removals measured run
 // through the policy, which refuses every tree below /tmp and the other system folders, so a
 // checkout anywhere measures the same work. The compare-*.sh scripts ask BenchmarkCacheFolder.
 namespace BenchmarkCache {
@@ -32,7 +35,7 @@ namespace BenchmarkCache {
     });
     if (!accepted)
         throw std::runtime_error("no folder outside the system folders for the benchmark trees");
-    return accepted->toStdString();
+    return accepted->toStdString() + (BenchmarkSize::smallest() ? "/smallest" : "");
 }
 
 } // namespace BenchmarkCache

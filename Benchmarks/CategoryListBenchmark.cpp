@@ -1,4 +1,4 @@
-// The category table over 100,000 candidates in one category: rebuilding the rows after a filter,
+// The category table over 100,000 candidates (1,000 on the smallest workload, see BenchmarkSize.h) in one category: rebuilding the rows after a filter,
 // search or sort change (with the first screenful of row models, which the table makes on demand),
 // and the work that one selection click causes: the screen's new counts from the changed id and
 // the rows whose selection changed (the only ones the view repaints). The rows are rebuilt from an
@@ -6,7 +6,10 @@
 // (indexPreparation measures that work); the unprepared sort shows what a rebuild costs before
 // the index is ready.
 // Goals: every rebuild under 50 ms, a selection click under 16 ms (compare-category-table.sh).
+#include "BenchmarkSize.h"
+
 #include "NimbraApp/ViewModels/AppLocalization.h"
+#include "NimbraApp/ViewModels/CleanerServices.h"
 #include "NimbraApp/ViewModels/CleanerStore.h"
 #include "NimbraApp/Views/Category/CandidateListModel.h"
 #include "NimbraApp/Views/Category/CategoryDetailView.h"
@@ -37,7 +40,7 @@ struct ChangedRows {
     int signalCount = 0;
 };
 
-constexpr int candidateCount = 100'000;
+const int candidateCount = BenchmarkSize::either(100'000, 1'000);
 // The store's revision of its categories, which the screen passes: the candidates never change here.
 constexpr std::uint64_t revision = 1;
 constexpr int screenful = 20;
@@ -208,11 +211,13 @@ struct ShownScreen {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
 
+    // The program's own services: the store refuses a record without its engines. Nothing here
+    // scans or removes, so they are only built, over the benchmark's home.
     static CleanerServices storeServices()
     {
-        CleanerServices services;
-        services.home = home;
-        return services;
+        auto options = CleanerServices::liveOptions();
+        options.home = home;
+        return CleanerServices::live(options);
     }
 };
 
@@ -287,13 +292,19 @@ BENCHMARK(indexPreparation)->Unit(benchmark::kMillisecond);
 BENCHMARK(rebuildAfterFilterChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(rebuildAfterSearchChange)->Unit(benchmark::kMillisecond);
 // A fresh list per iteration costs far more than the measured part: a fixed count keeps it short.
-BENCHMARK(rebuildAfterSortChange)->ArgsProduct({{0, 1, 2, 3}, {1}})->Unit(benchmark::kMillisecond)->Iterations(8);
-BENCHMARK(rebuildAfterSortChange)->ArgsProduct({{0, 1, 2, 3}, {0}})->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(rebuildAfterSortChange)
+    ->ArgsProduct({{0, 1, 2, 3}, {1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(BenchmarkSize::rounds(8));
+BENCHMARK(rebuildAfterSortChange)
+    ->ArgsProduct({{0, 1, 2, 3}, {0}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(BenchmarkSize::rounds(8));
 BENCHMARK(selectionClick)->Unit(benchmark::kMillisecond);
 BENCHMARK(selectionRecount)->Unit(benchmark::kMillisecond);
 BENCHMARK(screenSearchChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(screenFilterChange)->Unit(benchmark::kMillisecond);
-BENCHMARK(screenSortChange)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(screenSortChange)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(8));
 BENCHMARK(screenSelectionClick)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

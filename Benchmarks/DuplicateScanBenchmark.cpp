@@ -179,11 +179,14 @@ void BM_DuplicateScan(benchmark::State& state, Shape shape)
         benchmark::DoNotOptimize(cleaner.scan());
 }
 
-BENCHMARK_CAPTURE(BM_DuplicateScan, mixed, Shape::mixed)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_DuplicateScan, mixed, Shape::mixed)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(BenchmarkSize::rounds(3));
 BENCHMARK_CAPTURE(BM_DuplicateScan, smallFiles, Shape::smallFiles)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(3);
+    ->Iterations(BenchmarkSize::rounds(3));
 
 } // namespace
 

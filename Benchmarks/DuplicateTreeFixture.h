@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BenchmarkSize.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,7 +54,10 @@ public:
 
 private:
     static constexpr int folderCount = 120;
-    static constexpr std::size_t poolBytes = 64u << 20;
+    // The large files and the pool of random bytes shrink with the smallest workload too; a slice
+    // takes at most 1 MiB at a time from the pool.
+    static inline const std::size_t poolBytes = BenchmarkSize::either<std::size_t>(64u << 20, 4u << 20);
+    static inline const std::size_t largeFileDivisor = BenchmarkSize::either<std::size_t>(1, 16);
 
     explicit DuplicateTreeFixture(std::string home) : documents_(home + "/Documents"), pool_(poolBytes)
     {
@@ -83,22 +88,22 @@ private:
     void generateMixed()
     {
         makeFolders();
-        for (int i = 0; i < 65000; ++i)
+        for (int i = 0; i < BenchmarkSize::count(65000); ++i)
             write(place(), slice(between(1024, 24 << 10)));
-        for (int family = 0; family < 2000; ++family)
+        for (int family = 0; family < BenchmarkSize::count(2000); ++family)
             differingInTheMiddle(10, between(10 << 10, 90 << 10));
-        for (int set = 0; set < 5000; ++set)
+        for (int set = 0; set < BenchmarkSize::count(5000); ++set)
             identical(3, slice(between(4 << 10, 96 << 10)));
-        for (int pair = 0; pair < 10; ++pair)
-            identical(2, slice(between(16 << 20, 48 << 20)));
-        for (int pair = 0; pair < 10; ++pair)
-            differingInTheMiddle(2, 24 << 20);
+        for (int pair = 0; pair < BenchmarkSize::count(10); ++pair)
+            identical(2, slice(between((16 << 20) / largeFileDivisor, (48 << 20) / largeFileDivisor)));
+        for (int pair = 0; pair < BenchmarkSize::count(10); ++pair)
+            differingInTheMiddle(2, (24 << 20) / largeFileDivisor);
     }
 
     void generateSmallFiles()
     {
         makeFolders();
-        while (files_ < 100000) {
+        while (files_ < BenchmarkSize::count(100000)) {
             const bool small = next() % 5 != 0;
             const std::size_t size = small ? between(1, 4095) : between(4 << 10, 370 << 10);
             nearCopies(int(between(1, 4)), slice(size));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BenchmarkSize.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -132,19 +134,20 @@ private:
         }
     }
 
-    // Files over 50 MB, identical copies over 1 MB and installers, made once whatever the target.
+    // Files over 50 MB, identical copies over 1 MB and installers, made once whatever the target
+    // (one of each on the smallest workload).
     void specialPersonalFiles()
     {
         for (const char* name : {"Documents", "Pictures", "Music", "Videos", "Downloads", "Desktop"})
             folder(home_ + "/" + name);
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < BenchmarkSize::either(4, 1); ++i)
             written(home_ + "/Videos/recording" + std::to_string(i) + ".mkv", (55ll << 20) + i * 4096, 'v');
-        for (int i = 0; i < 20; ++i) {
+        for (int i = 0; i < BenchmarkSize::either(20, 1); ++i) {
             const std::int64_t length = (1ll << 20) + 4096 * (i + 1);
             written(home_ + "/Pictures/export" + std::to_string(i) + ".tiff", length, char('a' + i));
             written(home_ + "/Documents/export" + std::to_string(i) + " copy.tiff", length, char('a' + i));
         }
-        for (int i = 0; i < 10; ++i) {
+        for (int i = 0; i < BenchmarkSize::either(10, 1); ++i) {
             written(home_ + "/Downloads/tool_" + std::to_string(i) + "_amd64.deb", (200 << 10) + i, 'd');
             written(home_ + "/Downloads/App-" + std::to_string(i) + ".AppImage", (300 << 10) + i, 'a');
         }

@@ -6,6 +6,7 @@
 //   PermanentRemovalBenchmark --remove PROJECTS TARGET removes TARGET, a folder below PROJECTS
 // The side-by-side comparison with rm -rf is compare-removal.sh.
 #include "BenchmarkCache.h"
+#include "BenchmarkSize.h"
 #include "RemovalTreeFixture.h"
 
 #include "NimbraCore/Infrastructure/GuardedRemoval.h"
@@ -57,12 +58,12 @@ void BM_RemoveTree(benchmark::State& state)
 }
 
 BENCHMARK(BM_RemoveTree)
-    ->Args({20'000, 0})
-    ->Args({20'000, 1})
+    ->Args({BenchmarkSize::either(20'000, 200), 0})
+    ->Args({BenchmarkSize::either(20'000, 200), 1})
     ->ArgNames({"entries", "watched"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(5);
+    ->Iterations(BenchmarkSize::rounds(5));
 
 int removeCommand(const char* projects, const char* target)
 {

@@ -1,5 +1,7 @@
 // Spawn overhead of a trivial command, and the time to drain a child that writes far more than the
 // capture limit (the runner keeps reading past the cap, so the child never blocks).
+#include "BenchmarkSize.h"
+
 #include "NimbraCore/Infrastructure/ProcessRunner.h"
 
 #include <benchmark/benchmark.h>
@@ -33,7 +35,9 @@ void BM_DrainOutput(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * bytes);
 }
-BENCHMARK(BM_DrainOutput)->Arg(1)->Arg(16)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrainOutput)
+    ->Apply([](benchmark::internal::Benchmark* b) { BenchmarkSize::sizes(b, {1, 16, 100}); })
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BenchmarkSize.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,14 +48,14 @@ private:
     void generate()
     {
         makeFolders(root_);
-        for (int p = 0; p < 330; ++p)
+        for (int p = 0; p < BenchmarkSize::count(330); ++p)
             project(root_ + "/projects/p" + std::to_string(p));
         const std::string modules = root_ + "/node_modules";
         folder(modules);
-        for (int top = 0; top < 700; ++top)
+        for (int top = 0; top < BenchmarkSize::count(700); ++top)
             package(modules + "/pkg" + std::to_string(top), 0);
         deepChain(root_ + "/deep", 120);
-        linkedStore(root_ + "/store", root_ + "/linked", 30000);
+        linkedStore(root_ + "/store", root_ + "/linked", BenchmarkSize::count(300) * 100);
     }
 
     void project(const std::string& dir)

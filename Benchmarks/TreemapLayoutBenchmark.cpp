@@ -1,5 +1,7 @@
 // Treemap layout of reclaimable-space trees of various sizes, with the cap the map uses (50 cells
 // plus the aggregate) and, for comparison, with every leaf kept.
+#include "BenchmarkSize.h"
+
 #include "NimbraApp/Views/Overview/TreemapLayoutEngine.h"
 #include "NimbraApp/Views/Overview/TreemapLayoutKey.h"
 
@@ -61,9 +63,14 @@ void layoutKey(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+void leafCounts(benchmark::internal::Benchmark* benchmark)
+{
+    BenchmarkSize::sizes(benchmark, {50, 10'000, 100'000});
+}
+
 } // namespace
 
-BENCHMARK(layoutCapped)->Arg(50)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(layoutEveryLeaf)->Arg(50)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(layoutKey)->Arg(50)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(layoutCapped)->Apply(leafCounts)->Unit(benchmark::kMicrosecond);
+BENCHMARK(layoutEveryLeaf)->Apply(leafCounts)->Unit(benchmark::kMicrosecond);
+BENCHMARK(layoutKey)->Apply(leafCounts)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

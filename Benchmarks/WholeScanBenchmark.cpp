@@ -12,7 +12,8 @@
 // long each step took on standard error. The probe (the user's login shell asked for its PATH) runs
 // once per program run, whatever the home holds, and takes seconds on a busy machine: it is made
 // before the scan is timed, so that the figure is the scan's own.
-// The tree's size is KORVANE_SCAN_ENTRIES (default 1,000,000); the cached tree lives in
+// The tree's size is KORVANE_SCAN_ENTRIES (default 1,000,000; 10,000 on the smallest workload, see
+// BenchmarkSize.h); the cached tree lives in
 // scan-home-<entries> of the benchmarks' cache folder (BenchmarkCache.h), or where KORVANE_SCAN_HOME
 // says.
 #include "BenchmarkCache.h"
@@ -47,6 +48,8 @@ namespace {
 
 std::int64_t targetEntries()
 {
+    if (BenchmarkSize::smallest())
+        return 10'000;
     const char* configured = std::getenv("KORVANE_SCAN_ENTRIES");
     const std::int64_t value = configured ? std::atoll(configured) : 0;
     return value > 0 ? value : 1'000'000;
