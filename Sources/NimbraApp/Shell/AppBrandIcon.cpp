@@ -1,5 +1,7 @@
 #include "NimbraApp/Shell/AppBrandIcon.h"
 
+#include "NimbraApp/Shell/AppResources.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QImageReader>
@@ -25,6 +27,7 @@ std::optional<QIcon> find(const QString& executableFolder)
     const QString installed = QDir(executableFolder).filePath(QLatin1String(resourceBundleName) + QStringLiteral("/AppIcon.png"));
     if (auto icon = readIcon(installed))
         return icon;
+    AppResources::load();
     return readIcon(QStringLiteral(":/NimbraApp/AppIcon.svg"));
 }
 

@@ -1,6 +1,7 @@
 #include "NimbraApp/Shell/NimbraApplication.h"
 
 #include "NimbraApp/Shell/AppDelegate.h"
+#include "NimbraApp/Shell/AppResources.h"
 #include "NimbraApp/Shell/LaunchAtLogin.h"
 #include "NimbraApp/Shell/MainMenu.h"
 #include "NimbraApp/Platform/SingleInstanceLink.h"
@@ -43,6 +44,7 @@ QMainWindow* NimbraApplication::makeMainWindow(AppDelegate& delegate, Accessibil
 
 int NimbraApplication::run(int argc, char** argv)
 {
+    AppResources::load();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Korvane"));
     QApplication::setDesktopFileName(mainBundleID);

@@ -11,8 +11,8 @@ WelcomeCardsModel::Footer WelcomeCardsModel::footer(const VolumeSpaceSnapshot& v
 {
     using Dot = MetricColumn::Dot;
     Footer f;
-    f.readiness = language.text(QStringLiteral("Read-only pre-scan ready · Trash-first verified twice"),
-                                QStringLiteral("Quét trước chỉ đọc · Mặc định đưa vào Thùng rác, kiểm tra 2 lần"));
+    f.readiness = language.text(QStringLiteral("Scanning changes nothing · Removals go to the Trash, checked twice"),
+                                QStringLiteral("Quét không thay đổi gì · Mục xóa vào Thùng rác, kiểm tra 2 lần"));
     if (isLow)
         f.lowSpaceBadge = language.text(QStringLiteral("Low space"), QStringLiteral("Sắp đầy"));
     const QString used = byteText(volume.usedBytes(), language);
