@@ -1,6 +1,8 @@
 // Reading who answers to which name on a desktop of 2,000 packages (about 300,000 listed paths,
 // one package in ten with a launcher, one in twenty with a metainfo file): once per inventory.
 // Goal: under 500 ms in a Release build, so that listing the applications stays quick.
+#include "BenchmarkSize.h"
+
 #include "NimbraCore/Uninstaller/InstalledOwnerTable.h"
 
 #include <QProcessEnvironment>
@@ -13,7 +15,7 @@
 
 namespace {
 
-constexpr int packageCount = 2000;
+const int packageCount = BenchmarkSize::count(2000);
 constexpr int pathsPerPackage = 150;
 
 void write(const std::filesystem::path& path, const std::string& text)
@@ -66,7 +68,7 @@ void ownerTableRead(benchmark::State& state)
     state.counters["names"] = double(names);
 }
 
-BENCHMARK(ownerTableRead)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(ownerTableRead)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(5));
 
 } // namespace
 
