@@ -22,8 +22,9 @@ TEST(AppResources, EveryBuiltInFileLoadsAndGivesTheProgramItsIcon)
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
         EXPECT_GT(file.size(), 0) << path.toStdString();
-        if (!QImageReader::imageFormat(path).isEmpty())
+        if (!QImageReader::imageFormat(path).isEmpty()) {
             EXPECT_FALSE(QImageReader(path).read().isNull()) << path.toStdString();
+        }
     }
 
     const QTemporaryDir withoutInstalledIcon;
