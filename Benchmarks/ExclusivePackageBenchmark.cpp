@@ -4,6 +4,8 @@
 // change of dpkg's status, in the inventory. Goal: reading the status with its relations, building
 // the graph and answering every application together under 300 ms in a Release build, so that an
 // inventory grows by far less than a second.
+#include "BenchmarkSize.h"
+
 #include "NimbraCore/Platform/AptAutoRemoval.h"
 
 #include <benchmark/benchmark.h>
@@ -12,7 +14,7 @@
 
 namespace {
 
-constexpr int packageCount = 2000;
+const int packageCount = BenchmarkSize::count(2000);
 constexpr int applicationEvery = 10;
 
 struct Desktop {
@@ -68,7 +70,7 @@ void exclusivePackagesOfEveryApplication(benchmark::State& state)
     state.counters["packages found"] = double(found);
 }
 
-BENCHMARK(exclusivePackagesOfEveryApplication)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(exclusivePackagesOfEveryApplication)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(5));
 
 } // namespace
 
