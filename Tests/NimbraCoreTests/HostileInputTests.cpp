@@ -253,8 +253,8 @@ TEST(HostileInput, InfoPlists)
 TEST(HostileInput, TheAdministratorHelpersManifestAndTheOutputItReads)
 {
     const QByteArray manifest = "0\tSTOP_SYSTEM_UNIT\t/etc/systemd/system/app.service\n"
-                                "0\tREMOVE\t/opt/app\tfolder\t0\n1\tREMOVE_PACKAGE\tdeb\tfoo:amd64\t/usr/share/applications/foo.desktop\n"
-                                "0\tPURGE\tfoo\n2\tPURGED_FILE\t/etc/foo.conf\n";
+                                "0\tREMOVE\t/opt/app\tfolder\t0\t2049:131:folder\n1\tREMOVE_PACKAGE\tdeb\tfoo:amd64\t/usr/share/applications/foo.desktop\n"
+                                "0\tPURGE\tfoo\n2\tPURGED_FILE\t/etc/foo.conf\tnone\n";
     const QByteArray owners = "foo:amd64, bar: /usr/share/applications/foo.desktop\ndiversion by x from: /y\n";
     const QByteArray simulated = "NOTE: simulation\nInst x\nRemv foo [1.0]\nRemv foo-plugins:amd64 [1.0] [x]\n";
     const QByteArray results = "OK\t0\tremoved\nSKIP\t1\tNot an application launcher.\nERR\t+2\tbusy\tmore\nOK\t-1\n";

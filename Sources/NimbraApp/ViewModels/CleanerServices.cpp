@@ -75,13 +75,13 @@ void addRemovalServices(CleanerServices& services, const FileURL& home, const st
     search.owners = [owners] { return owners->get(); };
     const auto orphans = std::make_shared<const OrphanedLeftoverScanner>(std::move(search));
     services.uninstall = [executor](const InstalledAppRecord& app, const CleanerServices::Leftovers& leftovers,
-                                    bool permanently, const RunningAppsSnapshot& running) {
-        return executor->uninstall(app, leftovers, permanently, running, {}, true);
+                                    bool permanently, const RunningAppsSnapshot& running, const UninstallWatch& watch) {
+        return executor->uninstall(app, leftovers, permanently, running, {}, true, watch);
     };
     services.uninstallWithReceipts = [executor](const InstalledAppRecord& app, const CleanerServices::Leftovers& leftovers,
                                                 bool permanently, const RunningAppsSnapshot& running,
-                                                const QStringList& receiptIDs) {
-        return executor->uninstall(app, leftovers, permanently, running, receiptIDs, true);
+                                                const QStringList& receiptIDs, const UninstallWatch& watch) {
+        return executor->uninstall(app, leftovers, permanently, running, receiptIDs, true, watch);
     };
     services.scanOrphanedLeftovers = [orphans](const CleanerServices::Apps& apps, const RunningAppsSnapshot& running,
                                                std::stop_token stop) {
@@ -89,8 +89,8 @@ void addRemovalServices(CleanerServices& services, const FileURL& home, const st
         return OrphanedLeftoverSearch{std::move(scan.groups), std::move(scan.warnings)};
     };
     services.removeOrphanedLeftovers = [executor](const CleanerServices::Leftovers& items, bool permanently,
-                                                  const RunningAppsSnapshot& running) {
-        return executor->removeOrphanedLeftovers(items, permanently, running);
+                                                  const RunningAppsSnapshot& running, const UninstallWatch& watch) {
+        return executor->removeOrphanedLeftovers(items, permanently, running, watch);
     };
 }
 

@@ -27,6 +27,7 @@ struct OrphanedAppGroup;
 struct CLIToolRecord;
 struct CLIToolScanResult;
 struct HardwareHealthSnapshot;
+struct UninstallWatch;
 
 struct AppLeftoverSearch {
     std::vector<AppLeftoverItem> items;
@@ -62,13 +63,16 @@ struct CleanerServices {
     std::function<Apps()> loadInstalledApps;
     std::function<AppLeftoverSearch(const InstalledAppRecord&, const Apps&, std::stop_token)> findLeftovers;
     std::function<AppBundleInspection(const InstalledAppRecord&, const Apps&, std::stop_token)> inspectAppBundle;
-    std::function<Outcomes(const InstalledAppRecord&, const Leftovers&, bool permanently, const RunningAppsSnapshot&)>
+    // The removals of applications and orphaned leftovers take the watch of their run (UninstallWatch).
+    std::function<Outcomes(const InstalledAppRecord&, const Leftovers&, bool permanently, const RunningAppsSnapshot&,
+                           const UninstallWatch&)>
         uninstall;
     std::function<Outcomes(const InstalledAppRecord&, const Leftovers&, bool permanently, const RunningAppsSnapshot&,
-                           const QStringList& receiptIDs)>
+                           const QStringList& receiptIDs, const UninstallWatch&)>
         uninstallWithReceipts;
     std::function<OrphanedLeftoverSearch(const Apps&, const RunningAppsSnapshot&, std::stop_token)> scanOrphanedLeftovers;
-    std::function<Outcomes(const Leftovers&, bool permanently, const RunningAppsSnapshot&)> removeOrphanedLeftovers;
+    std::function<Outcomes(const Leftovers&, bool permanently, const RunningAppsSnapshot&, const UninstallWatch&)>
+        removeOrphanedLeftovers;
     std::function<CLIToolScanResult(std::stop_token)> loadCLITools;
     std::function<Leftovers(const CLIToolRecord&, const std::vector<CLIToolRecord>&, bool listingComplete,
                             std::stop_token)>

@@ -256,7 +256,8 @@ public:
         std::optional<std::int64_t> freeBefore; // none when the volume could not be read
     };
     CleanupRunStart beginCleanupRun(int totalItems, std::optional<QString> firstItemName);
-    // Appends the step's outcomes, advances completedItems and adds the bytes of the succeeded ones.
+    // Appends the step's outcomes, advances completedItems and adds the bytes of the succeeded ones;
+    // no item is in progress after it (its size and freed bytes back to 0).
     void recordCleanupStep(const std::vector<CleanupItemOutcome>& outcomes, int completedSteps);
     // The log line of a stopped batch or orphaned-leftover run.
     [[nodiscard]] static QString appsCancellationLine(int unprocessedApps);
@@ -303,7 +304,11 @@ public:
     void setLeftoverGroupSelected(AppComponentCategory group, bool selected);
     [[nodiscard]] bool isLeftoverGroupSelected(AppComponentCategory group) const;
 
-    // The uninstall of the selected application with its selected leftovers, one service call.
+    // The uninstall of the selected application with its selected leftovers, one service call. While
+    // it runs, each leftover removed with the user's rights moves the progress (the items settled
+    // before it, then the bytes its removal frees); cancelling cleanupTask ends that removal between
+    // two entries and skips the leftovers not begun. The administrator batch and a package
+    // manager's run go on to their end (UninstallWatch).
     void uninstallSelectedApp();
     // Takes the application out of the list, the batch and the detail pane when its own outcome
     // (the one whose url is its bundleURL) succeeded.
@@ -333,7 +338,8 @@ public:
     void setOrphanedItemSelected(const AppLeftoverItem& item, bool selected);
     void setOrphanedGroupSelected(const OrphanedAppGroup& group, bool selected);
     void clearOrphanedSelection();
-    // One item per step; cancelling cleanupTask stops before the next item.
+    // One item per step, whose removal moves the progress from inside; cancelling cleanupTask ends
+    // the item's removal between two entries and stops before the next item.
     void removeSelectedOrphanedLeftovers();
     // Takes out of the orphaned groups and the leftover lists of the application and the package
     // every item the isGone service finds nothing left of, with its tick (a group left empty goes),
@@ -518,7 +524,18 @@ private:
     void quitFinished(const InstalledAppRecord& app, bool quit, const std::function<void(bool)>& then);
     void loadLeftovers(const InstalledAppRecord& app, const TaskHandle& task);
     void applyLeftovers(const InstalledAppRecord& app, AppLeftoverSearch search, AppBundleInspection inspection);
-    void performUninstall();
+    void performUninstall(const TaskHandle& task);
+    // The reports of the removal in progress of the run `task`, posted to this thread.
+    [[nodiscard]] RemovalProgressHandler removalProgressHandler(const TaskHandle& task);
+    // The watch of the single uninstall `task`: its stop, and its leftovers' reports as progress.
+    [[nodiscard]] UninstallWatch uninstallWatch(const TaskHandle& task);
+    // A leftover of the uninstall `task` begins: settledItems of the run have their outcome, which
+    // freed settledBytes. Ignored once the run is no longer the store's.
+    void uninstallLeftoverStarted(const TaskHandle& task, const QString& name, std::int64_t bytes, int settledItems,
+                                  std::int64_t settledBytes);
+    // How far the removal of the item in progress of the run `task` has come; never past the
+    // item's size. Ignored once the run is no longer the store's.
+    void runRemovalProgressed(const TaskHandle& task, const RemovalProgress& removal);
     void performBatchUninstall(const TaskHandle& task);
     void uninstallNextBatchApp();
     void resolvedLeftoversForBatch(const InstalledAppRecord& app,

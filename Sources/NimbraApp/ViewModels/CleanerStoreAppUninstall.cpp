@@ -6,16 +6,19 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
+
 void CleanerStore::uninstallSelectedApp()
 {
     if (!isReadyToUninstall())
         return;
     setIsCleaning(true);
-    cleanupTask_ = TaskHandle();
-    QMetaObject::invokeMethod(this, &CleanerStore::performUninstall, Qt::QueuedConnection);
+    const TaskHandle handle;
+    cleanupTask_ = handle;
+    QMetaObject::invokeMethod(this, [this, handle] { performUninstall(handle); }, Qt::QueuedConnection);
 }
 
-void CleanerStore::performUninstall()
+void CleanerStore::performUninstall(const TaskHandle& task)
 {
     const auto app = uninstaller_.selectedApp;
     if (!app || uninstaller_.leftoversOwnerID != app->pathKey) {
@@ -29,10 +32,16 @@ void CleanerStore::performUninstall()
     const CleanupRunStart start = beginCleanupRun(total, app->displayName);
     const RunningAppsSnapshot running = host_.captureRunningApps ? host_.captureRunningApps() : RunningAppsSnapshot{};
     onWorker<UninstallerServiceCalls::Outcomes>(
-        [services = services_, app = *app, leftovers, permanently = permanentDelete_, running, receipts] {
-            return UninstallerServiceCalls::uninstall(services, app, leftovers, permanently, running, receipts);
+        [services = services_, app = *app, leftovers, permanently = permanentDelete_, running, receipts,
+         watch = uninstallWatch(task)] {
+            return UninstallerServiceCalls::uninstall(services, app, leftovers, permanently, running, receipts, watch);
         },
         [this, app = *app, start](UninstallerServiceCalls::Outcomes outcomes) {
+            // The leftovers' reports told how far the run came; its outcomes tell where it ended.
+            auto progress = cleanupProgress_;
+            progress.completedItems = 0;
+            progress.reclaimedBytes = 0;
+            setCleanupProgress(std::move(progress));
             recordCleanupStep(outcomes, cleanupProgress_.totalItems);
             markUninstalledIfSucceeded(app, outcomes);
             refreshRunningApps();
@@ -56,4 +65,49 @@ void CleanerStore::markUninstalledIfSucceeded(const InstalledAppRecord& app, con
     setUninstaller(std::move(state));
     if (wasSelected)
         resetSelectedApp(std::nullopt);
+}
+
+RemovalProgressHandler CleanerStore::removalProgressHandler(const TaskHandle& task)
+{
+    return [inbox = inbox_, store = this, task](const RemovalProgress& removal) {
+        inbox->post([store, task, removal] { store->runRemovalProgressed(task, removal); });
+    };
+}
+
+UninstallWatch CleanerStore::uninstallWatch(const TaskHandle& task)
+{
+    UninstallWatch watch;
+    watch.stop = task.token();
+    watch.onLeftoverStarted = [inbox = inbox_, store = this, task](const AppLeftoverItem& item, int settledItems,
+                                                                   std::int64_t settledBytes) {
+        inbox->post([store, task, name = item.displayName, bytes = item.allocatedBytes, settledItems, settledBytes] {
+            store->uninstallLeftoverStarted(task, name, bytes, settledItems, settledBytes);
+        });
+    };
+    watch.onRemovalProgress = removalProgressHandler(task);
+    return watch;
+}
+
+void CleanerStore::uninstallLeftoverStarted(const TaskHandle& task, const QString& name, std::int64_t bytes,
+                                            int settledItems, std::int64_t settledBytes)
+{
+    if (!isCleaning_ || cleanupTask_ != task)
+        return;
+    auto progress = cleanupProgress_;
+    progress.completedItems = std::min(settledItems, progress.totalItems);
+    progress.reclaimedBytes = settledBytes;
+    progress.currentItemName = name;
+    progress.currentItemBytes = bytes;
+    progress.currentItemFreedBytes = 0;
+    setCleanupProgress(std::move(progress));
+}
+
+void CleanerStore::runRemovalProgressed(const TaskHandle& task, const RemovalProgress& removal)
+{
+    if (!isCleaning_ || cleanupTask_ != task)
+        return;
+    auto progress = cleanupProgress_;
+    // The scan's size bounds the figure: the item's outcome never claims more.
+    progress.currentItemFreedBytes = std::clamp<std::int64_t>(removal.bytes, 0, progress.currentItemBytes);
+    setCleanupProgress(std::move(progress));
 }

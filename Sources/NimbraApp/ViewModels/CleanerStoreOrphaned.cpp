@@ -212,11 +212,17 @@ void CleanerStore::removeNextOrphanedItem()
     const AppLeftoverItem item = run.orphans[run.next++];
     auto progress = cleanupProgress_;
     progress.currentItemName = item.displayName;
+    progress.currentItemBytes = item.allocatedBytes;
+    progress.currentItemFreedBytes = 0;
     setCleanupProgress(std::move(progress));
     const RunningAppsSnapshot running = host_.captureRunningApps ? host_.captureRunningApps() : RunningAppsSnapshot{};
+    // The store counts the items itself; the watch brings the run's stop and the item's progress.
+    UninstallWatch watch;
+    watch.stop = run.handle.token();
+    watch.onRemovalProgress = removalProgressHandler(run.handle);
     onWorker<UninstallerServiceCalls::Outcomes>(
-        [services = services_, item, permanently = permanentDelete_, running] {
-            return UninstallerServiceCalls::removeOrphanedLeftovers(services, {item}, permanently, running);
+        [services = services_, item, permanently = permanentDelete_, running, watch = std::move(watch)] {
+            return UninstallerServiceCalls::removeOrphanedLeftovers(services, {item}, permanently, running, watch);
         },
         [this](UninstallerServiceCalls::Outcomes outcomes) {
             recordCleanupStep(outcomes, 1);

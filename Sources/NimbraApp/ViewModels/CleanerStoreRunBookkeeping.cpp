@@ -22,6 +22,8 @@ void CleanerStore::recordCleanupStep(const std::vector<CleanupItemOutcome>& outc
         if (outcome.status == OutcomeStatus::succeeded)
             progress.reclaimedBytes += outcome.reclaimedBytes;
     }
+    progress.currentItemBytes = 0;
+    progress.currentItemFreedBytes = 0;
     setCleanupProgress(std::move(progress));
 }
 

@@ -76,13 +76,14 @@ AppBundleInspection inspectAppBundle(const CleanerServices& services, const Inst
 }
 
 Outcomes uninstall(const CleanerServices& services, const InstalledAppRecord& app, const Leftovers& leftovers,
-                   bool permanently, const RunningAppsSnapshot& running, const QStringList& receiptIDs)
+                   bool permanently, const RunningAppsSnapshot& running, const QStringList& receiptIDs,
+                   const UninstallWatch& watch)
 {
     const bool withReceipts = !receiptIDs.isEmpty() && services.uninstallWithReceipts;
     return guardedRemoval(std::pair(app.displayName, app.bundleURL), leftovers, [&] {
         if (withReceipts)
-            return services.uninstallWithReceipts(app, leftovers, permanently, running, receiptIDs);
-        return services.uninstall(app, leftovers, permanently, running);
+            return services.uninstallWithReceipts(app, leftovers, permanently, running, receiptIDs, watch);
+        return services.uninstall(app, leftovers, permanently, running, watch);
     });
 }
 
@@ -94,10 +95,10 @@ OrphanedLeftoverSearch scanOrphanedLeftovers(const CleanerServices& services, co
 }
 
 Outcomes removeOrphanedLeftovers(const CleanerServices& services, const Leftovers& items, bool permanently,
-                                 const RunningAppsSnapshot& running)
+                                 const RunningAppsSnapshot& running, const UninstallWatch& watch)
 {
     return guardedRemoval(std::nullopt, items,
-                          [&] { return services.removeOrphanedLeftovers(items, permanently, running); });
+                          [&] { return services.removeOrphanedLeftovers(items, permanently, running, watch); });
 }
 
 CLIToolScanResult loadCLITools(const CleanerServices& services, std::stop_token stop)

@@ -8,6 +8,7 @@
 #include "NimbraCore/Uninstaller/AppLeftoverItem.h"
 #include "NimbraCore/Uninstaller/InstalledAppRecord.h"
 #include "NimbraCore/Uninstaller/OrphanedAppGroup.h"
+#include "NimbraCore/Uninstaller/UninstallWatch.h"
 
 #include <stop_token>
 #include <vector>
@@ -31,11 +32,12 @@ AppBundleInspection inspectAppBundle(const CleanerServices& services, const Inst
                                      std::stop_token stop = {});
 // With receipt ids, through the receipts variant when the record has it.
 Outcomes uninstall(const CleanerServices& services, const InstalledAppRecord& app, const Leftovers& leftovers,
-                   bool permanently, const RunningAppsSnapshot& running, const QStringList& receiptIDs);
+                   bool permanently, const RunningAppsSnapshot& running, const QStringList& receiptIDs,
+                   const UninstallWatch& watch = {});
 OrphanedLeftoverSearch scanOrphanedLeftovers(const CleanerServices& services, const Apps& apps,
                                              const RunningAppsSnapshot& running, std::stop_token stop = {});
 Outcomes removeOrphanedLeftovers(const CleanerServices& services, const Leftovers& items, bool permanently,
-                                 const RunningAppsSnapshot& running);
+                                 const RunningAppsSnapshot& running, const UninstallWatch& watch = {});
 CLIToolScanResult loadCLITools(const CleanerServices& services, std::stop_token stop = {});
 Leftovers findCLIToolLeftovers(const CleanerServices& services, const CLIToolRecord& record,
                                const std::vector<CLIToolRecord>& all, bool listingComplete, std::stop_token stop = {});

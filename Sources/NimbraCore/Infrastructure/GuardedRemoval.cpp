@@ -148,7 +148,12 @@ std::optional<ValidatedLocation> resolveItem(const SafetyPolicyGuard& guard, con
 
 IdentityCheck checkIdentity(const ValidatedLocation& location, const ItemIdentity& identity)
 {
-    const OwnedDescriptor entry(::openat(location.parentFD(), location.name().c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    return checkIdentity(location.parentFD(), location.name(), identity);
+}
+
+IdentityCheck checkIdentity(int folder, const std::string& name, const ItemIdentity& identity)
+{
+    const OwnedDescriptor entry(::openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
     if (!entry)
         return errno == ENOENT ? IdentityCheck::gone : IdentityCheck::changed;

@@ -66,6 +66,8 @@ CleanupItemOutcome remove(const CleanupCandidate& candidate, const DeletionOpera
 // another reason counts as changed.
 enum class IdentityCheck { same, changed, gone };
 [[nodiscard]] IdentityCheck checkIdentity(const ValidatedLocation& location, const ItemIdentity& identity);
+// The same for the entry `name` of an open folder.
+[[nodiscard]] IdentityCheck checkIdentity(int folder, const std::string& name, const ItemIdentity& identity);
 
 // How an error thrown by perform() counts in an outcome: skipped for a refusal, for a mounted
 // file or folder left alone (by the remover or the Trash) and for a stop before anything went,

@@ -80,20 +80,23 @@ std::vector<CleanupItemOutcome> AppUninstallExecutor::uninstall(const InstalledA
                                                                 bool permanentlyDelete,
                                                                 const RunningAppsSnapshot& activeProcesses,
                                                                 const QStringList& pkgReceiptIDs,
-                                                                bool allowAdminBundleFallback)
+                                                                bool allowAdminBundleFallback,
+                                                                const UninstallWatch& watch)
 {
     const std::lock_guard lock(mutex_);
     AppUninstallRun run(*this, app, leftovers, permanentlyDelete, activeProcesses, pkgReceiptIDs,
-                        allowAdminBundleFallback);
+                        allowAdminBundleFallback, watch);
     return run.perform();
 }
 
 std::vector<CleanupItemOutcome> AppUninstallExecutor::removeOrphanedLeftovers(const std::vector<AppLeftoverItem>& items,
                                                                               bool permanentlyDelete,
-                                                                              const RunningAppsSnapshot& activeProcesses)
+                                                                              const RunningAppsSnapshot& activeProcesses,
+                                                                              const UninstallWatch& watch)
 {
     const std::lock_guard lock(mutex_);
     std::vector<std::optional<CleanupItemOutcome>> slots(items.size());
+    std::vector<CleanupItemOutcome> settled;
     std::vector<AppLeftoverItem> purgeItems;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const AppLeftoverItem& item = items[i];
@@ -103,14 +106,18 @@ std::vector<CleanupItemOutcome> AppUninstallExecutor::removeOrphanedLeftovers(co
         }
         if (!isInOrphanPlaces(item)) {
             slots[i] = leftoverOutcome(item, OutcomeStatus::skipped, QString::fromLatin1(orphanPlaceMessage));
-            continue;
+        } else if (auto cancelled = beginLeftover(item, watch, settled)) {
+            slots[i] = std::move(*cancelled);
+        } else {
+            const RunningAppsSnapshot snapshot = c_.captureProcesses(activeProcesses);
+            if (OrphanedLeftoverRules::isOwnedByRunningProcess(item, snapshot)
+                || OpenFileTable::holdsOpen(item.url, c_.openFiles()))
+                slots[i] = leftoverOutcome(item, OutcomeStatus::skipped, QString::fromLatin1(orphanInUseMessage));
+            else
+                slots[i] = removeLeftover(item, std::nullopt, permanentlyDelete, snapshot.executablePaths,
+                                          watch.removalWatch());
         }
-        const RunningAppsSnapshot snapshot = c_.captureProcesses(activeProcesses);
-        if (OrphanedLeftoverRules::isOwnedByRunningProcess(item, snapshot)
-            || OpenFileTable::holdsOpen(item.url, c_.openFiles()))
-            slots[i] = leftoverOutcome(item, OutcomeStatus::skipped, QString::fromLatin1(orphanInUseMessage));
-        else
-            slots[i] = removeLeftover(item, std::nullopt, permanentlyDelete, snapshot.executablePaths);
+        settled.push_back(*slots[i]);
     }
     const std::vector<CleanupItemOutcome> purged = purgeOrphanedConfig(purgeItems, activeProcesses);
     std::vector<CleanupItemOutcome> outcomes;
@@ -178,9 +185,23 @@ AppUninstallExecutor::AdminValidation AppUninstallExecutor::validateAdminItems(c
     return validation;
 }
 
+std::optional<CleanupItemOutcome> AppUninstallExecutor::beginLeftover(const AppLeftoverItem& item, const UninstallWatch& watch,
+                                                                     const std::vector<CleanupItemOutcome>& settled)
+{
+    if (watch.stop.stop_requested())
+        return leftoverOutcome(item, OutcomeStatus::skipped, QString::fromLatin1(FdTreeRemover::cancelledText));
+    if (watch.onLeftoverStarted) {
+        std::int64_t freed = 0;
+        for (const CleanupItemOutcome& outcome : settled)
+            freed += outcome.status == OutcomeStatus::succeeded ? outcome.reclaimedBytes : 0;
+        watch.onLeftoverStarted(item, int(settled.size()), freed);
+    }
+    return std::nullopt;
+}
+
 CleanupItemOutcome AppUninstallExecutor::removeLeftover(const AppLeftoverItem& item,
                                                         const std::optional<FileURL>& appBundleURL, bool permanently,
-                                                        const QSet<QString>& runningPaths) const
+                                                        const QSet<QString>& runningPaths, const RemovalWatch& watch) const
 {
     if (item.isSharedLocked)
         return leftoverOutcome(item, OutcomeStatus::skipped, QString::fromLatin1(sharedMessage));
@@ -194,7 +215,8 @@ CleanupItemOutcome AppUninstallExecutor::removeLeftover(const AppLeftoverItem& i
         if (isUserServiceUnit(item.url))
             c_.bootout(item.url);
         const auto result = GuardedRemoval::perform(item.url, context, c_.locations.home(), FileURL::fromNative("/"),
-                                                    runningPaths, permanently, c_.moveToTrash, false, {}, item.identity);
+                                                    runningPaths, permanently, c_.moveToTrash, false, {}, item.identity,
+                                                    watch);
         if (result == GuardedRemoval::RemovalResult::alreadyGone)
             return leftoverOutcome(item, OutcomeStatus::skipped, QString::fromLatin1(alreadyGoneMessage));
         return leftoverOutcome(item, OutcomeStatus::succeeded, std::nullopt);

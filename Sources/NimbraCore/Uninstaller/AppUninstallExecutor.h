@@ -8,6 +8,7 @@
 #include "NimbraCore/Uninstaller/AppLeftoverItem.h"
 #include "NimbraCore/Uninstaller/InstalledAppRecord.h"
 #include "NimbraCore/Uninstaller/PrivilegedUninstallRunner.h"
+#include "NimbraCore/Uninstaller/UninstallWatch.h"
 
 #include <QStringList>
 
@@ -37,6 +38,10 @@
 // approved batch, whose root side checks them again; a Flatpak runtime in the application's
 // `flatpak uninstall`, once the installations still show no other user of it. When they are no
 // longer only the application's, nothing of the application is removed.
+//
+// The leftovers removed with the user's rights report from inside and end between two entries when
+// the watch's stop comes (UninstallWatch); the application's own removal, the administrator batch
+// and a package manager's run are never cut short.
 //
 // Every operation returns one outcome per item and never throws. Operations run one at a time (a
 // private mutex) and block: call them from a worker thread. The static running test is pure.
@@ -76,13 +81,15 @@ public:
                                                             bool permanentlyDelete,
                                                             const RunningAppsSnapshot& activeProcesses,
                                                             const QStringList& pkgReceiptIDs,
-                                                            bool allowAdminBundleFallback);
+                                                            bool allowAdminBundleFallback,
+                                                            const UninstallWatch& watch = {});
     // Leftovers of applications that are gone, one outcome per item in input order: items inside
     // the home's application folders through the safety policy, and configuration items of removed
     // Debian packages by purging those packages in one approved batch.
     [[nodiscard]] std::vector<CleanupItemOutcome> removeOrphanedLeftovers(const std::vector<AppLeftoverItem>& items,
                                                                           bool permanentlyDelete,
-                                                                          const RunningAppsSnapshot& activeProcesses);
+                                                                          const RunningAppsSnapshot& activeProcesses,
+                                                                          const UninstallWatch& watch = {});
 
     // Whether the application runs in the snapshot: by its desktop-file id or entry, by a running
     // executable inside its own files (an AppImage, its install folder, a snap's mount) or by the
@@ -136,7 +143,11 @@ private:
                                                      const QSet<QString>& runningPaths) const;
     [[nodiscard]] CleanupItemOutcome removeLeftover(const AppLeftoverItem& item,
                                                     const std::optional<FileURL>& appBundleURL, bool permanently,
-                                                    const QSet<QString>& runningPaths) const;
+                                                    const QSet<QString>& runningPaths, const RemovalWatch& watch) const;
+    // The leftover's outcome when the watch's stop came before it began; none otherwise. Tells the
+    // watch the leftover starts when it does.
+    [[nodiscard]] static std::optional<CleanupItemOutcome> beginLeftover(const AppLeftoverItem& item, const UninstallWatch& watch,
+                                                                         const std::vector<CleanupItemOutcome>& settled);
     [[nodiscard]] std::vector<CleanupItemOutcome> purgeOrphanedConfig(const std::vector<AppLeftoverItem>& items,
                                                                       const RunningAppsSnapshot& activeProcesses) const;
     [[nodiscard]] static CleanupItemOutcome outcomeFor(const AppLeftoverItem& item,

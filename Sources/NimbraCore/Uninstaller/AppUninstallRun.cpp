@@ -37,9 +37,9 @@ QString describeFailure(const std::exception_ptr& error)
 AppUninstallRun::AppUninstallRun(const AppUninstallExecutor& executor, const InstalledAppRecord& app,
                                  const std::vector<AppLeftoverItem>& leftovers, bool permanently,
                                  const RunningAppsSnapshot& activeProcesses, const QStringList& receiptIDs,
-                                 bool allowFallback)
+                                 bool allowFallback, const UninstallWatch& watch)
     : executor_(executor), c_(executor.c_), app_(app), leftovers_(leftovers), permanently_(permanently),
-      activeProcesses_(activeProcesses), receiptIDs_(receiptIDs), allowFallback_(allowFallback)
+      activeProcesses_(activeProcesses), receiptIDs_(receiptIDs), allowFallback_(allowFallback), watch_(watch)
 {
 }
 
@@ -334,8 +334,13 @@ void AppUninstallRun::appendLeftovers(std::vector<CleanupItemOutcome>& outcomes,
                                                                      messageText(AppUninstallExecutor::notAttemptedMessage)));
             continue;
         }
+        if (auto cancelled = AppUninstallExecutor::beginLeftover(item, watch_, outcomes)) {
+            outcomes.push_back(std::move(*cancelled));
+            continue;
+        }
         const RunningAppsSnapshot fresh = c_.captureProcesses(activeProcesses_);
-        outcomes.push_back(executor_.removeLeftover(item, app_.bundleURL, permanently_, fresh.executablePaths));
+        outcomes.push_back(executor_.removeLeftover(item, app_.bundleURL, permanently_, fresh.executablePaths,
+                                                    watch_.removalWatch()));
     }
 }
 

@@ -17,7 +17,8 @@ class AppUninstallRun {
 public:
     AppUninstallRun(const AppUninstallExecutor& executor, const InstalledAppRecord& app,
                     const std::vector<AppLeftoverItem>& leftovers, bool permanently,
-                    const RunningAppsSnapshot& activeProcesses, const QStringList& receiptIDs, bool allowFallback);
+                    const RunningAppsSnapshot& activeProcesses, const QStringList& receiptIDs, bool allowFallback,
+                    const UninstallWatch& watch);
 
     [[nodiscard]] std::vector<CleanupItemOutcome> perform();
 
@@ -65,6 +66,7 @@ private:
     const RunningAppsSnapshot& activeProcesses_;
     QStringList receiptIDs_;
     bool allowFallback_;
+    const UninstallWatch& watch_;
 
     RunningAppsSnapshot snapshot_;
     std::vector<AppLeftoverItem> ordinary_;

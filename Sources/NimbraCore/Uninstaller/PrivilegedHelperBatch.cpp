@@ -1,6 +1,7 @@
 #include "NimbraCore/Uninstaller/PrivilegedHelperBatch.h"
 
 #include "NimbraCore/Infrastructure/ProcessRunnerError.h"
+#include "NimbraCore/Models/SafetyViolationError.h"
 #include "NimbraCore/Platform/AdministratorPlaces.h"
 #include "NimbraCore/Platform/KernelFiles.h"
 #include "NimbraCore/Uninstaller/PrivilegedHelperCommands.h"
@@ -59,6 +60,7 @@ void PrivilegedHelperBatch::run(const PrivilegedUninstallManifest& manifest)
             removeSnap(line);
     }
     reloadUnits();
+    refuseChangedPurgedFiles();
     purgePackages();
     reportDeferred();
     reportPurgedFiles();
@@ -78,7 +80,8 @@ void PrivilegedHelperBatch::collect(const PrivilegedUninstallManifest& manifest)
         else if (line.action == Action::stopUserUnit && scope == AdministratorPlaces::UnitScope::user)
             userStops_.insert(line.fields[0]);
         else if (line.action == Action::purgedFile)
-            purgedFiles_.push_back({line.index, line.fields[0], isConfigItemPresent(line.fields[0])});
+            purgedFiles_.push_back({line.index, line.fields[0], isConfigItemPresent(line.fields[0]),
+                                    PrivilegedUninstallManifest::parseIdentityField(line.fields[1]).value_or(std::nullopt)});
         else if (line.action == Action::removeDependency)
             dependencies_.push_back({line.fields[0], {line.index, line.fields[1]}});
         else if (line.action == Action::purge && PrivilegedUninstallManifest::isDebianPackageName(line.fields[0])) {
@@ -236,6 +239,14 @@ void PrivilegedHelperBatch::reloadUnits()
         (void)runTool(Commands::reloadUserUnits(userName_, userID_));
 }
 
+void PrivilegedHelperBatch::refuseChangedPurgedFiles()
+{
+    for (const PurgedFile& item : purgedFiles_) {
+        if (item.identity && remover_.checkIdentity(item.path, *item.identity) == GuardedRemoval::IdentityCheck::changed)
+            report(skip, item.index, changedSinceScanText);
+    }
+}
+
 // A package's records are forgotten only once everything of this batch is gone: then the only
 // files it still has are the configuration files the purge removes.
 void PrivilegedHelperBatch::purgePackages()
@@ -291,6 +302,8 @@ void PrivilegedHelperBatch::reportPurgedFiles()
 {
     const bool everyPurgeWent = !purged_.empty() && purged_ == purgeNames_;
     for (const PurgedFile& item : purgedFiles_) {
+        if (answered_.count(item.index))
+            continue;
         const auto inSystem = remover_.systemPath(item.path);
         if (!inSystem || inSystem->rfind("/etc/", 0) != 0)
             report(skip, item.index, "Not in a place that administrator removal may change.");

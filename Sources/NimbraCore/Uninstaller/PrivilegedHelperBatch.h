@@ -70,6 +70,9 @@ private:
     [[nodiscard]] std::string statusOf(const std::string& package) const;
     void stopUnitOf(const std::string& path);
     void reloadUnits();
+    // Configuration items that are no longer the entries the search found are answered as changed
+    // before any purge: a purge would take them, so none runs.
+    void refuseChangedPurgedFiles();
     void purgePackages();
     [[nodiscard]] bool isBoundPurge(const std::string& package) const;
     void reportDeferred();
@@ -105,6 +108,7 @@ private:
         int index = 0;
         std::string path;
         bool presentAtStart = false;
+        std::optional<ItemIdentity> identity;
     };
     std::vector<PurgedFile> purgedFiles_;
     bool allWentThrough_ = true;

@@ -14,7 +14,11 @@
 // has started it as root. Arguments: --uid <the user's numeric id> --manifest <path> --sha256
 // <the manifest's digest>. The user id is checked (decimal, an existing user, the one pkexec says
 // asked) and never taken from the environment; the manifest is read only as written
-// (PrivilegedManifestReader) and every line is checked again before anything happens.
+// (PrivilegedManifestReader) and every line is checked again before anything happens. A target or
+// a configuration item whose line names the entry the search found (device, inode and type) is
+// left alone whole, answered "Changed since the scan; scan again to review it.", when another entry
+// has its name by the time it would go; lines without one (parts an uninstall adds itself) keep
+// the checks of type and owner.
 //
 // In order: services named by the manifest are stopped (system ones disabled, user ones stopped in
 // the user's own service manager, run as that user, and disabled for everyone); removals run in

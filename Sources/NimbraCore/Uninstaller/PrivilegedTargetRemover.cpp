@@ -3,8 +3,10 @@
 #include "NimbraCore/Infrastructure/FdTreeRemover.h"
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/ValidatedPathWalker.h"
+#include "NimbraCore/Models/SafetyViolationError.h"
 #include "NimbraCore/Platform/OwnedDescriptor.h"
 #include "NimbraCore/Platform/SystemErrorText.h"
+#include "NimbraCore/Uninstaller/PrivilegedUninstallManifest.h"
 
 #include <cerrno>
 #include <cstring>
@@ -154,16 +156,20 @@ std::optional<Result> PrivilegedTargetRemover::untrustedFolder(int folder) const
 PrivilegedTargetRemover::Result PrivilegedTargetRemover::remove(const std::vector<std::string>& fields,
                                                                 const std::function<void()>& beforeRemoval) const
 {
-    if (fields.size() != 3)
+    if (fields.size() != 4)
         return refused(outsidePlaces);
+    const auto identity = PrivilegedUninstallManifest::parseIdentityField(fields[3]);
+    if (!identity)
+        return refused("The manifest is not valid.");
     auto opened = openParent(fields[0]);
     if (auto* result = std::get_if<Result>(&opened))
         return std::move(*result);
-    return removeEntry(std::get<Parent>(opened), fields, beforeRemoval);
+    return removeEntry(std::get<Parent>(opened), fields, *identity, beforeRemoval);
 }
 
 PrivilegedTargetRemover::Result PrivilegedTargetRemover::removeEntry(const Parent& parent,
                                                                      const std::vector<std::string>& fields,
+                                                                     const std::optional<ItemIdentity>& identity,
                                                                      const std::function<void()>& beforeRemoval) const
 {
     struct stat st {};
@@ -171,6 +177,8 @@ PrivilegedTargetRemover::Result PrivilegedTargetRemover::removeEntry(const Paren
         return errno == ENOENT ? Result{RemovalKind::alreadyGone, {}, {}} : failedWith(errno);
     if (fields[1] == "unknown")
         return refused("Could not be examined when it was chosen.");
+    if (identity && GuardedRemoval::checkIdentity(parent.folder.get(), parent.leaf, *identity) != GuardedRemoval::IdentityCheck::same)
+        return refused(changedSinceScanText);
     if (fields[1] != kindName(st.st_mode) || fields[2] != std::to_string(st.st_uid))
         return refused("Changed after it was chosen.");
     if (!AdministratorPlaces::fitsShape(parent.place->shape, parent.leaf, S_ISDIR(st.st_mode)))
@@ -183,11 +191,26 @@ PrivilegedTargetRemover::Result PrivilegedTargetRemover::removeEntry(const Paren
     if (beforeRemoval)
         beforeRemoval();
     try {
-        FdTreeRemover::remove(parent.leaf, parent.folder.get(), false, false, std::nullopt, false);
+        FdTreeRemover::remove(parent.leaf, parent.folder.get(), false, false, std::nullopt, false, 0, identity);
     } catch (const FdTreeRemover::Failure& failure) {
-        return {failure.keptMountedFolder() ? RemovalKind::refused : RemovalKind::failed, failure.errorDescription(), {}};
+        const bool refusal = failure.keptMountedFolder() || failure.changedEntry();
+        return {refusal ? RemovalKind::refused : RemovalKind::failed, failure.errorDescription(), {}};
     }
     return {RemovalKind::removed, {}, {}};
+}
+
+GuardedRemoval::IdentityCheck PrivilegedTargetRemover::checkIdentity(const std::string& path,
+                                                                     const ItemIdentity& identity) const
+{
+    if (!belowRoot(path))
+        return GuardedRemoval::IdentityCheck::changed;
+    const std::vector<std::string> pieces = SafetyBlocklistRules::pathPieces(FileURL::fromNative(path));
+    const ValidatedPathWalker::FolderWalk walk = ValidatedPathWalker::openFolders(pieces, pieces.size() - 1);
+    if (walk.error == ENOENT)
+        return GuardedRemoval::IdentityCheck::gone;
+    if (walk.error != 0)
+        return GuardedRemoval::IdentityCheck::changed;
+    return GuardedRemoval::checkIdentity(walk.folder.get(), pieces.back(), identity);
 }
 
 bool PrivilegedTargetRemover::isPresent(const std::string& path) const

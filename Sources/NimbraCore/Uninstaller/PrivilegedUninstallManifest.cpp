@@ -1,8 +1,10 @@
 #include "NimbraCore/Uninstaller/PrivilegedUninstallManifest.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <set>
+#include <sys/stat.h>
 
 namespace {
 
@@ -12,17 +14,45 @@ struct ActionRow {
     Action action;
     const char* name;
     std::size_t fields;
+    bool identity; // the last field is an identity field
 };
 
 constexpr std::array<ActionRow, 7> actionTable = {{
-    {Action::stopSystemUnit, "STOP_SYSTEM_UNIT", 1},
-    {Action::stopUserUnit, "STOP_USER_UNIT", 1},
-    {Action::remove, "REMOVE", 3},
-    {Action::removePackage, "REMOVE_PACKAGE", 3},
-    {Action::purge, "PURGE", 1},
-    {Action::purgedFile, "PURGED_FILE", 1},
-    {Action::removeDependency, "REMOVE_DEPENDENCY", 2},
+    {Action::stopSystemUnit, "STOP_SYSTEM_UNIT", 1, false},
+    {Action::stopUserUnit, "STOP_USER_UNIT", 1, false},
+    {Action::remove, "REMOVE", 4, true},
+    {Action::removePackage, "REMOVE_PACKAGE", 3, false},
+    {Action::purge, "PURGE", 1, false},
+    {Action::purgedFile, "PURGED_FILE", 2, true},
+    {Action::removeDependency, "REMOVE_DEPENDENCY", 2, false},
 }};
+
+struct EntryTypeRow {
+    std::uint32_t type;
+    const char* name;
+};
+
+constexpr std::array<EntryTypeRow, 7> entryTypeTable = {{
+    {S_IFREG, "file"},
+    {S_IFDIR, "folder"},
+    {S_IFLNK, "link"},
+    {S_IFIFO, "fifo"},
+    {S_IFSOCK, "socket"},
+    {S_IFCHR, "character-device"},
+    {S_IFBLK, "block-device"},
+}};
+
+// A decimal number as the writer spells it: digits only, no leading zero, within 64 bits.
+std::optional<std::uint64_t> parseCanonicalNumber(std::string_view text)
+{
+    std::uint64_t value = 0;
+    if (text.empty() || (text.size() > 1 && text.front() == '0'))
+        return std::nullopt;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
 
 std::vector<std::string_view> splitTabs(std::string_view line)
 {
@@ -65,6 +95,9 @@ std::optional<PrivilegedUninstallManifest::Line> parseLine(std::string_view text
         return std::nullopt;
     if (!reportsOnRemoval(*action) && *index != 0)
         return std::nullopt;
+    if (PrivilegedUninstallManifest::hasIdentityField(*action)
+        && !PrivilegedUninstallManifest::parseIdentityField(parts.back()))
+        return std::nullopt;
     PrivilegedUninstallManifest::Line line{*index, *action, {}};
     for (std::size_t i = 2; i < parts.size(); ++i) {
         if (parts[i].empty() || !PrivilegedUninstallManifest::isWritableField(parts[i]))
@@ -101,6 +134,44 @@ std::size_t PrivilegedUninstallManifest::fieldCount(Action action)
             return row.fields;
     }
     return 0;
+}
+
+bool PrivilegedUninstallManifest::hasIdentityField(Action action)
+{
+    for (const ActionRow& row : actionTable) {
+        if (row.action == action)
+            return row.identity;
+    }
+    return false;
+}
+
+std::optional<std::string> PrivilegedUninstallManifest::identityField(const std::optional<ItemIdentity>& identity)
+{
+    if (!identity)
+        return std::string(noIdentity);
+    for (const EntryTypeRow& row : entryTypeTable) {
+        if (row.type == identity->type && identity->key.isKnown())
+            return std::to_string(identity->key.device) + ':' + std::to_string(identity->key.inode) + ':' + row.name;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::optional<ItemIdentity>> PrivilegedUninstallManifest::parseIdentityField(std::string_view field)
+{
+    if (field == noIdentity)
+        return std::optional<ItemIdentity>();
+    const std::size_t first = field.find(':');
+    const std::size_t second = first == std::string_view::npos ? first : field.find(':', first + 1);
+    if (second == std::string_view::npos)
+        return std::nullopt;
+    const auto device = parseCanonicalNumber(field.substr(0, first));
+    const auto inode = parseCanonicalNumber(field.substr(first + 1, second - first - 1));
+    const std::string_view typeName = field.substr(second + 1);
+    const auto row = std::find_if(entryTypeTable.begin(), entryTypeTable.end(),
+                                  [&](const EntryTypeRow& entry) { return typeName == entry.name; });
+    if (!device || !inode || *inode == 0 || row == entryTypeTable.end())
+        return std::nullopt;
+    return std::optional<ItemIdentity>(ItemIdentity{FileKey{*device, *inode}, row->type});
 }
 
 bool PrivilegedUninstallManifest::isWritableField(std::string_view field)

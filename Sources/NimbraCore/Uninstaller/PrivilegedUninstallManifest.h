@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NimbraCore/Models/ItemIdentity.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,13 +16,15 @@
 //   STOP_SYSTEM_UNIT  path of a unit file in the system's unit folder
 //   STOP_USER_UNIT    path of a unit file in the folder of services every user gets
 //   REMOVE            path, the entry's type when it was chosen (file, folder, link, other,
-//                     missing, unknown), the owner's numeric user id
+//                     missing, unknown), the owner's numeric user id, the identity of the entry the
+//                     search found (see identityField)
 //   REMOVE_PACKAGE    manager (deb, snap), package name, path of the application's desktop entry
 //   PURGE             Debian package name; carried out only for a package a REMOVE_PACKAGE line of
 //                     the same name removed, or one whose recorded configuration files a REMOVE or
 //                     PURGED_FILE line names (the file itself or a folder holding it)
 //   PURGED_FILE       path of a configuration item in /etc that only a purge of its package takes
-//                     away; nothing acts on it, the answer tells whether it is gone after the purges
+//                     away, the identity of the entry the search found; nothing acts on it, the
+//                     answer tells whether it is gone after the purges
 //   REMOVE_DEPENDENCY manager (deb, snap), package name: a package only the application of the
 //                     REMOVE_PACKAGE line of the same manager needs, removed in that package
 //                     manager's one run with it, and only when the helper finds again that it is
@@ -52,6 +56,18 @@ struct PrivilegedUninstallManifest {
     [[nodiscard]] static std::optional<Action> actionNamed(std::string_view name);
     // How many fields each action has after the index and its name.
     [[nodiscard]] static std::size_t fieldCount(Action action);
+    // Whether the action's last field is an identity field.
+    [[nodiscard]] static bool hasIdentityField(Action action);
+
+    // An identity field: "none" for an item that has no identity (parts an uninstall adds itself),
+    // else "<device>:<inode>:<type>", both numbers decimal without a sign or a leading zero (the
+    // inode never 0), the type one of file, folder, link, fifo, socket, character-device,
+    // block-device.
+    // identityField gives none for an identity without an inode or whose type no entry has.
+    static constexpr const char* noIdentity = "none";
+    [[nodiscard]] static std::optional<std::string> identityField(const std::optional<ItemIdentity>& identity);
+    // The identity a field names: none inside for "none"; none at all for a malformed field.
+    [[nodiscard]] static std::optional<std::optional<ItemIdentity>> parseIdentityField(std::string_view field);
     // No tab, line feed, carriage return or NUL.
     [[nodiscard]] static bool isWritableField(std::string_view field);
     // A Debian package name ("libfoo2", "foo+bar", "foo:amd64"): lower-case letters, digits and
@@ -62,7 +78,8 @@ struct PrivilegedUninstallManifest {
 
     [[nodiscard]] std::string text() const;
     // None when a line is malformed: unknown action, wrong field count, an index that is not
-    // decimal or out of range, an empty path, or a removal index given twice.
+    // decimal or out of range, an empty path, a malformed identity field, or a removal index given
+    // twice.
     [[nodiscard]] static std::optional<PrivilegedUninstallManifest> parse(std::string_view text);
 
     // Result lines.

@@ -30,14 +30,19 @@ bool isWritablePath(const FileURL& url)
     return url.isAbsolute() && PrivilegedUninstallManifest::isWritableField(url.native());
 }
 
-// The entry's type and owner as the user sees it now, for the helper to compare against.
-std::vector<std::string> describedEntry(const FileURL& url)
+// The entry's type and owner as the user sees it now, and the identity its search found, for the
+// helper to compare against; none when the identity cannot be written.
+std::optional<std::vector<std::string>> describedEntry(const FileURL& url, const std::optional<ItemIdentity>& identity)
 {
+    const auto identityField = PrivilegedUninstallManifest::identityField(identity);
+    if (!identityField)
+        return std::nullopt;
     struct stat st {};
     if (::lstat(url.c_str(), &st) != 0)
-        return {url.native(), (errno == ENOENT || errno == ENOTDIR) ? "missing" : "unknown", "0"};
+        return std::vector<std::string>{url.native(), (errno == ENOENT || errno == ENOTDIR) ? "missing" : "unknown", "0",
+                                        *identityField};
     const char* kind = S_ISREG(st.st_mode) ? "file" : S_ISDIR(st.st_mode) ? "folder" : S_ISLNK(st.st_mode) ? "link" : "other";
-    return {url.native(), kind, std::to_string(st.st_uid)};
+    return std::vector<std::string>{url.native(), kind, std::to_string(st.st_uid), *identityField};
 }
 
 bool deletesBundleByPath(const PrivilegedUninstallPlan& plan)
@@ -48,8 +53,10 @@ bool deletesBundleByPath(const PrivilegedUninstallPlan& plan)
 std::optional<Line> bundleLine(const PrivilegedUninstallPlan& plan)
 {
     const FileURL& entry = *plan.removeBundleURL;
-    if (!plan.bundlePackage)
-        return Line{0, Action::remove, describedEntry(entry)};
+    if (!plan.bundlePackage) {
+        auto fields = describedEntry(entry, std::nullopt);
+        return fields ? std::optional(Line{0, Action::remove, std::move(*fields)}) : std::nullopt;
+    }
     const std::string name = plan.bundlePackage->name.toStdString();
     const bool debian = plan.bundlePackage->manager == PrivilegedPackageRemoval::Manager::debian;
     const bool valid = debian ? PrivilegedUninstallManifest::isDebianPackageName(name)
@@ -100,11 +107,17 @@ bool appendRemovals(PrivilegedUninstallManifest& manifest, const PrivilegedUnins
         if (!isWritablePath(removals[i].url))
             return false;
         if (i >= firstPurged) {
-            manifest.lines.push_back({int(i), Action::purgedFile, {removals[i].url.native()}});
+            const auto identity = PrivilegedUninstallManifest::identityField(removals[i].identity);
+            if (!identity)
+                return false;
+            manifest.lines.push_back({int(i), Action::purgedFile, {removals[i].url.native(), *identity}});
             continue;
         }
         if (i > 0 || !plan.removeBundleURL) {
-            manifest.lines.push_back({int(i), Action::remove, describedEntry(removals[i].url)});
+            auto fields = describedEntry(removals[i].url, removals[i].identity);
+            if (!fields)
+                return false;
+            manifest.lines.push_back({int(i), Action::remove, std::move(*fields)});
             continue;
         }
         const auto line = bundleLine(plan);
@@ -295,10 +308,10 @@ std::vector<PrivilegedRemoval> removals(const PrivilegedUninstallPlan& plan)
 {
     std::vector<PrivilegedRemoval> list;
     if (plan.removeBundleURL)
-        list.push_back({std::nullopt, plan.removeBundleURL->lastComponent(), *plan.removeBundleURL, 0});
+        list.push_back({std::nullopt, plan.removeBundleURL->lastComponent(), *plan.removeBundleURL, 0, std::nullopt});
     for (const auto* items : {&plan.removeTargets, &plan.purgeTargets, &plan.exclusivePackages}) {
         for (const AppLeftoverItem& item : *items)
-            list.push_back({item.id, item.displayName, item.url, item.allocatedBytes});
+            list.push_back({item.id, item.displayName, item.url, item.allocatedBytes, item.identity});
     }
     return list;
 }

@@ -40,6 +40,9 @@ struct PrivilegedRemoval {
     QString name;
     FileURL url;
     std::int64_t bytes = 0;
+    // The entry the search found (AppLeftoverItem::identity): the helper leaves another entry by the
+    // name alone. None for the bundle and for parts an uninstall adds itself.
+    std::optional<ItemIdentity> identity;
 };
 
 // What a run needs from the system.
@@ -74,8 +77,9 @@ inline constexpr const char* trashNotPossibleMessage =
 [[nodiscard]] std::vector<CleanupItemOutcome> run(const PrivilegedUninstallPlan& plan, const Environment& environment);
 
 [[nodiscard]] std::vector<PrivilegedRemoval> removals(const PrivilegedUninstallPlan& plan);
-// The manifest, with each target's type and owner as seen now; none (refused) when a path is not
-// absolute or holds a tab, line break or NUL, when the bundle's package name or the name of a
+// The manifest, with each target's type and owner as seen now and the identity its search found;
+// none (refused) when a path is not absolute or holds a tab, line break or NUL, when an identity
+// cannot be written (no inode, no known type), when the bundle's package name or the name of a
 // package only it needs is not valid for its manager (or there is no bundle package for it to go
 // with), or when nothing at all is left to write. Purges of names that are not Debian package names are left out.
 // A bundle deleted by path is left out unless the plan asks for permanent removal.

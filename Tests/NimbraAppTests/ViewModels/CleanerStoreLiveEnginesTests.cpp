@@ -101,7 +101,7 @@ TEST(CleanerStoreWithLiveEngines, UninstallAndOrphanServicesReachTheirEngines)
     outside.id = QUuid::createUuid();
     outside.url = fixture.file("home/Documents/org.example.Gone.txt", 10);
     outside.displayName = outside.url.lastComponent();
-    const auto outcomes = services.removeOrphanedLeftovers({outside}, true, {});
+    const auto outcomes = services.removeOrphanedLeftovers({outside}, true, {}, {});
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].status, OutcomeStatus::skipped);
     EXPECT_EQ(outcomes[0].message, QString::fromLatin1(AppUninstallExecutor::orphanPlaceMessage));

@@ -287,13 +287,14 @@ TEST(UninstallerStoreUninstall, AdminLeftoversPassTheReceiptsAndASucceededBundle
     auto receiptsSeen = std::make_shared<QStringList>();
     auto plainCalls = std::make_shared<int>(0);
     fixture.base.services.uninstall = [plainCalls](const InstalledAppRecord&, const CleanerServices::Leftovers&, bool,
-                                                   const RunningAppsSnapshot&) {
+                                                   const RunningAppsSnapshot&, const UninstallWatch&) {
         ++*plainCalls;
         return CleanerServices::Outcomes{};
     };
     fixture.base.services.uninstallWithReceipts = [receiptsSeen, user, admin](const InstalledAppRecord& a,
                                                                               const CleanerServices::Leftovers& items, bool,
-                                                                              const RunningAppsSnapshot&, const QStringList& ids) {
+                                                                              const RunningAppsSnapshot&, const QStringList& ids,
+                                                                              const UninstallWatch&) {
         *receiptsSeen = ids;
         EXPECT_EQ(items.size(), 2u);
         return CleanerServices::Outcomes{appOutcome(a, OutcomeStatus::succeeded), leftoverOutcome(user, OutcomeStatus::succeeded),
@@ -317,6 +318,45 @@ TEST(UninstallerStoreUninstall, AdminLeftoversPassTheReceiptsAndASucceededBundle
     EXPECT_TRUE(store->cleanupReport()->logs.isEmpty());
 }
 
+// A leftover removed inside the one uninstall call moves the count, the bar and the freed figure
+// (never past its size); the outcomes take over at the end. Stop reaches the removal under way.
+TEST(UninstallerStoreUninstall, ProgressMovesInsideALeftoverAndStopReachesIt)
+{
+    StoreUninstallerFixture fixture;
+    const auto app = makeApp("Player", 1000);
+    *fixture.apps = {app};
+    const auto big = makeLeftover("big", 1000);
+    const auto small = makeLeftover("small", 10);
+    (*fixture.leftovers)[app.pathKey] = {{big, small}, {}};
+    const auto firstSeen = std::make_shared<ThreadGate>();
+    const auto secondSeen = std::make_shared<ThreadGate>();
+    const auto sawStop = std::make_shared<std::atomic<bool>>(false);
+    fixture.base.services.uninstall = [=](const InstalledAppRecord& a, const CleanerServices::Leftovers&, bool,
+                                          const RunningAppsSnapshot&, const UninstallWatch& watch) {
+        watch.onLeftoverStarted(big, 1, 1000);
+        watch.onRemovalProgress(RemovalProgress{10, 400});
+        firstSeen->wait();
+        watch.onRemovalProgress(RemovalProgress{90, 5000});
+        secondSeen->wait();
+        sawStop->store(watch.stop.stop_requested());
+        return CleanerServices::Outcomes{appOutcome(a, OutcomeStatus::succeeded), leftoverOutcome(big, OutcomeStatus::failed),
+                                         leftoverOutcome(small, OutcomeStatus::skipped)};
+    };
+    auto store = fixture.withSelected(app);
+
+    store->uninstallSelectedApp();
+    ASSERT_TRUE(waitUntil([&] { return store->cleanupProgress().currentItemFreedBytes == 400; }));
+    EXPECT_EQ(store->cleanupProgress(), (CleanupProgress{1, 3, QStringLiteral("big"), 1000, 1000, 400}));
+    firstSeen->open();
+    ASSERT_TRUE(waitUntil([&] { return store->cleanupProgress().currentItemFreedBytes == 1000; })) << "held to the item's size";
+    store->cleanupTask()->cancel();
+    secondSeen->open();
+    ASSERT_TRUE(waitUntil([&] { return runFinished(*store); }));
+
+    EXPECT_TRUE(sawStop->load());
+    EXPECT_EQ(store->cleanupProgress(), (CleanupProgress{3, 3, std::nullopt, 1000, 0, 0}));
+}
+
 TEST(UninstallerStoreUninstall, AFailedBundleKeepsTheAppAndAThrowingServiceFailsEverything)
 {
     StoreUninstallerFixture fixture;
@@ -325,7 +365,7 @@ TEST(UninstallerStoreUninstall, AFailedBundleKeepsTheAppAndAThrowingServiceFails
     const auto user = makeLeftover("user", 10);
     (*fixture.leftovers)[app.pathKey] = {{user}, {}};
     fixture.base.services.uninstall = [user](const InstalledAppRecord& a, const CleanerServices::Leftovers&, bool,
-                                             const RunningAppsSnapshot&) {
+                                             const RunningAppsSnapshot&, const UninstallWatch&) {
         return CleanerServices::Outcomes{appOutcome(a, OutcomeStatus::failed), leftoverOutcome(user, OutcomeStatus::succeeded)};
     };
     auto store = fixture.withSelected(app);
@@ -336,7 +376,7 @@ TEST(UninstallerStoreUninstall, AFailedBundleKeepsTheAppAndAThrowingServiceFails
 
     // The removal may have gone part of the way before it threw: nothing is reported untouched.
     fixture.base.services.uninstall = [](const InstalledAppRecord&, const CleanerServices::Leftovers&, bool,
-                                         const RunningAppsSnapshot&) -> CleanerServices::Outcomes {
+                                         const RunningAppsSnapshot&, const UninstallWatch&) -> CleanerServices::Outcomes {
         throw std::runtime_error("the package database is locked");
     };
     auto throwing = fixture.withSelected(app);
@@ -359,7 +399,7 @@ TEST(UninstallerStoreUninstall, AnAppAlreadyGoneLeavesTheList)
     const auto app = makeApp("Player", 1000);
     *fixture.apps = {app};
     fixture.base.services.uninstall = [](const InstalledAppRecord& a, const CleanerServices::Leftovers&, bool,
-                                         const RunningAppsSnapshot&) {
+                                         const RunningAppsSnapshot&, const UninstallWatch&) {
         auto gone = appOutcome(a, OutcomeStatus::skipped);
         gone.message = QStringLiteral("Already removed.");
         gone.reclaimedBytes = 0;
@@ -461,7 +501,7 @@ TEST(UninstallerStoreBatch, RunsLargestFirstWithEachAppsLeftoversAndStopsBetween
     };
     auto handed = std::make_shared<std::vector<QStringList>>();
     fixture.base.services.uninstall = [handed](const InstalledAppRecord& app, const CleanerServices::Leftovers& items, bool,
-                                               const RunningAppsSnapshot&) {
+                                               const RunningAppsSnapshot&, const UninstallWatch&) {
         QStringList list{app.displayName};
         for (const auto& item : items)
             list.append(item.displayName);
@@ -563,11 +603,42 @@ TEST(UninstallerStoreOrphaned, ScanLoadsTheListFirstAndSearchKeepsWholeGroups)
     EXPECT_FALSE(store->uninstaller().selectedOrphanedIDs.contains(fixture.locked.id));
 }
 
+// Each orphan's removal moves the bar from inside and sees the run's stop; the run then ends before
+// the next item.
+TEST(UninstallerStoreOrphaned, ProgressMovesInsideAnItemAndStopReachesIt)
+{
+    OrphanFixture fixture;
+    const auto reported = std::make_shared<ThreadGate>();
+    const auto sawStop = std::make_shared<std::atomic<bool>>(false);
+    fixture.base.services.removeOrphanedLeftovers = [=](const CleanerServices::Leftovers& items, bool, const RunningAppsSnapshot&,
+                                                        const UninstallWatch& watch) {
+        watch.onRemovalProgress(RemovalProgress{3, 4});
+        reported->wait();
+        sawStop->store(watch.stop.stop_requested());
+        return CleanerServices::Outcomes{leftoverOutcome(items.front(), OutcomeStatus::failed)};
+    };
+    auto store = fixture.scanned();
+    store->setOrphanedItemSelected(fixture.one, true);
+    store->setOrphanedItemSelected(fixture.two, true);
+
+    store->removeSelectedOrphanedLeftovers();
+    ASSERT_TRUE(waitUntil([&] { return store->cleanupProgress().currentItemFreedBytes == 4; }));
+    EXPECT_EQ(store->cleanupProgress(), (CleanupProgress{0, 2, QStringLiteral("one"), 0, 10, 4}));
+    EXPECT_DOUBLE_EQ(store->cleanupProgress().currentItemFraction(), 0.4);
+    store->cleanupTask()->cancel();
+    reported->open();
+    ASSERT_TRUE(waitUntil([&] { return runFinished(*store); }));
+
+    EXPECT_TRUE(sawStop->load());
+    EXPECT_EQ(store->cleanupReport()->logs, QStringList{"Cancelled. 1 orphaned items were not processed."});
+    EXPECT_EQ(store->cleanupProgress().currentItemBytes, 0);
+}
+
 TEST(UninstallerStoreOrphaned, RemovalDropsWhatSucceededAndKeepsFailuresTicked)
 {
     OrphanFixture fixture;
     fixture.base.services.removeOrphanedLeftovers = [two = fixture.two](const CleanerServices::Leftovers& items, bool,
-                                                                        const RunningAppsSnapshot&) {
+                                                                        const RunningAppsSnapshot&, const UninstallWatch&) {
         const auto& item = items.front();
         return CleanerServices::Outcomes{
             leftoverOutcome(item, item.id == two.id ? OutcomeStatus::failed : OutcomeStatus::succeeded)};
@@ -643,7 +714,7 @@ TEST(UninstallerStoreOrphaned, CancelledBeforeTheFirstItemRemovesNothing)
 {
     OrphanFixture fixture;
     auto calls = std::make_shared<std::atomic<int>>(0);
-    fixture.base.services.removeOrphanedLeftovers = [calls](const CleanerServices::Leftovers&, bool, const RunningAppsSnapshot&) {
+    fixture.base.services.removeOrphanedLeftovers = [calls](const CleanerServices::Leftovers&, bool, const RunningAppsSnapshot&, const UninstallWatch&) {
         ++*calls;
         return CleanerServices::Outcomes{};
     };

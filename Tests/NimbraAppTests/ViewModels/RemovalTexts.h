@@ -59,6 +59,9 @@ inline std::vector<Text> all()
         add(CleanerSupport::cannotRead(path, error));
     }
     add(FdTreeRemover::Failure::keptMount(volume.native()).errorDescription());
+    add(FdTreeRemover::Failure::changed(name.toStdString()).errorDescription());
+    for (const bool partWay : {true, false})
+        add(FdTreeRemover::Failure::stopped(name.toStdString(), partWay).errorDescription());
     add(FreedesktopTrash::Failure(path, EXDEV, FreedesktopTrash::Failure::Reason::noUsableTrash, volume).errorDescription());
     add(FreedesktopTrash::Failure(path, EXDEV, FreedesktopTrash::Failure::Reason::noUsableTrash).errorDescription());
     add(ProcessRunnerError::timedOut(program, 600).errorDescription());
@@ -69,6 +72,8 @@ inline std::vector<Text> all()
         add(refusal.errorDescription());
         add(QStringLiteral("Skipped %1: %2").arg(path.path(), refusal.errorDescription()));
     }
+    // A removal's own refusal, never a scan's warning.
+    add(SafetyViolationError::changedSinceScan(path).errorDescription());
     add(QStringLiteral("Cancelled: ") + program + QStringLiteral(" was stopped before it finished."));
 
     using Executor = AppUninstallExecutor;

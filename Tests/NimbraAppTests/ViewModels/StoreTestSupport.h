@@ -9,6 +9,7 @@
 #include "NimbraCore/Uninstaller/AppLeftoverItem.h"
 #include "NimbraCore/Uninstaller/InstalledAppRecord.h"
 #include "NimbraCore/Uninstaller/OrphanedAppGroup.h"
+#include "NimbraCore/Uninstaller/UninstallWatch.h"
 #include "TestSupport/FixtureHome.h"
 #include "TestSupport/PreferencesFile.h"
 
@@ -55,11 +56,12 @@ inline void addIdleEngineServices(CleanerServices& services)
         ADD_FAILURE() << "the test cleans " << candidate.displayName.toStdString() << " without a cleaner of its own";
         return Outcomes{};
     };
-    services.uninstall = [](const InstalledAppRecord& app, const Leftovers&, bool, const RunningAppsSnapshot&) {
+    services.uninstall = [](const InstalledAppRecord& app, const Leftovers&, bool, const RunningAppsSnapshot&,
+                            const UninstallWatch&) {
         ADD_FAILURE() << "the test uninstalls " << app.displayName.toStdString() << " without an uninstaller of its own";
         return Outcomes{};
     };
-    services.removeOrphanedLeftovers = [](const Leftovers&, bool, const RunningAppsSnapshot&) {
+    services.removeOrphanedLeftovers = [](const Leftovers&, bool, const RunningAppsSnapshot&, const UninstallWatch&) {
         ADD_FAILURE() << "the test removes orphaned leftovers without a removal of its own";
         return Outcomes{};
     };

@@ -1,5 +1,6 @@
 #include "NimbraCoreTests/Uninstaller/UninstallTestSupport.h"
 
+#include "NimbraCore/Infrastructure/FdTreeRemover.h"
 #include "NimbraCore/Uninstaller/ConfigPurgeSelection.h"
 #include "TestSupport/ItemReplacement.h"
 
@@ -29,6 +30,18 @@ std::vector<Brief> briefs(const std::vector<CleanupItemOutcome>& outcomes)
         out.push_back({outcome.status, outcome.message.value_or(QString()), outcome.reclaimedBytes, outcome.candidateID.has_value()});
     return out;
 }
+
+// What an uninstall's watch was told when a leftover began.
+struct LeftoverStart {
+    QString name;
+    int settledItems;
+    std::int64_t settledBytes;
+    friend bool operator==(const LeftoverStart&, const LeftoverStart&) = default;
+    friend void PrintTo(const LeftoverStart& s, std::ostream* os)
+    {
+        *os << s.name.toStdString() << " after " << s.settledItems << " items, " << s.settledBytes << " bytes";
+    }
+};
 
 constexpr auto ok = OutcomeStatus::succeeded;
 constexpr auto skip = OutcomeStatus::skipped;
@@ -510,4 +523,74 @@ TEST_F(AppUninstallExecutorTest, OrphanedLeftoversGoOnlyFromTheHomesApplicationF
     EXPECT_TRUE(exists("home/Documents/org.gone.Paint.txt"));
     EXPECT_TRUE(exists("home/.config/org.gone.Notes/a"));
     EXPECT_TRUE(exists("home/.local/share/org.gone.Busy/db"));
+}
+
+// A leftover removed with the user's rights reports from inside (the first entry at once), after
+// being announced with what the call settled before it; a stop ends it between two entries and
+// skips the leftovers not begun. The application went before them and stays gone.
+TEST_F(AppUninstallExecutorTest, ALeftoverReportsFromInsideAndAStopEndsItBetweenTwoEntries)
+{
+    const InstalledAppRecord app = handInstalled();
+    for (int i = 0; i < 8; ++i)
+        system.fixture.file(QStringLiteral("home/.cache/tool/blob%1").arg(i), 4096);
+    system.fixture.file("home/.config/tool.ini", 10);
+    const std::vector<AppLeftoverItem> leftovers{leftover(system.fixture.url("home/.cache/tool"), 32768),
+                                                 leftover(system.fixture.url("home/.config/tool.ini"), 10)};
+    std::vector<LeftoverStart> started;
+    std::vector<RemovalProgress> reports;
+    std::stop_source stop;
+    UninstallWatch watch{stop.get_token(),
+                         [&](const AppLeftoverItem& item, int settled, std::int64_t bytes) {
+                             started.push_back({item.displayName, settled, bytes});
+                         },
+                         [&](const RemovalProgress& progress) { reports.push_back(progress); }};
+
+    const auto whole = executor().uninstall(app, leftovers, true, {}, {}, true, watch);
+
+    EXPECT_THAT(briefs(whole), ElementsAre(Brief{ok, "Deleted", 4096, false}, Brief{ok, {}, 32768, true}, Brief{ok, {}, 10, true}));
+    EXPECT_THAT(started, ElementsAre(LeftoverStart{"tool", 1, 4096}, LeftoverStart{"tool.ini", 2, 4096 + 32768}));
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.front().entries, 1);
+    EXPECT_GT(reports.front().bytes, 0);
+
+    const InstalledAppRecord again = handInstalled();
+    for (int i = 0; i < 8; ++i)
+        system.fixture.file(QStringLiteral("home/.cache/tool/blob%1").arg(i), 4096);
+    system.fixture.file("home/.config/tool.ini", 10);
+    started.clear();
+    watch.onRemovalProgress = [&](const RemovalProgress&) { stop.request_stop(); };
+
+    const auto stopped = executor().uninstall(again, leftovers, true, {}, {}, true, watch);
+
+    EXPECT_THAT(briefs(stopped), ElementsAre(Brief{ok, "Deleted", 4096, false}, Brief{fail, FdTreeRemover::stoppedText, 0, true},
+                                             Brief{skip, FdTreeRemover::cancelledText, 0, true}));
+    EXPECT_THAT(started, ElementsAre(LeftoverStart{"tool", 1, 4096}));
+    EXPECT_TRUE(exists("home/.cache/tool"));
+    EXPECT_TRUE(exists("home/.config/tool.ini"));
+    EXPECT_FALSE(exists("home/Applications/Tool.AppImage"));
+}
+
+// Each orphan is watched the same way; the administrator batch is not (it is never cut short).
+TEST_F(AppUninstallExecutorTest, AnOrphanReportsFromInsideAndAStopEndsItBetweenTwoEntries)
+{
+    for (int i = 0; i < 8; ++i)
+        system.fixture.file(QStringLiteral("home/.config/org.gone.Big/blob%1").arg(i), 4096);
+    system.fixture.file("home/.cache/org.gone.Big/a", 10);
+    const std::vector<AppLeftoverItem> items{leftover(system.fixture.url("home/.config/org.gone.Big"), 32768),
+                                             leftover(system.fixture.url("home/.cache/org.gone.Big"), 10)};
+    std::stop_source stop;
+    std::vector<RemovalProgress> reports;
+    UninstallWatch watch{stop.get_token(), {}, [&](const RemovalProgress& progress) {
+                             reports.push_back(progress);
+                             stop.request_stop();
+                         }};
+
+    const auto outcomes = executor().removeOrphanedLeftovers(items, true, {}, watch);
+
+    EXPECT_THAT(briefs(outcomes), ElementsAre(Brief{fail, FdTreeRemover::stoppedText, 0, true},
+                                              Brief{skip, FdTreeRemover::cancelledText, 0, true}));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports.front().entries, 1);
+    EXPECT_TRUE(exists("home/.config/org.gone.Big"));
+    EXPECT_TRUE(exists("home/.cache/org.gone.Big/a"));
 }

@@ -9,31 +9,55 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using Manifest = PrivilegedUninstallManifest;
 using Action = Manifest::Action;
+using NamedIdentity = std::optional<std::optional<ItemIdentity>>;
 
 TEST(PrivilegedManifest, ReadsBackWhatItWritesAndRefusesAnyMalformedLine)
 {
     Manifest written;
     written.lines = {{0, Action::stopSystemUnit, {"/etc/systemd/system/a.service"}},
                      {0, Action::removePackage, {"deb", "foo:amd64", "/usr/share/applications/foo.desktop"}},
-                     {1, Action::remove, {"/opt/na\xffme with blanks", "folder", "1000"}},
-                     {0, Action::purge, {"foo"}}};
+                     {1, Action::remove, {"/opt/na\xffme with blanks", "folder", "1000", "2049:131074:folder"}},
+                     {2, Action::remove, {"/opt/b", "missing", "0", "none"}},
+                     {0, Action::purge, {"foo"}},
+                     {3, Action::purgedFile, {"/etc/foo.conf", "0:7:file"}}};
     EXPECT_EQ(Manifest::parse(written.text()), written);
     EXPECT_EQ(Manifest::parse(""), Manifest{});
 
     for (const char* malformed : {
-             "0\tREMOVE\t/opt/a\tfile\n",             // a field short
-             "0\tREMOVE\t/opt/a\tfile\t0\textra\n",   // a field too many
-             "0\tREMOVE\t\tfile\t0\n",                // empty path
-             "x\tREMOVE\t/opt/a\tfile\t0\n",          // index not decimal
-             "-1\tREMOVE\t/opt/a\tfile\t0\n",
-             "100001\tREMOVE\t/opt/a\tfile\t0\n",
+             "0\tREMOVE\t/opt/a\tfile\t0\n",          // a field short
+             "0\tREMOVE\t/opt/a\tfile\t0\tnone\textra\n", // a field too many
+             "0\tREMOVE\t\tfile\t0\tnone\n",          // empty path
+             "x\tREMOVE\t/opt/a\tfile\t0\tnone\n",    // index not decimal
+             "-1\tREMOVE\t/opt/a\tfile\t0\tnone\n",
+             "100001\tREMOVE\t/opt/a\tfile\t0\tnone\n",
              "1\tPURGE\tfoo\n",                       // a line that reports nothing with an index
              "0\tDELETE\t/opt/a\n",                   // unknown action
              "0\tPURGE\tfoo\r\n",
              "0\tPURGE\tfoo",                         // unfinished line
-             "0\tREMOVE\t/opt/a\tfile\t0\n0\tREMOVE\t/opt/b\tfile\t0\n", // one index twice
+             "0\tREMOVE\t/opt/a\tfile\t0\tnone\n0\tREMOVE\t/opt/b\tfile\t0\tnone\n", // one index twice
+             "0\tPURGED_FILE\t/etc/a\n",              // no identity
          })
         EXPECT_FALSE(Manifest::parse(malformed)) << malformed;
+    // Identity fields: "none" or device, inode and type, spelled one way only.
+    for (const char* identity : {"", "None", "-", "1:2", "1:2:file:3", "1:2:dir", "1:2:FILE", "1::file", ":2:file",
+                                 "1:0:file", "01:2:file", "1:02:file", "+1:2:file", "-1:2:file", " 1:2:file",
+                                 "1:2:file ", "1:18446744073709551616:file", "0x1:2:file"}) {
+        EXPECT_FALSE(Manifest::parseIdentityField(identity)) << identity;
+        EXPECT_FALSE(Manifest::parse(std::string("0\tREMOVE\t/opt/a\tfile\t0\t") + identity + '\n')) << identity;
+        EXPECT_FALSE(Manifest::parse(std::string("0\tPURGED_FILE\t/etc/a\t") + identity + '\n')) << identity;
+    }
+    const ItemIdentity largest{FileKey{UINT64_MAX, UINT64_MAX}, S_IFSOCK};
+    EXPECT_EQ(Manifest::identityField(largest), "18446744073709551615:18446744073709551615:socket");
+    for (const std::uint32_t type : {S_IFREG, S_IFDIR, S_IFLNK, S_IFIFO, S_IFSOCK, S_IFCHR, S_IFBLK}) {
+        const ItemIdentity identity{FileKey{0, 42}, type};
+        const auto field = Manifest::identityField(identity);
+        ASSERT_TRUE(field) << type;
+        EXPECT_EQ(Manifest::parseIdentityField(*field), NamedIdentity(identity)) << *field;
+    }
+    EXPECT_EQ(Manifest::parseIdentityField("none"), NamedIdentity(std::in_place));
+    EXPECT_EQ(Manifest::identityField(std::nullopt), "none");
+    EXPECT_FALSE(Manifest::identityField(ItemIdentity{FileKey{1, 2}, 0}));
+    EXPECT_FALSE(Manifest::identityField(ItemIdentity{FileKey{1, 0}, S_IFREG}));
     EXPECT_EQ(Manifest::resultLine(Manifest::failed, 3, "two\tlines\nhere"), "ERR\t3\ttwo lines here\n");
 }
 

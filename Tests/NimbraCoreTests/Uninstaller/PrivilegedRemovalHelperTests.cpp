@@ -1,6 +1,8 @@
 #include "NimbraCoreTests/Uninstaller/PrivilegedTestSupport.h"
 #include "TestSupport/PrivateMountNamespace.h"
 
+#include "NimbraCore/Models/SafetyViolationError.h"
+
 #include <gmock/gmock.h>
 
 #include <QCoreApplication>
@@ -157,7 +159,7 @@ TEST_F(PrivilegedHelperTest, NeverFollowsALinkPlantedInAParentFolder)
     fixture.file("outside/opt/app/data", 8);
     ASSERT_EQ(::rename(fixture.native("root/etc/systemd").c_str(), fixture.native("outside/real-systemd").c_str()), 0);
     fixture.symlink("root/etc/systemd", fixture.native("outside/systemd"));
-    const std::string serviceLine = "0\tREMOVE\t" + systemPath("etc/systemd/system/app.service") + "\tfile\t" + std::to_string(::getuid()) + '\n';
+    const std::string serviceLine = "0\tREMOVE\t" + systemPath("etc/systemd/system/app.service") + "\tfile\t" + std::to_string(::getuid()) + "\tnone\n";
 
     const Run result = run(serviceLine);
 
@@ -166,7 +168,9 @@ TEST_F(PrivilegedHelperTest, NeverFollowsALinkPlantedInAParentFolder)
     EXPECT_THAT(tools.commandLines(), IsEmpty());
 }
 
-TEST_F(PrivilegedHelperTest, RefusesATargetThatChangedAfterItWasChosen)
+// A part an uninstall adds itself has no identity from a search: its type and owner as the user
+// saw them are checked.
+TEST_F(PrivilegedHelperTest, RefusesATargetWithoutIdentityThatChangedAfterItWasChosen)
 {
     struct Case {
         const char* name;
@@ -196,7 +200,7 @@ TEST_F(PrivilegedHelperTest, RefusesATargetThatChangedAfterItWasChosen)
     for (const Case& c : cases) {
         const QString target = QStringLiteral("root/opt/app%1").arg(index++);
         fixture.file(target + "/data", 8);
-        const std::string line = removeLine(0, target.mid(5), c.ownerWhenChosen);
+        const std::string line = removeLine(0, target.mid(5), c.ownerWhenChosen, false);
 
         const Run result = run(line, [&](const PrivilegedRunFolder&) { c.change(*this, target); });
 
@@ -205,9 +209,80 @@ TEST_F(PrivilegedHelperTest, RefusesATargetThatChangedAfterItWasChosen)
         EXPECT_TRUE(exists("outside/precious/data")) << c.name;
     }
     fixture.file("root/opt/unexamined", 8);
-    EXPECT_EQ(run("0\tREMOVE\t" + systemPath("opt/unexamined") + "\tunknown\t0\n").out,
+    EXPECT_EQ(run("0\tREMOVE\t" + systemPath("opt/unexamined") + "\tunknown\t0\tnone\n").out,
               lines({"SKIP\t0\tCould not be examined when it was chosen."}));
     EXPECT_TRUE(exists("root/opt/unexamined"));
+}
+
+// Another entry by the name is not what the search found, even of the same type and owner; what a
+// folder holds is no part of it. The last look is the removal's own, on the descriptor it removes
+// through, after the unit's service was stopped.
+TEST_F(PrivilegedHelperTest, LeavesAloneWholeATargetThatIsNoLongerTheEntryTheSearchFound)
+{
+    const std::string changed = std::string("SKIP\t0\t") + changedSinceScanText;
+    const auto replace = [](PrivilegedHelperTest& t, const QString& target, const std::function<void()>& make) {
+        ASSERT_EQ(::rename(t.fixture.native(target).c_str(), t.fixture.native(target + "-found").c_str()), 0);
+        make();
+    };
+    struct Case {
+        const char* name;
+        std::function<void(PrivilegedHelperTest&, const QString& target)> change;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"replaced by a file",
+         [&](PrivilegedHelperTest& t, const QString& target) { replace(t, target, [&] { t.fixture.file(target, 4); }); },
+         false},
+        {"replaced by another folder",
+         [&](PrivilegedHelperTest& t, const QString& target) { replace(t, target, [&] { t.fixture.file(target + "/new", 4); }); },
+         false},
+        {"replaced by a link",
+         [&](PrivilegedHelperTest& t, const QString& target) {
+             replace(t, target, [&] { t.fixture.symlink(target, t.fixture.native("outside/precious")); });
+         },
+         false},
+        {"filled with more", [](PrivilegedHelperTest& t, const QString& target) { t.fixture.file(target + "/more", 4); }, true},
+    };
+    fixture.file("outside/precious/data", 8);
+    int index = 0;
+    for (const Case& c : cases) {
+        const QString target = QStringLiteral("root/opt/found%1").arg(index++);
+        fixture.file(target + "/data", 8);
+        const std::string line = removeLine(0, target.mid(5));
+
+        const Run result = run(line, [&](const PrivilegedRunFolder&) { c.change(*this, target); });
+
+        EXPECT_EQ(result.out, c.removed ? lines({"OK\t0\tremoved"}) : lines({changed})) << c.name;
+        EXPECT_EQ(exists(target), !c.removed) << c.name;
+        if (!c.removed)
+            EXPECT_TRUE(exists(target + "-found/data")) << c.name;
+    }
+    EXPECT_TRUE(exists("outside/precious/data"));
+
+    const QString unit = QStringLiteral("root/etc/systemd/system/late.service");
+    fixture.file(unit, 8);
+    tools.on("/usr/bin/systemctl", {"disable"}, [&](const ProcessRunOptions&) {
+        replace(*this, unit, [&] { fixture.file(unit, 8); });
+        return ProcessOutput{};
+    });
+    const Run late = run("0\tSTOP_SYSTEM_UNIT\t" + systemPath(unit.mid(5)) + '\n' + removeLine(0, unit.mid(5)));
+    EXPECT_EQ(late.out, lines({changed}));
+    EXPECT_TRUE(exists(unit));
+    EXPECT_TRUE(exists(unit + "-found"));
+}
+
+// The manifest is read strictly: a line whose identity is not well formed refuses the whole run.
+TEST_F(PrivilegedHelperTest, RefusesTheRunForAMalformedIdentity)
+{
+    fixture.file("root/opt/app/data", 8);
+    const std::string uid = std::to_string(::getuid());
+
+    const Run result = run(removeLine(0, "opt/app") + "1\tREMOVE\t" + systemPath("opt/app") + "\tfolder\t" + uid + "\t12:0:folder\n");
+
+    EXPECT_EQ(result.status, PrivilegedRemovalHelper::refusedStatus);
+    EXPECT_EQ(result.err, "The manifest is not valid.\n");
+    EXPECT_THAT(result.out, IsEmpty());
+    EXPECT_TRUE(exists("root/opt/app/data"));
 }
 
 TEST_F(PrivilegedHelperTest, ActsOnlyOnDirectChildrenOfThePlacesThatFitThem)
@@ -220,7 +295,7 @@ TEST_F(PrivilegedHelperTest, ActsOnlyOnDirectChildrenOfThePlacesThatFitThem)
     fixture.file("outside/file", 8);
     const std::string uid = std::to_string(::getuid());
     const auto line = [&](int index, const std::string& path, const char* kind) {
-        return std::to_string(index) + "\tREMOVE\t" + path + '\t' + kind + '\t' + uid + '\n';
+        return std::to_string(index) + "\tREMOVE\t" + path + '\t' + kind + '\t' + uid + "\tnone\n";
     };
 
     const Run result = run(line(0, systemPath("etc/shadow"), "file") + line(1, systemPath("opt"), "folder")
@@ -355,13 +430,38 @@ TEST_F(PrivilegedHelperTest, AnswersForConfigurationItemsOnlyByWhatThePurgeTook)
             return ProcessOutput{};
         });
 
-        const Run result = run("0\tPURGE\tfoo\n0\tPURGED_FILE\t" + conf.native() + "\n1\tPURGED_FILE\t"
-                               + fixture.native("outside/x") + "\n");
+        const Run result = run("0\tPURGE\tfoo\n0\tPURGED_FILE\t" + conf.native() + '\t' + identityOf("etc/foo/foo.conf")
+                               + "\n1\tPURGED_FILE\t" + fixture.native("outside/x") + "\tnone\n");
 
         EXPECT_THAT(result.out, HasSubstr(std::string(c.answer) + '\n')) << c.name;
         EXPECT_THAT(result.out, HasSubstr("SKIP\t1\tNot in a place that administrator removal may change.\n")) << c.name;
         ::unlink(conf.c_str());
     }
+}
+
+// A purge takes every configuration file of its package: when one is no longer the entry the search
+// found, it is answered as changed and no purge runs.
+TEST_F(PrivilegedHelperTest, PurgesNothingWhenAConfigurationItemIsNoLongerTheEntryTheSearchFound)
+{
+    systemFolder("etc/foo");
+    fixture.file("root/etc/foo/foo.conf", 8);
+    fixture.file("root/etc/foo/other.conf", 8);
+    tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${Conffiles}\n", "--", "foo"},
+             ProcessOutput{0, QStringLiteral("\n /etc/foo/foo.conf 0123456789abcdef\n /etc/foo/other.conf 0123456789abcdef\n"), {}});
+    tools.on("/usr/bin/dpkg-query", {"--show"}, ProcessOutput{0, QStringLiteral("config-files"), {}});
+    const std::string manifest = "0\tPURGE\tfoo\n0\tPURGED_FILE\t" + systemPath("etc/foo/foo.conf") + '\t'
+        + identityOf("etc/foo/foo.conf") + "\n1\tPURGED_FILE\t" + systemPath("etc/foo/other.conf") + '\t'
+        + identityOf("etc/foo/other.conf") + '\n';
+
+    const Run result = run(manifest, [&](const PrivilegedRunFolder&) {
+        ASSERT_EQ(::rename(fixture.native("root/etc/foo/foo.conf").c_str(), fixture.native("root/etc/foo/foo.conf.found").c_str()), 0);
+        fixture.file("root/etc/foo/foo.conf", 8);
+    });
+
+    EXPECT_EQ(result.out, lines({std::string("SKIP\t0\t") + changedSinceScanText, "ERR\t1\tKept by the package manager."}));
+    const auto calls = tools.commandLines();
+    EXPECT_FALSE(std::any_of(calls.begin(), calls.end(), [](const std::string& call) { return call.starts_with("dpkg --purge"); }));
+    EXPECT_TRUE(exists("root/etc/foo/foo.conf"));
 }
 
 // A purge forgets a package's record and takes every configuration file it left, chosen or not: a
@@ -380,8 +480,8 @@ TEST_F(PrivilegedHelperTest, PurgesOnlyAPackageTheBatchRemovedOrWhoseConfigurati
         bool purges;
     } cases[] = {
         {"a purge line alone", "0\tPURGE\tfoo\n", false},
-        {"with a folder holding its configuration", "0\tPURGE\tfoo\n0\tPURGED_FILE\t" + systemPath("etc/foo") + '\n', true},
-        {"with another package's configuration", "0\tPURGE\tfoo\n0\tPURGED_FILE\t" + systemPath("etc/bar.conf") + '\n', false},
+        {"with a folder holding its configuration", "0\tPURGE\tfoo\n0\tPURGED_FILE\t" + systemPath("etc/foo") + '\t' + identityOf("etc/foo") + '\n', true},
+        {"with another package's configuration", "0\tPURGE\tfoo\n0\tPURGED_FILE\t" + systemPath("etc/bar.conf") + "\tnone\n", false},
         {"with the package's removal", packageLine + "0\tPURGE\tfoo\n", true},
         {"with the removal of another architecture's spelling", packageLine + "0\tPURGE\tfoo:amd64\n", false},
     };

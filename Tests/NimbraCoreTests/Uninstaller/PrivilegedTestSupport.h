@@ -6,6 +6,7 @@
 #include "NimbraCore/Uninstaller/PrivilegedRemovalHelper.h"
 #include "NimbraCore/Uninstaller/PrivilegedRunFolder.h"
 #include "NimbraCore/Uninstaller/PrivilegedTargetRemover.h"
+#include "NimbraCore/Uninstaller/PrivilegedUninstallManifest.h"
 
 #include <gtest/gtest.h>
 
@@ -136,15 +137,25 @@ public:
         }
     }
 
-    // A REMOVE line for an entry below the root, with its type and owner as they are now.
-    [[nodiscard]] std::string removeLine(int index, const QString& relative, std::optional<std::uint32_t> owner = std::nullopt) const
+    // The identity field of an entry below the root as the search records it now: "none" when it
+    // is missing.
+    [[nodiscard]] std::string identityOf(const QString& relative) const
+    {
+        return *PrivilegedUninstallManifest::identityField(ItemIdentity::ofEntry(system(relative)));
+    }
+
+    // A REMOVE line for an entry below the root, with its type, owner and identity as they are now
+    // (with "none" for the identity of a part that has none).
+    [[nodiscard]] std::string removeLine(int index, const QString& relative, std::optional<std::uint32_t> owner = std::nullopt,
+                                         bool withIdentity = true) const
     {
         const std::string path = systemPath(relative);
         struct stat st {};
         const bool present = ::lstat(path.c_str(), &st) == 0;
         const std::string kind = present ? PrivilegedTargetRemover::kindName(st.st_mode) : "missing";
         const std::uint32_t uid = owner ? *owner : present ? st.st_uid : 0;
-        return std::to_string(index) + "\tREMOVE\t" + path + '\t' + kind + '\t' + std::to_string(uid) + '\n';
+        return std::to_string(index) + "\tREMOVE\t" + path + '\t' + kind + '\t' + std::to_string(uid) + '\t'
+            + (withIdentity ? identityOf(relative) : std::string("none")) + '\n';
     }
 
     [[nodiscard]] PrivilegedRemovalHelper::Environment environment()

@@ -31,6 +31,7 @@ AppLeftoverItem leftover(const FileURL& url, std::int64_t bytes)
     item.displayName = url.lastComponent();
     item.allocatedBytes = bytes;
     item.requiresAdmin = true;
+    item.identity = ItemIdentity::ofEntry(url);
     return item;
 }
 
@@ -126,10 +127,10 @@ TEST_F(PrivilegedRunnerTest, RunsTheHelperThroughPkexecWithAPrivateManifestAndTa
     EXPECT_FALSE(stopCouldBeRequested) << "a root process is never stopped from the user's side";
     EXPECT_EQ(manifest, "0\tSTOP_SYSTEM_UNIT\t" + systemPath("etc/systemd/system/app.service") + "\n"
                         "0\tSTOP_USER_UNIT\t" + systemPath("etc/systemd/user/app-agent.service") + "\n"
-                        "0\tREMOVE\t" + systemPath("usr/local/share/applications/app.desktop") + "\tmissing\t0\n"
-                        "1\tREMOVE\t" + systemPath("opt/app") + "\tfolder\t" + uid + "\n"
-                        "2\tREMOVE\t" + systemPath("usr/local/bin/app") + "\tlink\t" + uid + "\n"
-                        "3\tREMOVE\t" + systemPath("etc/systemd/system/app.service") + "\tmissing\t0\n"
+                        "0\tREMOVE\t" + systemPath("usr/local/share/applications/app.desktop") + "\tmissing\t0\tnone\n"
+                        "1\tREMOVE\t" + systemPath("opt/app") + "\tfolder\t" + uid + '\t' + identityOf("opt/app") + "\n"
+                        "2\tREMOVE\t" + systemPath("usr/local/bin/app") + "\tlink\t" + uid + '\t' + identityOf("usr/local/bin/app") + "\n"
+                        "3\tREMOVE\t" + systemPath("etc/systemd/system/app.service") + "\tmissing\t0\tnone\n"
                         "0\tPURGE\tapp-data\n");
     EXPECT_THAT(summaries(outcomes), ElementsAre(Summary{OutcomeStatus::succeeded, "Removed (Admin)", 0},
                                                  Summary{OutcomeStatus::succeeded, "Removed (Admin)", 4096},
@@ -159,6 +160,11 @@ TEST_F(PrivilegedRunnerTest, RefusesAPlanWithAPathOrNameItCannotWriteSafely)
         {"tab in a target", [&](auto& p) { p.removeTargets.push_back(leftover(system("opt/a\tb"), 1)); }},
         {"line feed in a target", [&](auto& p) { p.removeTargets.push_back(leftover(system("opt/a\nb"), 1)); }},
         {"carriage return in a target", [&](auto& p) { p.removeTargets.push_back(leftover(system("opt/a\rb"), 1)); }},
+        {"an identity of no type an entry has",
+         [&](auto& p) { p.removeTargets.front().identity = ItemIdentity{FileKey{1, 2}, 0}; }},
+        {"a configuration item's identity without an inode",
+         [&](auto& p) { p.purgeTargets = {leftover(system("etc/app.conf"), 1)};
+                        p.purgeTargets.front().identity = ItemIdentity{FileKey{1, 0}, S_IFREG}; }},
         {"relative target", [&](auto& p) { p.removeTargets.push_back(leftover(FileURL::fromNative("opt/app"), 1)); }},
         {"line feed in a unit", [&](auto& p) { p.bootoutSystem = {system("etc/systemd/system/a\n.service")}; }},
         {"not a package name", [&](auto& p) { p.bundlePackage->name = "-app"; }},
@@ -175,7 +181,8 @@ TEST_F(PrivilegedRunnerTest, RefusesAPlanWithAPathOrNameItCannotWriteSafely)
         PrivilegedUninstallPlan plan = base();
         c.change(plan);
         const auto outcomes = run(plan, [](const ProcessRunOptions&) { return ProcessOutput{}; });
-        ASSERT_EQ(outcomes.size(), plan.removeTargets.size() + plan.exclusivePackages.size() + 1) << c.name;
+        ASSERT_EQ(outcomes.size(), plan.removeTargets.size() + plan.purgeTargets.size() + plan.exclusivePackages.size() + 1)
+            << c.name;
         for (const auto& outcome : outcomes) {
             EXPECT_EQ(outcome.status, OutcomeStatus::skipped) << c.name;
             EXPECT_EQ(outcome.message, Runner::refusedManifestMessage) << c.name;
@@ -202,7 +209,7 @@ TEST_F(PrivilegedRunnerTest, WritesThePackagesOnlyTheApplicationNeedsLastAndCoun
         return ProcessOutput{0, QStringLiteral("OK\t0\tremoved\nOK\t1\talready\nOK\t2\tremoved\nSKIP\t3\tKept.\n"), {}};
     });
     EXPECT_EQ(manifest, "0\tREMOVE_PACKAGE\tdeb\tapp\t" + systemPath("usr/share/applications/app.desktop") + "\n"
-                        "1\tREMOVE\t" + systemPath("opt/app") + "\tmissing\t0\n"
+                        "1\tREMOVE\t" + systemPath("opt/app") + "\tmissing\t0\tnone\n"
                         "2\tREMOVE_DEPENDENCY\tdeb\tlibapp1\n"
                         "3\tREMOVE_DEPENDENCY\tdeb\tapp-data:i386\n");
     ASSERT_EQ(outcomes.size(), 4u);
@@ -341,7 +348,8 @@ TEST(PrivilegedOutcomeParsing, ReadsOnlyWellFormedAnswersAndKeepsTheLastOneForAn
 {
     std::vector<Runner::PrivilegedRemoval> removals;
     for (int i = 0; i < 6; ++i)
-        removals.push_back({QUuid::createUuid(), QStringLiteral("item%1").arg(i), FileURL::fromNative("/opt/item" + std::to_string(i)), 10});
+        removals.push_back({QUuid::createUuid(), QStringLiteral("item%1").arg(i), FileURL::fromNative("/opt/item" + std::to_string(i)), 10,
+                            std::nullopt});
 
     const auto outcomes = Runner::parseOutcomes(QStringLiteral("ERR\t0\tfirst try\nOK\t0\tremoved\n"
                                                                "OK\t+1\talready\n"

@@ -79,7 +79,7 @@ bool CleanupRunningStep::isDockerStep(const CleanupSheetMode& mode, const Cleanu
 
 QString CleanupRunningStep::stopButtonText(const CleanupSheetMode& mode, AppLanguage language)
 {
-    if (mode.as<CleanupSheetMode::CLIToolUninstall>() != nullptr || mode.as<CleanupSheetMode::Cleanup>() != nullptr)
+    if (mode.as<CleanupSheetMode::BatchUninstall>() == nullptr)
         return language.text(QStringLiteral("Stop"), QStringLiteral("Dừng"));
     return language.text(QStringLiteral("Stop After This Item"), QStringLiteral("Dừng sau mục này"));
 }

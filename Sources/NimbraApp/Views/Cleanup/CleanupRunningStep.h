@@ -22,10 +22,12 @@ class QLabel;
 // The middle step of the cleanup sheet, shown while a run goes on: the progress (the bar and the
 // freed figure move while one large item is removed), the item being processed, the counts, a
 // note while a container item is cleaned, every outcome so far (the list follows the newest), and
-// the stop button, which cancels the store's run task: "Stop After This Item" for the runs that
-// stop before their next item, "Stop" for a cleanup, whose removal ends between two entries and
-// whose tools are ended where they are, and for a package removal, whose package manager is ended
-// where it is (its leftovers are then left alone). It keeps no state of
+// the stop button, which cancels the store's run task: "Stop After This Item" for a batch
+// uninstall, which stops before its next application; "Stop" for a cleanup, whose removal ends
+// between two entries and whose tools are ended where they are, for an uninstall and for orphaned
+// leftovers, whose leftover removals end between two entries (an administrator batch or an apt run
+// under way goes on to its end), and for a package removal, whose package manager is ended where
+// it is (its leftovers are then left alone). It keeps no state of
 // its own: everything is redrawn from the store, the mode and the language when they change. GUI
 // thread only.
 class CleanupRunningStep : public QWidget {
