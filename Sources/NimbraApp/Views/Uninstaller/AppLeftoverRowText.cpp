@@ -16,7 +16,7 @@ struct MatchWords {
 
 // Why a leftover is the application's, in the words of the place and the name that tie it to it.
 constexpr std::array<MatchWords, 11> matchWords = {{
-    {LeftoverMatchKind::bundleID, "Desktop ID or program match", "Khớp mã định danh hoặc tên chương trình"},
+    {LeftoverMatchKind::bundleID, "Desktop ID or program match", "Khớp mã định danh/chương trình"},
     {LeftoverMatchKind::groupContainer, "Shared folder of the app", "Thư mục dùng chung của ứng dụng"},
     {LeftoverMatchKind::vendorSubdir, "Vendor folder", "Thư mục của nhà phát triển"},
     {LeftoverMatchKind::containerMetadata, "Flatpak or snap sandbox", "Thư mục riêng của Flatpak hoặc snap"},
