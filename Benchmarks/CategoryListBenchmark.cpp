@@ -88,7 +88,7 @@ void firstScreenful(const CategoryRowList& list)
 void prepare(CategoryRowList& list)
 {
     list.refresh({&category(), CategoryFilter::all, AppLanguage::english, revision});
-    list.adoptPrepared(CandidateIndex::prepare(list.sharedCandidates()));
+    list.adoptPrepared(CandidateIndex::prepare(list.sharedCandidates(), AppLanguage::english));
 }
 
 // The worker's share: every order and the search texts of the 100,000 candidates.
@@ -97,7 +97,7 @@ void indexPreparation(benchmark::State& state)
     CategoryRowList list(CleanupCategoryKind::appCaches, home);
     list.refresh({&category(), CategoryFilter::all, AppLanguage::english, revision});
     for (auto _ : state)
-        benchmark::DoNotOptimize(CandidateIndex::prepare(list.sharedCandidates()));
+        benchmark::DoNotOptimize(CandidateIndex::prepare(list.sharedCandidates(), AppLanguage::english));
 }
 
 void rebuildAfterFilterChange(benchmark::State& state)

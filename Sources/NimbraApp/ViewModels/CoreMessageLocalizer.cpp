@@ -608,7 +608,7 @@ std::optional<QString> receiptNote(const QString& text)
     if (text.size() <= opening.size() + ending.size() || !text.startsWith(opening) || !text.endsWith(ending))
         return std::nullopt;
     const QString package = text.mid(opening.size(), text.size() - opening.size() - ending.size());
-    return QStringLiteral("Tệp cài đặt do gói %1 đưa vào. Gỡ sạch (purge) gói sẽ xóa chúng, cần quyền quản trị viên.")
+    return QStringLiteral("Tệp cài đặt do gói %1 đưa vào. Gỡ sạch gói sẽ xóa chúng, cần quyền quản trị viên.")
         .arg(package);
 }
 

@@ -6,13 +6,13 @@
 
 namespace {
 
-std::vector<std::uint32_t> orderOf(CandidateSort sort, const std::vector<CleanupCandidate>& candidates)
+std::vector<std::uint32_t> orderOf(CandidateSort sort, const std::vector<CleanupCandidate>& candidates, AppLanguage language)
 {
     std::vector<const CleanupCandidate*> pointers;
     pointers.reserve(candidates.size());
     for (const auto& candidate : candidates)
         pointers.push_back(&candidate);
-    const std::vector<std::size_t> positions = CandidateSorts::sortedPositions(sort, pointers);
+    const std::vector<std::size_t> positions = CandidateSorts::sortedPositions(sort, pointers, language);
     return {positions.begin(), positions.end()};
 }
 
@@ -29,11 +29,11 @@ CandidateIndex::CandidateIndex(Candidates candidates) : candidates_(std::move(ca
     }
 }
 
-CandidateIndex::Prepared CandidateIndex::prepare(Candidates candidates)
+CandidateIndex::Prepared CandidateIndex::prepare(Candidates candidates, AppLanguage language)
 {
     Prepared prepared;
-    for (std::size_t i = 0; i < CandidateSorts::allCases.size(); ++i)
-        prepared.orders[i] = orderOf(CandidateSorts::allCases[i], *candidates);
+    for (const CandidateSort sort : CandidateSorts::allCases)
+        prepared.orders[orderSlot(sort, language)] = orderOf(sort, *candidates, language);
     prepared.searchTexts = makeSearchTexts(*candidates);
     prepared.tags = makeTags(*candidates);
     prepared.positions = makePositions(*candidates);
@@ -46,7 +46,7 @@ bool CandidateIndex::adopt(Prepared prepared)
     if (prepared.candidates != candidates_)
         return false;
     for (std::size_t i = 0; i < orders_.size(); ++i) {
-        if (!orders_[i])
+        if (!orders_[i] && prepared.orders[i])
             orders_[i] = std::move(prepared.orders[i]);
     }
     if (!searchTexts_)
@@ -58,16 +58,23 @@ bool CandidateIndex::adopt(Prepared prepared)
     return true;
 }
 
-bool CandidateIndex::isComplete() const
+bool CandidateIndex::isComplete(AppLanguage language) const
 {
-    return searchTexts_.has_value() && tags_.has_value() && positions_.has_value() && std::all_of(orders_.begin(), orders_.end(), [](const auto& o) { return o.has_value(); });
+    return searchTexts_.has_value() && tags_.has_value() && positions_.has_value()
+        && std::all_of(CandidateSorts::allCases.begin(), CandidateSorts::allCases.end(),
+                       [&](CandidateSort sort) { return orders_[orderSlot(sort, language)].has_value(); });
 }
 
-const std::vector<std::uint32_t>& CandidateIndex::order(CandidateSort sort)
+std::size_t CandidateIndex::orderSlot(CandidateSort sort, AppLanguage language)
 {
-    auto& slot = orders_.at(std::size_t(sort));
+    return sort == CandidateSort::name && language == AppLanguage::vietnamese ? orderSlotCount - 1 : std::size_t(sort);
+}
+
+const std::vector<std::uint32_t>& CandidateIndex::order(CandidateSort sort, AppLanguage language)
+{
+    auto& slot = orders_.at(orderSlot(sort, language));
     if (!slot)
-        slot = orderOf(sort, *candidates_);
+        slot = orderOf(sort, *candidates_, language);
     return *slot;
 }
 
@@ -170,7 +177,8 @@ std::vector<bool> CandidateIndex::matches(const QString& foldedSearch) const
     return matched;
 }
 
-std::vector<std::uint32_t> CandidateIndex::select(CategoryFilter filter, const QString& trimmedSearch, CandidateSort sort)
+std::vector<std::uint32_t> CandidateIndex::select(CategoryFilter filter, const QString& trimmedSearch, CandidateSort sort,
+                                                  AppLanguage language)
 {
     const QString foldedSearch = trimmedSearch.toCaseFolded();
     if (!foldedSearch.isEmpty() && !searchTexts_)
@@ -178,7 +186,7 @@ std::vector<std::uint32_t> CandidateIndex::select(CategoryFilter filter, const Q
     const std::vector<bool> found = foldedSearch.isEmpty() ? std::vector<bool>() : matches(foldedSearch);
     std::vector<std::uint32_t> rows;
     rows.reserve(candidates_->size());
-    for (std::uint32_t position : order(sort)) {
+    for (std::uint32_t position : order(sort, language)) {
         if (passes(filter, position) && (found.empty() || found[position]))
             rows.push_back(position);
     }

@@ -15,8 +15,8 @@
 #include <vector>
 
 // The candidates of one scan result of a category, with what the candidate table derives from all
-// of them once: every candidate's place under each sort order, and the case-folded texts a search
-// looks in. A stable sort of some of the candidates keeps them in the order a stable sort of all
+// of them once: every candidate's place under each sort order (the name order once per language,
+// since the rows show names in the language), and the case-folded texts a search looks in. A stable sort of some of the candidates keeps them in the order a stable sort of all
 // of them gives, so the rows for any filter and search are the passing candidates taken in that
 // order, with no sort at all.
 //
@@ -33,10 +33,14 @@ public:
         std::vector<std::uint32_t> starts; // 3 per candidate, then the end of the text
     };
 
-    // Everything costly an index derives, made for one set of candidates.
+    // Each sort order, then the name order of the other language.
+    static constexpr std::size_t orderSlotCount = CandidateSorts::allCases.size() + 1;
+    using Orders = std::array<std::optional<std::vector<std::uint32_t>>, orderSlotCount>;
+
+    // Everything costly an index derives, made for one set of candidates and one language.
     struct Prepared {
         Candidates candidates;
-        std::array<std::vector<std::uint32_t>, CandidateSorts::allCases.size()> orders;
+        Orders orders; // those of the language
         SearchTexts searchTexts;
         std::vector<bool> tags;
         std::optional<QHash<QUuid, std::uint32_t>> positions;
@@ -45,23 +49,24 @@ public:
     explicit CandidateIndex(Candidates candidates);
 
     // The costly work, away from the GUI thread: collating names for the name order is most of it.
-    [[nodiscard]] static Prepared prepare(Candidates candidates);
+    [[nodiscard]] static Prepared prepare(Candidates candidates, AppLanguage language);
     // Takes what was prepared for these very candidates (the same shared list); anything prepared
     // for other candidates is dropped. True when taken.
     bool adopt(Prepared prepared);
-    // Every order, the search texts, the tags and the positions by id are at hand.
-    [[nodiscard]] bool isComplete() const;
+    // Every order in the language, the search texts, the tags and the positions by id are at hand.
+    [[nodiscard]] bool isComplete(AppLanguage language) const;
 
     [[nodiscard]] const Candidates& candidates() const { return candidates_; }
     // The name a search looks in: the engine's, and its Vietnamese form when it has one, so that
     // either finds the item in either language. Pure; any thread.
     [[nodiscard]] static QString searchedName(const CleanupCandidate& candidate);
-    // The positions of all candidates in the order.
-    [[nodiscard]] const std::vector<std::uint32_t>& order(CandidateSort sort);
+    // The positions of all candidates in the order, names compared as the language shows them.
+    [[nodiscard]] const std::vector<std::uint32_t>& order(CandidateSort sort, AppLanguage language);
     // The positions, in the order, of the candidates that pass the filter and contain the search
     // text (already trimmed; empty keeps all) in their name, subtitle or path, compared
     // case-insensitively with accents significant.
-    [[nodiscard]] std::vector<std::uint32_t> select(CategoryFilter filter, const QString& trimmedSearch, CandidateSort sort);
+    [[nodiscard]] std::vector<std::uint32_t> select(CategoryFilter filter, const QString& trimmedSearch, CandidateSort sort,
+                                                    AppLanguage language);
 
     // What passes over every row read of a candidate, kept apart from the large candidates so that
     // such passes stay in the cache: its allocated bytes, whether it carries a warning note, and
@@ -80,6 +85,8 @@ private:
     static constexpr std::uint8_t safeBit = 1;
     static constexpr std::uint8_t warningBit = 2;
 
+    // Where the order is kept: the sort's own slot, the last one for names in Vietnamese.
+    [[nodiscard]] static std::size_t orderSlot(CandidateSort sort, AppLanguage language);
     [[nodiscard]] static SearchTexts makeSearchTexts(const std::vector<CleanupCandidate>& candidates);
     [[nodiscard]] static std::vector<bool> makeTags(const std::vector<CleanupCandidate>& candidates);
     [[nodiscard]] bool passes(CategoryFilter filter, std::size_t candidate) const;
@@ -92,7 +99,7 @@ private:
     Candidates candidates_;
     std::vector<std::int64_t> sizes_;
     std::vector<std::uint8_t> flags_;
-    std::array<std::optional<std::vector<std::uint32_t>>, CandidateSorts::allCases.size()> orders_;
+    Orders orders_;
     std::optional<SearchTexts> searchTexts_;
     mutable std::optional<std::vector<bool>> tags_;
     mutable std::optional<std::optional<QHash<QUuid, std::uint32_t>>> positions_;

@@ -1,5 +1,7 @@
 #include "NimbraApp/Views/Category/CandidateSort.h"
 
+#include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
+
 #include <QCollator>
 #include <QHash>
 #include <QLocale>
@@ -52,11 +54,12 @@ int compareScalars(const QString& a, const QString& b)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-// The collation of the user's locale; the untailored "C" locale would compare code units, so a
-// system without a locale gets the English collation instead.
-QCollator nameCollator()
+// Vietnamese names in the Vietnamese collation (Đ after D, ă and â after a); English names in the
+// collation of the user's locale, where the files the rows name were named. The untailored "C"
+// locale would compare code units, so a system without a locale gets the English collation instead.
+QCollator nameCollator(AppLanguage language)
 {
-    QLocale locale;
+    QLocale locale = language == AppLanguage::vietnamese ? language.locale() : QLocale();
     if (locale.language() == QLocale::C)
         locale = QLocale(QLocale::English, QLocale::UnitedStates);
     QCollator collator(locale);
@@ -157,13 +160,14 @@ std::vector<std::size_t> byDate(const std::vector<const CleanupCandidate*>& item
     });
 }
 
-std::vector<std::size_t> byName(const std::vector<const CleanupCandidate*>& items)
+// By the name the row shows in the language, not the engine's English one.
+std::vector<std::size_t> byName(const std::vector<const CleanupCandidate*>& items, AppLanguage language)
 {
-    const QCollator collator = nameCollator();
+    const QCollator collator = nameCollator(language);
     std::vector<QCollatorSortKey> keys;
     keys.reserve(items.size());
     for (const auto* item : items)
-        keys.push_back(collator.sortKey(item->displayName));
+        keys.push_back(collator.sortKey(CoreMessageLocalizer::itemName(item->displayName, language)));
     return stableOrder(items.size(), [&](std::size_t a, std::size_t b) { return keys[a].compare(keys[b]) < 0; });
 }
 
@@ -186,18 +190,19 @@ QString shortTitle(CandidateSort order, AppLanguage language) { return pick(titl
 
 QString menuTitle(CandidateSort order, AppLanguage language) { return pick(titlesRow(order).menuEn, titlesRow(order).menuVi, language); }
 
-std::vector<std::size_t> sortedPositions(CandidateSort order, const std::vector<const CleanupCandidate*>& candidates)
+std::vector<std::size_t> sortedPositions(CandidateSort order, const std::vector<const CleanupCandidate*>& candidates,
+                                         AppLanguage language)
 {
     switch (order) {
     case CandidateSort::largest: return byLargest(candidates);
     case CandidateSort::oldest: return byDate(candidates, true);
     case CandidateSort::newest: return byDate(candidates, false);
-    case CandidateSort::name: return byName(candidates);
+    case CandidateSort::name: return byName(candidates, language);
     }
     return byLargest(candidates);
 }
 
-std::vector<CleanupCandidate> sort(CandidateSort order, std::vector<CleanupCandidate> candidates)
+std::vector<CleanupCandidate> sort(CandidateSort order, std::vector<CleanupCandidate> candidates, AppLanguage language)
 {
     std::vector<const CleanupCandidate*> pointers;
     pointers.reserve(candidates.size());
@@ -205,7 +210,7 @@ std::vector<CleanupCandidate> sort(CandidateSort order, std::vector<CleanupCandi
         pointers.push_back(&candidate);
     std::vector<CleanupCandidate> sorted;
     sorted.reserve(candidates.size());
-    for (std::size_t position : sortedPositions(order, pointers))
+    for (std::size_t position : sortedPositions(order, pointers, language))
         sorted.push_back(candidates[position]);
     return sorted;
 }

@@ -27,10 +27,13 @@ inline constexpr std::array<CandidateSort, 4> allCases = {CandidateSort::largest
 [[nodiscard]] QString menuTitle(CandidateSort order, AppLanguage language);
 
 // The candidates in the order, by a stable sort: candidates the order cannot tell apart keep their
-// input order. `name` compares like a file manager (case-insensitive, digit runs by value) in the
-// system locale's collation. Pure; any thread.
-[[nodiscard]] std::vector<CleanupCandidate> sort(CandidateSort order, std::vector<CleanupCandidate> candidates);
+// input order. `name` compares the names the rows show in the language like a file manager
+// (case-insensitive, digit runs by value): Vietnamese ones in the Vietnamese collation, English
+// ones in the system locale's. Only `name` depends on the language. Pure; any thread.
+[[nodiscard]] std::vector<CleanupCandidate> sort(CandidateSort order, std::vector<CleanupCandidate> candidates,
+                                                 AppLanguage language);
 // The same order as positions into `candidates`, for callers that keep their own copies.
-[[nodiscard]] std::vector<std::size_t> sortedPositions(CandidateSort order, const std::vector<const CleanupCandidate*>& candidates);
+[[nodiscard]] std::vector<std::size_t> sortedPositions(CandidateSort order, const std::vector<const CleanupCandidate*>& candidates,
+                                                       AppLanguage language);
 
 } // namespace CandidateSorts

@@ -90,8 +90,8 @@ void CategoryDetailView::prepareIndex()
     if (candidates->empty() || preparing_ || rows_.isIndexComplete())
         return;
     preparing_ = candidates;
-    QThreadPool::globalInstance()->start([inbox = inbox_, candidates, this] {
-        auto prepared = std::make_shared<CandidateIndex::Prepared>(CandidateIndex::prepare(candidates));
+    QThreadPool::globalInstance()->start([inbox = inbox_, candidates, language = language(), this] {
+        auto prepared = std::make_shared<CandidateIndex::Prepared>(CandidateIndex::prepare(candidates, language));
         inbox->post([this, prepared] {
             if (preparing_ == prepared->candidates)
                 preparing_.reset();

@@ -133,7 +133,7 @@ bool CategoryRowList::refresh(const Inputs& inputs, const QDateTime& now)
 
 void CategoryRowList::rebuild(const RowListKey& key, const QDateTime& now)
 {
-    rows_ = index_.select(key.filter, searchText_.trimmed(), key.sortOrder);
+    rows_ = index_.select(key.filter, searchText_.trimmed(), key.sortOrder, key.language);
     maxBytes_ = largestSize(index_.sizes(), rows_);
     models_.clear();
     models_.resize(rows_.size());

@@ -94,8 +94,8 @@ public:
     // Takes an index prepared for the current copy of the candidates (see CandidateIndex::prepare);
     // one prepared for an older copy is dropped. True when taken.
     bool adoptPrepared(CandidateIndex::Prepared prepared) { return index_.adopt(std::move(prepared)); }
-    // Every order and the search texts of the current candidates are at hand.
-    [[nodiscard]] bool isIndexComplete() const { return index_.isComplete(); }
+    // Every order in the rows' language and the search texts of the current candidates are at hand.
+    [[nodiscard]] bool isIndexComplete() const { return index_.isComplete(language_); }
     [[nodiscard]] const QStringList& warnings() const { return warnings_; }
     [[nodiscard]] const CategoryFigures& figures() const { return figures_; }
     [[nodiscard]] CategoryFilter filter() const { return filter_; }

@@ -289,8 +289,9 @@ QString CleanupUninstallConfirmSummary::batchSubtitle(const CleanerStore& store,
     const std::vector<InstalledAppRecord> managed = AppRemovalText::packageManaged(apps);
     if (managed.empty()) {
         const QString total = byteText(bytesOf(apps), language);
-        return language.text(QStringLiteral("App bundles (%1) and %2 will be %3. Shared containers stay locked.").arg(total, phrase, dest),
-                             QStringLiteral("Gói ứng dụng (%1) và %2 sẽ %3. Vùng chứa dùng chung vẫn được giữ an toàn.")
+        return language.text(QStringLiteral("The applications (%1) and %2 will be %3. Items another application uses are kept.")
+                                 .arg(total, phrase, dest),
+                             QStringLiteral("Các ứng dụng (%1) và %2 sẽ %3. Các mục ứng dụng khác đang dùng vẫn được giữ lại.")
                                  .arg(total, phrase, dest));
     }
     const QString count = QString::number(managed.size());
@@ -308,8 +309,8 @@ QString CleanupUninstallConfirmSummary::batchSubtitle(const CleanerStore& store,
     else
         text += phrase.left(1).toUpper() + phrase.mid(1)
             + language.text(QStringLiteral(" will be %1.").arg(dest), QStringLiteral(" sẽ %1.").arg(dest));
-    return text + language.text(QStringLiteral(" Shared containers stay locked."),
-                                QStringLiteral(" Vùng chứa dùng chung vẫn được giữ an toàn."));
+    return text + language.text(QStringLiteral(" Items another application uses are kept."),
+                                QStringLiteral(" Các mục ứng dụng khác đang dùng vẫn được giữ lại."));
 }
 
 void CleanupUninstallConfirmSummary::buildBatch(const std::vector<InstalledAppRecord>& apps, AppLanguage language)
@@ -368,14 +369,14 @@ void CleanupUninstallConfirmSummary::buildOrphaned(const std::vector<AppLeftover
     auto* content = new QWidget;
     auto* warning = columnOf(content, 4);
     auto* title = SheetLabel::make(TextStyle::headline, ThemeSurface::primaryText());
-    title->setText(language.text(QStringLiteral("Matched by app ID only"), QStringLiteral("Chỉ khớp theo ID ứng dụng")));
+    title->setText(language.text(QStringLiteral("Matched by name only"), QStringLiteral("Chỉ khớp theo tên")));
     warning->addLayout(symbolTitleRow(QStringLiteral("exclamationmark.triangle.fill"), ThemeSurface::cautionText(), 15, title));
     auto* text = SheetLabel::make(TextStyle::caption, ThemeSurface::primaryText());
     text->setText(language.text(
-        QStringLiteral("No installed app with a matching ID was found. Verify no helper or separately installed "
-                       "edition still needs these files."),
-        QStringLiteral("Không tìm thấy ứng dụng đã cài nào khớp ID. Hãy đảm bảo không có helper hoặc bản cài ngoài "
-                       "nào còn cần các tệp này.")));
+        QStringLiteral("No installed or running application answers to these names. Make sure no helper program or "
+                       "separately installed edition still needs these files."),
+        QStringLiteral("Không ứng dụng nào đang cài hoặc đang chạy mang những tên này. Hãy đảm bảo không có chương trình "
+                       "phụ trợ hay bản cài riêng nào còn cần các tệp này.")));
     warning->addWidget(text);
     box->setContent(content);
     layout_->addWidget(box);

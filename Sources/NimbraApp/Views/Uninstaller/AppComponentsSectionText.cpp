@@ -82,7 +82,7 @@ std::vector<AppComponentsSectionView::MetadataLabel> AppComponentsSectionView::m
 {
     std::vector<MetadataLabel> labels;
     if (!inspection.loginItems.isEmpty())
-        labels.push_back({counted(QStringLiteral("Login Items"), QStringLiteral("Mục đăng nhập"), inspection.loginItems.size(), language),
+        labels.push_back({counted(QStringLiteral("Autostart & Services"), QStringLiteral("Tự khởi động & dịch vụ"), inspection.loginItems.size(), language),
                           QStringLiteral("arrow.triangle.2.circlepath"), inspection.loginItems.join(QStringLiteral(", "))});
     if (!inspection.pkgReceiptIDs.isEmpty())
         labels.push_back({counted(QStringLiteral("Package Records"), QStringLiteral("Hồ sơ gói"), inspection.pkgReceiptIDs.size(),

@@ -14,17 +14,18 @@ struct MatchWords {
     const char* vietnamese;
 };
 
+// Why a leftover is the application's, in the words of the place and the name that tie it to it.
 constexpr std::array<MatchWords, 11> matchWords = {{
-    {LeftoverMatchKind::bundleID, "App ID match", "Khớp ID ứng dụng"},
-    {LeftoverMatchKind::groupContainer, "Group container", "Group container"},
-    {LeftoverMatchKind::vendorSubdir, "Vendor folder", "Thư mục nhà phát triển"},
-    {LeftoverMatchKind::containerMetadata, "App container", "App container"},
+    {LeftoverMatchKind::bundleID, "Desktop ID or program match", "Khớp mã định danh/chương trình"},
+    {LeftoverMatchKind::groupContainer, "Shared folder of the app", "Thư mục dùng chung của ứng dụng"},
+    {LeftoverMatchKind::vendorSubdir, "Vendor folder", "Thư mục của nhà phát triển"},
+    {LeftoverMatchKind::containerMetadata, "Flatpak or snap sandbox", "Thư mục riêng của Flatpak hoặc snap"},
     {LeftoverMatchKind::exactAppName, "Name match", "Khớp theo tên"},
-    {LeftoverMatchKind::orphanedBundleID, "Orphaned app data", "Dữ liệu ứng dụng mồ côi"},
+    {LeftoverMatchKind::orphanedBundleID, "Left by a removed app", "Do ứng dụng đã gỡ để lại"},
     {LeftoverMatchKind::pkgReceipt, "Package settings", "Cài đặt của gói"},
-    {LeftoverMatchKind::knownAppRule, "Known app path", "Đường dẫn ứng dụng đã biết"},
-    {LeftoverMatchKind::homebrewCask, "Homebrew Cask", "Homebrew Cask"},
-    {LeftoverMatchKind::cliToolName, "Name match (CLI)", "Khớp tên (CLI)"},
+    {LeftoverMatchKind::knownAppRule, "Known folder of the app", "Thư mục đã biết của ứng dụng"},
+    {LeftoverMatchKind::homebrewCask, "Homebrew folder", "Thư mục Homebrew"},
+    {LeftoverMatchKind::cliToolName, "Named after the package", "Mang tên của gói"},
     {LeftoverMatchKind::exclusivePackage, "Only this app needs it", "Chỉ ứng dụng này cần"},
 }};
 

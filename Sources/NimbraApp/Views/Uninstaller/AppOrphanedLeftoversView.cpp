@@ -188,9 +188,9 @@ void AppOrphanedLeftoversView::refreshToolbar()
     const auto& state = store_->uninstaller();
     title_->setFullText(language.text(QStringLiteral("Orphaned Leftovers"), QStringLiteral("Tệp mồ côi còn sót")));
     explanation_->setFullText(language.text(
-        QStringLiteral("Items in your home folder whose app ID doesn't match any installed or running app. Review before cleaning."),
-        QStringLiteral("Các mục trong thư mục nhà có ID ứng dụng không thuộc ứng dụng nào đang cài hoặc đang chạy. Hãy kiểm tra trước khi xóa.")));
-    filter_->setPrompt(language.text(QStringLiteral("Filter by app ID or name"), QStringLiteral("Lọc theo ID ứng dụng hoặc tên")),
+        QStringLiteral("Files and folders whose name matches no installed or running application. Review before cleaning."),
+        QStringLiteral("Các tệp và thư mục có tên không khớp với ứng dụng nào đang cài hoặc đang chạy. Hãy kiểm tra trước khi xóa.")));
+    filter_->setPrompt(language.text(QStringLiteral("Filter by name"), QStringLiteral("Lọc theo tên")),
                        language);
     filter_->setText(state.orphanedSearchText);
     filter_->setVisible(state.hasScannedOrphaned && !state.orphanedGroups.empty());
@@ -204,14 +204,16 @@ void AppOrphanedLeftoversView::refreshContent()
 {
     const AppLanguage language = this->language();
     const auto& state = store_->uninstaller();
-    scanning_->setText(language.text(QStringLiteral("Scanning your home folder for orphaned leftovers…"),
-                                     QStringLiteral("Đang quét thư mục nhà để tìm tệp còn sót…")));
+    scanning_->setText(language.text(QStringLiteral("Looking for what removed applications left behind…"),
+                                     QStringLiteral("Đang tìm những gì ứng dụng đã gỡ để lại…")));
     stop_->setText(language.text(QStringLiteral("Stop"), QStringLiteral("Dừng")));
     stop_->updateGeometry();
     invitationText_->setTexts(
         language.text(QStringLiteral("Sweep Uninstalled App Data"), QStringLiteral("Dọn dữ liệu ứng dụng đã gỡ")),
-        language.text(QStringLiteral("Find leftover settings, caches, app containers and data folders from apps you removed earlier."),
-                      QStringLiteral("Tìm các thư mục cấu hình, cache, container và dữ liệu ứng dụng còn sót từ ứng dụng đã xóa.")));
+        language.text(QStringLiteral("Find the settings, caches, data and Flatpak or snap sandbox folders that applications you "
+                                     "removed earlier left behind."),
+                      QStringLiteral("Tìm cài đặt, bộ nhớ đệm, dữ liệu và thư mục riêng của Flatpak hoặc snap mà các ứng dụng bạn "
+                                     "đã gỡ trước đây để lại.")));
     callToAction_->setText(language.text(QStringLiteral("Scan Leftovers"), QStringLiteral("Quét tệp còn sót")));
     callToAction_->setEnabled(!store_->isScanning() && !store_->isCleaning());
     const QString quoted = QLatin1Char('"') + state.orphanedSearchText + QLatin1Char('"');
@@ -219,8 +221,8 @@ void AppOrphanedLeftoversView::refreshContent()
                        language.text(QStringLiteral("Check the spelling or try a new search."),
                                      QStringLiteral("Hãy kiểm tra chính tả hoặc thử tìm từ khác.")));
     empty_->setTexts(language.text(QStringLiteral("No orphaned leftovers found"), QStringLiteral("Không tìm thấy tệp còn sót nào")),
-                     language.text(QStringLiteral("All app IDs found in your home folder belong to installed apps or system components."),
-                                   QStringLiteral("Mọi ID ứng dụng phát hiện trong thư mục nhà đều thuộc về ứng dụng đã cài hoặc thành phần hệ thống.")));
+                     language.text(QStringLiteral("Everything named after an application belongs to an installed one or to the system."),
+                                   QStringLiteral("Mọi mục mang tên một ứng dụng đều thuộc về ứng dụng đã cài hoặc thuộc về hệ thống.")));
     listWarnings_->setWarnings(state.orphanedWarnings);
     emptyWarnings_->setWarnings(state.orphanedWarnings);
 

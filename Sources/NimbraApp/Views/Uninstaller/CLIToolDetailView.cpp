@@ -230,12 +230,12 @@ void CLIToolDetailView::refreshLeftovers()
 {
     const AppLanguage language = this->language();
     const auto& state = store_->cliTools();
-    QString title = language.text(QStringLiteral("Config & Cache Leftovers"), QStringLiteral("Cấu hình & Cache còn sót"));
+    QString title = language.text(QStringLiteral("Config & Cache Leftovers"), QStringLiteral("Cấu hình & bộ nhớ đệm còn sót"));
     if (!state.leftovers.empty())
         title += QStringLiteral(" (") + QString::number(state.leftovers.size()) + QLatin1Char(')');
     leftoversTitle_->setFullText(title);
     leftoversLoading_->setText(language.text(QStringLiteral("Looking for config and cache folders…"),
-                                             QStringLiteral("Đang tìm thư mục cấu hình và cache…")));
+                                             QStringLiteral("Đang tìm thư mục cấu hình và bộ nhớ đệm…")));
     leftoversLoading_->setVisible(state.isLoadingLeftovers);
     const bool hasItems = !state.leftovers.empty();
     leftoversMessage_->setVisible(!state.isLoadingLeftovers);
@@ -244,7 +244,7 @@ void CLIToolDetailView::refreshLeftovers()
         hasItems ? language.text(QStringLiteral("Unticked by default. Only folders you tick are removed."),
                                  QStringLiteral("Mặc định không chọn. Chỉ các thư mục bạn đánh dấu mới bị xóa."))
                  : language.text(QStringLiteral("No config or cache folders with this exact name were found."),
-                                 QStringLiteral("Không tìm thấy thư mục cấu hình hoặc cache nào trùng tên này.")));
+                                 QStringLiteral("Không tìm thấy thư mục cấu hình hoặc bộ nhớ đệm nào trùng tên này.")));
     rowsBox_->setVisible(!state.isLoadingLeftovers && hasItems);
     QString key = language.rawValue();
     for (const AppLeftoverItem& item : state.leftovers)

@@ -200,8 +200,8 @@ void CLIToolListPanelView::refreshContent()
         stack_->setCurrentWidget(placeholder_);
         placeholder_->setTexts(
             emptyTitle(state.hasLoaded, state.searchText, state.managerFilter == CLIToolManagerFilter::all, language),
-            language.text(QStringLiteral("Homebrew formulae and npm, pnpm and Bun global packages appear here."),
-                          QStringLiteral("Các gói Homebrew formulae và npm, pnpm, Bun toàn cục sẽ hiển thị tại đây.")));
+            language.text(QStringLiteral("Homebrew packages and npm, pnpm and Bun global packages appear here."),
+                          QStringLiteral("Các gói Homebrew và gói toàn cục của npm, pnpm, Bun sẽ hiển thị tại đây.")));
     }
     list_->setCount(int(rows_.size()));
 }

@@ -22,7 +22,7 @@ QStringList candidateNames(const std::vector<CleanupCandidate>& candidates)
 
 QStringList sortedNames(CandidateSort order, const std::vector<CleanupCandidate>& input)
 {
-    return candidateNames(CandidateSorts::sort(order, input));
+    return candidateNames(CandidateSorts::sort(order, input, AppLanguage::english));
 }
 
 } // namespace
@@ -30,9 +30,9 @@ QStringList sortedNames(CandidateSort order, const std::vector<CleanupCandidate>
 TEST(CandidateSort, EmptyAndSingleListsComeBackUnchanged)
 {
     for (CandidateSort order : CandidateSorts::allCases) {
-        EXPECT_TRUE(CandidateSorts::sort(order, {}).empty());
+        EXPECT_TRUE(CandidateSorts::sort(order, {}, AppLanguage::english).empty());
         const std::vector<CleanupCandidate> one{named(QStringLiteral("only"), 5)};
-        EXPECT_EQ(CandidateSorts::sort(order, one), one);
+        EXPECT_EQ(CandidateSorts::sort(order, one, AppLanguage::english), one);
     }
 }
 
@@ -48,8 +48,8 @@ TEST(CandidateSort, LargestPutsBiggerFirstAndBreaksTiesByPlainTextOrder)
     const QString decomposed = QStringLiteral("cafe\u0301");
     auto first = named(composed, 3);
     auto second = named(decomposed, 3);
-    EXPECT_EQ(CandidateSorts::sort(CandidateSort::largest, {second, first}), (std::vector{second, first}));
-    EXPECT_EQ(CandidateSorts::sort(CandidateSort::largest, {first, second}), (std::vector{first, second}));
+    EXPECT_EQ(CandidateSorts::sort(CandidateSort::largest, {second, first}, AppLanguage::english), (std::vector{second, first}));
+    EXPECT_EQ(CandidateSorts::sort(CandidateSort::largest, {first, second}, AppLanguage::english), (std::vector{first, second}));
     // A character beyond the basic plane (surrogate pair) sorts after U+FF21 by scalar value.
     EXPECT_EQ(sortedNames(CandidateSort::largest, {named(QString::fromUcs4(U"\U0001F600"), 1), named("\uFF21", 1)}),
               (QStringList{"\uFF21", QString::fromUcs4(U"\U0001F600")}));
@@ -59,8 +59,8 @@ TEST(CandidateSort, LargestKeepsInputOrderForIdenticalSizeAndName)
 {
     auto a = named("same", 4);
     auto b = named("same", 4);
-    EXPECT_EQ(CandidateSorts::sort(CandidateSort::largest, {a, b}), (std::vector{a, b}));
-    EXPECT_EQ(CandidateSorts::sort(CandidateSort::largest, {b, a}), (std::vector{b, a}));
+    EXPECT_EQ(CandidateSorts::sort(CandidateSort::largest, {a, b}, AppLanguage::english), (std::vector{a, b}));
+    EXPECT_EQ(CandidateSorts::sort(CandidateSort::largest, {b, a}, AppLanguage::english), (std::vector{b, a}));
 }
 
 TEST(CandidateSort, DateOrdersPutUndatedLastLargerFirst)
@@ -84,7 +84,25 @@ TEST(CandidateSort, NameComparesLikeAFileManager)
     EXPECT_EQ(sortedNames(CandidateSort::name, {named("cherry"), named("Banana"), named("apple")}),
               (QStringList{"apple", "Banana", "cherry"}));
     const auto input = std::vector{named("b"), named("a"), named("C"), named("a")};
-    EXPECT_EQ(CandidateSorts::sort(CandidateSort::name, input), CandidateSorts::sort(CandidateSort::name, input));
+    EXPECT_EQ(CandidateSorts::sort(CandidateSort::name, input, AppLanguage::english),
+              CandidateSorts::sort(CandidateSort::name, input, AppLanguage::english));
+}
+
+// A Vietnamese screen names the package caches in Vietnamese ("npm cache" is "Bộ nhớ đệm npm") and
+// orders them so, in the Vietnamese alphabet, where Ă is a letter after A.
+TEST(CandidateSort, NameOrdersTheNamesTheRowsShowInTheirLanguage)
+{
+    const std::vector<CleanupCandidate> caches{named("npm cache"), named("Cargo registry"), named("Android cache"),
+                                               named("Homebrew cleanup"), named("Poetry downloads")};
+    EXPECT_EQ(candidateNames(CandidateSorts::sort(CandidateSort::name, caches, AppLanguage::english)),
+              (QStringList{"Android cache", "Cargo registry", "Homebrew cleanup", "npm cache", "Poetry downloads"}));
+    EXPECT_EQ(candidateNames(CandidateSorts::sort(CandidateSort::name, caches, AppLanguage::vietnamese)),
+              (QStringList{"Android cache", "npm cache", "Homebrew cleanup", "Cargo registry", "Poetry downloads"}));
+    EXPECT_EQ(candidateNames(CandidateSorts::sort(CandidateSort::name, {named("Ăn uống"), named("Anh")}, AppLanguage::vietnamese)),
+              (QStringList{"Anh", "Ăn uống"}));
+    for (const CandidateSort order : {CandidateSort::largest, CandidateSort::oldest})
+        EXPECT_EQ(CandidateSorts::sort(order, caches, AppLanguage::vietnamese), CandidateSorts::sort(order, caches, AppLanguage::english))
+            << "only the name order depends on the language";
 }
 
 TEST(CandidateSort, TitlesAndRawValues)
@@ -189,7 +207,7 @@ TEST(CandidateSort, LocalTimesAroundDaylightSavingSwitchesSortByInstant)
             std::vector<CleanupCandidate> expected;
             for (std::size_t position : positions)
                 expected.push_back(input[position]);
-            const auto sorted = CandidateSorts::sort(order, input);
+            const auto sorted = CandidateSorts::sort(order, input, AppLanguage::english);
             const auto differs = std::mismatch(sorted.begin(), sorted.end(), expected.begin());
             EXPECT_TRUE(differs.first == sorted.end())
                 << zone.name << ": " << differs.first->modifiedAt->toString(Qt::ISODateWithMs).toStdString() << " where "

@@ -391,7 +391,7 @@ TEST(CategoryRowList, RowsEqualFilteringSearchingThenSorting)
                     list.setSortOrder(order);
                     list.refresh({&summary, filter, AppLanguage::english});
                     if (prepared)
-                        ASSERT_TRUE(list.adoptPrepared(CandidateIndex::prepare(list.sharedCandidates())));
+                        ASSERT_TRUE(list.adoptPrepared(CandidateIndex::prepare(list.sharedCandidates(), AppLanguage::english)));
                     list.setSearchText(search);
                     list.refresh({&summary, filter, AppLanguage::english});
                     std::vector<CleanupCandidate> kept;
@@ -400,7 +400,7 @@ TEST(CategoryRowList, RowsEqualFilteringSearchingThenSorting)
                             kept.push_back(c);
                     }
                     QStringList expected;
-                    for (const auto& c : CandidateSorts::sort(order, kept))
+                    for (const auto& c : CandidateSorts::sort(order, kept, AppLanguage::english))
                         expected << c.url.path().mid(11);
                     EXPECT_EQ(shownPaths(list), expected) << CandidateSorts::rawValue(order).toStdString() << ", search "
                                                           << search.toStdString() << (prepared ? ", prepared" : "");
@@ -415,12 +415,12 @@ TEST(CategoryRowList, AnIndexPreparedForOtherCandidatesIsDropped)
     const auto first = summaryOf(trickyRows());
     CategoryRowList list(CleanupCategoryKind::appCaches, listHome);
     list.refresh({&first, CategoryFilter::all, AppLanguage::english});
-    auto prepared = CandidateIndex::prepare(list.sharedCandidates());
+    auto prepared = CandidateIndex::prepare(list.sharedCandidates(), AppLanguage::english);
     const auto rescanned = summaryOf(trickyRows());
     list.refresh({&rescanned, CategoryFilter::all, AppLanguage::english});
     EXPECT_FALSE(list.adoptPrepared(std::move(prepared)));
     EXPECT_FALSE(list.isIndexComplete());
-    EXPECT_TRUE(list.adoptPrepared(CandidateIndex::prepare(list.sharedCandidates())));
+    EXPECT_TRUE(list.adoptPrepared(CandidateIndex::prepare(list.sharedCandidates(), AppLanguage::english)));
     EXPECT_TRUE(list.isIndexComplete());
 }
 
@@ -437,4 +437,26 @@ TEST(CategoryRowList, TheStoresRevisionSparesComparingUnchangedCandidates)
     EXPECT_TRUE(list.refresh({&summary, CategoryFilter::all, AppLanguage::english, 2}));
     EXPECT_EQ(list.candidates()[0].allocatedBytes, 1);
     EXPECT_FALSE(list.refresh({&summary, CategoryFilter::all, AppLanguage::english, 3})) << "same candidates, same rows";
+}
+
+// The name order is the one of the names the rows show: a switch of language sorts again, and an
+// index prepared in one language leaves the other's name order to be made.
+TEST(CategoryRowList, TheNameOrderFollowsTheLanguage)
+{
+    const CleanupCategorySummary summary{CleanupCategoryKind::packageManagers, QStringLiteral("Package managers"),
+                                         {named("npm cache"), named("Cargo registry"), named("Homebrew cleanup")}, {}};
+    const QStringList english{"Cargo registry", "Homebrew cleanup", "npm cache"};
+    const QStringList vietnamese{"npm cache", "Homebrew cleanup", "Cargo registry"}; // Bộ nhớ đệm, Dọn, Kho gói
+    CategoryRowList list(CleanupCategoryKind::packageManagers, listHome);
+    list.setSortOrder(CandidateSort::name);
+    list.refresh({&summary, CategoryFilter::all, AppLanguage::english});
+    ASSERT_TRUE(list.adoptPrepared(CandidateIndex::prepare(list.sharedCandidates(), AppLanguage::english)));
+    EXPECT_TRUE(list.isIndexComplete());
+    EXPECT_EQ(shownNames(list), english);
+    list.refresh({&summary, CategoryFilter::all, AppLanguage::vietnamese});
+    EXPECT_EQ(shownNames(list), vietnamese);
+    EXPECT_TRUE(list.adoptPrepared(CandidateIndex::prepare(list.sharedCandidates(), AppLanguage::vietnamese)));
+    EXPECT_TRUE(list.isIndexComplete());
+    list.refresh({&summary, CategoryFilter::all, AppLanguage::english});
+    EXPECT_EQ(shownNames(list), english);
 }

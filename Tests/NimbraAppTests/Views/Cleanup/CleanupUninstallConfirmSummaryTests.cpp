@@ -116,10 +116,10 @@ TEST(CleanupUninstallConfirmSummary, APackageIsRemovedByItsPackageManagerWithWha
         const QString subtitle = language == AppLanguage::english
             ? QStringLiteral("1 package (2 MB) will be removed by the package manager and can't be put back from the Trash. "
                              "Apps installed by hand (2 MB) and your selected user components or default safe leftovers will "
-                             "be moved to the Trash. Shared containers stay locked.")
+                             "be moved to the Trash. Items another application uses are kept.")
             : QStringLiteral("1 gói (2 MB) sẽ được trình quản lý gói gỡ bỏ và không thể khôi phục từ Thùng rác. Ứng dụng tự "
                              "cài (2 MB) và các thành phần bạn đã chọn hoặc dữ liệu thừa an toàn mặc định sẽ được đưa vào "
-                             "Thùng rác. Vùng chứa dùng chung vẫn được giữ an toàn.");
+                             "Thùng rác. Các mục ứng dụng khác đang dùng vẫn được giữ lại.");
         EXPECT_TRUE(joined(batch.shownTexts()).contains(subtitle)) << joined(batch.shownTexts()).toStdString();
 
         // The finished step speaks of the Trash only when something can have gone there.
@@ -224,7 +224,7 @@ TEST(CleanupUninstallConfirmSummary, OrphanedAndCleanupModes)
     CleanupUninstallConfirmSummary orphaned(CleanupSheetMode::orphanedLeftovers({makeLeftover("old", 2'000)}), store, *f.l10n);
     const QString texts = joined(orphaned.shownTexts());
     EXPECT_TRUE(texts.contains(QStringLiteral("Dọn 1 mục sót lại?")));
-    EXPECT_TRUE(texts.contains(QStringLiteral("Chỉ khớp theo ID ứng dụng")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Chỉ khớp theo tên")));
 
     CleanupUninstallConfirmSummary cleanup(CleanupSheetMode::cleanup(std::nullopt), store, *f.l10n);
     EXPECT_TRUE(cleanup.shownTexts().isEmpty());

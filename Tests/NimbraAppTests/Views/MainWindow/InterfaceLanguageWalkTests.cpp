@@ -10,6 +10,8 @@
 #include "NimbraApp/Views/Cleanup/CleanupExecutionSheet.h"
 #include "NimbraApp/Views/Cleanup/CleanupFinishedStep.h"
 #include "NimbraApp/Views/Settings/SettingsTexts.h"
+#include "NimbraApp/Views/Uninstaller/AppComponentsSectionView.h"
+#include "NimbraApp/Views/Uninstaller/AppLeftoverRowView.h"
 #include "NimbraApp/Views/Uninstaller/AppUninstallerView.h"
 #include "NimbraAppTests/ViewModels/RemovalTexts.h"
 #include "NimbraAppTests/Views/Cleanup/CleanupTestSupport.h"
@@ -148,7 +150,19 @@ WordMap walkMainWindow(AppLanguage language, const std::function<void()>& afterS
     return words;
 }
 
-// Every word of the three uninstaller tabs, each with its items listed and some ticked.
+// What a leftover's row and group can be labelled with, the kinds and groups the samples don't show too.
+QStringList leftoverLabels(AppLanguage language)
+{
+    QStringList labels;
+    for (int kind = 0; kind <= int(LeftoverMatchKind::exclusivePackage); ++kind)
+        labels << AppLeftoverRowView::matchLabel(LeftoverMatchKind(kind), language);
+    for (const AppComponentCategory category : AppComponentCategories::allCases)
+        labels << AppComponentsSectionView::title(category, language);
+    return labels;
+}
+
+// Every word of the three uninstaller tabs, each with its items listed and some ticked, and every
+// leftover label.
 WordMap walkUninstaller(AppLanguage language)
 {
     WordMap words;
@@ -188,6 +202,7 @@ WordMap walkUninstaller(AppLanguage language)
         DesignTest::settle(window);
         addShownWords(words, DrawnTexts::scrolledThrough(window));
     }
+    addShownWords(words, leftoverLabels(language));
     return words;
 }
 
@@ -196,10 +211,10 @@ WordMap walkUninstaller(AppLanguage language)
 const std::set<QString>& wordsKeptInVietnamese()
 {
     static const std::set<QString> kept = {
-        // the uninstaller's sample applications, packages and leftovers
+        // the uninstaller's sample applications, packages and leftovers, and a launcher's own name
+        // ("Code Editor - URL Handler")
         "Code", "Editor", "Media", "Player", "Team", "Chat", "Old", "Paint", "Files", "Notes", "Game", "Bun", "ffmpeg",
-        "corepack", "prettier", "typescript", "Debian", "Named", "like", "the", "app", "review", "before", "removing", "URL",
-        "Handler",
+        "corepack", "prettier", "typescript", "Debian", "URL", "Handler",
         // units and marks
         "KB", "MB", "GB", "TB", "SHA", "CPU", "GPU", "SSD",
         // products, tools and file names of the results and the volume
@@ -207,13 +222,13 @@ const std::set<QString>& wordsKeptInVietnamese()
         "Spotify", "Fontconfig", "Thumbnails", "korvane", "build", "site", "node_modules", "node", "modules", "ubuntu", "iso",
         "holiday", "mov", "mo", "photos", "copy", "journal", "exports", "cache", "Trash", "Home", "home", "user", "Documents",
         "private", "gone", "data", "Google", "Analytics", "English", "Dev", "AI", "CLI", "Codex", "Claude", "Antigravity",
-        "ext", "Local", "config", "dpkg", "ID", "Desktop", "snap", "ssh",
+        "ext", "Local", "config", "dpkg", "Desktop", "snap", "ssh", "Flatpak",
+        // the tray helper's program, named where a build lacks it
+        "KorvaneMenuBar",
         // Vietnamese words that are also English ones ("an toàn": safe, "so với": compared with)
         "an", "so",
         // loanwords of the Vietnamese texts
-        "Cask", "menu",
-        // words of the uninstaller's leftover labels and headings, which another change rewords
-        "Admin", "App", "Group", "Cache", "Container", "container", "Daemon", "Script",
+        "menu",
     };
     return kept;
 }

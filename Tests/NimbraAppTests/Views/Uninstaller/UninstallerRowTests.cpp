@@ -419,10 +419,11 @@ TEST(AppLeftoverRowView, MatchLabelsAndPathLine)
     AppLeftoverItem item = leftover(QDir::homePath() + QStringLiteral("/.var/app/org.example.Tool"), 0);
     item.matchKind = LeftoverMatchKind::containerMetadata;
     auto* row = host.place(new AppLeftoverRowView(item, false, false, {}, {}));
-    EXPECT_EQ(row->pathText(), QStringLiteral("~/.var/app/org.example.Tool · App container"));
-    EXPECT_EQ(AppLeftoverRowView::matchLabel(LeftoverMatchKind::homebrewCask, AppLanguage::vietnamese), QStringLiteral("Homebrew Cask"));
+    EXPECT_EQ(row->pathText(), QStringLiteral("~/.var/app/org.example.Tool · Thư mục riêng của Flatpak hoặc snap"));
+    EXPECT_EQ(AppLeftoverRowView::matchLabel(LeftoverMatchKind::containerMetadata, AppLanguage::english),
+              QStringLiteral("Flatpak or snap sandbox"));
     EXPECT_EQ(AppLeftoverRowView::matchLabel(LeftoverMatchKind::exactAppName, AppLanguage::vietnamese), QStringLiteral("Khớp theo tên"));
-    EXPECT_EQ(AppLeftoverRowView::matchLabel(LeftoverMatchKind::cliToolName, AppLanguage::english), QStringLiteral("Name match (CLI)"));
+    EXPECT_EQ(AppLeftoverRowView::matchLabel(LeftoverMatchKind::cliToolName, AppLanguage::english), QStringLiteral("Named after the package"));
     EXPECT_EQ(AppLeftoverRowView::matchLabel(LeftoverMatchKind::pkgReceipt, AppLanguage::english), QStringLiteral("Package settings"));
     EXPECT_EQ(AppLeftoverRowView::matchLabel(LeftoverMatchKind::pkgReceipt, AppLanguage::vietnamese), QStringLiteral("Cài đặt của gói"));
     EXPECT_TRUE(row->noteText().isEmpty()) << "no note, no note line";

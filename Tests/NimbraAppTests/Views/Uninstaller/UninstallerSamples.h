@@ -2,6 +2,8 @@
 
 #include "NimbraAppTests/Views/Uninstaller/UninstallerScreenFixture.h"
 
+#include "NimbraCore/Uninstaller/LeftoverMatchingRules.h"
+
 #include <QDir>
 
 // A believable machine for the screen's pictures and checks: a few applications (one a system
@@ -44,7 +46,8 @@ inline Engines sampleEngines(int extraApps = 0)
         leftoverIn(AppComponentCategory::systemFiles, QStringLiteral("/opt/code-editor-helper"), 12 * MB, true),
         leftoverIn(AppComponentCategory::preferences, home + QStringLiteral("/.config/shared-fonts"), 300000, false, true),
     };
-    e.leftovers.items[2].note = QStringLiteral("Named like the app; review before removing.");
+    e.leftovers.items[2].matchKind = LeftoverMatchKind::exactAppName;
+    e.leftovers.items[2].note = QString::fromLatin1(LeftoverMatchingRules::nameOnlyNote);
     // A package's own file in a folder of /etc others share: both badges and a long note.
     AppLeftoverItem defaults = leftoverIn(AppComponentCategory::systemFiles, QStringLiteral("/etc/X11/app-defaults/CodeEditor-color"),
                                           12000, true, false, SafetyLevel::caution);

@@ -211,7 +211,7 @@ TEST(AppUninstallDetailView, ShowsWhatAnUninstallFreesAndAsksTheWindowToConfirmI
     EXPECT_EQ(components->footprintSubtitleText(), QStringLiteral("412 MB app + 7 components (203 MB)"))
         << "the locked 300 KB stays out of the bytes but in the count";
     EXPECT_TRUE(components->showsFootprintAdminBadge());
-    EXPECT_EQ(components->chipTitles(), (QStringList{QStringLiteral("Login Items (1)"), QStringLiteral("Package Records (2)")}));
+    EXPECT_EQ(components->chipTitles(), (QStringList{QStringLiteral("Autostart & Services (1)"), QStringLiteral("Package Records (2)")}));
     EXPECT_EQ(components->sectionTitles(),
               (QStringList{QStringLiteral("Launchers, Autostart & Services"), QStringLiteral("System Files (Administrator)"),
                            QStringLiteral("Data"), QStringLiteral("Caches"), QStringLiteral("Settings"),

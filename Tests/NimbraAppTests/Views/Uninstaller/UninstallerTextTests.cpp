@@ -125,7 +125,7 @@ TEST(UninstallerTexts, ComponentsGroupInCategoryOrderAndCountLockedItemsApart)
     inspection.pkgReceiptIDs = {QStringLiteral("editor")};
     const auto labels = AppComponentsSectionView::metadataLabels(inspection, AppLanguage::vietnamese);
     ASSERT_EQ(labels.size(), 2U);
-    EXPECT_EQ(labels[0].title, QStringLiteral("Mục đăng nhập (2)"));
+    EXPECT_EQ(labels[0].title, QStringLiteral("Tự khởi động & dịch vụ (2)"));
     EXPECT_EQ(labels[0].help, QStringLiteral("a.desktop, b.service"));
     EXPECT_EQ(labels[1].title, QStringLiteral("Hồ sơ gói (1)"));
 }
