@@ -134,9 +134,11 @@ private:
     [[nodiscard]] AdminValidation validateAdminItems(const std::vector<AppLeftoverItem>& items,
                                                      const std::optional<FileURL>& bundleURL,
                                                      const QSet<QString>& runningPaths) const;
+    // launcherIcon: the application's (InstalledAppRecord::launcherIcon), whose files may go.
     [[nodiscard]] CleanupItemOutcome removeLeftover(const AppLeftoverItem& item,
                                                     const std::optional<FileURL>& appBundleURL, bool permanently,
-                                                    const QSet<QString>& runningPaths) const;
+                                                    const QSet<QString>& runningPaths,
+                                                    const QString& launcherIcon = {}) const;
     [[nodiscard]] std::vector<CleanupItemOutcome> purgeOrphanedConfig(const std::vector<AppLeftoverItem>& items,
                                                                       const RunningAppsSnapshot& activeProcesses) const;
     [[nodiscard]] static CleanupItemOutcome outcomeFor(const AppLeftoverItem& item,

@@ -335,7 +335,8 @@ void AppUninstallRun::appendLeftovers(std::vector<CleanupItemOutcome>& outcomes,
             continue;
         }
         const RunningAppsSnapshot fresh = c_.captureProcesses(activeProcesses_);
-        outcomes.push_back(executor_.removeLeftover(item, app_.bundleURL, permanently_, fresh.executablePaths));
+        outcomes.push_back(executor_.removeLeftover(item, app_.bundleURL, permanently_, fresh.executablePaths,
+                                                    app_.launcherIcon));
     }
 }
 

@@ -14,7 +14,7 @@ struct MatchWords {
     const char* vietnamese;
 };
 
-constexpr std::array<MatchWords, 11> matchWords = {{
+constexpr std::array<MatchWords, 12> matchWords = {{
     {LeftoverMatchKind::bundleID, "App ID match", "Khớp ID ứng dụng"},
     {LeftoverMatchKind::groupContainer, "Group container", "Group container"},
     {LeftoverMatchKind::vendorSubdir, "Vendor folder", "Thư mục nhà phát triển"},
@@ -26,6 +26,7 @@ constexpr std::array<MatchWords, 11> matchWords = {{
     {LeftoverMatchKind::homebrewCask, "Homebrew Cask", "Homebrew Cask"},
     {LeftoverMatchKind::cliToolName, "Name match (CLI)", "Khớp tên (CLI)"},
     {LeftoverMatchKind::exclusivePackage, "Only this app needs it", "Chỉ ứng dụng này cần"},
+    {LeftoverMatchKind::launcherIcon, "Launcher icon", "Biểu tượng của trình khởi chạy"},
 }};
 
 } // namespace
