@@ -26,7 +26,7 @@ constexpr std::array<MatchWords, 12> matchWords = {{
     {LeftoverMatchKind::homebrewCask, "Homebrew Cask", "Homebrew Cask"},
     {LeftoverMatchKind::cliToolName, "Name match (CLI)", "Khớp tên (CLI)"},
     {LeftoverMatchKind::exclusivePackage, "Only this app needs it", "Chỉ ứng dụng này cần"},
-    {LeftoverMatchKind::launcherIcon, "Launcher icon", "Biểu tượng của trình khởi chạy"},
+    {LeftoverMatchKind::launcherIcon, "Launcher icon", "Biểu tượng trình khởi chạy"},
 }};
 
 } // namespace
