@@ -53,10 +53,33 @@ std::vector<FileURL> placesOfName(const QString& name, const PlatformLocations& 
     return files;
 }
 
-bool isOwnRegularFile(const FileURL& url)
+bool isRealFolder(const FileURL& url)
 {
     struct stat st {};
-    return ::lstat(url.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+    return ::lstat(url.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A regular file of the user's whose folders, from the icon folder down, are folders and not
+// links (~/.icons is often a link to ~/.local/share/icons: the file is found there once).
+bool isOwnRegularFile(const FileURL& url, const PlatformLocations& locations)
+{
+    const auto parts = SafetyBlocklistRules::nativeComponents(url);
+    const auto inFolders = [&](const FileURL& iconFolder) {
+        const auto base = SafetyBlocklistRules::nativeComponents(iconFolder);
+        if (parts.size() <= base.size() || !std::equal(base.begin(), base.end(), parts.begin()) || !isRealFolder(iconFolder))
+            return false;
+        FileURL folder = iconFolder;
+        for (std::size_t i = base.size(); i + 1 < parts.size(); ++i) {
+            folder = folder.appendingNative(parts[i]);
+            if (!isRealFolder(folder))
+                return false;
+        }
+        return true;
+    };
+    const std::vector<FileURL> iconFolders = locations.userIconFolders();
+    struct stat st {};
+    return std::any_of(iconFolders.begin(), iconFolders.end(), inFolders) && ::lstat(url.c_str(), &st) == 0
+        && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
 }
 
 QString stemOf(const FileURL& file)
@@ -111,7 +134,7 @@ std::vector<FileURL> iconFiles(const InstalledAppRecord& app, const PlatformLoca
     // it only restyles the owner's launchers.
     std::erase_if(candidates, [&](const FileURL& file) {
         const QString stem = stemOf(file);
-        return !rules.isLauncherIcon(file, icon) || !isOwnRegularFile(file) || owners.isPackagedIcon(stem)
+        return !rules.isLauncherIcon(file, icon) || !isOwnRegularFile(file, locations) || owners.isPackagedIcon(stem)
             || owners.isAnswered(stem.toLower());
     });
     if (candidates.empty())

@@ -11,15 +11,12 @@
 
 namespace {
 
-// A desktop with two browsers and the launchers they made in the user's applications folder, each
-// with its icon in the user's icon folders, beside icons that belong to others.
 class LauncherIconTest : public UninstallTest {
 public:
-    void SetUp() override
+    // A desktop with two browsers and the launchers they made in the user's applications folder,
+    // each with its icon in the user's icon folders, beside icons that belong to others.
+    void makeDesktop()
     {
-        UninstallTest::SetUp();
-        if (IsSkipped())
-            return;
         package("google-chrome-stable", "google-chrome.desktop", "/opt/google/chrome/google-chrome %U", "google-chrome");
         package("firefox-esr", "firefox-esr.desktop", "/usr/lib/firefox-esr/firefox-esr %u", "firefox-esr");
         system.addPackage({.name = "paintkit", .files = {{"/usr/share/pixmaps/paintkit-logo.png", 100}}});
@@ -101,6 +98,7 @@ public:
 // and a file in the browser's profile are never a launcher's.
 TEST_F(LauncherIconTest, ALauncherOffersOnlyTheIconFilesNothingElseUses)
 {
+    makeDesktop();
     inventory();
     const std::map<QString, std::map<QString, QString>> expected = {
         {"chrome-abcdef-Default",
@@ -130,6 +128,7 @@ TEST_F(LauncherIconTest, ALauncherOffersOnlyTheIconFilesNothingElseUses)
 // they are handed to it.
 TEST_F(LauncherIconTest, RemovingALauncherTakesItsIconsAndTheRulesRefuseEverythingElseThere)
 {
+    makeDesktop();
     inventory();
     const InstalledAppRecord& app = record("chrome-abcdef-Default");
     std::vector<AppLeftoverItem> chosen;
@@ -165,6 +164,29 @@ TEST_F(LauncherIconTest, RemovingALauncherTakesItsIconsAndTheRulesRefuseEverythi
     EXPECT_EQ(homeTree(), remaining);
     EXPECT_EQ(trashed.size(), 3u);
     EXPECT_THAT(plans, ::testing::IsEmpty());
+}
+
+// ~/.icons is often a link to ~/.local/share/icons: an icon is offered by its real path only, and
+// one named through the link is not offered (its removal would be refused) nor reported as skipped.
+TEST_F(LauncherIconTest, AnIconFolderThatIsALinkOffersNothingThroughTheLink)
+{
+    const QString themed = QStringLiteral(".local/share/icons/hicolor/48x48/apps/");
+    launcher("chrome-abcdef-Default", "/opt/webapps/notes --app-id=abcdef", "chrome-abcdef-Default");
+    launcher("chrome-xyz-Default", "/opt/webapps/notes --app-id=xyz",
+             system.home.path() + "/.icons/hicolor/48x48/apps/chrome-xyz-Default.png");
+    system.fixture.file("home/" + themed + "chrome-abcdef-Default.png", 100);
+    system.fixture.file("home/" + themed + "chrome-xyz-Default.png", 100);
+    system.fixture.symlink("home/.icons", ".local/share/icons");
+    inventory();
+    const std::shared_ptr<const InstalledOwnerTable> owners = scan.owners;
+    const AppLeftoverMatcher matcher(system.locations(), system.root, std::make_shared<PkgReceiptInspector>(system.root),
+                                     [owners] { return owners; });
+    const AppInspectionResult byName = matcher.inspectApp(record("chrome-abcdef-Default"), scan.records);
+    ASSERT_EQ(byName.items.size(), 1u);
+    EXPECT_EQ(homeRelative(byName.items[0].url), themed + "chrome-abcdef-Default.png");
+    const AppInspectionResult byPath = matcher.inspectApp(record("chrome-xyz-Default"), scan.records);
+    EXPECT_THAT(byPath.items, ::testing::IsEmpty());
+    EXPECT_THAT(byName.warnings + byPath.warnings, ::testing::IsEmpty());
 }
 
 } // namespace
