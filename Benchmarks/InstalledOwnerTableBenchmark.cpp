@@ -1,5 +1,6 @@
-// Reading who answers to which name on a desktop of 2,000 packages (about 300,000 listed paths,
-// one package in ten with a launcher, one in twenty with a metainfo file): once per inventory.
+// Reading who answers to which name on a desktop of 2,000 packages (about 320,000 listed paths,
+// one package in ten with a launcher and its icon at six sizes, one in twenty with a metainfo
+// file, twenty icon themes of 1,000 icons each): once per inventory.
 // Goal: under 500 ms in a Release build, so that listing the applications stays quick.
 #include "BenchmarkSize.h"
 
@@ -40,6 +41,12 @@ void makeSystem(const std::filesystem::path& root)
             list += entry + "\n";
             write(root / entry.substr(1), "[Desktop Entry]\nType=Application\nName=App\nExec=/usr/bin/" + name +
                                               " %F\nStartupWMClass=" + name + "-window\n");
+            for (const char* size : {"16x16", "24x24", "32x32", "48x48", "128x128", "256x256"})
+                list += "/usr/share/icons/hicolor/" + std::string(size) + "/apps/org.example." + name + ".png\n";
+        }
+        if (i % 100 == 1) {
+            for (int p = 0; p < 1000; ++p)
+                list += "/usr/share/icons/Theme" + std::to_string(i) + "/scalable/apps/icon" + std::to_string(p) + ".svg\n";
         }
         if (i % 20 == 0) {
             const std::string metainfo = "/usr/share/metainfo/org.example." + name + ".metainfo.xml";

@@ -48,6 +48,7 @@ SafetyBlocklistRules::SafetyBlocklistRules(const PlatformLocations& places, cons
       personalFolders_(placesOf(places.personalFolders())),
       launchAgentFolders_(placesOf(places.userLaunchAgentFolders())),
       containerFolders_(placesOf(places.containerFolders())),
+      iconFolders_(placesOf(places.userIconFolders())),
       homeNative_(nativeComponents(places.home())),
       systemRootNative_(nativeComponents(systemRoot)),
       home_(decodedComponents(homeNative_)),

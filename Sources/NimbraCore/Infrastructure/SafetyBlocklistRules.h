@@ -107,6 +107,18 @@ public:
     // of those folders; otherwise the verdict.
     [[nodiscard]] std::optional<SafetyVerdict> appPlaceViolation(const FileURL& url, const QString& relative) const;
     [[nodiscard]] bool isAllowedAppDotfile(const QString& key) const;
+    // A file of the launcher's own icon in the user's icon folders, which the desktop otherwise
+    // shares: <folder>/<name>.<png|svg|xpm> or <folder>/<theme>/<size>/apps/<name>.<png|svg|xpm>,
+    // spelled exactly so (icon names are case-sensitive), no part hidden. launcherIcon is the
+    // launcher's Icon= value: a name (launcherIconName) or an absolute path, which names that
+    // file only. Never a folder of those, a theme's index.theme or its icon cache.
+    [[nodiscard]] bool isLauncherIcon(const FileURL& url, const QString& launcherIcon) const;
+    // The icon name of an Icon= value: the value itself, or without the image ending some
+    // launchers add ("web-app.png"); none for an absolute path, an empty or hidden name and one
+    // with "/".
+    [[nodiscard]] static std::optional<QString> launcherIconName(const QString& launcherIcon);
+    // png, svg, xpm: the icon files a theme lookup finds.
+    [[nodiscard]] static const QStringList& iconFileExtensions();
     [[nodiscard]] SafetyVerdict cliToolLeftoverViolation(const FileURL& url, const QString& relative,
                                                          const QString& toolName) const;
     // The key of the tool's own dot-folder in the home folder; none for names shorter than three
@@ -178,6 +190,7 @@ private:
     std::vector<Place> supportFolders_;     // dataHome, configHome, and ~/.config when it differs
     std::vector<Place> launchAgentFolders_; // the user's autostart and service folders
     std::vector<Place> containerFolders_;
+    std::vector<Place> iconFolders_;        // the user's icon folders
     QSet<QString> sharedFolderKeys_;
     std::vector<std::string> homeNative_;
     std::vector<std::string> systemRootNative_;

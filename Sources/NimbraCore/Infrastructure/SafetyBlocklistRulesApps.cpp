@@ -6,6 +6,8 @@
 #include "NimbraCore/Platform/PlatformLocations.h"
 #include "NimbraCore/Platform/SystemLocations.h"
 
+#include <algorithm>
+
 using namespace SafetyRuleSupport;
 
 namespace {
@@ -238,6 +240,51 @@ std::optional<SafetyVerdict> SafetyBlocklistRules::appPlaceViolation(const FileU
         return rest.size() == 2 && vendor ? SafetyVerdict() : SafetyVerdict(blocked(url, "app-place-scope"));
     }
     return std::nullopt;
+}
+
+bool SafetyBlocklistRules::isLauncherIcon(const FileURL& url, const QString& launcherIcon) const
+{
+    const bool absolute = launcherIcon.startsWith(QLatin1Char('/'));
+    const auto name = launcherIconName(launcherIcon);
+    if (!absolute && !name)
+        return false;
+    const QString key = canonicalPathKey(url);
+    for (const Place& folder : iconFolders_) {
+        const auto folded = segmentsBelow(key, folder);
+        const auto exact = exactBelow(url, folder);
+        if (!folded || !exact || folded->size() != exact->size())
+            continue;
+        const qsizetype depth = exact->size();
+        const bool themed = depth == 4 && exact->at(2) == QLatin1String("apps");
+        if ((depth != 1 && !themed) || std::any_of(exact->begin(), exact->end(), hasLeadingDot))
+            return false;
+        const QString stem = absolute ? exact->back().section(QLatin1Char('.'), 0, -2) : *name;
+        const bool iconFile = std::any_of(iconFileExtensions().begin(), iconFileExtensions().end(), [&](const QString& extension) {
+            return exact->back() == stem + QLatin1Char('.') + extension;
+        });
+        return iconFile && (!absolute || nativeComponents(url) == nativeComponents(FileURL::fromPath(launcherIcon)));
+    }
+    return false;
+}
+
+std::optional<QString> SafetyBlocklistRules::launcherIconName(const QString& launcherIcon)
+{
+    QString name = launcherIcon;
+    for (const QString& extension : iconFileExtensions()) {
+        if (name.endsWith(QLatin1Char('.') + extension)) {
+            name.chop(extension.size() + 1);
+            break;
+        }
+    }
+    if (name.isEmpty() || hasLeadingDot(name) || name.contains(QLatin1Char('/')))
+        return std::nullopt;
+    return name;
+}
+
+const QStringList& SafetyBlocklistRules::iconFileExtensions()
+{
+    static const QStringList extensions = makeList({"png", "svg", "xpm"});
+    return extensions;
 }
 
 bool SafetyBlocklistRules::isAllowedAppDotfile(const QString& key) const

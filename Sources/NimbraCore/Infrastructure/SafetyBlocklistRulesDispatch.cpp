@@ -74,7 +74,9 @@ SafetyVerdict SafetyBlocklistRules::contextRuleViolation(const FileURL& url, con
     case Case::xcodeCache: return xcodeCacheViolation(url, relative);
     case Case::aiModel: return aiModelViolation(url, relative);
     case Case::aiAgentData: return aiAgentDataViolation(url, relative);
-    case Case::appUninstall: return appUninstallViolation(url, relative);
+    case Case::appUninstall:
+        // The desktop shares the icon folders; only the launcher's own icon files go with it.
+        return isLauncherIcon(url, context.launcherIcon) ? SafetyVerdict() : appUninstallViolation(url, relative);
     case Case::appLog: return appLogViolation(url, relative);
     case Case::oldInstaller: return oldInstallerViolation(url, relative);
     case Case::personalFile: return personalFileViolation(url, relative);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using Case = DeletionOperationContext::Case;
 using SafetyRuleSupport::blocked;
@@ -81,7 +82,7 @@ std::optional<ValidatedLocation> SafetyPolicyGuard::resolveThrough(const FileURL
 
     if (!roots_)
         return std::nullopt;
-    const Admission admitted = admission(path, key);
+    const Admission admitted = admission(url, path, key);
     if (context_.kind == Case::cliPrune) {
         if (!admitted.exactRoot)
             return std::nullopt;
@@ -122,7 +123,8 @@ void SafetyPolicyGuard::checkRunningExecutables(const FileURL& url, const QStrin
     }
 }
 
-SafetyPolicyGuard::Admission SafetyPolicyGuard::admission(const std::vector<std::string>& path, const QString& key) const
+SafetyPolicyGuard::Admission SafetyPolicyGuard::admission(const FileURL& url, const std::vector<std::string>& path,
+                                                          const QString& key) const
 {
     Admission result;
     for (const auto& [rootKey, rootPath] : *roots_) {
@@ -140,6 +142,11 @@ SafetyPolicyGuard::Admission SafetyPolicyGuard::admission(const std::vector<std:
     if (!result.admitted && isAdmittedToolDotFolder(path, key)) {
         result.admitted = true;
         result.onlyAsToolDotFolder = true;
+    }
+    // ~/.icons lies under no root; in every icon folder only the launcher's own files are admitted.
+    if (context_.kind == Case::appUninstall && rules_.isLauncherIcon(url, context_.launcherIcon)) {
+        result.admitted = true;
+        result.onlyAsLauncherIcon = true;
     }
     return result;
 }
@@ -224,5 +231,9 @@ std::optional<ValidatedLocation> SafetyPolicyGuard::checkLeaf(ValidatedLocation 
     // user's configuration, never a leftover.
     if (admitted.onlyAsToolDotFolder && location.leafExists() && (!readable || !S_ISDIR(st.st_mode)))
         throw blocked(url, "cli-leftover-scope");
+    // A launcher's icon is a file of the user's own; a folder or link of that name is not one.
+    if (admitted.onlyAsLauncherIcon && location.leafExists()
+        && (!readable || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()))
+        throw blocked(url, "launcher-icon-scope");
     return location;
 }

@@ -56,13 +56,14 @@ private:
         bool admitted = false;
         bool exactRoot = false;
         bool onlyAsToolDotFolder = false;
+        bool onlyAsLauncherIcon = false;
     };
 
     [[nodiscard]] std::optional<ValidatedLocation> resolveThrough(const FileURL& url,
                                                                   ValidatedPathWalker::FolderChain* folders) const;
     void checkRunningExecutables(const FileURL& url, const QString& targetKey) const;
     void prepareComparisons();
-    [[nodiscard]] Admission admission(const std::vector<std::string>& path, const QString& key) const;
+    [[nodiscard]] Admission admission(const FileURL& url, const std::vector<std::string>& path, const QString& key) const;
     [[nodiscard]] bool isAdmittedBundleMember(const std::vector<std::string>& path, const QString& key) const;
     [[nodiscard]] bool isAdmittedAppDotfile(const std::vector<std::string>& path, const QString& key) const;
     [[nodiscard]] bool isAdmittedToolDotFolder(const std::vector<std::string>& path, const QString& key) const;

@@ -34,6 +34,9 @@ struct DeletionOperationContext {
     FileURL root;                        // temporaryItem
     std::uint32_t ownerUID = 0;          // temporaryItem
     std::optional<FileURL> appBundleURL; // appUninstall, privilegedAppUninstall
+    // appUninstall: the icon the application's launcher names (its Icon= value), whose own files
+    // in the user's icon folders the removal may take; empty for none.
+    QString launcherIcon;
     QString toolName;                    // cliToolLeftover
 
     static DeletionOperationContext projectArtifact(std::vector<FileURL> allowedRoots)
@@ -49,10 +52,11 @@ struct DeletionOperationContext {
         c.ownerUID = ownerUID;
         return c;
     }
-    static DeletionOperationContext appUninstall(std::optional<FileURL> bundle)
+    static DeletionOperationContext appUninstall(std::optional<FileURL> bundle, QString launcherIcon = {})
     {
         auto c = of(Case::appUninstall);
         c.appBundleURL = std::move(bundle);
+        c.launcherIcon = std::move(launcherIcon);
         return c;
     }
     static DeletionOperationContext privilegedAppUninstall(std::optional<FileURL> bundle)

@@ -222,6 +222,11 @@ FileURL PlatformLocations::userApplications() const
     return dataHome_.appendingNative("applications");
 }
 
+std::vector<FileURL> PlatformLocations::userIconFolders() const
+{
+    return {dataHome_.appendingNative("icons"), home_.appendingNative(".icons")};
+}
+
 FileURL PlatformLocations::userFlatpakInstallation() const
 {
     return dataHome_.appendingNative("flatpak");

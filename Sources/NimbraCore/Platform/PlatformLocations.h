@@ -35,6 +35,7 @@
 //   personal folders                   the user folders of $XDG_CONFIG_HOME/user-dirs.dirs (localized
 //                                      names), else ~/Desktop, ~/Documents, ~/Downloads, ~/Music,
 //                                      ~/Pictures, ~/Videos
+//   the user's icons                   dataHome/icons, ~/.icons
 //   installers                         .dmg .pkg .mpkg .deb .rpm .snap .flatpak .flatpakref .AppImage
 //   installed applications             desktop entries of dataHome/applications, the Flatpak exports
 //                                      (dataHome/flatpak, /var/lib/flatpak), /usr/local/share/
@@ -115,6 +116,9 @@ public:
     [[nodiscard]] std::vector<ApplicationFolder> applicationFolders(const FileURL& systemRoot) const;
     // dataHome/applications: the user's own launchers.
     [[nodiscard]] FileURL userApplications() const;
+    // Where the user's own icons lie: dataHome/icons, then ~/.icons. Programs that make launchers
+    // put their icons there (<folder>/hicolor/<size>/apps/<name>.png).
+    [[nodiscard]] std::vector<FileURL> userIconFolders() const;
     // The Flatpak installations: dataHome/flatpak and /var/lib/flatpak (each holds app/ and exports/).
     [[nodiscard]] FileURL userFlatpakInstallation() const;
     [[nodiscard]] static FileURL systemFlatpakInstallation(const FileURL& systemRoot);

@@ -6,6 +6,7 @@
 #include "NimbraCore/Scanners/CleanerSupport.h"
 #include "NimbraCore/Scanners/FolderNames.h"
 #include "NimbraCore/Uninstaller/KnownAppComponentRules.h"
+#include "NimbraCore/Uninstaller/LauncherIconFinder.h"
 #include "NimbraCore/Uninstaller/LeftoverMatchingRules.h"
 #include "NimbraCore/Uninstaller/SystemComponentScanner.h"
 
@@ -64,8 +65,10 @@ AppLeftoverMatcher::Search AppLeftoverMatcher::findLeftovers(const InstalledAppR
     Search search;
     if (app.isProtected || stop.stop_requested())
         return search;
+    const auto owners = ownerTable();
     Hits hits = startHits(app);
-    walk(app, allApps, *ownerTable(), hits, search.warnings);
+    walk(app, allApps, *owners, hits, search.warnings);
+    recordLauncherIcons(app, *owners, hits);
     search.items = validateAndMeasure(hits, app, allApps, search.warnings, stop);
     return search;
 }
@@ -80,6 +83,7 @@ AppInspectionResult AppLeftoverMatcher::inspectApp(const InstalledAppRecord& app
     const auto owners = ownerTable();
     Hits hits = startHits(app);
     walk(app, allApps, *owners, hits, result.warnings);
+    recordLauncherIcons(app, *owners, hits);
     if (stop.stop_requested())
         return result;
     recordRuleAndSystemHits(app, allApps, *owners, hits, result.warnings);
@@ -194,6 +198,18 @@ void AppLeftoverMatcher::recordRuleAndSystemHits(const InstalledAppRecord& app,
     }
 }
 
+void AppLeftoverMatcher::recordLauncherIcons(const InstalledAppRecord& app, const InstalledOwnerTable& owners, Hits& hits) const
+{
+    const std::vector<FileURL> folders = locations_.userIconFolders();
+    const QString dotIcons = SafetyBlocklistRules::canonicalPathKey(folders.back());
+    for (const FileURL& file : LauncherIconFinder::iconFiles(app, locations_, systemRoot_, owners)) {
+        const bool inDotIcons = SafetyBlocklistRules::isStrictlyBelow(SafetyBlocklistRules::canonicalPathKey(file), dotIcons);
+        record(hits, {file, inDotIcons ? QStringLiteral("~/.icons") : QStringLiteral("~/.local/share/icons"),
+                      MatchKind::launcherIcon, AppComponentCategory::launchServices, false, false, false, true,
+                      std::nullopt, std::nullopt});
+    }
+}
+
 QStringList AppLeftoverMatcher::recordReceiptHits(const InstalledAppRecord& app,
                                                   const std::vector<InstalledAppRecord>& allApps, Hits& hits) const
 {
@@ -228,7 +244,7 @@ std::vector<AppLeftoverItem> AppLeftoverMatcher::validateAndMeasure(const Hits& 
         if (stopped())
             break;
         const auto context = hit.requiresAdmin ? DeletionOperationContext::privilegedAppUninstall(app.bundleURL)
-                                               : DeletionOperationContext::appUninstall(app.bundleURL);
+                                               : DeletionOperationContext::appUninstall(app.bundleURL, app.launcherIcon);
         const SafetyPolicyGuard guard(context, locations_.home(), systemRoot_, {});
         try {
             (void)guard.resolve(hit.url);
@@ -242,9 +258,10 @@ std::vector<AppLeftoverItem> AppLeftoverMatcher::validateAndMeasure(const Hits& 
         const bool lockedByCopy = anotherCopy && isLockedByAnotherCopy(hit.matchKind);
         const bool locked = hit.isSharedLocked || lockedByCopy;
         const std::optional<QString> note = lockedByCopy && !hit.isSharedLocked ? std::optional(anotherCopyNote) : hit.note;
-        // A cache is rebuilt by the program; nothing else is chosen for the user.
+        // A cache is rebuilt by the program, and a launcher's icon is part of the launcher; nothing
+        // else is chosen for the user.
         const bool preselected = hit.selectedByDefault && !locked && !hit.requiresReview
-            && hit.category == AppComponentCategory::caches;
+            && (hit.category == AppComponentCategory::caches || hit.matchKind == MatchKind::launcherIcon);
         const std::optional<ItemIdentity> identity = ItemIdentity::ofEntry(hit.url);
         items.emplace_back(QUuid::createUuid(), hit.url, hit.url.lastComponent(), hit.folder,
                            ApfsSizeCalculator::measureAllocatedBytes(hit.url, stopped), hit.matchKind, hit.category,

@@ -24,8 +24,10 @@
 // configuration its package leaves behind. Every path is kept once (by canonical key), passes the
 // safety policy for an uninstall (administrator items for the privileged uninstall) and is
 // measured. A name another installed owner answers to (InstalledOwnerTable) is never the
-// application's. An item another installed copy of the application also uses is locked; an item
-// that needs review is caution and never starts selected, and only caches start selected.
+// application's. A hand-installed launcher's own icon files (LauncherIconFinder) are offered
+// with it. An item another installed copy of the application also uses is locked; an item that
+// needs review is caution and never starts selected, and only caches and a launcher's own icon
+// start selected.
 //
 // Holds only its collaborators; every call works on its own state, so calls may run from any
 // thread, several at once. Never throws: problems become warnings ("Cannot read <folder>: <reason>",
@@ -86,6 +88,8 @@ private:
                            const std::vector<InstalledAppRecord>& allApps, Hits& hits, QStringList& warnings) const;
     void recordRuleAndSystemHits(const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps,
                                  const InstalledOwnerTable& owners, Hits& hits, QStringList& warnings) const;
+    // The files of the launcher's own icon, which go with the launcher.
+    void recordLauncherIcons(const InstalledAppRecord& app, const InstalledOwnerTable& owners, Hits& hits) const;
     [[nodiscard]] QStringList recordReceiptHits(const InstalledAppRecord& app,
                                                 const std::vector<InstalledAppRecord>& allApps, Hits& hits) const;
     [[nodiscard]] std::vector<AppLeftoverItem> validateAndMeasure(const Hits& hits, const InstalledAppRecord& app,

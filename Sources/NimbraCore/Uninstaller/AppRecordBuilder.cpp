@@ -190,6 +190,8 @@ std::optional<AppRecordBuilder::Draft> AppRecordBuilder::describe(const FoundDes
     draft.owner = ownerOf(found, *entry, program);
     if (draft.owner.kind == Kind::userInstall)
         draft.shortcutOf = shortcutOwner(program);
+    if (draft.owner.kind == Kind::userInstall && found.source == Source::user)
+        draft.launcherIcon = entry->value(QStringLiteral("Icon")).value_or(QString()).trimmed();
     if (!draft.shortcutOf.isEmpty()) {
         // Removing a shortcut removes the launcher, nothing of the program it starts.
         draft.owner.files.clear();
@@ -361,6 +363,7 @@ InstalledAppRecord AppRecordBuilder::complete(const Draft& draft, QStringList& w
                               draft.windowClass);
     record.otherLaunchers = draft.otherLaunchers;
     record.shortcutOf = draft.shortcutOf;
+    record.launcherIcon = draft.launcherIcon;
     record.programs = std::move(programs);
     if (!record.isProtected && context_.inspect)
         record.owner.origin = context_.inspect(record);

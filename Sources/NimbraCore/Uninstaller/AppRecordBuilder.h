@@ -54,6 +54,7 @@ public:
         std::optional<QString> windowClass;
         bool isProtected = false;
         QString shortcutOf; // see InstalledAppRecord::shortcutOf
+        QString launcherIcon; // see InstalledAppRecord::launcherIcon
         std::vector<AppLauncher> otherLaunchers; // filled by groupedByOwner()
     };
 

@@ -201,14 +201,15 @@ std::optional<CleanupItemOutcome> AppUninstallExecutor::beginLeftover(const AppL
 
 CleanupItemOutcome AppUninstallExecutor::removeLeftover(const AppLeftoverItem& item,
                                                         const std::optional<FileURL>& appBundleURL, bool permanently,
-                                                        const QSet<QString>& runningPaths, const RemovalWatch& watch) const
+                                                        const QSet<QString>& runningPaths, const RemovalWatch& watch,
+                                                        const QString& launcherIcon) const
 {
     if (item.isSharedLocked)
         return leftoverOutcome(item, OutcomeStatus::skipped, QString::fromLatin1(sharedMessage));
     const QString docker = SafetyBlocklistRules::canonicalPathKey(c_.locations.dockerDesktopFolder());
     if (SafetyBlocklistRules::isAtOrBelow(SafetyBlocklistRules::canonicalPathKey(item.url), docker))
         return leftoverOutcome(item, OutcomeStatus::skipped, QString::fromLatin1(dockerDesktopMessage));
-    const auto context = DeletionOperationContext::appUninstall(appBundleURL);
+    const auto context = DeletionOperationContext::appUninstall(appBundleURL, launcherIcon);
     try {
         const SafetyPolicyGuard guard(context, c_.locations, FileURL::fromNative("/"), runningPaths);
         (void)GuardedRemoval::resolveItem(guard, item.url, item.identity);

@@ -141,9 +141,11 @@ private:
     [[nodiscard]] AdminValidation validateAdminItems(const std::vector<AppLeftoverItem>& items,
                                                      const std::optional<FileURL>& bundleURL,
                                                      const QSet<QString>& runningPaths) const;
+    // launcherIcon: the application's (InstalledAppRecord::launcherIcon), whose files may go.
     [[nodiscard]] CleanupItemOutcome removeLeftover(const AppLeftoverItem& item,
                                                     const std::optional<FileURL>& appBundleURL, bool permanently,
-                                                    const QSet<QString>& runningPaths, const RemovalWatch& watch) const;
+                                                    const QSet<QString>& runningPaths, const RemovalWatch& watch,
+                                                    const QString& launcherIcon = {}) const;
     // The leftover's outcome when the watch's stop came before it began; none otherwise. Tells the
     // watch the leftover starts when it does.
     [[nodiscard]] static std::optional<CleanupItemOutcome> beginLeftover(const AppLeftoverItem& item, const UninstallWatch& watch,

@@ -340,7 +340,7 @@ void AppUninstallRun::appendLeftovers(std::vector<CleanupItemOutcome>& outcomes,
         }
         const RunningAppsSnapshot fresh = c_.captureProcesses(activeProcesses_);
         outcomes.push_back(executor_.removeLeftover(item, app_.bundleURL, permanently_, fresh.executablePaths,
-                                                    watch_.removalWatch()));
+                                                    watch_.removalWatch(), app_.launcherIcon));
     }
 }
 

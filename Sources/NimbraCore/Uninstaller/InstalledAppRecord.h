@@ -42,6 +42,10 @@ struct InstalledAppRecord {
     // browser's web-app or private-window launcher): that owner's name ("firefox-esr"). Its program
     // then names nothing of its own.
     QString shortcutOf;
+    // For a launcher installed by hand in the user's own applications folder: the icon its entry
+    // names (Icon=, a name or an absolute path); empty otherwise. Its own files in the user's icon
+    // folders go with it (LauncherIconFinder).
+    QString launcherIcon;
     // What only it needs besides its own package, by name: the Debian packages apt installed for it
     // alone, the Flatpak runtime no other Flatpak uses, the snaps (base, content) no other snap
     // uses. Empty when there are none or it cannot be told, and for a protected application.

@@ -22,6 +22,21 @@ constexpr qint64 metainfoSizeLimit = qint64(1) << 20;
 constexpr const char* commandFolders[] = {"/usr/bin/", "/bin/", "/usr/sbin/", "/sbin/", "/usr/games/", "/usr/local/bin/"};
 constexpr const char* metainfoFolders[] = {"/usr/share/metainfo/", "/usr/share/appdata/"};
 constexpr const char* optFolder = "/opt/";
+constexpr const char* iconFolders[] = {"/usr/share/icons/", "/usr/share/pixmaps/"};
+
+// The name of an icon file a package installs ("firefox-esr" of
+// /usr/share/icons/hicolor/48x48/apps/firefox-esr.png); empty for any other path.
+std::string_view packagedIconName(std::string_view path)
+{
+    if (std::none_of(std::begin(iconFolders), std::end(iconFolders), [&](const char* folder) { return path.starts_with(folder); }))
+        return {};
+    const std::string_view file = path.substr(path.rfind('/') + 1);
+    for (const std::string_view ending : {".png", ".svg", ".svgz", ".xpm"}) {
+        if (file.size() > ending.size() && file.ends_with(ending))
+            return file.substr(0, file.size() - ending.size());
+    }
+    return {};
+}
 
 QString lowerUtf8(std::string_view text)
 {
@@ -217,6 +232,8 @@ void InstalledOwnerTable::readPackages(const PlatformLocations& locations, const
         const std::string_view path(line.constData(), size_t(line.size()));
         if (!path.starts_with('/'))
             return;
+        if (const std::string_view icon = packagedIconName(path); !icon.empty())
+            addPackagedIcon(icon);
         if (listName != currentList) {
             currentList = listName;
             current = statusRead_ && !packages_.contains(listName) ? nullptr : &listed[listName];
@@ -385,6 +402,11 @@ QStringList InstalledOwnerTable::declaredIDs(const InstalledAppRecord& app) cons
         }
     }
     return ids;
+}
+
+bool InstalledOwnerTable::isPackagedIcon(const QString& name) const
+{
+    return packagedIcons_.contains(name.toStdString());
 }
 
 std::optional<QString> InstalledOwnerTable::packageListing(const std::string& path) const

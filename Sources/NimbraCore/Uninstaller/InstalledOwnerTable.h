@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 // Who on this system answers to a name: every installed owner (a Debian package, a Flatpak, a
@@ -54,6 +55,8 @@ public:
     // Records which package lists an installed path (desktop entries, and files below /opt).
     void addListedPath(const std::string& path, const QString& listName);
     void addPackage(const DpkgPackage& package);
+    // Records the name of an icon file a package installs.
+    void addPackagedIcon(std::string_view name) { packagedIcons_.emplace(name); }
 
     [[nodiscard]] const std::vector<Owner>& owners() const { return owners_; }
     // The owners that answer to the name (lower case), in the order added.
@@ -76,6 +79,10 @@ public:
     // The identifiers the application's own files declare besides its launchers' ids: the ids of
     // the metainfo files of its packages (com.example.clipnote of a package "clipnote").
     [[nodiscard]] QStringList declaredIDs(const InstalledAppRecord& app) const;
+
+    // Some package installs an icon of that name (case-sensitive): a file <name>.<png|svg|svgz|xpm>
+    // in /usr/share/icons (at any depth) or /usr/share/pixmaps, in any list read.
+    [[nodiscard]] bool isPackagedIcon(const QString& name) const;
 
     // The package (listName) that lists the installed path, among the paths recorded.
     [[nodiscard]] std::optional<QString> packageListing(const std::string& path) const;
@@ -113,6 +120,7 @@ private:
     QHash<QString, qsizetype> byKey_;
     QHash<QString, QStringList> partsBySource_; // keys of the packages without launchers, by source
     std::unordered_map<std::string, QString> listedPaths_;
+    std::unordered_set<std::string> packagedIcons_;
     QHash<QString, DpkgPackage> packages_;
     std::vector<DpkgPackage> status_;
     FileStamp statusStamp_;

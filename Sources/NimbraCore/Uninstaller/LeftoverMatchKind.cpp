@@ -3,9 +3,9 @@
 #include <array>
 
 namespace {
-constexpr std::array<const char*, 11> matchKindRawValues = {
+constexpr std::array<const char*, 12> matchKindRawValues = {
     "bundleID",   "groupContainer", "vendorSubdir", "containerMetadata", "exactAppName",     "orphanedBundleID",
-    "pkgReceipt", "knownAppRule",   "homebrewCask", "cliToolName",       "exclusivePackage",
+    "pkgReceipt", "knownAppRule",   "homebrewCask", "cliToolName",       "exclusivePackage", "launcherIcon",
 };
 }
 

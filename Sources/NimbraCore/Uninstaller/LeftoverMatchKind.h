@@ -17,6 +17,7 @@ enum class LeftoverMatchKind {
     homebrewCask,      // the application's Homebrew cask folder (none on this system)
     cliToolName,       // a folder named after a command-line package
     exclusivePackage,  // a package that only the application needs
+    launcherIcon,      // the icon of the application's own launcher, in the user's icon folders
 };
 
 [[nodiscard]] QString rawValue(LeftoverMatchKind kind);

@@ -260,3 +260,58 @@ TEST_F(SafetyGuard, PathsJudgedInARowThroughOneChainGetTheVerdictsOfAWalkFromThe
     }
     EXPECT_LE(openDescriptorCount(), before + 2) << "the chain swaps folders, it does not pile them up";
 }
+
+// The desktop shares the icon folders: a removal that names its launcher's icon takes that icon's
+// files there, spelled exactly and in the shapes a theme lookup finds, and nothing else of them.
+TEST_F(SafetyGuard, ALaunchersOwnIconFilesAreAllARemovalTakesFromTheIconFolders)
+{
+    ScopedEnvironment data{"XDG_DATA_HOME", std::nullopt};
+    const FileURL launcher = fixture.file("home/.local/share/applications/chrome-abc-Default.desktop");
+    const QString themed = QStringLiteral(".local/share/icons/hicolor/48x48/apps/");
+    for (const QString& file : {themed + "chrome-abc-Default.png", QStringLiteral(".local/share/icons/chrome-abc-Default.xpm"),
+                                QStringLiteral(".icons/hicolor/scalable/apps/chrome-abc-Default.svg"), themed + "chrome-zzz-Default.png",
+                                themed + "chrome-ABC-default.png", themed + "chrome-abc-Default.png.bak",
+                                QStringLiteral(".local/share/icons/hicolor/48x48/chrome-abc-Default.png"),
+                                QStringLiteral(".local/share/icons/.cache/48x48/apps/chrome-abc-Default.png"),
+                                QStringLiteral(".local/share/icons/hicolor/index.theme"),
+                                QStringLiteral(".local/share/icons/hicolor/icon-theme.cache"), QStringLiteral(".icons/tool.png"),
+                                QStringLiteral(".icons/tool.svg")})
+        fixture.file("home/" + file);
+    fixture.folder("home/.local/share/icons/hicolor/64x64/apps/chrome-abc-Default.png");
+    fixture.symlink("home/.local/share/icons/hicolor/32x32/apps/chrome-abc-Default.png", "../../48x48/apps/chrome-abc-Default.png");
+    const auto webApp = guard(DeletionOperationContext::appUninstall(launcher, QStringLiteral("chrome-abc-Default")));
+    const auto withEnding = guard(DeletionOperationContext::appUninstall(launcher, QStringLiteral("chrome-abc-Default.png")));
+    const auto byPath = guard(DeletionOperationContext::appUninstall(launcher, home.path() + "/.icons/tool.png"));
+    const auto withoutIcon = guard(DeletionOperationContext::appUninstall(launcher));
+    const struct {
+        const SafetyPolicyGuard& guard;
+        QString path;
+        const char* expected;
+    } cases[] = {
+        {webApp, themed + "chrome-abc-Default.png", ""},
+        {withEnding, themed + "chrome-abc-Default.png", ""},
+        {webApp, ".local/share/icons/chrome-abc-Default.xpm", ""},
+        {webApp, ".icons/hicolor/scalable/apps/chrome-abc-Default.svg", ""},
+        {webApp, themed + "chrome-abc-Default.svg", ""}, // already gone
+        {withoutIcon, themed + "chrome-abc-Default.png", "shared-desktop-folder"},
+        {webApp, themed + "chrome-zzz-Default.png", "shared-desktop-folder"},
+        {webApp, themed + "chrome-ABC-default.png", "shared-desktop-folder"},
+        {webApp, themed + "chrome-abc-Default.png.bak", "shared-desktop-folder"},
+        {webApp, ".local/share/icons/hicolor/48x48/chrome-abc-Default.png", "shared-desktop-folder"},
+        {webApp, ".local/share/icons/.cache/48x48/apps/chrome-abc-Default.png", "shared-desktop-folder"},
+        {webApp, ".local/share/icons/hicolor/index.theme", "shared-desktop-folder"},
+        {webApp, ".local/share/icons/hicolor/icon-theme.cache", "shared-desktop-folder"},
+        {webApp, ".local/share/icons/hicolor/48x48/apps", "shared-desktop-folder"},
+        {webApp, ".local/share/icons/hicolor", "shared-desktop-folder"},
+        {webApp, ".local/share/icons", "shared-desktop-folder"},
+        {webApp, ".icons", "library-scope"},
+        {webApp, ".local/share/icons/hicolor/64x64/apps/chrome-abc-Default.png", "launcher-icon-scope"},
+        {webApp, ".local/share/icons/hicolor/32x32/apps/chrome-abc-Default.png", "symlinkRejected"},
+        {byPath, ".icons/tool.png", ""},
+        {byPath, ".icons/tool.svg", "library-scope"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(refusal(c.guard, home.appending(c.path)), c.expected) << c.path.toStdString();
+    EXPECT_EQ(refusal(guard(DeletionOperationContext::privilegedAppUninstall(launcher)), home.appending(themed + "chrome-abc-Default.png")),
+              "protectedSystemPath");
+}

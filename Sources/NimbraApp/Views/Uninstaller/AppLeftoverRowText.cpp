@@ -15,7 +15,7 @@ struct MatchWords {
 };
 
 // Why a leftover is the application's, in the words of the place and the name that tie it to it.
-constexpr std::array<MatchWords, 11> matchWords = {{
+constexpr std::array<MatchWords, 12> matchWords = {{
     {LeftoverMatchKind::bundleID, "Desktop ID or program match", "Khớp mã định danh/chương trình"},
     {LeftoverMatchKind::groupContainer, "Shared folder of the app", "Thư mục dùng chung của ứng dụng"},
     {LeftoverMatchKind::vendorSubdir, "Vendor folder", "Thư mục của nhà phát triển"},
@@ -27,6 +27,7 @@ constexpr std::array<MatchWords, 11> matchWords = {{
     {LeftoverMatchKind::homebrewCask, "Homebrew folder", "Thư mục Homebrew"},
     {LeftoverMatchKind::cliToolName, "Named after the package", "Mang tên của gói"},
     {LeftoverMatchKind::exclusivePackage, "Only this app needs it", "Chỉ ứng dụng này cần"},
+    {LeftoverMatchKind::launcherIcon, "Launcher icon", "Biểu tượng trình khởi chạy"},
 }};
 
 } // namespace
