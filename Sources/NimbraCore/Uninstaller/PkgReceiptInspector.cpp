@@ -30,8 +30,19 @@ void PkgReceiptInspector::clearCache()
     cachedListers_.reset();
 }
 
+void PkgReceiptInspector::forgetIfStatusChanged()
+{
+    const FileStamp now = FileStamp::of(PlatformLocations::dpkgDatabase(systemRoot_).appendingNative("status"));
+    if (now == statusStamp_)
+        return;
+    cachedPackages_.reset();
+    cachedListers_.reset();
+    statusStamp_ = now;
+}
+
 const std::vector<DpkgPackage>& PkgReceiptInspector::loadAllPackages()
 {
+    forgetIfStatusChanged();
     if (!cachedPackages_) {
         QStringList ignored; // a broken record is reported by the inventory, which reads the same file
         cachedPackages_ = database_.readStatus(ignored).value_or(std::vector<DpkgPackage>());
@@ -88,6 +99,7 @@ PkgReceiptInspector::Discovery PkgReceiptInspector::discoverPaths(const Installe
 std::shared_ptr<const PkgReceiptInspector::Listers> PkgReceiptInspector::etcListers()
 {
     const std::lock_guard lock(mutex_);
+    forgetIfStatusChanged();
     if (!cachedListers_) {
         QStringList ignored; // an unreadable list only makes a folder look like the package's own
         const std::string etc = PlatformLocations::systemConfigFolder(FileURL::fromNative("/")).native();

@@ -2,6 +2,7 @@
 
 #include "NimbraCore/Models/FileURL.h"
 #include "NimbraCore/Platform/DpkgDatabase.h"
+#include "NimbraCore/Platform/FileStamp.h"
 #include "NimbraCore/Uninstaller/AppComponentCategory.h"
 #include "NimbraCore/Uninstaller/InstalledAppRecord.h"
 
@@ -25,8 +26,9 @@
 // xterm and x11-utils): only the package's own entries in it are its items, so that a purge takes
 // each of them away whole.
 //
-// Only reads. The status file is read once and kept until clearCache(). Any thread; the
-// operations run one at a time.
+// Only reads. The status file is read once and kept until clearCache() or until dpkg rewrites it
+// (a package installed or removed while the program runs). Any thread; the operations run one at
+// a time.
 class PkgReceiptInspector {
 public:
     // The note of a package's configuration item, %1 the package; an English text that the
@@ -83,7 +85,9 @@ private:
     using Listers = std::unordered_map<std::string, QStringList>;
 
     [[nodiscard]] const std::vector<DpkgPackage>& loadAllPackages();
-    // The packages listing each path of /etc, read once until clearCache().
+    // Forgets what was read when dpkg's status file changed since; called holding the lock.
+    void forgetIfStatusChanged();
+    // The packages listing each path of /etc, read once until clearCache() or dpkg's next run.
     [[nodiscard]] std::shared_ptr<const Listers> etcListers();
     // The existing items of the package's configuration files, without repeats.
     [[nodiscard]] std::vector<DiscoveredEntry> configEntries(const DpkgPackage& package);
@@ -95,4 +99,5 @@ private:
     std::mutex mutex_;
     std::optional<std::vector<DpkgPackage>> cachedPackages_;
     std::shared_ptr<const Listers> cachedListers_;
+    FileStamp statusStamp_; // of the status file the caches were read with
 };

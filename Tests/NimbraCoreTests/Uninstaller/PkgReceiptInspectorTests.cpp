@@ -1,5 +1,6 @@
 #include "NimbraCore/Uninstaller/PkgReceiptInspector.h"
 
+#include "NimbraCore/Platform/BoundedFileReader.h"
 #include "NimbraCoreTests/Uninstaller/UninstallerFixture.h"
 
 #include <gtest/gtest.h>
@@ -39,12 +40,32 @@ TEST_F(PkgReceiptInspectorTest, OnlyAnInstalledPackageThatOwnsTheApplicationIsIt
     const InstalledAppRecord flatpak = UninstallerFixture::app("org.example.Editor", "Editor",
                                                                {AppInstallOwner::Kind::flatpak, "org.example.Editor", false, {}, {}});
     EXPECT_TRUE(inspector.matchingReceipts(flatpak, {flatpak}).isEmpty());
+}
 
-    // The status file is kept until the cache is cleared.
-    std::remove(system.fixture.native("root/var/lib/dpkg/status").c_str());
-    EXPECT_EQ(inspector.matchingReceipts(editor, {editor}), QStringList{"editor"});
-    inspector.clearCache();
+// apt run in a terminal while the program is open: dpkg renames a new status file over the old
+// one, and the next question reads it, so the removed package's leftovers are not taken for an
+// installed package's.
+TEST_F(PkgReceiptInspectorTest, APackageRemovedWhileTheProgramRunsIsSeenAtTheNextQuestion)
+{
+    system.addPackage({.name = "editor"});
+    PkgReceiptInspector inspector(system.root);
+    ASSERT_TRUE(inspector.isInstalledPackage("editor"));
+    ASSERT_TRUE(inspector.removedWithConfig().empty());
+
+    const std::string status = system.fixture.native("root/var/lib/dpkg/status");
+    QByteArray text = BoundedFileReader::read(FileURL::fromNative(status), 1 << 20).value_or(QByteArray());
+    ASSERT_TRUE(text.contains("install ok installed"));
+    text.replace("install ok installed", "deinstall ok config-files");
+    system.fixture.fileWithContents("root/var/lib/dpkg/status-new", text.toStdString());
+    ASSERT_EQ(std::rename((status + "-new").c_str(), status.c_str()), 0);
+
+    EXPECT_FALSE(inspector.isInstalledPackage("editor"));
+    ASSERT_EQ(inspector.removedWithConfig().size(), 1U);
     EXPECT_TRUE(inspector.matchingReceipts(editor, {editor}).isEmpty());
+
+    // A status file that can no longer be read answers nothing rather than the old answers.
+    std::remove(status.c_str());
+    EXPECT_TRUE(inspector.removedWithConfig().empty());
 }
 
 TEST_F(PkgReceiptInspectorTest, ConfigurationFilesAreReportedAsTheItemsTheyBelongTo)
