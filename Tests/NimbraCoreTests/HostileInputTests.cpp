@@ -207,8 +207,9 @@ TEST(HostileInput, TrashDescriptions)
                                 "DeletionDate=2026-13-40T99:00:00\n";
     feedMutations({absolute, relative}, mutations, [&](const QByteArray& text) {
         const auto description = FreedesktopTrashInfo::parse(text, top);
-        if (description && description->originalPath)
+        if (description && description->originalPath) {
             EXPECT_TRUE(description->originalPath->path().startsWith(QLatin1Char('/'))) << text.toStdString();
+        }
     });
 }
 
@@ -244,8 +245,9 @@ TEST(HostileInput, InfoPlists)
     feedMutations({binaryInfoPlist, binaryInfoPlistWithNuls, xml}, mutations, [](const QByteArray& bytes) {
         const auto strings = RunningApplicationList::parseInfoPlist(bytes);
         for (const auto& text : {strings.identifier, strings.name}) {
-            if (text)
+            if (text) {
                 EXPECT_FALSE(text->contains(QChar(0)));
+            }
         }
     });
 }

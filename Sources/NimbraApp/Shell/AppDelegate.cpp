@@ -57,6 +57,7 @@ MainWindowEnvironment AppDelegate::windowEnvironment(AccessibilitySettingsSource
         .updater = updater_.get(),
         .analytics = analytics_.get(),
         .accessibility = accessibility,
+        .volumeIdentity = {}, // the home's own volume, probed by the window
     };
 }
 

@@ -394,8 +394,9 @@ TEST(AllocatedSize, ExaminedWalkJudgesEachEntryOfItsLevelsOnceAndSizesAsThePlain
         ExaminedNames refusing{refused};
         const auto size = examined(home.url("tree"), refusing.levels(levels));
         EXPECT_EQ(size.has_value(), kept) << refused << " at " << levels << " levels";
-        if (size)
+        if (size) {
             EXPECT_EQ(*size, plain);
+        }
     }
 }
 

@@ -191,8 +191,9 @@ TEST(FdTreeRemover, ReportsRemovedEntriesAndFreedBytesAtALimitedRate)
     for (std::size_t i = 0; i < reports.size(); ++i) {
         EXPECT_EQ(reports[i].entries, 1 + every * std::int64_t(i));
         EXPECT_LE(reports[i].bytes, bytes);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GE(reports[i].bytes, reports[i - 1].bytes);
+        }
     }
 }
 

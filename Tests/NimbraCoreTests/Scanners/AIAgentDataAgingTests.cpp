@@ -159,7 +159,7 @@ protected:
 TEST_F(AgedPruningTest, FoldersOutsideTheThreeLayoutsHaveNothingToPrune)
 {
     entry(".codex/tmp/old", 30);
-    for (const QString& folder : {".codex/tmp", ".gemini/antigravity/cache", ".claude", "Documents"}) {
+    for (const QString folder : {".codex/tmp", ".gemini/antigravity/cache", ".claude", "Documents"}) {
         const auto outcome = prune(bucket(folder, 7, now.addDays(-7)));
         EXPECT_EQ(outcome.status, OutcomeStatus::skipped) << folder.toStdString();
         EXPECT_EQ(outcome.message, "No sessions older than 7 days remain.");

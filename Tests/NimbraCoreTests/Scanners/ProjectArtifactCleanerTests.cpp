@@ -232,6 +232,7 @@ TEST_F(ProjectArtifactCleanerTest, AProjectsCargoConfigurationRunsNothing)
     plain.setProcessEnvironment(environment);
     plain.setWorkingDirectory(at("Documents/crate").path());
     plain.start(cargo, {QStringLiteral("clean"), QStringLiteral("--manifest-path"), at("Documents/crate/Cargo.toml").path()});
-    if (plain.waitForFinished(120000) && plain.exitCode() == 0)
+    if (plain.waitForFinished(120000) && plain.exitCode() == 0) {
         EXPECT_TRUE(exists(FileURL::fromNative(marker)));
+    }
 }

@@ -276,9 +276,10 @@ TEST_F(TemporaryFilesCleanerTest, UnreadableRootOrSubfoldersAreReportedOrProtect
             GTEST_SKIP() << "cannot drop privileges";
         const auto summary = cleaner(root, owner).scan({});
         EXPECT_EQ(namesOf(summary), (QStringList{"hidden-below", "readable"}));
-        if (!summary.candidates.empty())
+        if (!summary.candidates.empty()) {
             EXPECT_EQ(summary.candidates[0].allocatedBytes, treeBytesOf(counted.deletingLastComponent()))
                 << "the unreadable folder counts its own blocks alone";
+        }
     }
     fixture.setMode("sys/tmp", 0);
     CleanupCategorySummary summary;

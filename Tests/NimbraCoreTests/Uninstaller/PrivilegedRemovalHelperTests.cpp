@@ -254,8 +254,9 @@ TEST_F(PrivilegedHelperTest, LeavesAloneWholeATargetThatIsNoLongerTheEntryTheSea
 
         EXPECT_EQ(result.out, c.removed ? lines({"OK\t0\tremoved"}) : lines({changed})) << c.name;
         EXPECT_EQ(exists(target), !c.removed) << c.name;
-        if (!c.removed)
+        if (!c.removed) {
             EXPECT_TRUE(exists(target + "-found/data")) << c.name;
+        }
     }
     EXPECT_TRUE(exists("outside/precious/data"));
 

@@ -77,6 +77,8 @@ QWidget* DetailRouter::makeScreen(const std::optional<SidebarItem>& selection, c
             .syncMenuBarHelper = environment.syncMenuBarHelper,
             .updater = environment.updater,
             .analytics = environment.analytics,
+            .chooseFolders = {}, // the desktop's folder chooser
+            .loginItem = {}, // the live login registration
         });
     }
     // What is left is the Applications category.
