@@ -1,6 +1,7 @@
 #include "NimbraCore/Platform/DpkgHistory.h"
 
 #include "NimbraCore/Platform/BoundedFileReader.h"
+#include "NimbraCore/Platform/DpkgDatabase.h"
 #include "NimbraCore/Scanners/CleanerSupport.h"
 #include "NimbraCore/Scanners/FolderNames.h"
 
@@ -27,11 +28,26 @@ bool isPackageName(QStringView name)
     return valid.match(name).hasMatch();
 }
 
-void addPackage(QStringView packageWithArchitecture, QSet<QString>& removed)
+bool isVersion(QStringView version)
 {
-    const QStringView name = packageWithArchitecture.left(packageWithArchitecture.indexOf(u':'));
-    if (isPackageName(name))
-        removed.insert(name.toString());
+    static const QRegularExpression valid(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9.+~:-]*$"));
+    return valid.match(version).hasMatch();
+}
+
+// "geany:amd64" and "1.38-1+b1"; a name that is no package name records nothing, a version or
+// architecture that is not one is left empty.
+void addRemoval(QStringView packageWithArchitecture, QStringView version, DpkgHistory::Removals& removed)
+{
+    const qsizetype colon = packageWithArchitecture.indexOf(u':');
+    const QStringView name = packageWithArchitecture.left(colon);
+    if (!isPackageName(name))
+        return;
+    const QStringView architecture = colon < 0 ? QStringView() : packageWithArchitecture.mid(colon + 1);
+    const DpkgHistory::Removal removal{isVersion(version) ? version.toString() : QString(),
+                                       DpkgPackage::isArchitectureName(architecture) ? architecture.toString() : QString()};
+    QList<DpkgHistory::Removal>& known = removed[name.toString()];
+    if (!known.contains(removal))
+        known.append(removal);
 }
 
 } // namespace
@@ -40,11 +56,17 @@ DpkgHistory::DpkgHistory(FileURL systemRoot) : systemRoot_(std::move(systemRoot)
 
 QSet<QString> DpkgHistory::removedPackages(QStringList& warnings) const
 {
-    QSet<QString> removed;
+    const Removals found = removals(warnings);
+    return {found.keyBegin(), found.keyEnd()};
+}
+
+DpkgHistory::Removals DpkgHistory::removals(QStringList& warnings) const
+{
+    Removals removed;
     const struct {
         const char* folder;
         const char* stem;
-        void (*parse)(const QByteArray&, QSet<QString>&);
+        void (*parse)(const QByteArray&, Removals&);
     } logs[] = {{"var/log", "dpkg.log", &addDpkgLogRemovals}, {"var/log/apt", "history.log", &addAptHistoryRemovals}};
     for (const auto& log : logs) {
         const FileURL folder = systemRoot_.appendingNative(log.folder);
@@ -72,26 +94,28 @@ QSet<QString> DpkgHistory::removedPackages(QStringList& warnings) const
     return removed;
 }
 
-void DpkgHistory::addDpkgLogRemovals(const QByteArray& text, QSet<QString>& removed)
+void DpkgHistory::addDpkgLogRemovals(const QByteArray& text, Removals& removed)
 {
-    // "2024-05-01 10:00:00 remove gimp:amd64 2.10.34-1 <none>"
+    // "2024-05-01 10:00:00 remove gimp:amd64 2.10.34-1 <none>": the version removed, then the one after
     for (const QByteArray& line : text.split('\n')) {
         const QList<QByteArray> words = line.simplified().split(' ');
         if (words.size() >= 4 && (words[2] == "remove" || words[2] == "purge"))
-            addPackage(QString::fromUtf8(words[3]), removed);
+            addRemoval(QString::fromUtf8(words[3]), words.size() > 4 ? QString::fromUtf8(words[4]) : QString(), removed);
     }
 }
 
-void DpkgHistory::addAptHistoryRemovals(const QByteArray& text, QSet<QString>& removed)
+void DpkgHistory::addAptHistoryRemovals(const QByteArray& text, Removals& removed)
 {
     // "Remove: gimp:amd64 (2.10.34-1), gimp-data:all (2.10.34-1)"
-    static const QRegularExpression entry(QStringLiteral("([^\\s,()]+) \\("));
+    static const QRegularExpression entry(QStringLiteral("([^\\s,()]+) \\(([^\\s,()]*)"));
     for (const QByteArray& line : text.split('\n')) {
         if (!line.startsWith("Remove: ") && !line.startsWith("Purge: "))
             continue;
         const QString list = QString::fromUtf8(line.mid(line.indexOf(' ') + 1));
-        for (auto it = entry.globalMatch(list); it.hasNext();)
-            addPackage(it.next().capturedView(1), removed);
+        for (auto it = entry.globalMatch(list); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            addRemoval(match.capturedView(1), match.capturedView(2), removed);
+        }
     }
 }
 

@@ -3,6 +3,8 @@
 #include "NimbraCore/Models/FileURL.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -15,18 +17,32 @@
 // that it was ever there. Only reads; stateless; any thread.
 class DpkgHistory {
 public:
+    // One removal a log records: the version that was removed (empty when the log gives none that
+    // is a version) and the architecture the log names (empty when none). dpkg's log names "all"
+    // for an architecture-independent package, apt's names the native architecture.
+    struct Removal {
+        QString version;
+        QString architecture;
+
+        friend bool operator==(const Removal&, const Removal&) = default;
+    };
+    // Package names (without architecture, lower case) to their removals, each recorded once.
+    using Removals = QHash<QString, QList<Removal>>;
+
     explicit DpkgHistory(FileURL systemRoot);
 
-    // The packages (names without architecture, lower case) the logs record as removed or purged,
-    // whatever happened to them afterwards: the caller compares with what is installed now. A log
-    // that cannot be read or decompressed adds "Cannot read <path>: <reason>"; missing logs are
-    // no warning.
+    // The packages the logs record as removed or purged, with the versions removed, whatever
+    // happened to them afterwards: the caller compares with what is installed now. A log that
+    // cannot be read or decompressed adds "Cannot read <path>: <reason>"; missing logs are no
+    // warning.
+    [[nodiscard]] Removals removals(QStringList& warnings) const;
+    // The names of removals().
     [[nodiscard]] QSet<QString> removedPackages(QStringList& warnings) const;
 
-    // The packages of dpkg's "remove" and "purge" actions in a log text.
-    static void addDpkgLogRemovals(const QByteArray& text, QSet<QString>& removed);
-    // The packages of the "Remove:" and "Purge:" lines of apt's history text.
-    static void addAptHistoryRemovals(const QByteArray& text, QSet<QString>& removed);
+    // The removals of dpkg's "remove" and "purge" actions in a log text.
+    static void addDpkgLogRemovals(const QByteArray& text, Removals& removed);
+    // The removals of the "Remove:" and "Purge:" lines of apt's history text.
+    static void addAptHistoryRemovals(const QByteArray& text, Removals& removed);
     // The contents of a gzip stream, at most maxBytes; none when it is not one, is damaged or is larger.
     [[nodiscard]] static std::optional<QByteArray> gunzip(const QByteArray& compressed, qint64 maxBytes);
 

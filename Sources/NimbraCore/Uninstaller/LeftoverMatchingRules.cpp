@@ -243,7 +243,7 @@ bool isClaimedMoreSpecifically(const QString& name, const QString& identifier, c
 bool isExactNameMatch(const QString& name, const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps,
                       const InstalledOwnerTable& owners)
 {
-    if (name.size() <= 4 || isGenericName(name) || !nameTokens(app).contains(name))
+    if (!isDistinctiveName(name) || !nameTokens(app).contains(name))
         return false;
     const bool another = std::any_of(allApps.begin(), allApps.end(), [&](const InstalledAppRecord& other) {
         return other.id != app.id && answersTo(other, name);
@@ -335,6 +335,11 @@ bool isGenericName(const QString& lowerName)
         "updater", "install", "installer", "helper", "settings-daemon",
     });
     return words.contains(lowerName) || PlatformLocations::sharedDesktopEntryNames().contains(lowerName);
+}
+
+bool isDistinctiveName(const QString& lowerName)
+{
+    return lowerName.size() > 4 && !isGenericName(lowerName);
 }
 
 std::vector<VendorRule> vendorRules(const InstalledAppRecord& app)

@@ -116,6 +116,8 @@ inline constexpr const char* settingsFolderNote = "The app's settings, sign-in a
 [[nodiscard]] QString programName(const QString& executableName);
 // Names that describe what an application does rather than which one it is ("settings", "editor").
 [[nodiscard]] bool isGenericName(const QString& lowerName);
+// A name that may stand for one application on its own: longer than four characters and not generic.
+[[nodiscard]] bool isDistinctiveName(const QString& lowerName);
 // The vendor-folder rules of any of the application's launchers, in table order.
 [[nodiscard]] std::vector<VendorRule> vendorRules(const InstalledAppRecord& app);
 // A name in the desktop's own namespace ("org.freedesktop.*") and the application is not of it.

@@ -3,6 +3,8 @@
 #include "NimbraCore/Platform/PlatformLocations.h"
 #include "NimbraCore/Uninstaller/LeftoverMatchingRules.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 namespace OrphanedLeftoverRules {
@@ -63,6 +65,22 @@ bool runsProgramNamed(const QStringList& names, const RunningAppsSnapshot& runni
         || std::any_of(running.apps.begin(), running.apps.end(), [&](const RunningAppProcessInfo& app) {
                return (app.bundleID && named(*app.bundleID)) || (app.executableURL && named(app.executableURL->path()));
            });
+}
+
+// The name of a direct entry of the folder with that ending ("usr/bin/", "x" of "usr/bin/x"),
+// the ending cut off; empty for any other path.
+QString entryNameIn(const QString& path, QLatin1String folder, QLatin1String ending = {})
+{
+    if (!path.startsWith(folder) || !path.endsWith(ending))
+        return {};
+    const QString name = path.mid(folder.size(), path.size() - folder.size() - ending.size());
+    return name.contains(u'/') ? QString() : name;
+}
+
+bool isFolderWord(const QString& name)
+{
+    static const QRegularExpression word(QStringLiteral("^[a-z0-9][a-z0-9._+-]*$"));
+    return word.match(name).hasMatch();
 }
 
 } // namespace
@@ -175,6 +193,28 @@ bool isNameOwned(const QString& name, const std::vector<InstalledAppRecord>& ins
             || LeftoverMatchingRules::identityNames(app).contains(name) || LeftoverMatchingRules::nameTokens(app).contains(name);
     });
     return installed || runsProgramNamed({name}, running);
+}
+
+QStringList launcherNames(const QStringList& packagePaths)
+{
+    QStringList names;
+    const auto add = [&names](const QString& name) {
+        const QString lower = name.toLower();
+        if (isFolderWord(lower) && !names.contains(lower))
+            names.append(lower);
+    };
+    for (const QString& path : packagePaths) {
+        add(entryNameIn(path, QLatin1String("usr/share/applications/"), QLatin1String(".desktop")));
+        for (const char* folder : {"usr/bin/", "usr/games/", "bin/"}) {
+            if (const QString program = entryNameIn(path, QLatin1String(folder)); !program.isEmpty())
+                add(LeftoverMatchingRules::programName(program));
+        }
+        for (const char* folder : {"usr/share/metainfo/", "usr/share/appdata/"}) {
+            for (const char* ending : {".metainfo.xml", ".appdata.xml"})
+                add(entryNameIn(path, QLatin1String(folder), QLatin1String(ending)));
+        }
+    }
+    return names;
 }
 
 bool isOwnedByRunningProcess(const AppLeftoverItem& item, const RunningAppsSnapshot& running)

@@ -53,6 +53,13 @@ inline constexpr std::array<LeftoverFolder, 7> scanFolders = {
 // What only the system can tell (installed packages and programs) is the caller's to add.
 [[nodiscard]] bool isNameOwned(const QString& name, const std::vector<InstalledAppRecord>& installedApps,
                                const QSet<QString>& knownIDs, const RunningAppsSnapshot& running);
+// The names a package's launchers and programs answer to, from the paths of the files it installs
+// ("usr/bin/x", as its archive lists them): the desktop-file ids of its entries directly in
+// usr/share/applications, its programs directly in usr/bin, usr/games and bin, and the ids the
+// names of its metainfo files give (usr/share/metainfo or usr/share/appdata, "<id>.metainfo.xml"
+// or "<id>.appdata.xml"). Lower case, without repeats, only names a folder of a single word can
+// have (letters, digits, ".", "_", "+", "-"); wrappers such as env left out.
+[[nodiscard]] QStringList launcherNames(const QStringList& packagePaths);
 // A running application with an identifier owns the item's identifier; an item whose name is not
 // an identifier is owned by a running program named like it or like the vendor folder it is or
 // lies in ("mozilla": firefox, thunderbird ...).

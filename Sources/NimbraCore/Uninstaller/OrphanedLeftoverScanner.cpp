@@ -4,13 +4,14 @@
 #include "NimbraCore/Infrastructure/RunningProcessInspector.h"
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
-#include "NimbraCore/Platform/DpkgHistory.h"
+#include "NimbraCore/Platform/AptCachedArchiveReader.h"
 #include "NimbraCore/Platform/OpenFileTable.h"
 #include "NimbraCore/Platform/OwnedDescriptor.h"
 #include "NimbraCore/Platform/SnapInstallation.h"
 #include "NimbraCore/Scanners/CleanerSupport.h"
 #include "NimbraCore/Uninstaller/InstalledAppScanner.h"
 #include "NimbraCore/Uninstaller/KnownAppComponentRules.h"
+#include "NimbraCore/Uninstaller/LeftoverMatchingRules.h"
 #include "NimbraCore/Uninstaller/OrphanedLeftoverRules.h"
 #include "NimbraCore/Uninstaller/PkgReceiptInspector.h"
 
@@ -70,7 +71,7 @@ struct OrphanedLeftoverScanner::Pass {
     std::map<QString, std::vector<AppLeftoverItem>> groups;
     std::optional<QString> pendingPackage; // set while a removed package's items are filed
     RunningAppsSnapshot runningNow;        // the applications passed in, every executable running now
-    QSet<QString> removedNames;            // removed packages whose names still identify their folders
+    QHash<QString, QString> removedNames;  // a name that still identifies folders of a removed package, to its group
     std::map<QString, QString> groupNames;   // the name of a group that is not derived from its id
     ValidatedPathWalker::FolderChain folders;  // the guard's folders, shared by the entries judged in a row
     std::stop_token stop;
@@ -97,7 +98,8 @@ OrphanedLeftoverScanner::Collaborators OrphanedLeftoverScanner::live(const FileU
                 QStringList ignored; // the inventory reports the same records' problems
                 return std::make_shared<const InstalledOwnerTable>(InstalledOwnerTable::read(locations, root, ignored));
             },
-            [root](QStringList& warnings) { return DpkgHistory(root).removedPackages(warnings); }};
+            [root](QStringList& warnings) { return DpkgHistory(root).removals(warnings); },
+            ProcessRunner::live()};
 }
 
 QSet<QString> OrphanedLeftoverScanner::presentIDs(const PlatformLocations& locations, const FileURL& systemRoot)
@@ -130,7 +132,7 @@ OrphanedLeftoverScan OrphanedLeftoverScanner::scan(const std::vector<InstalledAp
     pass.owners = c_.owners ? c_.owners() : nullptr;
     if (pass.owners)
         pass.knownIDs.unite(pass.owners->allNames());
-    pass.removedNames = removedPackageNames(pass);
+    addRemovedPackageNames(pass);
     for (LeftoverFolder folder : OrphanedLeftoverRules::scanFolders)
         scanFolder(pass, folder);
     scanSnaps(pass);
@@ -159,34 +161,65 @@ void OrphanedLeftoverScanner::scanFolder(Pass& pass, LeftoverFolder folder) cons
     for (const QString& name : listLeftoverNames(url, pass.warnings).value_or(QStringList())) {
         if (pass.stopped())
             return;
+        // Programs name their folders exactly after themselves: ~/.config/mpv of the package mpv.
+        const QString package = plainNames ? pass.removedNames.value(name.toLower()) : QString();
         if (const auto id = OrphanedLeftoverRules::normalizedBundleID(name)) {
             if (!OrphanedLeftoverRules::isExcludedOrOwned(*id, pass.installed, pass.running, c_.ownBundleID, pass.knownIDs))
-                (void)addEntry(pass, url.appending(name), OrphanedLeftoverRules::rootGroupID(*id), rawValue(folder));
+                (void)addEntry(pass, url.appending(name), package.isEmpty() ? OrphanedLeftoverRules::rootGroupID(*id) : package,
+                               rawValue(folder));
             continue;
         }
-        // Programs name their folders exactly after themselves: ~/.config/mpv of the package mpv.
-        if (plainNames && pass.removedNames.contains(name.toLower()))
-            (void)addEntry(pass, url.appending(name), name.toLower(), rawValue(folder));
+        if (!package.isEmpty())
+            (void)addEntry(pass, url.appending(name), package, rawValue(folder));
     }
 }
 
 // dpkg keeps a record of a removed package only while it has configuration files left; the
 // package history remembers the others (most desktop applications have none).
-QSet<QString> OrphanedLeftoverScanner::removedPackageNames(Pass& pass) const
+void OrphanedLeftoverScanner::addRemovedPackageNames(Pass& pass) const
 {
-    QSet<QString> candidates;
+    DpkgHistory::Removals candidates = c_.removedPackages ? c_.removedPackages(pass.warnings) : DpkgHistory::Removals();
     if (c_.receipts) {
-        for (const DpkgPackage& package : c_.receipts->removedWithConfig())
-            candidates.insert(packageWithoutArchitecture(package.listName()).toLower());
+        for (const DpkgPackage& package : c_.receipts->removedWithConfig()) {
+            const DpkgHistory::Removal removal{package.version, package.architecture};
+            QList<DpkgHistory::Removal>& known = candidates[packageWithoutArchitecture(package.listName()).toLower()];
+            if (!known.contains(removal))
+                known.append(removal);
+        }
     }
-    if (c_.removedPackages)
-        candidates.unite(c_.removedPackages(pass.warnings));
-    QSet<QString> names;
-    for (const QString& name : std::as_const(candidates)) {
-        if (!isNamePresent(pass, name))
-            names.insert(name);
+    for (auto it = candidates.begin(); it != candidates.end();) {
+        if (isNamePresent(pass, it.key()))
+            it = candidates.erase(it);
+        else
+            ++it;
     }
-    return names;
+    for (auto it = candidates.cbegin(); it != candidates.cend(); ++it)
+        pass.removedNames.insert(it.key(), it.key());
+    addLauncherNames(pass, candidates);
+}
+
+// A package is often not named like its folders (google-chrome-stable keeps ~/.config/google-chrome):
+// its launchers' and programs' names are. dpkg deletes the file list of a package removed without
+// configuration files, but apt's cache may still hold the archive, whose md5sums lists its files.
+void OrphanedLeftoverScanner::addLauncherNames(Pass& pass, const DpkgHistory::Removals& removed) const
+{
+    if (!c_.archiveTool || removed.isEmpty() || pass.stopped())
+        return;
+    const AptCachedArchiveReader archives(c_.systemRoot, c_.archiveTool);
+    QStringList packages = removed.keys();
+    packages.sort(); // of two packages answering to one name, the first in name order takes it
+    for (const QString& package : std::as_const(packages)) {
+        if (pass.stopped())
+            return;
+        const std::optional<FileURL> archive = archives.archiveOf(package, removed.value(package));
+        if (!archive)
+            continue;
+        const std::optional<QStringList> paths = archives.filePaths(*archive, pass.stop, pass.warnings);
+        for (const QString& name : OrphanedLeftoverRules::launcherNames(paths.value_or(QStringList()))) {
+            if (!pass.removedNames.contains(name) && LeftoverMatchingRules::isDistinctiveName(name) && !isNamePresent(pass, name))
+                pass.removedNames.insert(name, package);
+        }
+    }
 }
 
 bool OrphanedLeftoverScanner::isNamePresent(const Pass& pass, const QString& name) const
@@ -216,7 +249,7 @@ void OrphanedLeftoverScanner::scanKnownPlaces(Pass& pass) const
             continue;
         const auto removed = std::find_if(place.keys.begin(), place.keys.end(),
                                           [&](const QString& key) { return pass.removedNames.contains(key); });
-        const QString group = removed != place.keys.end() ? *removed : place.keys.front();
+        const QString group = removed != place.keys.end() ? pass.removedNames.value(*removed) : place.keys.front();
         if (addEntry(pass, place.hit.url, group, place.hit.folder))
             pass.groupNames[group] = place.product;
     }

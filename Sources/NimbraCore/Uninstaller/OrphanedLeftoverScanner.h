@@ -1,12 +1,15 @@
 #pragma once
 
+#include "NimbraCore/Infrastructure/ProcessRunner.h"
 #include "NimbraCore/Models/RunningAppsSnapshot.h"
+#include "NimbraCore/Platform/DpkgHistory.h"
 #include "NimbraCore/Platform/PlatformLocations.h"
 #include "NimbraCore/Uninstaller/InstalledAppRecord.h"
 #include "NimbraCore/Uninstaller/InstalledOwnerTable.h"
 #include "NimbraCore/Uninstaller/LeftoverFolder.h"
 #include "NimbraCore/Uninstaller/OrphanedAppGroup.h"
 
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 
@@ -29,7 +32,10 @@ struct OrphanedLeftoverScan {
 // folders in ~/snap of snaps that are gone; the configuration files that Debian packages removed
 // without purging kept in /etc (removed by purging those packages), with the folders named exactly
 // after such a package, or after a package the package history records as removed and that is not
-// installed now (~/.config/geany), in the data, settings, cache and state folders; and the places
+// installed now (~/.config/geany), in the data, settings, cache and state folders, or after a name
+// its launchers and programs answered to while the package's archive is still in apt's cache
+// (~/.config/google-chrome of google-chrome-stable, exactly ~/.local/share/com.example.clipnote of
+// clipnote; a name of more than four characters that is not generic); and the places
 // of the known-application table whose application is gone (~/.config/Code). A name counts only
 // while nothing installed, present or running answers to it: no installed application, owner of
 // the owner table (a package by its name, launchers, commands or metainfo ids, a Flatpak, a snap),
@@ -58,9 +64,12 @@ public:
         // Who answers to a name on this system (the current inventory's table); none leaves only the
         // records and knownIDs to answer.
         std::function<std::shared_ptr<const InstalledOwnerTable>()> owners;
-        // The packages the package history records as removed (names without architecture, lower
-        // case), whatever is installed now; problems reading it are added to the warnings.
-        std::function<QSet<QString>(QStringList& warnings)> removedPackages;
+        // The packages the package history records as removed, with the versions removed, whatever
+        // is installed now; problems reading it are added to the warnings.
+        std::function<DpkgHistory::Removals(QStringList& warnings)> removedPackages;
+        // Runs dpkg-deb on the archives of removed packages still in apt's cache below the system
+        // root, to learn their launchers' and programs' names; none reads no archive.
+        ProcessRunFunction archiveTool;
     };
 
     static constexpr const char* emptyListWarning = "Installed apps list is empty; skipped orphaned leftover scan.";
@@ -85,9 +94,13 @@ private:
     void scanSnaps(Pass& pass) const;
     void scanRemovedPackages(Pass& pass) const;
     void scanKnownPlaces(Pass& pass) const;
-    // The names of the removed packages that nothing present answers to: each names its group and
-    // the folders it identifies.
-    [[nodiscard]] QSet<QString> removedPackageNames(Pass& pass) const;
+    // Fills the pass's names that identify folders of removed packages, each to its package's
+    // group: the names of the removed packages that nothing present answers to, then the names
+    // their archives add.
+    void addRemovedPackageNames(Pass& pass) const;
+    // Adds to the pass's removed names those the launchers and programs of each removed package
+    // answered to, read from its archive in apt's cache, where nothing present answers to them.
+    void addLauncherNames(Pass& pass, const DpkgHistory::Removals& removed) const;
     // Something installed, present or running answers to the plain name (lower case).
     [[nodiscard]] bool isNamePresent(const Pass& pass, const QString& name) const;
     // Checks, measures and files one entry under its group; false when it was left out.

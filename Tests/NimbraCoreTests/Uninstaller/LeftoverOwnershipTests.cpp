@@ -82,6 +82,31 @@ public:
         return items;
     }
 
+    // What the orphan search found, by group: each item's path below the home folder, sorted.
+    std::map<QString, QStringList> orphanGroups(const InstalledAppScan& scan,
+                                                std::function<DpkgHistory::Removals(QStringList&)> removedPackages,
+                                                ProcessRunFunction archiveTool = {}, QStringList* warnings = nullptr) const
+    {
+        const std::shared_ptr<const InstalledOwnerTable> owners = scan.owners;
+        const OrphanedLeftoverScanner scanner({machine->locations(), machine->root, std::nullopt, false, {},
+                                               std::make_shared<PkgReceiptInspector>(machine->root), {}, {},
+                                               [owners] { return owners; }, std::move(removedPackages),
+                                               std::move(archiveTool)});
+        const OrphanedLeftoverScan found = scanner.scan(scan.records, {});
+        std::map<QString, QStringList> groups;
+        for (const OrphanedAppGroup& group : found.groups) {
+            for (const AppLeftoverItem& item : group.items) {
+                groups[group.id].append(item.url.path().mid(machine->home.path().size() + 1));
+                EXPECT_FALSE(item.isSelectedByDefault);
+            }
+        }
+        for (auto& [id, paths] : groups)
+            paths.sort();
+        if (warnings)
+            *warnings = found.warnings;
+        return groups;
+    }
+
     // The safety rules follow the XDG variables; the fixture home uses the default folders.
     ScopedEnvironment data{"XDG_DATA_HOME", std::nullopt};
     ScopedEnvironment config{"XDG_CONFIG_HOME", std::nullopt};
@@ -262,41 +287,104 @@ TEST_F(LeftoverOwnershipTest, OrphansAreWhatNoInstalledOwnerAnswersTo)
     install({{.name = "mousepad"}, {}, {"mousepad"}});
     homeFiles({".local/share/com.example.clipnote/db", ".config/geany/geany.conf", ".cache/geany/x", ".config/Mousepad/x",
                ".config/gimp-like/x", ".local/share/org.gone.Notes/x"});
-    const QSet<QString> history{"geany", "mousepad", "libgone1"};
+    const DpkgHistory::Removals history{{"geany", {}}, {"mousepad", {}}, {"libgone1", {}}};
 
-    const InstalledAppScan scan = inventory();
-    const std::shared_ptr<const InstalledOwnerTable> owners = scan.owners;
-    const OrphanedLeftoverScanner scanner({machine->locations(), machine->root, std::nullopt, false, {},
-                                           std::make_shared<PkgReceiptInspector>(machine->root), {}, {},
-                                           [owners] { return owners; },
-                                           [&history](QStringList&) { return history; }});
-    std::map<QString, QStringList> groups;
-    for (const OrphanedAppGroup& group : scanner.scan(scan.records, {}).groups) {
-        for (const AppLeftoverItem& item : group.items) {
-            groups[group.id].append(item.url.path().mid(machine->home.path().size() + 1));
-            EXPECT_FALSE(item.isSelectedByDefault);
-        }
-    }
-    for (auto& [id, paths] : groups)
-        paths.sort();
-    EXPECT_EQ(groups, (std::map<QString, QStringList>{{"geany", {".cache/geany", ".config/geany"}},
-                                                      {"org.gone.notes", {".local/share/org.gone.Notes"}}}));
+    EXPECT_EQ(orphanGroups(inventory(), [&history](QStringList&) { return history; }),
+              (std::map<QString, QStringList>{{"geany", {".cache/geany", ".config/geany"}},
+                                              {"org.gone.notes", {".local/share/org.gone.Notes"}}}));
+}
+
+// A removed package's folders are often named after its launchers and programs rather than after
+// the package. While apt's cache holds the archive of the removed version, those names join the
+// package's name, each only while nothing present answers to it and it is neither short nor
+// generic; a reverse-domain id takes only the folder of exactly that name.
+TEST_F(LeftoverOwnershipTest, TheArchiveOfARemovedPackageTellsTheNamesItsFoldersHave)
+{
+    install({{.name = "mousepad"}, {{"mousepad.desktop", UninstallerFixture::entry("Mousepad", "mousepad")}}, {"mousepad"}});
+    machine->fixture.fileWithContents("root/var/log/dpkg.log",
+                                      "2026-12-14 10:00:00 remove google-chrome-stable:amd64 131.0.6778.85-1 <none>\n"
+                                      "2026-12-14 10:00:01 remove photoflow-beta:amd64 3.1-1 <none>\n"
+                                      "2026-12-14 10:00:02 remove clipnote:amd64 1:2.0.0 <none>\n"
+                                      "2026-12-14 10:00:03 remove padtools:amd64 2.0-1 <none>\n"
+                                      "2026-12-14 10:00:04 remove geany:amd64 1.38-1 <none>\n"
+                                      "2026-12-14 10:00:05 remove brokenpkg:amd64 1.0 <none>\n"
+                                      "2026-12-14 10:00:06 remove mousepad:amd64 0.5-1 <none>\n");
+    const std::map<QString, const char*> md5sums{
+        {"google-chrome-stable_131.0.6778.85-1_amd64.deb",
+         "00000000000000000000000000000001  opt/google/chrome/chrome\n"
+         "00000000000000000000000000000002  usr/share/applications/google-chrome.desktop\n"},
+        {"photoflow-beta_3.1-1_amd64.deb", "00000000000000000000000000000003  usr/share/applications/photoflow.desktop\n"},
+        {"clipnote_1%3a2.0.0_amd64.deb",
+         "00000000000000000000000000000004  usr/bin/clipnote\n"
+         "00000000000000000000000000000005  usr/share/metainfo/com.example.clipnote.metainfo.xml\n"},
+        {"padtools_2.0-1_amd64.deb",
+         "00000000000000000000000000000006  usr/bin/mousepad\n00000000000000000000000000000007  usr/bin/padx\n"
+         "00000000000000000000000000000008  usr/share/applications/settings.desktop\n"},
+        {"geany_1.37-1_amd64.deb", "00000000000000000000000000000009  usr/share/applications/geany-ide.desktop\n"},
+        {"brokenpkg_1.0_amd64.deb", "0000000000000000000000000000000a  usr/bin/brokentool\n"},
+        {"mousepad_0.5-1_amd64.deb", "0000000000000000000000000000000b  usr/bin/mousepadx\n"},
+    };
+    for (const auto& [archive, text] : md5sums)
+        machine->fixture.file("root/var/cache/apt/archives/" + archive, 10);
+    homeFiles({".config/google-chrome/x", ".cache/google-chrome/x", ".config/photoflow/x", ".local/share/com.example.clipnote/db",
+               ".local/share/com.example.clipnote.helper/x", ".config/mousepad/x", ".config/padx/x", ".config/settings/x",
+               ".config/geany/x", ".config/geany-ide/x", ".config/brokentool/x", ".config/mousepadx/x"});
+    QStringList examined;
+    const auto dpkgDeb = [&](const ProcessRunOptions& options, std::stop_token) {
+        const QString archive = FileURL::fromNative(options.arguments.at(1)).lastComponent();
+        examined.append(archive);
+        if (archive.startsWith("brokenpkg"))
+            return ProcessOutput{2, {}, QStringLiteral("dpkg-deb: error: '%1' is not a Debian format archive\n").arg(archive)};
+        return ProcessOutput{0, QString::fromUtf8(md5sums.at(archive)), {}};
+    };
+    const FileURL root = machine->root;
+
+    QStringList warnings;
+    const auto groups = orphanGroups(inventory(), [root](QStringList& w) { return DpkgHistory(root).removals(w); }, dpkgDeb, &warnings);
+
+    EXPECT_EQ(groups, (std::map<QString, QStringList>{
+                          {"google-chrome-stable", {".cache/google-chrome", ".config/google-chrome"}},
+                          {"photoflow-beta", {".config/photoflow"}},
+                          {"clipnote", {".local/share/com.example.clipnote"}},
+                          {"com.example.clipnote", {".local/share/com.example.clipnote.helper"}},
+                          {"geany", {".config/geany"}},
+                      }))
+        << "an installed program's, a short or generic name, another version's and a failed archive's names stay out";
+    EXPECT_EQ(examined, (QStringList{"brokenpkg_1.0_amd64.deb", "clipnote_1%3a2.0.0_amd64.deb",
+                                     "google-chrome-stable_131.0.6778.85-1_amd64.deb", "padtools_2.0-1_amd64.deb",
+                                     "photoflow-beta_3.1-1_amd64.deb"}))
+        << "only the archives of removed versions of packages nothing present answers to";
+    ASSERT_EQ(warnings.size(), 1) << warnings.join(u'|').toStdString();
+    EXPECT_TRUE(warnings[0].contains("brokenpkg_1.0_amd64.deb")) << warnings[0].toStdString();
 }
 
 TEST(DpkgHistory, ReadsRemovalsFromDpkgAndAptLogsPlainOrCompressed)
 {
-    QSet<QString> removed;
+    using Removal = DpkgHistory::Removal;
+    DpkgHistory::Removals removed;
     DpkgHistory::addDpkgLogRemovals("2025-01-02 10:00:00 install geany:amd64 <none> 1.38-1\n"
                                     "2025-01-03 10:00:00 remove geany:amd64 1.38-1 <none>\n"
                                     "2025-01-03 10:00:01 status not-installed geany:amd64 <none>\n"
                                     "2025-01-04 11:00:00 purge vlc-data:all 3.0 <none>\n"
-                                    "2025-01-04 11:00:00 remove ../evil:amd64 1 <none>\n",
+                                    "2025-01-04 11:00:00 remove ../evil:amd64 1 <none>\n"
+                                    "2025-01-04 11:00:01 remove bison:amd64 2:3.8.2+dfsg-1+b1 <none>\n"
+                                    "2025-01-04 11:00:02 remove oddpkg:amd64 <none> <none>\n"
+                                    "2025-01-04 11:00:03 remove shortline\n",
                                     removed);
     DpkgHistory::addAptHistoryRemovals("Start-Date: 2025-01-05  10:00:00\nCommandline: apt-get remove gimp\n"
                                        "Remove: gimp:amd64 (2.10.34-1), gimp-data:all (2.10.34-1)\n"
-                                       "Install: bleachbit:all (4.4.2-1)\nPurge: mpv:amd64 (0.35.1-4)\n",
+                                       "Install: bleachbit:all (4.4.2-1)\nPurge: mpv:amd64 (0.35.1-4)\n"
+                                       "Remove: geany:amd64 (1.38-1), geany:i386 (1.38-1)\n",
                                        removed);
-    EXPECT_EQ(removed, (QSet<QString>{"geany", "vlc-data", "gimp", "gimp-data", "mpv"}));
+    EXPECT_EQ(removed, (DpkgHistory::Removals{{"geany", {{"1.38-1", "amd64"}, {"1.38-1", "i386"}}},
+                                              {"vlc-data", {{"3.0", "all"}}},
+                                              {"bison", {{"2:3.8.2+dfsg-1+b1", "amd64"}}},
+                                              {"oddpkg", {Removal{{}, "amd64"}}},
+                                              {"shortline", {Removal{}}},
+                                              {"gimp", {{"2.10.34-1", "amd64"}}},
+                                              {"gimp-data", {{"2.10.34-1", "all"}}},
+                                              {"mpv", {{"0.35.1-4", "amd64"}}}}))
+        << "each removal once; no version where the log gives none";
 
     // gzip of "2025-01-06 09:00:00 remove xterm:amd64 379-1 <none>\n", as logrotate leaves it
     const QByteArray compressed = QByteArray::fromBase64(

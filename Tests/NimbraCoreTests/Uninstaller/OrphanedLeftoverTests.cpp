@@ -71,13 +71,29 @@ TEST(OrphanedLeftoverRules, NeverCallsOrphanedWhatTheDesktopKorvaneOrAnInstalled
         EXPECT_EQ(Rules::isExcludedOrOwned(c.id, installed, running, QStringLiteral("com.korvane.app"), known), c.owned) << c.id;
 }
 
+TEST(OrphanedLeftoverRules, TakesLauncherAndProgramNamesOnlyFromTheirOwnFolders)
+{
+    const QStringList paths{
+        "usr/share/applications/Org.Example.Paint.desktop", "usr/share/applications/kde4/nested.desktop",
+        "usr/share/applications/readme.txt",               "usr/bin/paint-tool",
+        "usr/bin/paint-tool",                               "usr/games/paintball",
+        "bin/paint-cli.sh",                                 "usr/bin/env",
+        "usr/bin/My Paint",                                 "usr/bin/.hidden",
+        "usr/sbin/paintd",                                  "usr/lib/paint/bin/inner",
+        "usr/share/metainfo/org.example.Paint.metainfo.xml", "usr/share/appdata/paint-legacy.appdata.xml",
+        "usr/share/metainfo/notes.txt",                     "usr/share/doc/paint/copyright",
+    };
+    EXPECT_EQ(Rules::launcherNames(paths), (QStringList{"org.example.paint", "paint-tool", "paintball", "paint-cli",
+                                                        "paint-legacy"}));
+}
+
 class OrphanedLeftoverScannerTest : public UninstallTest {
 protected:
     OrphanedLeftoverScanner scanner()
     {
         return OrphanedLeftoverScanner({system.locations(), system.root, QStringLiteral("com.korvane.app"), true,
                                         [this] { return known; }, std::make_shared<PkgReceiptInspector>(system.root),
-                                        [this] { return openFiles; }, [this] { return extraExecutables; }, {}, {}});
+                                        [this] { return openFiles; }, [this] { return extraExecutables; }, {}, {}, {}});
     }
 
     const std::vector<InstalledAppRecord> installed{UninstallerFixture::app("org.example.Editor", "Editor")};
@@ -229,7 +245,7 @@ TEST_F(OrphanedLeftoverScannerTest, AStopEndsTheScanBeforeItsNextItem)
                                                              source.request_stop();
                                                              return QSet<QString>();
                                                          },
-                                                         std::make_shared<PkgReceiptInspector>(system.root), {}, {}, {}, {}};
+                                                         std::make_shared<PkgReceiptInspector>(system.root), {}, {}, {}, {}, {}};
     const OrphanedLeftoverScan stopped = OrphanedLeftoverScanner(collaborators).scan(installed, {}, source.get_token());
     EXPECT_THAT(stopped.groups, IsEmpty());
     EXPECT_THAT(stopped.warnings, IsEmpty());
