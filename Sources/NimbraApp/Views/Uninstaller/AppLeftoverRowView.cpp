@@ -171,8 +171,11 @@ void AppLeftoverRowView::refreshTexts()
     const AppLanguage language = this->language();
     name_->setFullText(oneLineText(item_.displayName));
     name_->setToolTip(item_.url.path());
+    // A narrow row shortens the place between folder names and keeps why it is the app's whole.
+    path_->setKeepsWholeWords(true);
+    path_->setKeptEnding(QStringLiteral(" · ") + matchLabel(item_.matchKind, language));
     path_->setFullText(pathText());
-    // The whole line, which a narrow row shortens in the middle.
+    // The whole line.
     path_->setToolTip(item_.isExclusivePackage() ? pathText()
                                                  : item_.url.path() + QStringLiteral(" · ") + matchLabel(item_.matchKind, language));
     const QString note = noteText();
