@@ -96,9 +96,10 @@ ProcessOutput ProcessRunner::run(const ProcessRunOptions& options, std::stop_tok
     if (!options.executableURL.isAbsolute())
         throw ProcessRunnerError::spawnFailed(displayPath, EINVAL);
     const ProcessEnvironment environment = assembleEnvironment(currentEnvironment(), options, loginPath);
-    std::optional<std::string> directory;
-    if (options.currentDirectoryURL)
-        directory = options.currentDirectoryURL->native();
+    // Without a folder of its own a tool starts in the root, not in whatever folder the program was
+    // started from: npm, pnpm and bun read configuration from the folder they run in and its
+    // parents, and a cloned repository's settings must not choose what they run.
+    const std::string directory = options.currentDirectoryURL ? options.currentDirectoryURL->native() : std::string("/");
 
     ProcessSession session(options.executableURL.native(), options.arguments, environmentEntries(environment), directory);
     SessionResult result = session.waitForExit(options.timeout, std::move(stop));

@@ -22,6 +22,7 @@ struct ProcessRunOptions {
     FileURL executableURL;
     // Not including the program name.
     std::vector<std::string> arguments;
+    // The folder the tool starts in; none starts it in the root folder.
     std::optional<FileURL> currentDirectoryURL;
     // Merged over the inherited environment; the caller's value wins, also over the login PATH.
     std::optional<ProcessEnvironment> environment;

@@ -125,6 +125,15 @@ TEST(ProcessRunner, ChildSeesEndOfInputNoInheritedDescriptorAndItsFolder)
     const ProcessOutput output = run(options);
     ::close(leaked);
     EXPECT_EQ(output.stdoutText, "clean\n" + home.url("work").path() + "\n");
+
+    // Without a folder the tool never starts in the program's own folder, which may be a project's.
+    char* started = ::get_current_dir_name();
+    ASSERT_NE(started, nullptr);
+    ASSERT_EQ(::chdir(home.folder("project").c_str()), 0);
+    const ProcessOutput unplaced = run(shell("pwd", 5s));
+    EXPECT_EQ(::chdir(started), 0);
+    ::free(started);
+    EXPECT_EQ(unplaced.stdoutText, "/\n");
 }
 
 TEST(ProcessRunner, StartFailures)
