@@ -87,6 +87,28 @@ QHBoxLayout* symbolTitleRow(const QString& symbol, const QColor& tint, int symbo
     return row;
 }
 
+// A tinted box of the one-application summary: its symbol and title, then what it means; the
+// caller adds what it lists to the column and puts the content in the box.
+struct TitledCallout {
+    CalloutBox* box;
+    QWidget* content;
+    QVBoxLayout* column;
+};
+
+TitledCallout titledCallout(const QColor& tint, const QString& symbol, const QColor& symbolTint, const QColor& titleColour,
+                            const QString& title, const QString& explanation)
+{
+    auto* content = new QWidget;
+    TitledCallout callout{new CalloutBox(tint, 0.08), content, columnOf(content, 4)};
+    auto* titleLabel = SheetLabel::make(TextStyle::subheadline, QFont::DemiBold, titleColour);
+    titleLabel->setText(title);
+    callout.column->addLayout(symbolTitleRow(symbol, symbolTint, 14, titleLabel));
+    auto* explanationLabel = SheetLabel::make(TextStyle::caption, ThemeSurface::secondaryText());
+    explanationLabel->setText(explanation);
+    callout.column->addWidget(explanationLabel);
+    return callout;
+}
+
 } // namespace
 
 CleanupUninstallConfirmSummary::CleanupUninstallConfirmSummary(CleanupSheetMode mode, CleanerStore& store,
@@ -222,45 +244,32 @@ void CleanupUninstallConfirmSummary::buildUninstall(const InstalledAppRecord& ap
     if (admin.empty())
         return;
 
-    auto* box = new CalloutBox(ThemeSurface::adminTint(), 0.08);
-    auto* content = new QWidget;
-    auto* adminColumn = columnOf(content, 4);
-    auto* adminTitle = SheetLabel::make(TextStyle::subheadline, QFont::DemiBold, ThemeSurface::adminTint());
-    adminTitle->setText(language.text(QStringLiteral("Requires administrator approval (%1 · %2)"),
-                                      QStringLiteral("Cần quyền quản trị viên (%1 · %2)"))
-                            .arg(admin.size())
-                            .arg(byteText(bytesOf(admin), language)));
-    adminColumn->addLayout(symbolTitleRow(QStringLiteral("lock.shield.fill"), ThemeSurface::adminTint(), 14, adminTitle));
-    auto* explanation = SheetLabel::make(TextStyle::caption, ThemeSurface::secondaryText());
-    explanation->setText(language.text(
-        QStringLiteral("The system will ask once for administrator approval to stop services, remove the matched "
-                       "packages and permanently delete these system components:"),
-        QStringLiteral("Hệ thống sẽ hỏi quyền quản trị viên một lần để dừng dịch vụ, gỡ các gói liên quan và xóa "
-                       "vĩnh viễn các thành phần hệ thống sau:")));
-    adminColumn->addWidget(explanation);
-    adminColumn->addWidget(monospacedLines(admin, 84));
-    box->setContent(content);
-    layout_->addWidget(box);
-    adminBox_ = box;
+    const TitledCallout callout = titledCallout(
+        ThemeSurface::adminTint(), QStringLiteral("lock.shield.fill"), ThemeSurface::adminTint(), ThemeSurface::adminTint(),
+        language.text(QStringLiteral("Requires administrator approval (%1 · %2)"), QStringLiteral("Cần quyền quản trị viên (%1 · %2)"))
+            .arg(admin.size())
+            .arg(byteText(bytesOf(admin), language)),
+        language.text(QStringLiteral("The system will ask once for administrator approval to stop services, remove the matched "
+                                     "packages and permanently delete these system components:"),
+                      QStringLiteral("Hệ thống sẽ hỏi quyền quản trị viên một lần để dừng dịch vụ, gỡ các gói liên quan và xóa "
+                                     "vĩnh viễn các thành phần hệ thống sau:")));
+    callout.column->addWidget(monospacedLines(admin, 84));
+    callout.box->setContent(callout.content);
+    layout_->addWidget(callout.box);
+    adminBox_ = callout.box;
 }
 
 void CleanupUninstallConfirmSummary::addPackagesBox(const std::vector<AppLeftoverItem>& packages, AppLanguage language)
 {
-    auto* box = new CalloutBox(ThemeSurface::caution(), 0.08);
-    auto* content = new QWidget;
-    auto* column = columnOf(content, 4);
-    auto* title = SheetLabel::make(TextStyle::subheadline, QFont::DemiBold, ThemeSurface::primaryText());
-    title->setText(language.text(QStringLiteral("Packages only it uses (%1 · %2)"), QStringLiteral("Gói chỉ ứng dụng này dùng (%1 · %2)"))
-                       .arg(packages.size())
-                       .arg(byteText(bytesOf(packages), language)));
-    column->addLayout(symbolTitleRow(QStringLiteral("shippingbox"), ThemeSurface::cautionText(), 14, title));
-    auto* explanation = SheetLabel::make(TextStyle::caption, ThemeSurface::secondaryText());
-    explanation->setText(language.text(
-        QStringLiteral("The package manager removes them in the same run as the app, after checking that nothing else "
-                       "needs them. They can't be put back from the Trash."),
-        QStringLiteral("Trình quản lý gói gỡ chúng trong cùng lượt với ứng dụng, sau khi kiểm tra rằng không gì khác cần "
-                       "đến chúng. Không thể khôi phục chúng từ Thùng rác.")));
-    column->addWidget(explanation);
+    const TitledCallout callout = titledCallout(
+        ThemeSurface::caution(), QStringLiteral("shippingbox"), ThemeSurface::cautionText(), ThemeSurface::primaryText(),
+        language.text(QStringLiteral("Packages only it uses (%1 · %2)"), QStringLiteral("Gói chỉ ứng dụng này dùng (%1 · %2)"))
+            .arg(packages.size())
+            .arg(byteText(bytesOf(packages), language)),
+        language.text(QStringLiteral("The package manager removes them in the same run as the app, after checking that nothing "
+                                     "else needs them. They can't be put back from the Trash."),
+                      QStringLiteral("Trình quản lý gói gỡ chúng trong cùng lượt với ứng dụng, sau khi kiểm tra rằng không gì "
+                                     "khác cần đến chúng. Không thể khôi phục chúng từ Thùng rác.")));
     auto* rows = new QWidget;
     auto* lines = columnOf(rows, 2);
     for (const AppLeftoverItem& package : packages) {
@@ -275,10 +284,10 @@ void CleanupUninstallConfirmSummary::addPackagesBox(const std::vector<AppLeftove
     }
     auto* scroll = new CappedScrollArea(96);
     scroll->setContent(rows);
-    column->addWidget(scroll);
-    box->setContent(content);
-    layout_->addWidget(box);
-    packagesBox_ = box;
+    callout.column->addWidget(scroll);
+    callout.box->setContent(callout.content);
+    layout_->addWidget(callout.box);
+    packagesBox_ = callout.box;
 }
 
 QString CleanupUninstallConfirmSummary::batchSubtitle(const CleanerStore& store, const std::vector<InstalledAppRecord>& apps,
