@@ -83,8 +83,6 @@ constexpr Translation noteTable[] = {
      "Bộ weights Hugging Face lưu đệm. Công cụ sẽ tải lại khi cần."},
     {"Prunes unused images, containers and build cache, then trims the disk image. Volumes are kept.",
      "Dọn image không dùng, vùng chứa đã dừng và bộ nhớ đệm bản dựng rồi thu gọn ảnh đĩa. Dữ liệu volume được giữ nguyên."},
-    {"Prunes unused images, stopped containers and build cache in OrbStack. Volumes are kept. OrbStack must be running.",
-     "Dọn image không dùng, vùng chứa đã dừng và bộ nhớ đệm bản dựng trong OrbStack. Volume được giữ nguyên. Cần mở sẵn OrbStack."},
     {"DOCKER_HOST is set. Container cleanup is disabled.",
      "Biến DOCKER_HOST đang bật. Tính năng dọn vùng chứa tạm khóa."},
     {"Skipped Docker Engine: permission denied on its socket; add your user to the docker group.",
@@ -260,10 +258,6 @@ constexpr Translation noteTable[] = {
      "fstrim đã bị ngắt giữa chừng."},
     {"A Docker volume is missing after cleanup.",
      "Có Docker volume bị thiếu sau khi dọn."},
-    {"OrbStack is not running. Open OrbStack to prune its images and build cache.",
-     "OrbStack chưa chạy. Hãy mở OrbStack để dọn image và bộ nhớ đệm bản dựng."},
-    {"Pruned unused images and build cache. OrbStack compacts sparse blocks in data.img asynchronously.",
-     "Đã dọn image không dùng và bộ nhớ đệm bản dựng. OrbStack sẽ tự thu gọn các khối trống trong data.img ở chế độ nền."},
     {"Pruned unused images and build cache inside Colima. The sparse VM disk file may not shrink immediately.",
      "Đã dọn image không dùng và bộ nhớ đệm bản dựng trong Colima. Tệp đĩa máy ảo dạng sparse có thể chưa nhỏ lại ngay."},
 };
@@ -940,10 +934,6 @@ QString vietnameseSubtitle(const QString& text)
     static const QHash<QString, QString> exact = {
         {QStringLiteral("Physical size of Docker.raw. The reclaimable part depends on unused images and build cache."),
          QStringLiteral("Dung lượng vật lý của Docker.raw. Phần thu hồi phụ thuộc vào image và bộ nhớ đệm bản dựng không dùng.")},
-        {QStringLiteral("Physical size of OrbStack data.img. Prunes unused images and build cache via the orbstack "
-                        "context."),
-         QStringLiteral("Dung lượng vật lý của OrbStack data.img. Dọn image và bộ nhớ đệm bản dựng không dùng qua context "
-                        "orbstack.")},
         {QStringLiteral("Unused images, stopped containers and build cache of the Docker Engine on this computer "
                         "(default context)."),
          QStringLiteral("Image không dùng, vùng chứa đã dừng và bộ nhớ đệm bản dựng của Docker Engine trên máy này (context "

@@ -155,13 +155,11 @@ bool DeveloperEnvironmentDetector::detectDocker(const Locations& locations)
     const FileURL& home = locations.home;
     bool applicationFound = false;
     if (locations.applicationsDirectory)
-        applicationFound = pathExists(locations.applicationsDirectory->appendingNative("Docker.app"))
-            || pathExists(locations.applicationsDirectory->appendingNative("OrbStack.app"));
+        applicationFound = pathExists(locations.applicationsDirectory->appendingNative("Docker.app"));
     const bool imageFound = !ContainerRuntimeLocator::locateAll(home, locations.systemRoot).empty();
     return applicationFound || imageFound
         || pathExists(PlatformLocations(home, locations.environment).dockerDesktopFolder())
         || anyExistsUnder(home, {QStringLiteral("Library/Group Containers/group.com.docker"),
-                                 QStringLiteral("Library/Group Containers/HUAQ24HBR6.dev.orbstack"),
                                  QStringLiteral(".colima")});
 }
 

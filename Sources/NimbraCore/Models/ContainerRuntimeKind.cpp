@@ -6,7 +6,6 @@ QString ContainerRuntimeKind::contextName() const
 {
     switch (case_) {
     case Case::dockerDesktop: return QStringLiteral("desktop-linux");
-    case Case::orbStack: return QStringLiteral("orbstack");
     case Case::colima: return isDefaultColima() ? QStringLiteral("colima") : QStringLiteral("colima-") + profile_;
     case Case::dockerEngine: return QStringLiteral("default");
     }
@@ -17,7 +16,6 @@ QString ContainerRuntimeKind::runtimeTitle() const
 {
     switch (case_) {
     case Case::dockerDesktop: return QStringLiteral("Docker Desktop");
-    case Case::orbStack: return QStringLiteral("OrbStack");
     case Case::colima:
         return isDefaultColima() ? QStringLiteral("Colima") : QStringLiteral("Colima (") + profile_ + QLatin1Char(')');
     case Case::dockerEngine: return QStringLiteral("Docker Engine");

@@ -11,17 +11,16 @@ class AppLanguage;
 // is reached only through its "default" context.
 class ContainerRuntimeKind {
 public:
-    enum class Case { dockerDesktop, orbStack, colima, dockerEngine };
+    enum class Case { dockerDesktop, colima, dockerEngine };
 
     static ContainerRuntimeKind dockerDesktop() { return ContainerRuntimeKind(Case::dockerDesktop, {}); }
-    static ContainerRuntimeKind orbStack() { return ContainerRuntimeKind(Case::orbStack, {}); }
     static ContainerRuntimeKind colima(const QString& profile) { return ContainerRuntimeKind(Case::colima, profile); }
     static ContainerRuntimeKind dockerEngine() { return ContainerRuntimeKind(Case::dockerEngine, {}); }
 
     [[nodiscard]] Case kind() const noexcept { return case_; }
     [[nodiscard]] const QString& profile() const noexcept { return profile_; }
 
-    // The Docker context of the runtime: "desktop-linux", "orbstack", "colima" or "colima-" + profile,
+    // The Docker context of the runtime: "desktop-linux", "colima" or "colima-" + profile,
     // "default" for the native engine.
     [[nodiscard]] QString contextName() const;
     [[nodiscard]] QString displayName() const;

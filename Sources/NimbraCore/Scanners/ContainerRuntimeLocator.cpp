@@ -63,14 +63,6 @@ bool ContainerRuntimeLocator::isRegularNonSymlinkFile(const FileURL& url)
     return ::lstat(url.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-std::optional<FileURL> ContainerRuntimeLocator::locateOrbStack(const FileURL& home)
-{
-    for (const char* relative : orbStackRelativePaths)
-        if (const FileURL image = home.appendingNative(relative); isRegularNonSymlinkFile(image))
-            return image;
-    return std::nullopt;
-}
-
 std::optional<FileURL> ContainerRuntimeLocator::locateColimaDisk(const QString& profile, const FileURL& home)
 {
     const QString instance = instanceName(profile);
@@ -124,8 +116,6 @@ std::vector<ContainerRuntimeLocator::LocatedDisk> ContainerRuntimeLocator::locat
     std::vector<LocatedDisk> located;
     if (std::optional<FileURL> raw = DockerRawLocator::locate(home))
         located.push_back({ContainerRuntimeKind::dockerDesktop(), *raw});
-    if (std::optional<FileURL> orb = locateOrbStack(home))
-        located.push_back({ContainerRuntimeKind::orbStack(), *orb});
     for (const ProfileDisk& colima : locateColimaProfiles(home))
         located.push_back({ContainerRuntimeKind::colima(colima.profile), colima.diskURL});
     if (systemRoot)
@@ -139,7 +129,6 @@ std::optional<FileURL> ContainerRuntimeLocator::diskImageURL(const ContainerRunt
 {
     switch (kind.kind()) {
     case ContainerRuntimeKind::Case::dockerDesktop: return DockerRawLocator::locate(home);
-    case ContainerRuntimeKind::Case::orbStack: return locateOrbStack(home);
     case ContainerRuntimeKind::Case::colima: return locateColimaDisk(kind.profile(), home);
     case ContainerRuntimeKind::Case::dockerEngine: return systemRoot ? locateDockerEngine(*systemRoot) : std::nullopt;
     }

@@ -10,7 +10,7 @@
 #include <vector>
 
 // Finds, without running any tool, the disk image of every local container runtime, and the
-// native Docker Engine by its socket. For OrbStack and Colima a link at the final component never
+// native Docker Engine by its socket. For Colima a link at the final component never
 // counts: an image must be a regular file and an instance folder a real folder by lstat. Stateless;
 // every operation only reads the file system, never fails (whatever cannot be read is absent) and
 // may run on any thread.
@@ -27,22 +27,15 @@ public:
         friend bool operator==(const ProfileDisk&, const ProfileDisk&) = default;
     };
 
-    // Home-relative, tried in this order.
-    static constexpr std::array<const char*, 2> orbStackRelativePaths = {
-        "Library/Group Containers/HUAQ24HBR6.dev.orbstack/data/data.img",
-        "Library/Group Containers/HUAQ24HBR6.dev.orbstack/data/data.img.raw",
-    };
-
     // Below the system root: the native engine's socket (lstat must report a socket) and the folder
     // that holds its images, containers, volumes and build cache.
     static constexpr std::array<const char*, 2> dockerEngineSocketPaths = {"var/run/docker.sock", "run/docker.sock"};
     static constexpr const char* dockerEngineDataRoot = "var/lib/docker";
 
-    // The desktop application's image first, then OrbStack's, then one entry per Colima profile,
+    // The desktop application's image first, then one entry per Colima profile,
     // then, when a system root is given, the native engine.
     [[nodiscard]] static std::vector<LocatedDisk> locateAll(const FileURL& home,
                                                             const std::optional<FileURL>& systemRoot = std::nullopt);
-    [[nodiscard]] static std::optional<FileURL> locateOrbStack(const FileURL& home);
     // Profiles with a disk image: "default" first, then by plain code-point order.
     [[nodiscard]] static std::vector<ProfileDisk> locateColimaProfiles(const FileURL& home);
     [[nodiscard]] static std::optional<FileURL> locateColimaDisk(const QString& profile, const FileURL& home);

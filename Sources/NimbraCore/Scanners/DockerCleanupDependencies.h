@@ -47,9 +47,8 @@ struct DockerCleanupDependencies {
     QString trimImage = QString::fromLatin1(DockerCommands::trimImage);
 
     // Where docker is taken from when the login shell's PATH holds no trusted one, in this order.
-    static constexpr std::array<const char*, 5> fallbackLocations = {
+    static constexpr std::array<const char*, 4> fallbackLocations = {
         "/Applications/Docker.app/Contents/Resources/bin/docker",
-        "/Applications/OrbStack.app/Contents/MacOS/xbin/docker",
         "/opt/homebrew/bin/docker",
         "/usr/local/bin/docker",
         "/usr/bin/docker",

@@ -26,7 +26,7 @@
 #include <vector>
 
 // The engine of the container category. Its scan locates every local container runtime (the
-// desktop application's disk image, OrbStack, each Colima profile and the native Docker Engine) and
+// desktop application's disk image, each Colima profile and the native Docker Engine) and
 // offers one caution candidate per runtime; its clean prunes one runtime through the runtime's own
 // daemon, never deleting a file itself. For the desktop application that means: refuse when
 // DOCKER_HOST points docker elsewhere, start the application when its daemon is silent, prune
@@ -64,7 +64,7 @@ public:
     // engine is measured by asking its daemon; when that fails it is left out with a warning.
     [[nodiscard]] Inspection inspect(const ScanProgressHandler& onProgress = {}, std::stop_token stop = {}) const;
 
-    // OrbStack, Colima and native-engine candidates go to executeExternalRuntimeCleanup (the quit
+    // Colima and native-engine candidates go to executeExternalRuntimeCleanup (the quit
     // handler is not used); every other candidate to the desktop application's cleanup.
     [[nodiscard]] CleanupResult executeCleanup(const CleanupCandidate& candidate, const QuitHandler& quitAppHandler,
                                                std::stop_token stop = {}) const;

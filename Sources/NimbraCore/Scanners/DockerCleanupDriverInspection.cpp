@@ -46,11 +46,6 @@ CandidateTexts textsFor(const ContainerRuntimeKind& kind)
     case RuntimeCase::dockerDesktop:
         return {QStringLiteral("Physical size of Docker.raw. The reclaimable part depends on unused images and build cache."),
                 QStringLiteral("Prunes unused images, containers and build cache, then trims the disk image. Volumes are kept.")};
-    case RuntimeCase::orbStack:
-        return {QStringLiteral("Physical size of OrbStack data.img. Prunes unused images and build cache via the orbstack "
-                               "context."),
-                QStringLiteral("Prunes unused images, stopped containers and build cache in OrbStack. Volumes are kept. "
-                               "OrbStack must be running.")};
     case RuntimeCase::colima:
         return {QStringLiteral("Physical size of Colima disk image (") + kind.contextName()
                     + QStringLiteral(" context). Prunes unused images and build cache."),
@@ -103,8 +98,6 @@ CleanupCandidate DockerCleanupDriver::candidate(const ContainerRuntimeKind& kind
 QString DockerCleanupDriver::notRunningMessage(const ContainerRuntimeKind& kind, const QString& stderrText)
 {
     switch (kind.kind()) {
-    case RuntimeCase::orbStack:
-        return QStringLiteral("OrbStack is not running. Open OrbStack to prune its images and build cache.");
     case RuntimeCase::colima: {
         const QString& profile = kind.profile();
         const QString option = profile == QLatin1String("default") ? QString() : QStringLiteral(" --profile ") + profile;
@@ -262,8 +255,6 @@ void DockerCleanupDriver::pruneExternalRuntime(const ContainerRuntimeKind& kind,
 std::optional<QString> DockerCleanupDriver::unchangedImageNote(const ContainerRuntimeKind& kind)
 {
     switch (kind.kind()) {
-    case RuntimeCase::orbStack:
-        return QStringLiteral("Pruned unused images and build cache. OrbStack compacts sparse blocks in data.img asynchronously.");
     case RuntimeCase::colima:
         return QStringLiteral("Pruned unused images and build cache inside Colima. The sparse VM disk file may not shrink "
                               "immediately.");

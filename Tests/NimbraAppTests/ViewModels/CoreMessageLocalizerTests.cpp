@@ -84,8 +84,6 @@ const Pair notes[] = {
      "Bộ weights Hugging Face lưu đệm. Công cụ sẽ tải lại khi cần."},
     {"Prunes unused images, containers and build cache, then trims the disk image. Volumes are kept.",
      "Dọn image không dùng, vùng chứa đã dừng và bộ nhớ đệm bản dựng rồi thu gọn ảnh đĩa. Dữ liệu volume được giữ nguyên."},
-    {"Prunes unused images, stopped containers and build cache in OrbStack. Volumes are kept. OrbStack must be running.",
-     "Dọn image không dùng, vùng chứa đã dừng và bộ nhớ đệm bản dựng trong OrbStack. Volume được giữ nguyên. Cần mở sẵn OrbStack."},
     {"Matched by app name only. Review before removing.",
      "Khớp theo tên ứng dụng. Hãy kiểm tra kỹ trước khi xóa."},
     {"The name extends the app's desktop ID (its launcher's file name). It may belong to another app. Review before "
@@ -172,10 +170,6 @@ const Pair notes[] = {
      "fstrim đã bị ngắt giữa chừng."},
     {"A Docker volume is missing after cleanup.",
      "Có Docker volume bị thiếu sau khi dọn."},
-    {"OrbStack is not running. Open OrbStack to prune its images and build cache.",
-     "OrbStack chưa chạy. Hãy mở OrbStack để dọn image và bộ nhớ đệm bản dựng."},
-    {"Pruned unused images and build cache. OrbStack compacts sparse blocks in data.img asynchronously.",
-     "Đã dọn image không dùng và bộ nhớ đệm bản dựng. OrbStack sẽ tự thu gọn các khối trống trong data.img ở chế độ nền."},
     {"Pruned unused images and build cache inside Colima. The sparse VM disk file may not shrink immediately.",
      "Đã dọn image không dùng và bộ nhớ đệm bản dựng trong Colima. Tệp đĩa máy ảo dạng sparse có thể chưa nhỏ lại ngay."},
 };
@@ -395,9 +389,6 @@ TEST(CoreMessageLocalizer, Subtitles)
         {"Physical size of Docker.raw. The reclaimable part depends on unused images and build cache.", home,
          "Physical size of Docker.raw. The reclaimable part depends on unused images and build cache.",
          "Dung lượng vật lý của Docker.raw. Phần thu hồi phụ thuộc vào image và bộ nhớ đệm bản dựng không dùng."},
-        {"Physical size of OrbStack data.img. Prunes unused images and build cache via the orbstack context.", home,
-         "Physical size of OrbStack data.img. Prunes unused images and build cache via the orbstack context.",
-         "Dung lượng vật lý của OrbStack data.img. Dọn image và bộ nhớ đệm bản dựng không dùng qua context orbstack."},
         {"Old Cellar versions, download cache & temp files (brew cleanup --prune=all)", home,
          "Old Cellar versions, download cache & temp files (brew cleanup --prune=all)",
          "Các bản Cellar cũ, bộ nhớ đệm tải về & tệp tạm (brew cleanup --prune=all)"},
@@ -447,7 +438,7 @@ TEST(CoreMessageLocalizer, ContainerAndSimulatorPatterns)
          "Colima (default) chưa chạy. Hãy khởi động bằng 'colima start' để dọn."},
         {"Docker Desktop is not running.", "Docker Desktop chưa chạy."},
         {"Colima (work) disk image was not found.", "Không tìm thấy ảnh đĩa Colima (work)."},
-        {"OrbStack disk image was not found.", "Không tìm thấy ảnh đĩa OrbStack."},
+        {"Docker Desktop disk image was not found.", "Không tìm thấy ảnh đĩa Docker Desktop."},
         {"Prunes unused images, stopped containers and build cache in Docker Engine. Volumes are kept. Docker Engine "
          "must be running.",
          "Dọn image không dùng, vùng chứa đã dừng và bộ nhớ đệm bản dựng trong Docker Engine. Volume được giữ nguyên. Cần khởi "

@@ -229,9 +229,9 @@ TEST(Engines, SizeInfoFromLocatedRuntimesOrTheRawImage)
     FakeInspection two;
     two.hostOverrideActive = true;
     two.rawURL = FileURL::fromPath("/nonexistent/Docker.raw");
-    two.runtimes = {{ContainerRuntimeKind::orbStack(), 100, 1000}, {ContainerRuntimeKind::colima("work"), 20, 300}};
+    two.runtimes = {{ContainerRuntimeKind::dockerDesktop(), 100, 1000}, {ContainerRuntimeKind::colima("work"), 20, 300}};
     EXPECT_EQ(Engines::sizeInfo(two),
-              (DockerSizeInfo{120, 1300, true, {QStringLiteral("OrbStack"), QStringLiteral("Colima (work)")}}));
+              (DockerSizeInfo{120, 1300, true, {QStringLiteral("Docker Desktop"), QStringLiteral("Colima (work)")}}));
 
     EXPECT_FALSE(Engines::sizeInfo(FakeInspection{}));
 

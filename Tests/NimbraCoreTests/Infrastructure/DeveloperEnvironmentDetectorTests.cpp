@@ -100,7 +100,7 @@ TEST(DeveloperEnvironmentDetector, ToolSignsUnderHome)
     };
     const std::vector<Case> cases{
         {"derived data folder", "Library/Developer/Xcode", &DetectedDeveloperEnvironment::hasXcode},
-        {"OrbStack application", "Applications/OrbStack.app", &DetectedDeveloperEnvironment::hasDocker},
+        {"container desktop application", "Applications/Docker.app", &DetectedDeveloperEnvironment::hasDocker},
         {"Colima disk", ".colima/_lima/colima/disk", &DetectedDeveloperEnvironment::hasDocker},
         {"container desktop application here", ".docker/desktop", &DetectedDeveloperEnvironment::hasDocker},
         {"pip cache", ".cache/pip", &DetectedDeveloperEnvironment::hasPackageManagers},

@@ -61,7 +61,6 @@ TEST(ContainerRuntimeKind, DerivedTexts)
     };
     const Row rows[] = {
         {ContainerRuntimeKind::dockerDesktop(), "desktop-linux", "Docker Desktop disk image", "Docker Desktop"},
-        {ContainerRuntimeKind::orbStack(), "orbstack", "OrbStack disk image", "OrbStack"},
         {ContainerRuntimeKind::colima("default"), "colima", "Colima disk image", "Colima"},
         {ContainerRuntimeKind::colima("work"), "colima-work", "Colima (work) disk image", "Colima (work)"},
         {ContainerRuntimeKind::colima("Default"), "colima-Default", "Colima (Default) disk image", "Colima (Default)"},
@@ -83,7 +82,7 @@ TEST(CliCleanupAction, Classification)
     EXPECT_TRUE(erase.isSimctlAction());
     EXPECT_FALSE(erase.isSimulatorRuntime());
     EXPECT_TRUE(CliCleanupAction::simctlRuntime(QStringLiteral("r")).isSimulatorRuntime());
-    EXPECT_TRUE(CliCleanupAction::containerRuntimePrune(ContainerRuntimeKind::orbStack()).isContainerPrune());
+    EXPECT_TRUE(CliCleanupAction::containerRuntimePrune(ContainerRuntimeKind::colima("default")).isContainerPrune());
     EXPECT_TRUE(CliCleanupAction::dockerSafePrune().isContainerPrune());
     EXPECT_FALSE(CliCleanupAction::none().isContainerPrune());
     // The same payload under two cases is two different actions.

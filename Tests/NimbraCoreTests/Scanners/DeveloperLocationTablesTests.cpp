@@ -8,7 +8,6 @@
 
 namespace {
 
-const QString orbImage = "Library/Group Containers/HUAQ24HBR6.dev.orbstack/data/data.img";
 const QString dockerSettings = "Library/Group Containers/group.com.docker/settings-store.json";
 
 } // namespace
@@ -79,28 +78,16 @@ TEST(ContainerRuntimeLocator, FindsEveryRuntimeInOrder)
     EXPECT_TRUE(ContainerRuntimeLocator::locateAll(home.url()).empty());
 
     home.file(DockerRawLocator::defaultRelative);
-    home.file(orbImage);
     home.file(".colima/_lima/colima-work/disk");
     home.file(".colima/_lima/_disks/colima/datadisk");
     home.file(".colima/_lima/colima/disk");
     using Located = ContainerRuntimeLocator::LocatedDisk;
     const std::vector<Located> expected{
         {ContainerRuntimeKind::dockerDesktop(), home.url(DockerRawLocator::defaultRelative)},
-        {ContainerRuntimeKind::orbStack(), home.url(orbImage)},
         {ContainerRuntimeKind::colima("default"), home.url(".colima/_lima/_disks/colima/datadisk")},
         {ContainerRuntimeKind::colima("work"), home.url(".colima/_lima/colima-work/disk")},
     };
     EXPECT_EQ(ContainerRuntimeLocator::locateAll(home.url()), expected);
-}
-
-TEST(ContainerRuntimeLocator, OrbStackImageMustBeARealFile)
-{
-    FixtureHome home;
-    home.file("real.img");
-    home.symlink(orbImage, home.native("real.img"));
-    EXPECT_EQ(ContainerRuntimeLocator::locateOrbStack(home.url()), std::nullopt);
-    home.file(orbImage + ".raw");
-    EXPECT_EQ(ContainerRuntimeLocator::locateOrbStack(home.url()), home.url(orbImage + ".raw"));
 }
 
 TEST(ContainerRuntimeLocator, ColimaProfilesFromInstanceNames)

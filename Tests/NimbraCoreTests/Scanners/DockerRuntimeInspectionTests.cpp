@@ -235,8 +235,8 @@ TEST_F(DockerDriverTest, RuntimePruneRefusalsAndFailures)
         bool measured;
     };
     const std::vector<Case> cases{
-        {"OrbStack does not exist here", ContainerRuntimeKind::orbStack(), [] {},
-         "OrbStack disk image was not found.", false},
+        {"Colima profile without a disk", ContainerRuntimeKind::colima("gone"), [] {},
+         "Colima (gone) disk image was not found.", false},
         {"no engine socket", ContainerRuntimeKind::dockerEngine(), [] {}, "Docker Engine was not found.", false},
         {"invalid profile", ContainerRuntimeKind::colima("a b"), [] {}, "Refusing invalid Docker context 'colima-a b'.",
          false},
@@ -274,7 +274,7 @@ TEST_F(DockerDriverTest, RuntimePruneRefusalsAndFailures)
         EXPECT_EQ(result.outcome.beforeBytes > 0, c.measured) << c.name;
         EXPECT_EQ(result.outcome.afterBytes, result.outcome.beforeBytes) << c.name;
     }
-    EXPECT_EQ(driver().executeExternalRuntimeCleanup(ContainerRuntimeKind::orbStack()).itemOutcomes.front().url, home);
+    EXPECT_EQ(driver().executeExternalRuntimeCleanup(ContainerRuntimeKind::colima("gone")).itemOutcomes.front().url, home);
 }
 
 TEST_F(DockerDriverTest, CancelledRuntimePruneIsReportedAndStillMeasured)

@@ -168,14 +168,14 @@ TEST(CleanupConfirmDecisions, ContainerNoteByRuntime)
         return c;
     };
     const auto desktop = container(CliCleanupAction::dockerSafePrune());
-    const auto orb = container(CliCleanupAction::containerRuntimePrune(ContainerRuntimeKind::orbStack()));
+    const auto work = container(CliCleanupAction::containerRuntimePrune(ContainerRuntimeKind::colima(QStringLiteral("work"))));
     const auto colima = container(CliCleanupAction::containerRuntimePrune(ContainerRuntimeKind::colima(QStringLiteral("dev"))));
 
     EXPECT_FALSE(ConfirmStep::containerConfirmNote(items({DeletionMethod::trash}), en));
     EXPECT_TRUE(ConfirmStep::containerConfirmNote({desktop}, en)->startsWith("Docker Desktop will be quit"));
     EXPECT_TRUE(ConfirmStep::containerConfirmNote({colima}, en)->contains("via the runtime's Docker context"));
-    EXPECT_TRUE(ConfirmStep::containerConfirmNote({orb, desktop}, en)->contains("for each selected container runtime"));
-    EXPECT_EQ(*ConfirmStep::containerConfirmNote({orb}, vi),
+    EXPECT_TRUE(ConfirmStep::containerConfirmNote({work, desktop}, en)->contains("for each selected container runtime"));
+    EXPECT_EQ(*ConfirmStep::containerConfirmNote({work}, vi),
               QStringLiteral("Sẽ dọn image không dùng, vùng chứa và bộ nhớ đệm bản dựng qua Docker context tương ứng. "
                              "Volume được giữ lại."));
 }

@@ -187,7 +187,7 @@ void addNotes(QVBoxLayout* page)
     disclosures->addStretch();
     notes->addLayout(disclosures);
     notes->addWidget(new DockerNoteCard({4'200'000'000, 64'000'000'000, false, {QStringLiteral("Docker Desktop")}}), 1, Qt::AlignTop);
-    notes->addWidget(new DockerNoteCard({9'000'000'000, 9'000'000'000, false, {QStringLiteral("Docker Desktop"), QStringLiteral("OrbStack")}}), 1, Qt::AlignTop);
+    notes->addWidget(new DockerNoteCard({9'000'000'000, 9'000'000'000, false, {QStringLiteral("Docker Desktop"), QStringLiteral("Docker Engine")}}), 1, Qt::AlignTop);
     notes->addWidget(new DockerNoteCard({0, 0, true, {QStringLiteral("Colima")}}), 1, Qt::AlignTop);
 }
 

@@ -108,15 +108,15 @@ TEST(DockerNoteCard, HeadlineNamesTheRuntimesOrTheOverride)
 {
     using Info = DockerNoteCard::Info;
     const Info one{4'200'000'000, 64'000'000'000, false, {QStringLiteral("Docker Desktop")}};
-    const Info two{9'000'000'000, 9'000'000'000, false, {QStringLiteral("Docker Desktop"), QStringLiteral("OrbStack")}};
+    const Info two{9'000'000'000, 9'000'000'000, false, {QStringLiteral("Docker Desktop"), QStringLiteral("Docker Engine")}};
     const Info overridden{4'200'000'000, 64'000'000'000, true, {QStringLiteral("Colima")}};
     EXPECT_EQ(DockerNoteCard::headline(one, AppLanguage::english), QStringLiteral("Docker Desktop uses 4.2 GB on disk."));
     EXPECT_EQ(DockerNoteCard::headline(one, AppLanguage::vietnamese),
               QStringLiteral("Docker Desktop đang chiếm 4,2 GB trên ổ đĩa."));
     EXPECT_EQ(DockerNoteCard::headline(two, AppLanguage::english),
-              QStringLiteral("Container runtimes use 9 GB on disk (Docker Desktop, OrbStack)."));
+              QStringLiteral("Container runtimes use 9 GB on disk (Docker Desktop, Docker Engine)."));
     EXPECT_EQ(DockerNoteCard::headline(two, AppLanguage::vietnamese),
-              QStringLiteral("Các môi trường chạy vùng chứa đang chiếm 9 GB trên ổ đĩa (Docker Desktop, OrbStack)."));
+              QStringLiteral("Các môi trường chạy vùng chứa đang chiếm 9 GB trên ổ đĩa (Docker Desktop, Docker Engine)."));
     EXPECT_EQ(DockerNoteCard::headline(overridden, AppLanguage::english),
               QStringLiteral("DOCKER_HOST is set. Container cleanup is disabled."));
     EXPECT_EQ(DockerNoteCard::headline(overridden, AppLanguage::vietnamese),

@@ -218,7 +218,7 @@ const std::set<QString>& wordsKeptInVietnamese()
         // units and marks
         "KB", "MB", "GB", "TB", "SHA", "CPU", "GPU", "SSD",
         // products, tools and file names of the results and the volume
-        "Korvane", "Xcode", "Docker", "OrbStack", "Colima", "Homebrew", "npm", "pip", "pnpm", "Ollama", "Chromium",
+        "Korvane", "Xcode", "Docker", "Colima", "Homebrew", "npm", "pip", "pnpm", "Ollama", "Chromium",
         "Spotify", "Fontconfig", "Thumbnails", "korvane", "build", "site", "node_modules", "node", "modules", "ubuntu", "iso",
         "holiday", "mov", "mo", "photos", "copy", "journal", "exports", "cache", "Trash", "Home", "home", "user", "Documents",
         "private", "gone", "data", "Google", "Analytics", "English", "Dev", "AI", "CLI", "Codex", "Claude", "Antigravity",
