@@ -2,6 +2,7 @@
 
 #include "NimbraCore/Models/ByteCountFormatter.h"
 
+#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
@@ -33,11 +34,32 @@ WelcomeCardsModel::Footer WelcomeCardsModel::footer(const VolumeSpaceSnapshot& v
     return f;
 }
 
+namespace {
+
+// A package as its package manager knows it: a Debian application's packages are Debian packages,
+// a Flatpak's runtime a Flatpak ref, a snap's bases snaps.
+QString installedPackageKey(AppInstallOwner::Kind kind, const QString& name) { return rawValue(kind) + u'/' + name; }
+
+} // namespace
+
 WelcomeCardsModel::InstalledApps WelcomeCardsModel::installedApps(const std::vector<InstalledAppRecord>& apps)
 {
     InstalledApps summary{apps.size(), 0};
-    for (const InstalledAppRecord& app : apps)
+    QSet<QString> counted;
+    for (const InstalledAppRecord& app : apps) {
         summary.bytes += app.allocatedBytes;
+        if (app.owner.removedByPackageManager())
+            counted.insert(installedPackageKey(app.owner.kind, app.owner.name));
+    }
+    for (const InstalledAppRecord& app : apps) {
+        for (const ExclusivePackage& package : app.exclusivePackages) {
+            const QString key = installedPackageKey(app.owner.kind, package.name);
+            if (!counted.contains(key)) {
+                counted.insert(key);
+                summary.bytes += package.bytes;
+            }
+        }
+    }
     return summary;
 }
 

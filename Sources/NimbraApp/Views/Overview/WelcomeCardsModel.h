@@ -65,7 +65,9 @@ public:
         std::int64_t bytes = 0;
     };
 
-    // How many applications are listed and their installed size together.
+    // How many applications are listed and what the Applications list's rows add up to: each
+    // application's own files and the packages only it needs, where a package counts once, also
+    // when it is another listed application's own package (a suite's packages name each other).
     [[nodiscard]] static InstalledApps installedApps(const std::vector<InstalledAppRecord>& apps);
 
     [[nodiscard]] static Footer footer(const VolumeSpaceSnapshot& volume, bool isLow, const VolumeIdentity& identity,

@@ -1,6 +1,7 @@
 #include "NimbraApp/Views/Overview/WelcomeCardsModel.h"
 
 #include "OverviewTestSupport.h"
+#include "NimbraAppTests/ViewModels/UninstallerStoreSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -76,4 +77,33 @@ TEST(WelcomeCardsModel, ApplicationsSubtitle)
               QStringLiteral("42 installed · 12 GB"));
     EXPECT_EQ(CardsModel::quickAccess({42, 12 * GB}, {}, 0, cardsIdentity, AppLanguage::vietnamese, names).appsSubtitle,
               QStringLiteral("42 đã cài · 12 GB"));
+}
+
+// The overview and the health card give the sum of the Applications rows: each row counts the
+// packages only it needs, but a package two rows name, or one that is another row's own package
+// (a suite's component), counts once.
+TEST(WelcomeCardsModel, InstalledTotalAddsUpTheApplicationsRows)
+{
+    using Kind = AppInstallOwner::Kind;
+    const auto owned = [](const QString& name, Kind kind, std::int64_t bytes, std::vector<ExclusivePackage> packages) {
+        InstalledAppRecord app = makeApp(name, bytes);
+        app.owner.kind = kind;
+        app.owner.name = name.toLower();
+        app.exclusivePackages = std::move(packages);
+        return app;
+    };
+    const std::vector<InstalledAppRecord> apps{
+        owned(QStringLiteral("Writer"), Kind::debianPackage, 100,
+              {{QStringLiteral("math"), 40, {}}, {QStringLiteral("libwriter1"), 30, {}}}),
+        owned(QStringLiteral("Math"), Kind::debianPackage, 45, {}),
+        owned(QStringLiteral("Viewer"), Kind::flatpak, 200, {{QStringLiteral("org.gnome.Platform/x86_64/46"), 700, {}}}),
+        owned(QStringLiteral("Maps"), Kind::flatpak, 300, {{QStringLiteral("org.gnome.Platform/x86_64/46"), 700, {}}}),
+        owned(QStringLiteral("Notes"), Kind::snap, 20, {{QStringLiteral("libwriter1"), 5, {}}}),
+        makeApp(QStringLiteral("Script"), 7),
+    };
+    const auto total = CardsModel::installedApps(apps);
+    EXPECT_EQ(total.count, 6u);
+    EXPECT_EQ(total.bytes, 100 + 30 + 45 + 200 + 700 + 300 + 20 + 5 + 7)
+        << "math is the Math row's own package; the runtime counts once; a snap of a Debian package's name is another";
+    EXPECT_EQ(CardsModel::installedApps({}).bytes, 0);
 }
