@@ -303,6 +303,15 @@ TEST_F(MetricPopoverTests, DiskNetworkTemperatureAndBatteryPanels)
     auto withPurgeable = open(M::disk, purging, "diskActivity,diskHealth");
     EXPECT_EQ(describe(*withPurgeable).size(), 6) << "bar, four rows and the closing note";
 
+    // ext4 keeps blocks for root: used is what df counts, and the reserved space is named apart.
+    SystemMetricsSnapshot reserving;
+    reserving.disk = VolumeSpaceSnapshot{268'000'000'000, 42'000'000'000, 0, 166'000'000'000};
+    auto withReserved = open(M::disk, reserving, "diskActivity,diskHealth");
+    EXPECT_EQ(describe(*withReserved), QStringList({"bar", "row:Capacity=268 GB", "row:Used=60 GB", "row:Free=42 GB",
+                                                    "row:Reserved for the system=166 GB"}));
+    EXPECT_NEAR(withReserved->sectionsStack()->findChild<UsageBarNSView*>()->fraction(), 60.0 / 102.0, 1e-9);
+    EXPECT_EQ(MetricPopoverViewController::headlineText(M::disk, reserving, AppLanguage::english), "59% used");
+
     auto network = open(M::network, std::nullopt);
     EXPECT_EQ(describe(*network), QStringList({"row:Download=–", "graph", "row:Upload=–", "graph", "row:Interfaces=–"}));
     SystemMetricsSnapshot quiet;

@@ -7,6 +7,11 @@
 
 #include <algorithm>
 
+QString WelcomeCardsModel::reservedLabel(AppLanguage language)
+{
+    return language.text(QStringLiteral("Reserved for the system"), QStringLiteral("Dành riêng cho hệ thống"));
+}
+
 WelcomeCardsModel::Footer WelcomeCardsModel::footer(const VolumeSpaceSnapshot& volume, bool isLow, const VolumeIdentity& identity,
                                                     AppLanguage language, bool increasedContrast)
 {
@@ -21,14 +26,19 @@ WelcomeCardsModel::Footer WelcomeCardsModel::footer(const VolumeSpaceSnapshot& v
     const QString total = byteText(volume.totalBytes, language);
     f.columns = {{{Dot::used, used, language.text(QStringLiteral("Used"), QStringLiteral("Đã dùng")), false},
                   {Dot::free, free, language.text(QStringLiteral("Free"), QStringLiteral("Còn trống")), true}}};
+    if (volume.showsReserved())
+        f.reservedValue = byteText(volume.reservedBytes, language);
+    f.reservedLabel = reservedLabel(language);
     f.totalValue = total;
     f.totalLabel = language.text(QStringLiteral("Total"), QStringLiteral("Tổng"));
     f.usedColor = ColorChoice::of(isLow ? SurfaceToken::caution : SurfaceToken::accent);
-    f.usedFraction = static_cast<double>(volume.usedBytes()) / static_cast<double>(std::max<std::int64_t>(volume.totalBytes, 1));
+    f.usedFraction = volume.usedFraction();
     f.barAccessibilityLabel = language.text(identity.name + QStringLiteral(" storage"), QStringLiteral("Dung lượng ") + identity.name);
     f.barAccessibilityValue = language == AppLanguage::vietnamese
         ? QStringLiteral("Đã dùng ") + used + QStringLiteral(", trống ") + free + QStringLiteral(" / ") + total
         : used + QStringLiteral(" used, ") + free + QStringLiteral(" free of ") + total;
+    if (f.reservedValue)
+        f.barAccessibilityValue += QStringLiteral(", ") + *f.reservedValue + QLatin1Char(' ') + reservedLabel(language).toLower();
     f.border = ColorChoice::of(increasedContrast ? SurfaceToken::borderStrong : SurfaceToken::border);
     f.borderWidth = increasedContrast ? 1.5 : 1.0;
     return f;

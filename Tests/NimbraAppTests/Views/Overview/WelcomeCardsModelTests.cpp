@@ -34,6 +34,28 @@ TEST(WelcomeCardsModel, FooterShowsUsedFreeAndTotal)
     EXPECT_EQ(footer.usedFraction, 0.0) << "more free than total reads as nothing used";
 }
 
+// A volume that keeps 166 GB for root: used is total minus every free block, its share is of what
+// the user can fill, and the reserved space is a figure of its own.
+TEST(WelcomeCardsModel, FooterNamesTheReservedSpaceApart)
+{
+    ScopedLocale locale;
+    const VolumeSpaceSnapshot reserving{268 * GB, 42 * GB, 0, 166 * GB};
+    const auto en = CardsModel::footer(reserving, false, cardsIdentity, AppLanguage::english, false);
+    EXPECT_EQ(en.columns[0].value, QStringLiteral("60 GB"));
+    EXPECT_EQ(en.columns[1].value, QStringLiteral("42 GB"));
+    EXPECT_EQ(en.reservedValue, QStringLiteral("166 GB"));
+    EXPECT_EQ(en.reservedLabel, QStringLiteral("Reserved for the system"));
+    EXPECT_NEAR(en.usedFraction, 60.0 / 102.0, 1e-12);
+    EXPECT_EQ(en.barAccessibilityValue, QStringLiteral("60 GB used, 42 GB free of 268 GB, 166 GB reserved for the system"));
+    const auto vi = CardsModel::footer(reserving, false, cardsIdentity, AppLanguage::vietnamese, false);
+    EXPECT_EQ(vi.reservedLabel, QStringLiteral("Dành riêng cho hệ thống"));
+    EXPECT_EQ(vi.barAccessibilityValue, QStringLiteral("Đã dùng 60 GB, trống 42 GB / 268 GB, 166 GB dành riêng cho hệ thống"));
+
+    const VolumeSpaceSnapshot slight{500 * GB, 200 * GB, 0, GB / 2};
+    EXPECT_FALSE(CardsModel::footer(slight, false, cardsIdentity, AppLanguage::english, false).reservedValue)
+        << "half a gigabyte of 500 is not worth a figure";
+}
+
 TEST(WelcomeCardsModel, FooterNamesTheRealVolume)
 {
     ScopedLocale locale;
