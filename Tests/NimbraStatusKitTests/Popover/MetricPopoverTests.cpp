@@ -70,7 +70,9 @@ protected:
                                                       const QByteArray& hidden = {})
     {
         harness = std::make_unique<MonitorHarness>("[General]\nnimbra.menuBar.hiddenDetails=\"" + hidden + "\"\n");
-        monitor = harness->make(false);
+        SystemMonitor::Configuration configuration = harness->configuration(false);
+        configuration.diskKind = diskKind;
+        monitor = harness->make(std::move(configuration));
         if (snapshot)
             monitor->commitSnapshot(*snapshot);
         MetricPopoverViewController::Sources sources = PopoverFixtures::sources(calls);
@@ -83,6 +85,7 @@ protected:
     std::unique_ptr<SystemMonitor> monitor;
     std::shared_ptr<PopoverFixtures::TopProcessCalls> calls = std::make_shared<PopoverFixtures::TopProcessCalls>();
     bool hasGraphicsCard = true;
+    DiskKind diskKind = DiskKind::solidState; // the sample laptop's NVMe drive
     int opened = 0;
     int quit = 0;
 };
@@ -397,6 +400,18 @@ TEST_F(MetricPopoverTests, HealthSectionsColourAndDescribeTheHardware)
     monitor->apply(sample, SystemMetricsScope::diskHealth, SystemMonitor::Clock::now(), false);
     unread->update();
     EXPECT_TRUE(describe(*unread).contains("note:NVMe S.M.A.R.T. data unavailable."));
+
+    // A spinning disk is no SSD: the section speaks of the disk.
+    diskKind = DiskKind::other;
+    auto spinning = open(M::disk, sample, "diskActivity");
+    monitor->setPanelVisible(M::disk, true);
+    monitor->apply(sample, SystemMetricsScope::diskHealth, SystemMonitor::Clock::now(), false);
+    spinning->update();
+    EXPECT_TRUE(describe(*spinning).contains("header:Disk health"));
+    EXPECT_TRUE(describe(*spinning).contains("note:S.M.A.R.T. data unavailable."));
+    monitor->setLanguage(AppLanguage::vietnamese);
+    spinning->update();
+    EXPECT_TRUE(describe(*spinning).contains("header:Sức khỏe ổ đĩa"));
 }
 
 } // namespace
