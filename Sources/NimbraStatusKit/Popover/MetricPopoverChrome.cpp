@@ -113,7 +113,7 @@ QString MetricPopoverViewController::headlineText(StatusMetric metric, const std
         return language == AppLanguage::vietnamese ? QStringLiteral("đã dùng ") + figure : figure + QStringLiteral(" used");
     }
     case StatusMetric::network:
-        return MenuBarLabelFormatter::value(StatusMetric::network, snapshot, language).value_or(PopoverStyle::missingValue);
+        return MenuBarLabelFormatter::networkRates(snapshot, language).value_or(PopoverStyle::missingValue);
     case StatusMetric::temperature: {
         const auto cpu = snapshot->temperatureSummary().cpu;
         return cpu ? MenuBarLabelFormatter::celsius(*cpu) : PopoverStyle::missingValue;

@@ -19,8 +19,7 @@ constexpr int sensorListMaximumHeight = 200;
 
 QString rateText(const std::optional<std::int64_t>& bytesPerSecond, AppLanguage language)
 {
-    return bytesPerSecond ? MenuBarLabelFormatter::compactBytes(*bytesPerSecond, language) + QStringLiteral("/s")
-                          : PopoverStyle::missingValue;
+    return bytesPerSecond ? MenuBarLabelFormatter::rate(*bytesPerSecond, language) : PopoverStyle::missingValue;
 }
 
 // The reader names a battery's sensors after it in English; the rest of a name is the chip's and

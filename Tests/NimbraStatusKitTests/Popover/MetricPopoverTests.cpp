@@ -220,7 +220,7 @@ TEST_F(MetricPopoverTests, HeadlinesOfEveryMetric)
     SystemMetricsSnapshot sample = PopoverFixtures::laptop();
     sample.battery = BatteryStatus(0.85, true, true);
     const std::pair<M, const char*> english[] = {
-        {M::cpu, "42%"}, {M::memory, "54%"}, {M::disk, "71% used"}, {M::network, "↓1.5M ↑20K"},
+        {M::cpu, "42%"}, {M::memory, "54%"}, {M::disk, "71% used"}, {M::network, "↓1.5 MB/s ↑20 KB/s"},
         {M::temperature, "63°"}, {M::battery, "85%"},
     };
     for (const auto& [metric, expected] : english)
@@ -320,6 +320,14 @@ TEST_F(MetricPopoverTests, DiskNetworkTemperatureAndBatteryPanels)
     SystemMetricsSnapshot quiet;
     auto offline = open(M::network, quiet, "networkGraph");
     EXPECT_EQ(describe(*offline), QStringList({"row:Download=–", "row:Upload=–", "row:Interfaces=None"}));
+    quiet.networkReceivedPerSecond = 698'000;
+    quiet.networkSentPerSecond = 0;
+    auto busy = open(M::network, quiet, "networkGraph");
+    EXPECT_EQ(describe(*busy).mid(0, 2), QStringList({"row:Download=698 KB/s", "row:Upload=0 KB/s"}))
+        << "rates are written as the window writes sizes";
+    monitor->setLanguage(AppLanguage::vietnamese);
+    busy->update();
+    EXPECT_EQ(describe(*busy).mid(0, 2), QStringList({"row:Tải xuống=698 KB/s", "row:Tải lên=0 KB/s"}));
 
     SystemMetricsSnapshot hot;
     hot.temperatures = {{"CPU", 90}, {"GPU edge", 75}, {"SSD Composite", 74.6}};
