@@ -122,8 +122,8 @@ WelcomeCardsModel::QuickAccess WelcomeCardsModel::quickAccess(const InstalledApp
     q.settingsTooltip = language.text(QStringLiteral("Configure cleanup modules and scan folders"),
                                       QStringLiteral("Thiết lập mô-đun dọn và thư mục quét"));
     q.safetyTitle = language.text(QStringLiteral("Safety Guarantee"), QStringLiteral("Cam kết an toàn"));
-    q.safetySubtitle = language.text(QStringLiteral("Trash-first removal, verified twice before deletion"),
+    q.safetySubtitle = language.text(QStringLiteral("Removals go to the Trash, each checked twice first"),
                                      QStringLiteral("Ưu tiên đưa vào Thùng rác, xác thực 2 lần trước khi xóa"));
-    q.trashFirst = language.text(QStringLiteral("Trash-first"), QStringLiteral("Vào Thùng rác"));
+    q.trashFirst = language.text(QStringLiteral("Into the Trash"), QStringLiteral("Vào Thùng rác"));
     return q;
 }
