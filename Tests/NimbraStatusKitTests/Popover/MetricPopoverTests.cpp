@@ -328,6 +328,15 @@ TEST_F(MetricPopoverTests, DiskNetworkTemperatureAndBatteryPanels)
     monitor->setLanguage(AppLanguage::vietnamese);
     busy->update();
     EXPECT_EQ(describe(*busy).mid(0, 2), QStringList({"row:Tải xuống=698 KB/s", "row:Tải lên=0 KB/s"}));
+    EXPECT_EQ(busy->headlineLabel()->font().pixelSize(), 18);
+    quiet.networkReceivedPerSecond = 123'440'000;
+    quiet.networkSentPerSecond = 567'800'000;
+    auto fast = open(M::network, quiet, "networkGraph");
+    const QLabel* headline = fast->headlineLabel();
+    EXPECT_LT(headline->font().pixelSize(), 18) << "two fast rates step the headline down";
+    EXPECT_LE(fast->titleLabel()->sizeHint().width() + QFontMetrics(headline->font()).horizontalAdvance(headline->text()),
+              PopoverStyle::contentWidth - 14 - 3 * 6)
+        << "rather than being cut";
 
     SystemMetricsSnapshot hot;
     hot.temperatures = {{"CPU", 90}, {"GPU edge", 75}, {"SSD Composite", 74.6}};
