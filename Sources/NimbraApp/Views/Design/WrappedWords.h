@@ -8,10 +8,11 @@
 
 class QPainter;
 
-// A text wrapped to a width at word boundaries: after a space, and after a folder's "/" or a "-",
-// so a path wraps between folder names; only a piece wider than the line on its own is broken
-// inside. A "\n" starts a new line. Measuring and drawing lay the text out alike, so a height
-// measured here holds its drawing. Pure; GUI thread (font metrics).
+// A text wrapped to a width between words: after a space or a folder's "/", so a path wraps
+// between folder names and a name such as "thumbnail-generator" stays whole; only a piece wider
+// than the line on its own is broken inside (between characters). A "\n" starts a new line.
+// Measuring and drawing lay the text out alike, so a height measured here holds its drawing. Pure;
+// GUI thread (font metrics).
 namespace WrappedWords {
 
 // The lines as they are laid out, each without its line break.

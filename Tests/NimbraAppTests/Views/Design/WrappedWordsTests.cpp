@@ -13,7 +13,7 @@ TEST(WrappedWords, PathsWrapBetweenFolderNames)
     DesignTest::useInterfaceFont();
     const QFont font = AppFont::font(AppFont::TextStyle::caption2);
     const QFontMetricsF metrics(font);
-    const QString note = QStringLiteral("Size unknown: could not read /home/người dùng/.cache/thumbnails/large/private");
+    const QString note = QStringLiteral("Size unknown: could not read /home/người dùng/.cache/thumbnail-generator/large/private");
     const qreal width = metrics.horizontalAdvance(QStringLiteral("could not read /home/người ")) + 1;
     const QStringList lines = WrappedWords::lines(font, width, note);
     ASSERT_GT(lines.size(), 2);
@@ -23,7 +23,8 @@ TEST(WrappedWords, PathsWrapBetweenFolderNames)
         EXPECT_TRUE(last == u' ' || last == u'/') << lines[i].toStdString();
     }
     EXPECT_LE(WrappedWords::size(font, width, note).width(), std::ceil(width));
-    EXPECT_NEAR(WrappedWords::size(font, width, note).height(), lines.size() * metrics.height(), lines.size() * 2.0);
+    EXPECT_FALSE(lines.filter(QStringLiteral("thumbnail-generator/")).isEmpty()) << "a name keeps its hyphen";
+    EXPECT_EQ(WrappedWords::size(font, width, note).height(), lines.size() * metrics.lineSpacing());
 
     const QString word = QStringLiteral("averyveryverylongfoldernamewithoutanybreak");
     const QStringList broken = WrappedWords::lines(font, metrics.horizontalAdvance(word) / 3, word);
