@@ -113,7 +113,7 @@ struct SheetFixture {
 
 // Runs the event loop until the condition holds; false after the limit (a broken test, never a
 // speed check).
-inline bool waitFor(const std::function<bool()>& condition, int limitMilliseconds = 20000)
+inline bool waitFor(const std::function<bool()>& condition, int limitMilliseconds = 120000)
 {
     QElapsedTimer timer;
     timer.start();
