@@ -144,7 +144,8 @@ OrphanedLeftoverScan OrphanedLeftoverScanner::scan(const std::vector<InstalledAp
     if (stop.stop_requested())
         return {};
     Pass pass{installedApps, activeProcesses, activeProcesses.executablePaths, c_.knownIDs ? c_.knownIDs() : QSet<QString>(),
-              c_.openFiles ? c_.openFiles() : std::vector<FileURL>(), {}, {}, {}, std::nullopt, {}, {}, {}, {}, stop, nullptr, {}, {}, std::nullopt, {}, {}};
+              c_.openFiles ? c_.openFiles() : std::vector<FileURL>(), {}, {}, {}, std::nullopt, {}, {}, {}, {}, stop, nullptr,
+              {}, {}, std::nullopt, {}, {}};
     if (c_.mergesLiveProcesses && c_.runningExecutables)
         pass.runningPaths.unite(c_.runningExecutables());
     pass.runningNow = {activeProcesses.apps, pass.runningPaths};
@@ -302,8 +303,9 @@ void OrphanedLeftoverScanner::scanSnaps(Pass& pass) const
         const bool owned = pass.knownIDs.contains(id) || std::any_of(pass.installed.begin(), pass.installed.end(), [&](const InstalledAppRecord& app) {
             return app.owner.kind == AppInstallOwner::Kind::snap && app.owner.name.toLower() == id;
         });
-        if (SnapInstallation::isValidName(name) && !owned && addEntry(pass, folder.appending(name), id, rawValue(LeftoverFolder::snaps)))
-            pass.groupNames.emplace(id, name);
+        if (SnapInstallation::isValidName(name) && !owned
+            && addEntry(pass, folder.appending(name), id, rawValue(LeftoverFolder::snaps)))
+            pass.groupNames.emplace(id, name); // a snap is called by its name, as written
     }
 }
 
