@@ -372,6 +372,10 @@ constexpr Translation outcomeTable[] = {
      "Danh sách ứng dụng đã cài đang trống; đã bỏ qua việc quét phần sót lại."},
     {"No matching installed app found. Review before removing.",
      "Không tìm thấy ứng dụng đã cài tương ứng. Hãy kiểm tra trước khi xóa."},
+    {"Nothing records that this app was removed: a copy installed another way (an AppImage, an archive or a "
+     "build of your own) may still use it. Review before removing.",
+     "Không có ghi nhận nào cho thấy ứng dụng này đã bị gỡ: một bản cài theo cách khác (AppImage, tệp nén hoặc "
+     "bản bạn tự biên dịch) có thể vẫn đang dùng mục này. Hãy kiểm tra trước khi xóa."},
     {"Its package was removed but kept these configuration files. Removing them purges the package.",
      "Gói của mục này đã được gỡ nhưng vẫn giữ lại các tệp cấu hình này. Xóa chúng sẽ gỡ sạch gói."},
     {"Removed (Admin)", "Đã xóa (quản trị)"},

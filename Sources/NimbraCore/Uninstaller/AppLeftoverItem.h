@@ -8,6 +8,7 @@
 #include "NimbraCore/Uninstaller/ExclusivePackage.h"
 #include "NimbraCore/Uninstaller/LeftoverMatchKind.h"
 
+#include <QDate>
 #include <QHashFunctions>
 #include <QString>
 #include <QUuid>
@@ -39,6 +40,9 @@ struct AppLeftoverItem {
     // examined); an administrator item carries it into PrivilegedUninstallPlan::removeTargets.
     // None (parts an uninstall adds itself): whatever the path names is removed, as validated.
     std::optional<ItemIdentity> identity;
+    // Of an orphan whose package the records show removed: the day the package history gives for
+    // the removal (its local time), none when no kept log does.
+    std::optional<QDate> removedOn;
 
     AppLeftoverItem() = default;
     // An absent category is inferred from the folder label and the administrator flag.

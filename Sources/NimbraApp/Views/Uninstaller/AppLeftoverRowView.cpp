@@ -173,11 +173,11 @@ void AppLeftoverRowView::refreshTexts()
     name_->setToolTip(item_.url.path());
     // A narrow row shortens the place between folder names and keeps why it is the app's whole.
     path_->setKeepsWholeWords(true);
-    path_->setKeptEnding(QStringLiteral(" · ") + matchLabel(item_.matchKind, language));
+    path_->setKeptEnding(QStringLiteral(" · ") + evidenceLabel(item_, language));
     path_->setFullText(pathText());
     // The whole line.
     path_->setToolTip(item_.isExclusivePackage() ? pathText()
-                                                 : item_.url.path() + QStringLiteral(" · ") + matchLabel(item_.matchKind, language));
+                                                 : item_.url.path() + QStringLiteral(" · ") + evidenceLabel(item_, language));
     const QString note = noteText();
     note_->setFullText(note);
     note_->setToolTip(note);
@@ -231,7 +231,7 @@ QString AppLeftoverRowView::pathText() const
     // A package is named by its package manager rather than by where its record lies.
     const QString place = item_.isExclusivePackage() ? CoreMessageLocalizer::translateNote(item_.folder, language())
                                                      : displayPath(item_.url);
-    return place + QStringLiteral(" · ") + matchLabel(item_.matchKind, language());
+    return place + QStringLiteral(" · ") + evidenceLabel(item_, language());
 }
 
 QString AppLeftoverRowView::noteText() const
