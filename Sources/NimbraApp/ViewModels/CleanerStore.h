@@ -38,6 +38,8 @@
 #include <stop_token>
 #include <vector>
 
+class RunPaths;
+
 // The application model of the main program: scan results, selection, cleanup state and the
 // store's settings. GUI thread only. It reaches the engines only through its services and the
 // desktop only through its host actions; blocking services are called from worker threads whose
@@ -571,6 +573,8 @@ private:
         std::vector<std::pair<FileURL, std::optional<ItemSize>>> sizes; // none: not examined
     };
     void measureRowsSharing(const std::vector<CleanupItemOutcome>& outcomes, bool trashRefreshes);
+    // Notes the rows to measure under `generation`; returns their paths.
+    std::vector<FileURL> requestRowMeasurements(const RunPaths& touched, bool trashRefreshes, std::uint64_t generation);
     void rowsMeasured(RowSizes sizes);
     void applyHeldRowSizes();
     void applyRowSizes(const RowSizes& sizes);

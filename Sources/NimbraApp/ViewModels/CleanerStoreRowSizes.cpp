@@ -7,6 +7,9 @@
 #include <QHash>
 
 #include <algorithm>
+#include <exception>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -59,6 +62,29 @@ void CleanerStore::measureRowsSharing(const std::vector<CleanupItemOutcome>& out
     if (!services_.measureItem || touched.empty())
         return;
     const std::uint64_t generation = ++rowMeasureGeneration_;
+    std::vector<FileURL> urls = requestRowMeasurements(touched, trashRefreshes, generation);
+    if (urls.empty())
+        return;
+    std::sort(urls.begin(), urls.end());
+    urls.erase(std::unique(urls.begin(), urls.end()), urls.end());
+    onWorker<RowSizes>(
+        [measure = services_.measureItem, urls = std::move(urls), generation] {
+            RowSizes sizes{generation, {}};
+            for (const FileURL& url : urls) {
+                try {
+                    sizes.sizes.emplace_back(url, measure(url));
+                } catch (const std::exception&) {
+                    sizes.sizes.emplace_back(url, std::nullopt); // unknown: the row keeps its figure
+                }
+            }
+            return sizes;
+        },
+        [this](RowSizes sizes) { rowsMeasured(std::move(sizes)); });
+}
+
+std::vector<FileURL> CleanerStore::requestRowMeasurements(const RunPaths& touched, bool trashRefreshes,
+                                                          std::uint64_t generation)
+{
     std::vector<FileURL> urls;
     const auto request = [&](const QUuid& id, const FileURL& url) {
         rowMeasureRequests_.insert(id, generation);
@@ -83,23 +109,7 @@ void CleanerStore::measureRowsSharing(const std::vector<CleanupItemOutcome>& out
         requestItems(group.items);
     requestItems(uninstaller_.leftovers);
     requestItems(cliTools_.leftovers);
-    if (urls.empty())
-        return;
-    std::sort(urls.begin(), urls.end());
-    urls.erase(std::unique(urls.begin(), urls.end()), urls.end());
-    onWorker<RowSizes>(
-        [measure = services_.measureItem, urls = std::move(urls), generation] {
-            RowSizes sizes{generation, {}};
-            for (const FileURL& url : urls) {
-                try {
-                    sizes.sizes.emplace_back(url, measure(url));
-                } catch (const std::exception&) {
-                    sizes.sizes.emplace_back(url, std::nullopt); // unknown: the row keeps its figure
-                }
-            }
-            return sizes;
-        },
-        [this](RowSizes sizes) { rowsMeasured(std::move(sizes)); });
+    return urls;
 }
 
 void CleanerStore::rowsMeasured(RowSizes sizes)

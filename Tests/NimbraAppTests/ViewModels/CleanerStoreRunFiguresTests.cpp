@@ -14,7 +14,7 @@ namespace {
 
 using K = CleanupCategoryKind;
 
-CleanupCandidate candidateAt(K kind, const QString& name, const QString& path, std::int64_t bytes)
+CleanupCandidate candidateAtPath(K kind, const QString& name, const QString& path, std::int64_t bytes)
 {
     auto candidate = makeCandidate(kind, bytes, SafetyLevel::safe, false, name);
     candidate.url = FileURL::fromPath(path);
@@ -91,7 +91,7 @@ TEST(CleanerStoreRunFigures, AStoppedRemovalCountsWhatWentAndItsRowWhatIsLeft)
         return CleanerServices::Outcomes{CleanupItemOutcome::make(c.id, c.displayName, c.url, 400, OutcomeStatus::stopped,
                                                                   QString::fromLatin1(FdTreeRemover::stoppedText))};
     };
-    const auto big = candidateAt(K::appCaches, "bigcache", "/data/bigcache", 1000);
+    const auto big = candidateAtPath(K::appCaches, "bigcache", "/data/bigcache", 1000);
     const auto store = fixture.make();
     store->setCategories({makeSummary(K::appCaches, {big})});
     store->setSelected(big, true);
@@ -113,8 +113,8 @@ TEST(CleanerStoreRunFigures, AStoppedRemovalCountsWhatWentAndItsRowWhatIsLeft)
 TEST(CleanerStoreRunFigures, AnItemChangedSinceTheScanLeavesUntilTheNextScan)
 {
     RunFixture fixture;
-    const auto changed = candidateAt(K::appCaches, "changed", "/data/changed", 700);
-    const auto inUse = candidateAt(K::appCaches, "inUse", "/data/inUse", 50);
+    const auto changed = candidateAtPath(K::appCaches, "changed", "/data/changed", 700);
+    const auto inUse = candidateAtPath(K::appCaches, "inUse", "/data/inUse", 50);
     const auto orphan = leftoverAt("/home/u/.config/org.gone", 300);
     const auto keptOrphan = leftoverAt("/home/u/.config/org.kept", 20);
     const auto store = fixture.make();
@@ -154,14 +154,14 @@ TEST(CleanerStoreRunFigures, RowsSharingWhatWasCleanedAreMeasuredAgain)
     RunFixture fixture;
     FakeSizes disk;
     disk.install(fixture.services);
-    const auto logs = candidateAt(K::appLogs, "Code / logs", "/home/u/.config/Code/logs", 2'000'000);
-    const auto cut = candidateAt(K::appCaches, "cut", "/home/u/.cache/cut", 5000);
-    const auto inside = candidateAt(K::aiModels, "inside", "/home/u/.cache/cut/models", 3000);
-    const auto emptied = candidateAt(K::appCaches, "emptied", "/home/u/.config/Code/logs/old", 900);
-    auto pruned = candidateAt(K::packageManagers, "pruned", "/home/u/.config/Code/store", 800);
+    const auto logs = candidateAtPath(K::appLogs, "Code / logs", "/home/u/.config/Code/logs", 2'000'000);
+    const auto cut = candidateAtPath(K::appCaches, "cut", "/home/u/.cache/cut", 5000);
+    const auto inside = candidateAtPath(K::aiModels, "inside", "/home/u/.cache/cut/models", 3000);
+    const auto emptied = candidateAtPath(K::appCaches, "emptied", "/home/u/.config/Code/logs/old", 900);
+    auto pruned = candidateAtPath(K::packageManagers, "pruned", "/home/u/.config/Code/store", 800);
     pruned.cliAction = CliCleanupAction::pnpmStorePrune();
-    const auto elsewhere = candidateAt(K::appCaches, "elsewhere", "/home/u/.cache/other", 100);
-    const auto unknown = candidateAt(K::appLogs, "unknown", "/home/u/.config", 4000);
+    const auto elsewhere = candidateAtPath(K::appCaches, "elsewhere", "/home/u/.cache/other", 100);
+    const auto unknown = candidateAtPath(K::appLogs, "unknown", "/home/u/.config", 4000);
     disk.state->sizes[QStringLiteral("/home/u/.config/Code")] = ItemSize{false, 12'288, {}};
     disk.state->sizes[QStringLiteral("/home/u/.cache/cut")] = ItemSize{false, 2000, {}};
     disk.state->sizes[QStringLiteral("/home/u/.cache/cut/models")] = ItemSize{false, 1500, {}};
@@ -219,7 +219,7 @@ TEST(CleanerStoreRunFigures, ARowMeasuredEmptyLeavesItsListAndItsTick)
     disk.install(fixture.services);
     disk.state->sizes[QStringLiteral("/home/u/.config/app")] = ItemSize{true, 0, {}};
     disk.state->sizes[QStringLiteral("/home/u/.config/app/logs/cache")] = ItemSize{true, 0, {}};
-    const auto row = candidateAt(K::appCaches, "app", "/home/u/.config/app", 5000);
+    const auto row = candidateAtPath(K::appCaches, "app", "/home/u/.config/app", 5000);
     const auto orphan = leftoverAt("/home/u/.config/app/logs/cache", 4000);
     const auto store = fixture.make();
     store->setCategories({makeSummary(K::appCaches, {row})});
