@@ -567,7 +567,7 @@ private:
     // holding a cleaned item, an item inside a partly cleaned one. A row takes the figure of the
     // latest measurement asked for it, while still listed under that id and path; a row that holds
     // nothing any more leaves the list and the ticks. Figures that come while a run goes on wait
-    // for its end. The Trash category is left to its own refresh when one follows.
+    // until cleaning ends. The Trash category is left to its own refresh when one follows.
     struct RowSizes {
         std::uint64_t generation = 0;
         std::vector<std::pair<FileURL, std::optional<ItemSize>>> sizes; // none: not examined

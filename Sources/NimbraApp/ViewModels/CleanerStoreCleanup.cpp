@@ -190,7 +190,6 @@ void CleanerStore::finishCleanup(const QDateTime& startedAt, std::optional<std::
     rebuildTreemap();
     dropLeftoverItems(stale);
     dropGoneLeftoverItems();
-    applyHeldRowSizes();
     measureRowsSharing(cleanupOutcomes_, changedOnDisk);
     setVolume(services_.volumeSnapshot ? services_.volumeSnapshot() : std::nullopt);
     auto progress = cleanupProgress_;

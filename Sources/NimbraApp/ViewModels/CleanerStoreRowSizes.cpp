@@ -114,7 +114,7 @@ std::vector<FileURL> CleanerStore::requestRowMeasurements(const RunPaths& touche
 
 void CleanerStore::rowsMeasured(RowSizes sizes)
 {
-    // A run under way may take these rows: its end applies the figures first.
+    // A run under way may take these rows: the figures wait for its end (setIsCleaning).
     if (isCleaning_) {
         heldRowSizes_.push_back(std::move(sizes));
         return;

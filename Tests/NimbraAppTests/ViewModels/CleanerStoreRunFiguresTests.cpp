@@ -238,3 +238,32 @@ TEST(CleanerStoreRunFigures, ARowMeasuredEmptyLeavesItsListAndItsTick)
     EXPECT_TRUE(store->allCandidates().empty());
     EXPECT_TRUE(store->selectedCandidateIDs().isEmpty());
 }
+
+// Figures measured while another run goes on wait until it ends, and then apply.
+TEST(CleanerStoreRunFigures, FiguresThatComeDuringARunWaitForItsEnd)
+{
+    RunFixture fixture;
+    const auto measuring = std::make_shared<ThreadGate>();
+    const auto measured = std::make_shared<std::atomic<bool>>(false);
+    fixture.services.measureItem = [measuring, measured](const FileURL&) -> std::optional<ItemSize> {
+        measuring->wait();
+        measured->store(true);
+        return ItemSize{false, 1234, {}};
+    };
+    const auto row = candidateAtPath(K::appCaches, "app", "/home/u/.config/app", 5000);
+    const auto store = fixture.make();
+    store->setCategories({makeSummary(K::appCaches, {row})});
+    store->setIsCleaning(true);
+    store->setCleanupOutcomes({CleanupItemOutcome::make(QUuid::createUuid(), "logs", FileURL::fromPath("/home/u/.config/app/logs"),
+                                                        10, OutcomeStatus::succeeded)});
+    store->finishCleanup(QDateTime::currentDateTime(), 0, {});
+    ASSERT_TRUE(waitUntil([&] { return measuring->arrived() == 1; }, 30000));
+
+    store->setIsCleaning(true);
+    measuring->open();
+    ASSERT_TRUE(waitUntil([&] { return measured->load(); }, 30000));
+    spinEventLoop(200); // time for the figure to come back
+    EXPECT_EQ(bytesOf(*store, row.id), 5000);
+    store->setIsCleaning(false);
+    EXPECT_TRUE(waitUntil([&] { return bytesOf(*store, row.id) == 1234; }, 30000));
+}
