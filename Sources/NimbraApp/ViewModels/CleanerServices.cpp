@@ -6,6 +6,7 @@
 #include "NimbraCore/CommandLineTools/CLIToolLeftoverMatcher.h"
 #include "NimbraCore/CommandLineTools/CLIToolScanner.h"
 #include "NimbraCore/CommandLineTools/CLIToolUninstaller.h"
+#include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
 #include "NimbraCore/Infrastructure/GuardedRemoval.h"
 #include "NimbraCore/Scanners/AppCacheCleaner.h"
 #include "NimbraCore/Scanners/CleanerSupport.h"
@@ -178,6 +179,15 @@ CleanerServices CleanerServices::live(LiveOptions options)
     services.isGone = [](const FileURL& url) {
         struct stat st {};
         return ::lstat(url.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+    };
+    services.measureItem = [](const FileURL& url) -> std::optional<ItemSize> {
+        struct stat st {};
+        if (::lstat(url.c_str(), &st) != 0)
+            return errno == ENOENT || errno == ENOTDIR ? std::optional(ItemSize{true, 0, {}}) : std::nullopt;
+        ApfsSizeCalculator::Measurement measured = ApfsSizeCalculator::measure(url);
+        // A file or a link keeps its row whatever it measures; a folder emptied of everything goes.
+        const bool holdsNothing = S_ISDIR(st.st_mode) && ApfsSizeCalculator::holdsNothing(st, measured.bytes);
+        return ItemSize{holdsNothing, measured.bytes, std::move(measured.footprint)};
     };
     services.hardwareHealth = [](bool forceRefresh) { return HardwareHealthReader::read(forceRefresh); };
     services.detectDeveloperEnvironment =
