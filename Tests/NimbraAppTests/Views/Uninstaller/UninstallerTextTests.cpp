@@ -116,7 +116,7 @@ TEST(UninstallerTexts, ComponentsGroupInCategoryOrderAndCountLockedItemsApart)
     for (const C category : AppComponentCategories::allCases)
         vietnamese << AppComponentsSectionView::title(category, AppLanguage::vietnamese);
     EXPECT_EQ(vietnamese, (QStringList{"Trình khởi chạy, tự khởi động & dịch vụ", "Tệp hệ thống (quản trị viên)",
-                                       "Gói chỉ ứng dụng này dùng", "Dữ liệu",
+                                       "Gói chỉ ứng dụng này dùng", "Ứng dụng khác sẽ bị gỡ theo", "Dữ liệu",
                                        "Bộ nhớ đệm", "Cài đặt", "Thư mục ẩn trong thư mục nhà", "Nhật ký"}));
 
     AppBundleInspection inspection;
