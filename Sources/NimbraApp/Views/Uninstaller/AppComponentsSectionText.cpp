@@ -55,7 +55,7 @@ std::int64_t AppComponentsSectionView::totalComponentBytes(const std::vector<App
 {
     std::int64_t total = 0;
     for (const AppLeftoverItem& item : leftovers) {
-        if (!item.isSharedLocked)
+        if (!item.isSharedLocked && item.componentCategory != AppComponentCategory::otherApplications)
             total += item.allocatedBytes;
     }
     return total;

@@ -49,7 +49,8 @@ public:
 
     [[nodiscard]] static QString title(AppComponentCategory category, AppLanguage language);
     [[nodiscard]] static QString symbol(AppComponentCategory category);
-    // The bytes of the leftovers that are not locked (locked ones stay on disk).
+    // The bytes of the leftovers that are not locked (locked ones stay on disk), without the
+    // packages of other applications (they are those applications' footprint).
     [[nodiscard]] static std::int64_t totalComponentBytes(const std::vector<AppLeftoverItem>& leftovers);
     // One section per category that has items, in category order; items in store order.
     [[nodiscard]] static std::vector<Section> groupedSections(const std::vector<AppLeftoverItem>& leftovers);
