@@ -81,6 +81,40 @@ bool namesApplication(const ExclusivePackage& package, const QString& pathKey)
                        [&](const ExclusivePackage::Application& application) { return application.pathKey == pathKey; });
 }
 
+// Another application whose own packages are among those the application would take along.
+struct CarriedApplication {
+    ExclusivePackage::Application application;
+    QStringList packages; // as apt names them
+};
+
+// Names, in each of the application's packages that is another application's own (apart from the
+// application's own source parts), that application; returns those applications with their packages.
+std::vector<CarriedApplication> nameApplicationsOfPackages(InstalledAppRecord& app,
+                                                           const QHash<QString, std::vector<ExclusivePackage::Application>>& byPackage,
+                                                           const InstalledOwnerTable& owners)
+{
+    const QSet<QString> own = owners.keysOf(app);
+    std::vector<CarriedApplication> carried;
+    for (ExclusivePackage& package : app.exclusivePackages) {
+        const QString key = debianKeyOf(package);
+        if (own.contains(key))
+            continue;
+        for (const ExclusivePackage::Application& other : byPackage.value(key)) {
+            if (other.pathKey == app.pathKey || namesApplication(package, other.pathKey))
+                continue;
+            package.applications.push_back(other);
+            const auto known = std::find_if(carried.begin(), carried.end(), [&](const CarriedApplication& entry) {
+                return entry.application.pathKey == other.pathKey;
+            });
+            if (known == carried.end())
+                carried.push_back({other, {package.name}});
+            else
+                known->packages.append(package.name);
+        }
+    }
+    return carried;
+}
+
 } // namespace
 
 // One analysis and every answer it gave, with the stamps of what it was built from.
@@ -139,35 +173,18 @@ void ExclusivePackageFinder::attributeToOtherApplications(
     InstalledAppRecord& app, const QHash<QString, std::vector<ExclusivePackage::Application>>& byPackage,
     const InstalledOwnerTable& owners)
 {
-    const QSet<QString> own = owners.keysOf(app);
-    std::vector<std::pair<ExclusivePackage::Application, QStringList>> carried; // with their packages
-    for (ExclusivePackage& package : app.exclusivePackages) {
-        const QString key = debianKeyOf(package);
-        if (own.contains(key))
-            continue;
-        for (const ExclusivePackage::Application& other : byPackage.value(key)) {
-            if (other.pathKey == app.pathKey || namesApplication(package, other.pathKey))
-                continue;
-            package.applications.push_back(other);
-            const auto known = std::find_if(carried.begin(), carried.end(),
-                                            [&](const auto& entry) { return entry.first.pathKey == other.pathKey; });
-            if (known == carried.end())
-                carried.push_back({other, {package.name}});
-            else
-                known->second.append(package.name);
-        }
-    }
+    const std::vector<CarriedApplication> carried = nameApplicationsOfPackages(app, byPackage, owners);
     const auto analysis = carried.empty() ? nullptr : aptAnalysis(owners);
     if (!analysis)
         return;
-    for (const auto& [other, packages] : carried) {
+    for (const CarriedApplication& other : carried) {
         // What the application would still leave unneeded if the other one stayed is its own.
         QSet<QString> stillUnneeded;
-        for (const AptAutoRemoval::Package& package : analysis->unneededAfterRemoving({app.owner.name}, packages))
+        for (const AptAutoRemoval::Package& package : analysis->unneededAfterRemoving({app.owner.name}, other.packages))
             stillUnneeded.insert(package.aptName);
         for (ExclusivePackage& package : app.exclusivePackages) {
-            if (!stillUnneeded.contains(package.name) && !namesApplication(package, other.pathKey))
-                package.applications.push_back({other.pathKey, other.displayName, false});
+            if (!stillUnneeded.contains(package.name) && !namesApplication(package, other.application.pathKey))
+                package.applications.push_back({other.application.pathKey, other.application.displayName, false});
         }
     }
 }

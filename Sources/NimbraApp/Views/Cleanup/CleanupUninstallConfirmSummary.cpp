@@ -254,9 +254,13 @@ void CleanupUninstallConfirmSummary::addPackagesBox(const std::vector<AppLeftove
         packagesBox_ = callout.finish();
         layout_->addWidget(packagesBox_);
     }
-    if (others.empty())
-        return;
-    // Another application's package goes only with that application: the box says which go.
+    if (!others.empty())
+        addOtherAppsBox(others, language);
+}
+
+// Another application's package goes only with that application: the box says which go.
+void CleanupUninstallConfirmSummary::addOtherAppsBox(const std::vector<AppLeftoverItem>& others, AppLanguage language)
+{
     const TitledCallout callout = TitledCallout::make(
         ThemeSurface::caution(), QStringLiteral("square.grid.2x2"), ThemeSurface::cautionText(), ThemeSurface::primaryText(),
         AppRemovalText::alsoRemovesLine(others, language),

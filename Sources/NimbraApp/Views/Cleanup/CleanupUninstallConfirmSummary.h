@@ -63,6 +63,7 @@ private:
     void buildOrphaned(const std::vector<AppLeftoverItem>& items, AppLanguage language);
     void addHeader(const QString& title, const QString& subtitle);
     void addPackagesBox(const std::vector<AppLeftoverItem>& packages, AppLanguage language);
+    void addOtherAppsBox(const std::vector<AppLeftoverItem>& others, AppLanguage language);
     void addUserDataBox(const std::vector<AppLeftoverItem>& items, AppLanguage language);
     [[nodiscard]] static QWidget* packageLines(const std::vector<AppLeftoverItem>& packages, AppLanguage language);
 
