@@ -317,8 +317,10 @@ public:
     // manager's run go on to their end (UninstallWatch).
     void uninstallSelectedApp();
     // Takes the application out of the list, the batch and the detail pane when its own outcome
-    // (the one whose url is its bundleURL) succeeded.
-    void markUninstalledIfSucceeded(const InstalledAppRecord& app, const std::vector<CleanupItemOutcome>& outcomes);
+    // (the one whose url is its bundleURL) succeeded; so too the other applications whose own
+    // packages among the removed leftovers went with it.
+    void markUninstalledIfSucceeded(const InstalledAppRecord& app, const std::vector<CleanupItemOutcome>& outcomes,
+                                    const std::vector<AppLeftoverItem>& leftovers = {});
 
     // Batch uninstall.
     void setBatchAppSelected(const InstalledAppRecord& app, bool selected);

@@ -127,6 +127,8 @@ constexpr Translation noteTable[] = {
      "Một bản cài khác của ứng dụng này đang dùng mục này."},
     {"Only this app needs it. The package manager removes it with the app; it can't be put back from the Trash.",
      "Chỉ ứng dụng này cần gói này. Trình quản lý gói gỡ nó cùng ứng dụng; không thể khôi phục từ Thùng rác."},
+    {"Another app goes with it. The package manager removes it with the app; it can't be put back from the Trash.",
+     "Một ứng dụng khác bị gỡ theo gói này. Trình quản lý gói gỡ nó cùng ứng dụng; không thể khôi phục từ Thùng rác."},
     {"Debian package", "Gói Debian"},
     {"Flatpak runtime", "Runtime Flatpak"},
     {"Snap", "Snap"},

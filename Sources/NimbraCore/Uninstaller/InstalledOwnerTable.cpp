@@ -349,7 +349,7 @@ QSet<QString> InstalledOwnerTable::allNames() const
     return names;
 }
 
-QSet<QString> InstalledOwnerTable::keysOf(const InstalledAppRecord& app) const
+QSet<QString> InstalledOwnerTable::launcherKeysOf(const InstalledAppRecord& app) const
 {
     QSet<QString> keys;
     const QString own = ownerKey(app);
@@ -362,6 +362,12 @@ QSet<QString> InstalledOwnerTable::keysOf(const InstalledAppRecord& app) const
         if (const auto listing = packageListing(systemPath(entry)))
             keys.insert(Owner{Kind::debianPackage, *listing, {}, {}, false, {}}.key());
     }
+    return keys;
+}
+
+QSet<QString> InstalledOwnerTable::keysOf(const InstalledAppRecord& app) const
+{
+    QSet<QString> keys = launcherKeysOf(app);
     if (app.owner.kind == AppInstallOwner::Kind::debianPackage) {
         if (const auto package = this->package(app.owner.name)) {
             for (const QString& part : partsBySource_.value(package->sourceName()))

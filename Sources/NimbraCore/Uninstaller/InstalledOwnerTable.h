@@ -65,10 +65,13 @@ public:
     // Every name some owner answers to.
     [[nodiscard]] QSet<QString> allNames() const;
 
-    // The owner keys that are the application itself: its own owner's, those of the packages that
-    // install its launchers (vim-common's vim.desktop is Vim's), and those of the packages of its
-    // package's source that install no launcher of their own (vlc-bin, vlc-data of vlc).
+    // The owner keys that are the application itself: launcherKeysOf(app), and those of the
+    // packages of its package's source that install no launcher of their own (vlc-bin, vlc-data of
+    // vlc).
     [[nodiscard]] QSet<QString> keysOf(const InstalledAppRecord& app) const;
+    // The keys of the owners that bring the application with them: its own owner's and those of
+    // the packages that install its launchers (vim-common's vim.desktop is Vim's).
+    [[nodiscard]] QSet<QString> launcherKeysOf(const InstalledAppRecord& app) const;
     // Some owner other than the application answers to the name: an owner of this table apart
     // from keysOf(app) (a Flatpak counted only when countsSandboxed: it keeps its data in its own
     // sandbox), or an installed record that is not the same application (by the names it answers

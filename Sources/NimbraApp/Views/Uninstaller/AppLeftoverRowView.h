@@ -62,6 +62,8 @@ public:
     [[nodiscard]] QColor borderColour() const;
     [[nodiscard]] qreal borderWidth() const;
     [[nodiscard]] QString pathText() const;
+    // Why the item is the application's: its match label, or the other applications a package is.
+    [[nodiscard]] QString reasonText() const;
     [[nodiscard]] QString noteText() const; // empty when the note line is hidden
     [[nodiscard]] QStringList badgeKinds() const; // "locked", "admin", "caution" in order
     [[nodiscard]] bool showsBadgesBelow() const;
