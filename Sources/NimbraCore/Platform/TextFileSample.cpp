@@ -5,6 +5,7 @@
 #include <QByteArray>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -86,6 +87,21 @@ std::optional<std::pair<QByteArray, bool>> inflatedSample(const QByteArray& comp
     return std::pair{output, result != Z_STREAM_END};
 }
 
+// Where the plain ASCII without NUL that most logs consist of ends, eight bytes at a time.
+qsizetype asciiPrefix(const unsigned char* data, qsizetype size)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t highs = 0x8080808080808080ull;
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, data + i, sizeof word);
+        if ((word & highs) != 0 || ((word - ones) & ~word & highs) != 0)
+            break;
+    }
+    return i;
+}
+
 bool endsWithGz(const char* name)
 {
     const size_t length = std::strlen(name);
@@ -98,7 +114,7 @@ bool TextFileSample::readsAsText(QByteArrayView bytes, bool truncated)
 {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype size = bytes.size();
-    for (qsizetype i = 0; i < size;) {
+    for (qsizetype i = asciiPrefix(data, size); i < size;) {
         if (data[i] < 0x80) {
             if (data[i] == 0)
                 return false;

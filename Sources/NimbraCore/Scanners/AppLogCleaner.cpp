@@ -48,7 +48,7 @@ const QString& measuringLogsPhase()
 
 // A store keeps its journal beside its tables, directly in its folder: these many of a log folder's
 // files tell a store from a folder of logs without reading a large one whole.
-constexpr int sampledFilesPerLogFolder = 16;
+constexpr int sampledFilesPerLogFolder = 4;
 
 using OwnerTablePointer = std::shared_ptr<const InstalledOwnerTable>;
 
