@@ -1,6 +1,7 @@
 #include "NimbraCore/Platform/ConversationPrograms.h"
 
 #include <QLatin1String>
+#include <QList>
 
 #include <algorithm>
 #include <iterator>
