@@ -1,5 +1,6 @@
 #include "NimbraApp/ViewModels/CleanerServices.h"
 
+#include "NimbraApp/ViewModels/CurrentOwnerTable.h"
 #include "NimbraApp/ViewModels/Engines.h"
 #include "NimbraApp/ViewModels/SessionRetentionBox.h"
 #include "NimbraCore/CommandLineTools/CLIToolCommands.h"
@@ -35,34 +36,6 @@
 
 namespace {
 
-// The owner table of the latest inventory, which the leftover and orphan searches over its records
-// ask; read on first use when no inventory has been listed yet.
-class CurrentOwnerTable {
-public:
-    CurrentOwnerTable(PlatformLocations locations, FileURL root) : locations_(std::move(locations)), root_(std::move(root)) {}
-
-    void set(std::shared_ptr<const InstalledOwnerTable> table)
-    {
-        const std::lock_guard lock(mutex_);
-        table_ = std::move(table);
-    }
-    std::shared_ptr<const InstalledOwnerTable> get()
-    {
-        const std::lock_guard lock(mutex_);
-        if (!table_) {
-            QStringList ignored; // the inventory reports the same records' problems
-            table_ = std::make_shared<const InstalledOwnerTable>(InstalledOwnerTable::read(locations_, root_, ignored));
-        }
-        return table_;
-    }
-
-private:
-    PlatformLocations locations_;
-    FileURL root_;
-    std::mutex mutex_;
-    std::shared_ptr<const InstalledOwnerTable> table_;
-};
-
 // The uninstall executor and the orphan scanner, built once, reading dpkg's records through the
 // shared receipt inspector.
 void addRemovalServices(CleanerServices& services, const FileURL& home, const std::shared_ptr<PkgReceiptInspector>& receipts,
@@ -97,13 +70,12 @@ void addRemovalServices(CleanerServices& services, const FileURL& home, const st
 
 // The inventory, the receipt inspector and the leftover matcher of the uninstaller, built once; the
 // receipt inspector's cache is the one the idle release clears.
-void addUninstallerServices(CleanerServices& services, const FileURL& home)
+void addUninstallerServices(CleanerServices& services, const FileURL& home, const std::shared_ptr<CurrentOwnerTable>& owners)
 {
     const FileURL root = FileURL::fromNative("/");
     const PlatformLocations locations = PlatformLocations::live(home);
     const auto scanner = std::make_shared<InstalledAppScanner>(InstalledAppScanner::live(home));
     const auto receipts = std::make_shared<PkgReceiptInspector>(root);
-    const auto owners = std::make_shared<CurrentOwnerTable>(locations, root);
     const auto matcher = std::make_shared<AppLeftoverMatcher>(locations, root, receipts, [owners] { return owners->get(); });
     services.loadInstalledApps = [scanner, owners] {
         InstalledAppScan scan = scanner->scan();
@@ -153,9 +125,12 @@ void wireCommandLineTools(CleanerServices& services, const FileURL& home)
 CleanerServices CleanerServices::live(LiveOptions options)
 {
     const auto retention = std::make_shared<SessionRetentionBox>(options.aiSessionRetentionDays);
+    // The log scan tells a conversation program's folder by the owners the inventory lists.
+    const auto owners = std::make_shared<CurrentOwnerTable>(PlatformLocations::live(options.home), FileURL::fromNative("/"));
     const Engines engines = Engines::live({options.home, {}, std::nullopt, {},
                                            [retention] { return int(std::clamp<std::int64_t>(retention->days(), 0, 36500)); },
-                                           options.dockerTrimImage});
+                                           options.dockerTrimImage},
+                                          [owners] { return owners->get(); });
 
     CleanerServices services;
     services.home = options.home;
@@ -201,7 +176,7 @@ CleanerServices CleanerServices::live(LiveOptions options)
               };
     services.setAISessionRetentionDays = [retention](std::int64_t days) { retention->setDays(days); };
     wireCommandLineTools(services, options.home);
-    addUninstallerServices(services, options.home);
+    addUninstallerServices(services, options.home, owners);
     return services;
 }
 

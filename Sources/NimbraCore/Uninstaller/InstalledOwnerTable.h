@@ -36,6 +36,9 @@ public:
         QSet<QString> names;
         bool hasLaunchers = false; // installs a desktop entry
         QStringList declaredIDs;   // the ids its metainfo files give
+        // A launcher of its lists a category of programs whose logs are the user's conversations or
+        // mail (ConversationPrograms); read for packages only, as sandboxes keep their logs inside.
+        bool keepsConversations = false;
 
         [[nodiscard]] QString key() const;
     };
@@ -62,6 +65,8 @@ public:
     // The owners that answer to the name (lower case), in the order added.
     [[nodiscard]] std::vector<const Owner*> answering(const QString& name) const;
     [[nodiscard]] bool isAnswered(const QString& name) const { return byName_.contains(name); }
+    // Some owner that answers to the name (lower case) keeps conversations or mail.
+    [[nodiscard]] bool keepsConversations(const QString& name) const;
     // Every name some owner answers to.
     [[nodiscard]] QSet<QString> allNames() const;
 
