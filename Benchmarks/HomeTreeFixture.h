@@ -31,14 +31,15 @@
 // Everything lies where some scan step looks, so a walk of root covers what the scan covers.
 // Only one small file in four is written; the others are given their length without blocks, which
 // costs a walk the same and keeps the tree near 2 GB per million entries. The videos, copies,
-// installers and temporary bundles are written in full, since the scan goes by allocated size. A marker file written last records the entry count, so a
+// installers and temporary bundles are written in full, since the scan goes by allocated size, and
+// so are the logs, as text, since the log scan reads their beginning. A marker file written last records the entry count, so a
 // finished tree is reused and a half-made one is made again.
 class HomeTreeFixture {
 public:
     // Entries below root once the tree for the target is complete.
     static std::int64_t ensure(const std::string& root, std::int64_t target)
     {
-        const std::string marker = root + "/.home-tree-v2";
+        const std::string marker = root + "/.home-tree-v3";
         if (const auto count = readMarker(marker); count > 0)
             return count;
         std::filesystem::remove_all(root);
@@ -167,11 +168,11 @@ private:
     void appLogs(int i)
     {
         const std::string n = std::to_string(i);
-        plainFiles(home_ + "/.local/state/app" + n + "/logs", ".log", 10);
+        logFiles(home_ + "/.local/state/app" + n + "/logs", 10);
         makeFolders(home_ + "/.config/app" + n);
-        file(home_ + "/.config/app" + n + "/app.log", nextSize());
-        file(home_ + "/.config/app" + n + "/app.log.1.gz", nextSize());
-        plainFiles(home_ + "/.local/share/app" + n + "/log", ".log", 5);
+        textFile(home_ + "/.config/app" + n + "/app.log", nextSize());
+        textFile(home_ + "/.config/app" + n + "/app.log.1", nextSize());
+        logFiles(home_ + "/.local/share/app" + n + "/log", 5);
     }
 
     void model(int i)
@@ -273,6 +274,25 @@ private:
         if (!ok)
             throw std::runtime_error("cannot fill " + path);
         ++entries_;
+    }
+
+    // Logs are written in full: the log scan reads the beginning of each.
+    void textFile(const std::string& path, std::int64_t length)
+    {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const bool ok = fd >= 0 && ::write(fd, filler_.data(), std::size_t(length)) == length;
+        if (fd >= 0)
+            ::close(fd);
+        if (!ok)
+            throw std::runtime_error("cannot write " + path);
+        ++entries_;
+    }
+
+    void logFiles(const std::string& dir, int count)
+    {
+        makeFolders(dir);
+        for (int f = 0; f < count; ++f)
+            textFile(dir + "/file" + std::to_string(f) + ".log", nextSize());
     }
 
     // A file of the given length, every byte the given one: copies with one byte are identical.

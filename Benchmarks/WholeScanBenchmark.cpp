@@ -6,7 +6,8 @@
 //   WholeScanBenchmark --walk ROOT      one parallel walk of ROOT (every entry listed and examined)
 //   WholeScanBenchmark --projects ROOT  the project-artifact step alone over ROOT/home
 //   WholeScanBenchmark --temporary ROOT the temporary-files step alone over ROOT/tmp
-// --scan, --walk, --projects and --temporary print "<wall nanoseconds> <peak resident KiB of the process>" on
+//   WholeScanBenchmark --logs ROOT      the app-log step alone over ROOT/home, with this machine's owners
+// --scan, --walk, --projects, --temporary and --logs print "<wall nanoseconds> <peak resident KiB of the process>" on
 // standard output, followed by the process's CPU nanoseconds (user + system) during the timed work;
 // --scan puts the nanoseconds of the login-shell probe before the CPU time, and prints what each category found and how
 // long each step took on standard error. The probe (the user's login shell asked for its PATH) runs
@@ -25,8 +26,10 @@
 #include "NimbraApp/ViewModels/Engines.h"
 #include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
 #include "NimbraCore/Infrastructure/LoginShellPathResolver.h"
+#include "NimbraCore/Scanners/AppLogCleaner.h"
 #include "NimbraCore/Scanners/ProjectArtifactScanner.h"
 #include "NimbraCore/Scanners/TemporaryFilesCleaner.h"
+#include "NimbraCore/Uninstaller/InstalledOwnerTable.h"
 
 #include <benchmark/benchmark.h>
 
@@ -223,6 +226,29 @@ int temporaryOnce(const std::string& root)
     return 0;
 }
 
+// The app-log step alone over ROOT/home, live processes left out, asking for the installed owners of
+// this machine (read while the step walks, as on the program's first scan): what finding, reading
+// and sizing the logs costs.
+int logsOnce(const std::string& root)
+{
+    const FileURL home = rootURL(root).appending("home");
+    const auto owners = [home] {
+        QStringList warnings;
+        return std::make_shared<const InstalledOwnerTable>(
+            InstalledOwnerTable::read(PlatformLocations::live(home), FileURL::fromNative("/"), warnings));
+    };
+    AppLogCleaner cleaner(home, [](const FileURL&) {}, false, RunningProcessInspector::live(),
+                          [] { return std::vector<FileURL>{}; }, owners);
+    CleanupCategorySummary summary;
+    const std::int64_t cpuBefore = cpuNanoseconds();
+    const std::int64_t ns = wallNanoseconds([&] { summary = cleaner.scan({}); });
+    const std::int64_t cpu = cpuNanoseconds() - cpuBefore;
+    std::cout << ns << " " << peakResidentKiB() << " " << cpu << "\n";
+    std::cerr << summary.candidates.size() << " items, " << summary.totalBytes() << " bytes, "
+              << summary.warnings.size() << " warnings\n";
+    return 0;
+}
+
 void BM_WholeScan(benchmark::State& state)
 {
     probeLoginShell();
@@ -259,6 +285,8 @@ int main(int argc, char** argv)
         return projectsOnce(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "--temporary") == 0)
         return temporaryOnce(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--logs") == 0)
+        return logsOnce(argv[2]);
     std::cerr << "tree: " << cachedRoot() << " (" << HomeTreeFixture::ensure(cachedRoot(), targetEntries())
               << " entries)\n";
     benchmark::Initialize(&argc, argv);

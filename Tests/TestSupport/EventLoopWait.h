@@ -7,8 +7,10 @@
 #include <functional>
 
 // Runs the event loop until the condition holds or the time is up; returns the condition's last
-// answer. For tests that wait on queued calls, bus messages or sockets.
-inline bool waitUntil(const std::function<bool()>& condition, int milliseconds = 5000)
+// answer. For tests that wait on queued calls, bus messages or sockets. The limit only bounds a
+// hang: a sanitized build on a loaded machine can take many seconds for what takes milliseconds
+// otherwise, and a passing wait returns as soon as the condition holds.
+inline bool waitUntil(const std::function<bool()>& condition, int milliseconds = 60000)
 {
     QDeadlineTimer deadline(milliseconds);
     while (!condition()) {

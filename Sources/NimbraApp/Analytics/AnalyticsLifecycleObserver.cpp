@@ -1,5 +1,7 @@
 #include "NimbraApp/Analytics/AnalyticsLifecycleObserver.h"
 
+#include <algorithm>
+
 AnalyticsLifecycleObserver::AnalyticsLifecycleObserver(StoreReadings store, Track track, bool isScanning,
                                                        std::optional<QDateTime> reportStartedAt)
     : store_(std::move(store)), track_(std::move(track)), wasScanning_(isScanning),
@@ -31,14 +33,9 @@ void AnalyticsLifecycleObserver::cleanupReportStartChanged(const std::optional<Q
     const CleanupExecutionReport* report = startedAt ? store_.cleanupReport() : nullptr;
     if (!report)
         return;
-    std::int64_t succeeded = 0;
-    std::int64_t reclaimed = 0;
-    for (const CleanupItemOutcome& outcome : report->outcomes) {
-        if (outcome.status == OutcomeStatus::succeeded) {
-            ++succeeded;
-            reclaimed += outcome.reclaimedBytes;
-        }
-    }
+    const auto succeeded = std::int64_t(std::count_if(report->outcomes.begin(), report->outcomes.end(),
+                                                      [](const auto& o) { return o.status == OutcomeStatus::succeeded; }));
+    const std::int64_t reclaimed = CleanupItemOutcome::freedBytes(report->outcomes);
     track_(QStringLiteral("app_cleanup_completed"),
            {{QStringLiteral("succeeded_count"), AnalyticsParamValue::integer(succeeded)},
             {QStringLiteral("reclaimed_mb"), AnalyticsParamValue::integer(wholeMebibytes(reclaimed))},

@@ -1,11 +1,13 @@
 #include "NimbraApp/ViewModels/CleanerServices.h"
 
+#include "NimbraApp/ViewModels/CurrentOwnerTable.h"
 #include "NimbraApp/ViewModels/Engines.h"
 #include "NimbraApp/ViewModels/SessionRetentionBox.h"
 #include "NimbraCore/CommandLineTools/CLIToolCommands.h"
 #include "NimbraCore/CommandLineTools/CLIToolLeftoverMatcher.h"
 #include "NimbraCore/CommandLineTools/CLIToolScanner.h"
 #include "NimbraCore/CommandLineTools/CLIToolUninstaller.h"
+#include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
 #include "NimbraCore/Infrastructure/GuardedRemoval.h"
 #include "NimbraCore/Scanners/AppCacheCleaner.h"
 #include "NimbraCore/Scanners/CleanerSupport.h"
@@ -33,34 +35,6 @@
 #include <utility>
 
 namespace {
-
-// The owner table of the latest inventory, which the leftover and orphan searches over its records
-// ask; read on first use when no inventory has been listed yet.
-class CurrentOwnerTable {
-public:
-    CurrentOwnerTable(PlatformLocations locations, FileURL root) : locations_(std::move(locations)), root_(std::move(root)) {}
-
-    void set(std::shared_ptr<const InstalledOwnerTable> table)
-    {
-        const std::lock_guard lock(mutex_);
-        table_ = std::move(table);
-    }
-    std::shared_ptr<const InstalledOwnerTable> get()
-    {
-        const std::lock_guard lock(mutex_);
-        if (!table_) {
-            QStringList ignored; // the inventory reports the same records' problems
-            table_ = std::make_shared<const InstalledOwnerTable>(InstalledOwnerTable::read(locations_, root_, ignored));
-        }
-        return table_;
-    }
-
-private:
-    PlatformLocations locations_;
-    FileURL root_;
-    std::mutex mutex_;
-    std::shared_ptr<const InstalledOwnerTable> table_;
-};
 
 // The uninstall executor and the orphan scanner, built once, reading dpkg's records through the
 // shared receipt inspector.
@@ -96,13 +70,12 @@ void addRemovalServices(CleanerServices& services, const FileURL& home, const st
 
 // The inventory, the receipt inspector and the leftover matcher of the uninstaller, built once; the
 // receipt inspector's cache is the one the idle release clears.
-void addUninstallerServices(CleanerServices& services, const FileURL& home)
+void addUninstallerServices(CleanerServices& services, const FileURL& home, const std::shared_ptr<CurrentOwnerTable>& owners)
 {
     const FileURL root = FileURL::fromNative("/");
     const PlatformLocations locations = PlatformLocations::live(home);
     const auto scanner = std::make_shared<InstalledAppScanner>(InstalledAppScanner::live(home));
     const auto receipts = std::make_shared<PkgReceiptInspector>(root);
-    const auto owners = std::make_shared<CurrentOwnerTable>(locations, root);
     const auto matcher = std::make_shared<AppLeftoverMatcher>(locations, root, receipts, [owners] { return owners->get(); });
     services.loadInstalledApps = [scanner, owners] {
         InstalledAppScan scan = scanner->scan();
@@ -152,9 +125,12 @@ void wireCommandLineTools(CleanerServices& services, const FileURL& home)
 CleanerServices CleanerServices::live(LiveOptions options)
 {
     const auto retention = std::make_shared<SessionRetentionBox>(options.aiSessionRetentionDays);
+    // The log scan tells a conversation program's folder by the owners the inventory lists.
+    const auto owners = std::make_shared<CurrentOwnerTable>(PlatformLocations::live(options.home), FileURL::fromNative("/"));
     const Engines engines = Engines::live({options.home, {}, std::nullopt, {},
                                            [retention] { return int(std::clamp<std::int64_t>(retention->days(), 0, 36500)); },
-                                           options.dockerTrimImage});
+                                           options.dockerTrimImage},
+                                          [owners] { return owners->get(); });
 
     CleanerServices services;
     services.home = options.home;
@@ -179,6 +155,15 @@ CleanerServices CleanerServices::live(LiveOptions options)
         struct stat st {};
         return ::lstat(url.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
     };
+    services.measureItem = [](const FileURL& url) -> std::optional<ItemSize> {
+        struct stat st {};
+        if (::lstat(url.c_str(), &st) != 0)
+            return errno == ENOENT || errno == ENOTDIR ? std::optional(ItemSize{true, 0, {}}) : std::nullopt;
+        ApfsSizeCalculator::Measurement measured = ApfsSizeCalculator::measure(url);
+        // A file or a link keeps its row whatever it measures; a folder emptied of everything goes.
+        const bool holdsNothing = S_ISDIR(st.st_mode) && ApfsSizeCalculator::holdsNothing(st, measured.bytes);
+        return ItemSize{holdsNothing, measured.bytes, std::move(measured.footprint)};
+    };
     services.hardwareHealth = [](bool forceRefresh) { return HardwareHealthReader::read(forceRefresh); };
     services.detectDeveloperEnvironment =
         options.detectDeveloperEnvironment
@@ -191,7 +176,7 @@ CleanerServices CleanerServices::live(LiveOptions options)
               };
     services.setAISessionRetentionDays = [retention](std::int64_t days) { retention->setDays(days); };
     wireCommandLineTools(services, options.home);
-    addUninstallerServices(services, options.home);
+    addUninstallerServices(services, options.home, owners);
     return services;
 }
 

@@ -6,6 +6,7 @@
 #include "NimbraCore/Models/CleanupCategorySummary.h"
 #include "NimbraCore/Models/CleanupItemOutcome.h"
 #include "NimbraCore/Models/DetectedDeveloperEnvironment.h"
+#include "NimbraCore/Models/FileFootprint.h"
 #include "NimbraCore/Models/FileURL.h"
 #include "NimbraCore/Models/FullDiskAccessStatus.h"
 #include "NimbraCore/Models/RunningAppsSnapshot.h"
@@ -37,6 +38,14 @@ struct AppLeftoverSearch {
 struct OrphanedLeftoverSearch {
     std::vector<OrphanedAppGroup> groups;
     QStringList warnings;
+};
+
+// What a listed item measures on disk now.
+struct ItemSize {
+    // Nothing worth a row is left: the path names nothing, or a folder that holds nothing.
+    bool holdsNothing = false;
+    std::int64_t bytes = 0;
+    FileFootprint footprint; // the files with several names the bytes hold
 };
 
 // Everything the store asks of the engine layer. Each closure holds the engines it needs, so the
@@ -84,6 +93,11 @@ struct CleanerServices {
     // and for the orphaned and leftover items listed, and when the uninstaller is shown again.
     // Without it no item is taken for gone but by its own succeeded outcome.
     std::function<bool(const FileURL&)> isGone;
+    // The item at the path as it is now, measured as the scans measure; none when it cannot be
+    // examined. Blocking: called on a worker thread after a removal run, for the listed items that
+    // share a path with what the run removed (they hold it or lie inside it). Without it their
+    // figures stay as the scan found them.
+    std::function<std::optional<ItemSize>(const FileURL&)> measureItem;
     std::function<FullDiskAccessStatus()> fullDiskAccess;
     std::function<HardwareHealthSnapshot(bool forceRefresh)> hardwareHealth;
     std::function<DetectedDeveloperEnvironment(const std::vector<FileURL>& scanRoots)> detectDeveloperEnvironment;

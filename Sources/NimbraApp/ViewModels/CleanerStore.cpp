@@ -139,8 +139,10 @@ void CleanerStore::setIsCleaning(bool cleaning)
     if (cleaning && !isCleaning_)
         ++cleanupRunsStarted_;
     assignCompared(isCleaning_, cleaning, Field::isCleaning);
-    if (ending)
+    if (ending) {
         reloadDroppedSelections();
+        applyHeldRowSizes();
+    }
 }
 
 void CleanerStore::setIsRefreshingTrash(bool refreshing)

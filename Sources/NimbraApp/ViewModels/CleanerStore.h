@@ -25,6 +25,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QHash>
 #include <QSet>
 #include <QSettings>
 #include <QUuid>
@@ -36,6 +37,8 @@
 #include <optional>
 #include <stop_token>
 #include <vector>
+
+class RunPaths;
 
 // The application model of the main program: scan results, selection, cleanup state and the
 // store's settings. GUI thread only. It reaches the engines only through its services and the
@@ -189,10 +192,13 @@ public:
     // run's cleanupOutcomes. Drops from categories and the selection the succeeded candidates and
     // every other candidate at or below the path of an outcome where the isGone service finds
     // nothing left (an item already removed, the same file in two categories), and from the
-    // orphaned and leftover lists every item it finds gone (dropGoneItems),
+    // orphaned and leftover lists every item it finds gone (dropGoneItems); drops everywhere the
+    // items skipped as changed since the scan, which the next scan offers again as they are now;
+    // has the rows that share a place with what the run changed measured again (measureRowsSharing),
     // re-reads the volume, stores the report, ends the cleaning state and releases cleanupTask, and
-    // re-measures the Trash when anything succeeded. freeBefore is none when the volume could not
-    // be read at the start; then, as when it cannot be read now, the report shows no change.
+    // re-measures the Trash when anything succeeded or went part way. freeBefore is none when the
+    // volume could not be read at the start; then, as when it cannot be read now, the report shows
+    // no change.
     void finishCleanup(const QDateTime& startedAt, std::optional<std::int64_t> freeBefore, const QStringList& logs);
     // The free bytes of the volume now; none when it cannot be read.
     [[nodiscard]] std::optional<std::int64_t> readFreeBytes() const;
@@ -256,7 +262,7 @@ public:
         std::optional<std::int64_t> freeBefore; // none when the volume could not be read
     };
     CleanupRunStart beginCleanupRun(int totalItems, std::optional<QString> firstItemName);
-    // Appends the step's outcomes, advances completedItems and adds the bytes of the succeeded ones;
+    // Appends the step's outcomes, advances completedItems and adds the bytes they freed;
     // no item is in progress after it (its size and freed bytes back to 0).
     void recordCleanupStep(const std::vector<CleanupItemOutcome>& outcomes, int completedSteps);
     // The log line of a stopped batch or orphaned-leftover run.
@@ -311,8 +317,10 @@ public:
     // manager's run go on to their end (UninstallWatch).
     void uninstallSelectedApp();
     // Takes the application out of the list, the batch and the detail pane when its own outcome
-    // (the one whose url is its bundleURL) succeeded.
-    void markUninstalledIfSucceeded(const InstalledAppRecord& app, const std::vector<CleanupItemOutcome>& outcomes);
+    // (the one whose url is its bundleURL) succeeded; so too the other applications whose own
+    // packages among the removed leftovers went with it.
+    void markUninstalledIfSucceeded(const InstalledAppRecord& app, const std::vector<CleanupItemOutcome>& outcomes,
+                                    const std::vector<AppLeftoverItem>& leftovers = {});
 
     // Batch uninstall.
     void setBatchAppSelected(const InstalledAppRecord& app, bool selected);
@@ -548,6 +556,31 @@ private:
     void removeNextOrphanedItem();
     void dropRemovedOrphans();
     void dropGoneLeftoverItems();
+    // Takes the items with these ids out of the orphaned groups and the leftover lists, with their
+    // ticks (a group left empty goes).
+    void dropLeftoverItems(const QSet<QUuid>& ids);
+    void dropLeftoverItemsWhere(const std::function<bool(const AppLeftoverItem&)>& drops);
+    // The items a run left alone because they are no longer what the scan found.
+    [[nodiscard]] static QSet<QUuid> staleItemIDs(const std::vector<CleanupItemOutcome>& outcomes);
+
+    // Figures after a run. Every listed row whose figure is its path's measurement and that shares a
+    // place with what the run changed on disk (RunPaths::overlaps) is measured again on a worker
+    // thread through the measureItem service: a row the run stopped or failed part way, a folder
+    // holding a cleaned item, an item inside a partly cleaned one. A row takes the figure of the
+    // latest measurement asked for it, while still listed under that id and path; a row that holds
+    // nothing any more leaves the list and the ticks. Figures that come while a run goes on wait
+    // until cleaning ends. The Trash category is left to its own refresh when one follows.
+    struct RowSizes {
+        std::uint64_t generation = 0;
+        std::vector<std::pair<FileURL, std::optional<ItemSize>>> sizes; // none: not examined
+    };
+    void measureRowsSharing(const std::vector<CleanupItemOutcome>& outcomes, bool trashRefreshes);
+    // Notes the rows to measure under `generation`; returns their paths.
+    std::vector<FileURL> requestRowMeasurements(const RunPaths& touched, bool trashRefreshes, std::uint64_t generation);
+    void rowsMeasured(RowSizes sizes);
+    void applyHeldRowSizes();
+    void applyRowSizes(const RowSizes& sizes);
+    void applyCandidateSizes(const std::function<const ItemSize*(const QUuid&, const FileURL&)>& sizeOf);
     void finishStepRun();
     void performCLIToolLoad(std::int64_t generation, const TaskHandle& task);
     void loadCLILeftovers(const CLIToolRecord& record, std::int64_t generation, const TaskHandle& task);
@@ -618,6 +651,9 @@ private:
     std::vector<FileURL> savedScanRoots_;
     std::bitset<size_t(Field::count)> pendingChanges_;
     bool emitQueued_ = false;
+    std::uint64_t rowMeasureGeneration_ = 0;
+    QHash<QUuid, std::uint64_t> rowMeasureRequests_; // the latest measurement asked for each row
+    std::vector<RowSizes> heldRowSizes_;
     // Raised by setIsCleaning; also the id of the run in cleanupRun_.
     std::int64_t cleanupRunsStarted_ = 0;
     std::int64_t cleanupReportRun_ = 0;

@@ -36,20 +36,21 @@ void CleanerStore::performUninstall(const TaskHandle& task)
          watch = uninstallWatch(task)] {
             return UninstallerServiceCalls::uninstall(services, app, leftovers, permanently, running, receipts, watch);
         },
-        [this, app = *app, start](UninstallerServiceCalls::Outcomes outcomes) {
+        [this, app = *app, start, leftovers](UninstallerServiceCalls::Outcomes outcomes) {
             // The leftovers' reports told how far the run came; its outcomes tell where it ended.
             auto progress = cleanupProgress_;
             progress.completedItems = 0;
             progress.reclaimedBytes = 0;
             setCleanupProgress(std::move(progress));
             recordCleanupStep(outcomes, cleanupProgress_.totalItems);
-            markUninstalledIfSucceeded(app, outcomes);
+            markUninstalledIfSucceeded(app, outcomes, leftovers);
             refreshRunningApps();
             finishCleanup(start.startedAt, start.freeBefore, {});
         });
 }
 
-void CleanerStore::markUninstalledIfSucceeded(const InstalledAppRecord& app, const std::vector<CleanupItemOutcome>& outcomes)
+void CleanerStore::markUninstalledIfSucceeded(const InstalledAppRecord& app, const std::vector<CleanupItemOutcome>& outcomes,
+                                              const std::vector<AppLeftoverItem>& leftovers)
 {
     // An application that was already gone when its removal came is gone from the list as well.
     const bool removed = std::any_of(outcomes.begin(), outcomes.end(), [&](const CleanupItemOutcome& outcome) {
@@ -58,10 +59,20 @@ void CleanerStore::markUninstalledIfSucceeded(const InstalledAppRecord& app, con
     });
     if (!removed)
         return;
+    QSet<QString> gone{app.pathKey};
+    for (const AppLeftoverItem& item : leftovers) {
+        const bool packageRemoved = std::any_of(outcomes.begin(), outcomes.end(), [&](const CleanupItemOutcome& outcome) {
+            return outcome.candidateID == item.id && outcome.status == OutcomeStatus::succeeded;
+        });
+        for (const ExclusivePackage::Application& other : item.otherApplications) {
+            if (packageRemoved && other.isItsPackage)
+                gone.insert(other.pathKey);
+        }
+    }
     auto state = uninstaller_;
-    std::erase_if(state.installedApps, [&](const InstalledAppRecord& listed) { return listed.pathKey == app.pathKey; });
-    state.batchSelectedAppKeys.remove(app.pathKey);
-    const bool wasSelected = state.selectedApp && state.selectedApp->pathKey == app.pathKey;
+    std::erase_if(state.installedApps, [&](const InstalledAppRecord& listed) { return gone.contains(listed.pathKey); });
+    state.batchSelectedAppKeys.subtract(gone);
+    const bool wasSelected = state.selectedApp && gone.contains(state.selectedApp->pathKey);
     setUninstaller(std::move(state));
     if (wasSelected)
         resetSelectedApp(std::nullopt);

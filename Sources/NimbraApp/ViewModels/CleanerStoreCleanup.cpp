@@ -1,5 +1,6 @@
 #include "NimbraApp/ViewModels/CleanerStore.h"
 
+#include "NimbraApp/ViewModels/RunPaths.h"
 #include "NimbraApp/ViewModels/StoreWorkerPool.h"
 
 #include <QMetaObject>
@@ -51,33 +52,6 @@ std::vector<CleanupItemOutcome> cleanOnWorker(const CleanItem& clean, const Clea
     }
 }
 
-std::int64_t succeededBytes(const std::vector<CleanupItemOutcome>& outcomes)
-{
-    std::int64_t sum = 0;
-    for (const auto& outcome : outcomes) {
-        if (outcome.status == OutcomeStatus::succeeded)
-            sum += outcome.reclaimedBytes;
-    }
-    return sum;
-}
-
-using PathSet = std::set<std::string, std::less<>>;
-
-// Whether the path, or a folder above it, is one of the paths.
-bool isAtOrBelowAny(const std::string& path, const PathSet& paths)
-{
-    std::string_view view(path);
-    while (!view.empty()) {
-        if (paths.contains(view))
-            return true;
-        const size_t slash = view.rfind('/');
-        if (slash == std::string_view::npos || slash == 0)
-            return paths.contains(std::string_view("/"));
-        view = view.substr(0, slash);
-    }
-    return false;
-}
-
 // Candidates a run took away without an outcome of their own: the same file found by two
 // categories, an item inside a folder that went, one removed by hand before its turn. Only those
 // at or below the path of an outcome of the run are looked at, and only when nothing is left there.
@@ -86,17 +60,12 @@ QSet<QUuid> goneWithoutOutcome(const std::vector<CleanupCategorySummary>& catego
                                const std::function<bool(const FileURL&)>& isGone)
 {
     QSet<QUuid> gone;
-    PathSet touched;
-    for (const auto& outcome : outcomes) {
-        if (!outcome.url.isEmpty())
-            touched.insert(outcome.url.native());
-    }
+    const RunPaths touched = RunPaths::of(outcomes);
     if (!isGone || touched.empty())
         return gone;
     for (const auto& category : categories) {
         for (const auto& candidate : category.candidates) {
-            if (!removed.contains(candidate.id) && isAtOrBelowAny(candidate.url.native(), touched)
-                && isGone(candidate.url))
+            if (!removed.contains(candidate.id) && touched.covers(candidate.url) && isGone(candidate.url))
                 gone.insert(candidate.id);
         }
     }
@@ -180,7 +149,7 @@ void CleanerStore::itemCleaned(std::int64_t runID, const std::vector<CleanupItem
     setCleanupOutcomes(std::move(all));
     auto progress = cleanupProgress_;
     progress.completedItems += 1;
-    progress.reclaimedBytes += succeededBytes(outcomes);
+    progress.reclaimedBytes += CleanupItemOutcome::freedBytes(outcomes);
     progress.currentItemBytes = 0;
     progress.currentItemFreedBytes = 0;
     setCleanupProgress(std::move(progress));
@@ -201,14 +170,17 @@ void CleanerStore::finishCleanup(const QDateTime& startedAt, std::optional<std::
                                  const QStringList& logs)
 {
     QSet<QUuid> removed;
-    bool anySucceeded = false;
+    bool changedOnDisk = false;
     for (const auto& outcome : cleanupOutcomes_) {
-        if (outcome.status != OutcomeStatus::succeeded)
-            continue;
-        anySucceeded = true;
-        if (outcome.candidateID)
+        const bool freedPart = outcome.status != OutcomeStatus::skipped && outcome.reclaimedBytes > 0;
+        changedOnDisk = changedOnDisk || outcome.status == OutcomeStatus::succeeded || freedPart;
+        if (outcome.status == OutcomeStatus::succeeded && outcome.candidateID)
             removed.insert(*outcome.candidateID);
     }
+    // An item that is no longer what the scan found leaves the lists until the next scan, so that
+    // neither its old size nor its tick stays on offer.
+    const QSet<QUuid> stale = staleItemIDs(cleanupOutcomes_);
+    removed += stale;
     removed += goneWithoutOutcome(categories_, cleanupOutcomes_, removed, services_.isGone);
     auto categories = categories_;
     for (auto& category : categories)
@@ -216,7 +188,9 @@ void CleanerStore::finishCleanup(const QDateTime& startedAt, std::optional<std::
     setCategories(std::move(categories));
     setSelectedCandidateIDs(selectedCandidateIDs_ - removed);
     rebuildTreemap();
+    dropLeftoverItems(stale);
     dropGoneLeftoverItems();
+    measureRowsSharing(cleanupOutcomes_, changedOnDisk);
     setVolume(services_.volumeSnapshot ? services_.volumeSnapshot() : std::nullopt);
     auto progress = cleanupProgress_;
     progress.currentItemName.reset();
@@ -230,7 +204,7 @@ void CleanerStore::finishCleanup(const QDateTime& startedAt, std::optional<std::
     setCleanupReport(CleanupExecutionReport{startedAt, QDateTime::currentDateTime(), before, after, cleanupOutcomes_, logs});
     setIsCleaning(false);
     cleanupTask_.reset();
-    if (anySucceeded)
+    if (changedOnDisk)
         refreshTrash(true);
 }
 

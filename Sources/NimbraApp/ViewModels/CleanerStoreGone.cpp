@@ -1,16 +1,18 @@
 #include "NimbraApp/ViewModels/CleanerStore.h"
 
+#include "NimbraCore/Models/SafetyViolationError.h"
+
 #include <algorithm>
 
 namespace {
 
-using IsGone = std::function<bool(const FileURL&)>;
-
-// Takes the gone items out of the list and their ids out of the ticks; true when any went.
-bool dropGoneLeftovers(std::vector<AppLeftoverItem>& items, QSet<QUuid>& ticked, const IsGone& isGone)
+// Takes the items `drops` answers true for out of the list and their ids out of the ticks; true
+// when any went.
+template <class Drops>
+bool dropLeftovers(std::vector<AppLeftoverItem>& items, QSet<QUuid>& ticked, const Drops& drops)
 {
     const auto gone = std::remove_if(items.begin(), items.end(), [&](const AppLeftoverItem& item) {
-        if (!isGone(item.url))
+        if (!drops(item))
             return false;
         ticked.remove(item.id);
         return true;
@@ -34,16 +36,38 @@ void CleanerStore::dropGoneLeftoverItems()
 {
     if (!services_.isGone)
         return;
-    const IsGone& isGone = services_.isGone;
+    const auto& isGone = services_.isGone;
+    dropLeftoverItemsWhere([&](const AppLeftoverItem& item) { return isGone(item.url); });
+}
+
+void CleanerStore::dropLeftoverItems(const QSet<QUuid>& ids)
+{
+    if (!ids.isEmpty())
+        dropLeftoverItemsWhere([&](const AppLeftoverItem& item) { return ids.contains(item.id); });
+}
+
+void CleanerStore::dropLeftoverItemsWhere(const std::function<bool(const AppLeftoverItem&)>& drops)
+{
     auto state = uninstaller_;
     bool changed = false;
     for (auto& group : state.orphanedGroups)
-        changed = dropGoneLeftovers(group.items, state.selectedOrphanedIDs, isGone) || changed;
+        changed = dropLeftovers(group.items, state.selectedOrphanedIDs, drops) || changed;
     std::erase_if(state.orphanedGroups, [](const OrphanedAppGroup& group) { return group.items.empty(); });
-    changed = dropGoneLeftovers(state.leftovers, state.selectedLeftoverIDs, isGone) || changed;
+    changed = dropLeftovers(state.leftovers, state.selectedLeftoverIDs, drops) || changed;
     if (changed)
         setUninstaller(std::move(state));
     auto tools = cliTools_;
-    if (dropGoneLeftovers(tools.leftovers, tools.selectedLeftoverIDs, isGone))
+    if (dropLeftovers(tools.leftovers, tools.selectedLeftoverIDs, drops))
         setCLITools(std::move(tools));
+}
+
+QSet<QUuid> CleanerStore::staleItemIDs(const std::vector<CleanupItemOutcome>& outcomes)
+{
+    QSet<QUuid> stale;
+    for (const CleanupItemOutcome& outcome : outcomes) {
+        if (outcome.candidateID && outcome.status == OutcomeStatus::skipped
+            && outcome.message == QLatin1String(changedSinceScanText))
+            stale.insert(*outcome.candidateID);
+    }
+    return stale;
 }

@@ -18,10 +18,7 @@ void CleanerStore::recordCleanupStep(const std::vector<CleanupItemOutcome>& outc
     setCleanupOutcomes(std::move(all));
     auto progress = cleanupProgress_;
     progress.completedItems += completedSteps;
-    for (const auto& outcome : outcomes) {
-        if (outcome.status == OutcomeStatus::succeeded)
-            progress.reclaimedBytes += outcome.reclaimedBytes;
-    }
+    progress.reclaimedBytes += CleanupItemOutcome::freedBytes(outcomes);
     progress.currentItemBytes = 0;
     progress.currentItemFreedBytes = 0;
     setCleanupProgress(std::move(progress));

@@ -11,13 +11,13 @@ struct CleanupProgress {
     int completedItems = 0;
     int totalItems = 0;
     std::optional<QString> currentItemName;
-    std::int64_t reclaimedBytes = 0; // succeeded outcomes only
+    std::int64_t reclaimedBytes = 0; // what the finished items' outcomes freed
     // The item in progress, while its removal reports from inside: its size as the scan measured
     // it, and what its removal has freed so far (never more than that size). Both 0 otherwise.
     std::int64_t currentItemBytes = 0;
     std::int64_t currentItemFreedBytes = 0;
 
-    // The bytes freed so far: the succeeded items' and the part of the current one.
+    // The bytes freed so far: the finished items' and the part of the current one.
     [[nodiscard]] std::int64_t freedBytesSoFar() const { return reclaimedBytes + currentItemFreedBytes; }
     // The share of the current item already removed, from 0 to 1.
     [[nodiscard]] double currentItemFraction() const

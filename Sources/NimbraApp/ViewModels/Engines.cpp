@@ -1,5 +1,6 @@
 #include "NimbraApp/ViewModels/Engines.h"
 
+#include "NimbraApp/ViewModels/CurrentOwnerTable.h"
 #include "NimbraCore/Infrastructure/GuardedRemoval.h"
 #include "NimbraCore/Infrastructure/RemovalWatch.h"
 #include "NimbraCore/Scanners/AIAgentDataCleaner.h"
@@ -135,9 +136,19 @@ std::vector<CleanupItemOutcome> orNotStarted(std::vector<CleanupItemOutcome> out
     return outcomes;
 }
 
+// The given owners, or those of the system root, read once when first asked.
+AppLogCleaner::OwnerTableProvider ownersOf(AppLogCleaner::OwnerTableProvider given, const FileURL& home,
+                                           const FileURL& systemRoot)
+{
+    if (given)
+        return given;
+    const auto owners = std::make_shared<CurrentOwnerTable>(PlatformLocations::live(home), systemRoot);
+    return [owners] { return owners->get(); };
+}
+
 } // namespace
 
-Engines Engines::live(const LiveOptions& options)
+Engines Engines::live(const LiveOptions& options, InstalledOwners installedOwners)
 {
     const TrashFunction trash = options.trash ? options.trash : GuardedRemoval::systemTrash();
     const FileURL systemRoot = options.systemRoot.isEmpty() ? FileURL::fromPath(QStringLiteral("/")) : options.systemRoot;
@@ -147,7 +158,9 @@ Engines Engines::live(const LiveOptions& options)
     engines.xcode = std::make_shared<XcodeCacheCleaner>(options.home, trash, XcodeCacheCleaner::SimulatorFunctions{}, true);
     engines.aiModels = std::make_shared<AIModelCleaner>(options.home, trash, true);
     engines.appCache = std::make_shared<AppCacheCleaner>(options.home, trash, true);
-    engines.appLogs = std::make_shared<AppLogCleaner>(options.home, trash, true);
+    engines.appLogs = std::make_shared<AppLogCleaner>(options.home, trash, true, RunningProcessInspector::live(),
+                                                      AppLogCleaner::OpenFilesProbe(),
+                                                      ownersOf(std::move(installedOwners), options.home, systemRoot));
     engines.temporaryFiles = std::make_shared<TemporaryFilesCleaner>(
         options.home, options.temporaryRoot.value_or(TemporaryFilesCleaner::defaultRoot()), systemRoot, ::getuid(),
         TemporaryFilesCleaner::defaultMinimumBytes, trash, true);

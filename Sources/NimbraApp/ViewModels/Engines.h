@@ -25,6 +25,7 @@ class OldInstallerCleaner;
 class LargeFileCleaner;
 class DuplicateFileCleaner;
 class DockerCleanupDriver;
+class InstalledOwnerTable;
 
 // The cleaner engines, shared by the scan steps and the cleanup dispatch. Copies share the engines.
 // A set is whole: only live() makes one. A caller may replace an engine with another (tests put one
@@ -58,9 +59,12 @@ struct Engines {
         // pinned by digest.
         QString dockerTrimImage;
     };
+    // The installed owners the log scan asks (see AppLogCleaner::OwnerTableProvider).
+    using InstalledOwners = std::function<std::shared_ptr<const InstalledOwnerTable>()>;
 
-    // Builds every engine of the program, once; starts nothing.
-    [[nodiscard]] static Engines live(const LiveOptions& options);
+    // Builds every engine of the program, once; starts nothing. Without installed owners, those of
+    // the system root are read when first asked, and kept.
+    [[nodiscard]] static Engines live(const LiveOptions& options, InstalledOwners installedOwners = {});
 
     // The twelve scan modules in their fixed order, whatever is detected; built at each call.
     [[nodiscard]] std::vector<ScanStep> scanSteps() const;

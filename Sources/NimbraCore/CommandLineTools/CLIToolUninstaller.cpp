@@ -143,10 +143,12 @@ CleanupItemOutcome CLIToolUninstaller::removeLeftover(const AppLeftoverItem& ite
     if (item.isSharedLocked)
         return leftoverOutcome(item, OutcomeStatus::skipped,
                                item.note.value_or(QStringLiteral("Shared with another package")));
+    // Counted only for the outcome: an error part way leaves what went removed.
+    const RemovalWatch tally = RemovalWatch::tallyOnly();
     try {
         const auto result = GuardedRemoval::perform(item.url, DeletionOperationContext::cliToolLeftover(toolName),
                                                     locations_.home, FileURL::fromPath(QStringLiteral("/")), {},
-                                                    permanently, trash_, false, {}, item.identity);
+                                                    permanently, trash_, false, {}, item.identity, tally);
         if (result == GuardedRemoval::RemovalResult::alreadyGone)
             return leftoverOutcome(item, OutcomeStatus::skipped, QStringLiteral("Already removed."));
         return leftoverOutcome(item, OutcomeStatus::succeeded,
@@ -154,9 +156,13 @@ CleanupItemOutcome CLIToolUninstaller::removeLeftover(const AppLeftoverItem& ite
     } catch (const SafetyViolationError& refusal) {
         return leftoverOutcome(item, OutcomeStatus::skipped, refusal.errorDescription());
     } catch (const FdTreeRemover::Failure& failure) {
-        return leftoverOutcome(item, GuardedRemoval::statusOf(failure), failure.errorDescription());
+        return GuardedRemoval::withFreedPart(
+            leftoverOutcome(item, GuardedRemoval::statusOf(failure), failure.errorDescription()), tally, 0,
+            item.allocatedBytes);
     } catch (const std::exception& error) {
-        return leftoverOutcome(item, GuardedRemoval::statusOf(error), QString::fromUtf8(error.what()));
+        return GuardedRemoval::withFreedPart(
+            leftoverOutcome(item, GuardedRemoval::statusOf(error), QString::fromUtf8(error.what())), tally, 0,
+            item.allocatedBytes);
     }
 }
 

@@ -116,6 +116,10 @@ CleanupItemOutcome remove(const CleanupCandidate& candidate, const DeletionOpera
         return CleanupItemOutcome::make(candidate.id, candidate.displayName, candidate.url, candidate.allocatedBytes,
                                         status, std::move(message));
     };
+    const std::int64_t tallyBefore = watch.tally().bytes;
+    const auto ended = [&](const std::exception& error, QString message) {
+        return withFreedPart(outcome(statusOf(error), std::move(message)), watch, tallyBefore, candidate.allocatedBytes);
+    };
     try {
         const RemovalResult result = perform(candidate.url, context, homeDirectory, systemRoot, runningExecutablePaths,
                                              permanently, trash, repairPermissions, afterValidation,
@@ -126,11 +130,11 @@ CleanupItemOutcome remove(const CleanupCandidate& candidate, const DeletionOpera
     } catch (const SafetyViolationError& refusal) {
         return outcome(OutcomeStatus::skipped, refusal.errorDescription());
     } catch (const FdTreeRemover::Failure& failure) {
-        return outcome(statusOf(failure), failure.errorDescription());
+        return ended(failure, failure.errorDescription());
     } catch (const FreedesktopTrash::Failure& failure) {
-        return outcome(statusOf(failure), failure.errorDescription());
+        return ended(failure, failure.errorDescription());
     } catch (const std::exception& error) {
-        return outcome(OutcomeStatus::failed, QString::fromUtf8(error.what()));
+        return ended(error, QString::fromUtf8(error.what()));
     }
 }
 
@@ -167,13 +171,24 @@ OutcomeStatus statusOf(const std::exception& error)
     if (dynamic_cast<const SafetyViolationError*>(&error))
         return OutcomeStatus::skipped;
     if (const auto* failure = dynamic_cast<const FdTreeRemover::Failure*>(&error)) {
-        const bool nothingWent = failure->wasStopped() && !failure->removedSomething();
-        return failure->keptMountedFolder() || nothingWent ? OutcomeStatus::skipped : OutcomeStatus::failed;
+        if (failure->wasStopped())
+            return failure->removedSomething() ? OutcomeStatus::stopped : OutcomeStatus::skipped;
+        return failure->keptMountedFolder() ? OutcomeStatus::skipped : OutcomeStatus::failed;
     }
     if (const auto* failure = dynamic_cast<const FreedesktopTrash::Failure*>(&error))
         return failure->reason() == FreedesktopTrash::Failure::Reason::holdsMount ? OutcomeStatus::skipped
                                                                                   : OutcomeStatus::failed;
     return OutcomeStatus::failed;
+}
+
+CleanupItemOutcome withFreedPart(CleanupItemOutcome outcome, const RemovalWatch& watch, std::int64_t tallyBefore,
+                                 std::int64_t itemBytes)
+{
+    if (outcome.status != OutcomeStatus::stopped && outcome.status != OutcomeStatus::failed)
+        return outcome;
+    const std::int64_t freed = watch.tally().bytes - tallyBefore;
+    outcome.reclaimedBytes = std::clamp<std::int64_t>(freed, 0, std::max<std::int64_t>(itemBytes, 0));
+    return outcome;
 }
 
 const TrashFunction& systemTrash()

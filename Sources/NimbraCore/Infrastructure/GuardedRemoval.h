@@ -47,8 +47,9 @@ RemovalResult perform(const FileURL& target, const DeletionOperationContext& con
 // candidate's bytes; skipped "Already removed.", with the refusal's text (changedSinceScanText for
 // another entry by the name), with the text that names a mounted file or folder left alone
 // (FdTreeRemover::keptMountText: the rest of the item may be gone) or, when a stop came before
-// anything went, FdTreeRemover::cancelledText; failed with the error's text (a stop part way:
-// FdTreeRemover::stoppedText). Never throws.
+// anything went, FdTreeRemover::cancelledText; stopped with FdTreeRemover::stoppedText when a stop
+// came part way; failed with the error's text. A stopped or failed outcome holds the bytes the
+// watch counted as removed (withFreedPart). Never throws.
 CleanupItemOutcome remove(const CleanupCandidate& candidate, const DeletionOperationContext& context,
                           const FileURL& homeDirectory, const FileURL& systemRoot,
                           const QSet<QString>& runningExecutablePaths, bool permanently, const TrashFunction& trash,
@@ -71,8 +72,15 @@ enum class IdentityCheck { same, changed, gone };
 
 // How an error thrown by perform() counts in an outcome: skipped for a refusal, for a mounted
 // file or folder left alone (by the remover or the Trash) and for a stop before anything went,
-// failed for anything else.
+// stopped for a stop after something went, failed for anything else.
 OutcomeStatus statusOf(const std::exception& error);
+
+// The outcome of an item whose removal an error or a stop ended, with what the removal under
+// `watch` freed since the watch's tally stood at `tallyBefore` (never more than `itemBytes`; 0 when
+// the watch counts nothing) when the outcome is stopped or failed: that part stays removed. Other
+// outcomes are returned as they are.
+[[nodiscard]] CleanupItemOutcome withFreedPart(CleanupItemOutcome outcome, const RemovalWatch& watch,
+                                               std::int64_t tallyBefore, std::int64_t itemBytes);
 
 // The user's freedesktop Trash, as the running system provides it.
 const TrashFunction& systemTrash();

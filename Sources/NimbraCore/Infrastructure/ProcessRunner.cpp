@@ -85,6 +85,22 @@ ProcessEnvironment ProcessRunner::assembleEnvironment(ProcessEnvironment inherit
     return inherited;
 }
 
+namespace {
+
+ProcessSession startToolSession(const ProcessRunOptions& options, const ProcessRunner::LoginPathSource& loginPath)
+{
+    if (!options.executableURL.isAbsolute())
+        throw ProcessRunnerError::spawnFailed(options.executableURL.path(), EINVAL);
+    const ProcessEnvironment environment = ProcessRunner::assembleEnvironment(ProcessRunner::currentEnvironment(), options, loginPath);
+    // Without a folder of its own a tool starts in the root, not in whatever folder the program was
+    // started from: npm, pnpm and bun read configuration from the folder they run in and its
+    // parents, and a cloned repository's settings must not choose what they run.
+    const std::string directory = options.currentDirectoryURL ? options.currentDirectoryURL->native() : std::string("/");
+    return ProcessSession(options.executableURL.native(), options.arguments, environmentEntries(environment), directory);
+}
+
+} // namespace
+
 ProcessOutput ProcessRunner::run(const ProcessRunOptions& options, std::stop_token stop)
 {
     return run(options, std::move(stop), [] { return LoginShellPathResolver::shared().resolvedPathString(); });
@@ -92,25 +108,47 @@ ProcessOutput ProcessRunner::run(const ProcessRunOptions& options, std::stop_tok
 
 ProcessOutput ProcessRunner::run(const ProcessRunOptions& options, std::stop_token stop, const LoginPathSource& loginPath)
 {
-    const QString displayPath = options.executableURL.path();
-    if (!options.executableURL.isAbsolute())
-        throw ProcessRunnerError::spawnFailed(displayPath, EINVAL);
-    const ProcessEnvironment environment = assembleEnvironment(currentEnvironment(), options, loginPath);
-    // Without a folder of its own a tool starts in the root, not in whatever folder the program was
-    // started from: npm, pnpm and bun read configuration from the folder they run in and its
-    // parents, and a cloned repository's settings must not choose what they run.
-    const std::string directory = options.currentDirectoryURL ? options.currentDirectoryURL->native() : std::string("/");
-
-    ProcessSession session(options.executableURL.native(), options.arguments, environmentEntries(environment), directory);
+    ProcessSession session = startToolSession(options, loginPath);
     SessionResult result = session.waitForExit(options.timeout, std::move(stop));
     switch (result.reason) {
     case TerminationReason::cancelled: throw CancellationError();
-    case TerminationReason::timedOut: throw ProcessRunnerError::timedOut(displayPath, options.timeout.count());
+    case TerminationReason::timedOut: throw ProcessRunnerError::timedOut(options.executableURL.path(), options.timeout.count());
     case TerminationReason::none: break;
     }
     if (result.waitError)
-        throw ProcessRunnerError::waitFailed(displayPath, *result.waitError);
+        throw ProcessRunnerError::waitFailed(options.executableURL.path(), *result.waitError);
     return std::move(result.output);
+}
+
+ProcessOutput ProcessRunner::stream(const ProcessRunOptions& options, const ProcessOutputSink& sink, std::stop_token stop)
+{
+    // The session stops its group on one token: the caller's stop, or the sink having enough.
+    std::stop_source enough;
+    const std::stop_callback forward(stop, [&enough] { enough.request_stop(); });
+    bool satisfied = false;
+    ProcessSession session =
+        startToolSession(options, [] { return LoginShellPathResolver::shared().resolvedPathString(); });
+    session.setOutputConsumer([&](QByteArrayView chunk) {
+        if (!satisfied && !sink(chunk)) {
+            satisfied = true;
+            enough.request_stop();
+        }
+    });
+    SessionResult result = session.waitForExit(options.timeout, enough.get_token());
+    if (result.reason == TerminationReason::cancelled && (stop.stop_requested() || !satisfied))
+        throw CancellationError();
+    if (result.reason == TerminationReason::timedOut)
+        throw ProcessRunnerError::timedOut(options.executableURL.path(), options.timeout.count());
+    if (result.waitError && !satisfied)
+        throw ProcessRunnerError::waitFailed(options.executableURL.path(), *result.waitError);
+    return std::move(result.output);
+}
+
+ProcessStreamFunction ProcessRunner::liveStream()
+{
+    return [](const ProcessRunOptions& options, const ProcessOutputSink& sink, std::stop_token stop) {
+        return stream(options, sink, std::move(stop));
+    };
 }
 
 ProcessRunFunction ProcessRunner::live()

@@ -3,6 +3,7 @@
 #include "NimbraCore/Infrastructure/ProcessOutput.h"
 #include "NimbraCore/Models/FileURL.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -34,6 +35,10 @@ struct ProcessRunOptions {
 
 // The shape in which engines receive a runner, so that tests can give them a fake one.
 using ProcessRunFunction = std::function<ProcessOutput(const ProcessRunOptions&, std::stop_token)>;
+// Takes a tool's standard output chunk by chunk as it arrives; answers false once it needs no more.
+using ProcessOutputSink = std::function<bool(QByteArrayView chunk)>;
+// The shape in which engines receive a streaming runner (ProcessRunner::stream).
+using ProcessStreamFunction = std::function<ProcessOutput(const ProcessRunOptions&, const ProcessOutputSink&, std::stop_token)>;
 
 // The one way any part runs an external tool. run blocks the calling thread until the child has
 // ended and its output has been drained; call it from a worker thread. It returns the output
@@ -49,6 +54,13 @@ public:
     static ProcessOutput run(const ProcessRunOptions& options, std::stop_token stop = {});
     static ProcessOutput run(const ProcessRunOptions& options, std::stop_token stop, const LoginPathSource& loginPath);
     [[nodiscard]] static ProcessRunFunction live();
+    // Like run, but standard output goes to sink as it arrives, however long it is, and not into
+    // the result (stdoutText stays empty). Once the sink answers false it is given nothing more,
+    // the child's group is stopped as on a stop request and the call returns when the child has
+    // ended: the caller has what it wanted, and the result's exit code and stderrText tell
+    // nothing then. A stop, a time-out or a failed start throw as for run.
+    static ProcessOutput stream(const ProcessRunOptions& options, const ProcessOutputSink& sink, std::stop_token stop = {});
+    [[nodiscard]] static ProcessStreamFunction liveStream();
 
     // The child's environment built from `inherited`: keys removed, login PATH injected, the
     // caller's entries merged on top, then empty and relative PATH entries dropped.

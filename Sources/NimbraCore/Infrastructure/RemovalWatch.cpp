@@ -20,6 +20,11 @@ RemovalWatch::RemovalWatch(std::stop_token stop, RemovalProgressHandler onProgre
 {
 }
 
+RemovalWatch RemovalWatch::tallyOnly()
+{
+    return RemovalWatch({}, [](const RemovalProgress&) {});
+}
+
 bool RemovalWatch::stopRequested() const noexcept
 {
     return state_ && state_->stop.stop_requested();

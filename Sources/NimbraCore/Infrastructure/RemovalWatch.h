@@ -19,6 +19,9 @@ public:
     RemovalWatch() = default;
     RemovalWatch(std::stop_token stop, RemovalProgressHandler onProgress,
                  ScanProgressThrottle::Clock clock = &ScanProgressThrottle::bootClock);
+    // A watch that only keeps the tally, for a removal whose outcome says what went: it never stops
+    // the removal and reports to no one.
+    [[nodiscard]] static RemovalWatch tallyOnly();
 
     [[nodiscard]] bool stopRequested() const noexcept;
     // Whether anyone listens to the tally, so that removing an entry is worth an examination for

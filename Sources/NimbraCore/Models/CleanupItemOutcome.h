@@ -6,11 +6,15 @@
 #include <QString>
 #include <QUuid>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 // The result of removing one item. candidateID is set for category cleanups and absent for
-// uninstall and leftover removals. A skipped or failed outcome never reclaims bytes: use make().
+// uninstall and leftover removals. reclaimedBytes is what the removal freed: the item's bytes when
+// it succeeded, what went before a stop or an error ended it part way (never more than the item's
+// size), nothing when it was skipped. Use make().
 struct CleanupItemOutcome {
     QUuid id;
     std::optional<QUuid> candidateID;
@@ -23,12 +27,27 @@ struct CleanupItemOutcome {
     // translated.
     std::optional<QString> details = std::nullopt;
 
-    // A new outcome with a fresh id; reclaimed bytes are kept only when the item succeeded.
+    // A new outcome with a fresh id; the bytes are kept when the item succeeded or was stopped part
+    // way (then they are what went), dropped otherwise: a failure that freed part of the item sets
+    // them itself.
     static CleanupItemOutcome make(std::optional<QUuid> candidateID, QString displayName, FileURL url,
                                    std::int64_t bytes, OutcomeStatus status,
                                    std::optional<QString> message = std::nullopt)
     {
+        const bool keepsBytes = status == OutcomeStatus::succeeded || status == OutcomeStatus::stopped;
         return CleanupItemOutcome{QUuid::createUuid(), candidateID, std::move(displayName), std::move(url),
-                                  status == OutcomeStatus::succeeded ? bytes : 0, status, std::move(message)};
+                                  keepsBytes ? bytes : 0, status, std::move(message)};
+    }
+
+    // What the outcomes freed together: every figure of a run (its progress, its report, the
+    // announcement, analytics) sums this way, so a stop or a failure part way counts what went.
+    [[nodiscard]] static std::int64_t freedBytes(const std::vector<CleanupItemOutcome>& outcomes)
+    {
+        std::int64_t sum = 0;
+        for (const CleanupItemOutcome& outcome : outcomes) {
+            if (outcome.status != OutcomeStatus::skipped)
+                sum += std::max<std::int64_t>(outcome.reclaimedBytes, 0);
+        }
+        return sum;
     }
 };

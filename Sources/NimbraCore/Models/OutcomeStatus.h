@@ -5,8 +5,9 @@
 #include <optional>
 
 // skipped: a check left the item untouched (refused, in use, already gone, changed since the scan);
-// failed: the removal was attempted and an error stopped it.
-enum class OutcomeStatus { succeeded, skipped, failed };
+// failed: the removal was attempted and an error stopped it; stopped: a stop asked for ended the
+// removal part way, and what went before it stays gone.
+enum class OutcomeStatus { succeeded, skipped, failed, stopped };
 
 inline QString rawValue(OutcomeStatus status)
 {
@@ -14,13 +15,14 @@ inline QString rawValue(OutcomeStatus status)
     case OutcomeStatus::succeeded: return QStringLiteral("succeeded");
     case OutcomeStatus::skipped: return QStringLiteral("skipped");
     case OutcomeStatus::failed: return QStringLiteral("failed");
+    case OutcomeStatus::stopped: return QStringLiteral("stopped");
     }
     return {};
 }
 
 inline std::optional<OutcomeStatus> outcomeStatusFromRawValue(const QString& raw)
 {
-    for (auto s : {OutcomeStatus::succeeded, OutcomeStatus::skipped, OutcomeStatus::failed}) {
+    for (auto s : {OutcomeStatus::succeeded, OutcomeStatus::skipped, OutcomeStatus::failed, OutcomeStatus::stopped}) {
         if (rawValue(s) == raw)
             return s;
     }

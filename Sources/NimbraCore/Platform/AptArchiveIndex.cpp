@@ -77,18 +77,45 @@ std::vector<ListName> candidateNames(const std::string& name)
     return candidates;
 }
 
+// Every line of a text, without copying it.
+template <class Visit>
+void forEachListLine(const QByteArray& text, Visit&& visit)
+{
+    qsizetype start = 0;
+    while (start <= text.size()) {
+        qsizetype end = text.indexOf('\n', start);
+        if (end < 0)
+            end = text.size();
+        visit(QByteArrayView(text.constData() + start, end - start));
+        start = end + 1;
+    }
+}
+
+// The Packages lists of apt's lists folder, in name order, plain or lz4-compressed.
+std::vector<std::string> packageListNames(const FileURL& listsFolder)
+{
+    std::vector<std::string> names;
+    if (FolderNames::listSorted(listsFolder, names) != 0)
+        return {};
+    std::erase_if(names, [](const std::string& name) { return !name.ends_with("_Packages") && !name.ends_with("_Packages.lz4"); });
+    return names;
+}
+
+std::optional<QByteArray> packageListText(const FileURL& file, int* error)
+{
+    auto text = BoundedFileReader::read(file, archiveListSizeLimit, error);
+    if (text && file.path().endsWith(QLatin1String(".lz4")))
+        text = lz4Decompressed(*text);
+    return text;
+}
+
 } // namespace
 
 AptArchiveIndex AptArchiveIndex::read(const FileURL& listsFolder, QStringList* warnings)
 {
     AptArchiveIndex index;
-    std::vector<std::string> names;
-    if (FolderNames::listSorted(listsFolder, names) != 0)
-        return index;
-    for (const std::string& name : names) {
-        if (name.ends_with("_Packages") || name.ends_with("_Packages.lz4"))
-            index.addList(listsFolder, name, warnings);
-    }
+    for (const std::string& name : packageListNames(listsFolder))
+        index.addList(listsFolder, name, warnings);
     return index;
 }
 
@@ -112,9 +139,7 @@ void AptArchiveIndex::addList(const FileURL& folder, const std::string& name, QS
     if (!label)
         return;
     int error = 0;
-    auto text = BoundedFileReader::read(folder.appendingNative(name), archiveListSizeLimit, &error);
-    if (text && name.ends_with(".lz4"))
-        text = lz4Decompressed(*text);
+    const auto text = packageListText(folder.appendingNative(name), &error);
     if (!text)
         return warn(name, error != 0 ? error : EILSEQ);
     addPackages(*text, *label);
@@ -152,21 +177,45 @@ void AptArchiveIndex::addPackages(const QByteArray& packages, const QString& ori
         package.clear();
         version.clear();
     };
-    qsizetype start = 0;
-    while (start <= packages.size()) {
-        qsizetype end = packages.indexOf('\n', start);
-        if (end < 0)
-            end = packages.size();
-        const QByteArrayView line(packages.constData() + start, end - start);
+    forEachListLine(packages, [&](QByteArrayView line) {
         if (line.trimmed().isEmpty())
             commit();
         else if (line.startsWith("Package:"))
             package = line.sliced(8).trimmed().toByteArray();
         else if (line.startsWith("Version:"))
             version = line.sliced(8).trimmed().toByteArray();
-        start = end + 1;
-    }
+    });
     commit();
+}
+
+QHash<QString, QString> AptArchiveIndex::synopses(const FileURL& listsFolder, const QSet<QString>& packages)
+{
+    QHash<QString, QString> found;
+    for (const std::string& name : packageListNames(listsFolder)) {
+        if (found.size() == packages.size())
+            break;
+        if (const auto text = packageListText(listsFolder.appendingNative(name), nullptr))
+            addSynopses(*text, packages, found);
+    }
+    return found;
+}
+
+void AptArchiveIndex::addSynopses(const QByteArray& packages, const QSet<QString>& wanted, QHash<QString, QString>& found)
+{
+    QString package; // of the stanza, while it is a wanted one not yet described
+    forEachListLine(packages, [&](QByteArrayView line) {
+        if (line.startsWith("Package:")) {
+            package = QString::fromUtf8(line.sliced(8).trimmed());
+            if (!wanted.contains(package) || found.contains(package))
+                package.clear();
+        } else if (!package.isEmpty() && line.startsWith("Description:")) {
+            if (const QString synopsis = QString::fromUtf8(line.sliced(12)).simplified(); !synopsis.isEmpty())
+                found.insert(package, synopsis);
+            package.clear();
+        } else if (line.trimmed().isEmpty()) {
+            package.clear();
+        }
+    });
 }
 
 std::optional<QString> AptArchiveIndex::origin(const QString& package, const QString& version) const

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +24,13 @@ public:
     // package installed from a file.
     [[nodiscard]] std::optional<QString> origin(const QString& package, const QString& version) const;
     [[nodiscard]] bool isEmpty() const { return entries_.isEmpty(); }
+
+    // The first line of the Description of each of the packages (names as dpkg writes them) that
+    // a Packages list of the folder describes, from the first list in name order that does;
+    // packages no list describes are missing. A list that cannot be read is passed over.
+    [[nodiscard]] static QHash<QString, QString> synopses(const FileURL& listsFolder, const QSet<QString>& packages);
+    // Adds to found the synopses of the wanted packages a Packages text describes and found lacks.
+    static void addSynopses(const QByteArray& packages, const QSet<QString>& wanted, QHash<QString, QString>& found);
 
     // The label of a list file from its Release file's fields; none without an Origin.
     [[nodiscard]] static std::optional<QString> archiveLabel(const QByteArray& release, const QString& component);

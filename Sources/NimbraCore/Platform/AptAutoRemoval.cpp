@@ -99,13 +99,29 @@ bool AptAutoRemoval::architectureFits(const Node& dependent, const DebianRelatio
     return target.architecture == qualifier;
 }
 
-std::vector<char> AptAutoRemoval::reachable(const std::vector<char>& removed) const
+// The nodes of the packages named by listName, or by name for every architecture.
+std::vector<char> AptAutoRemoval::marked(const QStringList& names) const
 {
-    std::vector<char> kept(nodes_.size(), 0);
+    std::vector<char> flags(nodes_.size(), 0);
+    for (const QString& name : names) {
+        for (const int node : byName_.value(name.section(u':', 0, 0).toLower())) {
+            const DpkgPackage& package = nodes_[size_t(node)].package;
+            if (!name.contains(u':') || package.listName() == name
+                || name.section(u':', 1) == nodes_[size_t(node)].architecture)
+                flags[size_t(node)] = 1;
+        }
+    }
+    return flags;
+}
+
+std::vector<char> AptAutoRemoval::reachable(const std::vector<char>& removed, const std::vector<char>& kept) const
+{
+    std::vector<char> reached(nodes_.size(), 0);
     std::vector<int> pending;
     for (int i = 0; i < int(nodes_.size()); ++i) {
-        if (nodes_[size_t(i)].isRoot && !removed[size_t(i)]) {
-            kept[size_t(i)] = 1;
+        const bool root = nodes_[size_t(i)].isRoot || (!kept.empty() && kept[size_t(i)]);
+        if (root && !removed[size_t(i)]) {
+            reached[size_t(i)] = 1;
             pending.push_back(i);
         }
     }
@@ -113,32 +129,22 @@ std::vector<char> AptAutoRemoval::reachable(const std::vector<char>& removed) co
         const int node = pending.back();
         pending.pop_back();
         for (const int next : nodes_[size_t(node)].needs) {
-            if (!kept[size_t(next)] && !removed[size_t(next)]) {
-                kept[size_t(next)] = 1;
+            if (!reached[size_t(next)] && !removed[size_t(next)]) {
+                reached[size_t(next)] = 1;
                 pending.push_back(next);
             }
         }
     }
-    return kept;
+    return reached;
 }
 
-std::vector<AptAutoRemoval::Package> AptAutoRemoval::unneededAfterRemoving(const QStringList& names) const
+std::vector<AptAutoRemoval::Package> AptAutoRemoval::unneededAfterRemoving(const QStringList& names,
+                                                                           const QStringList& keeping) const
 {
-    std::vector<char> removed(nodes_.size(), 0);
-    bool any = false;
-    for (const QString& name : names) {
-        for (const int node : byName_.value(name.section(u':', 0, 0).toLower())) {
-            const DpkgPackage& package = nodes_[size_t(node)].package;
-            if (!name.contains(u':') || package.listName() == name
-                || name.section(u':', 1) == nodes_[size_t(node)].architecture) {
-                removed[size_t(node)] = 1;
-                any = true;
-            }
-        }
-    }
-    if (!any)
+    const std::vector<char> removed = marked(names);
+    if (std::find(removed.begin(), removed.end(), 1) == removed.end())
         return {};
-    const std::vector<char> keptAfter = reachable(removed);
+    const std::vector<char> keptAfter = reachable(removed, marked(keeping));
     std::vector<int> unneeded;
     for (int i = 0; i < int(nodes_.size()); ++i) {
         if (keptNow_[size_t(i)] && !keptAfter[size_t(i)] && !removed[size_t(i)])

@@ -46,8 +46,9 @@ public:
 
     // The packages that nothing needs once the given ones (by listName, or by name for every
     // architecture) are removed, sorted by name then architecture: never one of those given, and
-    // never one that nothing needs already now.
-    [[nodiscard]] std::vector<Package> unneededAfterRemoving(const QStringList& names) const;
+    // never one that nothing needs already now. Those named in keeping (likewise) count as
+    // installed by hand: they stay, and so does what they need.
+    [[nodiscard]] std::vector<Package> unneededAfterRemoving(const QStringList& names, const QStringList& keeping = {}) const;
     // The packages nothing needs now (what "apt-get autoremove" would take), sorted likewise.
     [[nodiscard]] std::vector<Package> unneededNow() const;
     [[nodiscard]] bool isAutoInstalled(const QString& listName) const;
@@ -73,7 +74,8 @@ private:
 
     void link(int node, const QString& field);
     [[nodiscard]] bool architectureFits(const Node& dependent, const DebianRelation& relation, const Node& target) const;
-    [[nodiscard]] std::vector<char> reachable(const std::vector<char>& removed) const;
+    [[nodiscard]] std::vector<char> marked(const QStringList& names) const;
+    [[nodiscard]] std::vector<char> reachable(const std::vector<char>& removed, const std::vector<char>& kept = {}) const;
     [[nodiscard]] Package describe(int node) const;
     [[nodiscard]] std::vector<Package> sorted(std::vector<int> nodes) const;
 

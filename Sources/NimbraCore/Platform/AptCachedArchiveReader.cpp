@@ -4,6 +4,7 @@
 #include "NimbraCore/Models/CancellationError.h"
 #include "NimbraCore/Platform/DebianVersion.h"
 #include "NimbraCore/Platform/DpkgDatabase.h"
+#include "NimbraCore/Platform/TarStreamReader.h"
 #include "NimbraCore/Scanners/FolderNames.h"
 
 #include <algorithm>
@@ -36,6 +37,11 @@ bool lacksMember(const ProcessOutput& output)
     return output.stderrText.contains(QLatin1String("contains no control component"));
 }
 
+QString cannotReadArchive(const FileURL& archive, const QString& reason)
+{
+    return QStringLiteral("Cannot read %1: %2").arg(archive.path(), reason);
+}
+
 // What dpkg-deb said first, or how it ended when it said nothing.
 QString failureReason(const ProcessOutput& output)
 {
@@ -43,10 +49,30 @@ QString failureReason(const ProcessOutput& output)
     return line.isEmpty() ? QStringLiteral("dpkg-deb ended with status %1").arg(output.exitCode) : line;
 }
 
+// What the tool printed; none when it could not run: dpkg-deb missing or a stop tell nothing and
+// are no problem, anything else is a warning about the archive.
+template <class Run>
+std::optional<ProcessOutput> guardedArchiveToolRun(const FileURL& archive, QStringList& warnings, Run&& run)
+{
+    try {
+        return run();
+    } catch (const CancellationError&) {
+        return std::nullopt;
+    } catch (const ProcessRunnerError& error) {
+        if (error.kind() != ProcessRunnerError::Case::spawnFailed || error.errorCode() != ENOENT)
+            warnings.append(cannotReadArchive(archive, error.errorDescription()));
+        return std::nullopt;
+    } catch (const std::exception& error) {
+        warnings.append(cannotReadArchive(archive, QString::fromUtf8(error.what())));
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
-AptCachedArchiveReader::AptCachedArchiveReader(const FileURL& systemRoot, ProcessRunFunction runner)
-    : runner_(std::move(runner))
+AptCachedArchiveReader::AptCachedArchiveReader(const FileURL& systemRoot, ProcessRunFunction runner,
+                                               ProcessStreamFunction streamer)
+    : runner_(std::move(runner)), streamer_(std::move(streamer))
 {
     const FileURL folder = systemRoot.appendingNative(archiveCacheFolder);
     std::vector<std::string> names;
@@ -118,32 +144,79 @@ ProcessRunOptions AptCachedArchiveReader::md5sumsCommand(const FileURL& archive)
     return options;
 }
 
+ProcessRunOptions AptCachedArchiveReader::synopsisCommand(const FileURL& archive)
+{
+    ProcessRunOptions options = md5sumsCommand(archive);
+    options.arguments = {"--field", archive.native(), "Description"};
+    return options;
+}
+
+ProcessRunOptions AptCachedArchiveReader::fileTreeCommand(const FileURL& archive)
+{
+    ProcessRunOptions options = md5sumsCommand(archive);
+    options.arguments = {"--fsys-tarfile", archive.native()};
+    // Unpacking a large package on a busy machine takes a while; the files wanted come late in it.
+    options.timeout = std::chrono::seconds(90);
+    return options;
+}
+
+std::optional<ProcessOutput> AptCachedArchiveReader::runTool(const ProcessRunOptions& options, const FileURL& archive,
+                                                             std::stop_token stop, QStringList& warnings) const
+{
+    if (!runner_)
+        return std::nullopt;
+    std::optional<ProcessOutput> output =
+        guardedArchiveToolRun(archive, warnings, [&] { return runner_(options, std::move(stop)); });
+    if (!output)
+        return std::nullopt;
+    if (!output->succeeded() && !lacksMember(*output)) {
+        warnings.append(cannotReadArchive(archive, failureReason(*output)));
+        return std::nullopt;
+    }
+    return output;
+}
+
 std::optional<QStringList> AptCachedArchiveReader::filePaths(const FileURL& archive, std::stop_token stop,
                                                              QStringList& warnings) const
 {
-    const auto warn = [&](const QString& reason) {
-        warnings.append(QStringLiteral("Cannot read %1: %2").arg(archive.path(), reason));
+    const std::optional<ProcessOutput> output = runTool(md5sumsCommand(archive), archive, std::move(stop), warnings);
+    if (!output)
         return std::nullopt;
-    };
-    if (!runner_)
+    return output->succeeded() ? parseMd5sums(output->stdoutText) : QStringList();
+}
+
+std::optional<QString> AptCachedArchiveReader::synopsis(const FileURL& archive, std::stop_token stop, QStringList& warnings) const
+{
+    const std::optional<ProcessOutput> output = runTool(synopsisCommand(archive), archive, std::move(stop), warnings);
+    if (!output || !output->succeeded())
         return std::nullopt;
-    ProcessOutput output;
-    try {
-        output = runner_(md5sumsCommand(archive), std::move(stop));
-    } catch (const CancellationError&) {
+    const QString line = output->stdoutText.section(u'\n', 0, 0).simplified();
+    return line.isEmpty() ? std::nullopt : std::optional(line);
+}
+
+std::optional<QHash<QString, QByteArray>> AptCachedArchiveReader::dataFiles(const FileURL& archive, const QStringList& paths,
+                                                                           std::stop_token stop, QStringList& warnings) const
+{
+    if (!streamer_)
         return std::nullopt;
-    } catch (const ProcessRunnerError& error) {
-        if (error.kind() == ProcessRunnerError::Case::spawnFailed && error.errorCode() == ENOENT)
-            return std::nullopt; // no dpkg-deb: nothing to learn from the cache
-        return warn(error.errorDescription());
-    } catch (const std::exception& error) {
-        return warn(QString::fromUtf8(error.what()));
+    TarStreamReader tar(QSet<QString>(paths.begin(), paths.end()), dataFileLimit);
+    if (tar.isFinished())
+        return tar.files();
+    const auto sink = [&tar](QByteArrayView chunk) { return tar.feed(chunk); };
+    const std::optional<ProcessOutput> output =
+        guardedArchiveToolRun(archive, warnings, [&] { return streamer_(fileTreeCommand(archive), sink, std::move(stop)); });
+    if (!output)
+        return std::nullopt;
+    if (tar.isDamaged()) {
+        warnings.append(cannotReadArchive(archive, QStringLiteral("dpkg-deb gave no readable file tree")));
+        return std::nullopt;
     }
-    if (output.succeeded())
-        return parseMd5sums(output.stdoutText);
-    if (lacksMember(output))
-        return QStringList();
-    return warn(failureReason(output));
+    // Once the reader had what it wanted, dpkg-deb was stopped: how it ended tells nothing.
+    if (!tar.isFinished() && !output->succeeded()) {
+        warnings.append(cannotReadArchive(archive, failureReason(*output)));
+        return std::nullopt;
+    }
+    return tar.files();
 }
 
 QStringList AptCachedArchiveReader::parseMd5sums(QStringView text)

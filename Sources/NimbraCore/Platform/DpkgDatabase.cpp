@@ -77,6 +77,7 @@ std::optional<DpkgPackage> packageOf(const Fields& fields, QString& problem)
     package.recommends = field(fields, QLatin1String("Recommends")).value_or(QString()).simplified();
     package.suggests = field(fields, QLatin1String("Suggests")).value_or(QString()).simplified();
     package.provides = field(fields, QLatin1String("Provides")).value_or(QString()).simplified();
+    package.synopsis = field(fields, QLatin1String("Description")).value_or(QString()).section(QLatin1Char('\n'), 0, 0).simplified();
     bool sized = false;
     const qint64 kib = field(fields, QLatin1String("Installed-Size")).value_or(QString()).trimmed().toLongLong(&sized);
     package.installedKiB = sized && kib > 0 ? kib : 0;

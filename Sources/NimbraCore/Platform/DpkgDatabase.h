@@ -31,6 +31,7 @@ struct DpkgPackage {
     QString recommends;
     QString suggests;
     QString provides;
+    QString synopsis; // the first line of Description: what the package is, in a few words
     std::int64_t installedKiB = 0; // Installed-Size
 
     [[nodiscard]] bool isInstalled() const { return state == QLatin1String("installed"); }

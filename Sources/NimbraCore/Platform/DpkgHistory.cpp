@@ -34,9 +34,15 @@ bool isVersion(QStringView version)
     return valid.match(version).hasMatch();
 }
 
+// "2025-01-03", the first word of a log's time stamp; null for anything else.
+QDate logDay(QStringView word)
+{
+    return word.size() == 10 ? QDate::fromString(word.toString(), Qt::ISODate) : QDate();
+}
+
 // "geany:amd64" and "1.38-1+b1"; a name that is no package name records nothing, a version or
 // architecture that is not one is left empty.
-void addRemoval(QStringView packageWithArchitecture, QStringView version, DpkgHistory::Removals& removed)
+void addLoggedRemoval(QStringView packageWithArchitecture, QStringView version, QDate day, DpkgHistory::Removals& removed)
 {
     const qsizetype colon = packageWithArchitecture.indexOf(u':');
     const QStringView name = packageWithArchitecture.left(colon);
@@ -44,10 +50,8 @@ void addRemoval(QStringView packageWithArchitecture, QStringView version, DpkgHi
         return;
     const QStringView architecture = colon < 0 ? QStringView() : packageWithArchitecture.mid(colon + 1);
     const DpkgHistory::Removal removal{isVersion(version) ? version.toString() : QString(),
-                                       DpkgPackage::isArchitectureName(architecture) ? architecture.toString() : QString()};
-    QList<DpkgHistory::Removal>& known = removed[name.toString()];
-    if (!known.contains(removal))
-        known.append(removal);
+                                       DpkgPackage::isArchitectureName(architecture) ? architecture.toString() : QString(), day};
+    DpkgHistory::addRemoval(removal, removed[name.toString()]);
 }
 
 } // namespace
@@ -94,13 +98,36 @@ DpkgHistory::Removals DpkgHistory::removals(QStringList& warnings) const
     return removed;
 }
 
+void DpkgHistory::addRemoval(const Removal& removal, QList<Removal>& removals)
+{
+    for (Removal& known : removals) {
+        if (known.version == removal.version && known.architecture == removal.architecture) {
+            if (removal.day.isValid() && (!known.day.isValid() || removal.day > known.day))
+                known.day = removal.day;
+            return;
+        }
+    }
+    removals.append(removal);
+}
+
+QDate DpkgHistory::lastRemovalDay(const QList<Removal>& removals)
+{
+    QDate last;
+    for (const Removal& removal : removals) {
+        if (removal.day.isValid() && (!last.isValid() || removal.day > last))
+            last = removal.day;
+    }
+    return last;
+}
+
 void DpkgHistory::addDpkgLogRemovals(const QByteArray& text, Removals& removed)
 {
     // "2024-05-01 10:00:00 remove gimp:amd64 2.10.34-1 <none>": the version removed, then the one after
     for (const QByteArray& line : text.split('\n')) {
         const QList<QByteArray> words = line.simplified().split(' ');
         if (words.size() >= 4 && (words[2] == "remove" || words[2] == "purge"))
-            addRemoval(QString::fromUtf8(words[3]), words.size() > 4 ? QString::fromUtf8(words[4]) : QString(), removed);
+            addLoggedRemoval(QString::fromUtf8(words[3]), words.size() > 4 ? QString::fromUtf8(words[4]) : QString(),
+                             logDay(QString::fromLatin1(words[0])), removed);
     }
 }
 
@@ -108,13 +135,18 @@ void DpkgHistory::addAptHistoryRemovals(const QByteArray& text, Removals& remove
 {
     // "Remove: gimp:amd64 (2.10.34-1), gimp-data:all (2.10.34-1)"
     static const QRegularExpression entry(QStringLiteral("([^\\s,()]+) \\(([^\\s,()]*)"));
+    QDate day; // of the entry the lines belong to; entries are apart by blank lines
     for (const QByteArray& line : text.split('\n')) {
+        if (line.trimmed().isEmpty())
+            day = QDate();
+        if (line.startsWith("Start-Date: "))
+            day = logDay(QString::fromLatin1(line.mid(12).trimmed().left(10)));
         if (!line.startsWith("Remove: ") && !line.startsWith("Purge: "))
             continue;
         const QString list = QString::fromUtf8(line.mid(line.indexOf(' ') + 1));
         for (auto it = entry.globalMatch(list); it.hasNext();) {
             const QRegularExpressionMatch match = it.next();
-            addRemoval(match.capturedView(1), match.capturedView(2), removed);
+            addLoggedRemoval(match.capturedView(1), match.capturedView(2), day, removed);
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "NimbraCore/Models/FileURL.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -18,15 +19,19 @@
 class DpkgHistory {
 public:
     // One removal a log records: the version that was removed (empty when the log gives none that
-    // is a version) and the architecture the log names (empty when none). dpkg's log names "all"
-    // for an architecture-independent package, apt's names the native architecture.
+    // is a version), the architecture the log names (empty when none) and the day of the latest
+    // removal of that version and architecture, as the log writes it in local time (null when it
+    // gives none). dpkg's log names "all" for an architecture-independent package, apt's names the
+    // native architecture.
     struct Removal {
         QString version;
         QString architecture;
+        QDate day;
 
         friend bool operator==(const Removal&, const Removal&) = default;
     };
-    // Package names (without architecture, lower case) to their removals, each recorded once.
+    // Package names (without architecture, lower case) to their removals, each version and
+    // architecture once.
     using Removals = QHash<QString, QList<Removal>>;
 
     explicit DpkgHistory(FileURL systemRoot);
@@ -39,10 +44,16 @@ public:
     // The names of removals().
     [[nodiscard]] QSet<QString> removedPackages(QStringList& warnings) const;
 
-    // The removals of dpkg's "remove" and "purge" actions in a log text.
+    // The removals of dpkg's "remove" and "purge" actions in a log text, dated by their lines.
     static void addDpkgLogRemovals(const QByteArray& text, Removals& removed);
-    // The removals of the "Remove:" and "Purge:" lines of apt's history text.
+    // The removals of the "Remove:" and "Purge:" lines of apt's history text, dated by the
+    // Start-Date of their entry.
     static void addAptHistoryRemovals(const QByteArray& text, Removals& removed);
+    // Adds one removal, or makes the day of the one recorded for the same version and
+    // architecture the later of the two.
+    static void addRemoval(const Removal& removal, QList<Removal>& removals);
+    // The day of the package's latest removal; null when no log gives one.
+    [[nodiscard]] static QDate lastRemovalDay(const QList<Removal>& removals);
     // The contents of a gzip stream, at most maxBytes; none when it is not one, is damaged or is larger.
     [[nodiscard]] static std::optional<QByteArray> gunzip(const QByteArray& compressed, qint64 maxBytes);
 

@@ -24,7 +24,9 @@
 //   logs                               log folders ("log", "logs") and log files (*.log, *.log.N,
 //                                      *.log.gz, *.log.old) one level inside an application's
 //                                      folder of $XDG_STATE_HOME, $XDG_CONFIG_HOME, $XDG_DATA_HOME;
-//                                      ~/.xsession-errors.old
+//                                      ~/.xsession-errors.old; only diagnostic ones (AppLogCleaner:
+//                                      never a conversation program's, see ConversationPrograms,
+//                                      nor a shared store's, nor a file that is not text)
 //   sandboxed application containers   ~/.var/app/<flatpak id>, ~/snap/<name>
 //   login items and user services       $XDG_CONFIG_HOME/autostart, $XDG_CONFIG_HOME/systemd/user;
 //                                      system-wide /etc/xdg/autostart, /etc/systemd/system

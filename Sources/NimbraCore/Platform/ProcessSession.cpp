@@ -328,8 +328,10 @@ void ProcessSession::readChunk(Stream& stream)
 {
     const ssize_t n = ::read(stream.fd, scratch_.data(), scratch_.size());
     if (n > 0) {
+        if (&stream == &out_ && outConsumer_)
+            outConsumer_(QByteArrayView(scratch_.data(), qsizetype(n)));
         // A chunk arriving at or past the limit is dropped whole; the pipe keeps being drained.
-        if (size_t(stream.bytes.size()) < outputLimit)
+        else if (size_t(stream.bytes.size()) < outputLimit)
             stream.bytes.append(scratch_.data(), qsizetype(n));
     } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
         closeStream(stream);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -52,6 +53,11 @@ public:
 
     [[nodiscard]] pid_t pid() const noexcept { return pid_; }
 
+    // Hands standard output to `consumer` chunk by chunk, as it arrives, instead of keeping it: the
+    // result's stdoutText stays empty and nothing is cut at outputLimit. Call before waitForExit;
+    // the consumer runs on the thread in waitForExit.
+    void setOutputConsumer(std::function<void(QByteArrayView chunk)> consumer) { outConsumer_ = std::move(consumer); }
+
     // Blocks until the child has ended and both streams have ended (or been force-ended). When the
     // time limit passes or stop is requested first, the group gets SIGTERM and, if the child is
     // still there 2 s later, SIGKILL; the first of the two reasons is kept. Call once.
@@ -93,6 +99,7 @@ private:
     int wakeFD_ = -1;
     Stream out_;
     Stream err_;
+    std::function<void(QByteArrayView)> outConsumer_;
     std::vector<char> scratch_;
     std::optional<std::int32_t> exitStatus_;
     std::optional<int> waitError_;

@@ -10,6 +10,7 @@
 #include "NimbraCore/Scanners/AIAgentDataSpecs.h"
 #include "NimbraCore/Scanners/AIModelSpecs.h"
 #include "NimbraCore/Scanners/CacheEntryScanner.h"
+#include "NimbraCore/Scanners/CacheUserData.h"
 #include "NimbraCore/Scanners/CleanerSupport.h"
 #include "NimbraCore/Scanners/PackageManagerCacheSpecs.h"
 
@@ -117,6 +118,18 @@ std::vector<CleanupCandidate> acceptedCandidates(const EntryScan& listing, const
     }
     CleanerSupport::sortLargestFirst(candidates);
     return candidates;
+}
+
+// A cache that also holds what its program cannot make again stays whole, for the user to review.
+void markHeldUserData(std::vector<CleanupCandidate>& candidates)
+{
+    for (CleanupCandidate& c : candidates) {
+        if (auto note = CacheUserData::note(c.url)) {
+            c.safety = SafetyLevel::caution;
+            c.isSelectedByDefault = false;
+            c.warningNote = std::move(note);
+        }
+    }
 }
 
 // A trashed item is known by where it came from: its original name and folder, and the date it was
@@ -269,6 +282,7 @@ CleanupCategorySummary AppCacheCleaner::scanCaches(const RunningAppsSnapshot& sn
     CleanupCategorySummary summary{CleanupCategoryKind::appCaches, QStringLiteral("App Caches"), {}, listing.warnings};
     const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::appCache), home_, FileURL::fromPath("/"), {});
     summary.candidates = acceptedCandidates(listing, guard, CleanupCategoryKind::appCaches, folder, summary.warnings);
+    markHeldUserData(summary.candidates);
     return summary;
 }
 

@@ -23,7 +23,8 @@
 // measure and validate; cleans validate each item again immediately before removing it. Caches of
 // running applications, the system's own caches, a fixed list of tool caches and the entries that
 // a more specific category takes (package-manager caches, AI model stores, agent data) are never
-// offered or removed here: one path belongs to one category. A Trash item is named as its
+// offered or removed here: one path belongs to one category. A cache that also holds what its program cannot
+// make again (CacheUserData) is offered with caution, unselected, with a note saying what it holds. A Trash item is named as its
 // .trashinfo records it: its original name, its original folder as subtitle and the date it was
 // trashed as its date; its url stays its place in the Trash.
 //

@@ -6,12 +6,15 @@
 #include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
 #include "NimbraCore/Models/ScanCancellationFlag.h"
 #include "NimbraCore/Models/ScanPathFormatter.h"
+#include "NimbraCore/Platform/ConversationPrograms.h"
 #include "NimbraCore/Platform/OpenFileTable.h"
 #include "NimbraCore/Platform/OwnedDescriptor.h"
+#include "NimbraCore/Platform/TextFileSample.h"
 #include "NimbraCore/Scanners/AppCacheCleaner.h"
 #include "NimbraCore/Scanners/CacheEntryScanner.h"
 #include "NimbraCore/Scanners/CleanerSupport.h"
 #include "NimbraCore/Scanners/FolderNames.h"
+#include "NimbraCore/Uninstaller/InstalledOwnerTable.h"
 
 #include <QFile>
 #include <QUuid>
@@ -19,7 +22,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <future>
 #include <sys/stat.h>
+#include <system_error>
 #include <unordered_set>
 
 namespace {
@@ -41,9 +46,63 @@ const QString& measuringLogsPhase()
     return text;
 }
 
+// A store keeps its journal beside its tables, directly in its folder: these many of a log folder's
+// files tell a store from a folder of logs without reading a large one whole.
+constexpr int sampledFilesPerLogFolder = 4;
+
+using OwnerTablePointer = std::shared_ptr<const InstalledOwnerTable>;
+
+// The owner table at once; one that cannot be read knows no owner, and the well-known programs are
+// still recognised.
+OwnerTablePointer ownersNow(const AppLogCleaner::OwnerTableProvider& provider)
+{
+    try {
+        return provider ? provider() : nullptr;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+// The owner table read on a thread of its own while the scan walks (or, with no thread to be had,
+// when it is awaited).
+std::future<OwnerTablePointer> ownersInBackground(const AppLogCleaner::OwnerTableProvider& provider)
+{
+    const auto read = [provider] { return ownersNow(provider); };
+    if (provider) {
+        try {
+            return std::async(std::launch::async, read);
+        } catch (const std::system_error&) {
+            // Read when awaited, below.
+        }
+    }
+    return std::async(std::launch::deferred, read);
+}
+
+// Each regular file among the first directly inside the open folder begins with text.
+bool folderFilesReadAsText(int folderFd)
+{
+    std::vector<std::string> names;
+    std::vector<unsigned char> types;
+    if (FolderNames::listSorted(folderFd, names, &types) != 0)
+        return false;
+    int sampled = 0;
+    for (size_t i = 0; i < names.size() && sampled < sampledFilesPerLogFolder; ++i) {
+        struct stat st {};
+        const bool regular = types[i] == DT_REG
+            || (types[i] == DT_UNKNOWN && ::fstatat(folderFd, names[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0
+                && S_ISREG(st.st_mode));
+        if (!regular)
+            continue;
+        if (!TextFileSample::beginsWithText(folderFd, names[i].c_str()))
+            return false;
+        ++sampled;
+    }
+    return true;
+}
+
 // A log folder or log file, by its name and type, with its last modification; links and other
 // entries never are.
-std::optional<QDateTime> logEntryModifiedAt(int folderFd, const std::string& name)
+std::optional<std::pair<QDateTime, bool>> logEntryFound(int folderFd, const std::string& name)
 {
     if (FolderNames::isHidden(name))
         return std::nullopt;
@@ -57,7 +116,7 @@ std::optional<QDateTime> logEntryModifiedAt(int folderFd, const std::string& nam
     const bool isLog = S_ISDIR(st.st_mode) ? folderName : S_ISREG(st.st_mode) && (fileName || folderName);
     if (!isLog)
         return std::nullopt;
-    return CleanerSupport::modificationTime(st, Qt::UTC);
+    return std::pair{CleanerSupport::modificationTime(st, Qt::UTC), S_ISDIR(st.st_mode)};
 }
 
 bool isRealFolder(int folderFd, const std::string& name)
@@ -83,10 +142,12 @@ std::optional<std::vector<std::string>> listedLogNames(const FileURL& folder, Ow
 } // namespace
 
 AppLogCleaner::AppLogCleaner(FileURL homeDirectory, TrashFunction trash, bool mergesLiveProcesses,
-                             RunningProcessInspector::Enumerator processes, OpenFilesProbe openFiles)
+                             RunningProcessInspector::Enumerator processes, OpenFilesProbe openFiles,
+                             OwnerTableProvider owners)
     : home_(std::move(homeDirectory)), trash_(std::move(trash)), mergesLiveProcesses_(mergesLiveProcesses),
       processes_(std::move(processes)),
-      openFiles_(openFiles ? std::move(openFiles) : OpenFilesProbe([] { return OpenFileTable().openFiles(); }))
+      openFiles_(openFiles ? std::move(openFiles) : OpenFilesProbe([] { return OpenFileTable().openFiles(); })),
+      owners_(std::move(owners))
 {
 }
 
@@ -111,12 +172,28 @@ bool AppLogCleaner::isLiveLog(const QString& name, const FileURL& url, const Run
     });
 }
 
+bool AppLogCleaner::isRecordKeeper(const QString& name, const InstalledOwnerTable* owners)
+{
+    const QString key = AppCacheCleaner::nameKey(name);
+    return PlatformLocations::sharedDesktopEntryNames().contains(key) || ConversationPrograms::isKnownFolderName(key)
+        || (owners && owners->keepsConversations(key));
+}
+
+bool AppLogCleaner::readsAsLogText(const FileURL& url, bool isFolder)
+{
+    if (!isFolder)
+        return TextFileSample::beginsWithText(AT_FDCWD, url.c_str());
+    const OwnedDescriptor fd(::open(url.c_str(), noFollowFolderFlags));
+    return fd && folderFilesReadAsText(fd.get());
+}
+
 // --- Scan ----------------------------------------------------------------------------------------
 
 CleanupCategorySummary AppLogCleaner::scan(const RunningAppsSnapshot& activeProcesses,
                                            const ScanProgressHandler& onProgress, std::stop_token stop)
 {
     std::lock_guard lock(mutex_);
+    std::future<OwnerTablePointer> owners = ownersInBackground(owners_);
     const RunningAppsSnapshot snapshot = CleanerSupport::withLiveProcesses(activeProcesses, mergesLiveProcesses_, processes_);
     const PlatformLocations places = PlatformLocations::live(home_);
     CleanupCategorySummary summary{CleanupCategoryKind::appLogs, QStringLiteral("App Logs"), {}, {}};
@@ -124,33 +201,31 @@ CleanupCategorySummary AppLogCleaner::scan(const RunningAppsSnapshot& activeProc
     if (onProgress)
         onProgress(ScanProgressUpdate{scanningLogsPhase(), std::nullopt, 0, std::nullopt, 0, 0.05});
     QStringList warnings;
-    const std::vector<FoundLog> found = findLogs(places, snapshot, openFiles_(), warnings, stop);
+    std::vector<FoundLog> found = findLogs(places, snapshot, openFiles_(), warnings, stop);
     if (stop.stop_requested())
         return summary;
+    const OwnerTablePointer table = owners.get();
+    std::erase_if(found, [&table](const FoundLog& log) {
+        return !log.owner.isEmpty() && isRecordKeeper(log.owner, table.get());
+    });
     if (onProgress)
         onProgress(ScanProgressUpdate{measuringLogsPhase(), std::nullopt, 0, int(found.size()), 0, 0.4});
 
-    std::vector<FileURL> urls;
-    for (const FoundLog& log : found)
-        urls.push_back(log.url);
-    const CleanerSupport::PhaseProgress progress(measuringLogsPhase(), onProgress);
-    const auto onItem = [&](const FileURL& url, std::int64_t, int done, int total, std::int64_t bytes) {
-        progress.item(url, done, total, bytes, 0.4 + 0.58 * double(done) / double(std::max(total, 1)));
-    };
-    std::vector<ApfsSizeCalculator::Measurement> measured =
-        CacheEntryScanner::measureEach(urls, [&stop] { return stop.stop_requested(); }, onItem);
+    MeasuredLogs measured = measureTextLogs(found, onProgress, stop);
     if (stop.stop_requested())
         return summary;
 
     summary.warnings = warnings;
-    CacheEntryScanner::appendUnreadable(measured, summary.warnings);
+    CacheEntryScanner::appendUnreadable(measured.each, summary.warnings);
     // Liveness was decided while walking; the guard only judges the paths. Built once: its rules
     // cost far more to make than one judgement.
     const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::appLog), places, CleanerSupport::systemRoot(), {});
     ValidatedPathWalker::FolderChain folders;
     for (size_t i = 0; i < found.size(); ++i) {
-        auto& each = measured[i];
-        if (each.unreadable.empty() && ApfsSizeCalculator::holdsNothing(urls[i], each.bytes))
+        if (!measured.isText[i])
+            continue;
+        auto& each = measured.each[i];
+        if (each.unreadable.empty() && ApfsSizeCalculator::holdsNothing(found[i].url, each.bytes))
             continue;
         if (auto made = candidate(found[i], each.bytes, guard, folders, summary.warnings)) {
             CleanerSupport::takeMeasured(*made, std::move(each.footprint), each.unreadable);
@@ -159,6 +234,34 @@ CleanupCategorySummary AppLogCleaner::scan(const RunningAppsSnapshot& activeProc
     }
     CleanerSupport::sortLargestFirst(summary.candidates);
     return summary;
+}
+
+AppLogCleaner::MeasuredLogs AppLogCleaner::measureTextLogs(const std::vector<FoundLog>& found,
+                                                           const ScanProgressHandler& onProgress, std::stop_token stop)
+{
+    std::vector<FileURL> urls;
+    for (const FoundLog& log : found)
+        urls.push_back(log.url);
+    const CleanerSupport::PhaseProgress progress(measuringLogsPhase(), onProgress);
+    const auto onItem = [&](const FileURL& url, std::int64_t, int done, int total, std::int64_t bytes) {
+        progress.item(url, done, total, bytes, 0.4 + 0.58 * double(done) / double(std::max(total, 1)));
+    };
+    const auto isCancelled = [&stop] { return stop.stop_requested(); };
+    MeasuredLogs measured{std::vector<ApfsSizeCalculator::Measurement>(found.size()), std::vector<char>(found.size(), 0)};
+    // Read on the measuring threads: one small read per log file costs about what measuring it does.
+    const CacheEntryScanner::ItemMeasure measure = [&](size_t i) -> std::optional<std::int64_t> {
+        if (!readsAsLogText(found[i].url, found[i].isFolder))
+            return std::nullopt;
+        measured.each[i] = ApfsSizeCalculator::measure(urls[i], isCancelled);
+        return measured.each[i].bytes;
+    };
+    const auto sizes = CacheEntryScanner::measureConcurrently(urls, measure, isCancelled, onItem);
+    for (size_t i = 0; i < found.size(); ++i) {
+        measured.isText[i] = sizes[i] ? 1 : 0;
+        if (!sizes[i])
+            measured.each[i] = {};
+    }
+    return measured;
 }
 
 std::vector<AppLogCleaner::FoundLog> AppLogCleaner::findLogs(const PlatformLocations& places,
@@ -178,7 +281,7 @@ std::vector<AppLogCleaner::FoundLog> AppLogCleaner::findLogs(const PlatformLocat
             const QString owner = FolderNames::decoded(name);
             const FileURL application = base.appendingNative(name);
             if (FolderNames::isHidden(name) || !isRealFolder(fd.get(), name) || isExcludedTopLevelName(owner)
-                || isLiveLog(owner, application, snapshot))
+                || isRecordKeeper(owner, nullptr) || isLiveLog(owner, application, snapshot))
                 continue;
             if (!resolvedBase)
                 resolvedBase = OpenFileTable::resolvedPath(base);
@@ -189,7 +292,7 @@ std::vector<AppLogCleaner::FoundLog> AppLogCleaner::findLogs(const PlatformLocat
     struct stat st {};
     const FileURL session = places.previousSessionErrors();
     if (::lstat(session.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !OpenFileTable::holdsOpen(session, openFiles))
-        found.push_back({session, {}, CleanerSupport::modificationTime(st, Qt::UTC)});
+        found.push_back({session, {}, CleanerSupport::modificationTime(st, Qt::UTC), false});
     // A base folder inside another one would list its logs twice.
     std::vector<FoundLog> unique;
     std::unordered_set<FileURL> seen;
@@ -208,9 +311,9 @@ void AppLogCleaner::collectApplicationLogs(const FileURL& application, const std
     const auto names = listedLogNames(application, fd, warnings);
     // A log entry is never a link: the folder's resolved path is each entry's parent.
     for (const std::string& name : names.value_or(std::vector<std::string>{})) {
-        const std::optional<QDateTime> modifiedAt = logEntryModifiedAt(fd.get(), name);
-        if (modifiedAt && !OpenFileTable::holdsOpenIn(resolvedApplication, name, openFiles))
-            found.push_back({application.appendingNative(name), application.lastComponent(), *modifiedAt});
+        const auto entry = logEntryFound(fd.get(), name);
+        if (entry && !OpenFileTable::holdsOpenIn(resolvedApplication, name, openFiles))
+            found.push_back({application.appendingNative(name), application.lastComponent(), entry->first, entry->second});
     }
 }
 
@@ -255,8 +358,15 @@ AppLogCleaner::OwnerEntry AppLogCleaner::ownerEntry(const FileURL& url, const Pl
 bool AppLogCleaner::isProtected(const FileURL& url, const RunningAppsSnapshot& fresh) const
 {
     const OwnerEntry owner = ownerEntry(url, PlatformLocations::live(home_));
-    return isExcludedTopLevelName(owner.name) || isLiveLog(owner.name, owner.url, fresh)
-        || OpenFileTable::holdsOpen(url, openFiles_());
+    if (isExcludedTopLevelName(owner.name) || isLiveLog(owner.name, owner.url, fresh)
+        || OpenFileTable::holdsOpen(url, openFiles_()))
+        return true;
+    if (isRecordKeeper(owner.name, ownersNow(owners_).get()))
+        return true;
+    // What is gone, or is no file or folder, the guard reports as such.
+    struct stat st {};
+    const bool present = ::lstat(url.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
+    return present && !readsAsLogText(url, S_ISDIR(st.st_mode));
 }
 
 std::vector<CleanupItemOutcome> AppLogCleaner::clean(const std::vector<CleanupCandidate>& items, bool permanentlyDelete,

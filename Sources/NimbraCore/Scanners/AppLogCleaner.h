@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
 #include "NimbraCore/Infrastructure/RemovalWatch.h"
 #include "NimbraCore/Infrastructure/RunningProcessInspector.h"
 #include "NimbraCore/Infrastructure/ValidatedPathWalker.h"
@@ -16,6 +17,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stop_token>
@@ -26,25 +28,39 @@
 // level inside an application's folder of the state, configuration and data folders
 // (PlatformLocations::logBaseFolders), and the previous session's ~/.xsession-errors.old. Each log
 // is judged and labelled by the application folder it belongs to; the application folder itself,
-// its settings and its state are never candidates. Logs of the system's own components, of the
-// simulator, of Homebrew and of running applications are never offered or removed, nor is a log
-// that a running program holds open; both tests are repeated immediately before each removal.
+// its settings and its state are never candidates. Only diagnostic logs are offered:
+//  - the folders the whole desktop shares (PlatformLocations::sharedDesktopEntryNames: file
+//    metadata, indexes, mail and calendar stores ...) are never looked into;
+//  - the logs of programs whose logs are the user's conversations or mail are never offered: a
+//    folder that a well-known such program uses (ConversationPrograms), or one that answers to an
+//    installed owner whose launcher says it is one (InstalledOwnerTable::keepsConversations);
+//  - a log file is offered only when its beginning reads as text (TextFileSample), and a log folder
+//    only when each of the first files directly inside it does: a store's journal named like a log
+//    is binary.
+// Logs of the system's own components, of the simulator, of Homebrew and of running applications
+// are never offered or removed either, nor is a log that a running program holds open. Every one of
+// these tests is repeated immediately before each removal.
 //
 // Public operations run one at a time (a private mutex) and block: call them from worker threads.
 // Progress handlers are called from measuring threads. The scan never throws and never deletes;
 // the clean never throws and gives one outcome per item it reached.
 class SafetyPolicyGuard;
+class InstalledOwnerTable;
 
 class AppLogCleaner {
 public:
     // The files running processes hold open (OpenFileTable). Called once per scan and per item.
     using OpenFilesProbe = std::function<std::vector<FileURL>()>;
+    // The installed owners as currently known; asked once per scan (on a thread of its own, while
+    // the scan walks) and once per cleaned item, so it should keep what it read. None, or an empty
+    // provider, knows no owner: only the table of well-known programs then tells a conversation's log.
+    using OwnerTableProvider = std::function<std::shared_ptr<const InstalledOwnerTable>()>;
 
     // mergesLiveProcesses: every scan and clean adds the executables of all running processes
     // (read through `processes`) to those of the snapshot it is given. An empty probe reads /proc.
     AppLogCleaner(FileURL homeDirectory, TrashFunction trash, bool mergesLiveProcesses = true,
                   RunningProcessInspector::Enumerator processes = RunningProcessInspector::live(),
-                  OpenFilesProbe openFiles = {});
+                  OpenFilesProbe openFiles = {}, OwnerTableProvider owners = {});
 
     // Stopped before the end: no candidates and no warnings.
     [[nodiscard]] CleanupCategorySummary scan(const RunningAppsSnapshot& activeProcesses,
@@ -59,6 +75,13 @@ public:
     // Whether the entry belongs to a running application: the cache liveness test, or an
     // application's name key followed by "-", ".", "_" or a space beginning the entry's name key.
     [[nodiscard]] static bool isLiveLog(const QString& name, const FileURL& url, const RunningAppsSnapshot& snapshot);
+    // An application folder whose logs are records the user keeps or a shared store's journals: a
+    // shared desktop folder, a well-known conversation or mail program's folder, or (given a table)
+    // one that answers to an installed owner that keeps conversations.
+    [[nodiscard]] static bool isRecordKeeper(const QString& name, const InstalledOwnerTable* owners);
+    // Whether a log found as a file reads as text, or a log folder holds no file that does not
+    // among the first directly inside it. False when it cannot be read.
+    [[nodiscard]] static bool readsAsLogText(const FileURL& url, bool isFolder);
 
 private:
     // One log found by the walk, with the application folder it belongs to.
@@ -66,6 +89,7 @@ private:
         FileURL url;
         QString owner; // the application folder's name; empty for a log of the session itself
         QDateTime modifiedAt; // as the walk found it
+        bool isFolder = false;
     };
     // The application folder a path belongs to, by which a clean item is judged.
     struct OwnerEntry {
@@ -85,6 +109,14 @@ private:
                                                                    const SafetyPolicyGuard& guard,
                                                                    ValidatedPathWalker::FolderChain& folders,
                                                                    QStringList& warnings);
+    // The measurement of each found log, in order; isText is 0 for a log left out because it does
+    // not read as text (or was not measured before a stop), whose measurement is empty.
+    struct MeasuredLogs {
+        std::vector<ApfsSizeCalculator::Measurement> each;
+        std::vector<char> isText;
+    };
+    [[nodiscard]] static MeasuredLogs measureTextLogs(const std::vector<FoundLog>& found,
+                                                      const ScanProgressHandler& onProgress, std::stop_token stop);
     [[nodiscard]] OwnerEntry ownerEntry(const FileURL& url, const PlatformLocations& places) const;
     [[nodiscard]] bool isProtected(const FileURL& url, const RunningAppsSnapshot& fresh) const;
 
@@ -93,5 +125,6 @@ private:
     bool mergesLiveProcesses_;
     RunningProcessInspector::Enumerator processes_;
     OpenFilesProbe openFiles_;
+    OwnerTableProvider owners_;
     std::mutex mutex_;
 };

@@ -51,6 +51,16 @@ QString runningNote()
     return QStringLiteral("This AppImage is running; quit it before removing.");
 }
 
+QString applicationImageNote()
+{
+    return QStringLiteral("An AppImage is the application itself, not an installer: this may be the only copy of the app.");
+}
+
+QString launchedNote()
+{
+    return QStringLiteral("A launcher runs this AppImage: it is an installed application, not an installer.");
+}
+
 QString probeFailedWarning()
 {
     return QStringLiteral("Could not inspect mounted disk images via hdiutil; .dmg files require manual confirmation.");
@@ -230,6 +240,8 @@ CleanupCandidate installerCandidate(const CacheEntry& entry, const std::optional
         c.warningNote = unverifiedNote();
     } else if (isImage && OldInstallerCleaner::matchesMounted(entry.url, *mounted)) {
         c.warningNote = mountedNote();
+    } else if (OldInstallerCleaner::isApplicationImage(entry.url)) {
+        c.warningNote = applicationImageNote();
     } else if (entry.modifiedAt && entry.modifiedAt->msecsTo(now) >= safeAgeMilliseconds) {
         c.safety = SafetyLevel::safe;
         c.isSelectedByDefault = true;
@@ -260,12 +272,15 @@ FileURL resolvingLinks(const FileURL& url)
 } // namespace
 
 OldInstallerCleaner::OldInstallerCleaner(FileURL homeDirectory, TrashFunction trash, Clock now, MountProbe mountedImagePaths,
-                                         RunningPathsProbe runningPaths)
+                                         RunningPathsProbe runningPaths, LauncherProbe launchers)
     : home_(std::move(homeDirectory)), trash_(std::move(trash)),
       now_(now ? std::move(now) : Clock([] { return QDateTime::currentDateTimeUtc(); })),
       mountProbe_(mountedImagePaths ? std::move(mountedImagePaths) : MountProbe(&queryLiveMountedImagePaths)),
       runningPaths_(runningPaths ? std::move(runningPaths)
-                                 : RunningPathsProbe([] { return RunningProcessInspector::captureExecutablePaths(); }))
+                                 : RunningPathsProbe([] { return RunningProcessInspector::captureExecutablePaths(); })),
+      launchers_(launchers ? std::move(launchers) : LauncherProbe([home = home_] {
+          return LauncherTargets::read(PlatformLocations::live(home), FileURL::fromNative("/"));
+      }))
 {
 }
 
@@ -290,19 +305,32 @@ CleanupCategorySummary OldInstallerCleaner::scan(const ScanProgressHandler& onPr
     if (flag.isCancelled())
         return emptySummary();
 
-    const QDateTime now = now_();
-    const QSet<QString> running = runningImages(urls);
     CleanupCategorySummary summary = emptySummary();
     summary.warnings = found.warnings;
     if (!mounted && std::any_of(urls.begin(), urls.end(), &isDiskImage))
         summary.warnings.append(probeFailedWarning());
-    // A running application image is never offered: it is the program that runs.
-    for (const CacheEntry& entry : found.entries) {
-        if (!(isApplicationImage(entry.url) && isRunning(entry.url, running)))
-            summary.candidates.push_back(installerCandidate(entry, mounted, now));
-    }
+    summary.candidates = offered(found.entries, mounted);
     CleanerSupport::sortLargestFirst(summary.candidates);
     return summary;
+}
+
+// An application image that runs, or that a launcher runs, is an installed application: never
+// offered here.
+std::vector<CleanupCandidate> OldInstallerCleaner::offered(const std::vector<CacheEntry>& entries,
+                                                           const std::optional<QSet<QString>>& mounted) const
+{
+    std::vector<FileURL> urls;
+    for (const CacheEntry& entry : entries)
+        urls.push_back(entry.url);
+    const QDateTime now = now_();
+    const QSet<QString> running = runningImages(urls);
+    const LauncherTargets launched = launchedFiles(urls);
+    std::vector<CleanupCandidate> candidates;
+    for (const CacheEntry& entry : entries) {
+        if (!(isApplicationImage(entry.url) && (isRunning(entry.url, running) || launched.runs(entry.url))))
+            candidates.push_back(installerCandidate(entry, mounted, now));
+    }
+    return candidates;
 }
 
 std::vector<CleanupItemOutcome> OldInstallerCleaner::clean(const std::vector<CleanupCandidate>& items,
@@ -316,6 +344,7 @@ std::vector<CleanupItemOutcome> OldInstallerCleaner::clean(const std::vector<Cle
         urls.push_back(item.url);
     const std::optional<QSet<QString>> mounted = mountedDiskImages(urls);
     const QSet<QString> running = runningImages(urls);
+    const LauncherTargets launched = launchedFiles(urls);
 
     std::vector<CleanupItemOutcome> outcomes;
     for (const CleanupCandidate& item : items) {
@@ -327,6 +356,8 @@ std::vector<CleanupItemOutcome> OldInstallerCleaner::clean(const std::vector<Cle
         };
         if (isApplicationImage(item.url) && isRunning(item.url, running))
             outcomes.push_back(held(runningNote()));
+        else if (isApplicationImage(item.url) && launched.runs(item.url))
+            outcomes.push_back(held(launchedNote()));
         else if (isDiskImage(item.url) && !mounted)
             outcomes.push_back(held(unverifiedNote()));
         else if (isDiskImage(item.url) && matchesMounted(item.url, *mounted))
@@ -401,4 +432,11 @@ QSet<QString> OldInstallerCleaner::runningImages(const std::vector<FileURL>& url
     if (std::none_of(urls.begin(), urls.end(), &isApplicationImage))
         return {};
     return runningPaths_();
+}
+
+LauncherTargets OldInstallerCleaner::launchedFiles(const std::vector<FileURL>& urls) const
+{
+    if (std::none_of(urls.begin(), urls.end(), &isApplicationImage))
+        return {};
+    return launchers_();
 }

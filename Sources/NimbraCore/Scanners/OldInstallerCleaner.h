@@ -6,6 +6,8 @@
 #include "NimbraCore/Models/CleanupItemOutcome.h"
 #include "NimbraCore/Models/FileURL.h"
 #include "NimbraCore/Models/ScanFunctionTypes.h"
+#include "NimbraCore/Scanners/CacheEntry.h"
+#include "NimbraCore/Uninstaller/LauncherTargets.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -22,8 +24,13 @@
 // .flatpak, .flatpakref, .dmg, .pkg, .mpkg) and installer package folders (.pkg, .mpkg) in the
 // Downloads folder (the localized XDG one) and up to three levels below it. Those older than seven
 // days are offered as safe; newer ones, and disk images that are mounted or whose mount state cannot
-// be told, are offered with a caution note and are never removed while held. An application image
-// (.AppImage) that is running is not offered at all, and one started after the scan is not removed.
+// be told, are offered with a caution note and are never removed while held.
+//
+// An application image (.AppImage) is no installer: it is the application itself, installed
+// nowhere else. One that a launcher runs (LauncherTargets) or that is running is not offered at
+// all, and one that a launcher names or that was started after the scan is not removed; any other
+// is offered with caution, unselected, as possibly the only copy of its application.
+//
 // Every item passes the safety guard (context oldInstaller) when it is found and again when it is
 // removed.
 //
@@ -38,13 +45,17 @@ public:
     using MountProbe = std::function<std::optional<QSet<QString>>()>;
     // The executable paths of every running process. Called from the thread of a scan or clean.
     using RunningPathsProbe = std::function<QSet<QString>()>;
+    // The files the desktop's launchers run. Called from the thread of a scan or clean, only when
+    // an application image is among the items.
+    using LauncherProbe = std::function<LauncherTargets()>;
 
     static constexpr int safeAgeDays = 7;
 
     // An empty clock reads the system clock; an empty mount probe is queryLiveMountedImagePaths; an
-    // empty running-paths probe reads the process table.
+    // empty running-paths probe reads the process table; an empty launcher probe reads the launchers
+    // of the home folder's locations and of the system.
     OldInstallerCleaner(FileURL homeDirectory, TrashFunction trash, Clock now = {}, MountProbe mountedImagePaths = {},
-                        RunningPathsProbe runningPaths = {});
+                        RunningPathsProbe runningPaths = {}, LauncherProbe launchers = {});
 
     // The one summary of kind oldInstallers, titled "Old Installers": candidates largest first (equal
     // sizes in walk order). A cancelled scan returns no candidates and no warnings. onProgress is
@@ -77,11 +88,17 @@ private:
     [[nodiscard]] std::optional<QSet<QString>> mountedDiskImages(const std::vector<FileURL>& urls) const;
     // The running executables, asked only when an application image is among the URLs.
     [[nodiscard]] QSet<QString> runningImages(const std::vector<FileURL>& urls) const;
+    // The launchers' files, read only when an application image is among the URLs.
+    [[nodiscard]] LauncherTargets launchedFiles(const std::vector<FileURL>& urls) const;
+    // The found items as candidates, without the application images that run or that a launcher runs.
+    [[nodiscard]] std::vector<CleanupCandidate> offered(const std::vector<CacheEntry>& entries,
+                                                        const std::optional<QSet<QString>>& mounted) const;
 
     FileURL home_;
     TrashFunction trash_;
     Clock now_;
     MountProbe mountProbe_;
     RunningPathsProbe runningPaths_;
+    LauncherProbe launchers_;
     std::mutex operationMutex_;
 };

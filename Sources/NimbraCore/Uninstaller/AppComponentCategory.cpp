@@ -1,8 +1,9 @@
 #include "NimbraCore/Uninstaller/AppComponentCategory.h"
 
 namespace {
-constexpr std::array<const char*, 8> componentRawValues = {
-    "launchServices", "systemFiles", "exclusivePackages", "appSupport", "caches", "preferences", "userConfig", "logs",
+constexpr std::array<const char*, 9> componentRawValues = {
+    "launchServices", "systemFiles", "exclusivePackages", "otherApplications", "appSupport",
+    "caches",         "preferences", "userConfig",        "logs",
 };
 }
 

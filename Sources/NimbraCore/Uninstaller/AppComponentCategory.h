@@ -11,6 +11,7 @@ enum class AppComponentCategory {
     launchServices, // menu entries of the user's own, autostart entries and systemd units
     systemFiles,    // other items outside the home folder (administrator approval)
     exclusivePackages, // packages only the application needs, removed by its package manager
+    otherApplications, // such packages that are other applications, or only those need them
     appSupport,     // application data
     caches,
     preferences,    // configuration folders and files
@@ -19,10 +20,10 @@ enum class AppComponentCategory {
 };
 
 namespace AppComponentCategories {
-inline constexpr std::array<AppComponentCategory, 8> allCases = {
+inline constexpr std::array<AppComponentCategory, 9> allCases = {
     AppComponentCategory::launchServices, AppComponentCategory::systemFiles, AppComponentCategory::exclusivePackages,
-    AppComponentCategory::appSupport,     AppComponentCategory::caches,      AppComponentCategory::preferences,
-    AppComponentCategory::userConfig,     AppComponentCategory::logs,
+    AppComponentCategory::otherApplications, AppComponentCategory::appSupport, AppComponentCategory::caches,
+    AppComponentCategory::preferences,    AppComponentCategory::userConfig,  AppComponentCategory::logs,
 };
 }
 

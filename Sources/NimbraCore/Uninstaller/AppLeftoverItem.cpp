@@ -59,9 +59,32 @@ AppLeftoverItem AppLeftoverItem::exclusivePackage(const ExclusivePackage& packag
     const char* folder = manager == AppInstallOwner::Kind::flatpak ? "Flatpak runtime"
                        : manager == AppInstallOwner::Kind::snap   ? "Snap"
                                                                    : "Debian package";
-    return AppLeftoverItem(QUuid::createUuid(), package.place, package.name, QString::fromLatin1(folder), package.bytes,
-                           LeftoverMatchKind::exclusivePackage, AppComponentCategory::exclusivePackages,
-                           SafetyLevel::caution, false, false, false, std::nullopt, exclusivePackageNote);
+    const bool others = !package.applications.empty();
+    AppLeftoverItem item(QUuid::createUuid(), package.place, package.name, QString::fromLatin1(folder), package.bytes,
+                         LeftoverMatchKind::exclusivePackage,
+                         others ? AppComponentCategory::otherApplications : AppComponentCategory::exclusivePackages,
+                         SafetyLevel::caution, false, false, false, std::nullopt,
+                         others ? otherApplicationsNote : exclusivePackageNote);
+    item.otherApplications = package.applications;
+    return item;
+}
+
+bool AppLeftoverItem::holdsUserData() const
+{
+    if (requiresAdmin)
+        return false;
+    switch (componentCategory) {
+    case AppComponentCategory::appSupport:
+    case AppComponentCategory::preferences:
+    case AppComponentCategory::userConfig: return true;
+    case AppComponentCategory::launchServices:
+    case AppComponentCategory::systemFiles:
+    case AppComponentCategory::exclusivePackages:
+    case AppComponentCategory::otherApplications:
+    case AppComponentCategory::caches:
+    case AppComponentCategory::logs: return false;
+    }
+    return false;
 }
 
 size_t qHash(const AppLeftoverItem& item, size_t seed) noexcept

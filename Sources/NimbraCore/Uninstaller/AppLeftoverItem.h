@@ -8,12 +8,14 @@
 #include "NimbraCore/Uninstaller/ExclusivePackage.h"
 #include "NimbraCore/Uninstaller/LeftoverMatchKind.h"
 
+#include <QDate>
 #include <QHashFunctions>
 #include <QString>
 #include <QUuid>
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 // One leftover file or folder of an application or a command-line package: what the searches
 // produce, the uninstaller's screens show and the removals consume. A plain value, safe to pass
@@ -39,6 +41,12 @@ struct AppLeftoverItem {
     // examined); an administrator item carries it into PrivilegedUninstallPlan::removeTargets.
     // None (parts an uninstall adds itself): whatever the path names is removed, as validated.
     std::optional<ItemIdentity> identity;
+    // Of an orphan whose package the records show removed: the day the package history gives for
+    // the removal (its local time), none when no kept log does.
+    std::optional<QDate> removedOn;
+    // A package of otherApplications: the applications that go with it (ExclusivePackage::
+    // applications). Empty for every other item.
+    std::vector<ExclusivePackage::Application> otherApplications;
 
     AppLeftoverItem() = default;
     // An absent category is inferred from the folder label and the administrator flag.
@@ -57,11 +65,23 @@ struct AppLeftoverItem {
     // by itself, with exclusivePackageNote. Its url is the package's place; its folder names the
     // manager ("Debian package", "Flatpak runtime", "Snap"). It is not removed by path but by the
     // package manager, with the application (requiresAdmin stays false: the application's own
-    // removal asks for approval where it needs one).
+    // removal asks for approval where it needs one). A package other applications go with is in
+    // the otherApplications group instead, names them, and carries otherApplicationsNote.
     [[nodiscard]] static AppLeftoverItem exclusivePackage(const ExclusivePackage& package, AppInstallOwner::Kind manager);
-    [[nodiscard]] bool isExclusivePackage() const { return componentCategory == AppComponentCategory::exclusivePackages; }
+    // Removed by the package manager with the application (either group above).
+    [[nodiscard]] bool isExclusivePackage() const
+    {
+        return componentCategory == AppComponentCategory::exclusivePackages
+            || componentCategory == AppComponentCategory::otherApplications;
+    }
+    // Settings, profiles or data the user would miss (the data, settings and home-folder groups of
+    // the user's own files), as opposed to what a program makes again or what only starts it:
+    // caches, logs, launchers, icons, services, system files and packages.
+    [[nodiscard]] bool holdsUserData() const;
     inline static const QString exclusivePackageNote =
         QStringLiteral("Only this app needs it. The package manager removes it with the app; it can't be put back from the Trash.");
+    inline static const QString otherApplicationsNote =
+        QStringLiteral("Another app goes with it. The package manager removes it with the app; it can't be put back from the Trash.");
 
     friend bool operator==(const AppLeftoverItem&, const AppLeftoverItem&) = default;
 };

@@ -191,10 +191,7 @@ std::optional<CleanupItemOutcome> AppUninstallExecutor::beginLeftover(const AppL
     if (watch.stop.stop_requested())
         return leftoverOutcome(item, OutcomeStatus::skipped, QString::fromLatin1(FdTreeRemover::cancelledText));
     if (watch.onLeftoverStarted) {
-        std::int64_t freed = 0;
-        for (const CleanupItemOutcome& outcome : settled)
-            freed += outcome.status == OutcomeStatus::succeeded ? outcome.reclaimedBytes : 0;
-        watch.onLeftoverStarted(item, int(settled.size()), freed);
+        watch.onLeftoverStarted(item, int(settled.size()), CleanupItemOutcome::freedBytes(settled));
     }
     return std::nullopt;
 }
@@ -210,6 +207,7 @@ CleanupItemOutcome AppUninstallExecutor::removeLeftover(const AppLeftoverItem& i
     if (SafetyBlocklistRules::isAtOrBelow(SafetyBlocklistRules::canonicalPathKey(item.url), docker))
         return leftoverOutcome(item, OutcomeStatus::skipped, QString::fromLatin1(dockerDesktopMessage));
     const auto context = DeletionOperationContext::appUninstall(appBundleURL, launcherIcon);
+    const std::int64_t tallyBefore = watch.tally().bytes;
     try {
         const SafetyPolicyGuard guard(context, c_.locations, FileURL::fromNative("/"), runningPaths);
         (void)GuardedRemoval::resolveItem(guard, item.url, item.identity);
@@ -224,7 +222,8 @@ CleanupItemOutcome AppUninstallExecutor::removeLeftover(const AppLeftoverItem& i
     } catch (const SafetyViolationError& refusal) {
         return leftoverOutcome(item, OutcomeStatus::skipped, refusal.errorDescription());
     } catch (const std::exception& error) {
-        return leftoverOutcome(item, GuardedRemoval::statusOf(error), describeError(error));
+        return GuardedRemoval::withFreedPart(leftoverOutcome(item, GuardedRemoval::statusOf(error), describeError(error)),
+                                             watch, tallyBefore, item.allocatedBytes);
     }
 }
 

@@ -55,6 +55,66 @@ std::optional<ExclusivePackage> runtimeOnlyFor(const InstalledAppRecord& app,
     return ExclusivePackage{runtime, ApfsSizeCalculator::measureAllocatedBytes(*folder), *folder};
 }
 
+// The applications of the inventory that each Debian package brings with it (see
+// InstalledOwnerTable::launcherKeysOf), by the package's owner key.
+QHash<QString, std::vector<ExclusivePackage::Application>> applicationsByPackage(const std::vector<InstalledAppRecord>& records,
+                                                                                 const InstalledOwnerTable& owners)
+{
+    QHash<QString, std::vector<ExclusivePackage::Application>> byKey;
+    for (const InstalledAppRecord& record : records) {
+        for (const QString& key : owners.launcherKeysOf(record)) {
+            if (key.startsWith(QLatin1String("deb:")))
+                byKey[key].push_back({record.pathKey, record.displayName, true});
+        }
+    }
+    return byKey;
+}
+
+QString debianKeyOf(const ExclusivePackage& package)
+{
+    return InstalledOwnerTable::Owner{InstalledOwnerTable::Kind::debianPackage, package.name, {}, {}, false, {}}.key();
+}
+
+bool namesApplication(const ExclusivePackage& package, const QString& pathKey)
+{
+    return std::any_of(package.applications.begin(), package.applications.end(),
+                       [&](const ExclusivePackage::Application& application) { return application.pathKey == pathKey; });
+}
+
+// Another application whose own packages are among those the application would take along.
+struct CarriedApplication {
+    ExclusivePackage::Application application;
+    QStringList packages; // as apt names them
+};
+
+// Names, in each of the application's packages that is another application's own (apart from the
+// application's own source parts), that application; returns those applications with their packages.
+std::vector<CarriedApplication> nameApplicationsOfPackages(InstalledAppRecord& app,
+                                                           const QHash<QString, std::vector<ExclusivePackage::Application>>& byPackage,
+                                                           const InstalledOwnerTable& owners)
+{
+    const QSet<QString> own = owners.keysOf(app);
+    std::vector<CarriedApplication> carried;
+    for (ExclusivePackage& package : app.exclusivePackages) {
+        const QString key = debianKeyOf(package);
+        if (own.contains(key))
+            continue;
+        for (const ExclusivePackage::Application& other : byPackage.value(key)) {
+            if (other.pathKey == app.pathKey || namesApplication(package, other.pathKey))
+                continue;
+            package.applications.push_back(other);
+            const auto known = std::find_if(carried.begin(), carried.end(), [&](const CarriedApplication& entry) {
+                return entry.application.pathKey == other.pathKey;
+            });
+            if (known == carried.end())
+                carried.push_back({other, {package.name}});
+            else
+                known->packages.append(package.name);
+        }
+    }
+    return carried;
+}
+
 } // namespace
 
 // One analysis and every answer it gave, with the stamps of what it was built from.
@@ -97,6 +157,34 @@ void ExclusivePackageFinder::fill(std::vector<InstalledAppRecord>& records, cons
             record.exclusivePackages = snaps(record, *snapDescriptions);
             break;
         case Kind::userInstall: break;
+        }
+    }
+    const auto byPackage = applicationsByPackage(records, owners);
+    for (InstalledAppRecord& record : records) {
+        if (record.owner.kind == Kind::debianPackage && !record.exclusivePackages.empty())
+            attributeToOtherApplications(record, byPackage, owners);
+    }
+}
+
+// A package apt would take with the application may be another application of the list (LibreOffice
+// Math, recommended by LibreOffice Writer): it names that application, and so does every package
+// that application needs and nothing else left does.
+void ExclusivePackageFinder::attributeToOtherApplications(
+    InstalledAppRecord& app, const QHash<QString, std::vector<ExclusivePackage::Application>>& byPackage,
+    const InstalledOwnerTable& owners)
+{
+    const std::vector<CarriedApplication> carried = nameApplicationsOfPackages(app, byPackage, owners);
+    const auto analysis = carried.empty() ? nullptr : aptAnalysis(owners);
+    if (!analysis)
+        return;
+    for (const CarriedApplication& other : carried) {
+        // What the application would still leave unneeded if the other one stayed is its own.
+        QSet<QString> stillUnneeded;
+        for (const AptAutoRemoval::Package& package : analysis->unneededAfterRemoving({app.owner.name}, other.packages))
+            stillUnneeded.insert(package.aptName);
+        for (ExclusivePackage& package : app.exclusivePackages) {
+            if (!stillUnneeded.contains(package.name) && !namesApplication(package, other.application.pathKey))
+                package.applications.push_back({other.application.pathKey, other.application.displayName, false});
         }
     }
 }

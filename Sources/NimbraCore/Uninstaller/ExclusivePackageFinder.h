@@ -37,7 +37,8 @@ public:
     [[nodiscard]] static std::shared_ptr<ExclusivePackageFinder> live(const PlatformLocations& locations);
 
     // Sets exclusivePackages of every record that is not protected, from the owner table of the
-    // same inventory (its reading of dpkg's status).
+    // same inventory (its reading of dpkg's status), each Debian package with the other records it
+    // would take along (ExclusivePackage::applications).
     void fill(std::vector<InstalledAppRecord>& records, const InstalledOwnerTable& owners);
     // The analysis for the table's reading of dpkg's status, kept from an earlier call when nothing
     // it rests on changed since; none without a dpkg status.
@@ -52,6 +53,9 @@ public:
 
 private:
     struct AptCache;
+    void attributeToOtherApplications(InstalledAppRecord& app,
+                                      const QHash<QString, std::vector<ExclusivePackage::Application>>& byPackage,
+                                      const InstalledOwnerTable& owners);
     [[nodiscard]] std::vector<ExclusivePackage> debianPackages(const InstalledAppRecord& app, const InstalledOwnerTable& owners);
     [[nodiscard]] std::vector<ExclusivePackage> snaps(const InstalledAppRecord& app,
                                                       const std::optional<std::vector<SnapInstallation::Description>>& all) const;

@@ -2,6 +2,8 @@
 
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 
+#include <algorithm>
+
 InstalledAppRecord::InstalledAppRecord(QString id, QString displayName, QString bundleName, FileURL bundleURL,
                                        QString version, std::int64_t allocatedBytes,
                                        std::optional<QDateTime> installedAt, std::optional<QString> teamID,
@@ -18,7 +20,33 @@ InstalledAppRecord::InstalledAppRecord(QString id, QString displayName, QString 
 std::int64_t InstalledAppRecord::exclusivePackageBytes() const
 {
     std::int64_t total = 0;
-    for (const ExclusivePackage& package : exclusivePackages)
-        total += package.bytes;
+    for (const ExclusivePackage& package : exclusivePackages) {
+        if (package.applications.empty())
+            total += package.bytes;
+    }
     return total;
+}
+
+std::int64_t InstalledAppRecord::otherApplicationsPackageBytes() const
+{
+    std::int64_t total = 0;
+    for (const ExclusivePackage& package : exclusivePackages) {
+        if (!package.applications.empty())
+            total += package.bytes;
+    }
+    return total;
+}
+
+std::vector<ExclusivePackage::Application> InstalledAppRecord::otherApplications() const
+{
+    std::vector<ExclusivePackage::Application> found;
+    for (const ExclusivePackage& package : exclusivePackages) {
+        for (const ExclusivePackage::Application& application : package.applications) {
+            const bool known = std::any_of(found.begin(), found.end(),
+                                           [&](const auto& listed) { return listed.pathKey == application.pathKey; });
+            if (!known)
+                found.push_back({application.pathKey, application.displayName, true});
+        }
+    }
+    return found;
 }

@@ -48,7 +48,9 @@ struct InstalledAppRecord {
     QString launcherIcon;
     // What only it needs besides its own package, by name: the Debian packages apt installed for it
     // alone, the Flatpak runtime no other Flatpak uses, the snaps (base, content) no other snap
-    // uses. Empty when there are none or it cannot be told, and for a protected application.
+    // uses. Empty when there are none or it cannot be told, and for a protected application. A
+    // Debian package among them may be another application of the list, or only such an
+    // application needs it (ExclusivePackage::applications): apt takes that application too.
     std::vector<ExclusivePackage> exclusivePackages;
 
     InstalledAppRecord() = default;
@@ -58,9 +60,15 @@ struct InstalledAppRecord {
                        AppInstallOwner owner = {}, QString executableName = {},
                        std::optional<QString> windowClass = std::nullopt);
 
-    // The sum of exclusivePackages' sizes.
+    // The sum of the sizes of exclusivePackages that no other application of the list goes with.
     [[nodiscard]] std::int64_t exclusivePackageBytes() const;
-    // What removing it with the packages only it needs frees: its own size and theirs.
+    // The sum of the sizes of the others: they count in the figures of the applications they are.
+    [[nodiscard]] std::int64_t otherApplicationsPackageBytes() const;
+    // Every application exclusivePackages name, once, in the order named.
+    [[nodiscard]] std::vector<ExclusivePackage::Application> otherApplications() const;
+    // What removing it with the packages only it needs frees: its own size and theirs. It leaves
+    // out packages that are other applications, so that no package counts in two applications'
+    // figures.
     [[nodiscard]] std::int64_t bytesWithExclusivePackages() const { return allocatedBytes + exclusivePackageBytes(); }
 
     friend bool operator==(const InstalledAppRecord&, const InstalledAppRecord&) = default;

@@ -1,6 +1,7 @@
 #include "NimbraCore/Uninstaller/InstalledOwnerTable.h"
 
 #include "NimbraCore/Platform/BoundedFileReader.h"
+#include "NimbraCore/Platform/ConversationPrograms.h"
 #include "NimbraCore/Platform/DesktopEntry.h"
 #include "NimbraCore/Platform/SnapInstallation.h"
 #include "NimbraCore/Scanners/CleanerSupport.h"
@@ -87,8 +88,14 @@ QStringList metainfoIDs(const QByteArray& text, std::string_view fileName)
     return ids;
 }
 
-// The names a launcher adds: the program it runs and its window class. Returns the program.
-QString addLauncherNames(const QByteArray& text, QSet<QString>& names)
+// What a package's launcher tells of it besides its id.
+struct LauncherFacts {
+    QString program;
+    bool keepsConversations = false;
+};
+
+// The names a launcher adds: the program it runs and its window class.
+LauncherFacts addLauncherNames(const QByteArray& text, QSet<QString>& names)
 {
     const auto entry = DesktopEntry::parse(text);
     if (!entry)
@@ -100,7 +107,8 @@ QString addLauncherNames(const QByteArray& text, QSet<QString>& names)
     const QString windowClass = entry->value(QStringLiteral("StartupWMClass")).value_or(QString()).trimmed().toLower();
     if (!windowClass.isEmpty())
         names.insert(windowClass);
-    return program;
+    const QString categories = entry->value(QStringLiteral("Categories")).value_or(QString());
+    return {program, ConversationPrograms::listsConversationCategory(categories)};
 }
 
 QStringList listedNames(const FileURL& folder)
@@ -140,9 +148,9 @@ QString InstalledOwnerTable::ownerKey(const InstalledAppRecord& app)
     if (app.owner.name.isEmpty())
         return {};
     switch (app.owner.kind) {
-    case AppInstallOwner::Kind::debianPackage: return Owner{Kind::debianPackage, app.owner.name, {}, {}, false, {}}.key();
-    case AppInstallOwner::Kind::flatpak: return Owner{Kind::flatpak, app.owner.name, {}, {}, false, {}}.key();
-    case AppInstallOwner::Kind::snap: return Owner{Kind::snap, app.owner.name, {}, {}, false, {}}.key();
+    case AppInstallOwner::Kind::debianPackage: return Owner{Kind::debianPackage, app.owner.name, {}, {}, false, {}, false}.key();
+    case AppInstallOwner::Kind::flatpak: return Owner{Kind::flatpak, app.owner.name, {}, {}, false, {}, false}.key();
+    case AppInstallOwner::Kind::snap: return Owner{Kind::snap, app.owner.name, {}, {}, false, {}, false}.key();
     case AppInstallOwner::Kind::userInstall: return {};
     }
     return {};
@@ -179,6 +187,7 @@ void InstalledOwnerTable::add(Owner owner)
         if (owner.hasLaunchers && !existing.hasLaunchers)
             partsBySource_[existing.source].removeAll(key);
         existing.hasLaunchers = existing.hasLaunchers || owner.hasLaunchers;
+        existing.keepsConversations = existing.keepsConversations || owner.keepsConversations;
         return;
     }
     const qsizetype index = qsizetype(owners_.size());
@@ -269,16 +278,18 @@ void InstalledOwnerTable::readPackages(const PlatformLocations& locations, const
     for (auto it = listed.begin(); it != listed.end(); ++it) {
         const DpkgPackage package = packages_.value(it.key());
         const QString name = package.name.isEmpty() ? it.key().section(QLatin1Char(':'), 0, 0) : package.name;
-        Owner owner{Kind::debianPackage, name, package.name.isEmpty() ? name : package.sourceName(), {}, !it->entries.empty(), {}};
+        Owner owner{Kind::debianPackage, name, package.name.isEmpty() ? name : package.sourceName(), {}, !it->entries.empty(), {}, false};
         owner.names = it->names;
         owner.names.insert(name.toLower());
         for (const QString& id : it->entryIDs)
             owner.names.insert(id);
         for (const std::string& path : it->entries) {
             const auto text = BoundedFileReader::read(installedPath(path), ownedEntrySizeLimit);
+            const LauncherFacts launcher = addLauncherNames(text.value_or(QByteArray()), owner.names);
+            owner.keepsConversations = owner.keepsConversations || launcher.keepsConversations;
             // The program a package's launcher runs is the package's (/usr/lib/firefox-esr/firefox-esr).
-            if (const QString program = addLauncherNames(text.value_or(QByteArray()), owner.names); program.startsWith(u'/'))
-                addListedPath(program.toStdString(), it.key());
+            if (launcher.program.startsWith(u'/'))
+                addListedPath(launcher.program.toStdString(), it.key());
         }
         for (const std::string& path : it->metainfo) {
             const auto text = BoundedFileReader::read(installedPath(path), metainfoSizeLimit);
@@ -291,7 +302,7 @@ void InstalledOwnerTable::readPackages(const PlatformLocations& locations, const
     }
     // A package without a list file still answers to its name.
     for (const DpkgPackage& package : std::as_const(packages_))
-        add({Kind::debianPackage, package.name, package.sourceName(), {package.name.toLower()}, false, {}});
+        add({Kind::debianPackage, package.name, package.sourceName(), {package.name.toLower()}, false, {}, false});
     if (status)
         status_ = std::move(*status);
 }
@@ -300,11 +311,11 @@ void InstalledOwnerTable::readSandboxes(const PlatformLocations& locations, cons
 {
     for (const FileURL& installation : {locations.userFlatpakInstallation(), PlatformLocations::systemFlatpakInstallation(systemRoot)}) {
         for (const QString& id : listedNames(installation.appending(QStringLiteral("app"))))
-            add({Kind::flatpak, id, {}, {id.toLower()}, true, {}});
+            add({Kind::flatpak, id, {}, {id.toLower()}, true, {}, false});
     }
     for (const QString& name : listedNames(PlatformLocations::snapMountFolder(systemRoot))) {
         if (SnapInstallation::isValidName(name) && name != QLatin1String("bin"))
-            add({Kind::snap, name, {}, {name.toLower()}, false, {}});
+            add({Kind::snap, name, {}, {name.toLower()}, false, {}, false});
     }
     // snapd names a snap's launchers "<snap>_<app>.desktop".
     const FileURL snapEntries = systemRoot.appendingNative("var/lib/snapd/desktop/applications");
@@ -312,8 +323,8 @@ void InstalledOwnerTable::readSandboxes(const PlatformLocations& locations, cons
         if (!file.endsWith(QLatin1String(".desktop")) || !file.contains(QLatin1Char('_')))
             continue;
         const QString snap = file.section(QLatin1Char('_'), 0, 0);
-        if (byKey_.contains(Owner{Kind::snap, snap, {}, {}, false, {}}.key()))
-            add({Kind::snap, snap, {}, {file.chopped(8).toLower()}, true, {}});
+        if (byKey_.contains(Owner{Kind::snap, snap, {}, {}, false, {}, false}.key()))
+            add({Kind::snap, snap, {}, {file.chopped(8).toLower()}, true, {}, false});
     }
 }
 
@@ -340,6 +351,12 @@ std::vector<const InstalledOwnerTable::Owner*> InstalledOwnerTable::answering(co
     return found;
 }
 
+bool InstalledOwnerTable::keepsConversations(const QString& name) const
+{
+    const std::vector<const Owner*> owners = answering(name);
+    return std::any_of(owners.begin(), owners.end(), [](const Owner* owner) { return owner->keepsConversations; });
+}
+
 QSet<QString> InstalledOwnerTable::allNames() const
 {
     QSet<QString> names;
@@ -349,7 +366,7 @@ QSet<QString> InstalledOwnerTable::allNames() const
     return names;
 }
 
-QSet<QString> InstalledOwnerTable::keysOf(const InstalledAppRecord& app) const
+QSet<QString> InstalledOwnerTable::launcherKeysOf(const InstalledAppRecord& app) const
 {
     QSet<QString> keys;
     const QString own = ownerKey(app);
@@ -360,8 +377,14 @@ QSet<QString> InstalledOwnerTable::keysOf(const InstalledAppRecord& app) const
         entries.push_back(launcher.url);
     for (const FileURL& entry : entries) {
         if (const auto listing = packageListing(systemPath(entry)))
-            keys.insert(Owner{Kind::debianPackage, *listing, {}, {}, false, {}}.key());
+            keys.insert(Owner{Kind::debianPackage, *listing, {}, {}, false, {}, false}.key());
     }
+    return keys;
+}
+
+QSet<QString> InstalledOwnerTable::keysOf(const InstalledAppRecord& app) const
+{
+    QSet<QString> keys = launcherKeysOf(app);
     if (app.owner.kind == AppInstallOwner::Kind::debianPackage) {
         if (const auto package = this->package(app.owner.name)) {
             for (const QString& part : partsBySource_.value(package->sourceName()))

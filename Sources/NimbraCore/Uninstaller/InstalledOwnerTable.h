@@ -36,6 +36,9 @@ public:
         QSet<QString> names;
         bool hasLaunchers = false; // installs a desktop entry
         QStringList declaredIDs;   // the ids its metainfo files give
+        // A launcher of its lists a category of programs whose logs are the user's conversations or
+        // mail (ConversationPrograms); read for packages only, as sandboxes keep their logs inside.
+        bool keepsConversations = false;
 
         [[nodiscard]] QString key() const;
     };
@@ -62,13 +65,18 @@ public:
     // The owners that answer to the name (lower case), in the order added.
     [[nodiscard]] std::vector<const Owner*> answering(const QString& name) const;
     [[nodiscard]] bool isAnswered(const QString& name) const { return byName_.contains(name); }
+    // Some owner that answers to the name (lower case) keeps conversations or mail.
+    [[nodiscard]] bool keepsConversations(const QString& name) const;
     // Every name some owner answers to.
     [[nodiscard]] QSet<QString> allNames() const;
 
-    // The owner keys that are the application itself: its own owner's, those of the packages that
-    // install its launchers (vim-common's vim.desktop is Vim's), and those of the packages of its
-    // package's source that install no launcher of their own (vlc-bin, vlc-data of vlc).
+    // The owner keys that are the application itself: launcherKeysOf(app), and those of the
+    // packages of its package's source that install no launcher of their own (vlc-bin, vlc-data of
+    // vlc).
     [[nodiscard]] QSet<QString> keysOf(const InstalledAppRecord& app) const;
+    // The keys of the owners that bring the application with them: its own owner's and those of
+    // the packages that install its launchers (vim-common's vim.desktop is Vim's).
+    [[nodiscard]] QSet<QString> launcherKeysOf(const InstalledAppRecord& app) const;
     // Some owner other than the application answers to the name: an owner of this table apart
     // from keysOf(app) (a Flatpak counted only when countsSandboxed: it keeps its data in its own
     // sandbox), or an installed record that is not the same application (by the names it answers

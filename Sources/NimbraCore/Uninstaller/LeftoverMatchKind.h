@@ -11,13 +11,14 @@ enum class LeftoverMatchKind {
     vendorSubdir,      // a product folder inside a vendor folder of the vendor table
     containerMetadata, // the application's sandbox folder (~/.var/app/<Flatpak id>, ~/snap/<snap>)
     exactAppName,      // named exactly like the application (needs review)
-    orphanedBundleID,  // belongs to an application that is no longer installed
+    orphanedBundleID,  // belongs to an application of which no installed copy is found, and nothing records its removal
     pkgReceipt,        // recorded as installed by the application's package
     knownAppRule,      // a place the known-application rules name
     homebrewCask,      // the application's Homebrew cask folder (none on this system)
     cliToolName,       // a folder named after a command-line package
     exclusivePackage,  // a package that only the application needs
     launcherIcon,      // the icon of the application's own launcher, in the user's icon folders
+    removedPackage,    // belongs to a package that dpkg's records or the package history show removed
 };
 
 [[nodiscard]] QString rawValue(LeftoverMatchKind kind);

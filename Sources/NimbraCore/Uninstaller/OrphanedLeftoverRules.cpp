@@ -1,5 +1,6 @@
 #include "NimbraCore/Uninstaller/OrphanedLeftoverRules.h"
 
+#include "NimbraCore/Platform/DesktopEntry.h"
 #include "NimbraCore/Platform/PlatformLocations.h"
 #include "NimbraCore/Uninstaller/LeftoverMatchingRules.h"
 
@@ -215,6 +216,41 @@ QStringList launcherNames(const QStringList& packagePaths)
         }
     }
     return names;
+}
+
+QStringList launcherFiles(const QStringList& packagePaths)
+{
+    QStringList files;
+    for (const QString& path : packagePaths) {
+        if (!entryNameIn(path, QLatin1String("usr/share/applications/"), QLatin1String(".desktop")).isEmpty()
+            && !files.contains(path))
+            files.append(path);
+    }
+    return files;
+}
+
+std::optional<QString> launcherDisplayName(const QHash<QString, QByteArray>& desktopFiles, const QString& package)
+{
+    QStringList paths = desktopFiles.keys();
+    paths.sort();
+    std::optional<QString> first;
+    for (const QString& path : std::as_const(paths)) {
+        const std::optional<DesktopEntry> entry = DesktopEntry::parse(desktopFiles.value(path));
+        const auto flag = [&](const char* key) {
+            return entry->value(QString::fromLatin1(key)).value_or(QString()).trimmed() == QLatin1String("true");
+        };
+        if (!entry || entry->value(QStringLiteral("Type")) != QLatin1String("Application") || flag("NoDisplay") || flag("Hidden"))
+            continue;
+        const QString name = entry->value(QStringLiteral("Name")).value_or(QString()).simplified();
+        if (name.isEmpty())
+            continue;
+        const QString id = path.section(u'/', -1).chopped(8).toLower(); // ".desktop"
+        if (id == package || id.endsWith(u'.' + package))
+            return name;
+        if (!first)
+            first = name;
+    }
+    return first;
 }
 
 bool isOwnedByRunningProcess(const AppLeftoverItem& item, const RunningAppsSnapshot& running)

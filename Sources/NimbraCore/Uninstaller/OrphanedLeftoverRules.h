@@ -5,6 +5,8 @@
 #include "NimbraCore/Uninstaller/InstalledAppRecord.h"
 #include "NimbraCore/Uninstaller/LeftoverFolder.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -60,6 +62,15 @@ inline constexpr std::array<LeftoverFolder, 7> scanFolders = {
 // or "<id>.appdata.xml"). Lower case, without repeats, only names a folder of a single word can
 // have (letters, digits, ".", "_", "+", "-"); wrappers such as env left out.
 [[nodiscard]] QStringList launcherNames(const QStringList& packagePaths);
+// The paths of a package's desktop entries among the files it installs (those directly in
+// usr/share/applications), in the order given.
+[[nodiscard]] QStringList launcherFiles(const QStringList& packagePaths);
+// What a removed package's application was called, as its own launcher said: the Name (the
+// untranslated one) of a desktop entry shown in menus (an Application that is neither NoDisplay
+// nor Hidden), by the entry's path; of several, the one whose desktop-file id is the package's
+// name or ends in "." and the package's name, else the first in path order. None when no such
+// entry has a Name.
+[[nodiscard]] std::optional<QString> launcherDisplayName(const QHash<QString, QByteArray>& desktopFiles, const QString& package);
 // A running application with an identifier owns the item's identifier; an item whose name is not
 // an identifier is owned by a running program named like it or like the vendor folder it is or
 // lies in ("mozilla": firefox, thunderbird ...).

@@ -4,6 +4,7 @@
 #include "NimbraCore/Infrastructure/RunningProcessInspector.h"
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
+#include "NimbraCore/Platform/AptArchiveIndex.h"
 #include "NimbraCore/Platform/AptCachedArchiveReader.h"
 #include "NimbraCore/Platform/OpenFileTable.h"
 #include "NimbraCore/Platform/OwnedDescriptor.h"
@@ -47,14 +48,26 @@ QString packageWithoutArchitecture(const QString& package)
     return package.section(u':', 0, 0);
 }
 
-AppLeftoverItem orphanItem(const FileURL& url, const QString& label, std::int64_t bytes, bool requiresAdmin,
-                           std::optional<QString> package)
+// What ties an entry to a gone application, as the scan found it.
+struct OrphanEvidence {
+    bool configFile = false;        // a configuration file of a package removed without purging
+    bool removedPackage = false;    // filed under a package the records show removed
+    std::optional<QDate> removedOn; // the day the package history gives for that removal
+};
+
+AppLeftoverItem orphanItem(const FileURL& url, const QString& label, std::int64_t bytes, std::optional<QString> package,
+                           const OrphanEvidence& evidence)
 {
-    const char* note = requiresAdmin ? OrphanedLeftoverScanner::configNote : OrphanedLeftoverScanner::orphanNote;
-    return AppLeftoverItem(QUuid::createUuid(), url, url.lastComponent(), label, bytes,
-                           requiresAdmin ? LeftoverMatchKind::pkgReceipt : LeftoverMatchKind::orphanedBundleID,
-                           std::nullopt, SafetyLevel::caution, false, false, requiresAdmin, std::move(package),
-                           QString::fromLatin1(note));
+    const LeftoverMatchKind kind = evidence.configFile       ? LeftoverMatchKind::pkgReceipt
+                                 : evidence.removedPackage ? LeftoverMatchKind::removedPackage
+                                                           : LeftoverMatchKind::orphanedBundleID;
+    const char* note = evidence.configFile       ? OrphanedLeftoverScanner::configNote
+                     : evidence.removedPackage ? OrphanedLeftoverScanner::orphanNote
+                                               : OrphanedLeftoverScanner::unrecordedNote;
+    AppLeftoverItem item(QUuid::createUuid(), url, url.lastComponent(), label, bytes, kind, std::nullopt, SafetyLevel::caution,
+                         false, false, evidence.configFile, std::move(package), QString::fromLatin1(note));
+    item.removedOn = evidence.removedOn;
+    return item;
 }
 
 } // namespace
@@ -76,6 +89,11 @@ struct OrphanedLeftoverScanner::Pass {
     ValidatedPathWalker::FolderChain folders;  // the guard's folders, shared by the entries judged in a row
     std::stop_token stop;
     std::shared_ptr<const InstalledOwnerTable> owners; // none: only the records and knownIDs answer
+    DpkgHistory::Removals removals;                    // every package the records show removed, by name
+    QHash<QString, QString> recordedSynopses;          // of packages removed without purging, by name
+    std::optional<AptCachedArchiveReader> archives;    // apt's cache, once a removed package is looked up in it
+    QHash<QString, FileURL> archiveOf;                 // the cached archive of a removed package, by name
+    QHash<QString, QStringList> archivePaths;          // the files that archive installs
 
     [[nodiscard]] bool stopped() const { return stop.stop_requested(); }
 };
@@ -99,7 +117,8 @@ OrphanedLeftoverScanner::Collaborators OrphanedLeftoverScanner::live(const FileU
                 return std::make_shared<const InstalledOwnerTable>(InstalledOwnerTable::read(locations, root, ignored));
             },
             [root](QStringList& warnings) { return DpkgHistory(root).removals(warnings); },
-            ProcessRunner::live()};
+            ProcessRunner::live(),
+            ProcessRunner::liveStream()};
 }
 
 QSet<QString> OrphanedLeftoverScanner::presentIDs(const PlatformLocations& locations, const FileURL& systemRoot)
@@ -125,7 +144,8 @@ OrphanedLeftoverScan OrphanedLeftoverScanner::scan(const std::vector<InstalledAp
     if (stop.stop_requested())
         return {};
     Pass pass{installedApps, activeProcesses, activeProcesses.executablePaths, c_.knownIDs ? c_.knownIDs() : QSet<QString>(),
-              c_.openFiles ? c_.openFiles() : std::vector<FileURL>(), {}, {}, {}, std::nullopt, {}, {}, {}, {}, stop, nullptr};
+              c_.openFiles ? c_.openFiles() : std::vector<FileURL>(), {}, {}, {}, std::nullopt, {}, {}, {}, {}, stop, nullptr,
+              {}, {}, std::nullopt, {}, {}};
     if (c_.mergesLiveProcesses && c_.runningExecutables)
         pass.runningPaths.unite(c_.runningExecutables());
     pass.runningNow = {activeProcesses.apps, pass.runningPaths};
@@ -138,6 +158,8 @@ OrphanedLeftoverScan OrphanedLeftoverScanner::scan(const std::vector<InstalledAp
     scanSnaps(pass);
     scanRemovedPackages(pass);
     scanKnownPlaces(pass);
+
+    nameGroups(pass);
 
     OrphanedLeftoverScan result{{}, std::move(pass.warnings)};
     for (auto& [id, items] : pass.groups) {
@@ -166,11 +188,11 @@ void OrphanedLeftoverScanner::scanFolder(Pass& pass, LeftoverFolder folder) cons
         if (const auto id = OrphanedLeftoverRules::normalizedBundleID(name)) {
             if (!OrphanedLeftoverRules::isExcludedOrOwned(*id, pass.installed, pass.running, c_.ownBundleID, pass.knownIDs))
                 (void)addEntry(pass, url.appending(name), package.isEmpty() ? OrphanedLeftoverRules::rootGroupID(*id) : package,
-                               rawValue(folder));
+                               rawValue(folder), package);
             continue;
         }
         if (!package.isEmpty())
-            (void)addEntry(pass, url.appending(name), package, rawValue(folder));
+            (void)addEntry(pass, url.appending(name), package, rawValue(folder), package);
     }
 }
 
@@ -181,12 +203,13 @@ void OrphanedLeftoverScanner::addRemovedPackageNames(Pass& pass) const
     DpkgHistory::Removals candidates = c_.removedPackages ? c_.removedPackages(pass.warnings) : DpkgHistory::Removals();
     if (c_.receipts) {
         for (const DpkgPackage& package : c_.receipts->removedWithConfig()) {
-            const DpkgHistory::Removal removal{package.version, package.architecture};
-            QList<DpkgHistory::Removal>& known = candidates[packageWithoutArchitecture(package.listName()).toLower()];
-            if (!known.contains(removal))
-                known.append(removal);
+            const QString name = packageWithoutArchitecture(package.listName()).toLower();
+            DpkgHistory::addRemoval({package.version, package.architecture, {}}, candidates[name]);
+            if (!package.synopsis.isEmpty())
+                pass.recordedSynopses.insert(name, package.synopsis);
         }
     }
+    pass.removals = candidates;
     for (auto it = candidates.begin(); it != candidates.end();) {
         if (isNamePresent(pass, it.key()))
             it = candidates.erase(it);
@@ -205,7 +228,7 @@ void OrphanedLeftoverScanner::addLauncherNames(Pass& pass, const DpkgHistory::Re
 {
     if (!c_.archiveTool || removed.isEmpty() || pass.stopped())
         return;
-    const AptCachedArchiveReader archives(c_.systemRoot, c_.archiveTool);
+    const AptCachedArchiveReader& archives = pass.archives.emplace(c_.systemRoot, c_.archiveTool, c_.archiveFiles);
     QStringList packages = removed.keys();
     packages.sort(); // of two packages answering to one name, the first in name order takes it
     for (const QString& package : std::as_const(packages)) {
@@ -214,12 +237,21 @@ void OrphanedLeftoverScanner::addLauncherNames(Pass& pass, const DpkgHistory::Re
         const std::optional<FileURL> archive = archives.archiveOf(package, removed.value(package));
         if (!archive)
             continue;
+        pass.archiveOf.insert(package, *archive);
         const std::optional<QStringList> paths = archives.filePaths(*archive, pass.stop, pass.warnings);
+        pass.archivePaths.insert(package, paths.value_or(QStringList()));
         for (const QString& name : OrphanedLeftoverRules::launcherNames(paths.value_or(QStringList()))) {
             if (!pass.removedNames.contains(name) && LeftoverMatchingRules::isDistinctiveName(name) && !isNamePresent(pass, name))
                 pass.removedNames.insert(name, package);
         }
     }
+}
+
+bool OrphanedLeftoverScanner::holdsItem(const Pass& pass, const QString& groupID, const FileURL& url)
+{
+    const auto group = pass.groups.find(groupID);
+    return group != pass.groups.end()
+        && std::any_of(group->second.begin(), group->second.end(), [&](const AppLeftoverItem& item) { return item.url == url; });
 }
 
 bool OrphanedLeftoverScanner::isNamePresent(const Pass& pass, const QString& name) const
@@ -249,8 +281,10 @@ void OrphanedLeftoverScanner::scanKnownPlaces(Pass& pass) const
             continue;
         const auto removed = std::find_if(place.keys.begin(), place.keys.end(),
                                           [&](const QString& key) { return pass.removedNames.contains(key); });
-        const QString group = removed != place.keys.end() ? pass.removedNames.value(*removed) : place.keys.front();
-        if (addEntry(pass, place.hit.url, group, place.hit.folder))
+        const QString package = removed != place.keys.end() ? pass.removedNames.value(*removed) : QString();
+        const QString group = package.isEmpty() ? place.keys.front() : package;
+        // The place may already be in the group, found by the package's name (~/.config/discord).
+        if (addEntry(pass, place.hit.url, group, place.hit.folder, package) || holdsItem(pass, group, place.hit.url))
             pass.groupNames[group] = place.product;
     }
 }
@@ -269,8 +303,9 @@ void OrphanedLeftoverScanner::scanSnaps(Pass& pass) const
         const bool owned = pass.knownIDs.contains(id) || std::any_of(pass.installed.begin(), pass.installed.end(), [&](const InstalledAppRecord& app) {
             return app.owner.kind == AppInstallOwner::Kind::snap && app.owner.name.toLower() == id;
         });
-        if (SnapInstallation::isValidName(name) && !owned)
-            (void)addEntry(pass, folder.appending(name), id, rawValue(LeftoverFolder::snaps));
+        if (SnapInstallation::isValidName(name) && !owned
+            && addEntry(pass, folder.appending(name), id, rawValue(LeftoverFolder::snaps)))
+            pass.groupNames.emplace(id, name); // a snap is called by its name, as written
     }
 }
 
@@ -296,7 +331,8 @@ void OrphanedLeftoverScanner::scanRemovedPackages(Pass& pass) const
     }
 }
 
-bool OrphanedLeftoverScanner::addEntry(Pass& pass, const FileURL& url, const QString& groupID, const QString& label) const
+bool OrphanedLeftoverScanner::addEntry(Pass& pass, const FileURL& url, const QString& groupID, const QString& label,
+                                       const QString& removedPackage) const
 {
     const QString key = SafetyBlocklistRules::canonicalPathKey(url);
     if (pass.seen.contains(key))
@@ -312,9 +348,58 @@ bool OrphanedLeftoverScanner::addEntry(Pass& pass, const FileURL& url, const QSt
     }
     if (OpenFileTable::holdsOpen(url, pass.openFiles))
         return false;
+    OrphanEvidence evidence{admin, !removedPackage.isEmpty(), std::nullopt};
+    if (evidence.removedPackage) {
+        if (const QDate day = DpkgHistory::lastRemovalDay(pass.removals.value(removedPackage)); day.isValid())
+            evidence.removedOn = day;
+    }
     const std::optional<ItemIdentity> identity = ItemIdentity::ofEntry(url);
     const std::int64_t bytes = ApfsSizeCalculator::measureAllocatedBytes(url, [&pass] { return pass.stopped(); });
-    pass.groups[groupID].push_back(orphanItem(url, label, bytes, admin, pass.pendingPackage));
+    pass.groups[groupID].push_back(orphanItem(url, label, bytes, pass.pendingPackage, evidence));
     pass.groups[groupID].back().identity = identity;
     return true;
+}
+
+// A removed package's group is called what its own records call the application; the package's
+// name is the last resort, as written (no capitals are invented for it).
+void OrphanedLeftoverScanner::nameGroups(Pass& pass) const
+{
+    QSet<QString> undescribed;
+    for (const auto& [id, items] : pass.groups) {
+        if (pass.stopped())
+            return;
+        if (!pass.removals.contains(id))
+            continue;
+        if (const auto name = launcherNameOf(pass, id))
+            pass.groupNames[id] = *name;
+        else if (pass.groupNames.contains(id))
+            continue;
+        else if (const auto synopsis = recordedSynopsisOf(pass, id))
+            pass.groupNames[id] = *synopsis;
+        else
+            undescribed.insert(id);
+    }
+    if (undescribed.isEmpty())
+        return;
+    const QHash<QString, QString> listed = AptArchiveIndex::synopses(PlatformLocations::aptListsFolder(c_.systemRoot), undescribed);
+    for (const QString& id : std::as_const(undescribed))
+        pass.groupNames[id] = listed.value(id, id);
+}
+
+std::optional<QString> OrphanedLeftoverScanner::launcherNameOf(Pass& pass, const QString& package) const
+{
+    const QStringList launchers = OrphanedLeftoverRules::launcherFiles(pass.archivePaths.value(package));
+    if (!pass.archives || launchers.isEmpty())
+        return std::nullopt;
+    const auto files = pass.archives->dataFiles(pass.archiveOf.value(package), launchers, pass.stop, pass.warnings);
+    return files ? OrphanedLeftoverRules::launcherDisplayName(*files, package) : std::nullopt;
+}
+
+std::optional<QString> OrphanedLeftoverScanner::recordedSynopsisOf(Pass& pass, const QString& package) const
+{
+    if (const auto recorded = pass.recordedSynopses.constFind(package); recorded != pass.recordedSynopses.constEnd())
+        return *recorded;
+    if (!pass.archives || !pass.archiveOf.contains(package))
+        return std::nullopt;
+    return pass.archives->synopsis(pass.archiveOf.value(package), pass.stop, pass.warnings);
 }

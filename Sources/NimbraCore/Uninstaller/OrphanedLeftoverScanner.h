@@ -44,6 +44,17 @@ struct OrphanedLeftoverScan {
 // inside it, an open file in it) is left out, and every item passed the safety policy when it was
 // found.
 //
+// Each item says what ties it to a gone application: a removed package's items (removedPackage,
+// with the day of the removal where the package history keeps it; pkgReceipt for its files in
+// /etc) only where dpkg's records or the history show that package removed; anything else (an
+// identifier or a known place nothing records, a Flatpak's or a snap's folder) only that no
+// installed copy was found (orphanedBundleID), since an application also runs from an AppImage,
+// an archive or a build of the user's own that no package database knows. A removed package's
+// group is called what its records say: the Name of its launcher in the archive apt's cache
+// keeps, else the known-application table's name, else the package's short description (dpkg's
+// record, the cached archive, apt's package lists), else the package's name as written; a snap's
+// by its name as written.
+//
 // Only reads. Holds no state between scans; scans may run from any thread, several at once. A
 // stop ends a scan early, between items and inside a measurement, with what it found so far: a
 // stopped scan is for dropping.
@@ -68,12 +79,19 @@ public:
         // is installed now; problems reading it are added to the warnings.
         std::function<DpkgHistory::Removals(QStringList& warnings)> removedPackages;
         // Runs dpkg-deb on the archives of removed packages still in apt's cache below the system
-        // root, to learn their launchers' and programs' names; none reads no archive.
+        // root, to learn their launchers' and programs' names and their descriptions; none reads
+        // no archive.
         ProcessRunFunction archiveTool;
+        // Streams an archive's files out of dpkg-deb, to read the launchers of a removed package
+        // whose leftovers were found; none reads no launcher.
+        ProcessStreamFunction archiveFiles;
     };
 
     static constexpr const char* emptyListWarning = "Installed apps list is empty; skipped orphaned leftover scan.";
     static constexpr const char* orphanNote = "No matching installed app found. Review before removing.";
+    static constexpr const char* unrecordedNote =
+        "Nothing records that this app was removed: a copy installed another way (an AppImage, an archive or a "
+        "build of your own) may still use it. Review before removing.";
     static constexpr const char* configNote =
         "Its package was removed but kept these configuration files. Removing them purges the package.";
 
@@ -101,10 +119,20 @@ private:
     // Adds to the pass's removed names those the launchers and programs of each removed package
     // answered to, read from its archive in apt's cache, where nothing present answers to them.
     void addLauncherNames(Pass& pass, const DpkgHistory::Removals& removed) const;
+    // The group already lists the entry.
+    [[nodiscard]] static bool holdsItem(const Pass& pass, const QString& groupID, const FileURL& url);
     // Something installed, present or running answers to the plain name (lower case).
     [[nodiscard]] bool isNamePresent(const Pass& pass, const QString& name) const;
-    // Checks, measures and files one entry under its group; false when it was left out.
-    bool addEntry(Pass& pass, const FileURL& url, const QString& groupID, const QString& label) const;
+    // Checks, measures and files one entry under its group, as left by the removed package named
+    // (none: as of an application no installed copy of which was found); false when it was left out.
+    bool addEntry(Pass& pass, const FileURL& url, const QString& groupID, const QString& label,
+                  const QString& removedPackage = {}) const;
+    // Names the groups of removed packages and of snaps that the scan filed items under.
+    void nameGroups(Pass& pass) const;
+    // The Name of the removed package's launcher in its cached archive; none without one.
+    [[nodiscard]] std::optional<QString> launcherNameOf(Pass& pass, const QString& package) const;
+    // The short description of the removed package in dpkg's record or its cached archive.
+    [[nodiscard]] std::optional<QString> recordedSynopsisOf(Pass& pass, const QString& package) const;
 
     Collaborators c_;
 };

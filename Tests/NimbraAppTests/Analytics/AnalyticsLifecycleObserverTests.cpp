@@ -64,6 +64,7 @@ TEST(AnalyticsLifecycleObserverTests, EachNewReportIsReportedWithItsSucceededIte
         CleanupItemOutcome::make(std::nullopt, "a", FileURL::fromPath("/a"), 3 * 1024 * 1024, OutcomeStatus::succeeded),
         CleanupItemOutcome::make(std::nullopt, "b", FileURL::fromPath("/b"), 1024 * 1024 - 1, OutcomeStatus::succeeded),
         CleanupItemOutcome::make(std::nullopt, "c", FileURL::fromPath("/c"), 9 * 1024 * 1024, OutcomeStatus::failed),
+        CleanupItemOutcome::make(std::nullopt, "d", FileURL::fromPath("/d"), 2 * 1024 * 1024, OutcomeStatus::stopped),
     };
     store.permanent = true;
 
@@ -74,7 +75,8 @@ TEST(AnalyticsLifecycleObserverTests, EachNewReportIsReportedWithItsSucceededIte
     ASSERT_EQ(store.events.size(), 1u);
     EXPECT_EQ(store.events[0].first, "app_cleanup_completed");
     EXPECT_EQ(store.events[0].second,
-              (AnalyticsParams{{"succeeded_count", integer(2)}, {"reclaimed_mb", integer(3)}, {"permanent", integer(1)}}));
+              (AnalyticsParams{{"succeeded_count", integer(2)}, {"reclaimed_mb", integer(5)}, {"permanent", integer(1)}}))
+        << "what a stop part way removed counts as reclaimed";
 
     // Clearing the report is no event; a run in which nothing succeeded still is.
     observer.cleanupReportStartChanged(std::nullopt);

@@ -1,6 +1,7 @@
 #include "NimbraApp/ViewModels/CleanerServices.h"
 #include "NimbraApp/ViewModels/CleanerStore.h"
 #include "NimbraApp/ViewModels/Engines.h"
+#include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
 #include "NimbraCore/Uninstaller/AppUninstallExecutor.h"
 #include "NimbraCore/Uninstaller/OrphanedLeftoverScanner.h"
 #include "NimbraCoreTests/Infrastructure/SafetyTestSupport.h"
@@ -173,4 +174,48 @@ TEST(CleanerStoreWithLiveEngines, UninstallsAUserApplicationAndRemovesAnOrphaned
         EXPECT_EQ(outcome.status, OutcomeStatus::succeeded) << outcome.message.value_or("").toStdString();
     EXPECT_FALSE(FixtureHome::exists(home.appending(".config/org.example.Gone")));
     EXPECT_TRUE(FixtureHome::exists(neighbour));
+}
+
+// The live measurement after a run: App Logs empties ~/.config/Code/logs, and the orphaned row of
+// ~/.config/Code shows what is left in the folder, measured as the scans measure it.
+TEST(CleanerStoreWithLiveEngines, TheRowHoldingCleanedLogsShowsWhatIsLeft)
+{
+    ScopedEnvironment config{"XDG_CONFIG_HOME", std::nullopt};
+    FixtureHome fixture{FixtureHome::Placement::besideExecutable};
+    const FileURL home = fixture.folder("home");
+    const FileURL logs = fixture.file("home/.config/Code/logs/main.log", 2'000'000).deletingLastComponent();
+    fixture.file("home/.config/Code/User/settings.json", 3000);
+    const FileURL code = logs.deletingLastComponent();
+    const std::int64_t before = ApfsSizeCalculator::measureAllocatedBytes(code);
+
+    auto options = CleanerServices::liveOptions();
+    options.home = home;
+    PreferencesFile preferences;
+    CleanerStore store(CleanerServices::live(options), HostActions::inert(), preferences.open());
+    store.setPermanentDelete(true);
+    CleanupCandidate candidate = makeCandidate(CleanupCategoryKind::appLogs, ApfsSizeCalculator::measureAllocatedBytes(logs),
+                                               SafetyLevel::safe, true, QStringLiteral("Code / logs"));
+    candidate.url = logs;
+    candidate.identity = ItemIdentity::ofEntry(logs);
+    store.setCategories({makeSummary(CleanupCategoryKind::appLogs, {candidate})});
+    store.setSelected(candidate, true);
+    AppLeftoverItem orphan(QUuid::createUuid(), code, QStringLiteral("Code"), QStringLiteral(".config"), before,
+                           LeftoverMatchKind::bundleID, std::nullopt, SafetyLevel::safe, true, false, false, std::nullopt,
+                           std::nullopt);
+    UninstallerState state = store.uninstaller();
+    state.orphanedGroups = {OrphanedAppGroup{"code", "Code", {orphan}}};
+    store.setUninstaller(state);
+
+    store.executeCleanup(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return !store.isCleaning() && store.cleanupReport(); }, 60000));
+    ASSERT_EQ(store.cleanupReport()->outcomes.size(), 1u);
+    EXPECT_EQ(store.cleanupReport()->outcomes[0].status, OutcomeStatus::succeeded)
+        << store.cleanupReport()->outcomes[0].message.value_or("").toStdString();
+    const std::int64_t left = ApfsSizeCalculator::measureAllocatedBytes(code);
+    ASSERT_LT(left, before - 1'000'000);
+    const auto orphanBytes = [&] {
+        const auto& groups = store.uninstaller().orphanedGroups;
+        return groups.empty() || groups.front().items.empty() ? -1 : groups.front().items.front().allocatedBytes;
+    };
+    EXPECT_TRUE(waitUntil([&] { return orphanBytes() == left; }, 60000)) << orphanBytes() << " for " << left;
 }

@@ -318,6 +318,40 @@ TEST(UninstallerStoreUninstall, AdminLeftoversPassTheReceiptsAndASucceededBundle
     EXPECT_TRUE(store->cleanupReport()->logs.isEmpty());
 }
 
+// Another application whose own package went with the uninstall leaves the list too; one whose
+// package stayed, or that only needed a package that went, stays.
+TEST(UninstallerStoreUninstall, AppsWhosePackagesWentWithItLeaveTheList)
+{
+    StoreUninstallerFixture fixture;
+    const auto writer = makeApp("Writer", 1000);
+    const auto math = makeApp("Math", 10);
+    const auto start = makeApp("Start", 10);
+    const auto other = makeApp("Other", 5);
+    *fixture.apps = {writer, math, start, other};
+    const auto place = [](const char* name) { return FileURL::fromPath(QStringLiteral("/var/lib/dpkg/info/%1.list").arg(name)); };
+    const auto mathPackage = AppLeftoverItem::exclusivePackage({QStringLiteral("math"), 10, place("math"), {{math.pathKey, math.displayName, true}}},
+                                                               AppInstallOwner::Kind::debianPackage);
+    const auto core = AppLeftoverItem::exclusivePackage({QStringLiteral("core"), 10, place("core"), {{other.pathKey, other.displayName, false}}},
+                                                        AppInstallOwner::Kind::debianPackage);
+    const auto common = AppLeftoverItem::exclusivePackage({QStringLiteral("common"), 10, place("common"), {{start.pathKey, start.displayName, true}}},
+                                                          AppInstallOwner::Kind::debianPackage);
+    (*fixture.leftovers)[writer.pathKey] = {{mathPackage, core, common}, {}};
+    fixture.base.services.uninstall = [=](const InstalledAppRecord& a, const CleanerServices::Leftovers& items, bool,
+                                          const RunningAppsSnapshot&, const UninstallWatch&) {
+        EXPECT_EQ(items.size(), 3u);
+        return CleanerServices::Outcomes{appOutcome(a, OutcomeStatus::succeeded), leftoverOutcome(mathPackage, OutcomeStatus::succeeded),
+                                         leftoverOutcome(core, OutcomeStatus::succeeded), leftoverOutcome(common, OutcomeStatus::failed)};
+    };
+    auto store = fixture.withSelected(writer);
+    store->setBatchAppSelected(math, true);
+    store->setAllLeftoversSelected(true);
+
+    store->uninstallSelectedApp();
+    ASSERT_TRUE(waitUntil([&] { return runFinished(*store); }));
+    EXPECT_EQ(appNames(store->uninstaller().installedApps), (QStringList{"Start", "Other"}));
+    EXPECT_TRUE(store->uninstaller().batchSelectedAppKeys.isEmpty());
+}
+
 // A leftover removed inside the one uninstall call moves the count, the bar and the freed figure
 // (never past its size); the outcomes take over at the end. Stop reaches the removal under way.
 TEST(UninstallerStoreUninstall, ProgressMovesInsideALeftoverAndStopReachesIt)

@@ -1,4 +1,5 @@
 #include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
+#include "NimbraCore/Scanners/CacheUserData.h"
 #include "NimbraCore/Scanners/PackageManagerCacheSpecs.h"
 #include "NimbraCore/Uninstaller/PrivilegedUninstallRunner.h"
 #include "TestSupport/InterfaceLanguages.h"
@@ -17,6 +18,16 @@ struct Pair {
 const Pair notes[] = {
     {"Tools re-download this on next use.",
      "Công cụ sẽ tự tải lại khi bạn dùng lần tới."},
+    {"Holds your IDE's local history of edits, which cannot be rebuilt. Review before removing.",
+     "Chứa lịch sử chỉnh sửa cục bộ của IDE, không thể tạo lại. Hãy kiểm tra trước khi xóa."},
+    {"Holds files received over Bluetooth. Move the ones you want to keep before removing.",
+     "Chứa các tệp nhận qua Bluetooth. Hãy chuyển những tệp cần giữ ra nơi khác trước khi xóa."},
+    {"Holds your saved desktop session. Review before removing.",
+     "Chứa phiên làm việc đã lưu của màn hình nền. Hãy kiểm tra trước khi xóa."},
+    {"Holds scanned pages that were not saved yet. Save them before removing.",
+     "Chứa các trang đã quét nhưng chưa lưu. Hãy lưu chúng trước khi xóa."},
+    {"Holds the words your input method has learnt. Review before removing.",
+     "Chứa các từ mà bộ gõ đã học. Hãy kiểm tra trước khi xóa."},
     {"Personal file — review before removing. Moves to Trash by default.",
      "Tệp cá nhân — hãy kiểm tra kỹ trước khi xóa. Mặc định đưa vào Thùng rác."},
     {"Identical content (SHA-256 verified). Original copy is kept.",
@@ -78,6 +89,10 @@ const Pair notes[] = {
     {"Could not verify whether disk image is mounted; eject before removing.",
      "Không kiểm tra được trạng thái mount của ảnh đĩa; hãy eject trước khi xóa."},
     {"This AppImage is running; quit it before removing.", "AppImage này đang chạy; hãy thoát nó trước khi xóa."},
+    {"An AppImage is the application itself, not an installer: this may be the only copy of the app.",
+     "AppImage chính là ứng dụng, không phải bộ cài: đây có thể là bản duy nhất của ứng dụng."},
+    {"A launcher runs this AppImage: it is an installed application, not an installer.",
+     "Một trình khởi chạy đang dùng AppImage này: đây là ứng dụng đã cài, không phải bộ cài."},
     {"Downloaded within the last 7 days.",
      "Tải về trong vòng 7 ngày gần đây."},
     {"Cached Hugging Face weights. Tools re-download on next use.",
@@ -224,6 +239,8 @@ TEST(CoreMessageLocalizer, EveryTableTextTranslatesAndStaysEnglishInEnglish)
         EXPECT_EQ(CoreMessageLocalizer::scanPhase(u(pair.english), en), u(pair.english));
     }
     EXPECT_EQ(CoreMessageLocalizer::scanPhase(u("Scanning /tmp"), vi), u("Đang quét /tmp"));
+    for (const QString& note : CacheUserData::notes())
+        EXPECT_NE(CoreMessageLocalizer::translateNote(note, vi), note) << note.toStdString();
 }
 
 TEST(CoreMessageLocalizer, KeysMatchWholeTextsUpToCanonicalEquivalence)

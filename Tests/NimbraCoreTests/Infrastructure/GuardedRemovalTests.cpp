@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -280,22 +282,50 @@ TEST_F(GuardedRemovalTest, AReplacementRightAfterTheValidationIsFound)
 }
 
 // A stop during a permanent removal ends it between two entries; the outcome tells whether any of
-// the item went.
+// the item went, and how much.
 TEST_F(GuardedRemovalTest, AStoppedRemovalSaysHowFarItGot)
 {
-    const FileURL folder = fixture.file("home/.cache/big/a", 10).deletingLastComponent();
-    fixture.file("home/.cache/big/b", 10);
+    const FileURL folder = fixture.file("home/.cache/big/a", 10'000).deletingLastComponent();
+    fixture.file("home/.cache/big/b", 10'000);
+    CleanupCandidate item = candidate(folder);
+    item.allocatedBytes = 1 << 30;
     std::stop_source stop;
     const RemovalWatch watch(stop.get_token(), [&](const RemovalProgress&) { stop.request_stop(); });
-    const auto partWay = GuardedRemoval::remove(candidate(folder), DeletionOperationContext::of(Case::appCache), home,
+    const auto partWay = GuardedRemoval::remove(item, DeletionOperationContext::of(Case::appCache), home,
                                                 FileURL::fromPath("/"), {}, true, fakeTrash, false, {}, watch);
-    EXPECT_EQ(partWay.status, OutcomeStatus::failed);
+    EXPECT_EQ(partWay.status, OutcomeStatus::stopped);
     EXPECT_EQ(partWay.message, QString::fromLatin1(FdTreeRemover::stoppedText));
-    EXPECT_EQ(partWay.reclaimedBytes, 0);
+    EXPECT_GT(partWay.reclaimedBytes, 0);
+    EXPECT_EQ(partWay.reclaimedBytes, watch.tally().bytes) << "what went, not the item's size";
 
-    const auto notBegun = GuardedRemoval::remove(candidate(folder), DeletionOperationContext::of(Case::appCache), home,
+    const auto notBegun = GuardedRemoval::remove(item, DeletionOperationContext::of(Case::appCache), home,
                                                  FileURL::fromPath("/"), {}, true, fakeTrash, false, {}, watch);
     EXPECT_EQ(notBegun.status, OutcomeStatus::skipped);
     EXPECT_EQ(notBegun.message, QString::fromLatin1(FdTreeRemover::cancelledText));
+    EXPECT_EQ(notBegun.reclaimedBytes, 0);
     EXPECT_TRUE(FixtureHome::exists(folder));
+}
+
+// An error part way fails the item, yet what went before it counts. The error here is the depth
+// limit, which holds for every user (an unreadable folder would not stop root).
+TEST_F(GuardedRemovalTest, AFailurePartWayCountsWhatWent)
+{
+    const FileURL folder = fixture.file("home/.cache/big/a", 10'000).deletingLastComponent();
+    fixture.file("home/.cache/big/b", 10'000);
+    CleanupCandidate item = candidate(folder);
+    item.allocatedBytes = 1 << 30;
+    bool deepened = false;
+    // Once the first entry went, a tree deeper than the remover enters appears in the folder.
+    const RemovalWatch watch({}, [&](const RemovalProgress&) {
+        if (!std::exchange(deepened, true))
+            (void)fixture.deepFolderChain("home/.cache/big/deep", FdTreeRemover::maximumDepth + 8, 1, 1);
+    });
+    const auto outcome = GuardedRemoval::remove(item, DeletionOperationContext::of(Case::appCache), home,
+                                                FileURL::fromPath("/"), {}, true, fakeTrash, false, {}, watch);
+    EXPECT_EQ(outcome.status, OutcomeStatus::failed);
+    EXPECT_TRUE(outcome.message->endsWith(QStringLiteral("File name too long"))) << outcome.message->toStdString();
+    EXPECT_GT(outcome.reclaimedBytes, 0);
+    EXPECT_EQ(outcome.reclaimedBytes, watch.tally().bytes);
+    EXPECT_TRUE(FixtureHome::exists(folder));
+    EXPECT_FALSE(FixtureHome::exists(folder.appending("a")));
 }

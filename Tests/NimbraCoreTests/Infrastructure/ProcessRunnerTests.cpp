@@ -262,6 +262,45 @@ TEST(ProcessRunner, OutputIsCappedNearSixteenMebibytesAndDecodedWithReplacement)
     EXPECT_EQ(big.stderrText, QString::fromUtf8("x\xEF\xBF\xBDy"));
 }
 
+// A streamed tool's output reaches the sink byte for byte, past the cap of run, and not the
+// result; a sink that has enough ends the whole group, which is no failure; a stop still cancels.
+TEST(ProcessRunner, StreamingHandsOverEveryByteAndEndsTheToolOnceTheSinkHasEnough)
+{
+    qint64 received = 0;
+    QByteArray last;
+    const ProcessOutput whole = ProcessRunner::stream(shell("head -c 20000000 /dev/zero; printf 'a\\377b'", 60s),
+                                                      [&](QByteArrayView chunk) {
+                                                          received += chunk.size();
+                                                          last = (last + chunk.toByteArray()).right(3);
+                                                          return true;
+                                                      });
+    EXPECT_EQ(whole.exitCode, 0);
+    EXPECT_EQ(received, 20000003);
+    EXPECT_EQ(last, QByteArray("a\377b")) << "bytes, not text";
+    EXPECT_TRUE(whole.stdoutText.isEmpty());
+
+    FixtureHome home;
+    const FileURL pidFile = home.url("pid");
+    qint64 seen = 0;
+    bool enough = false;
+    bool handedOverAfterwards = false;
+    EXPECT_NO_THROW((void)ProcessRunner::stream(shell("echo $$ > " + pidFile.native() + "; sleep 300 & yes", 600s),
+                                                [&](QByteArrayView chunk) {
+                                                    handedOverAfterwards |= enough;
+                                                    seen += chunk.size();
+                                                    enough = seen >= 100000;
+                                                    return !enough;
+                                                }));
+    EXPECT_TRUE(enough);
+    EXPECT_FALSE(handedOverAfterwards);
+    EXPECT_TRUE(groupEnds(readPid(pidFile)));
+
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW((void)ProcessRunner::stream(shell("yes", 600s), [](QByteArrayView) { return true; }, stop.get_token()),
+                 CancellationError);
+}
+
 TEST(ProcessRunner, ReapedBehindOurBackIsAFailureNotSuccess)
 {
     // With SIGCHLD ignored the kernel reaps children itself, so their status is lost.

@@ -58,21 +58,36 @@ TEST(SafetyViolationError, DescriptionsNameThePathWithoutTrailingSlash)
     }
 }
 
-TEST(CleanupItemOutcome, OnlySuccessReclaimsBytes)
+// A success and a stop part way keep what they are given (a stop: what went); a skip and a failure
+// claim nothing unless the failure says itself what went before it.
+TEST(CleanupItemOutcome, ReclaimedBytesAreWhatWent)
 {
     const FileURL item = url("/home/u/big");
-    EXPECT_EQ(CleanupItemOutcome::make(std::nullopt, "big", item, 1 << 30, OutcomeStatus::skipped).reclaimedBytes, 0);
-    EXPECT_EQ(CleanupItemOutcome::make(std::nullopt, "big", item, 1 << 30, OutcomeStatus::failed).reclaimedBytes, 0);
-    EXPECT_EQ(CleanupItemOutcome::make(std::nullopt, "big", item, 1 << 30, OutcomeStatus::succeeded).reclaimedBytes,
-              1 << 30);
+    const auto made = [&](OutcomeStatus status) { return CleanupItemOutcome::make(std::nullopt, "big", item, 1 << 30, status); };
+    EXPECT_EQ(made(OutcomeStatus::skipped).reclaimedBytes, 0);
+    EXPECT_EQ(made(OutcomeStatus::failed).reclaimedBytes, 0);
+    EXPECT_EQ(made(OutcomeStatus::succeeded).reclaimedBytes, 1 << 30);
+    EXPECT_EQ(made(OutcomeStatus::stopped).reclaimedBytes, 1 << 30);
     EXPECT_NE(CleanupItemOutcome::make(std::nullopt, "a", item, 0, OutcomeStatus::skipped).id,
               CleanupItemOutcome::make(std::nullopt, "a", item, 0, OutcomeStatus::skipped).id);
+
+    auto failedPartWay = made(OutcomeStatus::failed);
+    failedPartWay.reclaimedBytes = 300;
+    auto skippedByHand = made(OutcomeStatus::skipped);
+    skippedByHand.reclaimedBytes = 5000;
+    auto negative = made(OutcomeStatus::succeeded);
+    negative.reclaimedBytes = -7;
+    EXPECT_EQ(CleanupItemOutcome::freedBytes({made(OutcomeStatus::succeeded), made(OutcomeStatus::stopped), failedPartWay,
+                                              skippedByHand, negative}),
+              (std::int64_t(1) << 31) + 300);
+    EXPECT_EQ(CleanupItemOutcome::freedBytes({}), 0);
 }
 
 TEST(StatusEnumerations, RawValuesRoundTrip)
 {
-    for (auto s : {OutcomeStatus::succeeded, OutcomeStatus::skipped, OutcomeStatus::failed})
+    for (auto s : {OutcomeStatus::succeeded, OutcomeStatus::skipped, OutcomeStatus::failed, OutcomeStatus::stopped})
         EXPECT_EQ(outcomeStatusFromRawValue(rawValue(s)), s);
+    EXPECT_EQ(rawValue(OutcomeStatus::stopped), QStringLiteral("stopped"));
     for (auto s : {FullDiskAccessStatus::granted, FullDiskAccessStatus::denied, FullDiskAccessStatus::indeterminate})
         EXPECT_EQ(fullDiskAccessStatusFromRawValue(rawValue(s)), s);
     EXPECT_FALSE(outcomeStatusFromRawValue(QStringLiteral("Succeeded")));

@@ -3,6 +3,7 @@
 #include "NimbraCore/Infrastructure/ProcessRunnerError.h"
 #include "NimbraCore/Models/CancellationError.h"
 
+#include "NimbraCoreTests/Platform/TarTestSupport.h"
 #include "TestSupport/FixtureHome.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +45,11 @@ TEST(AptCachedArchiveReader, FindsTheArchiveOfTheNewestRemovedVersion)
     root.folder(cache + "partial");
     root.file(cache + "bison_2%3a3.8.2-1_amd64.deb", 10);
     const AptCachedArchiveReader reader(root.url(), {});
-    const auto archive = [&](const char* package, const QList<Removal>& removals) -> QString {
+    // The versions and architectures removed; the day of a removal plays no part.
+    const auto archive = [&](const char* package, std::initializer_list<std::pair<QString, QString>> removed) -> QString {
+        QList<Removal> removals;
+        for (const auto& [version, architecture] : removed)
+            removals.append({version, architecture, {}});
         const auto url = reader.archiveOf(QString::fromLatin1(package), removals);
         return url ? url->lastComponent() : QString();
     };
@@ -101,6 +106,66 @@ TEST(AptCachedArchiveReader, AsksDpkgDebForTheListAndWarnsOnlyWhenSomethingUnexp
         ASSERT_EQ(runs.size(), 1u) << c.name;
         EXPECT_EQ(runs[0].executableURL.path(), "/usr/bin/dpkg-deb");
         EXPECT_EQ(runs[0].arguments, (std::vector<std::string>{"--info", archive.native(), "md5sums"}));
+        if (c.warning) {
+            ASSERT_EQ(warnings.size(), 1) << c.name;
+            EXPECT_TRUE(warnings[0].startsWith("Cannot read " + archive.path() + ": ")) << warnings[0].toStdString();
+            EXPECT_TRUE(warnings[0].contains(QString::fromLatin1(c.warning))) << warnings[0].toStdString();
+        } else {
+            EXPECT_TRUE(warnings.isEmpty()) << c.name << ": " << warnings.join(u'|').toStdString();
+        }
+    }
+}
+
+// dpkg-deb writes the archive's files as a tar stream, read only up to the chosen files: once
+// they are there the tool is stopped, and how it ended then tells nothing. A stream that is no tar
+// or a tool that fails before the end is a warning; dpkg-deb missing or a stop is none.
+TEST(AptCachedArchiveReader, ReadsChosenFilesOutOfTheArchiveStream)
+{
+    using namespace TarTestSupport;
+    const FileURL archive = FileURL::fromNative("/var/cache/apt/archives/sketch_1.0_all.deb");
+    const QByteArray tree = tarEntry("./", {}, '5') + tarEntry("./usr/share/applications/sketch.desktop", "[Desktop Entry]\n")
+        + tarEntry("./usr/share/doc/sketch/copyright", "text") + endMarker;
+    const auto streamed = [](QByteArray bytes, int exitCode, const char* err = "") {
+        return [=](const ProcessOutputSink& sink) {
+            for (qsizetype at = 0; at < bytes.size(); at += 100) {
+                if (!sink(QByteArrayView(bytes).sliced(at, std::min<qsizetype>(100, bytes.size() - at))))
+                    return ProcessOutput{143, {}, QStringLiteral("dpkg-deb: error: tar subprocess was killed by signal (Terminated)")};
+            }
+            return ProcessOutput{exitCode, {}, QString::fromUtf8(err)};
+        };
+    };
+    using Files = QHash<QString, QByteArray>;
+    const struct {
+        const char* name;
+        QStringList wanted;
+        std::function<ProcessOutput(const ProcessOutputSink&)> tool;
+        std::optional<Files> files;
+        const char* warning;
+    } cases[] = {
+        {"found, then stopped", {"usr/share/applications/sketch.desktop"}, streamed(tree, 0),
+         Files{{"usr/share/applications/sketch.desktop", "[Desktop Entry]\n"}}, nullptr},
+        {"not in the archive", {"usr/share/applications/other.desktop"}, streamed(tree, 0), Files{}, nullptr},
+        {"no tar", {"usr/share/applications/sketch.desktop"}, streamed(QByteArray(600, 'z'), 0), std::nullopt,
+         "no readable file tree"},
+        {"failed", {"usr/share/applications/sketch.desktop"},
+         streamed({}, 2, "dpkg-deb: error: 'x.deb' is not a Debian format archive\n"), std::nullopt, "not a Debian format"},
+        {"no dpkg-deb", {"usr/share/applications/sketch.desktop"},
+         [](const ProcessOutputSink&) -> ProcessOutput { throw ProcessRunnerError::spawnFailed("/usr/bin/dpkg-deb", ENOENT); },
+         std::nullopt, nullptr},
+        {"stopped", {"usr/share/applications/sketch.desktop"},
+         [](const ProcessOutputSink&) -> ProcessOutput { throw CancellationError(); }, std::nullopt, nullptr},
+    };
+    for (const auto& c : cases) {
+        std::vector<ProcessRunOptions> runs;
+        const AptCachedArchiveReader reader(FileURL::fromNative("/nonexistent-root"), {},
+                                            [&](const ProcessRunOptions& options, const ProcessOutputSink& sink, std::stop_token) {
+                                                runs.push_back(options);
+                                                return c.tool(sink);
+                                            });
+        QStringList warnings;
+        EXPECT_EQ(reader.dataFiles(archive, c.wanted, {}, warnings), c.files) << c.name;
+        ASSERT_EQ(runs.size(), 1u) << c.name;
+        EXPECT_EQ(runs[0].arguments, (std::vector<std::string>{"--fsys-tarfile", archive.native()}));
         if (c.warning) {
             ASSERT_EQ(warnings.size(), 1) << c.name;
             EXPECT_TRUE(warnings[0].startsWith("Cannot read " + archive.path() + ": ")) << warnings[0].toStdString();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 using namespace CleanerTests;
 
@@ -124,6 +125,55 @@ TEST_F(AppCacheCleanerTest, EntriesAnotherCategoryTakesAreLeftToIt)
                                                true, [] { return RunningAppsSnapshot{}; });
     ASSERT_EQ(outcome.size(), 1u);
     EXPECT_EQ(outcome.front().status, OutcomeStatus::skipped);
+}
+
+TEST_F(AppCacheCleanerTest, ACacheThatAlsoHoldsWhatItsProgramCannotRebuildIsLeftForReview)
+{
+    const QString historyNote =
+        QStringLiteral("Holds your IDE's local history of edits, which cannot be rebuilt. Review before removing.");
+    const QString bluetoothNote =
+        QStringLiteral("Holds files received over Bluetooth. Move the ones you want to keep before removing.");
+    const QString sessionNote = QStringLiteral("Holds your saved desktop session. Review before removing.");
+    const QString scanNote = QStringLiteral("Holds scanned pages that were not saved yet. Save them before removing.");
+    const QString learntNote = QStringLiteral("Holds the words your input method has learnt. Review before removing.");
+    cache("JetBrains/IntelliJIdea2024.1/LocalHistory/changes.storageData");
+    cache("JetBrains/IntelliJIdea2024.1/index/x");
+    cache("obexd/photo.jpg");
+    cache("sessions/xfce4-session-host:0");
+    cache("simple-scan/autosaves/autosave.book");
+    cache("ibus/libpinyin/user_bigram.db");
+    // Caches beside them, or whose data lies behind a link, stay plain caches.
+    cache("jetbrains-toolbox/x");
+    cache("simple-scan/simple-scan.log");
+    fixture.file("home/.cache/ibus/bus/registry", 4096);
+    fixture.folder("home/elsewhere/LocalHistory");
+    cache("JetBrainsLinked/x");
+    fixture.symlink("home/.cache/JetBrainsLinked/IDE", fixture.native("home/elsewhere"));
+
+    const struct {
+        const char* name;
+        std::optional<QString> note;
+    } rows[] = {
+        {"JetBrains", historyNote}, {"obexd", bluetoothNote}, {"sessions", sessionNote}, {"simple-scan", scanNote},
+        {"ibus", learntNote},       {"jetbrains-toolbox", {}}, {"JetBrainsLinked", {}},
+    };
+    const auto result = cleaner().scan({});
+    for (const auto& row : rows) {
+        const CleanupCandidate& c = named(result.appCaches, QString::fromLatin1(row.name));
+        EXPECT_EQ(c.warningNote, row.note) << row.name;
+        EXPECT_EQ(c.safety, row.note ? SafetyLevel::caution : SafetyLevel::safe) << row.name;
+        EXPECT_EQ(c.isSelectedByDefault, !row.note) << row.name;
+    }
+
+    // Without the data, the same entries are caches like any other.
+    std::filesystem::remove_all(fixture.native("home/.cache/JetBrains/IntelliJIdea2024.1/LocalHistory"));
+    std::filesystem::remove_all(fixture.native("home/.cache/simple-scan/autosaves"));
+    std::filesystem::remove_all(fixture.native("home/.cache/ibus/libpinyin"));
+    const auto plain = cleaner().scan({});
+    for (const char* name : {"JetBrains", "simple-scan", "ibus"}) {
+        EXPECT_TRUE(named(plain.appCaches, QString::fromLatin1(name)).isSelectedByDefault) << name;
+        EXPECT_FALSE(named(plain.appCaches, QString::fromLatin1(name)).warningNote) << name;
+    }
 }
 
 TEST_F(AppCacheCleanerTest, ScanOffersMeasuredCachesAndTrashEntriesInSizeOrder)

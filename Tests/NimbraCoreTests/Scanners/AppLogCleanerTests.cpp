@@ -1,7 +1,9 @@
 #include "NimbraCore/Scanners/AppLogCleaner.h"
+#include "NimbraCore/Uninstaller/InstalledOwnerTable.h"
 
 #include "NimbraCoreTests/Infrastructure/SafetyTestSupport.h"
 #include "NimbraCoreTests/Scanners/CleanerTestSupport.h"
+#include "NimbraCoreTests/Uninstaller/UninstallerFixture.h"
 
 #include <QFile>
 
@@ -224,4 +226,109 @@ TEST_F(AppLogCleanerTest, CleanMovesToTheTrashAndRefusesPathsOutsideTheLogs)
     std::stop_source stop;
     stop.request_stop();
     EXPECT_TRUE(cleaner().clean({itemAt(item, CleanupCategoryKind::appLogs)}, true, {}, stop.get_token()).empty());
+}
+
+TEST_F(AppLogCleanerTest, OnlyDiagnosticLogsAreOfferedNeverConversationsOrStoreJournals)
+{
+    const std::string journal("\x00\x00\x00\x01metadata\x00\x02", 14);
+    // Diagnostic logs: an editor's log folder, the display server's log, an extension-errors log,
+    // the previous session's errors.
+    file(".config/Code/logs/20240101T000000/main.log", 8192);
+    file(".local/share/xorg/Xorg.0.log");
+    file(".local/state/panel/extension-errors.log");
+    file(".xsession-errors.old");
+    // Conversations of well-known programs, installed or not: WeeChat's history and its own log,
+    // HexChat's channel logs, the telepathy clients' histories.
+    file(".local/share/weechat/logs/irc.libera.#debian.weechatlog");
+    file(".local/share/weechat/weechat.log");
+    file(".config/hexchat/logs/Libera/#debian.log");
+    file(".local/share/TpLogger/logs/gabble_jabber_lena/chats/bob/20240101.log");
+    // A shared store is never looked into, even where a file there reads as text.
+    fixture.fileWithContents("home/.local/share/gvfs-metadata/home-1a2b3c.log", journal);
+    file(".local/share/gvfs-metadata/root.log");
+    file(".local/share/tracker3/logs/a.log");
+    // Journals named like logs: a binary file, a store in a log folder, a ".gz" that is no gzip.
+    fixture.fileWithContents("home/.local/share/index/journal.log", journal);
+    fixture.fileWithContents("home/.config/store/logs/000003.log", journal);
+    file(".config/store/logs/CURRENT");
+    file(".config/tool/run.log.1.gz");
+
+    const auto summary = cleaner().scan({});
+
+    EXPECT_EQ(namesOf(summary), (QStringList{"Code / logs", "panel / extension-errors.log", "xorg / Xorg.0.log",
+                                             ".xsession-errors.old"}));
+    EXPECT_TRUE(summary.warnings.isEmpty()) << summary.warnings.join('\n').toStdString();
+    for (const CleanupCandidate& kept : summary.candidates) {
+        EXPECT_EQ(kept.safety, SafetyLevel::safe) << kept.displayName.toStdString();
+        EXPECT_TRUE(kept.isSelectedByDefault) << kept.displayName.toStdString();
+    }
+
+    // The clean asks again, whatever the item says of itself.
+    const std::vector<FileURL> refused = {home.appending(".local/share/weechat/logs"),
+                                          home.appending(".config/hexchat/logs"),
+                                          home.appending(".local/share/gvfs-metadata/root.log"),
+                                          home.appending(".local/share/index/journal.log"),
+                                          home.appending(".config/store/logs")};
+    std::vector<CleanupCandidate> items;
+    for (const FileURL& url : refused)
+        items.push_back(itemAt(url, CleanupCategoryKind::appLogs));
+    const auto outcomes = cleaner().clean(items, true, {});
+    ASSERT_EQ(outcomes.size(), refused.size());
+    for (size_t i = 0; i < refused.size(); ++i) {
+        EXPECT_EQ(outcomes[i].message, QStringLiteral("Protected or in use by a running app.")) << refused[i].path().toStdString();
+        EXPECT_TRUE(exists(refused[i])) << refused[i].path().toStdString();
+    }
+}
+
+namespace {
+
+// An installed system whose packages' launchers say what the programs are.
+class AppLogOwnersTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (fixtureIsInSystemFolder(machine.fixture))
+            GTEST_SKIP() << "the test program lies in a system folder";
+    }
+
+    void install(const QString& package, const QString& launcher, const std::string& extraLines)
+    {
+        machine.systemEntry(launcher, UninstallerFixture::entry(package, package, extraLines));
+        UninstallerFixture::Package record{package};
+        record.files = {{"/usr/share/applications/" + launcher, 0}, {"/usr/bin/" + package, 100}};
+        machine.addPackage(record);
+    }
+
+    AppLogCleaner cleaner() const
+    {
+        QStringList warnings;
+        const auto owners = std::make_shared<const InstalledOwnerTable>(
+            InstalledOwnerTable::read(machine.locations(), machine.root, warnings));
+        return AppLogCleaner(machine.home, [](const FileURL&) {}, true, processes.enumerator(),
+                             [] { return std::vector<FileURL>{}; }, [owners] { return owners; });
+    }
+
+    UninstallerFixture machine{FixtureHome::Placement::besideExecutable};
+    FakeProcesses processes;
+};
+
+} // namespace
+
+TEST_F(AppLogOwnersTest, AProgramWhoseLauncherSaysItKeepsConversationsOrMailKeepsItsLogs)
+{
+    install("chatter", "org.example.Chatter.desktop", "Categories=Network;InstantMessaging;\nStartupWMClass=ChatterDesktop\n");
+    install("postie", "org.example.Postie.desktop", "Categories=Office;Network;Email;\n");
+    install("sketch", "org.example.Sketch.desktop", "Categories=Graphics;\n");
+    const FileURL chatLogs = machine.fixture.file("home/.config/ChatterDesktop/logs/session.log", 4096).deletingLastComponent();
+    machine.fixture.file("home/.local/share/chatter/chatter.log", 4096);
+    machine.fixture.file("home/.local/share/postie/logs/imap.log", 4096);
+    machine.fixture.file("home/.config/sketch/logs/render.log", 4096);
+
+    EXPECT_EQ(namesOf(cleaner().scan({})), QStringList{"sketch / logs"})
+        << "a folder answering to a conversation program's window class or package is its";
+
+    const auto outcomes = cleaner().clean({itemAt(chatLogs, CleanupCategoryKind::appLogs)}, true, {});
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].message, QStringLiteral("Protected or in use by a running app."));
+    EXPECT_TRUE(exists(chatLogs));
 }

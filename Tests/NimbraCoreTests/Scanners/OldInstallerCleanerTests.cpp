@@ -1,7 +1,10 @@
 #include "NimbraCoreTests/Scanners/PersonalCleanerTestSupport.h"
 
+#include "NimbraCore/Platform/PlatformLocations.h"
 #include "NimbraCore/Scanners/OldInstallerCleaner.h"
 #include "TestSupport/UnprivilegedScope.h"
+
+#include <QProcessEnvironment>
 
 #include <atomic>
 
@@ -13,6 +16,9 @@ constexpr std::time_t week = 604'800;
 const QString mountedNote = QStringLiteral("Disk image is currently mounted; eject it before removing.");
 const QString unverifiedNote = QStringLiteral("Could not verify whether disk image is mounted; eject before removing.");
 const QString recentNote = QStringLiteral("Downloaded within the last 7 days.");
+const QString applicationNote =
+    QStringLiteral("An AppImage is the application itself, not an installer: this may be the only copy of the app.");
+const QString launchedNote = QStringLiteral("A launcher runs this AppImage: it is an installed application, not an installer.");
 const QString probeWarning =
     QStringLiteral("Could not inspect mounted disk images via hdiutil; .dmg files require manual confirmation.");
 
@@ -30,7 +36,23 @@ protected:
             [this] {
                 ++runningReads;
                 return running;
+            },
+            [this] {
+                ++launcherReads;
+                return LauncherTargets::read(PlatformLocations(home, QProcessEnvironment()), fixture.url("root"));
             });
+    }
+
+    // A desktop entry whose Exec line is `exec`, written below the fixture root.
+    void launcher(const QString& relative, const QString& exec, const QString& extraLines = {})
+    {
+        const QString text = "[Desktop Entry]\nType=Application\nName=App\nExec=" + exec + "\n" + extraLines;
+        fixture.fileWithContents(relative, text.toStdString());
+    }
+
+    [[nodiscard]] QString quoted(const QString& homeRelative) const
+    {
+        return DesktopEntry::quoteExecArgument(at(homeRelative).path()).value_or(QString());
     }
 
     FileURL installer(const QString& downloadsRelative, std::int64_t size, std::time_t age)
@@ -45,6 +67,7 @@ protected:
     std::atomic<int> probeCalls{0};
     QSet<QString> running;
     std::atomic<int> runningReads{0};
+    std::atomic<int> launcherReads{0};
 };
 
 } // namespace
@@ -92,7 +115,7 @@ TEST_F(OldInstallerCleanerTest, OffersInstallersByAgeAndHoldsMountedImages)
     EXPECT_EQ(probeCalls.load(), 1);
 }
 
-TEST_F(OldInstallerCleanerTest, ThisSystemsInstallerTypesAreOfferedByAgeAndARunningImageIsHeld)
+TEST_F(OldInstallerCleanerTest, PackagesAreOfferedByAgeAndAnAppImageOnlyWithCaution)
 {
     installer("tool_1.0_amd64.deb", 5 * 4096, 2 * week);
     installer("tool-1.0.x86_64.rpm", 4 * 4096, 2 * week);
@@ -107,23 +130,80 @@ TEST_F(OldInstallerCleanerTest, ThisSystemsInstallerTypesAreOfferedByAgeAndARunn
     EXPECT_EQ(names(summary), (QStringList{"tool_1.0_amd64.deb", "tool-1.0.x86_64.rpm", "Tool-x86_64.AppImage",
                                            "org.example.Tool.flatpakref", "tool_1.0.snap"}))
         << "the running image is not offered";
-    EXPECT_TRUE(named(summary, "tool_1.0_amd64.deb")->isSelectedByDefault);
-    EXPECT_TRUE(named(summary, "Tool-x86_64.AppImage")->isSelectedByDefault);
+    for (const char* package : {"tool_1.0_amd64.deb", "tool-1.0.x86_64.rpm", "org.example.Tool.flatpakref"}) {
+        EXPECT_EQ(named(summary, package)->safety, SafetyLevel::safe) << package;
+        EXPECT_TRUE(named(summary, package)->isSelectedByDefault) << package;
+    }
     EXPECT_EQ(named(summary, "tool_1.0.snap")->warningNote, recentNote);
+    const CleanupCandidate& image = *named(summary, "Tool-x86_64.AppImage");
+    EXPECT_EQ(image.safety, SafetyLevel::caution) << "old, yet maybe the only copy of the application";
+    EXPECT_FALSE(image.isSelectedByDefault);
+    EXPECT_EQ(image.warningNote, applicationNote);
     EXPECT_EQ(probeCalls.load(), 0) << "no disk image among them";
 
     // Started after the scan: the clean holds it back.
-    const CleanupCandidate started = *named(summary, "Tool-x86_64.AppImage");
-    running.insert(started.url.path());
-    const auto outcomes = cleaner().clean({started}, true);
+    running.insert(image.url.path());
+    const auto outcomes = cleaner().clean({image}, true);
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].status, OutcomeStatus::skipped);
     EXPECT_EQ(outcomes[0].message, QStringLiteral("This AppImage is running; quit it before removing."));
-    EXPECT_TRUE(exists(started.url));
+    EXPECT_TRUE(exists(image.url));
 
     running.clear();
-    EXPECT_EQ(cleaner().clean({started}, true).front().status, OutcomeStatus::succeeded) << "once it has quit";
+    EXPECT_EQ(cleaner().clean({image}, true).front().status, OutcomeStatus::succeeded) << "once it has quit";
     EXPECT_TRUE(named(cleaner().scan(), "Editor.AppImage")) << "offered once it has quit";
+}
+
+TEST_F(OldInstallerCleanerTest, AnAppImageThatALauncherRunsIsTheApplicationAndNeverOffered)
+{
+    for (const char* name : {"Direct", "Linked", "Spelled", "Sandboxed", "Shell", "Unlaunched", "Copy"})
+        installer(QString::fromLatin1(name) + ".AppImage", 4096, 2 * week);
+    installer("setup.deb", 4096, 2 * week);
+    const QString apps = rel(".local/share/applications/");
+    // The launcher that installing an AppImage by hand writes.
+    launcher(apps + "direct.desktop", quoted("Downloads/Direct.AppImage") + " %U");
+    // A link on the search path, run by a system-wide launcher.
+    fixture.symlink(rel(".local/bin/linked"), at("Downloads/Linked.AppImage").native());
+    launcher("root/usr/share/applications/linked.desktop", "env GDK_BACKEND=x11 linked --new-window");
+    // Only TryExec names it, through another spelling of the same path.
+    launcher(apps + "spelled.desktop", "/usr/bin/true", "TryExec=" + at("Downloads/../Downloads//Spelled.AppImage").path() + "\n");
+    // Handed to a sandbox, or to a shell as one command line.
+    launcher(apps + "sandboxed.desktop", "firejail --appimage " + quoted("Downloads/Sandboxed.AppImage"));
+    launcher("root/usr/local/share/applications/shell.desktop",
+             "sh -c " + DesktopEntry::quoteExecArgument(at("Downloads/Shell.AppImage").path() + " --no-sandbox").value());
+    // Another file of the same name is not this one.
+    fixture.file(rel("Applications/Copy.AppImage"), 10);
+    launcher(apps + "copy.desktop", quoted("Applications/Copy.AppImage"));
+
+    const CleanupCategorySummary summary = cleaner().scan();
+    EXPECT_EQ(names(summary), (QStringList{"Copy.AppImage", "Unlaunched.AppImage", "setup.deb"}));
+    EXPECT_EQ(named(summary, "Unlaunched.AppImage")->warningNote, applicationNote);
+    EXPECT_EQ(named(summary, "Copy.AppImage")->safety, SafetyLevel::caution);
+    EXPECT_TRUE(named(summary, "setup.deb")->isSelectedByDefault) << "a package stays an installer";
+    EXPECT_EQ(launcherReads.load(), 1);
+}
+
+TEST_F(OldInstallerCleanerTest, ALauncherWrittenAfterTheScanKeepsTheAppImage)
+{
+    installer("Notes.AppImage", 4096, 2 * week);
+    installer("old.pkg", 4096, 2 * week);
+    OldInstallerCleaner subject = cleaner();
+    const CleanupCategorySummary summary = subject.scan();
+    ASSERT_EQ(names(summary), (QStringList{"Notes.AppImage", "old.pkg"}));
+
+    const QString entry = rel(".local/share/applications/notes.desktop");
+    launcher(entry, quoted("Downloads/Notes.AppImage"));
+    const auto outcomes = subject.clean(summary.candidates, false);
+    ASSERT_EQ(outcomes.size(), 2u);
+    EXPECT_EQ(outcomes[0].status, OutcomeStatus::skipped);
+    EXPECT_EQ(outcomes[0].message, launchedNote);
+    EXPECT_TRUE(exists(at("Downloads/Notes.AppImage")));
+    EXPECT_EQ(outcomes[1].status, OutcomeStatus::succeeded);
+    EXPECT_EQ(launcherReads.load(), 2) << "the scan and the clean each read the launchers afresh";
+
+    ::unlink(fixture.native(entry).c_str());
+    EXPECT_EQ(subject.clean({summary.candidates[0]}, false).at(0).status, OutcomeStatus::succeeded);
+    EXPECT_EQ(trashed, (std::vector<FileURL>{at("Downloads/old.pkg"), at("Downloads/Notes.AppImage")}));
 }
 
 TEST_F(OldInstallerCleanerTest, TheDownloadsFolderIsTheLocalizedOne)
@@ -191,6 +271,7 @@ TEST_F(OldInstallerCleanerTest, TheProbeRunsOnlyWhenADiskImageIsInvolved)
     EXPECT_TRUE(summary.warnings.isEmpty());
     EXPECT_EQ(subject.clean(summary.candidates, false).at(0).status, OutcomeStatus::succeeded);
     EXPECT_EQ(probeCalls.load(), 0);
+    EXPECT_EQ(launcherReads.load(), 0) << "nor are the launchers read without an AppImage";
     EXPECT_EQ(trashed, std::vector<FileURL>{at("Downloads/old.pkg")});
 }
 

@@ -46,6 +46,7 @@ struct LeftoverStart {
 constexpr auto ok = OutcomeStatus::succeeded;
 constexpr auto skip = OutcomeStatus::skipped;
 constexpr auto fail = OutcomeStatus::failed;
+constexpr auto halted = OutcomeStatus::stopped;
 
 InstalledAppRecord withSize(InstalledAppRecord app, std::int64_t bytes)
 {
@@ -558,11 +559,18 @@ TEST_F(AppUninstallExecutorTest, ALeftoverReportsFromInsideAndAStopEndsItBetween
         system.fixture.file(QStringLiteral("home/.cache/tool/blob%1").arg(i), 4096);
     system.fixture.file("home/.config/tool.ini", 10);
     started.clear();
-    watch.onRemovalProgress = [&](const RemovalProgress&) { stop.request_stop(); };
+    std::int64_t freedBeforeStop = 0;
+    watch.onRemovalProgress = [&](const RemovalProgress& progress) {
+        freedBeforeStop = progress.bytes;
+        stop.request_stop();
+    };
 
     const auto stopped = executor().uninstall(again, leftovers, true, {}, {}, true, watch);
 
-    EXPECT_THAT(briefs(stopped), ElementsAre(Brief{ok, "Deleted", 4096, false}, Brief{fail, FdTreeRemover::stoppedText, 0, true},
+    // The stopped leftover counts what went before the stop.
+    EXPECT_GT(freedBeforeStop, 0);
+    EXPECT_THAT(briefs(stopped), ElementsAre(Brief{ok, "Deleted", 4096, false},
+                                             Brief{halted, FdTreeRemover::stoppedText, freedBeforeStop, true},
                                              Brief{skip, FdTreeRemover::cancelledText, 0, true}));
     EXPECT_THAT(started, ElementsAre(LeftoverStart{"tool", 1, 4096}));
     EXPECT_TRUE(exists("home/.cache/tool"));
@@ -587,9 +595,9 @@ TEST_F(AppUninstallExecutorTest, AnOrphanReportsFromInsideAndAStopEndsItBetweenT
 
     const auto outcomes = executor().removeOrphanedLeftovers(items, true, {}, watch);
 
-    EXPECT_THAT(briefs(outcomes), ElementsAre(Brief{fail, FdTreeRemover::stoppedText, 0, true},
-                                              Brief{skip, FdTreeRemover::cancelledText, 0, true}));
     ASSERT_EQ(reports.size(), 1u);
+    EXPECT_THAT(briefs(outcomes), ElementsAre(Brief{halted, FdTreeRemover::stoppedText, reports.front().bytes, true},
+                                              Brief{skip, FdTreeRemover::cancelledText, 0, true}));
     EXPECT_EQ(reports.front().entries, 1);
     EXPECT_TRUE(exists("home/.config/org.gone.Big"));
     EXPECT_TRUE(exists("home/.cache/org.gone.Big/a"));

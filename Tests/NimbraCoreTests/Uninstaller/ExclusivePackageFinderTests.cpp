@@ -37,9 +37,10 @@ protected:
         return *found;
     }
 
-    void package(const QString& name, const std::string& fields = {}, const QString& entry = {})
+    void package(const QString& name, const std::string& fields = {}, const QString& entry = {}, const QString& source = {})
     {
-        UninstallerFixture::Package record{.name = name, .files = {{"/usr/share/doc/" + name + "/copyright", 10}}, .fields = fields};
+        UninstallerFixture::Package record{
+            .name = name, .files = {{"/usr/share/doc/" + name + "/copyright", 10}}, .source = source, .fields = fields};
         if (!entry.isEmpty()) {
             system.systemEntry(entry + ".desktop", UninstallerFixture::entry(entry, "/usr/bin/" + entry));
             record.files.emplace("/usr/share/applications/" + entry + ".desktop", 0);
@@ -86,6 +87,46 @@ TEST_F(ExclusivePackageFinderTest, DebianPackagesOnlyTheApplicationNeedsWithThei
     package("tool", "Depends: libmanual\n", "tool");
     EXPECT_EQ(named(scan(exclusive), "player").exclusivePackages.size(), 3u);
     EXPECT_EQ(configReads, 3);
+}
+
+// A package apt would take with the application that is another application of the list (its
+// package, or the one installing its launcher) names that application, and so does a package only
+// such an application needs besides; the application's figure leaves them out. A part of the
+// application's own source that nothing else left needs stays its own.
+TEST_F(ExclusivePackageFinderTest, PackagesOfOtherApplicationsNameThoseApplications)
+{
+    package("office-writer", "Depends: office-core, office-common, office-filters, libwriter\nRecommends: office-math\n", "writer",
+            "office");
+    package("office-math", "Installed-Size: 4096\nDepends: office-core, office-common\n", "math", "office");
+    package("office-common", "Installed-Size: 2048\n", "startcenter", "office");
+    package("office-core", "Installed-Size: 8192\n", {}, "office");
+    package("office-filters", "Installed-Size: 256\n", {}, "office");
+    package("libwriter", "Installed-Size: 512\n");
+    system.markAutoInstalled({"office-math", "office-common", "office-core", "office-filters", "libwriter"});
+
+    const InstalledAppScan found = scan(finder());
+    const InstalledAppRecord& writer = named(found, "office-writer");
+    const InstalledAppRecord& math = named(found, "office-math");
+    const InstalledAppRecord& start = named(found, "office-common");
+    const auto applicationsOf = [&](const char* name) {
+        for (const ExclusivePackage& package : writer.exclusivePackages) {
+            if (package.name == QLatin1String(name))
+                return package.applications;
+        }
+        ADD_FAILURE() << name;
+        return std::vector<ExclusivePackage::Application>{};
+    };
+    using App = ExclusivePackage::Application;
+    EXPECT_EQ(writer.exclusivePackages.size(), 5u);
+    EXPECT_TRUE(applicationsOf("libwriter").empty());
+    EXPECT_TRUE(applicationsOf("office-filters").empty());
+    EXPECT_EQ(applicationsOf("office-math"), (std::vector<App>{{math.pathKey, math.displayName, true}}));
+    EXPECT_EQ(applicationsOf("office-common"),
+              (std::vector<App>{{start.pathKey, start.displayName, true}, {math.pathKey, math.displayName, false}}));
+    EXPECT_EQ(applicationsOf("office-core"), (std::vector<App>{{math.pathKey, math.displayName, false}}));
+    EXPECT_EQ(writer.bytesWithExclusivePackages(), writer.allocatedBytes + (512 + 256) * 1024);
+    EXPECT_EQ(writer.otherApplicationsPackageBytes(), (4096 + 2048 + 8192) * 1024);
+    EXPECT_EQ(writer.otherApplications(), (std::vector<App>{{start.pathKey, start.displayName, true}, {math.pathKey, math.displayName, true}}));
 }
 
 // The runtime no other application or runtime of either installation uses goes with its

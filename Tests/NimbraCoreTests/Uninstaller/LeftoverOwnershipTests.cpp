@@ -91,7 +91,7 @@ public:
         const OrphanedLeftoverScanner scanner({machine->locations(), machine->root, std::nullopt, false, {},
                                                std::make_shared<PkgReceiptInspector>(machine->root), {}, {},
                                                [owners] { return owners; }, std::move(removedPackages),
-                                               std::move(archiveTool)});
+                                               std::move(archiveTool), {}});
         const OrphanedLeftoverScan found = scanner.scan(scan.records, {});
         std::map<QString, QStringList> groups;
         for (const OrphanedAppGroup& group : found.groups) {
@@ -332,6 +332,8 @@ TEST_F(LeftoverOwnershipTest, TheArchiveOfARemovedPackageTellsTheNamesItsFolders
     QStringList examined;
     const auto dpkgDeb = [&](const ProcessRunOptions& options, std::stop_token) {
         const QString archive = FileURL::fromNative(options.arguments.at(1)).lastComponent();
+        if (options.arguments.at(0) != "--info")
+            return ProcessOutput{0, {}, {}}; // the description of a group's package: none here
         examined.append(archive);
         if (archive.startsWith("brokenpkg"))
             return ProcessOutput{2, {}, QStringLiteral("dpkg-deb: error: '%1' is not a Debian format archive\n").arg(archive)};
@@ -361,6 +363,7 @@ TEST_F(LeftoverOwnershipTest, TheArchiveOfARemovedPackageTellsTheNamesItsFolders
 TEST(DpkgHistory, ReadsRemovalsFromDpkgAndAptLogsPlainOrCompressed)
 {
     using Removal = DpkgHistory::Removal;
+    const auto day = [](int month, int dayOfMonth) { return QDate(2025, month, dayOfMonth); };
     DpkgHistory::Removals removed;
     DpkgHistory::addDpkgLogRemovals("2025-01-02 10:00:00 install geany:amd64 <none> 1.38-1\n"
                                     "2025-01-03 10:00:00 remove geany:amd64 1.38-1 <none>\n"
@@ -368,23 +371,30 @@ TEST(DpkgHistory, ReadsRemovalsFromDpkgAndAptLogsPlainOrCompressed)
                                     "2025-01-04 11:00:00 purge vlc-data:all 3.0 <none>\n"
                                     "2025-01-04 11:00:00 remove ../evil:amd64 1 <none>\n"
                                     "2025-01-04 11:00:01 remove bison:amd64 2:3.8.2+dfsg-1+b1 <none>\n"
+                                    "2024-12-01 11:00:01 remove bison:amd64 2:3.8.2+dfsg-1+b1 <none>\n"
                                     "2025-01-04 11:00:02 remove oddpkg:amd64 <none> <none>\n"
-                                    "2025-01-04 11:00:03 remove shortline\n",
+                                    "garbled 11:00:03 remove shortline\n",
                                     removed);
     DpkgHistory::addAptHistoryRemovals("Start-Date: 2025-01-05  10:00:00\nCommandline: apt-get remove gimp\n"
                                        "Remove: gimp:amd64 (2.10.34-1), gimp-data:all (2.10.34-1)\n"
                                        "Install: bleachbit:all (4.4.2-1)\nPurge: mpv:amd64 (0.35.1-4)\n"
-                                       "Remove: geany:amd64 (1.38-1), geany:i386 (1.38-1)\n",
+                                       "Remove: geany:amd64 (1.38-1), geany:i386 (1.38-1)\n"
+                                       "End-Date: 2025-01-05  10:00:09\n\n"
+                                       "Commandline: apt-get remove xterm\nRemove: xterm:amd64 (379-1)\n",
                                        removed);
-    EXPECT_EQ(removed, (DpkgHistory::Removals{{"geany", {{"1.38-1", "amd64"}, {"1.38-1", "i386"}}},
-                                              {"vlc-data", {{"3.0", "all"}}},
-                                              {"bison", {{"2:3.8.2+dfsg-1+b1", "amd64"}}},
-                                              {"oddpkg", {Removal{{}, "amd64"}}},
+    EXPECT_EQ(removed, (DpkgHistory::Removals{{"geany", {{"1.38-1", "amd64", day(1, 5)}, {"1.38-1", "i386", day(1, 5)}}},
+                                              {"vlc-data", {{"3.0", "all", day(1, 4)}}},
+                                              {"bison", {{"2:3.8.2+dfsg-1+b1", "amd64", day(1, 4)}}},
+                                              {"oddpkg", {Removal{{}, "amd64", day(1, 4)}}},
                                               {"shortline", {Removal{}}},
-                                              {"gimp", {{"2.10.34-1", "amd64"}}},
-                                              {"gimp-data", {{"2.10.34-1", "all"}}},
-                                              {"mpv", {{"0.35.1-4", "amd64"}}}}))
-        << "each removal once; no version where the log gives none";
+                                              {"gimp", {{"2.10.34-1", "amd64", day(1, 5)}}},
+                                              {"gimp-data", {{"2.10.34-1", "all", day(1, 5)}}},
+                                              {"mpv", {{"0.35.1-4", "amd64", day(1, 5)}}},
+                                              {"xterm", {{"379-1", "amd64", {}}}}}))
+        << "each version and architecture once, on the day of its latest removal; no version or day where the log gives none";
+    EXPECT_EQ(DpkgHistory::lastRemovalDay(removed.value("geany")), day(1, 5));
+    EXPECT_EQ(DpkgHistory::lastRemovalDay({{"1", "amd64", {}}, {"2", "amd64", day(2, 1)}, {"3", "amd64", day(1, 9)}}), day(2, 1));
+    EXPECT_FALSE(DpkgHistory::lastRemovalDay(removed.value("xterm")).isValid());
 
     // gzip of "2025-01-06 09:00:00 remove xterm:amd64 379-1 <none>\n", as logrotate leaves it
     const QByteArray compressed = QByteArray::fromBase64(

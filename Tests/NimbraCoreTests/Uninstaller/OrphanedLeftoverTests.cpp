@@ -1,5 +1,7 @@
 #include "NimbraCoreTests/Uninstaller/UninstallTestSupport.h"
 
+#include "NimbraCore/Infrastructure/ProcessRunner.h"
+#include "NimbraCore/Platform/DpkgHistory.h"
 #include "NimbraCore/Uninstaller/OrphanedLeftoverRules.h"
 #include "NimbraCore/Uninstaller/OrphanedLeftoverScanner.h"
 #include "NimbraCore/Uninstaller/PkgReceiptInspector.h"
@@ -7,6 +9,8 @@
 #include "TestSupport/UnprivilegedScope.h"
 
 #include <gmock/gmock.h>
+
+#include <QFileInfo>
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -93,7 +97,36 @@ protected:
     {
         return OrphanedLeftoverScanner({system.locations(), system.root, QStringLiteral("com.korvane.app"), true,
                                         [this] { return known; }, std::make_shared<PkgReceiptInspector>(system.root),
-                                        [this] { return openFiles; }, [this] { return extraExecutables; }, {}, {}, {}});
+                                        [this] { return openFiles; }, [this] { return extraExecutables; }, {}, {}, {}, {}});
+    }
+
+    // A scanner that also reads the fixture's package history and apt's cache with the real dpkg-deb.
+    OrphanedLeftoverScanner recordsScanner()
+    {
+        const FileURL root = system.root;
+        return OrphanedLeftoverScanner({system.locations(), root, std::nullopt, true, [this] { return known; },
+                                        std::make_shared<PkgReceiptInspector>(root), {}, {}, {},
+                                        [root](QStringList& warnings) { return DpkgHistory(root).removals(warnings); },
+                                        ProcessRunner::live(), ProcessRunner::liveStream()});
+    }
+
+    // A package archive in apt's cache made by dpkg-deb from the files given (paths below the
+    // package's root; "DEBIAN/control" among them); false without dpkg-deb.
+    bool cachedArchive(const QString& fileName, const std::map<QString, std::string>& files)
+    {
+        if (!QFileInfo::exists(QStringLiteral("/usr/bin/dpkg-deb")))
+            return false;
+        const QString tree = QStringLiteral("build/") + fileName;
+        for (const auto& [path, contents] : files)
+            system.fixture.fileWithContents(tree + "/" + path, contents);
+        system.fixture.folder("root/var/cache/apt/archives");
+        ProcessRunOptions build;
+        build.executableURL = FileURL::fromNative("/usr/bin/dpkg-deb");
+        build.arguments = {"--root-owner-group", "--build", system.fixture.native(tree),
+                           system.fixture.native("root/var/cache/apt/archives/" + fileName)};
+        const ProcessOutput output = ProcessRunner::run(build);
+        EXPECT_EQ(output.exitCode, 0) << output.stderrText.toStdString();
+        return output.succeeded();
     }
 
     const std::vector<InstalledAppRecord> installed{UninstallerFixture::app("org.example.Editor", "Editor")};
@@ -124,9 +157,10 @@ TEST_F(OrphanedLeftoverScannerTest, GroupsWhatGoneApplicationsLeftAndLeavesOutWh
     for (const OrphanedAppGroup& group : scan.groups)
         groups.emplace_back(group.id, group.displayName);
     EXPECT_THAT(groups, ElementsAre(std::pair<QString, QString>{"org.gone.paint", "Paint"},
-                                    std::pair<QString, QString>{"oldsnap", "Oldsnap"},
+                                    std::pair<QString, QString>{"oldsnap", "oldsnap"},
                                     std::pair<QString, QString>{"org.gone.notes", "Notes"},
-                                    std::pair<QString, QString>{"gonepkg", "Gonepkg"}));
+                                    std::pair<QString, QString>{"gonepkg", "test package"}))
+        << "a snap by its name and a package by its description, as written";
     const auto& notes = scan.groups[2].items;
     ASSERT_EQ(notes.size(), 2u);
     EXPECT_EQ(notes[0].url, system.fixture.url("home/.cache/org.gone.Notes.helper")) << "larger first";
@@ -186,7 +220,7 @@ TEST_F(OrphanedLeftoverScannerTest, FoldersNamedAfterARemovedPackageJoinItsGroup
     const auto groups = groupContents(scanner().scan(apps, {}), system.fixture.url());
 
     ASSERT_EQ(groups.size(), 1u) << "shared, installed, present, running, installed-app and still-installed names stay out";
-    EXPECT_EQ(groups.at("mpv"), (GroupContents{"Mpv", {"home/.config/mpv", "home/.local/state/mpv", "root/etc/mpv"}}));
+    EXPECT_EQ(groups.at("mpv"), (GroupContents{"test package", {"home/.config/mpv", "home/.local/state/mpv", "root/etc/mpv"}}));
 }
 
 // The places of the known-application table whose application nothing answers to, grouped under
@@ -221,6 +255,107 @@ TEST_F(OrphanedLeftoverScannerTest, KnownPlacesOfAGoneApplicationAreGroupedUnder
     }
 }
 
+// A row says it was left by a removed package only where dpkg's record or the package history
+// shows that package removed, with the day where a log gives it; a known place, a Flatpak's or a
+// snap's folder or an identifier nothing records says only that no installed copy was found. All
+// of them wait for the user's review.
+TEST_F(OrphanedLeftoverScannerTest, EachRowSaysWhatTheRecordsShow)
+{
+    system.addPackage({.name = "mpv", .conffiles = {"/etc/mpv/mpv.conf"}, .state = "config-files"});
+    system.fixture.fileWithContents("root/var/log/dpkg.log", "2026-11-20 08:00:00 remove geany:amd64 1.38-1 <none>\n"
+                                                             "2026-12-03 09:15:00 remove geany:amd64 1.38-1 <none>\n"
+                                                             "2026-09-09 10:00:00 remove discord:amd64 0.0.50 <none>\n");
+    system.fixture.fileWithContents("root/var/log/apt/history.log", "Start-Date: 2026-10-01  12:00:00\n"
+                                                                    "Remove: vlc:amd64 (3.0.21-0+deb12u1)\n");
+    for (const char* path : {"home/.config/mpv/x", "home/.config/geany/x", "home/.cache/vlc/x", "home/.config/discord/x",
+                             "home/.config/Code/User/settings.json", "home/.var/app/org.gone.Paint/x", "home/snap/oldsnap/1/x",
+                             "home/.local/share/org.gone.Notes/x"})
+        system.fixture.file(path, 100);
+
+    const OrphanedLeftoverScan scan = recordsScanner().scan(installed, {});
+
+    using Kind = LeftoverMatchKind;
+    const std::map<QString, std::pair<Kind, std::optional<QDate>>> expected{
+        {"home/.config/mpv", {Kind::removedPackage, std::nullopt}},
+        {"root/etc/mpv", {Kind::pkgReceipt, std::nullopt}},
+        {"home/.config/geany", {Kind::removedPackage, QDate(2026, 12, 3)}},
+        {"home/.cache/vlc", {Kind::removedPackage, QDate(2026, 10, 1)}},
+        {"home/.config/discord", {Kind::removedPackage, QDate(2026, 9, 9)}},
+        {"home/.config/Code", {Kind::orphanedBundleID, std::nullopt}},
+        {"home/.var/app/org.gone.Paint", {Kind::orphanedBundleID, std::nullopt}},
+        {"home/snap/oldsnap", {Kind::orphanedBundleID, std::nullopt}},
+        {"home/.local/share/org.gone.Notes", {Kind::orphanedBundleID, std::nullopt}},
+    };
+    std::map<QString, std::pair<Kind, std::optional<QDate>>> found;
+    for (const OrphanedAppGroup& group : scan.groups) {
+        for (const AppLeftoverItem& item : group.items) {
+            found[item.url.path().mid(system.fixture.path().size() + 1)] = {item.matchKind, item.removedOn};
+            EXPECT_EQ(item.safety, SafetyLevel::caution);
+            EXPECT_FALSE(item.isSelectedByDefault);
+            const char* note = item.matchKind == Kind::orphanedBundleID ? OrphanedLeftoverScanner::unrecordedNote
+                             : item.matchKind == Kind::removedPackage   ? OrphanedLeftoverScanner::orphanNote
+                                                                        : OrphanedLeftoverScanner::configNote;
+            EXPECT_EQ(item.note, QString::fromLatin1(note)) << item.url.path().toStdString();
+        }
+    }
+    EXPECT_EQ(found, expected);
+}
+
+// A removed package's group is called what its records call the application: its launcher's
+// Name in the archive apt still has, the known-application table's name, its short description
+// (dpkg's record, the archive, apt's lists), else its name as written; a snap by its name.
+TEST_F(OrphanedLeftoverScannerTest, GroupsOfRemovedPackagesTakeTheNameTheRecordsGive)
+{
+    system.addPackage({.name = "gimp", .state = "config-files", .fields = "Description: GNU Image Manipulation Program\n"});
+    system.fixture.fileWithContents("root/var/log/dpkg.log", "2026-12-01 10:00:00 remove sketchpad:all 1.0 <none>\n"
+                                                             "2026-12-01 10:00:01 remove notepadx:all 2.0 <none>\n"
+                                                             "2026-12-01 10:00:02 remove inkdraw:amd64 1.2-1 <none>\n"
+                                                             "2026-12-01 10:00:03 remove oddtool:amd64 0.1 <none>\n"
+                                                             "2026-12-01 10:00:04 remove discord:amd64 0.0.50 <none>\n");
+    system.fixture.fileWithContents("root/var/lib/apt/lists/deb.example.org_dists_x_main_binary-amd64_Packages",
+                                    "Package: oddtool-data\nDescription: not the tool\n\n"
+                                    "Package: inkdraw\nVersion: 1.2-1\nDescription:  vector drawing tool \n long text\n");
+    for (const char* name : {"gimp", "sketchpad", "notepadx", "inkdraw", "oddtool", "discord"})
+        system.fixture.file(QStringLiteral("home/.config/%1/x").arg(name), 100);
+    system.fixture.file("home/snap/oldsnap/1/x", 100);
+    const std::string desktop = "[Desktop Entry]\nType=Application\nExec=sketchpad\n";
+    const bool sketchpad = cachedArchive(
+        "sketchpad_1.0_all.deb",
+        {{"DEBIAN/control", "Package: sketchpad\nVersion: 1.0\nArchitecture: all\nMaintainer: A <a@example.org>\n"
+                            "Description: sketching program\n"},
+         {"DEBIAN/md5sums", "00000000000000000000000000000001  usr/bin/sketchpad\n"
+                            "00000000000000000000000000000002  usr/share/applications/another.desktop\n"
+                            "00000000000000000000000000000003  usr/share/applications/org.example.SketchPad.desktop\n"
+                            "00000000000000000000000000000004  usr/share/applications/sketchpad-helper.desktop\n"},
+         {"usr/bin/sketchpad", std::string(70000, 'x')},
+         {"usr/share/applications/another.desktop", desktop + "Name=Another Tool\n"},
+         {"usr/share/applications/org.example.SketchPad.desktop", desktop + "Name=Sketch Pad\nName[vi]=Bảng vẽ\n"},
+         {"usr/share/applications/sketchpad-helper.desktop", desktop + "Name=Helper\nNoDisplay=true\n"}});
+    const bool notepadx = cachedArchive(
+        "notepadx_2.0_all.deb",
+        {{"DEBIAN/control", "Package: notepadx\nVersion: 2.0\nArchitecture: all\nMaintainer: A <a@example.org>\n"
+                            "Description: plain text notes\n longer text\n"},
+         {"DEBIAN/md5sums", "00000000000000000000000000000001  usr/bin/notepadx\n"},
+         {"usr/bin/notepadx", "#!/bin/sh\n"}});
+
+    std::map<QString, QString> names;
+    const OrphanedLeftoverScan scan = recordsScanner().scan(installed, {});
+    for (const OrphanedAppGroup& group : scan.groups)
+        names[group.id] = group.displayName;
+
+    std::map<QString, QString> expected{{"gimp", "GNU Image Manipulation Program"}, {"inkdraw", "vector drawing tool"},
+                                        {"oddtool", "oddtool"}, {"discord", "Discord"}, {"oldsnap", "oldsnap"},
+                                        {"sketchpad", "sketchpad"}, {"notepadx", "notepadx"}};
+    if (sketchpad)
+        expected["sketchpad"] = "Sketch Pad"; // shown, and its id ends in the package's name
+    if (notepadx)
+        expected["notepadx"] = "plain text notes";
+    EXPECT_EQ(names, expected);
+    EXPECT_THAT(scan.warnings, IsEmpty());
+    if (!sketchpad || !notepadx)
+        GTEST_SKIP() << "no dpkg-deb: the names from archives were not checked";
+}
+
 TEST_F(OrphanedLeftoverScannerTest, AnEmptyApplicationListStopsTheScanWithItsWarning)
 {
     system.fixture.file("home/.config/org.gone.Notes/a", 10);
@@ -245,7 +380,7 @@ TEST_F(OrphanedLeftoverScannerTest, AStopEndsTheScanBeforeItsNextItem)
                                                              source.request_stop();
                                                              return QSet<QString>();
                                                          },
-                                                         std::make_shared<PkgReceiptInspector>(system.root), {}, {}, {}, {}, {}};
+                                                         std::make_shared<PkgReceiptInspector>(system.root), {}, {}, {}, {}, {}, {}};
     const OrphanedLeftoverScan stopped = OrphanedLeftoverScanner(collaborators).scan(installed, {}, source.get_token());
     EXPECT_THAT(stopped.groups, IsEmpty());
     EXPECT_THAT(stopped.warnings, IsEmpty());

@@ -110,7 +110,11 @@ QString absolute(const QDateTime& date, AppLanguage language)
 
 QString abbreviatedDay(const QDateTime& date, AppLanguage language)
 {
-    const QDate day = date.toLocalTime().date();
+    return abbreviatedDay(date.toLocalTime().date(), language);
+}
+
+QString abbreviatedDay(const QDate& day, AppLanguage language)
+{
     // The interface language decides, never the process locale: English on a Vietnamese system
     // still reads "Jun 15, 2024".
     if (language == AppLanguage::vietnamese)

@@ -21,5 +21,7 @@ namespace CandidateDateText {
 // The day without a time in the local time zone: "Jan 5, 2024" in English and "5 thg 1, 2024" in
 // Vietnamese, whatever the process locale.
 [[nodiscard]] QString abbreviatedDay(const QDateTime& date, AppLanguage language);
+// A calendar day in the same form.
+[[nodiscard]] QString abbreviatedDay(const QDate& day, AppLanguage language);
 
 } // namespace CandidateDateText

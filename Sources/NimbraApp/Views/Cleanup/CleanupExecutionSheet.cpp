@@ -128,12 +128,7 @@ void CleanupExecutionSheet::cleaningChanged()
 
 std::int64_t CleanupExecutionSheet::freed(const CleanupExecutionReport& report)
 {
-    std::int64_t sum = 0;
-    for (const auto& outcome : report.outcomes) {
-        if (outcome.status == OutcomeStatus::succeeded)
-            sum += outcome.reclaimedBytes;
-    }
-    return sum;
+    return CleanupItemOutcome::freedBytes(report.outcomes);
 }
 
 QString CleanupExecutionSheet::announcement(const CleanupExecutionReport& report, AppLanguage language)

@@ -61,7 +61,7 @@ public:
     // sheet on the confirm step, silently.
     void confirm();
 
-    // The bytes a run freed: the reclaimed bytes of its succeeded outcomes.
+    // The bytes a run freed: what its outcomes freed, a stop or a failure part way included.
     [[nodiscard]] static std::int64_t freed(const CleanupExecutionReport& report);
     // What is announced when a run ends.
     [[nodiscard]] static QString announcement(const CleanupExecutionReport& report, AppLanguage language);

@@ -47,7 +47,8 @@ bool CleanupFinishedStep::shouldExpandSucceededByDefault(const CleanupExecutionR
 
 bool CleanupFinishedStep::wasCancelled(const CleanupExecutionReport& report)
 {
-    return std::any_of(report.logs.begin(), report.logs.end(),
+    return countOf(report, OutcomeStatus::stopped) > 0
+        || std::any_of(report.logs.begin(), report.logs.end(),
                        [](const QString& line) { return line.startsWith(QLatin1String("Cancelled")); });
 }
 
@@ -92,12 +93,17 @@ std::array<CleanupFinishedStep::Figure, 3> CleanupFinishedStep::figures(const Cl
 QString CleanupFinishedStep::countsLine(const CleanupExecutionReport& report, AppLanguage language)
 {
     const QString removed = QString::number(countOf(report, OutcomeStatus::succeeded));
+    const qsizetype stoppedCount = countOf(report, OutcomeStatus::stopped);
+    const QString stopped = QString::number(stoppedCount);
     const QString skipped = QString::number(countOf(report, OutcomeStatus::skipped));
     const QString failed = QString::number(countOf(report, OutcomeStatus::failed));
-    return language.text(removed + QStringLiteral(" removed, ") + skipped + QStringLiteral(" skipped, ") + failed +
-                             QStringLiteral(" failed"),
-                         removed + QStringLiteral(" đã xóa, ") + skipped + QStringLiteral(" bỏ qua, ") + failed +
-                             QStringLiteral(" lỗi"));
+    // Items a stop ended part way are named only when there are any.
+    const QString stoppedEnglish = stoppedCount > 0 ? stopped + QStringLiteral(" stopped, ") : QString();
+    const QString stoppedVietnamese = stoppedCount > 0 ? stopped + QStringLiteral(" dừng giữa chừng, ") : QString();
+    return language.text(removed + QStringLiteral(" removed, ") + stoppedEnglish + skipped + QStringLiteral(" skipped, ") +
+                             failed + QStringLiteral(" failed"),
+                         removed + QStringLiteral(" đã xóa, ") + stoppedVietnamese + skipped + QStringLiteral(" bỏ qua, ") +
+                             failed + QStringLiteral(" lỗi"));
 }
 
 bool CleanupFinishedStep::showsTrashNote(const CleanupExecutionReport& report, bool movedToTrash)

@@ -44,7 +44,8 @@ public:
 
     // True when every outcome succeeded, also when there are none.
     [[nodiscard]] static bool shouldExpandSucceededByDefault(const CleanupExecutionReport& report);
-    // A log line beginning with "Cancelled" tells that the run was stopped.
+    // A log line beginning with "Cancelled", or an item a stop ended part way, tells that the run
+    // was stopped.
     [[nodiscard]] static bool wasCancelled(const CleanupExecutionReport& report);
     [[nodiscard]] static Headline headline(const CleanupExecutionReport& report, AppLanguage language);
     [[nodiscard]] static std::array<Figure, 3> figures(const CleanupExecutionReport& report, AppLanguage language);

@@ -16,7 +16,7 @@ void CleanupResultListModel::rebuild()
 {
     entries_.clear();
     const auto& outcomes = report_.outcomes;
-    for (const OutcomeStatus status : {OutcomeStatus::failed, OutcomeStatus::skipped}) {
+    for (const OutcomeStatus status : {OutcomeStatus::failed, OutcomeStatus::stopped, OutcomeStatus::skipped}) {
         for (size_t i = 0; i < outcomes.size(); ++i) {
             if (outcomes[i].status == status)
                 entries_.push_back({Kind::problem, int(i)});

@@ -8,12 +8,12 @@
 
 #include <vector>
 
-// The result box of a finished run as one list: the failed outcomes, then the skipped ones (each in
-// report order), then, when anything succeeded, a disclosure row "N removed" followed by the
-// succeeded outcomes while it is expanded, and last the run's log lines in the interface language
-// (the store writes them in English; a line the tables do not know stays so). A problem whose
-// outcome carries a tool's output offers it behind a disclosure, closed at first.
-// GUI thread only.
+// The result box of a finished run as one list: the failed outcomes, then those a stop ended part
+// way, then the skipped ones (each in report order), then, when anything succeeded, a disclosure
+// row "N removed" followed by the succeeded outcomes while it is expanded, and last the run's log
+// lines in the interface language (the store writes them in English; a line the tables do not know
+// stays so). A problem whose outcome carries a tool's output offers it behind a disclosure, closed
+// at first. GUI thread only.
 class CleanupResultListModel : public QAbstractListModel {
     Q_OBJECT
 public:

@@ -6,10 +6,12 @@
 #include "NimbraApp/Views/Cleanup/CappedScrollArea.h"
 #include "NimbraApp/Views/Cleanup/OutlinedBox.h"
 #include "NimbraApp/Views/Cleanup/SheetLabel.h"
+#include "NimbraApp/Views/Cleanup/TitledCallout.h"
 #include "NimbraApp/Views/Design/CalloutBox.h"
 #include "NimbraApp/Views/Design/ElidedTextLine.h"
 #include "NimbraApp/Views/Design/SymbolView.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
+#include "NimbraApp/Views/Uninstaller/AppLeftoverRowView.h"
 #include "NimbraApp/Views/Uninstaller/AppRemovalText.h"
 #include "NimbraCore/Models/ByteCountFormatter.h"
 
@@ -77,38 +79,6 @@ QWidget* monospacedLines(const std::vector<AppLeftoverItem>& items, int maximumH
     return scroll;
 }
 
-// A box's title line: its symbol, then the title taking the rest of the width.
-QHBoxLayout* symbolTitleRow(const QString& symbol, const QColor& tint, int symbolSize, QWidget* title)
-{
-    auto* row = new QHBoxLayout;
-    row->setSpacing(6);
-    row->addWidget(new SymbolView(symbol, tint, symbolSize));
-    row->addWidget(title, 1);
-    return row;
-}
-
-// A tinted box of the one-application summary: its symbol and title, then what it means; the
-// caller adds what it lists to the column and puts the content in the box.
-struct TitledCallout {
-    CalloutBox* box;
-    QWidget* content;
-    QVBoxLayout* column;
-};
-
-TitledCallout titledCallout(const QColor& tint, const QString& symbol, const QColor& symbolTint, const QColor& titleColour,
-                            const QString& title, const QString& explanation)
-{
-    auto* content = new QWidget;
-    TitledCallout callout{new CalloutBox(tint, 0.08), content, columnOf(content, 4)};
-    auto* titleLabel = SheetLabel::make(TextStyle::subheadline, QFont::DemiBold, titleColour);
-    titleLabel->setText(title);
-    callout.column->addLayout(symbolTitleRow(symbol, symbolTint, 14, titleLabel));
-    auto* explanationLabel = SheetLabel::make(TextStyle::caption, ThemeSurface::secondaryText());
-    explanationLabel->setText(explanation);
-    callout.column->addWidget(explanationLabel);
-    return callout;
-}
-
 } // namespace
 
 CleanupUninstallConfirmSummary::CleanupUninstallConfirmSummary(CleanupSheetMode mode, CleanerStore& store,
@@ -136,15 +106,18 @@ QString CleanupUninstallConfirmSummary::destinationText(bool permanent, AppLangu
                      : language.text(QStringLiteral("moved to the Trash"), QStringLiteral("được đưa vào Thùng rác"));
 }
 
+bool CleanupUninstallConfirmSummary::batchTakesOwnChoice(const CleanerStore& store, const std::vector<InstalledAppRecord>& apps)
+{
+    const auto& state = store.uninstaller();
+    return state.selectedApp && state.leftoversOwnerID == state.selectedApp->pathKey
+        && std::any_of(apps.begin(), apps.end(), [&](const auto& app) { return app.pathKey == state.selectedApp->pathKey; });
+}
+
 QString CleanupUninstallConfirmSummary::batchLeftoverPhrase(const CleanerStore& store,
                                                             const std::vector<InstalledAppRecord>& apps,
                                                             AppLanguage language)
 {
-    const auto& state = store.uninstaller();
-    const bool ownChoice =
-        state.selectedApp && state.leftoversOwnerID == state.selectedApp->pathKey &&
-        std::any_of(apps.begin(), apps.end(), [&](const auto& app) { return app.pathKey == state.selectedApp->pathKey; });
-    if (ownChoice)
+    if (batchTakesOwnChoice(store, apps))
         return language.text(QStringLiteral("your selected user components or default safe leftovers"),
                              QStringLiteral("các thành phần bạn đã chọn hoặc dữ liệu thừa an toàn mặc định"));
     return language.text(QStringLiteral("their default safe user leftovers"),
@@ -161,6 +134,8 @@ void CleanupUninstallConfirmSummary::refresh()
     SheetLabel::clearLayout(layout_);
     adminBox_ = nullptr;
     packagesBox_ = nullptr;
+    otherAppsBox_ = nullptr;
+    userDataBox_ = nullptr;
     cliSummary_ = nullptr;
     const AppLanguage language = l10n_.language();
     if (const auto* uninstall = mode_.as<CleanupSheetMode::Uninstall>())
@@ -239,12 +214,13 @@ void CleanupUninstallConfirmSummary::buildUninstall(const InstalledAppRecord& ap
         column->addWidget(note);
     }
     layout_->addWidget(heading);
+    addUserDataBox(user, language);
     if (!packages.empty())
         addPackagesBox(packages, language);
     if (admin.empty())
         return;
 
-    const TitledCallout callout = titledCallout(
+    const TitledCallout callout = TitledCallout::make(
         ThemeSurface::adminTint(), QStringLiteral("lock.shield.fill"), ThemeSurface::adminTint(), ThemeSurface::adminTint(),
         language.text(QStringLiteral("Requires administrator approval (%1 · %2)"), QStringLiteral("Cần quyền quản trị viên (%1 · %2)"))
             .arg(admin.size())
@@ -254,22 +230,53 @@ void CleanupUninstallConfirmSummary::buildUninstall(const InstalledAppRecord& ap
                       QStringLiteral("Hệ thống sẽ hỏi quyền quản trị viên một lần để dừng dịch vụ, gỡ các gói liên quan và xóa "
                                      "vĩnh viễn các thành phần hệ thống sau:")));
     callout.column->addWidget(monospacedLines(admin, 84));
-    callout.box->setContent(callout.content);
-    layout_->addWidget(callout.box);
-    adminBox_ = callout.box;
+    adminBox_ = callout.finish();
+    layout_->addWidget(adminBox_);
 }
 
 void CleanupUninstallConfirmSummary::addPackagesBox(const std::vector<AppLeftoverItem>& packages, AppLanguage language)
 {
-    const TitledCallout callout = titledCallout(
-        ThemeSurface::caution(), QStringLiteral("shippingbox"), ThemeSurface::cautionText(), ThemeSurface::primaryText(),
-        language.text(QStringLiteral("Packages only it uses (%1 · %2)"), QStringLiteral("Gói chỉ ứng dụng này dùng (%1 · %2)"))
-            .arg(packages.size())
-            .arg(byteText(bytesOf(packages), language)),
-        language.text(QStringLiteral("The package manager removes them in the same run as the app, after checking that nothing "
-                                     "else needs them. They can't be put back from the Trash."),
-                      QStringLiteral("Trình quản lý gói gỡ chúng trong cùng lượt với ứng dụng, sau khi kiểm tra rằng không gì "
-                                     "khác cần đến chúng. Không thể khôi phục chúng từ Thùng rác.")));
+    std::vector<AppLeftoverItem> own;
+    std::vector<AppLeftoverItem> others;
+    for (const AppLeftoverItem& package : packages)
+        (package.otherApplications.empty() ? own : others).push_back(package);
+    if (!own.empty()) {
+        const TitledCallout callout = TitledCallout::make(
+            ThemeSurface::caution(), QStringLiteral("shippingbox"), ThemeSurface::cautionText(), ThemeSurface::primaryText(),
+            language.text(QStringLiteral("Packages only it uses (%1 · %2)"), QStringLiteral("Gói chỉ ứng dụng này dùng (%1 · %2)"))
+                .arg(own.size())
+                .arg(byteText(bytesOf(own), language)),
+            language.text(QStringLiteral("The package manager removes them in the same run as the app, after checking that nothing "
+                                         "else needs them. They can't be put back from the Trash."),
+                          QStringLiteral("Trình quản lý gói gỡ chúng trong cùng lượt với ứng dụng, sau khi kiểm tra rằng không gì "
+                                         "khác cần đến chúng. Không thể khôi phục chúng từ Thùng rác.")));
+        callout.column->addWidget(packageLines(own, language));
+        packagesBox_ = callout.finish();
+        layout_->addWidget(packagesBox_);
+    }
+    if (!others.empty())
+        addOtherAppsBox(others, language);
+}
+
+// Another application's package goes only with that application: the box says which go.
+void CleanupUninstallConfirmSummary::addOtherAppsBox(const std::vector<AppLeftoverItem>& others, AppLanguage language)
+{
+    const TitledCallout callout = TitledCallout::make(
+        ThemeSurface::caution(), QStringLiteral("square.grid.2x2"), ThemeSurface::cautionText(), ThemeSurface::primaryText(),
+        AppRemovalText::alsoRemovesLine(others, language),
+        language.text(QStringLiteral("These packages are those apps, or only they need them (%1 · %2). The package manager "
+                                     "removes the apps with this one; they can't be put back from the Trash."),
+                      QStringLiteral("Các gói này là những ứng dụng đó, hoặc chỉ chúng cần đến (%1 · %2). Trình quản lý gói gỡ "
+                                     "các ứng dụng đó cùng ứng dụng này; không thể khôi phục chúng từ Thùng rác."))
+            .arg(others.size())
+            .arg(byteText(bytesOf(others), language)));
+    callout.column->addWidget(packageLines(others, language));
+    otherAppsBox_ = callout.finish();
+    layout_->addWidget(otherAppsBox_);
+}
+
+QWidget* CleanupUninstallConfirmSummary::packageLines(const std::vector<AppLeftoverItem>& packages, AppLanguage language)
+{
     auto* rows = new QWidget;
     auto* lines = columnOf(rows, 2);
     for (const AppLeftoverItem& package : packages) {
@@ -284,10 +291,46 @@ void CleanupUninstallConfirmSummary::addPackagesBox(const std::vector<AppLeftove
     }
     auto* scroll = new CappedScrollArea(96);
     scroll->setContent(rows);
+    return scroll;
+}
+
+// Settings, profiles and data among the ticked items are named one by one, apart from what a
+// program makes again: a whole profile can be ticked with one button.
+void CleanupUninstallConfirmSummary::addUserDataBox(const std::vector<AppLeftoverItem>& items, AppLanguage language)
+{
+    std::vector<AppLeftoverItem> kept;
+    std::copy_if(items.begin(), items.end(), std::back_inserter(kept), [](const AppLeftoverItem& item) { return item.holdsUserData(); });
+    if (kept.empty())
+        return;
+    const TitledCallout callout = TitledCallout::make(
+        ThemeSurface::caution(), QStringLiteral("exclamationmark.triangle.fill"), ThemeSurface::cautionText(),
+        ThemeSurface::primaryText(),
+        language.text(QStringLiteral("These hold your settings, profiles or data:"),
+                      QStringLiteral("Các mục này chứa cài đặt, hồ sơ hoặc dữ liệu của bạn:")),
+        language.text(QStringLiteral("Go back and untick any you want to keep."),
+                      QStringLiteral("Hãy quay lại và bỏ chọn những mục bạn muốn giữ.")));
+    auto* rows = new QWidget;
+    auto* lines = columnOf(rows, 4);
+    for (const AppLeftoverItem& item : kept) {
+        // The name with its size, and below it where it lies.
+        auto* row = new QHBoxLayout;
+        row->setSpacing(8);
+        auto* name = SheetLabel::line(TextStyle::caption, ThemeSurface::primaryText());
+        name->setText(QStringLiteral("• ") + item.displayName);
+        row->addWidget(name, 1);
+        row->addWidget(bytesLabel(item.allocatedBytes, language));
+        lines->addLayout(row);
+        auto* place = SheetLabel::line(TextStyle::caption2, ThemeSurface::secondaryText());
+        place->setFont(SheetLabel::monospacedFont(TextStyle::caption2));
+        place->setText(AppLeftoverRowView::displayPath(item.url));
+        place->setContentsMargins(10, 0, 0, 0);
+        lines->addWidget(place);
+    }
+    auto* scroll = new CappedScrollArea(110);
+    scroll->setContent(rows);
     callout.column->addWidget(scroll);
-    callout.box->setContent(callout.content);
-    layout_->addWidget(callout.box);
-    packagesBox_ = callout.box;
+    userDataBox_ = callout.finish();
+    layout_->addWidget(userDataBox_);
 }
 
 QString CleanupUninstallConfirmSummary::batchSubtitle(const CleanerStore& store, const std::vector<InstalledAppRecord>& apps,
@@ -346,6 +389,11 @@ void CleanupUninstallConfirmSummary::buildBatch(const std::vector<InstalledAppRe
         column->addLayout(row);
     }
     layout_->addWidget(listBox(120, rows));
+    if (batchTakesOwnChoice(store_, apps)) {
+        auto chosen = store_.selectedLeftovers();
+        std::erase_if(chosen, [](const AppLeftoverItem& item) { return item.requiresAdmin || item.isExclusivePackage(); });
+        addUserDataBox(chosen, language);
+    }
 }
 
 void CleanupUninstallConfirmSummary::buildOrphaned(const std::vector<AppLeftoverItem>& items, AppLanguage language)
@@ -373,13 +421,14 @@ void CleanupUninstallConfirmSummary::buildOrphaned(const std::vector<AppLeftover
         column->addLayout(row);
     }
     layout_->addWidget(listBox(110, rows));
+    addUserDataBox(items, language);
 
     auto* box = new CalloutBox(ThemeSurface::caution(), 0.08);
     auto* content = new QWidget;
     auto* warning = columnOf(content, 4);
     auto* title = SheetLabel::make(TextStyle::headline, ThemeSurface::primaryText());
     title->setText(language.text(QStringLiteral("Matched by name only"), QStringLiteral("Chỉ khớp theo tên")));
-    warning->addLayout(symbolTitleRow(QStringLiteral("exclamationmark.triangle.fill"), ThemeSurface::cautionText(), 15, title));
+    warning->addLayout(TitledCallout::titleRow(QStringLiteral("exclamationmark.triangle.fill"), ThemeSurface::cautionText(), 15, title));
     auto* text = SheetLabel::make(TextStyle::caption, ThemeSurface::primaryText());
     text->setText(language.text(
         QStringLiteral("No installed or running application answers to these names. Make sure no helper program or "

@@ -13,7 +13,9 @@ class CLIToolUninstallSummary;
 class QVBoxLayout;
 
 // The confirm step's summary of an uninstall, batch uninstall, orphaned-leftover removal or
-// package removal: what goes, how much space it takes, where it goes and which cautions apply. A
+// package removal: what goes, how much space it takes, where it goes and which cautions apply:
+// among them each ticked item that holds settings, profiles or data, and the other applications
+// that chosen packages would take along. A
 // category cleanup has its own summary, so for the cleanup mode this block is empty and takes no
 // space. The mode's records are the copies taken when the sheet opened; the selection, the loaded
 // leftovers, the running applications, the Trash-or-permanent switch and the language are read live
@@ -29,6 +31,9 @@ public:
 
     // "moved to the Trash" or "deleted permanently", in the language.
     [[nodiscard]] static QString destinationText(bool permanent, AppLanguage language);
+    // Whether the batch takes the user's own choice of leftovers for one of the applications: the
+    // selected application, with its leftovers loaded.
+    [[nodiscard]] static bool batchTakesOwnChoice(const CleanerStore& store, const std::vector<InstalledAppRecord>& apps);
     // The batch's phrase for the leftovers that go with the applications: the user's own choice
     // while one of them is the selected application with its leftovers loaded.
     [[nodiscard]] static QString batchLeftoverPhrase(const CleanerStore& store, const std::vector<InstalledAppRecord>& apps,
@@ -45,6 +50,10 @@ public:
     [[nodiscard]] QWidget* adminBox() const { return adminBox_; }
     // The box listing the chosen packages only the application uses; null when none is chosen.
     [[nodiscard]] QWidget* packagesBox() const { return packagesBox_; }
+    // The box naming the other applications the chosen packages are; null when none is chosen.
+    [[nodiscard]] QWidget* otherAppsBox() const { return otherAppsBox_; }
+    // The box naming the chosen items that hold settings, profiles or data; null without them.
+    [[nodiscard]] QWidget* userDataBox() const { return userDataBox_; }
     [[nodiscard]] CLIToolUninstallSummary* cliSummary() const { return cliSummary_; }
 
 private:
@@ -54,6 +63,9 @@ private:
     void buildOrphaned(const std::vector<AppLeftoverItem>& items, AppLanguage language);
     void addHeader(const QString& title, const QString& subtitle);
     void addPackagesBox(const std::vector<AppLeftoverItem>& packages, AppLanguage language);
+    void addOtherAppsBox(const std::vector<AppLeftoverItem>& others, AppLanguage language);
+    void addUserDataBox(const std::vector<AppLeftoverItem>& items, AppLanguage language);
+    [[nodiscard]] static QWidget* packageLines(const std::vector<AppLeftoverItem>& packages, AppLanguage language);
 
     CleanupSheetMode mode_;
     CleanerStore& store_;
@@ -61,5 +73,7 @@ private:
     QVBoxLayout* layout_ = nullptr;
     QWidget* adminBox_ = nullptr;
     QWidget* packagesBox_ = nullptr;
+    QWidget* otherAppsBox_ = nullptr;
+    QWidget* userDataBox_ = nullptr;
     CLIToolUninstallSummary* cliSummary_ = nullptr;
 };

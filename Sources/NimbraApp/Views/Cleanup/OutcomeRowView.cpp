@@ -150,6 +150,7 @@ QString OutcomeRowView::symbol(OutcomeStatus status)
     case OutcomeStatus::succeeded: return QStringLiteral("checkmark.circle.fill");
     case OutcomeStatus::skipped: return QStringLiteral("minus.circle.fill");
     case OutcomeStatus::failed: return QStringLiteral("xmark.octagon.fill");
+    case OutcomeStatus::stopped: return QStringLiteral("stop.circle.fill");
     }
     return {};
 }
@@ -160,6 +161,7 @@ QColor OutcomeRowView::symbolColor(OutcomeStatus status)
     case OutcomeStatus::succeeded: return ThemeSurface::safe();
     case OutcomeStatus::skipped: return ThemeSurface::secondaryText();
     case OutcomeStatus::failed: return ThemeSurface::destructive();
+    case OutcomeStatus::stopped: return ThemeSurface::caution();
     }
     return {};
 }
@@ -171,6 +173,9 @@ QString OutcomeRowView::accessibilityLabel(const CleanupItemOutcome& outcome, Ap
     case OutcomeStatus::succeeded: status = language.text(QStringLiteral("succeeded"), QStringLiteral("thành công")); break;
     case OutcomeStatus::skipped: status = language.text(QStringLiteral("skipped"), QStringLiteral("bỏ qua")); break;
     case OutcomeStatus::failed: status = language.text(QStringLiteral("failed"), QStringLiteral("thất bại")); break;
+    case OutcomeStatus::stopped:
+        status = language.text(QStringLiteral("stopped"), QStringLiteral("dừng giữa chừng"));
+        break;
     }
     return oneLineText(CoreMessageLocalizer::itemName(outcome.displayName, language)) + QStringLiteral(", ") + status + QStringLiteral(", ")
         + byteText(outcome.reclaimedBytes, language);

@@ -13,11 +13,13 @@ struct CategoryWords {
     const char* vietnamese;
 };
 
-constexpr std::array<CategoryWords, 8> categoryWords = {{
+constexpr std::array<CategoryWords, 9> categoryWords = {{
     {AppComponentCategory::launchServices, "gearshape.2", "Launchers, Autostart & Services",
      "Trình khởi chạy, tự khởi động & dịch vụ"},
     {AppComponentCategory::systemFiles, "lock.shield", "System Files (Administrator)", "Tệp hệ thống (quản trị viên)"},
     {AppComponentCategory::exclusivePackages, "shippingbox", "Packages only it uses", "Gói chỉ ứng dụng này dùng"},
+    {AppComponentCategory::otherApplications, "square.grid.2x2", "Other apps that would go with it",
+     "Ứng dụng khác sẽ bị gỡ theo"},
     {AppComponentCategory::appSupport, "folder", "Data", "Dữ liệu"},
     {AppComponentCategory::caches, "archivebox", "Caches", "Bộ nhớ đệm"},
     {AppComponentCategory::preferences, "slider.horizontal.3", "Settings", "Cài đặt"},
@@ -53,7 +55,7 @@ std::int64_t AppComponentsSectionView::totalComponentBytes(const std::vector<App
 {
     std::int64_t total = 0;
     for (const AppLeftoverItem& item : leftovers) {
-        if (!item.isSharedLocked)
+        if (!item.isSharedLocked && item.componentCategory != AppComponentCategory::otherApplications)
             total += item.allocatedBytes;
     }
     return total;

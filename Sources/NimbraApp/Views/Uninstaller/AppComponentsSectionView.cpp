@@ -13,6 +13,7 @@
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraApp/Views/Design/WarningsDisclosure.h"
 #include "NimbraApp/Views/Uninstaller/AppLeftoverRowView.h"
+#include "NimbraApp/Views/Uninstaller/AppRemovalText.h"
 #include "NimbraApp/Views/Uninstaller/UninstallerLoadingView.h"
 #include "NimbraApp/Views/Uninstaller/UninstallerLook.h"
 #include "NimbraApp/Views/Uninstaller/UninstallerParts.h"
@@ -24,7 +25,6 @@
 namespace {
 
 using AppFont::TextStyle;
-
 
 } // namespace
 
@@ -255,34 +255,38 @@ void AppComponentsSectionView::refreshSections()
     }
     for (AppLeftoverRowView* row : rows())
         row->setState(state.selectedLeftoverIDs.contains(row->item().id), store_->isCleaning());
-    refreshPackageGroup();
+    refreshPackageGroup(AppComponentCategory::exclusivePackages, packageGroup_);
+    refreshPackageGroup(AppComponentCategory::otherApplications, otherAppsGroup_);
 }
 
-void AppComponentsSectionView::addPackageGroupParts(QWidget* box, QHBoxLayout* header, QVBoxLayout* column)
+void AppComponentsSectionView::addPackageGroupParts(const Section& section, QWidget* box, QHBoxLayout* header,
+                                                    QVBoxLayout* column)
 {
-    packageGroupButton_ = new GlassPillButton(QString(), box);
-    packageGroupButton_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    header->insertWidget(header->count() - 1, packageGroupButton_);
-    connect(packageGroupButton_, &QAbstractButton::clicked, this, [this] {
-        store_->setLeftoverGroupSelected(AppComponentCategory::exclusivePackages,
-                                         !store_->isLeftoverGroupSelected(AppComponentCategory::exclusivePackages));
-    });
-    packageGroupNote_ = new StyledLabel(TextStyle::caption, QFont::Normal, ThemeSurface::secondaryText(), box);
-    packageGroupNote_->setWrapping(true);
-    packageGroupNote_->setFullText(CoreMessageLocalizer::translateNote(AppLeftoverItem::exclusivePackageNote, language()));
-    column->addWidget(packageGroupNote_);
+    const AppComponentCategory category = section.category;
+    PackageGroup& group = category == AppComponentCategory::exclusivePackages ? packageGroup_ : otherAppsGroup_;
+    group.button = new GlassPillButton(QString(), box);
+    group.button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    header->insertWidget(header->count() - 1, group.button);
+    connect(group.button, &QAbstractButton::clicked, this,
+            [this, category] { store_->setLeftoverGroupSelected(category, !store_->isLeftoverGroupSelected(category)); });
+    group.note = new StyledLabel(TextStyle::caption, QFont::Normal, ThemeSurface::secondaryText(), box);
+    group.note->setWrapping(true);
+    group.note->setFullText(category == AppComponentCategory::exclusivePackages
+                                ? CoreMessageLocalizer::translateNote(AppLeftoverItem::exclusivePackageNote, language())
+                                : AppRemovalText::otherApplicationsNote(section.items, language()));
+    column->addWidget(group.note);
 }
 
-void AppComponentsSectionView::refreshPackageGroup()
+void AppComponentsSectionView::refreshPackageGroup(AppComponentCategory category, const PackageGroup& group)
 {
-    if (packageGroupButton_ == nullptr)
+    if (group.button == nullptr)
         return;
     const AppLanguage language = this->language();
-    packageGroupButton_->setText(store_->isLeftoverGroupSelected(AppComponentCategory::exclusivePackages)
-                                     ? language.text(QStringLiteral("Deselect All"), QStringLiteral("Bỏ chọn hết"))
-                                     : language.text(QStringLiteral("Select All"), QStringLiteral("Chọn tất cả")));
-    packageGroupButton_->setEnabled(!store_->isCleaning());
-    packageGroupButton_->updateGeometry();
+    group.button->setText(store_->isLeftoverGroupSelected(category)
+                              ? language.text(QStringLiteral("Deselect All"), QStringLiteral("Bỏ chọn hết"))
+                              : language.text(QStringLiteral("Select All"), QStringLiteral("Chọn tất cả")));
+    group.button->setEnabled(!store_->isCleaning());
+    group.button->updateGeometry();
 }
 
 void AppComponentsSectionView::rebuildSections()
@@ -291,8 +295,8 @@ void AppComponentsSectionView::rebuildSections()
         delete old->widget();
         delete old;
     }
-    packageGroupButton_ = nullptr;
-    packageGroupNote_ = nullptr;
+    packageGroup_ = {};
+    otherAppsGroup_ = {};
     for (const Section& section : groupedSections(store_->uninstaller().leftovers))
         sectionsLayout_->addWidget(makeSection(section));
 }
@@ -323,8 +327,8 @@ QWidget* AppComponentsSectionView::makeSection(const Section& section)
     bytes->setFullText(UninstallerLook::sizeText(section.bytes, language));
     header->addWidget(bytes);
     column->addLayout(header);
-    if (section.category == AppComponentCategory::exclusivePackages)
-        addPackageGroupParts(box, header, column);
+    if (section.category == AppComponentCategory::exclusivePackages || section.category == AppComponentCategory::otherApplications)
+        addPackageGroupParts(section, box, header, column);
     for (const AppLeftoverItem& item : section.items) {
         // A package is its package manager's record, nothing to look at in the file manager.
         std::function<void()> reveal;

@@ -22,9 +22,10 @@ class WarningsDisclosure;
 // The lower half of the application detail: what removing the selected application frees, what
 // its files carry (login items, package records), a note about an uninstaller shipped with it, and
 // its leftovers in component groups, each a leftover row with a tick box, with buttons to tick the
-// safe ones or all of them. The group of packages only the application uses says once that the
-// package manager removes them, and has a button of its own to tick or clear the whole group. It reads the store and changes only the store's leftover
-// selection; nothing is removed here. The detail pane calls refresh() when the store changed.
+// safe ones or all of them. The group of packages only the application uses, and that of the
+// packages that are other applications (named in its note), say once that the package manager
+// removes them, and each has a button of its own to tick or clear the whole group. It reads the
+// store and changes only the store's leftover selection; nothing is removed here. The detail pane calls refresh() when the store changed.
 // GUI thread only; the store outlives the view.
 class AppComponentsSectionView : public QWidget {
     Q_OBJECT
@@ -48,7 +49,8 @@ public:
 
     [[nodiscard]] static QString title(AppComponentCategory category, AppLanguage language);
     [[nodiscard]] static QString symbol(AppComponentCategory category);
-    // The bytes of the leftovers that are not locked (locked ones stay on disk).
+    // The bytes of the leftovers that are not locked (locked ones stay on disk), without the
+    // packages of other applications (they are those applications' footprint).
     [[nodiscard]] static std::int64_t totalComponentBytes(const std::vector<AppLeftoverItem>& leftovers);
     // One section per category that has items, in category order; items in store order.
     [[nodiscard]] static std::vector<Section> groupedSections(const std::vector<AppLeftoverItem>& leftovers);
@@ -73,8 +75,11 @@ public:
     [[nodiscard]] QWidget* uninstallerNote() const { return uninstallerNote_; }
     [[nodiscard]] QWidget* receiptCard() const { return receiptCard_; }
     // The whole-group button and the note of the packages only the application uses; null without them.
-    [[nodiscard]] GlassPillButton* packageGroupButton() const { return packageGroupButton_; }
-    [[nodiscard]] StyledLabel* packageGroupNote() const { return packageGroupNote_; }
+    [[nodiscard]] GlassPillButton* packageGroupButton() const { return packageGroup_.button; }
+    [[nodiscard]] StyledLabel* packageGroupNote() const { return packageGroup_.note; }
+    // The same of the packages that are other applications; null without them.
+    [[nodiscard]] GlassPillButton* otherAppsGroupButton() const { return otherAppsGroup_.button; }
+    [[nodiscard]] StyledLabel* otherAppsGroupNote() const { return otherAppsGroup_.note; }
     [[nodiscard]] WarningsDisclosure* warnings() const { return warnings_; }
 
 protected:
@@ -90,8 +95,13 @@ private:
     void rebuildSections();
     [[nodiscard]] AppLanguage language() const;
     [[nodiscard]] QWidget* makeSection(const Section& section);
-    void addPackageGroupParts(QWidget* box, QHBoxLayout* header, QVBoxLayout* column);
-    void refreshPackageGroup();
+    // A group of packages: a button to tick or clear it whole, and a note said once for its rows.
+    struct PackageGroup {
+        GlassPillButton* button = nullptr;
+        StyledLabel* note = nullptr;
+    };
+    void addPackageGroupParts(const Section& section, QWidget* box, QHBoxLayout* header, QVBoxLayout* column);
+    void refreshPackageGroup(AppComponentCategory category, const PackageGroup& group);
 
     CleanerStore* store_;
     InstalledAppRecord app_;
@@ -118,6 +128,6 @@ private:
     StyledLabel* receiptTitle_ = nullptr;
     StyledLabel* receiptIDs_ = nullptr;
     WarningsDisclosure* warnings_ = nullptr;
-    GlassPillButton* packageGroupButton_ = nullptr;
-    StyledLabel* packageGroupNote_ = nullptr;
+    PackageGroup packageGroup_;
+    PackageGroup otherAppsGroup_;
 };

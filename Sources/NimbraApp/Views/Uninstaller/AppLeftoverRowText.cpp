@@ -1,6 +1,7 @@
 #include "NimbraApp/Views/Uninstaller/AppLeftoverRowView.h"
 
 #include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
+#include "NimbraApp/Views/Category/CandidateDateText.h"
 
 #include <QDir>
 
@@ -15,19 +16,20 @@ struct MatchWords {
 };
 
 // Why a leftover is the application's, in the words of the place and the name that tie it to it.
-constexpr std::array<MatchWords, 12> matchWords = {{
+constexpr std::array<MatchWords, 13> matchWords = {{
     {LeftoverMatchKind::bundleID, "Desktop ID or program match", "Khớp mã định danh/chương trình"},
     {LeftoverMatchKind::groupContainer, "Shared folder of the app", "Thư mục dùng chung của ứng dụng"},
     {LeftoverMatchKind::vendorSubdir, "Vendor folder", "Thư mục của nhà phát triển"},
     {LeftoverMatchKind::containerMetadata, "Flatpak or snap sandbox", "Thư mục riêng của Flatpak hoặc snap"},
     {LeftoverMatchKind::exactAppName, "Name match", "Khớp theo tên"},
-    {LeftoverMatchKind::orphanedBundleID, "Left by a removed app", "Do ứng dụng đã gỡ để lại"},
+    {LeftoverMatchKind::orphanedBundleID, "No installed copy found", "Không tìm thấy bản đã cài"},
     {LeftoverMatchKind::pkgReceipt, "Package settings", "Cài đặt của gói"},
     {LeftoverMatchKind::knownAppRule, "Known folder of the app", "Thư mục đã biết của ứng dụng"},
     {LeftoverMatchKind::homebrewCask, "Homebrew folder", "Thư mục Homebrew"},
     {LeftoverMatchKind::cliToolName, "Named after the package", "Mang tên của gói"},
     {LeftoverMatchKind::exclusivePackage, "Only this app needs it", "Chỉ ứng dụng này cần"},
     {LeftoverMatchKind::launcherIcon, "Launcher icon", "Biểu tượng trình khởi chạy"},
+    {LeftoverMatchKind::removedPackage, "Left by a removed package", "Do gói đã gỡ để lại"},
 }};
 
 } // namespace
@@ -54,6 +56,15 @@ QString AppLeftoverRowView::matchLabel(LeftoverMatchKind kind, AppLanguage langu
             return QString::fromUtf8(language == AppLanguage::vietnamese ? words.vietnamese : words.english);
     }
     return {};
+}
+
+QString AppLeftoverRowView::evidenceLabel(const AppLeftoverItem& item, AppLanguage language)
+{
+    if (item.matchKind != LeftoverMatchKind::removedPackage || !item.removedOn || !item.removedOn->isValid())
+        return matchLabel(item.matchKind, language);
+    const QString day = CandidateDateText::abbreviatedDay(*item.removedOn, language);
+    return language.text(QStringLiteral("Left by a package removed on ") + day,
+                         QStringLiteral("Do gói đã gỡ ngày ") + day + QStringLiteral(" để lại"));
 }
 
 std::optional<QString> AppLeftoverRowView::translatedNote(const AppLeftoverItem& item, AppLanguage language)

@@ -1,5 +1,6 @@
 #include "NimbraApp/Views/Uninstaller/AppLeftoverRowView.h"
 
+
 #include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
 
 #include "NimbraCore/Models/OneLineText.h"
@@ -11,6 +12,7 @@
 #include "NimbraApp/Views/Design/SurfacePainter.h"
 #include "NimbraApp/Views/Design/SymbolView.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
+#include "NimbraApp/Views/Uninstaller/AppRemovalText.h"
 #include "NimbraApp/Views/Uninstaller/AppRowView.h"
 #include "NimbraApp/Views/Uninstaller/LeftoverAccessibility.h"
 #include "NimbraApp/Views/Uninstaller/UninstallerIconButton.h"
@@ -173,11 +175,10 @@ void AppLeftoverRowView::refreshTexts()
     name_->setToolTip(item_.url.path());
     // A narrow row shortens the place between folder names and keeps why it is the app's whole.
     path_->setKeepsWholeWords(true);
-    path_->setKeptEnding(QStringLiteral(" · ") + matchLabel(item_.matchKind, language));
+    path_->setKeptEnding(QStringLiteral(" · ") + reasonText());
     path_->setFullText(pathText());
     // The whole line.
-    path_->setToolTip(item_.isExclusivePackage() ? pathText()
-                                                 : item_.url.path() + QStringLiteral(" · ") + matchLabel(item_.matchKind, language));
+    path_->setToolTip(item_.isExclusivePackage() ? pathText() : item_.url.path() + QStringLiteral(" · ") + reasonText());
     const QString note = noteText();
     note_->setFullText(note);
     note_->setToolTip(note);
@@ -231,7 +232,15 @@ QString AppLeftoverRowView::pathText() const
     // A package is named by its package manager rather than by where its record lies.
     const QString place = item_.isExclusivePackage() ? CoreMessageLocalizer::translateNote(item_.folder, language())
                                                      : displayPath(item_.url);
-    return place + QStringLiteral(" · ") + matchLabel(item_.matchKind, language());
+    return place + QStringLiteral(" · ") + reasonText();
+}
+
+QString AppLeftoverRowView::reasonText() const
+{
+    // A package of other applications says which: that is why it goes with this one.
+    if (!item_.otherApplications.empty())
+        return AppRemovalText::otherApplicationsReason(item_, language());
+    return evidenceLabel(item_, language());
 }
 
 QString AppLeftoverRowView::noteText() const

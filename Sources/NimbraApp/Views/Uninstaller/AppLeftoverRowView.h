@@ -45,6 +45,9 @@ public:
     [[nodiscard]] static QString displayPath(const FileURL& url);
     [[nodiscard]] static QString displayPath(const FileURL& url, const QString& home);
     [[nodiscard]] static QString matchLabel(LeftoverMatchKind kind, AppLanguage language);
+    // Why the item is the app's as its row says it: the match label, with the day of the removal
+    // for an orphan of a package the package history shows removed.
+    [[nodiscard]] static QString evidenceLabel(const AppLeftoverItem& item, AppLanguage language);
     // The item's note translated, or for a locked item without one the standard kept-note.
     [[nodiscard]] static QString lockedNote(const AppLeftoverItem& item, AppLanguage language);
     // The translated note of an item, none without one.
@@ -59,6 +62,8 @@ public:
     [[nodiscard]] QColor borderColour() const;
     [[nodiscard]] qreal borderWidth() const;
     [[nodiscard]] QString pathText() const;
+    // Why the item is the application's: its match label, or the other applications a package is.
+    [[nodiscard]] QString reasonText() const;
     [[nodiscard]] QString noteText() const; // empty when the note line is hidden
     [[nodiscard]] QStringList badgeKinds() const; // "locked", "admin", "caution" in order
     [[nodiscard]] bool showsBadgesBelow() const;

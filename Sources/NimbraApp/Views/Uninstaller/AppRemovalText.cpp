@@ -18,6 +18,16 @@ QString launcherNames(const InstalledAppRecord& app, bool withOwn)
     return names.join(QStringLiteral(", "));
 }
 
+QString namesOf(const std::vector<ExclusivePackage::Application>& applications, bool itsPackage)
+{
+    QStringList names;
+    for (const ExclusivePackage::Application& application : applications) {
+        if (application.isItsPackage == itsPackage && !names.contains(application.displayName))
+            names << application.displayName;
+    }
+    return names.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 QString packageSentence(const InstalledAppRecord& app, AppLanguage language)
@@ -79,6 +89,44 @@ QStringList removedWithItLines(const InstalledAppRecord& app, AppLanguage langua
         lines << language.text(QStringLiteral("Commands removed with it: "), QStringLiteral("Lệnh bị gỡ cùng: "))
                 + commandList(app.programs, language);
     return lines;
+}
+
+QString otherApplicationNames(const std::vector<AppLeftoverItem>& packages)
+{
+    QStringList keys;
+    QStringList names;
+    for (const AppLeftoverItem& package : packages) {
+        for (const ExclusivePackage::Application& application : package.otherApplications) {
+            if (keys.contains(application.pathKey))
+                continue;
+            keys << application.pathKey;
+            names << application.displayName;
+        }
+    }
+    return names.join(QStringLiteral(", "));
+}
+
+QString otherApplicationsReason(const AppLeftoverItem& package, AppLanguage language)
+{
+    if (const QString own = namesOf(package.otherApplications, true); !own.isEmpty())
+        return language.text(QStringLiteral("Is %1"), QStringLiteral("Là %1")).arg(own);
+    return language.text(QStringLiteral("Needed only by %1"), QStringLiteral("Chỉ %1 cần đến"))
+        .arg(namesOf(package.otherApplications, false));
+}
+
+QString alsoRemovesLine(const std::vector<AppLeftoverItem>& packages, AppLanguage language)
+{
+    return language.text(QStringLiteral("Also removes: "), QStringLiteral("Cũng sẽ gỡ: ")) + otherApplicationNames(packages);
+}
+
+QString otherApplicationsNote(const std::vector<AppLeftoverItem>& packages, AppLanguage language)
+{
+    return language
+        .text(QStringLiteral("Ticking them uninstalls %1 as well. The package manager removes them in the same run as this "
+                             "app; they can't be put back from the Trash."),
+              QStringLiteral("Chọn chúng sẽ gỡ luôn cả %1. Trình quản lý gói gỡ chúng trong cùng lượt với ứng dụng này; "
+                             "không thể khôi phục chúng từ Thùng rác."))
+        .arg(otherApplicationNames(packages));
 }
 
 std::vector<InstalledAppRecord> packageManaged(const std::vector<InstalledAppRecord>& apps)

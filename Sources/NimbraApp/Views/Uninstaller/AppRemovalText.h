@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Models/AppLanguage.h"
+#include "NimbraCore/Uninstaller/AppLeftoverItem.h"
 #include "NimbraCore/Uninstaller/InstalledAppRecord.h"
 
 #include <QString>
@@ -31,5 +32,16 @@ inline constexpr int listedCommands = 12;
 [[nodiscard]] std::vector<InstalledAppRecord> packageManaged(const std::vector<InstalledAppRecord>& apps);
 // The names joined by ", ", the commands cut after listedCommands with "and N more".
 [[nodiscard]] QString commandList(const QStringList& commands, AppLanguage language);
+
+// The other applications the packages take with them (AppLeftoverItem::otherApplications), each
+// once in the order named, joined by ", ".
+[[nodiscard]] QString otherApplicationNames(const std::vector<AppLeftoverItem>& packages);
+// Why a package of another application goes with this one: "Is LibreOffice Math" when it is that
+// application's own package, else "Needed only by LibreOffice Math".
+[[nodiscard]] QString otherApplicationsReason(const AppLeftoverItem& package, AppLanguage language);
+// "Also removes: LibreOffice Math, LibreOffice".
+[[nodiscard]] QString alsoRemovesLine(const std::vector<AppLeftoverItem>& packages, AppLanguage language);
+// What ticking packages of other applications does, naming them.
+[[nodiscard]] QString otherApplicationsNote(const std::vector<AppLeftoverItem>& packages, AppLanguage language);
 
 } // namespace AppRemovalText

@@ -145,13 +145,26 @@ QString AppRowView::sizeParts(const InstalledAppRecord& app, AppLanguage languag
 {
     if (app.exclusivePackages.empty())
         return {};
-    const QString count = QString::number(app.exclusivePackages.size());
     const QString own = UninstallerLook::sizeText(app.allocatedBytes, language);
-    const QString packages = UninstallerLook::sizeText(app.exclusivePackageBytes(), language);
-    return language.text(QStringLiteral("The app %1 + %2 in %3 %4 only it uses")
-                             .arg(own, packages, count,
-                                  app.exclusivePackages.size() == 1 ? QStringLiteral("package") : QStringLiteral("packages")),
-                         QStringLiteral("Ứng dụng %1 + %2 ở %3 gói chỉ ứng dụng này dùng").arg(own, packages, count));
+    const auto count = std::count_if(app.exclusivePackages.begin(), app.exclusivePackages.end(),
+                                     [](const ExclusivePackage& package) { return package.applications.empty(); });
+    QString parts = language.text(QStringLiteral("The app %1"), QStringLiteral("Ứng dụng %1")).arg(own);
+    if (count > 0) {
+        const QString packages = UninstallerLook::sizeText(app.exclusivePackageBytes(), language);
+        parts += language.text(QStringLiteral(" + %1 in %2 %3 only it uses")
+                                   .arg(packages, QString::number(count), count == 1 ? QStringLiteral("package") : QStringLiteral("packages")),
+                               QStringLiteral(" + %1 ở %2 gói chỉ ứng dụng này dùng").arg(packages, QString::number(count)));
+    }
+    const auto others = app.otherApplications();
+    if (others.empty())
+        return parts;
+    QStringList names;
+    for (const ExclusivePackage::Application& other : others)
+        names << other.displayName;
+    const QString theirs = UninstallerLook::sizeText(app.otherApplicationsPackageBytes(), language);
+    return parts + language.text(QStringLiteral(". Packages of %1 (%2) can go with it."),
+                                 QStringLiteral(". Gói của %1 (%2) có thể bị gỡ theo."))
+                       .arg(names.join(QStringLiteral(", ")), theirs);
 }
 
 QString AppRowView::accessibleLabel(const Values& values, AppLanguage language)

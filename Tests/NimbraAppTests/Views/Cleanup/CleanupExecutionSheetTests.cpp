@@ -254,11 +254,16 @@ TEST(CleanupExecutionSheet, ReduceMotionChangesStepsAtOnceAndStillAnnounces)
                            QStringLiteral("Dọn dẹp hoàn tất. Đã giải phóng 0 KB.")}));
 }
 
-TEST(CleanupExecutionSheet, FreedCountsOnlySucceededOutcomes)
+// What went counts, also from an item a stop or an error ended part way; a skip claims nothing.
+TEST(CleanupExecutionSheet, FreedCountsWhatEveryOutcomeRemoved)
 {
     const auto r = report({outcome("a", OutcomeStatus::succeeded, 1'000), outcome("b", OutcomeStatus::succeeded, 2'000),
-                           CleanupItemOutcome{QUuid::createUuid(), std::nullopt, "odd", {}, 9'999, OutcomeStatus::failed, {}}});
-    EXPECT_EQ(CleanupExecutionSheet::freed(r), 3'000);
+                           outcome("cut", OutcomeStatus::stopped, 400),
+                           CleanupItemOutcome{QUuid::createUuid(), std::nullopt, "partly", {}, 30, OutcomeStatus::failed, {}},
+                           CleanupItemOutcome{QUuid::createUuid(), std::nullopt, "odd", {}, 9'999, OutcomeStatus::skipped, {}}});
+    EXPECT_EQ(CleanupExecutionSheet::freed(r), 3'430);
+    EXPECT_EQ(CleanupExecutionSheet::announcement(r, AppLanguage::english),
+              "Cleanup finished. Freed " + byteText(3'430, QLocale::c()) + ".");
     EXPECT_EQ(CleanupExecutionSheet::freed(report({outcome("s", OutcomeStatus::skipped)})), 0);
     EXPECT_EQ(CleanupExecutionSheet::announcement(report({}), AppLanguage::english),
               "Cleanup finished. Freed " + byteText(0, QLocale::c()) + ".");

@@ -53,6 +53,10 @@ TEST(CleanupFinishedStep, HeadlineTellsHowTheRunEnded)
 
     EXPECT_FALSE(FinishedStep::wasCancelled(report({}, {"Run was Cancelled. 2 items"})));
     EXPECT_TRUE(FinishedStep::wasCancelled(report({}, {"Cancelled"})));
+
+    // A stop that came during the last item leaves no log line; the item itself tells.
+    const auto cut = outcome(QStringLiteral("e"), OutcomeStatus::stopped, 14'000'000);
+    EXPECT_EQ(FinishedStep::headline(report({ok, cut}), en).title, "Cleanup stopped");
 }
 
 TEST(CleanupFinishedStep, FiguresAndCounts)
@@ -76,6 +80,10 @@ TEST(CleanupFinishedStep, FiguresAndCounts)
     EXPECT_EQ(FinishedStep::countsLine(mixed, en), "1 removed, 0 skipped, 2 failed");
     EXPECT_EQ(FinishedStep::countsLine(mixed, vi), QStringLiteral("1 đã xóa, 0 bỏ qua, 2 lỗi"));
     EXPECT_EQ(FinishedStep::countsLine(report({}), en), "0 removed, 0 skipped, 0 failed");
+
+    const auto cut = report({outcome("big", OutcomeStatus::stopped, 14'000'000)});
+    EXPECT_EQ(FinishedStep::countsLine(cut, en), "0 removed, 1 stopped, 0 skipped, 0 failed");
+    EXPECT_EQ(FinishedStep::countsLine(cut, vi), QStringLiteral("0 đã xóa, 1 dừng giữa chừng, 0 bỏ qua, 0 lỗi"));
 }
 
 TEST(CleanupFinishedStep, RemovedGroupAndTrashNoteRules)
@@ -94,8 +102,8 @@ TEST(CleanupFinishedStep, RemovedGroupAndTrashNoteRules)
 TEST(CleanupFinishedStep, ProblemsFirstThenRemovedThenLog)
 {
     const auto report = CleanupTest::report({outcome("skip1", OutcomeStatus::skipped), outcome("ok1", OutcomeStatus::succeeded, 1),
-                                             outcome("fail1", OutcomeStatus::failed), outcome("ok2", OutcomeStatus::succeeded, 2),
-                                             outcome("fail2", OutcomeStatus::failed)},
+                                             outcome("fail1", OutcomeStatus::failed), outcome("cut1", OutcomeStatus::stopped, 7),
+                                             outcome("ok2", OutcomeStatus::succeeded, 2), outcome("fail2", OutcomeStatus::failed)},
                                             {stopLine});
     CleanupResultListModel model(report, false, en);
     auto names = [&model] {
@@ -104,14 +112,15 @@ TEST(CleanupFinishedStep, ProblemsFirstThenRemovedThenLog)
             shown.append(model.index(row).data(Qt::DisplayRole).toString());
         return shown;
     };
-    EXPECT_EQ(names(), QStringList({"fail1", "fail2", "skip1", "2 removed", stopLine}));
-    EXPECT_EQ(model.kind(3), ResultKind::group);
+    EXPECT_EQ(names(), QStringList({"fail1", "fail2", "cut1", "skip1", "2 removed", stopLine}));
+    EXPECT_EQ(model.kind(2), ResultKind::problem);
+    EXPECT_EQ(model.kind(4), ResultKind::group);
 
     model.setShowSucceeded(true);
-    EXPECT_EQ(names(), QStringList({"fail1", "fail2", "skip1", "2 removed", "ok1", "ok2", stopLine}));
+    EXPECT_EQ(names(), QStringList({"fail1", "fail2", "cut1", "skip1", "2 removed", "ok1", "ok2", stopLine}));
     model.setLanguage(vi);
-    EXPECT_EQ(model.index(3).data(Qt::DisplayRole).toString(), QStringLiteral("2 mục đã xóa"));
-    EXPECT_EQ(model.index(6).data(Qt::DisplayRole).toString(), QStringLiteral("Đã hủy. 3 mục chưa được xử lý."))
+    EXPECT_EQ(model.index(4).data(Qt::DisplayRole).toString(), QStringLiteral("2 mục đã xóa"));
+    EXPECT_EQ(model.index(7).data(Qt::DisplayRole).toString(), QStringLiteral("Đã hủy. 3 mục chưa được xử lý."))
         << "the store's log line in the interface language";
 
     CleanupResultListModel empty(CleanupTest::report({}), true, en);

@@ -10,6 +10,7 @@
 #include "NimbraApp/Views/Cleanup/CleanupFinishedStep.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
 #include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
+#include "NimbraCore/Infrastructure/FdTreeRemover.h"
 #include "NimbraCore/Models/SafetyViolationError.h"
 
 #include <QCheckBox>
@@ -143,6 +144,22 @@ TEST(CleanupSheetGallery, WritesAPictureOfEveryStepInBothLanguages)
             g.cleaner.gateOpen->store(true);
             ASSERT_TRUE(waitFor([&] { return sheet.phase() == Phase::finished; }));
             gallery.save(sheet, QStringLiteral("cleanup-finished-stopped"), language);
+        }
+        {
+            // Stop during a permanent removal: the item in progress went part way.
+            GallerySheet g(language);
+            g.cleaner.gateOpen->store(false);
+            g.cleaner.results[QStringLiteral("Browser cache")] = {
+                OutcomeStatus::stopped, QString::fromLatin1(FdTreeRemover::stoppedText), 14'000'000};
+            CleanerStore& store = g.makeStore();
+            g.select({sampleSelection()[0], sampleSelection()[2]});
+            auto& sheet = g.open(CleanupSheetMode::cleanup(std::nullopt));
+            sheet.confirm();
+            ASSERT_TRUE(waitFor([&] { return store.cleanupProgress().currentItemName.has_value(); }));
+            store.cleanupTask()->cancel();
+            g.cleaner.gateOpen->store(true);
+            ASSERT_TRUE(waitFor([&] { return sheet.phase() == Phase::finished; }));
+            gallery.save(sheet, QStringLiteral("cleanup-finished-stopped-part-way"), language);
         }
     }
 }

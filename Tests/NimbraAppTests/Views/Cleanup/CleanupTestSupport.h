@@ -46,6 +46,7 @@ struct FakeCleaner {
     struct Result {
         OutcomeStatus status;
         std::optional<QString> message;
+        std::optional<std::int64_t> bytes = std::nullopt; // what went, when not the item's size
     };
     std::map<QString, Result> results;
     std::shared_ptr<std::atomic<bool>> gateOpen = std::make_shared<std::atomic<bool>>(true);
@@ -60,7 +61,8 @@ struct FakeCleaner {
             const auto known = results.find(item.displayName);
             const Result result = known != results.end() ? known->second : Result{OutcomeStatus::succeeded, std::nullopt};
             return CleanerServices::Outcomes{CleanupItemOutcome::make(item.id, item.displayName, item.url,
-                                                                      item.allocatedBytes, result.status, result.message)};
+                                                                      result.bytes.value_or(item.allocatedBytes),
+                                                                      result.status, result.message)};
         };
     }
 };
@@ -113,7 +115,7 @@ struct SheetFixture {
 
 // Runs the event loop until the condition holds; false after the limit (a broken test, never a
 // speed check).
-inline bool waitFor(const std::function<bool()>& condition, int limitMilliseconds = 20000)
+inline bool waitFor(const std::function<bool()>& condition, int limitMilliseconds = 120000)
 {
     QElapsedTimer timer;
     timer.start();

@@ -196,6 +196,110 @@ TEST(CleanupUninstallConfirmSummary, PackagesOnlyTheApplicationUsesAreListedApar
     }
 }
 
+// A package that is another application of the list is named by that application, apart from the
+// packages only this one uses.
+TEST(CleanupUninstallConfirmSummary, PackagesOfOtherApplicationsNameThoseApplications)
+{
+    InstalledAppRecord writer = makeApp("Writer", 2'000'000);
+    writer.owner = {AppInstallOwner::Kind::debianPackage, QStringLiteral("office-writer"), true, {}, std::nullopt};
+    const auto listOf = [](const char* name) { return FileURL::fromPath(QStringLiteral("/var/lib/dpkg/info/%1.list").arg(name)); };
+    using App = ExclusivePackage::Application;
+    const App math{QStringLiteral("math-key"), QStringLiteral("Office Math"), true};
+    const App start{QStringLiteral("start-key"), QStringLiteral("Office"), true};
+    const auto own = AppLeftoverItem::exclusivePackage({QStringLiteral("libwriter"), 1'000'000, listOf("libwriter")},
+                                                       AppInstallOwner::Kind::debianPackage);
+    const auto mathPackage = AppLeftoverItem::exclusivePackage({QStringLiteral("office-math"), 3'000'000, listOf("office-math"), {math}},
+                                                               AppInstallOwner::Kind::debianPackage);
+    const auto common = AppLeftoverItem::exclusivePackage(
+        {QStringLiteral("office-common"), 2'000'000, listOf("office-common"), {start, App{math.pathKey, math.displayName, false}}},
+        AppInstallOwner::Kind::debianPackage);
+    ASSERT_EQ(common.componentCategory, AppComponentCategory::otherApplications);
+    for (const AppLanguage language : {AppLanguage::english, AppLanguage::vietnamese}) {
+        SheetFixture f(language);
+        auto& store = f.makeStore();
+        auto state = store.uninstaller();
+        state.installedApps = {writer};
+        state.selectedApp = writer;
+        state.leftovers = {own, mathPackage, common};
+        state.leftoversOwnerID = writer.pathKey;
+        state.selectedLeftoverIDs = {own.id, mathPackage.id, common.id};
+        store.setUninstaller(state);
+
+        CleanupUninstallConfirmSummary summary(CleanupSheetMode::uninstall(writer), store, *f.l10n);
+        const QString texts = joined(summary.shownTexts());
+        ASSERT_NE(summary.otherAppsBox(), nullptr);
+        EXPECT_TRUE(texts.contains(language == AppLanguage::english ? QStringLiteral("Also removes: Office Math, Office")
+                                                                    : QStringLiteral("Cũng sẽ gỡ: Office Math, Office")))
+            << texts.toStdString();
+        EXPECT_TRUE(texts.contains(language == AppLanguage::english ? QStringLiteral("Packages only it uses (1 · 1 MB)")
+                                                                    : QStringLiteral("Gói chỉ ứng dụng này dùng (1 · 1 MB)")))
+            << "another application's packages are not called this one's";
+        EXPECT_TRUE(texts.contains(QStringLiteral("• office-math")));
+
+        // Without them ticked nothing speaks of another application.
+        state.selectedLeftoverIDs = {own.id};
+        store.setUninstaller(state);
+        finishTurn();
+        EXPECT_EQ(summary.otherAppsBox(), nullptr);
+        EXPECT_FALSE(joined(summary.shownTexts()).contains(QStringLiteral("Office Math")));
+    }
+}
+
+// Ticked items that hold settings, profiles or data are named one by one with their places, apart
+// from caches, logs and launchers; nothing is named when none is ticked. The batch names those of
+// the application whose own choice it takes, the orphaned removal those it removes.
+TEST(CleanupUninstallConfirmSummary, TickedSettingsProfilesAndDataAreNamedApart)
+{
+    const auto inHome = [](const QString& path, const char* folder, AppComponentCategory category) {
+        const FileURL url = FileURL::fromPath(QDir::homePath() + path);
+        return AppLeftoverItem(QUuid::createUuid(), url, url.lastComponent(), QString::fromLatin1(folder), 4'000, LeftoverMatchKind::knownAppRule,
+                               category, SafetyLevel::caution, false, false, false, std::nullopt, std::nullopt);
+    };
+    const auto profile = inHome(QStringLiteral("/.mozilla/firefox"), "~/.mozilla", AppComponentCategory::userConfig);
+    const auto settings = inHome(QStringLiteral("/.config/mozilla"), "~/.config", AppComponentCategory::preferences);
+    const auto cache = inHome(QStringLiteral("/.cache/mozilla"), "~/.cache", AppComponentCategory::caches);
+    const auto launcher = inHome(QStringLiteral("/.local/share/applications/firefox-web.desktop"), "~/.local/share/applications",
+                                 AppComponentCategory::launchServices);
+    const auto log = inHome(QStringLiteral("/.local/state/mozilla/logs"), "Logs", AppComponentCategory::logs);
+    for (const AppLanguage language : {AppLanguage::english, AppLanguage::vietnamese}) {
+        SheetFixture f(language);
+        auto& store = f.makeStore();
+        selectPlayer(store, {profile, settings, cache, launcher, log}, {profile, settings, cache, launcher, log});
+        const QString title = language == AppLanguage::english ? QStringLiteral("These hold your settings, profiles or data:")
+                                                               : QStringLiteral("Các mục này chứa cài đặt, hồ sơ hoặc dữ liệu của bạn:");
+        const auto named = [&](const CleanupUninstallConfirmSummary& summary) {
+            QStringList texts = summary.shownTexts();
+            const qsizetype from = texts.indexOf(title);
+            return from < 0 ? QStringList() : texts.mid(from);
+        };
+
+        CleanupUninstallConfirmSummary single(CleanupSheetMode::uninstall(playerApp()), store, *f.l10n);
+        ASSERT_NE(single.userDataBox(), nullptr);
+        const QString listed = joined(named(single));
+        for (const QString& shown : {QStringLiteral("• firefox"), QStringLiteral("~/.mozilla/firefox"), QStringLiteral("• mozilla"),
+                                     QStringLiteral("~/.config/mozilla")})
+            EXPECT_TRUE(listed.contains(shown)) << listed.toStdString();
+        for (const QString& absent : {QStringLiteral("~/.cache/mozilla"), QStringLiteral("firefox-web.desktop"), QStringLiteral("logs")})
+            EXPECT_FALSE(listed.contains(absent)) << listed.toStdString();
+
+        CleanupUninstallConfirmSummary batch(CleanupSheetMode::batchUninstall({playerApp(), makeApp("Other", 1'000)}), store, *f.l10n);
+        EXPECT_TRUE(joined(named(batch)).contains(QStringLiteral("~/.mozilla/firefox")));
+        CleanupUninstallConfirmSummary othersOnly(CleanupSheetMode::batchUninstall({makeApp("Other", 1'000)}), store, *f.l10n);
+        EXPECT_EQ(othersOnly.userDataBox(), nullptr) << "the others take their default leftovers: caches and icons";
+
+        CleanupUninstallConfirmSummary orphaned(CleanupSheetMode::orphanedLeftovers({settings, cache}), store, *f.l10n);
+        EXPECT_TRUE(joined(named(orphaned)).contains(QStringLiteral("~/.config/mozilla")));
+        CleanupUninstallConfirmSummary cachesOnly(CleanupSheetMode::orphanedLeftovers({cache, log}), store, *f.l10n);
+        EXPECT_EQ(cachesOnly.userDataBox(), nullptr);
+
+        // Only the caches, the launcher and the log ticked: nothing to name.
+        selectPlayer(store, {profile, settings, cache, launcher, log}, {cache, launcher, log});
+        finishTurn();
+        EXPECT_EQ(single.userDataBox(), nullptr);
+        EXPECT_FALSE(single.shownTexts().contains(title));
+    }
+}
+
 TEST(CleanupUninstallConfirmSummary, BatchPhraseFollowsTheLoadedSelectionAndMarksRunningApps)
 {
     SheetFixture f(AppLanguage::english);
@@ -275,7 +379,14 @@ TEST(CleanupUninstallConfirmSummary, GalleryOfTheUninstallerModes)
         auto& store = f.makeStore();
         const auto user = makeLeftover("org.example.player", 48'000'000);
         const auto admin = makeLeftover("player-daemon.service", 12'000, true, false, true);
-        selectPlayer(store, {user, admin, makeLeftover("shared", 5'000, false, true)}, {user, admin});
+        const auto codec = AppLeftoverItem::exclusivePackage(
+            {QStringLiteral("libplayer-codecs"), 9'000'000, FileURL::fromPath(QStringLiteral("/var/lib/dpkg/info/libplayer-codecs.list"))},
+            AppInstallOwner::Kind::debianPackage);
+        const auto visualizer = AppLeftoverItem::exclusivePackage(
+            {QStringLiteral("player-visualizer"), 14'000'000, FileURL::fromPath(QStringLiteral("/var/lib/dpkg/info/player-visualizer.list")),
+             {{QStringLiteral("visualizer"), QStringLiteral("Player Visualizer"), true}}},
+            AppInstallOwner::Kind::debianPackage);
+        selectPlayer(store, {user, admin, codec, visualizer, makeLeftover("shared", 5'000, false, true)}, {user, admin, codec, visualizer});
         const std::vector<std::pair<QString, CleanupSheetMode>> modes = {
             {QStringLiteral("uninstall"), CleanupSheetMode::uninstall(playerApp())},
             {QStringLiteral("batch"), CleanupSheetMode::batchUninstall({playerApp(), makeApp("Other", 730'000'000)})},

@@ -15,6 +15,7 @@
 #include "NimbraApp/Views/Uninstaller/AppUninstallDetailView.h"
 #include "NimbraApp/Views/Uninstaller/CLIToolRowView.h"
 #include "NimbraApp/Views/Uninstaller/UninstallerIconButton.h"
+#include "NimbraCore/Uninstaller/OrphanedLeftoverScanner.h"
 #include "TestSupport/FixtureHome.h"
 
 #include <QAccessible>
@@ -428,6 +429,41 @@ TEST(AppLeftoverRowView, MatchLabelsAndPathLine)
     EXPECT_EQ(AppLeftoverRowView::matchLabel(LeftoverMatchKind::pkgReceipt, AppLanguage::vietnamese), QStringLiteral("Cài đặt của gói"));
     EXPECT_TRUE(row->noteText().isEmpty()) << "no note, no note line";
     EXPECT_EQ(row->sizeText(), QStringLiteral("0 KB"));
+}
+
+// An orphan says what ties it to a gone application: a removed package, on the day the package
+// history gives, or only that no installed copy was found; never that an app was removed
+// without a record of it.
+TEST(AppLeftoverRowView, OrphanRowsSayWhatTheRecordsShow)
+{
+    AppLeftoverItem removed = leftover(QDir::homePath() + QStringLiteral("/.config/geany"), 0);
+    removed.matchKind = LeftoverMatchKind::removedPackage;
+    AppLeftoverItem dated = removed;
+    dated.removedOn = QDate(2026, 12, 3);
+    AppLeftoverItem unrecorded = leftover(QDir::homePath() + QStringLiteral("/.config/Code"), 0, SafetyLevel::caution);
+    unrecorded.matchKind = LeftoverMatchKind::orphanedBundleID;
+    unrecorded.note = QString::fromLatin1(OrphanedLeftoverScanner::unrecordedNote);
+    const struct {
+        const AppLeftoverItem& item;
+        AppLanguage language;
+        const char* path;
+    } cases[] = {
+        {removed, AppLanguage::english, "~/.config/geany · Left by a removed package"},
+        {removed, AppLanguage::vietnamese, "~/.config/geany · Do gói đã gỡ để lại"},
+        {dated, AppLanguage::english, "~/.config/geany · Left by a package removed on Dec 3, 2026"},
+        {dated, AppLanguage::vietnamese, "~/.config/geany · Do gói đã gỡ ngày 3 thg 12, 2026 để lại"},
+        {unrecorded, AppLanguage::english, "~/.config/Code · No installed copy found"},
+        {unrecorded, AppLanguage::vietnamese, "~/.config/Code · Không tìm thấy bản đã cài"},
+    };
+    for (const auto& c : cases) {
+        Host host(c.language);
+        auto* row = host.place(new AppLeftoverRowView(c.item, false, false, {}, {}));
+        EXPECT_EQ(row->pathText(), QString::fromUtf8(c.path));
+    }
+    Host vietnamese(AppLanguage::vietnamese);
+    auto* row = vietnamese.place(new AppLeftoverRowView(unrecorded, false, false, {}, {}));
+    EXPECT_TRUE(row->noteText().startsWith(QStringLiteral("Không có ghi nhận nào"))) << row->noteText().toStdString();
+    EXPECT_EQ(row->badgeKinds(), QStringList{QStringLiteral("caution")});
 }
 
 // A package's file in a shared /etc folder carries two badges and a long note: a narrow pane puts

@@ -307,6 +307,57 @@ TEST(AppUninstallDetailView, PackagesOnlyTheAppUsesCountInItsRowAndFormAGroupOfT
     }
 }
 
+// A package that is another application of the list forms a group of its own, named by that
+// application and ticked apart from the packages only this one uses; the row's figure leaves it out.
+TEST(AppUninstallDetailView, PackagesOfAnotherAppFormAGroupNamedByIt)
+{
+    Engines engines = sampleEngines();
+    InstalledAppRecord& editor = engines.apps[0];
+    const InstalledAppRecord& player = engines.apps[2];
+    ASSERT_EQ(player.displayName, QStringLiteral("Media Player"));
+    const ExclusivePackage own{QStringLiteral("libeditor"), 20 * MB, FileURL::fromPath(QStringLiteral("/var/lib/dpkg/info/libeditor.list"))};
+    const ExclusivePackage theirs{QStringLiteral("media-player"), 88 * MB, FileURL::fromPath(QStringLiteral("/var/lib/dpkg/info/media-player.list")),
+                                  {{player.pathKey, player.displayName, true}}};
+    editor.exclusivePackages = {own, theirs};
+    engines.leftovers.items.push_back(AppLeftoverItem::exclusivePackage(own, AppInstallOwner::Kind::debianPackage));
+    engines.leftovers.items.push_back(AppLeftoverItem::exclusivePackage(theirs, AppInstallOwner::Kind::debianPackage));
+    for (const AppLanguage language : {AppLanguage::english, AppLanguage::vietnamese}) {
+        const bool english = language == AppLanguage::english;
+        EXPECT_EQ(AppRowView::sizeParts(editor, language),
+                  english ? QStringLiteral("The app 412 MB + 20 MB in 1 package only it uses. Packages of Media Player (88 MB) can go with it.")
+                          : QStringLiteral("Ứng dụng 412 MB + 20 MB ở 1 gói chỉ ứng dụng này dùng. Gói của Media Player (88 MB) có thể bị gỡ theo."));
+        ScreenFixture fixture(engines, language);
+        AppUninstallerView* screen = fixture.show();
+        fixture.select(editor);
+        AppComponentsSectionView* components = screen->detailPane()->components();
+        EXPECT_TRUE(components->sectionTitles().contains(english ? QStringLiteral("Other apps that would go with it")
+                                                                 : QStringLiteral("Ứng dụng khác sẽ bị gỡ theo")));
+        AppLeftoverRowView* ownRow = nullptr;
+        AppLeftoverRowView* theirRow = nullptr;
+        for (AppLeftoverRowView* row : components->rows()) {
+            if (row->item().displayName == QLatin1String("libeditor"))
+                ownRow = row;
+            if (row->item().displayName == QLatin1String("media-player"))
+                theirRow = row;
+        }
+        ASSERT_NE(ownRow, nullptr);
+        ASSERT_NE(theirRow, nullptr);
+        EXPECT_EQ(theirRow->pathText(), english ? QStringLiteral("Debian package · Is Media Player") : QStringLiteral("Gói Debian · Là Media Player"));
+        EXPECT_EQ(ownRow->pathText(), english ? QStringLiteral("Debian package · Only this app needs it")
+                                              : QStringLiteral("Gói Debian · Chỉ ứng dụng này cần"));
+        ASSERT_NE(components->otherAppsGroupNote(), nullptr);
+        EXPECT_TRUE(components->otherAppsGroupNote()->fullText().contains(QStringLiteral("Media Player")));
+
+        components->packageGroupButton()->click();
+        fixture.settle();
+        EXPECT_TRUE(ownRow->isSelected());
+        EXPECT_FALSE(theirRow->isSelected()) << "ticking the packages only it uses takes no other application";
+        components->otherAppsGroupButton()->click();
+        fixture.settle();
+        EXPECT_TRUE(theirRow->isSelected());
+    }
+}
+
 TEST(AppOrphanedLeftoversView, ScansOnRequestAndHandsTheSelectionOver)
 {
     ScreenFixture fixture(sampleEngines());

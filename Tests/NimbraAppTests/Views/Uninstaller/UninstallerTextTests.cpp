@@ -103,20 +103,22 @@ TEST(UninstallerTexts, ComponentsGroupInCategoryOrderAndCountLockedItemsApart)
         return made;
     };
     const std::vector<AppLeftoverItem> leftovers = {item(C::logs, 1, false), item(C::caches, 10, true), item(C::launchServices, 100, false),
-                                                    item(C::caches, 1000, false)};
+                                                    item(C::caches, 1000, false), item(C::otherApplications, 20000, false)};
     const auto sections = AppComponentsSectionView::groupedSections(leftovers);
-    ASSERT_EQ(sections.size(), 3U);
+    ASSERT_EQ(sections.size(), 4U);
     EXPECT_EQ(sections[0].category, C::launchServices);
-    EXPECT_EQ(sections[1].category, C::caches);
-    EXPECT_EQ(sections[1].items.size(), 2U);
-    EXPECT_EQ(sections[1].bytes, 1010) << "a section counts its locked items";
-    EXPECT_EQ(sections[2].category, C::logs);
-    EXPECT_EQ(AppComponentsSectionView::totalComponentBytes(leftovers), 1101) << "the total leaves them on disk";
+    EXPECT_EQ(sections[1].category, C::otherApplications);
+    EXPECT_EQ(sections[2].category, C::caches);
+    EXPECT_EQ(sections[2].items.size(), 2U);
+    EXPECT_EQ(sections[2].bytes, 1010) << "a section counts its locked items";
+    EXPECT_EQ(sections[3].category, C::logs);
+    EXPECT_EQ(AppComponentsSectionView::totalComponentBytes(leftovers), 1101)
+        << "the total leaves locked items on disk and other applications' packages to them";
     QStringList vietnamese;
     for (const C category : AppComponentCategories::allCases)
         vietnamese << AppComponentsSectionView::title(category, AppLanguage::vietnamese);
     EXPECT_EQ(vietnamese, (QStringList{"Trình khởi chạy, tự khởi động & dịch vụ", "Tệp hệ thống (quản trị viên)",
-                                       "Gói chỉ ứng dụng này dùng", "Dữ liệu",
+                                       "Gói chỉ ứng dụng này dùng", "Ứng dụng khác sẽ bị gỡ theo", "Dữ liệu",
                                        "Bộ nhớ đệm", "Cài đặt", "Thư mục ẩn trong thư mục nhà", "Nhật ký"}));
 
     AppBundleInspection inspection;

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Platform/PlatformLocations.h"
+
+#include <memory>
+#include <mutex>
+
+class InstalledOwnerTable;
+
+// The owner table of the latest inventory, which the leftover, orphan and log searches ask; read
+// on first use when no inventory has been listed yet, and kept until the next inventory replaces
+// it. Any thread; a caller that comes while the table is read waits for that one reading.
+class CurrentOwnerTable {
+public:
+    CurrentOwnerTable(PlatformLocations locations, FileURL root);
+
+    void set(std::shared_ptr<const InstalledOwnerTable> table);
+    [[nodiscard]] std::shared_ptr<const InstalledOwnerTable> get();
+
+private:
+    PlatformLocations locations_;
+    FileURL root_;
+    std::mutex mutex_;
+    std::shared_ptr<const InstalledOwnerTable> table_;
+};
