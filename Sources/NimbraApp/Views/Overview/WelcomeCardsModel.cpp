@@ -58,11 +58,10 @@ WelcomeCardsModel::InstalledApps WelcomeCardsModel::installedApps(const std::vec
     QSet<QString> counted;
     for (const InstalledAppRecord& app : apps) {
         summary.bytes += app.allocatedBytes;
-        if (app.owner.removedByPackageManager())
-            counted.insert(installedPackageKey(app.owner.kind, app.owner.name));
-    }
-    for (const InstalledAppRecord& app : apps) {
         for (const ExclusivePackage& package : app.exclusivePackages) {
+            // A package that goes with another listed application counts in that application's row.
+            if (!package.applications.empty())
+                continue;
             const QString key = installedPackageKey(app.owner.kind, package.name);
             if (!counted.contains(key)) {
                 counted.insert(key);

@@ -70,8 +70,8 @@ public:
     };
 
     // How many applications are listed and what the Applications list's rows add up to: each
-    // application's own files and the packages only it needs, where a package counts once, also
-    // when it is another listed application's own package (a suite's packages name each other).
+    // application's own files and the packages only it needs (InstalledAppRecord::
+    // bytesWithExclusivePackages), a package named by two rows counted once.
     [[nodiscard]] static InstalledApps installedApps(const std::vector<InstalledAppRecord>& apps);
 
     // "Reserved for the system", the name of the space a volume keeps for the system.

@@ -102,8 +102,8 @@ TEST(WelcomeCardsModel, ApplicationsSubtitle)
 }
 
 // The overview and the health card give the sum of the Applications rows: each row counts the
-// packages only it needs, but a package two rows name, or one that is another row's own package
-// (a suite's component), counts once.
+// packages only it needs; a package that is another row's application counts in that row alone,
+// and one two rows name counts once.
 TEST(WelcomeCardsModel, InstalledTotalAddsUpTheApplicationsRows)
 {
     using Kind = AppInstallOwner::Kind;
@@ -114,18 +114,24 @@ TEST(WelcomeCardsModel, InstalledTotalAddsUpTheApplicationsRows)
         app.exclusivePackages = std::move(packages);
         return app;
     };
+    const InstalledAppRecord math = owned(QStringLiteral("Math"), Kind::debianPackage, 45, {});
+    const ExclusivePackage mathPackage(QStringLiteral("math"), 40, {}, {{math.pathKey, math.displayName, true}});
+    const ExclusivePackage runtime(QStringLiteral("org.gnome.Platform/x86_64/46"), 700, {});
     const std::vector<InstalledAppRecord> apps{
-        owned(QStringLiteral("Writer"), Kind::debianPackage, 100,
-              {{QStringLiteral("math"), 40, {}}, {QStringLiteral("libwriter1"), 30, {}}}),
-        owned(QStringLiteral("Math"), Kind::debianPackage, 45, {}),
-        owned(QStringLiteral("Viewer"), Kind::flatpak, 200, {{QStringLiteral("org.gnome.Platform/x86_64/46"), 700, {}}}),
-        owned(QStringLiteral("Maps"), Kind::flatpak, 300, {{QStringLiteral("org.gnome.Platform/x86_64/46"), 700, {}}}),
+        owned(QStringLiteral("Writer"), Kind::debianPackage, 100, {mathPackage, {QStringLiteral("libwriter1"), 30, {}}}),
+        math,
+        owned(QStringLiteral("Viewer"), Kind::flatpak, 200, {runtime}),
+        owned(QStringLiteral("Maps"), Kind::flatpak, 300, {runtime}),
         owned(QStringLiteral("Notes"), Kind::snap, 20, {{QStringLiteral("libwriter1"), 5, {}}}),
         makeApp(QStringLiteral("Script"), 7),
     };
+    std::int64_t rows = 0;
+    for (const InstalledAppRecord& app : apps)
+        rows += app.bytesWithExclusivePackages();
     const auto total = CardsModel::installedApps(apps);
     EXPECT_EQ(total.count, 6u);
+    EXPECT_EQ(total.bytes, rows - 700) << "the rows' figures, the runtime two rows name once";
     EXPECT_EQ(total.bytes, 100 + 30 + 45 + 200 + 700 + 300 + 20 + 5 + 7)
-        << "math is the Math row's own package; the runtime counts once; a snap of a Debian package's name is another";
+        << "Math's package counts in Math's row; a snap of a Debian package's name is another package";
     EXPECT_EQ(CardsModel::installedApps({}).bytes, 0);
 }
