@@ -2,6 +2,7 @@
 
 #include "NimbraMenuBar/MenuBarAppDelegate.h"
 #include "NimbraMenuBar/SessionEndWatcher.h"
+#include "NimbraCore/Platform/GraphicalSession.h"
 #include "NimbraStatusKit/Link/MenuBarHelperLocator.h"
 #include "NimbraStatusKit/Link/MenuBarSync.h"
 #include "NimbraStatusKit/Monitor/MonitorWorkerPool.h"
@@ -42,6 +43,8 @@ MenuBarAppDelegate::Platform MenuBarAppDelegate::Platform::live()
 
 int MenuBarApplication::run(int argc, char** argv)
 {
+    if (!GraphicalSession::canStart(argc, argv, QStringLiteral("KorvaneMenuBar")))
+        return 1;
     QApplication application(argc, argv);
     QApplication::setApplicationName(applicationName);
     QApplication::setApplicationDisplayName(QStringLiteral("Korvane"));

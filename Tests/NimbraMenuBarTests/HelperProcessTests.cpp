@@ -241,4 +241,25 @@ TEST_F(HelperProcessTests, TheHelperEndsWhenItsDisplayCloses)
     EXPECT_TRUE(waitUntil([&] { return !helperOwnsItsName(); }, patience));
 }
 
+// Started outside a graphical session the helper says so in one line and ends with an error
+// status, where Qt alone aborts with a core dump.
+TEST(HelperProcessStart, WithoutADisplayTheHelperSaysWhyAndEnds)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    environment.remove(QStringLiteral("LANGUAGE"));
+    environment.remove(QStringLiteral("LC_ALL"));
+    QProcess helper;
+    helper.setProcessEnvironment(environment);
+    helper.start(QCoreApplication::applicationDirPath() + QStringLiteral("/KorvaneMenuBar"), {});
+    ASSERT_TRUE(helper.waitForFinished(patience));
+    EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(helper.exitCode(), 1);
+    const QStringList lines = QString::fromLocal8Bit(helper.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1) << lines.join(u'|').toStdString();
+    EXPECT_TRUE(lines.front().startsWith(QStringLiteral("KorvaneMenuBar needs a graphical session"))) << lines.front().toStdString();
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include "NimbraApp/Views/Design/AccessibilitySettingsSource.h"
 #include "NimbraApp/Views/Design/AppFont.h"
 #include "NimbraApp/Views/MainWindow/MainWindowView.h"
+#include "NimbraCore/Platform/GraphicalSession.h"
 #include "NimbraCore/Platform/ProcessSession.h"
 
 #include <QApplication>
@@ -44,6 +45,8 @@ QMainWindow* NimbraApplication::makeMainWindow(AppDelegate& delegate, Accessibil
 
 int NimbraApplication::run(int argc, char** argv)
 {
+    if (!GraphicalSession::canStart(argc, argv, QStringLiteral("Korvane")))
+        return 1;
     AppResources::load();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Korvane"));

@@ -522,6 +522,22 @@ const QHash<QString, QString>& exactPhases()
     return table;
 }
 
+// The engines' module titles in English as the sidebar capitalises its categories; the titles
+// missing here already read so.
+const QHash<QString, QString>& moduleEnglishTitles()
+{
+    static const QHash<QString, QString> table = {
+        {QStringLiteral("Project artifacts"), QStringLiteral("Project Artifacts")},
+        {QStringLiteral("Package managers"), QStringLiteral("Package Managers")},
+        {QStringLiteral("App caches & Trash"), QStringLiteral("App Caches & Trash")},
+        {QStringLiteral("App logs"), QStringLiteral("App Logs")},
+        {QStringLiteral("Temporary files"), QStringLiteral("Temporary Files")},
+        {QStringLiteral("Old installers"), QStringLiteral("Old Installers")},
+        {QStringLiteral("Duplicate files"), QStringLiteral("Duplicate Files")},
+    };
+    return table;
+}
+
 const QHash<QString, QString>& moduleTitles()
 {
     static const QHash<QString, QString> table = buildTable(moduleTitleTable);
@@ -1003,9 +1019,7 @@ QString scanPhase(const QString& phase, AppLanguage language)
 
 QString scanModuleTitle(const QString& title, AppLanguage language)
 {
-    if (language != AppLanguage::vietnamese)
-        return title;
-    return lookup(moduleTitles(), title).value_or(title);
+    return lookup(language == AppLanguage::vietnamese ? moduleTitles() : moduleEnglishTitles(), title).value_or(title);
 }
 
 QString subtitle(const QString& text, AppLanguage language, const std::optional<FileURL>& home)

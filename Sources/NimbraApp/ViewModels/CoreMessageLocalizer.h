@@ -16,7 +16,7 @@ namespace CoreMessageLocalizer {
 [[nodiscard]] QString translateNote(const QString& text, AppLanguage language);
 // The phase of a scan module.
 [[nodiscard]] QString scanPhase(const QString& phase, AppLanguage language);
-// The title of a scan module.
+// The title of a scan module, capitalised in English as the sidebar's category titles.
 [[nodiscard]] QString scanModuleTitle(const QString& title, AppLanguage language);
 // The name of a found item as the list shows it: the names the engines give the package managers'
 // caches in the interface language (a name that is the tool's own, such as a folder's, stays as it

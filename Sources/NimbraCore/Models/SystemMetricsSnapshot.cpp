@@ -20,7 +20,7 @@ std::optional<double> SystemMetricsSnapshot::diskUsedFraction() const noexcept
 {
     if (!disk || disk->totalBytes <= 0)
         return std::nullopt;
-    return clampedFraction(1.0 - static_cast<double>(disk->freeBytes) / static_cast<double>(disk->totalBytes));
+    return clampedFraction(disk->usedFraction());
 }
 
 TemperatureSummary SystemMetricsSnapshot::temperatureSummary() const

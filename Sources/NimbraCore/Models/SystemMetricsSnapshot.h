@@ -49,8 +49,8 @@ struct SystemMetricsSnapshot {
     [[nodiscard]] std::optional<double> cpuUsage() const noexcept;
     // Used / installed memory limited to 0...1; none without memory or an installed size above 0.
     [[nodiscard]] std::optional<double> memoryFraction() const noexcept;
-    // 1 - free / total of disk limited to 0...1 (purgeable space counts as used); none without a
-    // disk or a total above 0.
+    // The disk's usedFraction (purgeable space counts as used, reserved space not at all) limited to
+    // 0...1; none without a disk or a total above 0.
     [[nodiscard]] std::optional<double> diskUsedFraction() const noexcept;
     [[nodiscard]] TemperatureSummary temperatureSummary() const;
 

@@ -2,13 +2,35 @@
 
 #include <cstdint>
 
+// The space of one volume as the file manager and df count it. Free space is what the user may
+// still write; the blocks the file system keeps for the system (ext4 reserves 5 % for root by
+// default) are neither free nor used, so used + free + reserved make the total.
 struct VolumeSpaceSnapshot {
     std::int64_t totalBytes = 0;
     std::int64_t freeBytes = 0;
     std::int64_t purgeableBytes = 0;
+    std::int64_t reservedBytes = 0;
 
-    // total - free, never negative.
-    [[nodiscard]] std::int64_t usedBytes() const noexcept { return totalBytes > freeBytes ? totalBytes - freeBytes : 0; }
+    // total - free - reserved, never negative.
+    [[nodiscard]] std::int64_t usedBytes() const noexcept
+    {
+        const std::int64_t used = totalBytes - freeBytes - reservedBytes;
+        return used > 0 ? used : 0;
+    }
+    // Used of what the user can fill (used + free), as df gives its percentage; 0 when nothing
+    // can be filled.
+    [[nodiscard]] double usedFraction() const noexcept
+    {
+        const double used = static_cast<double>(usedBytes());
+        const double usable = used + static_cast<double>(freeBytes > 0 ? freeBytes : 0);
+        return usable > 0 ? used / usable : 0.0;
+    }
+    // Whether the reserved space is worth naming beside used and free: 1 GB or more, or 1 % of the
+    // total or more.
+    [[nodiscard]] bool showsReserved() const noexcept
+    {
+        return reservedBytes > 0 && (reservedBytes >= 1'000'000'000 || reservedBytes * 100 >= totalBytes);
+    }
 
     friend bool operator==(const VolumeSpaceSnapshot&, const VolumeSpaceSnapshot&) = default;
 };

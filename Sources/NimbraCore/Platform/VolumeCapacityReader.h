@@ -2,18 +2,26 @@
 
 #include "NimbraCore/Models/FileURL.h"
 
+#include <sys/statvfs.h>
+
 #include <cstdint>
 #include <optional>
 
 // The capacity figures a volume reports; a figure the volume does not report stays absent.
 struct VolumeCapacityValues {
     std::optional<std::int64_t> totalCapacity;
+    // What an unprivileged user may still write.
     std::optional<std::int64_t> availableCapacity;
     // Available space counting what the system could free on demand.
     std::optional<std::int64_t> availableCapacityForImportantUsage;
+    // Every free block, also those the file system keeps for the system.
+    std::optional<std::int64_t> freeCapacity = std::nullopt;
 };
 
-// Reads the volume that holds url (Linux: statvfs; total = blocks × fragment size, available = the
-// blocks available to unprivileged users; nothing reports space freed on demand, so that figure
-// stays absent). Throws std::system_error when the volume cannot be queried.
+// Reads the volume that holds url (Linux: statvfs, through capacityFromStatvfs). Throws
+// std::system_error when the volume cannot be queried.
 [[nodiscard]] VolumeCapacityValues readVolumeCapacity(const FileURL& url);
+// The figures of one statvfs answer: total = blocks, free = free blocks, available = the blocks
+// available to unprivileged users, each times the fragment size (the block size when that is 0);
+// nothing reports space freed on demand, so that figure stays absent.
+[[nodiscard]] VolumeCapacityValues capacityFromStatvfs(const struct statvfs& vfs) noexcept;

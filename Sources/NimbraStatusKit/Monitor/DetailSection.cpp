@@ -55,8 +55,10 @@ std::optional<DetailSection> detailSectionFromRawValue(const QString& raw)
 
 StatusMetric metric(DetailSection section) { return sectionTextOf(section).metric; }
 
-QString title(DetailSection section, AppLanguage language)
+QString title(DetailSection section, AppLanguage language, DiskKind disk)
 {
+    if (section == DetailSection::diskHealth && disk != DiskKind::solidState)
+        return language.text(QStringLiteral("Disk health (S.M.A.R.T.)"), QStringLiteral("Sức khỏe ổ đĩa (S.M.A.R.T.)"));
     const SectionText& text = sectionTextOf(section);
     return QString::fromUtf8(language == AppLanguage::vietnamese ? text.vietnamese : text.english);
 }

@@ -53,5 +53,6 @@ inline constexpr std::array<DetailSection, 15> allCases = {
 [[nodiscard]] QString rawValue(DetailSection section);
 [[nodiscard]] std::optional<DetailSection> detailSectionFromRawValue(const QString& raw);
 [[nodiscard]] StatusMetric metric(DetailSection section);
-// The three graph sections share a title, and so do the two process sections.
-[[nodiscard]] QString title(DetailSection section, AppLanguage language);
+// The three graph sections share a title, and so do the two process sections. The disk-health
+// section speaks of an SSD only on a solid-state disk.
+[[nodiscard]] QString title(DetailSection section, AppLanguage language, DiskKind disk);

@@ -1,5 +1,7 @@
 #include "NimbraStatusKit/Monitor/MenuBarLabelFormatter.h"
 
+#include "NimbraCore/Models/ByteCountFormatter.h"
+
 #include <QLocale>
 #include <QStringList>
 
@@ -67,6 +69,20 @@ QString MenuBarLabelFormatter::compactBytes(std::int64_t bytes, AppLanguage lang
     if (unit > 0 && value < 10)
         return decimal(std::round(value * 10) / 10, 1, language) + QLatin1Char(units[unit]);
     return QString::number(std::llround(value)) + QLatin1Char(units[unit]);
+}
+
+QString MenuBarLabelFormatter::rate(std::int64_t bytesPerSecond, AppLanguage language)
+{
+    return byteText(std::max<std::int64_t>(bytesPerSecond, 0), language) + QStringLiteral("/s");
+}
+
+std::optional<QString> MenuBarLabelFormatter::networkRates(const std::optional<SystemMetricsSnapshot>& snapshot,
+                                                           AppLanguage language)
+{
+    if (!snapshot || !snapshot->networkReceivedPerSecond || !snapshot->networkSentPerSecond)
+        return std::nullopt;
+    return downArrow + rate(*snapshot->networkReceivedPerSecond, language) + u' ' + upArrow
+        + rate(*snapshot->networkSentPerSecond, language);
 }
 
 QString MenuBarLabelFormatter::duration(std::int64_t minutes, AppLanguage language)
@@ -181,6 +197,8 @@ QString MenuBarLabelFormatter::tooltip(StatusMetric metric, const std::optional<
                                        const std::optional<SystemMetricsSnapshot>& snapshot, AppLanguage language,
                                        DiskKind disk)
 {
+    if (label && metric == StatusMetric::network)
+        return spoken(metric, networkRates(snapshot, language).value_or(*label), language, disk);
     if (label)
         return spoken(metric, label, language, disk);
     return title(metric, language, disk) + QStringLiteral(" – ") + missingReason(metric, snapshot, language);

@@ -24,6 +24,10 @@ namespace MenuBarLabelFormatter {
 // Decimal units without a blank: "999B", "1.0K", "12K", "1.5M", ... "T"; one decimal only below 10
 // after at least one division; a negative count counts as 0.
 [[nodiscard]] QString compactBytes(std::int64_t bytes, AppLanguage language);
+// A rate as the main window writes sizes, per second: "698 KB/s", "0 KB/s", "1,5 MB/s" in Vietnamese.
+[[nodiscard]] QString rate(std::int64_t bytesPerSecond, AppLanguage language);
+// Both network rates as rate writes them, "↓698 KB/s ↑0 KB/s"; none without both rates.
+[[nodiscard]] std::optional<QString> networkRates(const std::optional<SystemMetricsSnapshot>& snapshot, AppLanguage language);
 // "45m", "2h 5m", "1d 1h" (Vietnamese "ph" and "ng" for the minute and day units).
 [[nodiscard]] QString duration(std::int64_t minutes, AppLanguage language);
 // The whole minutes of a number of seconds, as duration.
@@ -42,7 +46,8 @@ namespace MenuBarLabelFormatter {
 // computer lacks or what could not be read ("No battery found on this computer.").
 [[nodiscard]] QString missingReason(StatusMetric metric, const std::optional<SystemMetricsSnapshot>& snapshot,
                                     AppLanguage language);
-// The tooltip of an item: the spoken label, or, without a label, the title, a dash and the reason.
+// The tooltip of an item: the spoken label (the network's with its rates written out in full, as
+// networkRates gives them), or, without a label, the title, a dash and the reason.
 [[nodiscard]] QString tooltip(StatusMetric metric, const std::optional<QString>& label,
                               const std::optional<SystemMetricsSnapshot>& snapshot, AppLanguage language, DiskKind disk);
 

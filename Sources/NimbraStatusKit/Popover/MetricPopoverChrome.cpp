@@ -59,6 +59,19 @@ QWidget* MetricPopoverViewController::makeHeaderView()
     return header;
 }
 
+void MetricPopoverViewController::fitHeadline()
+{
+    // The headline keeps its size while it fits beside the symbol and the title; a long one (two
+    // rates of hundreds of megabytes a second) steps down rather than being cut.
+    constexpr int largest = 18;
+    constexpr int smallest = 11;
+    const int room = PopoverStyle::contentWidth - chromeSymbolSide - titleLabel_->sizeHint().width() - 3 * 6;
+    QFont font = PopoverStyle::monospacedDigitFont(largest, QFont::DemiBold);
+    while (font.pixelSize() > smallest && QFontMetrics(font).horizontalAdvance(headlineLabel_->text()) > room)
+        font.setPixelSize(font.pixelSize() - 1);
+    headlineLabel_->setFont(font);
+}
+
 QWidget* MetricPopoverViewController::makeFooterView()
 {
     auto* footer = new QWidget;
@@ -113,7 +126,7 @@ QString MetricPopoverViewController::headlineText(StatusMetric metric, const std
         return language == AppLanguage::vietnamese ? QStringLiteral("đã dùng ") + figure : figure + QStringLiteral(" used");
     }
     case StatusMetric::network:
-        return MenuBarLabelFormatter::value(StatusMetric::network, snapshot, language).value_or(PopoverStyle::missingValue);
+        return MenuBarLabelFormatter::networkRates(snapshot, language).value_or(PopoverStyle::missingValue);
     case StatusMetric::temperature: {
         const auto cpu = snapshot->temperatureSummary().cpu;
         return cpu ? MenuBarLabelFormatter::celsius(*cpu) : PopoverStyle::missingValue;

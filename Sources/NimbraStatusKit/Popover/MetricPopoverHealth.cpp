@@ -65,13 +65,14 @@ void MetricPopoverViewController::addDiskHealthSection(const std::optional<Syste
 {
     addDivider();
     const std::optional<SsdHealth> health = snapshot ? snapshot->ssdHealth : std::nullopt;
-    addSectionHeader(text("SSD health", "Sức khỏe SSD"),
+    // Health is read from NVMe drives; a spinning disk is not called an SSD.
+    const bool solidState = monitor_->diskKind() == DiskKind::solidState;
+    addSectionHeader(solidState ? text("SSD health", "Sức khỏe SSD") : text("Disk health", "Sức khỏe ổ đĩa"),
                      health ? std::optional(QString::number(health->lifeRemainingPercent()) + u'%') : std::nullopt);
     if (!health) {
-        addNote(monitor_->hasSampledDiskHealth()
-                    ? text("NVMe S.M.A.R.T. data unavailable.", "Không có dữ liệu NVMe S.M.A.R.T.")
-                    : text("Measuring…", "Đang đo…"),
-                PopoverStyle::secondaryLabel);
+        const QString unavailable = solidState ? text("NVMe S.M.A.R.T. data unavailable.", "Không có dữ liệu NVMe S.M.A.R.T.")
+                                               : text("S.M.A.R.T. data unavailable.", "Không có dữ liệu S.M.A.R.T.");
+        addNote(monitor_->hasSampledDiskHealth() ? unavailable : text("Measuring…", "Đang đo…"), PopoverStyle::secondaryLabel);
         return;
     }
     const QColor colour = ssdColor(*health);

@@ -19,8 +19,7 @@ constexpr int sensorListMaximumHeight = 200;
 
 QString rateText(const std::optional<std::int64_t>& bytesPerSecond, AppLanguage language)
 {
-    return bytesPerSecond ? MenuBarLabelFormatter::compactBytes(*bytesPerSecond, language) + QStringLiteral("/s")
-                          : PopoverStyle::missingValue;
+    return bytesPerSecond ? MenuBarLabelFormatter::rate(*bytesPerSecond, language) : PopoverStyle::missingValue;
 }
 
 // The reader names a battery's sensors after it in English; the rest of a name is the chip's and
@@ -48,8 +47,10 @@ void MetricPopoverViewController::populateDisk(const std::optional<SystemMetrics
     addUsageBar(snapshot ? snapshot->diskUsedFraction().value_or(0) : 0, UsageBarNSView::Mode::highIsWarning);
     const auto size = [&](std::int64_t bytes) { return disk ? byteText(bytes, language()) : PopoverStyle::missingValue; };
     addRow(text("Capacity", "Dung lượng"), size(disk ? disk->totalBytes : 0));
-    addRow(text("Used", "Đã dùng"), size(disk ? disk->totalBytes - disk->freeBytes : 0), PopoverStyle::accent);
+    addRow(text("Used", "Đã dùng"), size(disk ? disk->usedBytes() : 0), PopoverStyle::accent);
     addRow(text("Free", "Còn trống"), size(disk ? disk->freeBytes : 0), PopoverStyle::gray);
+    if (disk && disk->showsReserved())
+        addRow(text("Reserved for the system", "Dành riêng cho hệ thống"), size(disk->reservedBytes));
     // Space the system frees on demand: no Linux file system reports any, so the row and its note
     // appear only for a volume that does.
     const bool hasPurgeable = disk && disk->purgeableBytes > 0;

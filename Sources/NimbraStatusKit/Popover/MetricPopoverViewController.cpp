@@ -114,6 +114,7 @@ void MetricPopoverViewController::update()
     titleLabel_->setText(monitor_->title(metric_));
     retitleFooter(language);
     headlineLabel_->setText(headlineText(metric_, snapshot, language));
+    fitHeadline();
     PopoverSectionHelpers::removeArrangedViews(sectionsStack_->layout());
     switch (metric_) {
     case StatusMetric::cpu:

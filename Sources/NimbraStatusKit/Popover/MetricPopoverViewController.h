@@ -82,6 +82,7 @@ protected:
 private:
     void loadView();
     [[nodiscard]] QWidget* makeHeaderView();
+    void fitHeadline();
     [[nodiscard]] QWidget* makeFooterView();
     void retitleFooter(AppLanguage language);
 

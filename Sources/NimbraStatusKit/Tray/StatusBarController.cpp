@@ -123,7 +123,7 @@ void StatusBarController::addStatusItem(StatusMetric metric, int generation)
         item.get(), &StatusItem::visibilityChanged, this,
         [this, metric, generation](bool isVisible) { handleItemVisibilityChanged(metric, isVisible, generation); },
         Qt::QueuedConnection);
-    entries_.emplace(metric, ItemEntry{std::move(item), observation, std::nullopt, 0, monitor_->language()});
+    entries_.emplace(metric, ItemEntry{std::move(item), observation, std::nullopt, 0});
 }
 
 void StatusBarController::removeAllStatusItems()
@@ -143,19 +143,17 @@ void StatusBarController::updateRenderedButtons()
             continue;
         const std::optional<QString>& label = monitor_->menuBarLabel(metric);
         const bool current = item->hasImage() && label == entry.lastLabel && scale == entry.lastScale;
-        // Without a label the tooltip says why, and the reason changes with the readings.
-        if (current && entry.lastLanguage == language && label)
-            continue;
         if (!current) {
             item->setLabel(label, symbol(metric));
             item->setImage(MenuBarItemRenderer::image(metric, label, scale));
             entry.lastLabel = label;
             entry.lastScale = scale;
         }
+        // Every reading: the tooltip writes rates finer than the compact label, and without a label
+        // it says why, which changes with the readings. The item ignores an unchanged text.
         item->setAccessibilityLabel(
             MenuBarLabelFormatter::tooltip(metric, label, monitor_->snapshot(), language, monitor_->diskKind()));
         item->setMenuLanguage(language);
-        entry.lastLanguage = language;
     }
 }
 

@@ -71,7 +71,6 @@ private:
         QMetaObject::Connection observation;
         std::optional<QString> lastLabel;
         double lastScale = 0;
-        AppLanguage lastLanguage;
     };
 
     void syncStatusItems();

@@ -32,12 +32,43 @@ TEST(VolumeSpaceMonitor, PurgeableIsImportantUsageBeyondFreeSpace)
     }
 }
 
+// An ext4 volume of 268 GB keeps 166 GB of its 208 GB of free blocks for root: df and the file
+// manager count 60 GB used (59 %), not the 228 GB (85 %) that total minus available gives.
+TEST(VolumeSpaceMonitor, ReservedBlocksAreNeitherUsedNorFree)
+{
+    struct statvfs vfs {};
+    vfs.f_bsize = 4096;
+    vfs.f_frsize = 1000;
+    vfs.f_blocks = 268'000'000;
+    vfs.f_bfree = 208'000'000;
+    vfs.f_bavail = 42'000'000;
+    const VolumeCapacityValues values = capacityFromStatvfs(vfs);
+    EXPECT_EQ(values.totalCapacity, 268 * volumeGB);
+    EXPECT_EQ(values.freeCapacity, 208 * volumeGB);
+    EXPECT_EQ(values.availableCapacity, 42 * volumeGB);
+    EXPECT_FALSE(values.availableCapacityForImportantUsage);
+
+    const VolumeSpaceSnapshot volume = VolumeSpaceMonitor::snapshotFrom(values, true);
+    EXPECT_EQ(volume, (VolumeSpaceSnapshot{268 * volumeGB, 42 * volumeGB, 0, 166 * volumeGB}));
+    EXPECT_EQ(volume.usedBytes(), 60 * volumeGB);
+    EXPECT_NEAR(volume.usedFraction(), 60.0 / 102.0, 1e-12);
+    EXPECT_TRUE(volume.showsReserved());
+    EXPECT_TRUE(VolumeSpaceMonitor::isLowOnSpace(volume, 50 * volumeGB)) << "what the user may still write decides";
+
+    vfs.f_frsize = 0;
+    EXPECT_EQ(capacityFromStatvfs(vfs).totalCapacity, 268'000'000LL * 4096) << "no fragment size: the block size";
+    vfs.f_bfree = vfs.f_bavail - 1;
+    vfs.f_frsize = 1000;
+    EXPECT_EQ(VolumeSpaceMonitor::snapshotFrom(capacityFromStatvfs(vfs), true).reservedBytes, 0)
+        << "fewer free than available blocks (a network file system) reserves nothing";
+}
+
 TEST(VolumeSpaceMonitor, LiveReaderReadsTheVolumeAndThrowsWhenItCannot)
 {
     FixtureHome home;
     const VolumeSpaceSnapshot live = VolumeSpaceMonitor::snapshot(home.url(), true);
     EXPECT_GT(live.totalBytes, 0);
-    EXPECT_LE(live.freeBytes, live.totalBytes);
+    EXPECT_LE(live.freeBytes + live.reservedBytes, live.totalBytes);
     EXPECT_EQ(live.purgeableBytes, 0);
     EXPECT_THROW((void)VolumeSpaceMonitor::snapshot(home.url("missing/folder"), true), std::system_error);
 }

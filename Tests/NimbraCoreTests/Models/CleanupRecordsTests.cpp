@@ -126,9 +126,29 @@ TEST(CleanupCategorySummary, Totals)
     EXPECT_EQ(mixed.safeBytes(), 5);
 }
 
-TEST(VolumeSpaceSnapshot, UsedBytesNeverNegative)
+TEST(VolumeSpaceSnapshot, UsedLeavesOutFreeAndReservedSpace)
 {
-    EXPECT_EQ((VolumeSpaceSnapshot{100, 30, 0}.usedBytes()), 70);
-    EXPECT_EQ((VolumeSpaceSnapshot{100, 130, 0}.usedBytes()), 0);
-    EXPECT_EQ((VolumeSpaceSnapshot{1, 2, 3}), (VolumeSpaceSnapshot{1, 2, 3}));
+    constexpr std::int64_t gigabyte = 1'000'000'000;
+    struct Row {
+        VolumeSpaceSnapshot volume;
+        std::int64_t used;
+        double fraction;
+        bool showsReserved;
+    };
+    const Row rows[] = {
+        {{100, 30, 0}, 70, 0.7, false},
+        {{100, 130, 0}, 0, 0.0, false},
+        {{100, 20, 0, 5}, 75, 75.0 / 95.0, true},
+        {{100, 20, 0, 90}, 0, 0.0, true},
+        {{0, 0, 0}, 0, 0.0, false},
+        {{500 * gigabyte, 100 * gigabyte, 0, 4 * gigabyte}, 396 * gigabyte, 396.0 / 496.0, true},
+        {{4000 * gigabyte, 100 * gigabyte, 0, 999'999'999}, 3900 * gigabyte - 999'999'999, 0.975, false},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(row.volume.usedBytes(), row.used) << row.volume.totalBytes << '/' << row.volume.reservedBytes;
+        EXPECT_NEAR(row.volume.usedFraction(), row.fraction, 1e-3) << row.volume.totalBytes << '/' << row.volume.reservedBytes;
+        EXPECT_EQ(row.volume.showsReserved(), row.showsReserved) << row.volume.totalBytes << '/' << row.volume.reservedBytes;
+    }
+    EXPECT_EQ((VolumeSpaceSnapshot{1, 2, 3, 4}), (VolumeSpaceSnapshot{1, 2, 3, 4}));
+    EXPECT_NE((VolumeSpaceSnapshot{1, 2, 3, 4}), (VolumeSpaceSnapshot{1, 2, 3, 0}));
 }

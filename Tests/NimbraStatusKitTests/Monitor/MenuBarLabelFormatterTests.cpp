@@ -139,6 +139,20 @@ TEST(MenuBarLabelFormatterTests, SpokenLabelsInBothLanguages)
     }
     EXPECT_EQ(spoken(StatusMetric::disk, QStringLiteral("71%"), en, DiskKind::solidState), "SSD 71% used");
     EXPECT_EQ(widestValue(StatusMetric::network), "↓999M ↑999M");
+
+    // Outside the icon, rates are written as the window writes sizes.
+    EXPECT_EQ(rate(698'000, en), "698 KB/s");
+    EXPECT_EQ(rate(0, en), "0 KB/s");
+    EXPECT_EQ(rate(-4, en), "0 KB/s");
+    EXPECT_EQ(rate(1'540'000, vi), "1,5 MB/s");
+    SystemMetricsSnapshot moving;
+    moving.networkReceivedPerSecond = 1'540'000;
+    moving.networkSentPerSecond = 512;
+    EXPECT_EQ(networkRates(moving, en), "↓1.5 MB/s ↑512 bytes/s");
+    EXPECT_EQ(tooltip(StatusMetric::network, value(StatusMetric::network, moving, vi), moving, vi, DiskKind::other),
+              "Mạng tải xuống 1,5 MB/s tải lên 512 byte/s");
+    moving.networkSentPerSecond.reset();
+    EXPECT_FALSE(networkRates(moving, en));
     EXPECT_EQ(widestValue(StatusMetric::battery), "⚡100%");
 }
 

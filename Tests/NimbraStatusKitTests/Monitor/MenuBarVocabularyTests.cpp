@@ -61,7 +61,11 @@ TEST(MenuBarVocabularyTests, TitlesAndOwnership)
     EXPECT_EQ(shortTabTitle(M::temperature, AppLanguage::english, spinning), "Temp");
     EXPECT_EQ(shortTabTitle(M::temperature, AppLanguage::vietnamese, spinning), "Nhiệt");
     EXPECT_EQ(shortTabTitle(M::network, AppLanguage::vietnamese, spinning), "Mạng");
-    EXPECT_EQ(title(D::networkGraph, AppLanguage::english), title(D::cpuGraph, AppLanguage::english));
+    EXPECT_EQ(title(D::networkGraph, AppLanguage::english, spinning), title(D::cpuGraph, AppLanguage::english, spinning));
+    EXPECT_EQ(title(D::diskHealth, AppLanguage::english, DiskKind::solidState), "SSD health (S.M.A.R.T.)");
+    EXPECT_EQ(title(D::diskHealth, AppLanguage::english, spinning), "Disk health (S.M.A.R.T.)");
+    EXPECT_EQ(title(D::diskHealth, AppLanguage::vietnamese, spinning), "Sức khỏe ổ đĩa (S.M.A.R.T.)");
+    EXPECT_EQ(title(D::diskActivity, AppLanguage::english, spinning), title(D::diskActivity, AppLanguage::english, DiskKind::solidState));
     EXPECT_EQ(metric(D::batteryHealth), M::battery);
     EXPECT_EQ(metric(D::temperatureSensors), M::temperature);
     EXPECT_EQ(metric(D::diskActivity), M::disk);

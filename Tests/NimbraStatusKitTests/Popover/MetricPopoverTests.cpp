@@ -70,7 +70,9 @@ protected:
                                                       const QByteArray& hidden = {})
     {
         harness = std::make_unique<MonitorHarness>("[General]\nnimbra.menuBar.hiddenDetails=\"" + hidden + "\"\n");
-        monitor = harness->make(false);
+        SystemMonitor::Configuration configuration = harness->configuration(false);
+        configuration.diskKind = diskKind;
+        monitor = harness->make(std::move(configuration));
         if (snapshot)
             monitor->commitSnapshot(*snapshot);
         MetricPopoverViewController::Sources sources = PopoverFixtures::sources(calls);
@@ -83,6 +85,7 @@ protected:
     std::unique_ptr<SystemMonitor> monitor;
     std::shared_ptr<PopoverFixtures::TopProcessCalls> calls = std::make_shared<PopoverFixtures::TopProcessCalls>();
     bool hasGraphicsCard = true;
+    DiskKind diskKind = DiskKind::solidState; // the sample laptop's NVMe drive
     int opened = 0;
     int quit = 0;
 };
@@ -217,7 +220,7 @@ TEST_F(MetricPopoverTests, HeadlinesOfEveryMetric)
     SystemMetricsSnapshot sample = PopoverFixtures::laptop();
     sample.battery = BatteryStatus(0.85, true, true);
     const std::pair<M, const char*> english[] = {
-        {M::cpu, "42%"}, {M::memory, "54%"}, {M::disk, "71% used"}, {M::network, "↓1.5M ↑20K"},
+        {M::cpu, "42%"}, {M::memory, "54%"}, {M::disk, "71% used"}, {M::network, "↓1.5 MB/s ↑20 KB/s"},
         {M::temperature, "63°"}, {M::battery, "85%"},
     };
     for (const auto& [metric, expected] : english)
@@ -303,11 +306,37 @@ TEST_F(MetricPopoverTests, DiskNetworkTemperatureAndBatteryPanels)
     auto withPurgeable = open(M::disk, purging, "diskActivity,diskHealth");
     EXPECT_EQ(describe(*withPurgeable).size(), 6) << "bar, four rows and the closing note";
 
+    // ext4 keeps blocks for root: used is what df counts, and the reserved space is named apart.
+    SystemMetricsSnapshot reserving;
+    reserving.disk = VolumeSpaceSnapshot{268'000'000'000, 42'000'000'000, 0, 166'000'000'000};
+    auto withReserved = open(M::disk, reserving, "diskActivity,diskHealth");
+    EXPECT_EQ(describe(*withReserved), QStringList({"bar", "row:Capacity=268 GB", "row:Used=60 GB", "row:Free=42 GB",
+                                                    "row:Reserved for the system=166 GB"}));
+    EXPECT_NEAR(withReserved->sectionsStack()->findChild<UsageBarNSView*>()->fraction(), 60.0 / 102.0, 1e-9);
+    EXPECT_EQ(MetricPopoverViewController::headlineText(M::disk, reserving, AppLanguage::english), "59% used");
+
     auto network = open(M::network, std::nullopt);
     EXPECT_EQ(describe(*network), QStringList({"row:Download=–", "graph", "row:Upload=–", "graph", "row:Interfaces=–"}));
     SystemMetricsSnapshot quiet;
     auto offline = open(M::network, quiet, "networkGraph");
     EXPECT_EQ(describe(*offline), QStringList({"row:Download=–", "row:Upload=–", "row:Interfaces=None"}));
+    quiet.networkReceivedPerSecond = 698'000;
+    quiet.networkSentPerSecond = 0;
+    auto busy = open(M::network, quiet, "networkGraph");
+    EXPECT_EQ(describe(*busy).mid(0, 2), QStringList({"row:Download=698 KB/s", "row:Upload=0 KB/s"}))
+        << "rates are written as the window writes sizes";
+    monitor->setLanguage(AppLanguage::vietnamese);
+    busy->update();
+    EXPECT_EQ(describe(*busy).mid(0, 2), QStringList({"row:Tải xuống=698 KB/s", "row:Tải lên=0 KB/s"}));
+    EXPECT_EQ(busy->headlineLabel()->font().pixelSize(), 18);
+    quiet.networkReceivedPerSecond = 123'440'000;
+    quiet.networkSentPerSecond = 567'800'000;
+    auto fast = open(M::network, quiet, "networkGraph");
+    const QLabel* headline = fast->headlineLabel();
+    EXPECT_LT(headline->font().pixelSize(), 18) << "two fast rates step the headline down";
+    EXPECT_LE(fast->titleLabel()->sizeHint().width() + QFontMetrics(headline->font()).horizontalAdvance(headline->text()),
+              PopoverStyle::contentWidth - 14 - 3 * 6)
+        << "rather than being cut";
 
     SystemMetricsSnapshot hot;
     hot.temperatures = {{"CPU", 90}, {"GPU edge", 75}, {"SSD Composite", 74.6}};
@@ -388,6 +417,18 @@ TEST_F(MetricPopoverTests, HealthSectionsColourAndDescribeTheHardware)
     monitor->apply(sample, SystemMetricsScope::diskHealth, SystemMonitor::Clock::now(), false);
     unread->update();
     EXPECT_TRUE(describe(*unread).contains("note:NVMe S.M.A.R.T. data unavailable."));
+
+    // A spinning disk is no SSD: the section speaks of the disk.
+    diskKind = DiskKind::other;
+    auto spinning = open(M::disk, sample, "diskActivity");
+    monitor->setPanelVisible(M::disk, true);
+    monitor->apply(sample, SystemMetricsScope::diskHealth, SystemMonitor::Clock::now(), false);
+    spinning->update();
+    EXPECT_TRUE(describe(*spinning).contains("header:Disk health"));
+    EXPECT_TRUE(describe(*spinning).contains("note:S.M.A.R.T. data unavailable."));
+    monitor->setLanguage(AppLanguage::vietnamese);
+    spinning->update();
+    EXPECT_TRUE(describe(*spinning).contains("header:Sức khỏe ổ đĩa"));
 }
 
 } // namespace

@@ -132,6 +132,7 @@ struct Scene {
     // The preferences file, for hidden sections.
     QByteArray ini;
     bool hasGraphicsCard = true;
+    DiskKind diskKind = DiskKind::solidState; // the sample laptop's NVMe drive
 };
 
 // Every popover with a sample and before the first one, and the states with their own texts.
@@ -150,6 +151,16 @@ inline std::vector<Scene> scenes()
     }
     list.push_back({StatusMetric::battery, charging, QStringLiteral("battery-charging"), {}});
     list.push_back({StatusMetric::disk, worn, QStringLiteral("disk-worn"), {}});
+    // A spinning disk without a health log, on ext4 with the blocks it keeps for root.
+    SystemMetricsSnapshot spinning = laptop();
+    spinning.ssdHealth.reset();
+    spinning.disk = VolumeSpaceSnapshot{268'000'000'000, 42'000'000'000, 0, 166'000'000'000};
+    list.push_back({StatusMetric::disk, spinning, QStringLiteral("disk-spinning"), {}, true, DiskKind::other});
+    // A fast link both ways: the headline steps down rather than being cut.
+    SystemMetricsSnapshot fast = laptop();
+    fast.networkReceivedPerSecond = 123'440'000;
+    fast.networkSentPerSecond = 567'800'000;
+    list.push_back({StatusMetric::network, fast, QStringLiteral("network-fast"), {}});
     list.push_back({StatusMetric::cpu, worn, QStringLiteral("cpu-nogpu-nofans"), {}});
     list.push_back({StatusMetric::cpu, worn, QStringLiteral("cpu-nocard"), {}, false});
     list.push_back({StatusMetric::cpu, laptop(), QStringLiteral("cpu-trimmed"),

@@ -16,7 +16,7 @@
 class PopoverOnScreen {
 public:
     PopoverOnScreen(const PopoverFixtures::Scene& scene, AppLanguage language)
-        : harness_(scene.ini), monitor_(harness_.make(false))
+        : harness_(scene.ini), monitor_(harness_.make(configuration(harness_, scene.diskKind)))
     {
         monitor_->setLanguage(language);
         if (scene.sample) {
@@ -43,6 +43,13 @@ public:
     [[nodiscard]] MetricPopoverViewController& content() { return *content_; }
 
 private:
+    static SystemMonitor::Configuration configuration(MonitorHarness& harness, DiskKind disk)
+    {
+        SystemMonitor::Configuration c = harness.configuration(false);
+        c.diskKind = disk;
+        return c;
+    }
+
     MonitorHarness harness_;
     std::unique_ptr<SystemMonitor> monitor_;
     StatusPopover popover_;

@@ -100,16 +100,24 @@ TEST_F(StatusBarControllerTests, ItemsFollowTheSettingsInReverseOrderWithTheirTa
 
     SystemMetricsSnapshot sample = PopoverFixtures::laptop();
     monitor->commitSnapshot(sample);
-    EXPECT_EQ(controller->item(M::network)->accessibilityLabel(), "Network download 1.5M upload 20K");
+    EXPECT_EQ(controller->item(M::network)->accessibilityLabel(), "Network download 1.5 MB/s upload 20 KB/s")
+        << "the tooltip writes sizes as the window does; only the icon is compact";
     const qint64 image = controller->item(M::cpu)->image().cacheKey();
     monitor->commitSnapshot(sample);
     EXPECT_EQ(controller->item(M::cpu)->image().cacheKey(), image) << "an unchanged label is not drawn again";
     monitor->setLanguage(AppLanguage::vietnamese);
     EXPECT_EQ(controller->item(M::disk)->accessibilityLabel(), "Ổ đĩa đã dùng 71%") << "a disk not known to be solid-state";
-    EXPECT_EQ(controller->item(M::network)->accessibilityLabel(), "Mạng tải xuống 1,5M tải lên 20K")
+    EXPECT_EQ(controller->item(M::network)->accessibilityLabel(), "Mạng tải xuống 1,5 MB/s tải lên 20 KB/s")
         << "the label is written again in the language's numbers";
     EXPECT_EQ(controller->item(M::cpu)->image().cacheKey(), image);
     EXPECT_EQ(controller->item(M::cpu)->menuLanguage(), AppLanguage::vietnamese);
+
+    sample.networkReceivedPerSecond = 12'300'000;
+    monitor->commitSnapshot(sample);
+    sample.networkReceivedPerSecond = 12'400'000;
+    monitor->commitSnapshot(sample);
+    EXPECT_EQ(controller->item(M::network)->accessibilityLabel(), "Mạng tải xuống 12,4 MB/s tải lên 20 KB/s")
+        << "a rate the compact label rounds away still reaches the tooltip";
 }
 
 TEST_F(StatusBarControllerTests, AnItemTheUserRemovesIsSavedAnnouncedAndTheLastOneEndsTheHelper)

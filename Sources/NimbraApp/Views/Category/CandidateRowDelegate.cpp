@@ -11,6 +11,7 @@
 #include "NimbraApp/Views/Design/SurfacePainter.h"
 #include "NimbraApp/Views/Design/SymbolCatalog.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
+#include "NimbraApp/Views/Design/WrappedWords.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -19,8 +20,6 @@
 #include <QtMath>
 
 namespace {
-
-constexpr int delegateWrapFlags = Qt::TextWordWrap | Qt::TextWrapAnywhere;
 
 QColor separatorColour(const AccessibilitySettings& settings)
 {
@@ -135,8 +134,10 @@ void CandidateRowDelegate::paintTexts(QPainter& painter, const CandidateRowModel
 {
     painter.setPen(ThemeSurface::primaryText());
     painter.setFont(CandidateRowLayout::titleFont());
-    painter.drawText(layout.title, expanded ? (Qt::AlignLeft | Qt::AlignTop | delegateWrapFlags) : (Qt::AlignLeft | Qt::AlignVCenter),
-                     layout.titleText);
+    if (expanded)
+        WrappedWords::draw(painter, layout.title, CandidateRowLayout::titleFont(), layout.titleText);
+    else
+        painter.drawText(layout.title, Qt::AlignLeft | Qt::AlignVCenter, layout.titleText);
     if (layout.tag) {
         const SurfaceShape capsule = SurfaceShape::capsule();
         painter.fillPath(capsule.path(*layout.tag), ThemeSurface::withOpacity(look.iconColour, 0.12));
@@ -154,8 +155,10 @@ void CandidateRowDelegate::paintTexts(QPainter& painter, const CandidateRowModel
         SymbolCatalog::paint(painter, layout.noteIcon->adjusted(1, 1, -1, -1), look.note->symbol, look.note->symbolColour);
         painter.setFont(CandidateRowLayout::noteFont());
         painter.setPen(ThemeSurface::secondaryText());
-        painter.drawText(*layout.noteText, expanded ? (Qt::AlignLeft | Qt::AlignTop | delegateWrapFlags) : (Qt::AlignLeft | Qt::AlignVCenter),
-                         layout.noteShown);
+        if (expanded)
+            WrappedWords::draw(painter, *layout.noteText, CandidateRowLayout::noteFont(), layout.noteShown);
+        else
+            painter.drawText(*layout.noteText, Qt::AlignLeft | Qt::AlignVCenter, layout.noteShown);
     }
 }
 

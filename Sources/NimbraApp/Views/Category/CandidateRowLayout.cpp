@@ -3,6 +3,7 @@
 #include "NimbraApp/Views/Design/AppFont.h"
 #include "NimbraApp/Views/Design/ElidedWords.h"
 #include "NimbraApp/Views/Design/StatusBadge.h"
+#include "NimbraApp/Views/Design/WrappedWords.h"
 
 #include <QFontMetricsF>
 
@@ -17,7 +18,6 @@ constexpr qreal tagHorizontalPadding = 7;
 constexpr qreal tagVerticalPadding = 2;
 constexpr qreal noteIconSpacing = 4;
 constexpr qreal sizeColumnSpacing = 4;
-constexpr int layoutWrapFlags = Qt::TextWordWrap | Qt::TextWrapAnywhere;
 
 struct TextColumn {
     qreal left = 0;
@@ -56,16 +56,14 @@ TextColumn textColumnOf(qreal rowLeft, qreal rowWidth, const CandidateRowLayout:
 
 qreal wrappedHeight(const QFont& font, qreal width, const QString& text)
 {
-    const QFontMetricsF metrics(font);
-    return metrics.boundingRect(QRectF(0, 0, std::max<qreal>(1, width), 1e6), layoutWrapFlags, text).height();
+    return WrappedWords::size(font, width, text).height();
 }
 
 // The width of the widest line of the text wrapped to the width, rounded up so that the same text
 // wraps the same way in it.
 qreal wrappedWidth(const QFont& font, qreal width, const QString& text)
 {
-    const QFontMetricsF metrics(font);
-    return std::ceil(metrics.boundingRect(QRectF(0, 0, std::max<qreal>(1, width), 1e6), layoutWrapFlags, text).width()) + 1;
+    return WrappedWords::size(font, width, text).width() + 1;
 }
 
 struct TextHeights {

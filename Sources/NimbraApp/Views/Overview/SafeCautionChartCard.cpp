@@ -10,6 +10,7 @@
 #include "NimbraApp/Views/Overview/SafeCautionChartModel.h"
 #include "NimbraApp/Views/Overview/StartupVolumeStrip.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -45,7 +46,8 @@ private:
     ScaleSource scale_;
 };
 
-// The tick labels under the bars, each in a 54-point frame on its gridline.
+// The tick labels under the bars, each in a 54-point frame on its gridline; those that would run
+// into a neighbour in a narrow card are left out.
 class AxisLabels : public QWidget {
 public:
     AxisLabels(ScaleSource scale, QWidget* parent) : QWidget(parent), scale_(std::move(scale))
@@ -60,7 +62,14 @@ protected:
         QPainter painter(this);
         painter.setPen(ThemeSurface::tertiaryText());
         const double w = chartWidth(this);
-        for (const SafeCautionChartScale::Tick& tick : scale_().ticks) {
+        const QFontMetricsF metrics(font());
+        const std::vector<SafeCautionChartScale::Tick>& ticks = scale_().ticks;
+        const std::vector<bool> shown = SafeCautionChartModel::shownAxisLabels(
+            ticks, w, [&metrics](const QString& label) { return metrics.horizontalAdvance(label); });
+        for (std::size_t i = 0; i < ticks.size(); ++i) {
+            if (!shown[i])
+                continue;
+            const SafeCautionChartScale::Tick& tick = ticks[i];
             const SafeCautionChartModel::AxisLabelFrame frame = SafeCautionChartModel::axisLabelFrame(tick.fraction, w);
             Qt::Alignment alignment = Qt::AlignHCenter;
             if (frame.alignment == SafeCautionChartModel::AxisLabelFrame::Alignment::leading)

@@ -62,6 +62,53 @@ SafeCautionChartModel::AxisLabelFrame SafeCautionChartModel::axisLabelFrame(doub
     return {Alignment::center, fraction * width - axisLabelWidth / 2};
 }
 
+namespace {
+
+struct LabelSpan {
+    double left = 0;
+    double right = 0;
+};
+
+// Where a label of textWidth is drawn in its frame: from the frame's leading edge, around its
+// middle, or up to its trailing edge.
+LabelSpan axisLabelSpan(double fraction, double width, double textWidth)
+{
+    using Model = SafeCautionChartModel;
+    const Model::AxisLabelFrame frame = Model::axisLabelFrame(fraction, width);
+    switch (frame.alignment) {
+    case Model::AxisLabelFrame::Alignment::leading:
+        return {frame.offset, frame.offset + textWidth};
+    case Model::AxisLabelFrame::Alignment::trailing:
+        return {frame.offset + Model::axisLabelWidth - textWidth, frame.offset + Model::axisLabelWidth};
+    case Model::AxisLabelFrame::Alignment::center:
+        break;
+    }
+    const double middle = frame.offset + Model::axisLabelWidth / 2;
+    return {middle - textWidth / 2, middle + textWidth / 2};
+}
+
+} // namespace
+
+std::vector<bool> SafeCautionChartModel::shownAxisLabels(const std::vector<SafeCautionChartScale::Tick>& ticks, double width,
+                                                         const std::function<double(const QString&)>& textWidth)
+{
+    std::vector<bool> shown(ticks.size(), false);
+    if (ticks.empty())
+        return shown;
+    const LabelSpan last = axisLabelSpan(ticks.back().fraction, width, textWidth(ticks.back().label));
+    shown.back() = true;
+    std::optional<double> keptRight;
+    for (std::size_t i = 0; i + 1 < ticks.size(); ++i) {
+        const LabelSpan span = axisLabelSpan(ticks[i].fraction, width, textWidth(ticks[i].label));
+        const bool clearOfKept = !keptRight || span.left >= *keptRight + axisLabelGap;
+        if (clearOfKept && span.right + axisLabelGap <= last.left) {
+            shown[i] = true;
+            keptRight = span.right;
+        }
+    }
+    return shown;
+}
+
 QString SafeCautionChartModel::title(AppLanguage language)
 {
     return language.text(QStringLiteral("Safe vs Caution"), QStringLiteral("An toàn và Xem xét"));

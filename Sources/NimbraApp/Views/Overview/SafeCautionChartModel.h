@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -52,6 +53,13 @@ public:
     // Horizontal offset of a tick's 1-point gridline; the last line stays inside the area.
     [[nodiscard]] static double gridlineOffset(double fraction, double width);
     [[nodiscard]] static AxisLabelFrame axisLabelFrame(double fraction, double width);
+    // Which tick labels the axis shows in a chart area `width` wide, one flag per tick, so that no
+    // two run together however narrow the card: the last always, the first while it stays clear of
+    // the last, each other one while it stays axisLabelGap clear of the label kept before it and of
+    // the last. textWidth gives a label's drawn width; every tick keeps its gridline.
+    [[nodiscard]] static std::vector<bool> shownAxisLabels(const std::vector<SafeCautionChartScale::Tick>& ticks, double width,
+                                                          const std::function<double(const QString&)>& textWidth);
+    static constexpr double axisLabelGap = 6;
     static constexpr double axisLabelWidth = 54;
     static constexpr double axisRowHeight = 14;
     // The bar, gridlines and labels start labelWidth + 14 points from the row's leading edge (6 of

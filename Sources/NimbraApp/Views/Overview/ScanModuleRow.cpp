@@ -94,6 +94,12 @@ void ScanModuleRow::setModule(const ScanModuleStatus& module)
     refresh();
 }
 
+void ScanModuleRow::tick()
+{
+    if (module_.state == ScanModuleStatus::State::running)
+        refresh();
+}
+
 QString ScanModuleRow::subtitleText() const { return subtitle_->text(); }
 
 QStringList ScanModuleRow::telemetryTexts() const
@@ -116,7 +122,8 @@ void ScanModuleRow::refresh()
     title_->setText(m.title);
     subtitle_->setText(ScanProgressCardModel::subtitle(m, language));
 
-    const ScanProgressCardModel::Telemetry telemetry = ScanProgressCardModel::trailingTelemetry(m, language);
+    const ScanProgressCardModel::Telemetry telemetry =
+        ScanProgressCardModel::trailingTelemetry(m, language, QDateTime::currentDateTimeUtc());
     bar_->setVisible(telemetry.barFraction.has_value());
     if (telemetry.barFraction)
         bar_->setFractions(*telemetry.barFraction, 0);

@@ -12,14 +12,16 @@ class QLabel;
 class SymbolView;
 
 // One scan module in the live scan card: its status icon, title, phase or result, and small
-// telemetry (its own bar, items done, bytes found, or how long it took). One accessibility
-// element combining its texts. GUI thread only.
+// telemetry (its own bar, items done, bytes found and how long it has run, or how long it took).
+// One accessibility element combining its texts. GUI thread only.
 class ScanModuleRow : public QWidget {
     Q_OBJECT
 public:
     explicit ScanModuleRow(QWidget* parent = nullptr);
 
     void setModule(const ScanModuleStatus& module);
+    // Shows a running module's time anew; the card calls it once a second.
+    void tick();
     [[nodiscard]] const ScanModuleStatus& module() const { return module_; }
     [[nodiscard]] ScanProgressCardModel::Module shownModule() const;
     [[nodiscard]] QString subtitleText() const;

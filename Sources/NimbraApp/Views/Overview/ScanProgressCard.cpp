@@ -225,6 +225,8 @@ void ScanProgressCard::refreshElapsed()
     const QString text = ScanProgressCardModel::elapsed(*progress_.startedAt, QDateTime::currentDateTimeUtc());
     elapsed_->setText(text);
     elapsed_->setAccessibleName(ScanProgressCardModel::elapsedAccessibilityLabel(text, OverviewStyle::language(this)));
+    for (const auto& [id, row] : rows_)
+        row->tick();
 }
 
 void ScanProgressCard::refreshModules()

@@ -112,7 +112,8 @@ ScanProgressCardModel::StatusIcon ScanProgressCardModel::statusIcon(ModuleState 
     return {StatusIcon::Kind::symbol, QStringLiteral("minus.circle.fill"), ColorChoice::of(SurfaceToken::tertiaryText)};
 }
 
-ScanProgressCardModel::Telemetry ScanProgressCardModel::trailingTelemetry(const Module& module, AppLanguage language)
+ScanProgressCardModel::Telemetry ScanProgressCardModel::trailingTelemetry(const Module& module, AppLanguage language,
+                                                                         const QDateTime& now)
 {
     Telemetry telemetry;
     if (module.state == ModuleState::completed) {
@@ -129,6 +130,7 @@ ScanProgressCardModel::Telemetry ScanProgressCardModel::trailingTelemetry(const 
         telemetry.count = QString::number(module.completedItems) + language.text(QStringLiteral(" items"), QStringLiteral(" mục"));
     if (module.foundBytes >= 1)
         telemetry.foundBytes = byteText(module.foundBytes, language);
+    telemetry.duration = elapsed(module.startedAt, now);
     return telemetry;
 }
 

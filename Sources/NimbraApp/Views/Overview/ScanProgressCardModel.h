@@ -59,7 +59,8 @@ public:
         ColorChoice color;
     };
 
-    // Up to three running parts, or a completed module's duration.
+    // Up to three running parts and the time the module has run so far, or a completed module's
+    // duration.
     struct Telemetry {
         std::optional<double> barFraction;
         std::optional<QString> count;
@@ -93,6 +94,7 @@ public:
     // path as it is. Without a known module the store's line is shown as it stands.
     [[nodiscard]] static std::optional<QString> activityText(const ScanProgress& progress, AppLanguage language);
     [[nodiscard]] static StatusIcon statusIcon(ModuleState state);
-    [[nodiscard]] static Telemetry trailingTelemetry(const Module& module, AppLanguage language);
+    // `now` is when the row is drawn: a running module's time runs up to it.
+    [[nodiscard]] static Telemetry trailingTelemetry(const Module& module, AppLanguage language, const QDateTime& now);
     [[nodiscard]] static RowSurface rowSurface(ModuleState state, bool increasedContrast);
 };

@@ -66,6 +66,11 @@ StartupVolumeStrip::StartupVolumeStrip(Inputs inputs, QWidget* parent) : QWidget
     legendLayout_ = OverviewStyle::row(legend_, 12);
     layout->addWidget(legend_);
 
+    reservedText_ = new ElidedTextLine(Qt::ElideRight, this);
+    reservedText_->setFont(OverviewStyle::font(AppFont::TextStyle::caption2));
+    reservedText_->setColor(ThemeSurface::secondaryText());
+    layout->addWidget(reservedText_);
+
     containerRow_ = new QWidget(this);
     auto* containerLayout = OverviewStyle::row(containerRow_, 4);
     const QFont caption2 = OverviewStyle::font(AppFont::TextStyle::caption2);
@@ -104,6 +109,8 @@ void StartupVolumeStrip::refresh()
     bar_->setAccessibleName(s.barAccessibilityLabel);
     bar_->setAccessibleDescription(s.barAccessibilityValue);
     rebuildLegend(s);
+    reservedText_->setVisible(s.reservedLine.has_value());
+    reservedText_->setText(s.reservedLine.value_or(QString()));
     containerRow_->setVisible(s.containerLine.has_value());
     containerText_->setText(s.containerLine.value_or(QString()));
     update();

@@ -18,7 +18,8 @@ class SymbolView;
 
 // The compact panel that sums up the volume holding the home folder: its real name with a
 // low-space badge and the free-of-total figure, a bar splitting the used space into what the scan
-// can reclaim and the rest over a track for the free space, a legend, and the container disk
+// can reclaim and the rest over a track for the free space, a legend, the space kept for the
+// system where it matters, and the container disk
 // images' line when a container runtime keeps them on this volume. Rebuilt from its inputs and the
 // design environment; no state of its own. GUI thread only.
 class StartupVolumeStrip : public QWidget {
@@ -55,6 +56,7 @@ private:
     AnimatedSegmentBar* bar_;
     QWidget* legend_;
     QHBoxLayout* legendLayout_;
+    ElidedTextLine* reservedText_;
     QWidget* containerRow_;
     ElidedTextLine* containerText_;
 };

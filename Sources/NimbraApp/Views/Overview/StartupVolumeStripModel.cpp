@@ -1,5 +1,6 @@
 #include "NimbraApp/Views/Overview/StartupVolumeStripModel.h"
 
+#include "NimbraApp/Views/Overview/WelcomeCardsModel.h"
 #include "NimbraCore/Models/ByteCountFormatter.h"
 
 #include <algorithm>
@@ -13,8 +14,11 @@ QString bytes(std::int64_t value, AppLanguage language)
 
 void setStripFractions(StartupVolumeStripModel::Strip& strip, const VolumeSpaceSnapshot& volume, std::int64_t reclaimableBytes)
 {
+    // The track is what the user can fill, as df counts its percentage: the space kept for the
+    // system is named apart, not drawn.
     const double used = static_cast<double>(volume.usedBytes());
-    const double denominator = volume.totalBytes > 1 ? static_cast<double>(volume.totalBytes) : 1.0;
+    const double usable = used + static_cast<double>(std::max<std::int64_t>(volume.freeBytes, 0));
+    const double denominator = usable > 1 ? usable : 1.0;
     const double reclaimable = reclaimableBytes < 0 ? 0.0 : std::min(static_cast<double>(reclaimableBytes), used);
     const double otherUsed = std::max(used - reclaimable, 0.0);
     strip.primaryFraction = otherUsed / denominator;
@@ -69,6 +73,8 @@ StartupVolumeStripModel::Strip StartupVolumeStripModel::make(const VolumeSpaceSn
     strip.barAccessibilityValue = bytes(volume.usedBytes(), language) + QStringLiteral(" / ") + bytes(volume.totalBytes, language)
         + QStringLiteral(", ") + bytes(reclaimableBytes, language);
     strip.legend = legend(reclaimableBytes, language);
+    if (volume.showsReserved())
+        strip.reservedLine = WelcomeCardsModel::reservedLabel(language) + QStringLiteral(": ") + bytes(volume.reservedBytes, language);
     strip.containerLine = containerLine(containers, volume.totalBytes, language);
     strip.border = ColorChoice::of(increasedContrast ? SurfaceToken::borderStrong : SurfaceToken::border);
     strip.borderWidth = increasedContrast ? 1.5 : 1.0;

@@ -37,13 +37,16 @@ public:
         ColorChoice driveIconColor;
         std::optional<QString> lowSpaceBadge;
         QString freeText;
-        // Of the track: the used space that is not reclaimable, then the reclaimable part (capped at
-        // the used space); the free space is what they leave.
+        // Of the track (the used and the free space; the space kept for the system is left out):
+        // the used space that is not reclaimable, then the reclaimable part (capped at the used
+        // space); the free space is what they leave.
         double primaryFraction = 0;
         double secondaryFraction = 0;
         QString barAccessibilityLabel;
         QString barAccessibilityValue; // reports the uncapped reclaimable bytes
         std::vector<LegendEntry> legend;
+        // "Reserved for the system: 25 GB", only where that space matters.
+        std::optional<QString> reservedLine;
         std::optional<QString> containerLine;
         ColorChoice border;
         double borderWidth = 1;

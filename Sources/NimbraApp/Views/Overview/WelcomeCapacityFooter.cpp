@@ -119,6 +119,7 @@ WelcomeCapacityFooter::WelcomeCapacityFooter(VolumeSpaceSnapshot volume, bool is
             auto* line = OverviewStyle::row(host, 12);
             for (QWidget* column : columns_)
                 line->addWidget(column, 0, Qt::AlignTop);
+            line->addWidget(reserved_, 0, Qt::AlignTop);
             line->addStretch(1);
             static_cast<Figure*>(total_)->setTrailing(true);
             line->addWidget(total_, 0, Qt::AlignTop);
@@ -127,6 +128,7 @@ WelcomeCapacityFooter::WelcomeCapacityFooter(VolumeSpaceSnapshot volume, bool is
             auto* stack = OverviewStyle::column(host, 8);
             auto* top = OverviewStyle::row(12);
             top->addWidget(columns_[0], 0, Qt::AlignTop);
+            top->addWidget(reserved_, 0, Qt::AlignTop);
             top->addStretch(1);
             auto* bottom = OverviewStyle::row(12);
             bottom->addWidget(columns_[1], 0, Qt::AlignTop);
@@ -140,11 +142,15 @@ WelcomeCapacityFooter::WelcomeCapacityFooter(VolumeSpaceSnapshot volume, bool is
             int needed = idealWidth(total_);
             for (const QWidget* column : columns_)
                 needed += idealWidth(column) + 12;
+            if (!reserved_->isHidden())
+                needed += idealWidth(reserved_) + 12;
             return needed <= width;
         },
         this);
     for (QWidget*& column : columns_)
         column = new Figure(true, figures_);
+    reserved_ = new Figure(false, figures_);
+    static_cast<Figure*>(reserved_)->setValueColor(ThemeSurface::secondaryText());
     total_ = new Figure(false, figures_);
     static_cast<Figure*>(total_)->setValueColor(ThemeSurface::secondaryText());
     layout->addWidget(figures_);
@@ -180,6 +186,8 @@ void WelcomeCapacityFooter::refresh()
     lowBadge_->setText(f.lowSpaceBadge.value_or(QString()));
     for (std::size_t i = 0; i < columns_.size(); ++i)
         static_cast<Figure*>(columns_[i])->set(f.columns[i].value, f.columns[i].label, dotColor(f.columns[i].dot, f), f.columns[i].bordered);
+    reserved_->setHidden(!f.reservedValue);
+    static_cast<Figure*>(reserved_)->set(f.reservedValue.value_or(QString()), f.reservedLabel, Qt::transparent, false);
     static_cast<Figure*>(total_)->set(f.totalValue, f.totalLabel, Qt::transparent, false);
     AnimatedSegmentBar::Options options = bar_->options();
     if (options.primaryStyle.color() != OverviewStyle::color(f.usedColor)) {
@@ -205,6 +213,8 @@ QStringList WelcomeCapacityFooter::figureTexts() const
     QStringList texts;
     for (QWidget* column : columns_)
         texts.append(static_cast<Figure*>(column)->text());
+    if (!reserved_->isHidden())
+        texts.append(static_cast<Figure*>(reserved_)->text());
     texts.append(static_cast<Figure*>(total_)->text());
     return texts;
 }

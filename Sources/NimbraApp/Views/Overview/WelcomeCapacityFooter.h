@@ -15,8 +15,8 @@ class FittingArrangement;
 class QLabel;
 
 // The foot of the welcome page's editorial card: a readiness line with a low-space badge, the
-// used, free and total figures of the volume (side by side, or on two rows when they do not fit),
-// and a bar of the used space. GUI thread only.
+// used, free, reserved (where it matters) and total figures of the volume (side by side, or on two
+// rows when they do not fit), and a bar of the used space. GUI thread only.
 class WelcomeCapacityFooter : public QWidget {
     Q_OBJECT
 public:
@@ -41,6 +41,7 @@ private:
     ElidedTextLine* readiness_;
     CapsuleLabel* lowBadge_;
     std::array<QWidget*, 2> columns_{};
+    QWidget* reserved_; // shown only while the volume's reserved space matters
     QWidget* total_;
     FittingArrangement* figures_;
     AnimatedSegmentBar* bar_;

@@ -2,9 +2,15 @@
 
 #include "NimbraCore/Models/ByteCountFormatter.h"
 
+#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
+
+QString WelcomeCardsModel::reservedLabel(AppLanguage language)
+{
+    return language.text(QStringLiteral("Reserved for the system"), QStringLiteral("Dành riêng cho hệ thống"));
+}
 
 WelcomeCardsModel::Footer WelcomeCardsModel::footer(const VolumeSpaceSnapshot& volume, bool isLow, const VolumeIdentity& identity,
                                                     AppLanguage language, bool increasedContrast)
@@ -20,24 +26,49 @@ WelcomeCardsModel::Footer WelcomeCardsModel::footer(const VolumeSpaceSnapshot& v
     const QString total = byteText(volume.totalBytes, language);
     f.columns = {{{Dot::used, used, language.text(QStringLiteral("Used"), QStringLiteral("Đã dùng")), false},
                   {Dot::free, free, language.text(QStringLiteral("Free"), QStringLiteral("Còn trống")), true}}};
+    if (volume.showsReserved())
+        f.reservedValue = byteText(volume.reservedBytes, language);
+    f.reservedLabel = reservedLabel(language);
     f.totalValue = total;
     f.totalLabel = language.text(QStringLiteral("Total"), QStringLiteral("Tổng"));
     f.usedColor = ColorChoice::of(isLow ? SurfaceToken::caution : SurfaceToken::accent);
-    f.usedFraction = static_cast<double>(volume.usedBytes()) / static_cast<double>(std::max<std::int64_t>(volume.totalBytes, 1));
+    f.usedFraction = volume.usedFraction();
     f.barAccessibilityLabel = language.text(identity.name + QStringLiteral(" storage"), QStringLiteral("Dung lượng ") + identity.name);
     f.barAccessibilityValue = language == AppLanguage::vietnamese
         ? QStringLiteral("Đã dùng ") + used + QStringLiteral(", trống ") + free + QStringLiteral(" / ") + total
         : used + QStringLiteral(" used, ") + free + QStringLiteral(" free of ") + total;
+    if (f.reservedValue)
+        f.barAccessibilityValue += QStringLiteral(", ") + *f.reservedValue + QLatin1Char(' ') + reservedLabel(language).toLower();
     f.border = ColorChoice::of(increasedContrast ? SurfaceToken::borderStrong : SurfaceToken::border);
     f.borderWidth = increasedContrast ? 1.5 : 1.0;
     return f;
 }
 
+namespace {
+
+// A package as its package manager knows it: a Debian application's packages are Debian packages,
+// a Flatpak's runtime a Flatpak ref, a snap's bases snaps.
+QString installedPackageKey(AppInstallOwner::Kind kind, const QString& name) { return rawValue(kind) + u'/' + name; }
+
+} // namespace
+
 WelcomeCardsModel::InstalledApps WelcomeCardsModel::installedApps(const std::vector<InstalledAppRecord>& apps)
 {
     InstalledApps summary{apps.size(), 0};
-    for (const InstalledAppRecord& app : apps)
+    QSet<QString> counted;
+    for (const InstalledAppRecord& app : apps) {
         summary.bytes += app.allocatedBytes;
+        for (const ExclusivePackage& package : app.exclusivePackages) {
+            // A package that goes with another listed application counts in that application's row.
+            if (!package.applications.empty())
+                continue;
+            const QString key = installedPackageKey(app.owner.kind, package.name);
+            if (!counted.contains(key)) {
+                counted.insert(key);
+                summary.bytes += package.bytes;
+            }
+        }
+    }
     return summary;
 }
 
@@ -90,8 +121,8 @@ WelcomeCardsModel::QuickAccess WelcomeCardsModel::quickAccess(const InstalledApp
     q.settingsTooltip = language.text(QStringLiteral("Configure cleanup modules and scan folders"),
                                       QStringLiteral("Thiết lập mô-đun dọn và thư mục quét"));
     q.safetyTitle = language.text(QStringLiteral("Safety Guarantee"), QStringLiteral("Cam kết an toàn"));
-    q.safetySubtitle = language.text(QStringLiteral("Trash-first removal, verified twice before deletion"),
+    q.safetySubtitle = language.text(QStringLiteral("Removals go to the Trash, each checked twice first"),
                                      QStringLiteral("Ưu tiên đưa vào Thùng rác, xác thực 2 lần trước khi xóa"));
-    q.trashFirst = language.text(QStringLiteral("Trash-first"), QStringLiteral("Vào Thùng rác"));
+    q.trashFirst = language.text(QStringLiteral("Into the Trash"), QStringLiteral("Vào Thùng rác"));
     return q;
 }

@@ -34,10 +34,14 @@ public:
         QString readiness;
         std::optional<QString> lowSpaceBadge;
         std::array<MetricColumn, 2> columns; // Used, Free
+        // The space kept for the system, named only where it is large enough to matter: then
+        // used, free and reserved add up to the total.
+        std::optional<QString> reservedValue;
+        QString reservedLabel;
         QString totalValue;
         QString totalLabel;
         ColorChoice usedColor; // caution while low, else accent
-        // The used space, of the whole volume.
+        // The used space, of what the user can fill (used and free).
         double usedFraction = 0;
         QString barAccessibilityLabel;
         QString barAccessibilityValue;
@@ -65,9 +69,13 @@ public:
         std::int64_t bytes = 0;
     };
 
-    // How many applications are listed and their installed size together.
+    // How many applications are listed and what the Applications list's rows add up to: each
+    // application's own files and the packages only it needs (InstalledAppRecord::
+    // bytesWithExclusivePackages), a package named by two rows counted once.
     [[nodiscard]] static InstalledApps installedApps(const std::vector<InstalledAppRecord>& apps);
 
+    // "Reserved for the system", the name of the space a volume keeps for the system.
+    [[nodiscard]] static QString reservedLabel(AppLanguage language);
     [[nodiscard]] static Footer footer(const VolumeSpaceSnapshot& volume, bool isLow, const VolumeIdentity& identity,
                                        AppLanguage language, bool increasedContrast);
 

@@ -99,10 +99,11 @@ void PanelDetailsSection::retitle()
 {
     const AppLanguage language = SettingsLook::language(this);
     title_->setFullText(SettingsTexts::panelDetailsTitle.in(language));
-    const QString metricTitle = title(selected_, language, monitor_ ? monitor_->diskKind() : DiskKind::other);
+    const DiskKind disk = monitor_ ? monitor_->diskKind() : DiskKind::other;
+    const QString metricTitle = title(selected_, language, disk);
     for (const DetailSection section : sections(selected_)) {
         PanelDetailCheckBox* box = checkbox(section);
-        box->setText(title(section, language));
+        box->setText(title(section, language, disk));
         box->setAccessibleName(metricTitle + QStringLiteral(": ") + box->text());
         box->updateGeometry();
     }

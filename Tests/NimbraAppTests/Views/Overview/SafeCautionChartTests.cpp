@@ -145,6 +145,23 @@ TEST(SafeCautionChartModel, GridlinesAndAxisLabelsStayInsideTheArea)
     EXPECT_EQ(frame.alignment, Align::trailing);
     EXPECT_EQ(frame.offset, 146);
     EXPECT_EQ(SafeCautionChartModel::axisLabelFrame(1, 40).offset, 0);
+
+    // A narrow card (developer modules shown) drops the labels that would run together.
+    const SafeCautionChartScale axis = SafeCautionChartScale::compute(350'000'000, AppLanguage::english);
+    const auto width = [](const QString& label) { return label.size() * 6.0; }; // "300 MB": 36
+    struct Room {
+        double width;
+        std::vector<bool> shown;
+    };
+    const Room rooms[] = {
+        {400, {true, true, true, true, true}},
+        {200, {true, true, true, false, true}}, // "300 MB" would touch the trailing "400 MB"
+        {150, {true, true, false, false, true}},
+        {60, {true, false, false, false, true}},
+    };
+    for (const Room& room : rooms)
+        EXPECT_EQ(SafeCautionChartModel::shownAxisLabels(axis.ticks, room.width, width), room.shown) << room.width;
+    EXPECT_TRUE(SafeCautionChartModel::shownAxisLabels({}, 100, width).empty());
     EXPECT_EQ(SafeCautionChartModel::leadingInset(78), 92);
     EXPECT_EQ(SafeCautionChartModel::trailingInset(66), 80);
 }

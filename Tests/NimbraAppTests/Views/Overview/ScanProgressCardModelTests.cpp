@@ -10,6 +10,7 @@ using ModuleState = ProgressModel::ModuleState;
 namespace {
 
 const QDateTime scanStart = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, Qt::UTC);
+const QDateTime drawnAt = scanStart.addMSecs(4'300);
 
 ProgressModel::Module cardModule(ModuleState state)
 {
@@ -104,43 +105,44 @@ TEST(ScanProgressCardModel, RunningTelemetry)
 {
     ScopedLocale locale;
     auto m = cardModule(ModuleState::running);
-    auto t = ProgressModel::trailingTelemetry(m, AppLanguage::english);
+    auto t = ProgressModel::trailingTelemetry(m, AppLanguage::english, drawnAt);
     EXPECT_FALSE(t.barFraction);
     EXPECT_FALSE(t.count);
     EXPECT_FALSE(t.foundBytes);
 
     m.totalItems = 0;
     m.completedItems = 1;
-    t = ProgressModel::trailingTelemetry(m, AppLanguage::english);
+    t = ProgressModel::trailingTelemetry(m, AppLanguage::english, drawnAt);
     EXPECT_EQ(t.count, QStringLiteral("1 items")) << "a total below 1 falls back to the plain count";
 
     m.totalItems = 40;
     m.completedItems = 12;
     m.fraction = 0.3;
     m.foundBytes = 1;
-    t = ProgressModel::trailingTelemetry(m, AppLanguage::vietnamese);
+    t = ProgressModel::trailingTelemetry(m, AppLanguage::vietnamese, drawnAt);
     EXPECT_EQ(t.count, QStringLiteral("12/40"));
     EXPECT_EQ(t.barFraction, 0.3);
     EXPECT_EQ(t.foundBytes, QStringLiteral("1 byte"));
-    EXPECT_FALSE(t.duration);
+    EXPECT_EQ(t.duration, QStringLiteral("4.3s")) << "a running module's time runs up to the drawing";
+    EXPECT_EQ(ProgressModel::trailingTelemetry(m, AppLanguage::english, scanStart.addSecs(75)).duration, QStringLiteral("75s"));
 
     m.totalItems.reset();
-    EXPECT_EQ(ProgressModel::trailingTelemetry(m, AppLanguage::vietnamese).count, QStringLiteral("12 mục"));
+    EXPECT_EQ(ProgressModel::trailingTelemetry(m, AppLanguage::vietnamese, drawnAt).count, QStringLiteral("12 mục"));
 }
 
 TEST(ScanProgressCardModel, FinishedRowsShowDurationOrNothing)
 {
     auto m = cardModule(ModuleState::completed);
-    EXPECT_FALSE(ProgressModel::trailingTelemetry(m, AppLanguage::english).duration) << "no finish time";
+    EXPECT_FALSE(ProgressModel::trailingTelemetry(m, AppLanguage::english, drawnAt).duration) << "no finish time";
     m.finishedAt = scanStart.addMSecs(12'400);
-    EXPECT_EQ(ProgressModel::trailingTelemetry(m, AppLanguage::english).duration, QStringLiteral("12s"));
+    EXPECT_EQ(ProgressModel::trailingTelemetry(m, AppLanguage::english, drawnAt).duration, QStringLiteral("12s"));
     m.finishedAt = scanStart.addMSecs(-3000);
-    EXPECT_EQ(ProgressModel::trailingTelemetry(m, AppLanguage::english).duration, QStringLiteral("0.0s")) << "clock change";
+    EXPECT_EQ(ProgressModel::trailingTelemetry(m, AppLanguage::english, drawnAt).duration, QStringLiteral("0.0s")) << "clock change";
 
     m = cardModule(ModuleState::cancelled);
     m.finishedAt = scanStart.addMSecs(5000);
     m.foundBytes = 10;
-    const auto t = ProgressModel::trailingTelemetry(m, AppLanguage::english);
+    const auto t = ProgressModel::trailingTelemetry(m, AppLanguage::english, drawnAt);
     EXPECT_FALSE(t.duration || t.count || t.foundBytes || t.barFraction);
 }
 

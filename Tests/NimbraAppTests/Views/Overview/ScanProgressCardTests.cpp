@@ -5,6 +5,7 @@
 #include "NimbraApp/Views/Overview/ScanModuleRow.h"
 #include "NimbraApp/Views/Overview/ScanProgressCard.h"
 
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -31,9 +32,14 @@ TEST(ScanProgressCard, ShowsTotalsActivityAndOneRowPerModule)
     EXPECT_EQ(rows[0]->telemetryTexts(), QStringList{QStringLiteral("4.3s")});
     EXPECT_EQ(rows[1]->subtitleText(), QStringLiteral("1 item · 2.1 GB"));
     EXPECT_EQ(rows[2]->subtitleText(), QStringLiteral("Measuring caches · ~/.cache/chromium"));
-    EXPECT_EQ(rows[2]->telemetryTexts(), (QStringList{QStringLiteral("14/40"), QStringLiteral("1.3 GB")}));
-    EXPECT_EQ(rows[3]->telemetryTexts(), QStringList{QStringLiteral("3 items")});
-    EXPECT_TRUE(rows[4]->telemetryTexts().isEmpty());
+    // A running module's time runs from the scan's start (125 s ago, give or take a slow turn).
+    const QRegularExpression runTime(QStringLiteral("^1[2-9][0-9]s$"));
+    EXPECT_EQ(rows[2]->telemetryTexts().mid(0, 2), (QStringList{QStringLiteral("14/40"), QStringLiteral("1.3 GB")}));
+    EXPECT_TRUE(runTime.match(rows[2]->telemetryTexts().value(2)).hasMatch()) << rows[2]->telemetryTexts().join(u' ').toStdString();
+    EXPECT_EQ(rows[3]->telemetryTexts().value(0), QStringLiteral("3 items"));
+    ASSERT_EQ(rows[4]->telemetryTexts().size(), 1);
+    EXPECT_TRUE(runTime.match(rows[4]->telemetryTexts().value(0)).hasMatch());
+    EXPECT_TRUE(rows[1]->accessibleName().startsWith(QStringLiteral("Package Managers, "))) << "capitalised as the sidebar";
 
     card->expandButton()->click();
     EXPECT_FALSE(card->isExpanded());

@@ -42,6 +42,7 @@ TEST(StartupVolumeStripModel, FractionsSplitTheUsedSpace)
         {{100, 300, 0}, 50, 0.0, 0.0},         // free beyond total: used 0
         {{1, 0, 0}, 1, 0.0, 1.0},              // a 1-byte total divides by 1
         {{0, 0, 0}, 10, 0.0, 0.0},
+        {{268 * GB, 42 * GB, 0, 166 * GB}, 6 * GB, 54.0 / 102, 6.0 / 102}, // the reserved space is left out
     };
     for (const auto& c : cases) {
         const auto strip = makeStrip(c.volume, c.reclaimable);
@@ -101,4 +102,15 @@ TEST(StartupVolumeStripModel, ContainerLine)
     for (const auto& c : cases)
         EXPECT_EQ(makeStrip(volume, 0, false, c.containers, c.language).containerLine, c.line);
     EXPECT_FALSE(makeStrip(volume, 0).containerLine);
+}
+
+TEST(StartupVolumeStripModel, ReservedSpaceGetsItsOwnLine)
+{
+    ScopedLocale locale;
+    const VolumeSpaceSnapshot reserving{268 * GB, 42 * GB, 0, 166 * GB};
+    EXPECT_EQ(makeStrip(reserving, 0).reservedLine, QStringLiteral("Reserved for the system: 166 GB"));
+    EXPECT_EQ(makeStrip(reserving, 0, false, std::nullopt, AppLanguage::vietnamese).reservedLine,
+              QStringLiteral("Dành riêng cho hệ thống: 166 GB"));
+    EXPECT_EQ(makeStrip(reserving, 0).freeText, QStringLiteral("42 GB free of 268 GB"));
+    EXPECT_FALSE(makeStrip(volume, 0).reservedLine);
 }

@@ -1,6 +1,7 @@
 #include "NimbraApp/Views/Overview/WelcomeCardsModel.h"
 
 #include "OverviewTestSupport.h"
+#include "NimbraAppTests/ViewModels/UninstallerStoreSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,28 @@ TEST(WelcomeCardsModel, FooterShowsUsedFreeAndTotal)
 
     footer = CardsModel::footer({100, 300, 0}, false, cardsIdentity, AppLanguage::english, false);
     EXPECT_EQ(footer.usedFraction, 0.0) << "more free than total reads as nothing used";
+}
+
+// A volume that keeps 166 GB for root: used is total minus every free block, its share is of what
+// the user can fill, and the reserved space is a figure of its own.
+TEST(WelcomeCardsModel, FooterNamesTheReservedSpaceApart)
+{
+    ScopedLocale locale;
+    const VolumeSpaceSnapshot reserving{268 * GB, 42 * GB, 0, 166 * GB};
+    const auto en = CardsModel::footer(reserving, false, cardsIdentity, AppLanguage::english, false);
+    EXPECT_EQ(en.columns[0].value, QStringLiteral("60 GB"));
+    EXPECT_EQ(en.columns[1].value, QStringLiteral("42 GB"));
+    EXPECT_EQ(en.reservedValue, QStringLiteral("166 GB"));
+    EXPECT_EQ(en.reservedLabel, QStringLiteral("Reserved for the system"));
+    EXPECT_NEAR(en.usedFraction, 60.0 / 102.0, 1e-12);
+    EXPECT_EQ(en.barAccessibilityValue, QStringLiteral("60 GB used, 42 GB free of 268 GB, 166 GB reserved for the system"));
+    const auto vi = CardsModel::footer(reserving, false, cardsIdentity, AppLanguage::vietnamese, false);
+    EXPECT_EQ(vi.reservedLabel, QStringLiteral("Dành riêng cho hệ thống"));
+    EXPECT_EQ(vi.barAccessibilityValue, QStringLiteral("Đã dùng 60 GB, trống 42 GB / 268 GB, 166 GB dành riêng cho hệ thống"));
+
+    const VolumeSpaceSnapshot slight{500 * GB, 200 * GB, 0, GB / 2};
+    EXPECT_FALSE(CardsModel::footer(slight, false, cardsIdentity, AppLanguage::english, false).reservedValue)
+        << "half a gigabyte of 500 is not worth a figure";
 }
 
 TEST(WelcomeCardsModel, FooterNamesTheRealVolume)
@@ -76,4 +99,39 @@ TEST(WelcomeCardsModel, ApplicationsSubtitle)
               QStringLiteral("42 installed · 12 GB"));
     EXPECT_EQ(CardsModel::quickAccess({42, 12 * GB}, {}, 0, cardsIdentity, AppLanguage::vietnamese, names).appsSubtitle,
               QStringLiteral("42 đã cài · 12 GB"));
+}
+
+// The overview and the health card give the sum of the Applications rows: each row counts the
+// packages only it needs; a package that is another row's application counts in that row alone,
+// and one two rows name counts once.
+TEST(WelcomeCardsModel, InstalledTotalAddsUpTheApplicationsRows)
+{
+    using Kind = AppInstallOwner::Kind;
+    const auto owned = [](const QString& name, Kind kind, std::int64_t bytes, std::vector<ExclusivePackage> packages) {
+        InstalledAppRecord app = makeApp(name, bytes);
+        app.owner.kind = kind;
+        app.owner.name = name.toLower();
+        app.exclusivePackages = std::move(packages);
+        return app;
+    };
+    const InstalledAppRecord math = owned(QStringLiteral("Math"), Kind::debianPackage, 45, {});
+    const ExclusivePackage mathPackage(QStringLiteral("math"), 40, {}, {{math.pathKey, math.displayName, true}});
+    const ExclusivePackage runtime(QStringLiteral("org.gnome.Platform/x86_64/46"), 700, {});
+    const std::vector<InstalledAppRecord> apps{
+        owned(QStringLiteral("Writer"), Kind::debianPackage, 100, {mathPackage, {QStringLiteral("libwriter1"), 30, {}}}),
+        math,
+        owned(QStringLiteral("Viewer"), Kind::flatpak, 200, {runtime}),
+        owned(QStringLiteral("Maps"), Kind::flatpak, 300, {runtime}),
+        owned(QStringLiteral("Notes"), Kind::snap, 20, {{QStringLiteral("libwriter1"), 5, {}}}),
+        makeApp(QStringLiteral("Script"), 7),
+    };
+    std::int64_t rows = 0;
+    for (const InstalledAppRecord& app : apps)
+        rows += app.bytesWithExclusivePackages();
+    const auto total = CardsModel::installedApps(apps);
+    EXPECT_EQ(total.count, 6u);
+    EXPECT_EQ(total.bytes, rows - 700) << "the rows' figures, the runtime two rows name once";
+    EXPECT_EQ(total.bytes, 100 + 30 + 45 + 200 + 700 + 300 + 20 + 5 + 7)
+        << "Math's package counts in Math's row; a snap of a Debian package's name is another package";
+    EXPECT_EQ(CardsModel::installedApps({}).bytes, 0);
 }

@@ -34,6 +34,13 @@ TEST(WelcomeCapacityFooter, FiguresTakeTwoRowsWhenOneDoesNotFit)
     window.resize(150, 300);
     DesignTest::settle();
     EXPECT_FALSE(footer->figuresOnOneRow());
+
+    footer->setVolume({268 * GB, 42 * GB, 0, 166 * GB}, false);
+    window.resize(900, 200);
+    DesignTest::settle();
+    EXPECT_EQ(footer->figureTexts(), (QStringList{QStringLiteral("60 GB Used"), QStringLiteral("42 GB Free"),
+                                                  QStringLiteral("166 GB Reserved for the system"), QStringLiteral("268 GB Total")}));
+    EXPECT_TRUE(footer->figuresOnOneRow());
 }
 
 TEST(OverviewWelcomeView, NamesTheRealVolumeAndLeavesTheFooterOutWithoutOne)
