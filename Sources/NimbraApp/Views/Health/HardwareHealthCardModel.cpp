@@ -134,7 +134,7 @@ QString HardwareHealthCardModel::toggleSymbol(bool showDetails)
 
 QString HardwareHealthCardModel::refreshTooltip(AppLanguage language)
 {
-    return cardText(language, "Refresh SSD and battery health", "Làm mới thông số SSD và pin");
+    return cardText(language, "Refresh disk and battery health", "Làm mới thông số ổ đĩa và pin");
 }
 
 QString HardwareHealthCardModel::refreshAccessibleName(AppLanguage language)
@@ -144,7 +144,7 @@ QString HardwareHealthCardModel::refreshAccessibleName(AppLanguage language)
 
 QString HardwareHealthCardModel::loadingText(AppLanguage language)
 {
-    return cardText(language, "Checking SSD and battery health…", "Đang kiểm tra sức khỏe SSD và pin…");
+    return cardText(language, "Checking disk and battery health…", "Đang kiểm tra sức khỏe ổ đĩa và pin…");
 }
 
 QString HardwareHealthCardModel::noDataText(AppLanguage language)

@@ -182,7 +182,7 @@ TEST(HardwareHealthCard, TheRefreshButtonForcesAReadingAndTheHeldGaugesStayMeanw
     ASSERT_TRUE(health.release());
     ASSERT_TRUE(waitUntil([&] { return host.card->ssdGauge() != nullptr; }));
     EXPECT_TRUE(host.card->refreshButton()->isEnabled());
-    EXPECT_EQ(host.card->refreshButton()->toolTip(), QStringLiteral("Refresh SSD and battery health"));
+    EXPECT_EQ(host.card->refreshButton()->toolTip(), QStringLiteral("Refresh disk and battery health"));
     EXPECT_EQ(host.card->refreshButton()->accessibleName(), QStringLiteral("Refresh hardware health"));
 
     QPointer<RadialArcGaugeView> battery = host.card->batteryGauge();
@@ -263,7 +263,7 @@ TEST(HardwareHealthCard, TextsFollowTheInterfaceLanguage)
     host.environment->setLanguage(AppLanguage::vietnamese);
     EXPECT_EQ(host.card->titleText(), QStringLiteral("Sức khỏe phần cứng & Ứng dụng"));
     EXPECT_EQ(host.card->messageLabel()->text(), QStringLiteral("Không đọc được cảm biến sức khỏe phần cứng trên máy tính này."));
-    EXPECT_EQ(host.card->refreshButton()->toolTip(), QStringLiteral("Làm mới thông số SSD và pin"));
+    EXPECT_EQ(host.card->refreshButton()->toolTip(), QStringLiteral("Làm mới thông số ổ đĩa và pin"));
     fixture->setHardwareHealth(HealthSnapshots::wornBattery());
     drainPostedEvents();
     EXPECT_EQ(host.card->statusPill()->text(), QStringLiteral("Nghiêm trọng"));

@@ -22,7 +22,9 @@ TEST(ScanProgressCard, ShowsTotalsActivityAndOneRowPerModule)
     window.show();
 
     EXPECT_EQ(card->percentText(), QStringLiteral("53%"));
-    EXPECT_EQ(card->elapsedText(), QStringLiteral("125s"));
+    // The scan began 125 s ago, give or take a slow turn of a loaded machine.
+    const QRegularExpression runTime(QStringLiteral("^1[2-9][0-9]s$"));
+    EXPECT_TRUE(runTime.match(card->elapsedText()).hasMatch()) << card->elapsedText().toStdString();
     EXPECT_EQ(card->metricTexts(), (QStringList{QStringLiteral("Modules 2 / 5"), QStringLiteral("Inspected 18234"),
                                                 QStringLiteral("Found 9.4 GB")}));
     ASSERT_TRUE(card->activityText());
@@ -32,8 +34,7 @@ TEST(ScanProgressCard, ShowsTotalsActivityAndOneRowPerModule)
     EXPECT_EQ(rows[0]->telemetryTexts(), QStringList{QStringLiteral("4.3s")});
     EXPECT_EQ(rows[1]->subtitleText(), QStringLiteral("1 item · 2.1 GB"));
     EXPECT_EQ(rows[2]->subtitleText(), QStringLiteral("Measuring caches · ~/.cache/chromium"));
-    // A running module's time runs from the scan's start (125 s ago, give or take a slow turn).
-    const QRegularExpression runTime(QStringLiteral("^1[2-9][0-9]s$"));
+    // A running module's time runs from the scan's start.
     EXPECT_EQ(rows[2]->telemetryTexts().mid(0, 2), (QStringList{QStringLiteral("14/40"), QStringLiteral("1.3 GB")}));
     EXPECT_TRUE(runTime.match(rows[2]->telemetryTexts().value(2)).hasMatch()) << rows[2]->telemetryTexts().join(u' ').toStdString();
     EXPECT_EQ(rows[3]->telemetryTexts().value(0), QStringLiteral("3 items"));
