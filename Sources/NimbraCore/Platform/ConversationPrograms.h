@@ -7,8 +7,8 @@
 // offered as logs. Pure; any thread.
 namespace ConversationPrograms {
 
-// Whether one freedesktop category (main or additional, compared exactly as the menu specification
-// spells it) marks such a program: Chat, InstantMessaging, IRCClient, Email, Telephony,
+// Whether one freedesktop menu category (main or additional, compared exactly, case included, as
+// desktop entries spell it) marks such a program: Chat, InstantMessaging, IRCClient, Email, Telephony,
 // VideoConference, HamRadio.
 [[nodiscard]] bool isConversationCategory(QStringView category);
 // Whether a desktop entry's Categories value ("GTK;Network;IRCClient;") lists one of them.
