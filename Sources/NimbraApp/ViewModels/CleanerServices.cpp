@@ -160,9 +160,11 @@ CleanerServices CleanerServices::live(LiveOptions options)
         if (::lstat(url.c_str(), &st) != 0)
             return errno == ENOENT || errno == ENOTDIR ? std::optional(ItemSize{true, 0, {}}) : std::nullopt;
         ApfsSizeCalculator::Measurement measured = ApfsSizeCalculator::measure(url);
-        // A file or a link keeps its row whatever it measures; a folder emptied of everything goes.
-        const bool holdsNothing = S_ISDIR(st.st_mode) && ApfsSizeCalculator::holdsNothing(st, measured.bytes);
-        return ItemSize{holdsNothing, measured.bytes, std::move(measured.footprint)};
+        // A file or a link keeps its row whatever it measures; a folder emptied of everything goes,
+        // but not one that only could not be read to its end (a removal that failed on it).
+        const bool holdsNothing = S_ISDIR(st.st_mode) && measured.unreadable.empty()
+            && ApfsSizeCalculator::holdsNothing(st, measured.bytes);
+        return ItemSize{holdsNothing, measured.bytes, std::move(measured.footprint), ItemIdentity::of(st)};
     };
     services.hardwareHealth = [](bool forceRefresh) { return HardwareHealthReader::read(forceRefresh); };
     services.detectDeveloperEnvironment =

@@ -9,6 +9,7 @@
 #include "NimbraCore/Models/FileFootprint.h"
 #include "NimbraCore/Models/FileURL.h"
 #include "NimbraCore/Models/FullDiskAccessStatus.h"
+#include "NimbraCore/Models/ItemIdentity.h"
 #include "NimbraCore/Models/RunningAppsSnapshot.h"
 #include "NimbraCore/Models/VolumeSpaceSnapshot.h"
 
@@ -46,6 +47,14 @@ struct ItemSize {
     bool holdsNothing = false;
     std::int64_t bytes = 0;
     FileFootprint footprint; // the files with several names the bytes hold
+    std::optional<ItemIdentity> identity = std::nullopt; // the entry measured; none when not known
+
+    // The row can no longer stand for what the user reviewed: nothing is left, or the path now
+    // names another entry than the one the row recorded (deleted and made again, replaced).
+    [[nodiscard]] bool endsRow(const std::optional<ItemIdentity>& recorded) const
+    {
+        return holdsNothing || (recorded && identity && *recorded != *identity);
+    }
 };
 
 // Everything the store asks of the engine layer. Each closure holds the engines it needs, so the

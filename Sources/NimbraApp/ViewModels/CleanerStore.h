@@ -297,6 +297,11 @@ public:
     // Selection of one application and its leftovers. Works also during a cleanup.
     void resetSelectedApp(std::optional<InstalledAppRecord> app);
     [[nodiscard]] std::vector<AppLeftoverItem> selectedLeftovers() const;
+    // What a batch uninstall takes of the application's leftovers by the user's own choice: those
+    // ticked in the detail pane while it is the selected application with its leftovers loaded,
+    // never an item that needs administrator approval nor a package. None when the batch takes the
+    // leftovers its search selects by default.
+    [[nodiscard]] std::optional<std::vector<AppLeftoverItem>> batchOwnLeftoverChoice(const InstalledAppRecord& app) const;
     [[nodiscard]] std::vector<AppLeftoverItem> selectedAdminLeftovers() const;
     [[nodiscard]] int unlockedLeftoversCount() const;
     [[nodiscard]] bool allUnlockedLeftoversSelected() const;

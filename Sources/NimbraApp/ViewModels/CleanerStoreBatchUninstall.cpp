@@ -118,17 +118,24 @@ void CleanerStore::uninstallNextBatchApp()
     });
 }
 
+std::optional<std::vector<AppLeftoverItem>> CleanerStore::batchOwnLeftoverChoice(const InstalledAppRecord& app) const
+{
+    if (!uninstaller_.selectedApp || uninstaller_.selectedApp->pathKey != app.pathKey
+        || uninstaller_.leftoversOwnerID != app.pathKey)
+        return std::nullopt;
+    auto chosen = selectedLeftovers();
+    std::erase_if(chosen, [](const AppLeftoverItem& item) { return item.requiresAdmin || item.isExclusivePackage(); });
+    return chosen;
+}
+
 // The user's own choice for the application open in the detail pane, else its default-selected
 // leftovers; never an item that needs administrator approval, nor a package only the application
 // uses (the batch's confirmation lists neither).
 void CleanerStore::resolvedLeftoversForBatch(const InstalledAppRecord& app,
                                              std::function<void(std::vector<AppLeftoverItem>)> then)
 {
-    if (uninstaller_.selectedApp && uninstaller_.selectedApp->pathKey == app.pathKey &&
-        uninstaller_.leftoversOwnerID == app.pathKey) {
-        auto chosen = selectedLeftovers();
-        std::erase_if(chosen, [](const AppLeftoverItem& item) { return item.requiresAdmin || item.isExclusivePackage(); });
-        QMetaObject::invokeMethod(this, [then, chosen] { then(chosen); }, Qt::QueuedConnection);
+    if (auto chosen = batchOwnLeftoverChoice(app)) {
+        QMetaObject::invokeMethod(this, [then, chosen = std::move(*chosen)] { then(chosen); }, Qt::QueuedConnection);
         return;
     }
     // The run's token: a stop while the search runs ends it, and the run stops before this application.

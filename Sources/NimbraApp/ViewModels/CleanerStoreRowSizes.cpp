@@ -36,7 +36,8 @@ bool measuredByItsPath(const AppLeftoverItem& item)
 
 using RowSizeOf = std::function<const ItemSize*(const QUuid&, const FileURL&)>;
 
-// Gives the listed items their new figures; those that hold nothing leave the list and the ticks.
+// Gives the listed items their new figures; those that hold nothing, or whose path names another
+// entry by now, leave the list and the ticks.
 // True when anything changed.
 bool resizeLeftovers(std::vector<AppLeftoverItem>& items, QSet<QUuid>& ticked, const RowSizeOf& sizeOf)
 {
@@ -45,11 +46,12 @@ bool resizeLeftovers(std::vector<AppLeftoverItem>& items, QSet<QUuid>& ticked, c
         const ItemSize* size = sizeOf(item.id, item.url);
         if (!size)
             return false;
-        changed = changed || size->holdsNothing || item.allocatedBytes != size->bytes;
+        const bool ends = size->endsRow(item.identity);
+        changed = changed || ends || item.allocatedBytes != size->bytes;
         item.allocatedBytes = size->bytes;
-        if (size->holdsNothing)
+        if (ends)
             ticked.remove(item.id);
-        return size->holdsNothing;
+        return ends;
     });
     return changed;
 }
@@ -168,7 +170,7 @@ void CleanerStore::applyCandidateSizes(const std::function<const ItemSize*(const
             const ItemSize* size = sizeOf(candidate.id, candidate.url);
             if (!size)
                 continue;
-            if (size->holdsNothing) {
+            if (size->endsRow(candidate.identity)) {
                 emptied.insert(candidate.id);
             } else if (candidate.allocatedBytes != size->bytes || !(candidate.footprint == size->footprint)) {
                 candidate.allocatedBytes = size->bytes;

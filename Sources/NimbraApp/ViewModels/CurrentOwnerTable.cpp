@@ -1,5 +1,6 @@
 #include "NimbraApp/ViewModels/CurrentOwnerTable.h"
 
+#include "NimbraCore/Platform/FileStamp.h"
 #include "NimbraCore/Uninstaller/InstalledOwnerTable.h"
 
 CurrentOwnerTable::CurrentOwnerTable(PlatformLocations locations, FileURL root)
@@ -16,7 +17,10 @@ void CurrentOwnerTable::set(std::shared_ptr<const InstalledOwnerTable> table)
 std::shared_ptr<const InstalledOwnerTable> CurrentOwnerTable::get()
 {
     const std::lock_guard lock(mutex_);
-    if (!table_) {
+    // A package installed or removed since rewrote dpkg's status: the owners it knew are stale.
+    const bool stale = table_ && table_->statusRead()
+        && table_->dpkgStatusStamp() != FileStamp::of(PlatformLocations::dpkgDatabase(root_).appendingNative("status"));
+    if (!table_ || stale) {
         QStringList ignored; // the inventory reports the same records' problems
         table_ = std::make_shared<const InstalledOwnerTable>(InstalledOwnerTable::read(locations_, root_, ignored));
     }

@@ -10,7 +10,7 @@ class InstalledOwnerTable;
 
 // The owner table of the latest inventory, which the leftover, orphan and log searches ask; read
 // on first use when no inventory has been listed yet, and kept until the next inventory replaces
-// it. Any thread; a caller that comes while the table is read waits for that one reading.
+// it or dpkg's status file changes (then read again on the next use). Any thread; a caller that comes while the table is read waits for that one reading.
 class CurrentOwnerTable {
 public:
     CurrentOwnerTable(PlatformLocations locations, FileURL root);

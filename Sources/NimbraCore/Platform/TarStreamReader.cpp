@@ -186,7 +186,8 @@ QByteArray TarStreamReader::paxPath(const QByteArray& records)
         const qsizetype space = records.indexOf(' ', at);
         bool number = false;
         const qsizetype length = space < 0 ? 0 : records.mid(at, space - at).toLongLong(&number);
-        if (!number || length <= space - at + 1 || at + length > records.size() || records.at(at + length - 1) != '\n')
+        // Compared with what is left, so that a huge length cannot wrap the sum past the end.
+        if (!number || length <= space - at + 1 || length > records.size() - at || records.at(at + length - 1) != '\n')
             return {};
         const QByteArray record = records.mid(space + 1, at + length - space - 2); // without the newline
         if (record.startsWith("path="))

@@ -26,6 +26,10 @@ struct UninstallWatch {
     LeftoverStarted onLeftoverStarted;
     RemovalProgressHandler onRemovalProgress;
 
-    // The watch of one leftover's removal: this stop, a tally of its own.
-    [[nodiscard]] RemovalWatch removalWatch() const { return RemovalWatch(stop, onRemovalProgress); }
+    // The watch of one leftover's removal: this stop, a tally of its own. It counts even when no one
+    // listens, so that an outcome a failure or a stop ended part way says what went.
+    [[nodiscard]] RemovalWatch removalWatch() const
+    {
+        return RemovalWatch(stop, onRemovalProgress ? onRemovalProgress : RemovalProgressHandler([](const RemovalProgress&) {}));
+    }
 };

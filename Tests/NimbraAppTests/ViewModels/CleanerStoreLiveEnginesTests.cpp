@@ -8,6 +8,7 @@
 #include "StoreTestSupport.h"
 #include "TestSupport/EventLoopWait.h"
 #include "TestSupport/FixtureHome.h"
+#include "TestSupport/UnprivilegedScope.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,31 @@ TEST(CleanerStoreWithLiveEngines, UninstallAndOrphanServicesReachTheirEngines)
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].status, OutcomeStatus::skipped);
     EXPECT_EQ(outcomes[0].message, QString::fromLatin1(AppUninstallExecutor::orphanPlaceMessage));
+}
+
+// The live measurement of a listed row: a folder emptied of everything holds nothing, one the user
+// cannot read is not taken for empty, and the entry measured is named by its identity.
+TEST(CleanerStoreWithLiveEngines, MeasuringARowTellsEmptiedFromUnreadable)
+{
+    FixtureHome fixture{FixtureHome::Placement::besideExecutable};
+    const FileURL emptied = fixture.folder("home/.cache/emptied");
+    const FileURL locked = fixture.folder("home/.cache/locked");
+    fixture.file("home/.cache/locked/inner/blob", 64 * 1024);
+    fixture.setMode("home/.cache/locked", 0);
+    auto options = CleanerServices::liveOptions();
+    options.home = fixture.url("home");
+    const CleanerServices services = CleanerServices::live(options);
+    const UnprivilegedScope unprivileged(fixture);
+    if (!unprivileged.active())
+        GTEST_SKIP() << "cannot drop root's rights here";
+
+    const std::optional<ItemSize> empty = services.measureItem(emptied);
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->holdsNothing);
+    EXPECT_EQ(empty->identity, ItemIdentity::ofEntry(emptied));
+    const std::optional<ItemSize> unreadable = services.measureItem(locked);
+    ASSERT_TRUE(unreadable);
+    EXPECT_FALSE(unreadable->holdsNothing) << "a removal that failed on it left it where it was";
 }
 
 // The uninstaller's road with the real engines over a fixture home: the list holds the user's own

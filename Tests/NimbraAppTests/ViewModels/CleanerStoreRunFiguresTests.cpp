@@ -239,6 +239,40 @@ TEST(CleanerStoreRunFigures, ARowMeasuredEmptyLeavesItsListAndItsTick)
     EXPECT_TRUE(store->selectedCandidateIDs().isEmpty());
 }
 
+// A row whose path names another entry than the one the scan found (deleted and made again since)
+// leaves like a changed item; one still naming its entry takes its new figure.
+TEST(CleanerStoreRunFigures, ARowWhosePathNamesAnotherEntryLeaves)
+{
+    RunFixture fixture;
+    FakeSizes disk;
+    disk.install(fixture.services);
+    const ItemIdentity scanned{{7, 100}, S_IFDIR};
+    const ItemIdentity remade{{7, 200}, S_IFDIR};
+    auto replaced = candidateAtPath(K::appCaches, "replaced", "/home/u/.cache/app", 5000);
+    replaced.identity = scanned;
+    auto orphan = leftoverAt("/home/u/.config/app", 4000);
+    orphan.identity = ItemIdentity{{7, 300}, S_IFDIR};
+    disk.state->sizes[QStringLiteral("/home/u/.cache/app")] = ItemSize{false, 700, {}, remade};
+    disk.state->sizes[QStringLiteral("/home/u/.config/app")] = ItemSize{false, 900, {}, orphan.identity};
+    const auto store = fixture.make();
+    store->setCategories({makeSummary(K::appCaches, {replaced})});
+    store->setSelected(replaced, true);
+    UninstallerState state = store->uninstaller();
+    state.orphanedGroups = {OrphanedAppGroup{"app", "App", {orphan}}};
+    store->setUninstaller(state);
+
+    store->setIsCleaning(true);
+    store->setCleanupOutcomes(
+        {CleanupItemOutcome::make(QUuid::createUuid(), "a", FileURL::fromPath("/home/u/.cache/app/a"), 10, OutcomeStatus::succeeded),
+         CleanupItemOutcome::make(QUuid::createUuid(), "b", FileURL::fromPath("/home/u/.config/app/b"), 10, OutcomeStatus::succeeded)});
+    store->finishCleanup(QDateTime::currentDateTime(), 0, {});
+    ASSERT_TRUE(waitUntil([&] { return store->allCandidates().empty(); }, 30000));
+    EXPECT_TRUE(store->selectedCandidateIDs().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return !store->uninstaller().orphanedGroups.empty()
+                                    && store->uninstaller().orphanedGroups.front().items.front().allocatedBytes == 900; },
+                          30000));
+}
+
 // Figures measured while another run goes on wait until it ends, and then apply.
 TEST(CleanerStoreRunFigures, FiguresThatComeDuringARunWaitForItsEnd)
 {

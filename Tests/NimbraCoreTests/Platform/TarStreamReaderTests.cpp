@@ -80,6 +80,8 @@ TEST(TarStreamReader, ReadsSizesAndPaxPaths)
     EXPECT_EQ(TarStreamReader::paxPath(paxRecord("mtime", "1.5") + paxRecord("path", "a b/c")), "a b/c");
     EXPECT_EQ(TarStreamReader::paxPath("30 path=too-short-for-its-length\n"), QByteArray());
     EXPECT_EQ(TarStreamReader::paxPath("x path=y\n"), QByteArray());
+    EXPECT_EQ(TarStreamReader::paxPath(paxRecord("mtime", "1.5") + "9223372036854775807 path=y\n"), QByteArray())
+        << "a length that would wrap past the end";
     EXPECT_EQ(TarStreamReader::normalizedPath("./usr/x"), "usr/x");
     EXPECT_EQ(TarStreamReader::normalizedPath("/./usr/x"), "usr/x");
 }

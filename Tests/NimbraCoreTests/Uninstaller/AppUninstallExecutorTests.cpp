@@ -578,6 +578,20 @@ TEST_F(AppUninstallExecutorTest, ALeftoverReportsFromInsideAndAStopEndsItBetween
     EXPECT_FALSE(exists("home/Applications/Tool.AppImage"));
 }
 
+// A run nobody watches (a batch uninstall reports no progress) still counts what each leftover's
+// removal takes, so that one an error ends part way says what went; its stop is the run's.
+TEST(UninstallWatch, ALeftoversRemovalCountsWhenNobodyListens)
+{
+    std::stop_source stop;
+    const UninstallWatch unwatched{stop.get_token(), {}, {}};
+    const RemovalWatch removal = unwatched.removalWatch();
+    EXPECT_TRUE(removal.counts());
+    removal.entryRemoved(4096);
+    EXPECT_EQ(removal.tally().bytes, 4096);
+    stop.request_stop();
+    EXPECT_TRUE(removal.stopRequested());
+}
+
 // Each orphan is watched the same way; the administrator batch is not (it is never cut short).
 TEST_F(AppUninstallExecutorTest, AnOrphanReportsFromInsideAndAStopEndsItBetweenTwoEntries)
 {

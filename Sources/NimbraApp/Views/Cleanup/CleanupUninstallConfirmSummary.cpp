@@ -108,9 +108,7 @@ QString CleanupUninstallConfirmSummary::destinationText(bool permanent, AppLangu
 
 bool CleanupUninstallConfirmSummary::batchTakesOwnChoice(const CleanerStore& store, const std::vector<InstalledAppRecord>& apps)
 {
-    const auto& state = store.uninstaller();
-    return state.selectedApp && state.leftoversOwnerID == state.selectedApp->pathKey
-        && std::any_of(apps.begin(), apps.end(), [&](const auto& app) { return app.pathKey == state.selectedApp->pathKey; });
+    return std::any_of(apps.begin(), apps.end(), [&](const auto& app) { return store.batchOwnLeftoverChoice(app).has_value(); });
 }
 
 QString CleanupUninstallConfirmSummary::batchLeftoverPhrase(const CleanerStore& store,
@@ -389,10 +387,9 @@ void CleanupUninstallConfirmSummary::buildBatch(const std::vector<InstalledAppRe
         column->addLayout(row);
     }
     layout_->addWidget(listBox(120, rows));
-    if (batchTakesOwnChoice(store_, apps)) {
-        auto chosen = store_.selectedLeftovers();
-        std::erase_if(chosen, [](const AppLeftoverItem& item) { return item.requiresAdmin || item.isExclusivePackage(); });
-        addUserDataBox(chosen, language);
+    for (const InstalledAppRecord& app : apps) {
+        if (const auto chosen = store_.batchOwnLeftoverChoice(app))
+            addUserDataBox(*chosen, language);
     }
 }
 
