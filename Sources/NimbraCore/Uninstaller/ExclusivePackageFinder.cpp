@@ -72,7 +72,7 @@ QHash<QString, std::vector<ExclusivePackage::Application>> applicationsByPackage
 
 QString debianKeyOf(const ExclusivePackage& package)
 {
-    return InstalledOwnerTable::Owner{InstalledOwnerTable::Kind::debianPackage, package.name, {}, {}, false, {}}.key();
+    return InstalledOwnerTable::Owner::keyOf(InstalledOwnerTable::Kind::debianPackage, package.name);
 }
 
 bool namesApplication(const ExclusivePackage& package, const QString& pathKey)

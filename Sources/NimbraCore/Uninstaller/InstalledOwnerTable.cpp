@@ -135,6 +135,11 @@ std::string_view InstalledOwnerTable::commandName(std::string_view path)
 
 QString InstalledOwnerTable::Owner::key() const
 {
+    return keyOf(kind, name);
+}
+
+QString InstalledOwnerTable::Owner::keyOf(Kind kind, const QString& name)
+{
     switch (kind) {
     case Kind::debianPackage: return QStringLiteral("deb:") + name.section(QLatin1Char(':'), 0, 0).toLower();
     case Kind::flatpak: return QStringLiteral("flatpak:") + name.toLower();
@@ -148,9 +153,9 @@ QString InstalledOwnerTable::ownerKey(const InstalledAppRecord& app)
     if (app.owner.name.isEmpty())
         return {};
     switch (app.owner.kind) {
-    case AppInstallOwner::Kind::debianPackage: return Owner{Kind::debianPackage, app.owner.name, {}, {}, false, {}, false}.key();
-    case AppInstallOwner::Kind::flatpak: return Owner{Kind::flatpak, app.owner.name, {}, {}, false, {}, false}.key();
-    case AppInstallOwner::Kind::snap: return Owner{Kind::snap, app.owner.name, {}, {}, false, {}, false}.key();
+    case AppInstallOwner::Kind::debianPackage: return Owner::keyOf(Kind::debianPackage, app.owner.name);
+    case AppInstallOwner::Kind::flatpak: return Owner::keyOf(Kind::flatpak, app.owner.name);
+    case AppInstallOwner::Kind::snap: return Owner::keyOf(Kind::snap, app.owner.name);
     case AppInstallOwner::Kind::userInstall: return {};
     }
     return {};
@@ -323,7 +328,7 @@ void InstalledOwnerTable::readSandboxes(const PlatformLocations& locations, cons
         if (!file.endsWith(QLatin1String(".desktop")) || !file.contains(QLatin1Char('_')))
             continue;
         const QString snap = file.section(QLatin1Char('_'), 0, 0);
-        if (byKey_.contains(Owner{Kind::snap, snap, {}, {}, false, {}, false}.key()))
+        if (byKey_.contains(Owner::keyOf(Kind::snap, snap)))
             add({Kind::snap, snap, {}, {file.chopped(8).toLower()}, true, {}, false});
     }
 }
@@ -377,7 +382,7 @@ QSet<QString> InstalledOwnerTable::launcherKeysOf(const InstalledAppRecord& app)
         entries.push_back(launcher.url);
     for (const FileURL& entry : entries) {
         if (const auto listing = packageListing(systemPath(entry)))
-            keys.insert(Owner{Kind::debianPackage, *listing, {}, {}, false, {}, false}.key());
+            keys.insert(Owner::keyOf(Kind::debianPackage, *listing));
     }
     return keys;
 }

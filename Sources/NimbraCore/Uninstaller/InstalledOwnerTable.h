@@ -41,6 +41,8 @@ public:
         bool keepsConversations = false;
 
         [[nodiscard]] QString key() const;
+        // The key of the owner of that kind and name, as key() gives it.
+        [[nodiscard]] static QString keyOf(Kind kind, const QString& name);
     };
 
     InstalledOwnerTable() = default;
