@@ -191,7 +191,7 @@ TEST(HostileInput, KernelFilesOfProcAndSys)
                       (void)CpuCoreKinds::parseCpuList(raw);
                       (void)LoopDeviceImages::parseBackingFile(text);
                       (void)KernelFiles::parseInteger(raw);
-                      (void)KernelFiles::parseDouble(raw);
+                      (void)KernelFiles::parseDecimal(raw);
                       for (const std::string& point : MountBoundary::mountPoints(raw))
                           EXPECT_EQ(point.front(), '/');
                   });

@@ -3,6 +3,7 @@
 #include "NimbraCore/Infrastructure/SystemCounterReader.h"
 #include "NimbraCore/Platform/CpuCoreKinds.h"
 #include "NimbraCore/Platform/DirectoryEntries.h"
+#include "NimbraCore/Platform/KernelFiles.h"
 #include "NimbraCore/Platform/OwnedDescriptor.h"
 
 #include <fcntl.h>
@@ -24,7 +25,7 @@ std::optional<std::int64_t> ProcessorDetailReader::processCount() const
     std::int64_t count = 0;
     char buffer[32768];
     const int error = forEachDirectoryEntry(folder.get(), buffer, sizeof buffer, [&](std::string_view name, unsigned char) {
-        if (std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        if (KernelFiles::parseProcessId(name))
             ++count;
     });
     if (error != 0 || count < 1)

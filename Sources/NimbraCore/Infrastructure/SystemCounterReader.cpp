@@ -4,7 +4,6 @@
 
 #include <net/if.h>
 
-#include <charconv>
 #include <initializer_list>
 #include <limits>
 #include <string>
@@ -50,18 +49,6 @@ std::unordered_map<std::string_view, std::uint64_t> meminfoKilobytes(std::string
 std::int64_t kilobytesToBytes(std::uint64_t kilobytes)
 {
     return SystemMetricsMath::saturatedProduct(kilobytes, 1024);
-}
-
-std::optional<std::uint64_t> hexadecimal(std::string_view text)
-{
-    text = KernelFiles::trimmed(text);
-    if (text.starts_with("0x"))
-        text.remove_prefix(2);
-    std::uint64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
 }
 
 } // namespace
@@ -131,7 +118,7 @@ bool SystemCounterReader::isPhysicalInterfaceUp(const QString& name) const
     if (!KernelFiles::exists(folder.appendingNative("device")))
         return false;
     const auto flags = KernelFiles::read(folder.appendingNative("flags"), 64);
-    const auto value = flags ? hexadecimal(*flags) : std::nullopt;
+    const auto value = flags ? KernelFiles::parseHexadecimal(*flags) : std::nullopt;
     return value && (*value & IFF_UP);
 }
 
@@ -220,8 +207,8 @@ QList<double> SystemCounterReader::parseLoadAverage(std::string_view text)
         return {};
     QList<double> averages;
     for (std::size_t i = 0; i < 3; ++i) {
-        const auto value = KernelFiles::parseDouble(parts[i]);
-        if (!value || *value < 0)
+        const auto value = KernelFiles::parseDecimal(parts[i]);
+        if (!value)
             return {};
         averages.append(*value);
     }
@@ -233,6 +220,5 @@ std::optional<double> SystemCounterReader::parseUptime(std::string_view text)
     const auto parts = fields(text);
     if (parts.empty())
         return std::nullopt;
-    const auto seconds = KernelFiles::parseDouble(parts[0]);
-    return seconds && *seconds >= 0 ? seconds : std::nullopt;
+    return KernelFiles::parseDecimal(parts[0]);
 }

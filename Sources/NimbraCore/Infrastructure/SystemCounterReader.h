@@ -46,7 +46,8 @@ public:
     [[nodiscard]] NetworkCounters networkCounters() const;
     // The 1-, 5- and 15-minute load averages, or empty.
     [[nodiscard]] QList<double> loadAverage() const;
-    // Seconds since start-up; 0 when unreadable (no interval, so no rate, is then computed).
+    // Seconds since start-up; 0 when unreadable or not in the kernel's form (no interval, so no rate,
+    // is then computed).
     [[nodiscard]] double uptime() const;
     [[nodiscard]] CpuStat cpuStat() const;
 

@@ -28,11 +28,6 @@ bool stoppableSleep(std::chrono::milliseconds duration, std::stop_token stop)
     return !stop.stop_requested();
 }
 
-bool isProcessFolder(std::string_view name)
-{
-    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 } // namespace
 
 TopProcessReader::TopProcessReader() : TopProcessReader(Options{}) {}
@@ -88,7 +83,7 @@ std::optional<TopProcessReader::Reading> TopProcessReader::readProcesses() const
     reading.uptime = uptime ? SystemCounterReader::parseUptime(*uptime).value_or(0.0) : 0.0;
     char buffer[32768];
     const int error = forEachDirectoryEntry(proc.get(), buffer, sizeof buffer, [&](std::string_view name, unsigned char) {
-        if (!isProcessFolder(name))
+        if (!KernelFiles::parseProcessId(name))
             return;
         const std::string relative = std::string(name) + "/stat";
         if (const auto text = KernelFiles::readOneLineAt(proc.get(), relative.c_str())) {
@@ -150,8 +145,8 @@ std::vector<TopProcess> TopProcessReader::measure(const Reading& reading) const
                 ticks = line.cpuTicks; // born since the baseline: all its time falls in the interval
             share = double(ticks) / (interval * ticksPerSecond) * 100.0;
         }
-        const std::int64_t resident = SystemMetricsMath::saturatedProduct(
-            std::uint64_t(std::max<std::int64_t>(line.residentPages, 0)), std::uint64_t(options_.pageSize));
+        const std::int64_t resident =
+            SystemMetricsMath::saturatedProduct(line.residentPages, std::uint64_t(options_.pageSize));
         processes.push_back({line.pid, QString(), share, resident});
     }
     return processes;
@@ -190,8 +185,8 @@ std::optional<TopProcessReader::StatLine> TopProcessReader::parseStat(std::strin
     const std::size_t close = text.rfind(')');
     if (open == std::string_view::npos || close == std::string_view::npos || close < open)
         return std::nullopt;
-    const auto pid = KernelFiles::parseInteger(text.substr(0, open));
-    if (!pid || *pid <= 0 || *pid > INT32_MAX)
+    const auto pid = KernelFiles::parseProcessId(KernelFiles::trimmed(text.substr(0, open)));
+    if (!pid)
         return std::nullopt;
     // After the command: state, ppid, ... utime (12th), stime, ..., starttime (20th), vsize, rss.
     std::string_view rest = text.substr(close + 1);
@@ -207,10 +202,10 @@ std::optional<TopProcessReader::StatLine> TopProcessReader::parseStat(std::strin
     const auto user = KernelFiles::parseUnsigned(wanted[11]);
     const auto system = KernelFiles::parseUnsigned(wanted[12]);
     const auto start = KernelFiles::parseUnsigned(wanted[19]);
-    const auto resident = KernelFiles::parseInteger(wanted[21]);
+    const auto resident = KernelFiles::parseUnsigned(wanted[21]);
     if (!user || !system || !start || !resident)
         return std::nullopt;
-    return StatLine{std::int32_t(*pid), std::string(text.substr(open + 1, close - open - 1)), *user + *system, *start,
+    return StatLine{*pid, std::string(text.substr(open + 1, close - open - 1)), *user + *system, *start,
                     *resident};
 }
 

@@ -52,7 +52,7 @@ public:
         std::uint64_t cpuTicks = 0;
         // When it started, in clock ticks after boot.
         std::uint64_t startTicks = 0;
-        std::int64_t residentPages = 0;
+        std::uint64_t residentPages = 0;
     };
 
     TopProcessReader();

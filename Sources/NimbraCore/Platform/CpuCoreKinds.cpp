@@ -36,11 +36,11 @@ std::vector<CpuCoreKinds::CpuType> capacityKinds(const FileURL& sysRoot, const s
 {
     std::vector<std::int64_t> capacities;
     for (const std::int64_t id : online) {
-        const auto capacity = KernelFiles::readInteger(
+        const auto capacity = KernelFiles::readUnsigned(
             sysRoot.appendingNative("devices/system/cpu/cpu" + std::to_string(id) + "/cpu_capacity"));
-        if (!capacity)
+        if (!capacity || *capacity > std::uint64_t(INT64_MAX))
             return {};
-        capacities.push_back(*capacity);
+        capacities.push_back(std::int64_t(*capacity));
     }
     const auto [low, high] = std::minmax_element(capacities.begin(), capacities.end());
     if (capacities.empty() || *low == *high)

@@ -7,8 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -44,14 +47,17 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-template <class Number>
-std::optional<Number> parseNumber(std::string_view text)
+bool isDigitRun(std::string_view text)
 {
-    text = KernelFiles::trimmed(text);
-    if (!text.empty() && text.front() == '+')
-        text.remove_prefix(1);
+    return !text.empty() && std::all_of(text.begin(), text.end(), isDigit);
+}
+
+// The callers check the form first: from_chars would also take a minus, "inf" and exponents.
+template <class Number, class... Format>
+std::optional<Number> wholeNumber(std::string_view text, Format... format)
+{
     Number value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, format...);
     if (text.empty() || error != std::errc() || end != text.data() + text.size())
         return std::nullopt;
     return value;
@@ -104,6 +110,12 @@ std::optional<std::int64_t> readInteger(const FileURL& path)
     return text ? parseInteger(*text) : std::nullopt;
 }
 
+std::optional<std::uint64_t> readUnsigned(const FileURL& path)
+{
+    const auto text = read(path, 4096);
+    return text ? parseUnsigned(*text) : std::nullopt;
+}
+
 bool exists(const FileURL& path)
 {
     struct stat info {};
@@ -135,17 +147,43 @@ std::string_view trimmed(std::string_view text)
 
 std::optional<std::int64_t> parseInteger(std::string_view text)
 {
-    return parseNumber<std::int64_t>(text);
+    text = trimmed(text);
+    return isDigitRun(text.starts_with('-') ? text.substr(1) : text) ? wholeNumber<std::int64_t>(text) : std::nullopt;
 }
 
 std::optional<std::uint64_t> parseUnsigned(std::string_view text)
 {
-    return parseNumber<std::uint64_t>(text);
+    text = trimmed(text);
+    return isDigitRun(text) ? wholeNumber<std::uint64_t>(text) : std::nullopt;
 }
 
-std::optional<double> parseDouble(std::string_view text)
+std::optional<double> parseDecimal(std::string_view text)
 {
-    return parseNumber<double>(text);
+    text = trimmed(text);
+    const std::size_t point = text.find('.');
+    if (point == std::string_view::npos || !isDigitRun(text.substr(0, point)) || !isDigitRun(text.substr(point + 1)))
+        return std::nullopt;
+    const auto value = wholeNumber<double>(text, std::chars_format::fixed);
+    return value && std::isfinite(*value) ? value : std::nullopt;
+}
+
+std::optional<std::uint64_t> parseHexadecimal(std::string_view text)
+{
+    text = trimmed(text);
+    if (text.starts_with("0x"))
+        text.remove_prefix(2);
+    const bool hexDigits = std::all_of(text.begin(), text.end(), [](char c) {
+        return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    });
+    return hexDigits ? wholeNumber<std::uint64_t>(text, 16) : std::nullopt;
+}
+
+std::optional<std::int32_t> parseProcessId(std::string_view name)
+{
+    const auto value = isDigitRun(name) ? wholeNumber<std::uint64_t>(name) : std::nullopt;
+    if (!value || *value == 0 || *value > std::uint64_t(std::numeric_limits<std::int32_t>::max()))
+        return std::nullopt;
+    return std::int32_t(*value);
 }
 
 std::vector<std::string_view> fields(std::string_view line)

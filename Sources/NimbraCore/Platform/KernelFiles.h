@@ -25,18 +25,28 @@ inline constexpr std::size_t defaultLimit = 1 << 20;
 [[nodiscard]] std::optional<std::string> readOneLineAt(int folderFd, const char* relative);
 // The first line, without its end and surrounding blanks.
 [[nodiscard]] std::optional<std::string> readLine(const FileURL& path);
-// The whole file as one decimal integer (blanks and the line end around it allowed).
+// The whole file as one number, as parseInteger and parseUnsigned take it.
 [[nodiscard]] std::optional<std::int64_t> readInteger(const FileURL& path);
+[[nodiscard]] std::optional<std::uint64_t> readUnsigned(const FileURL& path);
 [[nodiscard]] bool exists(const FileURL& path);
 // The names in a folder except "." and "..", in the order the folder lists them; none when the
 // folder cannot be opened or read to its end.
 [[nodiscard]] std::optional<std::vector<std::string>> list(const FileURL& folder);
 
 [[nodiscard]] std::string_view trimmed(std::string_view text);
-// Strict decimal parses of the trimmed text: nothing else may follow the number.
+// Strict parses of the numbers the kernel writes, one number in the trimmed text and nothing
+// else: no plus sign, exponent, "inf" or "nan", and none for a number out of range. A field the
+// kernel never wrote is taken as missing rather than read as something close.
+// "%d": an optional minus and decimal digits.
 [[nodiscard]] std::optional<std::int64_t> parseInteger(std::string_view text);
+// "%u": decimal digits only, as every counter is written.
 [[nodiscard]] std::optional<std::uint64_t> parseUnsigned(std::string_view text);
-[[nodiscard]] std::optional<double> parseDouble(std::string_view text);
+// Digits, a point and digits, as uptime and the load averages are written.
+[[nodiscard]] std::optional<double> parseDecimal(std::string_view text);
+// "%x", with or without the "0x" before it.
+[[nodiscard]] std::optional<std::uint64_t> parseHexadecimal(std::string_view text);
+// A numbered folder of /proc as its process id: digits only (no blanks), 1 to the largest pid_t.
+[[nodiscard]] std::optional<std::int32_t> parseProcessId(std::string_view name);
 // The blank-separated fields of one line.
 [[nodiscard]] std::vector<std::string_view> fields(std::string_view line);
 // Calls visit(line) for every line of text, without its line end.

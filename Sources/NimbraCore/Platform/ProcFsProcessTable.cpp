@@ -1,10 +1,11 @@
 #include "NimbraCore/Platform/ProcFsProcessTable.h"
 
+#include "NimbraCore/Platform/KernelFiles.h"
+
 #include <QByteArray>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <dirent.h>
 #include <fcntl.h>
 #include <optional>
@@ -14,19 +15,6 @@
 namespace {
 
 constexpr size_t pathBufferSize = 4096;
-
-std::optional<pid_t> pidOf(const char* name)
-{
-    if (!*name)
-        return std::nullopt;
-    long value = 0;
-    for (const char* c = name; *c; ++c) {
-        if (*c < '0' || *c > '9' || value > INT_MAX / 10)
-            return std::nullopt;
-        value = value * 10 + (*c - '0');
-    }
-    return value > 0 && value <= INT_MAX ? std::optional<pid_t>(pid_t(value)) : std::nullopt;
-}
 
 std::optional<std::string> executableLink(const FileURL& processFolder)
 {
@@ -71,7 +59,7 @@ std::vector<RunningProcessEntry> ProcFsProcessTable::enumerate() const
     if (!dir)
         return entries;
     while (const dirent* entry = ::readdir(dir)) {
-        const std::optional<pid_t> pid = pidOf(entry->d_name);
+        const std::optional<pid_t> pid = KernelFiles::parseProcessId(entry->d_name);
         if (!pid)
             continue;
         const FileURL processFolder = root_.appendingNative(entry->d_name);

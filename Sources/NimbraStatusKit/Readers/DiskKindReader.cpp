@@ -25,7 +25,7 @@ DiskKind DiskKindReader::kindOf(unsigned int major, unsigned int minor) const
         roots_.sys.appendingNative("dev/block/" + std::to_string(major) + ':' + std::to_string(minor));
     // A partition has no queue of its own; its folder lies inside the whole disk's.
     const FileURL disk = KernelFiles::exists(device.appendingNative("partition")) ? device.appendingNative("..") : device;
-    const auto rotational = KernelFiles::readInteger(disk.appendingNative("queue/rotational"));
+    const auto rotational = KernelFiles::readUnsigned(disk.appendingNative("queue/rotational"));
     return rotational == 0 ? DiskKind::solidState : DiskKind::other;
 }
 

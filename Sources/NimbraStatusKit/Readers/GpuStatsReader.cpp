@@ -20,6 +20,12 @@ std::optional<QString> modelName(const FileURL& device)
     return QString::fromUtf8(line->data(), qsizetype(line->size()));
 }
 
+std::optional<std::int64_t> vramUsed(const FileURL& device)
+{
+    const auto bytes = KernelFiles::readUnsigned(device.appendingNative("mem_info_vram_used"));
+    return bytes && *bytes <= std::uint64_t(INT64_MAX) ? std::optional<std::int64_t>(*bytes) : std::nullopt;
+}
+
 } // namespace
 
 GpuStatsReader::GpuStatsReader(FileURL sysRoot) : sysRoot_(std::move(sysRoot)) {}
@@ -42,7 +48,7 @@ std::optional<GpuStatus> GpuStatsReader::read() const
         const FileURL busy = device.appendingNative("gpu_busy_percent");
         if (!KernelFiles::exists(busy))
             continue;
-        return parse({KernelFiles::readInteger(busy), KernelFiles::readInteger(device.appendingNative("mem_info_vram_used")),
+        return parse({KernelFiles::readInteger(busy), vramUsed(device),
                       modelName(device)});
     }
     return std::nullopt;

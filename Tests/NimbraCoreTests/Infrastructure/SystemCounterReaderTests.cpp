@@ -10,6 +10,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -181,7 +182,14 @@ TEST(SystemCounterReader, MissingOrBrokenFilesGiveNoFigures)
         tree.file("proc/loadavg", "0.50 0.40\n");
         tree.file("proc/uptime", "soon\n");
     });
-    for (const SystemRoots& roots : {broken.roots(), SystemRoots::under(broken.home.url("missing"))}) {
+    // Whole files in number forms the kernel never writes: as unknown as the broken ones.
+    const MachineFixture foreign([](const MachineTree& tree) {
+        tree.file("proc/stat", "cpu  +12 4 5 6\ncpu0 +12 4 5 6\n");
+        tree.file("proc/meminfo", "MemTotal: +1000 kB\nMemFree: 500 kB\nSwapTotal: 100 kB\nSwapFree: +50 kB\n");
+        tree.file("proc/loadavg", "0.50 0.40 inf 1/2 3\n");
+        tree.file("proc/uptime", "inf 0.00\n");
+    });
+    for (const SystemRoots& roots : {broken.roots(), foreign.roots(), SystemRoots::under(broken.home.url("missing"))}) {
         const SystemCounterReader reader(roots);
         EXPECT_FALSE(reader.cpuTicks());
         EXPECT_FALSE(reader.memory());
@@ -209,6 +217,43 @@ TEST(SystemCounterReader, ParsesTheKernelsTextStrictly)
 
     EXPECT_EQ(SystemCounterReader::parseLoadAverage("1.00 -2 3\n"), QList<double>{});
     EXPECT_EQ(SystemCounterReader::parseUptime("12.5 40.0"), 12.5);
+}
+
+TEST(SystemCounterReader, AFieldInAFormTheKernelNeverWritesGivesNoFigure)
+{
+    using Reads = bool (*)(std::string_view);
+    const struct {
+        const char* what;
+        Reads reads;
+        std::string_view asWritten;
+        std::vector<std::string_view> foreign;
+    } cases[] = {
+        {"stat", [](std::string_view t) { return SystemCounterReader::parseCpuStat(t).host.has_value(); },
+         "cpu  10 1 5 100 2 0 0 0 0 0\n",
+         {"cpu  +10 1 5 100 2 0 0 0 0 0\n", "cpu  10 1 -5 100 2 0 0 0 0 0\n", "cpu  10 1 5 1e2 2 0 0 0 0 0\n"}},
+        {"a core's stat", [](std::string_view t) { return !SystemCounterReader::parseCpuStat(t).cores.isEmpty(); },
+         "cpu0 10 1 5 100\n", {"cpu+0 10 1 5 100\n", "cpu0 10 +1 5 100\n"}},
+        {"meminfo", [](std::string_view t) { return SystemCounterReader::parseMeminfo(t).memory.has_value(); },
+         "MemTotal: 1000 kB\nMemAvailable: 400 kB\n",
+         {"MemTotal: +1000 kB\nMemAvailable: 400 kB\n", "MemTotal: 1000 kB\nMemAvailable: 4e2 kB\n"}},
+        {"swap", [](std::string_view t) { return SystemCounterReader::parseMeminfo(t).swapUsedBytes.has_value(); },
+         "SwapTotal: 100 kB\nSwapFree: 50 kB\n", {"SwapTotal: 100 kB\nSwapFree: +50 kB\n"}},
+        {"net/dev", [](std::string_view t) { return !SystemCounterReader::parseNetDev(t).isEmpty(); },
+         "eth0: 10 0 0 0 0 0 0 0 20 0 0 0 0 0 0 0\n",
+         {"eth0: +10 0 0 0 0 0 0 0 20 0 0 0 0 0 0 0\n", "eth0: 10 0 0 0 0 0 0 0 -20 0 0 0 0 0 0 0\n"}},
+        {"loadavg", [](std::string_view t) { return !SystemCounterReader::parseLoadAverage(t).isEmpty(); },
+         "0.52 0.58 0.59 2/1234 56789\n",
+         {"+0.52 0.58 0.59 2/1234 56789\n", "0.52 inf 0.59 2/1234 56789\n", "0.52 0.58 5e-1 2/1234 56789\n",
+          "0.52 0.58 nan 2/1234 56789\n"}},
+        {"uptime", [](std::string_view t) { return SystemCounterReader::parseUptime(t).has_value(); },
+         "350735.47 2340388.90\n",
+         {"inf 2340388.90\n", "nan 0.00\n", "+350735.47 0.00\n", "3.5e5 0.00\n", "350735 0.00\n", "0x1p4 0.00\n"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(c.reads(c.asWritten)) << c.what << " as the kernel writes it";
+        for (const std::string_view text : c.foreign)
+            EXPECT_FALSE(c.reads(text)) << c.what << ": " << text;
+    }
 }
 
 TEST(ProcessorDetailReader, CountsProcessesAndSplitsHybridCores)

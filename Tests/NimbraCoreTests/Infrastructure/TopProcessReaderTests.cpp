@@ -39,10 +39,17 @@ TEST(TopProcessReader, ParsesStatLinesWhateverTheCommandHolds)
     EXPECT_EQ(line->command, "a (b) c");
     EXPECT_EQ(line->cpuTicks, 10u);
     EXPECT_EQ(line->startTicks, 120000u);
-    EXPECT_EQ(line->residentPages, 256);
+    EXPECT_EQ(line->residentPages, 256u);
 
+    EXPECT_TRUE(TopProcessReader::parseStat("12 (x) S 1 1 1 0 -1 0 0 0 0 0 1 1 0 0 20 0 1 0 5 9 9"));
+    // Cut off, not a stat line, or a number in a form the kernel never writes.
     for (const char* broken : {"", "3012 (cut", "12 (x) S 1 2", "x (y) S 1 1 1 0 -1 0 0 0 0 0 1 1 0 0 20 0 1 0 5 9 9",
-                               "-4 (neg) S 1 1 1 0 -1 0 0 0 0 0 1 1 0 0 20 0 1 0 5 9 9"})
+                               "-4 (neg) S 1 1 1 0 -1 0 0 0 0 0 1 1 0 0 20 0 1 0 5 9 9",
+                               "+12 (x) S 1 1 1 0 -1 0 0 0 0 0 1 1 0 0 20 0 1 0 5 9 9",
+                               "12 (x) S 1 1 1 0 -1 0 0 0 0 0 +1 1 0 0 20 0 1 0 5 9 9",
+                               "12 (x) S 1 1 1 0 -1 0 0 0 0 0 1 1 0 0 20 0 1 0 +5 9 9",
+                               "12 (x) S 1 1 1 0 -1 0 0 0 0 0 1 1 0 0 20 0 1 0 5 9 -9",
+                               "12 (x) S 1 1 1 0 -1 0 0 0 0 0 1 1 0 0 20 0 1 0 5 9 +9"})
         EXPECT_FALSE(TopProcessReader::parseStat(broken)) << broken;
 }
 
