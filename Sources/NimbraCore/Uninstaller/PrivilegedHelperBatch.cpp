@@ -1,9 +1,9 @@
 #include "NimbraCore/Uninstaller/PrivilegedHelperBatch.h"
 
 #include "NimbraCore/Infrastructure/ProcessRunnerError.h"
+#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 #include "NimbraCore/Models/SafetyViolationError.h"
 #include "NimbraCore/Platform/AdministratorPlaces.h"
-#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 #include "NimbraCore/Platform/KernelFiles.h"
 #include "NimbraCore/Platform/SystemLocations.h"
 #include "NimbraCore/Uninstaller/PrivilegedHelperCommands.h"
@@ -286,7 +286,7 @@ void PrivilegedHelperBatch::purgePackages()
 // A purge is part of what the user chose only when this batch removed the package, or when an
 // item of the batch is a configuration file dpkg records for the package, or the package's own
 // folder of them (the configuration items of an orphaned package's record): a purge line alone
-// forgets nothing, and neither does one beside /etc/default, which holds every package's files.
+// forgets nothing, and neither does one beside a folder that holds other packages' files too.
 bool PrivilegedHelperBatch::isBoundPurge(const std::string& package) const
 {
     if (removedPackages_.count(package))
