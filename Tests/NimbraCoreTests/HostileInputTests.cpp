@@ -259,11 +259,12 @@ TEST(HostileInput, TheAdministratorHelpersManifestAndTheOutputItReads)
                                 "0\tPURGE\tfoo\n2\tPURGED_FILE\t/etc/foo.conf\tnone\n";
     const QByteArray owners = "foo:amd64, bar: /usr/share/applications/foo.desktop\ndiversion by x from: /y\n";
     const QByteArray simulated = "NOTE: simulation\nInst x\nRemv foo [1.0]\nRemv foo-plugins:amd64 [1.0] [x]\n";
+    const QByteArray conffiles = "foo\n /etc/foo/a.conf 0123\nbar:i386\n\n";
     const QByteArray results = "OK\t0\tremoved\nSKIP\t1\tNot an application launcher.\nERR\t+2\tbusy\tmore\nOK\t-1\n";
     std::vector<PrivilegedUninstallRunner::PrivilegedRemoval> removals(3);
     for (std::size_t i = 0; i < removals.size(); ++i)
         removals[i].url = FileURL::fromNative("/opt/x" + std::to_string(i));
-    feedMutations({manifest, owners, simulated, results}, mutations, [&](const QByteArray& text) {
+    feedMutations({manifest, owners, simulated, conffiles, results}, mutations, [&](const QByteArray& text) {
         const std::string_view raw = view(text);
         if (const auto parsed = PrivilegedUninstallManifest::parse(raw)) {
             const auto again = PrivilegedUninstallManifest::parse(parsed->text());
@@ -271,7 +272,8 @@ TEST(HostileInput, TheAdministratorHelpersManifestAndTheOutputItReads)
             EXPECT_EQ(again->lines, parsed->lines);
         }
         (void)PrivilegedHelperCommands::parseOwners(raw, "/usr/share/applications/foo.desktop");
-        (void)PrivilegedHelperCommands::parseSimulatedRemovals(raw);
+        (void)PrivilegedHelperCommands::parseSimulation(raw);
+        (void)PrivilegedHelperCommands::parseConffileOwners(raw);
         EXPECT_EQ(PrivilegedUninstallRunner::parseOutcomes(QString::fromUtf8(text), removals).size(), removals.size());
     });
 }

@@ -423,6 +423,7 @@ constexpr Translation outcomePrefixTable[] = {
     {"Cannot tell whether a package owns it: ", "Không xác định được gói nào sở hữu mục này: "},
     {"Leftovers could not be searched for ", "Không tìm được phần sót lại của "},
     {"Removing it would also remove: ", "Xóa mục này sẽ xóa luôn: "},
+    {"Removing it would also install: ", "Xóa mục này sẽ cài thêm: "},
     {"Nothing was removed: no longer needed only by this app: ",
      "Không gỡ gì cả: không còn chỉ riêng ứng dụng này cần: "},
     {"Cannot read the manifest: ", "Không đọc được danh sách xóa: "},

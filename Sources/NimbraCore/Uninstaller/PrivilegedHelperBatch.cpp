@@ -1,9 +1,11 @@
 #include "NimbraCore/Uninstaller/PrivilegedHelperBatch.h"
 
 #include "NimbraCore/Infrastructure/ProcessRunnerError.h"
+#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 #include "NimbraCore/Models/SafetyViolationError.h"
 #include "NimbraCore/Platform/AdministratorPlaces.h"
 #include "NimbraCore/Platform/KernelFiles.h"
+#include "NimbraCore/Platform/SystemLocations.h"
 #include "NimbraCore/Uninstaller/PrivilegedHelperCommands.h"
 
 #include <algorithm>
@@ -30,6 +32,18 @@ std::string joined(const std::vector<std::string>& names)
 std::string ownedMessage(const std::vector<std::string>& owners)
 {
     return "Owned by the package " + joined(owners) + ": only its package manager removes it.";
+}
+
+constexpr const char* outsideConfigPlacesMessage = "Not in a place that administrator removal may change.";
+constexpr const char* notAConfigItemMessage = "Not an item that administrator removal may change.";
+
+// No empty part ("//") and no "/" at the end: as the user side writes a path.
+bool isWrittenPlainly(const std::string& path)
+{
+    std::string plain;
+    for (const std::string& piece : SafetyBlocklistRules::pathPieces(FileURL::fromNative(path)))
+        plain += '/' + piece;
+    return plain == path;
 }
 
 std::string exitMessage(const char* tool, const ProcessOutput& output)
@@ -72,6 +86,12 @@ void PrivilegedHelperBatch::run(const PrivilegedUninstallManifest& manifest)
 void PrivilegedHelperBatch::collect(const PrivilegedUninstallManifest& manifest)
 {
     for (const Line& line : manifest.lines) {
+        if (line.action == Action::purgedFile) {
+            if (auto refusal = configItemRefusal(line.fields[0])) {
+                report(skip, line.index, *refusal);
+                continue;
+            }
+        }
         if (line.action == Action::purgedFile || line.action == Action::remove)
             namedItems_.push_back(line.fields[0]);
         const auto scope = AdministratorPlaces::unitScope(FileURL::fromNative(line.fields[0]), environment_.systemRoot);
@@ -138,17 +158,18 @@ void PrivilegedHelperBatch::removeDebianPackage(const Line& line)
         return report(ok, line.index, PrivilegedUninstallManifest::alreadyGone);
     if (auto dependencies = dependenciesOf("deb"); !dependencies.empty())
         return removeDebianWithDependencies(line, dependencies);
-    const ToolResult simulated = runTool(Commands::simulateRemoval(package));
-    if (auto problem = toolFailure(simulated, "apt-get"))
-        return report(failedMark, line.index, *problem);
-    const auto removed = Commands::parseSimulatedRemovals(std::get<ProcessOutput>(simulated).stdoutText.toStdString());
-    if (!removed)
-        return report(failedMark, line.index, "apt-get's answer could not be read.");
-    if (removed->empty())
+    std::string problem;
+    const auto simulation = simulate(Commands::simulateRemoval(package), problem);
+    if (!simulation)
+        return report(failedMark, line.index, problem);
+    const std::vector<std::string>& removed = simulation->removed;
+    if (!simulation->installed.empty())
+        return report(skip, line.index, alsoInstallsMessage + joined(simulation->installed) + ".");
+    if (removed.empty())
         return report(ok, line.index, PrivilegedUninstallManifest::alreadyGone);
     // apt names a package of the system's own architecture without it: one removal of this name.
-    if (removed->size() != 1 || Commands::withoutArchitecture(removed->front()) != Commands::withoutArchitecture(package))
-        return report(skip, line.index, "Removing it would also remove: " + joined(*removed) + ".");
+    if (removed.size() != 1 || Commands::withoutArchitecture(removed.front()) != Commands::withoutArchitecture(package))
+        return report(skip, line.index, alsoRemovesMessage + joined(removed) + ".");
     if (auto problem = toolFailure(runTool(Commands::removePackage(package)), "apt-get"))
         return report(failedMark, line.index, *problem);
     removedPackages_.insert(package);
@@ -263,8 +284,9 @@ void PrivilegedHelperBatch::purgePackages()
 }
 
 // A purge is part of what the user chose only when this batch removed the package, or when an
-// item of the batch is a configuration file dpkg records for the package, or a folder holding one
-// (the configuration items of an orphaned package's record): a purge line alone forgets nothing.
+// item of the batch is a configuration file dpkg records for the package, or the package's own
+// folder of them (the configuration items of an orphaned package's record): a purge line alone
+// forgets nothing, and neither does one beside a folder that holds other packages' files too.
 bool PrivilegedHelperBatch::isBoundPurge(const std::string& package) const
 {
     if (removedPackages_.count(package))
@@ -276,10 +298,56 @@ bool PrivilegedHelperBatch::isBoundPurge(const std::string& package) const
     const std::vector<std::string> conffiles = Commands::parseConffiles(output->stdoutText.toStdString());
     return std::any_of(namedItems_.begin(), namedItems_.end(), [&](const std::string& item) {
         const auto inSystem = remover_.systemPath(item);
-        return inSystem && std::any_of(conffiles.begin(), conffiles.end(), [&](const std::string& conffile) {
-                   return conffile == *inSystem || conffile.rfind(*inSystem + "/", 0) == 0;
-               });
+        if (!inSystem || configItemRefusal(item))
+            return false;
+        if (std::find(conffiles.begin(), conffiles.end(), *inSystem) != conffiles.end())
+            return true;
+        const bool holdsOne = std::any_of(conffiles.begin(), conffiles.end(), [&](const std::string& conffile) {
+            return conffile.starts_with(*inSystem + "/");
+        });
+        return holdsOne && isOwnConfigFolder(package, *inSystem);
     });
+}
+
+bool PrivilegedHelperBatch::isOwnConfigFolder(const std::string& package, const std::string& folder) const
+{
+    const auto owner = ownerNameOf(package);
+    if (!owner)
+        return false;
+    const ToolResult found = runTool(Commands::everyPackagesConffiles());
+    if (toolFailure(found, "dpkg-query"))
+        return false;
+    const auto recorded = Commands::parseConffileOwners(std::get<ProcessOutput>(found).stdoutText.toStdString());
+    if (!recorded)
+        return false;
+    bool holdsOne = false;
+    for (const Commands::RecordedConffile& conffile : *recorded) {
+        if (!conffile.path.starts_with(folder + "/"))
+            continue;
+        if (conffile.package != *owner)
+            return false;
+        holdsOne = true;
+    }
+    return holdsOne;
+}
+
+std::optional<std::string> PrivilegedHelperBatch::configItemRefusal(const std::string& path) const
+{
+    const auto inSystem = remover_.systemPath(path);
+    if (!inSystem || !inSystem->starts_with("/etc/"))
+        return std::string(outsideConfigPlacesMessage);
+    if (!isWrittenPlainly(path))
+        return std::string(notAConfigItemMessage);
+    QStringList lower;
+    const std::vector<std::string> pieces = SafetyBlocklistRules::pathPieces(FileURL::fromNative(*inSystem));
+    for (auto piece = pieces.begin() + 1; piece != pieces.end(); ++piece) {
+        if (piece->starts_with('.'))
+            return std::string(notAConfigItemMessage);
+        lower.append(QString::fromStdString(*piece).toLower());
+    }
+    if (!SystemLocations::etcItemLength(lower))
+        return std::string(notAConfigItemMessage);
+    return std::nullopt;
 }
 
 void PrivilegedHelperBatch::reportDeferred()
@@ -304,10 +372,7 @@ void PrivilegedHelperBatch::reportPurgedFiles()
     for (const PurgedFile& item : purgedFiles_) {
         if (answered_.count(item.index))
             continue;
-        const auto inSystem = remover_.systemPath(item.path);
-        if (!inSystem || inSystem->rfind("/etc/", 0) != 0)
-            report(skip, item.index, "Not in a place that administrator removal may change.");
-        else if (!item.presentAtStart)
+        if (!item.presentAtStart)
             report(ok, item.index, PrivilegedUninstallManifest::alreadyGone);
         else if (purged_.empty())
             report(failedMark, item.index, "Kept by the package manager.");

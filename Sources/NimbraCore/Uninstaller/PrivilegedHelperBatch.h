@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NimbraCore/Uninstaller/PrivilegedHelperCommands.h"
 #include "NimbraCore/Uninstaller/PrivilegedLauncherCheck.h"
 #include "NimbraCore/Uninstaller/PrivilegedRemovalHelper.h"
 #include "NimbraCore/Uninstaller/PrivilegedTargetRemover.h"
@@ -20,12 +21,14 @@
 // Packages only the application needs go in the one run of its package manager that removes the
 // application, and only after the helper found again that each is still only the application's:
 // a Debian package must be marked automatically installed in apt's own record and be among what
-// apt's autoremove takes once the application goes, and a simulation of the run must remove
-// exactly the application and them; a snap must be a base or content snap no other snap needs.
+// apt's autoremove takes once the application goes but not among what it takes already now, and a
+// simulation of the run must remove exactly the application and them and install nothing; a snap
+// must be a base or content snap no other snap needs.
 // When any of that no longer holds, nothing of the application is removed and every line says why.
 class PrivilegedHelperBatch {
 public:
     static constexpr const char* alsoRemovesMessage = "Removing it would also remove: ";
+    static constexpr const char* alsoInstallsMessage = "Removing it would also install: ";
 
     PrivilegedHelperBatch(const PrivilegedRemovalHelper::Environment& environment, std::uint32_t userID,
                           std::string userName, std::ostream& out);
@@ -60,10 +63,16 @@ private:
     void refuseWith(const Line& line, const std::vector<Dependency>& dependencies, const std::string& reason);
     // The lines of one manager's packages only the application needs.
     [[nodiscard]] std::vector<Dependency> dependenciesOf(const std::string& manager) const;
-    // What apt's autoremove would take once the package is gone; none with the reason set when
-    // apt could not tell.
-    [[nodiscard]] std::optional<std::set<std::string>> aptWouldAutoRemove(const std::string& package,
-                                                                          const std::string& native, std::string& problem) const;
+    // What a simulated apt run would do; none with the reason set when apt could not tell.
+    [[nodiscard]] std::optional<PrivilegedHelperCommands::Simulation> simulate(const ProcessRunOptions& options,
+                                                                                std::string& problem) const;
+    // Why the packages are no longer only the application's, or why that cannot be told.
+    [[nodiscard]] std::optional<std::string> notOnlyItsOwnRefusal(const std::string& package,
+                                                                  const std::vector<Dependency>& dependencies,
+                                                                  const std::string& native) const;
+    // Why one run removing exactly these packages cannot be made.
+    [[nodiscard]] std::optional<std::string> exactRunRefusal(const std::vector<std::string>& wanted,
+                                                             const std::string& native) const;
     void answerUnansweredDependencies();
     // dpkg's status word of the package ("not-installed" also for one dpkg no longer knows); empty
     // when it cannot be told.
@@ -75,6 +84,12 @@ private:
     void refuseChangedPurgedFiles();
     void purgePackages();
     [[nodiscard]] bool isBoundPurge(const std::string& package) const;
+    // Whether every configuration file dpkg records below the folder, of any package, is the
+    // package's, and there is one at least.
+    [[nodiscard]] bool isOwnConfigFolder(const std::string& package, const std::string& folder) const;
+    // Why a path cannot be a configuration item of a package: one is written plainly, strictly below
+    // /etc, and is no folder many packages share, no file or folder of the base system, nothing hidden.
+    [[nodiscard]] std::optional<std::string> configItemRefusal(const std::string& path) const;
     void reportDeferred();
     void reportPurgedFiles();
     // Whether something is at a path of /etc below the system root; false for any other path.

@@ -27,6 +27,14 @@ std::string aptSpelling(const std::string& name, const std::string& native)
     return name.size() > suffix.size() && name.ends_with(suffix) ? name.substr(0, name.size() - suffix.size()) : name;
 }
 
+std::set<std::string> aptNames(const std::vector<std::string>& names, const std::string& native)
+{
+    std::set<std::string> spelled;
+    for (const std::string& name : names)
+        spelled.insert(aptSpelling(name, native));
+    return spelled;
+}
+
 // How apt's record of automatically installed packages names one: "<name>:<architecture>".
 QString markKey(const std::string& name, const std::string& native)
 {
@@ -52,29 +60,71 @@ void PrivilegedHelperBatch::refuseWith(const Line& line, const std::vector<Depen
         report(PrivilegedUninstallManifest::skipped, dependency.index, reason);
 }
 
-std::optional<std::set<std::string>> PrivilegedHelperBatch::aptWouldAutoRemove(const std::string& package,
-                                                                              const std::string& native,
-                                                                              std::string& problem) const
+std::optional<PrivilegedHelperCommands::Simulation> PrivilegedHelperBatch::simulate(const ProcessRunOptions& options,
+                                                                                     std::string& problem) const
 {
-    const ToolResult simulated = runTool(PrivilegedHelperCommands::simulateAutoRemoval(package));
+    const ToolResult simulated = runTool(options);
     if (auto failure = toolFailure(simulated, "apt-get")) {
         problem = *failure;
         return std::nullopt;
     }
-    const auto removed = PrivilegedHelperCommands::parseSimulatedRemovals(std::get<ProcessOutput>(simulated).stdoutText.toStdString());
-    if (!removed) {
+    auto simulation = PrivilegedHelperCommands::parseSimulation(std::get<ProcessOutput>(simulated).stdoutText.toStdString());
+    if (!simulation)
         problem = "apt-get's answer could not be read.";
-        return std::nullopt;
-    }
-    std::set<std::string> names;
-    for (const std::string& name : *removed)
-        names.insert(aptSpelling(name, native));
-    return names;
+    return simulation;
 }
 
-// Each package must still be one apt installed for others and one its autoremove takes once the
-// application goes; then a simulation of the very run must remove the application and them and
-// nothing else. Only then does apt run, once, for all of them.
+// A package that apt's autoremove would take already now is no more the application's than any
+// other's: it counts only when removing the application is what leaves it unneeded.
+std::optional<std::string> PrivilegedHelperBatch::notOnlyItsOwnRefusal(const std::string& package,
+                                                                       const std::vector<Dependency>& dependencies,
+                                                                       const std::string& native) const
+{
+    std::string problem;
+    const auto withApplication = simulate(PrivilegedHelperCommands::simulateAutoRemoval(package), problem);
+    if (!withApplication)
+        return problem;
+    const auto anyway = simulate(PrivilegedHelperCommands::simulateAutoRemovalNow(), problem);
+    if (!anyway)
+        return problem;
+    const std::set<std::string> goingWith = aptNames(withApplication->removed, native);
+    const std::set<std::string> goingAnyway = aptNames(anyway->removed, native);
+    const QSet<QString> marks = AptExtendedStates::readAutoInstalled(environment_.systemRoot, QString::fromStdString(native));
+    std::vector<std::string> notOnlyItsOwn;
+    for (const Dependency& dependency : dependencies) {
+        const std::string name = aptSpelling(dependency.name, native);
+        if (!marks.contains(markKey(dependency.name, native)) || !goingWith.count(name) || goingAnyway.count(name))
+            notOnlyItsOwn.push_back(dependency.name);
+    }
+    if (notOnlyItsOwn.empty())
+        return std::nullopt;
+    return ExclusivePackage::notOnlyItsOwnMessage + namesJoined(notOnlyItsOwn) + ".";
+}
+
+// Removing one package may make apt install another (a provider of what the rest still needs):
+// that run is not one that takes exactly these.
+std::optional<std::string> PrivilegedHelperBatch::exactRunRefusal(const std::vector<std::string>& wanted,
+                                                                  const std::string& native) const
+{
+    std::string problem;
+    const auto simulation = simulate(PrivilegedHelperCommands::simulateRemovals(wanted), problem);
+    if (!simulation)
+        return problem;
+    if (!simulation->installed.empty())
+        return alsoInstallsMessage + namesJoined(simulation->installed) + ".";
+    const std::set<std::string> expected = aptNames(wanted, native);
+    std::vector<std::string> extra;
+    for (const std::string& name : simulation->removed) {
+        if (!expected.count(aptSpelling(name, native)))
+            extra.push_back(name);
+    }
+    if (!extra.empty())
+        return alsoRemovesMessage + namesJoined(extra) + ".";
+    return std::nullopt;
+}
+
+// Each package must still be only the application's; then a simulation of the very run must remove
+// the application and them and nothing else. Only then does apt run, once, for all of them.
 void PrivilegedHelperBatch::removeDebianWithDependencies(const Line& line, const std::vector<Dependency>& dependencies)
 {
     const std::string& package = line.fields[1];
@@ -83,36 +133,13 @@ void PrivilegedHelperBatch::removeDebianWithDependencies(const Line& line, const
         return refuseWith(line, dependencies, *failure);
     const std::string nativeText = std::get<ProcessOutput>(architecture).stdoutText.toStdString();
     const std::string native(KernelFiles::trimmed(nativeText));
-    std::string problem;
-    const auto autoRemoved = aptWouldAutoRemove(package, native, problem);
-    if (!autoRemoved)
-        return refuseWith(line, dependencies, problem);
-    const QSet<QString> marks = AptExtendedStates::readAutoInstalled(environment_.systemRoot, QString::fromStdString(native));
-    std::vector<std::string> notOnlyItsOwn;
     std::vector<std::string> wanted{package};
-    for (const Dependency& dependency : dependencies) {
-        if (!marks.contains(markKey(dependency.name, native)) || !autoRemoved->count(aptSpelling(dependency.name, native)))
-            notOnlyItsOwn.push_back(dependency.name);
+    for (const Dependency& dependency : dependencies)
         wanted.push_back(dependency.name);
-    }
-    if (!notOnlyItsOwn.empty())
-        return refuseWith(line, dependencies, ExclusivePackage::notOnlyItsOwnMessage + namesJoined(notOnlyItsOwn) + ".");
-    const ToolResult simulated = runTool(PrivilegedHelperCommands::simulateRemovals(wanted));
-    if (auto failure = toolFailure(simulated, "apt-get"))
-        return refuseWith(line, dependencies, *failure);
-    const auto removed = PrivilegedHelperCommands::parseSimulatedRemovals(std::get<ProcessOutput>(simulated).stdoutText.toStdString());
-    if (!removed)
-        return refuseWith(line, dependencies, "apt-get's answer could not be read.");
-    std::set<std::string> expected;
-    for (const std::string& name : wanted)
-        expected.insert(aptSpelling(name, native));
-    std::vector<std::string> extra;
-    for (const std::string& name : *removed) {
-        if (!expected.count(aptSpelling(name, native)))
-            extra.push_back(name);
-    }
-    if (!extra.empty())
-        return refuseWith(line, dependencies, alsoRemovesMessage + namesJoined(extra) + ".");
+    if (auto refusal = notOnlyItsOwnRefusal(package, dependencies, native))
+        return refuseWith(line, dependencies, *refusal);
+    if (auto refusal = exactRunRefusal(wanted, native))
+        return refuseWith(line, dependencies, *refusal);
     // A run that failed part of the way may still have removed some: each answer says what is gone.
     const auto failure = toolFailure(runTool(PrivilegedHelperCommands::removePackages(wanted)), "apt-get");
     if (failure) {

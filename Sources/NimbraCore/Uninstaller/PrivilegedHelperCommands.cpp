@@ -37,6 +37,14 @@ ProcessRunOptions asUser(const std::string& userName, std::uint32_t uid, std::ve
     return options;
 }
 
+// apt's configuration may ask every removal to take what nothing needs any more as well; this
+// comes first, so an explicit --autoremove later on the line still wins.
+ProcessRunOptions aptRun(std::vector<std::string> arguments, std::chrono::duration<double> timeout)
+{
+    arguments.insert(arguments.begin(), {"-o", "APT::Get::AutomaticRemove=false"});
+    return command(AdministratorPlaces::aptGet, std::move(arguments), timeout);
+}
+
 std::string_view trimmed(std::string_view text)
 {
     return KernelFiles::trimmed(text);
@@ -176,52 +184,86 @@ std::vector<std::string> parseConffiles(std::string_view output)
     return paths;
 }
 
-ProcessRunOptions simulateRemoval(const std::string& package)
+ProcessRunOptions everyPackagesConffiles()
 {
-    return command(AdministratorPlaces::aptGet, {"--simulate", "remove", "--", package}, 600s);
+    return command(AdministratorPlaces::dpkgQuery, {"--show", "--showformat=${binary:Package}\n${Conffiles}\n"}, 120s);
 }
 
-std::optional<std::vector<std::string>> parseSimulatedRemovals(std::string_view output)
+std::optional<std::vector<RecordedConffile>> parseConffileOwners(std::string_view output)
 {
-    std::vector<std::string> removed;
+    std::vector<RecordedConffile> recorded;
+    std::optional<std::string> package;
     bool readable = true;
     KernelFiles::forEachLine(output, [&](std::string_view line) {
-        if (line.substr(0, 5) != "Remv ")
+        if (!readable || trimmed(line).empty())
+            return;
+        if (line.front() != ' ') {
+            readable = isPackageName(line);
+            package = std::string(line);
+            return;
+        }
+        line = trimmed(line);
+        const std::string_view path = line.substr(0, line.find(' '));
+        readable = package.has_value();
+        if (readable && path.front() == '/')
+            recorded.push_back({*package, std::string(path)});
+    });
+    if (!readable)
+        return std::nullopt;
+    return recorded;
+}
+
+ProcessRunOptions simulateRemoval(const std::string& package)
+{
+    return aptRun({"--simulate", "remove", "--", package}, 600s);
+}
+
+std::optional<Simulation> parseSimulation(std::string_view output)
+{
+    Simulation simulation;
+    bool readable = true;
+    KernelFiles::forEachLine(output, [&](std::string_view line) {
+        const std::string_view word = line.substr(0, 5);
+        std::vector<std::string>* names = word == "Remv " ? &simulation.removed : word == "Inst " ? &simulation.installed : nullptr;
+        if (!names)
             return;
         line.remove_prefix(5);
         const std::string_view name = line.substr(0, line.find(' '));
         readable = readable && isPackageName(name);
-        removed.emplace_back(name);
+        names->emplace_back(name);
     });
     if (!readable)
         return std::nullopt;
-    return removed;
+    return simulation;
 }
 
 ProcessRunOptions removePackage(const std::string& package)
 {
-    return command(AdministratorPlaces::aptGet, {"remove", "--yes", "--", package}, 3600s);
+    return aptRun({"remove", "--yes", "--", package}, 3600s);
 }
 
 ProcessRunOptions simulateAutoRemoval(const std::string& package)
 {
-    return command(AdministratorPlaces::aptGet, {"--simulate", "remove", "--autoremove", "--", package}, 600s);
+    return aptRun({"--simulate", "remove", "--autoremove", "--", package}, 600s);
 }
 
-// apt's configuration may ask every removal to take what nothing needs any more as well: these runs
-// take exactly what they name.
+ProcessRunOptions simulateAutoRemovalNow()
+{
+    return aptRun({"--simulate", "autoremove"}, 600s);
+}
+
 ProcessRunOptions simulateRemovals(const std::vector<std::string>& packages)
 {
-    std::vector<std::string> arguments{"--simulate", "-o", "APT::Get::AutomaticRemove=false", "remove", "--"};
+    std::vector<std::string> arguments{"--simulate", "remove", "--"};
     arguments.insert(arguments.end(), packages.begin(), packages.end());
-    return command(AdministratorPlaces::aptGet, std::move(arguments), 600s);
+    return aptRun(std::move(arguments), 600s);
 }
 
 ProcessRunOptions removePackages(const std::vector<std::string>& packages)
 {
-    std::vector<std::string> arguments{"-o", "APT::Get::AutomaticRemove=false", "remove", "--yes", "--"};
+    std::vector<std::string> arguments{"remove", "--yes", "--"};
     arguments.insert(arguments.end(), packages.begin(), packages.end());
-    return command(AdministratorPlaces::aptGet, std::move(arguments), 3600s);
+    return aptRun(std::move(arguments), 3600s);
 }
 
 ProcessRunOptions nativeArchitecture()

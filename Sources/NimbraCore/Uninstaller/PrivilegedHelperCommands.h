@@ -43,13 +43,35 @@ namespace PrivilegedHelperCommands {
 [[nodiscard]] ProcessRunOptions packageConffiles(const std::string& package);
 // The absolute paths of that answer.
 [[nodiscard]] std::vector<std::string> parseConffiles(std::string_view output);
+// The configuration files of every package dpkg records (installed or left with its configuration):
+// each package's name as dpkg names owners on a line of its own, then its files as above.
+[[nodiscard]] ProcessRunOptions everyPackagesConffiles();
+struct RecordedConffile {
+    std::string package;
+    std::string path;
+
+    friend bool operator==(const RecordedConffile&, const RecordedConffile&) = default;
+};
+// That answer as one entry per file; none when a name line holds no Debian package name or a file
+// line comes before any name.
+[[nodiscard]] std::optional<std::vector<RecordedConffile>> parseConffileOwners(std::string_view output);
+
+// Every apt run is given APT::Get::AutomaticRemove=false first, so that apt's configuration never
+// makes a run take what nobody asked for; a run that is to take what nothing needs says so after it.
 [[nodiscard]] ProcessRunOptions simulateRemoval(const std::string& package);
-// The packages a simulated removal would remove ("Remv name [version]"), as apt writes them (with
-// an architecture or without); none when such a line names no Debian package name.
-[[nodiscard]] std::optional<std::vector<std::string>> parseSimulatedRemovals(std::string_view output);
+// What a simulated run would do, with the packages as apt writes them (with an architecture or
+// without): those it removes ("Remv name [version]") and those it installs ("Inst name ...").
+struct Simulation {
+    std::vector<std::string> removed;
+    std::vector<std::string> installed;
+};
+// None when such a line names no Debian package name.
+[[nodiscard]] std::optional<Simulation> parseSimulation(std::string_view output);
 [[nodiscard]] ProcessRunOptions removePackage(const std::string& package);
 // What apt's autoremove would also take once the package is gone (with what it would take anyway).
 [[nodiscard]] ProcessRunOptions simulateAutoRemoval(const std::string& package);
+// What apt's autoremove would take now, with nothing else removed.
+[[nodiscard]] ProcessRunOptions simulateAutoRemovalNow();
 // The removal of exactly these packages in one run, nothing removed automatically besides.
 [[nodiscard]] ProcessRunOptions simulateRemovals(const std::vector<std::string>& packages);
 [[nodiscard]] ProcessRunOptions removePackages(const std::vector<std::string>& packages);

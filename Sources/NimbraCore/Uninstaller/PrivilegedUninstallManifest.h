@@ -21,9 +21,11 @@
 //   REMOVE_PACKAGE    manager (deb, snap), package name, path of the application's desktop entry
 //   PURGE             Debian package name; carried out only for a package a REMOVE_PACKAGE line of
 //                     the same name removed, or one whose recorded configuration files a REMOVE or
-//                     PURGED_FILE line names (the file itself or a folder holding it)
-//   PURGED_FILE       path of a configuration item in /etc that only a purge of its package takes
-//                     away, the identity of the entry the search found; nothing acts on it, the
+//                     PURGED_FILE line names (one of the files itself, or the package's own folder of
+//                     them: every configuration file dpkg records in it is the package's)
+//   PURGED_FILE       path of a configuration item strictly below /etc that only a purge of its
+//                     package takes away (never a folder many packages share, nor the base system's
+//                     own), the identity of the entry the search found; nothing acts on it, the
 //                     answer tells whether it is gone after the purges
 //   REMOVE_DEPENDENCY manager (deb, snap), package name: a package only the application of the
 //                     REMOVE_PACKAGE line of the same manager needs, removed in that package

@@ -128,6 +128,7 @@ inline std::vector<Text> all()
     texts.push_back({QStringLiteral("Cannot tell whether a package owns it: ") + toolWords, {toolWords}});
     add(QStringLiteral("Owned by the package ") + program + QStringLiteral(": only its package manager removes it."));
     add(QStringLiteral("Removing it would also remove: ") + program + QLatin1Char('.'));
+    add(QStringLiteral("Removing it would also install: ") + program + QLatin1Char('.'));
     add(QStringLiteral("The administrator helper is missing: ") + program);
     add(QStringLiteral("The administrator helper can be changed without administrator rights, so it is not run: ") + program);
     return texts;

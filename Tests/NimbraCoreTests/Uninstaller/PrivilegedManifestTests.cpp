@@ -99,9 +99,19 @@ TEST(PrivilegedHelperCommands, ReadsTheAnswersOfThePackageTools)
     for (const auto& search : searches)
         EXPECT_EQ(C::parseOwners(search.answer, "/opt/app"), search.owners) << search.answer;
     EXPECT_EQ(C::parseOwners("foo: /opt/app: b\n", "/opt/app: b"), std::vector<std::string>{"foo"});
-    EXPECT_EQ(C::parseSimulatedRemovals("Reading package lists...\nRemv foo:amd64 [1.0]\nRemv bar [2]\nInst x\n"),
-              (std::vector<std::string>{"foo:amd64", "bar"}));
-    EXPECT_EQ(C::parseSimulatedRemovals("Remv foo\x1b[2J [1.0]\n"), std::nullopt);
+    const auto simulation = C::parseSimulation("Reading package lists...\nRemv foo:amd64 [1.0]\nRemv bar [2]\n"
+                                               "Inst baz [1] (2 Debian:12/stable [amd64])\nConf baz (2 Debian:12/stable [amd64])\n");
+    ASSERT_TRUE(simulation);
+    EXPECT_EQ(simulation->removed, (std::vector<std::string>{"foo:amd64", "bar"}));
+    EXPECT_EQ(simulation->installed, std::vector<std::string>{"baz"});
+    for (const char* unreadable : {"Remv foo\x1b[2J [1.0]\n", "Inst x (1 Debian [amd64])\n"})
+        EXPECT_FALSE(C::parseSimulation(unreadable)) << unreadable;
+    using Recorded = C::RecordedConffile;
+    EXPECT_EQ(C::parseConffileOwners("adduser\n /etc/adduser.conf cc34\n /etc/deluser.conf 11a0 obsolete\nlibc6:i386\n\n"
+                                     "foo\n /etc/foo/a.conf 0123\n"),
+              (std::vector<Recorded>{{"adduser", "/etc/adduser.conf"}, {"adduser", "/etc/deluser.conf"}, {"foo", "/etc/foo/a.conf"}}));
+    for (const char* unreadable : {" /etc/a.conf 0123\nfoo\n", "foo bar\n /etc/a.conf 0123\n", "Foo\n"})
+        EXPECT_FALSE(C::parseConffileOwners(unreadable)) << unreadable;
     EXPECT_EQ(C::parseConffiles("\n /etc/foo/a.conf 0123abc\n /etc/foo/old.conf 4567 obsolete\nnot a path\n"),
               (std::vector<std::string>{"/etc/foo/a.conf", "/etc/foo/old.conf"}));
     EXPECT_EQ(C::errorSummary("W: warning\nE: Could not get lock\nE: Unable to lock\n", "fallback"), "Unable to lock");

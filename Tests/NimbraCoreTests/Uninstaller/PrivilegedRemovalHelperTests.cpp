@@ -26,6 +26,23 @@ std::string lines(std::initializer_list<std::string> all)
     return text;
 }
 
+// apt-get's arguments as the helper gives them: every run first keeps apt from removing on its own.
+std::vector<std::string> aptLeading(std::initializer_list<std::string> rest)
+{
+    std::vector<std::string> arguments{"-o", "APT::Get::AutomaticRemove=false"};
+    arguments.insert(arguments.end(), rest);
+    return arguments;
+}
+
+constexpr const char* aptOption = "apt-get -o APT::Get::AutomaticRemove=false ";
+
+bool everyAptRunKeepsApartWhatNobodyNamed(const std::vector<std::string>& calls)
+{
+    return std::all_of(calls.begin(), calls.end(), [](const std::string& call) {
+        return !call.starts_with("apt-get") || call.starts_with(aptOption);
+    });
+}
+
 void overwrite(const FileURL& file, const std::string& contents)
 {
     std::ofstream(file.native(), std::ios::binary | std::ios::trunc) << contents;
@@ -431,13 +448,24 @@ TEST_F(PrivilegedHelperTest, AnswersForConfigurationItemsOnlyByWhatThePurgeTook)
             return ProcessOutput{};
         });
 
-        const Run result = run("0\tPURGE\tfoo\n0\tPURGED_FILE\t" + conf.native() + '\t' + identityOf("etc/foo/foo.conf")
-                               + "\n1\tPURGED_FILE\t" + fixture.native("outside/x") + "\tnone\n");
+        const Run result = run("0\tPURGE\tfoo\n0\tPURGED_FILE\t" + conf.native() + '\t' + identityOf("etc/foo/foo.conf") + '\n');
 
-        EXPECT_THAT(result.out, HasSubstr(std::string(c.answer) + '\n')) << c.name;
-        EXPECT_THAT(result.out, HasSubstr("SKIP\t1\tNot in a place that administrator removal may change.\n")) << c.name;
+        EXPECT_EQ(result.out, std::string(c.answer) + '\n') << c.name;
         ::unlink(conf.c_str());
     }
+
+    // An item outside /etc is none the search names: refused, and with it every purge.
+    tools.reset();
+    tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${Conffiles}\n", "--", "foo"},
+             ProcessOutput{0, QStringLiteral("\n /etc/foo/foo.conf 0123456789abcdef\n"), {}});
+    tools.on("/usr/bin/dpkg-query", {"--show"}, ProcessOutput{0, QStringLiteral("config-files"), {}});
+    fixture.file("root/etc/foo/foo.conf", 8);
+    const Run result = run("0\tPURGE\tfoo\n0\tPURGED_FILE\t" + systemPath("etc/foo/foo.conf") + '\t'
+                           + identityOf("etc/foo/foo.conf") + "\n1\tPURGED_FILE\t" + fixture.native("outside/x") + "\tnone\n");
+    EXPECT_EQ(result.out, lines({"SKIP\t1\tNot in a place that administrator removal may change.",
+                                 "ERR\t0\tKept by the package manager."}));
+    const auto calls = tools.commandLines();
+    EXPECT_FALSE(std::any_of(calls.begin(), calls.end(), [](const std::string& call) { return call.starts_with("dpkg --purge"); }));
 }
 
 // A purge takes every configuration file of its package: when one is no longer the entry the search
@@ -495,12 +523,14 @@ TEST_F(PrivilegedHelperTest, PurgesOnlyAPackageTheBatchRemovedOrWhoseConfigurati
         tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${binary:Package}\n"}, ProcessOutput{0, QStringLiteral("foo\n"), {}});
         tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${Conffiles}\n"},
                  ProcessOutput{0, QStringLiteral("\n /etc/foo/foo.conf 0123456789abcdef\n"), {}});
+        tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${binary:Package}\n${Conffiles}\n"},
+                 ProcessOutput{0, QStringLiteral("foo\n /etc/foo/foo.conf 0123456789abcdef\nbar\n /etc/bar.conf 0123\n"), {}});
         tools.on("/usr/bin/dpkg-query", {"--show"}, [&](const ProcessRunOptions&) {
             return ProcessOutput{0, removed || !c.manifest.starts_with(packageLine) ? QStringLiteral("config-files")
                                                                                     : QStringLiteral("installed"), {}};
         });
-        tools.on("/usr/bin/apt-get", {"--simulate"}, ProcessOutput{0, QStringLiteral("Remv foo [1.0]\n"), {}});
-        tools.on("/usr/bin/apt-get", {"remove"}, [&](const ProcessRunOptions&) {
+        tools.on("/usr/bin/apt-get", aptLeading({"--simulate"}), ProcessOutput{0, QStringLiteral("Remv foo [1.0]\n"), {}});
+        tools.on("/usr/bin/apt-get", aptLeading({"remove"}), [&](const ProcessRunOptions&) {
             removed = true;
             return ProcessOutput{};
         });
@@ -510,6 +540,67 @@ TEST_F(PrivilegedHelperTest, PurgesOnlyAPackageTheBatchRemovedOrWhoseConfigurati
         const auto calls = tools.commandLines();
         const bool purged = std::any_of(calls.begin(), calls.end(), [](const std::string& call) { return call.starts_with("dpkg --purge"); });
         EXPECT_EQ(purged, c.purges) << c.name;
+    }
+}
+
+// A configuration item binds a purge only as the search names one: strictly below /etc, written
+// plainly, never a folder every package shares or a hidden entry, and then only when it is one of
+// the package's configuration files or the package's own folder of them.
+TEST_F(PrivilegedHelperTest, PurgesOnlyForAConfigurationItemThatIsThePackagesOwn)
+{
+    const char* recorded = "oldpkg\n /etc/oldpkg/oldpkg.conf 01\n /etc/default/oldpkg 02\n /etc/mixed/old.conf 03\n"
+                           " /etc/.oldpkg 04\nother\n /etc/default/other 05\n /etc/mixed/other.conf 06\n";
+    const std::vector<QString> oldpkgFiles{"etc/oldpkg/oldpkg.conf", "etc/default/oldpkg", "etc/mixed/old.conf", "etc/.oldpkg"};
+    const std::string outside = "SKIP\t0\tNot in a place that administrator removal may change.";
+    const std::string notAnItem = "SKIP\t0\tNot an item that administrator removal may change.";
+    const std::string kept = "ERR\t0\tKept by the package manager.";
+    const struct {
+        std::string path; // below the root
+        std::string answer;
+        bool purges;
+    } cases[] = {
+        {"/etc", outside, false},
+        {"/etc/", outside, false},
+        {"/etc/default", notAnItem, false},
+        {"/etc/xdg/autostart", notAnItem, false},
+        {"/etc/oldpkg/", notAnItem, false},
+        {"/etc//oldpkg", notAnItem, false},
+        {"/etc/.oldpkg", notAnItem, false},
+        {"/etc/oldpkg/../default", outside, false},
+        {"/etc/mixed", kept, false},          // holds another package's configuration too
+        {"/etc/default/other", kept, false},  // another package's file
+        {"/etc/oldpkg", "OK\t0\tremoved", true},
+        {"/etc/default/oldpkg", "OK\t0\tremoved", true},
+    };
+    for (const auto& c : cases) {
+        tools.reset();
+        for (const char* folder : {"etc/oldpkg", "etc/default", "etc/mixed"})
+            systemFolder(folder);
+        for (const QString& file : oldpkgFiles)
+            fixture.file("root/" + file, 8);
+        fixture.file("root/etc/default/other", 8);
+        fixture.file("root/etc/mixed/other.conf", 8);
+        tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${Conffiles}\n", "--", "oldpkg"},
+                 ProcessOutput{0, QStringLiteral("\n /etc/oldpkg/oldpkg.conf 01\n /etc/default/oldpkg 02\n /etc/mixed/old.conf 03\n"
+                                                 " /etc/.oldpkg 04\n"), {}});
+        tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${binary:Package}\n${Conffiles}\n"},
+                 ProcessOutput{0, QString::fromLatin1(recorded), {}});
+        tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${binary:Package}\n"}, ProcessOutput{0, QStringLiteral("oldpkg\n"), {}});
+        tools.on("/usr/bin/dpkg-query", {"--show"}, ProcessOutput{0, QStringLiteral("config-files"), {}});
+        tools.on("/usr/bin/dpkg", {"--purge", "--", "oldpkg"}, [&](const ProcessRunOptions&) {
+            for (const QString& file : oldpkgFiles)
+                ::unlink(system(file).c_str());
+            ::rmdir(system("etc/oldpkg").c_str());
+            return ProcessOutput{};
+        });
+        const std::string path = root().native() + c.path;
+
+        const Run result = run("0\tPURGED_FILE\t" + path + "\tnone\n0\tPURGE\toldpkg\n");
+
+        EXPECT_EQ(result.out, std::string(c.answer) + '\n') << c.path;
+        const auto calls = tools.commandLines();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "dpkg --purge -- oldpkg"), c.purges ? 1 : 0) << c.path;
+        EXPECT_EQ(exists("root/etc/mixed/old.conf"), !c.purges) << c.path;
     }
 }
 
@@ -532,6 +623,10 @@ TEST_F(PrivilegedHelperTest, RemovesADebianPackageOnlyWhenItOwnsTheLauncherAndTa
         {"removed", "foo:amd64", "installed", alone, {}, "OK\t0\tremoved", true, "foo", {0, QStringLiteral("foo:amd64\n"), {}}},
         {"would take others", "foo", "installed", {0, QStringLiteral("Remv foo [1.0]\nRemv foo-plugins [1.0]\n"), {}}, {},
          "SKIP\t0\tRemoving it would also remove: foo, foo-plugins.", false},
+        // Removing one provider of what others need makes apt install another.
+        {"would install another", "foo", "installed",
+         {0, QStringLiteral("Remv foo [1.0]\nInst foo-lite (1.0 Debian:12/stable [amd64])\nConf foo-lite (1.0 Debian:12/stable [amd64])\n"), {}},
+         {}, "SKIP\t0\tRemoving it would also install: foo-lite.", false},
         {"would take another architecture's too", "foo", "installed",
          {0, QStringLiteral("Remv foo [1.0]\nRemv foo:i386 [1.0]\n"), {}}, {},
          "SKIP\t0\tRemoving it would also remove: foo, foo:i386.", false},
@@ -557,15 +652,16 @@ TEST_F(PrivilegedHelperTest, RemovesADebianPackageOnlyWhenItOwnsTheLauncherAndTa
         tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${binary:Package}\n", "--", c.package}, c.ownerName);
         tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${db:Status-Status}", "--", c.package},
                  ProcessOutput{0, QString::fromLatin1(c.status), {}});
-        tools.on("/usr/bin/apt-get", {"--simulate"}, c.simulation);
-        tools.on("/usr/bin/apt-get", {"remove"}, c.removal);
+        tools.on("/usr/bin/apt-get", aptLeading({"--simulate"}), c.simulation);
+        tools.on("/usr/bin/apt-get", aptLeading({"remove"}), c.removal);
 
         const Run result = run("0\tREMOVE_PACKAGE\tdeb\t" + std::string(c.package) + '\t' + launcher + '\n');
 
         EXPECT_EQ(result.out, std::string(c.answer) + '\n') << c.name;
         const auto calls = tools.commandLines();
-        EXPECT_EQ(std::count(calls.begin(), calls.end(), "apt-get remove --yes -- " + std::string(c.package)), c.removes ? 1 : 0)
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), aptOption + std::string("remove --yes -- ") + c.package), c.removes ? 1 : 0)
             << c.name;
+        EXPECT_TRUE(everyAptRunKeepsApartWhatNobodyNamed(calls)) << c.name;
     }
     const auto environment = tools.calls().back().environment.value();
     EXPECT_EQ(environment.at("DEBIAN_FRONTEND"), "noninteractive");
@@ -592,7 +688,7 @@ TEST_F(PrivilegedHelperTest, RemovesADebianPackageOnlyForAnApplicationLauncherTh
     });
     tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${binary:Package}\n"}, ProcessOutput{0, QStringLiteral("foo\n"), {}});
     tools.on("/usr/bin/dpkg-query", {"--show"}, ProcessOutput{0, QStringLiteral("installed"), {}});
-    tools.on("/usr/bin/apt-get", {"--simulate"}, ProcessOutput{0, QStringLiteral("Remv foo [1.0]\n"), {}});
+    tools.on("/usr/bin/apt-get", aptLeading({"--simulate"}), ProcessOutput{0, QStringLiteral("Remv foo [1.0]\n"), {}});
     const auto line = [&](int index, const QString& relative) {
         return std::to_string(index) + "\tREMOVE_PACKAGE\tdeb\tfoo\t" + systemPath(relative) + '\n';
     };
@@ -610,7 +706,8 @@ TEST_F(PrivilegedHelperTest, RemovesADebianPackageOnlyForAnApplicationLauncherTh
                                                   "dpkg-query --search -- /usr/share/applications/kde/foo.desktop",
                                                   "dpkg-query --show --showformat=${binary:Package}\n -- foo",
                                                   "dpkg-query --show --showformat=${db:Status-Status} -- foo",
-                                                  "apt-get --simulate remove -- foo", "apt-get remove --yes -- foo"));
+                                                  std::string(aptOption) + "--simulate remove -- foo",
+                                                  std::string(aptOption) + "remove --yes -- foo"));
 
     // A package removed since it was chosen took its launcher along.
     tools.reset();
@@ -684,8 +781,9 @@ TEST(PrivilegedHelperProgram, IsBuiltBesideTheProgramsAndRefusesAnythingButItsTh
 }
 
 // Packages only the application needs go in the application's one apt run, and only when apt's own
-// record still marks each automatically installed, apt's autoremove still takes each once the
-// application goes, and a simulation of the very run takes exactly them: otherwise nothing goes.
+// record still marks each automatically installed, apt's autoremove takes each once the application
+// goes but not already now, and a simulation of the very run takes exactly them and installs
+// nothing: otherwise nothing goes.
 TEST_F(PrivilegedHelperTest, RemovesPackagesOnlyTheApplicationNeedsInItsRunOrNothing)
 {
     fixture.fileWithContents("root/usr/share/applications/foo.desktop", applicationEntry);
@@ -694,26 +792,36 @@ TEST_F(PrivilegedHelperTest, RemovesPackagesOnlyTheApplicationNeedsInItsRunOrNot
     const std::string marks = "Package: libfoo1\nArchitecture: amd64\nAuto-Installed: 1\n\n"
                               "Package: foo-data\nArchitecture: amd64\nAuto-Installed: 1\n";
     const QString autoRemoval = "Remv foo [1.0]\nRemv foo-data [1.0]\nRemv libfoo1:amd64 [1.0]\nRemv long-orphaned [2]\n";
+    const QString anyway = "Remv long-orphaned [2]\n";
     const QString exactRun = "Remv foo [1.0]\nRemv foo-data [1.0]\nRemv libfoo1 [1.0]\n";
     struct Case {
         const char* name;
         std::string marks;
         QString autoRemoval; // apt-get --simulate remove --autoremove foo
+        QString anyway;      // apt-get --simulate autoremove
         QString exactRun;    // apt-get --simulate remove foo libfoo1 foo-data
         std::string answer;
         bool removes;
     };
+    const auto everyLine = [](const std::string& answer) {
+        return lines({"SKIP\t0\t" + answer, "SKIP\t1\t" + answer, "SKIP\t2\t" + answer});
+    };
     const std::string changed = "Nothing was removed: no longer needed only by this app: ";
     const Case cases[] = {
-        {"still only its own", marks, autoRemoval, exactRun, lines({"OK\t0\tremoved", "OK\t1\tremoved", "OK\t2\tremoved"}), true},
-        {"one installed by hand since", "Package: libfoo1\nArchitecture: amd64\nAuto-Installed: 1\n", autoRemoval, exactRun,
-         lines({"SKIP\t0\t" + changed + "foo-data.", "SKIP\t1\t" + changed + "foo-data.", "SKIP\t2\t" + changed + "foo-data."}), false},
-        {"one another package needs since", marks, "Remv foo [1.0]\nRemv foo-data [1.0]\n", exactRun,
-         lines({"SKIP\t0\t" + changed + "libfoo1.", "SKIP\t1\t" + changed + "libfoo1.", "SKIP\t2\t" + changed + "libfoo1."}), false},
-        {"the run would take another", marks, autoRemoval, exactRun + "Remv bar [3]\n",
-         lines({"SKIP\t0\tRemoving it would also remove: bar.", "SKIP\t1\tRemoving it would also remove: bar.",
-                "SKIP\t2\tRemoving it would also remove: bar."}),
+        {"still only its own", marks, autoRemoval, anyway, exactRun, lines({"OK\t0\tremoved", "OK\t1\tremoved", "OK\t2\tremoved"}), true},
+        {"one installed by hand since", "Package: libfoo1\nArchitecture: amd64\nAuto-Installed: 1\n", autoRemoval, anyway, exactRun,
+         everyLine(changed + "foo-data."), false},
+        {"one another package needs since", marks, "Remv foo [1.0]\nRemv foo-data [1.0]\n", anyway, exactRun,
+         everyLine(changed + "libfoo1."), false},
+        // What apt would take without the application going is nobody's in particular.
+        {"one apt takes anyway", marks, autoRemoval, anyway + "Remv libfoo1 [1.0]\n", exactRun, everyLine(changed + "libfoo1."),
          false},
+        {"the run would take another", marks, autoRemoval, anyway, exactRun + "Remv bar [3]\n",
+         everyLine("Removing it would also remove: bar."), false},
+        {"the run would install another", marks, autoRemoval, anyway, exactRun + "Inst libfoo1-compat (1.0 Debian:12 [amd64])\n",
+         everyLine("Removing it would also install: libfoo1-compat."), false},
+        {"apt cannot tell what it takes anyway", marks, autoRemoval, "Remv \x1b[2J [1]\n", exactRun,
+         everyLine("apt-get's answer could not be read."), false},
     };
     for (const Case& c : cases) {
         tools.reset();
@@ -729,9 +837,10 @@ TEST_F(PrivilegedHelperTest, RemovesPackagesOnlyTheApplicationNeedsInItsRunOrNot
             return ProcessOutput{0, removed ? QStringLiteral("config-files") : QStringLiteral("installed"), {}};
         });
         tools.on("/usr/bin/dpkg", {"--print-architecture"}, ProcessOutput{0, QStringLiteral("amd64\n"), {}});
-        tools.on("/usr/bin/apt-get", {"--simulate", "remove", "--autoremove"}, ProcessOutput{0, c.autoRemoval, {}});
-        tools.on("/usr/bin/apt-get", {"--simulate"}, ProcessOutput{0, c.exactRun, {}});
-        tools.on("/usr/bin/apt-get", {"-o"}, [&](const ProcessRunOptions&) {
+        tools.on("/usr/bin/apt-get", aptLeading({"--simulate", "remove", "--autoremove"}), ProcessOutput{0, c.autoRemoval, {}});
+        tools.on("/usr/bin/apt-get", aptLeading({"--simulate", "autoremove"}), ProcessOutput{0, c.anyway, {}});
+        tools.on("/usr/bin/apt-get", aptLeading({"--simulate"}), ProcessOutput{0, c.exactRun, {}});
+        tools.on("/usr/bin/apt-get", aptLeading({"remove"}), [&](const ProcessRunOptions&) {
             removed = true;
             return ProcessOutput{};
         });
@@ -740,7 +849,8 @@ TEST_F(PrivilegedHelperTest, RemovesPackagesOnlyTheApplicationNeedsInItsRunOrNot
 
         EXPECT_EQ(result.out, c.answer) << c.name;
         const auto calls = tools.commandLines();
-        const std::string oneRun = "apt-get -o APT::Get::AutomaticRemove=false remove --yes -- foo libfoo1 foo-data";
+        const std::string oneRun = aptOption + std::string("remove --yes -- foo libfoo1 foo-data");
+        EXPECT_TRUE(everyAptRunKeepsApartWhatNobodyNamed(calls)) << c.name;
         EXPECT_EQ(std::count(calls.begin(), calls.end(), oneRun), c.removes ? 1 : 0) << c.name;
         EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& call) { return call.find(" remove --yes") != std::string::npos; }),
                   c.removes ? 1 : 0)
