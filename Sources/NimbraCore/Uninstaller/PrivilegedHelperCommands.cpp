@@ -224,7 +224,8 @@ std::optional<Simulation> parseSimulation(std::string_view output)
     bool readable = true;
     KernelFiles::forEachLine(output, [&](std::string_view line) {
         const std::string_view word = line.substr(0, 5);
-        std::vector<std::string>* names = word == "Remv " ? &simulation.removed : word == "Inst " ? &simulation.installed : nullptr;
+        const bool removes = word == "Remv " || word == "Purg ";
+        std::vector<std::string>* names = removes ? &simulation.removed : word == "Inst " ? &simulation.installed : nullptr;
         if (!names)
             return;
         line.remove_prefix(5);

@@ -60,7 +60,8 @@ struct RecordedConffile {
 // makes a run take what nobody asked for; a run that is to take what nothing needs says so after it.
 [[nodiscard]] ProcessRunOptions simulateRemoval(const std::string& package);
 // What a simulated run would do, with the packages as apt writes them (with an architecture or
-// without): those it removes ("Remv name [version]") and those it installs ("Inst name ...").
+// without): those it removes ("Remv name [version]", or "Purg name [version]" where the
+// administrator set APT::Get::Purge) and those it installs ("Inst name ...").
 struct Simulation {
     std::vector<std::string> removed;
     std::vector<std::string> installed;

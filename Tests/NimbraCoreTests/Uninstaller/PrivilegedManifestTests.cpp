@@ -99,7 +99,7 @@ TEST(PrivilegedHelperCommands, ReadsTheAnswersOfThePackageTools)
     for (const auto& search : searches)
         EXPECT_EQ(C::parseOwners(search.answer, "/opt/app"), search.owners) << search.answer;
     EXPECT_EQ(C::parseOwners("foo: /opt/app: b\n", "/opt/app: b"), std::vector<std::string>{"foo"});
-    const auto simulation = C::parseSimulation("Reading package lists...\nRemv foo:amd64 [1.0]\nRemv bar [2]\n"
+    const auto simulation = C::parseSimulation("Reading package lists...\nRemv foo:amd64 [1.0]\nPurg bar [2]\n"
                                                "Inst baz [1] (2 Debian:12/stable [amd64])\nConf baz (2 Debian:12/stable [amd64])\n");
     ASSERT_TRUE(simulation);
     EXPECT_EQ(simulation->removed, (std::vector<std::string>{"foo:amd64", "bar"}));
