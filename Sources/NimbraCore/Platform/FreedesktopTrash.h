@@ -35,10 +35,10 @@ public:
         // walked for mounts (MountBoundary::mountsInTree), and nothing is moved where that walk
         // cannot tell.
         std::function<std::vector<std::string>()> mountPoints;
-        // Where the kernel's process file system is, which tells the path of an open folder.
-        FileURL procRoot = FileURL::fromNative(MountBoundary::liveProcRoot);
         uid_t uid = 0;
         std::function<QDateTime()> now;
+        // Where the kernel's process file system is, which tells the path of an open folder.
+        FileURL procRoot = FileURL::fromNative(MountBoundary::liveProcRoot);
     };
 
     // Why an item could not be moved.

@@ -6,6 +6,8 @@
 
 #include <gmock/gmock.h>
 
+#include <filesystem>
+
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
