@@ -44,6 +44,7 @@ struct Options {
     const std::optional<ItemIdentity>& identity; // what the starting entry must be
     const RemovalWatch& watch;
     bool* removedAny; // set once anything was removed
+    std::vector<std::string>* trail; // the folders being emptied, from the starting entry down
 
     // Without owner or type restrictions an entry needs no examination before its removal: the
     // listing's type says how to remove it, and a wrong guess shows as a change.
@@ -112,12 +113,16 @@ std::vector<ListedEntry> listEntries(int folder, const std::string& name)
 }
 
 // A mounted folder is never entered nor removed: it stays, and so do the folders holding it. The
-// first one met is named in the failure, by its path when that can be told.
+// first one met is named in the failure, by its path when that can be told (not without /proc),
+// else by its path from the starting folder.
 int leaveMount(const std::string& name, int dir, const Options& options)
 {
     if (options.keptMount->empty()) {
         const auto folder = MountBoundary::pathOf(dir);
-        *options.keptMount = folder ? (*folder == "/" ? std::string() : *folder) + "/" + name : name;
+        std::string walked;
+        for (const std::string& step : *options.trail)
+            walked += step + "/";
+        *options.keptMount = folder ? (*folder == "/" ? std::string() : *folder) + "/" + name : walked + name;
     }
     return mountKept;
 }
@@ -184,8 +189,10 @@ int emptyAndRemove(const std::string& name, int dir, const OwnedDescriptor& fold
         fail(name, EXDEV);
     for (int pass = 0; pass < emptyingPasses; ++pass) {
         bool holdsMount = false;
+        options.trail->push_back(name);
         for (const ListedEntry& child : listEntries(folder.get(), name))
             holdsMount = removeEntry(child.name, folder.get(), child.type, false, options, depth + 1) == mountKept || holdsMount;
+        options.trail->pop_back();
         if (holdsMount)
             return mountKept;
         const int outcome = removeEmptied(name, dir, opened, options);
@@ -365,6 +372,13 @@ Failure Failure::keptMount(std::string path)
     return Failure(std::move(path), EBUSY, Kind::keptMount, false);
 }
 
+Failure Failure::placedIn(const std::string& folder) const
+{
+    if (kind_ != Kind::keptMount || name_.empty() || name_.front() == '/')
+        return *this;
+    return keptMount((folder == "/" ? std::string() : folder) + "/" + name_);
+}
+
 Failure Failure::changed(std::string name)
 {
     return Failure(std::move(name), ESTALE, Kind::changed, false);
@@ -396,9 +410,10 @@ void remove(const std::string& name, int dir, bool repairPermissions, bool regul
         fail(name, errno);
     std::string keptMount;
     bool removedAny = false;
+    std::vector<std::string> trail;
     const Options options{repairPermissions, expectedOwnerUID, regularOrDirectoryOnly, parent.st_dev,
                           &keptMount,        depth,           identity,               watch,
-                          &removedAny};
+                          &removedAny,       &trail};
     if (removeEntry(name, dir, DT_UNKNOWN, regularFileOnly, options, depth) == mountKept)
         throw Failure::keptMount(keptMount);
 }

@@ -30,9 +30,12 @@ class Failure : public std::exception {
 public:
     Failure(std::string name, int code);
     // A mounted file or folder was met and left alone, with the folders that hold it; everything
-    // else is gone. `path` is the mount point's absolute path (or its name when the path cannot be
-    // told); the code is EBUSY.
+    // else is gone. `path` is the mount point's absolute path, or its path from the starting folder
+    // when the absolute one cannot be told (see placedIn); the code is EBUSY.
     [[nodiscard]] static Failure keptMount(std::string path);
+    // This failure with a mount point's path from the starting folder made absolute, `folder` being
+    // that folder's path; any other failure as it is.
+    [[nodiscard]] Failure placedIn(const std::string& folder) const;
     // The starting entry is not the one it was expected to be; nothing was removed. The code is
     // ESTALE.
     [[nodiscard]] static Failure changed(std::string name);

@@ -81,6 +81,8 @@ void removePermanently(const ValidatedLocation& location, const DeletionOperatio
     } catch (const FdTreeRemover::Failure& failure) {
         if (failure.changedEntry())
             throw SafetyViolationError::changedSinceScan(target);
+        if (failure.keptMountedFolder())
+            throw failure.placedIn(target.deletingLastComponent().native());
         throw;
     }
 }

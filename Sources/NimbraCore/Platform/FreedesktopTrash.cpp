@@ -298,14 +298,27 @@ void FreedesktopTrash::refuseHeldMount(int parentFD, const std::string& name, co
     if (!locations_.mountPoints)
         return;
     const std::vector<std::string> points = locations_.mountPoints();
-    // Every system mounts "/": no mount point at all means the table could not be read, and then
-    // nothing tells whether the entry holds a mount.
-    if (points.empty())
-        throw Failure(url, ENOTSUP);
-    const auto folder = MountBoundary::pathOf(parentFD);
+    const auto folder = MountBoundary::pathOf(parentFD, locations_.procRoot);
     const std::string path = folder ? (*folder == "/" ? std::string() : *folder) + "/" + name : url.native();
+    // Every system mounts "/": no mount point at all means the table could not be read.
+    if (points.empty())
+        return refuseMountInTree(parentFD, name, url, path);
     if (const auto mount = MountBoundary::mountAtOrBelow(path, points))
         throw Failure(url, EBUSY, Failure::Reason::holdsMount, FileURL::fromNative(*mount));
+}
+
+// Without a mount table the kernel still tells, entry by entry, where a mount begins; where it
+// cannot tell, nothing is moved.
+void FreedesktopTrash::refuseMountInTree(int parentFD, const std::string& name, const FileURL& url,
+                                         const std::string& path) const
+{
+    const MountBoundary::TreeMounts found = MountBoundary::mountsInTree(parentFD, name);
+    if (found.answer == MountBoundary::TreeMounts::Answer::none)
+        return;
+    if (found.answer == MountBoundary::TreeMounts::Answer::untold)
+        throw Failure(url, ENOTSUP);
+    const std::string mount = found.path.empty() ? path : path + "/" + found.path;
+    throw Failure(url, EBUSY, Failure::Reason::holdsMount, FileURL::fromNative(mount));
 }
 
 std::optional<std::string> FreedesktopTrash::mountPointContaining(const std::string& path, const std::string& mountinfo)

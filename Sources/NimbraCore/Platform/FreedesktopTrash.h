@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Platform/MountBoundary.h"
 
 #include <QDateTime>
 #include <QString>
@@ -30,10 +31,14 @@ public:
         // The mount point of the volume that holds a path; none when it cannot be told.
         std::function<std::optional<FileURL>(const FileURL& path)> topDirectoryOf;
         // Every mount point of the system as this process sees it; none given: no folder holds one.
-        // An empty list is a table that could not be read: nothing is moved then.
+        // An empty list is a table that could not be read (no /proc): the item's tree is then
+        // walked for mounts (MountBoundary::mountsInTree), and nothing is moved where that walk
+        // cannot tell.
         std::function<std::vector<std::string>()> mountPoints;
         uid_t uid = 0;
         std::function<QDateTime()> now;
+        // Where the kernel's process file system is, which tells the path of an open folder.
+        FileURL procRoot = FileURL::fromNative(MountBoundary::liveProcRoot);
     };
 
     // Why an item could not be moved.
@@ -101,6 +106,7 @@ private:
     [[nodiscard]] std::optional<FileURL> moveInto(const Destination& destination, int parentFD,
                                                   const std::string& name, const FileURL& url) const;
     void refuseHeldMount(int parentFD, const std::string& name, const FileURL& url) const;
+    void refuseMountInTree(int parentFD, const std::string& name, const FileURL& url, const std::string& path) const;
 
     Locations locations_;
 };

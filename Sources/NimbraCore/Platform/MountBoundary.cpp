@@ -1,6 +1,8 @@
 #include "NimbraCore/Platform/MountBoundary.h"
 
+#include "NimbraCore/Platform/DirectoryEntries.h"
 #include "NimbraCore/Platform/KernelFiles.h"
+#include "NimbraCore/Platform/OwnedDescriptor.h"
 
 #include <atomic>
 #include <cerrno>
@@ -10,12 +12,14 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <variant>
 
 namespace MountBoundary {
 
 namespace {
 
 constexpr std::size_t mountinfoLimit = std::size_t(16) << 20;
+constexpr int treeWalkDepthLimit = 512;
 
 // Set once the kernel answered ENOSYS: every later open goes straight to the tested fallback.
 std::atomic<bool> openat2Missing{false};
@@ -62,6 +66,57 @@ std::optional<bool> mountRootState(int fd, int parent, const Means& means)
     if (::fstat(fd, &entry) == 0 && ::fstat(parent, &folder) == 0 && entry.st_dev != folder.st_dev)
         return true;
     return std::nullopt;
+}
+
+std::string joinedPath(const std::string& folder, std::string_view name)
+{
+    return folder.empty() ? std::string(name) : folder + '/' + std::string(name);
+}
+
+// The entry opened once (O_PATH) and judged, answered as a descriptor to list when it is a folder
+// (opened through that very descriptor); an empty one when it is anything else.
+std::variant<OwnedDescriptor, TreeMounts> openForTreeWalk(int dir, const std::string& name, const std::string& path,
+                                                          const Means& means)
+{
+    const OwnedDescriptor entry(openWithinMount(dir, name.c_str(), O_PATH, means));
+    if (!entry) {
+        if (errno == ENOENT)
+            return TreeMounts{};
+        return TreeMounts{errno == EXDEV ? TreeMounts::Answer::mount : TreeMounts::Answer::untold, path};
+    }
+    struct stat st {};
+    if (::fstat(entry.get(), &st) != 0)
+        return TreeMounts{TreeMounts::Answer::untold, path};
+    if (!S_ISDIR(st.st_mode))
+        return OwnedDescriptor();
+    OwnedDescriptor folder(::openat(entry.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder)
+        return TreeMounts{TreeMounts::Answer::untold, path};
+    return folder;
+}
+
+TreeMounts walkTreeMounts(int dir, const std::string& name, const std::string& path, int depth, const Means& means)
+{
+    if (depth > treeWalkDepthLimit)
+        return {TreeMounts::Answer::untold, path};
+    auto opened = openForTreeWalk(dir, name, path, means);
+    if (auto* answer = std::get_if<TreeMounts>(&opened))
+        return *answer;
+    const OwnedDescriptor& folder = std::get<OwnedDescriptor>(opened);
+    if (!folder)
+        return {};
+    std::vector<std::string> children;
+    std::vector<char> buffer(16 * 1024);
+    if (forEachDirectoryEntry(folder.get(), buffer.data(), buffer.size(),
+                              [&](std::string_view child, unsigned char) { children.emplace_back(child); })
+        != 0)
+        return {TreeMounts::Answer::untold, path};
+    for (const std::string& child : children) {
+        TreeMounts found = walkTreeMounts(folder.get(), child, joinedPath(path, child), depth + 1, means);
+        if (found.answer != TreeMounts::Answer::none)
+            return found;
+    }
+    return {};
 }
 
 bool isOctalDigit(char c)
@@ -142,9 +197,19 @@ std::vector<std::string> mountPoints(std::string_view mountinfo)
     return points;
 }
 
+TreeMounts mountsInTree(int dir, const std::string& name, const Means& means)
+{
+    return walkTreeMounts(dir, name, std::string(), 0, means);
+}
+
 std::vector<std::string> liveMountPoints()
 {
-    const auto text = KernelFiles::read(FileURL::fromNative("/proc/self/mountinfo"), mountinfoLimit);
+    return mountPointsIn(FileURL::fromNative(liveProcRoot));
+}
+
+std::vector<std::string> mountPointsIn(const FileURL& procRoot)
+{
+    const auto text = KernelFiles::read(procRoot.appendingNative("self/mountinfo"), mountinfoLimit);
     return text ? mountPoints(*text) : std::vector<std::string>{};
 }
 
@@ -162,9 +227,9 @@ std::optional<std::string> mountAtOrBelow(const std::string& path, const std::ve
     return std::nullopt;
 }
 
-std::optional<std::string> pathOf(int fd)
+std::optional<std::string> pathOf(int fd, const FileURL& procRoot)
 {
-    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const std::string link = procRoot.appendingNative("self/fd/" + std::to_string(fd)).native();
     std::string buffer(4096, '\0');
     while (buffer.size() <= (std::size_t(1) << 20)) {
         const ssize_t length = ::readlink(link.c_str(), buffer.data(), buffer.size());

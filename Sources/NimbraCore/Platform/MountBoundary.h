@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NimbraCore/Models/FileURL.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,16 +41,40 @@ struct Means {
 // system looks exactly like that.
 [[nodiscard]] bool isMountRoot(int fd, int parent, const Means& means = {});
 
+// What a walk through an entry's tree tells of the mounts in it, where no mount table can be read.
+struct TreeMounts {
+    enum class Answer {
+        none,   // nothing in the tree is the root of a mount
+        mount,  // `path` is the root of a mount
+        untold, // nothing left could tell whether `path` is one, or `path` could not be looked into
+    };
+    Answer answer = Answer::none;
+    // The entry the answer is about, relative to the walked entry: empty for that entry itself.
+    std::string path;
+};
+
+// Walks the tree of the entry `name` of the open folder `dir` (the entry itself included, links
+// not followed) and tells the first entry that is the root of a mount, each tested as
+// openWithinMount tests it. Ends at the first mount, or at the first entry that cannot be told or
+// opened, or that lies deeper than 512 folders below the entry; an entry gone meanwhile counts as
+// none.
+[[nodiscard]] TreeMounts mountsInTree(int dir, const std::string& name, const Means& means = {});
+
+// The kernel's process file system, whose files tell this process's mounts and descriptors.
+inline constexpr const char* liveProcRoot = "/proc";
+
 // The mount points of mountinfo text (the format of /proc/self/mountinfo), unescaped, in order. A
 // line whose mount point is not an absolute path names no mount and is left out.
 [[nodiscard]] std::vector<std::string> mountPoints(std::string_view mountinfo);
 // This process's mount points; empty when /proc/self/mountinfo cannot be read.
 [[nodiscard]] std::vector<std::string> liveMountPoints();
+// The same from <procRoot>/self/mountinfo.
+[[nodiscard]] std::vector<std::string> mountPointsIn(const FileURL& procRoot);
 // The first of `points` that is `path` itself or lies below it; none when there is none.
 [[nodiscard]] std::optional<std::string> mountAtOrBelow(const std::string& path, const std::vector<std::string>& points);
 
-// The absolute path of an open descriptor as this process sees it; none when it cannot be told or
-// the entry was deleted.
-[[nodiscard]] std::optional<std::string> pathOf(int fd);
+// The absolute path of an open descriptor as this process sees it (<procRoot>/self/fd); none when
+// it cannot be told or the entry was deleted.
+[[nodiscard]] std::optional<std::string> pathOf(int fd, const FileURL& procRoot = FileURL::fromNative(liveProcRoot));
 
 } // namespace MountBoundary

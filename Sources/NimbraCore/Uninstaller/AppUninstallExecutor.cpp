@@ -6,6 +6,7 @@
 #include "NimbraCore/Infrastructure/RunningProcessInspector.h"
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
+#include "NimbraCore/Infrastructure/ValidatedLocation.h"
 #include "NimbraCore/Models/SafetyViolationError.h"
 #include "NimbraCore/Platform/AdministratorPlaces.h"
 #include "NimbraCore/Platform/FlatpakInstallation.h"
@@ -54,6 +55,23 @@ std::vector<FileURL> ownPlaces(const InstalledAppRecord& app)
     if (app.owner.kind == AppInstallOwner::Kind::snap && !app.owner.name.isEmpty())
         places.push_back(PlatformLocations::snapMountFolder(FileURL::fromNative("/")).appending(app.owner.name));
     return places;
+}
+
+// Whether the removal that follows will take the entry the scan found, so that its service may be
+// stopped first: not when the name is empty now, nor when another entry took it (refused here,
+// before anything of the user's new entry is touched).
+bool leftoverStillAsFound(const std::optional<ValidatedLocation>& location, const AppLeftoverItem& item)
+{
+    if (!location || !location->leafExists())
+        return false;
+    if (!item.identity)
+        return true;
+    switch (GuardedRemoval::checkIdentity(*location, *item.identity)) {
+    case GuardedRemoval::IdentityCheck::same: return true;
+    case GuardedRemoval::IdentityCheck::gone: return false;
+    case GuardedRemoval::IdentityCheck::changed: break;
+    }
+    throw SafetyViolationError::changedSinceScan(item.url);
 }
 
 } // namespace
@@ -210,8 +228,8 @@ CleanupItemOutcome AppUninstallExecutor::removeLeftover(const AppLeftoverItem& i
     const std::int64_t tallyBefore = watch.tally().bytes;
     try {
         const SafetyPolicyGuard guard(context, c_.locations, FileURL::fromNative("/"), runningPaths);
-        (void)GuardedRemoval::resolveItem(guard, item.url, item.identity);
-        if (isUserServiceUnit(item.url))
+        const auto location = GuardedRemoval::resolveItem(guard, item.url, item.identity);
+        if (isUserServiceUnit(item.url) && leftoverStillAsFound(location, item))
             c_.bootout(item.url);
         const auto result = GuardedRemoval::perform(item.url, context, c_.locations.home(), FileURL::fromNative("/"),
                                                     runningPaths, permanently, c_.moveToTrash, false, {}, item.identity,

@@ -29,9 +29,10 @@
 // only when the user chose permanent removal, since administrator removal cannot use the Trash.
 //
 // Leftovers follow: ordinary ones one by one through the safety policy (a user service is stopped
-// before its unit file goes); administrator ones in the same single approved batch; configuration
-// files a removed Debian package left in /etc go only by purging that package, and only when every
-// one of its configuration items was chosen, so that a purge never takes an unchosen file.
+// before its unit file goes, once that file proved to be the one the scan found); administrator
+// ones in the same single approved batch; configuration files a removed Debian package left in
+// /etc go only by purging that package, and only when every one of its configuration items was
+// chosen, so that a purge never takes an unchosen file.
 //
 // Chosen packages only the application needs (AppLeftoverItem::exclusivePackage) go in the one run
 // of its package manager that removes the application: Debian packages and snaps through the
@@ -49,7 +50,8 @@ class AppUninstallExecutor {
 public:
     // Turns the caller's snapshot into the one the running tests use (adds every running process).
     using ProcessCapture = std::function<RunningAppsSnapshot(const RunningAppsSnapshot&)>;
-    // Stops and disables one user service before its unit file is removed; its result is ignored.
+    // Stops and disables one user service before its unit file, still the one found, is removed;
+    // its result is ignored.
     using Bootout = std::function<void(const FileURL& unitFile)>;
     // The existing configuration items (in /etc) of a Debian package, as the receipt inspector
     // names them; empty when it has none.

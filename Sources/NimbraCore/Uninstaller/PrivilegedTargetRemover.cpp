@@ -194,7 +194,8 @@ PrivilegedTargetRemover::Result PrivilegedTargetRemover::removeEntry(const Paren
         FdTreeRemover::remove(parent.leaf, parent.folder.get(), false, false, std::nullopt, false, 0, identity);
     } catch (const FdTreeRemover::Failure& failure) {
         const bool refusal = failure.keptMountedFolder() || failure.changedEntry();
-        return {refusal ? RemovalKind::refused : RemovalKind::failed, failure.errorDescription(), {}};
+        const std::string folder = FileURL::fromNative(fields[0]).deletingLastComponent().native();
+        return {refusal ? RemovalKind::refused : RemovalKind::failed, failure.placedIn(folder).errorDescription(), {}};
     }
     return {RemovalKind::removed, {}, {}};
 }

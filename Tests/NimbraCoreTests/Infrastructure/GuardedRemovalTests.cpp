@@ -161,23 +161,30 @@ TEST_F(GuardedRemovalTest, TheSystemTrashKindMovesThroughTheValidatedFolder)
 }
 
 // A folder in the home can hold a bind mount made by the administrator or a container tool: the
-// user's own removals leave it alone too, and the outcome says so as a skip.
+// user's own removals leave it alone too, and the outcome says so as a skip that names the mount by
+// its whole path, also where no /proc tells a folder's path.
 TEST_F(GuardedRemovalTest, AMountedFolderInsideAnItemIsLeftAloneAndTheItemSkipped)
 {
     const auto cache = DeletionOperationContext::of(Case::appCache);
     const FileURL item = fixture.file("home/.cache/com.x/data", 10).deletingLastComponent();
-    const FileURL mountPoint = fixture.folder("home/.cache/com.x/shared");
+    const FileURL mountPoint = fixture.folder("home/.cache/com.x/deep/shared");
     fixture.file("elsewhere/precious", 10);
+    const FileURL emptyProc = fixture.folder("noproc");
     const auto answer = PrivateMountNamespace::run([&]() -> std::string {
         if (!PrivateMountNamespace::bindMount(fixture.url("elsewhere"), mountPoint))
             return "bind mount refused";
-        const auto outcome = GuardedRemoval::remove(candidate(item), cache, home, FileURL::fromPath("/"), {}, true,
-                                                    fakeTrash, false);
-        if (outcome.status != OutcomeStatus::skipped || outcome.reclaimedBytes != 0
-            || outcome.message != QStringLiteral("A mounted file or folder was left alone: ") + mountPoint.path())
-            return "outcome: " + outcome.message.value_or(QString()).toStdString();
-        if (FixtureHome::exists(item.appendingNative("data")))
-            return "the rest of the item was left";
+        for (const std::string way : {"", "without /proc: "}) {
+            fixture.file("home/.cache/com.x/data", 10);
+            if (!way.empty() && !PrivateMountNamespace::bindMount(emptyProc, FileURL::fromNative("/proc")))
+                return "/proc could not be covered";
+            const auto outcome = GuardedRemoval::remove(candidate(item), cache, home, FileURL::fromPath("/"), {}, true,
+                                                        fakeTrash, false);
+            if (outcome.status != OutcomeStatus::skipped || outcome.reclaimedBytes != 0
+                || outcome.message != QStringLiteral("A mounted file or folder was left alone: ") + mountPoint.path())
+                return way + "outcome: " + outcome.message.value_or(QString()).toStdString();
+            if (FixtureHome::exists(item.appendingNative("data")))
+                return way + "the rest of the item was left";
+        }
         return {};
     });
     if (!answer)

@@ -277,7 +277,9 @@ TEST(FreedesktopTrash, MountPointsFromMountinfo)
 }
 
 // A folder renamed into the Trash would take the mounts inside it along: a folder that is or
-// holds a mount point stays where it is, whole, and the refusal names the mount.
+// holds a mount point stays where it is, whole, and the refusal names the mount by its whole path.
+// Without a mount table (no /proc) each entry still shows whether it is a mount: the same holds
+// then, and a folder without one goes.
 TEST(FreedesktopTrash, LeavesAFolderHoldingAMountWhereItIs)
 {
     FixtureHome fixture;
@@ -285,31 +287,35 @@ TEST(FreedesktopTrash, LeavesAFolderHoldingAMountWhereItIs)
     fixture.file("app/own", 10);
     fixture.folder("app/data/v");
     fixture.file("plain/own", 10);
+    fixture.file("loose/deep/own", 10);
     FreedesktopTrash::Locations locations = locationsIn(fixture.url("share/Trash"));
     const std::string inner = fixture.native("plain/inner");
     locations.mountPoints = [inner] { return std::vector<std::string>{"/", inner}; };
     const FreedesktopTrash refusing(locations);
     EXPECT_EQ(failureCode([&] { refusing(fixture.url("plain")); }), EBUSY);
     EXPECT_TRUE(FixtureHome::exists(fixture.url("plain/own")));
-    // A mount table that cannot be read (no /proc) tells nothing: the folder stays too.
-    locations.mountPoints = [] { return std::vector<std::string>(); };
-    const FreedesktopTrash unsure(locations);
-    EXPECT_EQ(failureCode([&] { unsure(fixture.url("plain")); }), ENOTSUP);
-    EXPECT_TRUE(FixtureHome::exists(fixture.url("plain/own")));
     locations.mountPoints = &MountBoundary::liveMountPoints;
     const FreedesktopTrash trash(locations);
+    FreedesktopTrash::Locations withoutProc = locations;
+    withoutProc.procRoot = fixture.folder("proc");
+    withoutProc.mountPoints = [root = withoutProc.procRoot] { return MountBoundary::mountPointsIn(root); };
+    const FreedesktopTrash bare(withoutProc);
+    EXPECT_EQ(failureCode([&] { bare(fixture.url("loose")); }), 0) << "without /proc, nothing mounted in it";
+    EXPECT_TRUE(FixtureHome::exists(fixture.url("share/Trash/files/loose/deep/own")));
 
     const auto answer = PrivateMountNamespace::run([&]() -> std::string {
         if (!PrivateMountNamespace::bindMount(fixture.url("victim"), fixture.url("app/data/v")))
             return "bind mount refused";
-        for (const char* item : {"app", "app/data/v"}) {
-            try {
-                trash(fixture.url(item));
-                return std::string(item) + " was moved to the Trash";
-            } catch (const FreedesktopTrash::Failure& failure) {
-                const QString expected = QStringLiteral("A mounted file or folder was left alone: ") + fixture.url("app/data/v").path();
-                if (failure.reason() != FreedesktopTrash::Failure::Reason::holdsMount || failure.errorDescription() != expected)
-                    return failure.what();
+        for (const auto& [way, mover] : {std::pair{std::string(), &trash}, std::pair{std::string("without /proc: "), &bare}}) {
+            for (const char* item : {"app", "app/data/v"}) {
+                try {
+                    (*mover)(fixture.url(item));
+                    return way + std::string(item) + " was moved to the Trash";
+                } catch (const FreedesktopTrash::Failure& failure) {
+                    const QString expected = QStringLiteral("A mounted file or folder was left alone: ") + fixture.url("app/data/v").path();
+                    if (failure.reason() != FreedesktopTrash::Failure::Reason::holdsMount || failure.errorDescription() != expected)
+                        return way + failure.what();
+                }
             }
         }
         if (!FixtureHome::exists(fixture.url("app/own")) || !FixtureHome::exists(fixture.url("app/data/v/a")))
@@ -319,7 +325,7 @@ TEST(FreedesktopTrash, LeavesAFolderHoldingAMountWhereItIs)
     if (!answer)
         GTEST_SKIP() << PrivateMountNamespace::unavailable;
     EXPECT_EQ(*answer, "");
-    EXPECT_TRUE(entries(fixture.url("share/Trash/files")).isEmpty());
+    EXPECT_EQ(entries(fixture.url("share/Trash/files")), QStringList{QStringLiteral("loose")});
     EXPECT_EQ(failureCode([&] { trash(fixture.url("app")); }), 0) << "once nothing is mounted in it, it goes";
 }
 

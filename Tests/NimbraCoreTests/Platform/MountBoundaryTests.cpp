@@ -116,3 +116,67 @@ TEST(MountBoundary, WithoutOpenat2TheOpenedEntryIsTestedAndRefusedWhenNothingCan
         GTEST_SKIP() << PrivateMountNamespace::unavailable;
     EXPECT_EQ(*answer, "");
 }
+
+namespace {
+
+std::string treeMountsText(const MountBoundary::TreeMounts& found)
+{
+    switch (found.answer) {
+    case MountBoundary::TreeMounts::Answer::none: return "none";
+    case MountBoundary::TreeMounts::Answer::mount: return "mount at '" + found.path + "'";
+    case MountBoundary::TreeMounts::Answer::untold: return "untold at '" + found.path + "'";
+    }
+    return "?";
+}
+
+} // namespace
+
+// Where no mount table can be read, a tree is walked entry by entry: the first mount is named by its
+// path in the tree, a link is not followed, and where nothing can tell, the walk says so rather
+// than take the tree for one without mounts.
+TEST(MountBoundary, AWalkThroughATreeFindsItsMountsWithoutAMountTable)
+{
+    FixtureHome fixture;
+    fixture.file("source/file", 1);
+    fixture.file("tree/plain/file", 1);
+    fixture.folder("tree/deep/mounted");
+    fixture.folder("volume");
+    fixture.symlink("linked/volume", fixture.native("volume"));
+    // Opened anew where it is used: a descriptor opened before a mount namespace was made does not
+    // see the mounts made in it.
+    const auto walk = [&](const char* name, const MountBoundary::Means& means) {
+        const OwnedDescriptor top(::open(fixture.url().native().c_str(), noFollowFolderFlags));
+        return treeMountsText(MountBoundary::mountsInTree(top.get(), name, means));
+    };
+    const MountBoundary::Means nothingTells{false, false, false};
+    EXPECT_EQ(walk("tree", {}), "none");
+    EXPECT_EQ(walk("tree", nothingTells), "untold at ''");
+    EXPECT_EQ(walk("missing", {}), "none");
+
+    const auto answer = PrivateMountNamespace::run([&]() -> std::string {
+        if (!PrivateMountNamespace::bindMount(fixture.url("source"), fixture.url("tree/deep/mounted"))
+            || !PrivateMountNamespace::mountSmallVolume(fixture.url("volume")))
+            return "mount refused";
+        const struct {
+            const char* name;
+            MountBoundary::Means means;
+            std::string found;
+        } rows[] = {
+            {"tree", {}, "mount at 'deep/mounted'"},
+            {"tree", {false, true, false}, "mount at 'deep/mounted'"},
+            {"tree", {false, false, true}, "mount at 'deep/mounted'"},
+            {"tree", nothingTells, "untold at ''"},
+            {"volume", {}, "mount at ''"},
+            {"volume", nothingTells, "mount at ''"},
+            {"linked", {}, "none"},
+        };
+        for (const auto& row : rows) {
+            if (const std::string seen = walk(row.name, row.means); seen != row.found)
+                return std::string(row.name) + ": " + seen;
+        }
+        return {};
+    });
+    if (!answer)
+        GTEST_SKIP() << PrivateMountNamespace::unavailable;
+    EXPECT_EQ(*answer, "");
+}

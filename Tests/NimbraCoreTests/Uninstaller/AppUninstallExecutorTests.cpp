@@ -6,6 +6,8 @@
 
 #include <gmock/gmock.h>
 
+#include <filesystem>
+
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -413,6 +415,35 @@ TEST_F(AppUninstallExecutorTest, LeftoversReplacedSinceTheSearchAreLeftAloneOnEv
     EXPECT_THAT(briefs(executor().removeOrphanedLeftovers(orphans, false, {})), ElementsAre(changed, changed, changed));
 
     EXPECT_THAT(trashed, IsEmpty());
+    for (const QString& file : kept)
+        EXPECT_TRUE(exists(file)) << file.toStdString();
+}
+
+// A user service is stopped only when its unit file goes: one replaced since the search keeps
+// the user's new service running, and one already gone has nothing to stop.
+TEST_F(AppUninstallExecutorTest, AUserServiceIsStoppedOnlyWhenItsOwnUnitFileGoes)
+{
+    const auto unit = [&](const QString& name) {
+        const QString relative = "home/.config/systemd/user/" + name;
+        system.fixture.file(relative, 50);
+        AppLeftoverItem item = leftover(system.fixture.url(relative), 50);
+        item.identity = ItemIdentity::ofEntry(item.url);
+        return item;
+    };
+    const InstalledAppRecord app = handInstalled();
+    std::vector<AppLeftoverItem> leftovers{unit("tool-sync.service"), unit("tool-gone.service")};
+    QStringList kept;
+    for (const ItemReplacement::Kind& kind : ItemReplacement::kinds()) {
+        leftovers.push_back(unit(QStringLiteral("tool-%1.service").arg(leftovers.size())));
+        kept << ItemReplacement::replace(system.fixture, "home/.config/systemd/user/" + leftovers.back().url.lastComponent(), kind);
+    }
+    std::filesystem::remove(leftovers[1].url.native());
+    const Brief changed{skip, changedSinceScanText, 0, true};
+
+    EXPECT_THAT(briefs(executor().uninstall(app, leftovers, true, {}, {}, true)),
+                ElementsAre(Brief{ok, "Deleted", 4096, false}, Brief{ok, {}, 50, true},
+                            Brief{skip, AppUninstallExecutor::alreadyGoneMessage, 0, true}, changed, changed, changed));
+    EXPECT_THAT(bootedOut, ElementsAre(leftovers[0].url));
     for (const QString& file : kept)
         EXPECT_TRUE(exists(file)) << file.toStdString();
 }
