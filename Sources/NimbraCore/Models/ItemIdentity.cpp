@@ -27,12 +27,22 @@ ItemIdentity identityOfStatx(const struct statx& sx, bool useBirthTime)
     return identity;
 }
 
+// Where statx is refused (a sandbox's system-call filter answers EPERM; glibc itself stands in
+// for a kernel without it) fstatat still tells the key and the type.
+std::optional<ItemIdentity> fstatatIdentity(int folder, const char* name, int flags)
+{
+    struct stat st {};
+    if (::fstatat(folder, name, &st, flags | AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    return ItemIdentity{FileKey::of(st), std::uint32_t(st.st_mode & S_IFMT), {}};
+}
+
 // statx stands for fstatat here, which never triggers an automount of the entry it describes.
 std::optional<ItemIdentity> statxIdentity(int folder, const char* name, int flags, bool useBirthTime, struct statx& sx)
 {
     const unsigned wanted = identityMask | (useBirthTime ? STATX_BTIME : 0U);
     if (::statx(folder, name, flags | AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, wanted, &sx) != 0)
-        return std::nullopt;
+        return errno == EPERM || errno == ENOSYS ? fstatatIdentity(folder, name, flags) : std::nullopt;
     if ((sx.stx_mask & identityMask) != identityMask) {
         errno = EIO;
         return std::nullopt;
