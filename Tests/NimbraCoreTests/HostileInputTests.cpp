@@ -255,7 +255,7 @@ TEST(HostileInput, InfoPlists)
 TEST(HostileInput, TheAdministratorHelpersManifestAndTheOutputItReads)
 {
     const QByteArray manifest = "0\tSTOP_SYSTEM_UNIT\t/etc/systemd/system/app.service\n"
-                                "0\tREMOVE\t/opt/app\tfolder\t0\t2049:131:folder\n1\tREMOVE_PACKAGE\tdeb\tfoo:amd64\t/usr/share/applications/foo.desktop\n"
+                                "0\tREMOVE\t/opt/app\tfolder\t0\t2049:131:folder:1797302473.5:3050705325\n1\tREMOVE_PACKAGE\tdeb\tfoo:amd64\t/usr/share/applications/foo.desktop\n"
                                 "0\tPURGE\tfoo\n2\tPURGED_FILE\t/etc/foo.conf\tnone\n";
     const QByteArray owners = "foo:amd64, bar: /usr/share/applications/foo.desktop\ndiversion by x from: /y\n";
     const QByteArray simulated = "NOTE: simulation\nInst x\nRemv foo [1.0]\nRemv foo-plugins:amd64 [1.0] [x]\n";

@@ -164,7 +164,7 @@ CleanerServices CleanerServices::live(LiveOptions options)
         // but not one that only could not be read to its end (a removal that failed on it).
         const bool holdsNothing = S_ISDIR(st.st_mode) && measured.unreadable.empty()
             && ApfsSizeCalculator::holdsNothing(st, measured.bytes);
-        return ItemSize{holdsNothing, measured.bytes, std::move(measured.footprint), ItemIdentity::of(st)};
+        return ItemSize{holdsNothing, measured.bytes, std::move(measured.footprint), ItemIdentity::ofEntry(url)};
     };
     services.hardwareHealth = [](bool forceRefresh) { return HardwareHealthReader::read(forceRefresh); };
     services.detectDeveloperEnvironment =

@@ -53,7 +53,7 @@ struct ItemSize {
     // names another entry than the one the row recorded (deleted and made again, replaced).
     [[nodiscard]] bool endsRow(const std::optional<ItemIdentity>& recorded) const
     {
-        return holdsNothing || (recorded && identity && *recorded != *identity);
+        return holdsNothing || (recorded && identity && !recorded->isSameEntryAs(*identity));
     }
 };
 

@@ -72,6 +72,17 @@ bool sameEntry(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Whether the starting entry (by its name in `dir`, or the descriptor `dir` itself for an empty
+// name) is the item the caller named; always when it named none. The key alone would take a folder
+// deleted and made again under its freed inode number for the item, so the birth is compared too.
+bool isTheItem(int dir, const char* name, const Options& options)
+{
+    if (!options.identity)
+        return true;
+    const auto now = *name ? ItemIdentity::at(dir, name) : ItemIdentity::ofDescriptor(dir);
+    return now && options.identity->isSameEntryAs(*now);
+}
+
 bool ownerDiffers(const struct stat& st, const Options& options)
 {
     return options.owner && st.st_uid != *options.owner;
@@ -229,7 +240,7 @@ int removeExaminedFolder(const std::string& name, int dir, const struct stat& ex
             fail(name, error);
         return error;
     }
-    if (!sameEntry(opened, examined))
+    if (!sameEntry(opened, examined) || (depth == options.startDepth && !isTheItem(folder.get(), "", options)))
         return ESTALE;
     if (ownerDiffers(opened, options))
         fail(name, EPERM);
@@ -280,7 +291,7 @@ int removeExamined(const std::string& name, int dir, bool regularFileOnly, const
             fail(name, errno);
         return removed;
     }
-    if (depth == options.startDepth && options.identity && !options.identity->matches(st))
+    if (depth == options.startDepth && !isTheItem(dir, name.c_str(), options))
         throw Failure::changed(name);
     if (ownerDiffers(st, options) || (regularFileOnly && !S_ISREG(st.st_mode))
         || (options.regularOrDirectoryOnly && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)))

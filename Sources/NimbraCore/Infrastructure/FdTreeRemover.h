@@ -83,8 +83,9 @@ inline constexpr int maximumDepth = 511;
 // regularFileOnly: the entry itself must be a regular file;
 // expectedOwnerUID: every entry must belong to this user;
 // regularOrDirectoryOnly: every entry must be a regular file or a folder;
-// identity: the entry itself must be this one whenever it is examined, which it is before anything
-//   of it goes (Failure::changed otherwise); none: whatever entry has the name is removed;
+// identity: the entry itself must be this one (ItemIdentity::isSameEntryAs, birth included)
+//   whenever it is examined, which it is before anything of it goes, and a folder again once
+//   opened (Failure::changed otherwise); none: whatever entry has the name is removed;
 // watch: asked for a stop before every entry below the starting one, and told of every entry
 //   removed (examined first for its size while the watch counts).
 void remove(const std::string& name, int dir, bool repairPermissions, bool regularFileOnly,

@@ -3,7 +3,6 @@
 #include "NimbraCore/Infrastructure/FdTreeRemover.h"
 #include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
 #include "NimbraCore/Platform/FreedesktopTrash.h"
-#include "NimbraCore/Platform/OwnedDescriptor.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -159,13 +158,10 @@ IdentityCheck checkIdentity(const ValidatedLocation& location, const ItemIdentit
 
 IdentityCheck checkIdentity(int folder, const std::string& name, const ItemIdentity& identity)
 {
-    const OwnedDescriptor entry(::openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    struct stat st {};
-    if (!entry)
+    const std::optional<ItemIdentity> now = ItemIdentity::at(folder, name.c_str());
+    if (!now)
         return errno == ENOENT ? IdentityCheck::gone : IdentityCheck::changed;
-    if (::fstat(entry.get(), &st) != 0)
-        return IdentityCheck::changed;
-    return identity.matches(st) ? IdentityCheck::same : IdentityCheck::changed;
+    return identity.isSameEntryAs(*now) ? IdentityCheck::same : IdentityCheck::changed;
 }
 
 OutcomeStatus statusOf(const std::exception& error)

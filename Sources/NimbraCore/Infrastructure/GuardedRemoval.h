@@ -62,8 +62,9 @@ CleanupItemOutcome remove(const CleanupCandidate& candidate, const DeletionOpera
                                                            const std::optional<ItemIdentity>& identity);
 
 // Whether the leaf of the validated location is the entry `identity` names: same, another entry
-// (changed), or no entry at all (gone). Opens the leaf with O_PATH | O_NOFOLLOW relative to the
-// location's parent descriptor and examines that descriptor; a leaf that cannot be opened for
+// (changed: another key, type or birth, so also one deleted and made again under its freed inode
+// number), or no entry at all (gone). Examines the leaf relative to the location's parent
+// descriptor without following a link (ItemIdentity::at); a leaf that cannot be examined for
 // another reason counts as changed.
 enum class IdentityCheck { same, changed, gone };
 [[nodiscard]] IdentityCheck checkIdentity(const ValidatedLocation& location, const ItemIdentity& identity);

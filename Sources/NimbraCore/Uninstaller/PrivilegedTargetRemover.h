@@ -19,8 +19,9 @@
 // root) whose name and type the place allows; every folder from the system root down is opened
 // without following a link and must belong to the helper's own user (root) and be writable by
 // nobody else, so no other user can swap an entry while it is checked and removed; the entry must
-// still be the one the search found (device, inode and type, when the line names them: examined
-// through the parent's descriptor before anything happens, and held to it by the removal itself),
+// still be the one the search found (device, inode, type and birth, when the line names them, so
+// not one deleted and made again under the same inode number: examined through the parent's
+// descriptor before anything happens, and held to it by the removal itself),
 // and have the type and owner the user saw when choosing it; a file that a package lists is left
 // to its package manager. Removal works through the parent's descriptor and never follows a
 // link, leaves the device or enters a mounted folder (FdTreeRemover); a target that is or holds a

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <set>
 #include <sys/stat.h>
 
@@ -52,6 +53,69 @@ std::optional<std::uint64_t> parseCanonicalNumber(std::string_view text)
     if (error != std::errc() || end != text.data() + text.size())
         return std::nullopt;
     return value;
+}
+
+// A signed decimal number as std::to_string writes it: a canonical number, "-" before one but 0.
+std::optional<std::int64_t> parseCanonicalSigned(std::string_view text)
+{
+    const bool negative = !text.empty() && text.front() == '-';
+    const auto magnitude = parseCanonicalNumber(negative ? text.substr(1) : text);
+    const std::uint64_t limit = std::uint64_t(INT64_MAX) + (negative ? 1 : 0);
+    if (!magnitude || (negative && *magnitude == 0) || *magnitude > limit)
+        return std::nullopt;
+    return negative ? std::int64_t(0 - *magnitude) : std::int64_t(*magnitude);
+}
+
+constexpr std::string_view absentPart = "none";
+
+std::string birthTimeText(const std::optional<EntryBirth::Time>& time)
+{
+    if (!time)
+        return std::string(absentPart);
+    return std::to_string(time->seconds) + '.' + std::to_string(time->nanoseconds);
+}
+
+std::string generationText(const std::optional<std::uint32_t>& generation)
+{
+    return generation ? std::to_string(*generation) : std::string(absentPart);
+}
+
+// "none", or "<seconds>.<nanoseconds>" as birthTimeText writes it; none inside for "none", none
+// at all for a malformed part.
+std::optional<std::optional<EntryBirth::Time>> parseBirthTime(std::string_view text)
+{
+    if (text == absentPart)
+        return std::optional<EntryBirth::Time>();
+    const std::size_t dot = text.find('.');
+    if (dot == std::string_view::npos)
+        return std::nullopt;
+    const auto seconds = parseCanonicalSigned(text.substr(0, dot));
+    const auto nanoseconds = parseCanonicalNumber(text.substr(dot + 1));
+    if (!seconds || !nanoseconds || *nanoseconds >= 1000000000)
+        return std::nullopt;
+    return std::optional(EntryBirth::Time{*seconds, std::uint32_t(*nanoseconds)});
+}
+
+std::optional<std::optional<std::uint32_t>> parseGeneration(std::string_view text)
+{
+    if (text == absentPart)
+        return std::optional<std::uint32_t>();
+    const auto generation = parseCanonicalNumber(text);
+    if (!generation || *generation > UINT32_MAX)
+        return std::nullopt;
+    return std::optional(std::uint32_t(*generation));
+}
+
+std::vector<std::string_view> splitColons(std::string_view field)
+{
+    std::vector<std::string_view> parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t colon = field.find(':', start);
+        parts.push_back(field.substr(start, colon == std::string_view::npos ? colon : colon - start));
+        if (colon == std::string_view::npos)
+            return parts;
+        start = colon + 1;
+    }
 }
 
 std::vector<std::string_view> splitTabs(std::string_view line)
@@ -151,7 +215,8 @@ std::optional<std::string> PrivilegedUninstallManifest::identityField(const std:
         return std::string(noIdentity);
     for (const EntryTypeRow& row : entryTypeTable) {
         if (row.type == identity->type && identity->key.isKnown())
-            return std::to_string(identity->key.device) + ':' + std::to_string(identity->key.inode) + ':' + row.name;
+            return std::to_string(identity->key.device) + ':' + std::to_string(identity->key.inode) + ':' + row.name
+                + ':' + birthTimeText(identity->birth.time) + ':' + generationText(identity->birth.generation);
     }
     return std::nullopt;
 }
@@ -160,18 +225,18 @@ std::optional<std::optional<ItemIdentity>> PrivilegedUninstallManifest::parseIde
 {
     if (field == noIdentity)
         return std::optional<ItemIdentity>();
-    const std::size_t first = field.find(':');
-    const std::size_t second = first == std::string_view::npos ? first : field.find(':', first + 1);
-    if (second == std::string_view::npos)
+    const std::vector<std::string_view> parts = splitColons(field);
+    if (parts.size() != 5)
         return std::nullopt;
-    const auto device = parseCanonicalNumber(field.substr(0, first));
-    const auto inode = parseCanonicalNumber(field.substr(first + 1, second - first - 1));
-    const std::string_view typeName = field.substr(second + 1);
+    const auto device = parseCanonicalNumber(parts[0]);
+    const auto inode = parseCanonicalNumber(parts[1]);
     const auto row = std::find_if(entryTypeTable.begin(), entryTypeTable.end(),
-                                  [&](const EntryTypeRow& entry) { return typeName == entry.name; });
-    if (!device || !inode || *inode == 0 || row == entryTypeTable.end())
+                                  [&](const EntryTypeRow& entry) { return parts[2] == entry.name; });
+    const auto time = parseBirthTime(parts[3]);
+    const auto generation = parseGeneration(parts[4]);
+    if (!device || !inode || *inode == 0 || row == entryTypeTable.end() || !time || !generation)
         return std::nullopt;
-    return std::optional<ItemIdentity>(ItemIdentity{FileKey{*device, *inode}, row->type});
+    return std::optional<ItemIdentity>(ItemIdentity{FileKey{*device, *inode}, row->type, EntryBirth{*time, *generation}});
 }
 
 bool PrivilegedUninstallManifest::isWritableField(std::string_view field)

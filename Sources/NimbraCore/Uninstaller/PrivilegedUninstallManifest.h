@@ -62,9 +62,10 @@ struct PrivilegedUninstallManifest {
     [[nodiscard]] static bool hasIdentityField(Action action);
 
     // An identity field: "none" for an item that has no identity (parts an uninstall adds itself),
-    // else "<device>:<inode>:<type>", both numbers decimal without a sign or a leading zero (the
-    // inode never 0), the type one of file, folder, link, fifo, socket, character-device,
-    // block-device.
+    // else "<device>:<inode>:<type>:<birth time>:<generation>", every number decimal without a
+    // leading zero or a "+" (the inode never 0), the type one of file, folder, link, fifo, socket,
+    // character-device, block-device, the birth time "<seconds>.<nanoseconds>" (the seconds may be
+    // negative, the nanoseconds below 10^9) and the generation (32 bits) each "none" when unknown.
     // identityField gives none for an identity without an inode or whose type no entry has.
     static constexpr const char* noIdentity = "none";
     [[nodiscard]] static std::optional<std::string> identityField(const std::optional<ItemIdentity>& identity);

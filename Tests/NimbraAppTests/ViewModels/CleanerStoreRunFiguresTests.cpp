@@ -239,19 +239,20 @@ TEST(CleanerStoreRunFigures, ARowMeasuredEmptyLeavesItsListAndItsTick)
     EXPECT_TRUE(store->selectedCandidateIDs().isEmpty());
 }
 
-// A row whose path names another entry than the one the scan found (deleted and made again since)
-// leaves like a changed item; one still naming its entry takes its new figure.
+// A row whose path names another entry than the one the scan found (deleted and made again since,
+// under the inode number its predecessor freed) leaves like a changed item; one still naming its
+// entry takes its new figure.
 TEST(CleanerStoreRunFigures, ARowWhosePathNamesAnotherEntryLeaves)
 {
     RunFixture fixture;
     FakeSizes disk;
     disk.install(fixture.services);
-    const ItemIdentity scanned{{7, 100}, S_IFDIR};
-    const ItemIdentity remade{{7, 200}, S_IFDIR};
+    const ItemIdentity scanned{{7, 100}, S_IFDIR, {EntryBirth::Time{1797302473, 5}, 11}};
+    const ItemIdentity remade{{7, 100}, S_IFDIR, {EntryBirth::Time{1797302473, 5}, 12}};
     auto replaced = candidateAtPath(K::appCaches, "replaced", "/home/u/.cache/app", 5000);
     replaced.identity = scanned;
     auto orphan = leftoverAt("/home/u/.config/app", 4000);
-    orphan.identity = ItemIdentity{{7, 300}, S_IFDIR};
+    orphan.identity = ItemIdentity{{7, 300}, S_IFDIR, {}};
     disk.state->sizes[QStringLiteral("/home/u/.cache/app")] = ItemSize{false, 700, {}, remade};
     disk.state->sizes[QStringLiteral("/home/u/.config/app")] = ItemSize{false, 900, {}, orphan.identity};
     const auto store = fixture.make();

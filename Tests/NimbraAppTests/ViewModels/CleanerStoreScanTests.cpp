@@ -359,10 +359,10 @@ TEST(CleanerStoreScan, ARescanStartsFromNothingAndFoundBytesEndAtTheTotal)
     RunFixture fixture;
     const FileKey shared{3, 30};
     auto cache = makeCandidate(K::appCaches, 700, SafetyLevel::safe, true, "cache");
-    cache.identity = ItemIdentity{{3, 1}, S_IFDIR};
+    cache.identity = ItemIdentity{{3, 1}, S_IFDIR, {}};
     cache.footprint = FileFootprint({{shared, 200}});
     auto log = makeCandidate(K::appLogs, 300, SafetyLevel::safe, true, "log");
-    log.identity = ItemIdentity{{3, 2}, S_IFDIR};
+    log.identity = ItemIdentity{{3, 2}, S_IFDIR, {}};
     log.footprint = FileFootprint({{shared, 200}});
     fixture.services.scanSteps = {
         fakeStep("caches", [cache](const ScanProgressHandler& onProgress, std::stop_token) {

@@ -173,15 +173,15 @@ TEST(SelectionTotals, EachFileCountsOnceInEverySum)
     const FileKey linked{7, 100};
     const FileKey installer{7, 200};
     auto cacheA = makeCandidate(K::appCaches, 3'141'632, SafetyLevel::safe, true, "alpha");
-    cacheA.identity = ItemIdentity{{7, 1}, S_IFDIR};
+    cacheA.identity = ItemIdentity{{7, 1}, S_IFDIR, {}};
     cacheA.footprint = FileFootprint({{linked, 1'003'520}});
     auto cacheB = makeCandidate(K::appCaches, 1'500'000, SafetyLevel::safe, true, "beta");
-    cacheB.identity = ItemIdentity{{7, 2}, S_IFDIR};
+    cacheB.identity = ItemIdentity{{7, 2}, S_IFDIR, {}};
     cacheB.footprint = FileFootprint({{linked, 1'003'520}});
     auto installerOld = makeCandidate(K::oldInstallers, 80'000, SafetyLevel::caution, false, "tool.deb");
-    installerOld.identity = ItemIdentity{installer, S_IFREG};
+    installerOld.identity = ItemIdentity{installer, S_IFREG, {}};
     auto installerLarge = makeCandidate(K::largeFiles, 80'000, SafetyLevel::caution, false, "tool.deb");
-    installerLarge.identity = ItemIdentity{installer, S_IFREG};
+    installerLarge.identity = ItemIdentity{installer, S_IFREG, {}};
     const auto plain = makeCandidate(K::appLogs, 500, SafetyLevel::safe, true, "log");
     store.setCategories({makeSummary(K::appCaches, {cacheA, cacheB}), makeSummary(K::appLogs, {plain}),
                          makeSummary(K::oldInstallers, {installerOld}), makeSummary(K::largeFiles, {installerLarge})});

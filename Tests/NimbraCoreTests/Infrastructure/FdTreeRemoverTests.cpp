@@ -1,5 +1,6 @@
 #include "TestSupport/FixtureHome.h"
 #include "TestSupport/PrivateMountNamespace.h"
+#include "TestSupport/RemadeEntry.h"
 #include "TestSupport/UnprivilegedScope.h"
 
 #include "NimbraCore/Infrastructure/FdTreeRemover.h"
@@ -160,6 +161,34 @@ TEST(FdTreeRemover, RemovesOnlyTheEntryItWasGiven)
     fixture.file("moved/added", 10);
     EXPECT_NO_THROW(FdTreeRemover::remove("moved", dir.get(), false, false, std::nullopt, false, 0, scanned));
     EXPECT_FALSE(FixtureHome::exists(fixture.url("moved")));
+}
+
+// An entry deleted and made again under its name, even with the inode number its predecessor freed
+// (forged here: the key the entry has now, another birth), is not the entry the removal was given.
+TEST(FdTreeRemover, LeavesAnEntryMadeAgainUnderItsNameWhole)
+{
+    FixtureHome fixture;
+    const OwnedDescriptor dir = openFolder(fixture.url());
+    for (const bool folder : {true, false}) {
+        for (const bool forged : {false, true}) {
+            const std::string label = std::string(folder ? "folder" : "file") + (forged ? ", same key" : "");
+            const auto make = [&] { folder ? (void)fixture.file("entry/kept", 10) : (void)fixture.file("entry", 10); };
+            make();
+            std::optional<ItemIdentity> recorded = ItemIdentity::ofEntry(fixture.url("entry"));
+            std::filesystem::remove_all(fixture.native("entry"));
+            make();
+            if (forged)
+                recorded = RemadeEntry::bornAgain(*ItemIdentity::ofEntry(fixture.url("entry")));
+            try {
+                FdTreeRemover::remove("entry", dir.get(), false, false, std::nullopt, false, 0, recorded);
+                ADD_FAILURE() << label << ": the entry made again was removed";
+            } catch (const FdTreeRemover::Failure& failure) {
+                EXPECT_TRUE(failure.changedEntry()) << label;
+            }
+            EXPECT_TRUE(FixtureHome::exists(fixture.url(folder ? "entry/kept" : "entry"))) << label;
+            std::filesystem::remove_all(fixture.native("entry"));
+        }
+    }
 }
 
 // Removing one large folder tells how far it has come: every entry and the bytes it freed count

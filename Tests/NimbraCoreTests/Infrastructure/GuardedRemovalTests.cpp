@@ -3,6 +3,7 @@
 #include "TestSupport/ItemReplacement.h"
 #include "TestSupport/PolicyAcceptedFolder.h"
 #include "TestSupport/PrivateMountNamespace.h"
+#include "TestSupport/RemadeEntry.h"
 
 #include "NimbraCore/Infrastructure/GuardedRemoval.h"
 #include "NimbraCore/Platform/FreedesktopTrash.h"
@@ -235,6 +236,40 @@ TEST_F(GuardedRemovalTest, AnItemReplacedSinceTheScanIsLeftAloneInEveryMode)
     EXPECT_TRUE(QDir(fixture.url("share/Trash/files").path()).isEmpty());
 }
 
+// An item deleted and made again under its name since the scan is another entry, even where the
+// file system gave it back the freed inode number: the remade one (a real one, and one forged with
+// the recorded key and another birth, as ext4 makes it) is left whole in every mode.
+TEST_F(GuardedRemovalTest, AnItemDeletedAndMadeAgainIsLeftAlone)
+{
+    const struct {
+        const char* name;
+        bool folder;
+        bool forged; // recorded as the key the remade entry has now, with another birth
+    } cases[] = {{"folder", true, false}, {"file", false, false}, {"folder, same key", true, true}, {"file, same key", false, true}};
+    int n = 0;
+    for (const auto& c : cases) {
+        for (const bool permanently : {true, false}) {
+            const std::string label = std::string(c.name) + (permanently ? ", deleted" : ", trashed");
+            const QString relative = QStringLiteral("home/.cache/remade%1").arg(++n);
+            const auto make = [&] { return c.folder ? fixture.file(relative + "/blob", 10).deletingLastComponent() : fixture.file(relative, 10); };
+            CleanupCandidate item = candidate(make());
+            item.identity = ItemIdentity::ofEntry(item.url);
+            std::filesystem::remove_all(item.url.native());
+            (void)make();
+            if (c.forged)
+                item.identity = RemadeEntry::bornAgain(*ItemIdentity::ofEntry(item.url));
+
+            const auto outcome = GuardedRemoval::remove(item, DeletionOperationContext::of(Case::appCache), home,
+                                                        FileURL::fromPath("/"), {}, permanently, fakeTrash, false);
+
+            EXPECT_EQ(outcome.status, OutcomeStatus::skipped) << label;
+            EXPECT_EQ(outcome.message, QString::fromLatin1(changedSinceScanText)) << label;
+            EXPECT_TRUE(FixtureHome::exists(c.folder ? item.url.appending("blob") : item.url)) << label;
+        }
+    }
+    EXPECT_TRUE(trashed.empty());
+}
+
 // What changes inside the item leaves it the same item; and an item without a recorded identity
 // goes as whatever its path names when it is validated, as before identities were recorded.
 TEST_F(GuardedRemovalTest, OnlyTheIdentityOfAnItemDecides)
@@ -249,6 +284,7 @@ TEST_F(GuardedRemovalTest, OnlyTheIdentityOfAnItemDecides)
     filled.identity = ItemIdentity::ofEntry(filled.url);
     fixture.file("home/.cache/filled/b", 5000);
     std::filesystem::remove(fixture.native("home/.cache/filled/a"));
+    fixture.setMode("home/.cache/filled", 0750);
     EXPECT_EQ(removeAs(filled, cache, true).status, OutcomeStatus::succeeded);
     EXPECT_FALSE(FixtureHome::exists(filled.url));
 

@@ -27,7 +27,7 @@ TEST(CleanerSupport, RecordsIdentitiesOfFindingsRemovedByTheirPathOnly)
         finding(fixture.url("gone"), CliCleanupAction::none()),
         finding(folder, CliCleanupAction::none()),
     };
-    const ItemIdentity earlier{{1, 2}, S_IFDIR};
+    const ItemIdentity earlier{{1, 2}, S_IFDIR, {}};
     found.back().identity = earlier;
 
     CleanerSupport::recordIdentities(found);

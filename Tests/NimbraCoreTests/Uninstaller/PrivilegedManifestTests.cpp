@@ -16,10 +16,10 @@ TEST(PrivilegedManifest, ReadsBackWhatItWritesAndRefusesAnyMalformedLine)
     Manifest written;
     written.lines = {{0, Action::stopSystemUnit, {"/etc/systemd/system/a.service"}},
                      {0, Action::removePackage, {"deb", "foo:amd64", "/usr/share/applications/foo.desktop"}},
-                     {1, Action::remove, {"/opt/na\xffme with blanks", "folder", "1000", "2049:131074:folder"}},
+                     {1, Action::remove, {"/opt/na\xffme with blanks", "folder", "1000", "2049:131074:folder:1797302473.745321188:3050705325"}},
                      {2, Action::remove, {"/opt/b", "missing", "0", "none"}},
                      {0, Action::purge, {"foo"}},
-                     {3, Action::purgedFile, {"/etc/foo.conf", "0:7:file"}}};
+                     {3, Action::purgedFile, {"/etc/foo.conf", "0:7:file:none:0"}}};
     EXPECT_EQ(Manifest::parse(written.text()), written);
     EXPECT_EQ(Manifest::parse(""), Manifest{});
 
@@ -38,26 +38,38 @@ TEST(PrivilegedManifest, ReadsBackWhatItWritesAndRefusesAnyMalformedLine)
              "0\tPURGED_FILE\t/etc/a\n",              // no identity
          })
         EXPECT_FALSE(Manifest::parse(malformed)) << malformed;
-    // Identity fields: "none" or device, inode and type, spelled one way only.
-    for (const char* identity : {"", "None", "-", "1:2", "1:2:file:3", "1:2:dir", "1:2:FILE", "1::file", ":2:file",
-                                 "1:0:file", "01:2:file", "1:02:file", "+1:2:file", "-1:2:file", " 1:2:file",
-                                 "1:2:file ", "1:18446744073709551616:file", "0x1:2:file"}) {
+    // Identity fields: "none" or device, inode, type and birth, spelled one way only.
+    for (const char* identity :
+         {"", "None", "-", "1:2", "1:2:file", "1:2:file:none", "1:2:file:none:none:none", "1:2:dir:none:none",
+          "1:2:FILE:none:none", "1::file:none:none", ":2:file:none:none", "1:0:file:none:none", "01:2:file:none:none",
+          "1:02:file:none:none", "+1:2:file:none:none", "-1:2:file:none:none", " 1:2:file:none:none",
+          "1:2:file:none:none ", "1:18446744073709551616:file:none:none", "0x1:2:file:none:none",
+          "1:2:file::none", "1:2:file:none:", "1:2:file:None:none", "1:2:file:1:none", "1:2:file:1.:none",
+          "1:2:file:.5:none", "1:2:file:1.1000000000:none", "1:2:file:01.5:none", "1:2:file:1.05:none",
+          "1:2:file:-0.5:none", "1:2:file:+1.5:none", "1:2:file:9223372036854775808.0:none",
+          "1:2:file:-9223372036854775809.0:none", "1:2:file:none:4294967296", "1:2:file:none:-1",
+          "1:2:file:none:07", "1:2:file:none:1.5"}) {
         EXPECT_FALSE(Manifest::parseIdentityField(identity)) << identity;
         EXPECT_FALSE(Manifest::parse(std::string("0\tREMOVE\t/opt/a\tfile\t0\t") + identity + '\n')) << identity;
         EXPECT_FALSE(Manifest::parse(std::string("0\tPURGED_FILE\t/etc/a\t") + identity + '\n')) << identity;
     }
-    const ItemIdentity largest{FileKey{UINT64_MAX, UINT64_MAX}, S_IFSOCK};
-    EXPECT_EQ(Manifest::identityField(largest), "18446744073709551615:18446744073709551615:socket");
+    const ItemIdentity largest{FileKey{UINT64_MAX, UINT64_MAX}, S_IFSOCK, {}};
+    EXPECT_EQ(Manifest::identityField(largest), "18446744073709551615:18446744073709551615:socket:none:none");
     for (const std::uint32_t type : {S_IFREG, S_IFDIR, S_IFLNK, S_IFIFO, S_IFSOCK, S_IFCHR, S_IFBLK}) {
-        const ItemIdentity identity{FileKey{0, 42}, type};
-        const auto field = Manifest::identityField(identity);
-        ASSERT_TRUE(field) << type;
-        EXPECT_EQ(Manifest::parseIdentityField(*field), NamedIdentity(identity)) << *field;
+        using Time = EntryBirth::Time;
+        for (const EntryBirth birth : {EntryBirth{}, EntryBirth{Time{1797302473, 745321188}, 3050705325},
+                                       EntryBirth{Time{-5, 0}, std::nullopt}, EntryBirth{Time{INT64_MAX, 999999999}, 0},
+                                       EntryBirth{Time{INT64_MIN, 1}, UINT32_MAX}, EntryBirth{std::nullopt, 0}}) {
+            const ItemIdentity identity{FileKey{0, 42}, type, birth};
+            const auto field = Manifest::identityField(identity);
+            ASSERT_TRUE(field) << type;
+            EXPECT_EQ(Manifest::parseIdentityField(*field), NamedIdentity(identity)) << *field;
+        }
     }
     EXPECT_EQ(Manifest::parseIdentityField("none"), NamedIdentity(std::in_place));
     EXPECT_EQ(Manifest::identityField(std::nullopt), "none");
-    EXPECT_FALSE(Manifest::identityField(ItemIdentity{FileKey{1, 2}, 0}));
-    EXPECT_FALSE(Manifest::identityField(ItemIdentity{FileKey{1, 0}, S_IFREG}));
+    EXPECT_FALSE(Manifest::identityField(ItemIdentity{FileKey{1, 2}, 0, {}}));
+    EXPECT_FALSE(Manifest::identityField(ItemIdentity{FileKey{1, 0}, S_IFREG, {}}));
     EXPECT_EQ(Manifest::resultLine(Manifest::failed, 3, "two\tlines\nhere"), "ERR\t3\ttwo lines here\n");
 }
 

@@ -1,5 +1,6 @@
 #include "NimbraCoreTests/Uninstaller/PrivilegedTestSupport.h"
 #include "TestSupport/PrivateMountNamespace.h"
+#include "TestSupport/RemadeEntry.h"
 
 #include "NimbraCore/Models/SafetyViolationError.h"
 
@@ -289,13 +290,51 @@ TEST_F(PrivilegedHelperTest, LeavesAloneWholeATargetThatIsNoLongerTheEntryTheSea
     EXPECT_TRUE(exists(unit + "-found"));
 }
 
+// `rm -r /opt/app; mkdir /opt/app` after the plan was written: the new folder is another entry,
+// also where the file system gave it the freed inode number (forged here from the entry's key and
+// another birth), and a file made again likewise. Each is answered as changed and stays whole.
+TEST_F(PrivilegedHelperTest, LeavesAloneATargetDeletedAndMadeAgainUnderItsName)
+{
+    const std::string changed = std::string("SKIP\t0\t") + changedSinceScanText;
+    int n = 0;
+    for (const bool folder : {true, false}) {
+        for (const bool forged : {false, true}) {
+            const std::string label = std::string(folder ? "folder" : "file") + (forged ? ", same key" : "");
+            const QString target = QStringLiteral("root/opt/remade%1").arg(n++);
+            const QString kept = folder ? target + "/data" : target;
+            fixture.file(kept, 8);
+            std::string line = removeLine(0, target.mid(5));
+            const auto remake = [&] {
+                std::filesystem::remove_all(fixture.native(target));
+                fixture.file(kept, 8);
+            };
+            if (forged) {
+                remake();
+                line = removeLine(0, target.mid(5));
+                const std::string recorded = identityOf(target.mid(5));
+                const auto forgedIdentity = PrivilegedUninstallManifest::identityField(
+                    RemadeEntry::bornAgain(**PrivilegedUninstallManifest::parseIdentityField(recorded)));
+                line.replace(line.rfind(recorded), recorded.size(), *forgedIdentity);
+            }
+
+            const Run result = run(line, [&](const PrivilegedRunFolder&) {
+                if (!forged)
+                    remake();
+            });
+
+            EXPECT_EQ(result.out, lines({changed})) << label;
+            EXPECT_TRUE(exists(kept)) << label;
+        }
+    }
+}
+
 // The manifest is read strictly: a line whose identity is not well formed refuses the whole run.
 TEST_F(PrivilegedHelperTest, RefusesTheRunForAMalformedIdentity)
 {
     fixture.file("root/opt/app/data", 8);
     const std::string uid = std::to_string(::getuid());
 
-    const Run result = run(removeLine(0, "opt/app") + "1\tREMOVE\t" + systemPath("opt/app") + "\tfolder\t" + uid + "\t12:0:folder\n");
+    const Run result = run(removeLine(0, "opt/app") + "1\tREMOVE\t" + systemPath("opt/app") + "\tfolder\t" + uid + "\t12:0:folder:none:none\n");
 
     EXPECT_EQ(result.status, PrivilegedRemovalHelper::refusedStatus);
     EXPECT_EQ(result.err, "The manifest is not valid.\n");

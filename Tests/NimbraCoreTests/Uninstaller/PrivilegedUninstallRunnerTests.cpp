@@ -161,10 +161,10 @@ TEST_F(PrivilegedRunnerTest, RefusesAPlanWithAPathOrNameItCannotWriteSafely)
         {"line feed in a target", [&](auto& p) { p.removeTargets.push_back(leftover(system("opt/a\nb"), 1)); }},
         {"carriage return in a target", [&](auto& p) { p.removeTargets.push_back(leftover(system("opt/a\rb"), 1)); }},
         {"an identity of no type an entry has",
-         [&](auto& p) { p.removeTargets.front().identity = ItemIdentity{FileKey{1, 2}, 0}; }},
+         [&](auto& p) { p.removeTargets.front().identity = ItemIdentity{FileKey{1, 2}, 0, {}}; }},
         {"a configuration item's identity without an inode",
          [&](auto& p) { p.purgeTargets = {leftover(system("etc/app.conf"), 1)};
-                        p.purgeTargets.front().identity = ItemIdentity{FileKey{1, 0}, S_IFREG}; }},
+                        p.purgeTargets.front().identity = ItemIdentity{FileKey{1, 0}, S_IFREG, {}}; }},
         {"relative target", [&](auto& p) { p.removeTargets.push_back(leftover(FileURL::fromNative("opt/app"), 1)); }},
         {"line feed in a unit", [&](auto& p) { p.bootoutSystem = {system("etc/systemd/system/a\n.service")}; }},
         {"not a package name", [&](auto& p) { p.bundlePackage->name = "-app"; }},
