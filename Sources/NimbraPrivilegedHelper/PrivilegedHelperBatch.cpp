@@ -1,12 +1,12 @@
-#include "NimbraCore/Uninstaller/PrivilegedHelperBatch.h"
+#include "NimbraPrivilegedHelper/PrivilegedHelperBatch.h"
 
 #include "NimbraCore/Infrastructure/ProcessRunnerError.h"
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 #include "NimbraCore/Models/SafetyViolationError.h"
-#include "NimbraCore/Platform/AdministratorPlaces.h"
-#include "NimbraCore/Platform/KernelFiles.h"
-#include "NimbraCore/Platform/SystemLocations.h"
-#include "NimbraCore/Uninstaller/PrivilegedHelperCommands.h"
+#include "NimbraCore/Platform/Files/KernelFiles.h"
+#include "NimbraCore/Platform/Places/AdministratorPlaces.h"
+#include "NimbraCore/Platform/Places/SystemLocations.h"
+#include "NimbraPrivilegedHelper/PrivilegedHelperCommands.h"
 
 #include <algorithm>
 #include <sys/stat.h>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "NimbraCore/Uninstaller/PrivilegedHelperCommands.h"
-#include "NimbraCore/Uninstaller/PrivilegedLauncherCheck.h"
-#include "NimbraCore/Uninstaller/PrivilegedRemovalHelper.h"
-#include "NimbraCore/Uninstaller/PrivilegedTargetRemover.h"
-#include "NimbraCore/Uninstaller/PrivilegedUninstallManifest.h"
+#include "NimbraCore/Uninstaller/PrivilegedPlan/PrivilegedUninstallManifest.h"
+#include "NimbraPrivilegedHelper/PrivilegedHelperCommands.h"
+#include "NimbraPrivilegedHelper/PrivilegedLauncherCheck.h"
+#include "NimbraPrivilegedHelper/PrivilegedRemovalHelper.h"
+#include "NimbraPrivilegedHelper/PrivilegedTargetRemover.h"
 
 #include <QString>
 

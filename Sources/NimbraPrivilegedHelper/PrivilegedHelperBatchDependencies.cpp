@@ -1,12 +1,12 @@
 // The part of PrivilegedHelperBatch that removes an application with the packages only it needs.
-#include "NimbraCore/Uninstaller/PrivilegedHelperBatch.h"
+#include "NimbraPrivilegedHelper/PrivilegedHelperBatch.h"
 
-#include "NimbraCore/Platform/AdministratorPlaces.h"
-#include "NimbraCore/Platform/AptAutoRemoveSettings.h"
-#include "NimbraCore/Platform/KernelFiles.h"
-#include "NimbraCore/Platform/SnapInstallation.h"
-#include "NimbraCore/Uninstaller/ExclusivePackage.h"
-#include "NimbraCore/Uninstaller/PrivilegedHelperCommands.h"
+#include "NimbraCore/Platform/Files/KernelFiles.h"
+#include "NimbraCore/Platform/Packages/AptAutoRemoveSettings.h"
+#include "NimbraCore/Platform/Packages/SnapInstallation.h"
+#include "NimbraCore/Platform/Places/AdministratorPlaces.h"
+#include "NimbraCore/Uninstaller/Inventory/ExclusivePackage.h"
+#include "NimbraPrivilegedHelper/PrivilegedHelperCommands.h"
 
 #include <sys/stat.h>
 

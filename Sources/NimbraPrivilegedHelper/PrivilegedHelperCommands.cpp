@@ -1,8 +1,8 @@
-#include "NimbraCore/Uninstaller/PrivilegedHelperCommands.h"
+#include "NimbraPrivilegedHelper/PrivilegedHelperCommands.h"
 
-#include "NimbraCore/Platform/AdministratorPlaces.h"
-#include "NimbraCore/Platform/KernelFiles.h"
-#include "NimbraCore/Uninstaller/PrivilegedUninstallManifest.h"
+#include "NimbraCore/Platform/Files/KernelFiles.h"
+#include "NimbraCore/Platform/Places/AdministratorPlaces.h"
+#include "NimbraCore/Uninstaller/PrivilegedPlan/PrivilegedUninstallManifest.h"
 
 #include <algorithm>
 

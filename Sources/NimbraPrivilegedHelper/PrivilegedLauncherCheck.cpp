@@ -1,10 +1,10 @@
-#include "NimbraCore/Uninstaller/PrivilegedLauncherCheck.h"
+#include "NimbraPrivilegedHelper/PrivilegedLauncherCheck.h"
 
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/ValidatedPathWalker.h"
-#include "NimbraCore/Platform/AdministratorPlaces.h"
-#include "NimbraCore/Platform/BoundedFileReader.h"
-#include "NimbraCore/Platform/DesktopEntry.h"
+#include "NimbraCore/Platform/Desktop/DesktopEntry.h"
+#include "NimbraCore/Platform/Files/BoundedFileReader.h"
+#include "NimbraCore/Platform/Places/AdministratorPlaces.h"
 
 #include <algorithm>
 #include <cerrno>

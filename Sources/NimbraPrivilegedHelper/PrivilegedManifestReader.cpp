@@ -1,11 +1,11 @@
-#include "NimbraCore/Uninstaller/PrivilegedManifestReader.h"
+#include "NimbraPrivilegedHelper/PrivilegedManifestReader.h"
 
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/ValidatedPathWalker.h"
-#include "NimbraCore/Platform/OwnedDescriptor.h"
-#include "NimbraCore/Platform/SystemErrorText.h"
-#include "NimbraCore/Uninstaller/PrivilegedRunFolder.h"
-#include "NimbraCore/Uninstaller/PrivilegedUninstallManifest.h"
+#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/SystemErrorText.h"
+#include "NimbraCore/Uninstaller/PrivilegedPlan/PrivilegedRunFolder.h"
+#include "NimbraCore/Uninstaller/PrivilegedPlan/PrivilegedUninstallManifest.h"
 
 #include <cerrno>
 #include <cstring>

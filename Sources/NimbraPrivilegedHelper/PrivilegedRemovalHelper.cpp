@@ -1,9 +1,9 @@
-#include "NimbraCore/Uninstaller/PrivilegedRemovalHelper.h"
+#include "NimbraPrivilegedHelper/PrivilegedRemovalHelper.h"
 
-#include "NimbraCore/Platform/KernelFiles.h"
-#include "NimbraCore/Uninstaller/PrivilegedHelperBatch.h"
-#include "NimbraCore/Uninstaller/PrivilegedManifestReader.h"
-#include "NimbraCore/Uninstaller/PrivilegedUninstallManifest.h"
+#include "NimbraCore/Platform/Files/KernelFiles.h"
+#include "NimbraCore/Uninstaller/PrivilegedPlan/PrivilegedUninstallManifest.h"
+#include "NimbraPrivilegedHelper/PrivilegedHelperBatch.h"
+#include "NimbraPrivilegedHelper/PrivilegedManifestReader.h"
 
 #include <cstdlib>
 #include <pwd.h>

@@ -3,7 +3,7 @@
 #include "NimbraCore/Infrastructure/GuardedRemoval.h"
 #include "NimbraCore/Models/FileURL.h"
 #include "NimbraCore/Models/ItemIdentity.h"
-#include "NimbraCore/Platform/AdministratorPlaces.h"
+#include "NimbraCore/Platform/Places/AdministratorPlaces.h"
 
 #include <QString>
 

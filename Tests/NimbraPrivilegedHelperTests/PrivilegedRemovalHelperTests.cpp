@@ -1,4 +1,4 @@
-#include "NimbraCoreTests/Uninstaller/PrivilegedTestSupport.h"
+#include "NimbraPrivilegedHelperTests/PrivilegedTestSupport.h"
 #include "TestSupport/PrivateMountNamespace.h"
 #include "TestSupport/RemadeEntry.h"
 

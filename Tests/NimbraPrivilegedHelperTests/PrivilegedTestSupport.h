@@ -3,10 +3,10 @@
 #include "TestSupport/FixtureHome.h"
 
 #include "NimbraCore/Infrastructure/ProcessRunner.h"
-#include "NimbraCore/Uninstaller/PrivilegedRemovalHelper.h"
-#include "NimbraCore/Uninstaller/PrivilegedRunFolder.h"
-#include "NimbraCore/Uninstaller/PrivilegedTargetRemover.h"
-#include "NimbraCore/Uninstaller/PrivilegedUninstallManifest.h"
+#include "NimbraCore/Uninstaller/PrivilegedPlan/PrivilegedRunFolder.h"
+#include "NimbraCore/Uninstaller/PrivilegedPlan/PrivilegedUninstallManifest.h"
+#include "NimbraPrivilegedHelper/PrivilegedRemovalHelper.h"
+#include "NimbraPrivilegedHelper/PrivilegedTargetRemover.h"
 
 #include <gtest/gtest.h>
 

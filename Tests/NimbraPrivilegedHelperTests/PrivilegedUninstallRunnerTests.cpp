@@ -1,9 +1,9 @@
-#include "NimbraCoreTests/Uninstaller/PrivilegedTestSupport.h"
+#include "NimbraPrivilegedHelperTests/PrivilegedTestSupport.h"
 
 #include "NimbraCore/Infrastructure/FdTreeRemover.h"
 #include "NimbraCore/Infrastructure/ProcessRunnerError.h"
-#include "NimbraCore/Platform/FreedesktopTrash.h"
-#include "NimbraCore/Uninstaller/PrivilegedUninstallRunner.h"
+#include "NimbraCore/Platform/Files/FreedesktopTrash.h"
+#include "NimbraCore/Uninstaller/Removal/PrivilegedUninstallRunner.h"
 #include "TestSupport/FixtureHome.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "NimbraApp/Views/Overview/ActivitySpinner.h"
+#include "NimbraApp/Views/Design/ActivitySpinner.h"
 
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 

@@ -1,4 +1,4 @@
-#include "NimbraApp/Views/Category/CandidateDateText.h"
+#include "NimbraApp/Views/Design/CandidateDateText.h"
 
 #include <QLocale>
 

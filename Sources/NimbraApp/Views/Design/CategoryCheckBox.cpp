@@ -1,4 +1,4 @@
-#include "NimbraApp/Views/Category/CategoryCheckBox.h"
+#include "NimbraApp/Views/Design/CategoryCheckBox.h"
 
 #include "NimbraApp/Views/Design/AppFont.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"

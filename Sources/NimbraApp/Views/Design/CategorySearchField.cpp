@@ -1,4 +1,4 @@
-#include "NimbraApp/Views/Category/CategorySearchField.h"
+#include "NimbraApp/Views/Design/CategorySearchField.h"
 
 #include "NimbraApp/Views/Design/AppFont.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"

@@ -1,4 +1,4 @@
-#include "NimbraApp/Views/Overview/DividerLine.h"
+#include "NimbraApp/Views/Design/DividerLine.h"
 
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraApp/Views/Overview/OverviewStyle.h"

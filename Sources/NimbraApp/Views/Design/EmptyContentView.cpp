@@ -1,4 +1,4 @@
-#include "NimbraApp/Views/Overview/EmptyContentView.h"
+#include "NimbraApp/Views/Design/EmptyContentView.h"
 
 #include "NimbraApp/Views/Design/SymbolView.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"

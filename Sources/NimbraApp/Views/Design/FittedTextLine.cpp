@@ -1,4 +1,4 @@
-#include "NimbraApp/Views/Health/FittedTextLine.h"
+#include "NimbraApp/Views/Design/FittedTextLine.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "NimbraApp/Views/Category/FittingLayout.h"
+#include "NimbraApp/Views/Design/FittingLayout.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "NimbraApp/Views/Overview/PlainButton.h"
+#include "NimbraApp/Views/Design/PlainButton.h"
 
 #include "NimbraApp/Views/Design/SurfacePainter.h"
 #include "NimbraApp/Views/Design/SurfaceShape.h"

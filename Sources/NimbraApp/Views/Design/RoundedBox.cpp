@@ -1,4 +1,4 @@
-#include "NimbraApp/Views/Category/RoundedBox.h"
+#include "NimbraApp/Views/Design/RoundedBox.h"
 
 #include "NimbraApp/Views/Design/SurfacePainter.h"
 #include "NimbraApp/Views/Design/SurfaceShape.h"

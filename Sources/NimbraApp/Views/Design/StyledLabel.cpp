@@ -1,4 +1,4 @@
-#include "NimbraApp/Views/Category/StyledLabel.h"
+#include "NimbraApp/Views/Design/StyledLabel.h"
 
 #include "NimbraApp/Views/Design/ElidedWords.h"
 

@@ -1,4 +1,4 @@
-#include "NimbraCore/Platform/ConversationPrograms.h"
+#include "NimbraCore/Platform/Desktop/ConversationPrograms.h"
 
 #include <QLatin1String>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "NimbraCore/Platform/GraphicalSession.h"
+#include "NimbraCore/Platform/Desktop/GraphicalSession.h"
 
 #include <QLocale>
 

@@ -1,6 +1,6 @@
-#include "NimbraCore/Platform/BoundedFileReader.h"
+#include "NimbraCore/Platform/Files/BoundedFileReader.h"
 
-#include "NimbraCore/Platform/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 
 #include <array>
 #include <cerrno>

@@ -1,8 +1,8 @@
-#include "NimbraCore/Platform/DirectorySizeLister.h"
+#include "NimbraCore/Platform/Files/DirectorySizeLister.h"
 
-#include "NimbraCore/Platform/DirectoryEntries.h"
-#include "NimbraCore/Platform/EntryExamination.h"
-#include "NimbraCore/Platform/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/DirectoryEntries.h"
+#include "NimbraCore/Platform/Files/EntryExamination.h"
+#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 
 #include <fcntl.h>
 #include <linux/limits.h>

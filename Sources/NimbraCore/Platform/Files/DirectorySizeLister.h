@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Models/FileKey.h"
-#include "NimbraCore/Platform/EntryExamination.h"
+#include "NimbraCore/Platform/Files/EntryExamination.h"
 
 #include <sys/stat.h>
 

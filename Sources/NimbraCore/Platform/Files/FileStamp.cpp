@@ -1,4 +1,4 @@
-#include "NimbraCore/Platform/FileStamp.h"
+#include "NimbraCore/Platform/Files/FileStamp.h"
 
 #include "NimbraCore/Scanners/FolderNames.h"
 

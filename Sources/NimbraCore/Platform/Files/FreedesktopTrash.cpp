@@ -1,12 +1,12 @@
-#include "NimbraCore/Platform/FreedesktopTrash.h"
+#include "NimbraCore/Platform/Files/FreedesktopTrash.h"
 
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/FdTreeRemover.h"
 #include "NimbraCore/Infrastructure/ValidatedPathWalker.h"
-#include "NimbraCore/Platform/MountBoundary.h"
-#include "NimbraCore/Platform/OwnedDescriptor.h"
-#include "NimbraCore/Platform/SystemErrorText.h"
-#include "NimbraCore/Platform/SystemLocations.h"
+#include "NimbraCore/Platform/Files/MountBoundary.h"
+#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/SystemErrorText.h"
+#include "NimbraCore/Platform/Places/SystemLocations.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Models/FileURL.h"
-#include "NimbraCore/Platform/MountBoundary.h"
+#include "NimbraCore/Platform/Files/MountBoundary.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "NimbraCore/Platform/FreedesktopTrashInfo.h"
+#include "NimbraCore/Platform/Files/FreedesktopTrashInfo.h"
 
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/ValidatedPathWalker.h"
-#include "NimbraCore/Platform/BoundedFileReader.h"
-#include "NimbraCore/Platform/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/BoundedFileReader.h"
+#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 
 #include <QList>
 

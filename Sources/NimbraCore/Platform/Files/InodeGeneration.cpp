@@ -1,6 +1,6 @@
-#include "NimbraCore/Platform/InodeGeneration.h"
+#include "NimbraCore/Platform/Files/InodeGeneration.h"
 
-#include "NimbraCore/Platform/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 
 #include <linux/fs.h>
 #include <sys/ioctl.h>

@@ -1,8 +1,8 @@
-#include "NimbraCore/Platform/MountBoundary.h"
+#include "NimbraCore/Platform/Files/MountBoundary.h"
 
-#include "NimbraCore/Platform/DirectoryEntries.h"
-#include "NimbraCore/Platform/KernelFiles.h"
-#include "NimbraCore/Platform/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/DirectoryEntries.h"
+#include "NimbraCore/Platform/Files/KernelFiles.h"
+#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "NimbraCore/Platform/SystemErrorText.h"
+#include "NimbraCore/Platform/Files/SystemErrorText.h"
 
 #include <cstring>
 

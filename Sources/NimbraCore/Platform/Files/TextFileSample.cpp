@@ -1,6 +1,6 @@
-#include "NimbraCore/Platform/TextFileSample.h"
+#include "NimbraCore/Platform/Files/TextFileSample.h"
 
-#include "NimbraCore/Platform/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 
 #include <QByteArray>
 

@@ -1,4 +1,4 @@
-#include "NimbraCore/Platform/VolumeCapacityReader.h"
+#include "NimbraCore/Platform/Files/VolumeCapacityReader.h"
 
 #include <cerrno>
 #include <system_error>

@@ -1,6 +1,6 @@
-#include "NimbraCore/Platform/AptArchiveIndex.h"
+#include "NimbraCore/Platform/Packages/AptArchiveIndex.h"
 
-#include "NimbraCore/Platform/BoundedFileReader.h"
+#include "NimbraCore/Platform/Files/BoundedFileReader.h"
 #include "NimbraCore/Scanners/CleanerSupport.h"
 #include "NimbraCore/Scanners/FolderNames.h"
 

@@ -1,4 +1,4 @@
-#include "NimbraCore/Platform/AptAutoRemoval.h"
+#include "NimbraCore/Platform/Packages/AptAutoRemoval.h"
 
 #include <algorithm>
 #include <map>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "NimbraCore/Platform/AptAutoRemoveSettings.h"
-#include "NimbraCore/Platform/DebianRelation.h"
-#include "NimbraCore/Platform/DpkgDatabase.h"
+#include "NimbraCore/Platform/Packages/AptAutoRemoveSettings.h"
+#include "NimbraCore/Platform/Packages/DebianRelation.h"
+#include "NimbraCore/Platform/Packages/DpkgDatabase.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,7 +1,7 @@
-#include "NimbraCore/Platform/AptAutoRemoveSettings.h"
+#include "NimbraCore/Platform/Packages/AptAutoRemoveSettings.h"
 
-#include "NimbraCore/Platform/BoundedFileReader.h"
-#include "NimbraCore/Platform/PlatformLocations.h"
+#include "NimbraCore/Platform/Files/BoundedFileReader.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
 
 #include <QStringDecoder>
 

@@ -1,10 +1,10 @@
-#include "NimbraCore/Platform/AptCachedArchiveReader.h"
+#include "NimbraCore/Platform/Packages/AptCachedArchiveReader.h"
 
 #include "NimbraCore/Infrastructure/ProcessRunnerError.h"
 #include "NimbraCore/Models/CancellationError.h"
-#include "NimbraCore/Platform/DebianVersion.h"
-#include "NimbraCore/Platform/DpkgDatabase.h"
-#include "NimbraCore/Platform/TarStreamReader.h"
+#include "NimbraCore/Platform/Packages/DebianVersion.h"
+#include "NimbraCore/Platform/Packages/DpkgDatabase.h"
+#include "NimbraCore/Platform/Packages/TarStreamReader.h"
 #include "NimbraCore/Scanners/FolderNames.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "NimbraCore/Infrastructure/ProcessRunner.h"
 #include "NimbraCore/Models/FileURL.h"
-#include "NimbraCore/Platform/DpkgHistory.h"
+#include "NimbraCore/Platform/Packages/DpkgHistory.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "NimbraCore/Platform/DebianRelation.h"
+#include "NimbraCore/Platform/Packages/DebianRelation.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraCore/Platform/DebianVersion.h"
+#include "NimbraCore/Platform/Packages/DebianVersion.h"
 
 #include <QString>
 #include <QStringView>

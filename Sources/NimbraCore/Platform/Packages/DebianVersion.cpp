@@ -1,4 +1,4 @@
-#include "NimbraCore/Platform/DebianVersion.h"
+#include "NimbraCore/Platform/Packages/DebianVersion.h"
 
 namespace {
 

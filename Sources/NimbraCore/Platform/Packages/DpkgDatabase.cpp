@@ -1,7 +1,7 @@
-#include "NimbraCore/Platform/DpkgDatabase.h"
+#include "NimbraCore/Platform/Packages/DpkgDatabase.h"
 
-#include "NimbraCore/Platform/BoundedFileReader.h"
-#include "NimbraCore/Platform/PlatformLocations.h"
+#include "NimbraCore/Platform/Files/BoundedFileReader.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
 #include "NimbraCore/Scanners/CleanerSupport.h"
 #include "NimbraCore/Scanners/FolderNames.h"
 

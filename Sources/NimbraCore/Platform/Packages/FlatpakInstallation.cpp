@@ -1,7 +1,7 @@
-#include "NimbraCore/Platform/FlatpakInstallation.h"
+#include "NimbraCore/Platform/Packages/FlatpakInstallation.h"
 
-#include "NimbraCore/Platform/BoundedFileReader.h"
-#include "NimbraCore/Platform/DesktopEntry.h"
+#include "NimbraCore/Platform/Desktop/DesktopEntry.h"
+#include "NimbraCore/Platform/Files/BoundedFileReader.h"
 #include "NimbraCore/Scanners/CleanerSupport.h"
 #include "NimbraCore/Scanners/FolderNames.h"
 

@@ -1,4 +1,4 @@
-#include "NimbraCore/Platform/TarStreamReader.h"
+#include "NimbraCore/Platform/Packages/TarStreamReader.h"
 
 #include <algorithm>
 #include <utility>

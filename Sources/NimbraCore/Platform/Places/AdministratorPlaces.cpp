@@ -1,4 +1,4 @@
-#include "NimbraCore/Platform/AdministratorPlaces.h"
+#include "NimbraCore/Platform/Places/AdministratorPlaces.h"
 
 namespace AdministratorPlaces {
 

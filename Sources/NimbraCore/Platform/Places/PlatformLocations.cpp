@@ -1,7 +1,7 @@
-#include "NimbraCore/Platform/PlatformLocations.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
 
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
-#include "NimbraCore/Platform/NameSet.h"
+#include "NimbraCore/Platform/Places/NameSet.h"
 
 #include <QDir>
 #include <QFile>

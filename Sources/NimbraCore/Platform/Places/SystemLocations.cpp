@@ -1,7 +1,7 @@
-#include "NimbraCore/Platform/SystemLocations.h"
+#include "NimbraCore/Platform/Places/SystemLocations.h"
 
-#include "NimbraCore/Platform/NameSet.h"
-#include "NimbraCore/Platform/PlatformLocations.h"
+#include "NimbraCore/Platform/Places/NameSet.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
 
 #include <QSet>
 

@@ -1,4 +1,4 @@
-#include "NimbraCore/Platform/UserAccount.h"
+#include "NimbraCore/Platform/Places/UserAccount.h"
 
 #include <pwd.h>
 #include <unistd.h>

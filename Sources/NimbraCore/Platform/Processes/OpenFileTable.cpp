@@ -1,6 +1,6 @@
-#include "NimbraCore/Platform/OpenFileTable.h"
+#include "NimbraCore/Platform/Processes/OpenFileTable.h"
 
-#include "NimbraCore/Platform/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 
 #include <array>
 #include <cstdlib>

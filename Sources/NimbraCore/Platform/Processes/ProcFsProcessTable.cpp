@@ -1,6 +1,6 @@
-#include "NimbraCore/Platform/ProcFsProcessTable.h"
+#include "NimbraCore/Platform/Processes/ProcFsProcessTable.h"
 
-#include "NimbraCore/Platform/KernelFiles.h"
+#include "NimbraCore/Platform/Files/KernelFiles.h"
 
 #include <QByteArray>
 

@@ -1,8 +1,8 @@
-#include "NimbraCore/Platform/ProcessSession.h"
+#include "NimbraCore/Platform/Processes/ProcessSession.h"
 
 #include "NimbraCore/Infrastructure/ProcessRunnerError.h"
 #include "NimbraCore/Models/CancellationError.h"
-#include "NimbraCore/Platform/ProcessSpawner.h"
+#include "NimbraCore/Platform/Processes/ProcessSpawner.h"
 
 #include <algorithm>
 #include <cerrno>

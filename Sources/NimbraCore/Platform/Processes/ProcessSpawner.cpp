@@ -1,4 +1,4 @@
-#include "NimbraCore/Platform/ProcessSpawner.h"
+#include "NimbraCore/Platform/Processes/ProcessSpawner.h"
 
 #include <csignal>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "NimbraCore/Platform/ProcessorCount.h"
+#include "NimbraCore/Platform/Processes/ProcessorCount.h"
 
 #include <sched.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
-#include "NimbraCore/Platform/RunningApplicationList.h"
+#include "NimbraCore/Platform/Processes/RunningApplicationList.h"
 
-#include "NimbraCore/Platform/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 
 #include <plist/plist.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Models/FileURL.h"
-#include "NimbraCore/Platform/RunningApplication.h"
+#include "NimbraCore/Platform/Processes/RunningApplication.h"
 
 #include <QByteArray>
 

@@ -1,4 +1,4 @@
-#include "NimbraCore/Uninstaller/AppInstallOwner.h"
+#include "NimbraCore/Uninstaller/Inventory/AppInstallOwner.h"
 
 QString rawValue(AppInstallOwner::Kind kind)
 {

@@ -1,9 +1,9 @@
-#include "NimbraCore/Uninstaller/AppOriginInspector.h"
+#include "NimbraCore/Uninstaller/Inventory/AppOriginInspector.h"
 
-#include "NimbraCore/Platform/AptArchiveIndex.h"
-#include "NimbraCore/Platform/FlatpakInstallation.h"
-#include "NimbraCore/Platform/SnapInstallation.h"
-#include "NimbraCore/Uninstaller/InstalledAppRecord.h"
+#include "NimbraCore/Platform/Packages/AptArchiveIndex.h"
+#include "NimbraCore/Platform/Packages/FlatpakInstallation.h"
+#include "NimbraCore/Platform/Packages/SnapInstallation.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
 
 #include <mutex>
 #include <sys/stat.h>

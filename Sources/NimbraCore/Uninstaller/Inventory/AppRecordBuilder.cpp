@@ -1,14 +1,14 @@
-#include "NimbraCore/Uninstaller/AppRecordBuilder.h"
+#include "NimbraCore/Uninstaller/Inventory/AppRecordBuilder.h"
 
 #include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
-#include "NimbraCore/Platform/BoundedFileReader.h"
-#include "NimbraCore/Platform/FlatpakInstallation.h"
-#include "NimbraCore/Platform/NameSet.h"
-#include "NimbraCore/Platform/SnapInstallation.h"
+#include "NimbraCore/Platform/Files/BoundedFileReader.h"
+#include "NimbraCore/Platform/Packages/FlatpakInstallation.h"
+#include "NimbraCore/Platform/Packages/SnapInstallation.h"
+#include "NimbraCore/Platform/Places/NameSet.h"
 #include "NimbraCore/Scanners/CleanerSupport.h"
-#include "NimbraCore/Uninstaller/InstalledAppScanner.h"
-#include "NimbraCore/Uninstaller/LeftoverMatchingRules.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
+#include "NimbraCore/Uninstaller/Leftovers/LeftoverMatchingRules.h"
 
 #include <QSet>
 

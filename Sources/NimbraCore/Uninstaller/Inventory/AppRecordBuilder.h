@@ -1,12 +1,12 @@
 #pragma once
 
 #include "NimbraCore/Models/FileURL.h"
-#include "NimbraCore/Platform/DesktopEntry.h"
-#include "NimbraCore/Platform/DpkgDatabase.h"
-#include "NimbraCore/Platform/PlatformLocations.h"
-#include "NimbraCore/Uninstaller/AppOriginInspector.h"
-#include "NimbraCore/Uninstaller/InstalledAppRecord.h"
-#include "NimbraCore/Uninstaller/InstalledOwnerTable.h"
+#include "NimbraCore/Platform/Desktop/DesktopEntry.h"
+#include "NimbraCore/Platform/Packages/DpkgDatabase.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
+#include "NimbraCore/Uninstaller/Inventory/AppOriginInspector.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
 
 #include <QHash>
 #include <QString>

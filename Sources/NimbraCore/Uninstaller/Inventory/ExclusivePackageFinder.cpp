@@ -1,7 +1,7 @@
-#include "NimbraCore/Uninstaller/ExclusivePackageFinder.h"
+#include "NimbraCore/Uninstaller/Inventory/ExclusivePackageFinder.h"
 
 #include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
-#include "NimbraCore/Platform/FlatpakInstallation.h"
+#include "NimbraCore/Platform/Packages/FlatpakInstallation.h"
 
 #include <algorithm>
 #include <array>

@@ -2,12 +2,12 @@
 
 #include "NimbraCore/Infrastructure/ProcessRunner.h"
 #include "NimbraCore/Models/FileURL.h"
-#include "NimbraCore/Platform/AptAutoRemoval.h"
-#include "NimbraCore/Platform/FileStamp.h"
-#include "NimbraCore/Platform/PlatformLocations.h"
-#include "NimbraCore/Platform/SnapInstallation.h"
-#include "NimbraCore/Uninstaller/InstalledAppRecord.h"
-#include "NimbraCore/Uninstaller/InstalledOwnerTable.h"
+#include "NimbraCore/Platform/Files/FileStamp.h"
+#include "NimbraCore/Platform/Packages/AptAutoRemoval.h"
+#include "NimbraCore/Platform/Packages/SnapInstallation.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
 
 #include <QHash>
 

@@ -1,4 +1,4 @@
-#include "NimbraCore/Uninstaller/InstalledAppRecord.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
 
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "NimbraCore/Models/FileURL.h"
-#include "NimbraCore/Uninstaller/AppInstallOwner.h"
-#include "NimbraCore/Uninstaller/AppLauncher.h"
-#include "NimbraCore/Uninstaller/ExclusivePackage.h"
+#include "NimbraCore/Uninstaller/Inventory/AppInstallOwner.h"
+#include "NimbraCore/Uninstaller/Inventory/AppLauncher.h"
+#include "NimbraCore/Uninstaller/Inventory/ExclusivePackage.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "NimbraCore/Uninstaller/InstalledAppScanner.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
 
-#include "NimbraCore/Platform/DpkgDatabase.h"
-#include "NimbraCore/Platform/FlatpakInstallation.h"
+#include "NimbraCore/Platform/Packages/DpkgDatabase.h"
+#include "NimbraCore/Platform/Packages/FlatpakInstallation.h"
 #include "NimbraCore/Scanners/CleanerSupport.h"
 #include "NimbraCore/Scanners/FolderNames.h"
 

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "NimbraCore/Models/FileURL.h"
-#include "NimbraCore/Platform/PlatformLocations.h"
-#include "NimbraCore/Uninstaller/AppOriginInspector.h"
-#include "NimbraCore/Uninstaller/AppRecordBuilder.h"
-#include "NimbraCore/Uninstaller/ExclusivePackageFinder.h"
-#include "NimbraCore/Uninstaller/InstalledAppRecord.h"
-#include "NimbraCore/Uninstaller/InstalledOwnerTable.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
+#include "NimbraCore/Uninstaller/Inventory/AppOriginInspector.h"
+#include "NimbraCore/Uninstaller/Inventory/AppRecordBuilder.h"
+#include "NimbraCore/Uninstaller/Inventory/ExclusivePackageFinder.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,13 +1,13 @@
-#include "NimbraCore/Uninstaller/InstalledOwnerTable.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
 
-#include "NimbraCore/Platform/BoundedFileReader.h"
-#include "NimbraCore/Platform/ConversationPrograms.h"
-#include "NimbraCore/Platform/DesktopEntry.h"
-#include "NimbraCore/Platform/SnapInstallation.h"
+#include "NimbraCore/Platform/Desktop/ConversationPrograms.h"
+#include "NimbraCore/Platform/Desktop/DesktopEntry.h"
+#include "NimbraCore/Platform/Files/BoundedFileReader.h"
+#include "NimbraCore/Platform/Packages/SnapInstallation.h"
 #include "NimbraCore/Scanners/CleanerSupport.h"
 #include "NimbraCore/Scanners/FolderNames.h"
-#include "NimbraCore/Uninstaller/AppRecordBuilder.h"
-#include "NimbraCore/Uninstaller/LeftoverMatchingRules.h"
+#include "NimbraCore/Uninstaller/Inventory/AppRecordBuilder.h"
+#include "NimbraCore/Uninstaller/Leftovers/LeftoverMatchingRules.h"
 
 #include <QRegularExpression>
 

@@ -1,8 +1,8 @@
-#include "NimbraCore/Uninstaller/LauncherTargets.h"
+#include "NimbraCore/Uninstaller/Inventory/LauncherTargets.h"
 
-#include "NimbraCore/Platform/BoundedFileReader.h"
-#include "NimbraCore/Uninstaller/AppRecordBuilder.h"
-#include "NimbraCore/Uninstaller/InstalledAppScanner.h"
+#include "NimbraCore/Platform/Files/BoundedFileReader.h"
+#include "NimbraCore/Uninstaller/Inventory/AppRecordBuilder.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
 
 #include <QDir>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "NimbraCore/Uninstaller/AppComponentCategory.h"
+#include "NimbraCore/Uninstaller/Leftovers/AppComponentCategory.h"
 
 namespace {
 constexpr std::array<const char*, 9> componentRawValues = {

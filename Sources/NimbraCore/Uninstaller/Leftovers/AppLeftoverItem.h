@@ -3,10 +3,10 @@
 #include "NimbraCore/Models/FileURL.h"
 #include "NimbraCore/Models/ItemIdentity.h"
 #include "NimbraCore/Models/SafetyLevel.h"
-#include "NimbraCore/Uninstaller/AppComponentCategory.h"
-#include "NimbraCore/Uninstaller/AppInstallOwner.h"
-#include "NimbraCore/Uninstaller/ExclusivePackage.h"
-#include "NimbraCore/Uninstaller/LeftoverMatchKind.h"
+#include "NimbraCore/Uninstaller/Inventory/AppInstallOwner.h"
+#include "NimbraCore/Uninstaller/Inventory/ExclusivePackage.h"
+#include "NimbraCore/Uninstaller/Leftovers/AppComponentCategory.h"
+#include "NimbraCore/Uninstaller/Leftovers/LeftoverMatchKind.h"
 
 #include <QDate>
 #include <QHashFunctions>

@@ -1,14 +1,14 @@
-#include "NimbraCore/Uninstaller/AppLeftoverMatcher.h"
+#include "NimbraCore/Uninstaller/Leftovers/AppLeftoverMatcher.h"
 
 #include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
 #include "NimbraCore/Scanners/CleanerSupport.h"
 #include "NimbraCore/Scanners/FolderNames.h"
-#include "NimbraCore/Uninstaller/KnownAppComponentRules.h"
-#include "NimbraCore/Uninstaller/LauncherIconFinder.h"
-#include "NimbraCore/Uninstaller/LeftoverMatchingRules.h"
-#include "NimbraCore/Uninstaller/SystemComponentScanner.h"
+#include "NimbraCore/Uninstaller/Leftovers/KnownAppComponentRules.h"
+#include "NimbraCore/Uninstaller/Leftovers/LauncherIconFinder.h"
+#include "NimbraCore/Uninstaller/Leftovers/LeftoverMatchingRules.h"
+#include "NimbraCore/Uninstaller/Leftovers/SystemComponentScanner.h"
 
 #include <QUuid>
 

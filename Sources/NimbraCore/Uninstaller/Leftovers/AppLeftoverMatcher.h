@@ -1,13 +1,13 @@
 #pragma once
 
 #include "NimbraCore/Models/FileURL.h"
-#include "NimbraCore/Platform/PlatformLocations.h"
-#include "NimbraCore/Uninstaller/AppInspectionResult.h"
-#include "NimbraCore/Uninstaller/AppLeftoverItem.h"
-#include "NimbraCore/Uninstaller/InstalledAppRecord.h"
-#include "NimbraCore/Uninstaller/InstalledOwnerTable.h"
-#include "NimbraCore/Uninstaller/LeftoverFolder.h"
-#include "NimbraCore/Uninstaller/PkgReceiptInspector.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
+#include "NimbraCore/Uninstaller/Leftovers/AppInspectionResult.h"
+#include "NimbraCore/Uninstaller/Leftovers/AppLeftoverItem.h"
+#include "NimbraCore/Uninstaller/Leftovers/LeftoverFolder.h"
+#include "NimbraCore/Uninstaller/Leftovers/PkgReceiptInspector.h"
 
 #include <QHash>
 #include <QStringList>

@@ -1,8 +1,8 @@
-#include "NimbraCore/Uninstaller/KnownAppComponentRules.h"
+#include "NimbraCore/Uninstaller/Leftovers/KnownAppComponentRules.h"
 
 #include "NimbraCore/Scanners/FolderNames.h"
-#include "NimbraCore/Uninstaller/LeftoverFolder.h"
-#include "NimbraCore/Uninstaller/LeftoverMatchingRules.h"
+#include "NimbraCore/Uninstaller/Leftovers/LeftoverFolder.h"
+#include "NimbraCore/Uninstaller/Leftovers/LeftoverMatchingRules.h"
 
 #include <QRegularExpression>
 

@@ -2,10 +2,10 @@
 
 #include "NimbraCore/Models/FileURL.h"
 #include "NimbraCore/Models/SafetyLevel.h"
-#include "NimbraCore/Platform/PlatformLocations.h"
-#include "NimbraCore/Uninstaller/AppComponentCategory.h"
-#include "NimbraCore/Uninstaller/InstalledAppRecord.h"
-#include "NimbraCore/Uninstaller/InstalledOwnerTable.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
+#include "NimbraCore/Uninstaller/Leftovers/AppComponentCategory.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,10 +1,10 @@
-#include "NimbraCore/Uninstaller/LauncherIconFinder.h"
+#include "NimbraCore/Uninstaller/Leftovers/LauncherIconFinder.h"
 
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
-#include "NimbraCore/Platform/BoundedFileReader.h"
-#include "NimbraCore/Platform/DesktopEntry.h"
+#include "NimbraCore/Platform/Desktop/DesktopEntry.h"
+#include "NimbraCore/Platform/Files/BoundedFileReader.h"
 #include "NimbraCore/Scanners/FolderNames.h"
-#include "NimbraCore/Uninstaller/InstalledAppScanner.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
 
 #include <QSet>
 

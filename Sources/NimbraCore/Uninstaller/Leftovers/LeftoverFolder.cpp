@@ -1,6 +1,6 @@
-#include "NimbraCore/Uninstaller/LeftoverFolder.h"
+#include "NimbraCore/Uninstaller/Leftovers/LeftoverFolder.h"
 
-#include "NimbraCore/Platform/PlatformLocations.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Models/FileURL.h"
-#include "NimbraCore/Uninstaller/AppComponentCategory.h"
+#include "NimbraCore/Uninstaller/Leftovers/AppComponentCategory.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "NimbraCore/Uninstaller/LeftoverMatchKind.h"
+#include "NimbraCore/Uninstaller/Leftovers/LeftoverMatchKind.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
-#include "NimbraCore/Uninstaller/LeftoverMatchingRules.h"
+#include "NimbraCore/Uninstaller/Leftovers/LeftoverMatchingRules.h"
 
-#include "NimbraCore/Platform/NameSet.h"
-#include "NimbraCore/Platform/PlatformLocations.h"
+#include "NimbraCore/Platform/Places/NameSet.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
 
 #include <QUuid>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "NimbraCore/Uninstaller/InstalledAppRecord.h"
-#include "NimbraCore/Uninstaller/InstalledOwnerTable.h"
-#include "NimbraCore/Uninstaller/LeftoverFolder.h"
-#include "NimbraCore/Uninstaller/LeftoverMatchKind.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
+#include "NimbraCore/Uninstaller/Leftovers/LeftoverFolder.h"
+#include "NimbraCore/Uninstaller/Leftovers/LeftoverMatchKind.h"
 
 #include <QSet>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "NimbraCore/Uninstaller/OrphanedLeftoverRules.h"
+#include "NimbraCore/Uninstaller/Leftovers/OrphanedLeftoverRules.h"
 
-#include "NimbraCore/Platform/DesktopEntry.h"
-#include "NimbraCore/Platform/PlatformLocations.h"
-#include "NimbraCore/Uninstaller/LeftoverMatchingRules.h"
+#include "NimbraCore/Platform/Desktop/DesktopEntry.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
+#include "NimbraCore/Uninstaller/Leftovers/LeftoverMatchingRules.h"
 
 #include <QRegularExpression>
 

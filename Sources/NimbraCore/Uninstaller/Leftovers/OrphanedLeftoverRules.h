@@ -1,9 +1,9 @@
 #pragma once
 
 #include "NimbraCore/Models/RunningAppsSnapshot.h"
-#include "NimbraCore/Uninstaller/AppLeftoverItem.h"
-#include "NimbraCore/Uninstaller/InstalledAppRecord.h"
-#include "NimbraCore/Uninstaller/LeftoverFolder.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
+#include "NimbraCore/Uninstaller/Leftovers/AppLeftoverItem.h"
+#include "NimbraCore/Uninstaller/Leftovers/LeftoverFolder.h"
 
 #include <QByteArray>
 #include <QHash>

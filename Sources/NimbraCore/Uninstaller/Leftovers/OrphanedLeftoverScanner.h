@@ -2,12 +2,12 @@
 
 #include "NimbraCore/Infrastructure/ProcessRunner.h"
 #include "NimbraCore/Models/RunningAppsSnapshot.h"
-#include "NimbraCore/Platform/DpkgHistory.h"
-#include "NimbraCore/Platform/PlatformLocations.h"
-#include "NimbraCore/Uninstaller/InstalledAppRecord.h"
-#include "NimbraCore/Uninstaller/InstalledOwnerTable.h"
-#include "NimbraCore/Uninstaller/LeftoverFolder.h"
-#include "NimbraCore/Uninstaller/OrphanedAppGroup.h"
+#include "NimbraCore/Platform/Packages/DpkgHistory.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
+#include "NimbraCore/Uninstaller/Leftovers/LeftoverFolder.h"
+#include "NimbraCore/Uninstaller/Leftovers/OrphanedAppGroup.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,10 +1,10 @@
-#include "NimbraCore/Uninstaller/PkgReceiptInspector.h"
+#include "NimbraCore/Uninstaller/Leftovers/PkgReceiptInspector.h"
 
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
-#include "NimbraCore/Platform/BoundedFileReader.h"
-#include "NimbraCore/Platform/PlatformLocations.h"
-#include "NimbraCore/Platform/SystemLocations.h"
-#include "NimbraCore/Uninstaller/AppLeftoverItem.h"
+#include "NimbraCore/Platform/Files/BoundedFileReader.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
+#include "NimbraCore/Platform/Places/SystemLocations.h"
+#include "NimbraCore/Uninstaller/Leftovers/AppLeftoverItem.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "NimbraCore/Models/FileURL.h"
-#include "NimbraCore/Platform/DpkgDatabase.h"
-#include "NimbraCore/Platform/FileStamp.h"
-#include "NimbraCore/Uninstaller/AppComponentCategory.h"
-#include "NimbraCore/Uninstaller/InstalledAppRecord.h"
+#include "NimbraCore/Platform/Files/FileStamp.h"
+#include "NimbraCore/Platform/Packages/DpkgDatabase.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
+#include "NimbraCore/Uninstaller/Leftovers/AppComponentCategory.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,12 +1,12 @@
-#include "NimbraCore/Uninstaller/SystemComponentScanner.h"
+#include "NimbraCore/Uninstaller/Leftovers/SystemComponentScanner.h"
 
 #include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
-#include "NimbraCore/Platform/DpkgDatabase.h"
-#include "NimbraCore/Platform/SystemLocations.h"
+#include "NimbraCore/Platform/Packages/DpkgDatabase.h"
+#include "NimbraCore/Platform/Places/SystemLocations.h"
 #include "NimbraCore/Scanners/CleanerSupport.h"
 #include "NimbraCore/Scanners/FolderNames.h"
-#include "NimbraCore/Uninstaller/LeftoverMatchingRules.h"
+#include "NimbraCore/Uninstaller/Leftovers/LeftoverMatchingRules.h"
 
 #include <cerrno>
 #include <sys/stat.h>

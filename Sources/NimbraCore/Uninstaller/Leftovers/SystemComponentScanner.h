@@ -2,11 +2,11 @@
 
 #include "NimbraCore/Models/FileURL.h"
 #include "NimbraCore/Models/SafetyLevel.h"
-#include "NimbraCore/Platform/PlatformLocations.h"
-#include "NimbraCore/Uninstaller/AppBundleInspection.h"
-#include "NimbraCore/Uninstaller/AppComponentCategory.h"
-#include "NimbraCore/Uninstaller/InstalledAppRecord.h"
-#include "NimbraCore/Uninstaller/LeftoverMatchKind.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
+#include "NimbraCore/Uninstaller/Inventory/AppBundleInspection.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
+#include "NimbraCore/Uninstaller/Leftovers/AppComponentCategory.h"
+#include "NimbraCore/Uninstaller/Leftovers/LeftoverMatchKind.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "NimbraCore/Uninstaller/AppUninstallExecutor.h"
+#include "NimbraCore/Uninstaller/Removal/AppUninstallExecutor.h"
 
 #include "NimbraCore/CommandLineTools/CLIToolUninstaller.h"
 #include "NimbraCore/Infrastructure/FdTreeRemover.h"
@@ -8,16 +8,16 @@
 #include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
 #include "NimbraCore/Infrastructure/ValidatedLocation.h"
 #include "NimbraCore/Models/SafetyViolationError.h"
-#include "NimbraCore/Platform/AdministratorPlaces.h"
-#include "NimbraCore/Platform/FlatpakInstallation.h"
-#include "NimbraCore/Platform/FreedesktopTrash.h"
-#include "NimbraCore/Platform/OpenFileTable.h"
+#include "NimbraCore/Platform/Places/AdministratorPlaces.h"
+#include "NimbraCore/Platform/Packages/FlatpakInstallation.h"
+#include "NimbraCore/Platform/Files/FreedesktopTrash.h"
+#include "NimbraCore/Platform/Processes/OpenFileTable.h"
 #include "NimbraCore/Infrastructure/ProcessRunnerError.h"
-#include "NimbraCore/Uninstaller/AppUninstallRun.h"
-#include "NimbraCore/Uninstaller/ConfigPurgeSelection.h"
-#include "NimbraCore/Uninstaller/KnownAppComponentRules.h"
-#include "NimbraCore/Uninstaller/OrphanedLeftoverRules.h"
-#include "NimbraCore/Uninstaller/PkgReceiptInspector.h"
+#include "NimbraCore/Uninstaller/Removal/AppUninstallRun.h"
+#include "NimbraCore/Uninstaller/Removal/ConfigPurgeSelection.h"
+#include "NimbraCore/Uninstaller/Leftovers/KnownAppComponentRules.h"
+#include "NimbraCore/Uninstaller/Leftovers/OrphanedLeftoverRules.h"
+#include "NimbraCore/Uninstaller/Leftovers/PkgReceiptInspector.h"
 
 #include <QSet>
 

@@ -4,11 +4,11 @@
 #include "NimbraCore/Models/CleanupItemOutcome.h"
 #include "NimbraCore/Models/RunningAppsSnapshot.h"
 #include "NimbraCore/Models/ScanFunctionTypes.h"
-#include "NimbraCore/Platform/PlatformLocations.h"
-#include "NimbraCore/Uninstaller/AppLeftoverItem.h"
-#include "NimbraCore/Uninstaller/InstalledAppRecord.h"
-#include "NimbraCore/Uninstaller/PrivilegedUninstallRunner.h"
-#include "NimbraCore/Uninstaller/UninstallWatch.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
+#include "NimbraCore/Uninstaller/Leftovers/AppLeftoverItem.h"
+#include "NimbraCore/Uninstaller/Removal/PrivilegedUninstallRunner.h"
+#include "NimbraCore/Uninstaller/Removal/UninstallWatch.h"
 
 #include <QStringList>
 

@@ -1,14 +1,14 @@
-#include "NimbraCore/Uninstaller/AppUninstallRun.h"
+#include "NimbraCore/Uninstaller/Removal/AppUninstallRun.h"
 
 #include "NimbraCore/CommandLineTools/CLIToolUninstaller.h"
 #include "NimbraCore/Infrastructure/GuardedRemoval.h"
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
 #include "NimbraCore/Models/SafetyViolationError.h"
-#include "NimbraCore/Platform/AdministratorPlaces.h"
-#include "NimbraCore/Platform/FileStamp.h"
-#include "NimbraCore/Platform/FlatpakInstallation.h"
-#include "NimbraCore/Uninstaller/ExclusivePackageFinder.h"
+#include "NimbraCore/Platform/Files/FileStamp.h"
+#include "NimbraCore/Platform/Packages/FlatpakInstallation.h"
+#include "NimbraCore/Platform/Places/AdministratorPlaces.h"
+#include "NimbraCore/Uninstaller/Inventory/ExclusivePackageFinder.h"
 
 #include <algorithm>
 

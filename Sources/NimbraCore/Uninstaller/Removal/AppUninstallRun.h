@@ -1,7 +1,7 @@
 #pragma once
 
-#include "NimbraCore/Uninstaller/AppUninstallExecutor.h"
-#include "NimbraCore/Uninstaller/ConfigPurgeSelection.h"
+#include "NimbraCore/Uninstaller/Removal/AppUninstallExecutor.h"
+#include "NimbraCore/Uninstaller/Removal/ConfigPurgeSelection.h"
 
 #include <QUuid>
 

@@ -1,4 +1,4 @@
-#include "NimbraCore/Uninstaller/ConfigPurgeSelection.h"
+#include "NimbraCore/Uninstaller/Removal/ConfigPurgeSelection.h"
 
 #include <QSet>
 

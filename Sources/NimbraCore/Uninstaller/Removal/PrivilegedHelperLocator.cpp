@@ -1,8 +1,8 @@
-#include "NimbraCore/Uninstaller/PrivilegedHelperLocator.h"
+#include "NimbraCore/Uninstaller/Removal/PrivilegedHelperLocator.h"
 
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
-#include "NimbraCore/Platform/AdministratorPlaces.h"
-#include "NimbraCore/Platform/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Places/AdministratorPlaces.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,11 +1,11 @@
-#include "NimbraCore/Uninstaller/PrivilegedUninstallRunner.h"
+#include "NimbraCore/Uninstaller/Removal/PrivilegedUninstallRunner.h"
 
 #include "NimbraCore/Infrastructure/FdTreeRemover.h"
 #include "NimbraCore/Infrastructure/ProcessRunnerError.h"
-#include "NimbraCore/Platform/AdministratorPlaces.h"
-#include "NimbraCore/Platform/FreedesktopTrash.h"
-#include "NimbraCore/Platform/OwnedDescriptor.h"
-#include "NimbraCore/Uninstaller/PrivilegedRunFolder.h"
+#include "NimbraCore/Platform/Files/FreedesktopTrash.h"
+#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Places/AdministratorPlaces.h"
+#include "NimbraCore/Uninstaller/PrivilegedPlan/PrivilegedRunFolder.h"
 
 #include <QDir>
 #include <QHash>

@@ -3,9 +3,9 @@
 #include "NimbraCore/Infrastructure/ProcessRunner.h"
 #include "NimbraCore/Models/CleanupItemOutcome.h"
 #include "NimbraCore/Models/OutcomeStatus.h"
-#include "NimbraCore/Uninstaller/PrivilegedHelperLocator.h"
-#include "NimbraCore/Uninstaller/PrivilegedUninstallManifest.h"
-#include "NimbraCore/Uninstaller/PrivilegedUninstallPlan.h"
+#include "NimbraCore/Uninstaller/PrivilegedPlan/PrivilegedUninstallManifest.h"
+#include "NimbraCore/Uninstaller/PrivilegedPlan/PrivilegedUninstallPlan.h"
+#include "NimbraCore/Uninstaller/Removal/PrivilegedHelperLocator.h"
 
 #include <QString>
 #include <QUuid>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Infrastructure/RemovalWatch.h"
-#include "NimbraCore/Uninstaller/AppLeftoverItem.h"
+#include "NimbraCore/Uninstaller/Leftovers/AppLeftoverItem.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "NimbraCore/Platform/DesktopEntry.h"
+#include "NimbraCore/Platform/Desktop/DesktopEntry.h"
 
 #include <gtest/gtest.h>
 

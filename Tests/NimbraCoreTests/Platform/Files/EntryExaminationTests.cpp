@@ -1,5 +1,5 @@
-#include "NimbraCore/Platform/EntryExamination.h"
-#include "NimbraCore/Platform/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/EntryExamination.h"
+#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 
 #include "TestSupport/FixtureHome.h"
 #include "TestSupport/UnprivilegedScope.h"

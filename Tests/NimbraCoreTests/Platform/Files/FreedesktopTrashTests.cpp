@@ -2,10 +2,10 @@
 #include "TestSupport/PrivateMountNamespace.h"
 #include "TestSupport/UnprivilegedScope.h"
 
-#include "NimbraCore/Platform/OwnedDescriptor.h"
-#include "NimbraCore/Platform/FreedesktopTrash.h"
-#include "NimbraCore/Platform/MountBoundary.h"
-#include "NimbraCore/Platform/FreedesktopTrashInfo.h"
+#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/FreedesktopTrash.h"
+#include "NimbraCore/Platform/Files/MountBoundary.h"
+#include "NimbraCore/Platform/Files/FreedesktopTrashInfo.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "NimbraCore/Platform/KernelFiles.h"
+#include "NimbraCore/Platform/Files/KernelFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "NimbraCore/Platform/LoopDeviceImages.h"
+#include "NimbraCore/Platform/Files/LoopDeviceImages.h"
 
 #include "TestSupport/FixtureHome.h"
 

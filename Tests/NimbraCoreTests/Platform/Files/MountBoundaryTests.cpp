@@ -1,8 +1,8 @@
 #include "TestSupport/FixtureHome.h"
 #include "TestSupport/PrivateMountNamespace.h"
 
-#include "NimbraCore/Platform/MountBoundary.h"
-#include "NimbraCore/Platform/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/MountBoundary.h"
+#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "NimbraCore/Infrastructure/FdTreeRemover.h"
-#include "NimbraCore/Platform/FreedesktopTrash.h"
-#include "NimbraCore/Platform/SystemErrorText.h"
+#include "NimbraCore/Platform/Files/FreedesktopTrash.h"
+#include "NimbraCore/Platform/Files/SystemErrorText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "NimbraCore/Platform/ConversationPrograms.h"
-#include "NimbraCore/Platform/TextFileSample.h"
+#include "NimbraCore/Platform/Desktop/ConversationPrograms.h"
+#include "NimbraCore/Platform/Files/TextFileSample.h"
 
 #include "TestSupport/FixtureHome.h"
 

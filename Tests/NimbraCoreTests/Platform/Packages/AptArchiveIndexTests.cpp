@@ -1,4 +1,4 @@
-#include "NimbraCore/Platform/AptArchiveIndex.h"
+#include "NimbraCore/Platform/Packages/AptArchiveIndex.h"
 
 #include "TestSupport/FixtureHome.h"
 

@@ -1,9 +1,9 @@
-#include "NimbraCore/Platform/AptCachedArchiveReader.h"
+#include "NimbraCore/Platform/Packages/AptCachedArchiveReader.h"
 
 #include "NimbraCore/Infrastructure/ProcessRunnerError.h"
 #include "NimbraCore/Models/CancellationError.h"
 
-#include "NimbraCoreTests/Platform/TarTestSupport.h"
+#include "NimbraCoreTests/Platform/Packages/TarTestSupport.h"
 #include "TestSupport/FixtureHome.h"
 
 #include <gtest/gtest.h>

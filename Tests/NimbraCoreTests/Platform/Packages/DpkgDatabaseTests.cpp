@@ -1,4 +1,4 @@
-#include "NimbraCore/Platform/DpkgDatabase.h"
+#include "NimbraCore/Platform/Packages/DpkgDatabase.h"
 
 #include "TestSupport/FixtureHome.h"
 

@@ -1,6 +1,6 @@
-#include "NimbraCore/Platform/TarStreamReader.h"
+#include "NimbraCore/Platform/Packages/TarStreamReader.h"
 
-#include "NimbraCoreTests/Platform/TarTestSupport.h"
+#include "NimbraCoreTests/Platform/Packages/TarTestSupport.h"
 
 #include <gtest/gtest.h>
 

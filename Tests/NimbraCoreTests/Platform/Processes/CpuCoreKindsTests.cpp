@@ -1,5 +1,5 @@
-#include "NimbraCore/Platform/CpuCoreKinds.h"
-#include "NimbraCore/Platform/KernelFiles.h"
+#include "NimbraCore/Platform/Files/KernelFiles.h"
+#include "NimbraCore/Platform/Processes/CpuCoreKinds.h"
 
 #include "TestSupport/MachineFixture.h"
 

@@ -1,4 +1,4 @@
-#include "NimbraCore/Platform/OpenFileTable.h"
+#include "NimbraCore/Platform/Processes/OpenFileTable.h"
 
 #include "TestSupport/FixtureHome.h"
 

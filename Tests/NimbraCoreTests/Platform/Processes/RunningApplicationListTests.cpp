@@ -1,4 +1,4 @@
-#include "NimbraCore/Platform/RunningApplicationList.h"
+#include "NimbraCore/Platform/Processes/RunningApplicationList.h"
 
 #include "TestSupport/FixtureHome.h"
 

@@ -1,6 +1,6 @@
-#include "NimbraCore/Uninstaller/ExclusivePackageFinder.h"
+#include "NimbraCore/Uninstaller/Inventory/ExclusivePackageFinder.h"
 
-#include "NimbraCore/Uninstaller/InstalledAppScanner.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
 
 #include "NimbraCoreTests/Uninstaller/UninstallerFixture.h"
 

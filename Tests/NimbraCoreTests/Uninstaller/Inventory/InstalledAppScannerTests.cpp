@@ -1,4 +1,4 @@
-#include "NimbraCore/Uninstaller/InstalledAppScanner.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
 
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 

@@ -1,5 +1,5 @@
-#include "NimbraCore/Uninstaller/AppLeftoverItem.h"
-#include "NimbraCore/Uninstaller/LeftoverFolder.h"
+#include "NimbraCore/Uninstaller/Leftovers/AppLeftoverItem.h"
+#include "NimbraCore/Uninstaller/Leftovers/LeftoverFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "NimbraCore/Uninstaller/AppLeftoverMatcher.h"
+#include "NimbraCore/Uninstaller/Leftovers/AppLeftoverMatcher.h"
 
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 #include "NimbraCoreTests/Infrastructure/SafetyTestSupport.h"

@@ -1,4 +1,4 @@
-#include "NimbraCore/Uninstaller/KnownAppComponentRules.h"
+#include "NimbraCore/Uninstaller/Leftovers/KnownAppComponentRules.h"
 
 #include "NimbraCoreTests/Uninstaller/UninstallerFixture.h"
 

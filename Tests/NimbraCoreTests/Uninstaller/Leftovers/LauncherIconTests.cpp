@@ -1,7 +1,7 @@
 #include "NimbraCoreTests/Uninstaller/UninstallTestSupport.h"
 
-#include "NimbraCore/Uninstaller/AppLeftoverMatcher.h"
-#include "NimbraCore/Uninstaller/InstalledAppScanner.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
+#include "NimbraCore/Uninstaller/Leftovers/AppLeftoverMatcher.h"
 
 #include <gmock/gmock.h>
 

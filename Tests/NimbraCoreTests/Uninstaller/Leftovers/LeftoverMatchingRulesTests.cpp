@@ -1,4 +1,4 @@
-#include "NimbraCore/Uninstaller/LeftoverMatchingRules.h"
+#include "NimbraCore/Uninstaller/Leftovers/LeftoverMatchingRules.h"
 
 #include "NimbraCoreTests/Uninstaller/UninstallerFixture.h"
 

@@ -1,8 +1,8 @@
-#include "NimbraCore/Platform/DpkgHistory.h"
-#include "NimbraCore/Uninstaller/AppLeftoverMatcher.h"
-#include "NimbraCore/Uninstaller/InstalledAppScanner.h"
-#include "NimbraCore/Uninstaller/InstalledOwnerTable.h"
-#include "NimbraCore/Uninstaller/OrphanedLeftoverScanner.h"
+#include "NimbraCore/Platform/Packages/DpkgHistory.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
+#include "NimbraCore/Uninstaller/Leftovers/AppLeftoverMatcher.h"
+#include "NimbraCore/Uninstaller/Leftovers/OrphanedLeftoverScanner.h"
 
 #include "NimbraCoreTests/Infrastructure/SafetyTestSupport.h"
 #include "NimbraCoreTests/Uninstaller/UninstallerFixture.h"

@@ -1,10 +1,10 @@
 #include "NimbraCoreTests/Uninstaller/UninstallTestSupport.h"
 
 #include "NimbraCore/Infrastructure/ProcessRunner.h"
-#include "NimbraCore/Platform/DpkgHistory.h"
-#include "NimbraCore/Uninstaller/OrphanedLeftoverRules.h"
-#include "NimbraCore/Uninstaller/OrphanedLeftoverScanner.h"
-#include "NimbraCore/Uninstaller/PkgReceiptInspector.h"
+#include "NimbraCore/Platform/Packages/DpkgHistory.h"
+#include "NimbraCore/Uninstaller/Leftovers/OrphanedLeftoverRules.h"
+#include "NimbraCore/Uninstaller/Leftovers/OrphanedLeftoverScanner.h"
+#include "NimbraCore/Uninstaller/Leftovers/PkgReceiptInspector.h"
 
 #include "TestSupport/UnprivilegedScope.h"
 

@@ -1,6 +1,6 @@
-#include "NimbraCore/Uninstaller/PkgReceiptInspector.h"
+#include "NimbraCore/Uninstaller/Leftovers/PkgReceiptInspector.h"
 
-#include "NimbraCore/Platform/BoundedFileReader.h"
+#include "NimbraCore/Platform/Files/BoundedFileReader.h"
 #include "NimbraCoreTests/Uninstaller/UninstallerFixture.h"
 
 #include <gtest/gtest.h>

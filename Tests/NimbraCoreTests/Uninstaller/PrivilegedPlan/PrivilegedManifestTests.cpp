@@ -1,6 +1,6 @@
-#include "NimbraCore/Platform/AdministratorPlaces.h"
-#include "NimbraCore/Uninstaller/PrivilegedHelperCommands.h"
-#include "NimbraCore/Uninstaller/PrivilegedUninstallManifest.h"
+#include "NimbraCore/Platform/Places/AdministratorPlaces.h"
+#include "NimbraCore/Uninstaller/PrivilegedPlan/PrivilegedUninstallManifest.h"
+#include "NimbraPrivilegedHelper/PrivilegedHelperCommands.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

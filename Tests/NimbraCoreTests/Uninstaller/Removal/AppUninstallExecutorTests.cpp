@@ -1,7 +1,7 @@
 #include "NimbraCoreTests/Uninstaller/UninstallTestSupport.h"
 
 #include "NimbraCore/Infrastructure/FdTreeRemover.h"
-#include "NimbraCore/Uninstaller/ConfigPurgeSelection.h"
+#include "NimbraCore/Uninstaller/Removal/ConfigPurgeSelection.h"
 #include "TestSupport/ItemReplacement.h"
 
 #include <gmock/gmock.h>
