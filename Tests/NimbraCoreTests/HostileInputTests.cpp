@@ -23,7 +23,6 @@
 #include "NimbraCore/Scanners/PackageManagers/HomebrewCleanupSupport.h"
 #include "NimbraCore/Uninstaller/PrivilegedPlan/PrivilegedUninstallManifest.h"
 #include "NimbraCore/Uninstaller/Removal/PrivilegedUninstallRunner.h"
-#include "NimbraPrivilegedHelper/PrivilegedHelperCommands.h"
 
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -252,7 +251,8 @@ TEST(HostileInput, InfoPlists)
     });
 }
 
-TEST(HostileInput, TheAdministratorHelpersManifestAndTheOutputItReads)
+// The helper's own reading of the package tools' answers is fed in the helper's suite.
+TEST(HostileInput, TheAdministratorHelpersManifestAndItsAnswers)
 {
     const QByteArray manifest = "0\tSTOP_SYSTEM_UNIT\t/etc/systemd/system/app.service\n"
                                 "0\tREMOVE\t/opt/app\tfolder\t0\t2049:131:folder:1797302473.5:3050705325\n1\tREMOVE_PACKAGE\tdeb\tfoo:amd64\t/usr/share/applications/foo.desktop\n"
@@ -271,9 +271,6 @@ TEST(HostileInput, TheAdministratorHelpersManifestAndTheOutputItReads)
             ASSERT_TRUE(again);
             EXPECT_EQ(again->lines, parsed->lines);
         }
-        (void)PrivilegedHelperCommands::parseOwners(raw, "/usr/share/applications/foo.desktop");
-        (void)PrivilegedHelperCommands::parseSimulation(raw);
-        (void)PrivilegedHelperCommands::parseConffileOwners(raw);
         EXPECT_EQ(PrivilegedUninstallRunner::parseOutcomes(QString::fromUtf8(text), removals).size(), removals.size());
     });
 }
