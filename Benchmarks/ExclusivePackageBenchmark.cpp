@@ -6,7 +6,7 @@
 // inventory grows by far less than a second.
 #include "BenchmarkSize.h"
 
-#include "NimbraCore/Platform/AptAutoRemoval.h"
+#include "NimbraCore/Platform/Packages/AptAutoRemoval.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 // Goal: under 500 ms in a Release build, so that listing the applications stays quick.
 #include "BenchmarkSize.h"
 
-#include "NimbraCore/Uninstaller/InstalledOwnerTable.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
 
 #include <QProcessEnvironment>
 #include <QTemporaryDir>

@@ -29,7 +29,7 @@
 #include "NimbraCore/Scanners/AppLogCleaner.h"
 #include "NimbraCore/Scanners/ProjectArtifactScanner.h"
 #include "NimbraCore/Scanners/TemporaryFilesCleaner.h"
-#include "NimbraCore/Uninstaller/InstalledOwnerTable.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 
 #include "NimbraMenuBar/MenuBarAppDelegate.h"
 #include "NimbraMenuBar/SessionEndWatcher.h"
-#include "NimbraCore/Platform/GraphicalSession.h"
+#include "NimbraCore/Platform/Desktop/GraphicalSession.h"
 #include "NimbraStatusKit/Link/MenuBarHelperLocator.h"
 #include "NimbraStatusKit/Link/MenuBarSync.h"
 #include "NimbraStatusKit/Monitor/MonitorWorkerPool.h"

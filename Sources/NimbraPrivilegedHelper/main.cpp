@@ -1,4 +1,4 @@
-#include "NimbraCore/Uninstaller/PrivilegedRemovalHelper.h"
+#include "NimbraPrivilegedHelper/PrivilegedRemovalHelper.h"
 
 #include <iostream>
 #include <sys/stat.h>

@@ -8,22 +8,21 @@
 #include "NimbraCore/CommandLineTools/CLIToolListParsers.h"
 #include "NimbraCore/Infrastructure/SystemCounterReader.h"
 #include "NimbraCore/Infrastructure/TopProcessReader.h"
-#include "NimbraCore/Platform/AptArchiveIndex.h"
-#include "NimbraCore/Platform/CpuCoreKinds.h"
-#include "NimbraCore/Platform/DesktopEntry.h"
-#include "NimbraCore/Platform/DpkgDatabase.h"
-#include "NimbraCore/Platform/FreedesktopTrashInfo.h"
-#include "NimbraCore/Platform/KernelFiles.h"
-#include "NimbraCore/Platform/LoopDeviceImages.h"
-#include "NimbraCore/Platform/MountBoundary.h"
-#include "NimbraCore/Platform/PlatformLocations.h"
-#include "NimbraCore/Platform/RunningApplicationList.h"
+#include "NimbraCore/Platform/Desktop/DesktopEntry.h"
+#include "NimbraCore/Platform/Files/FreedesktopTrashInfo.h"
+#include "NimbraCore/Platform/Files/KernelFiles.h"
+#include "NimbraCore/Platform/Files/LoopDeviceImages.h"
+#include "NimbraCore/Platform/Files/MountBoundary.h"
+#include "NimbraCore/Platform/Packages/AptArchiveIndex.h"
+#include "NimbraCore/Platform/Packages/DpkgDatabase.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
+#include "NimbraCore/Platform/Processes/CpuCoreKinds.h"
+#include "NimbraCore/Platform/Processes/RunningApplicationList.h"
 #include "NimbraCore/Scanners/DockerCommands.h"
 #include "NimbraCore/Scanners/DockerDiskUsage.h"
 #include "NimbraCore/Scanners/PackageManagers/HomebrewCleanupSupport.h"
-#include "NimbraCore/Uninstaller/PrivilegedHelperCommands.h"
-#include "NimbraCore/Uninstaller/PrivilegedUninstallManifest.h"
-#include "NimbraCore/Uninstaller/PrivilegedUninstallRunner.h"
+#include "NimbraCore/Uninstaller/PrivilegedPlan/PrivilegedUninstallManifest.h"
+#include "NimbraCore/Uninstaller/Removal/PrivilegedUninstallRunner.h"
 
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -252,7 +251,8 @@ TEST(HostileInput, InfoPlists)
     });
 }
 
-TEST(HostileInput, TheAdministratorHelpersManifestAndTheOutputItReads)
+// The helper's own reading of the package tools' answers is fed in the helper's suite.
+TEST(HostileInput, TheAdministratorHelpersManifestAndItsAnswers)
 {
     const QByteArray manifest = "0\tSTOP_SYSTEM_UNIT\t/etc/systemd/system/app.service\n"
                                 "0\tREMOVE\t/opt/app\tfolder\t0\t2049:131:folder:1797302473.5:3050705325\n1\tREMOVE_PACKAGE\tdeb\tfoo:amd64\t/usr/share/applications/foo.desktop\n"
@@ -271,9 +271,6 @@ TEST(HostileInput, TheAdministratorHelpersManifestAndTheOutputItReads)
             ASSERT_TRUE(again);
             EXPECT_EQ(again->lines, parsed->lines);
         }
-        (void)PrivilegedHelperCommands::parseOwners(raw, "/usr/share/applications/foo.desktop");
-        (void)PrivilegedHelperCommands::parseSimulation(raw);
-        (void)PrivilegedHelperCommands::parseConffileOwners(raw);
         EXPECT_EQ(PrivilegedUninstallRunner::parseOutcomes(QString::fromUtf8(text), removals).size(), removals.size());
     });
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraCore/Platform/SystemRoots.h"
+#include "NimbraCore/Platform/Places/SystemRoots.h"
 #include "TestSupport/FixtureHome.h"
 #include "TestSupport/MachineTree.h"
 

@@ -3,9 +3,9 @@
 #include "NimbraApp/Platform/FileManagerReveal.h"
 #include "NimbraCore/Infrastructure/RunningProcessInspector.h"
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
-#include "NimbraCore/Platform/DesktopEntry.h"
-#include "NimbraCore/Platform/RunningApplicationList.h"
-#include "NimbraCore/Uninstaller/AppUninstallExecutor.h"
+#include "NimbraCore/Platform/Desktop/DesktopEntry.h"
+#include "NimbraCore/Platform/Processes/RunningApplicationList.h"
+#include "NimbraCore/Uninstaller/Removal/AppUninstallExecutor.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

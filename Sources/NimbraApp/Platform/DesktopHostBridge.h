@@ -2,7 +2,7 @@
 
 #include "NimbraApp/Shell/HostActions.h"
 #include "NimbraCore/Models/FileURL.h"
-#include "NimbraCore/Platform/RunningApplication.h"
+#include "NimbraCore/Platform/Processes/RunningApplication.h"
 
 #include <QString>
 #include <QUrl>

@@ -8,8 +8,8 @@
 #include "NimbraApp/Views/Design/AccessibilitySettingsSource.h"
 #include "NimbraApp/Views/Design/AppFont.h"
 #include "NimbraApp/Views/MainWindow/MainWindowView.h"
-#include "NimbraCore/Platform/GraphicalSession.h"
-#include "NimbraCore/Platform/ProcessSession.h"
+#include "NimbraCore/Platform/Desktop/GraphicalSession.h"
+#include "NimbraCore/Platform/Processes/ProcessSession.h"
 
 #include <QApplication>
 #include <QMainWindow>

@@ -2,7 +2,7 @@
 
 #include "NimbraApp/ViewModels/CLIToolManagerFilter.h"
 #include "NimbraCore/CommandLineTools/CLIToolRecord.h"
-#include "NimbraCore/Uninstaller/AppLeftoverItem.h"
+#include "NimbraCore/Uninstaller/Leftovers/AppLeftoverItem.h"
 
 #include <QSet>
 #include <QString>

@@ -14,12 +14,12 @@
 #include "NimbraCore/Infrastructure/DeveloperEnvironmentDetector.h"
 #include "NimbraCore/Infrastructure/FullDiskAccessChecker.h"
 #include "NimbraCore/Infrastructure/VolumeSpaceMonitor.h"
-#include "NimbraCore/Uninstaller/AppLeftoverMatcher.h"
-#include "NimbraCore/Uninstaller/AppUninstallExecutor.h"
-#include "NimbraCore/Uninstaller/InstalledAppScanner.h"
-#include "NimbraCore/Uninstaller/OrphanedLeftoverScanner.h"
-#include "NimbraCore/Uninstaller/PkgReceiptInspector.h"
-#include "NimbraCore/Uninstaller/SystemComponentScanner.h"
+#include "NimbraCore/Uninstaller/Leftovers/AppLeftoverMatcher.h"
+#include "NimbraCore/Uninstaller/Removal/AppUninstallExecutor.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
+#include "NimbraCore/Uninstaller/Leftovers/OrphanedLeftoverScanner.h"
+#include "NimbraCore/Uninstaller/Leftovers/PkgReceiptInspector.h"
+#include "NimbraCore/Uninstaller/Leftovers/SystemComponentScanner.h"
 #include "NimbraStatusKit/Readers/HardwareHealthReader.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "NimbraApp/ViewModels/CleanerStoreWork.h"
 #include "NimbraApp/ViewModels/UninstallerServiceCalls.h"
-#include "NimbraCore/Uninstaller/AppUninstallExecutor.h"
+#include "NimbraCore/Uninstaller/Removal/AppUninstallExecutor.h"
 
 #include <QMetaObject>
 

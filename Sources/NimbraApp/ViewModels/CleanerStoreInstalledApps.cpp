@@ -4,7 +4,7 @@
 #include "NimbraApp/ViewModels/InstalledAppSearch.h"
 #include "NimbraApp/ViewModels/SearchQuery.h"
 #include "NimbraApp/ViewModels/UninstallerServiceCalls.h"
-#include "NimbraCore/Uninstaller/AppUninstallExecutor.h"
+#include "NimbraCore/Uninstaller/Removal/AppUninstallExecutor.h"
 
 #include <QCollator>
 #include <QMetaObject>

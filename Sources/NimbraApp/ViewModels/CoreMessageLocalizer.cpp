@@ -1,7 +1,7 @@
 #include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
 
 #include "NimbraCore/Models/ScanPathFormatter.h"
-#include "NimbraCore/Uninstaller/PkgReceiptInspector.h"
+#include "NimbraCore/Uninstaller/Leftovers/PkgReceiptInspector.h"
 
 #include <QHash>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #include "NimbraApp/ViewModels/CurrentOwnerTable.h"
 
-#include "NimbraCore/Platform/FileStamp.h"
-#include "NimbraCore/Uninstaller/InstalledOwnerTable.h"
+#include "NimbraCore/Platform/Files/FileStamp.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
 
 CurrentOwnerTable::CurrentOwnerTable(PlatformLocations locations, FileURL root)
     : locations_(std::move(locations)), root_(std::move(root))

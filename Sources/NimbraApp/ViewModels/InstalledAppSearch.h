@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraCore/Uninstaller/InstalledAppRecord.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
 
 #include <QString>
 

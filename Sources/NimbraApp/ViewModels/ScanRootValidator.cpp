@@ -1,7 +1,7 @@
 #include "NimbraApp/ViewModels/ScanRootValidator.h"
 
 #include "NimbraCore/Models/ScanPathFormatter.h"
-#include "NimbraCore/Platform/PlatformLocations.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
 
 #include <QDir>
 #include <QStringList>

@@ -4,11 +4,11 @@
 #include "NimbraCore/CommandLineTools/CLIToolRecord.h"
 #include "NimbraCore/CommandLineTools/CLIToolScanResult.h"
 #include "NimbraCore/Models/CleanupItemOutcome.h"
-#include "NimbraCore/Uninstaller/AppBundleInspection.h"
-#include "NimbraCore/Uninstaller/AppLeftoverItem.h"
-#include "NimbraCore/Uninstaller/InstalledAppRecord.h"
-#include "NimbraCore/Uninstaller/OrphanedAppGroup.h"
-#include "NimbraCore/Uninstaller/UninstallWatch.h"
+#include "NimbraCore/Uninstaller/Inventory/AppBundleInspection.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
+#include "NimbraCore/Uninstaller/Leftovers/AppLeftoverItem.h"
+#include "NimbraCore/Uninstaller/Leftovers/OrphanedAppGroup.h"
+#include "NimbraCore/Uninstaller/Removal/UninstallWatch.h"
 
 #include <stop_token>
 #include <vector>

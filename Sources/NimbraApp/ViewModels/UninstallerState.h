@@ -4,10 +4,10 @@
 #include "NimbraApp/ViewModels/AppSortOrder.h"
 #include "NimbraApp/ViewModels/UninstallerTab.h"
 #include "NimbraCore/Models/RunningAppsSnapshot.h"
-#include "NimbraCore/Uninstaller/AppBundleInspection.h"
-#include "NimbraCore/Uninstaller/AppLeftoverItem.h"
-#include "NimbraCore/Uninstaller/InstalledAppRecord.h"
-#include "NimbraCore/Uninstaller/OrphanedAppGroup.h"
+#include "NimbraCore/Uninstaller/Inventory/AppBundleInspection.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
+#include "NimbraCore/Uninstaller/Leftovers/AppLeftoverItem.h"
+#include "NimbraCore/Uninstaller/Leftovers/OrphanedAppGroup.h"
 
 #include <QSet>
 #include <QString>

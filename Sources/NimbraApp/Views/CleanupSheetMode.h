@@ -2,8 +2,8 @@
 
 #include "NimbraCore/CommandLineTools/CLIToolRecord.h"
 #include "NimbraCore/Models/CleanupCategoryKind.h"
-#include "NimbraCore/Uninstaller/AppLeftoverItem.h"
-#include "NimbraCore/Uninstaller/InstalledAppRecord.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
+#include "NimbraCore/Uninstaller/Leftovers/AppLeftoverItem.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "NimbraCore/CommandLineTools/CLIToolFiles.h"
 
-#include "NimbraCore/Platform/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 #include "NimbraCore/Scanners/FolderNames.h"
 
 #include <cstdlib>

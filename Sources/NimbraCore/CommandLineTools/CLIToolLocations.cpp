@@ -1,6 +1,6 @@
 #include "NimbraCore/CommandLineTools/CLIToolLocations.h"
 
-#include "NimbraCore/Platform/PlatformLocations.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
 
 #include <QDir>
 #include <QProcessEnvironment>

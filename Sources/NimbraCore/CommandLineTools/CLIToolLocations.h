@@ -2,7 +2,7 @@
 
 #include "NimbraCore/Infrastructure/ProcessRunner.h"
 #include "NimbraCore/Models/FileURL.h"
-#include "NimbraCore/Uninstaller/AppComponentCategory.h"
+#include "NimbraCore/Uninstaller/Leftovers/AppComponentCategory.h"
 
 #include <QString>
 

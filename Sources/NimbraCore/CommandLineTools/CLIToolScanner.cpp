@@ -6,7 +6,7 @@
 #include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
 #include "NimbraCore/Infrastructure/LoginShellPathResolver.h"
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
-#include "NimbraCore/Platform/UserAccount.h"
+#include "NimbraCore/Platform/Places/UserAccount.h"
 #include "NimbraCore/Scanners/FolderNames.h"
 
 #include <QFuture>

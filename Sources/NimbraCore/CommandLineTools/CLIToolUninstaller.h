@@ -5,7 +5,7 @@
 #include "NimbraCore/CommandLineTools/CLIToolScanResult.h"
 #include "NimbraCore/Models/CleanupItemOutcome.h"
 #include "NimbraCore/Models/ScanFunctionTypes.h"
-#include "NimbraCore/Uninstaller/AppLeftoverItem.h"
+#include "NimbraCore/Uninstaller/Leftovers/AppLeftoverItem.h"
 
 #include <functional>
 #include <memory>

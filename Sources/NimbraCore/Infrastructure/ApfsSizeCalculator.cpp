@@ -1,7 +1,7 @@
 #include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
 
 #include "NimbraCore/Infrastructure/SizingWorkerPool.h"
-#include "NimbraCore/Platform/DirectorySizeLister.h"
+#include "NimbraCore/Platform/Files/DirectorySizeLister.h"
 
 #include <QFuture>
 #include <QPromise>

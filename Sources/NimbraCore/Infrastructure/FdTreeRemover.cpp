@@ -1,9 +1,9 @@
 #include "NimbraCore/Infrastructure/FdTreeRemover.h"
 
 #include "NimbraCore/Models/SafetyViolationError.h"
-#include "NimbraCore/Platform/MountBoundary.h"
-#include "NimbraCore/Platform/OwnedDescriptor.h"
-#include "NimbraCore/Platform/SystemErrorText.h"
+#include "NimbraCore/Platform/Files/MountBoundary.h"
+#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/SystemErrorText.h"
 #include "NimbraCore/Scanners/FolderNames.h"
 
 #include <atomic>

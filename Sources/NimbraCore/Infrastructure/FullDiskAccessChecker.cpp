@@ -1,6 +1,6 @@
 #include "NimbraCore/Infrastructure/FullDiskAccessChecker.h"
 
-#include "NimbraCore/Platform/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 
 #include <fcntl.h>
 

@@ -2,7 +2,7 @@
 
 #include "NimbraCore/Infrastructure/FdTreeRemover.h"
 #include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
-#include "NimbraCore/Platform/FreedesktopTrash.h"
+#include "NimbraCore/Platform/Files/FreedesktopTrash.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
 #include "NimbraCore/Infrastructure/LoginShellPathResolver.h"
 
-#include "NimbraCore/Platform/UserAccount.h"
+#include "NimbraCore/Platform/Places/UserAccount.h"
 
 #include <QDir>
 #include <QVersionNumber>

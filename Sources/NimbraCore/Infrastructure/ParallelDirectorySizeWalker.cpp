@@ -1,8 +1,8 @@
 #include "NimbraCore/Infrastructure/ParallelDirectorySizeWalker.h"
 
 #include "NimbraCore/Infrastructure/SizingWorkerPool.h"
-#include "NimbraCore/Platform/DirectorySizeLister.h"
-#include "NimbraCore/Platform/ProcessorCount.h"
+#include "NimbraCore/Platform/Files/DirectorySizeLister.h"
+#include "NimbraCore/Platform/Processes/ProcessorCount.h"
 
 #include <sys/stat.h>
 

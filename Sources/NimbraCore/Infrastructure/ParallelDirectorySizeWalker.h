@@ -3,8 +3,8 @@
 #include "NimbraCore/Models/FileFootprint.h"
 #include "NimbraCore/Models/FileURL.h"
 #include "NimbraCore/Models/UnreadableFolder.h"
-#include "NimbraCore/Platform/DirectorySizeLister.h"
-#include "NimbraCore/Platform/EntryExamination.h"
+#include "NimbraCore/Platform/Files/DirectorySizeLister.h"
+#include "NimbraCore/Platform/Files/EntryExamination.h"
 
 #include <cstdint>
 #include <functional>

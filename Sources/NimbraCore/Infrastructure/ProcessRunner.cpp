@@ -3,7 +3,7 @@
 #include "NimbraCore/Infrastructure/LoginShellPathResolver.h"
 #include "NimbraCore/Infrastructure/ProcessRunnerError.h"
 #include "NimbraCore/Models/CancellationError.h"
-#include "NimbraCore/Platform/ProcessSession.h"
+#include "NimbraCore/Platform/Processes/ProcessSession.h"
 
 #include <cerrno>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 #include "NimbraCore/Infrastructure/ProcessRunnerError.h"
 
-#include "NimbraCore/Platform/SystemErrorText.h"
+#include "NimbraCore/Platform/Files/SystemErrorText.h"
 
 #include <charconv>
 #include <cmath>

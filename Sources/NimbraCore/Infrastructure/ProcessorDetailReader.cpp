@@ -1,10 +1,10 @@
 #include "NimbraCore/Infrastructure/ProcessorDetailReader.h"
 
 #include "NimbraCore/Infrastructure/SystemCounterReader.h"
-#include "NimbraCore/Platform/CpuCoreKinds.h"
-#include "NimbraCore/Platform/DirectoryEntries.h"
-#include "NimbraCore/Platform/KernelFiles.h"
-#include "NimbraCore/Platform/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/DirectoryEntries.h"
+#include "NimbraCore/Platform/Files/KernelFiles.h"
+#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Processes/CpuCoreKinds.h"
 
 #include <fcntl.h>
 

@@ -2,7 +2,7 @@
 
 #include "NimbraCore/Models/CoreTopology.h"
 #include "NimbraCore/Models/CpuTicks.h"
-#include "NimbraCore/Platform/SystemRoots.h"
+#include "NimbraCore/Platform/Places/SystemRoots.h"
 
 #include <QList>
 

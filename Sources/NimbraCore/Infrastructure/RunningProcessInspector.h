@@ -2,7 +2,7 @@
 
 #include "NimbraCore/Models/FileURL.h"
 #include "NimbraCore/Models/RunningAppsSnapshot.h"
-#include "NimbraCore/Platform/ProcFsProcessTable.h"
+#include "NimbraCore/Platform/Processes/ProcFsProcessTable.h"
 
 #include <QSet>
 #include <QString>

@@ -3,7 +3,7 @@
 #include "NimbraCore/Models/DeletionOperationContext.h"
 #include "NimbraCore/Models/FileURL.h"
 #include "NimbraCore/Models/SafetyViolationError.h"
-#include "NimbraCore/Platform/PlatformLocations.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
 
 #include <QSet>
 #include <QString>

@@ -2,8 +2,8 @@
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 
 #include "NimbraCore/Infrastructure/SafetyRuleSupport.h"
-#include "NimbraCore/Platform/PlatformLocations.h"
-#include "NimbraCore/Platform/SystemLocations.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
+#include "NimbraCore/Platform/Places/SystemLocations.h"
 
 #include <algorithm>
 

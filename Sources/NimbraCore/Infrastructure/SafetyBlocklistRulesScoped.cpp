@@ -4,7 +4,7 @@
 
 #include "NimbraCore/Infrastructure/SafetyRuleSupport.h"
 #include "NimbraCore/Infrastructure/TemporaryFileRules.h"
-#include "NimbraCore/Platform/SystemLocations.h"
+#include "NimbraCore/Platform/Places/SystemLocations.h"
 #include "NimbraCore/Scanners/AIAgentDataSpecs.h"
 
 using namespace SafetyRuleSupport;

@@ -1,6 +1,6 @@
 #include "NimbraCore/Infrastructure/SizingWorkerPool.h"
 
-#include "NimbraCore/Platform/ProcessorCount.h"
+#include "NimbraCore/Platform/Processes/ProcessorCount.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "NimbraCore/Infrastructure/SystemCounterReader.h"
 
-#include "NimbraCore/Platform/KernelFiles.h"
+#include "NimbraCore/Platform/Files/KernelFiles.h"
 
 #include <net/if.h>
 

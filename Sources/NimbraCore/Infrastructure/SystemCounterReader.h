@@ -3,7 +3,7 @@
 #include "NimbraCore/Infrastructure/SystemMetricsMath.h"
 #include "NimbraCore/Models/CpuTicks.h"
 #include "NimbraCore/Models/MemoryBreakdown.h"
-#include "NimbraCore/Platform/SystemRoots.h"
+#include "NimbraCore/Platform/Places/SystemRoots.h"
 
 #include <QList>
 

@@ -2,9 +2,9 @@
 
 #include "NimbraCore/Infrastructure/SystemCounterReader.h"
 #include "NimbraCore/Infrastructure/SystemMetricsMath.h"
-#include "NimbraCore/Platform/DirectoryEntries.h"
-#include "NimbraCore/Platform/KernelFiles.h"
-#include "NimbraCore/Platform/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/DirectoryEntries.h"
+#include "NimbraCore/Platform/Files/KernelFiles.h"
+#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 
 #include <fcntl.h>
 #include <unistd.h>

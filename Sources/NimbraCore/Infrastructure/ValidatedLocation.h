@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraCore/Platform/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 
 #include <QString>
 

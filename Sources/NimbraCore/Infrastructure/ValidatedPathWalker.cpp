@@ -1,7 +1,7 @@
 #include "NimbraCore/Infrastructure/ValidatedPathWalker.h"
 
 #include "NimbraCore/Models/SafetyViolationError.h"
-#include "NimbraCore/Platform/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 
 #include <QString>
 

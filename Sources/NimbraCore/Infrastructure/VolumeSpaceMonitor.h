@@ -2,7 +2,7 @@
 
 #include "NimbraCore/Models/FileURL.h"
 #include "NimbraCore/Models/VolumeSpaceSnapshot.h"
-#include "NimbraCore/Platform/VolumeCapacityReader.h"
+#include "NimbraCore/Platform/Files/VolumeCapacityReader.h"
 
 #include <cstdint>
 #include <functional>

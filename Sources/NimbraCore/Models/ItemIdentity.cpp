@@ -1,6 +1,6 @@
 #include "NimbraCore/Models/ItemIdentity.h"
 
-#include "NimbraCore/Platform/InodeGeneration.h"
+#include "NimbraCore/Platform/Files/InodeGeneration.h"
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>

@@ -3,8 +3,8 @@
 #include "NimbraCore/Scanners/AIAgentDataCleaner.h"
 
 #include "NimbraCore/Infrastructure/DeveloperEnvironmentDetector.h"
-#include "NimbraCore/Platform/OwnedDescriptor.h"
-#include "NimbraCore/Platform/DirectoryEntries.h"
+#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/DirectoryEntries.h"
 
 #include <QProcessEnvironment>
 #include <QRegularExpression>

@@ -2,7 +2,7 @@
 
 #include "NimbraCore/Models/FileURL.h"
 #include "NimbraCore/Models/RunningAppsSnapshot.h"
-#include "NimbraCore/Platform/PlatformLocations.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
 
 #include <QString>
 #include <QStringList>

@@ -6,15 +6,15 @@
 #include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
 #include "NimbraCore/Models/ScanCancellationFlag.h"
 #include "NimbraCore/Models/ScanPathFormatter.h"
-#include "NimbraCore/Platform/ConversationPrograms.h"
-#include "NimbraCore/Platform/OpenFileTable.h"
-#include "NimbraCore/Platform/OwnedDescriptor.h"
-#include "NimbraCore/Platform/TextFileSample.h"
+#include "NimbraCore/Platform/Desktop/ConversationPrograms.h"
+#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/TextFileSample.h"
+#include "NimbraCore/Platform/Processes/OpenFileTable.h"
 #include "NimbraCore/Scanners/AppCacheCleaner.h"
 #include "NimbraCore/Scanners/CacheEntryScanner.h"
 #include "NimbraCore/Scanners/CleanerSupport.h"
 #include "NimbraCore/Scanners/FolderNames.h"
-#include "NimbraCore/Uninstaller/InstalledOwnerTable.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
 
 #include <QFile>
 #include <QUuid>

@@ -1,6 +1,6 @@
 #include "NimbraCore/Scanners/CleanerSupport.h"
 
-#include "NimbraCore/Platform/SystemErrorText.h"
+#include "NimbraCore/Platform/Files/SystemErrorText.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #include "NimbraCore/Scanners/DockerRawLocator.h"
 
-#include "NimbraCore/Platform/PlatformLocations.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
 
 #include <QFile>
 #include <QJsonDocument>

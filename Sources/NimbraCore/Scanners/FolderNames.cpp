@@ -1,7 +1,7 @@
 #include "NimbraCore/Scanners/FolderNames.h"
 
-#include "NimbraCore/Platform/DirectoryEntries.h"
-#include "NimbraCore/Platform/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/DirectoryEntries.h"
+#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 
 #include <fcntl.h>
 

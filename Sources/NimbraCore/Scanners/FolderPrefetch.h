@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Infrastructure/SizingWorkerPool.h"
-#include "NimbraCore/Platform/DirectorySizeLister.h"
+#include "NimbraCore/Platform/Files/DirectorySizeLister.h"
 
 #include <algorithm>
 #include <atomic>

@@ -7,7 +7,7 @@
 #include "NimbraCore/Models/FileURL.h"
 #include "NimbraCore/Models/ScanFunctionTypes.h"
 #include "NimbraCore/Scanners/CacheEntry.h"
-#include "NimbraCore/Uninstaller/LauncherTargets.h"
+#include "NimbraCore/Uninstaller/Inventory/LauncherTargets.h"
 
 #include <QDateTime>
 #include <QSet>

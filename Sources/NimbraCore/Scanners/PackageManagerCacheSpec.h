@@ -2,7 +2,7 @@
 
 #include "NimbraCore/Models/FileURL.h"
 #include "NimbraCore/Models/SafetyLevel.h"
-#include "NimbraCore/Platform/PlatformLocations.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Models/FileURL.h"
-#include "NimbraCore/Platform/DirectorySizeLister.h"
+#include "NimbraCore/Platform/Files/DirectorySizeLister.h"
 #include "NimbraCore/Scanners/PersonalFileWalker.h"
 #include "NimbraCore/Scanners/ScannedPersonalFile.h"
 

@@ -1,6 +1,6 @@
 #include "NimbraCore/Scanners/ProjectArtifactScanner.h"
 
-#include "NimbraCore/Platform/PlatformLocations.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
 
 #include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"

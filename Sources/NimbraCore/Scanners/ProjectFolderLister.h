@@ -1,8 +1,8 @@
 #pragma once
 
 #include "NimbraCore/Models/FileURL.h"
-#include "NimbraCore/Platform/DirectorySizeLister.h"
-#include "NimbraCore/Platform/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/DirectorySizeLister.h"
+#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 #include "NimbraCore/Scanners/DiscoveredArtifact.h"
 
 #include <sys/stat.h>

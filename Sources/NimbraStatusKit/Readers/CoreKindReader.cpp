@@ -1,6 +1,6 @@
 #include "NimbraStatusKit/Readers/CoreKindReader.h"
 
-#include "NimbraCore/Platform/CpuCoreKinds.h"
+#include "NimbraCore/Platform/Processes/CpuCoreKinds.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Models/DiskIOCounter.h"
-#include "NimbraCore/Platform/SystemRoots.h"
+#include "NimbraCore/Platform/Places/SystemRoots.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Models/FileURL.h"
-#include "NimbraCore/Platform/SystemRoots.h"
+#include "NimbraCore/Platform/Places/SystemRoots.h"
 #include "NimbraStatusKit/Monitor/DiskKind.h"
 
 // Tells a solid-state disk from any other by the kernel's queue/rotational flag of the block

@@ -2,7 +2,7 @@
 
 #include "NimbraCore/Models/HardwareSensors.h"
 #include "NimbraCore/Models/SystemMetricsScope.h"
-#include "NimbraCore/Platform/SystemRoots.h"
+#include "NimbraCore/Platform/Places/SystemRoots.h"
 
 #include <functional>
 #include <memory>

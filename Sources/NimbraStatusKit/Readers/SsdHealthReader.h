@@ -3,7 +3,7 @@
 #include "NimbraCore/Infrastructure/ProcessRunner.h"
 #include "NimbraCore/Models/FileURL.h"
 #include "NimbraCore/Models/SsdHealth.h"
-#include "NimbraCore/Platform/SystemRoots.h"
+#include "NimbraCore/Platform/Places/SystemRoots.h"
 
 #include <QByteArray>
 #include <QString>

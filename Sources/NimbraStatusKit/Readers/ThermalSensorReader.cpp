@@ -1,7 +1,7 @@
 #include "NimbraStatusKit/Readers/ThermalSensorReader.h"
 
 #include "NimbraCore/Models/TemperatureSummary.h"
-#include "NimbraCore/Platform/KernelFiles.h"
+#include "NimbraCore/Platform/Files/KernelFiles.h"
 
 #include <QMap>
 

@@ -1,6 +1,6 @@
 #include "NimbraApp/Platform/DesktopHostBridge.h"
 
-#include "NimbraCore/Platform/RunningApplicationList.h"
+#include "NimbraCore/Platform/Processes/RunningApplicationList.h"
 #include "TestSupport/EventLoopWait.h"
 #include "TestSupport/FixtureHome.h"
 

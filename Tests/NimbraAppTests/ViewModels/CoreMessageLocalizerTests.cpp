@@ -1,7 +1,7 @@
 #include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
 #include "NimbraCore/Scanners/CacheUserData.h"
 #include "NimbraCore/Scanners/PackageManagerCacheSpecs.h"
-#include "NimbraCore/Uninstaller/PrivilegedUninstallRunner.h"
+#include "NimbraCore/Uninstaller/Removal/PrivilegedUninstallRunner.h"
 #include "TestSupport/InterfaceLanguages.h"
 
 #include <QRegularExpression>

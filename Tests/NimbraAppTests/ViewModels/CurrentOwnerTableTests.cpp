@@ -1,5 +1,5 @@
 #include "NimbraApp/ViewModels/CurrentOwnerTable.h"
-#include "NimbraCore/Uninstaller/InstalledOwnerTable.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
 #include "TestSupport/FixtureHome.h"
 
 #include <QProcessEnvironment>

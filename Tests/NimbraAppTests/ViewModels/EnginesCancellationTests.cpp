@@ -4,7 +4,7 @@
 #include "NimbraCore/CommandLineTools/CLIToolCommands.h"
 #include "NimbraCore/CommandLineTools/CLIToolScanner.h"
 #include "NimbraCore/CommandLineTools/CLIToolUninstaller.h"
-#include "NimbraCore/Platform/PlatformLocations.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
 #include "NimbraCore/Scanners/AIAgentDataCleaner.h"
 #include "NimbraCore/Scanners/DockerCleanupDriver.h"
 #include "NimbraCore/Scanners/XcodeCacheCleaner.h"

@@ -2,7 +2,7 @@
 // several kinds, logs beside settings and state, installers in the downloads) scanned through the
 // live engines: every finding lands in its own category and no place is offered twice.
 #include "NimbraApp/ViewModels/Engines.h"
-#include "NimbraCore/Platform/PlatformLocations.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
 #include "NimbraCoreTests/Scanners/CleanerTestSupport.h"
 #include "TestSupport/FixtureHome.h"
 

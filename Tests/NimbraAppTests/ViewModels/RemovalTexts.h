@@ -9,10 +9,10 @@
 #include "NimbraCore/Infrastructure/FdTreeRemover.h"
 #include "NimbraCore/Infrastructure/ProcessRunnerError.h"
 #include "NimbraCore/Models/SafetyViolationError.h"
-#include "NimbraCore/Platform/FreedesktopTrash.h"
+#include "NimbraCore/Platform/Files/FreedesktopTrash.h"
 #include "NimbraCore/Scanners/CleanerSupport.h"
-#include "NimbraCore/Uninstaller/AppUninstallExecutor.h"
-#include "NimbraCore/Uninstaller/PrivilegedUninstallRunner.h"
+#include "NimbraCore/Uninstaller/Removal/AppUninstallExecutor.h"
+#include "NimbraCore/Uninstaller/Removal/PrivilegedUninstallRunner.h"
 
 #include <QString>
 #include <QStringList>

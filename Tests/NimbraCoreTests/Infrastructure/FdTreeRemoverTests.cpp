@@ -5,7 +5,7 @@
 
 #include "NimbraCore/Infrastructure/FdTreeRemover.h"
 #include "NimbraCore/Models/SafetyViolationError.h"
-#include "NimbraCore/Platform/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "TestSupport/RemadeEntry.h"
 
 #include "NimbraCore/Infrastructure/GuardedRemoval.h"
-#include "NimbraCore/Platform/FreedesktopTrash.h"
+#include "NimbraCore/Platform/Files/FreedesktopTrash.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "NimbraCore/Infrastructure/ProcessRunner.h"
 #include "NimbraCore/Infrastructure/ProcessRunnerError.h"
 #include "NimbraCore/Models/CancellationError.h"
-#include "NimbraCore/Platform/ProcessSession.h"
+#include "NimbraCore/Platform/Processes/ProcessSession.h"
 #include "TestSupport/FixtureHome.h"
 #include "TestSupport/ProcessGroupProbe.h"
 

@@ -1,5 +1,5 @@
 #include "NimbraCore/Scanners/AppLogCleaner.h"
-#include "NimbraCore/Uninstaller/InstalledOwnerTable.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
 
 #include "NimbraCoreTests/Infrastructure/SafetyTestSupport.h"
 #include "NimbraCoreTests/Scanners/CleanerTestSupport.h"

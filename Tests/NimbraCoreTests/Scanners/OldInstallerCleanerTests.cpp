@@ -1,6 +1,6 @@
 #include "NimbraCoreTests/Scanners/PersonalCleanerTestSupport.h"
 
-#include "NimbraCore/Platform/PlatformLocations.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
 #include "NimbraCore/Scanners/OldInstallerCleaner.h"
 #include "TestSupport/UnprivilegedScope.h"
 

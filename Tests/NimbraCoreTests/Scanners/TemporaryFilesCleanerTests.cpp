@@ -2,7 +2,7 @@
 
 #include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
 #include "NimbraCore/Models/SafetyViolationError.h"
-#include "NimbraCore/Platform/FreedesktopTrash.h"
+#include "NimbraCore/Platform/Files/FreedesktopTrash.h"
 #include "NimbraCoreTests/Scanners/CleanerTestSupport.h"
 #include "TestSupport/UnprivilegedScope.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
-#include "NimbraCore/Uninstaller/AppUninstallExecutor.h"
+#include "NimbraCore/Uninstaller/Removal/AppUninstallExecutor.h"
 #include "NimbraCoreTests/Infrastructure/SafetyTestSupport.h"
 #include "NimbraCoreTests/Uninstaller/UninstallerFixture.h"
 #include "TestSupport/PolicyAcceptedFolder.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "NimbraCore/Platform/PlatformLocations.h"
-#include "NimbraCore/Uninstaller/InstalledAppRecord.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
 #include "TestSupport/FixtureHome.h"
 
 #include <QString>

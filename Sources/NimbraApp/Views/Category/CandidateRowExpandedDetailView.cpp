@@ -2,11 +2,11 @@
 
 #include "NimbraApp/Views/Category/CautionExpandedDetailNote.h"
 #include "NimbraApp/Views/Category/CompactActionPill.h"
-#include "NimbraApp/Views/Category/FittingLayout.h"
 #include "NimbraApp/Views/Category/SelectableText.h"
-#include "NimbraApp/Views/Category/StyledLabel.h"
 #include "NimbraApp/Views/Design/AppFont.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
+#include "NimbraApp/Views/Design/FittingLayout.h"
+#include "NimbraApp/Views/Design/StyledLabel.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 
 #include <QClipboard>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NimbraApp/Views/Category/CandidateRowModel.h"
-#include "NimbraApp/Views/Category/RoundedBox.h"
+#include "NimbraApp/Views/Design/RoundedBox.h"
 
 #include <functional>
 

@@ -2,7 +2,7 @@
 
 #include "NimbraCore/Models/OneLineText.h"
 #include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
-#include "NimbraApp/Views/Category/CandidateDateText.h"
+#include "NimbraApp/Views/Design/CandidateDateText.h"
 #include "NimbraApp/Views/Design/CategoryPalette.h"
 #include "NimbraCore/Models/ByteCountFormatter.h"
 #include "NimbraCore/Models/ScanPathFormatter.h"

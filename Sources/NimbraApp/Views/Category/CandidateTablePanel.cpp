@@ -2,8 +2,8 @@
 
 #include "NimbraApp/Views/Category/CandidateListView.h"
 #include "NimbraApp/Views/Category/CandidateRowLayout.h"
-#include "NimbraApp/Views/Category/StyledLabel.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
+#include "NimbraApp/Views/Design/StyledLabel.h"
 #include "NimbraApp/Views/Design/SurfacePainter.h"
 #include "NimbraApp/Views/Design/SurfaceShape.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"

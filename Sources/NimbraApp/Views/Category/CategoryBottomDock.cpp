@@ -1,9 +1,9 @@
 #include "NimbraApp/Views/Category/CategoryBottomDock.h"
 
-#include "NimbraApp/Views/Category/FittingLayout.h"
-#include "NimbraApp/Views/Category/StyledLabel.h"
+#include "NimbraApp/Views/Design/FittingLayout.h"
 #include "NimbraApp/Views/Design/GlassPillButton.h"
 #include "NimbraApp/Views/Design/PrimaryGlassButton.h"
+#include "NimbraApp/Views/Design/StyledLabel.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 
 #include <QHBoxLayout>

@@ -13,10 +13,10 @@
 #include "NimbraApp/Views/Category/CategoryToolbarView.h"
 #include "NimbraApp/Views/Category/CautionNoticeBanner.h"
 #include "NimbraApp/Views/Category/ScanningPlaceholder.h"
-#include "NimbraApp/Views/Category/StyledLabel.h"
 #include "NimbraApp/Views/Design/CalloutBox.h"
 #include "NimbraApp/Views/Design/CategoryPalette.h"
 #include "NimbraApp/Views/Design/DockerNoteCard.h"
+#include "NimbraApp/Views/Design/StyledLabel.h"
 #include "NimbraApp/Views/Design/WarningsDisclosure.h"
 
 #include <QScrollBar>

@@ -1,8 +1,8 @@
 #include "NimbraApp/Views/Category/CategoryMessageView.h"
 
-#include "NimbraApp/Views/Category/StyledLabel.h"
 #include "NimbraApp/Views/Design/GlassPillButton.h"
 #include "NimbraApp/Views/Design/PrimaryGlassButton.h"
+#include "NimbraApp/Views/Design/StyledLabel.h"
 #include "NimbraApp/Views/Design/SymbolCatalog.h"
 #include "NimbraApp/Views/Design/SymbolView.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"

@@ -1,10 +1,10 @@
 #include "NimbraApp/Views/Category/CategoryToolbarView.h"
 
-#include "NimbraApp/Views/Category/CategoryCheckBox.h"
-#include "NimbraApp/Views/Category/CategorySearchField.h"
 #include "NimbraApp/Views/Category/FilterPillGroup.h"
-#include "NimbraApp/Views/Category/FittingLayout.h"
 #include "NimbraApp/Views/Category/SortMenuButton.h"
+#include "NimbraApp/Views/Design/CategoryCheckBox.h"
+#include "NimbraApp/Views/Design/CategorySearchField.h"
+#include "NimbraApp/Views/Design/FittingLayout.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "NimbraApp/Views/Category/CautionBadgePopover.h"
 
 #include "NimbraApp/Views/Category/CautionGuidanceText.h"
-#include "NimbraApp/Views/Category/RoundedBox.h"
-#include "NimbraApp/Views/Category/StyledLabel.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
+#include "NimbraApp/Views/Design/RoundedBox.h"
+#include "NimbraApp/Views/Design/StyledLabel.h"
 #include "NimbraApp/Views/Design/SymbolView.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 

@@ -1,7 +1,7 @@
 #include "NimbraApp/Views/Category/CautionExpandedDetailNote.h"
 
 #include "NimbraApp/Views/Category/CautionGuidanceText.h"
-#include "NimbraApp/Views/Category/StyledLabel.h"
+#include "NimbraApp/Views/Design/StyledLabel.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 
 #include <QVBoxLayout>

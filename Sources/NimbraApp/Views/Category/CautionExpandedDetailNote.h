@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraApp/Views/Category/RoundedBox.h"
+#include "NimbraApp/Views/Design/RoundedBox.h"
 #include "NimbraCore/Models/AppLanguage.h"
 
 #include <QString>

@@ -1,8 +1,8 @@
 #include "NimbraApp/Views/Category/ScanningPlaceholder.h"
 
 #include "NimbraApp/Views/Category/CategoryContentState.h"
-#include "NimbraApp/Views/Category/StyledLabel.h"
 #include "NimbraApp/Views/Design/CardSurface.h"
+#include "NimbraApp/Views/Design/StyledLabel.h"
 #include "NimbraApp/Views/Design/SurfaceShape.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 

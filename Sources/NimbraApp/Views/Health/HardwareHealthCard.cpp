@@ -1,17 +1,17 @@
 #include "NimbraApp/Views/Health/HardwareHealthCard.h"
 
 #include "NimbraApp/ViewModels/CleanerStore.h"
+#include "NimbraApp/Views/Design/ActivitySpinner.h"
 #include "NimbraApp/Views/Design/CapsuleLabel.h"
+#include "NimbraApp/Views/Design/DividerLine.h"
+#include "NimbraApp/Views/Design/FittedTextLine.h"
 #include "NimbraApp/Views/Design/GlassPillButton.h"
+#include "NimbraApp/Views/Design/PlainButton.h"
 #include "NimbraApp/Views/Design/SymbolView.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
-#include "NimbraApp/Views/Health/FittedTextLine.h"
 #include "NimbraApp/Views/Health/HealthAppsRow.h"
 #include "NimbraApp/Views/Health/RadialArcGaugeView.h"
-#include "NimbraApp/Views/Overview/ActivitySpinner.h"
-#include "NimbraApp/Views/Overview/DividerLine.h"
 #include "NimbraApp/Views/Overview/OverviewStyle.h"
-#include "NimbraApp/Views/Overview/PlainButton.h"
 
 #include <QBoxLayout>
 #include <QLabel>

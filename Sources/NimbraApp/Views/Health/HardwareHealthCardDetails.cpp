@@ -4,12 +4,12 @@
 #include "NimbraApp/Views/Health/HardwareHealthCard.h"
 
 #include "NimbraApp/ViewModels/CleanerStore.h"
+#include "NimbraApp/Views/Design/DividerLine.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraApp/Views/Health/HealthAppsRow.h"
 #include "NimbraApp/Views/Health/HealthColumnHeader.h"
 #include "NimbraApp/Views/Health/HealthMetricGrid.h"
 #include "NimbraApp/Views/Health/HealthProgressRow.h"
-#include "NimbraApp/Views/Overview/DividerLine.h"
 #include "NimbraApp/Views/Overview/OverviewStyle.h"
 
 #include <QBoxLayout>

@@ -4,10 +4,10 @@
 #include "NimbraApp/Views/Design/AppMotion.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
 #include "NimbraApp/Views/Design/EnvironmentRefresh.h"
+#include "NimbraApp/Views/Design/FittedTextLine.h"
 #include "NimbraApp/Views/Design/SurfacePainter.h"
 #include "NimbraApp/Views/Design/SurfaceShape.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
-#include "NimbraApp/Views/Health/FittedTextLine.h"
 #include "NimbraApp/Views/Health/RadialArcGeometry.h"
 
 #include <QFontMetricsF>

@@ -1,8 +1,8 @@
 #include "NimbraApp/Views/Overview/ProportionalTreemapView.h"
 
 #include "NimbraApp/ViewModels/CleanerStore.h"
+#include "NimbraApp/Views/Design/EmptyContentView.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
-#include "NimbraApp/Views/Overview/EmptyContentView.h"
 #include "NimbraApp/Views/Overview/OverviewStyle.h"
 
 #include <QBoxLayout>

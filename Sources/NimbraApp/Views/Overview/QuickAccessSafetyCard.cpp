@@ -8,9 +8,9 @@
 #include "NimbraApp/Views/Design/SymbolCatalog.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraApp/Views/Design/CapsuleLabel.h"
-#include "NimbraApp/Views/Overview/DividerLine.h"
+#include "NimbraApp/Views/Design/DividerLine.h"
 #include "NimbraApp/Views/Overview/OverviewStyle.h"
-#include "NimbraApp/Views/Overview/PlainButton.h"
+#include "NimbraApp/Views/Design/PlainButton.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

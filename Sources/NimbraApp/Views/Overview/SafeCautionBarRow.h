@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraApp/Views/Overview/PlainButton.h"
+#include "NimbraApp/Views/Design/PlainButton.h"
 #include "NimbraApp/Views/Overview/SafeCautionChartModel.h"
 
 class AnimatedSegmentBar;

@@ -6,7 +6,7 @@
 #include "NimbraApp/Views/Design/PrimaryGlassButton.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraApp/Views/Design/CapsuleLabel.h"
-#include "NimbraApp/Views/Overview/DividerLine.h"
+#include "NimbraApp/Views/Design/DividerLine.h"
 #include "NimbraApp/Views/Overview/DonutRingView.h"
 #include "NimbraApp/Views/Overview/FittingArrangement.h"
 #include "NimbraApp/Views/Overview/HoveredCategoryState.h"

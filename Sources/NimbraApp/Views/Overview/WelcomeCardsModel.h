@@ -5,7 +5,7 @@
 #include "NimbraApp/Views/Overview/ColorChoice.h"
 #include "NimbraCore/Models/AppLanguage.h"
 #include "NimbraCore/Models/VolumeSpaceSnapshot.h"
-#include "NimbraCore/Uninstaller/InstalledAppRecord.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
 
 #include <QColor>
 #include <QString>

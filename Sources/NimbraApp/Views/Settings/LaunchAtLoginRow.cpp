@@ -1,8 +1,8 @@
 #include "NimbraApp/Views/Settings/LaunchAtLoginRow.h"
 
 #include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
-#include "NimbraApp/Views/Category/StyledLabel.h"
 #include "NimbraApp/Views/Design/GlassPillButton.h"
+#include "NimbraApp/Views/Design/StyledLabel.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraApp/Views/Settings/SettingsLook.h"
 #include "NimbraApp/Views/Settings/SettingsSwitch.h"

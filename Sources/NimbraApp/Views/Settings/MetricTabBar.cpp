@@ -1,9 +1,9 @@
 #include "NimbraApp/Views/Settings/MetricTabBar.h"
 
 #include "NimbraApp/Views/Design/AppFont.h"
+#include "NimbraApp/Views/Design/FittedTextLine.h"
 #include "NimbraApp/Views/Design/SurfacePainter.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
-#include "NimbraApp/Views/Health/FittedTextLine.h"
 #include "NimbraApp/Views/Settings/SettingsLook.h"
 
 #include <QFontMetricsF>

@@ -1,7 +1,7 @@
 #include "NimbraApp/Views/Settings/PanelDetailCheckBox.h"
 
-#include "NimbraApp/Views/Category/CategoryCheckBox.h"
 #include "NimbraApp/Views/Design/AppFont.h"
+#include "NimbraApp/Views/Design/CategoryCheckBox.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraApp/Views/Settings/SettingsLook.h"
 

@@ -1,9 +1,9 @@
 #include "NimbraApp/Views/Settings/SettingsDeveloperCard.h"
 
 #include "NimbraApp/ViewModels/CleanerStore.h"
-#include "NimbraApp/Views/Category/StyledLabel.h"
+#include "NimbraApp/Views/Design/DividerLine.h"
+#include "NimbraApp/Views/Design/StyledLabel.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
-#include "NimbraApp/Views/Overview/DividerLine.h"
 #include "NimbraApp/Views/Settings/DeveloperModuleChip.h"
 #include "NimbraApp/Views/Settings/DeveloperModuleGrid.h"
 #include "NimbraApp/Views/Settings/SettingsChoiceButton.h"

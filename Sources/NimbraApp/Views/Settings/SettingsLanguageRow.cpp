@@ -1,8 +1,8 @@
 #include "NimbraApp/Views/Settings/SettingsLanguageRow.h"
 
 #include "NimbraApp/ViewModels/AppLocalization.h"
-#include "NimbraApp/Views/Category/StyledLabel.h"
 #include "NimbraApp/Views/Design/AppMotion.h"
+#include "NimbraApp/Views/Design/StyledLabel.h"
 #include "NimbraApp/Views/Design/SurfacePainter.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraApp/Views/Settings/SettingsChoiceButton.h"

@@ -1,7 +1,7 @@
 #include "NimbraApp/Views/Settings/SettingsLook.h"
 
-#include "NimbraApp/Views/Category/StyledLabel.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
+#include "NimbraApp/Views/Design/StyledLabel.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 
 #include <QBoxLayout>

@@ -1,9 +1,9 @@
 #include "NimbraApp/Views/Settings/SettingsMenuBarCard.h"
 
-#include "NimbraApp/Views/Category/StyledLabel.h"
+#include "NimbraApp/Views/Design/DividerLine.h"
+#include "NimbraApp/Views/Design/StyledLabel.h"
 #include "NimbraApp/Views/Design/SurfaceEffect.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
-#include "NimbraApp/Views/Overview/DividerLine.h"
 #include "NimbraApp/Views/Settings/MenuBarMetricTile.h"
 #include "NimbraApp/Views/Settings/PanelDetailsSection.h"
 #include "NimbraApp/Views/Settings/SettingsColumnGrid.h"

@@ -2,9 +2,9 @@
 
 #include "NimbraApp/ViewModels/CleanerStore.h"
 #include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
-#include "NimbraApp/Views/Category/StyledLabel.h"
 #include "NimbraApp/Views/Design/CalloutBox.h"
 #include "NimbraApp/Views/Design/GlassPillButton.h"
+#include "NimbraApp/Views/Design/StyledLabel.h"
 #include "NimbraApp/Views/Design/SymbolView.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraApp/Views/Settings/SettingsLook.h"

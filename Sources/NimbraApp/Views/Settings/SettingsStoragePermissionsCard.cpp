@@ -1,7 +1,7 @@
 #include "NimbraApp/Views/Settings/SettingsStoragePermissionsCard.h"
 
 #include "NimbraApp/ViewModels/CleanerStore.h"
-#include "NimbraApp/Views/Category/StyledLabel.h"
+#include "NimbraApp/Views/Design/StyledLabel.h"
 #include "NimbraApp/Views/Design/PointerHold.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraApp/Views/Settings/SettingsInsetBox.h"

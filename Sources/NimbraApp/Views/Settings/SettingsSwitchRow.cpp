@@ -1,6 +1,6 @@
 #include "NimbraApp/Views/Settings/SettingsSwitchRow.h"
 
-#include "NimbraApp/Views/Category/StyledLabel.h"
+#include "NimbraApp/Views/Design/StyledLabel.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraApp/Views/Settings/SettingsLook.h"
 #include "NimbraApp/Views/Settings/SettingsSwitch.h"

@@ -2,7 +2,7 @@
 
 #include "NimbraApp/Analytics/AnalyticsTracker.h"
 #include "NimbraApp/ViewModels/AppLocalization.h"
-#include "NimbraApp/Views/Category/StyledLabel.h"
+#include "NimbraApp/Views/Design/StyledLabel.h"
 #include "NimbraApp/Views/Design/GlassPillButton.h"
 #include "NimbraApp/Views/Design/SurfaceEffect.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"

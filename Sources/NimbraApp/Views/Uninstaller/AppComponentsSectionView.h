@@ -1,9 +1,9 @@
 #pragma once
 
 #include "NimbraCore/Models/AppLanguage.h"
-#include "NimbraCore/Uninstaller/AppBundleInspection.h"
-#include "NimbraCore/Uninstaller/AppLeftoverItem.h"
-#include "NimbraCore/Uninstaller/InstalledAppRecord.h"
+#include "NimbraCore/Uninstaller/Inventory/AppBundleInspection.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
+#include "NimbraCore/Uninstaller/Leftovers/AppLeftoverItem.h"
 
 #include <QWidget>
 

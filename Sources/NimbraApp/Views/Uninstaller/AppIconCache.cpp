@@ -3,7 +3,7 @@
 #include "NimbraApp/Views/Design/SurfaceShape.h"
 #include "NimbraApp/Views/Design/SymbolCatalog.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
-#include "NimbraCore/Platform/DesktopEntry.h"
+#include "NimbraCore/Platform/Desktop/DesktopEntry.h"
 
 #include <QDir>
 #include <QFileInfo>

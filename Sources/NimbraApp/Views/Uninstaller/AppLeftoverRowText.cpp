@@ -1,7 +1,7 @@
 #include "NimbraApp/Views/Uninstaller/AppLeftoverRowView.h"
 
 #include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
-#include "NimbraApp/Views/Category/CandidateDateText.h"
+#include "NimbraApp/Views/Design/CandidateDateText.h"
 
 #include <QDir>
 

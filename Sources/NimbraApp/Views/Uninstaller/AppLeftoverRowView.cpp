@@ -4,9 +4,9 @@
 #include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
 
 #include "NimbraCore/Models/OneLineText.h"
-#include "NimbraApp/Views/Category/CategoryCheckBox.h"
-#include "NimbraApp/Views/Category/FittingLayout.h"
-#include "NimbraApp/Views/Category/StyledLabel.h"
+#include "NimbraApp/Views/Design/CategoryCheckBox.h"
+#include "NimbraApp/Views/Design/FittingLayout.h"
+#include "NimbraApp/Views/Design/StyledLabel.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
 #include "NimbraApp/Views/Design/StatusBadge.h"
 #include "NimbraApp/Views/Design/SurfacePainter.h"

@@ -2,7 +2,7 @@
 
 #include "NimbraCore/Models/AppLanguage.h"
 #include "NimbraCore/Models/FileURL.h"
-#include "NimbraCore/Uninstaller/AppLeftoverItem.h"
+#include "NimbraCore/Uninstaller/Leftovers/AppLeftoverItem.h"
 
 #include <QWidget>
 

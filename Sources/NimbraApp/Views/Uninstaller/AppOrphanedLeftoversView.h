@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Models/AppLanguage.h"
-#include "NimbraCore/Uninstaller/AppLeftoverItem.h"
+#include "NimbraCore/Uninstaller/Leftovers/AppLeftoverItem.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Models/AppLanguage.h"
-#include "NimbraCore/Uninstaller/InstalledAppRecord.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
 
 #include <QWidget>
 

@@ -2,7 +2,7 @@
 
 #include "NimbraCore/Models/OneLineText.h"
 #include "NimbraApp/ViewModels/CleanerStore.h"
-#include "NimbraApp/Views/Category/StyledLabel.h"
+#include "NimbraApp/Views/Design/StyledLabel.h"
 #include "NimbraApp/Views/Design/CapsuleLabel.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
 #include "NimbraApp/Views/Design/GlassPillButton.h"
@@ -10,7 +10,7 @@
 #include "NimbraApp/Views/Design/SurfacePainter.h"
 #include "NimbraApp/Views/Design/SymbolView.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
-#include "NimbraApp/Views/Overview/EmptyContentView.h"
+#include "NimbraApp/Views/Design/EmptyContentView.h"
 #include "NimbraApp/Views/Uninstaller/AppComponentsSectionView.h"
 #include "NimbraApp/Views/Uninstaller/AppIconCache.h"
 #include "NimbraApp/Views/Uninstaller/AppRemovalText.h"

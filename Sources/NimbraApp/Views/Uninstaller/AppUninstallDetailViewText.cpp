@@ -1,6 +1,6 @@
 #include "NimbraApp/Views/Uninstaller/AppUninstallDetailView.h"
 
-#include "NimbraApp/Views/Category/CandidateDateText.h"
+#include "NimbraApp/Views/Design/CandidateDateText.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraApp/Views/Uninstaller/UninstallerLook.h"
 

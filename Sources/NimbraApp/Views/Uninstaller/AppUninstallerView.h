@@ -2,8 +2,8 @@
 
 #include "NimbraApp/ViewModels/UninstallerTab.h"
 #include "NimbraCore/CommandLineTools/CLIToolRecord.h"
-#include "NimbraCore/Uninstaller/AppLeftoverItem.h"
-#include "NimbraCore/Uninstaller/InstalledAppRecord.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
+#include "NimbraCore/Uninstaller/Leftovers/AppLeftoverItem.h"
 
 #include <QWidget>
 

@@ -1,9 +1,9 @@
 #include "NimbraApp/Views/Uninstaller/CLIToolRowView.h"
 
 #include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
-#include "NimbraApp/Views/Category/StyledLabel.h"
 #include "NimbraApp/Views/Design/CapsuleLabel.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
+#include "NimbraApp/Views/Design/StyledLabel.h"
 #include "NimbraApp/Views/Design/SurfacePainter.h"
 #include "NimbraApp/Views/Design/SymbolView.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"

@@ -1,13 +1,13 @@
 #include "NimbraApp/Views/Uninstaller/OrphanedGroupCard.h"
 
 #include "NimbraCore/Models/OneLineText.h"
-#include "NimbraApp/Views/Category/CategoryCheckBox.h"
-#include "NimbraApp/Views/Category/StyledLabel.h"
+#include "NimbraApp/Views/Design/CategoryCheckBox.h"
+#include "NimbraApp/Views/Design/StyledLabel.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
 #include "NimbraApp/Views/Design/SurfacePainter.h"
 #include "NimbraApp/Views/Design/SymbolView.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
-#include "NimbraApp/Views/Overview/PlainButton.h"
+#include "NimbraApp/Views/Design/PlainButton.h"
 #include "NimbraApp/Views/Uninstaller/AppLeftoverRowView.h"
 #include "NimbraApp/Views/Uninstaller/UninstallerLook.h"
 

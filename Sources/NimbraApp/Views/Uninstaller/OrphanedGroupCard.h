@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Models/AppLanguage.h"
-#include "NimbraCore/Uninstaller/OrphanedAppGroup.h"
+#include "NimbraCore/Uninstaller/Leftovers/OrphanedAppGroup.h"
 
 #include <QSet>
 #include <QUuid>

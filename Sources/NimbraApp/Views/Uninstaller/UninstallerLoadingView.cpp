@@ -1,8 +1,8 @@
 #include "NimbraApp/Views/Uninstaller/UninstallerLoadingView.h"
 
-#include "NimbraApp/Views/Category/StyledLabel.h"
+#include "NimbraApp/Views/Design/ActivitySpinner.h"
+#include "NimbraApp/Views/Design/StyledLabel.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
-#include "NimbraApp/Views/Overview/ActivitySpinner.h"
 
 #include <QVBoxLayout>
 

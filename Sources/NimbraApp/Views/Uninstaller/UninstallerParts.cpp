@@ -1,8 +1,8 @@
 #include "NimbraApp/Views/Uninstaller/UninstallerParts.h"
 
 #include "NimbraApp/Views/Design/SlimScrollBar.h"
-#include "NimbraApp/Views/Category/FittingLayout.h"
-#include "NimbraApp/Views/Overview/DividerLine.h"
+#include "NimbraApp/Views/Design/FittingLayout.h"
+#include "NimbraApp/Views/Design/DividerLine.h"
 #include "NimbraApp/Views/Uninstaller/UninstallerFooterSurface.h"
 
 #include <QScrollArea>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraApp/Views/Category/CategorySearchField.h"
+#include "NimbraApp/Views/Design/CategorySearchField.h"
 
 #include "NimbraCore/Models/AppLanguage.h"
 

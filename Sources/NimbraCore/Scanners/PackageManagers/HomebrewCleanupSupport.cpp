@@ -1,7 +1,7 @@
 #include "NimbraCore/Scanners/PackageManagers/HomebrewCleanupSupport.h"
 
 #include "NimbraCore/Infrastructure/LoginShellPathResolver.h"
-#include "NimbraCore/Platform/PlatformLocations.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
 
 #include <QDir>
 #include <QHash>

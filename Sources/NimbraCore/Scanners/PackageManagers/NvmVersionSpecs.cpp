@@ -2,8 +2,8 @@
 
 #include "NimbraCore/Infrastructure/RunningProcessInspector.h"
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
-#include "NimbraCore/Platform/DirectoryEntries.h"
-#include "NimbraCore/Platform/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/DirectoryEntries.h"
+#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 #include "NimbraCore/Scanners/FolderNames.h"
 #include "NimbraCore/Scanners/PackageManagerCacheSpecs.h"
 

@@ -1,6 +1,6 @@
-#include "NimbraApp/Views/Category/CandidateDateText.h"
 #include "NimbraApp/Views/Category/CandidateRowLayout.h"
 #include "NimbraApp/Views/Category/CandidateRowModel.h"
+#include "NimbraApp/Views/Design/CandidateDateText.h"
 #include "NimbraApp/Views/Design/CategoryPalette.h"
 #include "NimbraAppTests/Views/Category/CategoryTestSupport.h"
 #include "NimbraAppTests/Views/Design/DesignTestSupport.h"

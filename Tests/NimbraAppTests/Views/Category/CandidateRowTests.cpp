@@ -7,7 +7,7 @@
 #include "NimbraApp/Views/Category/CautionBadgePopover.h"
 #include "NimbraApp/Views/Category/CautionExpandedDetailNote.h"
 #include "NimbraApp/Views/Category/CompactActionPill.h"
-#include "NimbraApp/Views/Category/StyledLabel.h"
+#include "NimbraApp/Views/Design/StyledLabel.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraApp/Views/Design/WarningsDisclosure.h"
 #include "NimbraAppTests/Views/Category/CategoryScreenSupport.h"

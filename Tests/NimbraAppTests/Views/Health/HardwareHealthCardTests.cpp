@@ -5,15 +5,15 @@
 #include "NimbraAppTests/Views/Overview/OverviewTestSupport.h"
 
 #include "NimbraApp/Views/Design/CapsuleLabel.h"
+#include "NimbraApp/Views/Design/DividerLine.h"
 #include "NimbraApp/Views/Design/GlassPillButton.h"
+#include "NimbraApp/Views/Design/PlainButton.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraApp/Views/Health/HardwareHealthCard.h"
 #include "NimbraApp/Views/Health/HealthAppsRow.h"
 #include "NimbraApp/Views/Health/HealthColumnHeader.h"
 #include "NimbraApp/Views/Health/HealthMetricGrid.h"
 #include "NimbraApp/Views/Health/RadialArcGaugeView.h"
-#include "NimbraApp/Views/Overview/DividerLine.h"
-#include "NimbraApp/Views/Overview/PlainButton.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -4,7 +4,7 @@
 #include "NimbraApp/Views/Design/AppFont.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
-#include "NimbraApp/Views/Health/FittedTextLine.h"
+#include "NimbraApp/Views/Design/FittedTextLine.h"
 #include "NimbraApp/Views/Health/RadialArcGaugeView.h"
 #include "NimbraApp/Views/Health/RadialArcGeometry.h"
 #include "TestSupport/EventLoopWait.h"

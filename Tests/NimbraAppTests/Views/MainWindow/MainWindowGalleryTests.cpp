@@ -10,7 +10,7 @@
 #include "NimbraApp/Views/Category/CandidateListView.h"
 #include "NimbraApp/Views/Category/CategoryDetailView.h"
 #include "NimbraApp/Views/Design/WarningsDisclosure.h"
-#include "NimbraCore/Platform/FreedesktopTrash.h"
+#include "NimbraCore/Platform/Files/FreedesktopTrash.h"
 #include "NimbraCore/Scanners/AppCacheCleaner.h"
 #include "NimbraCore/Scanners/PackageManagers/PackageManagerCacheCleaner.h"
 #include "TestSupport/EventLoopWait.h"

@@ -3,11 +3,11 @@
 #include "NimbraAppTests/Views/Overview/OverviewTestSupport.h"
 
 #include "NimbraApp/Views/Design/GlassPillButton.h"
+#include "NimbraApp/Views/Design/PlainButton.h"
 #include "NimbraApp/Views/Design/PrimaryGlassButton.h"
 #include "NimbraApp/Views/Overview/BannerStack.h"
 #include "NimbraApp/Views/Overview/LowDiskAlertBanner.h"
 #include "NimbraApp/Views/Overview/PartialScanNote.h"
-#include "NimbraApp/Views/Overview/PlainButton.h"
 
 #include <QVBoxLayout>
 

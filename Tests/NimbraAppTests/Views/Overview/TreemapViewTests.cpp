@@ -3,7 +3,7 @@
 #include "NimbraAppTests/Views/Overview/OverviewTestSupport.h"
 #include "NimbraAppTests/Views/Overview/OverviewWidgetSupport.h"
 
-#include "NimbraApp/Views/Overview/EmptyContentView.h"
+#include "NimbraApp/Views/Design/EmptyContentView.h"
 #include "NimbraApp/Views/Overview/ProportionalTreemapView.h"
 #include "NimbraApp/Views/Overview/TreemapCanvas.h"
 #include "NimbraApp/Views/Overview/TreemapTooltip.h"

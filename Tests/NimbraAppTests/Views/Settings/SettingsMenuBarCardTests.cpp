@@ -1,8 +1,8 @@
 #include "NimbraAppTests/Views/Settings/SettingsTestSupport.h"
 
 #include "NimbraApp/Views/Design/AppMotion.h"
+#include "NimbraApp/Views/Design/DividerLine.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
-#include "NimbraApp/Views/Overview/DividerLine.h"
 #include "NimbraApp/Views/Settings/MenuBarMetricTile.h"
 #include "NimbraApp/Views/Settings/MetricTabBar.h"
 #include "NimbraApp/Views/Settings/PanelDetailCheckBox.h"

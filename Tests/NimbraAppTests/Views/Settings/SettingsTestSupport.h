@@ -8,10 +8,10 @@
 #include "NimbraApp/Shell/AppUpdater.h"
 #include "NimbraApp/Shell/LaunchAtLogin.h"
 #include "NimbraApp/ViewModels/AppLocalization.h"
-#include "NimbraApp/Views/Category/StyledLabel.h"
 #include "NimbraApp/Views/Design/CardSurface.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
 #include "NimbraApp/Views/Design/LiquidGlassBackdrop.h"
+#include "NimbraApp/Views/Design/StyledLabel.h"
 #include "NimbraStatusKit/Monitor/SystemMonitor.h"
 
 #include <QAbstractButton>

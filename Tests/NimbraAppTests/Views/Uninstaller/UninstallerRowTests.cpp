@@ -5,17 +5,17 @@
 #include "NimbraAppTests/Views/Uninstaller/UninstallerTestSupport.h"
 #include "TestSupport/CollectedMessages.h"
 
-#include "NimbraApp/Views/Category/CategoryCheckBox.h"
-#include "NimbraApp/Views/Category/StyledLabel.h"
+#include "NimbraApp/Views/Design/CategoryCheckBox.h"
+#include "NimbraApp/Views/Design/PlainButton.h"
+#include "NimbraApp/Views/Design/StyledLabel.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
-#include "NimbraApp/Views/Overview/PlainButton.h"
 #include "NimbraApp/Views/Uninstaller/AppIconCache.h"
 #include "NimbraApp/Views/Uninstaller/AppLeftoverRowView.h"
 #include "NimbraApp/Views/Uninstaller/AppRowView.h"
 #include "NimbraApp/Views/Uninstaller/AppUninstallDetailView.h"
 #include "NimbraApp/Views/Uninstaller/CLIToolRowView.h"
 #include "NimbraApp/Views/Uninstaller/UninstallerIconButton.h"
-#include "NimbraCore/Uninstaller/OrphanedLeftoverScanner.h"
+#include "NimbraCore/Uninstaller/Leftovers/OrphanedLeftoverScanner.h"
 #include "TestSupport/FixtureHome.h"
 
 #include <QAccessible>

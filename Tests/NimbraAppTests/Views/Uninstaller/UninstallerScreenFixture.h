@@ -9,8 +9,8 @@
 #include "NimbraApp/Views/Uninstaller/AppIconCache.h"
 #include "NimbraApp/Views/Uninstaller/AppUninstallerView.h"
 #include "NimbraCore/CommandLineTools/CLIToolScanResult.h"
-#include "NimbraCore/Uninstaller/AppBundleInspection.h"
-#include "NimbraCore/Uninstaller/OrphanedAppGroup.h"
+#include "NimbraCore/Uninstaller/Inventory/AppBundleInspection.h"
+#include "NimbraCore/Uninstaller/Leftovers/OrphanedAppGroup.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,0 +1,71 @@
+#include "NimbraApp/Views/Design/PlainButton.h"
+
+#include "NimbraApp/Views/Design/SurfacePainter.h"
+#include "NimbraApp/Views/Design/SurfaceShape.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+PlainButton::PlainButton(QWidget* parent) : QAbstractButton(parent)
+{
+    setFocusPolicy(Qt::TabFocus);
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::PointingHandCursor);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+}
+
+void PlainButton::setContent(QWidget* content, QMargins padding)
+{
+    delete content_;
+    content_ = content;
+    layout()->setContentsMargins(padding);
+    if (content != nullptr) {
+        content->setParent(this);
+        content->setAttribute(Qt::WA_TransparentForMouseEvents);
+        layout()->addWidget(content);
+    }
+}
+
+void PlainButton::setHighlight(const QColor& background, const QColor& outline, qreal outlineWidth)
+{
+    if (background == background_ && outline == outline_ && outlineWidth == outlineWidth_)
+        return;
+    background_ = background;
+    outline_ = outline;
+    outlineWidth_ = outlineWidth;
+    update();
+}
+
+void PlainButton::setCornerRadius(qreal radius)
+{
+    cornerRadius_ = radius;
+    update();
+}
+
+void PlainButton::paintEvent(QPaintEvent*)
+{
+    if (background_.alpha() == 0 && outline_.alpha() == 0)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const SurfaceShape shape = SurfaceShape::roundedRect(cornerRadius_);
+    painter.fillPath(shape.path(rect()), background_);
+    if (outline_.alpha() > 0)
+        SurfacePainter::strokeInsideEdge(painter, shape, rect(), outline_, outlineWidth_);
+}
+
+void PlainButton::enterEvent(QEnterEvent* event)
+{
+    QAbstractButton::enterEvent(event);
+    hovered_ = true;
+    Q_EMIT hoverChanged(true);
+}
+
+void PlainButton::leaveEvent(QEvent* event)
+{
+    QAbstractButton::leaveEvent(event);
+    hovered_ = false;
+    Q_EMIT hoverChanged(false);
+}

@@ -1,0 +1,119 @@
+#include "NimbraCore/Platform/Files/FreedesktopTrashInfo.h"
+
+#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+#include "NimbraCore/Infrastructure/ValidatedPathWalker.h"
+#include "NimbraCore/Platform/Files/BoundedFileReader.h"
+#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
+
+#include <QList>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool isPlainEntryName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+constexpr qint64 trashInfoLimit = 64 * 1024;
+
+std::optional<FileURL> recordedPath(const QByteArray& value, const FileURL& topDirectory)
+{
+    const QByteArray bytes = QByteArray::fromPercentEncoding(value.trimmed());
+    if (bytes.isEmpty() || bytes.contains('\0'))
+        return std::nullopt;
+    if (bytes.startsWith('/'))
+        return FileURL::fromNative(bytes.toStdString());
+    return topDirectory.appendingNative(std::string_view(bytes.constData(), size_t(bytes.size())));
+}
+
+std::optional<QDateTime> deletionDate(const QByteArray& value)
+{
+    QDateTime date = QDateTime::fromString(QString::fromLatin1(value.trimmed()), QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
+    date.setTimeSpec(Qt::LocalTime);
+    return date.isValid() ? std::optional(date) : std::nullopt;
+}
+
+} // namespace
+
+namespace FreedesktopTrashInfo {
+
+int removeForGoneEntry(const FileURL& trashFolder, const std::string& entryName)
+{
+    const std::string infoName = entryName + ".trashinfo";
+    if (!isPlainEntryName(entryName) || infoName.size() > NAME_MAX)
+        return 0;
+    const auto pieces = SafetyBlocklistRules::pathPieces(trashFolder);
+    if (!trashFolder.isAbsolute() || !std::all_of(pieces.begin(), pieces.end(), isPlainEntryName))
+        return EINVAL;
+    const auto walk = ValidatedPathWalker::openFolders(pieces, pieces.size());
+    if (walk.error != 0)
+        return walk.error == ENOENT ? 0 : walk.error;
+
+    struct stat st {};
+    const OwnedDescriptor files(::openat(walk.folder.get(), "files", noFollowFolderFlags));
+    if (files && ::fstatat(files.get(), entryName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return 0;
+    const OwnedDescriptor info(::openat(walk.folder.get(), "info", noFollowFolderFlags));
+    if (!info)
+        return errno == ENOENT ? 0 : errno;
+    if (::fstatat(info.get(), infoName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? 0 : errno;
+    if (!S_ISREG(st.st_mode))
+        return EPERM;
+    if (::unlinkat(info.get(), infoName.c_str(), 0) != 0 && errno != ENOENT)
+        return errno;
+    return 0;
+}
+
+std::optional<Description> parse(const QByteArray& text, const FileURL& topDirectory)
+{
+    Description description;
+    bool inGroup = false;
+    bool sawGroup = false;
+    for (const QByteArray& rawLine : text.split('\n')) {
+        const QByteArray line = rawLine.trimmed();
+        if (line.startsWith('[')) {
+            inGroup = line == "[Trash Info]";
+            sawGroup = sawGroup || inGroup;
+            continue;
+        }
+        const qsizetype equals = line.indexOf('=');
+        if (!inGroup || equals < 0)
+            continue;
+        const QByteArray key = line.left(equals).trimmed();
+        const QByteArray value = line.mid(equals + 1);
+        if (key == "Path" && !description.originalPath)
+            description.originalPath = recordedPath(value, topDirectory);
+        else if (key == "DeletionDate" && !description.deletedAt)
+            description.deletedAt = deletionDate(value);
+    }
+    if (!sawGroup || (!description.originalPath && !description.deletedAt))
+        return std::nullopt;
+    return description;
+}
+
+std::vector<std::optional<Description>> describe(const FileURL& trashFolder, const std::vector<std::string>& entryNames)
+{
+    std::vector<std::optional<Description>> descriptions(entryNames.size());
+    const OwnedDescriptor info(::open(trashFolder.appendingNative("info").c_str(), noFollowFolderFlags));
+    if (!info)
+        return descriptions;
+    const FileURL topDirectory = trashFolder.deletingLastComponent();
+    for (size_t i = 0; i < entryNames.size(); ++i) {
+        const std::string infoName = entryNames[i] + ".trashinfo";
+        if (!isPlainEntryName(entryNames[i]) || infoName.size() > NAME_MAX)
+            continue;
+        if (const auto text = BoundedFileReader::readAt(info.get(), infoName.c_str(), trashInfoLimit))
+            descriptions[i] = parse(*text, topDirectory);
+    }
+    return descriptions;
+}
+
+} // namespace FreedesktopTrashInfo

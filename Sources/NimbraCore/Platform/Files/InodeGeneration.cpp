@@ -1,0 +1,48 @@
+#include "NimbraCore/Platform/Files/InodeGeneration.h"
+
+#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
+
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <fcntl.h>
+
+namespace InodeGeneration {
+
+namespace {
+
+std::optional<std::uint32_t> askGeneration(int descriptor)
+{
+    // File systems write an int through the pointer the ioctl's number declares as long: a zeroed
+    // long reads right whichever they write.
+    long generation = 0;
+    if (::ioctl(descriptor, FS_IOC_GETVERSION, &generation) != 0)
+        return std::nullopt;
+    return std::uint32_t(generation);
+}
+
+} // namespace
+
+std::optional<std::uint32_t> ofDescriptor(int descriptor, bool isFolder)
+{
+    if (auto generation = askGeneration(descriptor); generation || errno != EBADF || !isFolder)
+        return generation;
+    const OwnedDescriptor readable(::openat(descriptor, ".", noFollowFolderFlags | O_NONBLOCK));
+    return readable ? askGeneration(readable.get()) : std::nullopt;
+}
+
+std::optional<std::uint32_t> ofEntry(int folder, const char* name, bool isFolder, std::uint64_t device,
+                                     std::uint64_t inode)
+{
+    const int flags = O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | (isFolder ? O_DIRECTORY : 0);
+    const OwnedDescriptor entry(::openat(folder, name, flags));
+    struct stat st {};
+    if (!entry || ::fstat(entry.get(), &st) != 0 || std::uint64_t(st.st_dev) != device
+        || std::uint64_t(st.st_ino) != inode || S_ISDIR(st.st_mode) != isFolder)
+        return std::nullopt;
+    return askGeneration(entry.get());
+}
+
+} // namespace InodeGeneration

@@ -1,0 +1,207 @@
+#include "NimbraCore/Platform/Packages/AptAutoRemoval.h"
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+QString resolvedArchitecture(const QString& architecture, const QString& native)
+{
+    return architecture.isEmpty() || architecture == QLatin1String("all") ? native : architecture;
+}
+
+bool versionFits(const DebianRelation& relation, const QString& version)
+{
+    if (!relation.relation)
+        return true;
+    // An unversioned Provides never satisfies a versioned relation.
+    return !version.isEmpty() && DebianVersion::satisfies(version, *relation.relation, relation.version);
+}
+
+} // namespace
+
+AptAutoRemoval::AptAutoRemoval(Input input)
+    : native_(input.nativeArchitecture.isEmpty() ? nativeArchitectureOf(input.packages) : input.nativeArchitecture)
+{
+    for (DpkgPackage& package : input.packages) {
+        if (!package.isUnpacked())
+            continue;
+        Node node;
+        node.architecture = resolvedArchitecture(package.architecture, native_);
+        node.isAuto = input.autoInstalled.contains(package.name.toLower() + u':' + node.architecture);
+        node.isRoot = !node.isAuto || package.essential || package.isProtected
+            || package.priority == QLatin1String("required") || input.settings.isNeverRemoved(package.name);
+        node.package = std::move(package);
+        const int index = int(nodes_.size());
+        byName_[node.package.name.toLower()].append(index);
+        for (const auto& group : DebianRelation::parseField(node.package.provides)) {
+            for (const DebianRelation& provided : group)
+                providers_[provided.name].append({index, provided.relation ? provided.version : QString()});
+        }
+        nodes_.push_back(std::move(node));
+    }
+    for (int i = 0; i < int(nodes_.size()); ++i) {
+        link(i, nodes_[size_t(i)].package.depends);
+        link(i, nodes_[size_t(i)].package.preDepends);
+        if (input.settings.recommendsImportant)
+            link(i, nodes_[size_t(i)].package.recommends);
+        if (input.settings.suggestsImportant)
+            link(i, nodes_[size_t(i)].package.suggests);
+        // The fields are read; only the links are needed from here on.
+        DpkgPackage& package = nodes_[size_t(i)].package;
+        package.depends = package.preDepends = package.recommends = package.suggests = package.provides = QString();
+        package.conffiles.clear();
+    }
+    keptNow_ = reachable(std::vector<char>(nodes_.size(), 0));
+}
+
+// Every installed package that satisfies a relation of the field is kept by this one: each
+// alternative and each provider on its own.
+void AptAutoRemoval::link(int node, const QString& field)
+{
+    if (field.isEmpty())
+        return;
+    std::vector<int>& needs = nodes_[size_t(node)].needs;
+    for (const auto& group : DebianRelation::parseField(field)) {
+        for (const DebianRelation& relation : group) {
+            for (const int target : byName_.value(relation.name)) {
+                const Node& candidate = nodes_[size_t(target)];
+                if (versionFits(relation, candidate.package.version)
+                    && architectureFits(nodes_[size_t(node)], relation, candidate))
+                    needs.push_back(target);
+            }
+            for (const Provider& provider : providers_.value(relation.name)) {
+                if (versionFits(relation, provider.version)
+                    && architectureFits(nodes_[size_t(node)], relation, nodes_[size_t(provider.node)]))
+                    needs.push_back(provider.node);
+            }
+        }
+    }
+    std::sort(needs.begin(), needs.end());
+    needs.erase(std::unique(needs.begin(), needs.end()), needs.end());
+}
+
+// dpkg's rules: a plain relation wants the dependent's own architecture unless the target is
+// Multi-Arch: foreign; ":any" also takes Multi-Arch: allowed; ":native" and ":<arch>" name one.
+// An architecture-independent target counts for every architecture: keeping too much is safe.
+bool AptAutoRemoval::architectureFits(const Node& dependent, const DebianRelation& relation, const Node& target) const
+{
+    const QString& multiArch = target.package.multiArch;
+    const QString& qualifier = relation.architecture;
+    if (qualifier.isEmpty())
+        return target.architecture == dependent.architecture || multiArch == QLatin1String("foreign")
+            || target.package.architecture == QLatin1String("all");
+    if (qualifier == QLatin1String("any"))
+        return target.architecture == dependent.architecture || multiArch == QLatin1String("allowed")
+            || multiArch == QLatin1String("foreign");
+    if (qualifier == QLatin1String("native"))
+        return target.architecture == native_;
+    return target.architecture == qualifier;
+}
+
+// The nodes of the packages named by listName, or by name for every architecture.
+std::vector<char> AptAutoRemoval::marked(const QStringList& names) const
+{
+    std::vector<char> flags(nodes_.size(), 0);
+    for (const QString& name : names) {
+        for (const int node : byName_.value(name.section(u':', 0, 0).toLower())) {
+            const DpkgPackage& package = nodes_[size_t(node)].package;
+            if (!name.contains(u':') || package.listName() == name
+                || name.section(u':', 1) == nodes_[size_t(node)].architecture)
+                flags[size_t(node)] = 1;
+        }
+    }
+    return flags;
+}
+
+std::vector<char> AptAutoRemoval::reachable(const std::vector<char>& removed, const std::vector<char>& kept) const
+{
+    std::vector<char> reached(nodes_.size(), 0);
+    std::vector<int> pending;
+    for (int i = 0; i < int(nodes_.size()); ++i) {
+        const bool root = nodes_[size_t(i)].isRoot || (!kept.empty() && kept[size_t(i)]);
+        if (root && !removed[size_t(i)]) {
+            reached[size_t(i)] = 1;
+            pending.push_back(i);
+        }
+    }
+    while (!pending.empty()) {
+        const int node = pending.back();
+        pending.pop_back();
+        for (const int next : nodes_[size_t(node)].needs) {
+            if (!reached[size_t(next)] && !removed[size_t(next)]) {
+                reached[size_t(next)] = 1;
+                pending.push_back(next);
+            }
+        }
+    }
+    return reached;
+}
+
+std::vector<AptAutoRemoval::Package> AptAutoRemoval::unneededAfterRemoving(const QStringList& names,
+                                                                           const QStringList& keeping) const
+{
+    const std::vector<char> removed = marked(names);
+    if (std::find(removed.begin(), removed.end(), 1) == removed.end())
+        return {};
+    const std::vector<char> keptAfter = reachable(removed, marked(keeping));
+    std::vector<int> unneeded;
+    for (int i = 0; i < int(nodes_.size()); ++i) {
+        if (keptNow_[size_t(i)] && !keptAfter[size_t(i)] && !removed[size_t(i)])
+            unneeded.push_back(i);
+    }
+    return sorted(std::move(unneeded));
+}
+
+std::vector<AptAutoRemoval::Package> AptAutoRemoval::unneededNow() const
+{
+    std::vector<int> unneeded;
+    for (int i = 0; i < int(nodes_.size()); ++i) {
+        if (!keptNow_[size_t(i)])
+            unneeded.push_back(i);
+    }
+    return sorted(std::move(unneeded));
+}
+
+bool AptAutoRemoval::isAutoInstalled(const QString& listName) const
+{
+    for (const int node : byName_.value(listName.section(u':', 0, 0).toLower())) {
+        if (nodes_[size_t(node)].package.listName() == listName)
+            return nodes_[size_t(node)].isAuto;
+    }
+    return false;
+}
+
+AptAutoRemoval::Package AptAutoRemoval::describe(int node) const
+{
+    const Node& found = nodes_[size_t(node)];
+    const DpkgPackage& package = found.package;
+    const QString aptName = found.architecture == native_ ? package.name : package.name + u':' + found.architecture;
+    return {package.name, package.architecture, aptName, package.listName(), package.installedKiB * 1024};
+}
+
+std::vector<AptAutoRemoval::Package> AptAutoRemoval::sorted(std::vector<int> nodes) const
+{
+    std::vector<Package> packages;
+    packages.reserve(nodes.size());
+    for (const int node : nodes)
+        packages.push_back(describe(node));
+    std::sort(packages.begin(), packages.end(), [](const Package& a, const Package& b) {
+        return a.name != b.name ? a.name < b.name : a.architecture < b.architecture;
+    });
+    return packages;
+}
+
+QString AptAutoRemoval::nativeArchitectureOf(const std::vector<DpkgPackage>& packages)
+{
+    std::map<QString, int> counts;
+    for (const DpkgPackage& package : packages) {
+        if (package.name == QLatin1String("dpkg") && package.isUnpacked() && !package.architecture.isEmpty())
+            return package.architecture;
+        if (!package.architecture.isEmpty() && package.architecture != QLatin1String("all"))
+            ++counts[package.architecture];
+    }
+    const auto most = std::max_element(counts.begin(), counts.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    return most == counts.end() ? QString() : most->first;
+}

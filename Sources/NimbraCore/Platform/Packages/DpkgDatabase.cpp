@@ -1,0 +1,252 @@
+#include "NimbraCore/Platform/Packages/DpkgDatabase.h"
+
+#include "NimbraCore/Platform/Files/BoundedFileReader.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
+#include "NimbraCore/Scanners/CleanerSupport.h"
+#include "NimbraCore/Scanners/FolderNames.h"
+
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cerrno>
+#include <set>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr qint64 statusSizeLimit = qint64(256) << 20;
+constexpr qint64 dpkgListSizeLimit = qint64(64) << 20;
+
+using Fields = std::vector<std::pair<QString, QString>>; // name, value with continuation lines
+
+std::optional<QString> field(const Fields& fields, QLatin1String name)
+{
+    for (const auto& [key, value] : fields) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return std::nullopt;
+}
+
+// "/etc/x 0123abcd" or "/etc/x 0123abcd obsolete" per line; obsolete ones are no longer the package's.
+std::vector<std::string> conffilePaths(const QString& value)
+{
+    std::vector<std::string> paths;
+    for (const QString& line : value.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList words = line.simplified().split(QLatin1Char(' '));
+        if (words.size() < 2 || !words[0].startsWith(QLatin1Char('/')) || words.contains(QLatin1String("obsolete")))
+            continue;
+        paths.push_back(words[0].toStdString());
+    }
+    return paths;
+}
+
+std::optional<DpkgPackage> packageOf(const Fields& fields, QString& problem)
+{
+    DpkgPackage package;
+    package.name = field(fields, QLatin1String("Package")).value_or(QString()).trimmed();
+    const QStringList status = field(fields, QLatin1String("Status")).value_or(QString()).simplified().split(QLatin1Char(' '));
+    // The name becomes a file name in info/ and an argument of the package tools: a name that is not
+    // of dpkg's form ("/", a leading "-" or ".", a blank) names no package dpkg installed.
+    if (!DpkgPackage::isPackageName(package.name)) {
+        problem = QStringLiteral("no valid package name");
+        return std::nullopt;
+    }
+    if (status.size() != 3) {
+        problem = package.name + QStringLiteral(" has no valid status");
+        return std::nullopt;
+    }
+    package.state = status[2];
+    package.architecture = field(fields, QLatin1String("Architecture")).value_or(QString()).trimmed();
+    // The architecture becomes part of a file name in info/ (listName): nothing but a name of
+    // dpkg's own form may get there.
+    if (!package.architecture.isEmpty() && !DpkgPackage::isArchitectureName(package.architecture)) {
+        problem = package.name + QStringLiteral(" has no valid architecture");
+        return std::nullopt;
+    }
+    package.multiArch = field(fields, QLatin1String("Multi-Arch")).value_or(QString()).trimmed();
+    package.version = field(fields, QLatin1String("Version")).value_or(QString()).trimmed();
+    package.priority = field(fields, QLatin1String("Priority")).value_or(QString()).trimmed().toLower();
+    // "Source: vim (2:9.0-1)" when the version differs from the package's.
+    package.source = field(fields, QLatin1String("Source")).value_or(QString()).simplified().section(QLatin1Char(' '), 0, 0);
+    package.essential = field(fields, QLatin1String("Essential")).value_or(QString()).trimmed() == QLatin1String("yes");
+    package.isProtected = field(fields, QLatin1String("Protected")).value_or(QString()).trimmed() == QLatin1String("yes")
+        || field(fields, QLatin1String("Important")).value_or(QString()).trimmed() == QLatin1String("yes");
+    package.depends = field(fields, QLatin1String("Depends")).value_or(QString()).simplified();
+    package.preDepends = field(fields, QLatin1String("Pre-Depends")).value_or(QString()).simplified();
+    package.recommends = field(fields, QLatin1String("Recommends")).value_or(QString()).simplified();
+    package.suggests = field(fields, QLatin1String("Suggests")).value_or(QString()).simplified();
+    package.provides = field(fields, QLatin1String("Provides")).value_or(QString()).simplified();
+    package.synopsis = field(fields, QLatin1String("Description")).value_or(QString()).section(QLatin1Char('\n'), 0, 0).simplified();
+    bool sized = false;
+    const qint64 kib = field(fields, QLatin1String("Installed-Size")).value_or(QString()).trimmed().toLongLong(&sized);
+    package.installedKiB = sized && kib > 0 ? kib : 0;
+    package.conffiles = conffilePaths(field(fields, QLatin1String("Conffiles")).value_or(QString()));
+    return package;
+}
+
+void finishStanza(Fields& fields, std::vector<DpkgPackage>& packages, QStringList& warnings)
+{
+    if (fields.empty())
+        return;
+    QString problem;
+    if (auto package = packageOf(fields, problem))
+        packages.push_back(std::move(*package));
+    else
+        warnings.append(QStringLiteral("Skipped a dpkg status record: ") + problem);
+    fields.clear();
+}
+
+} // namespace
+
+bool DpkgPackage::isPackageName(QStringView name)
+{
+    const auto isAsciiLetterOrDigit = [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+    };
+    if (name.isEmpty() || !isAsciiLetterOrDigit(name.front()))
+        return false;
+    return std::all_of(name.begin(), name.end(), [&](QChar c) {
+        return isAsciiLetterOrDigit(c) || c == u'+' || c == u'-' || c == u'.' || c == u'_';
+    });
+}
+
+bool DpkgPackage::isArchitectureName(QStringView architecture)
+{
+    const auto isLowerOrDigit = [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'); };
+    if (architecture.isEmpty() || architecture.size() > 32 || !isLowerOrDigit(architecture.front()))
+        return false;
+    return std::all_of(architecture.begin(), architecture.end(), [&](QChar c) { return isLowerOrDigit(c) || c == u'-'; });
+}
+
+bool DpkgPackage::isUnpacked() const
+{
+    return !state.isEmpty() && state != QLatin1String("not-installed") && state != QLatin1String("config-files");
+}
+
+QString DpkgPackage::listName() const
+{
+    if (multiArch == QLatin1String("same") && !architecture.isEmpty())
+        return name + QLatin1Char(':') + architecture;
+    return name;
+}
+
+DpkgDatabase::DpkgDatabase(FileURL systemRoot)
+    : systemRoot_(std::move(systemRoot)), infoFolder_(PlatformLocations::dpkgDatabase(systemRoot_).appendingNative("info"))
+{
+}
+
+std::optional<std::vector<DpkgPackage>> DpkgDatabase::readStatus(QStringList& warnings, int* error) const
+{
+    const auto text = BoundedFileReader::read(PlatformLocations::dpkgDatabase(systemRoot_).appendingNative("status"),
+                                              statusSizeLimit, error);
+    if (!text)
+        return std::nullopt;
+    return parseStatus(*text, warnings);
+}
+
+std::vector<DpkgPackage> DpkgDatabase::parseStatus(const QByteArray& text, QStringList& warnings)
+{
+    std::vector<DpkgPackage> packages;
+    Fields fields;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    for (const QString& line : QString(decoder(text)).split(QLatin1Char('\n'))) {
+        if (line.trimmed().isEmpty()) {
+            finishStanza(fields, packages, warnings);
+        } else if (line.front() == QLatin1Char(' ') || line.front() == QLatin1Char('\t')) {
+            if (!fields.empty())
+                fields.back().second += QLatin1Char('\n') + line.trimmed();
+        } else if (const qsizetype colon = line.indexOf(QLatin1Char(':')); colon > 0) {
+            fields.emplace_back(line.left(colon), line.mid(colon + 1).trimmed());
+        }
+    }
+    finishStanza(fields, packages, warnings);
+    return packages;
+}
+
+std::optional<std::vector<std::string>> DpkgDatabase::fileList(const DpkgPackage& package, int* error) const
+{
+    const auto text = BoundedFileReader::read(listFile(package.listName()), dpkgListSizeLimit, error);
+    if (!text)
+        return std::nullopt;
+    std::vector<std::string> paths;
+    for (const QByteArray& line : text->split('\n')) {
+        if (line.startsWith('/'))
+            paths.emplace_back(line.constData(), size_t(line.size()));
+    }
+    return paths;
+}
+
+FileURL DpkgDatabase::listFile(const QString& listName) const
+{
+    return infoFolder_.appending(listName + QStringLiteral(".list"));
+}
+
+void DpkgDatabase::forEachListedPath(QStringList& warnings,
+                                     const std::function<void(const QString&, const QByteArray&)>& visit) const
+{
+    std::vector<std::string> names;
+    if (const int error = FolderNames::listSorted(infoFolder_, names); error != 0) {
+        warnings.append(CleanerSupport::cannotRead(infoFolder_, error));
+        return;
+    }
+    for (const std::string& name : names) {
+        if (name.size() <= 5 || !name.ends_with(".list"))
+            continue;
+        int error = 0;
+        const FileURL list = infoFolder_.appendingNative(name);
+        const auto text = BoundedFileReader::read(list, dpkgListSizeLimit, &error);
+        if (!text) {
+            warnings.append(CleanerSupport::cannotRead(list, error));
+            continue;
+        }
+        const QString package = QString::fromUtf8(name.data(), qsizetype(name.size() - 5));
+        for (const QByteArray& line : text->split('\n'))
+            visit(package, line);
+    }
+}
+
+std::unordered_map<std::string, QString> DpkgDatabase::ownersBelow(const std::vector<std::string>& prefixes,
+                                                                   QStringList& warnings) const
+{
+    std::unordered_map<std::string, QString> owners;
+    forEachListedPath(warnings, [&](const QString& package, const QByteArray& line) {
+        for (const std::string& prefix : prefixes) {
+            if (line.startsWith(QByteArrayView(prefix.data(), qsizetype(prefix.size()))))
+                owners.emplace(std::string(line.constData(), size_t(line.size())), package);
+        }
+    });
+    return owners;
+}
+
+std::unordered_map<std::string, QStringList> DpkgDatabase::listersBelow(const std::string& prefix,
+                                                                        QStringList& warnings) const
+{
+    std::unordered_map<std::string, QStringList> listers;
+    forEachListedPath(warnings, [&](const QString& package, const QByteArray& line) {
+        if (line.startsWith(QByteArrayView(prefix.data(), qsizetype(prefix.size()))))
+            listers[std::string(line.constData(), size_t(line.size()))].append(package);
+    });
+    return listers;
+}
+
+FileURL DpkgDatabase::installedPath(const std::string& path) const
+{
+    const size_t start = path.find_first_not_of('/');
+    return start == std::string::npos ? systemRoot_ : systemRoot_.appendingNative(std::string_view(path).substr(start));
+}
+
+std::int64_t DpkgDatabase::allocatedBytes(const std::vector<std::string>& paths) const
+{
+    std::int64_t total = 0;
+    std::set<std::pair<dev_t, ino_t>> seen;
+    for (const std::string& path : paths) {
+        struct stat st {};
+        if (::lstat(installedPath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (st.st_nlink > 1 && !seen.emplace(st.st_dev, st.st_ino).second)
+            continue;
+        total += std::int64_t(st.st_blocks) * 512;
+    }
+    return total;
+}

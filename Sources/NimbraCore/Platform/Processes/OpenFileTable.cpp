@@ -1,0 +1,121 @@
+#include "NimbraCore/Platform/Processes/OpenFileTable.h"
+
+#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
+
+#include <array>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <string_view>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::string_view deletedTargetSuffix = " (deleted)";
+
+using DirHandle = std::unique_ptr<DIR, DirCloser>;
+
+// A listing of the folder behind fd that leaves fd itself open for the *at calls.
+DirHandle openListing(int fd)
+{
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0)
+        return nullptr;
+    DIR* dir = ::fdopendir(copy);
+    if (!dir)
+        ::close(copy);
+    return DirHandle(dir);
+}
+
+bool isProcessName(const char* name)
+{
+    if (!*name)
+        return false;
+    for (const char* c = name; *c; ++c) {
+        if (*c < '0' || *c > '9')
+            return false;
+    }
+    return true;
+}
+
+void collectDescriptors(int procfd, const char* pid, std::vector<FileURL>& out)
+{
+    const std::string fdFolder = std::string(pid) + "/fd";
+    OwnedDescriptor fds(::openat(procfd, fdFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fds)
+        return;
+    const DirHandle dir = openListing(fds.get());
+    if (!dir)
+        return;
+    std::array<char, 4096> buffer{};
+    while (const dirent* entry = ::readdir(dir.get())) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const ssize_t n = ::readlinkat(fds.get(), entry->d_name, buffer.data(), buffer.size());
+        if (n <= 0 || size_t(n) == buffer.size() || buffer[0] != '/')
+            continue;
+        std::string target(buffer.data(), size_t(n));
+        if (target.ends_with(deletedTargetSuffix))
+            continue;
+        out.push_back(FileURL::fromNative(std::move(target)));
+    }
+}
+
+} // namespace
+
+OpenFileTable::OpenFileTable(FileURL root) : root_(std::move(root)) {}
+
+std::vector<FileURL> OpenFileTable::openFiles() const
+{
+    std::vector<FileURL> files;
+    OwnedDescriptor procfd(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!procfd)
+        return files;
+    const DirHandle dir = openListing(procfd.get());
+    if (!dir)
+        return files;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        if (isProcessName(entry->d_name))
+            collectDescriptors(procfd.get(), entry->d_name, files);
+    }
+    return files;
+}
+
+namespace {
+
+bool holdsOpenResolved(const std::string& wanted, const std::vector<FileURL>& openFiles)
+{
+    for (const FileURL& open : openFiles) {
+        const std::string& candidate = open.native();
+        if (candidate == wanted || (candidate.size() > wanted.size() && candidate.starts_with(wanted)
+                                    && candidate[wanted.size()] == '/'))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::string OpenFileTable::resolvedPath(const FileURL& path)
+{
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    return resolved ? std::string(resolved.get()) : path.native();
+}
+
+bool OpenFileTable::holdsOpen(const FileURL& path, const std::vector<FileURL>& openFiles)
+{
+    return holdsOpenResolved(resolvedPath(path), openFiles);
+}
+
+std::string OpenFileTable::resolvedChild(const std::string& resolvedFolder, const std::string& name)
+{
+    const bool atRoot = !resolvedFolder.empty() && resolvedFolder.back() == '/';
+    return resolvedFolder + (atRoot ? "" : "/") + name;
+}
+
+bool OpenFileTable::holdsOpenIn(const std::string& resolvedFolder, const std::string& name,
+                                const std::vector<FileURL>& openFiles)
+{
+    return holdsOpenResolved(resolvedChild(resolvedFolder, name), openFiles);
+}

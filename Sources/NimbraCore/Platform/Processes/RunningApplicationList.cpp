@@ -1,0 +1,215 @@
+#include "NimbraCore/Platform/Processes/RunningApplicationList.h"
+
+#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
+
+#include <plist/plist.h>
+
+#include <QHash>
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr std::string_view deletedExecutableSuffix = " (deleted)";
+constexpr size_t maximumInfoPlistSize = 1 << 20;
+
+std::optional<pid_t> pidFromName(std::string_view name)
+{
+    pid_t pid = 0;
+    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
+    if (error != std::errc() || end != name.data() + name.size() || pid <= 0)
+        return std::nullopt;
+    return pid;
+}
+
+std::optional<std::string> readSmallFile(int dirfd, const char* name, size_t limit)
+{
+    OwnedDescriptor fd(::openat(dirfd, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd)
+        return std::nullopt;
+    std::string bytes;
+    std::array<char, 4096> buffer{};
+    while (bytes.size() < limit) {
+        const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        bytes.append(buffer.data(), size_t(n));
+    }
+    return bytes;
+}
+
+std::optional<std::string> executablePath(int pidfd)
+{
+    std::array<char, 4096> buffer{};
+    const ssize_t n = ::readlinkat(pidfd, "exe", buffer.data(), buffer.size());
+    if (n <= 0 || size_t(n) == buffer.size())
+        return std::nullopt;
+    std::string path(buffer.data(), size_t(n));
+    if (path.size() > deletedExecutableSuffix.size() && path.ends_with(deletedExecutableSuffix))
+        path.resize(path.size() - deletedExecutableSuffix.size());
+    return path;
+}
+
+// The state letter follows the command name, which may itself hold ")" and blanks.
+bool hasExited(int pidfd)
+{
+    const auto stat = readSmallFile(pidfd, "stat", 4096);
+    if (!stat)
+        return false;
+    const auto close = stat->rfind(')');
+    if (close == std::string::npos || close + 2 >= stat->size())
+        return false;
+    const char state = (*stat)[close + 2];
+    return state == 'Z' || state == 'X' || state == 'x';
+}
+
+// Read with its length: the string of a binary plist may hold a NUL, which the copying accessor
+// rejects by aborting the whole program.
+std::optional<QString> plistString(plist_t dict, const char* key)
+{
+    plist_t node = plist_dict_get_item(dict, key);
+    if (!node || plist_get_node_type(node) != PLIST_STRING)
+        return std::nullopt;
+    uint64_t length = 0;
+    const char* raw = plist_get_string_ptr(node, &length);
+    if (!raw || length > uint64_t(std::numeric_limits<qsizetype>::max()))
+        return std::nullopt;
+    const QByteArrayView bytes(raw, qsizetype(length));
+    if (bytes.contains('\0'))
+        return std::nullopt;
+    QString value = QString::fromUtf8(bytes).trimmed();
+    if (value.isEmpty())
+        return std::nullopt;
+    return value;
+}
+
+struct BundleInfo {
+    std::optional<QString> identifier;
+    QString name;
+};
+
+BundleInfo readBundleInfo(const FileURL& bundle)
+{
+    BundleInfo info;
+    QString folderName = bundle.lastComponent();
+    folderName.chop(4);
+    info.name = folderName;
+    OwnedDescriptor contents(::open(bundle.appending(QStringLiteral("Contents")).c_str(),
+                               O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const auto bytes = !contents ? std::nullopt : readSmallFile(contents.get(), "Info.plist", maximumInfoPlistSize);
+    if (!bytes || bytes->empty())
+        return info;
+    RunningApplicationList::InfoPlistStrings strings =
+        RunningApplicationList::parseInfoPlist(QByteArray::fromRawData(bytes->data(), qsizetype(bytes->size())));
+    info.identifier = std::move(strings.identifier);
+    if (strings.name)
+        info.name = *strings.name;
+    return info;
+}
+
+std::optional<RunningApplication> readProcess(int procfd, const char* name, pid_t pid, uid_t uid,
+                                              QHash<FileURL, BundleInfo>& bundles)
+{
+    struct stat st {};
+    if (::fstatat(procfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != uid)
+        return std::nullopt;
+    OwnedDescriptor pidfd(::openat(procfd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+    if (!pidfd)
+        return std::nullopt;
+    const auto exe = executablePath(pidfd.get());
+    if (!exe)
+        return std::nullopt;
+    RunningApplication app;
+    app.pid = pid;
+    app.executableURL = FileURL::fromNative(*exe);
+    app.isTerminated = hasExited(pidfd.get());
+    app.bundleURL = RunningApplicationList::enclosingBundle(*app.executableURL);
+    if (app.bundleURL) {
+        auto cached = bundles.find(*app.bundleURL);
+        if (cached == bundles.end())
+            cached = bundles.insert(*app.bundleURL, readBundleInfo(*app.bundleURL));
+        app.bundleID = cached->identifier;
+        app.localizedName = cached->name;
+    } else {
+        app.localizedName = app.executableURL->lastComponent();
+    }
+    return app;
+}
+
+} // namespace
+
+std::vector<RunningApplication> RunningApplicationList::read(const FileURL& procRoot, uid_t uid)
+{
+    std::vector<RunningApplication> apps;
+    const int procfd = ::open(procRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (procfd < 0)
+        return apps;
+    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(procfd));
+    if (!dir) {
+        ::close(procfd);
+        return apps;
+    }
+    QHash<FileURL, BundleInfo> bundles;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const auto pid = pidFromName(entry->d_name);
+        if (!pid)
+            continue;
+        if (auto app = readProcess(procfd, entry->d_name, *pid, uid, bundles))
+            apps.push_back(std::move(*app));
+    }
+    return apps;
+}
+
+std::optional<FileURL> RunningApplicationList::enclosingBundle(const FileURL& executable)
+{
+    for (FileURL folder = executable.deletingLastComponent(); !folder.isEmpty() && folder.native() != "/";
+         folder = folder.deletingLastComponent()) {
+        const std::string name = folder.lastComponentNative();
+        if (name.size() > 4 && name.ends_with(".app"))
+            return folder;
+    }
+    return std::nullopt;
+}
+
+bool RunningApplicationList::isExecutableRunning(const FileURL& executable)
+{
+    // The kernel names a process's executable by its resolved path.
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(executable.c_str(), nullptr), &std::free);
+    const FileURL wanted = resolved ? FileURL::fromNative(resolved.get()) : executable;
+    for (const RunningApplication& app : read()) {
+        if (!app.isTerminated && app.executableURL == wanted)
+            return true;
+    }
+    return false;
+}
+
+RunningApplicationList::InfoPlistStrings RunningApplicationList::parseInfoPlist(const QByteArray& bytes)
+{
+    InfoPlistStrings strings;
+    if (bytes.isEmpty() || bytes.size() > qsizetype(std::numeric_limits<uint32_t>::max()))
+        return strings;
+    plist_t root = nullptr;
+    plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &root);
+    if (!root)
+        return strings;
+    std::unique_ptr<void, void (*)(plist_t)> owner(root, plist_free);
+    if (plist_get_node_type(root) != PLIST_DICT)
+        return strings;
+    strings.identifier = plistString(root, "CFBundleIdentifier");
+    strings.name = plistString(root, "CFBundleDisplayName");
+    if (!strings.name)
+        strings.name = plistString(root, "CFBundleName");
+    return strings;
+}

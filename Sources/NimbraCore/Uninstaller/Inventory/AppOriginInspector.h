@@ -1,0 +1,38 @@
+#pragma once
+
+#include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+struct InstalledAppRecord;
+
+// Where an installed application came from: the archive that offers its package's version, the
+// Flatpak remote it was installed from, or the store for a snap; none for an application
+// installed from a file or by hand. This system signs archives rather than applications, so the
+// origin stands where other systems read a developer's signature.
+class AppOriginInspector {
+public:
+    // Called for up to eight applications at once; never throws.
+    using Inspect = std::function<std::optional<QString>(const InstalledAppRecord&)>;
+
+    AppOriginInspector(PlatformLocations locations, FileURL systemRoot);
+    ~AppOriginInspector();
+
+    // The record's owner (kind, name) and version decide; thread-safe. The apt lists are read on
+    // the first question about a package and again whenever apt has replaced them since.
+    [[nodiscard]] std::optional<QString> origin(const InstalledAppRecord& app) const;
+
+    // An inspection over this system's root and the user's locations.
+    [[nodiscard]] static Inspect live(const PlatformLocations& locations, const FileURL& systemRoot);
+
+private:
+    struct State;
+    PlatformLocations locations_;
+    FileURL systemRoot_;
+    std::unique_ptr<State> state_;
+};

@@ -1,0 +1,429 @@
+#include "NimbraCore/Uninstaller/Inventory/AppRecordBuilder.h"
+
+#include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
+#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+#include "NimbraCore/Platform/Files/BoundedFileReader.h"
+#include "NimbraCore/Platform/Packages/FlatpakInstallation.h"
+#include "NimbraCore/Platform/Packages/SnapInstallation.h"
+#include "NimbraCore/Platform/Places/NameSet.h"
+#include "NimbraCore/Scanners/CleanerSupport.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
+#include "NimbraCore/Uninstaller/Leftovers/LeftoverMatchingRules.h"
+
+#include <QSet>
+
+#include <mutex>
+#include <sys/stat.h>
+
+using Source = PlatformLocations::ApplicationSource;
+using Kind = AppInstallOwner::Kind;
+
+namespace {
+
+constexpr qint64 entrySizeLimit = 64 * 1024;
+
+// The packages that make up the desktops themselves: their shells, sessions, settings, file
+// managers, display managers and portals. Removing one takes the desktop apart.
+const QSet<QString>& desktopCorePackages()
+{
+    static const QSet<QString> names = nameSet({
+        "gnome-shell", "gnome-session", "gnome-session-bin", "gnome-control-center", "gnome-settings-daemon",
+        "gnome-shell-extension-prefs", "mutter", "nautilus", "gdm3", "plasma-desktop", "plasma-workspace",
+        "kwin-x11", "kwin-wayland", "systemsettings", "dolphin", "sddm", "xfce4-session", "xfce4-panel",
+        "xfdesktop4", "xfwm4", "xfce4-settings", "thunar", "cinnamon", "cinnamon-session",
+        "cinnamon-control-center", "nemo", "muffin", "mate-session-manager", "mate-panel", "marco", "caja",
+        "mate-control-center", "mate-settings-daemon", "lxqt-session", "lxqt-panel", "lxqt-config", "pcmanfm-qt",
+        "lxsession", "lxpanel", "pcmanfm", "openbox", "budgie-desktop", "budgie-control-center", "lightdm",
+        "xdg-desktop-portal", "xdg-desktop-portal-gtk", "xdg-desktop-portal-gnome", "xdg-desktop-portal-kde",
+        "policykit-1-gnome", "polkit-kde-agent-1", "network-manager-gnome", "plasma-nm", "gnome-keyring",
+        "xserver-xorg-core", "xwayland",
+    });
+    return names;
+}
+
+// Programs an Exec line may start that only run the real program named after them.
+bool isLauncher(const QString& program)
+{
+    static const QSet<QString> names = nameSet({"sh", "bash", "dash", "zsh", "perl", "ruby", "java", "node",
+                                                "nodejs", "electron", "mono", "wine", "gjs", "exec"});
+    return names.contains(program) || program.startsWith(QLatin1String("python"));
+}
+
+QString lastBundleComponent(const QString& path)
+{
+    return path.section(QLatin1Char('/'), -1);
+}
+
+bool isTrue(const DesktopEntry& entry, const char* key)
+{
+    return entry.value(QString::fromLatin1(key)).value_or(QString()).trimmed() == QLatin1String("true");
+}
+
+std::optional<QString> cleaned(const std::optional<QString>& text)
+{
+    if (!text)
+        return std::nullopt;
+    const QString value = InstalledAppScanner::sanitizeDisplayName(*text);
+    return value.isEmpty() ? std::nullopt : std::optional(value);
+}
+
+bool isInside(const FileURL& url, const FileURL& folder)
+{
+    return SafetyBlocklistRules::isStrictlyBelow(SafetyBlocklistRules::canonicalPathKey(url),
+                                                 SafetyBlocklistRules::canonicalPathKey(folder));
+}
+
+mode_t typeOf(const FileURL& url)
+{
+    struct stat st {};
+    return ::lstat(url.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
+}
+
+std::int64_t measuredTotal(const std::vector<FileURL>& urls)
+{
+    std::int64_t total = 0;
+    for (const FileURL& url : urls)
+        total += ApfsSizeCalculator::measureAllocatedBytes(url);
+    return total;
+}
+
+FlatpakInstallation flatpakOf(const AppInstallOwner& owner, const PlatformLocations& locations, const FileURL& systemRoot)
+{
+    return owner.needsAdministrator
+        ? FlatpakInstallation(PlatformLocations::systemFlatpakInstallation(systemRoot), true)
+        : FlatpakInstallation(locations.userFlatpakInstallation(), false);
+}
+
+// Entries of one owner share a key; an entry installed by hand has none.
+std::optional<QString> ownerGroupKey(const AppInstallOwner& owner)
+{
+    if (owner.kind == Kind::userInstall || owner.name.isEmpty())
+        return std::nullopt;
+    // A Flatpak installed both for the user and system-wide is two applications.
+    const bool systemWide = owner.kind == Kind::flatpak && owner.needsAdministrator;
+    return rawValue(owner.kind) + (systemWide ? QStringLiteral("/system/") : QStringLiteral("/")) + owner.name;
+}
+
+// How well an entry stands for its owner: 2 when its id names the owner ("mpv", "org.xfce.mousepad"
+// for mousepad, "notes_notes" for the snap notes), 1 when only the program it runs does ("xterm"
+// for debian-xterm), 0 otherwise.
+int mainEntryScore(const AppRecordBuilder::Draft& draft)
+{
+    const QString stem = draft.owner.name.section(QLatin1Char(':'), 0, 0);
+    const auto same = [&](const QString& name) { return name.compare(stem, Qt::CaseInsensitive) == 0; };
+    const QString& id = draft.entry.id;
+    if (same(id) || same(id.section(QLatin1Char('.'), -1)) || id.compare(stem + u'_' + stem, Qt::CaseInsensitive) == 0)
+        return 2;
+    return same(draft.executableName) ? 1 : 0;
+}
+
+AppLauncher launcherOf(const AppRecordBuilder::Draft& draft)
+{
+    return {draft.entry.id, draft.displayName, draft.entry.url, draft.executableName, draft.windowClass, draft.bundleName};
+}
+
+// The commands among a package's files: its entries directly inside the folders of the search path.
+QStringList commandsAmong(const std::vector<std::string>& paths)
+{
+    QSet<QString> names;
+    for (const std::string& path : paths) {
+        if (const std::string_view command = InstalledOwnerTable::commandName(path); !command.empty())
+            names.insert(QString::fromUtf8(command.data(), qsizetype(command.size())));
+    }
+    QStringList sorted(names.begin(), names.end());
+    sorted.sort();
+    return sorted;
+}
+
+} // namespace
+
+struct AppRecordBuilder::PackageFiles {
+    std::int64_t bytes = 0;
+    std::optional<QDateTime> installedAt;
+    QStringList programs;
+};
+
+// Several applications of one package are measured once.
+struct AppRecordBuilder::Measurements {
+    struct Slot {
+        std::once_flag once;
+        PackageFiles files;
+    };
+    std::mutex mutex;
+    QHash<QString, std::shared_ptr<Slot>> packages;
+};
+
+AppRecordBuilder::AppRecordBuilder(Context context)
+    : context_(std::move(context)), measurements_(std::make_unique<Measurements>())
+{
+}
+
+AppRecordBuilder::~AppRecordBuilder() = default;
+
+std::optional<AppRecordBuilder::Draft> AppRecordBuilder::describe(const FoundDesktopEntry& found, QStringList& warnings) const
+{
+    int error = 0;
+    const auto bytes = BoundedFileReader::read(found.file, entrySizeLimit, &error);
+    if (!bytes) {
+        warnings.append(CleanerSupport::cannotRead(found.url, error));
+        return std::nullopt;
+    }
+    const auto entry = DesktopEntry::parse(*bytes);
+    if (!entry) {
+        warnings.append(QStringLiteral("Skipped %1: not a valid desktop entry").arg(found.url.path()));
+        return std::nullopt;
+    }
+    if (entry->value(QStringLiteral("Type")) != QLatin1String("Application") || isTrue(*entry, "NoDisplay")
+        || isTrue(*entry, "Hidden"))
+        return std::nullopt;
+    Draft draft;
+    draft.entry = found;
+    const QString fallback = found.url.lastComponent().chopped(8); // ".desktop"
+    draft.bundleName = cleaned(entry->value(QStringLiteral("Name"))).value_or(fallback);
+    draft.displayName = cleaned(entry->localizedValue(QStringLiteral("Name"), context_.locale)).value_or(fallback);
+    QString program = programOf(entry->execArguments().value_or(QStringList()));
+    if (program.isEmpty() && !found.flatpakAppID.isEmpty())
+        program = flatpakOf({Kind::flatpak, {}, found.source == Source::systemFlatpak, {}, {}}, context_.locations,
+                            context_.systemRoot).command(found.flatpakAppID);
+    draft.executableName = lastBundleComponent(program);
+    draft.windowClass = cleaned(entry->value(QStringLiteral("StartupWMClass")));
+    draft.owner = ownerOf(found, *entry, program);
+    if (draft.owner.kind == Kind::userInstall)
+        draft.shortcutOf = shortcutOwner(program);
+    if (draft.owner.kind == Kind::userInstall && found.source == Source::user)
+        draft.launcherIcon = entry->value(QStringLiteral("Icon")).value_or(QString()).trimmed();
+    if (!draft.shortcutOf.isEmpty()) {
+        // Removing a shortcut removes the launcher, nothing of the program it starts.
+        draft.owner.files.clear();
+        draft.owner.needsAdministrator = !isInside(found.url, context_.locations.home());
+    }
+    if (draft.owner.kind == Kind::debianPackage)
+        draft.version = context_.owners->package(draft.owner.name).value_or(DpkgPackage()).version;
+    else if (draft.owner.kind == Kind::userInstall)
+        draft.version = entry->value(QStringLiteral("X-AppImage-Version")).value_or(QString()).trimmed();
+    draft.isProtected = isProtected(draft);
+    return draft;
+}
+
+AppInstallOwner AppRecordBuilder::ownerOf(const FoundDesktopEntry& found, const DesktopEntry& entry,
+                                          const QString& program) const
+{
+    switch (found.source) {
+    case Source::snap: {
+        QString name = entry.value(QStringLiteral("X-SnapInstanceName")).value_or(found.id.section(u'_', 0, 0)).trimmed();
+        if (!SnapInstallation::isValidName(name))
+            break;
+        return {Kind::snap, name, true, SnapInstallation(context_.systemRoot).images(name), {}};
+    }
+    case Source::userFlatpak:
+    case Source::systemFlatpak: {
+        AppInstallOwner owner{Kind::flatpak, found.flatpakAppID, found.source == Source::systemFlatpak, {}, {}};
+        owner.files = {flatpakOf(owner, context_.locations, context_.systemRoot).appFolder(found.flatpakAppID)};
+        return owner;
+    }
+    case Source::system:
+    case Source::localSystem:
+        if (const auto owning = context_.owners->packageListing(found.dpkgPath))
+            return {Kind::debianPackage, applicationPackage(*owning, program, found.id), true, {}, {}};
+        break;
+    case Source::user: break;
+    }
+    AppInstallOwner owner{Kind::userInstall, {}, !isInside(found.url, context_.locations.home()), installedFilesOf(program), {}};
+    for (const FileURL& file : owner.files)
+        owner.needsAdministrator = owner.needsAdministrator || !isInside(file, context_.locations.home());
+    return owner;
+}
+
+QString AppRecordBuilder::applicationPackage(const QString& listName, const QString& program, const QString& id) const
+{
+    const auto launcherPackage = context_.owners->package(listName);
+    if (!launcherPackage)
+        return listName;
+    for (const QString& candidate : {LeftoverMatchingRules::programName(lastBundleComponent(program)), id.toLower()}) {
+        if (candidate.isEmpty() || candidate == launcherPackage->name)
+            continue;
+        const auto named = context_.owners->packageNamed(candidate);
+        if (named && named->sourceName() == launcherPackage->sourceName())
+            return named->listName();
+    }
+    return listName;
+}
+
+QString AppRecordBuilder::shortcutOwner(const QString& program) const
+{
+    if (program.isEmpty())
+        return {};
+    const bool absolute = program.startsWith(QLatin1Char('/'));
+    if (absolute) {
+        if (const auto listing = context_.owners->packageListing(program.toStdString()))
+            return listing->section(QLatin1Char(':'), 0, 0);
+        // A program of its own: an AppImage, something in the home folder or in a folder no
+        // package lists. Only a command folder's program is known by its name alone.
+        if (InstalledOwnerTable::commandName(program.toStdString()).empty())
+            return {};
+    }
+    const auto owners = context_.owners->answering(LeftoverMatchingRules::programName(lastBundleComponent(program)));
+    return owners.empty() ? QString() : owners.front()->name;
+}
+
+// An AppImage the entry runs, or the folder (or file) it runs from in one of the folders where
+// applications are installed by hand. A link is never taken for the application's files.
+std::vector<FileURL> AppRecordBuilder::installedFilesOf(const QString& program) const
+{
+    if (!program.startsWith(QLatin1Char('/')))
+        return {};
+    const FileURL path = FileURL::fromPath(program);
+    if (program.endsWith(QLatin1String(".appimage"), Qt::CaseInsensitive))
+        return typeOf(path) == S_IFREG ? std::vector<FileURL>{path} : std::vector<FileURL>{};
+    const auto parts = SafetyBlocklistRules::nativeComponents(path);
+    for (const FileURL& folder : context_.locations.applicationInstallFolders(context_.systemRoot)) {
+        const auto base = SafetyBlocklistRules::nativeComponents(folder);
+        if (parts.size() <= base.size() || !std::equal(base.begin(), base.end(), parts.begin()))
+            continue;
+        const FileURL top = folder.appendingNative(parts[base.size()]);
+        const mode_t type = typeOf(top);
+        return type == S_IFDIR || type == S_IFREG ? std::vector<FileURL>{top} : std::vector<FileURL>{};
+    }
+    return {};
+}
+
+bool AppRecordBuilder::isProtected(const Draft& draft) const
+{
+    const QString executable = draft.executableName.toLower();
+    if (draft.entry.id.toLower().startsWith(QLatin1String("com.korvane.")) || executable == QLatin1String("korvane")
+        || executable == QLatin1String("korvanemenubar"))
+        return true;
+    if (draft.owner.kind != Kind::debianPackage)
+        return false;
+    const auto package = context_.owners->package(draft.owner.name);
+    // A package whose status cannot be read may be essential: it is never offered for removal.
+    if (!package)
+        return true;
+    return package->essential || package->priority == QLatin1String("required")
+        || package->priority == QLatin1String("important") || desktopCorePackages().contains(package->name);
+}
+
+const AppRecordBuilder::PackageFiles& AppRecordBuilder::packageFiles(const QString& listName) const
+{
+    std::shared_ptr<Measurements::Slot> slot;
+    {
+        const std::lock_guard lock(measurements_->mutex);
+        auto& entry = measurements_->packages[listName];
+        if (!entry)
+            entry = std::make_shared<Measurements::Slot>();
+        slot = entry;
+    }
+    std::call_once(slot->once, [&] {
+        const DpkgDatabase database(context_.systemRoot);
+        DpkgPackage package = context_.owners->package(listName).value_or(DpkgPackage());
+        if (package.name.isEmpty())
+            package.name = listName;
+        const std::vector<std::string> paths = database.fileList(package).value_or(std::vector<std::string>());
+        slot->files.bytes = database.allocatedBytes(paths);
+        slot->files.programs = commandsAmong(paths);
+        slot->files.installedAt = InstalledAppScanner::installDate(database.listFile(listName));
+    });
+    return slot->files;
+}
+
+InstalledAppRecord AppRecordBuilder::complete(const Draft& draft, QStringList& warnings) const
+{
+    const AppInstallOwner& owner = draft.owner;
+    QString version = draft.version;
+    std::int64_t bytes = 0;
+    std::optional<QDateTime> installedAt;
+    QStringList programs;
+    switch (owner.kind) {
+    case Kind::debianPackage: {
+        const PackageFiles& files = packageFiles(owner.name);
+        bytes = files.bytes;
+        installedAt = files.installedAt;
+        programs = files.programs;
+        break;
+    }
+    case Kind::flatpak: {
+        const FlatpakInstallation installation = flatpakOf(owner, context_.locations, context_.systemRoot);
+        bytes = measuredTotal(owner.files);
+        installedAt = InstalledAppScanner::installDate(installation.activeDeploy(owner.name).value_or(owner.files.front()));
+        version = installation.version(owner.name, &warnings);
+        break;
+    }
+    case Kind::snap:
+        bytes = measuredTotal(owner.files);
+        installedAt = owner.files.empty() ? std::nullopt : InstalledAppScanner::installDate(owner.files.back());
+        version = SnapInstallation(context_.systemRoot).version(owner.name, &warnings);
+        break;
+    case Kind::userInstall:
+        bytes = measuredTotal(owner.files) + ApfsSizeCalculator::measureAllocatedBytes(draft.entry.url);
+        installedAt = InstalledAppScanner::installDate(owner.files.empty() ? draft.entry.url : owner.files.front());
+        break;
+    }
+    InstalledAppRecord record(draft.entry.id, draft.displayName, draft.bundleName, draft.entry.url, version, bytes,
+                              installedAt, std::nullopt, {}, draft.isProtected, owner, draft.executableName,
+                              draft.windowClass);
+    record.otherLaunchers = draft.otherLaunchers;
+    record.shortcutOf = draft.shortcutOf;
+    record.launcherIcon = draft.launcherIcon;
+    record.programs = std::move(programs);
+    if (!record.isProtected && context_.inspect)
+        record.owner.origin = context_.inspect(record);
+    return record;
+}
+
+std::vector<AppRecordBuilder::Draft> AppRecordBuilder::groupedByOwner(std::vector<Draft> drafts)
+{
+    std::vector<Draft> grouped;
+    std::vector<std::vector<Draft>> members;
+    QHash<QString, std::size_t> slots;
+    for (Draft& draft : drafts) {
+        const std::optional<QString> key = ownerGroupKey(draft.owner);
+        const auto found = key ? slots.constFind(*key) : slots.constEnd();
+        if (found != slots.constEnd()) {
+            members[*found].push_back(std::move(draft));
+            continue;
+        }
+        if (key)
+            slots.insert(*key, members.size());
+        members.emplace_back().push_back(std::move(draft));
+    }
+    for (std::vector<Draft>& group : members) {
+        std::size_t main = 0;
+        for (std::size_t i = 1; i < group.size(); ++i) {
+            if (mainEntryScore(group[i]) > mainEntryScore(group[main]))
+                main = i;
+        }
+        Draft chosen = group[main];
+        for (std::size_t i = 0; i < group.size(); ++i) {
+            if (i == main)
+                continue;
+            chosen.otherLaunchers.push_back(launcherOf(group[i]));
+            chosen.isProtected = chosen.isProtected || group[i].isProtected;
+        }
+        grouped.push_back(std::move(chosen));
+    }
+    return grouped;
+}
+
+QString AppRecordBuilder::programOf(const QStringList& arguments)
+{
+    qsizetype i = 0;
+    const auto skipOptions = [&] {
+        while (i < arguments.size() && (arguments[i].startsWith(u'-') || arguments[i].contains(u'=')))
+            ++i;
+    };
+    while (i < arguments.size()) {
+        const QString name = lastBundleComponent(arguments[i]);
+        if (name == QLatin1String("flatpak")) {
+            for (const QString& argument : arguments) {
+                if (argument.startsWith(QLatin1String("--command=")))
+                    return argument.mid(10);
+            }
+            return {};
+        }
+        if (name != QLatin1String("env") && !isLauncher(name))
+            return arguments[i];
+        ++i;
+        skipOptions();
+    }
+    return {};
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Platform/Desktop/DesktopEntry.h"
+#include "NimbraCore/Platform/Packages/DpkgDatabase.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
+#include "NimbraCore/Uninstaller/Inventory/AppOriginInspector.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// A desktop entry that the walk of the application folders found.
+struct FoundDesktopEntry {
+    FileURL url;  // where it lies in its application folder
+    FileURL file; // what is read: url itself, or for a Flatpak export the file its links lead to
+    QString id;   // the desktop-file id, without ".desktop"
+    PlatformLocations::ApplicationSource source = PlatformLocations::ApplicationSource::system;
+    QString flatpakAppID;  // for a Flatpak export
+    std::string dpkgPath;  // for a system folder: the path as dpkg would record it
+};
+
+// Turns found desktop entries into installed-application records in two steps: describe() reads
+// the entry and tells its owner (cheap, one entry after another), complete() measures the owner's
+// files, dates them and asks for the origin (the costly part, run for several records at once).
+// One builder serves one scan; complete() may be called from several threads at once.
+class AppRecordBuilder {
+public:
+    struct Context {
+        PlatformLocations locations;
+        FileURL systemRoot;
+        QString locale;
+        AppOriginInspector::Inspect inspect;
+        // The installed packages, which package lists each desktop entry, and who answers to a name.
+        std::shared_ptr<const InstalledOwnerTable> owners = std::make_shared<const InstalledOwnerTable>();
+    };
+
+    // What describe() learnt; complete() turns it into the record.
+    struct Draft {
+        FoundDesktopEntry entry;
+        QString displayName;
+        QString bundleName;
+        QString version;
+        AppInstallOwner owner;
+        QString executableName;
+        std::optional<QString> windowClass;
+        bool isProtected = false;
+        QString shortcutOf; // see InstalledAppRecord::shortcutOf
+        QString launcherIcon; // see InstalledAppRecord::launcherIcon
+        std::vector<AppLauncher> otherLaunchers; // filled by groupedByOwner()
+    };
+
+    explicit AppRecordBuilder(Context context);
+    ~AppRecordBuilder();
+
+    // None for an entry that names no application shown in menus (silently), and for one that cannot
+    // be read or parsed (with a warning).
+    [[nodiscard]] std::optional<Draft> describe(const FoundDesktopEntry& found, QStringList& warnings) const;
+    // A metadata file that cannot be read or parsed adds its warning.
+    [[nodiscard]] InstalledAppRecord complete(const Draft& draft, QStringList& warnings) const;
+
+    // One draft per owner: the entries of one Debian package, one Flatpak (per installation) or one
+    // snap become the draft of their main entry (the first whose id names the owner, else the
+    // first whose program does, else the first), the others its otherLaunchers; a protected entry
+    // protects the whole owner. Entries installed by hand stay one draft each. Keeps the order of
+    // the main entries.
+    [[nodiscard]] static std::vector<Draft> groupedByOwner(std::vector<Draft> drafts);
+
+    // The program an Exec line runs, past "env" settings, interpreters and Flatpak's launcher
+    // ("--command="); empty when there is none.
+    [[nodiscard]] static QString programOf(const QStringList& arguments);
+
+private:
+    struct PackageFiles;
+    [[nodiscard]] AppInstallOwner ownerOf(const FoundDesktopEntry& found, const DesktopEntry& entry,
+                                          const QString& program) const;
+    [[nodiscard]] std::vector<FileURL> installedFilesOf(const QString& program) const;
+    // The package a launcher of `listName` stands for: a package of the same source named after
+    // the launcher's program or id (vim-common's vim.desktop is the package vim's), else itself.
+    [[nodiscard]] QString applicationPackage(const QString& listName, const QString& program, const QString& id) const;
+    // The installed owner whose program a launcher installed by hand only starts; empty when the
+    // program is the launcher's own (an AppImage, a program in the home folder, one nothing owns).
+    [[nodiscard]] QString shortcutOwner(const QString& program) const;
+    [[nodiscard]] bool isProtected(const Draft& draft) const;
+    [[nodiscard]] const PackageFiles& packageFiles(const QString& listName) const;
+
+    Context context_;
+    struct Measurements;
+    std::unique_ptr<Measurements> measurements_;
+};

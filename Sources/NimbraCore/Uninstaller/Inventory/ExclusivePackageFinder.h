@@ -1,0 +1,67 @@
+#pragma once
+
+#include "NimbraCore/Infrastructure/ProcessRunner.h"
+#include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Platform/Files/FileStamp.h"
+#include "NimbraCore/Platform/Packages/AptAutoRemoval.h"
+#include "NimbraCore/Platform/Packages/SnapInstallation.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
+
+#include <QHash>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// Finds, for each application of an inventory, the packages only it needs (what its package
+// manager would leave unneeded once it is gone): for a Debian package the automatically installed
+// packages apt's autoremove would then take (AptAutoRemoval), for a Flatpak the runtime no other
+// Flatpak of either installation uses, for a snap the bases and content snaps no other snap uses.
+//
+// The Debian analysis is the costly part (apt's configuration through apt-config, apt's marks,
+// the whole dependency graph): it is kept, with every answer it gave, while dpkg's status, apt's
+// marks and apt's configuration files are unchanged, and built again after any of them changed.
+// Calls run one at a time (a private mutex) and block: call from a worker thread.
+class ExclusivePackageFinder {
+public:
+    struct Collaborators {
+        PlatformLocations locations;
+        FileURL systemRoot;
+        ProcessRunFunction runner; // runs apt-config
+    };
+
+    explicit ExclusivePackageFinder(Collaborators collaborators);
+    // The user's locations, "/" and the process runner.
+    [[nodiscard]] static std::shared_ptr<ExclusivePackageFinder> live(const PlatformLocations& locations);
+
+    // Sets exclusivePackages of every record that is not protected, from the owner table of the
+    // same inventory (its reading of dpkg's status), each Debian package with the other records it
+    // would take along (ExclusivePackage::applications).
+    void fill(std::vector<InstalledAppRecord>& records, const InstalledOwnerTable& owners);
+    // The analysis for the table's reading of dpkg's status, kept from an earlier call when nothing
+    // it rests on changed since; none without a dpkg status.
+    [[nodiscard]] std::shared_ptr<const AptAutoRemoval> aptAnalysis(const InstalledOwnerTable& owners);
+    // The Flatpak application's runtime when no other application or runtime of either
+    // installation names it as runtime or SDK (as "flatpak uninstall --unused" counts), measured;
+    // none when another does, or when some ref's metadata cannot be read. Reads the installations
+    // now; any thread.
+    [[nodiscard]] static std::optional<ExclusivePackage> flatpakRuntimeOnlyFor(const InstalledAppRecord& app,
+                                                                               const PlatformLocations& locations,
+                                                                               const FileURL& systemRoot);
+
+private:
+    struct AptCache;
+    void attributeToOtherApplications(InstalledAppRecord& app,
+                                      const QHash<QString, std::vector<ExclusivePackage::Application>>& byPackage,
+                                      const InstalledOwnerTable& owners);
+    [[nodiscard]] std::vector<ExclusivePackage> debianPackages(const InstalledAppRecord& app, const InstalledOwnerTable& owners);
+    [[nodiscard]] std::vector<ExclusivePackage> snaps(const InstalledAppRecord& app,
+                                                      const std::optional<std::vector<SnapInstallation::Description>>& all) const;
+    [[nodiscard]] std::vector<FileStamp> aptStamps(const InstalledOwnerTable& owners) const;
+
+    Collaborators c_;
+    std::mutex mutex_;
+    std::shared_ptr<AptCache> apt_;
+};

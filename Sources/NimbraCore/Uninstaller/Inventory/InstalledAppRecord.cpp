@@ -1,0 +1,52 @@
+#include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
+
+#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+
+#include <algorithm>
+
+InstalledAppRecord::InstalledAppRecord(QString id, QString displayName, QString bundleName, FileURL bundleURL,
+                                       QString version, std::int64_t allocatedBytes,
+                                       std::optional<QDateTime> installedAt, std::optional<QString> teamID,
+                                       QStringList applicationGroups, bool isProtected, AppInstallOwner owner,
+                                       QString executableName, std::optional<QString> windowClass)
+    : id(std::move(id)), pathKey(SafetyBlocklistRules::canonicalPathKey(bundleURL)),
+      displayName(std::move(displayName)), bundleName(std::move(bundleName)), bundleURL(std::move(bundleURL)),
+      version(std::move(version)), allocatedBytes(allocatedBytes), installedAt(std::move(installedAt)),
+      teamID(std::move(teamID)), applicationGroups(std::move(applicationGroups)), isProtected(isProtected),
+      owner(std::move(owner)), executableName(std::move(executableName)), windowClass(std::move(windowClass))
+{
+}
+
+std::int64_t InstalledAppRecord::exclusivePackageBytes() const
+{
+    std::int64_t total = 0;
+    for (const ExclusivePackage& package : exclusivePackages) {
+        if (package.applications.empty())
+            total += package.bytes;
+    }
+    return total;
+}
+
+std::int64_t InstalledAppRecord::otherApplicationsPackageBytes() const
+{
+    std::int64_t total = 0;
+    for (const ExclusivePackage& package : exclusivePackages) {
+        if (!package.applications.empty())
+            total += package.bytes;
+    }
+    return total;
+}
+
+std::vector<ExclusivePackage::Application> InstalledAppRecord::otherApplications() const
+{
+    std::vector<ExclusivePackage::Application> found;
+    for (const ExclusivePackage& package : exclusivePackages) {
+        for (const ExclusivePackage::Application& application : package.applications) {
+            const bool known = std::any_of(found.begin(), found.end(),
+                                           [&](const auto& listed) { return listed.pathKey == application.pathKey; });
+            if (!known)
+                found.push_back({application.pathKey, application.displayName, true});
+        }
+    }
+    return found;
+}

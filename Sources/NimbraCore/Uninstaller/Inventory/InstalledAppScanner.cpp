@@ -1,0 +1,228 @@
+#include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
+
+#include "NimbraCore/Platform/Packages/DpkgDatabase.h"
+#include "NimbraCore/Platform/Packages/FlatpakInstallation.h"
+#include "NimbraCore/Scanners/CleanerSupport.h"
+#include "NimbraCore/Scanners/FolderNames.h"
+
+#include <QCollator>
+#include <QDir>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+
+using Source = PlatformLocations::ApplicationSource;
+using Draft = AppRecordBuilder::Draft;
+
+namespace {
+
+constexpr int deepestEntryDepth = 3;
+constexpr size_t concurrentRecords = 8;
+
+bool isFlatpakExport(Source source)
+{
+    return source == Source::userFlatpak || source == Source::systemFlatpak;
+}
+
+// The path of a file below the system root as the installed system (and dpkg) names it.
+std::string systemPath(const FileURL& url, const FileURL& systemRoot)
+{
+    const std::string& root = systemRoot.native();
+    const std::string& path = url.native();
+    if (root == "/")
+        return path;
+    return path.starts_with(root + "/") ? path.substr(root.size()) : std::string();
+}
+
+bool isBareUserInstall(const Draft& draft)
+{
+    return draft.owner.kind == AppInstallOwner::Kind::userInstall && draft.owner.files.empty();
+}
+
+// A desktop entry of an id that an owned application also has only restyles that application.
+std::vector<Draft> withoutRestyledCopies(std::vector<Draft> drafts)
+{
+    std::vector<Draft> kept;
+    for (const Draft& draft : drafts) {
+        const bool restyles = isBareUserInstall(draft) && std::any_of(drafts.begin(), drafts.end(), [&](const Draft& other) {
+            return other.entry.id == draft.entry.id && !isBareUserInstall(other);
+        });
+        const bool repeats = isBareUserInstall(draft) && std::any_of(kept.begin(), kept.end(), [&](const Draft& other) {
+            return other.entry.id == draft.entry.id;
+        });
+        if (!restyles && !repeats)
+            kept.push_back(draft);
+    }
+    return kept;
+}
+
+std::vector<InstalledAppRecord> completeAll(const AppRecordBuilder& builder, const std::vector<Draft>& drafts,
+                                            QStringList& warnings)
+{
+    std::vector<InstalledAppRecord> records;
+    std::mutex mutex;
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t i = next++; i < drafts.size(); i = next++) {
+            QStringList problems;
+            InstalledAppRecord record = builder.complete(drafts[i], problems);
+            const std::lock_guard lock(mutex);
+            records.push_back(std::move(record));
+            warnings.append(problems);
+        }
+    };
+    std::vector<std::jthread> workers;
+    for (size_t i = 1; i < std::min(concurrentRecords, drafts.size()); ++i)
+        workers.emplace_back(work);
+    work();
+    workers.clear();
+    return records;
+}
+
+void sortByDisplayName(std::vector<InstalledAppRecord>& records)
+{
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(records.begin(), records.end(), [&](const InstalledAppRecord& a, const InstalledAppRecord& b) {
+        return collator.compare(a.displayName, b.displayName) < 0;
+    });
+}
+
+} // namespace
+
+InstalledAppScanner::InstalledAppScanner(PlatformLocations locations, FileURL systemRoot,
+                                         AppOriginInspector::Inspect inspect, QString locale,
+                                         std::shared_ptr<ExclusivePackageFinder> exclusivePackages)
+    : locations_(std::move(locations)), systemRoot_(std::move(systemRoot)), inspect_(std::move(inspect)),
+      locale_(std::move(locale)), exclusivePackages_(std::move(exclusivePackages))
+{
+}
+
+InstalledAppScanner InstalledAppScanner::live(const FileURL& home)
+{
+    const PlatformLocations locations = PlatformLocations::live(home);
+    const FileURL root = FileURL::fromNative("/");
+    return InstalledAppScanner(locations, root, AppOriginInspector::live(locations, root), liveLocale(),
+                               ExclusivePackageFinder::live(locations));
+}
+
+std::vector<InstalledAppRecord> InstalledAppScanner::scanInstalledApps() const
+{
+    return scan().records;
+}
+
+InstalledAppScan InstalledAppScanner::scan() const
+{
+    InstalledAppScan result;
+    const std::vector<FoundDesktopEntry> found = collectEntries(result.warnings);
+    result.owners = std::make_shared<const InstalledOwnerTable>(InstalledOwnerTable::read(locations_, systemRoot_, result.warnings));
+    const AppRecordBuilder builder(builderContext(result.owners));
+    std::vector<Draft> drafts;
+    for (const FoundDesktopEntry& entry : found) {
+        if (auto draft = builder.describe(entry, result.warnings))
+            drafts.push_back(std::move(*draft));
+    }
+    result.records = completeAll(builder, AppRecordBuilder::groupedByOwner(withoutRestyledCopies(std::move(drafts))),
+                                 result.warnings);
+    if (exclusivePackages_)
+        exclusivePackages_->fill(result.records, *result.owners);
+    sortByDisplayName(result.records);
+    return result;
+}
+
+AppRecordBuilder::Context InstalledAppScanner::builderContext(std::shared_ptr<const InstalledOwnerTable> owners) const
+{
+    return {locations_, systemRoot_, locale_, inspect_, std::move(owners)};
+}
+
+std::vector<FoundDesktopEntry> InstalledAppScanner::collectEntries(QStringList& warnings) const
+{
+    std::vector<FoundDesktopEntry> found;
+    for (const auto& folder : locations_.applicationFolders(systemRoot_))
+        collectFolder(folder, folder.url, {}, 1, found, warnings);
+    return found;
+}
+
+void InstalledAppScanner::collectFolder(const PlatformLocations::ApplicationFolder& folder, const FileURL& url,
+                                        const QString& idPrefix, int depth, std::vector<FoundDesktopEntry>& found,
+                                        QStringList& warnings) const
+{
+    std::vector<std::string> names;
+    if (const int error = FolderNames::listSorted(url, names); error != 0) {
+        if (error != ENOENT && error != ENOTDIR)
+            warnings.append(CleanerSupport::cannotRead(url, error));
+        return;
+    }
+    const bool system = folder.source == Source::system || folder.source == Source::localSystem;
+    for (const std::string& name : names) {
+        if (FolderNames::isHidden(name))
+            continue;
+        const FileURL entry = url.appendingNative(name);
+        const QString decoded = entry.lastComponent();
+        struct stat st {};
+        if (::lstat(entry.c_str(), &st) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode) && depth < deepestEntryDepth && !isFlatpakExport(folder.source)) {
+            collectFolder(folder, entry, idPrefix + decoded + QLatin1Char('-'), depth + 1, found, warnings);
+            continue;
+        }
+        if (!decoded.endsWith(QLatin1String(".desktop")) || decoded.size() <= 8)
+            continue;
+        FoundDesktopEntry desktop{entry, entry, idPrefix + decoded.chopped(8), folder.source, {}, {}};
+        if (S_ISLNK(st.st_mode) && isFlatpakExport(folder.source)) {
+            const bool systemWide = folder.source == Source::systemFlatpak;
+            const FlatpakInstallation installation(systemWide ? PlatformLocations::systemFlatpakInstallation(systemRoot_)
+                                                              : locations_.userFlatpakInstallation(),
+                                                   systemWide);
+            const auto exported = installation.resolveExport(entry);
+            if (!exported)
+                continue;
+            desktop.file = exported->file;
+            desktop.flatpakAppID = exported->appID;
+        } else if (!S_ISREG(st.st_mode) || isFlatpakExport(folder.source)) {
+            continue; // a link is never followed out of a folder of desktop entries
+        }
+        if (system)
+            desktop.dpkgPath = systemPath(entry, systemRoot_);
+        found.push_back(std::move(desktop));
+    }
+}
+
+std::optional<QDateTime> InstalledAppScanner::installDate(const FileURL& url)
+{
+    struct statx st {};
+    if (::statx(AT_FDCWD, url.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_MTIME, &st) != 0)
+        return std::nullopt;
+    // Some file systems report a creation time of zero rather than none.
+    const bool hasBirth = (st.stx_mask & STATX_BTIME) && st.stx_btime.tv_sec > 0;
+    if (!hasBirth && !(st.stx_mask & STATX_MTIME))
+        return std::nullopt;
+    const statx_timestamp& when = hasBirth ? st.stx_btime : st.stx_mtime;
+    return QDateTime::fromMSecsSinceEpoch(when.tv_sec * 1000 + when.tv_nsec / 1000000, Qt::UTC);
+}
+
+QString InstalledAppScanner::sanitizeDisplayName(const QString& name)
+{
+    QList<uint> kept;
+    for (const uint scalar : name.toUcs4()) {
+        const QChar::Category category = QChar::category(char32_t(scalar));
+        if (category != QChar::Other_Format && category != QChar::Other_Control)
+            kept.append(scalar);
+    }
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(kept.constData()), kept.size()).trimmed();
+}
+
+QString InstalledAppScanner::liveLocale()
+{
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const QString value = qEnvironmentVariable(variable);
+        if (!value.isEmpty())
+            return value;
+    }
+    return QStringLiteral("C");
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
+#include "NimbraCore/Uninstaller/Inventory/AppOriginInspector.h"
+#include "NimbraCore/Uninstaller/Inventory/AppRecordBuilder.h"
+#include "NimbraCore/Uninstaller/Inventory/ExclusivePackageFinder.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The result of one listing of the installed applications.
+struct InstalledAppScan {
+    std::vector<InstalledAppRecord> records; // sorted by display name
+    // Who answers to which name on this system, read for this listing; the leftover and orphan
+    // searches over these records ask it.
+    std::shared_ptr<const InstalledOwnerTable> owners;
+    // "Cannot read <path>: <reason>" and "Skipped <path>: <reason>" for entries and package
+    // records that could not be used, in the order met.
+    QStringList warnings;
+};
+
+// Lists the installed applications: the desktop entries shown in menus of the application
+// folders (PlatformLocations::applicationFolders), each with its owner (the dpkg package whose file
+// list holds the entry, the Flatpak or snap that exports it, or the files of an application
+// installed by hand), one record per owner (AppRecordBuilder::groupedByOwner) and one per entry
+// installed by hand. An entry of the user's own folder that only restyles an
+// application installed elsewhere (same id, nothing of its own) is not a second application; two
+// installations of one application (a Flatpak in both installations) are two records with one id.
+//
+// Only reads, through descriptors that never follow a final link; a link in a folder of desktop
+// entries is followed only in the Flatpak exports and only into that installation's own app
+// folder. Each record also gets the packages only it needs (ExclusivePackageFinder) when the scanner
+// has a finder, which keeps its costly part between scans. Scans may run from any thread, several
+// at once. At most eight records are measured and inspected at a time.
+class InstalledAppScanner {
+public:
+    InstalledAppScanner(PlatformLocations locations, FileURL systemRoot, AppOriginInspector::Inspect inspect,
+                        QString locale, std::shared_ptr<ExclusivePackageFinder> exclusivePackages = nullptr);
+    // The user's locations from this process's environment, the root "/", the origin inspection
+    // over them, the locale of the environment and the live finder of packages only one
+    // application needs.
+    [[nodiscard]] static InstalledAppScanner live(const FileURL& home);
+
+    [[nodiscard]] std::vector<InstalledAppRecord> scanInstalledApps() const;
+    [[nodiscard]] InstalledAppScan scan() const;
+
+    // The desktop entries of the folders, most preferred folder first, each folder in text order,
+    // entries of subfolders (named "<folder>-<name>", as the freedesktop desktop-entry rules name
+    // them) down to depth 3.
+    [[nodiscard]] std::vector<FoundDesktopEntry> collectEntries(QStringList& warnings) const;
+    // When the file or folder was created, else last modified; none when it cannot be examined.
+    // A final link is not followed.
+    [[nodiscard]] static std::optional<QDateTime> installDate(const FileURL& url);
+    // Without format and control characters (direction marks, zero-width characters), trimmed.
+    [[nodiscard]] static QString sanitizeDisplayName(const QString& name);
+    // The locale of messages from LC_ALL, LC_MESSAGES or LANG, first one set; "C" when none is.
+    [[nodiscard]] static QString liveLocale();
+
+private:
+    void collectFolder(const PlatformLocations::ApplicationFolder& folder, const FileURL& url, const QString& idPrefix,
+                       int depth, std::vector<FoundDesktopEntry>& found, QStringList& warnings) const;
+    [[nodiscard]] AppRecordBuilder::Context builderContext(std::shared_ptr<const InstalledOwnerTable> owners) const;
+
+    PlatformLocations locations_;
+    FileURL systemRoot_;
+    AppOriginInspector::Inspect inspect_;
+    QString locale_;
+    std::shared_ptr<ExclusivePackageFinder> exclusivePackages_;
+};

@@ -1,0 +1,461 @@
+#include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
+
+#include "NimbraCore/Platform/Desktop/ConversationPrograms.h"
+#include "NimbraCore/Platform/Desktop/DesktopEntry.h"
+#include "NimbraCore/Platform/Files/BoundedFileReader.h"
+#include "NimbraCore/Platform/Packages/SnapInstallation.h"
+#include "NimbraCore/Scanners/CleanerSupport.h"
+#include "NimbraCore/Scanners/FolderNames.h"
+#include "NimbraCore/Uninstaller/Inventory/AppRecordBuilder.h"
+#include "NimbraCore/Uninstaller/Leftovers/LeftoverMatchingRules.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace {
+
+constexpr qint64 ownedEntrySizeLimit = 64 * 1024;
+constexpr qint64 metainfoSizeLimit = qint64(1) << 20;
+
+// The folders of the search path whose entries are commands.
+constexpr const char* commandFolders[] = {"/usr/bin/", "/bin/", "/usr/sbin/", "/sbin/", "/usr/games/", "/usr/local/bin/"};
+constexpr const char* metainfoFolders[] = {"/usr/share/metainfo/", "/usr/share/appdata/"};
+constexpr const char* optFolder = "/opt/";
+constexpr const char* iconFolders[] = {"/usr/share/icons/", "/usr/share/pixmaps/"};
+
+// The name of an icon file a package installs ("firefox-esr" of
+// /usr/share/icons/hicolor/48x48/apps/firefox-esr.png); empty for any other path.
+std::string_view packagedIconName(std::string_view path)
+{
+    if (std::none_of(std::begin(iconFolders), std::end(iconFolders), [&](const char* folder) { return path.starts_with(folder); }))
+        return {};
+    const std::string_view file = path.substr(path.rfind('/') + 1);
+    for (const std::string_view ending : {".png", ".svg", ".svgz", ".xpm"}) {
+        if (file.size() > ending.size() && file.ends_with(ending))
+            return file.substr(0, file.size() - ending.size());
+    }
+    return {};
+}
+
+QString lowerUtf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size())).toLower();
+}
+
+// A package's findings of the one pass over the file lists.
+struct ListedFiles {
+    QSet<QString> names;
+    std::vector<std::string> entries;  // desktop entries, as listed
+    std::vector<std::string> metainfo; // metainfo files, as listed
+    QStringList entryIDs;
+};
+
+// The name of a direct entry of one of the folders, or empty.
+std::string_view entryDirectlyIn(std::string_view path, std::string_view folder)
+{
+    if (!path.starts_with(folder) || path.size() == folder.size())
+        return {};
+    const std::string_view rest = path.substr(folder.size());
+    return rest.find('/') == std::string_view::npos ? rest : std::string_view();
+}
+
+// The id of a metainfo file: its <id> element, else its file name without the metainfo endings;
+// without a ".desktop" that older files add.
+QStringList metainfoIDs(const QByteArray& text, std::string_view fileName)
+{
+    static const QRegularExpression idElement(QStringLiteral("<id(?:\\s[^>]*)?>\\s*([^<\\s]+)\\s*</id>"));
+    QStringList ids;
+    const auto add = [&ids](QString id) {
+        id = id.toLower();
+        if (id.endsWith(QLatin1String(".desktop")))
+            id.chop(8);
+        if (!id.isEmpty() && !ids.contains(id))
+            ids.append(id);
+    };
+    const QRegularExpressionMatch match = idElement.match(QString::fromUtf8(text));
+    if (match.hasMatch())
+        add(match.captured(1));
+    QString stem = lowerUtf8(fileName);
+    for (const char* ending : {".metainfo.xml", ".appdata.xml", ".xml"}) {
+        if (stem.endsWith(QLatin1String(ending))) {
+            stem.chop(qsizetype(qstrlen(ending)));
+            break;
+        }
+    }
+    add(stem);
+    return ids;
+}
+
+// What a package's launcher tells of it besides its id.
+struct LauncherFacts {
+    QString program;
+    bool keepsConversations = false;
+};
+
+// The names a launcher adds: the program it runs and its window class.
+LauncherFacts addLauncherNames(const QByteArray& text, QSet<QString>& names)
+{
+    const auto entry = DesktopEntry::parse(text);
+    if (!entry)
+        return {};
+    const QString program = AppRecordBuilder::programOf(entry->execArguments().value_or(QStringList()));
+    const QString name = LeftoverMatchingRules::programName(program.section(QLatin1Char('/'), -1));
+    if (!name.isEmpty())
+        names.insert(name);
+    const QString windowClass = entry->value(QStringLiteral("StartupWMClass")).value_or(QString()).trimmed().toLower();
+    if (!windowClass.isEmpty())
+        names.insert(windowClass);
+    const QString categories = entry->value(QStringLiteral("Categories")).value_or(QString());
+    return {program, ConversationPrograms::listsConversationCategory(categories)};
+}
+
+QStringList listedNames(const FileURL& folder)
+{
+    std::vector<std::string> names;
+    QStringList decoded;
+    if (FolderNames::listSorted(folder, names) != 0)
+        return decoded;
+    for (const std::string& name : names)
+        decoded.append(QString::fromUtf8(name.data(), qsizetype(name.size())));
+    return decoded;
+}
+
+} // namespace
+
+std::string_view InstalledOwnerTable::commandName(std::string_view path)
+{
+    for (const char* folder : commandFolders) {
+        if (const std::string_view command = entryDirectlyIn(path, folder); !command.empty())
+            return command;
+    }
+    return {};
+}
+
+QString InstalledOwnerTable::Owner::key() const
+{
+    return keyOf(kind, name);
+}
+
+QString InstalledOwnerTable::Owner::keyOf(Kind kind, const QString& name)
+{
+    switch (kind) {
+    case Kind::debianPackage: return QStringLiteral("deb:") + name.section(QLatin1Char(':'), 0, 0).toLower();
+    case Kind::flatpak: return QStringLiteral("flatpak:") + name.toLower();
+    case Kind::snap: return QStringLiteral("snap:") + name.toLower();
+    }
+    return {};
+}
+
+QString InstalledOwnerTable::ownerKey(const InstalledAppRecord& app)
+{
+    if (app.owner.name.isEmpty())
+        return {};
+    switch (app.owner.kind) {
+    case AppInstallOwner::Kind::debianPackage: return Owner::keyOf(Kind::debianPackage, app.owner.name);
+    case AppInstallOwner::Kind::flatpak: return Owner::keyOf(Kind::flatpak, app.owner.name);
+    case AppInstallOwner::Kind::snap: return Owner::keyOf(Kind::snap, app.owner.name);
+    case AppInstallOwner::Kind::userInstall: return {};
+    }
+    return {};
+}
+
+const InstalledOwnerTable& InstalledOwnerTable::none()
+{
+    static const InstalledOwnerTable empty;
+    return empty;
+}
+
+InstalledOwnerTable InstalledOwnerTable::read(const PlatformLocations& locations, const FileURL& systemRoot,
+                                              QStringList& warnings)
+{
+    InstalledOwnerTable table;
+    table.systemRoot_ = systemRoot;
+    table.readPackages(locations, systemRoot, warnings);
+    table.readSandboxes(locations, systemRoot);
+    return table;
+}
+
+void InstalledOwnerTable::add(Owner owner)
+{
+    const QString key = owner.key();
+    if (const auto found = byKey_.constFind(key); found != byKey_.constEnd()) {
+        Owner& existing = owners_[size_t(*found)];
+        for (const QString& name : owner.names) {
+            if (!existing.names.contains(name)) {
+                existing.names.insert(name);
+                byName_[name].append(*found);
+            }
+        }
+        existing.declaredIDs += owner.declaredIDs;
+        if (owner.hasLaunchers && !existing.hasLaunchers)
+            partsBySource_[existing.source].removeAll(key);
+        existing.hasLaunchers = existing.hasLaunchers || owner.hasLaunchers;
+        existing.keepsConversations = existing.keepsConversations || owner.keepsConversations;
+        return;
+    }
+    const qsizetype index = qsizetype(owners_.size());
+    byKey_.insert(key, index);
+    for (const QString& name : owner.names)
+        byName_[name].append(index);
+    if (owner.kind == Kind::debianPackage && !owner.hasLaunchers && !owner.source.isEmpty())
+        partsBySource_[owner.source].append(key);
+    owners_.push_back(std::move(owner));
+}
+
+void InstalledOwnerTable::addListedPath(const std::string& path, const QString& listName)
+{
+    listedPaths_.emplace(path, listName);
+}
+
+void InstalledOwnerTable::addPackage(const DpkgPackage& package)
+{
+    packages_.insert(package.listName(), package);
+}
+
+void InstalledOwnerTable::readPackages(const PlatformLocations& locations, const FileURL& systemRoot, QStringList& warnings)
+{
+    const DpkgDatabase database(systemRoot);
+    int error = 0;
+    statusStamp_ = FileStamp::of(PlatformLocations::dpkgDatabase(systemRoot).appendingNative("status"));
+    auto status = database.readStatus(warnings, &error);
+    if (!status && error == ENOENT)
+        return; // no dpkg on this system
+    if (!status) {
+        warnings.append(CleanerSupport::cannotRead(PlatformLocations::dpkgDatabase(systemRoot).appendingNative("status"), error));
+        statusRead_ = false;
+    }
+    if (status) {
+        for (const DpkgPackage& package : *status) {
+            if (package.isInstalled())
+                addPackage(package);
+        }
+    }
+    std::vector<std::string> entryFolders;
+    for (const auto& folder : locations.applicationFolders(systemRoot)) {
+        using Source = PlatformLocations::ApplicationSource;
+        if (folder.source == Source::system || folder.source == Source::localSystem)
+            entryFolders.push_back(systemPath(folder.url) + "/");
+    }
+    QHash<QString, ListedFiles> listed;
+    // The lines of one list come one after another: its slot is looked up once.
+    QString currentList;
+    ListedFiles* current = nullptr;
+    database.forEachListedPath(warnings, [&](const QString& listName, const QByteArray& line) {
+        const std::string_view path(line.constData(), size_t(line.size()));
+        if (!path.starts_with('/'))
+            return;
+        if (const std::string_view icon = packagedIconName(path); !icon.empty())
+            addPackagedIcon(icon);
+        if (listName != currentList) {
+            currentList = listName;
+            current = statusRead_ && !packages_.contains(listName) ? nullptr : &listed[listName];
+        }
+        // A desktop entry that any list names is a package's, recorded in the status or not: such
+        // a package is never taken for an application installed by hand.
+        if (!current) {
+            for (const std::string& folder : entryFolders) {
+                if (path.starts_with(folder))
+                    addListedPath(std::string(path), listName);
+            }
+            return;
+        }
+        ListedFiles& files = *current;
+        if (const std::string_view command = commandName(path); !command.empty())
+            files.names.insert(lowerUtf8(command));
+        for (const std::string& folder : entryFolders) {
+            if (path.starts_with(folder) && path.ends_with(".desktop") && path.size() > folder.size() + 8) {
+                std::string id(path.substr(folder.size(), path.size() - folder.size() - 8));
+                std::replace(id.begin(), id.end(), '/', '-');
+                files.entryIDs.append(lowerUtf8(id));
+                files.entries.emplace_back(path);
+                addListedPath(std::string(path), listName);
+            }
+        }
+        for (const char* folder : metainfoFolders) {
+            if (const std::string_view file = entryDirectlyIn(path, folder); file.ends_with(".xml"))
+                files.metainfo.emplace_back(path);
+        }
+        if (path.starts_with(optFolder))
+            addListedPath(std::string(path), listName);
+    });
+    for (auto it = listed.begin(); it != listed.end(); ++it) {
+        const DpkgPackage package = packages_.value(it.key());
+        const QString name = package.name.isEmpty() ? it.key().section(QLatin1Char(':'), 0, 0) : package.name;
+        Owner owner{Kind::debianPackage, name, package.name.isEmpty() ? name : package.sourceName(), {}, !it->entries.empty(), {}, false};
+        owner.names = it->names;
+        owner.names.insert(name.toLower());
+        for (const QString& id : it->entryIDs)
+            owner.names.insert(id);
+        for (const std::string& path : it->entries) {
+            const auto text = BoundedFileReader::read(installedPath(path), ownedEntrySizeLimit);
+            const LauncherFacts launcher = addLauncherNames(text.value_or(QByteArray()), owner.names);
+            owner.keepsConversations = owner.keepsConversations || launcher.keepsConversations;
+            // The program a package's launcher runs is the package's (/usr/lib/firefox-esr/firefox-esr).
+            if (launcher.program.startsWith(u'/'))
+                addListedPath(launcher.program.toStdString(), it.key());
+        }
+        for (const std::string& path : it->metainfo) {
+            const auto text = BoundedFileReader::read(installedPath(path), metainfoSizeLimit);
+            for (const QString& id : metainfoIDs(text.value_or(QByteArray()), path.substr(path.rfind('/') + 1))) {
+                owner.names.insert(id);
+                owner.declaredIDs.append(id);
+            }
+        }
+        add(std::move(owner));
+    }
+    // A package without a list file still answers to its name.
+    for (const DpkgPackage& package : std::as_const(packages_))
+        add({Kind::debianPackage, package.name, package.sourceName(), {package.name.toLower()}, false, {}, false});
+    if (status)
+        status_ = std::move(*status);
+}
+
+void InstalledOwnerTable::readSandboxes(const PlatformLocations& locations, const FileURL& systemRoot)
+{
+    for (const FileURL& installation : {locations.userFlatpakInstallation(), PlatformLocations::systemFlatpakInstallation(systemRoot)}) {
+        for (const QString& id : listedNames(installation.appending(QStringLiteral("app"))))
+            add({Kind::flatpak, id, {}, {id.toLower()}, true, {}, false});
+    }
+    for (const QString& name : listedNames(PlatformLocations::snapMountFolder(systemRoot))) {
+        if (SnapInstallation::isValidName(name) && name != QLatin1String("bin"))
+            add({Kind::snap, name, {}, {name.toLower()}, false, {}, false});
+    }
+    // snapd names a snap's launchers "<snap>_<app>.desktop".
+    const FileURL snapEntries = systemRoot.appendingNative("var/lib/snapd/desktop/applications");
+    for (const QString& file : listedNames(snapEntries)) {
+        if (!file.endsWith(QLatin1String(".desktop")) || !file.contains(QLatin1Char('_')))
+            continue;
+        const QString snap = file.section(QLatin1Char('_'), 0, 0);
+        if (byKey_.contains(Owner::keyOf(Kind::snap, snap)))
+            add({Kind::snap, snap, {}, {file.chopped(8).toLower()}, true, {}, false});
+    }
+}
+
+std::string InstalledOwnerTable::systemPath(const FileURL& url) const
+{
+    const std::string& root = systemRoot_.native();
+    const std::string& path = url.native();
+    if (root == "/")
+        return path;
+    return path.starts_with(root + "/") ? path.substr(root.size()) : std::string();
+}
+
+FileURL InstalledOwnerTable::installedPath(const std::string& path) const
+{
+    const size_t start = path.find_first_not_of('/');
+    return start == std::string::npos ? systemRoot_ : systemRoot_.appendingNative(std::string_view(path).substr(start));
+}
+
+std::vector<const InstalledOwnerTable::Owner*> InstalledOwnerTable::answering(const QString& name) const
+{
+    std::vector<const Owner*> found;
+    for (const qsizetype index : byName_.value(name))
+        found.push_back(&owners_[size_t(index)]);
+    return found;
+}
+
+bool InstalledOwnerTable::keepsConversations(const QString& name) const
+{
+    const std::vector<const Owner*> owners = answering(name);
+    return std::any_of(owners.begin(), owners.end(), [](const Owner* owner) { return owner->keepsConversations; });
+}
+
+QSet<QString> InstalledOwnerTable::allNames() const
+{
+    QSet<QString> names;
+    names.reserve(byName_.size());
+    for (auto it = byName_.constBegin(); it != byName_.constEnd(); ++it)
+        names.insert(it.key());
+    return names;
+}
+
+QSet<QString> InstalledOwnerTable::launcherKeysOf(const InstalledAppRecord& app) const
+{
+    QSet<QString> keys;
+    const QString own = ownerKey(app);
+    if (!own.isEmpty())
+        keys.insert(own);
+    std::vector<FileURL> entries{app.bundleURL};
+    for (const AppLauncher& launcher : app.otherLaunchers)
+        entries.push_back(launcher.url);
+    for (const FileURL& entry : entries) {
+        if (const auto listing = packageListing(systemPath(entry)))
+            keys.insert(Owner::keyOf(Kind::debianPackage, *listing));
+    }
+    return keys;
+}
+
+QSet<QString> InstalledOwnerTable::keysOf(const InstalledAppRecord& app) const
+{
+    QSet<QString> keys = launcherKeysOf(app);
+    if (app.owner.kind == AppInstallOwner::Kind::debianPackage) {
+        if (const auto package = this->package(app.owner.name)) {
+            for (const QString& part : partsBySource_.value(package->sourceName()))
+                keys.insert(part);
+        }
+    }
+    return keys;
+}
+
+bool InstalledOwnerTable::isAnsweredByAnother(const QString& name, const InstalledAppRecord& app,
+                                              const std::vector<InstalledAppRecord>& allApps, bool countsSandboxed) const
+{
+    const QSet<QString> own = keysOf(app);
+    const auto byAnotherOwner = [&](const Owner* owner) {
+        return !own.contains(owner->key()) && (countsSandboxed || owner->kind != Kind::flatpak);
+    };
+    const std::vector<const Owner*> owners = answering(name);
+    if (std::any_of(owners.begin(), owners.end(), byAnotherOwner))
+        return true;
+    return std::any_of(allApps.begin(), allApps.end(), [&](const InstalledAppRecord& other) {
+        if (LeftoverMatchingRules::isSameApplication(app, other) || own.contains(ownerKey(other)))
+            return false;
+        if (!countsSandboxed && other.owner.kind == AppInstallOwner::Kind::flatpak)
+            return false;
+        return LeftoverMatchingRules::answersTo(other, name);
+    });
+}
+
+QStringList InstalledOwnerTable::declaredIDs(const InstalledAppRecord& app) const
+{
+    QStringList ids;
+    for (const QString& key : keysOf(app)) {
+        if (const auto found = byKey_.constFind(key); found != byKey_.constEnd()) {
+            for (const QString& id : owners_[size_t(*found)].declaredIDs) {
+                if (!ids.contains(id))
+                    ids.append(id);
+            }
+        }
+    }
+    return ids;
+}
+
+bool InstalledOwnerTable::isPackagedIcon(const QString& name) const
+{
+    return packagedIcons_.contains(name.toStdString());
+}
+
+std::optional<QString> InstalledOwnerTable::packageListing(const std::string& path) const
+{
+    if (path.empty())
+        return std::nullopt;
+    const auto found = listedPaths_.find(path);
+    return found == listedPaths_.end() ? std::nullopt : std::optional(found->second);
+}
+
+std::optional<DpkgPackage> InstalledOwnerTable::package(const QString& listName) const
+{
+    const auto found = packages_.constFind(listName);
+    return found == packages_.constEnd() ? std::nullopt : std::optional(*found);
+}
+
+std::optional<DpkgPackage> InstalledOwnerTable::packageNamed(const QString& name) const
+{
+    for (const DpkgPackage& package : packages_) {
+        if (package.name == name)
+            return package;
+    }
+    return std::nullopt;
+}

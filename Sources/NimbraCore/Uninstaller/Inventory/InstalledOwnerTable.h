@@ -1,0 +1,138 @@
+#pragma once
+
+#include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Platform/Files/FileStamp.h"
+#include "NimbraCore/Platform/Packages/DpkgDatabase.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+// Who on this system answers to a name: every installed owner (a Debian package, a Flatpak, a
+// snap) with the names it goes by. A package answers to its own name, the desktop-file ids of the
+// launchers it installs (shown in menus or not), the programs and window classes of those
+// launchers, the commands it puts directly in the folders of the search path and the ids of its
+// metainfo files; a Flatpak to its id; a snap to its name and its launchers' ids. Names are lower
+// case. The one place that tells whether a folder name belongs to one application or is also
+// another's; the inventory, the leftover search and the orphan search all ask it.
+//
+// Built once per inventory (read()); immutable afterwards, so any thread may ask at once.
+class InstalledOwnerTable {
+public:
+    enum class Kind { debianPackage, flatpak, snap };
+    struct Owner {
+        Kind kind = Kind::debianPackage;
+        QString name;   // the package (without architecture), Flatpak id or snap name, as recorded
+        QString source; // a package's source package; empty for the others
+        QSet<QString> names;
+        bool hasLaunchers = false; // installs a desktop entry
+        QStringList declaredIDs;   // the ids its metainfo files give
+        // A launcher of its lists a category of programs whose logs are the user's conversations or
+        // mail (ConversationPrograms); read for packages only, as sandboxes keep their logs inside.
+        bool keepsConversations = false;
+
+        [[nodiscard]] QString key() const;
+        // The key of the owner of that kind and name, as key() gives it.
+        [[nodiscard]] static QString keyOf(Kind kind, const QString& name);
+    };
+
+    InstalledOwnerTable() = default;
+
+    // dpkg's status and the file lists of its installed packages (each read once, in one pass),
+    // the desktop entries and metainfo files those lists name, the Flatpak installations and the
+    // snaps below the system root. Unreadable records add "Cannot read <path>: <reason>"; a
+    // missing dpkg database is no warning (a system without dpkg has no packages).
+    [[nodiscard]] static InstalledOwnerTable read(const PlatformLocations& locations, const FileURL& systemRoot,
+                                                  QStringList& warnings);
+    // No owner at all: only the records of the installed applications answer.
+    [[nodiscard]] static const InstalledOwnerTable& none();
+
+    void add(Owner owner);
+    // Records which package lists an installed path (desktop entries, and files below /opt).
+    void addListedPath(const std::string& path, const QString& listName);
+    void addPackage(const DpkgPackage& package);
+    // Records the name of an icon file a package installs.
+    void addPackagedIcon(std::string_view name) { packagedIcons_.emplace(name); }
+
+    [[nodiscard]] const std::vector<Owner>& owners() const { return owners_; }
+    // The owners that answer to the name (lower case), in the order added.
+    [[nodiscard]] std::vector<const Owner*> answering(const QString& name) const;
+    [[nodiscard]] bool isAnswered(const QString& name) const { return byName_.contains(name); }
+    // Some owner that answers to the name (lower case) keeps conversations or mail.
+    [[nodiscard]] bool keepsConversations(const QString& name) const;
+    // Every name some owner answers to.
+    [[nodiscard]] QSet<QString> allNames() const;
+
+    // The owner keys that are the application itself: launcherKeysOf(app), and those of the
+    // packages of its package's source that install no launcher of their own (vlc-bin, vlc-data of
+    // vlc).
+    [[nodiscard]] QSet<QString> keysOf(const InstalledAppRecord& app) const;
+    // The keys of the owners that bring the application with them: its own owner's and those of
+    // the packages that install its launchers (vim-common's vim.desktop is Vim's).
+    [[nodiscard]] QSet<QString> launcherKeysOf(const InstalledAppRecord& app) const;
+    // Some owner other than the application answers to the name: an owner of this table apart
+    // from keysOf(app) (a Flatpak counted only when countsSandboxed: it keeps its data in its own
+    // sandbox), or an installed record that is not the same application (by the names it answers
+    // to itself). Generic words and the desktop's shared names are everyone's.
+    [[nodiscard]] bool isAnsweredByAnother(const QString& name, const InstalledAppRecord& app,
+                                           const std::vector<InstalledAppRecord>& allApps,
+                                           bool countsSandboxed = true) const;
+    // The identifiers the application's own files declare besides its launchers' ids: the ids of
+    // the metainfo files of its packages (com.example.clipnote of a package "clipnote").
+    [[nodiscard]] QStringList declaredIDs(const InstalledAppRecord& app) const;
+
+    // Some package installs an icon of that name (case-sensitive): a file <name>.<png|svg|svgz|xpm>
+    // in /usr/share/icons (at any depth) or /usr/share/pixmaps, in any list read.
+    [[nodiscard]] bool isPackagedIcon(const QString& name) const;
+
+    // The package (listName) that lists the installed path, among the paths recorded.
+    [[nodiscard]] std::optional<QString> packageListing(const std::string& path) const;
+    // The installed package of that listName.
+    [[nodiscard]] std::optional<DpkgPackage> package(const QString& listName) const;
+    // Installed packages by listName.
+    [[nodiscard]] const QHash<QString, DpkgPackage>& packages() const { return packages_; }
+    // An installed package of that name (without architecture).
+    [[nodiscard]] std::optional<DpkgPackage> packageNamed(const QString& name) const;
+    // Whether dpkg's status could be read (or there is none): when false, every entry of a system
+    // folder counts as a package's.
+    [[nodiscard]] bool statusRead() const { return statusRead_; }
+    // Every record of dpkg's status as read for this table, in any state, and the stamp the status
+    // file had just before it was read: work derived from the records may be kept until it changes.
+    [[nodiscard]] const std::vector<DpkgPackage>& dpkgStatus() const { return status_; }
+    [[nodiscard]] const FileStamp& dpkgStatusStamp() const { return statusStamp_; }
+    [[nodiscard]] const FileURL& systemRoot() const { return systemRoot_; }
+
+    // The name of a command: a path directly inside a folder of the search path ("/usr/bin/git"
+    // gives "git"); empty for any other path.
+    [[nodiscard]] static std::string_view commandName(std::string_view path);
+    // The key of an application's owner in this table; empty for an application installed by hand.
+    [[nodiscard]] static QString ownerKey(const InstalledAppRecord& app);
+
+private:
+    void readPackages(const PlatformLocations& locations, const FileURL& systemRoot, QStringList& warnings);
+    void readSandboxes(const PlatformLocations& locations, const FileURL& systemRoot);
+    // The path as the installed system (and dpkg) names it; empty outside the system root.
+    [[nodiscard]] std::string systemPath(const FileURL& url) const;
+    [[nodiscard]] FileURL installedPath(const std::string& path) const;
+
+    FileURL systemRoot_ = FileURL::fromNative("/");
+    std::vector<Owner> owners_;
+    QHash<QString, QList<qsizetype>> byName_;
+    QHash<QString, qsizetype> byKey_;
+    QHash<QString, QStringList> partsBySource_; // keys of the packages without launchers, by source
+    std::unordered_map<std::string, QString> listedPaths_;
+    std::unordered_set<std::string> packagedIcons_;
+    QHash<QString, DpkgPackage> packages_;
+    std::vector<DpkgPackage> status_;
+    FileStamp statusStamp_;
+    bool statusRead_ = true;
+};

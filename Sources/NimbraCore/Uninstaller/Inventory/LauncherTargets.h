@@ -1,0 +1,43 @@
+#pragma once
+
+#include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Platform/Desktop/DesktopEntry.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <set>
+#include <sys/types.h>
+#include <utility>
+
+// The files that the desktop's launchers run. For each desktop entry of the application folders
+// (InstalledAppScanner::collectEntries: the user's own folder first, then /usr/local/share and
+// /usr/share), the program its Exec line runs (AppRecordBuilder::programOf), every other absolute
+// path among Exec's arguments (a sandbox or runner handed the real program) and its TryExec. A
+// bare program name is looked for in the program folders as a shell would (~/.local/bin first).
+// Each file is known by its path, as named and with its links resolved, and by its device and
+// inode, so a link to it or another spelling of its path still names it. The Flatpak and Snap
+// exports are left out: they start their own sandboxes, never a file of the home folder. Hidden
+// and NoDisplay entries count: they still run their program.
+//
+// An immutable value, safe to share between threads. read() lists the folders and reads each
+// launcher once (64 KiB at most, never through a final link).
+class LauncherTargets {
+public:
+    [[nodiscard]] static LauncherTargets read(const PlatformLocations& locations, const FileURL& systemRoot);
+
+    // The programs a launcher names, as written: Exec's program, the other absolute paths of Exec
+    // (also each word of an argument that a shell is given as one command line), then TryExec.
+    [[nodiscard]] static QStringList namedPrograms(const DesktopEntry& entry);
+
+    // Whether a launcher runs this file (by path, or by device and inode once links are followed).
+    [[nodiscard]] bool runs(const FileURL& file) const;
+
+private:
+    void add(const FileURL& file);
+
+    QSet<QString> paths_;
+    std::set<std::pair<dev_t, ino_t>> files_;
+};

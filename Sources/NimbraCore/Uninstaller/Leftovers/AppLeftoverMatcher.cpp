@@ -1,0 +1,277 @@
+#include "NimbraCore/Uninstaller/Leftovers/AppLeftoverMatcher.h"
+
+#include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
+#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+#include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
+#include "NimbraCore/Scanners/CleanerSupport.h"
+#include "NimbraCore/Scanners/FolderNames.h"
+#include "NimbraCore/Uninstaller/Leftovers/KnownAppComponentRules.h"
+#include "NimbraCore/Uninstaller/Leftovers/LauncherIconFinder.h"
+#include "NimbraCore/Uninstaller/Leftovers/LeftoverMatchingRules.h"
+#include "NimbraCore/Uninstaller/Leftovers/SystemComponentScanner.h"
+
+#include <QUuid>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace {
+
+using MatchKind = LeftoverMatchKind;
+
+// The names of a folder, hidden ones included; none when it is missing (silently) or cannot be
+// read (with a warning).
+std::optional<std::vector<std::string>> listedCandidates(const FileURL& folder, QStringList& warnings)
+{
+    std::vector<std::string> names;
+    if (const int error = FolderNames::listSorted(folder, names); error != 0) {
+        if (error != ENOENT && error != ENOTDIR)
+            warnings.append(CleanerSupport::cannotRead(folder, error));
+        return std::nullopt;
+    }
+    return names;
+}
+
+bool holdsVendorFolders(LeftoverFolder folder)
+{
+    return folder == LeftoverFolder::data || folder == LeftoverFolder::config || folder == LeftoverFolder::cache;
+}
+
+bool isLockedByAnotherCopy(LeftoverMatchKind kind)
+{
+    return kind == MatchKind::bundleID || kind == MatchKind::groupContainer || kind == MatchKind::containerMetadata
+        || kind == MatchKind::pkgReceipt;
+}
+
+} // namespace
+
+AppLeftoverMatcher::AppLeftoverMatcher(PlatformLocations locations, FileURL systemRoot,
+                                       std::shared_ptr<PkgReceiptInspector> pkgInspector, OwnerTableSource owners)
+    : locations_(std::move(locations)), systemRoot_(std::move(systemRoot)), pkgInspector_(std::move(pkgInspector)),
+      owners_(std::move(owners))
+{
+}
+
+std::shared_ptr<const InstalledOwnerTable> AppLeftoverMatcher::ownerTable() const
+{
+    auto table = owners_ ? owners_() : nullptr;
+    return table ? table : std::shared_ptr<const InstalledOwnerTable>(std::shared_ptr<void>(), &InstalledOwnerTable::none());
+}
+
+AppLeftoverMatcher::Search AppLeftoverMatcher::findLeftovers(const InstalledAppRecord& app,
+                                                             const std::vector<InstalledAppRecord>& allApps,
+                                                             std::stop_token stop) const
+{
+    Search search;
+    if (app.isProtected || stop.stop_requested())
+        return search;
+    const auto owners = ownerTable();
+    Hits hits = startHits(app);
+    walk(app, allApps, *owners, hits, search.warnings);
+    recordLauncherIcons(app, *owners, hits);
+    search.items = validateAndMeasure(hits, app, allApps, search.warnings, stop);
+    return search;
+}
+
+AppInspectionResult AppLeftoverMatcher::inspectApp(const InstalledAppRecord& app,
+                                                   const std::vector<InstalledAppRecord>& allApps,
+                                                   std::stop_token stop) const
+{
+    AppInspectionResult result;
+    if (app.isProtected || stop.stop_requested())
+        return result;
+    const auto owners = ownerTable();
+    Hits hits = startHits(app);
+    walk(app, allApps, *owners, hits, result.warnings);
+    recordLauncherIcons(app, *owners, hits);
+    if (stop.stop_requested())
+        return result;
+    recordRuleAndSystemHits(app, allApps, *owners, hits, result.warnings);
+    const QStringList receipts = recordReceiptHits(app, allApps, hits);
+    result.items = validateAndMeasure(hits, app, allApps, result.warnings, stop);
+    for (const ExclusivePackage& package : app.exclusivePackages)
+        result.items.push_back(AppLeftoverItem::exclusivePackage(package, app.owner.kind));
+    result.bundle = SystemComponentScanner::inspectBundle(app, receipts, locations_, systemRoot_, stop);
+    return result;
+}
+
+AppLeftoverMatcher::Hits AppLeftoverMatcher::startHits(const InstalledAppRecord& app) const
+{
+    Hits hits;
+    hits.ownKeys.append(app.pathKey);
+    for (const FileURL& file : app.owner.files)
+        hits.ownKeys.append(SafetyBlocklistRules::canonicalPathKey(file));
+    return hits;
+}
+
+void AppLeftoverMatcher::record(Hits& hits, Hit hit)
+{
+    const QString key = SafetyBlocklistRules::canonicalPathKey(hit.url);
+    if (hits.ownKeys.contains(key))
+        return;
+    const auto existing = hits.indexByKey.constFind(key);
+    if (existing == hits.indexByKey.constEnd()) {
+        hits.indexByKey.insert(key, hits.list.size());
+        hits.list.push_back(std::move(hit));
+        return;
+    }
+    // A path the package's records name is the package's, whatever else found it first; it reads
+    // like every other package's item unless what found it first locked it.
+    Hit& first = hits.list[*existing];
+    if (hit.matchKind == MatchKind::pkgReceipt && first.matchKind != MatchKind::pkgReceipt) {
+        first.matchKind = MatchKind::pkgReceipt;
+        first.pkgReceiptID = hit.pkgReceiptID;
+        if (!first.isSharedLocked)
+            first.note = hit.note;
+    }
+}
+
+void AppLeftoverMatcher::walk(const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps,
+                              const InstalledOwnerTable& owners, Hits& hits, QStringList& warnings) const
+{
+    for (LeftoverFolder folder : LeftoverFolders::allCases) {
+        const FileURL url = leftoverFolderURL(folder, locations_);
+        const auto names = listedCandidates(url, warnings);
+        if (!names)
+            continue;
+        for (const std::string& name : *names) {
+            const FileURL entry = url.appendingNative(name);
+            const auto verdict = LeftoverMatchingRules::classify(entry.lastComponent(), folder, app, allApps, owners);
+            if (!verdict)
+                continue;
+            record(hits, {entry, rawValue(folder), verdict->kind, componentCategory(folder), verdict->isSharedLocked,
+                          verdict->requiresReview, false, !verdict->isSharedLocked && !verdict->requiresReview,
+                          std::nullopt, verdict->note});
+        }
+        if (holdsVendorFolders(folder))
+            walkVendorFolders(folder, url, app, allApps, hits, warnings);
+    }
+}
+
+void AppLeftoverMatcher::walkVendorFolders(LeftoverFolder folder, const FileURL& url, const InstalledAppRecord& app,
+                                           const std::vector<InstalledAppRecord>& allApps, Hits& hits,
+                                           QStringList& warnings) const
+{
+    for (const auto& rule : LeftoverMatchingRules::vendorRules(app)) {
+        const bool conflict = rule.isPrefixMatch && std::any_of(allApps.begin(), allApps.end(), [&](const InstalledAppRecord& other) {
+            const auto rules = LeftoverMatchingRules::vendorRules(other);
+            return other.pathKey != app.pathKey && std::any_of(rules.begin(), rules.end(), [&](const auto& otherRule) {
+                return otherRule.bundleID == rule.bundleID;
+            });
+        });
+        const FileURL vendor = url.appending(rule.vendorDir);
+        const auto names = listedCandidates(vendor, warnings);
+        const QString prefix = rule.namePrefix.toLower();
+        for (const std::string& raw : names.value_or(std::vector<std::string>())) {
+            const FileURL entry = vendor.appendingNative(raw);
+            const QString name = entry.lastComponent().toLower();
+            if (LeftoverMatchingRules::blockedVendorSubdirs().contains(name)
+                || !(rule.isPrefixMatch ? name.startsWith(prefix) : name == prefix))
+                continue;
+            // Outside the cache folder a product folder holds its settings or data.
+            const bool review = conflict || folder != LeftoverFolder::cache;
+            std::optional<QString> note;
+            if (conflict)
+                note = anotherEditionNote;
+            else if (review)
+                note = QString::fromLatin1(LeftoverMatchingRules::settingsFolderNote);
+            record(hits, {entry, rawValue(folder) + QLatin1Char('/') + rule.vendorDir, MatchKind::vendorSubdir,
+                          componentCategory(folder), false, review, false, !review, std::nullopt, note});
+        }
+    }
+}
+
+void AppLeftoverMatcher::recordRuleAndSystemHits(const InstalledAppRecord& app,
+                                                 const std::vector<InstalledAppRecord>& allApps,
+                                                 const InstalledOwnerTable& owners, Hits& hits,
+                                                 QStringList& warnings) const
+{
+    for (const auto& rule : KnownAppComponentRules::hits(app, allApps, locations_, owners)) {
+        const bool review = rule.safety == SafetyLevel::caution;
+        record(hits, {rule.url, rule.folder, MatchKind::knownAppRule, rule.category, false, review, false,
+                      rule.isSelectedByDefault, std::nullopt, rule.note});
+    }
+    for (const auto& system : SystemComponentScanner::scanSystemFolders(app, allApps, systemRoot_, warnings)) {
+        record(hits, {system.url, system.folder, system.matchKind, system.category, false,
+                      system.safety == SafetyLevel::caution, system.requiresAdmin, system.isSelectedByDefault,
+                      std::nullopt, system.note});
+    }
+}
+
+void AppLeftoverMatcher::recordLauncherIcons(const InstalledAppRecord& app, const InstalledOwnerTable& owners, Hits& hits) const
+{
+    const std::vector<FileURL> folders = locations_.userIconFolders();
+    const QString dotIcons = SafetyBlocklistRules::canonicalPathKey(folders.back());
+    for (const FileURL& file : LauncherIconFinder::iconFiles(app, locations_, systemRoot_, owners)) {
+        const bool inDotIcons = SafetyBlocklistRules::isStrictlyBelow(SafetyBlocklistRules::canonicalPathKey(file), dotIcons);
+        record(hits, {file, inDotIcons ? QStringLiteral("~/.icons") : QStringLiteral("~/.local/share/icons"),
+                      MatchKind::launcherIcon, AppComponentCategory::launchServices, false, false, false, true,
+                      std::nullopt, std::nullopt});
+    }
+}
+
+QStringList AppLeftoverMatcher::recordReceiptHits(const InstalledAppRecord& app,
+                                                  const std::vector<InstalledAppRecord>& allApps, Hits& hits) const
+{
+    if (!pkgInspector_)
+        return {};
+    const PkgReceiptInspector::Discovery discovery = pkgInspector_->discoverPaths(app, allApps);
+    for (const auto& entry : discovery.entries) {
+        // Shown as the installed system names it, whatever root stands for "/".
+        std::string parent = entry.url.deletingLastComponent().native();
+        if (systemRoot_.native() != "/" && parent.starts_with(systemRoot_.native()))
+            parent = parent.substr(systemRoot_.native().size());
+        const QString label = QString::fromUtf8(parent.starts_with('/') ? parent : "/" + parent);
+        const QString note = QString::fromLatin1(PkgReceiptInspector::settingsNote).arg(entry.pkgID);
+        // Needing administrator rights makes it an item to review, so it never starts selected.
+        record(hits, {entry.url, label, MatchKind::pkgReceipt, entry.category, false, entry.requiresAdmin, entry.requiresAdmin,
+                      !entry.requiresAdmin && entry.category != AppComponentCategory::userConfig, entry.pkgID, note});
+    }
+    return discovery.receiptIDs;
+}
+
+std::vector<AppLeftoverItem> AppLeftoverMatcher::validateAndMeasure(const Hits& hits, const InstalledAppRecord& app,
+                                                                    const std::vector<InstalledAppRecord>& allApps,
+                                                                    QStringList& warnings, std::stop_token stop) const
+{
+    const auto stopped = [&stop] { return stop.stop_requested(); };
+    const QString id = app.id.toLower();
+    const bool anotherCopy = std::any_of(allApps.begin(), allApps.end(), [&](const InstalledAppRecord& other) {
+        return other.id.toLower() == id && other.pathKey != app.pathKey;
+    });
+    std::vector<AppLeftoverItem> items;
+    for (const Hit& hit : hits.list) {
+        if (stopped())
+            break;
+        const auto context = hit.requiresAdmin ? DeletionOperationContext::privilegedAppUninstall(app.bundleURL)
+                                               : DeletionOperationContext::appUninstall(app.bundleURL, app.launcherIcon);
+        const SafetyPolicyGuard guard(context, locations_.home(), systemRoot_, {});
+        try {
+            (void)guard.resolve(hit.url);
+        } catch (const SafetyViolationError& refusal) {
+            warnings.append(QStringLiteral("Skipped %1: %2").arg(hit.url.lastComponent(), refusal.errorDescription()));
+            continue;
+        } catch (const std::exception& error) {
+            warnings.append(QStringLiteral("Skipped %1: %2").arg(hit.url.lastComponent(), QString::fromUtf8(error.what())));
+            continue;
+        }
+        const bool lockedByCopy = anotherCopy && isLockedByAnotherCopy(hit.matchKind);
+        const bool locked = hit.isSharedLocked || lockedByCopy;
+        const std::optional<QString> note = lockedByCopy && !hit.isSharedLocked ? std::optional(anotherCopyNote) : hit.note;
+        // A cache is rebuilt by the program, and a launcher's icon is part of the launcher; nothing
+        // else is chosen for the user.
+        const bool preselected = hit.selectedByDefault && !locked && !hit.requiresReview
+            && (hit.category == AppComponentCategory::caches || hit.matchKind == MatchKind::launcherIcon);
+        const std::optional<ItemIdentity> identity = ItemIdentity::ofEntry(hit.url);
+        items.emplace_back(QUuid::createUuid(), hit.url, hit.url.lastComponent(), hit.folder,
+                           ApfsSizeCalculator::measureAllocatedBytes(hit.url, stopped), hit.matchKind, hit.category,
+                           hit.requiresReview ? SafetyLevel::caution : SafetyLevel::safe,
+                           preselected, locked, hit.requiresAdmin,
+                           hit.pkgReceiptID, note);
+        items.back().identity = identity;
+    }
+    std::stable_sort(items.begin(), items.end(), [](const AppLeftoverItem& a, const AppLeftoverItem& b) {
+        return a.allocatedBytes > b.allocatedBytes;
+    });
+    return items;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Uninstaller/Leftovers/AppLeftoverItem.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+// A package that stands for the application itself: removing the application means asking its
+// package manager to remove the package, never deleting the package's files.
+struct PrivilegedPackageRemoval {
+    enum class Manager { debian, snap };
+
+    Manager manager = Manager::debian;
+    QString name; // the Debian package ("foo", "foo:amd64") or the snap ("foo")
+
+    friend bool operator==(const PrivilegedPackageRemoval&, const PrivilegedPackageRemoval&) = default;
+};
+
+// One batch of work that needs administrator rights, approved by the user once. Built by the
+// uninstall executor, carried out by PrivilegedUninstallRunner. A plain value.
+struct PrivilegedUninstallPlan {
+    // The application's display name. The system's authorization dialog shows its own text, so
+    // the name reaches no prompt here; it is kept for the executor's records.
+    QString appName;
+    // System services (unit files directly in /etc/systemd/system), stopped and disabled before
+    // their files are removed.
+    std::vector<FileURL> bootoutSystem;
+    // Services every user gets (unit files directly in /etc/systemd/user), stopped in the user's
+    // own service manager and disabled for every user before their files are removed.
+    // Login items of /etc/xdg/autostart have nothing to stop and belong to neither list.
+    std::vector<FileURL> bootoutAgents;
+    // The leftovers to delete for good; read: id, displayName, url, allocatedBytes.
+    std::vector<AppLeftoverItem> removeTargets;
+    // Configuration items in /etc of the packages in forgetPkgIDs: never removed by path, only
+    // reported on (gone or kept) once the purges ran. Read like removeTargets.
+    std::vector<AppLeftoverItem> purgeTargets;
+    // The application's desktop entry, when the application itself is removed in this batch.
+    std::optional<FileURL> removeBundleURL;
+    // The package that owns removeBundleURL: the application is removed through its package
+    // manager. Without one, the entry itself is deleted, which only permanentlyDelete allows.
+    std::optional<PrivilegedPackageRemoval> bundlePackage;
+    // Debian packages whose records are forgotten: packages left in dpkg's config-files state are
+    // purged, and only when every removal of the batch went through.
+    QStringList forgetPkgIDs;
+    // Packages only the application needs (AppLeftoverItem::exclusivePackage, named by
+    // displayName), removed in one run of bundlePackage's manager together with it; read like
+    // removeTargets. Only with a bundlePackage.
+    std::vector<AppLeftoverItem> exclusivePackages;
+    // The user chose permanent removal. Administrator removal cannot move anything to the Trash,
+    // so without this choice a bundle that would be deleted by path is reported failed instead.
+    bool permanentlyDelete = false;
+};

@@ -1,0 +1,367 @@
+#include "NimbraCore/Uninstaller/Removal/AppUninstallRun.h"
+
+#include "NimbraCore/CommandLineTools/CLIToolUninstaller.h"
+#include "NimbraCore/Infrastructure/GuardedRemoval.h"
+#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+#include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
+#include "NimbraCore/Models/SafetyViolationError.h"
+#include "NimbraCore/Platform/Files/FileStamp.h"
+#include "NimbraCore/Platform/Packages/FlatpakInstallation.h"
+#include "NimbraCore/Platform/Places/AdministratorPlaces.h"
+#include "NimbraCore/Uninstaller/Inventory/ExclusivePackageFinder.h"
+
+#include <algorithm>
+
+namespace {
+
+using Kind = AppInstallOwner::Kind;
+
+QString messageText(const char* message)
+{
+    return QString::fromLatin1(message);
+}
+
+QString describeFailure(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& thrown) {
+        return AppUninstallExecutor::describeError(thrown);
+    } catch (...) {
+        return QStringLiteral("Unknown error.");
+    }
+}
+
+} // namespace
+
+AppUninstallRun::AppUninstallRun(const AppUninstallExecutor& executor, const InstalledAppRecord& app,
+                                 const std::vector<AppLeftoverItem>& leftovers, bool permanently,
+                                 const RunningAppsSnapshot& activeProcesses, const QStringList& receiptIDs,
+                                 bool allowFallback, const UninstallWatch& watch)
+    : executor_(executor), c_(executor.c_), app_(app), leftovers_(leftovers), permanently_(permanently),
+      activeProcesses_(activeProcesses), receiptIDs_(receiptIDs), allowFallback_(allowFallback), watch_(watch)
+{
+}
+
+std::vector<CleanupItemOutcome> AppUninstallRun::perform()
+{
+    if (app_.isProtected)
+        return skipAll(app_.displayName + messageText(AppUninstallExecutor::protectedSuffix));
+    snapshot_ = c_.captureProcesses(activeProcesses_);
+    if (AppUninstallExecutor::isRunning(app_, snapshot_))
+        return skipAll(app_.displayName + messageText(AppUninstallExecutor::runningSuffix));
+    prepareAdminItems();
+    if (app_.owner.kind == Kind::debianPackage || app_.owner.kind == Kind::snap)
+        return packageRoute();
+    const Attempt attempt = app_.owner.kind == Kind::flatpak ? removeFlatpak() : removeUserInstall();
+    switch (attempt.kind) {
+    case Attempt::Kind::removed: return afterRemoval(bundleOutcome(OutcomeStatus::succeeded, attempt.message));
+    case Attempt::Kind::gone:
+        return afterRemoval(bundleOutcome(OutcomeStatus::skipped, messageText(AppUninstallExecutor::alreadyRemovedMessage)));
+    case Attempt::Kind::escalate: return escalatedRoute(attempt);
+    case Attempt::Kind::failed: break;
+    }
+    std::vector<CleanupItemOutcome> outcomes{bundleOutcome(OutcomeStatus::failed, attempt.message)};
+    for (const AppLeftoverItem& item : leftovers_) {
+        const auto run = std::find_if(packageOutcomes_.begin(), packageOutcomes_.end(),
+                                      [&](const CleanupItemOutcome& outcome) { return outcome.candidateID == item.id; });
+        outcomes.push_back(run != packageOutcomes_.end()
+                               ? *run
+                               : AppUninstallExecutor::leftoverOutcome(item, OutcomeStatus::skipped,
+                                                                       messageText(AppUninstallExecutor::notAttemptedMessage)));
+    }
+    return outcomes;
+}
+
+std::vector<CleanupItemOutcome> AppUninstallRun::skipAll(const QString& message) const
+{
+    std::vector<CleanupItemOutcome> outcomes{bundleOutcome(OutcomeStatus::skipped, message)};
+    for (const AppLeftoverItem& item : leftovers_)
+        outcomes.push_back(AppUninstallExecutor::leftoverOutcome(item, OutcomeStatus::skipped, message));
+    return outcomes;
+}
+
+// Administrator items are checked by the privileged rules now; configuration files of a Debian
+// package are set apart for its purge.
+void AppUninstallRun::prepareAdminItems()
+{
+    std::vector<AppLeftoverItem> admin;
+    for (const AppLeftoverItem& item : leftovers_) {
+        if (item.isExclusivePackage())
+            packages_.push_back(item);
+        else
+            (item.requiresAdmin ? admin : ordinary_).push_back(item);
+    }
+    // Only a package manager removes packages, and only with its application.
+    if (app_.owner.kind == Kind::userInstall) {
+        for (const AppLeftoverItem& item : packages_)
+            skipped_.push_back(AppUninstallExecutor::leftoverOutcome(
+                item, OutcomeStatus::skipped, messageText(ExclusivePackage::onlyWithItsApplicationMessage)));
+        packages_.clear();
+    }
+    auto validation = executor_.validateAdminItems(admin, app_.bundleURL, snapshot_.executablePaths);
+    std::vector<AppLeftoverItem> purgeItems;
+    for (AppLeftoverItem& item : validation.valid)
+        (ConfigPurgeSelection::isPurgeItem(item) ? purgeItems : removeTargets_).push_back(std::move(item));
+    purges_ = ConfigPurgeSelection::select(purgeItems, receiptIDs_, c_.packageConfigItems);
+    skipped_.insert(skipped_.end(), validation.skipped.begin(), validation.skipped.end());
+    for (const AppLeftoverItem& item : purges_.uncovered)
+        skipped_.push_back(AppUninstallExecutor::leftoverOutcome(item, OutcomeStatus::skipped,
+                                                                 messageText(AppUninstallExecutor::partialPurgeMessage)));
+}
+
+AppUninstallRun::Attempt AppUninstallRun::removeFlatpak()
+{
+    const QString& appID = app_.owner.name;
+    if (!FlatpakInstallation::isValidAppID(appID))
+        return {Attempt::Kind::failed, QStringLiteral("Not a valid Flatpak application id."), {}, {}};
+    const auto runtimes = flatpakRuntimes();
+    if (!runtimes) {
+        QStringList names;
+        for (const AppLeftoverItem& item : packages_)
+            names << item.displayName;
+        return {Attempt::Kind::failed, messageText(ExclusivePackage::notOnlyItsOwnMessage) + names.join(QStringLiteral(", ")) + u'.', {}, {}};
+    }
+    ProcessOutput output;
+    try {
+        output = c_.runner(AppUninstallExecutor::flatpakUninstall(appID, app_.owner.needsAdministrator, *runtimes), {});
+    } catch (const std::exception& error) {
+        return {Attempt::Kind::failed, AppUninstallExecutor::describeError(error), {}, {}};
+    }
+    for (const AppLeftoverItem& item : packages_) {
+        // flatpak removes the application first: a run that failed may still have taken the runtime.
+        const bool gone = !FileStamp::of(item.url).exists;
+        packageOutcomes_.push_back(AppUninstallExecutor::leftoverOutcome(
+            item, gone ? OutcomeStatus::succeeded : OutcomeStatus::failed,
+            gone ? messageText(AppUninstallExecutor::uninstalledMessage)
+                 : (output.exitCode == 0 ? QStringLiteral("Kept by the package manager.") : CLIToolUninstaller::failureMessage(output))));
+    }
+    if (output.exitCode == 0)
+        return {Attempt::Kind::removed, messageText(AppUninstallExecutor::uninstalledMessage), {}, {}};
+    if (output.stderrText.contains(QLatin1String("not installed"), Qt::CaseInsensitive))
+        return {Attempt::Kind::gone, {}, {}, {}};
+    return {Attempt::Kind::failed, CLIToolUninstaller::failureMessage(output), {}, {}};
+}
+
+std::optional<QStringList> AppUninstallRun::flatpakRuntimes() const
+{
+    if (packages_.empty())
+        return QStringList();
+    const auto runtime = ExclusivePackageFinder::flatpakRuntimeOnlyFor(app_, c_.locations, c_.systemRoot);
+    if (!runtime || packages_.size() != 1 || packages_.front().displayName != runtime->name
+        || !FlatpakInstallation::isValidRuntime(runtime->name))
+        return std::nullopt;
+    return QStringList{runtime->name};
+}
+
+// The program's own files first, its desktop entry last: while anything of it is left, it stays
+// listed and can be removed again. Parts outside the home are beyond the user's rights (and the
+// user-level rules): the whole removal then goes through the administrator batch, decided before
+// anything is touched.
+AppUninstallRun::Attempt AppUninstallRun::removeUserInstall() const
+{
+    std::vector<FileURL> parts = app_.owner.files;
+    parts.push_back(app_.bundleURL);
+    Attempt escalation{Attempt::Kind::escalate, {}, {}, {}};
+    for (const FileURL& part : parts)
+        (isInHome(part) ? escalation.homeParts : escalation.adminParts).push_back(part);
+    if (!escalation.adminParts.empty())
+        return escalationFor(std::move(escalation));
+    bool anyRemoved = false;
+    if (const auto error = removeParts(parts, anyRemoved))
+        return {Attempt::Kind::failed, describeFailure(*error), {}, {}};
+    if (!anyRemoved)
+        return {Attempt::Kind::gone, {}, {}, {}};
+    return {Attempt::Kind::removed, permanently_ ? QStringLiteral("Deleted") : QStringLiteral("Moved to Trash"), {}, {}};
+}
+
+std::optional<std::exception_ptr> AppUninstallRun::removeParts(const std::vector<FileURL>& parts, bool& anyRemoved) const
+{
+    const auto context = DeletionOperationContext::appUninstall(app_.bundleURL);
+    for (const FileURL& part : parts) {
+        try {
+            const auto result = GuardedRemoval::perform(part, context, c_.locations.home(), FileURL::fromNative("/"),
+                                                        snapshot_.executablePaths, permanently_, c_.moveToTrash, false);
+            anyRemoved = anyRemoved || result == GuardedRemoval::RemovalResult::removed;
+        } catch (...) {
+            return std::current_exception();
+        }
+    }
+    return std::nullopt;
+}
+
+// Administrator removal deletes for good, never to the Trash: it is used only when the user chose
+// permanent removal, and only for parts the administrator rules accept.
+AppUninstallRun::Attempt AppUninstallRun::escalationFor(Attempt escalation) const
+{
+    const bool adminItems = !removeTargets_.empty() || !purges_.targets.empty();
+    if (!(adminItems || allowFallback_))
+        return {Attempt::Kind::failed, messageText(AppUninstallExecutor::needsAdministratorMessage), {}, {}};
+    for (const FileURL& part : escalation.adminParts) {
+        if (auto refusal = escalationRefusal(part))
+            return {Attempt::Kind::failed, *refusal, {}, {}};
+    }
+    if (!permanently_)
+        return {Attempt::Kind::failed, messageText(PrivilegedUninstallRunner::trashNotPossibleMessage), {}, {}};
+    return escalation;
+}
+
+std::optional<QString> AppUninstallRun::escalationRefusal(const FileURL& part) const
+{
+    try {
+        SafetyPolicyGuard(DeletionOperationContext::privilegedAppUninstall(app_.bundleURL), c_.locations, c_.systemRoot,
+                          snapshot_.executablePaths)
+            .validateDeletionTarget(part);
+        return std::nullopt;
+    } catch (const std::exception& error) {
+        return AppUninstallExecutor::describeError(error);
+    }
+}
+
+bool AppUninstallRun::isInHome(const FileURL& url) const
+{
+    return SafetyBlocklistRules::isStrictlyBelow(SafetyBlocklistRules::canonicalPathKey(url),
+                                                 SafetyBlocklistRules::canonicalPathKey(c_.locations.home()));
+}
+
+std::vector<CleanupItemOutcome> AppUninstallRun::runBatch(PrivilegedUninstallPlan plan) const
+{
+    plan.appName = app_.displayName;
+    for (const AppLeftoverItem& target : removeTargets_) {
+        const auto scope = AdministratorPlaces::unitScope(target.url, c_.systemRoot);
+        if (scope == AdministratorPlaces::UnitScope::system)
+            plan.bootoutSystem.push_back(target.url);
+        else if (scope == AdministratorPlaces::UnitScope::user)
+            plan.bootoutAgents.push_back(target.url);
+        plan.removeTargets.push_back(target);
+    }
+    plan.purgeTargets = purges_.targets;
+    plan.forgetPkgIDs = purges_.packages;
+    plan.permanentlyDelete = permanently_;
+    return c_.privilegedExecutor(plan);
+}
+
+// A package or snap is removed only by its package manager, in the approved batch together with the
+// administrator items and the purges (which the root side runs after the removal).
+std::vector<CleanupItemOutcome> AppUninstallRun::packageRoute()
+{
+    PrivilegedUninstallPlan plan;
+    plan.removeBundleURL = app_.bundleURL;
+    plan.bundlePackage = PrivilegedPackageRemoval{app_.owner.kind == Kind::snap ? PrivilegedPackageRemoval::Manager::snap
+                                                                                  : PrivilegedPackageRemoval::Manager::debian,
+                                                  app_.owner.name};
+    plan.exclusivePackages = packages_;
+    std::vector<CleanupItemOutcome> outcomes = runBatch(std::move(plan));
+    const auto own = std::find_if(outcomes.begin(), outcomes.end(), [&](const CleanupItemOutcome& outcome) {
+        return !outcome.candidateID && outcome.url == app_.bundleURL;
+    });
+    bool bundleGone = false;
+    if (own == outcomes.end()) {
+        outcomes.insert(outcomes.begin(),
+                        bundleOutcome(OutcomeStatus::failed, messageText(PrivilegedUninstallRunner::incompleteMessage)));
+    } else {
+        bundleGone = isGone(*own);
+        *own = ownBundleOutcome(*own);
+    }
+    outcomes.insert(outcomes.end(), skipped_.begin(), skipped_.end());
+    appendLeftovers(outcomes, bundleGone);
+    return outcomes;
+}
+
+// The parts outside the home go in the approved batch (the desktop entry as the application's own
+// removal, its files as extra targets whose answers are folded into the application's outcome);
+// parts inside the home follow with the user's rights once those went.
+std::vector<CleanupItemOutcome> AppUninstallRun::escalatedRoute(const Attempt& attempt)
+{
+    PrivilegedUninstallPlan plan;
+    std::set<QUuid> partIDs;
+    for (const FileURL& part : attempt.adminParts) {
+        if (part == app_.bundleURL) {
+            plan.removeBundleURL = part;
+            continue;
+        }
+        AppLeftoverItem file;
+        file.id = QUuid::createUuid();
+        file.url = part;
+        file.displayName = part.lastComponent();
+        file.requiresAdmin = true;
+        partIDs.insert(file.id);
+        plan.removeTargets.push_back(file);
+    }
+    std::vector<CleanupItemOutcome> outcomes = runBatch(std::move(plan));
+    std::optional<QString> problem;
+    std::size_t answered = 0;
+    std::erase_if(outcomes, [&](const CleanupItemOutcome& outcome) {
+        const bool mine = outcome.candidateID ? partIDs.count(*outcome.candidateID) > 0 : outcome.url == app_.bundleURL;
+        if (mine && !isGone(outcome) && !problem)
+            problem = outcome.message.value_or(QString());
+        answered += mine ? 1 : 0;
+        return mine;
+    });
+    if (!problem && answered != attempt.adminParts.size())
+        problem = messageText(PrivilegedUninstallRunner::incompleteMessage);
+    bool anyRemoved = false;
+    if (!problem) {
+        if (const auto error = removeParts(attempt.homeParts, anyRemoved))
+            problem = describeFailure(*error);
+    }
+    outcomes.insert(outcomes.begin(), problem ? bundleOutcome(OutcomeStatus::failed, *problem)
+                                              : bundleOutcome(OutcomeStatus::succeeded, QStringLiteral("Removed (Admin)")));
+    outcomes.insert(outcomes.end(), skipped_.begin(), skipped_.end());
+    appendLeftovers(outcomes, !problem);
+    return outcomes;
+}
+
+std::vector<CleanupItemOutcome> AppUninstallRun::afterRemoval(CleanupItemOutcome bundle)
+{
+    std::vector<CleanupItemOutcome> outcomes{std::move(bundle)};
+    outcomes.insert(outcomes.end(), packageOutcomes_.begin(), packageOutcomes_.end());
+    // Receipts are purged only inside a batch that has administrator items to take.
+    if (!removeTargets_.empty() || !purges_.targets.empty()) {
+        const auto batch = runBatch({});
+        outcomes.insert(outcomes.end(), batch.begin(), batch.end());
+    }
+    outcomes.insert(outcomes.end(), skipped_.begin(), skipped_.end());
+    appendLeftovers(outcomes, true);
+    return outcomes;
+}
+
+void AppUninstallRun::appendLeftovers(std::vector<CleanupItemOutcome>& outcomes, bool bundleGone) const
+{
+    for (const AppLeftoverItem& item : ordinary_) {
+        if (!bundleGone) {
+            outcomes.push_back(AppUninstallExecutor::leftoverOutcome(item, OutcomeStatus::skipped,
+                                                                     messageText(AppUninstallExecutor::notAttemptedMessage)));
+            continue;
+        }
+        if (auto cancelled = AppUninstallExecutor::beginLeftover(item, watch_, outcomes)) {
+            outcomes.push_back(std::move(*cancelled));
+            continue;
+        }
+        const RunningAppsSnapshot fresh = c_.captureProcesses(activeProcesses_);
+        outcomes.push_back(executor_.removeLeftover(item, app_.bundleURL, permanently_, fresh.executablePaths,
+                                                    watch_.removalWatch(), app_.launcherIcon));
+    }
+}
+
+CleanupItemOutcome AppUninstallRun::bundleOutcome(OutcomeStatus status, const QString& message) const
+{
+    return CleanupItemOutcome::make(std::nullopt, app_.displayName, app_.bundleURL, app_.allocatedBytes, status, message);
+}
+
+CleanupItemOutcome AppUninstallRun::ownBundleOutcome(const CleanupItemOutcome& batch) const
+{
+    CleanupItemOutcome outcome = batch;
+    outcome.displayName = app_.displayName;
+    if (batch.status == OutcomeStatus::succeeded)
+        outcome.reclaimedBytes = app_.allocatedBytes;
+    else if (isGone(batch))
+        outcome.message = messageText(AppUninstallExecutor::alreadyRemovedMessage);
+    return outcome;
+}
+
+bool AppUninstallRun::isGone(const CleanupItemOutcome& outcome)
+{
+    return outcome.status == OutcomeStatus::succeeded
+        || (outcome.status == OutcomeStatus::skipped && outcome.message == messageText(AppUninstallExecutor::alreadyGoneMessage));
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "NimbraCore/Uninstaller/Removal/AppUninstallExecutor.h"
+#include "NimbraCore/Uninstaller/Removal/ConfigPurgeSelection.h"
+
+#include <QUuid>
+
+#include <exception>
+#include <optional>
+#include <set>
+#include <vector>
+
+// One call of AppUninstallExecutor::uninstall: the application removed through its owner, then the
+// leftovers, collected into outcomes in the order the executor documents. Used once, by the
+// thread that made it, while the executor's lock is held.
+class AppUninstallRun {
+public:
+    AppUninstallRun(const AppUninstallExecutor& executor, const InstalledAppRecord& app,
+                    const std::vector<AppLeftoverItem>& leftovers, bool permanently,
+                    const RunningAppsSnapshot& activeProcesses, const QStringList& receiptIDs, bool allowFallback,
+                    const UninstallWatch& watch);
+
+    [[nodiscard]] std::vector<CleanupItemOutcome> perform();
+
+private:
+    // What became of the application when its owner removed it with the user's own rights.
+    struct Attempt {
+        enum class Kind { removed, gone, failed, escalate };
+        Kind kind = Kind::failed;
+        QString message;                  // removed: how; failed: why
+        std::vector<FileURL> adminParts;  // escalate: what needs administrator rights
+        std::vector<FileURL> homeParts;   // escalate: what the user removes once those went
+    };
+
+    [[nodiscard]] std::vector<CleanupItemOutcome> skipAll(const QString& message) const;
+    void prepareAdminItems();
+    [[nodiscard]] Attempt removeFlatpak();
+    // The chosen runtimes, when they are still only the application's; none otherwise.
+    [[nodiscard]] std::optional<QStringList> flatpakRuntimes() const;
+    [[nodiscard]] Attempt removeUserInstall() const;
+    [[nodiscard]] Attempt escalationFor(Attempt escalation) const;
+    // Why the administrator rules refuse the part; none when they accept it.
+    [[nodiscard]] std::optional<QString> escalationRefusal(const FileURL& part) const;
+    [[nodiscard]] bool isInHome(const FileURL& url) const;
+
+    // The administrator batch with the chosen administrator items, and the given extra work.
+    [[nodiscard]] std::vector<CleanupItemOutcome> runBatch(PrivilegedUninstallPlan plan) const;
+    [[nodiscard]] std::vector<CleanupItemOutcome> packageRoute();
+    [[nodiscard]] std::vector<CleanupItemOutcome> escalatedRoute(const Attempt& attempt);
+    [[nodiscard]] std::vector<CleanupItemOutcome> afterRemoval(CleanupItemOutcome bundle);
+    void appendLeftovers(std::vector<CleanupItemOutcome>& outcomes, bool bundleGone) const;
+    // Removes parts with the user's rights, in order; the error of the first that fails.
+    [[nodiscard]] std::optional<std::exception_ptr> removeParts(const std::vector<FileURL>& parts, bool& anyRemoved) const;
+
+    [[nodiscard]] CleanupItemOutcome bundleOutcome(OutcomeStatus status, const QString& message) const;
+    // A batch outcome of the application itself, turned into the executor's: its name and size
+    // when it went, "Already removed." and nothing reclaimed when it was gone already.
+    [[nodiscard]] CleanupItemOutcome ownBundleOutcome(const CleanupItemOutcome& batch) const;
+    [[nodiscard]] static bool isGone(const CleanupItemOutcome& outcome);
+
+    const AppUninstallExecutor& executor_;
+    const AppUninstallExecutor::Collaborators& c_;
+    const InstalledAppRecord& app_;
+    const std::vector<AppLeftoverItem>& leftovers_;
+    bool permanently_;
+    const RunningAppsSnapshot& activeProcesses_;
+    QStringList receiptIDs_;
+    bool allowFallback_;
+    const UninstallWatch& watch_;
+
+    RunningAppsSnapshot snapshot_;
+    std::vector<AppLeftoverItem> ordinary_;
+    std::vector<AppLeftoverItem> removeTargets_;
+    std::vector<AppLeftoverItem> packages_; // packages only the application needs, chosen
+    ConfigPurgeSelection purges_;
+    std::vector<CleanupItemOutcome> skipped_;
+    std::vector<CleanupItemOutcome> packageOutcomes_; // of a Flatpak's runtime, once its run ended
+};

@@ -1,0 +1,451 @@
+#include "NimbraPrivilegedHelper/PrivilegedHelperBatch.h"
+
+#include "NimbraCore/Infrastructure/ProcessRunnerError.h"
+#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+#include "NimbraCore/Models/SafetyViolationError.h"
+#include "NimbraCore/Platform/Files/KernelFiles.h"
+#include "NimbraCore/Platform/Places/AdministratorPlaces.h"
+#include "NimbraCore/Platform/Places/SystemLocations.h"
+#include "NimbraPrivilegedHelper/PrivilegedHelperCommands.h"
+
+#include <algorithm>
+#include <sys/stat.h>
+
+namespace {
+
+using Action = PrivilegedUninstallManifest::Action;
+using RemovalKind = PrivilegedTargetRemover::Result::Kind;
+namespace Commands = PrivilegedHelperCommands;
+
+constexpr const char* ok = PrivilegedUninstallManifest::ok;
+constexpr const char* skip = PrivilegedUninstallManifest::skipped;
+constexpr const char* failedMark = PrivilegedUninstallManifest::failed;
+
+std::string joined(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+std::string ownedMessage(const std::vector<std::string>& owners)
+{
+    return "Owned by the package " + joined(owners) + ": only its package manager removes it.";
+}
+
+constexpr const char* outsideConfigPlacesMessage = "Not in a place that administrator removal may change.";
+constexpr const char* notAConfigItemMessage = "Not an item that administrator removal may change.";
+
+// No empty part ("//") and no "/" at the end: as the user side writes a path.
+bool isWrittenPlainly(const std::string& path)
+{
+    std::string plain;
+    for (const std::string& piece : SafetyBlocklistRules::pathPieces(FileURL::fromNative(path)))
+        plain += '/' + piece;
+    return plain == path;
+}
+
+std::string exitMessage(const char* tool, const ProcessOutput& output)
+{
+    return std::string(tool) + " ended with status " + std::to_string(output.exitCode) + ".";
+}
+
+} // namespace
+
+PrivilegedHelperBatch::PrivilegedHelperBatch(const PrivilegedRemovalHelper::Environment& environment,
+                                             std::uint32_t userID, std::string userName, std::ostream& out)
+    : environment_(environment), userID_(userID), userName_(std::move(userName)), out_(out),
+      remover_(environment.systemRoot, environment.trustedOwner,
+               [this](const std::string& systemPath) { return ownersOf(systemPath); }),
+      launchers_(environment.systemRoot)
+{
+}
+
+void PrivilegedHelperBatch::run(const PrivilegedUninstallManifest& manifest)
+{
+    collect(manifest);
+    for (const Line& line : manifest.lines) {
+        if (line.action == Action::remove)
+            removeTarget(line);
+        else if (line.action == Action::removePackage && line.fields[0] == "deb")
+            removeDebianPackage(line);
+        else if (line.action == Action::removePackage)
+            removeSnap(line);
+    }
+    reloadUnits();
+    refuseChangedPurgedFiles();
+    purgePackages();
+    reportDeferred();
+    reportPurgedFiles();
+    answerUnansweredDependencies();
+}
+
+// Services are stopped only for unit files this batch removes, and only once such a file passed
+// its checks; purges wait until every removal is known.
+void PrivilegedHelperBatch::collect(const PrivilegedUninstallManifest& manifest)
+{
+    for (const Line& line : manifest.lines) {
+        if (line.action == Action::purgedFile) {
+            if (auto refusal = configItemRefusal(line.fields[0])) {
+                report(skip, line.index, *refusal);
+                continue;
+            }
+        }
+        if (line.action == Action::purgedFile || line.action == Action::remove)
+            namedItems_.push_back(line.fields[0]);
+        const auto scope = AdministratorPlaces::unitScope(FileURL::fromNative(line.fields[0]), environment_.systemRoot);
+        if (line.action == Action::stopSystemUnit && scope == AdministratorPlaces::UnitScope::system)
+            systemStops_.insert(line.fields[0]);
+        else if (line.action == Action::stopUserUnit && scope == AdministratorPlaces::UnitScope::user)
+            userStops_.insert(line.fields[0]);
+        else if (line.action == Action::purgedFile)
+            purgedFiles_.push_back({line.index, line.fields[0], isConfigItemPresent(line.fields[0]),
+                                    PrivilegedUninstallManifest::parseIdentityField(line.fields[1]).value_or(std::nullopt)});
+        else if (line.action == Action::removeDependency)
+            dependencies_.push_back({line.fields[0], {line.index, line.fields[1]}});
+        else if (line.action == Action::purge && PrivilegedUninstallManifest::isDebianPackageName(line.fields[0])) {
+            purges_.push_back(line.fields[0]);
+            purgeNames_.insert(Commands::withoutArchitecture(line.fields[0]));
+        }
+    }
+}
+
+void PrivilegedHelperBatch::removeTarget(const Line& line)
+{
+    const std::string& path = line.fields[0];
+    const auto result = remover_.remove(line.fields, [&] { stopUnitOf(path); });
+    switch (result.kind) {
+    case RemovalKind::removed: {
+        const auto scope = AdministratorPlaces::unitScope(FileURL::fromNative(path), environment_.systemRoot);
+        reloadSystem_ = reloadSystem_ || scope == AdministratorPlaces::UnitScope::system;
+        reloadUser_ = reloadUser_ || scope == AdministratorPlaces::UnitScope::user;
+        return report(ok, line.index, PrivilegedUninstallManifest::removed);
+    }
+    case RemovalKind::alreadyGone: return report(ok, line.index, PrivilegedUninstallManifest::alreadyGone);
+    case RemovalKind::refused: return report(skip, line.index, result.reason.toStdString());
+    case RemovalKind::failed: return report(failedMark, line.index, result.reason.toStdString());
+    case RemovalKind::ownedByPackages:
+        if (ownedOnlyBy(result.owners, purgeNames_))
+            deferred_.push_back({line.index, path, result.owners});
+        else
+            report(skip, line.index, ownedMessage(result.owners));
+        return;
+    }
+}
+
+void PrivilegedHelperBatch::stopUnitOf(const std::string& path)
+{
+    const std::string unit = FileURL::fromNative(path).lastComponentNative();
+    if (systemStops_.count(path)) {
+        (void)runTool(Commands::stopSystemUnit(unit));
+    } else if (userStops_.count(path)) {
+        (void)runTool(Commands::stopUserUnit(userName_, userID_, unit));
+        (void)runTool(Commands::disableUserUnitForEveryone(unit));
+    }
+}
+
+void PrivilegedHelperBatch::removeDebianPackage(const Line& line)
+{
+    const std::string& package = line.fields[1];
+    if (auto refusal = launcherRefusal(package, line.fields[2])) {
+        // A package removed since it was chosen takes its launcher along.
+        if (*refusal == PrivilegedLauncherCheck::refusal(PrivilegedLauncherCheck::Verdict::missing) && isGone(package))
+            return report(ok, line.index, PrivilegedUninstallManifest::alreadyGone);
+        return report(skip, line.index, *refusal);
+    }
+    if (isGone(package))
+        return report(ok, line.index, PrivilegedUninstallManifest::alreadyGone);
+    if (auto dependencies = dependenciesOf("deb"); !dependencies.empty())
+        return removeDebianWithDependencies(line, dependencies);
+    std::string problem;
+    const auto simulation = simulate(Commands::simulateRemoval(package), problem);
+    if (!simulation)
+        return report(failedMark, line.index, problem);
+    const std::vector<std::string>& removed = simulation->removed;
+    if (!simulation->installed.empty())
+        return report(skip, line.index, alsoInstallsMessage + joined(simulation->installed) + ".");
+    if (removed.empty())
+        return report(ok, line.index, PrivilegedUninstallManifest::alreadyGone);
+    // apt names a package of the system's own architecture without it: one removal of this name.
+    if (removed.size() != 1 || Commands::withoutArchitecture(removed.front()) != Commands::withoutArchitecture(package))
+        return report(skip, line.index, alsoRemovesMessage + joined(removed) + ".");
+    if (auto problem = toolFailure(runTool(Commands::removePackage(package)), "apt-get"))
+        return report(failedMark, line.index, *problem);
+    removedPackages_.insert(package);
+    report(ok, line.index, PrivilegedUninstallManifest::removed);
+}
+
+// The package removes only the application the user chose: the launcher the manifest names must
+// be there, be an application's launcher, and be one the package lists.
+std::optional<std::string> PrivilegedHelperBatch::launcherRefusal(const std::string& package, const std::string& launcher) const
+{
+    if (!PrivilegedUninstallManifest::isDebianPackageName(package) || !remover_.systemPath(launcher))
+        return "Not in a place that administrator removal may change.";
+    std::string entry;
+    if (const auto verdict = launchers_.debianLauncher(launcher, entry); verdict != PrivilegedLauncherCheck::Verdict::launcher)
+        return PrivilegedLauncherCheck::refusal(verdict);
+    auto owners = ownersOf(entry);
+    if (auto* problem = std::get_if<QString>(&owners))
+        return "Cannot tell whether a package owns it: " + problem->toStdString();
+    // Owners are named as dpkg names them, with the architecture where the name alone would be
+    // ambiguous: the package is compared in that same spelling, so another architecture's package
+    // of the same name never passes for the launcher's owner.
+    const auto& names = std::get<std::vector<std::string>>(owners);
+    const auto wanted = ownerNameOf(package);
+    if (!wanted || std::find(names.begin(), names.end(), *wanted) == names.end())
+        return "The package does not own this application's launcher.";
+    return std::nullopt;
+}
+
+std::optional<std::string> PrivilegedHelperBatch::ownerNameOf(const std::string& package) const
+{
+    const ToolResult found = runTool(Commands::packageOwnerName(package));
+    const auto* output = std::get_if<ProcessOutput>(&found);
+    if (!output || output->exitCode != 0)
+        return std::nullopt;
+    const std::string text = output->stdoutText.toStdString();
+    const std::string_view name = KernelFiles::trimmed(text);
+    if (!PrivilegedUninstallManifest::isDebianPackageName(name))
+        return std::nullopt; // none, several or something else
+    return std::string(name);
+}
+
+bool PrivilegedHelperBatch::isGone(const std::string& package) const
+{
+    const std::string status = statusOf(package);
+    return status == "config-files" || status == "not-installed";
+}
+
+std::string PrivilegedHelperBatch::statusOf(const std::string& package) const
+{
+    const ToolResult status = runTool(Commands::packageStatus(package));
+    const auto* output = std::get_if<ProcessOutput>(&status);
+    // dpkg forgets a removed package that left no configuration files: it knows no such package.
+    if (output && output->exitCode == 1 && output->stderrText.contains(QLatin1String("no packages found matching")))
+        return "not-installed";
+    if (!output || output->exitCode != 0)
+        return {};
+    const std::string text = output->stdoutText.toStdString();
+    return std::string(KernelFiles::trimmed(text));
+}
+
+void PrivilegedHelperBatch::removeSnap(const Line& line)
+{
+    const std::string& snap = line.fields[1];
+    if (line.fields[0] != "snap" || !PrivilegedUninstallManifest::isSnapName(snap))
+        return report(skip, line.index, "Not this snap's launcher.");
+    const auto verdict = launchers_.snapLauncher(snap, line.fields[2]);
+    struct stat st {};
+    const FileURL mount = environment_.systemRoot.appendingNative(AdministratorPlaces::snapMounts).appendingNative(snap);
+    const bool installed = ::lstat(mount.c_str(), &st) == 0;
+    if (verdict == PrivilegedLauncherCheck::Verdict::missing && !installed)
+        return report(ok, line.index, PrivilegedUninstallManifest::alreadyGone);
+    if (verdict != PrivilegedLauncherCheck::Verdict::launcher)
+        return report(skip, line.index, PrivilegedLauncherCheck::refusal(verdict));
+    if (!installed)
+        return report(ok, line.index, PrivilegedUninstallManifest::alreadyGone);
+    if (auto dependencies = dependenciesOf("snap"); !dependencies.empty())
+        return removeSnapWithDependencies(line, dependencies);
+    if (auto problem = toolFailure(runTool(Commands::removeSnap(snap)), "snap"))
+        return report(failedMark, line.index, *problem);
+    report(ok, line.index, PrivilegedUninstallManifest::removed);
+}
+
+void PrivilegedHelperBatch::reloadUnits()
+{
+    if (reloadSystem_)
+        (void)runTool(Commands::reloadSystemUnits());
+    if (reloadUser_)
+        (void)runTool(Commands::reloadUserUnits(userName_, userID_));
+}
+
+void PrivilegedHelperBatch::refuseChangedPurgedFiles()
+{
+    for (const PurgedFile& item : purgedFiles_) {
+        if (item.identity && remover_.checkIdentity(item.path, *item.identity) == GuardedRemoval::IdentityCheck::changed)
+            report(skip, item.index, changedSinceScanText);
+    }
+}
+
+// A package's records are forgotten only once everything of this batch is gone: then the only
+// files it still has are the configuration files the purge removes.
+void PrivilegedHelperBatch::purgePackages()
+{
+    if (!allWentThrough_)
+        return;
+    for (const std::string& package : purges_) {
+        if (!isBoundPurge(package) || statusOf(package) != "config-files")
+            continue;
+        const ToolResult purge = runTool(Commands::purgePackage(package));
+        if (const auto* done = std::get_if<ProcessOutput>(&purge); done && done->exitCode == 0)
+            purged_.insert(Commands::withoutArchitecture(package));
+    }
+}
+
+// A purge is part of what the user chose only when this batch removed the package, or when an
+// item of the batch is a configuration file dpkg records for the package, or the package's own
+// folder of them (the configuration items of an orphaned package's record): a purge line alone
+// forgets nothing, and neither does one beside a folder that holds other packages' files too.
+bool PrivilegedHelperBatch::isBoundPurge(const std::string& package) const
+{
+    if (removedPackages_.count(package))
+        return true;
+    const ToolResult found = runTool(Commands::packageConffiles(package));
+    const auto* output = std::get_if<ProcessOutput>(&found);
+    if (!output || output->exitCode != 0)
+        return false;
+    const std::vector<std::string> conffiles = Commands::parseConffiles(output->stdoutText.toStdString());
+    return std::any_of(namedItems_.begin(), namedItems_.end(), [&](const std::string& item) {
+        const auto inSystem = remover_.systemPath(item);
+        if (!inSystem || configItemRefusal(item))
+            return false;
+        if (std::find(conffiles.begin(), conffiles.end(), *inSystem) != conffiles.end())
+            return true;
+        const bool holdsOne = std::any_of(conffiles.begin(), conffiles.end(), [&](const std::string& conffile) {
+            return conffile.starts_with(*inSystem + "/");
+        });
+        return holdsOne && isOwnConfigFolder(package, *inSystem);
+    });
+}
+
+bool PrivilegedHelperBatch::isOwnConfigFolder(const std::string& package, const std::string& folder) const
+{
+    const auto owner = ownerNameOf(package);
+    if (!owner)
+        return false;
+    const ToolResult found = runTool(Commands::everyPackagesConffiles());
+    if (toolFailure(found, "dpkg-query"))
+        return false;
+    const auto recorded = Commands::parseConffileOwners(std::get<ProcessOutput>(found).stdoutText.toStdString());
+    if (!recorded)
+        return false;
+    bool holdsOne = false;
+    for (const Commands::RecordedConffile& conffile : *recorded) {
+        if (!conffile.path.starts_with(folder + "/"))
+            continue;
+        if (conffile.package != *owner)
+            return false;
+        holdsOne = true;
+    }
+    return holdsOne;
+}
+
+std::optional<std::string> PrivilegedHelperBatch::configItemRefusal(const std::string& path) const
+{
+    const auto inSystem = remover_.systemPath(path);
+    if (!inSystem || !inSystem->starts_with("/etc/"))
+        return std::string(outsideConfigPlacesMessage);
+    if (!isWrittenPlainly(path))
+        return std::string(notAConfigItemMessage);
+    QStringList lower;
+    const std::vector<std::string> pieces = SafetyBlocklistRules::pathPieces(FileURL::fromNative(*inSystem));
+    for (auto piece = pieces.begin() + 1; piece != pieces.end(); ++piece) {
+        if (piece->starts_with('.'))
+            return std::string(notAConfigItemMessage);
+        lower.append(QString::fromStdString(*piece).toLower());
+    }
+    if (!SystemLocations::etcItemLength(lower))
+        return std::string(notAConfigItemMessage);
+    return std::nullopt;
+}
+
+void PrivilegedHelperBatch::reportDeferred()
+{
+    for (const Deferred& item : deferred_) {
+        if (!ownedOnlyBy(item.owners, purged_))
+            report(skip, item.index, ownedMessage(item.owners));
+        else if (remover_.isPresent(item.path))
+            report(failedMark, item.index, "Kept by the package manager.");
+        else
+            report(ok, item.index, PrivilegedUninstallManifest::removed);
+    }
+}
+
+// Configuration items go only with their package's purge: each is answered by whether it is gone
+// once the purges ran, and nothing here touches it. A folder that outlives a purge that went through
+// holds what the package did not install (files added later, or another package's): dpkg keeps
+// those on purpose, so that is no failure.
+void PrivilegedHelperBatch::reportPurgedFiles()
+{
+    const bool everyPurgeWent = !purged_.empty() && purged_ == purgeNames_;
+    for (const PurgedFile& item : purgedFiles_) {
+        if (answered_.count(item.index))
+            continue;
+        if (!item.presentAtStart)
+            report(ok, item.index, PrivilegedUninstallManifest::alreadyGone);
+        else if (purged_.empty())
+            report(failedMark, item.index, "Kept by the package manager.");
+        else if (!isConfigItemPresent(item.path))
+            report(ok, item.index, PrivilegedUninstallManifest::removed);
+        else if (everyPurgeWent)
+            report(skip, item.index, "Its package was purged; what is left here was not installed by it.");
+        else
+            report(failedMark, item.index, "Kept by the package manager.");
+    }
+}
+
+bool PrivilegedHelperBatch::isConfigItemPresent(const std::string& path) const
+{
+    const auto inSystem = remover_.systemPath(path);
+    struct stat st {};
+    return inSystem && inSystem->rfind("/etc/", 0) == 0 && ::lstat(path.c_str(), &st) == 0;
+}
+
+void PrivilegedHelperBatch::report(const char* status, int index, std::string_view detail)
+{
+    answered_.insert(index);
+    allWentThrough_ = allWentThrough_ && std::string_view(status) == ok;
+    out_ << PrivilegedUninstallManifest::resultLine(status, index, detail) << std::flush;
+}
+
+PrivilegedHelperBatch::ToolResult PrivilegedHelperBatch::runTool(const ProcessRunOptions& options) const
+{
+    try {
+        return environment_.runner(options, std::stop_token());
+    } catch (const ProcessRunnerError& error) {
+        return error.errorDescription();
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what());
+    }
+}
+
+std::variant<std::vector<std::string>, QString> PrivilegedHelperBatch::ownersOf(const std::string& systemPath) const
+{
+    const ToolResult found = runTool(Commands::packagesOwning(systemPath));
+    if (const auto* problem = std::get_if<QString>(&found))
+        return *problem;
+    const ProcessOutput& output = std::get<ProcessOutput>(found);
+    if (output.exitCode == 1)
+        return std::vector<std::string>{};
+    if (auto problem = toolFailure(found, "dpkg-query"))
+        return QString::fromStdString(*problem);
+    const auto owners = Commands::parseOwners(output.stdoutText.toStdString(), systemPath);
+    if (!owners)
+        return QStringLiteral("dpkg-query's answer could not be read.");
+    // A match that names no package (a diversion the administrator made) tells no owner either.
+    if (owners->empty())
+        return QStringLiteral("dpkg-query names no package for it.");
+    return *owners;
+}
+
+std::optional<std::string> PrivilegedHelperBatch::toolFailure(const ToolResult& result, const char* tool)
+{
+    if (const auto* problem = std::get_if<QString>(&result))
+        return problem->toStdString();
+    const ProcessOutput& output = std::get<ProcessOutput>(result);
+    if (output.exitCode == 0)
+        return std::nullopt;
+    return Commands::errorSummary(output.stderrText.toStdString(), exitMessage(tool, output));
+}
+
+bool PrivilegedHelperBatch::ownedOnlyBy(const std::vector<std::string>& owners, const std::set<std::string>& packages) const
+{
+    if (owners.empty())
+        return false;
+    for (const std::string& owner : owners) {
+        if (!packages.count(Commands::withoutArchitecture(owner)))
+            return false;
+    }
+    return true;
+}

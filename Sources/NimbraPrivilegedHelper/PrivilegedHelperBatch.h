@@ -1,0 +1,132 @@
+#pragma once
+
+#include "NimbraCore/Uninstaller/PrivilegedPlan/PrivilegedUninstallManifest.h"
+#include "NimbraPrivilegedHelper/PrivilegedHelperCommands.h"
+#include "NimbraPrivilegedHelper/PrivilegedLauncherCheck.h"
+#include "NimbraPrivilegedHelper/PrivilegedRemovalHelper.h"
+#include "NimbraPrivilegedHelper/PrivilegedTargetRemover.h"
+
+#include <QString>
+
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+// One manifest carried out as root, for one user, after the manifest itself was accepted: the
+// working part of PrivilegedRemovalHelper, which describes the order. Used once, by one thread.
+//
+// Packages only the application needs go in the one run of its package manager that removes the
+// application, and only after the helper found again that each is still only the application's:
+// a Debian package must be marked automatically installed in apt's own record and be among what
+// apt's autoremove takes once the application goes but not among what it takes already now, and a
+// simulation of the run must remove exactly the application and them and install nothing; a snap
+// must be a base or content snap no other snap needs.
+// When any of that no longer holds, nothing of the application is removed and every line says why.
+class PrivilegedHelperBatch {
+public:
+    static constexpr const char* alsoRemovesMessage = "Removing it would also remove: ";
+    static constexpr const char* alsoInstallsMessage = "Removing it would also install: ";
+
+    PrivilegedHelperBatch(const PrivilegedRemovalHelper::Environment& environment, std::uint32_t userID,
+                          std::string userName, std::ostream& out);
+
+    void run(const PrivilegedUninstallManifest& manifest);
+
+private:
+    using Line = PrivilegedUninstallManifest::Line;
+    using ToolResult = std::variant<ProcessOutput, QString>;
+
+    struct Deferred {
+        int index = 0;
+        std::string path;
+        std::vector<std::string> owners;
+    };
+    struct Dependency {
+        int index = 0;
+        std::string name;
+    };
+
+    void collect(const PrivilegedUninstallManifest& manifest);
+    void removeTarget(const Line& line);
+    void removeDebianPackage(const Line& line);
+    void removeSnap(const Line& line);
+    [[nodiscard]] std::optional<std::string> launcherRefusal(const std::string& package, const std::string& launcher) const;
+    // The package's name as dpkg names owners; none when dpkg knows no single such package.
+    [[nodiscard]] std::optional<std::string> ownerNameOf(const std::string& package) const;
+    [[nodiscard]] bool isGone(const std::string& package) const;
+    // The application's line and the lines of the packages only it needs, all in one run.
+    void removeDebianWithDependencies(const Line& line, const std::vector<Dependency>& dependencies);
+    void removeSnapWithDependencies(const Line& line, const std::vector<Dependency>& dependencies);
+    void refuseWith(const Line& line, const std::vector<Dependency>& dependencies, const std::string& reason);
+    // The lines of one manager's packages only the application needs.
+    [[nodiscard]] std::vector<Dependency> dependenciesOf(const std::string& manager) const;
+    // What a simulated apt run would do; none with the reason set when apt could not tell.
+    [[nodiscard]] std::optional<PrivilegedHelperCommands::Simulation> simulate(const ProcessRunOptions& options,
+                                                                                std::string& problem) const;
+    // Why the packages are no longer only the application's, or why that cannot be told.
+    [[nodiscard]] std::optional<std::string> notOnlyItsOwnRefusal(const std::string& package,
+                                                                  const std::vector<Dependency>& dependencies,
+                                                                  const std::string& native) const;
+    // Why one run removing exactly these packages cannot be made.
+    [[nodiscard]] std::optional<std::string> exactRunRefusal(const std::vector<std::string>& wanted,
+                                                             const std::string& native) const;
+    void answerUnansweredDependencies();
+    // dpkg's status word of the package ("not-installed" also for one dpkg no longer knows); empty
+    // when it cannot be told.
+    [[nodiscard]] std::string statusOf(const std::string& package) const;
+    void stopUnitOf(const std::string& path);
+    void reloadUnits();
+    // Configuration items that are no longer the entries the search found are answered as changed
+    // before any purge: a purge would take them, so none runs.
+    void refuseChangedPurgedFiles();
+    void purgePackages();
+    [[nodiscard]] bool isBoundPurge(const std::string& package) const;
+    // Whether every configuration file dpkg records below the folder, of any package, is the
+    // package's, and there is one at least.
+    [[nodiscard]] bool isOwnConfigFolder(const std::string& package, const std::string& folder) const;
+    // Why a path cannot be a configuration item of a package: one is written plainly, strictly below
+    // /etc, and is no folder many packages share, no file or folder of the base system, nothing hidden.
+    [[nodiscard]] std::optional<std::string> configItemRefusal(const std::string& path) const;
+    void reportDeferred();
+    void reportPurgedFiles();
+    // Whether something is at a path of /etc below the system root; false for any other path.
+    [[nodiscard]] bool isConfigItemPresent(const std::string& path) const;
+
+    void report(const char* status, int index, std::string_view detail);
+    [[nodiscard]] ToolResult runTool(const ProcessRunOptions& options) const;
+    // The message of a tool that could not start or ended with a status other than 0.
+    [[nodiscard]] static std::optional<std::string> toolFailure(const ToolResult& result, const char* tool);
+    [[nodiscard]] std::variant<std::vector<std::string>, QString> ownersOf(const std::string& systemPath) const;
+    [[nodiscard]] bool ownedOnlyBy(const std::vector<std::string>& owners, const std::set<std::string>& packages) const;
+
+    const PrivilegedRemovalHelper::Environment& environment_;
+    std::uint32_t userID_;
+    std::string userName_;
+    std::ostream& out_;
+    PrivilegedTargetRemover remover_;
+    PrivilegedLauncherCheck launchers_;
+
+    std::set<std::string> systemStops_; // unit files to stop before they are removed
+    std::set<std::string> userStops_;
+    std::vector<std::string> purges_;
+    std::set<std::string> purgeNames_; // without architecture
+    std::set<std::string> purged_;
+    std::set<std::string> removedPackages_; // as the manifest names them
+    std::vector<std::string> namedItems_;    // the paths of the removal and configuration-item lines
+    std::vector<Deferred> deferred_;
+    std::vector<std::pair<std::string, Dependency>> dependencies_; // by manager ("deb", "snap")
+    std::set<int> answered_;
+    struct PurgedFile {
+        int index = 0;
+        std::string path;
+        bool presentAtStart = false;
+        std::optional<ItemIdentity> identity;
+    };
+    std::vector<PurgedFile> purgedFiles_;
+    bool allWentThrough_ = true;
+    bool reloadSystem_ = false;
+    bool reloadUser_ = false;
+};

@@ -1,0 +1,60 @@
+#include "NimbraCore/Platform/Desktop/DesktopEntry.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(DesktopEntryTests, ReadsOnlyTheMainGroupAndUndoesEscapes)
+{
+    const auto entry = DesktopEntry::parse(
+        "# comment\n[Other]\nName=Wrong\n[Desktop Entry]\r\nName = Korvane\\sMenu\\\\Bar\nComment=a\\nb\n"
+        "[Desktop Action x]\nName=Also wrong\n");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->value("Name"), QString("Korvane Menu\\Bar"));
+    EXPECT_EQ(entry->value("Comment"), QString("a\nb"));
+    EXPECT_FALSE(entry->value("Missing"));
+}
+
+TEST(DesktopEntryTests, RefusesTextWithoutMainGroupOrNotUtf8)
+{
+    EXPECT_FALSE(DesktopEntry::parse("Name=x\n"));
+    EXPECT_FALSE(DesktopEntry::parse("[Desktop Entry]\nName=\xff\xfe\n"));
+}
+
+TEST(DesktopEntryTests, ExecSplitsQuotedArgumentsAndDropsFieldCodes)
+{
+    struct Case {
+        const char* exec;
+        std::optional<QStringList> arguments;
+    };
+    const Case cases[] = {
+        {"/usr/bin/app --flag %U", QStringList{"/usr/bin/app", "--flag"}},
+        {"\"/opt/My App/bin\" 100%%", QStringList{"/opt/My App/bin", "100%"}},
+        {R"("/a \\"q\\" \\$x \\`y\\` \\\\z")", QStringList{R"(/a "q" $x `y` \z)"}},
+        {"\"/unterminated", std::nullopt},
+        {R"("/bad \\q")", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto entry = DesktopEntry::parse(QByteArray("[Desktop Entry]\nExec=") + c.exec + "\n");
+        ASSERT_TRUE(entry) << c.exec;
+        EXPECT_EQ(entry->execArguments(), c.arguments) << c.exec;
+    }
+}
+
+TEST(DesktopEntryTests, QuotedArgumentSurvivesWriteAndRead)
+{
+    const QString awkward = QStringLiteral(R"(/home/u/My "Apps" $HOME `x` \ 50% ü/KorvaneMenuBar)");
+    const auto quoted = DesktopEntry::quoteExecArgument(awkward);
+    ASSERT_TRUE(quoted);
+    DesktopEntry written = *DesktopEntry::parse("[Desktop Entry]\n");
+    written.setValue("Exec", *quoted);
+    written.setValue("Name", " leading blank");
+    const auto reread = DesktopEntry::parse(written.serialized());
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->execArguments(), QStringList{awkward});
+    EXPECT_EQ(reread->value("Name"), QString(" leading blank"));
+
+    EXPECT_FALSE(DesktopEntry::quoteExecArgument("/tmp/line\nbreak"));
+}
+
+} // namespace

@@ -1,0 +1,79 @@
+#include "NimbraCore/Platform/Packages/DpkgDatabase.h"
+
+#include "TestSupport/FixtureHome.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(DpkgDatabase, StatusStanzasWithContinuationsConffilesAndArchitectures)
+{
+    const QByteArray status = "Package: editor\n"
+                              "Status: install ok installed\n"
+                              "Priority: Important\n"
+                              "Architecture: amd64\n"
+                              "Version: 1:2.0-1\n"
+                              "Conffiles:\n"
+                              " /etc/editor/editor.conf 0123 \n"
+                              " /etc/editor/old.conf 4567 obsolete\n"
+                              "Description: an editor\n"
+                              " with a long description: Package: not-a-package\n"
+                              "\n"
+                              "Package: libfoo\n"
+                              "Status: deinstall ok config-files\n"
+                              "Architecture: arm64\n"
+                              "Multi-Arch: same\n"
+                              "Essential: yes\n"
+                              "\n\n"
+                              "Package: broken\n"
+                              "Status: install ok\n"
+                              "\n"
+                              "Package: foo\n"
+                              "Status: install ok installed\n"
+                              "Architecture: ../x\n"
+                              "Multi-Arch: same\n";
+    QStringList warnings;
+    const auto packages = DpkgDatabase::parseStatus(status, warnings);
+    ASSERT_EQ(packages.size(), 2u);
+    EXPECT_EQ(packages[0].name, "editor");
+    EXPECT_EQ(packages[0].version, "1:2.0-1");
+    EXPECT_EQ(packages[0].priority, "important");
+    EXPECT_TRUE(packages[0].isInstalled());
+    EXPECT_EQ(packages[0].conffiles, std::vector<std::string>{"/etc/editor/editor.conf"});
+    EXPECT_EQ(packages[0].listName(), "editor");
+    EXPECT_EQ(packages[1].state, "config-files");
+    EXPECT_TRUE(packages[1].essential);
+    EXPECT_EQ(packages[1].listName(), "libfoo:arm64");
+    // An architecture that would lead the list file's name out of info/ ("foo:../x.list") is refused.
+    EXPECT_EQ(warnings, (QStringList{"Skipped a dpkg status record: broken has no valid status",
+                                     "Skipped a dpkg status record: foo has no valid architecture"}));
+    for (const char* name : {"amd64", "all", "musl-linux-arm64", "x32"})
+        EXPECT_TRUE(DpkgPackage::isArchitectureName(QString::fromLatin1(name))) << name;
+    for (const char* name : {"", "../x", "AMD64", "-amd64", "amd64/x", "amd64 "})
+        EXPECT_FALSE(DpkgPackage::isArchitectureName(QString::fromLatin1(name))) << name;
+    for (const char* name : {"g++", "libc6", "edit..or", "lib.x_y", "0ad"})
+        EXPECT_TRUE(DpkgPackage::isPackageName(QString::fromLatin1(name))) << name;
+    for (const char* name : {"", "..", ".hidden", "-purge", "+x", "a/b", "a b", "tr\xc3\xacnh", "a:amd64"})
+        EXPECT_FALSE(DpkgPackage::isPackageName(QString::fromUtf8(name))) << name;
+}
+
+TEST(DpkgDatabase, OwnersComeFromTheFileListsBelowThePrefixes)
+{
+    FixtureHome root;
+    root.fileWithContents("var/lib/dpkg/info/editor.list", "/.\n/usr\n/usr/share/applications/editor.desktop\n/usr/bin/editor\n");
+    root.fileWithContents("var/lib/dpkg/info/libfoo:amd64.list", "/usr/share/applications/foo.desktop\n");
+    root.fileWithContents("var/lib/dpkg/info/editor.md5sums", "/usr/share/applications/other.desktop\n");
+    const DpkgDatabase database(root.url());
+    QStringList warnings;
+    const auto owners = database.ownersBelow({"/usr/share/applications/"}, warnings);
+    EXPECT_EQ(owners.size(), 2u);
+    EXPECT_EQ(owners.at("/usr/share/applications/editor.desktop"), "editor");
+    EXPECT_EQ(owners.at("/usr/share/applications/foo.desktop"), "libfoo:amd64");
+    EXPECT_TRUE(warnings.isEmpty());
+    DpkgPackage editor;
+    editor.name = "editor";
+    EXPECT_EQ(database.fileList(editor)->size(), 4u);
+    EXPECT_EQ(database.installedPath("/usr/bin/editor"), root.url("usr/bin/editor"));
+}
+
+} // namespace

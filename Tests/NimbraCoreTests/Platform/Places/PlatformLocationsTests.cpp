@@ -1,0 +1,174 @@
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
+
+#include "TestSupport/FixtureHome.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using UserFolder = PlatformLocations::UserFolder;
+
+QProcessEnvironment environment(std::initializer_list<std::pair<const char*, QString>> entries)
+{
+    QProcessEnvironment env;
+    for (const auto& [name, value] : entries)
+        env.insert(QString::fromLatin1(name), value);
+    return env;
+}
+
+std::vector<QString> paths(const std::vector<FileURL>& urls)
+{
+    std::vector<QString> out;
+    for (const FileURL& url : urls)
+        out.push_back(url.path());
+    return out;
+}
+
+TEST(PlatformLocationsTests, DefaultsFollowTheBaseDirectoryRules)
+{
+    const PlatformLocations places(FileURL::fromPath("/home/ana"), QProcessEnvironment());
+    EXPECT_EQ(places.cacheHome().path(), "/home/ana/.cache");
+    EXPECT_EQ(places.configHome().path(), "/home/ana/.config");
+    EXPECT_EQ(places.dataHome().path(), "/home/ana/.local/share");
+    EXPECT_EQ(places.stateHome().path(), "/home/ana/.local/state");
+    EXPECT_EQ(places.cache("pip").path(), "/home/ana/.cache/pip");
+    EXPECT_EQ(paths(places.applicationSupport("Foo")),
+              (std::vector<QString>{"/home/ana/.local/share/Foo", "/home/ana/.config/Foo"}));
+    EXPECT_EQ(places.preferences().path(), "/home/ana/.config");
+    EXPECT_EQ(paths(places.containerFolders()), (std::vector<QString>{"/home/ana/.var/app", "/home/ana/snap"}));
+    EXPECT_EQ(paths(places.userLaunchAgentFolders()),
+              (std::vector<QString>{"/home/ana/.config/autostart", "/home/ana/.config/systemd/user"}));
+    EXPECT_EQ(paths(PlatformLocations::systemLaunchAgentFolders()),
+              (std::vector<QString>{"/etc/xdg/autostart", "/etc/systemd/system"}));
+    EXPECT_EQ(places.pnpmStore().path(), "/home/ana/.local/share/pnpm/store");
+    EXPECT_EQ(places.homebrewCache().path(), "/home/ana/.cache/Homebrew");
+    EXPECT_EQ(places.trashFolder().path(), "/home/ana/.local/share/Trash");
+    EXPECT_EQ(paths(places.logBaseFolders()),
+              (std::vector<QString>{"/home/ana/.local/state", "/home/ana/.config", "/home/ana/.local/share"}));
+    EXPECT_EQ(paths(places.personalFolders()),
+              (std::vector<QString>{"/home/ana/Downloads", "/home/ana/Desktop", "/home/ana/Documents",
+                                    "/home/ana/Videos", "/home/ana/Music", "/home/ana/Pictures"}));
+}
+
+TEST(PlatformLocationsTests, OnlyAbsoluteVariablesWithoutDotPartsAreHonoured)
+{
+    struct Case {
+        QString value;
+        QString cacheHome;
+    };
+    const Case cases[] = {
+        {"/srv/cache/ana", "/srv/cache/ana"},
+        {"/srv/cache/ana/", "/srv/cache/ana"},
+        {"cache", "/home/ana/.cache"},
+        {"~/cache", "/home/ana/.cache"},
+        {"", "/home/ana/.cache"},
+        {"/srv/../etc", "/home/ana/.cache"},
+        {"/srv/./cache", "/home/ana/.cache"},
+        {"/home/ana", "/home/ana/.cache"},
+        {"/home/ana/", "/home/ana/.cache"},
+        {"/", "/home/ana/.cache"},
+        {"/home", "/home/ana/.cache"},
+        {"/home/anabel/.cache", "/home/anabel/.cache"},
+    };
+    for (const Case& c : cases) {
+        const PlatformLocations places(FileURL::fromPath("/home/ana"), environment({{"XDG_CACHE_HOME", c.value}}));
+        EXPECT_EQ(places.cacheHome().path(), c.cacheHome) << c.value.toStdString();
+    }
+    const PlatformLocations moved(FileURL::fromPath("/home/ana"),
+                                  environment({{"XDG_CONFIG_HOME", "/cfg"}, {"XDG_DATA_HOME", "/data"},
+                                               {"XDG_STATE_HOME", "/state"}}));
+    EXPECT_EQ(moved.trashFolder().path(), "/data/Trash");
+    EXPECT_EQ(moved.pnpmHome().path(), "/data/pnpm");
+    EXPECT_EQ(paths(moved.userLaunchAgentFolders()), (std::vector<QString>{"/cfg/autostart", "/cfg/systemd/user"}));
+    EXPECT_EQ(paths(moved.logBaseFolders()), (std::vector<QString>{"/state", "/cfg", "/data"}));
+}
+
+TEST(PlatformLocationsTests, UserFoldersComeFromUserDirsInTheConfigFolder)
+{
+    FixtureHome home;
+    home.fileWithContents("config/user-dirs.dirs",
+                          "# written by xdg-user-dirs-update\n"
+                          "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n"
+                          "  XDG_DOWNLOAD_DIR = \"$HOME/T\xc3\xa9l\xc3\xa9\x63hargements\"\n"
+                          "XDG_DOCUMENTS_DIR=\"$HOME\"\n"
+                          "XDG_MUSIC_DIR=\"/mnt/media/Music\"\n"
+                          "XDG_PICTURES_DIR=\"$HOME/My \\\"Photos\\\"\"\n"
+                          "XDG_VIDEOS_DIR=$HOME/Films\n");
+    home.fileWithContents(".config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Wrong\"\n");
+    const PlatformLocations places(home.url(), environment({{"XDG_CONFIG_HOME", home.url("config").path()}}));
+
+    EXPECT_EQ(places.userFolder(UserFolder::desktop), home.url("Bureau"));
+    EXPECT_EQ(places.userFolder(UserFolder::downloads), home.url(QString::fromUtf8("Téléchargements")));
+    EXPECT_EQ(places.userFolder(UserFolder::documents), std::nullopt) << "set to the home folder: switched off";
+    EXPECT_EQ(places.userFolder(UserFolder::music), std::nullopt) << "outside the home folder";
+    EXPECT_EQ(places.userFolder(UserFolder::pictures), home.url("My \"Photos\""));
+    EXPECT_EQ(places.userFolder(UserFolder::videos), home.url("Videos")) << "an unquoted value keeps the English name";
+    EXPECT_EQ(places.personalFolders(),
+              (std::vector<FileURL>{home.url(QString::fromUtf8("Téléchargements")), home.url("Bureau"),
+                                    home.url("Videos"), home.url("My \"Photos\"")}));
+}
+
+TEST(PlatformLocationsTests, UserFoldersSharingOnePathCountOnceAndBadValuesAreIgnored)
+{
+    FixtureHome home;
+    home.fileWithContents(".config/user-dirs.dirs", "XDG_MUSIC_DIR=\"$HOME/Media\"\n"
+                                                     "XDG_VIDEOS_DIR=\"$HOME/Media\"\n"
+                                                     "XDG_PICTURES_DIR=\"$HOME/../other/Pictures\"\n"
+                                                     "XDG_DESKTOP_DIR=\"Desktop\"\n");
+    const PlatformLocations places(home.url(), QProcessEnvironment());
+    EXPECT_EQ(places.userFolder(UserFolder::pictures), home.url("Pictures"));
+    EXPECT_EQ(places.userFolder(UserFolder::desktop), home.url("Desktop"));
+    EXPECT_EQ(places.personalFolders(),
+              (std::vector<FileURL>{home.url("Downloads"), home.url("Desktop"), home.url("Documents"),
+                                    home.url("Media"), home.url("Pictures")}));
+}
+
+TEST(PlatformLocationsTests, SharedFoldersHoldTheBasesUserFoldersAndServiceFolders)
+{
+    const PlatformLocations places(FileURL::fromPath("/home/ana"), environment({{"XDG_DATA_HOME", "/data"}}));
+    const auto shared = paths(places.sharedFolders());
+    for (const char* expected : {"/home/ana/.cache", "/home/ana/.config", "/data", "/home/ana/.local/state",
+                                 "/home/ana/.local", "/data/Trash", "/data/Trash/files", "/data/applications",
+                                 "/home/ana/.config/autostart", "/home/ana/.config/systemd/user", "/home/ana/.var/app",
+                                 "/home/ana/snap", "/home/ana/Downloads", "/home/ana/Videos"})
+        EXPECT_NE(std::find(shared.begin(), shared.end(), QString(expected)), shared.end()) << expected;
+    EXPECT_EQ(std::find(shared.begin(), shared.end(), QString("/home/ana")), shared.end());
+}
+
+TEST(PlatformLocationsTests, LogNames)
+{
+    for (const char* name : {"app.log", "Xorg.0.LOG", "app.log.1", "app.log.12.gz", "app.log.gz", "Xorg.0.log.old"})
+        EXPECT_TRUE(PlatformLocations::isLogFileName(QString::fromLatin1(name))) << name;
+    for (const char* name : {".log", ".hidden.log", "log", "catalog", "settings.old", "app.log1", "app.1", "backup.gz",
+                             "config.json", "x.logs", "changelog.txt"})
+        EXPECT_FALSE(PlatformLocations::isLogFileName(QString::fromLatin1(name))) << name;
+    EXPECT_TRUE(PlatformLocations::isLogFolderName(u"Logs"));
+    EXPECT_TRUE(PlatformLocations::isLogFolderName(u"log"));
+    EXPECT_FALSE(PlatformLocations::isLogFolderName(u"logging"));
+}
+
+TEST(PlatformLocationsTests, InstallerTypesAndVendorPrograms)
+{
+    for (const char* extension : {"dmg", "pkg", "mpkg", "deb", "rpm", "snap", "flatpak", "flatpakref", "appimage"})
+        EXPECT_TRUE(PlatformLocations::installerExtensions().contains(QString::fromLatin1(extension))) << extension;
+    EXPECT_FALSE(PlatformLocations::installerExtensions().contains("zip"));
+    EXPECT_TRUE(PlatformLocations::programsUsingFolder("mozilla").contains("firefox-esr"));
+    EXPECT_TRUE(PlatformLocations::programsUsingFolder("google-chrome").contains("chrome"));
+    EXPECT_TRUE(PlatformLocations::programsUsingFolder("unknown").isEmpty());
+}
+
+} // namespace
+
+TEST(PlatformLocationsTests, ApplicationFoldersFollowTheDataHomeAndTheSystemRootUserFirst)
+{
+    const PlatformLocations places(FileURL::fromPath("/home/ana"), environment({{"XDG_DATA_HOME", "/data"}}));
+    std::vector<QString> folders;
+    for (const auto& folder : places.applicationFolders(FileURL::fromPath("/root")))
+        folders.push_back(folder.url.path());
+    EXPECT_EQ(folders, (std::vector<QString>{"/data/applications", "/data/flatpak/exports/share/applications",
+                                             "/root/var/lib/flatpak/exports/share/applications",
+                                             "/root/usr/local/share/applications", "/root/usr/share/applications",
+                                             "/root/var/lib/snapd/desktop/applications"}));
+    EXPECT_EQ(paths(places.applicationInstallFolders(FileURL::fromPath("/"))),
+              (std::vector<QString>{"/home/ana/Applications", "/home/ana/.local/opt", "/opt"}));
+}

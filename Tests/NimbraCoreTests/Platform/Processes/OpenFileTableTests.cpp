@@ -1,0 +1,36 @@
+#include "NimbraCore/Platform/Processes/OpenFileTable.h"
+
+#include "TestSupport/FixtureHome.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+TEST(OpenFileTable, ReadsThePathsProcessesHoldOpen)
+{
+    FixtureHome proc;
+    proc.symlink("101/fd/3", "/home/u/.local/state/app/app.log");
+    proc.symlink("101/fd/4", "socket:[4711]");
+    proc.symlink("101/fd/5", "/home/u/old.log (deleted)");
+    proc.symlink("202/fd/0", "/dev/pts/1");
+    proc.symlink("self/fd/9", "/not/a/process");
+    proc.folder("303"); // no fd folder: a process of another user
+    auto open = OpenFileTable(proc.url()).openFiles();
+    std::sort(open.begin(), open.end());
+    EXPECT_EQ(open, (std::vector<FileURL>{FileURL::fromPath("/dev/pts/1"),
+                                          FileURL::fromPath("/home/u/.local/state/app/app.log")}));
+}
+
+TEST(OpenFileTable, AFolderHoldsWhatIsOpenInsideIt)
+{
+    FixtureHome home;
+    const FileURL logs = home.folder("app/logs");
+    const FileURL other = home.folder("app/logs-old");
+    home.symlink("linked", "app");
+    const std::vector<FileURL> open{logs.appending("today.log")};
+    EXPECT_TRUE(OpenFileTable::holdsOpen(logs, open));
+    EXPECT_TRUE(OpenFileTable::holdsOpen(logs.appending("today.log"), open));
+    EXPECT_TRUE(OpenFileTable::holdsOpen(home.url("linked/logs"), open)) << "compared with its links resolved";
+    EXPECT_FALSE(OpenFileTable::holdsOpen(other, open));
+    EXPECT_FALSE(OpenFileTable::holdsOpen(logs, {}));
+}

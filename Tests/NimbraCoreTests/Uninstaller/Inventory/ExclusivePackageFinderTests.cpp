@@ -1,0 +1,189 @@
+#include "NimbraCore/Uninstaller/Inventory/ExclusivePackageFinder.h"
+
+#include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
+
+#include "NimbraCoreTests/Uninstaller/UninstallerFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using OwnerKind = AppInstallOwner::Kind;
+
+class ExclusivePackageFinderTest : public ::testing::Test {
+protected:
+    std::shared_ptr<ExclusivePackageFinder> finder()
+    {
+        const ProcessRunFunction runner = [this](const ProcessRunOptions& options, std::stop_token) {
+            ++configReads;
+            EXPECT_EQ(options.executableURL.path(), "/usr/bin/apt-config");
+            return ProcessOutput{0, "APT::AutoRemove::SuggestsImportant \"false\";\n", {}};
+        };
+        return std::make_shared<ExclusivePackageFinder>(ExclusivePackageFinder::Collaborators{system.locations(), system.root, runner});
+    }
+
+    InstalledAppScan scan(const std::shared_ptr<ExclusivePackageFinder>& finder)
+    {
+        return InstalledAppScanner(system.locations(), system.root, {}, QStringLiteral("C"), finder).scan();
+    }
+
+    static const InstalledAppRecord& named(const InstalledAppScan& scan, const QString& owner)
+    {
+        const auto found = std::find_if(scan.records.begin(), scan.records.end(),
+                                        [&](const InstalledAppRecord& record) { return record.owner.name == owner; });
+        EXPECT_NE(found, scan.records.end()) << owner.toStdString();
+        return *found;
+    }
+
+    void package(const QString& name, const std::string& fields = {}, const QString& entry = {}, const QString& source = {})
+    {
+        UninstallerFixture::Package record{
+            .name = name, .files = {{"/usr/share/doc/" + name + "/copyright", 10}}, .source = source, .fields = fields};
+        if (!entry.isEmpty()) {
+            system.systemEntry(entry + ".desktop", UninstallerFixture::entry(entry, "/usr/bin/" + entry));
+            record.files.emplace("/usr/share/applications/" + entry + ".desktop", 0);
+        }
+        system.addPackage(record);
+    }
+
+    UninstallerFixture system;
+    int configReads = 0;
+};
+
+// The packages apt pulled in for the application alone go with it; one another kept package also
+// needs, one installed by hand and one a suggestion would keep (not counted here) stay.
+TEST_F(ExclusivePackageFinderTest, DebianPackagesOnlyTheApplicationNeedsWithTheirSizes)
+{
+    package("player", "Depends: libplayer1, libshared, libmanual\nRecommends: player-data\nSuggests: player-extras\n", "player");
+    package("libplayer1", "Installed-Size: 2048\nDepends: libcodec\n");
+    package("libcodec", "Installed-Size: 512\n");
+    package("player-data", "Installed-Size: 4096\n");
+    package("player-extras", "Installed-Size: 64\n");
+    package("libshared", "Installed-Size: 128\n");
+    package("libmanual", "Installed-Size: 256\n");
+    package("editor", "Depends: libshared\n", "editor");
+    package("orphan", "Installed-Size: 999\n");
+    system.markAutoInstalled({"libplayer1", "libcodec", "player-data", "player-extras", "libshared", "orphan"});
+
+    const auto exclusive = finder();
+    const InstalledAppScan first = scan(exclusive);
+    const InstalledAppRecord& player = named(first, "player");
+    const auto listOf = [&](const char* name) { return system.root.appendingNative("var/lib/dpkg/info").appending(QString::fromLatin1(name) + ".list"); };
+    EXPECT_EQ(player.exclusivePackages, (std::vector<ExclusivePackage>{{"libcodec", 512 * 1024, listOf("libcodec")},
+                                                                       {"libplayer1", 2048 * 1024, listOf("libplayer1")},
+                                                                       {"player-data", 4096 * 1024, listOf("player-data")}}));
+    EXPECT_EQ(player.bytesWithExclusivePackages(), player.allocatedBytes + (512 + 2048 + 4096) * 1024);
+    EXPECT_TRUE(named(first, "editor").exclusivePackages.empty());
+
+    // Kept while nothing it rests on changes; read again once dpkg's status or apt's marks change.
+    (void)scan(exclusive);
+    EXPECT_EQ(configReads, 1);
+    system.markAutoInstalled({"libplayer1", "libcodec", "player-data", "player-extras", "libshared", "orphan", "libmanual"});
+    const InstalledAppScan marked = scan(exclusive);
+    EXPECT_EQ(configReads, 2);
+    EXPECT_EQ(named(marked, "player").exclusivePackages.size(), 4u);
+    package("tool", "Depends: libmanual\n", "tool");
+    EXPECT_EQ(named(scan(exclusive), "player").exclusivePackages.size(), 3u);
+    EXPECT_EQ(configReads, 3);
+}
+
+// A package apt would take with the application that is another application of the list (its
+// package, or the one installing its launcher) names that application, and so does a package only
+// such an application needs besides; the application's figure leaves them out. A part of the
+// application's own source that nothing else left needs stays its own.
+TEST_F(ExclusivePackageFinderTest, PackagesOfOtherApplicationsNameThoseApplications)
+{
+    package("office-writer", "Depends: office-core, office-common, office-filters, libwriter\nRecommends: office-math\n", "writer",
+            "office");
+    package("office-math", "Installed-Size: 4096\nDepends: office-core, office-common\n", "math", "office");
+    package("office-common", "Installed-Size: 2048\n", "startcenter", "office");
+    package("office-core", "Installed-Size: 8192\n", {}, "office");
+    package("office-filters", "Installed-Size: 256\n", {}, "office");
+    package("libwriter", "Installed-Size: 512\n");
+    system.markAutoInstalled({"office-math", "office-common", "office-core", "office-filters", "libwriter"});
+
+    const InstalledAppScan found = scan(finder());
+    const InstalledAppRecord& writer = named(found, "office-writer");
+    const InstalledAppRecord& math = named(found, "office-math");
+    const InstalledAppRecord& start = named(found, "office-common");
+    const auto applicationsOf = [&](const char* name) {
+        for (const ExclusivePackage& package : writer.exclusivePackages) {
+            if (package.name == QLatin1String(name))
+                return package.applications;
+        }
+        ADD_FAILURE() << name;
+        return std::vector<ExclusivePackage::Application>{};
+    };
+    using App = ExclusivePackage::Application;
+    EXPECT_EQ(writer.exclusivePackages.size(), 5u);
+    EXPECT_TRUE(applicationsOf("libwriter").empty());
+    EXPECT_TRUE(applicationsOf("office-filters").empty());
+    EXPECT_EQ(applicationsOf("office-math"), (std::vector<App>{{math.pathKey, math.displayName, true}}));
+    EXPECT_EQ(applicationsOf("office-common"),
+              (std::vector<App>{{start.pathKey, start.displayName, true}, {math.pathKey, math.displayName, false}}));
+    EXPECT_EQ(applicationsOf("office-core"), (std::vector<App>{{math.pathKey, math.displayName, false}}));
+    EXPECT_EQ(writer.bytesWithExclusivePackages(), writer.allocatedBytes + (512 + 256) * 1024);
+    EXPECT_EQ(writer.otherApplicationsPackageBytes(), (4096 + 2048 + 8192) * 1024);
+    EXPECT_EQ(writer.otherApplications(), (std::vector<App>{{start.pathKey, start.displayName, true}, {math.pathKey, math.displayName, true}}));
+}
+
+// The runtime no other application or runtime of either installation uses goes with its
+// application; a shared one, or one next to a ref whose metadata cannot be read, stays.
+TEST_F(ExclusivePackageFinderTest, FlatpakRuntimeNothingElseUses)
+{
+    system.flatpak("org.example.Paint", false, UninstallerFixture::entry("Paint", "paint"), "2.0", "flathub", "org.example.Platform/x86_64/1");
+    system.flatpak("org.example.Notes", true, UninstallerFixture::entry("Notes", "notes"), "2.0", "flathub", "org.example.Shared/x86_64/5");
+    system.flatpak("org.example.Mail", true, UninstallerFixture::entry("Mail", "mail"), "2.0", "flathub", "org.example.Shared/x86_64/5");
+    system.flatpakRuntime("org.example.Platform/x86_64/1", false, 40000);
+    system.flatpakRuntime("org.example.Shared/x86_64/5", true, 30000);
+
+    const InstalledAppScan found = scan(finder());
+    const auto& paint = named(found, "org.example.Paint").exclusivePackages;
+    ASSERT_EQ(paint.size(), 1u);
+    EXPECT_EQ(paint[0].name, "org.example.Platform/x86_64/1");
+    EXPECT_GE(paint[0].bytes, 40000);
+    EXPECT_TRUE(named(found, "org.example.Notes").exclusivePackages.empty());
+
+    // An SDK installed for the runtime keeps it.
+    system.flatpakRuntime("org.example.Sdk/x86_64/1", false, 100, "org.example.Platform/x86_64/1");
+    EXPECT_TRUE(named(scan(finder()), "org.example.Paint").exclusivePackages.empty());
+    std::filesystem::remove_all(system.fixture.native("home/.local/share/flatpak/runtime/org.example.Sdk"));
+    ASSERT_EQ(named(scan(finder()), "org.example.Paint").exclusivePackages.size(), 1u);
+    system.fixture.fileWithContents("home/.local/share/flatpak/runtime/org.example.Other/x86_64/1/4567cdef/files/x", "");
+    system.fixture.symlink("home/.local/share/flatpak/runtime/org.example.Other/x86_64/1/active", "4567cdef");
+    EXPECT_TRUE(named(scan(finder()), "org.example.Paint").exclusivePackages.empty());
+}
+
+// Bases and content snaps only the snap uses go with it, through one another; nothing is told when
+// some snap's description cannot be read.
+TEST_F(ExclusivePackageFinderTest, SnapBasesAndContentNothingElseUses)
+{
+    system.snap("notes", "12", "5.0", UninstallerFixture::entry("Notes", "notes"),
+                "base: core22\nplugs:\n  gnome-42-2204:\n    interface: content\n    default-provider: gnome-42-2204\n"
+                "  gtk-3-themes:\n    default-provider: \"gtk-common-themes:gtk-3-themes\"\n");
+    system.snap("chat", "3", "1.0", UninstallerFixture::entry("Chat", "chat"), "base: core20\n");
+    system.snapWithoutLauncher("gnome-42-2204", "base: core22\nslots:\n  gnome-42-2204:\n    interface: content\n", 30000);
+    system.snapWithoutLauncher("gtk-common-themes", "slots:\n  gtk-3-themes:\n    interface: content\n", 20000);
+    system.snapWithoutLauncher("core22", "type: base\n", 10000);
+    system.snapWithoutLauncher("core20", "type: base\n", 10000);
+    system.snapWithoutLauncher("snapd", "type: snapd\n", 10000);
+
+    const InstalledAppScan found = scan(finder());
+    const auto& notes = named(found, "notes").exclusivePackages;
+    ASSERT_EQ(notes.size(), 3u);
+    EXPECT_EQ(notes[0].name, "core22");
+    EXPECT_EQ(notes[1].name, "gnome-42-2204");
+    EXPECT_EQ(notes[2].name, "gtk-common-themes");
+    EXPECT_GE(notes[1].bytes, 30000);
+    EXPECT_EQ(notes[0].place, system.root.appendingNative("snap/core22"));
+    const auto& chat = named(found, "chat").exclusivePackages;
+    ASSERT_EQ(chat.size(), 1u);
+    EXPECT_EQ(chat[0].name, "core20");
+
+    std::filesystem::remove(system.fixture.native("root/snap/core20/7/meta/snap.yaml"));
+    EXPECT_TRUE(named(scan(finder()), "notes").exclusivePackages.empty());
+}
+
+} // namespace

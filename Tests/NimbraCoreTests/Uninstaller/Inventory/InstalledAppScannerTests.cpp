@@ -1,0 +1,346 @@
+#include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
+
+#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+
+#include "NimbraCoreTests/Uninstaller/UninstallerFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <atomic>
+#include <sys/stat.h>
+
+namespace {
+
+using OwnerKind = AppInstallOwner::Kind;
+
+class InstalledAppScannerTest : public ::testing::Test {
+protected:
+    InstalledAppScan scan(const QString& locale = QStringLiteral("C"))
+    {
+        const AppOriginInspector::Inspect inspect = [this](const InstalledAppRecord& app) -> std::optional<QString> {
+            ++inspections;
+            return "origin of " + app.owner.name;
+        };
+        return InstalledAppScanner(system.locations(), system.root, inspect, locale).scan();
+    }
+
+    static const InstalledAppRecord* withID(const InstalledAppScan& result, const QString& id)
+    {
+        for (const auto& record : result.records) {
+            if (record.id == id)
+                return &record;
+        }
+        return nullptr;
+    }
+
+    UninstallerFixture system;
+    std::atomic<int> inspections{0};
+};
+
+TEST_F(InstalledAppScannerTest, EverySourceGivesOneRecordWithItsOwner)
+{
+    system.systemEntry("org.example.Editor.desktop", UninstallerFixture::entry("Editor", "/usr/bin/editor %F",
+                                                                              "StartupWMClass=editor-main\n"));
+    system.addPackage({.name = "editor", .version = "3.1-2", .files = {{"/usr/bin/editor", 40000},
+                                                                      {"/usr/share/applications/org.example.Editor.desktop", 0}}});
+    system.flatpak("org.example.Paint", true, UninstallerFixture::entry("Paint", "/usr/bin/flatpak run --command=paint org.example.Paint"));
+    system.snap("notes", "12", "5.0", UninstallerFixture::entry("Notes", "env BAMF_DESKTOP_FILE_HINT=x /snap/bin/notes %U"));
+    const FileURL image = system.fixture.file("home/Applications/Tool-1.2.AppImage", 20000);
+    system.userEntry("tool.desktop", UninstallerFixture::entry("Tool", "\"" + image.path() + "\" %U", "X-AppImage-Version=1.2\n"));
+
+    const InstalledAppScan result = scan();
+    ASSERT_EQ(result.records.size(), 4u) << result.warnings.join('\n').toStdString();
+
+    const auto* editor = withID(result, "org.example.Editor");
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->owner.kind, OwnerKind::debianPackage);
+    EXPECT_EQ(editor->owner.name, "editor");
+    EXPECT_EQ(editor->version, "3.1-2");
+    EXPECT_EQ(editor->executableName, "editor");
+    EXPECT_EQ(editor->windowClass, "editor-main");
+    EXPECT_GE(editor->allocatedBytes, 40000);
+    EXPECT_TRUE(editor->installedAt);
+    EXPECT_EQ(editor->owner.origin, "origin of editor");
+
+    const auto* paint = withID(result, "org.example.Paint");
+    ASSERT_TRUE(paint);
+    EXPECT_EQ(paint->owner.kind, OwnerKind::flatpak);
+    EXPECT_TRUE(paint->owner.needsAdministrator);
+    EXPECT_EQ(paint->version, "2.0");
+    EXPECT_EQ(paint->executableName, "paint");
+    EXPECT_EQ(paint->bundleURL.path(), system.root.path() + "/var/lib/flatpak/exports/share/applications/org.example.Paint.desktop");
+    EXPECT_GE(paint->allocatedBytes, 8192);
+
+    const auto* notes = withID(result, "notes_notes");
+    ASSERT_TRUE(notes);
+    EXPECT_EQ(notes->owner.kind, OwnerKind::snap);
+    EXPECT_EQ(notes->owner.name, "notes");
+    EXPECT_EQ(notes->version, "5.0");
+    EXPECT_EQ(notes->executableName, "notes");
+    EXPECT_EQ(notes->owner.files.size(), 1u);
+
+    const auto* tool = withID(result, "tool");
+    ASSERT_TRUE(tool);
+    EXPECT_EQ(tool->owner.kind, OwnerKind::userInstall);
+    EXPECT_FALSE(tool->owner.needsAdministrator);
+    EXPECT_EQ(tool->owner.files, std::vector<FileURL>{image});
+    EXPECT_EQ(tool->version, "1.2");
+    EXPECT_GE(tool->allocatedBytes, 20000);
+    for (const auto& record : result.records) {
+        EXPECT_EQ(record.pathKey, SafetyBlocklistRules::canonicalPathKey(record.bundleURL));
+        EXPECT_FALSE(record.isProtected) << record.id.toStdString();
+        EXPECT_FALSE(record.teamID);
+    }
+    EXPECT_TRUE(result.warnings.isEmpty()) << result.warnings.join('\n').toStdString();
+}
+
+TEST_F(InstalledAppScannerTest, SystemDesktopAndKorvaneAreProtectedAndNeverInspected)
+{
+    const auto packaged = [&](const QString& id, UninstallerFixture::Package package) {
+        const QString path = "/usr/share/applications/" + id + ".desktop";
+        system.systemEntry(id + ".desktop", UninstallerFixture::entry(id, "/usr/bin/" + id));
+        package.files.emplace(path, 0);
+        system.addPackage(package);
+    };
+    packaged("essential", {.name = "essential-tool", .essential = true});
+    packaged("required", {.name = "required-tool", .priority = "required"});
+    packaged("important", {.name = "important-tool", .priority = "important"});
+    packaged("org.gnome.Nautilus", {.name = "nautilus"});
+    packaged("ordinary", {.name = "ordinary"});
+    system.systemEntry("unrecorded.desktop", UninstallerFixture::entry("Unrecorded", "/usr/bin/x"));
+    system.fixture.fileWithContents("root/var/lib/dpkg/info/unrecorded.list", "/usr/share/applications/unrecorded.desktop\n");
+    system.userEntry("com.korvane.app.desktop", UninstallerFixture::entry("Korvane", "/home/u/Korvane"));
+
+    const InstalledAppScan result = scan();
+    ASSERT_EQ(result.records.size(), 7u);
+    for (const auto& record : result.records)
+        EXPECT_EQ(record.isProtected, record.id != "ordinary") << record.id.toStdString();
+    EXPECT_EQ(withID(result, "unrecorded")->owner.kind, OwnerKind::debianPackage);
+    EXPECT_EQ(inspections.load(), 1);
+}
+
+TEST_F(InstalledAppScannerTest, LinksPlantedForAnEntryOrAnApplicationAreNotFollowed)
+{
+    const FileURL elsewhere = system.fixture.fileWithContents("elsewhere/real.desktop", UninstallerFixture::entry("Real", "real"));
+    system.fixture.symlink("root/usr/share/applications/planted.desktop", elsewhere.native());
+    system.fixture.symlink("root/var/lib/flatpak/exports/share/applications/org.example.Fake.desktop", elsewhere.native());
+    system.fixture.fileWithContents("root/var/lib/flatpak/app/.keep", "");
+    const FileURL real = system.fixture.file("home/Downloads/Real.AppImage", 5000);
+    system.fixture.symlink("home/Applications/Linked.AppImage", real.native());
+    system.userEntry("linked.desktop", UninstallerFixture::entry("Linked", system.home.path() + "/Applications/Linked.AppImage"));
+
+    const InstalledAppScan result = scan();
+    ASSERT_EQ(result.records.size(), 1u);
+    EXPECT_EQ(result.records[0].id, "linked");
+    EXPECT_TRUE(result.records[0].owner.files.empty()) << "a linked AppImage is not the application's file";
+    EXPECT_LT(result.records[0].allocatedBytes, 5000);
+}
+
+TEST_F(InstalledAppScannerTest, BrokenEntriesAndRecordsAreSkippedWithWarnings)
+{
+    system.systemEntry("good.desktop", UninstallerFixture::entry("Good", "/usr/bin/good"));
+    system.addPackage({.name = "good", .files = {{"/usr/share/applications/good.desktop", 0}}});
+    system.addStatusText("Package: broken\nVersion: 1\n");
+    system.systemEntry("binary.desktop", std::string("[Desktop Entry]\nName=\xff\xfe\n"));
+    system.systemEntry("huge.desktop", UninstallerFixture::entry("Huge", "huge") + std::string(70000, '#'));
+    system.systemEntry("nogroup.desktop", "Name=Nothing\n");
+    system.systemEntry("link.desktop", "[Desktop Entry]\nType=Link\nName=Web\nURL=https://example.org\n");
+    system.systemEntry("hidden.desktop", UninstallerFixture::entry("Hidden", "h", "NoDisplay=true\n"));
+    system.systemEntry("sub/nested.desktop", UninstallerFixture::entry("Nested", "n"));
+    system.flatpak("org.example.Paint", true, UninstallerFixture::entry("Paint", "paint"));
+    system.fixture.fileWithContents("root/var/lib/flatpak/app/org.example.Paint/x86_64/stable/0123abcd/files/share/metainfo/"
+                                    "org.example.Paint.metainfo.xml",
+                                    "<component><releases></component>");
+
+    const InstalledAppScan result = scan();
+    QStringList ids;
+    for (const auto& record : result.records)
+        ids << record.id;
+    EXPECT_EQ(ids, (QStringList{"good", "sub-nested", "org.example.Paint"}));
+    EXPECT_EQ(withID(result, "org.example.Paint")->version, "");
+    const QString warnings = result.warnings.join('\n');
+    EXPECT_EQ(result.warnings.size(), 5) << warnings.toStdString();
+    EXPECT_TRUE(warnings.contains("org.example.Paint.metainfo.xml: "));
+    EXPECT_TRUE(warnings.contains("Skipped a dpkg status record: broken has no valid status"));
+    EXPECT_TRUE(warnings.contains("binary.desktop: not a valid desktop entry"));
+    EXPECT_TRUE(warnings.contains("nogroup.desktop: not a valid desktop entry"));
+    EXPECT_TRUE(warnings.contains("Cannot read " + system.root.path() + "/usr/share/applications/huge.desktop: File too large"));
+}
+
+TEST_F(InstalledAppScannerTest, UserEntriesRestyleOwnedApplicationsButTwoInstallationsAreTwoCopies)
+{
+    system.systemEntry("viewer.desktop", UninstallerFixture::entry("Viewer", "/usr/bin/viewer"));
+    system.addPackage({.name = "viewer", .files = {{"/usr/share/applications/viewer.desktop", 0}}});
+    system.userEntry("viewer.desktop", UninstallerFixture::entry("My Viewer", "/usr/bin/viewer --fast"));
+    system.flatpak("org.example.Game", true, UninstallerFixture::entry("Game", "game"));
+    system.flatpak("org.example.Game", false, UninstallerFixture::entry("Game", "game"));
+
+    const InstalledAppScan result = scan();
+    ASSERT_EQ(result.records.size(), 3u);
+    EXPECT_EQ(withID(result, "viewer")->owner.kind, OwnerKind::debianPackage);
+    std::vector<const InstalledAppRecord*> games;
+    for (const auto& record : result.records) {
+        if (record.id == "org.example.Game")
+            games.push_back(&record);
+    }
+    ASSERT_EQ(games.size(), 2u);
+    EXPECT_NE(games[0]->pathKey, games[1]->pathKey);
+    EXPECT_NE(games[0]->owner.needsAdministrator, games[1]->owner.needsAdministrator);
+}
+
+TEST_F(InstalledAppScannerTest, EntriesOfOnePackageAreOneApplicationNamedAfterItsMainEntry)
+{
+    const auto packaged = [&](const QString& name, std::vector<std::pair<QString, std::string>> entries,
+                              std::map<QString, std::int64_t> files) {
+        for (const auto& [file, text] : entries) {
+            system.systemEntry(file, text);
+            files.emplace("/usr/share/applications/" + file, 0);
+        }
+        system.addPackage({.name = name, .files = files});
+    };
+    // Text order lists the second launcher first in each package.
+    packaged("xterm",
+             {{"debian-uxterm.desktop", UninstallerFixture::entry("UXTerm", "uxterm", "StartupWMClass=UXTerm\n")},
+              {"debian-xterm.desktop", UninstallerFixture::entry("XTerm", "xterm", "StartupWMClass=XTerm\n")}},
+             {{"/usr/bin/xterm", 30000}, {"/usr/bin/uxterm", 100}, {"/usr/bin/resize", 100}, {"/usr/share/man/man1/xterm.1.gz", 100}});
+    packaged("mousepad",
+             {{"org.xfce.mousepad-settings.desktop", UninstallerFixture::entry("Text Editor Settings", "mousepad --preferences")},
+              {"org.xfce.mousepad.desktop", UninstallerFixture::entry("Mousepad", "mousepad %U")}},
+             {{"/usr/bin/mousepad", 20000}});
+    packaged("bleachbit",
+             {{"bleachbit-root.desktop", UninstallerFixture::entry("BleachBit (as root)", "pkexec bleachbit")},
+              {"hidden-helper.desktop", UninstallerFixture::entry("Helper", "bleachbit --helper", "NoDisplay=true\n")},
+              {"org.bleachbit.BleachBit.desktop", UninstallerFixture::entry("BleachBit", "bleachbit")}},
+             {{"/usr/bin/bleachbit", 10000}});
+    packaged("suite", {{"suite-draw.desktop", UninstallerFixture::entry("Draw", "suite --draw")},
+                       {"suite-write.desktop", UninstallerFixture::entry("Write", "suite --write")}},
+             {{"/usr/lib/suite/suite", 4000}});
+    system.userEntry("one.desktop", UninstallerFixture::entry("One", "/opt/tools/tool --one"));
+    system.userEntry("two.desktop", UninstallerFixture::entry("Two", "/opt/tools/tool --two"));
+
+    const InstalledAppScan result = scan();
+    QStringList names;
+    for (const auto& record : result.records)
+        names << record.displayName;
+    EXPECT_EQ(names, (QStringList{"BleachBit", "Draw", "Mousepad", "One", "Two", "XTerm"}));
+    EXPECT_TRUE(result.warnings.isEmpty()) << result.warnings.join('\n').toStdString();
+
+    const auto* xterm = withID(result, "debian-xterm");
+    ASSERT_TRUE(xterm);
+    EXPECT_EQ(xterm->executableName, "xterm");
+    EXPECT_EQ(xterm->windowClass, "XTerm");
+    EXPECT_EQ(xterm->bundleURL.lastComponent(), "debian-xterm.desktop");
+    ASSERT_EQ(xterm->otherLaunchers.size(), 1u);
+    const AppLauncher& uxterm = xterm->otherLaunchers.front();
+    EXPECT_EQ(uxterm.id, "debian-uxterm");
+    EXPECT_EQ(uxterm.displayName, "UXTerm");
+    EXPECT_EQ(uxterm.executableName, "uxterm");
+    EXPECT_EQ(uxterm.windowClass, "UXTerm");
+    EXPECT_EQ(uxterm.url.path(), system.root.path() + "/usr/share/applications/debian-uxterm.desktop");
+    EXPECT_EQ(xterm->programs, (QStringList{"resize", "uxterm", "xterm"}));
+    EXPECT_GE(xterm->allocatedBytes, 30000);
+    EXPECT_LT(xterm->allocatedBytes, 2 * 30000) << "the package is measured once";
+
+    // The id names the owner before the program does: the settings dialog also runs mousepad.
+    const auto* mousepad = withID(result, "org.xfce.mousepad");
+    ASSERT_TRUE(mousepad);
+    ASSERT_EQ(mousepad->otherLaunchers.size(), 1u);
+    EXPECT_EQ(mousepad->otherLaunchers.front().displayName, "Text Editor Settings");
+    EXPECT_EQ(mousepad->programs, QStringList{"mousepad"});
+
+    const auto* bleachbit = withID(result, "org.bleachbit.BleachBit");
+    ASSERT_TRUE(bleachbit);
+    ASSERT_EQ(bleachbit->otherLaunchers.size(), 1u) << "an entry hidden from menus is no launcher";
+    EXPECT_EQ(bleachbit->otherLaunchers.front().id, "bleachbit-root");
+    EXPECT_EQ(bleachbit->otherLaunchers.front().executableName, "pkexec");
+
+    // Nothing names the owner: the first entry the folders list stands for it.
+    const auto* suite = withID(result, "suite-draw");
+    ASSERT_TRUE(suite);
+    ASSERT_EQ(suite->otherLaunchers.size(), 1u);
+    EXPECT_EQ(suite->otherLaunchers.front().displayName, "Write");
+    EXPECT_TRUE(suite->programs.isEmpty());
+
+    for (const QString id : {"one", "two"}) {
+        ASSERT_TRUE(withID(result, id));
+        EXPECT_TRUE(withID(result, id)->otherLaunchers.empty());
+    }
+}
+
+TEST_F(InstalledAppScannerTest, AProtectedEntryProtectsItsWholePackageAndOwnersStaySeparate)
+{
+    system.systemEntry("viewer.desktop", UninstallerFixture::entry("Viewer", "/usr/bin/viewer"));
+    system.systemEntry("viewer-admin.desktop", UninstallerFixture::entry("Viewer Admin", "/usr/bin/viewer-admin"));
+    system.addPackage({.name = "viewer", .priority = "important",
+                       .files = {{"/usr/share/applications/viewer.desktop", 0}, {"/usr/share/applications/viewer-admin.desktop", 0}}});
+    system.systemEntry("libviewer-tools.desktop", UninstallerFixture::entry("Viewer Tools", "/usr/bin/viewer"));
+    system.addPackage({.name = "libviewer", .multiArchSame = true,
+                       .files = {{"/usr/share/applications/libviewer-tools.desktop", 0}}});
+    system.flatpak("org.example.Game", true, UninstallerFixture::entry("Game", "game"));
+    system.flatpak("org.example.Game", false, UninstallerFixture::entry("Game", "game"));
+
+    const InstalledAppScan result = scan();
+    ASSERT_EQ(result.records.size(), 4u);
+    const auto* viewer = withID(result, "viewer");
+    ASSERT_TRUE(viewer);
+    EXPECT_TRUE(viewer->isProtected);
+    EXPECT_EQ(viewer->otherLaunchers.size(), 1u);
+    const auto* tools = withID(result, "libviewer-tools");
+    ASSERT_TRUE(tools);
+    EXPECT_EQ(tools->owner.name, "libviewer:amd64");
+    EXPECT_TRUE(tools->otherLaunchers.empty());
+    EXPECT_EQ(inspections.load(), 3);
+}
+
+TEST_F(InstalledAppScannerTest, NamesAreLocalizedCleanedAndSortedWithoutRegardToCase)
+{
+    system.userEntry("gamma.desktop", UninstallerFixture::entry("Gamma", "/x/gamma", "Name[vi]=Gamma VN\n"));
+    system.userEntry("beta.desktop", UninstallerFixture::entry("beta", "/x/beta"));
+    system.userEntry("alpha.desktop", "[Desktop Entry]\nType=Application\nName=\xe2\x80\x8f  \nExec=/x/alpha\n");
+    system.userEntry("zeta.desktop", UninstallerFixture::entry("\xe2\x80\x8bZe\xe2\x80\x8dta\t", "/x/zeta"));
+    system.systemEntry("utils.desktop", UninstallerFixture::entry("Utils", "utils"));
+    system.systemEntry("utils-shot.desktop", UninstallerFixture::entry("Screenshot", "utils-shot", "Name[vi]=Chụp màn hình\n"));
+    system.addPackage({.name = "utils",
+                       .files = {{"/usr/share/applications/utils.desktop", 0}, {"/usr/share/applications/utils-shot.desktop", 0}}});
+
+    const InstalledAppScan result = scan(QStringLiteral("vi_VN.UTF-8"));
+    QStringList names;
+    for (const auto& record : result.records)
+        names << record.displayName;
+    EXPECT_EQ(names, (QStringList{"alpha", "beta", "Gamma VN", "Utils", "Zeta"}));
+    EXPECT_EQ(withID(result, "gamma")->bundleName, "Gamma");
+    const AppLauncher& shot = withID(result, "utils")->otherLaunchers.at(0);
+    EXPECT_EQ(shot.displayName, "Chụp màn hình");
+    EXPECT_EQ(shot.bundleName, "Screenshot");
+    EXPECT_EQ(InstalledAppScanner::sanitizeDisplayName(QString::fromUtf8("\xe2\x80\x8f\x01 A\xc2\xad" "b ")), "Ab");
+}
+
+TEST(InstalledAppScannerLive, EveryApplicationOfThisMachineIsWellFormed)
+{
+    const InstalledAppScan result = InstalledAppScanner::live(FileURL::fromPath(QDir::homePath())).scan();
+    for (const auto& record : result.records) {
+        SCOPED_TRACE(record.bundleURL.path().toStdString());
+        EXPECT_FALSE(record.id.isEmpty());
+        EXPECT_FALSE(record.displayName.isEmpty());
+        EXPECT_FALSE(record.bundleName.isEmpty());
+        EXPECT_EQ(record.displayName, InstalledAppScanner::sanitizeDisplayName(record.displayName));
+        EXPECT_TRUE(record.bundleURL.path().endsWith(".desktop"));
+        EXPECT_EQ(record.pathKey, SafetyBlocklistRules::canonicalPathKey(record.bundleURL));
+        EXPECT_GE(record.allocatedBytes, 0);
+        EXPECT_EQ(record.owner.name.isEmpty(), record.owner.kind == OwnerKind::userInstall);
+        if (record.owner.kind != OwnerKind::userInstall) {
+            const auto sameOwner = std::count_if(result.records.begin(), result.records.end(), [&](const auto& other) {
+                return other.owner.kind == record.owner.kind && other.owner.name == record.owner.name
+                    && other.owner.needsAdministrator == record.owner.needsAdministrator;
+            });
+            EXPECT_EQ(sameOwner, 1) << "one application per owner";
+        }
+        if (record.isProtected) {
+            EXPECT_FALSE(record.owner.origin);
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,263 @@
+#include "NimbraCore/Uninstaller/Leftovers/AppLeftoverMatcher.h"
+
+#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+#include "NimbraCoreTests/Infrastructure/SafetyTestSupport.h"
+#include "NimbraCoreTests/Uninstaller/UninstallerFixture.h"
+#include "TestSupport/PolicyAcceptedFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Kind = LeftoverMatchKind;
+using Category = AppComponentCategory;
+
+class AppLeftoverMatcherTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (PolicyAcceptedFolder::liesInSystemFolder(system.fixture.path()))
+            GTEST_SKIP() << "the test program lies in a system folder";
+    }
+
+    AppLeftoverMatcher matcher() const
+    {
+        return AppLeftoverMatcher(system.locations(), system.root, std::make_shared<PkgReceiptInspector>(system.root));
+    }
+
+    const AppLeftoverItem* item(const std::vector<AppLeftoverItem>& items, const QString& relative) const
+    {
+        for (const auto& candidate : items) {
+            if (candidate.url == system.fixture.url(relative))
+                return &candidate;
+        }
+        return nullptr;
+    }
+
+    // The safety rules follow the XDG variables; the fixture home uses the default folders.
+    ScopedEnvironment data{"XDG_DATA_HOME", std::nullopt};
+    ScopedEnvironment config{"XDG_CONFIG_HOME", std::nullopt};
+    ScopedEnvironment cache{"XDG_CACHE_HOME", std::nullopt};
+    ScopedEnvironment state{"XDG_STATE_HOME", std::nullopt};
+    UninstallerFixture system{FixtureHome::Placement::besideExecutable};
+    const InstalledAppRecord scribble = UninstallerFixture::app("org.example.Scribble", "Scribble",
+                                                                UninstallerFixture::package("scribble"), "scribble");
+};
+
+TEST_F(AppLeftoverMatcherTest, FullInspectionAttributesValidatesMeasuresAndSortsEveryKindOfItem)
+{
+    system.fixture.file("home/.local/share/org.example.Scribble/notes.db", 90000);
+    system.fixture.file("home/.cache/org.example.Scribble.helper/blob", 50000);
+    system.fixture.file("home/.config/scribble/settings.ini", 20000);
+    system.fixture.file("home/.config/autostart/org.example.Scribble.desktop", 100);
+    system.fixture.file("home/.local/share/applications/org.example.Scribble.desktop", 100);
+    system.fixture.file("home/.config/unrelated/x", 100);
+    system.fixture.file("elsewhere/scribble/x", 100);
+    system.fixture.symlink("home/.local/state/scribble", system.fixture.native("elsewhere/scribble"));
+    system.fixture.file("root/etc/xdg/autostart/org.example.Scribble.desktop", 100);
+    system.addPackage({.name = "scribble", .files = {{"/usr/bin/scribble", 100}}, .conffiles = {"/etc/default/scribble"}});
+
+    const AppInspectionResult result = matcher().inspectApp(scribble, {scribble});
+    ASSERT_EQ(result.items.size(), 7u) << result.warnings.join('\n').toStdString();
+    EXPECT_EQ(result.items.front().url, system.fixture.url("home/.local/share/org.example.Scribble"));
+    EXPECT_TRUE(std::is_sorted(result.items.begin(), result.items.end(),
+                               [](const auto& a, const auto& b) { return a.allocatedBytes > b.allocatedBytes; }));
+
+    struct Expected {
+        const char* path;
+        Kind kind;
+        Category category;
+        const char* folder;
+        bool caution;
+        bool selected;
+        bool admin;
+    };
+    // Only the cache starts selected; the data and settings folders are for review.
+    const Expected expected[] = {
+        {"home/.local/share/org.example.Scribble", Kind::bundleID, Category::appSupport, "~/.local/share", true, false, false},
+        {"home/.cache/org.example.Scribble.helper", Kind::bundleID, Category::caches, "~/.cache", false, true, false},
+        {"home/.config/scribble", Kind::bundleID, Category::preferences, "~/.config", true, false, false},
+        {"home/.config/autostart/org.example.Scribble.desktop", Kind::bundleID, Category::launchServices,
+         "~/.config/autostart", false, false, false},
+        {"home/.local/share/applications/org.example.Scribble.desktop", Kind::bundleID, Category::launchServices,
+         "~/.local/share/applications", false, false, false},
+        {"root/etc/xdg/autostart/org.example.Scribble.desktop", Kind::bundleID, Category::launchServices,
+         "/etc/xdg/autostart", true, false, true},
+        {"root/etc/default/scribble", Kind::pkgReceipt, Category::systemFiles, "/etc/default", true, false, true},
+    };
+    for (const Expected& e : expected) {
+        const AppLeftoverItem* found = item(result.items, e.path);
+        ASSERT_TRUE(found) << e.path;
+        EXPECT_EQ(found->matchKind, e.kind) << e.path;
+        EXPECT_EQ(found->componentCategory, e.category) << e.path;
+        EXPECT_EQ(found->folder, e.folder) << e.path;
+        EXPECT_EQ(found->safety == SafetyLevel::caution, e.caution) << e.path;
+        EXPECT_EQ(found->isSelectedByDefault, e.selected) << e.path;
+        EXPECT_EQ(found->requiresAdmin, e.admin) << e.path;
+        EXPECT_EQ(found->displayName, found->url.lastComponent());
+        EXPECT_FALSE(found->isSharedLocked);
+        EXPECT_TRUE(found->identity && found->identity == ItemIdentity::ofEntry(found->url)) << e.path;
+    }
+    const AppLeftoverItem* receipt = item(result.items, "root/etc/default/scribble");
+    EXPECT_EQ(receipt->pkgReceiptID, "scribble");
+    EXPECT_EQ(receipt->note, "Settings the package scribble installed. Purging the package removes them, with administrator approval.");
+    EXPECT_GE(item(result.items, "home/.local/share/org.example.Scribble")->allocatedBytes, 90000);
+    EXPECT_EQ(result.warnings.size(), 1);
+    EXPECT_TRUE(result.warnings.value(0).startsWith("Skipped scribble: Refusing symlink in path: "))
+        << result.warnings.value(0).toStdString();
+    EXPECT_EQ(result.bundle.pkgReceiptIDs, QStringList{"scribble"});
+    ASSERT_EQ(result.bundle.ownFiles.size(), 1u);
+
+    const auto light = matcher().findLeftovers(scribble, {scribble});
+    EXPECT_EQ(light.items.size(), 5u) << "no system, receipt or rule items in the light search";
+}
+
+// Found by its name first, a package's /etc item still reads like any package's: only the note
+// changes, the flags stay those of what found it first.
+TEST_F(AppLeftoverMatcherTest, ANameTheReceiptAlsoListsBecomesAReceiptItemKeepingWhatFoundItFirst)
+{
+    InstalledAppRecord tool = UninstallerFixture::app("tool-box", "Tool Box", UninstallerFixture::package("toolbox"), "toolbox");
+    system.fixture.folder("root/etc/toolbox");
+    system.addPackage({.name = "toolbox", .conffiles = {"/etc/toolbox/a.conf"}});
+    const auto result = matcher().inspectApp(tool, {tool});
+    ASSERT_EQ(result.items.size(), 1u) << result.warnings.join('\n').toStdString();
+    EXPECT_EQ(result.items[0].matchKind, Kind::pkgReceipt);
+    EXPECT_EQ(result.items[0].pkgReceiptID, "toolbox");
+    EXPECT_EQ(result.items[0].note, "Settings the package toolbox installed. Purging the package removes them, with administrator approval.");
+    EXPECT_FALSE(result.items[0].isSelectedByDefault);
+}
+
+TEST_F(AppLeftoverMatcherTest, KnownPlacesPassTheSafetyPolicyAndAreNeverLockedByAnotherCopy)
+{
+    const InstalledAppRecord firefox = UninstallerFixture::app("firefox-esr", "Firefox ESR", UninstallerFixture::package("firefox-esr"),
+                                                               "firefox-esr");
+    InstalledAppRecord copy = firefox;
+    copy.bundleURL = FileURL::fromPath("/usr/local/share/applications/firefox-esr.desktop");
+    copy.pathKey = SafetyBlocklistRules::canonicalPathKey(copy.bundleURL);
+    system.fixture.file("home/.mozilla/firefox/profiles.ini", 8192);
+    system.fixture.file("home/.cache/mozilla/firefox/cache2", 4096);
+
+    const auto result = matcher().inspectApp(firefox, {firefox, copy});
+    ASSERT_EQ(result.items.size(), 2u) << result.warnings.join('\n').toStdString();
+    const AppLeftoverItem* profile = item(result.items, "home/.mozilla/firefox");
+    const AppLeftoverItem* cache = item(result.items, "home/.cache/mozilla/firefox");
+    ASSERT_TRUE(profile && cache);
+    EXPECT_EQ(profile->matchKind, Kind::knownAppRule);
+    EXPECT_EQ(profile->safety, SafetyLevel::caution);
+    EXPECT_FALSE(profile->isSelectedByDefault);
+    EXPECT_EQ(cache->folder, "~/.cache/mozilla");
+    EXPECT_TRUE(cache->isSelectedByDefault);
+    EXPECT_FALSE(profile->isSharedLocked || cache->isSharedLocked);
+}
+
+TEST_F(AppLeftoverMatcherTest, AnotherCopyLocksWhatTheIdentifierOrSandboxClaims)
+{
+    const auto flatpak = [&](bool systemWide) {
+        const FileURL entry = FileURL::fromPath(systemWide ? "/var/lib/flatpak/exports/share/applications/org.example.Paint.desktop"
+                                                           : "/home/u/.local/share/flatpak/exports/share/applications/org.example.Paint.desktop");
+        return UninstallerFixture::app("org.example.Paint", "Paint",
+                                       {AppInstallOwner::Kind::flatpak, "org.example.Paint", systemWide, {}, {}}, "paint", entry);
+    };
+    const InstalledAppRecord user = flatpak(false);
+    const InstalledAppRecord shared = flatpak(true);
+    system.fixture.file("home/.var/app/org.example.Paint/config/x", 4096);
+    system.fixture.file("home/.cache/paint/x", 4096);
+
+    const auto alone = matcher().findLeftovers(user, {user});
+    ASSERT_EQ(alone.items.size(), 2u);
+    const auto copies = matcher().findLeftovers(user, {user, shared});
+    const AppLeftoverItem* sandbox = item(copies.items, "home/.var/app/org.example.Paint");
+    ASSERT_TRUE(sandbox);
+    EXPECT_EQ(sandbox->matchKind, Kind::containerMetadata);
+    EXPECT_TRUE(sandbox->isSharedLocked);
+    EXPECT_FALSE(sandbox->isSelectedByDefault);
+    EXPECT_EQ(sandbox->note, "Another installed copy of this app uses it.");
+    const AppLeftoverItem* byName = item(copies.items, "home/.cache/paint");
+    ASSERT_TRUE(byName);
+    EXPECT_FALSE(byName->isSharedLocked);
+    EXPECT_EQ(byName->matchKind, Kind::exactAppName);
+}
+
+TEST_F(AppLeftoverMatcherTest, VendorFoldersProductFoldersOnlyAndEditionsForReview)
+{
+    const InstalledAppRecord studio = UninstallerFixture::app("android-studio_android-studio", "Android Studio",
+                                                              {AppInstallOwner::Kind::snap, "android-studio", true, {}, {}});
+    const InstalledAppRecord preview = UninstallerFixture::app("android-studio-preview_android-studio-preview",
+                                                               "Android Studio Preview",
+                                                               {AppInstallOwner::Kind::snap, "android-studio-preview", true, {}, {}});
+    system.fixture.folder("home/.config/Google/AndroidStudio2024.1");
+    system.fixture.folder("home/.cache/Google/AndroidStudio2024.1");
+    system.fixture.folder("home/.cache/Google/googleupdater");
+    system.fixture.folder("home/.config/Google/Chrome");
+
+    const auto alone = matcher().findLeftovers(studio, {studio});
+    ASSERT_EQ(alone.items.size(), 2u) << alone.warnings.join('\n').toStdString();
+    for (const auto& found : alone.items) {
+        EXPECT_EQ(found.matchKind, Kind::vendorSubdir);
+        const bool cache = found.folder.startsWith("~/.cache");
+        EXPECT_EQ(found.isSelectedByDefault, cache) << "the settings folder is for review";
+        EXPECT_EQ(found.safety == SafetyLevel::caution, !cache);
+        EXPECT_TRUE(found.folder.endsWith("/Google"));
+    }
+    for (const auto& found : matcher().findLeftovers(studio, {studio, preview}).items) {
+        EXPECT_EQ(found.safety, SafetyLevel::caution);
+        EXPECT_FALSE(found.isSelectedByDefault);
+        EXPECT_EQ(found.note, AppLeftoverMatcher::anotherEditionNote);
+    }
+}
+
+TEST_F(AppLeftoverMatcherTest, ProtectedApplicationsAndTheApplicationsOwnFilesAreNeverLeftovers)
+{
+    system.fixture.file("home/.config/org.example.Scribble/x");
+    InstalledAppRecord protectedApp = scribble;
+    protectedApp.isProtected = true;
+    const auto result = matcher().inspectApp(protectedApp, {protectedApp});
+    EXPECT_TRUE(result.items.empty());
+    EXPECT_TRUE(result.warnings.isEmpty());
+    EXPECT_EQ(result.bundle, AppBundleInspection::empty());
+
+    const FileURL launcher = system.fixture.file("home/.local/share/applications/tool.desktop");
+    const InstalledAppRecord tool = UninstallerFixture::app("tool", "Tool", {}, "tool", launcher);
+    EXPECT_TRUE(matcher().findLeftovers(tool, {tool}).items.empty());
+}
+
+// A user's copy of a launcher and the folders a launcher's program keeps are the package's
+// leftovers, whichever of its launchers they belong to; the known places of a launcher's program too.
+TEST_F(AppLeftoverMatcherTest, EveryLauncherOfThePackageFindsItsLeftovers)
+{
+    system.fixture.file("home/.local/share/applications/debian-uxterm.desktop", 300);
+    system.fixture.file("home/.config/uxterm/settings", 400);
+    system.fixture.file("home/.config/lxterm/settings", 400);
+    system.fixture.file("home/.config/mozilla/firefox/profiles.ini", 500);
+    InstalledAppRecord xterm = UninstallerFixture::app("debian-xterm", "XTerm", UninstallerFixture::package("xterm"), "xterm");
+    xterm.otherLaunchers = {{"debian-uxterm", "UXTerm", system.root.appending("usr/share/applications/debian-uxterm.desktop"),
+                             "uxterm", QStringLiteral("UXTerm"), {}},
+                            {"browser-window", "Browser Window", system.root.appending("usr/share/applications/bw.desktop"),
+                             "firefox", std::nullopt, {}}};
+    xterm.programs = {"lxterm", "uxterm", "xterm"};
+
+    const auto items = matcher().inspectApp(xterm, {xterm}).items;
+    const AppLeftoverItem* copy = item(items, "home/.local/share/applications/debian-uxterm.desktop");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->safety, SafetyLevel::safe);
+    EXPECT_FALSE(copy->isSelectedByDefault) << "only caches start selected";
+    const AppLeftoverItem* settings = item(items, "home/.config/uxterm");
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->safety, SafetyLevel::caution);
+    EXPECT_FALSE(settings->isSelectedByDefault);
+    EXPECT_NE(item(items, "home/.config/mozilla/firefox"), nullptr);
+    EXPECT_EQ(item(items, "home/.config/lxterm"), nullptr) << "a command no launcher runs names nothing";
+}
+
+// The selection that asked has moved on: a stopped search ends without measuring anything.
+TEST_F(AppLeftoverMatcherTest, AStoppedSearchEndsWithoutMeasuring)
+{
+    system.fixture.file("home/.config/scribble/settings.ini", 20000);
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_TRUE(matcher().inspectApp(scribble, {scribble}, stop.get_token()).items.empty());
+    EXPECT_TRUE(matcher().findLeftovers(scribble, {scribble}, stop.get_token()).items.empty());
+    EXPECT_FALSE(matcher().inspectApp(scribble, {scribble}).items.empty());
+}
+
+} // namespace

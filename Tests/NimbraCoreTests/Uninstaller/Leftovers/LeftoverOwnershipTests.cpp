@@ -1,0 +1,420 @@
+#include "NimbraCore/Platform/Packages/DpkgHistory.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
+#include "NimbraCore/Uninstaller/Leftovers/AppLeftoverMatcher.h"
+#include "NimbraCore/Uninstaller/Leftovers/OrphanedLeftoverScanner.h"
+
+#include "NimbraCoreTests/Infrastructure/SafetyTestSupport.h"
+#include "NimbraCoreTests/Uninstaller/UninstallerFixture.h"
+#include "TestSupport/PolicyAcceptedFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace {
+
+// A package as these tests install it: its commands in /usr/bin, its launchers in
+// /usr/share/applications (file name and text) and any other files.
+struct Installed {
+    UninstallerFixture::Package package;
+    std::vector<std::pair<QString, std::string>> launchers{};
+    std::vector<QString> commands{};
+};
+
+// What the search offered: each item's path below the home folder, with "caution" or "safe" and
+// whether it starts selected.
+using Offered = std::map<QString, QString>;
+
+class LeftoverOwnershipTest : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        if (PolicyAcceptedFolder::liesInSystemFolder(machine->fixture.path()))
+            GTEST_SKIP() << "the test program lies in a system folder";
+    }
+
+    void install(Installed installed)
+    {
+        for (const auto& [file, text] : installed.launchers) {
+            machine->systemEntry(file, text);
+            installed.package.files.emplace("/usr/share/applications/" + file, 0);
+        }
+        for (const QString& command : installed.commands)
+            installed.package.files.emplace("/usr/bin/" + command, 100);
+        machine->addPackage(installed.package);
+    }
+
+    void homeFiles(std::initializer_list<const char*> paths)
+    {
+        for (const char* path : paths)
+            machine->fixture.file(QStringLiteral("home/") + path, 100);
+    }
+
+    InstalledAppScan inventory() const
+    {
+        return InstalledAppScanner(machine->locations(), machine->root, {}, QStringLiteral("C")).scan();
+    }
+
+    static const InstalledAppRecord& record(const InstalledAppScan& scan, const QString& id)
+    {
+        for (const auto& candidate : scan.records) {
+            if (candidate.id == id)
+                return candidate;
+        }
+        ADD_FAILURE() << "no record " << id.toStdString();
+        static const InstalledAppRecord none;
+        return none;
+    }
+
+    Offered offered(const InstalledAppScan& scan, const QString& id) const
+    {
+        const std::shared_ptr<const InstalledOwnerTable> owners = scan.owners;
+        const AppLeftoverMatcher matcher(machine->locations(), machine->root, std::make_shared<PkgReceiptInspector>(machine->root),
+                                         [owners] { return owners; });
+        Offered items;
+        for (const AppLeftoverItem& item : matcher.inspectApp(record(scan, id), scan.records).items) {
+            const QString state = item.safety == SafetyLevel::caution ? QStringLiteral("caution") : QStringLiteral("safe");
+            items[item.url.path().mid(machine->home.path().size() + 1)] = state + (item.isSelectedByDefault ? " selected" : "");
+        }
+        return items;
+    }
+
+    // What the orphan search found, by group: each item's path below the home folder, sorted.
+    std::map<QString, QStringList> orphanGroups(const InstalledAppScan& scan,
+                                                std::function<DpkgHistory::Removals(QStringList&)> removedPackages,
+                                                ProcessRunFunction archiveTool = {}, QStringList* warnings = nullptr) const
+    {
+        const std::shared_ptr<const InstalledOwnerTable> owners = scan.owners;
+        const OrphanedLeftoverScanner scanner({machine->locations(), machine->root, std::nullopt, false, {},
+                                               std::make_shared<PkgReceiptInspector>(machine->root), {}, {},
+                                               [owners] { return owners; }, std::move(removedPackages),
+                                               std::move(archiveTool), {}});
+        const OrphanedLeftoverScan found = scanner.scan(scan.records, {});
+        std::map<QString, QStringList> groups;
+        for (const OrphanedAppGroup& group : found.groups) {
+            for (const AppLeftoverItem& item : group.items) {
+                groups[group.id].append(item.url.path().mid(machine->home.path().size() + 1));
+                EXPECT_FALSE(item.isSelectedByDefault);
+            }
+        }
+        for (auto& [id, paths] : groups)
+            paths.sort();
+        if (warnings)
+            *warnings = found.warnings;
+        return groups;
+    }
+
+    // The safety rules follow the XDG variables; the fixture home uses the default folders.
+    ScopedEnvironment data{"XDG_DATA_HOME", std::nullopt};
+    ScopedEnvironment config{"XDG_CONFIG_HOME", std::nullopt};
+    ScopedEnvironment cache{"XDG_CACHE_HOME", std::nullopt};
+    ScopedEnvironment state{"XDG_STATE_HOME", std::nullopt};
+    // A fresh system for each case of a table.
+    std::unique_ptr<UninstallerFixture> machine = std::make_unique<UninstallerFixture>(FixtureHome::Placement::besideExecutable);
+};
+
+const Installed firefoxESR{{.name = "firefox-esr", .files = {{"/usr/lib/firefox-esr/firefox-esr", 100}}},
+                           {{"firefox-esr.desktop", UninstallerFixture::entry("Firefox ESR", "/usr/lib/firefox-esr/firefox-esr %u",
+                                                                               "StartupWMClass=firefox-esr\n")}},
+                           {"firefox-esr"}};
+
+// Each case is one application of a small system and what its removal may offer: nothing another
+// installed owner answers to, and nothing but caches preselected.
+TEST_F(LeftoverOwnershipTest, OnlyWhatTheApplicationAloneUsesIsOfferedAndOnlyCachesArePreselected)
+{
+    struct Case {
+        const char* name;
+        std::function<void(LeftoverOwnershipTest&)> setUp;
+        QString app;
+        Offered expected;
+    };
+    const Case cases[] = {
+        {"a browser's web-app launcher is a shortcut of the browser",
+         [](LeftoverOwnershipTest& t) {
+             t.install({{.name = "google-chrome-stable", .files = {{"/opt/google/chrome/google-chrome", 100}}},
+                        {{"google-chrome.desktop", UninstallerFixture::entry("Google Chrome", "/usr/bin/google-chrome-stable %U")}},
+                        {"google-chrome-stable"}});
+             t.machine->userEntry("chrome-abcdef-Default.desktop",
+                                UninstallerFixture::entry("Notes Web", "/opt/google/chrome/google-chrome "
+                                                                       "--profile-directory=Default --app-id=abcdef",
+                                                          "StartupWMClass=crx_abcdef\n"));
+             t.homeFiles({".config/google-chrome/Default/Preferences", ".cache/google-chrome/Default/Cache/a"});
+         },
+         "chrome-abcdef-Default",
+         {}},
+        {"a private-window launcher is a shortcut of the browser",
+         [](LeftoverOwnershipTest& t) {
+             t.install(firefoxESR);
+             t.machine->userEntry("firefox-private.desktop",
+                                UninstallerFixture::entry("Firefox (private)", "firefox-esr --private-window"));
+             t.homeFiles({".mozilla/firefox/profiles.ini", ".cache/mozilla/firefox/x", ".config/firefox-esr/x"});
+         },
+         "firefox-private",
+         {}},
+        {"the browser itself keeps its places beside its shortcut, its cache alone preselected",
+         [](LeftoverOwnershipTest& t) {
+             t.install(firefoxESR);
+             t.machine->userEntry("firefox-private.desktop",
+                                UninstallerFixture::entry("Firefox (private)", "firefox-esr --private-window"));
+             t.homeFiles({".mozilla/firefox/profiles.ini", ".cache/mozilla/firefox/x", ".config/mozilla/firefox-esr/x"});
+         },
+         "firefox-esr",
+         {{".mozilla/firefox", "caution"}, {".cache/mozilla/firefox", "safe selected"},
+          {".config/mozilla/firefox-esr", "caution"}}},
+        {"two Firefox packages share the profiles and their cache",
+         [](LeftoverOwnershipTest& t) {
+             t.install(firefoxESR);
+             t.install({{.name = "firefox", .files = {{"/usr/lib/firefox/firefox", 100}}},
+                        {{"firefox.desktop", UninstallerFixture::entry("Firefox", "/usr/lib/firefox/firefox %u")}},
+                        {"firefox"}});
+             t.homeFiles({".mozilla/firefox/profiles.ini", ".cache/mozilla/firefox/x", ".config/mozilla/firefox-esr/x"});
+         },
+         "firefox-esr",
+         {{".config/mozilla/firefox-esr", "caution"}}},
+        {"a launcher of an installed command without one of its own",
+         [](LeftoverOwnershipTest& t) {
+             t.install({{.name = "yt-dlp"}, {}, {"yt-dlp"}});
+             t.machine->userEntry("videos.desktop", UninstallerFixture::entry("Video Downloader", "yt-dlp --no-mtime"));
+             t.homeFiles({".config/yt-dlp/config", ".cache/yt-dlp/x"});
+         },
+         "videos",
+         {}},
+        {"the desktop's shared stores are nobody's leftovers",
+         [](LeftoverOwnershipTest& t) {
+             t.install({{.name = "evolution"},
+                        {{"org.gnome.Evolution.desktop", UninstallerFixture::entry("Evolution", "evolution %U")}},
+                        {"evolution"}});
+             t.install({{.name = "evolution-data-server", .files = {{"/usr/libexec/evolution-source-registry", 100}}}});
+             t.homeFiles({".local/share/evolution/mail/a", ".config/evolution/sources/b", ".cache/evolution/c",
+                          ".local/share/org.gnome.Evolution/d"});
+         },
+         "org.gnome.Evolution",
+         {{".local/share/org.gnome.Evolution", "caution"}}},
+        {"a reverse-domain folder that the package's metainfo names",
+         [](LeftoverOwnershipTest& t) {
+             t.install({{.name = "clipnote",
+                         .files = {{"/usr/share/metainfo/com.example.clipnote.metainfo.xml", 0}}},
+                        {{"clipnote.desktop", UninstallerFixture::entry("Clipnote", "clipnote")}},
+                        {"clipnote"}});
+             t.machine->fixture.fileWithContents("root/usr/share/metainfo/com.example.clipnote.metainfo.xml",
+                                               "<component type=\"desktop-application\">\n"
+                                               "  <id>com.example.clipnote</id>\n</component>\n");
+             t.homeFiles({".local/share/com.example.clipnote/db", ".cache/com.example.clipnote/x"});
+         },
+         "clipnote",
+         {{".local/share/com.example.clipnote", "caution"}, {".cache/com.example.clipnote", "safe selected"}}},
+        {"the packages of the application's source without launchers of their own are the application",
+         [](LeftoverOwnershipTest& t) {
+             t.install({{.name = "vlc"}, {{"vlc.desktop", UninstallerFixture::entry("VLC", "/usr/bin/vlc %U")}}});
+             t.install({{.name = "vlc-bin", .source = "vlc"}, {}, {"vlc", "cvlc"}});
+             t.homeFiles({".config/vlc/vlcrc", ".cache/vlc/art"});
+         },
+         "vlc",
+         {{".config/vlc", "caution"}, {".cache/vlc", "safe selected"}}},
+        {"a package of the same source with a launcher of its own is another application",
+         [](LeftoverOwnershipTest& t) {
+             t.install({{.name = "office-writer", .source = "office"},
+                        {{"office-writer.desktop", UninstallerFixture::entry("Writer", "office --writer %U")}}});
+             t.install({{.name = "office-common", .source = "office"},
+                        {{"office-startcenter.desktop", UninstallerFixture::entry("Office", "office %U")}},
+                        {"office"}});
+             t.homeFiles({".config/office/user/registrymodifications.xcu", ".config/office-writer/x"});
+         },
+         "office-writer",
+         {{".config/office-writer", "caution"}}},
+        {"the snap of an editor: its settings are the user's",
+         [](LeftoverOwnershipTest& t) {
+             t.machine->snap("code", "170", "1.90", UninstallerFixture::entry("Visual Studio Code", "/snap/bin/code %F"));
+             t.homeFiles({".config/Code/User/settings.json", ".vscode/extensions/x"});
+         },
+         "code_code",
+         {{".config/Code", "caution"}, {".vscode", "caution"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        machine = std::make_unique<UninstallerFixture>(FixtureHome::Placement::besideExecutable);
+        c.setUp(*this);
+        EXPECT_EQ(offered(inventory(), c.app), c.expected);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The inventory reads who owns what: a web-app launcher is a shortcut that owns no file of the
+// browser, and a launcher of one package of a source stands for the package of that source the
+// user knows (vim-common's vim.desktop is Vim's, which is no part of the base system).
+TEST_F(LeftoverOwnershipTest, TheInventoryTellsShortcutsAndTheApplicationsOwnPackage)
+{
+    install({{.name = "google-chrome-stable", .files = {{"/opt/google/chrome/google-chrome", 100}}},
+             {{"google-chrome.desktop", UninstallerFixture::entry("Google Chrome", "/usr/bin/google-chrome-stable %U")}},
+             {"google-chrome-stable"}});
+    machine->userEntry("chrome-abcdef-Default.desktop",
+                       UninstallerFixture::entry("Notes Web", "/opt/google/chrome/google-chrome --app-id=abcdef"));
+    const FileURL image = machine->fixture.file("home/Applications/Tool.AppImage", 100);
+    machine->userEntry("tool.desktop", UninstallerFixture::entry("Tool", image.path()));
+    install({{.name = "vim-common", .priority = "important", .source = "vim"},
+             {{"vim.desktop", UninstallerFixture::entry("Vim", "vim %F")}}});
+    install({{.name = "vim", .files = {{"/usr/bin/vim.basic", 100}}}});
+
+    const InstalledAppScan scan = inventory();
+    const InstalledAppRecord& webApp = record(scan, "chrome-abcdef-Default");
+    EXPECT_EQ(webApp.shortcutOf, "google-chrome-stable");
+    EXPECT_TRUE(webApp.owner.files.empty()) << "nothing of /opt/google is the launcher's";
+    EXPECT_FALSE(webApp.owner.needsAdministrator);
+    const InstalledAppRecord& tool = record(scan, "tool");
+    EXPECT_TRUE(tool.shortcutOf.isEmpty());
+    EXPECT_EQ(tool.owner.files, std::vector<FileURL>{image});
+    const InstalledAppRecord& vim = record(scan, "vim");
+    EXPECT_EQ(vim.owner.name, "vim");
+    EXPECT_FALSE(vim.isProtected);
+}
+
+// An installed package's reverse-domain folder is its own, not an orphan; a package the history
+// records as removed leaves plain-named folders that are, while nothing installed answers to them.
+TEST_F(LeftoverOwnershipTest, OrphansAreWhatNoInstalledOwnerAnswersTo)
+{
+    install({{.name = "clipnote", .files = {{"/usr/share/metainfo/com.example.clipnote.metainfo.xml", 0}}},
+             {{"clipnote.desktop", UninstallerFixture::entry("Clipnote", "clipnote")}},
+             {"clipnote"}});
+    machine->fixture.fileWithContents("root/usr/share/metainfo/com.example.clipnote.metainfo.xml",
+                                      "<component><id>com.example.clipnote</id></component>");
+    install({{.name = "geany-common"}});
+    install({{.name = "mousepad"}, {}, {"mousepad"}});
+    homeFiles({".local/share/com.example.clipnote/db", ".config/geany/geany.conf", ".cache/geany/x", ".config/Mousepad/x",
+               ".config/gimp-like/x", ".local/share/org.gone.Notes/x"});
+    const DpkgHistory::Removals history{{"geany", {}}, {"mousepad", {}}, {"libgone1", {}}};
+
+    EXPECT_EQ(orphanGroups(inventory(), [&history](QStringList&) { return history; }),
+              (std::map<QString, QStringList>{{"geany", {".cache/geany", ".config/geany"}},
+                                              {"org.gone.notes", {".local/share/org.gone.Notes"}}}));
+}
+
+// A removed package's folders are often named after its launchers and programs rather than after
+// the package. While apt's cache holds the archive of the removed version, those names join the
+// package's name, each only while nothing present answers to it and it is neither short nor
+// generic; a reverse-domain id takes only the folder of exactly that name.
+TEST_F(LeftoverOwnershipTest, TheArchiveOfARemovedPackageTellsTheNamesItsFoldersHave)
+{
+    install({{.name = "mousepad"}, {{"mousepad.desktop", UninstallerFixture::entry("Mousepad", "mousepad")}}, {"mousepad"}});
+    machine->fixture.fileWithContents("root/var/log/dpkg.log",
+                                      "2026-12-14 10:00:00 remove google-chrome-stable:amd64 131.0.6778.85-1 <none>\n"
+                                      "2026-12-14 10:00:01 remove photoflow-beta:amd64 3.1-1 <none>\n"
+                                      "2026-12-14 10:00:02 remove clipnote:amd64 1:2.0.0 <none>\n"
+                                      "2026-12-14 10:00:03 remove padtools:amd64 2.0-1 <none>\n"
+                                      "2026-12-14 10:00:04 remove geany:amd64 1.38-1 <none>\n"
+                                      "2026-12-14 10:00:05 remove brokenpkg:amd64 1.0 <none>\n"
+                                      "2026-12-14 10:00:06 remove mousepad:amd64 0.5-1 <none>\n");
+    const std::map<QString, const char*> md5sums{
+        {"google-chrome-stable_131.0.6778.85-1_amd64.deb",
+         "00000000000000000000000000000001  opt/google/chrome/chrome\n"
+         "00000000000000000000000000000002  usr/share/applications/google-chrome.desktop\n"},
+        {"photoflow-beta_3.1-1_amd64.deb", "00000000000000000000000000000003  usr/share/applications/photoflow.desktop\n"},
+        {"clipnote_1%3a2.0.0_amd64.deb",
+         "00000000000000000000000000000004  usr/bin/clipnote\n"
+         "00000000000000000000000000000005  usr/share/metainfo/com.example.clipnote.metainfo.xml\n"},
+        {"padtools_2.0-1_amd64.deb",
+         "00000000000000000000000000000006  usr/bin/mousepad\n00000000000000000000000000000007  usr/bin/padx\n"
+         "00000000000000000000000000000008  usr/share/applications/settings.desktop\n"},
+        {"geany_1.37-1_amd64.deb", "00000000000000000000000000000009  usr/share/applications/geany-ide.desktop\n"},
+        {"brokenpkg_1.0_amd64.deb", "0000000000000000000000000000000a  usr/bin/brokentool\n"},
+        {"mousepad_0.5-1_amd64.deb", "0000000000000000000000000000000b  usr/bin/mousepadx\n"},
+    };
+    for (const auto& [archive, text] : md5sums)
+        machine->fixture.file("root/var/cache/apt/archives/" + archive, 10);
+    homeFiles({".config/google-chrome/x", ".cache/google-chrome/x", ".config/photoflow/x", ".local/share/com.example.clipnote/db",
+               ".local/share/com.example.clipnote.helper/x", ".config/mousepad/x", ".config/padx/x", ".config/settings/x",
+               ".config/geany/x", ".config/geany-ide/x", ".config/brokentool/x", ".config/mousepadx/x"});
+    QStringList examined;
+    const auto dpkgDeb = [&](const ProcessRunOptions& options, std::stop_token) {
+        const QString archive = FileURL::fromNative(options.arguments.at(1)).lastComponent();
+        if (options.arguments.at(0) != "--info")
+            return ProcessOutput{0, {}, {}}; // the description of a group's package: none here
+        examined.append(archive);
+        if (archive.startsWith("brokenpkg"))
+            return ProcessOutput{2, {}, QStringLiteral("dpkg-deb: error: '%1' is not a Debian format archive\n").arg(archive)};
+        return ProcessOutput{0, QString::fromUtf8(md5sums.at(archive)), {}};
+    };
+    const FileURL root = machine->root;
+
+    QStringList warnings;
+    const auto groups = orphanGroups(inventory(), [root](QStringList& w) { return DpkgHistory(root).removals(w); }, dpkgDeb, &warnings);
+
+    EXPECT_EQ(groups, (std::map<QString, QStringList>{
+                          {"google-chrome-stable", {".cache/google-chrome", ".config/google-chrome"}},
+                          {"photoflow-beta", {".config/photoflow"}},
+                          {"clipnote", {".local/share/com.example.clipnote"}},
+                          {"com.example.clipnote", {".local/share/com.example.clipnote.helper"}},
+                          {"geany", {".config/geany"}},
+                      }))
+        << "an installed program's, a short or generic name, another version's and a failed archive's names stay out";
+    EXPECT_EQ(examined, (QStringList{"brokenpkg_1.0_amd64.deb", "clipnote_1%3a2.0.0_amd64.deb",
+                                     "google-chrome-stable_131.0.6778.85-1_amd64.deb", "padtools_2.0-1_amd64.deb",
+                                     "photoflow-beta_3.1-1_amd64.deb"}))
+        << "only the archives of removed versions of packages nothing present answers to";
+    ASSERT_EQ(warnings.size(), 1) << warnings.join(u'|').toStdString();
+    EXPECT_TRUE(warnings[0].contains("brokenpkg_1.0_amd64.deb")) << warnings[0].toStdString();
+}
+
+TEST(DpkgHistory, ReadsRemovalsFromDpkgAndAptLogsPlainOrCompressed)
+{
+    using Removal = DpkgHistory::Removal;
+    const auto day = [](int month, int dayOfMonth) { return QDate(2025, month, dayOfMonth); };
+    DpkgHistory::Removals removed;
+    DpkgHistory::addDpkgLogRemovals("2025-01-02 10:00:00 install geany:amd64 <none> 1.38-1\n"
+                                    "2025-01-03 10:00:00 remove geany:amd64 1.38-1 <none>\n"
+                                    "2025-01-03 10:00:01 status not-installed geany:amd64 <none>\n"
+                                    "2025-01-04 11:00:00 purge vlc-data:all 3.0 <none>\n"
+                                    "2025-01-04 11:00:00 remove ../evil:amd64 1 <none>\n"
+                                    "2025-01-04 11:00:01 remove bison:amd64 2:3.8.2+dfsg-1+b1 <none>\n"
+                                    "2024-12-01 11:00:01 remove bison:amd64 2:3.8.2+dfsg-1+b1 <none>\n"
+                                    "2025-01-04 11:00:02 remove oddpkg:amd64 <none> <none>\n"
+                                    "garbled 11:00:03 remove shortline\n",
+                                    removed);
+    DpkgHistory::addAptHistoryRemovals("Start-Date: 2025-01-05  10:00:00\nCommandline: apt-get remove gimp\n"
+                                       "Remove: gimp:amd64 (2.10.34-1), gimp-data:all (2.10.34-1)\n"
+                                       "Install: bleachbit:all (4.4.2-1)\nPurge: mpv:amd64 (0.35.1-4)\n"
+                                       "Remove: geany:amd64 (1.38-1), geany:i386 (1.38-1)\n"
+                                       "End-Date: 2025-01-05  10:00:09\n\n"
+                                       "Commandline: apt-get remove xterm\nRemove: xterm:amd64 (379-1)\n",
+                                       removed);
+    EXPECT_EQ(removed, (DpkgHistory::Removals{{"geany", {{"1.38-1", "amd64", day(1, 5)}, {"1.38-1", "i386", day(1, 5)}}},
+                                              {"vlc-data", {{"3.0", "all", day(1, 4)}}},
+                                              {"bison", {{"2:3.8.2+dfsg-1+b1", "amd64", day(1, 4)}}},
+                                              {"oddpkg", {Removal{{}, "amd64", day(1, 4)}}},
+                                              {"shortline", {Removal{}}},
+                                              {"gimp", {{"2.10.34-1", "amd64", day(1, 5)}}},
+                                              {"gimp-data", {{"2.10.34-1", "all", day(1, 5)}}},
+                                              {"mpv", {{"0.35.1-4", "amd64", day(1, 5)}}},
+                                              {"xterm", {{"379-1", "amd64", {}}}}}))
+        << "each version and architecture once, on the day of its latest removal; no version or day where the log gives none";
+    EXPECT_EQ(DpkgHistory::lastRemovalDay(removed.value("geany")), day(1, 5));
+    EXPECT_EQ(DpkgHistory::lastRemovalDay({{"1", "amd64", {}}, {"2", "amd64", day(2, 1)}, {"3", "amd64", day(1, 9)}}), day(2, 1));
+    EXPECT_FALSE(DpkgHistory::lastRemovalDay(removed.value("xterm")).isValid());
+
+    // gzip of "2025-01-06 09:00:00 remove xterm:amd64 379-1 <none>\n", as logrotate leaves it
+    const QByteArray compressed = QByteArray::fromBase64(
+        "H4sIAAAAAAAAAzMyMDLVNTDUNTBTMLC0MjAAIoWi1Nz8slSFipLUolyrxNwUMxMFY3NLXUMFm7z8vFQ7LgCvZsE8NAAAAA==");
+    EXPECT_EQ(DpkgHistory::gunzip(compressed, 1 << 20), QByteArray("2025-01-06 09:00:00 remove xterm:amd64 379-1 <none>\n"));
+    EXPECT_FALSE(DpkgHistory::gunzip(compressed.left(20), 1 << 20)) << "a cut stream";
+    EXPECT_FALSE(DpkgHistory::gunzip(compressed, 10)) << "larger than allowed";
+    EXPECT_FALSE(DpkgHistory::gunzip("plain text", 1 << 20));
+
+    // The rotated logs are read too; a damaged one is a warning.
+    UninstallerFixture system;
+    system.fixture.fileWithContents("root/var/log/dpkg.log", "2025-02-01 10:00:00 remove geany:amd64 1.38-1 <none>\n");
+    system.fixture.fileWithContents("root/var/log/dpkg.log.2.gz", compressed.toStdString());
+    system.fixture.fileWithContents("root/var/log/dpkg.log.3.gz", "damaged");
+    system.fixture.fileWithContents("root/var/log/apt/history.log.1", "Remove: gimp:amd64 (2.10.34-1)\n");
+    system.fixture.fileWithContents("root/var/log/dpkg.log.old-copy", "2025-02-01 10:00:00 remove other:amd64 1 <none>\n");
+    QStringList warnings;
+    EXPECT_EQ(DpkgHistory(system.root).removedPackages(warnings), (QSet<QString>{"geany", "xterm", "gimp"}));
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].contains("dpkg.log.3.gz")) << warnings[0].toStdString();
+}
+
+} // namespace

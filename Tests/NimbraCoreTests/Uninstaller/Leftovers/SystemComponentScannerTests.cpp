@@ -1,0 +1,118 @@
+#include "NimbraCore/Uninstaller/Leftovers/SystemComponentScanner.h"
+#include "NimbraCore/Uninstaller/Leftovers/LeftoverMatchingRules.h"
+
+#include "NimbraCoreTests/Uninstaller/UninstallerFixture.h"
+#include "TestSupport/UnprivilegedScope.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Category = AppComponentCategory;
+using SystemComponentScanner::SystemHit;
+
+const InstalledAppRecord scribbleWithTool =
+    UninstallerFixture::app("org.example.Scribble", "Scribble", UninstallerFixture::package("scribble-tool"), "scribble");
+
+QStringList hitPathsBelow(const std::vector<SystemHit>& hits, const FileURL& root)
+{
+    QStringList paths;
+    for (const SystemHit& hit : hits)
+        paths << hit.url.path().mid(root.path().size());
+    return paths;
+}
+
+TEST(SystemComponentScanner, EntriesNamedAfterTheIdentifierOrPackageNeverByName)
+{
+    UninstallerFixture system;
+    system.fixture.file("root/etc/xdg/autostart/org.example.scribble.desktop");
+    system.fixture.file("root/etc/systemd/system/org.example.scribble.helper.service");
+    system.fixture.file("root/etc/systemd/system/org.example.scribble.beta.service");
+    system.fixture.file("root/etc/systemd/system/org.example.scribble.lite.service");
+    system.fixture.symlink("root/etc/systemd/system/org.example.scribble.service", "/dev/null");
+    system.fixture.file("root/etc/systemd/user/org.example.scribble.reader.service");
+    system.fixture.folder("root/etc/scribble-tool");
+    system.fixture.folder("root/etc/scribble-tool-extra");
+    system.fixture.folder("root/etc/Scribble");
+    system.fixture.folder("root/etc/xdg/scribble-tool");
+    const InstalledAppRecord lite = UninstallerFixture::app("org.example.Scribble.lite", "Scribble Lite");
+
+    QStringList warnings;
+    const auto hits = SystemComponentScanner::scanSystemFolders(scribbleWithTool, {scribbleWithTool, lite}, system.root, warnings);
+    EXPECT_EQ(hitPathsBelow(hits, system.root),
+              (QStringList{"/etc/xdg/autostart/org.example.scribble.desktop",
+                           "/etc/systemd/system/org.example.scribble.helper.service",
+                           "/etc/systemd/user/org.example.scribble.reader.service", "/etc/scribble-tool"}));
+    EXPECT_TRUE(warnings.isEmpty()) << "missing folders are no problem";
+    ASSERT_EQ(hits.size(), 4u);
+    for (const SystemHit& hit : hits) {
+        EXPECT_EQ(hit.safety, SafetyLevel::caution);
+        EXPECT_FALSE(hit.isSelectedByDefault) << "an item for review never starts selected";
+        EXPECT_TRUE(hit.requiresAdmin);
+    }
+    EXPECT_EQ(hits[0].category, Category::launchServices);
+    EXPECT_EQ(hits[0].folder, "/etc/xdg/autostart");
+    EXPECT_EQ(hits[0].note, QString::fromLatin1(SystemComponentScanner::systemComponentNote));
+    EXPECT_EQ(hits[2].note, QString::fromLatin1(LeftoverMatchingRules::extendsIdentifierNote));
+    EXPECT_EQ(hits[3].category, Category::systemFiles);
+    EXPECT_EQ(hits[3].folder, "/etc");
+
+    InstalledAppRecord protectedApp = scribbleWithTool;
+    protectedApp.isProtected = true;
+    EXPECT_TRUE(SystemComponentScanner::scanSystemFolders(protectedApp, {protectedApp}, system.root, warnings).empty());
+}
+
+TEST(SystemComponentScanner, AnUnreadableFolderIsReportedAndTheOthersStillScanned)
+{
+    UninstallerFixture system;
+    system.fixture.file("root/etc/systemd/system/org.example.scribble.service");
+    system.fixture.file("root/etc/xdg/autostart/org.example.scribble.desktop");
+    system.fixture.setMode("root/etc/systemd/system", 0);
+    const UnprivilegedScope unprivileged(system.fixture);
+    if (!unprivileged.active())
+        GTEST_SKIP() << "cannot drop privileges";
+    QStringList warnings;
+    const auto hits = SystemComponentScanner::scanSystemFolders(scribbleWithTool, {scribbleWithTool}, system.root, warnings);
+    EXPECT_EQ(hitPathsBelow(hits, system.root), QStringList{"/etc/xdg/autostart/org.example.scribble.desktop"});
+    EXPECT_EQ(warnings, QStringList{"Cannot read " + system.root.path() + "/etc/systemd/system: Permission denied"});
+}
+
+TEST(SystemComponentScanner, BundleInspectionListsOwnFilesLoginItemsAndUninstallers)
+{
+    UninstallerFixture system;
+    system.addPackage({.name = "scribble-tool",
+                       .files = {{"/usr/bin/scribble", 30000}, {"/etc/xdg/autostart/scribble-sync.desktop", 10},
+                                 {"/usr/lib/systemd/user/scribble.service", 10},
+                                 {"/usr/lib/systemd/user/default.target.wants/scribble.service", 10}}});
+    const auto packaged = SystemComponentScanner::inspectBundle(scribbleWithTool, {"scribble-tool"}, system.locations(), system.root);
+    ASSERT_EQ(packaged.ownFiles.size(), 1u);
+    EXPECT_EQ(packaged.ownFiles[0].name, "scribble-tool");
+    EXPECT_GE(packaged.ownFiles[0].allocatedBytes, 30000);
+    EXPECT_TRUE(packaged.ownFiles[0].requiresAdmin);
+    EXPECT_EQ(packaged.loginItems, (QStringList{"scribble-sync.desktop", "scribble.service"}));
+    EXPECT_EQ(packaged.pkgReceiptIDs, QStringList{"scribble-tool"});
+    EXPECT_FALSE(packaged.embeddedUninstallerURL);
+
+    const FileURL folder = system.fixture.folder("home/Applications/Tool");
+    const FileURL uninstaller = system.fixture.file("home/Applications/Tool/bin/tool-uninstaller");
+    const FileURL entry = system.fixture.fileWithContents("home/.local/share/applications/tool.desktop", "x");
+    const InstalledAppRecord tool = UninstallerFixture::app("tool", "Tool", {AppInstallOwner::Kind::userInstall, {}, false, {folder}, {}}, "tool", entry);
+    const auto byHand = SystemComponentScanner::inspectBundle(tool, {}, system.locations(), system.root);
+    ASSERT_EQ(byHand.ownFiles.size(), 2u);
+    EXPECT_EQ(byHand.ownFiles[0].url, folder);
+    EXPECT_EQ(byHand.ownFiles[1].url, entry);
+    EXPECT_FALSE(byHand.ownFiles[0].requiresAdmin);
+    EXPECT_EQ(byHand.embeddedUninstallerURL, uninstaller);
+
+    const FileURL image = system.fixture.file("home/Downloads/Viewer/Viewer.AppImage");
+    const FileURL beside = system.fixture.file("home/Downloads/Viewer/Uninstall Viewer.txt");
+    system.fixture.file("home/Applications/uninstall-all.sh");
+    const auto owner = [](const FileURL& file) { return AppInstallOwner{AppInstallOwner::Kind::userInstall, {}, false, {file}, {}}; };
+    EXPECT_EQ(SystemComponentScanner::findEmbeddedUninstaller(UninstallerFixture::app("viewer", "Viewer", owner(image)),
+                                                              system.locations(), system.root), beside);
+    const FileURL loose = system.fixture.file("home/Applications/Loose.AppImage");
+    EXPECT_FALSE(SystemComponentScanner::findEmbeddedUninstaller(UninstallerFixture::app("loose", "Loose", owner(loose)),
+                                                                 system.locations(), system.root));
+}
+
+} // namespace

@@ -1,0 +1,930 @@
+#include "NimbraPrivilegedHelperTests/PrivilegedTestSupport.h"
+#include "TestSupport/PrivateMountNamespace.h"
+#include "TestSupport/RemadeEntry.h"
+
+#include "NimbraCore/Models/SafetyViolationError.h"
+
+#include <gmock/gmock.h>
+
+#include <QCoreApplication>
+
+#include <filesystem>
+#include <fstream>
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+namespace {
+
+constexpr const char* applicationEntry = "[Desktop Entry]\nType=Application\nName=Foo\nExec=foo\n";
+
+std::string lines(std::initializer_list<std::string> all)
+{
+    std::string text;
+    for (const std::string& line : all)
+        text += line + '\n';
+    return text;
+}
+
+// apt-get's arguments as the helper gives them: every run first keeps apt from removing on its own.
+std::vector<std::string> aptLeading(std::initializer_list<std::string> rest)
+{
+    std::vector<std::string> arguments{"-o", "APT::Get::AutomaticRemove=false"};
+    arguments.insert(arguments.end(), rest);
+    return arguments;
+}
+
+constexpr const char* aptOption = "apt-get -o APT::Get::AutomaticRemove=false ";
+
+bool everyAptRunKeepsApartWhatNobodyNamed(const std::vector<std::string>& calls)
+{
+    return std::all_of(calls.begin(), calls.end(), [](const std::string& call) {
+        return !call.starts_with("apt-get") || call.starts_with(aptOption);
+    });
+}
+
+void overwrite(const FileURL& file, const std::string& contents)
+{
+    std::ofstream(file.native(), std::ios::binary | std::ios::trunc) << contents;
+}
+
+} // namespace
+
+TEST_F(PrivilegedHelperTest, RemovesCheckedTargetsOfEveryPlaceThroughDescriptorsAndAnswersEachOne)
+{
+    fixture.file("root/opt/app/bin/app", 64);
+    fixture.symlink("root/opt/app/lib/shared", fixture.native("outside"));
+    fixture.file("outside/victim", 8);
+    fixture.file("root/opt/other/keep", 8);
+    fixture.file("root/usr/local/bin/app", 8);
+    fixture.file("root/etc/xdg/autostart/app.desktop", 8);
+    fixture.file("root/usr/local/share/applications/app.desktop", 8);
+    fixture.file("root/etc/systemd/system/app.service", 8);
+
+    const Run result = run("0\tSTOP_SYSTEM_UNIT\t" + systemPath("etc/systemd/system/app.service") + '\n'
+                           + removeLine(0, "usr/local/share/applications/app.desktop") + removeLine(1, "opt/app")
+                           + removeLine(2, "usr/local/bin/app") + removeLine(3, "etc/xdg/autostart/app.desktop")
+                           + removeLine(4, "etc/systemd/system/app.service") + removeLine(5, "opt/gone"));
+
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, lines({"OK\t0\tremoved", "OK\t1\tremoved", "OK\t2\tremoved", "OK\t3\tremoved",
+                                 "OK\t4\tremoved", "OK\t5\talready"}));
+    for (const char* gone : {"root/opt/app", "root/usr/local/bin/app", "root/etc/xdg/autostart/app.desktop",
+                             "root/etc/systemd/system/app.service", "root/usr/local/share/applications/app.desktop"})
+        EXPECT_FALSE(exists(gone)) << gone;
+    EXPECT_TRUE(exists("outside/victim"));
+    EXPECT_TRUE(exists("root/opt/other/keep"));
+    EXPECT_THAT(tools.commandLines(),
+                ElementsAre("dpkg-query --search -- /usr/local/share/applications/app.desktop",
+                            "dpkg-query --search -- /opt/app", "dpkg-query --search -- /usr/local/bin/app",
+                            "dpkg-query --search -- /etc/xdg/autostart/app.desktop",
+                            "dpkg-query --search -- /etc/systemd/system/app.service",
+                            "systemctl disable --now -- app.service", "systemctl daemon-reload"));
+}
+
+// Removing a hand-installed folder that has another folder of the same file system bind-mounted
+// inside it must not reach through the mount: the mounted folder and what holds it stay, the rest
+// goes, and the line says a mounted folder was left alone.
+TEST_F(PrivilegedHelperTest, LeavesAFolderBindMountedInsideATargetAlone)
+{
+    fixture.file("root/opt/app/bin/app", 8);
+    fixture.folder("root/opt/app/share/v");
+    fixture.file("outside/victim/one", 8);
+    fixture.file("outside/victim/two", 8);
+    const std::string manifest = removeLine(0, "opt/app");
+    const auto answer = PrivateMountNamespace::run([&]() -> std::string {
+        if (!PrivateMountNamespace::bindMount(fixture.url("outside/victim"), system("opt/app/share/v")))
+            return "bind mount refused";
+        const Run result = run(manifest);
+        const std::string expected = "SKIP\t0\tA mounted file or folder was left alone: " + systemPath("opt/app/share/v") + "\n";
+        if (result.status != 0 || result.out != expected)
+            return "answered " + result.out + result.err;
+        if (exists("root/opt/app/bin"))
+            return "the rest of the folder was left";
+        return {};
+    });
+    if (!answer)
+        GTEST_SKIP() << PrivateMountNamespace::unavailable;
+    EXPECT_EQ(*answer, "");
+    EXPECT_TRUE(exists("outside/victim/one"));
+    EXPECT_TRUE(exists("outside/victim/two"));
+}
+
+TEST_F(PrivilegedHelperTest, RefusesTheWholeRunWhenTheManifestIsNotExactlyAsWrittenOrNotPrivate)
+{
+    struct Case {
+        const char* name;
+        std::function<void(PrivilegedHelperTest&, const PrivilegedRunFolder&)> tamper;
+        const char* reason;
+    };
+    const auto chmod = [](const FileURL& url, mode_t mode) { ASSERT_EQ(::chmod(url.c_str(), mode), 0); };
+    const Case cases[] = {
+        {"changed after it was written",
+         [](PrivilegedHelperTest& t, const PrivilegedRunFolder& f) {
+             overwrite(f.manifest(), t.removeLine(0, "opt/keep") + t.removeLine(1, "etc/systemd"));
+         },
+         "The manifest changed after it was written."},
+        {"folder open to others", [&](PrivilegedHelperTest&, const PrivilegedRunFolder& f) { chmod(f.folder(), 0755); },
+         "not private"},
+        {"manifest readable by others", [&](PrivilegedHelperTest&, const PrivilegedRunFolder& f) { chmod(f.manifest(), 0644); },
+         "not private"},
+        {"manifest with a second name",
+         [](PrivilegedHelperTest&, const PrivilegedRunFolder& f) {
+             ASSERT_EQ(::link(f.manifest().c_str(), (f.folder().native() + "/copy").c_str()), 0);
+         },
+         "not private"},
+        {"manifest swapped for a link",
+         [](PrivilegedHelperTest& t, const PrivilegedRunFolder& f) {
+             ASSERT_EQ(::rename(f.manifest().c_str(), t.fixture.native("outside/manifest.tsv").c_str()), 0);
+             ASSERT_EQ(::symlink(t.fixture.native("outside/manifest.tsv").c_str(), f.manifest().c_str()), 0);
+         },
+         "not private"},
+    };
+    for (const Case& c : cases) {
+        fixture.folder("root/opt/keep");
+        const Run result = run(removeLine(0, "opt/keep"), [&](const PrivilegedRunFolder& folder) { c.tamper(*this, folder); });
+        EXPECT_EQ(result.status, PrivilegedRemovalHelper::refusedStatus) << c.name;
+        EXPECT_THAT(result.err, HasSubstr(c.reason)) << c.name;
+        EXPECT_THAT(result.out, IsEmpty()) << c.name;
+        EXPECT_TRUE(exists("root/opt/keep")) << c.name;
+    }
+    EXPECT_THAT(tools.commandLines(), IsEmpty());
+}
+
+TEST_F(PrivilegedHelperTest, TakesTheUserIdOnlyAsAWellFormedArgumentOfTheUserWhoAsked)
+{
+    PrivilegedRunFolder folder;
+    ASSERT_FALSE(folder.create(fixture.url("tmp"), "0\tPURGE\tfoo\n"));
+    const std::string me = std::to_string(::getuid());
+    const std::string other = std::to_string(::getuid() + 1);
+    const auto arguments = [&](const std::string& uid) {
+        return std::vector<std::string>{"--uid", uid, "--manifest", folder.manifest().native(), "--sha256", folder.sha256()};
+    };
+    for (const std::string& malformed : {std::string("-1"), std::string("+0"), std::string(" 0"), std::string("4294967295"), std::string("x")})
+        EXPECT_THAT(runWith(arguments(malformed)).err, HasSubstr("Usage:")) << malformed;
+    EXPECT_THAT(runWith({"--uid", me, "--uid", me, "--sha256", folder.sha256()}).err, HasSubstr("Usage:"));
+    EXPECT_THAT(runWith(arguments(other)).err, HasSubstr("not private"));
+    invokingUID = ::getuid() + 1;
+    EXPECT_THAT(runWith(arguments(me)).err, HasSubstr("differs from the user who asked"));
+    invokingUID = ::getuid();
+    EXPECT_EQ(runWith(arguments(me)).status, 0);
+}
+
+TEST_F(PrivilegedHelperTest, NeverFollowsALinkPlantedInAParentFolder)
+{
+    fixture.file("outside/systemd/system/app.service", 8);
+    fixture.file("outside/opt/app/data", 8);
+    ASSERT_EQ(::rename(fixture.native("root/etc/systemd").c_str(), fixture.native("outside/real-systemd").c_str()), 0);
+    fixture.symlink("root/etc/systemd", fixture.native("outside/systemd"));
+    const std::string serviceLine = "0\tREMOVE\t" + systemPath("etc/systemd/system/app.service") + "\tfile\t" + std::to_string(::getuid()) + "\tnone\n";
+
+    const Run result = run(serviceLine);
+
+    EXPECT_EQ(result.out, lines({"SKIP\t0\tA folder on its path is a symbolic link."}));
+    EXPECT_TRUE(exists("outside/systemd/system/app.service"));
+    EXPECT_THAT(tools.commandLines(), IsEmpty());
+}
+
+// A part an uninstall adds itself has no identity from a search: its type and owner as the user
+// saw them are checked.
+TEST_F(PrivilegedHelperTest, RefusesATargetWithoutIdentityThatChangedAfterItWasChosen)
+{
+    struct Case {
+        const char* name;
+        std::function<void(PrivilegedHelperTest&, const QString& target)> change;
+        std::optional<std::uint32_t> ownerWhenChosen;
+    };
+    const auto moveAway = [](PrivilegedHelperTest& t, const QString& target) {
+        ASSERT_EQ(::rename(t.fixture.native(target).c_str(), t.fixture.native(target + "-moved").c_str()), 0);
+    };
+    const Case cases[] = {
+        {"swapped for a link to someone else's folder",
+         [&](PrivilegedHelperTest& t, const QString& target) {
+             moveAway(t, target);
+             t.fixture.symlink(target, t.fixture.native("outside/precious"));
+         },
+         std::nullopt},
+        {"replaced by a file",
+         [&](PrivilegedHelperTest& t, const QString& target) {
+             moveAway(t, target);
+             t.fixture.file(target, 4);
+         },
+         std::nullopt},
+        {"another owner", [](PrivilegedHelperTest&, const QString&) {}, ::getuid() + 1},
+    };
+    fixture.file("outside/precious/data", 8);
+    int index = 0;
+    for (const Case& c : cases) {
+        const QString target = QStringLiteral("root/opt/app%1").arg(index++);
+        fixture.file(target + "/data", 8);
+        const std::string line = removeLine(0, target.mid(5), c.ownerWhenChosen, false);
+
+        const Run result = run(line, [&](const PrivilegedRunFolder&) { c.change(*this, target); });
+
+        EXPECT_EQ(result.out, lines({"SKIP\t0\tChanged after it was chosen."})) << c.name;
+        EXPECT_TRUE(exists(target)) << c.name;
+        EXPECT_TRUE(exists("outside/precious/data")) << c.name;
+    }
+    fixture.file("root/opt/unexamined", 8);
+    EXPECT_EQ(run("0\tREMOVE\t" + systemPath("opt/unexamined") + "\tunknown\t0\tnone\n").out,
+              lines({"SKIP\t0\tCould not be examined when it was chosen."}));
+    EXPECT_TRUE(exists("root/opt/unexamined"));
+}
+
+// Another entry by the name is not what the search found, even of the same type and owner; what a
+// folder holds is no part of it. The last look is the removal's own, on the descriptor it removes
+// through, after the unit's service was stopped.
+TEST_F(PrivilegedHelperTest, LeavesAloneWholeATargetThatIsNoLongerTheEntryTheSearchFound)
+{
+    const std::string changed = std::string("SKIP\t0\t") + changedSinceScanText;
+    const auto replace = [](PrivilegedHelperTest& t, const QString& target, const std::function<void()>& make) {
+        ASSERT_EQ(::rename(t.fixture.native(target).c_str(), t.fixture.native(target + "-found").c_str()), 0);
+        make();
+    };
+    struct Case {
+        const char* name;
+        std::function<void(PrivilegedHelperTest&, const QString& target)> change;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"replaced by a file",
+         [&](PrivilegedHelperTest& t, const QString& target) { replace(t, target, [&] { t.fixture.file(target, 4); }); },
+         false},
+        {"replaced by another folder",
+         [&](PrivilegedHelperTest& t, const QString& target) { replace(t, target, [&] { t.fixture.file(target + "/new", 4); }); },
+         false},
+        {"replaced by a link",
+         [&](PrivilegedHelperTest& t, const QString& target) {
+             replace(t, target, [&] { t.fixture.symlink(target, t.fixture.native("outside/precious")); });
+         },
+         false},
+        {"filled with more", [](PrivilegedHelperTest& t, const QString& target) { t.fixture.file(target + "/more", 4); }, true},
+    };
+    fixture.file("outside/precious/data", 8);
+    int index = 0;
+    for (const Case& c : cases) {
+        const QString target = QStringLiteral("root/opt/found%1").arg(index++);
+        fixture.file(target + "/data", 8);
+        const std::string line = removeLine(0, target.mid(5));
+
+        const Run result = run(line, [&](const PrivilegedRunFolder&) { c.change(*this, target); });
+
+        EXPECT_EQ(result.out, c.removed ? lines({"OK\t0\tremoved"}) : lines({changed})) << c.name;
+        EXPECT_EQ(exists(target), !c.removed) << c.name;
+        if (!c.removed) {
+            EXPECT_TRUE(exists(target + "-found/data")) << c.name;
+        }
+    }
+    EXPECT_TRUE(exists("outside/precious/data"));
+
+    const QString unit = QStringLiteral("root/etc/systemd/system/late.service");
+    fixture.file(unit, 8);
+    tools.on("/usr/bin/systemctl", {"disable"}, [&](const ProcessRunOptions&) {
+        replace(*this, unit, [&] { fixture.file(unit, 8); });
+        return ProcessOutput{};
+    });
+    const Run late = run("0\tSTOP_SYSTEM_UNIT\t" + systemPath(unit.mid(5)) + '\n' + removeLine(0, unit.mid(5)));
+    EXPECT_EQ(late.out, lines({changed}));
+    EXPECT_TRUE(exists(unit));
+    EXPECT_TRUE(exists(unit + "-found"));
+}
+
+// `rm -r /opt/app; mkdir /opt/app` after the plan was written: the new folder is another entry,
+// also where the file system gave it the freed inode number (forged here from the entry's key and
+// another birth), and a file made again likewise. Each is answered as changed and stays whole.
+TEST_F(PrivilegedHelperTest, LeavesAloneATargetDeletedAndMadeAgainUnderItsName)
+{
+    const std::string changed = std::string("SKIP\t0\t") + changedSinceScanText;
+    int n = 0;
+    for (const bool folder : {true, false}) {
+        for (const bool forged : {false, true}) {
+            const std::string label = std::string(folder ? "folder" : "file") + (forged ? ", same key" : "");
+            const QString target = QStringLiteral("root/opt/remade%1").arg(n++);
+            const QString kept = folder ? target + "/data" : target;
+            fixture.file(kept, 8);
+            std::string line = removeLine(0, target.mid(5));
+            const auto remake = [&] {
+                std::filesystem::remove_all(fixture.native(target));
+                fixture.file(kept, 8);
+            };
+            if (forged) {
+                remake();
+                line = removeLine(0, target.mid(5));
+                const std::string recorded = identityOf(target.mid(5));
+                const auto forgedIdentity = PrivilegedUninstallManifest::identityField(
+                    RemadeEntry::bornAgain(**PrivilegedUninstallManifest::parseIdentityField(recorded)));
+                line.replace(line.rfind(recorded), recorded.size(), *forgedIdentity);
+            }
+
+            const Run result = run(line, [&](const PrivilegedRunFolder&) {
+                if (!forged)
+                    remake();
+            });
+
+            EXPECT_EQ(result.out, lines({changed})) << label;
+            EXPECT_TRUE(exists(kept)) << label;
+        }
+    }
+}
+
+// The manifest is read strictly: a line whose identity is not well formed refuses the whole run.
+TEST_F(PrivilegedHelperTest, RefusesTheRunForAMalformedIdentity)
+{
+    fixture.file("root/opt/app/data", 8);
+    const std::string uid = std::to_string(::getuid());
+
+    const Run result = run(removeLine(0, "opt/app") + "1\tREMOVE\t" + systemPath("opt/app") + "\tfolder\t" + uid + "\t12:0:folder:none:none\n");
+
+    EXPECT_EQ(result.status, PrivilegedRemovalHelper::refusedStatus);
+    EXPECT_EQ(result.err, "The manifest is not valid.\n");
+    EXPECT_THAT(result.out, IsEmpty());
+    EXPECT_TRUE(exists("root/opt/app/data"));
+}
+
+TEST_F(PrivilegedHelperTest, ActsOnlyOnDirectChildrenOfThePlacesThatFitThem)
+{
+    fixture.file("root/etc/shadow", 8);
+    fixture.file("root/opt/app/deeper", 8);
+    fixture.file("root/etc/systemd/system/app.conf", 8);
+    fixture.folder("root/usr/local/bin/folder");
+    fixture.folder("root/etc/xdg/autostart/app.desktop");
+    fixture.file("outside/file", 8);
+    const std::string uid = std::to_string(::getuid());
+    const auto line = [&](int index, const std::string& path, const char* kind) {
+        return std::to_string(index) + "\tREMOVE\t" + path + '\t' + kind + '\t' + uid + "\tnone\n";
+    };
+
+    const Run result = run(line(0, systemPath("etc/shadow"), "file") + line(1, systemPath("opt"), "folder")
+                           + line(2, systemPath("opt/app/deeper"), "file")
+                           + line(3, systemPath("etc/systemd/system/app.conf"), "file")
+                           + line(4, systemPath("usr/local/bin/folder"), "folder")
+                           + line(5, systemPath("etc/xdg/autostart/app.desktop"), "folder")
+                           + line(6, fixture.native("outside/file"), "file")
+                           + line(7, systemPath("opt/app/../../etc/shadow"), "file"));
+
+    const std::string outside = "Not in a place that administrator removal may change.";
+    const std::string unfit = "Not an item that administrator removal may change.";
+    EXPECT_EQ(result.out, lines({"SKIP\t0\t" + outside, "SKIP\t1\t" + outside, "SKIP\t2\t" + outside,
+                                 "SKIP\t3\t" + unfit, "SKIP\t4\t" + unfit, "SKIP\t5\t" + unfit, "SKIP\t6\t" + outside,
+                                 "SKIP\t7\t" + outside}));
+    for (const char* kept : {"root/etc/shadow", "root/opt/app/deeper", "root/etc/systemd/system/app.conf",
+                             "root/usr/local/bin/folder", "root/etc/xdg/autostart/app.desktop", "outside/file"})
+        EXPECT_TRUE(exists(kept)) << kept;
+}
+
+TEST_F(PrivilegedHelperTest, RefusesToWorkInAFolderOthersCanChange)
+{
+    fixture.file("root/opt/app/data", 8);
+    const std::string line = removeLine(0, "opt/app");
+    fixture.setMode("root/opt", 0777);
+
+    EXPECT_EQ(run(line).out, lines({"SKIP\t0\tA folder on its path can be changed by other users."}));
+    EXPECT_TRUE(exists("root/opt/app/data"));
+}
+
+TEST_F(PrivilegedHelperTest, LeavesFilesAPackageListsToThePackageManager)
+{
+    fixture.file("root/opt/vendor/bin", 8);
+    fixture.file("root/usr/local/bin/tool", 8);
+    fixture.file("root/usr/local/bin/diverted", 8);
+    fixture.file("root/usr/local/bin/odd", 8);
+    tools.on("/usr/bin/dpkg-query", {"--search", "--", "/opt/vendor"},
+             ProcessOutput{0, QStringLiteral("vendor-app, vendor-common:amd64: /opt/vendor\n"), {}});
+    tools.on("/usr/bin/dpkg-query", {"--search", "--", "/usr/local/bin/diverted"},
+             ProcessOutput{0, QStringLiteral("local diversion from: /usr/local/bin/diverted\n"
+                                             "local diversion to: /usr/local/bin/diverted.real\n"), {}});
+    tools.on("/usr/bin/dpkg-query", {"--search", "--", "/usr/local/bin/odd"},
+             ProcessOutput{0, QStringLiteral("odd tool: /usr/local/bin/odd\n"), {}});
+    tools.on("/usr/bin/dpkg-query", {"--search"}, ProcessOutput{2, {}, QStringLiteral("dpkg-query: error: database locked\n")});
+
+    const Run result = run(removeLine(0, "opt/vendor") + removeLine(1, "usr/local/bin/tool")
+                           + removeLine(2, "usr/local/bin/diverted") + removeLine(3, "usr/local/bin/odd"));
+
+    EXPECT_EQ(result.out, lines({"SKIP\t0\tOwned by the package vendor-app, vendor-common:amd64: only its package manager removes it.",
+                                 "SKIP\t1\tCannot tell whether a package owns it: dpkg-query: error: database locked",
+                                 "SKIP\t2\tCannot tell whether a package owns it: dpkg-query names no package for it.",
+                                 "SKIP\t3\tCannot tell whether a package owns it: dpkg-query's answer could not be read."}));
+    for (const char* kept : {"root/opt/vendor/bin", "root/usr/local/bin/tool", "root/usr/local/bin/diverted", "root/usr/local/bin/odd"})
+        EXPECT_TRUE(exists(kept)) << kept;
+}
+
+TEST_F(PrivilegedHelperTest, PurgesAPackageOnlyOnceItsFilesAreGoneAndEveryRemovalWentThrough)
+{
+    struct Case {
+        const char* name;
+        const char* status;
+        bool anotherRemovalRefused;
+        bool purges;
+        const char* conffileAnswer;
+    };
+    const Case cases[] = {
+        {"left in config-files state", "config-files", false, true, "OK\t0\tremoved"},
+        {"a removal of the batch refused", "config-files", true, false,
+         "SKIP\t0\tOwned by the package foo: only its package manager removes it."},
+        {"still installed", "installed", false, false, "SKIP\t0\tOwned by the package foo: only its package manager removes it."},
+    };
+    for (const Case& c : cases) {
+        tools.reset();
+        fixture.file("root/etc/xdg/autostart/foo.desktop", 8);
+        fixture.file("root/usr/local/bin/foo-extra", 8);
+        const FileURL conffile = system("etc/xdg/autostart/foo.desktop");
+        tools.on("/usr/bin/dpkg-query", {"--search", "--", "/etc/xdg/autostart/foo.desktop"},
+                 ProcessOutput{0, QStringLiteral("foo: /etc/xdg/autostart/foo.desktop\n"), {}});
+        if (c.anotherRemovalRefused)
+            tools.on("/usr/bin/dpkg-query", {"--search", "--", "/usr/local/bin/foo-extra"},
+                     ProcessOutput{0, QStringLiteral("bar: /usr/local/bin/foo-extra\n"), {}});
+        tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${Conffiles}\n", "--", "foo"},
+                 ProcessOutput{0, QStringLiteral("\n /etc/xdg/autostart/foo.desktop 0123456789abcdef\n"), {}});
+        tools.on("/usr/bin/dpkg-query", {"--show"}, ProcessOutput{0, QString::fromLatin1(c.status), {}});
+        tools.on("/usr/bin/dpkg", {"--purge", "--", "foo"}, [&](const ProcessRunOptions&) {
+            ::unlink(conffile.c_str());
+            return ProcessOutput{};
+        });
+
+        const Run result = run(removeLine(0, "etc/xdg/autostart/foo.desktop") + removeLine(1, "usr/local/bin/foo-extra")
+                               + "0\tPURGE\tfoo\n");
+
+        const auto calls = tools.commandLines();
+        const bool purged = std::find(calls.begin(), calls.end(), "dpkg --purge -- foo") != calls.end();
+        EXPECT_EQ(purged, c.purges) << c.name;
+        EXPECT_THAT(result.out, HasSubstr(std::string(c.conffileAnswer) + '\n')) << c.name;
+        EXPECT_EQ(exists("root/etc/xdg/autostart/foo.desktop"), !c.purges) << c.name;
+        ::unlink(conffile.c_str());
+        ::unlink(system("usr/local/bin/foo-extra").c_str());
+    }
+}
+
+// Configuration items outside the removal places are never removed by path: the answer only says
+// whether the purge took them.
+TEST_F(PrivilegedHelperTest, AnswersForConfigurationItemsOnlyByWhatThePurgeTook)
+{
+    const struct {
+        const char* name;
+        const char* status;
+        bool present;
+        const char* answer;
+        bool purgeTakesIt = true;
+    } cases[] = {
+        {"purged", "config-files", true, "OK\t0\tremoved"},
+        {"package still installed", "installed", true, "ERR\t0\tKept by the package manager."},
+        {"gone before the batch", "config-files", false, "OK\t0\talready"},
+        {"purged, the rest not the package's", "config-files", true,
+         "SKIP\t0\tIts package was purged; what is left here was not installed by it.", false},
+    };
+    systemFolder("etc/foo");
+    for (const auto& c : cases) {
+        tools.reset();
+        const FileURL conf = system("etc/foo/foo.conf");
+        if (c.present)
+            fixture.file("root/etc/foo/foo.conf", 8);
+        tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${Conffiles}\n", "--", "foo"},
+                 ProcessOutput{0, QStringLiteral("\n /etc/foo/foo.conf 0123456789abcdef\n"), {}});
+        tools.on("/usr/bin/dpkg-query", {"--show"}, ProcessOutput{0, QString::fromLatin1(c.status), {}});
+        tools.on("/usr/bin/dpkg", {"--purge", "--", "foo"}, [&](const ProcessRunOptions&) {
+            if (c.purgeTakesIt)
+                ::unlink(conf.c_str());
+            return ProcessOutput{};
+        });
+
+        const Run result = run("0\tPURGE\tfoo\n0\tPURGED_FILE\t" + conf.native() + '\t' + identityOf("etc/foo/foo.conf") + '\n');
+
+        EXPECT_EQ(result.out, std::string(c.answer) + '\n') << c.name;
+        ::unlink(conf.c_str());
+    }
+
+    // An item outside /etc is none the search names: refused, and with it every purge.
+    tools.reset();
+    tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${Conffiles}\n", "--", "foo"},
+             ProcessOutput{0, QStringLiteral("\n /etc/foo/foo.conf 0123456789abcdef\n"), {}});
+    tools.on("/usr/bin/dpkg-query", {"--show"}, ProcessOutput{0, QStringLiteral("config-files"), {}});
+    fixture.file("root/etc/foo/foo.conf", 8);
+    const Run result = run("0\tPURGE\tfoo\n0\tPURGED_FILE\t" + systemPath("etc/foo/foo.conf") + '\t'
+                           + identityOf("etc/foo/foo.conf") + "\n1\tPURGED_FILE\t" + fixture.native("outside/x") + "\tnone\n");
+    EXPECT_EQ(result.out, lines({"SKIP\t1\tNot in a place that administrator removal may change.",
+                                 "ERR\t0\tKept by the package manager."}));
+    const auto calls = tools.commandLines();
+    EXPECT_FALSE(std::any_of(calls.begin(), calls.end(), [](const std::string& call) { return call.starts_with("dpkg --purge"); }));
+}
+
+// A purge takes every configuration file of its package: when one is no longer the entry the search
+// found, it is answered as changed and no purge runs.
+TEST_F(PrivilegedHelperTest, PurgesNothingWhenAConfigurationItemIsNoLongerTheEntryTheSearchFound)
+{
+    systemFolder("etc/foo");
+    fixture.file("root/etc/foo/foo.conf", 8);
+    fixture.file("root/etc/foo/other.conf", 8);
+    tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${Conffiles}\n", "--", "foo"},
+             ProcessOutput{0, QStringLiteral("\n /etc/foo/foo.conf 0123456789abcdef\n /etc/foo/other.conf 0123456789abcdef\n"), {}});
+    tools.on("/usr/bin/dpkg-query", {"--show"}, ProcessOutput{0, QStringLiteral("config-files"), {}});
+    const std::string manifest = "0\tPURGE\tfoo\n0\tPURGED_FILE\t" + systemPath("etc/foo/foo.conf") + '\t'
+        + identityOf("etc/foo/foo.conf") + "\n1\tPURGED_FILE\t" + systemPath("etc/foo/other.conf") + '\t'
+        + identityOf("etc/foo/other.conf") + '\n';
+
+    const Run result = run(manifest, [&](const PrivilegedRunFolder&) {
+        ASSERT_EQ(::rename(fixture.native("root/etc/foo/foo.conf").c_str(), fixture.native("root/etc/foo/foo.conf.found").c_str()), 0);
+        fixture.file("root/etc/foo/foo.conf", 8);
+    });
+
+    EXPECT_EQ(result.out, lines({std::string("SKIP\t0\t") + changedSinceScanText, "ERR\t1\tKept by the package manager."}));
+    const auto calls = tools.commandLines();
+    EXPECT_FALSE(std::any_of(calls.begin(), calls.end(), [](const std::string& call) { return call.starts_with("dpkg --purge"); }));
+    EXPECT_TRUE(exists("root/etc/foo/foo.conf"));
+}
+
+// A purge forgets a package's record and takes every configuration file it left, chosen or not: a
+// purge line stands only for a package the batch removed, or one whose recorded configuration
+// files an item of the batch names (the file, or a folder holding it).
+TEST_F(PrivilegedHelperTest, PurgesOnlyAPackageTheBatchRemovedOrWhoseConfigurationItNames)
+{
+    systemFolder("etc/foo");
+    fixture.file("root/etc/foo/foo.conf", 8);
+    fixture.file("root/etc/bar.conf", 8);
+    fixture.fileWithContents("root/usr/share/applications/foo.desktop", applicationEntry);
+    const std::string packageLine = "0\tREMOVE_PACKAGE\tdeb\tfoo\t" + systemPath("usr/share/applications/foo.desktop") + '\n';
+    const struct {
+        const char* name;
+        std::string manifest;
+        bool purges;
+    } cases[] = {
+        {"a purge line alone", "0\tPURGE\tfoo\n", false},
+        {"with a folder holding its configuration", "0\tPURGE\tfoo\n0\tPURGED_FILE\t" + systemPath("etc/foo") + '\t' + identityOf("etc/foo") + '\n', true},
+        {"with another package's configuration", "0\tPURGE\tfoo\n0\tPURGED_FILE\t" + systemPath("etc/bar.conf") + "\tnone\n", false},
+        {"with the package's removal", packageLine + "0\tPURGE\tfoo\n", true},
+        {"with the removal of another architecture's spelling", packageLine + "0\tPURGE\tfoo:amd64\n", false},
+    };
+    for (const auto& c : cases) {
+        tools.reset();
+        bool removed = false;
+        tools.on("/usr/bin/dpkg-query", {"--search"}, [](const ProcessRunOptions& options) {
+            return ProcessOutput{0, QStringLiteral("foo: ") + QString::fromStdString(options.arguments.back()) + '\n', {}};
+        });
+        tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${binary:Package}\n"}, ProcessOutput{0, QStringLiteral("foo\n"), {}});
+        tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${Conffiles}\n"},
+                 ProcessOutput{0, QStringLiteral("\n /etc/foo/foo.conf 0123456789abcdef\n"), {}});
+        tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${binary:Package}\n${Conffiles}\n"},
+                 ProcessOutput{0, QStringLiteral("foo\n /etc/foo/foo.conf 0123456789abcdef\nbar\n /etc/bar.conf 0123\n"), {}});
+        tools.on("/usr/bin/dpkg-query", {"--show"}, [&](const ProcessRunOptions&) {
+            return ProcessOutput{0, removed || !c.manifest.starts_with(packageLine) ? QStringLiteral("config-files")
+                                                                                    : QStringLiteral("installed"), {}};
+        });
+        tools.on("/usr/bin/apt-get", aptLeading({"--simulate"}), ProcessOutput{0, QStringLiteral("Remv foo [1.0]\n"), {}});
+        tools.on("/usr/bin/apt-get", aptLeading({"remove"}), [&](const ProcessRunOptions&) {
+            removed = true;
+            return ProcessOutput{};
+        });
+
+        (void)run(c.manifest);
+
+        const auto calls = tools.commandLines();
+        const bool purged = std::any_of(calls.begin(), calls.end(), [](const std::string& call) { return call.starts_with("dpkg --purge"); });
+        EXPECT_EQ(purged, c.purges) << c.name;
+    }
+}
+
+// A configuration item binds a purge only as the search names one: strictly below /etc, written
+// plainly, never a folder every package shares or a hidden entry, and then only when it is one of
+// the package's configuration files or the package's own folder of them.
+TEST_F(PrivilegedHelperTest, PurgesOnlyForAConfigurationItemThatIsThePackagesOwn)
+{
+    const char* recorded = "oldpkg\n /etc/oldpkg/oldpkg.conf 01\n /etc/default/oldpkg 02\n /etc/mixed/old.conf 03\n"
+                           " /etc/.oldpkg 04\nother\n /etc/default/other 05\n /etc/mixed/other.conf 06\n";
+    const std::vector<QString> oldpkgFiles{"etc/oldpkg/oldpkg.conf", "etc/default/oldpkg", "etc/mixed/old.conf", "etc/.oldpkg"};
+    const std::string outside = "SKIP\t0\tNot in a place that administrator removal may change.";
+    const std::string notAnItem = "SKIP\t0\tNot an item that administrator removal may change.";
+    const std::string kept = "ERR\t0\tKept by the package manager.";
+    const struct {
+        std::string path; // below the root
+        std::string answer;
+        bool purges;
+    } cases[] = {
+        {"/etc", outside, false},
+        {"/etc/", outside, false},
+        {"/etc/default", notAnItem, false},
+        {"/etc/xdg/autostart", notAnItem, false},
+        {"/etc/oldpkg/", notAnItem, false},
+        {"/etc//oldpkg", notAnItem, false},
+        {"/etc/.oldpkg", notAnItem, false},
+        {"/etc/oldpkg/../default", outside, false},
+        {"/etc/mixed", kept, false},          // holds another package's configuration too
+        {"/etc/default/other", kept, false},  // another package's file
+        {"/etc/oldpkg", "OK\t0\tremoved", true},
+        {"/etc/default/oldpkg", "OK\t0\tremoved", true},
+    };
+    for (const auto& c : cases) {
+        tools.reset();
+        for (const char* folder : {"etc/oldpkg", "etc/default", "etc/mixed"})
+            systemFolder(folder);
+        for (const QString& file : oldpkgFiles)
+            fixture.file("root/" + file, 8);
+        fixture.file("root/etc/default/other", 8);
+        fixture.file("root/etc/mixed/other.conf", 8);
+        tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${Conffiles}\n", "--", "oldpkg"},
+                 ProcessOutput{0, QStringLiteral("\n /etc/oldpkg/oldpkg.conf 01\n /etc/default/oldpkg 02\n /etc/mixed/old.conf 03\n"
+                                                 " /etc/.oldpkg 04\n"), {}});
+        tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${binary:Package}\n${Conffiles}\n"},
+                 ProcessOutput{0, QString::fromLatin1(recorded), {}});
+        tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${binary:Package}\n"}, ProcessOutput{0, QStringLiteral("oldpkg\n"), {}});
+        tools.on("/usr/bin/dpkg-query", {"--show"}, ProcessOutput{0, QStringLiteral("config-files"), {}});
+        tools.on("/usr/bin/dpkg", {"--purge", "--", "oldpkg"}, [&](const ProcessRunOptions&) {
+            for (const QString& file : oldpkgFiles)
+                ::unlink(system(file).c_str());
+            ::rmdir(system("etc/oldpkg").c_str());
+            return ProcessOutput{};
+        });
+        const std::string path = root().native() + c.path;
+
+        const Run result = run("0\tPURGED_FILE\t" + path + "\tnone\n0\tPURGE\toldpkg\n");
+
+        EXPECT_EQ(result.out, std::string(c.answer) + '\n') << c.path;
+        const auto calls = tools.commandLines();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "dpkg --purge -- oldpkg"), c.purges ? 1 : 0) << c.path;
+        EXPECT_EQ(exists("root/etc/mixed/old.conf"), !c.purges) << c.path;
+    }
+}
+
+TEST_F(PrivilegedHelperTest, RemovesADebianPackageOnlyWhenItOwnsTheLauncherAndTakesNothingElse)
+{
+    struct Case {
+        const char* name;
+        const char* owners;         // dpkg-query's answer for the launcher
+        const char* status;         // the package's dpkg status
+        ProcessOutput simulation;   // apt-get --simulate
+        ProcessOutput removal;      // apt-get remove
+        const char* answer;
+        bool removes;
+        const char* package = "foo";       // as the manifest names it
+        ProcessOutput ownerName = {0, QStringLiteral("foo\n"), {}}; // the package as dpkg names owners
+    };
+    const ProcessOutput alone{0, QStringLiteral("Remv foo [1.0]\n"), {}};
+    const char* notTheOwner = "SKIP\t0\tThe package does not own this application's launcher.";
+    const Case cases[] = {
+        {"removed", "foo:amd64", "installed", alone, {}, "OK\t0\tremoved", true, "foo", {0, QStringLiteral("foo:amd64\n"), {}}},
+        {"would take others", "foo", "installed", {0, QStringLiteral("Remv foo [1.0]\nRemv foo-plugins [1.0]\n"), {}}, {},
+         "SKIP\t0\tRemoving it would also remove: foo, foo-plugins.", false},
+        // Removing one provider of what others need makes apt install another.
+        {"would install another", "foo", "installed",
+         {0, QStringLiteral("Remv foo [1.0]\nInst foo-lite (1.0 Debian:12/stable [amd64])\nConf foo-lite (1.0 Debian:12/stable [amd64])\n"), {}},
+         {}, "SKIP\t0\tRemoving it would also install: foo-lite.", false},
+        {"would take another architecture's too", "foo", "installed",
+         {0, QStringLiteral("Remv foo [1.0]\nRemv foo:i386 [1.0]\n"), {}}, {},
+         "SKIP\t0\tRemoving it would also remove: foo, foo:i386.", false},
+        {"launcher of another package", "bar", "installed", alone, {}, notTheOwner, false},
+        // dpkg names the launcher's owner "foo": the package of the system's architecture.
+        {"another architecture's package of that name", "foo", "installed", alone, {}, notTheOwner, false, "foo:i386",
+         {0, QStringLiteral("foo:i386\n"), {}}},
+        {"another architecture's package, not installed", "foo", "installed", alone, {}, notTheOwner, false, "foo:i386",
+         {1, {}, QStringLiteral("dpkg-query: no packages found matching foo:i386\n")}},
+        {"an owner line dpkg never writes", "foo ,bar", "installed", alone, {},
+         "SKIP\t0\tCannot tell whether a package owns it: dpkg-query's answer could not be read.", false},
+        {"already removed", "foo", "config-files", alone, {}, "OK\t0\talready", false},
+        {"package manager busy", "foo", "installed", alone,
+         {100, {}, QStringLiteral("E: Could not get lock /var/lib/dpkg/lock-frontend\nE: Unable to acquire the dpkg frontend lock\n")},
+         "ERR\t0\tUnable to acquire the dpkg frontend lock", true},
+    };
+    const std::string launcher = systemPath("usr/share/applications/foo.desktop");
+    fixture.fileWithContents("root/usr/share/applications/foo.desktop", applicationEntry);
+    for (const Case& c : cases) {
+        tools.reset();
+        tools.on("/usr/bin/dpkg-query", {"--search", "--", "/usr/share/applications/foo.desktop"},
+                 ProcessOutput{0, QString::fromLatin1(c.owners) + ": /usr/share/applications/foo.desktop\n", {}});
+        tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${binary:Package}\n", "--", c.package}, c.ownerName);
+        tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${db:Status-Status}", "--", c.package},
+                 ProcessOutput{0, QString::fromLatin1(c.status), {}});
+        tools.on("/usr/bin/apt-get", aptLeading({"--simulate"}), c.simulation);
+        tools.on("/usr/bin/apt-get", aptLeading({"remove"}), c.removal);
+
+        const Run result = run("0\tREMOVE_PACKAGE\tdeb\t" + std::string(c.package) + '\t' + launcher + '\n');
+
+        EXPECT_EQ(result.out, std::string(c.answer) + '\n') << c.name;
+        const auto calls = tools.commandLines();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), aptOption + std::string("remove --yes -- ") + c.package), c.removes ? 1 : 0)
+            << c.name;
+        EXPECT_TRUE(everyAptRunKeepsApartWhatNobodyNamed(calls)) << c.name;
+    }
+    const auto environment = tools.calls().back().environment.value();
+    EXPECT_EQ(environment.at("DEBIAN_FRONTEND"), "noninteractive");
+    EXPECT_EQ(environment.at("LC_ALL"), "C");
+}
+
+// A package line removes a package only for the launcher of the application the user chose: it
+// must be there, be an application's desktop entry in a folder of launchers (a login item, a
+// command or a link is none) and belong to the package.
+TEST_F(PrivilegedHelperTest, RemovesADebianPackageOnlyForAnApplicationLauncherThatIsThere)
+{
+    systemFolder("usr/bin");
+    systemFolder("usr/share/applications/kde");
+    fixture.fileWithContents("root/usr/share/applications/kde/foo.desktop", applicationEntry);
+    fixture.fileWithContents("root/usr/share/applications/link.desktop", applicationEntry);
+    ::unlink(fixture.native("root/usr/share/applications/link.desktop").c_str());
+    fixture.symlink("root/usr/share/applications/link.desktop", fixture.native("root/usr/share/applications/kde/foo.desktop"));
+    fixture.fileWithContents("root/usr/share/applications/folder.desktop/x", applicationEntry);
+    fixture.fileWithContents("root/usr/share/applications/words.desktop", "[Desktop Entry]\nType=Link\nURL=https://x\n");
+    fixture.fileWithContents("root/etc/xdg/autostart/foo.desktop", applicationEntry);
+    fixture.fileWithContents("root/usr/bin/foo", "#!/bin/sh\n");
+    tools.on("/usr/bin/dpkg-query", {"--search"}, [](const ProcessRunOptions& options) {
+        return ProcessOutput{0, QStringLiteral("foo: ") + QString::fromStdString(options.arguments.back()) + '\n', {}};
+    });
+    tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${binary:Package}\n"}, ProcessOutput{0, QStringLiteral("foo\n"), {}});
+    tools.on("/usr/bin/dpkg-query", {"--show"}, ProcessOutput{0, QStringLiteral("installed"), {}});
+    tools.on("/usr/bin/apt-get", aptLeading({"--simulate"}), ProcessOutput{0, QStringLiteral("Remv foo [1.0]\n"), {}});
+    const auto line = [&](int index, const QString& relative) {
+        return std::to_string(index) + "\tREMOVE_PACKAGE\tdeb\tfoo\t" + systemPath(relative) + '\n';
+    };
+
+    const Run result = run(line(0, "usr/bin/foo") + line(1, "etc/xdg/autostart/foo.desktop")
+                           + line(2, "usr/share/applications/missing.desktop") + line(3, "usr/share/applications/link.desktop")
+                           + line(4, "usr/share/applications/folder.desktop") + line(5, "usr/share/applications/words.desktop")
+                           + line(6, "usr/share/applications/kde/foo.desktop"));
+
+    EXPECT_EQ(result.out, lines({"SKIP\t0\tNot an application launcher.", "SKIP\t1\tNot an application launcher.",
+                                 "SKIP\t2\tThe application's launcher is missing.", "SKIP\t3\tNot an application launcher.",
+                                 "SKIP\t4\tNot an application launcher.", "SKIP\t5\tNot an application launcher.",
+                                 "OK\t6\tremoved"}));
+    EXPECT_THAT(tools.commandLines(), ElementsAre("dpkg-query --show --showformat=${db:Status-Status} -- foo",
+                                                  "dpkg-query --search -- /usr/share/applications/kde/foo.desktop",
+                                                  "dpkg-query --show --showformat=${binary:Package}\n -- foo",
+                                                  "dpkg-query --show --showformat=${db:Status-Status} -- foo",
+                                                  std::string(aptOption) + "--simulate remove -- foo",
+                                                  std::string(aptOption) + "remove --yes -- foo"));
+
+    // A package removed since it was chosen took its launcher along.
+    tools.reset();
+    tools.on("/usr/bin/dpkg-query", {"--show"}, ProcessOutput{0, QStringLiteral("config-files"), {}});
+    EXPECT_EQ(run(line(0, "usr/share/applications/missing.desktop")).out, lines({"OK\t0\talready"}));
+}
+
+TEST_F(PrivilegedHelperTest, RemovesASnapThroughSnapOnlyForItsOwnLauncher)
+{
+    systemFolder("snap/foo");
+    systemFolder("snap/other");
+    const std::string launchers = systemPath("var/lib/snapd/desktop/applications") + "/";
+    fixture.fileWithContents("root/var/lib/snapd/desktop/applications/foo_foo.desktop",
+                             std::string(applicationEntry) + "X-SnapInstanceName=foo\n");
+    fixture.fileWithContents("root/var/lib/snapd/desktop/applications/other_x.desktop",
+                             std::string(applicationEntry) + "X-SnapInstanceName=foo\n");
+    fixture.fileWithContents("root/var/lib/snapd/desktop/applications/other_y.desktop",
+                             std::string(applicationEntry) + "X-SnapInstanceName=bar\n");
+
+    const Run result = run("0\tREMOVE_PACKAGE\tsnap\tfoo\t" + launchers + "foo_foo.desktop\n"
+                           + "1\tREMOVE_PACKAGE\tsnap\tfoo\t" + launchers + "foobar_foo.desktop\n"
+                           + "2\tREMOVE_PACKAGE\tsnap\tfoo\t" + systemPath("usr/share/applications/foo_foo.desktop") + '\n'
+                           + "3\tREMOVE_PACKAGE\tsnap\tgone\t" + launchers + "gone_gone.desktop\n"
+                           + "4\tREMOVE_PACKAGE\tsnap\tother\t" + launchers + "other_nothing.desktop\n"
+                           + "5\tREMOVE_PACKAGE\tsnap\tother\t" + launchers + "other_y.desktop\n");
+
+    EXPECT_EQ(result.out, lines({"OK\t0\tremoved", "SKIP\t1\tNot this snap's launcher.", "SKIP\t2\tNot an application launcher.",
+                                 "OK\t3\talready", "SKIP\t4\tThe application's launcher is missing.",
+                                 "SKIP\t5\tNot this snap's launcher."}));
+    EXPECT_THAT(tools.commandLines(), ElementsAre("snap remove foo"));
+}
+
+TEST_F(PrivilegedHelperTest, StopsServicesOnlyWhenTheirFilesPassedEveryCheckAndAsTheUserForUserServices)
+{
+    fixture.file("root/etc/systemd/user/agent.service", 8);
+    fixture.file("root/etc/systemd/system/packaged.service", 8);
+    fixture.file("root/etc/systemd/system/kept.service", 8);
+    tools.on("/usr/bin/dpkg-query", {"--search", "--", "/etc/systemd/system/packaged.service"},
+             ProcessOutput{0, QStringLiteral("vendor: /etc/systemd/system/packaged.service\n"), {}});
+
+    const Run result = run("0\tSTOP_USER_UNIT\t" + systemPath("etc/systemd/user/agent.service") + '\n'
+                           + "0\tSTOP_SYSTEM_UNIT\t" + systemPath("etc/systemd/system/packaged.service") + '\n'
+                           + "0\tSTOP_SYSTEM_UNIT\t" + systemPath("etc/systemd/system/kept.service") + '\n'
+                           + "0\tSTOP_SYSTEM_UNIT\t" + systemPath("etc/systemd/user/agent.service") + '\n'
+                           + removeLine(0, "etc/systemd/user/agent.service")
+                           + removeLine(1, "etc/systemd/system/packaged.service"));
+
+    EXPECT_EQ(result.out, lines({"OK\t0\tremoved", "SKIP\t1\tOwned by the package vendor: only its package manager removes it."}));
+    const std::string uid = std::to_string(::getuid());
+    EXPECT_THAT(tools.commandLines(),
+                ElementsAre("dpkg-query --search -- /etc/systemd/user/agent.service",
+                            "runuser -u tester -- /usr/bin/systemctl --user stop -- agent.service",
+                            "systemctl --global disable -- agent.service",
+                            "dpkg-query --search -- /etc/systemd/system/packaged.service",
+                            "runuser -u tester -- /usr/bin/systemctl --user daemon-reload"));
+    EXPECT_EQ(tools.calls().at(1).environment->at("XDG_RUNTIME_DIR"), "/run/user/" + uid);
+}
+
+TEST(PrivilegedHelperProgram, IsBuiltBesideTheProgramsAndRefusesAnythingButItsThreeArguments)
+{
+    const FileURL program = FileURL::fromPath(QCoreApplication::applicationDirPath()).appendingNative("korvane-privileged-helper");
+    ProcessRunOptions options;
+    options.executableURL = program;
+    options.arguments = {"--uid", "0", "--manifest", "/nonexistent/nimbra-priv-x/manifest.tsv"};
+
+    const ProcessOutput output = ProcessRunner::run(options);
+
+    EXPECT_EQ(output.exitCode, PrivilegedRemovalHelper::refusedStatus);
+    EXPECT_THAT(output.stderrText.toStdString(), HasSubstr("Usage: korvane-privileged-helper --uid"));
+    EXPECT_THAT(output.stdoutText.toStdString(), IsEmpty());
+}
+
+// Packages only the application needs go in the application's one apt run, and only when apt's own
+// record still marks each automatically installed, apt's autoremove takes each once the application
+// goes but not already now, and a simulation of the very run takes exactly them and installs
+// nothing: otherwise nothing goes.
+TEST_F(PrivilegedHelperTest, RemovesPackagesOnlyTheApplicationNeedsInItsRunOrNothing)
+{
+    fixture.fileWithContents("root/usr/share/applications/foo.desktop", applicationEntry);
+    const std::string manifest = "0\tREMOVE_PACKAGE\tdeb\tfoo\t" + systemPath("usr/share/applications/foo.desktop") + '\n'
+        + "1\tREMOVE_DEPENDENCY\tdeb\tlibfoo1\n2\tREMOVE_DEPENDENCY\tdeb\tfoo-data\n";
+    const std::string marks = "Package: libfoo1\nArchitecture: amd64\nAuto-Installed: 1\n\n"
+                              "Package: foo-data\nArchitecture: amd64\nAuto-Installed: 1\n";
+    const QString autoRemoval = "Remv foo [1.0]\nRemv foo-data [1.0]\nRemv libfoo1:amd64 [1.0]\nRemv long-orphaned [2]\n";
+    const QString anyway = "Remv long-orphaned [2]\n";
+    const QString exactRun = "Remv foo [1.0]\nRemv foo-data [1.0]\nRemv libfoo1 [1.0]\n";
+    struct Case {
+        const char* name;
+        std::string marks;
+        QString autoRemoval; // apt-get --simulate remove --autoremove foo
+        QString anyway;      // apt-get --simulate autoremove
+        QString exactRun;    // apt-get --simulate remove foo libfoo1 foo-data
+        std::string answer;
+        bool removes;
+    };
+    const auto everyLine = [](const std::string& answer) {
+        return lines({"SKIP\t0\t" + answer, "SKIP\t1\t" + answer, "SKIP\t2\t" + answer});
+    };
+    const std::string changed = "Nothing was removed: no longer needed only by this app: ";
+    const Case cases[] = {
+        {"still only its own", marks, autoRemoval, anyway, exactRun, lines({"OK\t0\tremoved", "OK\t1\tremoved", "OK\t2\tremoved"}), true},
+        {"one installed by hand since", "Package: libfoo1\nArchitecture: amd64\nAuto-Installed: 1\n", autoRemoval, anyway, exactRun,
+         everyLine(changed + "foo-data."), false},
+        {"one another package needs since", marks, "Remv foo [1.0]\nRemv foo-data [1.0]\n", anyway, exactRun,
+         everyLine(changed + "libfoo1."), false},
+        // What apt would take without the application going is nobody's in particular.
+        {"one apt takes anyway", marks, autoRemoval, anyway + "Remv libfoo1 [1.0]\n", exactRun, everyLine(changed + "libfoo1."),
+         false},
+        {"the run would take another", marks, autoRemoval, anyway, exactRun + "Remv bar [3]\n",
+         everyLine("Removing it would also remove: bar."), false},
+        {"the run would install another", marks, autoRemoval, anyway, exactRun + "Inst libfoo1-compat (1.0 Debian:12 [amd64])\n",
+         everyLine("Removing it would also install: libfoo1-compat."), false},
+        {"apt cannot tell what it takes anyway", marks, autoRemoval, "Remv \x1b[2J [1]\n", exactRun,
+         everyLine("apt-get's answer could not be read."), false},
+    };
+    for (const Case& c : cases) {
+        tools.reset();
+        fixture.fileWithContents("root/var/lib/apt/extended_states", c.marks);
+        bool removed = false;
+        tools.on("/usr/bin/dpkg-query", {"--search"}, ProcessOutput{0, QStringLiteral("foo: /usr/share/applications/foo.desktop\n"), {}});
+        tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${binary:Package}\n"}, ProcessOutput{0, QStringLiteral("foo\n"), {}});
+        tools.on("/usr/bin/dpkg-query", {"--show"}, [&](const ProcessRunOptions& options) {
+            // A removed package without configuration files is forgotten; one with them stays listed.
+            if (removed && options.arguments.back() != "foo")
+                return ProcessOutput{1, {}, QStringLiteral("dpkg-query: no packages found matching ")
+                                                + QString::fromStdString(options.arguments.back()) + '\n'};
+            return ProcessOutput{0, removed ? QStringLiteral("config-files") : QStringLiteral("installed"), {}};
+        });
+        tools.on("/usr/bin/dpkg", {"--print-architecture"}, ProcessOutput{0, QStringLiteral("amd64\n"), {}});
+        tools.on("/usr/bin/apt-get", aptLeading({"--simulate", "remove", "--autoremove"}), ProcessOutput{0, c.autoRemoval, {}});
+        tools.on("/usr/bin/apt-get", aptLeading({"--simulate", "autoremove"}), ProcessOutput{0, c.anyway, {}});
+        tools.on("/usr/bin/apt-get", aptLeading({"--simulate"}), ProcessOutput{0, c.exactRun, {}});
+        tools.on("/usr/bin/apt-get", aptLeading({"remove"}), [&](const ProcessRunOptions&) {
+            removed = true;
+            return ProcessOutput{};
+        });
+
+        const Run result = run(manifest);
+
+        EXPECT_EQ(result.out, c.answer) << c.name;
+        const auto calls = tools.commandLines();
+        const std::string oneRun = aptOption + std::string("remove --yes -- foo libfoo1 foo-data");
+        EXPECT_TRUE(everyAptRunKeepsApartWhatNobodyNamed(calls)) << c.name;
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), oneRun), c.removes ? 1 : 0) << c.name;
+        EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& call) { return call.find(" remove --yes") != std::string::npos; }),
+                  c.removes ? 1 : 0)
+            << c.name;
+    }
+
+    // A package only the application needs never goes by itself.
+    tools.reset();
+    EXPECT_EQ(run("0\tREMOVE_DEPENDENCY\tdeb\tlibfoo1\n").out, lines({"SKIP\t0\tRemoved only together with its application."}));
+    EXPECT_THAT(tools.commandLines(), IsEmpty());
+}
+
+TEST_F(PrivilegedHelperTest, RemovesBaseAndContentSnapsOnlyTheSnapNeedsInOneRun)
+{
+    const auto snap = [&](const QString& name, const std::string& yaml) {
+        fixture.fileWithContents("root/snap/" + name + "/1/meta/snap.yaml", "name: " + name.toStdString() + "\n" + yaml);
+        fixture.symlink("root/snap/" + name + "/current", "1");
+    };
+    snap("foo", "base: core22\napps:\n  foo:\n    command: foo\n");
+    snap("core22", "type: base\n");
+    fixture.fileWithContents("root/var/lib/snapd/desktop/applications/foo_foo.desktop",
+                             std::string(applicationEntry) + "X-SnapInstanceName=foo\n");
+    const std::string manifest = "0\tREMOVE_PACKAGE\tsnap\tfoo\t" + systemPath("var/lib/snapd/desktop/applications/foo_foo.desktop")
+        + "\n1\tREMOVE_DEPENDENCY\tsnap\tcore22\n";
+
+    snap("other", "base: core22\napps:\n  other:\n    command: other\n");
+    EXPECT_EQ(run(manifest).out, lines({"SKIP\t0\tNothing was removed: no longer needed only by this app: core22.",
+                                        "SKIP\t1\tNothing was removed: no longer needed only by this app: core22."}));
+    EXPECT_THAT(tools.commandLines(), IsEmpty());
+
+    std::filesystem::remove_all(fixture.native("root/snap/other"));
+    tools.on("/usr/bin/snap", {"remove"}, [&](const ProcessRunOptions&) {
+        std::filesystem::remove_all(fixture.native("root/snap/core22"));
+        return ProcessOutput{};
+    });
+    EXPECT_EQ(run(manifest).out, lines({"OK\t0\tremoved", "OK\t1\tremoved"}));
+    EXPECT_THAT(tools.commandLines(), ElementsAre("snap remove foo core22"));
+}

@@ -1,0 +1,195 @@
+#pragma once
+
+#include "TestSupport/FixtureHome.h"
+
+#include "NimbraCore/Infrastructure/ProcessRunner.h"
+#include "NimbraCore/Uninstaller/PrivilegedPlan/PrivilegedRunFolder.h"
+#include "NimbraCore/Uninstaller/PrivilegedPlan/PrivilegedUninstallManifest.h"
+#include "NimbraPrivilegedHelper/PrivilegedRemovalHelper.h"
+#include "NimbraPrivilegedHelper/PrivilegedTargetRemover.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+// The tools the root side runs, answered by the test: the first rule whose program and leading
+// arguments match answers; without one, a search for a path's package finds none (status 1) and
+// anything else succeeds silently. Every call is kept. Any thread.
+class FakeRootTools {
+public:
+    using Answer = std::function<ProcessOutput(const ProcessRunOptions&)>;
+
+    void on(const std::string& program, std::vector<std::string> leading, Answer answer)
+    {
+        const std::lock_guard lock(mutex_);
+        rules_.push_back({program, std::move(leading), std::move(answer)});
+    }
+    void on(const std::string& program, std::vector<std::string> leading, ProcessOutput output)
+    {
+        on(program, std::move(leading), [output](const ProcessRunOptions&) { return output; });
+    }
+
+    // Forgets every rule and call.
+    void reset()
+    {
+        const std::lock_guard lock(mutex_);
+        rules_.clear();
+        calls_.clear();
+    }
+
+    [[nodiscard]] ProcessRunFunction function()
+    {
+        return [this](const ProcessRunOptions& options, std::stop_token) { return answer(options); };
+    }
+
+    // One text per call: the program's name and its arguments ("systemctl disable --now -- a.service").
+    [[nodiscard]] std::vector<std::string> commandLines() const
+    {
+        const std::lock_guard lock(mutex_);
+        std::vector<std::string> lines;
+        for (const ProcessRunOptions& call : calls_) {
+            std::string line = call.executableURL.lastComponentNative();
+            for (const std::string& argument : call.arguments)
+                line += ' ' + argument;
+            lines.push_back(line);
+        }
+        return lines;
+    }
+    [[nodiscard]] std::vector<ProcessRunOptions> calls() const
+    {
+        const std::lock_guard lock(mutex_);
+        return calls_;
+    }
+
+private:
+    struct Rule {
+        std::string program;
+        std::vector<std::string> leading;
+        Answer answer;
+    };
+
+    ProcessOutput answer(const ProcessRunOptions& options)
+    {
+        Answer found;
+        {
+            const std::lock_guard lock(mutex_);
+            calls_.push_back(options);
+            for (const Rule& rule : rules_) {
+                const auto& arguments = options.arguments;
+                if (options.executableURL.native() == rule.program && arguments.size() >= rule.leading.size()
+                    && std::equal(rule.leading.begin(), rule.leading.end(), arguments.begin())) {
+                    found = rule.answer;
+                    break;
+                }
+            }
+        }
+        if (found)
+            return found(options);
+        if (options.executableURL.native() == "/usr/bin/dpkg-query" && options.arguments.at(0) == "--search")
+            return {1, {}, QStringLiteral("dpkg-query: no path found matching pattern")};
+        return {};
+    }
+
+    mutable std::mutex mutex_;
+    std::vector<Rule> rules_;
+    std::vector<ProcessRunOptions> calls_;
+};
+
+// A system root in a fixture ("root/" with the places of administrator removal, mode 0755), the
+// user's temporary folder beside it ("tmp/") and room for things outside the root ("outside/").
+// The helper runs as the test user, which stands in for root as the owner of the system folders.
+class PrivilegedHelperTest : public ::testing::Test {
+public:
+    struct Run {
+        int status = -1;
+        std::string out;
+        std::string err;
+    };
+
+    PrivilegedHelperTest()
+    {
+        for (const char* place : {"etc/systemd/system", "etc/systemd/user", "etc/xdg/autostart",
+                                  "usr/local/share/applications", "usr/local/bin", "opt", "var/lib/snapd/desktop/applications"})
+            systemFolder(place);
+        fixture.folder("tmp");
+        fixture.folder("outside");
+    }
+
+    [[nodiscard]] FileURL root() const { return fixture.url("root"); }
+    [[nodiscard]] FileURL system(const QString& relative) const { return fixture.url("root/" + relative); }
+    [[nodiscard]] std::string systemPath(const QString& relative) const { return system(relative).native(); }
+
+    // A folder below the root, every folder on the way with mode 0755.
+    void systemFolder(const QString& relative)
+    {
+        fixture.folder("root/" + relative);
+        QString path = "root";
+        fixture.setMode(path, 0755);
+        for (const QString& piece : relative.split('/')) {
+            path += '/' + piece;
+            fixture.setMode(path, 0755);
+        }
+    }
+
+    // The identity field of an entry below the root as the search records it now: "none" when it
+    // is missing.
+    [[nodiscard]] std::string identityOf(const QString& relative) const
+    {
+        return *PrivilegedUninstallManifest::identityField(ItemIdentity::ofEntry(system(relative)));
+    }
+
+    // A REMOVE line for an entry below the root, with its type, owner and identity as they are now
+    // (with "none" for the identity of a part that has none).
+    [[nodiscard]] std::string removeLine(int index, const QString& relative, std::optional<std::uint32_t> owner = std::nullopt,
+                                         bool withIdentity = true) const
+    {
+        const std::string path = systemPath(relative);
+        struct stat st {};
+        const bool present = ::lstat(path.c_str(), &st) == 0;
+        const std::string kind = present ? PrivilegedTargetRemover::kindName(st.st_mode) : "missing";
+        const std::uint32_t uid = owner ? *owner : present ? st.st_uid : 0;
+        return std::to_string(index) + "\tREMOVE\t" + path + '\t' + kind + '\t' + std::to_string(uid) + '\t'
+            + (withIdentity ? identityOf(relative) : std::string("none")) + '\n';
+    }
+
+    [[nodiscard]] PrivilegedRemovalHelper::Environment environment()
+    {
+        return {root(), tools.function(), invokingUID, [](std::uint32_t) { return std::optional<std::string>("tester"); },
+                std::uint32_t(::geteuid())};
+    }
+
+    // Writes the manifest into a run folder of the user's temporary folder as the user side does;
+    // `tamper` may change anything before the helper starts.
+    Run run(const std::string& manifest, const std::function<void(const PrivilegedRunFolder&)>& tamper = {})
+    {
+        PrivilegedRunFolder folder;
+        EXPECT_FALSE(folder.create(fixture.url("tmp"), manifest));
+        if (tamper)
+            tamper(folder);
+        return runWith({"--uid", std::to_string(::getuid()), "--manifest", folder.manifest().native(), "--sha256", folder.sha256()});
+    }
+
+    Run runWith(const std::vector<std::string>& arguments)
+    {
+        std::ostringstream out;
+        std::ostringstream err;
+        const int status = PrivilegedRemovalHelper(environment()).run(arguments, out, err);
+        return {status, out.str(), err.str()};
+    }
+
+    [[nodiscard]] bool exists(const QString& relative) const
+    {
+        struct stat st {};
+        return ::lstat(fixture.native(relative).c_str(), &st) == 0;
+    }
+
+    FixtureHome fixture;
+    FakeRootTools tools;
+    std::optional<std::uint32_t> invokingUID;
+};
