@@ -4,6 +4,7 @@
 #include "TestSupport/PolicyAcceptedFolder.h"
 #include "TestSupport/PrivateMountNamespace.h"
 
+#include "NimbraCore/Infrastructure/FdTreeRemover.h"
 #include "NimbraCore/Infrastructure/GuardedRemoval.h"
 #include "NimbraCore/Platform/FreedesktopTrash.h"
 
