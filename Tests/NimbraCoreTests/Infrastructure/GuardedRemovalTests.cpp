@@ -5,6 +5,7 @@
 #include "TestSupport/PrivateMountNamespace.h"
 #include "TestSupport/RemadeEntry.h"
 
+#include "NimbraCore/Infrastructure/FdTreeRemover.h"
 #include "NimbraCore/Infrastructure/GuardedRemoval.h"
 #include "NimbraCore/Platform/Files/FreedesktopTrash.h"
 

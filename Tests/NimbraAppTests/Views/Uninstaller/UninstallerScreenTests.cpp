@@ -251,7 +251,7 @@ TEST(AppUninstallDetailView, ShowsWhatAnUninstallFreesAndAsksTheWindowToConfirmI
 // ticked as a whole, with no file-manager place to reveal.
 TEST(AppUninstallDetailView, PackagesOnlyTheAppUsesCountInItsRowAndFormAGroupOfTheirOwn)
 {
-    Engines engines = sampleEngines();
+    auto engines = sampleEngines();
     InstalledAppRecord& chat = engines.apps[4];
     ASSERT_EQ(chat.displayName, QStringLiteral("Team Chat"));
     const ExclusivePackage runtime{QStringLiteral("org.example.Platform/x86_64/24"), 300 * MB,
@@ -311,7 +311,7 @@ TEST(AppUninstallDetailView, PackagesOnlyTheAppUsesCountInItsRowAndFormAGroupOfT
 // application and ticked apart from the packages only this one uses; the row's figure leaves it out.
 TEST(AppUninstallDetailView, PackagesOfAnotherAppFormAGroupNamedByIt)
 {
-    Engines engines = sampleEngines();
+    auto engines = sampleEngines();
     InstalledAppRecord& editor = engines.apps[0];
     const InstalledAppRecord& player = engines.apps[2];
     ASSERT_EQ(player.displayName, QStringLiteral("Media Player"));
@@ -407,7 +407,7 @@ TEST(AppOrphanedLeftoversView, ScansOnRequestAndHandsTheSelectionOver)
 // A running scan offers Stop; Stop, and leaving the tab, end it and show the tab as it was.
 TEST(AppOrphanedLeftoversView, StopAndLeavingTheTabEndARunningScan)
 {
-    Engines engines = sampleEngines();
+    auto engines = sampleEngines();
     engines.orphanScanWaitsForStop = true;
     ScreenFixture fixture(std::move(engines), AppLanguage::vietnamese);
     AppUninstallerView* screen = fixture.show({960, 620});
@@ -463,7 +463,7 @@ TEST(AppOrphanedLeftoversView, AScreenMadeAfterTheListsLoadedSpeaksTheWindowsLan
 
 TEST(AppOrphanedLeftoversView, AScanThatFindsNothingSaysSo)
 {
-    Engines engines = sampleEngines();
+    auto engines = sampleEngines();
     engines.orphans = {};
     ScreenFixture fixture(std::move(engines));
     AppUninstallerView* screen = fixture.show();
