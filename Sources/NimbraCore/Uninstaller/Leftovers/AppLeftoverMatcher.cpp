@@ -66,9 +66,7 @@ AppLeftoverMatcher::Search AppLeftoverMatcher::findLeftovers(const InstalledAppR
     if (app.isProtected || stop.stop_requested())
         return search;
     const auto owners = ownerTable();
-    Hits hits = startHits(app);
-    walk(app, allApps, *owners, hits, search.warnings);
-    recordLauncherIcons(app, *owners, hits);
+    const Hits hits = homeHits(app, allApps, *owners, search.warnings);
     search.items = validateAndMeasure(hits, app, allApps, search.warnings, stop);
     return search;
 }
@@ -81,9 +79,7 @@ AppInspectionResult AppLeftoverMatcher::inspectApp(const InstalledAppRecord& app
     if (app.isProtected || stop.stop_requested())
         return result;
     const auto owners = ownerTable();
-    Hits hits = startHits(app);
-    walk(app, allApps, *owners, hits, result.warnings);
-    recordLauncherIcons(app, *owners, hits);
+    Hits hits = homeHits(app, allApps, *owners, result.warnings);
     if (stop.stop_requested())
         return result;
     recordRuleAndSystemHits(app, allApps, *owners, hits, result.warnings);
@@ -101,6 +97,16 @@ AppLeftoverMatcher::Hits AppLeftoverMatcher::startHits(const InstalledAppRecord&
     hits.ownKeys.append(app.pathKey);
     for (const FileURL& file : app.owner.files)
         hits.ownKeys.append(SafetyBlocklistRules::canonicalPathKey(file));
+    return hits;
+}
+
+AppLeftoverMatcher::Hits AppLeftoverMatcher::homeHits(const InstalledAppRecord& app,
+                                                      const std::vector<InstalledAppRecord>& allApps,
+                                                      const InstalledOwnerTable& owners, QStringList& warnings) const
+{
+    Hits hits = startHits(app);
+    walk(app, allApps, owners, hits, warnings);
+    recordLauncherIcons(app, owners, hits);
     return hits;
 }
 

@@ -81,6 +81,10 @@ private:
     };
 
     [[nodiscard]] Hits startHits(const InstalledAppRecord& app) const;
+    // What the home folders and the launcher's own icon hold of the application: the search both
+    // the quick leftover list and the full inspection begin with.
+    [[nodiscard]] Hits homeHits(const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps,
+                                const InstalledOwnerTable& owners, QStringList& warnings) const;
     [[nodiscard]] std::shared_ptr<const InstalledOwnerTable> ownerTable() const;
     void walk(const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps,
               const InstalledOwnerTable& owners, Hits& hits, QStringList& warnings) const;
