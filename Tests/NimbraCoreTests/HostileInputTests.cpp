@@ -4,6 +4,7 @@
 #include "NimbraCoreTests/CommandLineTools/CLIToolCapturedOutputs.h"
 #include "TestSupport/FixtureHome.h"
 #include "TestSupport/InputMutator.h"
+#include "TestSupport/PrivilegedPlanSamples.h"
 
 #include "NimbraCore/CommandLineTools/CLIToolListParsers.h"
 #include "NimbraCore/Infrastructure/SystemCounterReader.h"
@@ -254,17 +255,10 @@ TEST(HostileInput, InfoPlists)
 // The helper's own reading of the package tools' answers is fed in the helper's suite.
 TEST(HostileInput, TheAdministratorHelpersManifestAndItsAnswers)
 {
-    const QByteArray manifest = "0\tSTOP_SYSTEM_UNIT\t/etc/systemd/system/app.service\n"
-                                "0\tREMOVE\t/opt/app\tfolder\t0\t2049:131:folder:1797302473.5:3050705325\n1\tREMOVE_PACKAGE\tdeb\tfoo:amd64\t/usr/share/applications/foo.desktop\n"
-                                "0\tPURGE\tfoo\n2\tPURGED_FILE\t/etc/foo.conf\tnone\n";
-    const QByteArray owners = "foo:amd64, bar: /usr/share/applications/foo.desktop\ndiversion by x from: /y\n";
-    const QByteArray simulated = "NOTE: simulation\nInst x\nRemv foo [1.0]\nRemv foo-plugins:amd64 [1.0] [x]\n";
-    const QByteArray conffiles = "foo\n /etc/foo/a.conf 0123\nbar:i386\n\n";
-    const QByteArray results = "OK\t0\tremoved\nSKIP\t1\tNot an application launcher.\nERR\t+2\tbusy\tmore\nOK\t-1\n";
     std::vector<PrivilegedUninstallRunner::PrivilegedRemoval> removals(3);
     for (std::size_t i = 0; i < removals.size(); ++i)
         removals[i].url = FileURL::fromNative("/opt/x" + std::to_string(i));
-    feedMutations({manifest, owners, simulated, conffiles, results}, mutations, [&](const QByteArray& text) {
+    feedMutations(privilegedPlanSamples(), mutations, [&](const QByteArray& text) {
         const std::string_view raw = view(text);
         if (const auto parsed = PrivilegedUninstallManifest::parse(raw)) {
             const auto again = PrivilegedUninstallManifest::parse(parsed->text());
