@@ -7,6 +7,10 @@
 //   WholeScanBenchmark --projects ROOT  the project-artifact step alone over ROOT/home
 //   WholeScanBenchmark --temporary ROOT the temporary-files step alone over ROOT/tmp
 //   WholeScanBenchmark --logs ROOT      the app-log step alone over ROOT/home, with this machine's owners
+//   WholeScanBenchmark --steps ROOT [ID...]  each scan step (or those named) alone, one after another,
+//                                       with its wall and CPU time
+//   WholeScanBenchmark --answers ROOT   one whole scan, then every finding on standard output, one a line
+//                                       (what a change to the scan must leave as it was; ids left out)
 // --scan, --walk, --projects, --temporary and --logs print "<wall nanoseconds> <peak resident KiB of the process>" on
 // standard output, followed by the process's CPU nanoseconds (user + system) during the timed work;
 // --scan puts the nanoseconds of the login-shell probe before the CPU time, and prints what each category found and how
@@ -37,15 +41,19 @@
 #include <QEventLoop>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTextStream>
 
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -249,6 +257,85 @@ int logsOnce(const std::string& root)
     return 0;
 }
 
+// Every step of the store's list run alone, in the store's order, on this thread: where a whole
+// scan's time goes. A step's first run pays what its engine reads once per program run (the
+// installed owners of the log step).
+int stepsOnce(const std::string& root, const std::vector<std::string>& only)
+{
+    const FileURL url = rootURL(root);
+    const FileURL home = url.appending("home");
+    Engines::LiveOptions options;
+    options.home = home;
+    options.trash = [](const FileURL&) {};
+    options.temporaryRoot = url.appending("tmp");
+    options.systemRoot = url;
+    const Engines engines = Engines::live(options);
+    const std::vector<FileURL> roots = ProjectArtifactScanner::defaultRoots(home);
+    std::int64_t wallSum = 0;
+    std::int64_t cpuSum = 0;
+    for (const ScanStep& step : engines.scanSteps()) {
+        if (!only.empty() && std::find(only.begin(), only.end(), step.id.toStdString()) == only.end())
+            continue;
+        std::size_t found = 0;
+        const std::int64_t cpuBefore = cpuNanoseconds();
+        const std::int64_t ns = wallNanoseconds([&] {
+            const ScanStepOutput output = step.runWithProgress(roots, {}, {}, {});
+            for (const auto& summary : output.summaries)
+                found += summary.candidates.size();
+        });
+        const std::int64_t cpu = cpuNanoseconds() - cpuBefore;
+        wallSum += ns;
+        cpuSum += cpu;
+        std::cout << step.id.toStdString() << " " << ns / 1000000 << " ms, CPU " << cpu / 1000000 << " ms, " << found
+                  << " items\n";
+    }
+    std::cout << "sum " << wallSum / 1000000 << " ms, CPU " << cpuSum / 1000000 << " ms\n";
+    return 0;
+}
+
+QString identityText(const std::optional<ItemIdentity>& identity)
+{
+    if (!identity)
+        return QStringLiteral("-");
+    const EntryBirth& birth = identity->birth;
+    return QStringLiteral("%1:%2:%3:%4.%5:%6")
+        .arg(identity->key.device)
+        .arg(identity->key.inode)
+        .arg(identity->type, 0, 8)
+        .arg(birth.time ? birth.time->seconds : -1)
+        .arg(birth.time ? birth.time->nanoseconds : 0)
+        .arg(birth.generation ? qint64(*birth.generation) : -1);
+}
+
+// What the store offers after one scan, ids aside: each category's warnings and candidates in the
+// store's order, with every field a removal or the screen relies on, and whether it is selected.
+int answersOnce(const std::string& root)
+{
+    probeLoginShell();
+    ScanRig rig(rootURL(root));
+    rig.scan();
+    const CleanerStore& store = rig.store();
+    QTextStream out(stdout);
+    for (const auto& category : store.categories()) {
+        out << "category " << category.title << " " << category.candidates.size() << "\n";
+        for (const QString& warning : category.warnings)
+            out << "  warning " << warning << "\n";
+        for (const CleanupCandidate& c : category.candidates) {
+            QStringList shared;
+            for (const SharedFile& file : c.footprint.shared())
+                shared << QStringLiteral("%1:%2=%3").arg(file.key.device).arg(file.key.inode).arg(file.bytes);
+            out << "  " << c.url.path() << " | " << c.displayName << " | " << c.subtitle << " | " << c.allocatedBytes
+                << " | " << (c.modifiedAt ? c.modifiedAt->toString(Qt::ISODateWithMs) : QStringLiteral("-")) << " | "
+                << rawValue(c.safety) << " | " << rawValue(c.deletionMethod) << " | "
+                << (c.isSelectedByDefault ? "default" : "-") << " | "
+                << (store.selectedCandidateIDs().contains(c.id) ? "selected" : "-") << " | "
+                << c.warningNote.value_or(QStringLiteral("-")) << " | " << identityText(c.identity) << " | "
+                << shared.join(QLatin1Char(',')) << "\n";
+        }
+    }
+    return 0;
+}
+
 void BM_WholeScan(benchmark::State& state)
 {
     probeLoginShell();
@@ -287,6 +374,10 @@ int main(int argc, char** argv)
         return temporaryOnce(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "--logs") == 0)
         return logsOnce(argv[2]);
+    if (argc >= 3 && std::strcmp(argv[1], "--steps") == 0)
+        return stepsOnce(argv[2], std::vector<std::string>(argv + 3, argv + argc));
+    if (argc == 3 && std::strcmp(argv[1], "--answers") == 0)
+        return answersOnce(argv[2]);
     std::cerr << "tree: " << cachedRoot() << " (" << HomeTreeFixture::ensure(cachedRoot(), targetEntries())
               << " entries)\n";
     benchmark::Initialize(&argc, argv);

@@ -1,18 +1,42 @@
 #include "NimbraCore/Scanners/CleanerSupport.h"
 
+#include "NimbraCore/Infrastructure/SizingWorkerPool.h"
+#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 #include "NimbraCore/Platform/Files/SystemErrorText.h"
 
 #include <QStringList>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <exception>
-#include <sys/stat.h>
+#include <string>
+#include <variant>
+#include <vector>
 
 namespace {
 
 // Opens the note of an item whose size misses folders that could not be read.
 constexpr const char* sizeUnknownOpening = "Size unknown: could not read ";
+
+// A finding whose identity is read through a descriptor of its folder, by its name there. A path
+// with no folder part (or none the name can be split from) is read whole: its folder stays empty.
+struct IdentityRead {
+    std::string folder;
+    std::string name;
+    size_t index = 0; // of the finding
+};
+
+IdentityRead identityRead(const FileURL& url, size_t index)
+{
+    const std::string& path = url.native();
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos || slash + 1 == path.size())
+        return {{}, {}, index};
+    return {path.substr(0, slash == 0 ? 1 : slash), path.substr(slash + 1), index};
+}
 
 } // namespace
 
@@ -127,10 +151,35 @@ bool isRemovedByPath(const CleanupCandidate& candidate)
 
 void recordIdentities(std::vector<CleanupCandidate>& candidates)
 {
-    for (CleanupCandidate& candidate : candidates) {
-        if (!candidate.identity && isRemovedByPath(candidate))
-            candidate.identity = ItemIdentity::ofEntry(candidate.url);
+    std::vector<IdentityRead> reads;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        if (!candidates[i].identity && isRemovedByPath(candidates[i]))
+            reads.push_back(identityRead(candidates[i].url, i));
     }
+    std::stable_sort(reads.begin(), reads.end(),
+                     [](const IdentityRead& a, const IdentityRead& b) { return a.folder < b.folder; });
+    // Runs of one folder's entries, cut short so that a folder of many findings still spreads over
+    // the pool; each run opens its folder once.
+    constexpr size_t runLength = 64;
+    std::vector<size_t> runStarts;
+    for (size_t k = 0; k < reads.size(); ++k) {
+        if (runStarts.empty() || k - runStarts.back() == runLength || reads[k].folder != reads[runStarts.back()].folder)
+            runStarts.push_back(k);
+    }
+    SizingWorkerPool::shared().forEachIndex<std::monostate>(runStarts.size(), [&](size_t run, std::monostate&) {
+        const size_t begin = runStarts[run];
+        const size_t end = run + 1 < runStarts.size() ? runStarts[run + 1] : reads.size();
+        // Opened as the whole path's lookup passes through it, links followed: the entry found in
+        // it by name is the one the path names.
+        const OwnedDescriptor folder(reads[begin].folder.empty()
+                                         ? -1
+                                         : ::open(reads[begin].folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        for (size_t k = begin; k < end; ++k) {
+            CleanupCandidate& candidate = candidates[reads[k].index];
+            candidate.identity = folder ? ItemIdentity::at(folder.get(), reads[k].name.c_str())
+                                        : ItemIdentity::ofEntry(candidate.url);
+        }
+    });
 }
 
 CleanupItemOutcome skipped(const CleanupCandidate& item, const QString& message)

@@ -73,6 +73,8 @@ CleanupCategorySummary LargeFileCleaner::scan(const ScanProgressHandler& onProgr
     const std::vector<FileURL> roots = roots_ ? *roots_ : PersonalFileWalker::defaultRoots(home_);
     PersonalFileWalker::Options options;
     options.minimumLogicalBytes = 1;
+    // Only files it could offer: a walk lists far more, and a result holds a whole path per file.
+    options.minimumAllocatedBytes = minimumBytes_;
     options.maxDepth = 10;
     options.skipDownloadsInstallers = true; // the old-installer cleaner offers those
     const PersonalFileWalker::Result walked = PersonalWalkShare::scanThrough(walks_.get(), roots, options, home_, onProgress, stop);

@@ -84,16 +84,21 @@ private:
             receiver_.warned(CleanerSupport::cannotRead(folder.url, taken.listing.error));
             return std::vector<PersonalSlotRef>{};
         }
-        std::vector<ScannedPersonalFile> met;
-        for (ScannedPersonalFile& file : taken.listing.files) {
+        std::vector<PersonalFileWalker::ListedFile>& files = taken.listing.files;
+        size_t kept = 0;
+        for (size_t i = 0; i < files.size(); ++i) {
             if (cancelled())
                 return std::nullopt;
-            if (seenFiles_.insert({file.device, file.inode}).second && file.allocatedBytes >= 1)
-                met.push_back(std::move(file));
+            if (!seenFiles_.insert({files[i].device, files[i].inode}).second || files[i].allocatedBytes < 1)
+                continue;
+            if (kept != i)
+                files[kept] = std::move(files[i]);
+            ++kept;
         }
+        files.erase(files.begin() + std::ptrdiff_t(kept), files.end());
         const bool inDownloads = !downloadsKey_.isEmpty()
             && SafetyBlocklistRules::isAtOrBelow(SafetyBlocklistRules::canonicalPathKey(folder.url), downloadsKey_);
-        receiver_.listed(met, inDownloads);
+        receiver_.listed(folder.url, files, inDownloads);
         return std::move(taken.subfolders);
     }
 
@@ -124,11 +129,11 @@ public:
         });
     }
 
-    void listed(std::vector<ScannedPersonalFile>& files, bool inDownloads) override
+    void listed(const FileURL& folder, std::vector<PersonalFileWalker::ListedFile>& files, bool inDownloads) override
     {
-        for (ScannedPersonalFile& file : files) {
+        for (const PersonalFileWalker::ListedFile& file : files) {
             if (PersonalFileWalker::keeps(file, options_, inDownloads))
-                result_.files.push_back(std::move(file));
+                result_.files.push_back(PersonalFileWalker::scannedFile(folder, file));
         }
     }
 
@@ -186,13 +191,18 @@ bool walkInto(const std::vector<FileURL>& roots, const Options& options, const F
     return Walk(options, home, isCancelled, receiver).run(roots, std::move(stop));
 }
 
-bool keeps(const ScannedPersonalFile& file, const Options& options, bool inDownloads)
+ScannedPersonalFile scannedFile(const FileURL& folder, const ListedFile& file)
 {
-    if (file.logicalBytes < options.minimumLogicalBytes)
+    return {folder.appendingNative(file.name), file.logicalBytes, file.allocatedBytes, file.modifiedAt,
+            file.device, file.inode, file.hasOtherNames};
+}
+
+bool keeps(const ListedFile& file, const Options& options, bool inDownloads)
+{
+    if (file.logicalBytes < options.minimumLogicalBytes || file.allocatedBytes < options.minimumAllocatedBytes)
         return false;
     return !(inDownloads && options.skipDownloadsInstallers
-             && SafetyBlocklistRules::installerExtensions().contains(
-                 FolderNames::lowerCaseExtension(file.url.lastComponentNative())));
+             && SafetyBlocklistRules::installerExtensions().contains(FolderNames::lowerCaseExtension(file.name)));
 }
 
 } // namespace PersonalFileWalker

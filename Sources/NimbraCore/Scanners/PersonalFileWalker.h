@@ -4,11 +4,13 @@
 #include "NimbraCore/Models/ScanFunctionTypes.h"
 #include "NimbraCore/Scanners/ScannedPersonalFile.h"
 
+#include <QDateTime>
 #include <QStringList>
 
 #include <cstdint>
 #include <functional>
 #include <stop_token>
+#include <string>
 #include <vector>
 
 // The walk of the user's personal folders that the large-file and duplicate-file cleaners share.
@@ -21,10 +23,27 @@
 namespace PersonalFileWalker {
 
 struct Options {
-    std::int64_t minimumLogicalBytes = 1; // inclusive
-    int maxDepth = 10;                    // deepest folder level still listed; roots are level 0
-    bool skipDownloadsInstallers = false; // leave out installer files in the Downloads folder and below
+    std::int64_t minimumLogicalBytes = 1;   // inclusive
+    std::int64_t minimumAllocatedBytes = 1; // inclusive; a file the walk lists occupies at least 1 byte
+    int maxDepth = 10;                      // deepest folder level still listed; roots are level 0
+    bool skipDownloadsInstallers = false;   // leave out installer files in the Downloads folder and below
 };
+
+// A file as a folder's listing holds it, by its name in that folder: the walk keeps most files only
+// until its callers have chosen theirs, and a name alone costs no allocation where a whole path
+// would (see scannedFile).
+struct ListedFile {
+    std::string name; // the exact bytes
+    std::int64_t logicalBytes = 0;
+    std::int64_t allocatedBytes = 0;
+    QDateTime modifiedAt; // UTC
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool hasOtherNames = false;
+};
+
+// The file as a result names it, below the folder that listed it.
+[[nodiscard]] ScannedPersonalFile scannedFile(const FileURL& folder, const ListedFile& file);
 
 struct Result {
     std::vector<ScannedPersonalFile> files; // folder by folder, each folder's files by name
@@ -55,10 +74,10 @@ public:
     virtual ~Receiver() = default;
     // Every folder the walk takes in, before its files; count is the number taken in so far.
     virtual void visited(const FileURL& folder, int count) = 0;
-    // One folder's files, each file met for the first time, allocatedBytes at least 1.
-    // inDownloads: the folder is the Downloads folder or below it (always false when the walk
-    // was not asked to tell).
-    virtual void listed(std::vector<ScannedPersonalFile>& files, bool inDownloads) = 0;
+    // The files of `folder`, each file met for the first time, allocatedBytes at least 1, in name
+    // order; the receiver may take them. inDownloads: the folder is the Downloads folder or below it
+    // (always false when the walk was not asked to tell).
+    virtual void listed(const FileURL& folder, std::vector<ListedFile>& files, bool inDownloads) = 0;
     virtual void warned(const QString& warning) = 0;
 };
 
@@ -69,6 +88,6 @@ public:
                             Receiver& receiver, const std::function<bool()>& isCancelled, std::stop_token stop = {});
 
 // True when a file the walk listed belongs in the result of a walk with these options.
-[[nodiscard]] bool keeps(const ScannedPersonalFile& file, const Options& options, bool inDownloads);
+[[nodiscard]] bool keeps(const ListedFile& file, const Options& options, bool inDownloads);
 
 } // namespace PersonalFileWalker

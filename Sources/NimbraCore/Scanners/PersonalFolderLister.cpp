@@ -62,9 +62,9 @@ void examine(int dirFd, const Subfolder& folder, const std::string& name, const 
             listing.subfolders.push_back({folder.url.appendingNative(name), folder.depth + 1, identity});
     } else if (S_ISREG(st.st_mode) && listsFile(name, st, options)) {
         // In UTC: a local-time value costs a time-zone lookup per file, a large share of a walk.
-        listing.files.push_back({folder.url.appendingNative(name), std::int64_t(st.st_size),
-                                 std::int64_t(st.st_blocks) * 512, CleanerSupport::modificationTime(st, Qt::UTC),
-                                 identity.device, identity.inode, st.st_nlink > 1});
+        listing.files.push_back({name, std::int64_t(st.st_size), std::int64_t(st.st_blocks) * 512,
+                                 CleanerSupport::modificationTime(st, Qt::UTC), identity.device, identity.inode,
+                                 st.st_nlink > 1});
     }
 }
 

@@ -3,7 +3,6 @@
 #include "NimbraCore/Models/FileURL.h"
 #include "NimbraCore/Platform/Files/DirectorySizeLister.h"
 #include "NimbraCore/Scanners/PersonalFileWalker.h"
-#include "NimbraCore/Scanners/ScannedPersonalFile.h"
 
 #include <atomic>
 #include <vector>
@@ -25,7 +24,7 @@ struct Listing {
     bool stopped = false; // cut short by the stop flag: incomplete, not to be used
     // Regular files that are not hidden, not cloud placeholders ("*.icloud") and at least the
     // minimum length, in name order; allocatedBytes is st_blocks × 512, which may be 0.
-    std::vector<ScannedPersonalFile> files;
+    std::vector<PersonalFileWalker::ListedFile> files;
     // Folders the walk enters: not hidden, not "Mobile Documents", above the deepest level, not a
     // pruned developer or library folder and not a package, in name order.
     std::vector<Subfolder> subfolders;

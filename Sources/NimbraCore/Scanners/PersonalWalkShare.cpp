@@ -33,13 +33,12 @@ public:
         folderCount = count;
     }
 
-    void listed(std::vector<ScannedPersonalFile>& met, bool inDownloads) override
+    void listed(const FileURL& at, std::vector<PersonalFileWalker::ListedFile>& met, bool inDownloads) override
     {
+        if (met.empty())
+            return;
         const std::lock_guard lock(mutex);
-        for (ScannedPersonalFile& file : met) {
-            files.push_back(std::move(file));
-            filesInDownloads.push_back(inDownloads);
-        }
+        folders.push_back({at, std::move(met), inDownloads});
     }
 
     void warned(const QString& warning) override
@@ -66,8 +65,14 @@ public:
     State state = State::walking;
     FileURL folder; // the folder taken in last
     int folderCount = 0;
-    std::vector<ScannedPersonalFile> files; // everything listed so far, in walk order
-    std::vector<bool> filesInDownloads;     // beside files
+    // Everything listed so far, folder by folder in walk order. Kept by name: a caller makes whole
+    // paths only of the files it keeps, most often a few out of the many the walk lists.
+    struct ListedFolder {
+        FileURL url;
+        std::vector<PersonalFileWalker::ListedFile> files;
+        bool inDownloads = false;
+    };
+    std::vector<ListedFolder> folders;
     QStringList warnings;
 };
 
@@ -106,9 +111,11 @@ public:
     WalkResult result() const
     {
         WalkResult result{{}, flight_.warnings};
-        for (size_t i = 0; i < flight_.files.size(); ++i) {
-            if (PersonalFileWalker::keeps(flight_.files[i], options_, flight_.filesInDownloads[i]))
-                result.files.push_back(flight_.files[i]);
+        for (const Flight::ListedFolder& folder : flight_.folders) {
+            for (const PersonalFileWalker::ListedFile& file : folder.files) {
+                if (PersonalFileWalker::keeps(file, options_, folder.inDownloads))
+                    result.files.push_back(PersonalFileWalker::scannedFile(folder.url, file));
+            }
         }
         return result;
     }
@@ -132,7 +139,10 @@ public:
         flight_.visited(folder, count);
         follower_.report();
     }
-    void listed(std::vector<ScannedPersonalFile>& files, bool inDownloads) override { flight_.listed(files, inDownloads); }
+    void listed(const FileURL& folder, std::vector<PersonalFileWalker::ListedFile>& files, bool inDownloads) override
+    {
+        flight_.listed(folder, files, inDownloads);
+    }
     void warned(const QString& warning) override { flight_.warned(warning); }
 
 private:
@@ -211,6 +221,7 @@ WalkResult PersonalWalkShare::lead(const std::shared_ptr<Flight>& flight, const 
     LeaderReceiver receiver(*flight, follower);
     WalkOptions everything = options;
     everything.minimumLogicalBytes = 1;
+    everything.minimumAllocatedBytes = 1;
     everything.skipDownloadsInstallers = true; // only tells which folders are in Downloads: the callers choose
     const ScanCancellationFlag flag(stop);
     ending.complete = PersonalFileWalker::walkInto(flight->roots, everything, home, receiver,

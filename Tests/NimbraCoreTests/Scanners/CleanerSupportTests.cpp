@@ -1,7 +1,12 @@
 #include "NimbraCore/Scanners/CleanerSupport.h"
+#include "NimbraCore/Models/ItemIdentity.h"
 #include "TestSupport/FixtureHome.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <vector>
 
 // Findings removed by their path get the identity of the entry they name; those a tool cleans, or
 // whose entry cannot be examined, get none, and one already recorded is kept.
@@ -38,6 +43,40 @@ TEST(CleanerSupport, RecordsIdentitiesOfFindingsRemovedByTheirPathOnly)
     for (std::size_t i = 2; i < 8; ++i)
         EXPECT_FALSE(found[i].identity) << i;
     EXPECT_EQ(found[8].identity, earlier);
+}
+
+// Many findings of one folder, one reached through a linked folder, a link, and findings whose
+// folder is missing or that name no folder: each gets what its whole path names, read alone.
+TEST(CleanerSupport, RecordedIdentitiesAreThoseTheirPathsNameAlone)
+{
+    FixtureHome fixture;
+    fixture.folder("real");
+    fixture.symlink("linked", fixture.native("real"));
+    std::vector<CleanupCandidate> found;
+    const auto add = [&found](const FileURL& url) {
+        CleanupCandidate candidate;
+        candidate.url = url;
+        found.push_back(std::move(candidate));
+    };
+    for (int i = 0; i < 150; ++i)
+        add(i % 2 == 0 ? fixture.file(QStringLiteral("cache/entry%1").arg(i), 10)
+                       : fixture.folder(QStringLiteral("cache/entry%1").arg(i)));
+    add(fixture.file("real/inside", 10));
+    add(fixture.url("linked/inside"));
+    add(fixture.symlink("cache/link", fixture.native("real")));
+    add(fixture.url("missing/entry"));
+    add(fixture.url("cache/gone"));
+    add(FileURL::fromNative("relative-name"));
+
+    CleanerSupport::recordIdentities(found);
+
+    for (const CleanupCandidate& candidate : found)
+        EXPECT_EQ(candidate.identity, ItemIdentity::ofEntry(candidate.url)) << candidate.url.native();
+    EXPECT_TRUE(found[1].identity && found[1].identity->type == S_IFDIR);
+    EXPECT_EQ(found[151].identity, found[150].identity);
+    EXPECT_TRUE(found[152].identity && found[152].identity->type == S_IFLNK);
+    EXPECT_FALSE(found[153].identity);
+    EXPECT_FALSE(found[154].identity);
 }
 
 // A finding's note replaced by another cleaner's keeps the line that says its size is unknown.

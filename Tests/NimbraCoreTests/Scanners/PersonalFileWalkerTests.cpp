@@ -157,6 +157,24 @@ TEST(PersonalFileWalker, DepthLimitCountsFolderLevelsBelowTheRoot)
     EXPECT_EQ(tenDeep.size(), 12);
 }
 
+// The allocated minimum goes by the blocks a file occupies, whatever its length says.
+TEST(PersonalFileWalker, FilesOccupyingLessThanTheAllocatedMinimumAreLeftOut)
+{
+    FixtureHome home;
+    const FileURL big = home.allocatedFile("Videos/big.mkv", 64 << 10);
+    const FileURL small = home.allocatedFile("Videos/small.mkv", 8 << 10);
+    const FileURL hollow = home.sparseFile("Videos/hollow.img", 1 << 20);
+    ASSERT_LT(allocatedOf(small), allocatedOf(big));
+    ASSERT_LT(allocatedOf(hollow), allocatedOf(big)) << "this file system does not keep sparse files hollow";
+
+    Options options = withMinimum(1);
+    options.minimumAllocatedBytes = allocatedOf(big);
+    EXPECT_EQ(walkedPaths(walk(home, {home.url("Videos")}, options), home), QStringList{"Videos/big.mkv"});
+    options.minimumAllocatedBytes = allocatedOf(small);
+    EXPECT_EQ(walkedPaths(walk(home, {home.url("Videos")}, options), home),
+              (QStringList{"Videos/big.mkv", "Videos/small.mkv"}));
+}
+
 TEST(PersonalFileWalker, InstallersUnderDownloadsAreLeftOutOnlyWhenAsked)
 {
     FixtureHome home;

@@ -19,6 +19,7 @@ Options largeFileOptions()
 {
     Options options;
     options.skipDownloadsInstallers = true;
+    options.minimumAllocatedBytes = 8192;
     return options;
 }
 
