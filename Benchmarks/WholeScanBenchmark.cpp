@@ -8,15 +8,16 @@
 //   WholeScanBenchmark --temporary ROOT the temporary-files step alone over ROOT/tmp
 //   WholeScanBenchmark --logs ROOT      the app-log step alone over ROOT/home, with this machine's owners
 //   WholeScanBenchmark --steps ROOT [ID...]  each scan step (or those named) alone, one after another,
-//                                       with its wall and CPU time
+//                                       with its wall and CPU time and page faults
 //   WholeScanBenchmark --answers ROOT   one whole scan, then every finding on standard output, one a line
 //                                       (what a change to the scan must leave as it was; ids left out)
 // --scan, --walk, --projects, --temporary and --logs print "<wall nanoseconds> <peak resident KiB of the process>" on
 // standard output, followed by the process's CPU nanoseconds (user + system) during the timed work;
-// --scan puts the nanoseconds of the login-shell probe before the CPU time, and prints what each category found and how
-// long each step took on standard error. The probe (the user's login shell asked for its PATH) runs
-// once per program run, whatever the home holds, and takes seconds on a busy machine: it is made
-// before the scan is timed, so that the figure is the scan's own.
+// --scan puts the nanoseconds of the login-shell probe before the CPU time, and prints what each
+// category found, how long each step took and the page faults of the scan on standard error. The
+// probe (the user's login shell asked for its PATH) runs once per program run, whatever the home
+// holds, and takes seconds on a busy machine: it is made before the scan is timed, so that the
+// figure is the scan's own.
 // The tree's size is KORVANE_SCAN_ENTRIES (default 1,000,000; 10,000 on the smallest workload, see
 // BenchmarkSize.h); the cached tree lives in
 // scan-home-<entries> of the benchmarks' cache folder (BenchmarkCache.h), or where KORVANE_SCAN_HOME
@@ -132,6 +133,13 @@ private:
 
 // User plus system time of every thread of the process so far: far less sensitive than wall time
 // to other work on the machine.
+std::int64_t minorFaults()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 std::int64_t cpuNanoseconds()
 {
     rusage usage{};
@@ -172,11 +180,14 @@ int scanOnce(const std::string& root)
 {
     const std::int64_t probe = probeLoginShell();
     ScanRig rig(rootURL(root));
+    const std::int64_t faultsBefore = minorFaults();
     const std::int64_t cpuBefore = cpuNanoseconds();
     const std::int64_t ns = wallNanoseconds([&] { rig.scan(); });
     const std::int64_t cpu = cpuNanoseconds() - cpuBefore;
+    const std::int64_t faults = minorFaults() - faultsBefore;
     std::cout << ns << " " << peakResidentKiB() << " " << probe << " " << cpu << "\n";
     printFindings(rig.store());
+    std::cerr << "page faults during the scan: " << faults << "\n";
     return 0;
 }
 
@@ -277,6 +288,7 @@ int stepsOnce(const std::string& root, const std::vector<std::string>& only)
         if (!only.empty() && std::find(only.begin(), only.end(), step.id.toStdString()) == only.end())
             continue;
         std::size_t found = 0;
+        const std::int64_t faultsBefore = minorFaults();
         const std::int64_t cpuBefore = cpuNanoseconds();
         const std::int64_t ns = wallNanoseconds([&] {
             const ScanStepOutput output = step.runWithProgress(roots, {}, {}, {});
@@ -287,7 +299,7 @@ int stepsOnce(const std::string& root, const std::vector<std::string>& only)
         wallSum += ns;
         cpuSum += cpu;
         std::cout << step.id.toStdString() << " " << ns / 1000000 << " ms, CPU " << cpu / 1000000 << " ms, " << found
-                  << " items\n";
+                  << " items, " << minorFaults() - faultsBefore << " page faults\n";
     }
     std::cout << "sum " << wallSum / 1000000 << " ms, CPU " << cpuSum / 1000000 << " ms\n";
     return 0;

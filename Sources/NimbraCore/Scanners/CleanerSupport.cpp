@@ -170,10 +170,10 @@ void recordIdentities(std::vector<CleanupCandidate>& candidates)
         const size_t begin = runStarts[run];
         const size_t end = run + 1 < runStarts.size() ? runStarts[run + 1] : reads.size();
         // Opened as the whole path's lookup passes through it, links followed: the entry found in
-        // it by name is the one the path names.
-        const OwnedDescriptor folder(reads[begin].folder.empty()
-                                         ? -1
-                                         : ::open(reads[begin].folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        // it by name is the one the path names. A folder of one finding costs more than its path.
+        const bool throughFolder = end - begin > 1 && !reads[begin].folder.empty();
+        const OwnedDescriptor folder(throughFolder ? ::open(reads[begin].folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)
+                                                   : -1);
         for (size_t k = begin; k < end; ++k) {
             CleanupCandidate& candidate = candidates[reads[k].index];
             candidate.identity = folder ? ItemIdentity::at(folder.get(), reads[k].name.c_str())

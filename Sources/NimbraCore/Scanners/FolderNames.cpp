@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 namespace FolderNames {
 
@@ -39,7 +40,10 @@ std::string textOrderKey(const FileURL& url)
 
 int listSorted(int folderFd, std::vector<std::string>& names, std::vector<unsigned char>* types)
 {
-    std::vector<std::tuple<std::string, std::string, unsigned char>> keyed; // (order key, exact bytes, type)
+    // Kept by the thread from one folder to the next: walks list thousands of folders on the pool's
+    // threads, and growing a fresh list each time costs more than the listing.
+    static thread_local std::vector<std::tuple<std::string, std::string, unsigned char>> keyed; // (order key, exact bytes, type)
+    keyed.clear();
     static thread_local std::vector<char> buffer(65536);
     const int error = forEachDirectoryEntry(folderFd, buffer.data(), buffer.size(), [&](std::string_view raw, unsigned char type) {
         keyed.emplace_back(textOrderKey(raw), std::string(raw), type);
@@ -56,6 +60,9 @@ int listSorted(int folderFd, std::vector<std::string>& names, std::vector<unsign
         if (types)
             types->push_back(type);
     }
+    // A very large folder's list is not kept for the rest of the thread's life.
+    if (keyed.capacity() > 4096)
+        std::vector<std::tuple<std::string, std::string, unsigned char>>().swap(keyed);
     return 0;
 }
 

@@ -80,6 +80,8 @@ Listing list(const Subfolder& folder, const PersonalFileWalker::Options& options
     listing.error = dir ? FolderNames::listSorted(dir.get(), names) : errno;
     if (listing.error != 0)
         return listing;
+    // Personal folders hold files far more than folders; the listing is kept as it is made.
+    listing.files.reserve(names.size());
     for (const std::string& name : names) {
         if (stop.load(std::memory_order_relaxed)) {
             listing.stopped = true;
