@@ -168,8 +168,10 @@ Engines Engines::live(const LiveOptions& options, InstalledOwners installedOwner
     engines.packages = std::make_shared<PackageManagerCacheCleaner>(
         options.home, trash, PackageManagerCacheCleaner::livePnpmResolver(), HomebrewCleanupSupport::liveResolver(),
         HomebrewCleanupSupport::liveRunner());
-    // The two steps start together and walk the same personal folders: one walk serves both.
-    const auto personalWalks = std::make_shared<PersonalWalkShare>();
+    // The two steps start together and walk the same personal folders: one walk serves both, and
+    // keeps only the files one of them could offer.
+    const auto personalWalks = std::make_shared<PersonalWalkShare>(std::vector<PersonalWalkShare::Minimum>{
+        {1, LargeFileCleaner::defaultMinimumBytes}, {DuplicateFileCleaner::defaultMinimumBytes, 1}});
     engines.largeFiles = std::make_shared<LargeFileCleaner>(options.home, LargeFileCleaner::defaultMinimumBytes,
                                                             std::nullopt, trash, personalWalks);
     engines.duplicates = std::make_shared<DuplicateFileCleaner>(

@@ -89,7 +89,8 @@ private:
         for (size_t i = 0; i < files.size(); ++i) {
             if (cancelled())
                 return std::nullopt;
-            if (!seenFiles_.insert({files[i].device, files[i].inode}).second || files[i].allocatedBytes < 1)
+            if (files[i].allocatedBytes < 1 || !receiver_.admits(files[i])
+                || !seenFiles_.insert({files[i].device, files[i].inode}).second)
                 continue;
             if (kept != i)
                 files[kept] = std::move(files[i]);
@@ -127,6 +128,11 @@ public:
             onProgress_({QStringLiteral("Scanning personal files"), ScanPathFormatter::compact(folder, home_), count,
                          std::nullopt, 0, std::nullopt});
         });
+    }
+
+    bool admits(const PersonalFileWalker::ListedFile& file) const override
+    {
+        return file.logicalBytes >= options_.minimumLogicalBytes && file.allocatedBytes >= options_.minimumAllocatedBytes;
     }
 
     void listed(const FileURL& folder, std::vector<PersonalFileWalker::ListedFile>& files, bool inDownloads) override

@@ -74,6 +74,10 @@ public:
     virtual ~Receiver() = default;
     // Every folder the walk takes in, before its files; count is the number taken in so far.
     virtual void visited(const FileURL& folder, int count) = 0;
+    // Whether a file is of use to the receiver at all, by its length and the bytes it occupies.
+    // Asked before the walk tells whether it met the file before: the other names of a file that
+    // is of no use are of no use either.
+    [[nodiscard]] virtual bool admits(const ListedFile& file) const = 0;
     // The files of `folder`, each file met for the first time, allocatedBytes at least 1, in name
     // order; the receiver may take them. inDownloads: the folder is the Downloads folder or below it
     // (always false when the walk was not asked to tell).

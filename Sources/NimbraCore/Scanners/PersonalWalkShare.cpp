@@ -16,9 +16,16 @@ class PersonalWalkShare::Flight final : public PersonalFileWalker::Receiver {
 public:
     enum class State { walking, complete, abandoned };
 
-    Flight(std::vector<FileURL> roots, FileURL home, int maxDepth)
-        : roots(std::move(roots)), home(std::move(home)), maxDepth(maxDepth)
+    Flight(std::vector<FileURL> roots, FileURL home, int maxDepth, const std::vector<PersonalWalkShare::Minimum>& minimums)
+        : roots(std::move(roots)), home(std::move(home)), maxDepth(maxDepth), minimums(minimums)
     {
+    }
+
+    bool admits(const PersonalFileWalker::ListedFile& file) const override
+    {
+        return std::any_of(minimums.begin(), minimums.end(), [&](const PersonalWalkShare::Minimum& minimum) {
+            return file.logicalBytes >= minimum.logicalBytes && file.allocatedBytes >= minimum.allocatedBytes;
+        });
     }
 
     bool matches(const std::vector<FileURL>& otherRoots, const FileURL& otherHome, int otherDepth) const
@@ -59,6 +66,7 @@ public:
     const std::vector<FileURL> roots;
     const FileURL home;
     const int maxDepth;
+    const std::vector<PersonalWalkShare::Minimum> minimums;
 
     std::mutex mutex;
     std::condition_variable_any changed; // the state left walking
@@ -139,6 +147,7 @@ public:
         flight_.visited(folder, count);
         follower_.report();
     }
+    bool admits(const PersonalFileWalker::ListedFile& file) const override { return flight_.admits(file); }
     void listed(const FileURL& folder, std::vector<PersonalFileWalker::ListedFile>& files, bool inDownloads) override
     {
         flight_.listed(folder, files, inDownloads);
@@ -152,14 +161,23 @@ private:
 
 } // namespace
 
-PersonalWalkShare::PersonalWalkShare() = default;
+PersonalWalkShare::PersonalWalkShare() : PersonalWalkShare(std::vector<Minimum>{Minimum{}}) {}
+PersonalWalkShare::PersonalWalkShare(std::vector<Minimum> minimums) : minimums_(std::move(minimums)) {}
 PersonalWalkShare::~PersonalWalkShare() = default;
+
+bool PersonalWalkShare::covers(const WalkOptions& options) const
+{
+    // A walk lists no file that occupies nothing, whatever the caller asks.
+    const std::int64_t allocated = std::max<std::int64_t>(options.minimumAllocatedBytes, 1);
+    return std::any_of(minimums_.begin(), minimums_.end(), [&](const Minimum& minimum) {
+        return options.minimumLogicalBytes >= minimum.logicalBytes && allocated >= minimum.allocatedBytes;
+    });
+}
 
 WalkResult PersonalWalkShare::scan(const std::vector<FileURL>& roots, const WalkOptions& options, const FileURL& home,
                                    const ScanProgressHandler& onProgress, std::stop_token stop)
 {
-    // The shared walk lists files of one byte or more: a caller asking for less walks on its own.
-    if (options.minimumLogicalBytes < 1)
+    if (!covers(options))
         return PersonalFileWalker::scan(roots, options, home, onProgress, std::move(stop));
     bool leads = false;
     const std::shared_ptr<Flight> flight = joinOrOpen(roots, home, options.maxDepth, leads);
@@ -186,7 +204,7 @@ std::shared_ptr<PersonalWalkShare::Flight> PersonalWalkShare::joinOrOpen(const s
     if (!leads)
         return *found;
     ++walksStarted_;
-    return flights_.emplace_back(std::make_shared<Flight>(roots, home, maxDepth));
+    return flights_.emplace_back(std::make_shared<Flight>(roots, home, maxDepth, minimums_));
 }
 
 int PersonalWalkShare::walksStarted() const
@@ -219,9 +237,14 @@ WalkResult PersonalWalkShare::lead(const std::shared_ptr<Flight>& flight, const 
 
     Follower follower(*flight, options, home, onProgress);
     LeaderReceiver receiver(*flight, follower);
+    // The least any minimum asks: the flight itself keeps only what some minimum admits.
     WalkOptions everything = options;
     everything.minimumLogicalBytes = 1;
     everything.minimumAllocatedBytes = 1;
+    if (!minimums_.empty()) {
+        const auto byLength = [](const Minimum& a, const Minimum& b) { return a.logicalBytes < b.logicalBytes; };
+        everything.minimumLogicalBytes = std::min_element(minimums_.begin(), minimums_.end(), byLength)->logicalBytes;
+    }
     everything.skipDownloadsInstallers = true; // only tells which folders are in Downloads: the callers choose
     const ScanCancellationFlag flag(stop);
     ending.complete = PersonalFileWalker::walkInto(flight->roots, everything, home, receiver,

@@ -113,6 +113,24 @@ TEST(PersonalWalkShare, CallersAtTheSameTimeShareOneWalkAndEachGetsItsOwnResult)
     EXPECT_EQ(share.walksStarted(), 1);
 }
 
+// The walk keeps only what one of the minimums admits: callers within them still get their whole
+// result from it, and a caller asking less walks on its own.
+TEST(PersonalWalkShare, AShareForSomeMinimumsServesCallersWithinThemAndLetsOthersWalkAlone)
+{
+    const PersonalTree tree;
+    PersonalWalkShare share({{1, largeFileOptions().minimumAllocatedBytes}, {duplicateOptions().minimumLogicalBytes, 1}});
+    HeldLeader leader(share, tree);
+    auto joiner = walkInThread(share, tree, duplicateOptions(), [&] { leader.release.open(); });
+
+    expectSame(leader.result.get(), tree.alone(largeFileOptions()));
+    expectSame(joiner.get(), tree.alone(duplicateOptions()));
+    EXPECT_EQ(share.walksStarted(), 1);
+
+    const Options everything;
+    expectSame(share.scan(tree.roots, everything, tree.home.url()), tree.alone(everything));
+    EXPECT_EQ(share.walksStarted(), 1);
+}
+
 TEST(PersonalWalkShare, AJoinerWalksAgainWhenTheLeaderIsStopped)
 {
     const PersonalTree tree;
