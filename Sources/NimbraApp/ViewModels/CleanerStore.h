@@ -505,7 +505,7 @@ private:
     bool admitScanEvent(std::int64_t generation);
     void endScan();
     void applyProgress(const ScanProgressUpdate& update, const QString& stepID);
-    void apply(const ScanStepOutput& output, const ScanStep& step);
+    void apply(ScanStepOutput output, const ScanStep& step);
     [[nodiscard]] std::int64_t liveFoundBytes() const;
     void resetScanState();
     static void sortByCategoryOrder(std::vector<CleanupCategorySummary>& categories);

@@ -119,10 +119,10 @@ void CleanerStore::launchStep(const ScanStep& step, const std::vector<FileURL>& 
             });
         };
         ScanStepOutput output = runStep(step, roots, apps, onProgress, stop);
-        inbox->post([store, generation, step, output = std::move(output)] {
+        inbox->post([store, generation, step, output = std::move(output)]() mutable {
             if (!store->admitScanEvent(generation))
                 return;
-            store->apply(output, step);
+            store->apply(std::move(output), step);
             if (--store->activeScan_->runningSteps == 0)
                 store->endScan();
         });

@@ -104,19 +104,22 @@ std::int64_t CleanerStore::liveFoundBytes() const
     return found;
 }
 
-void CleanerStore::apply(const ScanStepOutput& output, const ScanStep& step)
+void CleanerStore::apply(ScanStepOutput output, const ScanStep& step)
 {
-    auto categories = categories_;
+    const std::int64_t foundBytes = distinctBytesOf(output.summaries);
+    // The list is taken and given back whole rather than copied: the other steps' findings may be
+    // many thousands. Nothing reads it meanwhile, since changes are told on a later turn.
+    auto categories = std::move(categories_);
     int foundCount = 0;
-    for (const auto& summary : output.summaries) {
+    for (auto& summary : output.summaries) {
         std::erase_if(categories, [&](const auto& existing) { return existing.kind == summary.kind; });
-        categories.push_back(summary);
-        categories.back().warnings.removeDuplicates();
         for (const auto& candidate : summary.candidates) {
             if (candidate.isSelectedByDefault && candidate.safety == SafetyLevel::safe)
                 selectedCandidateIDs_.insert(candidate.id);
         }
         foundCount += int(summary.candidates.size());
+        categories.push_back(std::move(summary));
+        categories.back().warnings.removeDuplicates();
     }
     if (!output.summaries.empty())
         notify(Field::selectedCandidateIDs);
@@ -136,7 +139,7 @@ void CleanerStore::apply(const ScanStepOutput& output, const ScanStep& step)
         module->finishedAt = QDateTime::currentDateTime();
         module->peakFraction = 1.0;
         module->foundCount = foundCount;
-        module->foundBytes = distinctBytesOf(output.summaries);
+        module->foundBytes = foundBytes;
     }
     scanProgress_.liveFoundBytes = liveFoundBytes();
     const auto running = std::find_if(modules.begin(), modules.end(),

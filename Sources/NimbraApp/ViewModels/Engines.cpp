@@ -23,15 +23,30 @@
 #include <unistd.h>
 
 #include <array>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace {
 
 using K = CleanupCategoryKind;
 
+// The summaries moved in: a list built from braces would copy every candidate.
+ScanStepOutput outputOf(CleanupCategorySummary summary, std::optional<CleanupCategorySummary> second = std::nullopt,
+                        std::optional<DockerSizeInfo> docker = std::nullopt)
+{
+    ScanStepOutput output;
+    output.summaries.reserve(second ? 2 : 1);
+    output.summaries.push_back(std::move(summary));
+    if (second)
+        output.summaries.push_back(std::move(*second));
+    output.docker = std::move(docker);
+    return output;
+}
+
 ScanStepOutput single(CleanupCategorySummary summary)
 {
-    return ScanStepOutput{{std::move(summary)}, std::nullopt};
+    return outputOf(std::move(summary));
 }
 
 // A step filled by one engine whose scan gives one summary.
@@ -39,7 +54,7 @@ template <class Cleaner>
 ScanStepRunner singleSummaryRunner(std::shared_ptr<Cleaner> cleaner)
 {
     return [cleaner](const std::vector<FileURL>&, const RunningAppsSnapshot&, const ScanProgressHandler& onProgress,
-                     std::stop_token stop) { return ScanStepOutput{{cleaner->scan(onProgress, stop)}, std::nullopt}; };
+                     std::stop_token stop) { return single(cleaner->scan(onProgress, stop)); };
 }
 
 // A step filled by one engine that leaves alone what the running applications hold.
@@ -65,7 +80,7 @@ ScanStepRunner appCachesRunner(const Engines& engines)
     return [cleaner = engines.appCache](const std::vector<FileURL>&, const RunningAppsSnapshot& snapshot,
                                         const ScanProgressHandler& onProgress, std::stop_token stop) {
         auto found = cleaner->scan(snapshot, onProgress, std::move(stop));
-        return ScanStepOutput{{std::move(found.appCaches), std::move(found.trash)}, std::nullopt};
+        return outputOf(std::move(found.appCaches), std::move(found.trash));
     };
 }
 
@@ -74,7 +89,8 @@ ScanStepRunner dockerRunner(const Engines& engines)
     return [driver = engines.docker](const std::vector<FileURL>&, const RunningAppsSnapshot&,
                                      const ScanProgressHandler& onProgress, std::stop_token stop) {
         DockerCleanupDriver::Inspection found = driver->inspect(onProgress, std::move(stop));
-        return ScanStepOutput{{std::move(found.summary)}, Engines::sizeInfo(found.snapshot)};
+        std::optional<DockerSizeInfo> size = Engines::sizeInfo(found.snapshot);
+        return outputOf(std::move(found.summary), std::nullopt, std::move(size));
     };
 }
 

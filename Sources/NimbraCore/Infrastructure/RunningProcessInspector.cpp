@@ -2,13 +2,39 @@
 
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 
+#include <QHash>
 #include <QStringList>
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
 
 namespace {
 
 QString processPathKey(const QString& path)
 {
     return SafetyBlocklistRules::canonicalPathKey(FileURL::fromPath(path));
+}
+
+// The keys of the executable paths of a set, remembered: a scan asks about the same few paths once
+// for every folder it judges, and a key depends on the text alone. Left to the end of the program:
+// pool threads may still ask while it exits.
+std::vector<QString> executableKeys(const QSet<QString>& executablePaths)
+{
+    static std::mutex mutex;
+    static auto* const keys = new QHash<QString, QString>();
+    std::vector<QString> found;
+    found.reserve(size_t(executablePaths.size()));
+    const std::lock_guard lock(mutex);
+    if (keys->size() > 4096)
+        keys->clear();
+    for (const QString& path : executablePaths) {
+        auto known = keys->constFind(path);
+        if (known == keys->cend())
+            known = keys->insert(path, processPathKey(path));
+        found.push_back(*known);
+    }
+    return found;
 }
 
 QString lastPathComponent(QString path)
@@ -47,14 +73,13 @@ std::vector<pid_t> RunningProcessInspector::runningPIDs(const FileURL& inside, c
 
 bool RunningProcessInspector::hasRunningExecutable(const FileURL& inside, const QSet<QString>& executablePaths)
 {
+    if (executablePaths.isEmpty())
+        return false;
     const QString folder = processPathKey(inside.path());
     const QString prefix = folder == QLatin1String("/") ? folder : folder + QLatin1Char('/');
-    for (const QString& path : executablePaths) {
-        const QString key = processPathKey(path);
-        if (key == folder || key.startsWith(prefix))
-            return true;
-    }
-    return false;
+    const std::vector<QString> keys = executableKeys(executablePaths);
+    return std::any_of(keys.begin(), keys.end(),
+                       [&](const QString& key) { return key == folder || key.startsWith(prefix); });
 }
 
 bool RunningProcessInspector::isRunning(const QString& executableName, const QSet<QString>& executablePaths)

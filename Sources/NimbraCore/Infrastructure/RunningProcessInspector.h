@@ -12,10 +12,10 @@
 #include <vector>
 
 // Which executables are running right now. Paths are compared by their canonical key (dot parts
-// resolved, Unicode-composed, case-folded), names exactly. Nothing is cached: the operations that
+// resolved, Unicode-composed, case-folded), names exactly. No answer is cached: the operations that
 // take an enumerator read the process table afresh; the two questions about a set only look at
-// the set the caller holds. Stateless; any thread. An unreadable process table reads as "nothing
-// running".
+// the set the caller holds (the keys of its paths are remembered, since a key depends on the text
+// alone). Any thread. An unreadable process table reads as "nothing running".
 class RunningProcessInspector {
 public:
     using Enumerator = std::function<std::vector<RunningProcessEntry>()>;
