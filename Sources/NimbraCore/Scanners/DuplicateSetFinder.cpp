@@ -191,7 +191,10 @@ private:
     // the content before offset.
     bool compareFrom(Bucket bucket, Sha256 hash, std::int64_t offset)
     {
-        const std::int64_t chunk = std::clamp<std::int64_t>((4 << 20) / std::int64_t(bucket.size()), 64 << 10, 1 << 20);
+        // Small chunks: buffers below the allocator's mapping threshold come back from its free
+        // lists, warm, for every chunk and group, where larger ones are mapped afresh each time and
+        // cost a page fault per 4 KiB; the data also stays in the cache between read and compare.
+        const std::int64_t chunk = std::clamp<std::int64_t>((1 << 20) / std::int64_t(bucket.size()), 16 << 10, 64 << 10);
         while (offset < length_) {
             if (cancelled())
                 return false;
