@@ -21,8 +21,9 @@ namespace {
 // Opens the note of an item whose size misses folders that could not be read.
 constexpr const char* sizeUnknownOpening = "Size unknown: could not read ";
 
-// A finding whose identity is read through a descriptor of its folder, by its name there. A path
-// with no folder part (or none the name can be split from) is read whole: its folder stays empty.
+// A finding whose identity is read through a descriptor of a folder above it, by its path from
+// there. A path with no folder part (or none the name can be split from) is read whole: its folder
+// stays empty.
 struct IdentityRead {
     std::string folder;
     std::string name;
@@ -36,6 +37,29 @@ IdentityRead identityRead(const FileURL& url, size_t index)
     if (slash == std::string::npos || slash + 1 == path.size())
         return {{}, {}, index};
     return {path.substr(0, slash == 0 ? 1 : slash), path.substr(slash + 1), index};
+}
+
+// Sorted by folder. A finding alone in its folder is read through the folder above, by its last
+// two names (the first still followed when it is a link, as in the whole path), so that findings
+// in sibling folders, such as one log folder per application, share one descriptor too.
+void sortSharingFolders(std::vector<IdentityRead>& reads)
+{
+    const auto byFolder = [](const IdentityRead& a, const IdentityRead& b) { return a.folder < b.folder; };
+    std::stable_sort(reads.begin(), reads.end(), byFolder);
+    bool widened = false;
+    for (size_t k = 0; k < reads.size(); ++k) {
+        const bool alone = (k == 0 || reads[k - 1].folder != reads[k].folder)
+            && (k + 1 == reads.size() || reads[k + 1].folder != reads[k].folder);
+        IdentityRead& read = reads[k];
+        const auto slash = read.folder.rfind('/');
+        if (!alone || slash == std::string::npos || read.folder == "/")
+            continue;
+        read.name = read.folder.substr(slash + 1) + '/' + read.name;
+        read.folder.resize(slash == 0 ? 1 : slash);
+        widened = true;
+    }
+    if (widened)
+        std::stable_sort(reads.begin(), reads.end(), byFolder);
 }
 
 } // namespace
@@ -156,8 +180,7 @@ void recordIdentities(std::vector<CleanupCandidate>& candidates)
         if (!candidates[i].identity && isRemovedByPath(candidates[i]))
             reads.push_back(identityRead(candidates[i].url, i));
     }
-    std::stable_sort(reads.begin(), reads.end(),
-                     [](const IdentityRead& a, const IdentityRead& b) { return a.folder < b.folder; });
+    sortSharingFolders(reads);
     // Runs of one folder's entries, cut short so that a folder of many findings still spreads over
     // the pool; each run opens its folder once.
     constexpr size_t runLength = 64;
