@@ -101,7 +101,11 @@ public:
             std::lock_guard lock(mutex_);
             offered_.insert(offered_.end(), slots.begin(), slots.end());
         }
-        changed_.notify_all();
+        // Only helpers wait for offers; the walk waits for listings (listed_).
+        if (slots.size() == 1)
+            offeredChanged_.notify_one();
+        else
+            offeredChanged_.notify_all();
         if (crew_)
             crew_->recruit();
         return slots;
@@ -119,7 +123,7 @@ public:
             std::vector<SlotRef> subfolders = offer(listing.subfolders);
             return {std::move(listing), std::move(subfolders)};
         }
-        changed_.wait(lock, [&] { return slot->state == Slot::State::listed || stop_; });
+        listed_.wait(lock, [&] { return slot->state == Slot::State::listed || stop_; });
         if (slot->state == Slot::State::listed)
             return std::move(slot->result);
         Taken stopped;
@@ -134,7 +138,7 @@ public:
             std::lock_guard lock(mutex_);
             stop_ = true;
         }
-        changed_.notify_all();
+        listed_.notify_all();
     }
 
 private:
@@ -152,7 +156,7 @@ private:
     [[nodiscard]] SlotRef nextForHelper(std::unique_lock<std::mutex>& lock)
     {
         for (;;) {
-            changed_.wait(lock, [this] { return finished_ || !offered_.empty(); });
+            offeredChanged_.wait(lock, [this] { return finished_ || !offered_.empty(); });
             if (finished_)
                 return nullptr;
             SlotRef slot = std::move(offered_.back());
@@ -172,7 +176,7 @@ private:
             slot->result = {std::move(listing), std::move(subfolders)};
             slot->state = Slot::State::listed;
         }
-        changed_.notify_all();
+        listed_.notify_all();
     }
 
     // The walk is over (done or stopped): helpers drop what is left and return.
@@ -184,14 +188,16 @@ private:
             stop_ = true;
             offered_.clear();
         }
-        changed_.notify_all();
+        offeredChanged_.notify_all();
+        listed_.notify_all();
     }
 
     const Lister lister_;
     SizingWorkerPool::Crew* crew_ = nullptr;
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable offeredChanged_; // helpers wait on it for offers or the end
+    std::condition_variable listed_;         // the walk waits on it for a helper's listing or stop
     std::vector<SlotRef> offered_;        // taken from the end
     std::unordered_set<FileKey> claimed_; // identities listed or being listed by helpers
     bool finished_ = false;
