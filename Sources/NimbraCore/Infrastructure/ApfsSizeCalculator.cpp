@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <unordered_set>
 #include <utility>
@@ -31,7 +32,7 @@ std::int64_t ApfsSizeCalculator::measureAllocatedBytes(const FileURL& url, const
     if (url.isEmpty() || !DirectorySizeLister::statPath(url.native(), false, st))
         return 0;
     if (S_ISDIR(st.st_mode))
-        return ParallelDirectorySizeWalker::totalAllocatedBytes(url, isCancelled);
+        return ParallelDirectorySizeWalker::measureOnDevice(url, std::uint64_t(st.st_dev), isCancelled).bytes;
     return allocatedBytes(st);
 }
 
@@ -42,7 +43,7 @@ ApfsSizeCalculator::Measurement ApfsSizeCalculator::measure(const FileURL& url, 
         return {};
     if (!S_ISDIR(st.st_mode))
         return {allocatedBytes(st), footprintOf(st), {}};
-    return ParallelDirectorySizeWalker::measure(url, isCancelled);
+    return ParallelDirectorySizeWalker::measureOnDevice(url, std::uint64_t(st.st_dev), isCancelled);
 }
 
 FileFootprint ApfsSizeCalculator::footprintOf(const struct stat& st)

@@ -186,6 +186,18 @@ private:
     std::vector<UnreadableFolder> unreadable_;
 };
 
+// The walk of a folder on `device`, its root followed when it is a link.
+ParallelDirectorySizeWalker::Measurement walkPlain(const FileURL& folder, std::uint64_t device,
+                                                  const ParallelDirectorySizeWalker::CancelCheck& isCancelled,
+                                                  SizingWorkerPool& pool)
+{
+    PlainLister lister(folder.native(), device);
+    WalkState state(lister, isCancelled);
+    pool.run(ParallelDirectorySizeWalker::workerCount(activeProcessorCount()) - 1,
+             [&state](SizingWorkerPool::Crew& crew) { state.work(crew); });
+    return state.takeMeasurement();
+}
+
 } // namespace
 
 int ParallelDirectorySizeWalker::workerCount(unsigned processors) noexcept
@@ -206,10 +218,16 @@ ParallelDirectorySizeWalker::Measurement ParallelDirectorySizeWalker::measure(co
     struct stat root {};
     if (folder.isEmpty() || !DirectorySizeLister::statPath(folder.native(), true, root) || !S_ISDIR(root.st_mode))
         return {};
-    PlainLister lister(folder.native(), std::uint64_t(root.st_dev));
-    WalkState state(lister, isCancelled);
-    pool.run(workerCount(activeProcessorCount()) - 1, [&state](SizingWorkerPool::Crew& crew) { state.work(crew); });
-    return state.takeMeasurement();
+    return walkPlain(folder, std::uint64_t(root.st_dev), isCancelled, pool);
+}
+
+ParallelDirectorySizeWalker::Measurement ParallelDirectorySizeWalker::measureOnDevice(const FileURL& folder,
+                                                                                     std::uint64_t device,
+                                                                                     const CancelCheck& isCancelled)
+{
+    if (folder.isEmpty())
+        return {};
+    return walkPlain(folder, device, isCancelled, SizingWorkerPool::shared());
 }
 
 std::int64_t ParallelDirectorySizeWalker::totalAllocatedBytes(const FileURL& folder, const CancelCheck& isCancelled)

@@ -42,6 +42,10 @@ struct Measurement {
 
 [[nodiscard]] Measurement measure(const FileURL& folder, const CancelCheck& isCancelled = {});
 [[nodiscard]] Measurement measure(const FileURL& folder, const CancelCheck& isCancelled, SizingWorkerPool& pool);
+// measure() of a folder the caller has just examined and found on `device` (as its own lstat or
+// stat of it says), on the shared pool: the root is not examined again before it is listed.
+[[nodiscard]] Measurement measureOnDevice(const FileURL& folder, std::uint64_t device,
+                                          const CancelCheck& isCancelled = {});
 
 [[nodiscard]] std::int64_t totalAllocatedBytes(const FileURL& folder, const CancelCheck& isCancelled = {});
 [[nodiscard]] std::int64_t totalAllocatedBytes(const FileURL& folder, const CancelCheck& isCancelled,
