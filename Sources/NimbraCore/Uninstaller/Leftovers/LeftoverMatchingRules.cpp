@@ -333,11 +333,10 @@ QStringList homeFolderNames(const InstalledAppRecord& app)
 QStringList kdeSettingsPrograms(const QString& lowerName, LeftoverFolder folder)
 {
     // KConfig names an application's settings "<component>rc" and its notification settings
-    // "<component>.notifyrc" in the settings folder; its window state "<component>staterc" went
-    // from there to the state folder.
-    static const std::array<std::pair<LeftoverFolder, QLatin1String>, 4> endings = {{
+    // "<component>.notifyrc" in the settings folder. Its window state "<component>staterc" lies in
+    // the application's own data folder with KDE Frameworks 5 and in the state folder with 6.
+    static const std::array<std::pair<LeftoverFolder, QLatin1String>, 3> endings = {{
         {LeftoverFolder::config, QLatin1String(".notifyrc")},
-        {LeftoverFolder::config, QLatin1String("staterc")},
         {LeftoverFolder::state, QLatin1String("staterc")},
         {LeftoverFolder::config, QLatin1String("rc")},
     }};

@@ -107,10 +107,10 @@ inline constexpr const char* settingsFolderNote = "The app's settings, sign-in a
 // (~/.claws-mail): its identityNames of three characters or more whose dot-folder is none the
 // desktop shares (SafetyBlocklistRules::sharedHomeFolders).
 [[nodiscard]] QStringList homeFolderNames(const InstalledAppRecord& app);
-// The programs a KDE settings file of the folder may be named after (lower case): "konversation"
-// of "konversationrc" and "konversation.notifyrc" in the settings folder, of
-// "konversationstaterc" in the settings or state folder (where "konversationstate" may be meant
-// too); none for any other name and folder.
+// The program a KDE settings file of the folder is named after (lower case): "konversation" of
+// "konversationrc" and "konversation.notifyrc" in the settings folder and of
+// "konversationstaterc" in the state folder; none for any other name and folder. A list, as a
+// name may fit two endings (".notifyrc" and "rc").
 [[nodiscard]] QStringList kdeSettingsPrograms(const QString& lowerName, LeftoverFolder folder);
 // The application answers to the name (lower case): one of its identityNames or nameTokens, or a
 // command its owner puts on the search path.
