@@ -148,6 +148,8 @@ constexpr Translation noteTable[] = {
      "Tiện ích mở rộng và cài đặt của Windsurf (~/.windsurf). Hãy kiểm tra trước khi xóa."},
     {"Zed editor configuration (~/.config/zed). Review before removing.",
      "Cấu hình trình soạn thảo Zed (~/.config/zed). Hãy kiểm tra trước khi xóa."},
+    {"Pidgin and Finch accounts, contacts and chat logs (~/.purple). Review before removing.",
+     "Tài khoản, danh bạ và nhật ký trò chuyện của Pidgin và Finch (~/.purple). Hãy kiểm tra trước khi xóa."},
     {"Firefox profiles, bookmarks and history. Review before removing.",
      "Hồ sơ, dấu trang và lịch sử của Firefox. Hãy kiểm tra trước khi xóa."},
     {"Thunderbird profiles and mail. Review before removing.",

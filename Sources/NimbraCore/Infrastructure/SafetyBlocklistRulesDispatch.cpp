@@ -75,8 +75,11 @@ SafetyVerdict SafetyBlocklistRules::contextRuleViolation(const FileURL& url, con
     case Case::aiModel: return aiModelViolation(url, relative);
     case Case::aiAgentData: return aiAgentDataViolation(url, relative);
     case Case::appUninstall:
-        // The desktop shares the icon folders; only the launcher's own icon files go with it.
-        return isLauncherIcon(url, context.launcherIcon) ? SafetyVerdict() : appUninstallViolation(url, relative);
+        // The desktop shares the icon folders and the home folder; only the launcher's own icon
+        // files and the application's own dot-folders go with it.
+        if (isLauncherIcon(url, context.launcherIcon) || isOwnHomeFolder(url, context.homeFolders))
+            return std::nullopt;
+        return appUninstallViolation(url, relative);
     case Case::appLog: return appLogViolation(url, relative);
     case Case::oldInstaller: return oldInstallerViolation(url, relative);
     case Case::personalFile: return personalFileViolation(url, relative);

@@ -143,6 +143,13 @@ SafetyPolicyGuard::Admission SafetyPolicyGuard::admission(const FileURL& url, co
         result.admitted = true;
         result.onlyAsToolDotFolder = true;
     }
+    // The home folder is no root: of what lies directly in it, an uninstall takes only the
+    // application's own dot-folders.
+    if (!result.admitted && context_.kind == Case::appUninstall && rules_.isOwnHomeFolder(url, context_.homeFolders)
+        && nativeStrictlyBelow(path, homeNative_)) {
+        result.admitted = true;
+        result.onlyAsHomeFolder = true;
+    }
     // ~/.icons lies under no root; in every icon folder only the launcher's own files are admitted.
     if (context_.kind == Case::appUninstall && rules_.isLauncherIcon(url, context_.launcherIcon)) {
         result.admitted = true;
@@ -231,6 +238,9 @@ std::optional<ValidatedLocation> SafetyPolicyGuard::checkLeaf(ValidatedLocation 
     // user's configuration, never a leftover.
     if (admitted.onlyAsToolDotFolder && location.leafExists() && (!readable || !S_ISDIR(st.st_mode)))
         throw blocked(url, "cli-leftover-scope");
+    // An application's dot-folder is a folder; a dotfile or link of that name is the user's.
+    if (admitted.onlyAsHomeFolder && location.leafExists() && (!readable || !S_ISDIR(st.st_mode)))
+        throw blocked(url, "app-dotfile-scope");
     // A launcher's icon is a file of the user's own; a folder or link of that name is not one.
     if (admitted.onlyAsLauncherIcon && location.leafExists()
         && (!readable || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()))

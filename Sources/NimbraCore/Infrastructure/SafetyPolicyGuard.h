@@ -57,6 +57,7 @@ private:
         bool exactRoot = false;
         bool onlyAsToolDotFolder = false;
         bool onlyAsLauncherIcon = false;
+        bool onlyAsHomeFolder = false;
     };
 
     [[nodiscard]] std::optional<ValidatedLocation> resolveThrough(const FileURL& url,

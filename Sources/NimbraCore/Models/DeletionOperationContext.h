@@ -3,6 +3,7 @@
 #include "NimbraCore/Models/FileURL.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -37,6 +38,9 @@ struct DeletionOperationContext {
     // appUninstall: the icon the application's launcher names (its Icon= value), whose own files
     // in the user's icon folders the removal may take; empty for none.
     QString launcherIcon;
+    // appUninstall: the names of the application's own folders directly in the home folder,
+    // without the leading dot ("claws-mail" for ~/.claws-mail); empty for none.
+    QStringList homeFolders;
     QString toolName;                    // cliToolLeftover
 
     static DeletionOperationContext projectArtifact(std::vector<FileURL> allowedRoots)
@@ -52,11 +56,13 @@ struct DeletionOperationContext {
         c.ownerUID = ownerUID;
         return c;
     }
-    static DeletionOperationContext appUninstall(std::optional<FileURL> bundle, QString launcherIcon = {})
+    static DeletionOperationContext appUninstall(std::optional<FileURL> bundle, QString launcherIcon = {},
+                                                 QStringList homeFolders = {})
     {
         auto c = of(Case::appUninstall);
         c.appBundleURL = std::move(bundle);
         c.launcherIcon = std::move(launcherIcon);
+        c.homeFolders = std::move(homeFolders);
         return c;
     }
     static DeletionOperationContext privilegedAppUninstall(std::optional<FileURL> bundle)

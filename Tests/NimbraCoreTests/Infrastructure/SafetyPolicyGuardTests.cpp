@@ -190,6 +190,44 @@ TEST_F(SafetyGuard, AToolsDotFolderIsAFolderNeverADotfile)
     EXPECT_EQ(refusal(tool("MyTool"), home.appending(".mytool")), "cli-leftover-scope");
 }
 
+// The home folder is shared by everything: of what lies directly in it an uninstall takes only
+// the application's own dot-folders, by the names it was given, as spelled and as folders.
+TEST_F(SafetyGuard, AnApplicationsOwnDotFolderIsAllAnUninstallTakesFromTheHomeFolder)
+{
+    ScopedEnvironment config{"XDG_CONFIG_HOME", std::nullopt};
+    fixture.file("home/.claws-mail/accountrc");
+    fixture.file("home/.Claws-mail/accountrc");
+    fixture.file("home/.claws-mailx/accountrc");
+    fixture.fileWithContents("home/.tool", "a dotfile of the same name\n");
+    fixture.file("home/.elsewhere/x");
+    fixture.symlink("home/.linked", ".elsewhere");
+    fixture.file("home/.pki/nssdb/cert9.db");
+    fixture.file("home/.ssh/config");
+    fixture.file("home/.config/x");
+    const auto names = [&](QStringList homeFolders) {
+        return guard(DeletionOperationContext::appUninstall(std::nullopt, {}, std::move(homeFolders)));
+    };
+    const struct {
+        QStringList names;
+        const char* path;
+        const char* expected;
+    } cases[] = {
+        {{"claws-mail"}, ".claws-mail", ""},
+        {{"claws-mail"}, ".claws-mail/accountrc", "library-scope"},
+        {{"claws-mail"}, ".Claws-mail", "library-scope"},
+        {{"claws-mail"}, ".claws-mailx", "library-scope"},
+        {{}, ".claws-mail", "library-scope"},
+        {{"tool"}, ".tool", "app-dotfile-scope"},
+        {{"linked"}, ".linked", "symlinkRejected"},
+        {{"pki"}, ".pki", "library-scope"},
+        {{"ssh"}, ".ssh", ".ssh"},
+        {{"config"}, ".config", "protected-folder"},
+        {{"claws-mail"}, "", "protected-folder"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(refusal(names(c.names), home.appending(c.path)), c.expected) << c.path;
+}
+
 TEST_F(SafetyGuard, AMissingLeafGivesALocationThatClosesItsDescriptor)
 {
     fixture.folder("home/.cache");

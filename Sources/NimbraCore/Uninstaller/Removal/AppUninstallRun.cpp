@@ -9,6 +9,7 @@
 #include "NimbraCore/Platform/Packages/FlatpakInstallation.h"
 #include "NimbraCore/Platform/Places/AdministratorPlaces.h"
 #include "NimbraCore/Uninstaller/Inventory/ExclusivePackageFinder.h"
+#include "NimbraCore/Uninstaller/Leftovers/LeftoverMatchingRules.h"
 
 #include <algorithm>
 
@@ -340,7 +341,8 @@ void AppUninstallRun::appendLeftovers(std::vector<CleanupItemOutcome>& outcomes,
         }
         const RunningAppsSnapshot fresh = c_.captureProcesses(activeProcesses_);
         outcomes.push_back(executor_.removeLeftover(item, app_.bundleURL, permanently_, fresh.executablePaths,
-                                                    watch_.removalWatch(), app_.launcherIcon));
+                                                    watch_.removalWatch(), app_.launcherIcon,
+                                                    LeftoverMatchingRules::homeFolderNames(app_)));
     }
 }
 
