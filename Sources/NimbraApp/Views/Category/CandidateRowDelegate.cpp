@@ -234,7 +234,7 @@ bool CandidateRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const
         pressedRow_ = row;
         pressedPart_ = part;
         // The pressed row becomes the keyboard's row (Space toggles it), as a list's click would.
-        view_->setCurrentIndex(index);
+        view_->makeCurrentInPlace(index);
         return part != Part::none && part != Part::details;
     }
     const bool same = pressedRow_ == row && pressedPart_ == part;
