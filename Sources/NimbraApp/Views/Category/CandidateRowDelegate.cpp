@@ -12,6 +12,7 @@
 #include "NimbraApp/Views/Design/SymbolCatalog.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraApp/Views/Design/WrappedWords.h"
+#include "NimbraApp/Views/Design/WrappingToolTip.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -309,6 +310,6 @@ bool CandidateRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
         QToolTip::hideText();
         return true;
     }
-    QToolTip::showText(event->globalPos(), tip, view->viewport());
+    QToolTip::showText(event->globalPos(), WrappingToolTip::wrapped(tip), view->viewport());
     return true;
 }

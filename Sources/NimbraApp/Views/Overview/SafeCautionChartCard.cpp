@@ -3,6 +3,7 @@
 #include "NimbraApp/ViewModels/CleanerStore.h"
 #include "NimbraApp/Views/Design/StatusBadge.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
+#include "NimbraApp/Views/Design/WrappingToolTip.h"
 #include "NimbraApp/Views/Overview/HoveredCategoryState.h"
 #include "NimbraApp/Views/Overview/LegendDot.h"
 #include "NimbraApp/Views/Overview/OverviewStyle.h"
@@ -120,6 +121,8 @@ SafeCautionChartCard::SafeCautionChartCard(CleanerStore* store, VolumeIdentity i
     const QFont caption = OverviewStyle::font(AppFont::TextStyle::caption);
     safeLegend_ = new LegendDot(ThemeSurface::safe(), caption, ThemeSurface::secondaryText(), false, content);
     cautionLegend_ = new LegendDot(ThemeSurface::caution(), caption, ThemeSurface::secondaryText(), false, content);
+    WrappingToolTip::install(safeLegend_);
+    WrappingToolTip::install(cautionLegend_);
     header->addWidget(title_);
     OverviewStyle::addFlexibleSpace(header, 8);
     header->addWidget(safeLegend_);

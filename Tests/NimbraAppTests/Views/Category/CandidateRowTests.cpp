@@ -17,9 +17,12 @@
 #include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
+#include <QToolTip>
 
 #include <tuple>
 
@@ -158,6 +161,19 @@ TEST_F(CandidateRowTest, TheSummaryLineOfAnOpenRowWorksAsAClosedRowsDoes)
     clickInWindow(layoutOf(spotify).expandButton.center());
     EXPECT_FALSE(expanded(1)) << "the arrow closes the row";
     EXPECT_EQ(selected(1), before);
+}
+
+TEST_F(CandidateRowTest, TheCautionBadgesTooltipWrapsAndNamesTheTrashOnce)
+{
+    const QPoint badge = layoutOf(rowOf(1)).safetyBadge.center().toPoint();
+    QHelpEvent help(QEvent::ToolTip, badge, list->viewport()->mapToGlobal(badge));
+    QCoreApplication::sendEvent(list->viewport(), &help);
+    ASSERT_TRUE(QToolTip::isVisible());
+    const QString tip = QToolTip::text();
+    EXPECT_TRUE(Qt::mightBeRichText(tip)) << "a rich tooltip wraps; a plain one runs across the screen";
+    EXPECT_TRUE(tip.contains(QStringLiteral("Offline music will be downloaded again.")));
+    EXPECT_EQ(tip.count(QStringLiteral("Moves to Trash by default")), 1);
+    QToolTip::hideText();
 }
 
 TEST_F(CandidateRowTest, RevealActsOnlyUnderThePointerAndOnlyForRevealableItems)
