@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QMenu>
 #include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QTimer>
 #include <QVariantAnimation>
 
@@ -309,6 +310,14 @@ void CandidateListView::animateChevron(const QUuid& id, bool expanded)
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
+void CandidateListView::makeCurrentInPlace(const QModelIndex& index)
+{
+    const bool scrolls = hasAutoScroll();
+    setAutoScroll(false);
+    setCurrentIndex(index);
+    setAutoScroll(scrolls);
+}
+
 void CandidateListView::scrollToCentre(int row)
 {
     if (model_ == nullptr || row < 0 || row >= model_->candidateRowCount())
@@ -433,6 +442,22 @@ bool CandidateListView::eventFilter(QObject* watched, QEvent* event)
             footer_->setGeometry(footerHost_->rect().adjusted(footerPadding, footerPadding, -footerPadding, -footerPadding));
     }
     return QListView::eventFilter(watched, event);
+}
+
+// An expanded row's panel is the row's index widget, and the item view takes a row with an index
+// widget for one being edited: it would keep the row's clicks from the delegate. The panel's mask
+// leaves the summary line to the viewport, so a click that arrives here is the line's.
+bool CandidateListView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    const bool mouse = event != nullptr && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease
+                                            || event->type() == QEvent::MouseButtonDblClick);
+    if (mouse && index.isValid() && dynamic_cast<DetailHost*>(indexWidget(index)) != nullptr) {
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        option.rect = visualRect(index);
+        return delegate_->editorEvent(event, model(), option, index);
+    }
+    return QListView::edit(index, trigger, event);
 }
 
 bool CandidateListView::viewportEvent(QEvent* event)

@@ -55,6 +55,9 @@ public:
     void setHoveredRow(int row);
 
     void scrollToCentre(int row);
+    // Makes the row the keyboard's row without scrolling it into view: a row pressed near an edge
+    // must stay under the pointer until the button is released.
+    void makeCurrentInPlace(const QModelIndex& index);
     // Opens the row's context menu at a point of the viewport.
     void showRowMenu(int row, const QPoint& viewportPoint);
     // Shows the caution explanation of a row as a popup below the badge.
@@ -75,6 +78,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void updateGeometries() override;
     bool viewportEvent(QEvent* event) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

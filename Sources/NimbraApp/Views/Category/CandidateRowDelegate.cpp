@@ -12,6 +12,7 @@
 #include "NimbraApp/Views/Design/SymbolCatalog.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraApp/Views/Design/WrappedWords.h"
+#include "NimbraApp/Views/Design/WrappingToolTip.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -234,7 +235,7 @@ bool CandidateRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const
         pressedRow_ = row;
         pressedPart_ = part;
         // The pressed row becomes the keyboard's row (Space toggles it), as a list's click would.
-        view_->setCurrentIndex(index);
+        view_->makeCurrentInPlace(index);
         return part != Part::none && part != Part::details;
     }
     const bool same = pressedRow_ == row && pressedPart_ == part;
@@ -309,6 +310,6 @@ bool CandidateRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
         QToolTip::hideText();
         return true;
     }
-    QToolTip::showText(event->globalPos(), tip, view->viewport());
+    QToolTip::showText(event->globalPos(), WrappingToolTip::wrapped(tip), view->viewport());
     return true;
 }

@@ -17,7 +17,12 @@
 #include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHelpEvent>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextDocument>
 #include <QTimer>
+#include <QToolTip>
 
 #include <tuple>
 
@@ -48,6 +53,19 @@ protected:
         return list->rowDelegate()->layoutFor(list->visualRect(model->index(row)), row);
     }
     void click(const QPointF& at) { CategoryTestInput::click(list->viewport(), at.toPoint()); }
+    // A click delivered to the window, which hands it to whichever widget lies under the point,
+    // as the window system would.
+    void clickInWindow(const QPointF& inViewport)
+    {
+        QWidget* window = list->window();
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          list->viewport()->mapTo(window, inViewport.toPoint()));
+        finishTurn();
+    }
+    bool expanded(int fixtureIndex) const
+    {
+        return screen->rowList().expandedCandidateIDs().contains(fixture.appCaches[std::size_t(fixtureIndex)].id);
+    }
     bool selected(int fixtureIndex) const
     {
         return fixture.store->selectedCandidateIDs().contains(fixture.appCaches[std::size_t(fixtureIndex)].id);
@@ -88,6 +106,74 @@ TEST_F(CandidateRowTest, ClicksOnTheCheckboxOrTheLineToggleTheSelection)
     click(layoutOf(rowOf(0)).checkbox.center());
     finishTurn();
     EXPECT_FALSE(selected(0));
+}
+
+// An open row's details panel lies over the row; the summary line above it must still answer as a
+// closed row's does.
+TEST_F(CandidateRowTest, TheSummaryLineOfAnOpenRowWorksAsAClosedRowsDoes)
+{
+    const int spotify = rowOf(1);
+    const int brew = rowOf(4);
+    const int chrome = rowOf(0);
+    for (int row : {spotify, brew, chrome})
+        clickInWindow(layoutOf(row).expandButton.center());
+    ASSERT_TRUE(expanded(1) && expanded(4) && expanded(0));
+    DesignTest::settle();
+    ASSERT_NE(list->detailPanel(spotify), nullptr);
+    // The open Spotify row runs past the bottom edge: a press must not scroll it from under the
+    // pointer before the release.
+    ASSERT_GT(list->visualRect(model->index(spotify)).bottom(), list->viewport()->height());
+    const int scrolled = list->verticalScrollBar()->value();
+
+    struct Toggle {
+        const char* where;
+        int fixtureIndex;
+        QPointF at;
+    };
+    const CandidateRowLayout open = layoutOf(spotify);
+    ASSERT_TRUE(open.noteText);
+    ASSERT_TRUE(layoutOf(brew).irreversibleBadge);
+    ASSERT_TRUE(layoutOf(chrome).reveal);
+    CategoryTestInput::hover(list->viewport(), layoutOf(chrome).reveal->center().toPoint());
+    for (const Toggle& toggle : {Toggle{"checkbox", 1, open.checkbox.center()}, Toggle{"title", 1, open.title.center()},
+                                 Toggle{"note", 1, open.noteText->center()}, Toggle{"size", 1, open.sizeText.center()},
+                                 Toggle{"irreversible badge", 4, layoutOf(brew).irreversibleBadge->center()},
+                                 Toggle{"hidden reveal button", 0, layoutOf(chrome).reveal->center()}}) {
+        const bool before = selected(toggle.fixtureIndex);
+        clickInWindow(toggle.at);
+        EXPECT_NE(selected(toggle.fixtureIndex), before) << toggle.where;
+        EXPECT_TRUE(expanded(toggle.fixtureIndex)) << toggle.where;
+    }
+    EXPECT_TRUE(fixture.revealed->empty()) << "an open row's reveal button takes no clicks";
+    EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
+
+    clickInWindow(layoutOf(spotify).safetyBadge.center());
+    ASSERT_NE(list->cautionPopover(), nullptr) << "the caution badge explains itself";
+    list->cautionPopover()->close();
+    finishTurn();
+
+    // A click inside the panel is the panel's, not the row's.
+    const bool before = selected(1);
+    QWidget* panel = list->detailPanel(spotify);
+    clickInWindow(QPointF(panel->mapTo(list->viewport(), QPoint(panel->width() - 4, panel->height() - 4))));
+    EXPECT_EQ(selected(1), before);
+
+    clickInWindow(layoutOf(spotify).expandButton.center());
+    EXPECT_FALSE(expanded(1)) << "the arrow closes the row";
+    EXPECT_EQ(selected(1), before);
+}
+
+TEST_F(CandidateRowTest, TheCautionBadgesTooltipWrapsAndNamesTheTrashOnce)
+{
+    const QPoint badge = layoutOf(rowOf(1)).safetyBadge.center().toPoint();
+    QHelpEvent help(QEvent::ToolTip, badge, list->viewport()->mapToGlobal(badge));
+    QCoreApplication::sendEvent(list->viewport(), &help);
+    ASSERT_TRUE(QToolTip::isVisible());
+    const QString tip = QToolTip::text();
+    EXPECT_TRUE(Qt::mightBeRichText(tip)) << "a rich tooltip wraps; a plain one runs across the screen";
+    EXPECT_TRUE(tip.contains(QStringLiteral("Offline music will be downloaded again.")));
+    EXPECT_EQ(tip.count(QStringLiteral("Moves to Trash by default")), 1);
+    QToolTip::hideText();
 }
 
 TEST_F(CandidateRowTest, RevealActsOnlyUnderThePointerAndOnlyForRevealableItems)
