@@ -42,7 +42,9 @@ public:
     PrivilegedTargetRemover(FileURL systemRoot, std::uint32_t trustedOwner, OwnerLookup owners);
 
     // The fields of one REMOVE line: path, type when chosen, owner when chosen, identity. Another
-    // entry than the identity names is refused with changedSinceScanText, nothing of it removed.
+    // entry than the identity names, or one of another type or owner, is refused with
+    // changedSinceScanText, nothing of it removed. An entry below the target that cannot be
+    // removed stays, with the folders holding it, while everything else goes (failed, naming it).
     // beforeRemoval runs once every check has passed, right before the entry is removed.
     [[nodiscard]] Result remove(const std::vector<std::string>& fields, const std::function<void()>& beforeRemoval = {}) const;
     // The path as the system sees it ("/" plus the part below the system root) of an absolute

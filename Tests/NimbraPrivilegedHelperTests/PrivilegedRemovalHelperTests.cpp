@@ -222,7 +222,7 @@ TEST_F(PrivilegedHelperTest, RefusesATargetWithoutIdentityThatChangedAfterItWasC
 
         const Run result = run(line, [&](const PrivilegedRunFolder&) { c.change(*this, target); });
 
-        EXPECT_EQ(result.out, lines({"SKIP\t0\tChanged after it was chosen."})) << c.name;
+        EXPECT_EQ(result.out, lines({std::string("SKIP\t0\t") + changedSinceScanText})) << c.name;
         EXPECT_TRUE(exists(target)) << c.name;
         EXPECT_TRUE(exists("outside/precious/data")) << c.name;
     }

@@ -171,18 +171,22 @@ OutcomeStatus statusOf(const std::exception& error)
     if (const auto* failure = dynamic_cast<const FdTreeRemover::Failure*>(&error)) {
         if (failure->wasStopped())
             return failure->removedSomething() ? OutcomeStatus::stopped : OutcomeStatus::skipped;
-        return failure->keptMountedFolder() ? OutcomeStatus::skipped : OutcomeStatus::failed;
+        return failure->keptMountedFolder() || failure->cannotSeeMounts() ? OutcomeStatus::skipped
+                                                                          : OutcomeStatus::failed;
     }
-    if (const auto* failure = dynamic_cast<const FreedesktopTrash::Failure*>(&error))
-        return failure->reason() == FreedesktopTrash::Failure::Reason::holdsMount ? OutcomeStatus::skipped
-                                                                                  : OutcomeStatus::failed;
+    if (const auto* failure = dynamic_cast<const FreedesktopTrash::Failure*>(&error)) {
+        using Reason = FreedesktopTrash::Failure::Reason;
+        return failure->reason() == Reason::holdsMount || failure->reason() == Reason::unseenMounts
+            ? OutcomeStatus::skipped
+            : OutcomeStatus::failed;
+    }
     return OutcomeStatus::failed;
 }
 
 CleanupItemOutcome withFreedPart(CleanupItemOutcome outcome, const RemovalWatch& watch, std::int64_t tallyBefore,
                                  std::int64_t itemBytes)
 {
-    if (outcome.status != OutcomeStatus::stopped && outcome.status != OutcomeStatus::failed)
+    if (outcome.status == OutcomeStatus::succeeded)
         return outcome;
     const std::int64_t freed = watch.tally().bytes - tallyBefore;
     outcome.reclaimedBytes = std::clamp<std::int64_t>(freed, 0, std::max<std::int64_t>(itemBytes, 0));
