@@ -195,7 +195,10 @@ PrivilegedTargetRemover::Result PrivilegedTargetRemover::removeEntry(const Paren
     try {
         FdTreeRemover::remove(parent.leaf, parent.folder.get(), false, false, std::nullopt, false, 0, identity);
     } catch (const FdTreeRemover::Failure& failure) {
-        const bool refusal = failure.keptMountedFolder() || failure.changedEntry() || failure.cannotSeeMounts();
+        // A mount left alone is a refusal while nothing else went; the rest gone, the item failed.
+        const bool leftAlone =
+            (failure.keptMountedFolder() || failure.cannotSeeMounts()) && !failure.removedSomething();
+        const bool refusal = leftAlone || failure.changedEntry();
         const std::string folder = FileURL::fromNative(fields[0]).deletingLastComponent().native();
         return {refusal ? RemovalKind::refused : RemovalKind::failed, failure.placedIn(folder).errorDescription(), {}};
     }

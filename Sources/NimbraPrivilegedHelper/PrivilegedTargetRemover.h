@@ -25,7 +25,8 @@
 // and have the type and owner the user saw when choosing it; a file that a package lists is left
 // to its package manager. Removal works through the parent's descriptor and never follows a
 // link, leaves the device or enters a mounted folder (FdTreeRemover); a target that is or holds a
-// mounted folder is answered as refused, with the mount named. Blocking; callable from any thread.
+// mounted folder is answered as refused while nothing else of it went (else as failed), with the
+// mount named. Blocking; callable from any thread.
 class PrivilegedTargetRemover {
 public:
     // The packages listing a path (given as the system sees it, "/" plus the part below the

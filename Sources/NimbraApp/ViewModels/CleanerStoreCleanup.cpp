@@ -172,7 +172,7 @@ void CleanerStore::finishCleanup(const QDateTime& startedAt, std::optional<std::
     QSet<QUuid> removed;
     bool changedOnDisk = false;
     for (const auto& outcome : cleanupOutcomes_) {
-        const bool freedPart = outcome.reclaimedBytes > 0;
+        const bool freedPart = outcome.status != OutcomeStatus::skipped && outcome.reclaimedBytes > 0;
         changedOnDisk = changedOnDisk || outcome.status == OutcomeStatus::succeeded || freedPart;
         if (outcome.status == OutcomeStatus::succeeded && outcome.candidateID)
             removed.insert(*outcome.candidateID);

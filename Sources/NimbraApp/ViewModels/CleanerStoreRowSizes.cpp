@@ -14,10 +14,10 @@
 namespace {
 
 // An outcome whose item changed on disk: removed, stopped or failed part way (a failed item may
-// have lost everything but the entries that stayed), or emptied around a mounted folder it kept.
+// have lost everything but the entries that stayed, or a mounted folder it kept).
 bool reachedDiskOutcome(const CleanupItemOutcome& outcome)
 {
-    if (outcome.status != OutcomeStatus::skipped || outcome.reclaimedBytes > 0)
+    if (outcome.status != OutcomeStatus::skipped)
         return true;
     return outcome.message && outcome.message->startsWith(QLatin1String(FdTreeRemover::keptMountText));
 }

@@ -456,16 +456,16 @@ Failure::Failure(std::string name, int code, Kind kind, bool removedSomething, s
     what_ = errorDescription().toStdString();
 }
 
-Failure Failure::keptMount(std::string path)
+Failure Failure::keptMount(std::string path, bool removedSomething)
 {
-    return Failure(std::move(path), EBUSY, Kind::keptMount, false);
+    return Failure(std::move(path), EBUSY, Kind::keptMount, removedSomething);
 }
 
 Failure Failure::placedIn(const std::string& folder) const
 {
     if (kind_ != Kind::keptMount || name_.empty() || name_.front() == '/')
         return *this;
-    return keptMount((folder == "/" ? std::string() : folder) + "/" + name_);
+    return keptMount((folder == "/" ? std::string() : folder) + "/" + name_, removedSomething_);
 }
 
 Failure Failure::changed(std::string name)
@@ -478,9 +478,9 @@ Failure Failure::stopped(std::string name, bool removedSomething)
     return Failure(std::move(name), ECANCELED, Kind::stopped, removedSomething);
 }
 
-Failure Failure::unseenMounts(std::string name)
+Failure Failure::unseenMounts(std::string name, bool removedSomething)
 {
-    return Failure(std::move(name), ENOTSUP, Kind::unseenMounts, false);
+    return Failure(std::move(name), ENOTSUP, Kind::unseenMounts, removedSomething);
 }
 
 QString Failure::errorDescription() const
@@ -518,10 +518,10 @@ void remove(const std::string& name, int dir, bool repairPermissions, bool regul
     if (removeEntry(name, dir, DT_UNKNOWN, regularFileOnly, options, depth) != kept)
         return;
     if (left.unseenMounts)
-        throw Failure::unseenMounts(left.first);
+        throw Failure::unseenMounts(left.first, removedAny);
     if (left.code != 0)
         throw Failure(left.first, left.code, left.more);
-    throw Failure::keptMount(keptMount);
+    throw Failure::keptMount(keptMount, removedAny);
 }
 
 } // namespace FdTreeRemover

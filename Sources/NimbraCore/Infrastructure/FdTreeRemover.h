@@ -35,9 +35,10 @@ public:
     // (the folders holding them not counted); everything else is gone.
     Failure(std::string name, int code, std::int64_t moreLeft = 0);
     // A mounted file or folder was met and left alone, with the folders that hold it; everything
-    // else is gone. `path` is the mount point's absolute path, or its path from the starting folder
-    // when the absolute one cannot be told (see placedIn); the code is EBUSY.
-    [[nodiscard]] static Failure keptMount(std::string path);
+    // else is gone (`removedSomething` tells whether there was anything else). `path` is the mount
+    // point's absolute path, or its path from the starting folder when the absolute one cannot be
+    // told (see placedIn); the code is EBUSY.
+    [[nodiscard]] static Failure keptMount(std::string path, bool removedSomething = false);
     // This failure with a mount point's path from the starting folder made absolute, `folder` being
     // that folder's path; any other failure as it is.
     [[nodiscard]] Failure placedIn(const std::string& folder) const;
@@ -50,7 +51,7 @@ public:
     // A folder could not be opened because nothing on this system tells where a mount begins (no
     // openat2, no mount-root attribute of statx, no /proc: MountBoundary answered ENOTSUP). Such a
     // folder and the folders holding it stay, whatever they hold. The code is ENOTSUP.
-    [[nodiscard]] static Failure unseenMounts(std::string name);
+    [[nodiscard]] static Failure unseenMounts(std::string name, bool removedSomething = false);
 
     // The entry at which the removal stopped, or the first that stayed, by its path below the
     // starting entry ("a/b/f500"; the starting entry's own name when it was that one); for
@@ -63,7 +64,8 @@ public:
     [[nodiscard]] bool changedEntry() const noexcept { return kind_ == Kind::changed; }
     [[nodiscard]] bool wasStopped() const noexcept { return kind_ == Kind::stopped; }
     [[nodiscard]] bool cannotSeeMounts() const noexcept { return kind_ == Kind::unseenMounts; }
-    // For a stopped removal: whether anything had been removed when it ended.
+    // For a stopped removal, a kept mount or unseen mounts: whether anything had been removed when
+    // it ended.
     [[nodiscard]] bool removedSomething() const noexcept { return removedSomething_; }
     // "Cannot remove <name>: <system text>", followed by ". <n> more entries could not be
     // removed." when there were more; for keptMount keptMountText and the path; for changed

@@ -171,8 +171,10 @@ OutcomeStatus statusOf(const std::exception& error)
     if (const auto* failure = dynamic_cast<const FdTreeRemover::Failure*>(&error)) {
         if (failure->wasStopped())
             return failure->removedSomething() ? OutcomeStatus::stopped : OutcomeStatus::skipped;
-        return failure->keptMountedFolder() || failure->cannotSeeMounts() ? OutcomeStatus::skipped
-                                                                          : OutcomeStatus::failed;
+        // Left alone for safety: a skip while nothing else went, else the item failed part way.
+        if (failure->keptMountedFolder() || failure->cannotSeeMounts())
+            return failure->removedSomething() ? OutcomeStatus::failed : OutcomeStatus::skipped;
+        return OutcomeStatus::failed;
     }
     if (const auto* failure = dynamic_cast<const FreedesktopTrash::Failure*>(&error)) {
         using Reason = FreedesktopTrash::Failure::Reason;
@@ -186,7 +188,7 @@ OutcomeStatus statusOf(const std::exception& error)
 CleanupItemOutcome withFreedPart(CleanupItemOutcome outcome, const RemovalWatch& watch, std::int64_t tallyBefore,
                                  std::int64_t itemBytes)
 {
-    if (outcome.status == OutcomeStatus::succeeded)
+    if (outcome.status != OutcomeStatus::stopped && outcome.status != OutcomeStatus::failed)
         return outcome;
     const std::int64_t freed = watch.tally().bytes - tallyBefore;
     outcome.reclaimedBytes = std::clamp<std::int64_t>(freed, 0, std::max<std::int64_t>(itemBytes, 0));

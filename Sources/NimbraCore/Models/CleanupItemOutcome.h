@@ -13,8 +13,8 @@
 
 // The result of removing one item. candidateID is set for category cleanups and absent for
 // uninstall and leftover removals. reclaimedBytes is what the removal freed: the item's bytes when
-// it succeeded, what went before a stop or an error ended it part way or around a mounted folder
-// it left alone (never more than the item's size), nothing when a check skipped it. Use make().
+// it succeeded, what went before a stop or an error ended it part way (never more than the item's
+// size), nothing when it was skipped. Use make().
 struct CleanupItemOutcome {
     QUuid id;
     std::optional<QUuid> candidateID;
@@ -40,13 +40,14 @@ struct CleanupItemOutcome {
     }
 
     // What the outcomes freed together: every figure of a run (its progress, its report, the
-    // announcement, analytics) sums this way, so a stop or a failure part way, or a folder emptied
-    // around a mount it kept, counts what went.
+    // announcement, analytics) sums this way, so a stop or a failure part way counts what went.
     [[nodiscard]] static std::int64_t freedBytes(const std::vector<CleanupItemOutcome>& outcomes)
     {
         std::int64_t sum = 0;
-        for (const CleanupItemOutcome& outcome : outcomes)
-            sum += std::max<std::int64_t>(outcome.reclaimedBytes, 0);
+        for (const CleanupItemOutcome& outcome : outcomes) {
+            if (outcome.status != OutcomeStatus::skipped)
+                sum += std::max<std::int64_t>(outcome.reclaimedBytes, 0);
+        }
         return sum;
     }
 };

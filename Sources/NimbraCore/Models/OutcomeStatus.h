@@ -4,10 +4,10 @@
 
 #include <optional>
 
-// skipped: a check left the item untouched (refused, in use, already gone, changed since the scan),
-// or a mounted folder in it was left alone while everything else went; failed: the removal was
-// attempted and some of the item could not be removed (what could, went); stopped: a stop asked for
-// ended the removal part way, and what went before it stays gone.
+// skipped: a check left the item untouched (refused, in use, already gone, changed since the scan);
+// failed: the removal was attempted and some of the item stayed (an error, or a mounted folder in
+// it left alone), while what could go went; stopped: a stop asked for ended the removal part way,
+// and what went before it stays gone.
 enum class OutcomeStatus { succeeded, skipped, failed, stopped };
 
 inline QString rawValue(OutcomeStatus status)

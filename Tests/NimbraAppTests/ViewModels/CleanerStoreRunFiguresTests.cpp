@@ -86,7 +86,7 @@ TEST(CleanerStoreRunFigures, ARemovalEndedPartWayCountsWhatWentAndItsRowWhatIsLe
     } endings[] = {
         {"stopped", OutcomeStatus::stopped, QString::fromLatin1(FdTreeRemover::stoppedText)},
         {"failed", OutcomeStatus::failed, QStringLiteral("Cannot remove d4/f500: Operation not permitted")},
-        {"kept a mount", OutcomeStatus::skipped, QString::fromLatin1(FdTreeRemover::keptMountText) + "/data/bigcache/mnt"},
+        {"kept a mount", OutcomeStatus::failed, QString::fromLatin1(FdTreeRemover::keptMountText) + "/data/bigcache/mnt"},
     };
     for (const auto& ending : endings) {
         RunFixture fixture;

@@ -394,8 +394,9 @@ TEST(FdTreeRemover, AFolderThatKeepsRefillingEndsTheRemoval)
 namespace {
 
 // A removal that must end by leaving a mounted folder alone: "" when it did, else what happened.
+// `removedSomething`, when given, is whether anything else must have gone.
 std::string keptMountOf(const FileURL& parent, const char* name, const std::string& mountPoint, bool repair,
-                        std::optional<std::uint32_t> owner)
+                        std::optional<std::uint32_t> owner, std::optional<bool> removedSomething = std::nullopt)
 {
     const OwnedDescriptor dir = openFolder(parent);
     try {
@@ -403,6 +404,8 @@ std::string keptMountOf(const FileURL& parent, const char* name, const std::stri
     } catch (const FdTreeRemover::Failure& failure) {
         if (!failure.keptMountedFolder() || failure.name() != mountPoint)
             return std::string(name) + ": " + failure.what();
+        if (removedSomething && failure.removedSomething() != *removedSomething)
+            return std::string(name) + (*removedSomething ? ": nothing else went" : ": something else went");
         const QString expected = QStringLiteral("A mounted file or folder was left alone: ") + QString::fromStdString(mountPoint);
         return failure.errorDescription() == expected ? std::string() : std::string(failure.what());
     }
@@ -458,7 +461,8 @@ TEST(FdTreeRemover, LeavesMountedFoldersAloneBindMountsIncluded)
                     return (tree + gone).toStdString() + " was left";
             }
         }
-        if (const std::string whole = keptMountOf(fixture.url("whole"), "v", fixture.native("whole/v"), false, std::nullopt);
+        if (const std::string whole =
+                keptMountOf(fixture.url("whole"), "v", fixture.native("whole/v"), false, std::nullopt, false);
             !whole.empty())
             return whole;
         for (const char* kept : {"victim/a", "victim/sub/b", "victim-file"}) {

@@ -174,9 +174,10 @@ TEST_F(GuardedRemovalTest, TheSystemTrashKindMovesThroughTheValidatedFolder)
 }
 
 // A folder in the home can hold a bind mount made by the administrator or a container tool: the
-// user's own removals leave it alone too, and the outcome says so as a skip that names the mount by
-// its whole path, also where no /proc tells a folder's path; what went around it counts.
-TEST_F(GuardedRemovalTest, AMountedFolderInsideAnItemIsLeftAloneAndTheItemSkipped)
+// user's own removals leave it alone too, and the outcome names the mount by its whole path, also
+// where no /proc tells a folder's path. The rest of the item went: the item failed part way, and
+// what went counts.
+TEST_F(GuardedRemovalTest, AMountedFolderInsideAnItemIsLeftAloneAndTheRestGoes)
 {
     const auto cache = DeletionOperationContext::of(Case::appCache);
     const FileURL item = fixture.file("home/.cache/com.x/data", 10).deletingLastComponent();
@@ -195,7 +196,7 @@ TEST_F(GuardedRemovalTest, AMountedFolderInsideAnItemIsLeftAloneAndTheItemSkippe
             const RemovalWatch watch = RemovalWatch::tallyOnly();
             const auto outcome = GuardedRemoval::remove(emptied, cache, home, FileURL::fromPath("/"), {}, true, fakeTrash,
                                                         false, {}, watch);
-            if (outcome.status != OutcomeStatus::skipped || outcome.reclaimedBytes <= 0
+            if (outcome.status != OutcomeStatus::failed || outcome.reclaimedBytes <= 0
                 || outcome.reclaimedBytes != watch.tally().bytes
                 || outcome.message != QStringLiteral("A mounted file or folder was left alone: ") + mountPoint.path())
                 return way + "outcome: " + outcome.message.value_or(QString()).toStdString();
