@@ -1,5 +1,6 @@
 #include "NimbraCoreTests/Infrastructure/SafetyTestSupport.h"
 #include "TestSupport/FixtureHome.h"
+#include "TestSupport/ImmutableFile.h"
 #include "TestSupport/ItemReplacement.h"
 #include "TestSupport/PolicyAcceptedFolder.h"
 #include "TestSupport/PrivateMountNamespace.h"
@@ -11,7 +12,6 @@
 #include "NimbraCore/Infrastructure/GuardedRemoval.h"
 #include "NimbraCore/Platform/Files/FreedesktopTrash.h"
 #include "NimbraCore/Platform/Files/MountBoundary.h"
-#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,11 +21,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
 #include <linux/fs.h>
 #include <string>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -392,37 +390,6 @@ TEST_F(GuardedRemovalTest, AFailurePartWayCountsWhatWent)
 
 namespace {
 
-// Sets or clears the immutable attribute (chattr +i); false where it is refused: without the
-// administrator's rights, or on a file system that has no such attribute.
-bool setImmutable(const FileURL& url, bool on)
-{
-    const OwnedDescriptor file(::open(url.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    int flags = 0;
-    if (!file || ::ioctl(file.get(), FS_IOC_GETFLAGS, &flags) != 0)
-        return false;
-    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-    return ::ioctl(file.get(), FS_IOC_SETFLAGS, &flags) == 0;
-}
-
-// The immutable attribute of one file for the length of a test, cleared whichever way it ends so
-// that the fixture can go.
-class ImmutableFile {
-public:
-    explicit ImmutableFile(FileURL url) : url_(std::move(url)), set_(setImmutable(url_, true)) {}
-    ~ImmutableFile()
-    {
-        if (set_)
-            (void)setImmutable(url_, false);
-    }
-    ImmutableFile(const ImmutableFile&) = delete;
-    ImmutableFile& operator=(const ImmutableFile&) = delete;
-    [[nodiscard]] bool isSet() const noexcept { return set_; }
-
-private:
-    FileURL url_;
-    bool set_;
-};
-
 // Every entry left below a folder, by its path in it, sorted.
 std::vector<std::string> pathsLeftIn(const FileURL& folder)
 {
@@ -445,7 +412,7 @@ TEST_F(GuardedRemovalTest, AnImmutableFileStaysAndEverythingElseOfTheItemGoes)
     }
     const ImmutableFile stuck(fixture.url("home/.cache/stuck/d4/f7"));
     if (!stuck.isSet())
-        GTEST_SKIP() << "the immutable attribute is refused here (it needs the administrator and ext4 or the like)";
+        GTEST_SKIP() << ImmutableFile::refused;
     CleanupCandidate item = candidate(fixture.url("home/.cache/stuck"));
     item.identity = ItemIdentity::ofEntry(item.url);
     item.allocatedBytes = FixtureHome::treeBytes(item.url);
