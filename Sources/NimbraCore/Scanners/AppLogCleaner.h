@@ -68,8 +68,9 @@ public:
     // What a log holds, as far as reading its files tells.
     enum class LogContents { text, notText, tooManyEntries };
     // The entries of a log folder (files and folders, at every depth) read before the folder is
-    // taken for one that cannot be checked cheaply. Reading one file's beginning costs about 9 µs
-    // warm, 5 times what measuring it does: 2,000 keep the worst folder near 20 ms.
+    // taken for one that cannot be checked cheaply. Reading one file's beginning costs about 10 µs
+    // with a warm cache, some 4 times what measuring it does (LogFolderReadingBenchmark): 2,000
+    // keep the largest folder read to its end near 20 ms.
     static constexpr int maximumCheckedEntries = 2000;
 
     // mergesLiveProcesses: every scan and clean adds the executables of all running processes
