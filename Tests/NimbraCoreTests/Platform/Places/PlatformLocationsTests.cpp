@@ -176,18 +176,22 @@ TEST(PlatformLocationsTests, ApplicationFoldersFollowTheDataHomeAndTheSystemRoot
 TEST(PlatformLocationsTests, ApplicationFoldersAreThoseOfTheDataDirectoriesEachOnceWithTheExportsAlwaysAmongThem)
 {
     using Source = PlatformLocations::ApplicationSource;
+    using Folders = std::vector<std::pair<QString, Source>>;
+    // As Flatpak's and snapd's setups of the session list them, or left out.
+    const Folders usual = {{"/home/ana/.local/share/applications", Source::user},
+                           {"/home/ana/.local/share/flatpak/exports/share/applications", Source::userFlatpak},
+                           {"/root/var/lib/flatpak/exports/share/applications", Source::systemFlatpak},
+                           {"/root/usr/local/share/applications", Source::localSystem},
+                           {"/root/usr/share/applications", Source::system},
+                           {"/root/var/lib/snapd/desktop/applications", Source::snap}};
     const struct {
         const char* dataDirs;
-        std::vector<std::pair<QString, Source>> folders;
+        Folders folders;
     } cases[] = {
         {"/home/ana/.local/share/flatpak/exports/share:/var/lib/flatpak/exports/share/:/usr/local/share:/usr/share:"
          "/var/lib/snapd/desktop",
-         {{"/home/ana/.local/share/applications", Source::user},
-          {"/home/ana/.local/share/flatpak/exports/share/applications", Source::userFlatpak},
-          {"/root/var/lib/flatpak/exports/share/applications", Source::systemFlatpak},
-          {"/root/usr/local/share/applications", Source::localSystem},
-          {"/root/usr/share/applications", Source::system},
-          {"/root/var/lib/snapd/desktop/applications", Source::snap}}},
+         usual},
+        {"relative:./x", usual},
         // Relative entries and entries with dot pieces are ignored; a folder of the home is the user's.
         {"share:/usr/share/gnome:/usr/share//:/usr/../etc:/usr/share:/home/ana/.nix-profile/share:/home/ana/.local/share",
          {{"/home/ana/.local/share/applications", Source::user},
@@ -198,17 +202,10 @@ TEST(PlatformLocationsTests, ApplicationFoldersAreThoseOfTheDataDirectoriesEachO
           {"/home/ana/.nix-profile/share/applications", Source::user},
           {"/root/usr/local/share/applications", Source::localSystem},
           {"/root/var/lib/snapd/desktop/applications", Source::snap}}},
-        {"relative:./x",
-         {{"/home/ana/.local/share/applications", Source::user},
-          {"/home/ana/.local/share/flatpak/exports/share/applications", Source::userFlatpak},
-          {"/root/var/lib/flatpak/exports/share/applications", Source::systemFlatpak},
-          {"/root/usr/local/share/applications", Source::localSystem},
-          {"/root/usr/share/applications", Source::system},
-          {"/root/var/lib/snapd/desktop/applications", Source::snap}}},
     };
     for (const auto& row : cases) {
         const PlatformLocations places(FileURL::fromPath("/home/ana"), environment({{"XDG_DATA_DIRS", row.dataDirs}}));
-        std::vector<std::pair<QString, Source>> folders;
+        Folders folders;
         for (const auto& folder : places.applicationFolders(FileURL::fromPath("/root")))
             folders.emplace_back(folder.url.path(), folder.source);
         EXPECT_EQ(folders, row.folders) << row.dataDirs;
