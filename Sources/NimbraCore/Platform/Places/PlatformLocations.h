@@ -27,7 +27,8 @@
 //                                      folder of $XDG_STATE_HOME, $XDG_CONFIG_HOME, $XDG_DATA_HOME;
 //                                      ~/.xsession-errors.old; only diagnostic ones (AppLogCleaner:
 //                                      never a conversation program's, see ConversationPrograms,
-//                                      nor a shared store's, nor a file that is not text)
+//                                      nor a shared store's, nor a file that is not text; safe
+//                                      only where AppLogWriters knows the writer)
 //   sandboxed application containers   ~/.var/app/<flatpak id>, ~/snap/<name>
 //   login items and user services       $XDG_CONFIG_HOME/autostart, $XDG_CONFIG_HOME/systemd/user;
 //                                      system-wide /etc/xdg/autostart, /etc/systemd/system
