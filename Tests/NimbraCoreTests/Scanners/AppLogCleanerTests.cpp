@@ -414,8 +414,9 @@ TEST_F(AppLogOwnersTest, OnlyALogWhoseWriterIsKnownIsSafeAndPreselected)
         EXPECT_EQ(found.safety, row.safe ? SafetyLevel::safe : SafetyLevel::caution) << row.log;
         EXPECT_EQ(found.isSelectedByDefault, row.safe) << row.log;
         EXPECT_EQ(found.warningNote.has_value(), !row.safe) << row.log;
-        if (!row.safe)
+        if (!row.safe) {
             EXPECT_EQ(found.warningNote, AppLogCleaner::notes().front()) << row.log;
+        }
     }
     QStringList names = namesOf(summary);
     names.sort();
