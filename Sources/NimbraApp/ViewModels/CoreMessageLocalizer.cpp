@@ -26,6 +26,12 @@ constexpr Translation noteTable[] = {
      "Chứa các trang đã quét nhưng chưa lưu. Hãy lưu chúng trước khi xóa."},
     {"Holds the words your input method has learnt. Review before removing.",
      "Chứa các từ mà bộ gõ đã học. Hãy kiểm tra trước khi xóa."},
+    {"Korvane cannot tell which program wrote this log. Some programs keep conversations in folders like this. "
+     "Review before removing.",
+     "Korvane không xác định được chương trình nào đã ghi nhật ký này. Một số chương trình lưu các cuộc trò chuyện "
+     "trong những thư mục như thế này. Hãy kiểm tra trước khi xóa."},
+    {"This folder holds too many files to check each one. Review before removing.",
+     "Thư mục này chứa quá nhiều tệp để kiểm tra từng tệp. Hãy kiểm tra trước khi xóa."},
     {"Personal file — review before removing. Moves to Trash by default.",
      "Tệp cá nhân — hãy kiểm tra kỹ trước khi xóa. Mặc định đưa vào Thùng rác."},
     {"Identical content (SHA-256 verified). Original copy is kept.",

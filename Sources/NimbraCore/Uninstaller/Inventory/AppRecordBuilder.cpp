@@ -2,7 +2,6 @@
 
 #include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
-#include "NimbraCore/Platform/Files/BoundedFileReader.h"
 #include "NimbraCore/Platform/Packages/FlatpakInstallation.h"
 #include "NimbraCore/Platform/Packages/SnapInstallation.h"
 #include "NimbraCore/Platform/Places/NameSet.h"
@@ -19,8 +18,6 @@ using Source = PlatformLocations::ApplicationSource;
 using Kind = AppInstallOwner::Kind;
 
 namespace {
-
-constexpr qint64 entrySizeLimit = 64 * 1024;
 
 // The packages that make up the desktops themselves: their shells, sessions, settings, file
 // managers, display managers and portals. Removing one takes the desktop apart.
@@ -52,11 +49,6 @@ bool isLauncher(const QString& program)
 QString lastBundleComponent(const QString& path)
 {
     return path.section(QLatin1Char('/'), -1);
-}
-
-bool isTrue(const DesktopEntry& entry, const char* key)
-{
-    return entry.value(QString::fromLatin1(key)).value_or(QString()).trimmed() == QLatin1String("true");
 }
 
 std::optional<QString> cleaned(const std::optional<QString>& text)
@@ -160,21 +152,21 @@ AppRecordBuilder::AppRecordBuilder(Context context)
 
 AppRecordBuilder::~AppRecordBuilder() = default;
 
-std::optional<AppRecordBuilder::Draft> AppRecordBuilder::describe(const FoundDesktopEntry& found, QStringList& warnings) const
+std::optional<AppRecordBuilder::Draft> AppRecordBuilder::describe(const DesktopLaunchers::Launcher& launcher,
+                                                                  QStringList& warnings) const
 {
-    int error = 0;
-    const auto bytes = BoundedFileReader::read(found.file, entrySizeLimit, &error);
-    if (!bytes) {
-        warnings.append(CleanerSupport::cannotRead(found.url, error));
+    const FoundDesktopEntry& found = launcher.location;
+    if (launcher.readError != 0) {
+        warnings.append(CleanerSupport::cannotRead(found.url, launcher.readError));
         return std::nullopt;
     }
-    const auto entry = DesktopEntry::parse(*bytes);
+    const std::optional<DesktopEntry>& entry = launcher.entry;
     if (!entry) {
         warnings.append(QStringLiteral("Skipped %1: not a valid desktop entry").arg(found.url.path()));
         return std::nullopt;
     }
-    if (entry->value(QStringLiteral("Type")) != QLatin1String("Application") || isTrue(*entry, "NoDisplay")
-        || isTrue(*entry, "Hidden"))
+    if (entry->value(QStringLiteral("Type")) != QLatin1String("Application") || DesktopLaunchers::isNoDisplay(*entry)
+        || DesktopLaunchers::isHidden(*entry))
         return std::nullopt;
     Draft draft;
     draft.entry = found;
