@@ -6,9 +6,11 @@
 #include "NimbraCore/Scanners/FolderNames.h"
 
 #include <QStringDecoder>
+#include <QStringView>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <set>
 #include <sys/stat.h>
 
@@ -150,15 +152,25 @@ std::vector<DpkgPackage> DpkgDatabase::parseStatus(const QByteArray& text, QStri
     std::vector<DpkgPackage> packages;
     Fields fields;
     QStringDecoder decoder(QStringDecoder::Utf8);
-    for (const QString& line : QString(decoder(text)).split(QLatin1Char('\n'))) {
+    const QString decoded = decoder(text);
+    // Lines are looked at in place: a desktop's status runs to tens of thousands of them.
+    for (QStringView rest(decoded);;) {
+        const qsizetype newline = rest.indexOf(u'\n');
+        const QStringView line = newline < 0 ? rest : rest.first(newline);
         if (line.trimmed().isEmpty()) {
             finishStanza(fields, packages, warnings);
-        } else if (line.front() == QLatin1Char(' ') || line.front() == QLatin1Char('\t')) {
-            if (!fields.empty())
-                fields.back().second += QLatin1Char('\n') + line.trimmed();
-        } else if (const qsizetype colon = line.indexOf(QLatin1Char(':')); colon > 0) {
-            fields.emplace_back(line.left(colon), line.mid(colon + 1).trimmed());
+        } else if (line.front() == u' ' || line.front() == u'\t') {
+            if (!fields.empty()) {
+                QString& value = fields.back().second;
+                value += u'\n';
+                value += line.trimmed();
+            }
+        } else if (const qsizetype colon = line.indexOf(u':'); colon > 0) {
+            fields.emplace_back(line.left(colon).toString(), line.sliced(colon + 1).trimmed().toString());
         }
+        if (newline < 0)
+            break;
+        rest = rest.sliced(newline + 1);
     }
     finishStanza(fields, packages, warnings);
     return packages;
@@ -183,7 +195,7 @@ FileURL DpkgDatabase::listFile(const QString& listName) const
 }
 
 void DpkgDatabase::forEachListedPath(QStringList& warnings,
-                                     const std::function<void(const QString&, const QByteArray&)>& visit) const
+                                     const std::function<void(const QString&, QByteArrayView)>& visit) const
 {
     std::vector<std::string> names;
     if (const int error = FolderNames::listSorted(infoFolder_, names); error != 0) {
@@ -201,8 +213,17 @@ void DpkgDatabase::forEachListedPath(QStringList& warnings,
             continue;
         }
         const QString package = QString::fromUtf8(name.data(), qsizetype(name.size() - 5));
-        for (const QByteArray& line : text->split('\n'))
-            visit(package, line);
+        // A desktop's lists name a few hundred thousand paths: no copy of each.
+        const char* line = text->constData();
+        const char* const end = line + text->size();
+        for (;;) {
+            const void* newline = std::memchr(line, '\n', size_t(end - line));
+            const char* stop = newline ? static_cast<const char*>(newline) : end;
+            visit(package, QByteArrayView(line, stop - line));
+            if (!newline)
+                break;
+            line = stop + 1;
+        }
     }
 }
 
@@ -210,10 +231,10 @@ std::unordered_map<std::string, QString> DpkgDatabase::ownersBelow(const std::ve
                                                                    QStringList& warnings) const
 {
     std::unordered_map<std::string, QString> owners;
-    forEachListedPath(warnings, [&](const QString& package, const QByteArray& line) {
+    forEachListedPath(warnings, [&](const QString& package, QByteArrayView line) {
         for (const std::string& prefix : prefixes) {
             if (line.startsWith(QByteArrayView(prefix.data(), qsizetype(prefix.size()))))
-                owners.emplace(std::string(line.constData(), size_t(line.size())), package);
+                owners.emplace(std::string(line.data(), size_t(line.size())), package);
         }
     });
     return owners;
@@ -223,9 +244,9 @@ std::unordered_map<std::string, QStringList> DpkgDatabase::listersBelow(const st
                                                                         QStringList& warnings) const
 {
     std::unordered_map<std::string, QStringList> listers;
-    forEachListedPath(warnings, [&](const QString& package, const QByteArray& line) {
+    forEachListedPath(warnings, [&](const QString& package, QByteArrayView line) {
         if (line.startsWith(QByteArrayView(prefix.data(), qsizetype(prefix.size()))))
-            listers[std::string(line.constData(), size_t(line.size()))].append(package);
+            listers[std::string(line.data(), size_t(line.size()))].append(package);
     });
     return listers;
 }
