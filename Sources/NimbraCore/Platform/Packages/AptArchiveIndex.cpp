@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -201,6 +202,7 @@ void AptArchiveIndex::addList(const FileURL& folder, const std::string& name, QS
     if (!label)
         return;
     const FileURL list = folder.appendingNative(name);
+    reserveFor(list);
     Adding adding(*this, *label);
     int error = 0;
     if (!readListLines(list, &error, adding)) {
@@ -290,6 +292,19 @@ std::optional<QString> AptArchiveIndex::origin(const QString& package, const QSt
     if (index == noEntry)
         return std::nullopt;
     return origins_.at(listOrigins_.at(entries_[index].list));
+}
+
+// Room for the versions a list of that size may hold, reserved beforehand: the array then never
+// moves while the list is read, and the room no version takes is never touched.
+void AptArchiveIndex::reserveFor(const FileURL& list)
+{
+    struct stat st {};
+    if (::stat(list.c_str(), &st) != 0 || st.st_size <= 0)
+        return;
+    // A stanza takes some 800 bytes of text, some 300 once compressed; half that leaves a margin.
+    const qint64 perStanza = list.path().endsWith(QLatin1String(".lz4")) ? 150 : 400;
+    const qint64 stanzas = std::min<qint64>(st.st_size, AptListReader::listSizeLimit) / perStanza;
+    entries_.reserve(entries_.size() + size_t(stanzas));
 }
 
 char* AptArchiveIndex::keyRoom(qsizetype size)

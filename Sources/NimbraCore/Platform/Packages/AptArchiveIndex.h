@@ -53,6 +53,7 @@ private:
     static constexpr quint32 noEntry = ~quint32(0);
 
     void addList(const FileURL& folder, const std::string& name, QStringList* warnings);
+    void reserveFor(const FileURL& list);
     // Room for a key of that size, at the free end of the last block.
     char* keyRoom(qsizetype size);
     // Makes every entry found, the first one of each key.

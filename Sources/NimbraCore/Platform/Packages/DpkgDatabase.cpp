@@ -24,7 +24,8 @@ using Fields = std::vector<std::pair<QString, QString>>; // name, value with con
 std::optional<QString> field(const Fields& fields, QLatin1String name)
 {
     for (const auto& [key, value] : fields) {
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
+        // Names of another length never match (case folding keeps the length): most are passed over here.
+        if (key.size() == name.size() && key.compare(name, Qt::CaseInsensitive) == 0)
             return value;
     }
     return std::nullopt;
@@ -151,12 +152,15 @@ std::vector<DpkgPackage> DpkgDatabase::parseStatus(const QByteArray& text, QStri
 {
     std::vector<DpkgPackage> packages;
     Fields fields;
+    // Decoded a line at a time, its newline with it, by one decoder: just as the whole text would
+    // be, without a copy of megabytes of it.
     QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString decoded = decoder(text);
-    // Lines are looked at in place: a desktop's status runs to tens of thousands of them.
-    for (QStringView rest(decoded);;) {
-        const qsizetype newline = rest.indexOf(u'\n');
-        const QStringView line = newline < 0 ? rest : rest.first(newline);
+    for (QByteArrayView rest(text);;) {
+        const qsizetype newline = rest.indexOf('\n');
+        const QString decoded = decoder(newline < 0 ? rest : rest.first(newline + 1));
+        QStringView line(decoded);
+        if (newline >= 0 && line.endsWith(u'\n'))
+            line.chop(1);
         if (line.trimmed().isEmpty()) {
             finishStanza(fields, packages, warnings);
         } else if (line.front() == u' ' || line.front() == u'\t') {
@@ -202,20 +206,21 @@ void DpkgDatabase::forEachListedPath(QStringList& warnings,
         warnings.append(CleanerSupport::cannotRead(infoFolder_, error));
         return;
     }
+    // A desktop's lists name a few hundred thousand paths: one buffer for every list, and no copy
+    // of each path.
+    QByteArray text;
     for (const std::string& name : names) {
         if (name.size() <= 5 || !name.ends_with(".list"))
             continue;
         int error = 0;
         const FileURL list = infoFolder_.appendingNative(name);
-        const auto text = BoundedFileReader::read(list, dpkgListSizeLimit, &error);
-        if (!text) {
+        if (!BoundedFileReader::readInto(list, dpkgListSizeLimit, text, &error)) {
             warnings.append(CleanerSupport::cannotRead(list, error));
             continue;
         }
         const QString package = QString::fromUtf8(name.data(), qsizetype(name.size() - 5));
-        // A desktop's lists name a few hundred thousand paths: no copy of each.
-        const char* line = text->constData();
-        const char* const end = line + text->size();
+        const char* line = text.constData();
+        const char* const end = line + text.size();
         for (;;) {
             const void* newline = std::memchr(line, '\n', size_t(end - line));
             const char* stop = newline ? static_cast<const char*>(newline) : end;
