@@ -11,14 +11,14 @@ namespace {
 
 constexpr size_t chunkSize = 16384;
 
-bool failWith(int code, int* error)
+std::optional<QByteArray> failWith(int code, int* error)
 {
     if (error)
         *error = code;
-    return false;
+    return std::nullopt;
 }
 
-bool readOpened(int fd, qint64 maxBytes, QByteArray& bytes, int* error)
+std::optional<QByteArray> readOpened(int fd, qint64 maxBytes, int* error)
 {
     struct stat st {};
     if (::fstat(fd, &st) != 0)
@@ -27,7 +27,7 @@ bool readOpened(int fd, qint64 maxBytes, QByteArray& bytes, int* error)
         return failWith(EINVAL, error);
     if (st.st_size < 0 || st.st_size > maxBytes)
         return failWith(EFBIG, error);
-    bytes.resize(0); // keeps the room an earlier read made
+    QByteArray bytes;
     bytes.reserve(qsizetype(st.st_size));
     std::array<char, chunkSize> buffer{};
     for (;;) {
@@ -37,7 +37,7 @@ bool readOpened(int fd, qint64 maxBytes, QByteArray& bytes, int* error)
         if (n < 0)
             return failWith(errno, error);
         if (n == 0)
-            return true;
+            return bytes;
         if (bytes.size() + n > maxBytes)
             return failWith(EFBIG, error);
         bytes.append(buffer.data(), qsizetype(n));
@@ -50,28 +50,15 @@ namespace BoundedFileReader {
 
 std::optional<QByteArray> readAt(int folderFd, const char* name, qint64 maxBytes, int* error)
 {
-    QByteArray bytes;
-    if (!readAtInto(folderFd, name, maxBytes, bytes, error))
-        return std::nullopt;
-    return bytes;
+    const OwnedDescriptor fd(::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd)
+        return failWith(errno, error);
+    return readOpened(fd.get(), maxBytes, error);
 }
 
 std::optional<QByteArray> read(const FileURL& file, qint64 maxBytes, int* error)
 {
     return readAt(AT_FDCWD, file.c_str(), maxBytes, error);
-}
-
-bool readAtInto(int folderFd, const char* name, qint64 maxBytes, QByteArray& into, int* error)
-{
-    const OwnedDescriptor fd(::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!fd)
-        return failWith(errno, error);
-    return readOpened(fd.get(), maxBytes, into, error);
-}
-
-bool readInto(const FileURL& file, qint64 maxBytes, QByteArray& into, int* error)
-{
-    return readAtInto(AT_FDCWD, file.c_str(), maxBytes, into, error);
 }
 
 } // namespace BoundedFileReader

@@ -19,9 +19,5 @@ namespace BoundedFileReader {
 [[nodiscard]] std::optional<QByteArray> readAt(int folderFd, const char* name, qint64 maxBytes, int* error = nullptr);
 // The same for a path; the folders on the way may be links, the file itself may not.
 [[nodiscard]] std::optional<QByteArray> read(const FileURL& file, qint64 maxBytes, int* error = nullptr);
-// The same into `into`, whose room is kept from one read to the next, for reading many files in
-// turn without fresh memory for each; false on a failure, which leaves `into` meaningless.
-[[nodiscard]] bool readAtInto(int folderFd, const char* name, qint64 maxBytes, QByteArray& into, int* error = nullptr);
-[[nodiscard]] bool readInto(const FileURL& file, qint64 maxBytes, QByteArray& into, int* error = nullptr);
 
 } // namespace BoundedFileReader

@@ -1,7 +1,7 @@
 #include "NimbraCore/Platform/Packages/AptArchiveIndex.h"
 
 #include "NimbraCore/Platform/Files/BoundedFileReader.h"
-#include "NimbraCore/Platform/Packages/AptListReader.h"
+#include "NimbraCore/Platform/Packages/PackageListReader.h"
 #include "NimbraCore/Scanners/CleanerSupport.h"
 #include "NimbraCore/Scanners/FolderNames.h"
 
@@ -79,9 +79,9 @@ std::optional<QByteArrayView> fieldOfLine(QByteArrayView line, QByteArrayView fi
 template <class Visit>
 bool readListLines(const FileURL& file, int* error, Visit&& visit)
 {
-    AptListReader reader(file);
+    PackageListReader reader(file);
     for (QByteArrayView run = reader.next(); !run.isEmpty(); run = reader.next())
-        AptListReader::forEachLine(run, visit);
+        PackageListReader::forEachLine(run, visit);
     if (error)
         *error = reader.error();
     return reader.error() == 0;
@@ -123,8 +123,8 @@ private:
 // out unreadable at its end, so that a list counts whole or not at all.
 class AptArchiveIndex::Adding {
 public:
-    Adding(AptArchiveIndex& index, const QString& origin)
-        : index_(index), list_(index.listOrigins_.size()), firstEntry_(index.entries_.size())
+    Adding(AptArchiveIndex& index, const QString& origin, const Names* packages = nullptr)
+        : index_(index), packages_(packages), list_(index.listOrigins_.size()), firstEntry_(index.entries_.size())
     {
         int found = int(index.origins_.indexOf(origin));
         if (found < 0) {
@@ -147,7 +147,7 @@ public:
 
     void commit()
     {
-        if (!package_.empty() && !version_.empty()) {
+        if (!package_.empty() && !version_.empty() && (!packages_ || packages_->contains(package_))) {
             const qsizetype size = qsizetype(package_.size() + 1 + version_.size());
             char* key = index_.keyRoom(size);
             std::memcpy(key, package_.data(), package_.size());
@@ -170,6 +170,7 @@ public:
 
 private:
     AptArchiveIndex& index_;
+    const Names* packages_; // the only ones kept, when given
     size_t list_;
     size_t firstEntry_;
     bool newOrigin_ = false;
@@ -177,16 +178,22 @@ private:
     std::string version_;
 };
 
-AptArchiveIndex AptArchiveIndex::read(const FileURL& listsFolder, QStringList* warnings)
+AptArchiveIndex AptArchiveIndex::read(const FileURL& listsFolder, QStringList* warnings, const QSet<QString>* packages)
 {
+    std::optional<Names> wanted;
+    if (packages) {
+        wanted.emplace();
+        for (const QString& package : *packages)
+            wanted->insert(package.toStdString());
+    }
     AptArchiveIndex index;
     for (const std::string& name : packageListNames(listsFolder))
-        index.addList(listsFolder, name, warnings);
+        index.addList(listsFolder, name, warnings, wanted ? &*wanted : nullptr);
     index.settle();
     return index;
 }
 
-void AptArchiveIndex::addList(const FileURL& folder, const std::string& name, QStringList* warnings)
+void AptArchiveIndex::addList(const FileURL& folder, const std::string& name, QStringList* warnings, const Names* packages)
 {
     std::optional<QString> label;
     for (const ListName& candidate : candidateNames(name)) {
@@ -202,8 +209,9 @@ void AptArchiveIndex::addList(const FileURL& folder, const std::string& name, QS
     if (!label)
         return;
     const FileURL list = folder.appendingNative(name);
-    reserveFor(list);
-    Adding adding(*this, *label);
+    if (!packages)
+        reserveFor(list);
+    Adding adding(*this, *label, packages);
     int error = 0;
     if (!readListLines(list, &error, adding)) {
         adding.undo();
@@ -233,7 +241,7 @@ std::optional<QString> AptArchiveIndex::archiveLabel(const QByteArray& release, 
 void AptArchiveIndex::addPackages(const QByteArray& packages, const QString& origin)
 {
     Adding adding(*this, origin);
-    AptListReader::forEachLine(packages, adding);
+    PackageListReader::forEachLine(packages, adding);
     adding.commit();
     settle();
 }
@@ -253,7 +261,7 @@ QHash<QString, QString> AptArchiveIndex::synopses(const FileURL& listsFolder, co
 
 void AptArchiveIndex::addSynopses(const QByteArray& packages, const QSet<QString>& wanted, QHash<QString, QString>& found)
 {
-    AptListReader::forEachLine(packages, SynopsisLines(wanted, found, found));
+    PackageListReader::forEachLine(packages, SynopsisLines(wanted, found, found));
 }
 
 void AptArchiveIndex::settle()
@@ -303,7 +311,7 @@ void AptArchiveIndex::reserveFor(const FileURL& list)
         return;
     // A stanza takes some 800 bytes of text, some 300 once compressed; half that leaves a margin.
     const qint64 perStanza = list.path().endsWith(QLatin1String(".lz4")) ? 150 : 400;
-    const qint64 stanzas = std::min<qint64>(st.st_size, AptListReader::listSizeLimit) / perStanza;
+    const qint64 stanzas = std::min<qint64>(st.st_size, PackageListReader::listSizeLimit) / perStanza;
     entries_.reserve(entries_.size() + size_t(stanzas));
 }
 

@@ -11,18 +11,22 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 // Which archive offers which package version, from apt's downloaded lists (plain or lz4-compressed
-// Packages files and their Release files), read as they stream past (AptListReader) since the lists
+// Packages files and their Release files), read as they stream past (PackageListReader) since the lists
 // run to tens of megabytes of text. An immutable value once read; any thread. Moved, not copied:
 // its keys lie in blocks of its own.
 class AptArchiveIndex {
 public:
     // Every Packages list of the folder, in name order. A list or Release file that cannot be
     // read or decompressed to its end is left out whole and adds a warning; a missing folder gives
-    // an empty index.
-    [[nodiscard]] static AptArchiveIndex read(const FileURL& listsFolder, QStringList* warnings = nullptr);
+    // an empty index. With packages, only their versions are kept (names as the lists write them,
+    // without architecture): the lists are read all the same, and the index is a small fraction.
+    [[nodiscard]] static AptArchiveIndex read(const FileURL& listsFolder, QStringList* warnings = nullptr,
+                                              const QSet<QString>* packages = nullptr);
 
     // "<Origin> <Codename>/<component>" (Suite when there is no Codename; no component for a flat
     // archive) of the first list holding exactly this version; none when no list does, as for a
@@ -52,7 +56,9 @@ private:
     };
     static constexpr quint32 noEntry = ~quint32(0);
 
-    void addList(const FileURL& folder, const std::string& name, QStringList* warnings);
+    using Names = std::unordered_set<std::string>;
+
+    void addList(const FileURL& folder, const std::string& name, QStringList* warnings, const Names* packages);
     void reserveFor(const FileURL& list);
     // Room for a key of that size, at the free end of the last block.
     char* keyRoom(qsizetype size);

@@ -1,6 +1,7 @@
 #include "NimbraCore/Platform/Packages/DpkgDatabase.h"
 
 #include "NimbraCore/Platform/Files/BoundedFileReader.h"
+#include "NimbraCore/Platform/Packages/PackageListReader.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 #include "NimbraCore/Scanners/CleanerSupport.h"
 #include "NimbraCore/Scanners/FolderNames.h"
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <set>
 #include <sys/stat.h>
 
@@ -206,29 +206,24 @@ void DpkgDatabase::forEachListedPath(QStringList& warnings,
         warnings.append(CleanerSupport::cannotRead(infoFolder_, error));
         return;
     }
-    // A desktop's lists name a few hundred thousand paths: one buffer for every list, and no copy
-    // of each path.
-    QByteArray text;
+    // A desktop's lists name a few hundred thousand paths in megabytes: they are read through one
+    // fixed buffer, and no path is copied.
+    PackageListReader reader(dpkgListSizeLimit);
     for (const std::string& name : names) {
         if (name.size() <= 5 || !name.ends_with(".list"))
             continue;
-        int error = 0;
         const FileURL list = infoFolder_.appendingNative(name);
-        if (!BoundedFileReader::readInto(list, dpkgListSizeLimit, text, &error)) {
-            warnings.append(CleanerSupport::cannotRead(list, error));
-            continue;
-        }
         const QString package = QString::fromUtf8(name.data(), qsizetype(name.size() - 5));
-        const char* line = text.constData();
-        const char* const end = line + text.size();
-        for (;;) {
-            const void* newline = std::memchr(line, '\n', size_t(end - line));
-            const char* stop = newline ? static_cast<const char*>(newline) : end;
-            visit(package, QByteArrayView(line, stop - line));
-            if (!newline)
-                break;
-            line = stop + 1;
+        reader.open(list);
+        bool endsLine = true; // an empty list is one empty line, as is the end after a last newline
+        for (QByteArrayView run = reader.next(); !run.isEmpty(); run = reader.next()) {
+            PackageListReader::forEachLine(run, [&](QByteArrayView line) { visit(package, line); });
+            endsLine = run.back() == '\n';
         }
+        if (reader.error() != 0)
+            warnings.append(CleanerSupport::cannotRead(list, reader.error()));
+        else if (endsLine)
+            visit(package, {});
     }
 }
 

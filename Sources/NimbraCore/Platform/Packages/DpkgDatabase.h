@@ -88,7 +88,8 @@ public:
 
     // Calls visit(listName, line) for every line of every readable list file, in the order of info/,
     // the line without its "\n" (and an empty one after the last), valid during the call only.
-    // A list that cannot be read adds "Cannot read <path>: <reason>".
+    // A list that cannot be read adds "Cannot read <path>: <reason>", after the lines it gave
+    // when it failed partway.
     void forEachListedPath(QStringList& warnings, const std::function<void(const QString&, QByteArrayView)>& visit) const;
 
 private:

@@ -1,4 +1,4 @@
-#include "NimbraCore/Platform/Packages/AptListReader.h"
+#include "NimbraCore/Platform/Packages/PackageListReader.h"
 
 #include <lz4frame.h>
 
@@ -15,15 +15,31 @@ constexpr qsizetype compressedChunkBytes = qsizetype(64) << 10;
 
 } // namespace
 
-void AptListReader::DecompressorFree::operator()(LZ4F_dctx_s* context) const
+void PackageListReader::DecompressorFree::operator()(LZ4F_dctx_s* context) const
 {
     LZ4F_freeDecompressionContext(context);
 }
 
-AptListReader::AptListReader(const FileURL& file, qsizetype bufferBytes)
-    : fd_(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)),
-      capacity_(std::max<qsizetype>(1, bufferBytes))
+PackageListReader::PackageListReader(qint64 sizeLimit, qsizetype bufferBytes)
+    : capacity_(std::max<qsizetype>(1, bufferBytes)), sizeLimit_(sizeLimit)
 {
+    error_ = EBADF; // no list yet
+}
+
+PackageListReader::PackageListReader(const FileURL& file, qint64 sizeLimit, qsizetype bufferBytes)
+    : PackageListReader(sizeLimit, bufferBytes)
+{
+    open(file);
+}
+
+void PackageListReader::open(const FileURL& file)
+{
+    fd_.reset(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    start_ = end_ = inputStart_ = inputEnd_ = 0;
+    fileBytes_ = textBytes_ = 0;
+    frameDone_ = fileDone_ = skippingRest_ = false;
+    error_ = 0;
+    decompressing_ = file.path().endsWith(QLatin1String(".lz4"));
     if (!fd_) {
         fail(errno);
         return;
@@ -37,11 +53,11 @@ AptListReader::AptListReader(const FileURL& file, qsizetype bufferBytes)
         fail(EINVAL);
         return;
     }
-    if (st.st_size > listSizeLimit) {
+    if (st.st_size > sizeLimit_) {
         fail(EFBIG);
         return;
     }
-    if (file.path().endsWith(QLatin1String(".lz4"))) {
+    if (decompressing_ && !decompressor_) {
         LZ4F_dctx* context = nullptr;
         if (LZ4F_isError(LZ4F_createDecompressionContext(&context, LZ4F_VERSION))) {
             fail(ENOMEM);
@@ -49,13 +65,16 @@ AptListReader::AptListReader(const FileURL& file, qsizetype bufferBytes)
         }
         decompressor_.reset(context);
         input_ = std::make_unique_for_overwrite<char[]>(size_t(compressedChunkBytes));
+    } else if (decompressing_) {
+        LZ4F_resetDecompressionContext(decompressor_.get());
     }
-    text_ = std::make_unique_for_overwrite<char[]>(size_t(capacity_));
+    if (!text_)
+        text_ = std::make_unique_for_overwrite<char[]>(size_t(capacity_));
 }
 
-AptListReader::~AptListReader() = default;
+PackageListReader::~PackageListReader() = default;
 
-QByteArrayView AptListReader::next()
+QByteArrayView PackageListReader::next()
 {
     for (;;) {
         if (error_ != 0)
@@ -92,12 +111,12 @@ QByteArrayView AptListReader::next()
     }
 }
 
-bool AptListReader::fill()
+bool PackageListReader::fill()
 {
-    return decompressor_ ? decompress() : readPlain();
+    return decompressing_ ? decompress() : readPlain();
 }
 
-bool AptListReader::readPlain()
+bool PackageListReader::readPlain()
 {
     while (!fileDone_) {
         const ssize_t n = ::read(fd_.get(), text_.get() + end_, size_t(capacity_ - end_));
@@ -110,7 +129,7 @@ bool AptListReader::readPlain()
             break;
         }
         fileBytes_ += n;
-        if (fileBytes_ > listSizeLimit)
+        if (fileBytes_ > sizeLimit_)
             return fail(EFBIG); // it grew while being read
         end_ += n;
         return true;
@@ -118,7 +137,7 @@ bool AptListReader::readPlain()
     return false;
 }
 
-bool AptListReader::decompress()
+bool PackageListReader::decompress()
 {
     while (!frameDone_) {
         if (inputStart_ == inputEnd_) {
@@ -130,7 +149,7 @@ bool AptListReader::decompress()
             if (n < 0)
                 return fail(errno);
             fileBytes_ += n;
-            if (fileBytes_ > listSizeLimit)
+            if (fileBytes_ > sizeLimit_)
                 return fail(EFBIG);
             fileDone_ = n == 0;
             inputStart_ = 0;
@@ -159,7 +178,7 @@ bool AptListReader::decompress()
     return false;
 }
 
-bool AptListReader::fail(int error)
+bool PackageListReader::fail(int error)
 {
     error_ = error != 0 ? error : EIO;
     return false;

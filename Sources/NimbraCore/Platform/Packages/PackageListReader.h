@@ -11,22 +11,28 @@
 
 struct LZ4F_dctx_s;
 
-// Reads one of apt's downloaded lists (plain, or one lz4 frame as apt keeps them when told to keep
-// them compressed) in runs of whole lines through two fixed buffers, so that a list of fifty
-// megabytes of text is never held whole. The file is opened without following a final link and
-// must be a regular file of at most listSizeLimit bytes; its text may reach textSizeLimit. One
-// reader per list and thread.
-class AptListReader {
+// Reads the package tools' list files in runs of whole lines through fixed buffers, so that a list
+// is never held whole: apt's downloaded lists (fifty megabytes of text, plain or in one lz4 frame
+// as apt keeps them when told to keep them compressed) and dpkg's lists of installed files. A file
+// is opened without following a final link and must be a regular file of at most the size limit;
+// the text of a frame may reach textSizeLimit. One reader per thread; it may read one list after
+// another with the same buffers.
+class PackageListReader {
 public:
-    static constexpr qint64 listSizeLimit = qint64(256) << 20;
+    static constexpr qint64 listSizeLimit = qint64(256) << 20; // apt's lists, the default
     static constexpr qint64 textSizeLimit = qint64(1) << 30;
+    static constexpr qsizetype defaultBufferBytes = qsizetype(1) << 18;
 
-    // An ".lz4" name is decompressed. bufferBytes bounds a run, and so the longest line kept whole.
-    explicit AptListReader(const FileURL& file, qsizetype bufferBytes = qsizetype(1) << 18);
-    ~AptListReader();
-    AptListReader(const AptListReader&) = delete;
-    AptListReader& operator=(const AptListReader&) = delete;
+    // bufferBytes bounds a run, and so the longest line kept whole.
+    explicit PackageListReader(qint64 sizeLimit = listSizeLimit, qsizetype bufferBytes = defaultBufferBytes);
+    explicit PackageListReader(const FileURL& file, qint64 sizeLimit = listSizeLimit,
+                               qsizetype bufferBytes = defaultBufferBytes);
+    ~PackageListReader();
+    PackageListReader(const PackageListReader&) = delete;
+    PackageListReader& operator=(const PackageListReader&) = delete;
 
+    // Starts on a list, leaving the one before: an ".lz4" name is decompressed.
+    void open(const FileURL& file);
     // The next lines: every one ends in "\n" but the list's last, and no line spans two runs; a
     // line longer than the buffer comes cut to the buffer's length and its rest is passed over.
     // Valid until the next call. Empty at the end of the list or once reading failed.
@@ -63,8 +69,10 @@ private:
 
     OwnedDescriptor fd_;
     std::unique_ptr<LZ4F_dctx_s, DecompressorFree> decompressor_;
+    bool decompressing_ = false;
     std::unique_ptr<char[]> text_;
     qsizetype capacity_;
+    qint64 sizeLimit_;
     qsizetype start_ = 0; // text_[start_, end_) is read and not yet handed out
     qsizetype end_ = 0;
     std::unique_ptr<char[]> input_; // compressed bytes read and not yet decompressed

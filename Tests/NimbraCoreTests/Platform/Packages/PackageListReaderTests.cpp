@@ -1,4 +1,4 @@
-#include "NimbraCore/Platform/Packages/AptListReader.h"
+#include "NimbraCore/Platform/Packages/PackageListReader.h"
 
 #include "AptListTestSupport.h"
 #include "TestSupport/FixtureHome.h"
@@ -18,21 +18,27 @@ struct ReadList {
     int error = 0;
 };
 
-ReadList readRuns(const FileURL& file, qsizetype bufferBytes)
+ReadList readRuns(PackageListReader& reader, const FileURL& file)
 {
     ReadList read;
-    AptListReader reader(file, bufferBytes);
+    reader.open(file);
     for (QByteArrayView run = reader.next(); !run.isEmpty(); run = reader.next())
         read.runs.emplace_back(run.data(), size_t(run.size()));
     read.error = reader.error();
     return read;
 }
 
+ReadList readRuns(const FileURL& file, qsizetype bufferBytes)
+{
+    PackageListReader reader(PackageListReader::listSizeLimit, bufferBytes);
+    return readRuns(reader, file);
+}
+
 std::vector<std::string> linesOf(const std::vector<std::string>& runs)
 {
     std::vector<std::string> lines;
     for (const std::string& run : runs)
-        AptListReader::forEachLine(run, [&](QByteArrayView line) { lines.emplace_back(line.data(), size_t(line.size())); });
+        PackageListReader::forEachLine(run, [&](QByteArrayView line) { lines.emplace_back(line.data(), size_t(line.size())); });
     return lines;
 }
 
@@ -48,7 +54,7 @@ std::string variedText()
     return text + "Package: last";
 }
 
-TEST(AptListReader, RunsOfAnyBufferJoinUpToTheWholeList)
+TEST(PackageListReader, RunsOfAnyBufferJoinUpToTheWholeList)
 {
     FixtureHome lists;
     const std::string text = variedText();
@@ -68,7 +74,7 @@ TEST(AptListReader, RunsOfAnyBufferJoinUpToTheWholeList)
     }
 }
 
-TEST(AptListReader, ALineLongerThanTheBufferIsCutAndItsRestPassedOver)
+TEST(PackageListReader, ALineLongerThanTheBufferIsCutAndItsRestPassedOver)
 {
     FixtureHome lists;
     const std::string longLine = "Provides: " + std::string(100, 'x');
@@ -83,7 +89,7 @@ TEST(AptListReader, ALineLongerThanTheBufferIsCutAndItsRestPassedOver)
     }
 }
 
-TEST(AptListReader, FailuresAreToldAfterTheLinesReadWell)
+TEST(PackageListReader, FailuresAreToldAfterTheLinesReadWell)
 {
     FixtureHome lists;
     const std::string text = variedText();
@@ -94,7 +100,7 @@ TEST(AptListReader, FailuresAreToldAfterTheLinesReadWell)
     lists.fileWithContents("empty_Packages.lz4", "");
     lists.fileWithContents("plain_Packages.lz4", "Package: a\n");
     lists.fileWithContents("cut_Packages.lz4", frame.substr(0, frame.size() / 2));
-    lists.sparseFile("huge_Packages", AptListReader::listSizeLimit + 1);
+    lists.sparseFile("huge_Packages", PackageListReader::listSizeLimit + 1);
     const struct {
         const char* name;
         int error;
@@ -103,8 +109,11 @@ TEST(AptListReader, FailuresAreToldAfterTheLinesReadWell)
         {"empty_Packages.lz4", EILSEQ}, {"plain_Packages.lz4", EILSEQ}, {"cut_Packages.lz4", EILSEQ},
         {"huge_Packages", EFBIG},
     };
+    // One reader for them all: a list starts afresh after any failure of the one before.
+    const FileURL whole = lists.fileWithContents("whole_Packages.lz4", frame);
+    PackageListReader reader(PackageListReader::listSizeLimit, 4096);
     for (const auto& c : cases) {
-        const ReadList read = readRuns(lists.url(c.name), 4096);
+        const ReadList read = readRuns(reader, lists.url(c.name));
         EXPECT_EQ(read.error, c.error) << c.name;
         if (std::string(c.name) == "cut_Packages.lz4") {
             ASSERT_FALSE(read.runs.empty());
@@ -112,7 +121,12 @@ TEST(AptListReader, FailuresAreToldAfterTheLinesReadWell)
         } else {
             EXPECT_TRUE(read.runs.empty()) << c.name;
         }
+        std::string joined;
+        for (const std::string& run : readRuns(reader, whole).runs)
+            joined += run;
+        EXPECT_TRUE(joined == text) << "after " << c.name;
     }
+    EXPECT_EQ(PackageListReader().next().size(), 0) << "no list opened";
 }
 
 } // namespace
