@@ -34,14 +34,16 @@ PackageListReader::PackageListReader(const FileURL& file, qint64 sizeLimit, qsiz
 
 void PackageListReader::open(const FileURL& file)
 {
-    fd_.reset(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int openError = errno;
+    fd_.reset(fd);
     start_ = end_ = inputStart_ = inputEnd_ = 0;
     fileBytes_ = textBytes_ = 0;
     frameDone_ = fileDone_ = skippingRest_ = false;
     error_ = 0;
     decompressing_ = file.path().endsWith(QLatin1String(".lz4"));
     if (!fd_) {
-        fail(errno);
+        fail(openError);
         return;
     }
     struct stat st {};
