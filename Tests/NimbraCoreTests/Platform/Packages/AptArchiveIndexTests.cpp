@@ -1,6 +1,6 @@
 #include "NimbraCore/Platform/Packages/AptArchiveIndex.h"
 
-#include "AptListTestSupport.h"
+#include "NimbraCoreTests/Platform/Packages/AptListTestSupport.h"
 #include "TestSupport/FixtureHome.h"
 
 #include <gtest/gtest.h>
