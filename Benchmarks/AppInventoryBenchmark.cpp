@@ -3,8 +3,10 @@
 // (61,600 package records, about 50 MB of text, kept as lz4 frames as apt keeps them when told to
 // keep them compressed) beside this machine's own dpkg database and applications. A new scanner
 // each round, so that the lists and dpkg's records are read afresh, as in a new process.
-// Goal: the whole listing under 500 ms of wall time and 300 ms of CPU (every thread of the
-// process) in a Release build; the lists alone take a fraction of it.
+// Goal: the whole listing under 500 ms of wall time and 300 ms of CPU in a Release build. The CPU
+// figure counts every thread of the process but not apt-config, which the search for the packages
+// only one application needs runs once a process (some 70 ms of CPU more). aptListsRead keeps every
+// version of the lists, more than the listing keeps (the installed packages' only).
 #include "BenchmarkCache.h"
 #include "BenchmarkSize.h"
 
