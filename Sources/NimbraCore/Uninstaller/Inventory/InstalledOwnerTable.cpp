@@ -242,8 +242,8 @@ void InstalledOwnerTable::readPackages(const PlatformLocations& locations, const
     // The lines of one list come one after another: its slot is looked up once.
     QString currentList;
     ListedFiles* current = nullptr;
-    database.forEachListedPath(warnings, [&](const QString& listName, const QByteArray& line) {
-        const std::string_view path(line.constData(), size_t(line.size()));
+    database.forEachListedPath(warnings, [&](const QString& listName, QByteArrayView line) {
+        const std::string_view path(line.data(), size_t(line.size()));
         if (!path.starts_with('/'))
             return;
         if (const std::string_view icon = packagedIconName(path); !icon.empty())
