@@ -8,6 +8,8 @@
 #include "NimbraApp/Views/Design/SurfacePainter.h"
 #include "NimbraApp/Views/Overview/BannerStack.h"
 #include "NimbraApp/Views/Uninstaller/AppUninstallerView.h"
+#include "NimbraApp/Views/Settings/SettingsChoiceButton.h"
+#include "NimbraApp/Views/Settings/SettingsLanguageRow.h"
 #include "NimbraApp/Views/Settings/SettingsRootsView.h"
 #include "NimbraApp/Views/Settings/SettingsStepper.h"
 #include "NimbraAppTests/Views/Design/DesignTestSupport.h"
@@ -18,6 +20,8 @@
 #include <QJsonObject>
 #include <QDialog>
 #include <QEnterEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "NimbraApp/Views/Category/CategoryDetailView.h"
@@ -443,3 +447,36 @@ TEST(MainWindowView, TheThresholdStepperStaysUnderThePointerWhileItsStepsBringTh
     DesignTest::settle();
     EXPECT_TRUE(banners->isVisible()) << "the low-disk banner appears once the pointer has left";
 }
+
+// Vietnamese texts are longer: the cards above the language picker grow when it is pressed, and
+// without the page following, the next click (back to English) would land beside the picker.
+TEST(MainWindowView, TheLanguagePickerStaysUnderThePointerThatChoseALanguage)
+{
+    DesignTest::useInterfaceFont();
+    ViewFixture fixture;
+    auto view = fixture.makeView();
+    view->resize(1180, 760);
+    view->setSelection(SidebarItem::settings());
+    view->show();
+    DesignTest::settle(*view);
+    auto* settings = qobject_cast<SettingsRootsView*>(view->currentScreen());
+    ASSERT_TRUE(settings);
+    QScrollBar* bar = settings->scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    auto* picker = settings->findChild<SettingsLanguagePicker*>();
+    ASSERT_TRUE(picker);
+    for (const AppLanguage language : {AppLanguage::vietnamese, AppLanguage::english}) {
+        SCOPED_TRACE(language.rawValue().toStdString());
+        QWidget* segment = picker->segment(language);
+        const QPoint at = segment->mapTo(view.get(), segment->rect().center());
+        const QPoint pickerBefore = picker->mapTo(view.get(), QPoint());
+        QTest::mouseMove(view->windowHandle(), at);
+        QTest::mouseClick(view->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+        DesignTest::settle(*view);
+        EXPECT_EQ(fixture.localization->language(), language);
+        EXPECT_EQ(picker->mapTo(view.get(), QPoint()), pickerBefore);
+        QWidget* under = view->childAt(at);
+        EXPECT_TRUE(under == segment || segment->isAncestorOf(under));
+    }
+}
+
