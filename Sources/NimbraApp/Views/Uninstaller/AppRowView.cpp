@@ -6,7 +6,6 @@
 #include "NimbraApp/Views/Design/CapsuleLabel.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
 #include "NimbraApp/Views/Design/SurfacePainter.h"
-#include "NimbraApp/Views/Design/SurfaceShape.h"
 #include "NimbraApp/Views/Design/SymbolView.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraApp/Views/Design/PlainButton.h"
@@ -93,7 +92,6 @@ void AppRowView::build()
     setMinimumHeight(minimumRowHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
-    check_->installEventFilter(this);
     select_->installEventFilter(this);
     connect(check_, &QCheckBox::clicked, this, [this](bool checked) {
         // The store decides; the box shows its answer when the list hands the row new values.
@@ -250,11 +248,8 @@ void AppRowView::paintEvent(QPaintEvent*)
     painter.fillPath(shape.path(rect()), fill());
     if (strokeColour().alpha() > 0)
         SurfacePainter::strokeInsideEdge(painter, shape, rect(), strokeColour(), strokeWidth());
-    if (keyboardFocus_ == select_)
+    if (selectRinged_)
         SurfacePainter::strokeInsideEdge(painter, shape, rect(), ThemeSurface::accent(), 1.5);
-    else if (keyboardFocus_ == check_ && check_->isVisible())
-        SurfacePainter::strokeInsideEdge(painter, SurfaceShape::roundedRect(6), QRectF(check_->geometry()).adjusted(-3, -3, 3, 3),
-                                         ThemeSurface::accent(), 1.5);
 }
 
 bool AppRowView::eventFilter(QObject* watched, QEvent* event)
@@ -262,21 +257,17 @@ bool AppRowView::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::FocusIn: {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason) {
-            keyboardFocus_ = static_cast<QWidget*>(watched);
-            update();
-        }
+        selectRinged_ = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+        update();
         break;
     }
     case QEvent::FocusOut:
-        if (keyboardFocus_ == watched) {
-            keyboardFocus_ = nullptr;
-            update();
-        }
+        selectRinged_ = false;
+        update();
         break;
     case QEvent::KeyPress: {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if (watched == select_ && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             select_->click();
             return true;
         }

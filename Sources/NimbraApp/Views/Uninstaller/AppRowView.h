@@ -20,9 +20,9 @@ class SymbolView;
 // uses frees. Its context menu reveals the entry in
 // the file manager and, for a running application that may be quit, quits it. The row reads no
 // store: the list hands it the values and what each action does, and the row can be handed
-// another application's values when the list reuses it. The part the keyboard moved to (the box or
-// the row's button) is ringed in the accent colour; Return opens the row as Space does. GUI thread
-// only.
+// another application's values when the list reuses it. The row is ringed in the accent colour
+// while the keyboard holds its button (the box rings itself); Return opens the row as Space does.
+// GUI thread only.
 class AppRowView : public QWidget {
     Q_OBJECT
 public:
@@ -92,8 +92,8 @@ private:
     Actions actions_;
     AppLanguage language_ = AppLanguage::english;
     bool hovered_ = false;
-    // The box or the select button while the keyboard gave it the focus; null otherwise.
-    QWidget* keyboardFocus_ = nullptr;
+    // The select button holds the focus the keyboard gave it.
+    bool selectRinged_ = false;
     QWidget* lockFrame_ = nullptr;
     SymbolView* lock_ = nullptr;
     CategoryCheckBox* check_ = nullptr;
