@@ -7,6 +7,7 @@
 #include "NimbraApp/Views/Category/CautionBadgePopover.h"
 #include "NimbraApp/Views/Design/AppMotion.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
+#include "NimbraApp/Views/Design/FocusRing.h"
 #include "NimbraApp/Views/Design/SymbolCatalog.h"
 
 #include <QContextMenuEvent>
@@ -395,8 +396,7 @@ void CandidateListView::keyPressEvent(QKeyEvent* event)
 void CandidateListView::focusInEvent(QFocusEvent* event)
 {
     QListView::focusInEvent(event);
-    const Qt::FocusReason reason = event->reason();
-    setKeyboardFocus(reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason);
+    setKeyboardFocus(FocusRing::isKeyboardReason(event->reason()));
 }
 
 void CandidateListView::focusOutEvent(QFocusEvent* event)

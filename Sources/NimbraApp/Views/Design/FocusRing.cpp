@@ -31,11 +31,6 @@ private:
     qreal cornerRadius_;
 };
 
-bool isKeyboardReason(Qt::FocusReason reason)
-{
-    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
-}
-
 } // namespace
 
 FocusRing::FocusRing(QWidget* control, qreal cornerRadius, int outset)
@@ -48,6 +43,11 @@ FocusRing::FocusRing(QWidget* control, qreal cornerRadius, int outset)
 FocusRing::~FocusRing() { delete ring_.data(); }
 
 bool FocusRing::isShown() const { return ring_ && ring_->isVisible(); }
+
+bool FocusRing::isKeyboardReason(Qt::FocusReason reason)
+{
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+}
 
 void FocusRing::show(bool shown)
 {

@@ -18,6 +18,8 @@ public:
     ~FocusRing() override;
 
     [[nodiscard]] bool isShown() const;
+    // Tab, Backtab and shortcuts: the reasons the user cannot see where the focus went.
+    [[nodiscard]] static bool isKeyboardReason(Qt::FocusReason reason);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
