@@ -7,10 +7,13 @@
 #include "NimbraApp/Views/Category/CautionBadgePopover.h"
 #include "NimbraApp/Views/Design/AppMotion.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
+#include "NimbraApp/Views/Design/FocusRing.h"
 #include "NimbraApp/Views/Design/SymbolCatalog.h"
 
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QHoverEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QMenu>
 #include <QScrollBar>
@@ -373,16 +376,50 @@ void CandidateListView::contextMenuEvent(QContextMenuEvent* event)
     showRowMenu(index.row(), event->pos());
 }
 
+// Return and Enter do what Space does, as on the uninstaller's rows: the row is a checkbox.
 void CandidateListView::keyPressEvent(QKeyEvent* event)
 {
+    setKeyboardFocus(true);
     const QModelIndex current = currentIndex();
-    if (event->key() == Qt::Key_Space && current.isValid() && model_ != nullptr && !model_->isFooter(current.row())) {
+    const int key = event->key();
+    const bool toggles = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (toggles && current.isValid() && model_ != nullptr && !model_->isFooter(current.row())) {
         const auto state = model_->rowState(current.row());
         if (!state.isDisabled)
             Q_EMIT toggleRequested(current.row(), !state.isSelected);
+        event->accept();
         return;
     }
     QListView::keyPressEvent(event);
+}
+
+void CandidateListView::focusInEvent(QFocusEvent* event)
+{
+    QListView::focusInEvent(event);
+    setKeyboardFocus(FocusRing::isKeyboardReason(event->reason()));
+}
+
+void CandidateListView::focusOutEvent(QFocusEvent* event)
+{
+    QListView::focusOutEvent(event);
+    setKeyboardFocus(false);
+}
+
+int CandidateListView::keyboardRow() const
+{
+    const QModelIndex current = currentIndex();
+    if (!keyboardFocus_ || !hasFocus() || !current.isValid() || model_ == nullptr || model_->isFooter(current.row()))
+        return -1;
+    return current.row();
+}
+
+void CandidateListView::setKeyboardFocus(bool shown)
+{
+    if (keyboardFocus_ == shown)
+        return;
+    keyboardFocus_ = shown;
+    if (currentIndex().isValid())
+        viewport()->update(visualRect(currentIndex()));
 }
 
 void CandidateListView::relayoutRows() { scheduleDelayedItemsLayout(); }
@@ -463,6 +500,8 @@ bool CandidateListView::edit(const QModelIndex& index, EditTrigger trigger, QEve
 bool CandidateListView::viewportEvent(QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: setKeyboardFocus(false); break;
     case QEvent::HoverEnter:
     case QEvent::HoverMove:
         setHoveredRow(indexAt(static_cast<QHoverEvent*>(event)->position().toPoint()).row());

@@ -52,6 +52,10 @@ public:
 
     // The row under the pointer, or -1.
     [[nodiscard]] int hoveredRow() const { return hoveredRow_; }
+    // The row that Space and Return toggle, while the list has the focus and the keyboard moved
+    // it there (Tab, an arrow key); -1 otherwise. A click makes its row the current one too, but
+    // shows no ring: the pointer already says where it is.
+    [[nodiscard]] int keyboardRow() const;
     void setHoveredRow(int row);
 
     void scrollToCentre(int row);
@@ -75,6 +79,8 @@ protected:
                      const QList<int>& roles = QList<int>()) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void updateGeometries() override;
     bool viewportEvent(QEvent* event) override;
@@ -83,6 +89,7 @@ protected:
 
 private:
     void placeDetailPanels();
+    void setKeyboardFocus(bool shown);
 
     CandidateListModel* model_ = nullptr;
     CandidateRowDelegate* delegate_;
@@ -95,4 +102,5 @@ private:
     QHash<QUuid, QVariantAnimation*> chevrons_;
     QPointer<QWidget> popover_;
     int hoveredRow_ = -1;
+    bool keyboardFocus_ = false;
 };

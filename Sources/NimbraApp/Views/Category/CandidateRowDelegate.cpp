@@ -9,6 +9,7 @@
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
 #include "NimbraApp/Views/Design/StatusBadge.h"
 #include "NimbraApp/Views/Design/SurfacePainter.h"
+#include "NimbraApp/Views/Design/SurfaceShape.h"
 #include "NimbraApp/Views/Design/SymbolCatalog.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraApp/Views/Design/WrappedWords.h"
@@ -104,6 +105,10 @@ void CandidateRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const CandidateRowLook look = CandidateRowLook::make(rowModel, model->rowState(row), hovered, settings, model->language());
     const CandidateRowLayout layout = layoutFor(option.rect, row);
     paintRow(*painter, contentRect(option.rect, row), row, look, layout);
+    if (view_->keyboardRow() == row) {
+        const QRectF ring = contentRect(option.rect, row).adjusted(2, 2, -2, -2);
+        SurfacePainter::strokeInsideEdge(*painter, SurfaceShape::roundedRect(8), ring, ThemeSurface::accent(), 1.5);
+    }
     painter->restore();
 }
 

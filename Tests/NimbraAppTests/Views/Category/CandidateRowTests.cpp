@@ -15,15 +15,19 @@
 #include "TestSupport/EventLoopWait.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QHelpEvent>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolTip>
+#include <QVBoxLayout>
 
+#include <cstdlib>
 #include <tuple>
 
 #include <gtest/gtest.h>
@@ -161,6 +165,45 @@ TEST_F(CandidateRowTest, TheSummaryLineOfAnOpenRowWorksAsAClosedRowsDoes)
     clickInWindow(layoutOf(spotify).expandButton.center());
     EXPECT_FALSE(expanded(1)) << "the arrow closes the row";
     EXPECT_EQ(selected(1), before);
+}
+
+// Without a mark on the keyboard's row, Space toggles a row the user cannot see; Return, which
+// does nothing in a plain list, toggles as on the uninstaller's rows.
+TEST_F(CandidateRowTest, TheKeyboardsRowIsRingedAndSpaceOrReturnTogglesIt)
+{
+    screen->activateWindow();
+    QApplication::processEvents();
+    const auto rowSelected = [&](int row) { return fixture.store->selectedCandidateIDs().contains(model->candidateAt(row).id); };
+    const auto ringed = [&](int row) {
+        const QRect rect = list->visualRect(model->index(row));
+        const QColor seen = list->viewport()->grab().toImage().pixelColor(rect.left() + 2, rect.center().y());
+        const QColor accent = ThemeSurface::accent();
+        return std::abs(seen.red() - accent.red()) + std::abs(seen.green() - accent.green()) + std::abs(seen.blue() - accent.blue()) < 90;
+    };
+    const int first = 0;
+    const bool firstBefore = rowSelected(first);
+    clickInWindow(layoutOf(first).title.center());
+    ASSERT_TRUE(list->hasFocus());
+    EXPECT_NE(rowSelected(first), firstBefore);
+    EXPECT_EQ(list->keyboardRow(), -1) << "the pointer shows where a click went";
+    EXPECT_FALSE(ringed(first));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    finishTurn();
+    const int second = 1;
+    ASSERT_EQ(list->keyboardRow(), second);
+    EXPECT_TRUE(ringed(second));
+    EXPECT_FALSE(ringed(first));
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        const bool before = rowSelected(second);
+        QTest::keyClick(QApplication::focusWidget(), key);
+        finishTurn();
+        EXPECT_NE(rowSelected(second), before) << QKeySequence(key).toString().toStdString();
+    }
+
+    clickInWindow(layoutOf(first).title.center());
+    EXPECT_EQ(list->keyboardRow(), -1) << "a click takes the ring away";
+    EXPECT_FALSE(ringed(second));
 }
 
 TEST_F(CandidateRowTest, TheCautionBadgesTooltipWrapsAndNamesTheTrashOnce)
@@ -319,6 +362,34 @@ TEST(CandidateRowExpandedDetail, CopyPathConfirmsForOneAndAHalfSecondsAfterTheLa
     EXPECT_TRUE(panel.isCopied());
     ASSERT_TRUE(waitUntil([&] { return !panel.isCopied(); })) << "the confirmation ends when its wait is over";
     EXPECT_EQ(panel.copyAction()->text(), QStringLiteral("Copy Path"));
+}
+
+// "Copied" is shorter than "Copy Path" (and far shorter than "Sao chép đường dẫn"): the pills
+// stay where they were, so the pointer is still on the button it just pressed.
+TEST(CandidateRowExpandedDetail, CopyingMovesNeitherPill)
+{
+    DesignTest::useInterfaceFont();
+    const auto model = modelFor({.path = "/home/tester/item"});
+    for (const AppLanguage language : {AppLanguage::english, AppLanguage::vietnamese}) {
+        SCOPED_TRACE(language.rawValue().toStdString());
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* panel = new CandidateRowExpandedDetailView(model, language, [] {});
+        layout->addWidget(panel);
+        window.resize(900, 200);
+        window.show();
+        DesignTest::settle();
+        ASSERT_TRUE(panel->revealAction());
+        const QRect copyBefore(panel->copyAction()->mapTo(&window, QPoint()), panel->copyAction()->size());
+        const QRect revealBefore(panel->revealAction()->mapTo(&window, QPoint()), panel->revealAction()->size());
+        const QPoint pressed = copyBefore.topLeft() + QPoint(4, copyBefore.height() / 2);
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, pressed);
+        QApplication::processEvents();
+        ASSERT_TRUE(panel->isCopied());
+        EXPECT_EQ(QRect(panel->copyAction()->mapTo(&window, QPoint()), panel->copyAction()->size()), copyBefore);
+        EXPECT_EQ(QRect(panel->revealAction()->mapTo(&window, QPoint()), panel->revealAction()->size()), revealBefore);
+        EXPECT_EQ(window.childAt(pressed), panel->copyAction());
+    }
 }
 
 TEST(CandidateRowExpandedDetail, FooterDetailsAndCautionNote)
