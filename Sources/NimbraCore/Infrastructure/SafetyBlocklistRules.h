@@ -114,7 +114,8 @@ public:
     // the guard also requires a folder.
     [[nodiscard]] bool isOwnHomeFolder(const FileURL& url, const QStringList& names) const;
     // An application's own image file (DeletionOperationContext::appImages): exactly one of the
-    // images as spelled, strictly below the home folder. Only the path is judged here: the rules
+    // images as spelled, strictly below the home folder and not in the Trash. Only the path is
+    // judged here: the rules
     // before the context's (the protected places such as ~/.ssh, the shared folders themselves)
     // still refuse, and the guard also requires a regular file of the user's that is an AppImage by
     // name or header.

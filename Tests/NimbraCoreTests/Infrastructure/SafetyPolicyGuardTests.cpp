@@ -234,8 +234,10 @@ TEST_F(SafetyGuard, AnApplicationsOwnDotFolderIsAllAnUninstallTakesFromTheHomeFo
 // beside it; the protected places keep theirs.
 TEST_F(SafetyGuard, AnApplicationsOwnImageIsTakenWhereverItLiesInTheHomeButOnlyAsThatFile)
 {
+    ScopedEnvironment data{"XDG_DATA_HOME", std::nullopt};
     for (const char* image : {"Downloads/Tool.AppImage", "Downloads/other.AppImage", "Downloads/TOOL.AppImage", "bin/tool",
-                              ".local/bin/viewer", ".ssh/Key.AppImage", ".gnupg/agent.AppImage", "Theirs.AppImage"})
+                              ".local/bin/viewer", ".ssh/Key.AppImage", ".gnupg/agent.AppImage", "Theirs.AppImage",
+                              ".local/share/Trash/files/Trashed.AppImage"})
         fixture.fileWithContents(QStringLiteral("home/") + image, appImageBytes());
     fixture.fileWithContents("home/Desktop/Named.AppImage", "named so, whatever it holds");
     fixture.fileWithContents("home/Documents/run.sh", "#!/bin/sh\nexec tool\n");
@@ -246,7 +248,8 @@ TEST_F(SafetyGuard, AnApplicationsOwnImageIsTakenWhereverItLiesInTheHomeButOnlyA
     std::vector<FileURL> images;
     for (const char* image : {"Downloads/Tool.AppImage", "bin/tool", ".local/bin/viewer", "Desktop/Named.AppImage",
                               "Documents/run.sh", "Downloads/Folder.AppImage", "Downloads/Linked.AppImage", ".ssh/Key.AppImage",
-                              ".gnupg/agent.AppImage", "Downloads", "Theirs.AppImage", "Downloads/Gone.AppImage"})
+                              ".gnupg/agent.AppImage", "Downloads", "Theirs.AppImage", "Downloads/Gone.AppImage",
+                              ".local/share/Trash/files/Trashed.AppImage"})
         images.push_back(home.appending(image));
     images.push_back(home);
     images.push_back(fixture.url("elsewhere/Outside.AppImage"));
@@ -268,6 +271,7 @@ TEST_F(SafetyGuard, AnApplicationsOwnImageIsTakenWhereverItLiesInTheHomeButOnlyA
         {"Downloads/Linked.AppImage", "symlinkRejected"},
         {".ssh/Key.AppImage", ".ssh"},
         {".gnupg/agent.AppImage", ".gnupg"},
+        {".local/share/Trash/files/Trashed.AppImage", "shared-desktop-folder"},
         {"Downloads", "protected-folder"},
         {"", "protected-folder"},
     };
