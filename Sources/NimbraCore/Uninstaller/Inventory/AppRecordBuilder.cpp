@@ -288,8 +288,6 @@ std::vector<FileURL> AppRecordBuilder::installedFilesOf(const QString& program) 
     const FileURL path = FileURL::fromPath(program);
     if (AppImageFile::hasAppImageName(path.lastComponent()))
         return typeOf(path) == S_IFREG ? std::vector<FileURL>{path} : std::vector<FileURL>{};
-    if (isInside(path, context_.locations.home()) && AppImageFile::isAppImage(path))
-        return {path};
     const auto parts = SafetyBlocklistRules::nativeComponents(path);
     for (const FileURL& folder : context_.locations.applicationInstallFolders(context_.systemRoot)) {
         const auto base = SafetyBlocklistRules::nativeComponents(folder);
@@ -299,6 +297,8 @@ std::vector<FileURL> AppRecordBuilder::installedFilesOf(const QString& program) 
         const mode_t type = typeOf(top);
         return type == S_IFDIR || type == S_IFREG ? std::vector<FileURL>{top} : std::vector<FileURL>{};
     }
+    if (isInside(path, context_.locations.home()) && AppImageFile::isAppImage(path))
+        return {path};
     return {};
 }
 
