@@ -130,7 +130,8 @@ TEST_F(HandInstalledUninstall, TheTrashTakesALinkedLauncherAsTheLink)
 TEST_F(HandInstalledUninstall, WhatALinkedLauncherLeadsToGoesOnlyWhereItIsTheApplicationsOwn)
 {
     const FileURL bare = image("Downloads/Bare.AppImage");
-    const FileURL inFolder = system.fixture.file("home/.local/opt/editor/bin/editor", 100);
+    // A program inside an application's folder is no loose image, whatever its header says.
+    const FileURL inFolder = image(".local/opt/editor/bin/editor");
     const FileURL shown = system.userEntry("sub/shown.desktop", UninstallerFixture::entry("Shown", bare.path()));
     system.systemEntry("viewer.desktop", UninstallerFixture::entry("Viewer", "/usr/bin/viewer"));
     system.addPackage({.name = "viewer", .files = {{"/usr/bin/viewer", 100}, {"/usr/share/applications/viewer.desktop", 0}}});
