@@ -96,12 +96,14 @@ TEST_F(HandInstalledUninstall, AnImageGoesFromWhereverItsUserKeptItWithItsLaunch
         EXPECT_EQ(outcome.status, OutcomeStatus::succeeded) << outcome.message.value_or(QString()).toStdString();
         EXPECT_EQ(outcome.message, c.permanently ? "Deleted" : "Moved to Trash");
         EXPECT_EQ(outcome.reclaimedBytes, app.allocatedBytes);
-        if (!c.permanently)
+        if (!c.permanently) {
             EXPECT_THAT(trashed, ElementsAre(app.owner.files.front(), app.bundleURL));
+        }
         EXPECT_FALSE(present(app.owner.files.front()));
         EXPECT_FALSE(present(app.bundleURL));
-        if (c.keptAt)
+        if (c.keptAt) {
             EXPECT_TRUE(present(system.home.appending(c.keptAt))) << "a link is removed, never what it leads to";
+        }
     }
 }
 
