@@ -260,6 +260,17 @@ bool SafetyBlocklistRules::isOwnHomeFolder(const FileURL& url, const QStringList
                         [&](const QString& shared) { return isAtOrBelow(shared, key); });
 }
 
+bool SafetyBlocklistRules::isOwnAppImage(const FileURL& url, const std::vector<FileURL>& images) const
+{
+    const auto exact = pathPieces(url);
+    if (exact.size() <= homeNative_.size() || !std::equal(homeNative_.begin(), homeNative_.end(), exact.begin()))
+        return false;
+    // What lies in the Trash already went once; it is put back or emptied from there, never moved again.
+    if (isAtOrBelow(canonicalPathKey(url), canonicalPathKey(places_.trashFolder())))
+        return false;
+    return std::any_of(images.begin(), images.end(), [&](const FileURL& image) { return pathPieces(image) == exact; });
+}
+
 const QSet<QString>& SafetyBlocklistRules::sharedHomeFolders()
 {
     static const QSet<QString> table = [] {

@@ -76,8 +76,11 @@ SafetyVerdict SafetyBlocklistRules::contextRuleViolation(const FileURL& url, con
     case Case::aiAgentData: return aiAgentDataViolation(url, relative);
     case Case::appUninstall:
         // The desktop shares the icon folders and the home folder; only the launcher's own icon
-        // files and the application's own dot-folders go with it.
-        if (isLauncherIcon(url, context.launcherIcon) || isOwnHomeFolder(url, context.homeFolders))
+        // files and the application's own dot-folders go with it. An application installed by hand
+        // is often one image file kept wherever its user put it (Downloads, ~/bin): that file is the
+        // application itself.
+        if (isLauncherIcon(url, context.launcherIcon) || isOwnHomeFolder(url, context.homeFolders)
+            || isOwnAppImage(url, context.appImages))
             return std::nullopt;
         return appUninstallViolation(url, relative);
     case Case::appLog: return appLogViolation(url, relative);

@@ -77,6 +77,9 @@ private:
     [[nodiscard]] AppInstallOwner ownerOf(const FoundDesktopEntry& found, const DesktopEntry& entry,
                                           const QString& program) const;
     [[nodiscard]] std::vector<FileURL> installedFilesOf(const QString& program) const;
+    // The file a linked launcher leads to, when it is the application's own and not inside `files`
+    // already; none otherwise.
+    [[nodiscard]] std::optional<FileURL> ownLinkTarget(const FileURL& target, const std::vector<FileURL>& files) const;
     // The package a launcher of `listName` stands for: a package of the same source named after
     // the launcher's program or id (vim-common's vim.desktop is the package vim's), else itself.
     [[nodiscard]] QString applicationPackage(const QString& listName, const QString& program, const QString& id) const;

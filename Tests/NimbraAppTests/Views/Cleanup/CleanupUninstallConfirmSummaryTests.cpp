@@ -76,6 +76,30 @@ TEST(CleanupUninstallConfirmSummary, SingleUninstallCountsUserAdminAndSharedItem
     EXPECT_EQ(summary.adminBox(), nullptr);
 }
 
+// What an application installed by hand takes lies wherever its user kept it: the confirmation names
+// every file before anything goes.
+TEST(CleanupUninstallConfirmSummary, AnApplicationInstalledByHandNamesEachOfItsFiles)
+{
+    SheetFixture f;
+    auto& store = f.makeStore();
+    InstalledAppRecord viewer = makeApp("Viewer", 3'000'000);
+    viewer.owner = {AppInstallOwner::Kind::userInstall, {}, false,
+                    {FileURL::fromPath(QStringLiteral("/home/ana/Downloads/Viewer-2.0.AppImage")),
+                     FileURL::fromPath(QStringLiteral("/home/ana/Applications/viewer.desktop"))},
+                    std::nullopt};
+    auto state = store.uninstaller();
+    state.installedApps = {viewer};
+    state.selectedApp = viewer;
+    store.setUninstaller(state);
+
+    CleanupUninstallConfirmSummary summary(CleanupSheetMode::uninstall(viewer), store, *f.l10n);
+    const QStringList texts = summary.shownTexts();
+    const auto at = [&](const QString& text) { return texts.indexOf(text); };
+    EXPECT_GE(at(viewer.bundleURL.path()), 0) << joined(texts).toStdString();
+    EXPECT_EQ(at(QStringLiteral("/home/ana/Downloads/Viewer-2.0.AppImage")), at(viewer.bundleURL.path()) + 1);
+    EXPECT_EQ(at(QStringLiteral("/home/ana/Applications/viewer.desktop")), at(viewer.bundleURL.path()) + 2);
+}
+
 TEST(CleanupUninstallConfirmSummary, APackageIsRemovedByItsPackageManagerWithWhatGoesWithIt)
 {
     InstalledAppRecord xterm = makeApp("XTerm", 2'000'000);
