@@ -6,11 +6,11 @@
 //   WholeScanBenchmark --walk ROOT      one parallel walk of ROOT (every entry listed and examined)
 //   WholeScanBenchmark --projects ROOT  the project-artifact step alone over ROOT/home
 //   WholeScanBenchmark --temporary ROOT the temporary-files step alone over ROOT/tmp
-//   WholeScanBenchmark --logs ROOT      the app-log step alone over ROOT/home, with this machine's owners
 //   WholeScanBenchmark --steps ROOT [ID...]  each scan step (or those named) alone, one after another,
 //                                       with its wall and CPU time and page faults
 //   WholeScanBenchmark --answers ROOT   one whole scan, then every finding on standard output, one a line
 //                                       (what a change to the scan must leave as it was; ids left out)
+//   WholeScanBenchmark --logs ROOT      the app-log step alone over ROOT/home, with this machine's owners and launchers
 // --scan, --walk, --projects, --temporary and --logs print "<wall nanoseconds> <peak resident KiB of the process>" on
 // standard output, followed by the process's CPU nanoseconds (user + system) during the timed work;
 // --scan puts the nanoseconds of the login-shell probe before the CPU time, and prints what each
@@ -245,8 +245,8 @@ int temporaryOnce(const std::string& root)
     return 0;
 }
 
-// The app-log step alone over ROOT/home, live processes left out, asking for the installed owners of
-// this machine (read while the step walks, as on the program's first scan): what finding, reading
+// The app-log step alone over ROOT/home, live processes left out, asking for the installed owners and
+// the launchers of this machine (read while the step walks, as on the program's first scan): what finding, reading
 // and sizing the logs costs.
 int logsOnce(const std::string& root)
 {
@@ -257,7 +257,8 @@ int logsOnce(const std::string& root)
             InstalledOwnerTable::read(PlatformLocations::live(home), FileURL::fromNative("/"), warnings));
     };
     AppLogCleaner cleaner(home, [](const FileURL&) {}, false, RunningProcessInspector::live(),
-                          [] { return std::vector<FileURL>{}; }, owners);
+                          [] { return std::vector<FileURL>{}; }, owners,
+                          AppLogCleaner::liveLaunchers(home, FileURL::fromNative("/")));
     CleanupCategorySummary summary;
     const std::int64_t cpuBefore = cpuNanoseconds();
     const std::int64_t ns = wallNanoseconds([&] { summary = cleaner.scan({}); });

@@ -1,9 +1,10 @@
 # A unity batch lets a file use what an earlier file of its batch included, so a file that misses an
 # include still compiles there and breaks only the build that compiles it alone. The target
-# KorvaneIncludeCheck compiles, syntax only, every source file of the libraries and suites on its
-# own and every header alone, the first file of its own. Nothing is generated or linked, and the
-# compiler cache keeps the (empty) result of a check that passed, so a second run costs little.
-# It is not part of `all`: `cmake --build <dir> --target KorvaneIncludeCheck`.
+# KorvaneIncludeCheck compiles, syntax only, every source file of the checkout that a library,
+# program, suite or benchmark of this build compiles on its own and every header alone, the first
+# file of its own. Nothing is generated or linked, and the compiler cache keeps the (empty) result
+# of a check that passed, so a second run costs little. It is not part of `all`:
+# `cmake --build <dir> --target KorvaneIncludeCheck`.
 
 add_custom_target(KorvaneIncludeCheck)
 
@@ -26,22 +27,28 @@ function(korvane_include_check_files target out)
     if(generated OR relative MATCHES "^\\.\\./")
       continue()
     endif()
+    # A file two targets compile (a fixture a benchmark also builds) is checked once, with the
+    # first target's flags.
+    get_property(checked GLOBAL PROPERTY KORVANE_INCLUDE_CHECKED)
+    if(relative IN_LIST checked)
+      continue()
+    endif()
     file(STRINGS "${source}" mocIncludes REGEX "^#include \"[^\"]*\\.moc\"")
     if(NOT mocIncludes)
       list(APPEND found "${relative}")
+      set_property(GLOBAL APPEND PROPERTY KORVANE_INCLUDE_CHECKED "${relative}")
     endif()
   endforeach()
   list(SORT found)
   set(${out} "${found}" PARENT_SCOPE)
 endfunction()
 
-# korvane_include_check(<target>), called in the top folder's list once every target exists and
-# before the unity build changes them: adds
-# <target>Includes to KorvaneIncludeCheck. Each file is compiled through a one-line file that
-# includes it by its path from there (a header compiled directly would be taken for a main
-# file), with the flags of every target and the target's own definitions, include folders and
-# libraries. The one-line files live in the build folder, so the properties the source files have in
-# their own folder (such as the unity build's "header only") do not apply to them.
+# korvane_include_check(<target>): adds <target>Includes to KorvaneIncludeCheck. Each file is
+# compiled through a one-line file that includes it by its path from there (a header compiled
+# directly would be taken for a main file), with the flags of every target and the target's own
+# definitions, include folders and libraries. The one-line files live in the build folder, so the
+# properties the source files have in their own folder (such as the unity build's "header only") do
+# not apply to them.
 function(korvane_include_check target)
   korvane_include_check_files(${target} files)
   if(NOT files)
@@ -67,11 +74,40 @@ function(korvane_include_check target)
     endif()
     set(${property} "${value}")
   endforeach()
-  target_link_libraries(${check} PRIVATE ${LINK_LIBRARIES})
   target_include_directories(${check} PRIVATE ${INCLUDE_DIRECTORIES})
   target_compile_definitions(${check} PRIVATE ${COMPILE_DEFINITIONS})
+  # The libraries' usage requirements (include folders, definitions, options) without linking them:
+  # a link would make each check wait for the libraries it names to be built (their moc steps wait
+  # for what they link), so the check would compile the whole program first.
+  foreach(library IN LISTS LINK_LIBRARIES)
+    if(TARGET ${library})
+      foreach(usage INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS)
+        set_property(TARGET ${check} APPEND PROPERTY ${usage} "$<TARGET_PROPERTY:${library},INTERFACE_${usage}>")
+      endforeach()
+    endif()
+  endforeach()
+  # Qt's headers refuse code built without it, which linking Qt would have asked for.
+  set_target_properties(${check} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   # Warnings are the real builds' business: here a header alone would only add noise (an unused
   # static function), and an include that is missing is an error anyway.
   target_compile_options(${check} PRIVATE -fsyntax-only -w)
   add_dependencies(KorvaneIncludeCheck ${check})
+endfunction()
+
+# Every library, program, suite and benchmark below <dir>, so that a library or suite added later is
+# checked without a list to keep up to date (the helper's library once slipped out of one). Called
+# in the top folder's list once every target exists and before the unity build changes them.
+function(korvane_include_check_all dir)
+  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$"
+       AND NOT target MATCHES "Includes$")
+      korvane_include_check(${target})
+    endif()
+  endforeach()
+  get_property(subdirectories DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(subdirectory IN LISTS subdirectories)
+    korvane_include_check_all("${subdirectory}")
+  endforeach()
 endfunction()

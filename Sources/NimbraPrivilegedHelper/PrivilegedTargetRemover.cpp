@@ -179,8 +179,10 @@ PrivilegedTargetRemover::Result PrivilegedTargetRemover::removeEntry(const Paren
         return refused("Could not be examined when it was chosen.");
     if (identity && GuardedRemoval::checkIdentity(parent.folder.get(), parent.leaf, *identity) != GuardedRemoval::IdentityCheck::same)
         return refused(changedSinceScanText);
+    // Another type or owner than the user saw is another entry, whether or not its identity was
+    // recorded: the user side knows this one text for every such change.
     if (fields[1] != kindName(st.st_mode) || fields[2] != std::to_string(st.st_uid))
-        return refused("Changed after it was chosen.");
+        return refused(changedSinceScanText);
     if (!AdministratorPlaces::fitsShape(parent.place->shape, parent.leaf, S_ISDIR(st.st_mode)))
         return refused("Not an item that administrator removal may change.");
     auto owners = owners_(parent.systemPath);
@@ -193,7 +195,10 @@ PrivilegedTargetRemover::Result PrivilegedTargetRemover::removeEntry(const Paren
     try {
         FdTreeRemover::remove(parent.leaf, parent.folder.get(), false, false, std::nullopt, false, 0, identity);
     } catch (const FdTreeRemover::Failure& failure) {
-        const bool refusal = failure.keptMountedFolder() || failure.changedEntry();
+        // A mount left alone is a refusal while nothing else went; the rest gone, the item failed.
+        const bool leftAlone =
+            (failure.keptMountedFolder() || failure.cannotSeeMounts()) && !failure.removedSomething();
+        const bool refusal = leftAlone || failure.changedEntry();
         const std::string folder = FileURL::fromNative(fields[0]).deletingLastComponent().native();
         return {refusal ? RemovalKind::refused : RemovalKind::failed, failure.placedIn(folder).errorDescription(), {}};
     }

@@ -25,7 +25,8 @@
 // and have the type and owner the user saw when choosing it; a file that a package lists is left
 // to its package manager. Removal works through the parent's descriptor and never follows a
 // link, leaves the device or enters a mounted folder (FdTreeRemover); a target that is or holds a
-// mounted folder is answered as refused, with the mount named. Blocking; callable from any thread.
+// mounted folder is answered as refused while nothing else of it went (else as failed), with the
+// mount named. Blocking; callable from any thread.
 class PrivilegedTargetRemover {
 public:
     // The packages listing a path (given as the system sees it, "/" plus the part below the
@@ -42,7 +43,9 @@ public:
     PrivilegedTargetRemover(FileURL systemRoot, std::uint32_t trustedOwner, OwnerLookup owners);
 
     // The fields of one REMOVE line: path, type when chosen, owner when chosen, identity. Another
-    // entry than the identity names is refused with changedSinceScanText, nothing of it removed.
+    // entry than the identity names, or one of another type or owner, is refused with
+    // changedSinceScanText, nothing of it removed. An entry below the target that cannot be
+    // removed stays, with the folders holding it, while everything else goes (failed, naming it).
     // beforeRemoval runs once every check has passed, right before the entry is removed.
     [[nodiscard]] Result remove(const std::vector<std::string>& fields, const std::function<void()>& beforeRemoval = {}) const;
     // The path as the system sees it ("/" plus the part below the system root) of an absolute

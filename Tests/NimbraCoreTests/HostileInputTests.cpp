@@ -2,6 +2,7 @@
 // fed a few thousand mutations of real samples: none may crash or let an exception escape, and the
 // parsers with a written form read back what they wrote.
 #include "NimbraCoreTests/CommandLineTools/CLIToolCapturedOutputs.h"
+#include "NimbraCoreTests/Platform/Packages/AptListTestSupport.h"
 #include "TestSupport/FixtureHome.h"
 #include "TestSupport/InputMutator.h"
 #include "TestSupport/PrivilegedPlanSamples.h"
@@ -16,6 +17,7 @@
 #include "NimbraCore/Platform/Files/MountBoundary.h"
 #include "NimbraCore/Platform/Packages/AptArchiveIndex.h"
 #include "NimbraCore/Platform/Packages/DpkgDatabase.h"
+#include "NimbraCore/Platform/Packages/PackageListReader.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 #include "NimbraCore/Platform/Processes/CpuCoreKinds.h"
 #include "NimbraCore/Platform/Processes/RunningApplicationList.h"
@@ -29,6 +31,8 @@
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -136,6 +140,23 @@ TEST(HostileInput, AptListsAndReleaseFiles)
         AptArchiveIndex index;
         index.addPackages(text, QStringLiteral("Debian bookworm/main"));
         (void)index.origin(QStringLiteral("editor"), QStringLiteral("2.0-1"));
+    });
+
+    // A compressed list of two linked blocks, read as it streams past through a small buffer.
+    std::string text;
+    while (text.size() < 100000)
+        text += "Package: tool" + std::to_string(text.size()) + "\nVersion: 1\nDescription: a tool\n\n";
+    FixtureHome lists;
+    lists.fileWithContents("host_dists_x_Release", "Origin: Debian\nCodename: x\n");
+    const QString compressed = QStringLiteral("host_dists_x_main_binary-amd64_Packages.lz4");
+    PackageListReader reader(PackageListReader::listSizeLimit, 64);
+    feedMutations({QByteArray::fromStdString(AptListTestSupport::lz4Frame(text))}, 300, [&](const QByteArray& frame) {
+        lists.fileWithContents(compressed, frame.toStdString());
+        reader.open(lists.url(compressed));
+        while (!reader.next().isEmpty()) {
+        }
+        QStringList warnings;
+        (void)AptArchiveIndex::read(lists.url(), &warnings).origin(QStringLiteral("tool0"), QStringLiteral("1"));
     });
 }
 

@@ -1,4 +1,5 @@
 #include "NimbraPrivilegedHelperTests/PrivilegedTestSupport.h"
+#include "TestSupport/ImmutableFile.h"
 #include "TestSupport/PrivateMountNamespace.h"
 #include "TestSupport/RemadeEntry.h"
 
@@ -85,7 +86,8 @@ TEST_F(PrivilegedHelperTest, RemovesCheckedTargetsOfEveryPlaceThroughDescriptors
 
 // Removing a hand-installed folder that has another folder of the same file system bind-mounted
 // inside it must not reach through the mount: the mounted folder and what holds it stay, the rest
-// goes, and the line says a mounted folder was left alone.
+// goes, and the line says a mounted folder was left alone, as a failure (a refusal would say that
+// nothing was touched).
 TEST_F(PrivilegedHelperTest, LeavesAFolderBindMountedInsideATargetAlone)
 {
     fixture.file("root/opt/app/bin/app", 8);
@@ -97,7 +99,7 @@ TEST_F(PrivilegedHelperTest, LeavesAFolderBindMountedInsideATargetAlone)
         if (!PrivateMountNamespace::bindMount(fixture.url("outside/victim"), system("opt/app/share/v")))
             return "bind mount refused";
         const Run result = run(manifest);
-        const std::string expected = "SKIP\t0\tA mounted file or folder was left alone: " + systemPath("opt/app/share/v") + "\n";
+        const std::string expected = "ERR\t0\tA mounted file or folder was left alone: " + systemPath("opt/app/share/v") + "\n";
         if (result.status != 0 || result.out != expected)
             return "answered " + result.out + result.err;
         if (exists("root/opt/app/bin"))
@@ -186,6 +188,25 @@ TEST_F(PrivilegedHelperTest, NeverFollowsALinkPlantedInAParentFolder)
     EXPECT_THAT(tools.commandLines(), IsEmpty());
 }
 
+// An entry the helper cannot remove (an immutable file) stays, with the folders holding it; the
+// rest of the target goes, and the line names that entry by its path in the target as a failure.
+TEST_F(PrivilegedHelperTest, GoesOnPastAnEntryItCannotRemoveAndNamesIt)
+{
+    fixture.file("root/opt/app/bin/app", 64);
+    fixture.file("root/opt/app/bin/helper", 64);
+    fixture.file("root/opt/app/share/doc/readme", 64);
+    const ImmutableFile stuck(fixture.url("root/opt/app/bin/app"));
+    if (!stuck.isSet())
+        GTEST_SKIP() << ImmutableFile::refused;
+
+    const Run result = run(removeLine(0, "opt/app"));
+
+    EXPECT_EQ(result.out, lines({"ERR\t0\tCannot remove bin/app: Operation not permitted"}));
+    EXPECT_TRUE(exists("root/opt/app/bin/app"));
+    EXPECT_FALSE(exists("root/opt/app/bin/helper"));
+    EXPECT_FALSE(exists("root/opt/app/share"));
+}
+
 // A part an uninstall adds itself has no identity from a search: its type and owner as the user
 // saw them are checked.
 TEST_F(PrivilegedHelperTest, RefusesATargetWithoutIdentityThatChangedAfterItWasChosen)
@@ -222,7 +243,7 @@ TEST_F(PrivilegedHelperTest, RefusesATargetWithoutIdentityThatChangedAfterItWasC
 
         const Run result = run(line, [&](const PrivilegedRunFolder&) { c.change(*this, target); });
 
-        EXPECT_EQ(result.out, lines({"SKIP\t0\tChanged after it was chosen."})) << c.name;
+        EXPECT_EQ(result.out, lines({std::string("SKIP\t0\t") + changedSinceScanText})) << c.name;
         EXPECT_TRUE(exists(target)) << c.name;
         EXPECT_TRUE(exists("outside/precious/data")) << c.name;
     }

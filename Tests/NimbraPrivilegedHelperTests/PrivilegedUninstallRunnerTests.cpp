@@ -114,7 +114,7 @@ TEST_F(PrivilegedRunnerTest, RunsTheHelperThroughPkexecWithAPrivateManifestAndTa
         EXPECT_EQ(FixtureHome::permissionBits(manifestURL.deletingLastComponent()), 0700);
         EXPECT_EQ(FixtureHome::permissionBits(manifestURL), 0600);
         EXPECT_EQ(options.arguments.at(6), PrivilegedRunFolder::sha256Hex(manifest));
-        return ProcessOutput{0, QStringLiteral("OK\t0\tremoved\nOK\t1\tremoved\nSKIP\t2\tChanged after it was chosen.\nOK\t3\talready\n"), {}};
+        return ProcessOutput{0, QStringLiteral("OK\t0\tremoved\nOK\t1\tremoved\nSKIP\t2\tChanged since the scan; scan again to review it.\nOK\t3\talready\n"), {}};
     });
 
     const std::string uid = std::to_string(::getuid());
@@ -134,7 +134,7 @@ TEST_F(PrivilegedRunnerTest, RunsTheHelperThroughPkexecWithAPrivateManifestAndTa
                         "0\tPURGE\tapp-data\n");
     EXPECT_THAT(summaries(outcomes), ElementsAre(Summary{OutcomeStatus::succeeded, "Removed (Admin)", 0},
                                                  Summary{OutcomeStatus::succeeded, "Removed (Admin)", 4096},
-                                                 Summary{OutcomeStatus::skipped, "Changed after it was chosen.", 0},
+                                                 Summary{OutcomeStatus::skipped, "Changed since the scan; scan again to review it.", 0},
                                                  Summary{OutcomeStatus::skipped, "Already gone.", 0}));
     EXPECT_FALSE(outcomes[0].candidateID);
     EXPECT_EQ(outcomes[0].displayName, "app.desktop");
@@ -353,7 +353,7 @@ TEST(PrivilegedOutcomeParsing, ReadsOnlyWellFormedAnswersAndKeepsTheLastOneForAn
 
     const auto outcomes = Runner::parseOutcomes(QStringLiteral("ERR\t0\tfirst try\nOK\t0\tremoved\n"
                                                                "OK\t+1\talready\n"
-                                                               "SKIP\t2\tChanged after it was chosen.\n"
+                                                               "SKIP\t2\tChanged since the scan; scan again to review it.\n"
                                                                "ERR\t3\n"
                                                                "OK\tfour\tremoved\nOK\t\tremoved\njunk\n"
                                                                "OK\t5\tremoved\textra\n"),
@@ -362,7 +362,7 @@ TEST(PrivilegedOutcomeParsing, ReadsOnlyWellFormedAnswersAndKeepsTheLastOneForAn
     EXPECT_THAT(summaries(outcomes),
                 ElementsAre(Summary{OutcomeStatus::succeeded, "Removed (Admin)", 10},
                             Summary{OutcomeStatus::skipped, "Already gone.", 0},
-                            Summary{OutcomeStatus::skipped, "Changed after it was chosen.", 0},
+                            Summary{OutcomeStatus::skipped, "Changed since the scan; scan again to review it.", 0},
                             Summary{OutcomeStatus::failed, "", 0},
                             Summary{OutcomeStatus::failed, QString::fromLatin1(Runner::incompleteMessage), 0},
                             Summary{OutcomeStatus::succeeded, "Removed (Admin)", 10}));

@@ -1,19 +1,16 @@
 #include "TestSupport/PrivateMountNamespace.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <exception>
+#include "TestSupport/ChildProcess.h"
+
 #include <fcntl.h>
 #include <sched.h>
+#include <string>
 #include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace PrivateMountNamespace {
 
 namespace {
-
-constexpr int namespaceRefused = 77;
 
 bool writeWhole(const char* path, const std::string& text)
 {
@@ -33,59 +30,17 @@ bool enterNamespaces(uid_t uid, gid_t gid)
         && writeWhole("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
 }
 
-[[noreturn]] void answerAndExit(int fd, const std::string& answer)
-{
-    std::size_t done = 0;
-    while (done < answer.size()) {
-        const ssize_t n = ::write(fd, answer.data() + done, answer.size() - done);
-        if (n <= 0)
-            ::_exit(1);
-        done += std::size_t(n);
-    }
-    ::_exit(0);
-}
-
 } // namespace
 
 std::optional<std::string> run(const std::function<std::string()>& body)
 {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        return std::nullopt;
     const uid_t uid = ::geteuid();
     const gid_t gid = ::getegid();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(fds[0]);
-        if (!enterNamespaces(uid, gid) || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            ::_exit(namespaceRefused);
-        std::string answer;
-        try {
-            answer = body();
-        } catch (const std::exception& error) {
-            answer = std::string("escaped exception: ") + error.what();
-        }
-        answerAndExit(fds[1], answer.empty() ? std::string("ok") : answer);
-    }
-    ::close(fds[1]);
-    if (child < 0) {
-        ::close(fds[0]);
-        return std::nullopt;
-    }
-    std::string answer;
-    char buffer[4096];
-    ssize_t n = 0;
-    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
-        answer.append(buffer, std::size_t(std::max<ssize_t>(n, 0)));
-    ::close(fds[0]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == namespaceRefused && answer.empty())
-        return std::nullopt;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return "the child ended abnormally (status " + std::to_string(status) + "): " + answer;
-    return answer == "ok" ? std::string() : answer;
+    return ChildProcess::run(
+        [uid, gid] {
+            return enterNamespaces(uid, gid) && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+        },
+        body);
 }
 
 bool bindMount(const FileURL& source, const FileURL& target)

@@ -2,6 +2,7 @@
 
 #include "TestSupport/FixtureHome.h"
 
+#include <ftw.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -40,6 +41,15 @@ UnprivilegedScope::UnprivilegedScope(FixtureHome& home)
     if (::setgroups(0, nullptr) != 0 || ::setegid(nobodyGroup()) != 0 || ::seteuid(nobodyUser()) != 0)
         return;
     active_ = true;
+}
+
+void UnprivilegedScope::handOver(const FileURL& root)
+{
+    if (::geteuid() != 0)
+        return;
+    ::nftw(root.c_str(), [](const char* path, const struct stat*, int, FTW*) {
+        return ::lchown(path, nobodyUser(), nobodyGroup());
+    }, 16, FTW_PHYS);
 }
 
 UnprivilegedScope::~UnprivilegedScope()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NimbraCore/Models/FileURL.h"
+
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -20,6 +22,11 @@ public:
     UnprivilegedScope& operator=(const UnprivilegedScope&) = delete;
 
     [[nodiscard]] bool active() const noexcept { return active_; }
+
+    // Hands the tree at `root` (links themselves, never what they name) to the user the scope
+    // switches to, so that under the scope it may change what it holds; run as any other user it
+    // changes nothing. Call before the scope begins.
+    static void handOver(const FileURL& root);
 
 private:
     const bool wasRoot_ = ::geteuid() == 0;

@@ -13,8 +13,8 @@
 
 namespace {
 
-// An outcome whose item changed on disk: removed, stopped or failed part way, or emptied around a
-// mounted folder it kept.
+// An outcome whose item changed on disk: removed, stopped or failed part way (a failed item may
+// have lost everything but the entries that stayed, or a mounted folder it kept).
 bool reachedDiskOutcome(const CleanupItemOutcome& outcome)
 {
     if (outcome.status != OutcomeStatus::skipped)

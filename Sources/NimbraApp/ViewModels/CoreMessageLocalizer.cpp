@@ -26,6 +26,12 @@ constexpr Translation noteTable[] = {
      "Chứa các trang đã quét nhưng chưa lưu. Hãy lưu chúng trước khi xóa."},
     {"Holds the words your input method has learnt. Review before removing.",
      "Chứa các từ mà bộ gõ đã học. Hãy kiểm tra trước khi xóa."},
+    {"Korvane cannot tell which program wrote this log. Some programs keep conversations in folders like this. "
+     "Review before removing.",
+     "Korvane không xác định được chương trình nào đã ghi nhật ký này. Một số chương trình lưu các cuộc trò chuyện "
+     "trong những thư mục như thế này. Hãy kiểm tra trước khi xóa."},
+    {"This folder holds too many files to check each one. Review before removing.",
+     "Thư mục này chứa quá nhiều tệp để kiểm tra từng tệp. Hãy kiểm tra trước khi xóa."},
     {"Personal file — review before removing. Moves to Trash by default.",
      "Tệp cá nhân — hãy kiểm tra kỹ trước khi xóa. Mặc định đưa vào Thùng rác."},
     {"Identical content (SHA-256 verified). Original copy is kept.",
@@ -148,6 +154,8 @@ constexpr Translation noteTable[] = {
      "Tiện ích mở rộng và cài đặt của Windsurf (~/.windsurf). Hãy kiểm tra trước khi xóa."},
     {"Zed editor configuration (~/.config/zed). Review before removing.",
      "Cấu hình trình soạn thảo Zed (~/.config/zed). Hãy kiểm tra trước khi xóa."},
+    {"Pidgin and Finch accounts, contacts and chat logs (~/.purple). Review before removing.",
+     "Tài khoản, danh bạ và nhật ký trò chuyện của Pidgin và Finch (~/.purple). Hãy kiểm tra trước khi xóa."},
     {"Firefox profiles, bookmarks and history. Review before removing.",
      "Hồ sơ, dấu trang và lịch sử của Firefox. Hãy kiểm tra trước khi xóa."},
     {"Thunderbird profiles and mail. Review before removing.",
@@ -381,6 +389,8 @@ constexpr Translation outcomeTable[] = {
     {"Its package was removed but kept these configuration files. Removing them purges the package.",
      "Gói của mục này đã được gỡ nhưng vẫn giữ lại các tệp cấu hình này. Xóa chúng sẽ gỡ sạch gói."},
     {"Removed (Admin)", "Đã xóa (quản trị)"},
+    {"Korvane cannot see the mount points on this system, so it removes no folders here.",
+     "Korvane không nhìn thấy các điểm gắn kết trên hệ thống này nên không xóa thư mục nào ở đây."},
     {"Refused unsafe path in privileged manifest.", "Đã từ chối đường dẫn không an toàn trong danh sách xóa bằng quyền quản trị."},
     {"Administrator authorization was cancelled.", "Đã hủy cấp quyền quản trị viên."},
     {"Administrator approval could not be asked for. Start your desktop's authentication agent, then try again.",
@@ -397,7 +407,6 @@ constexpr Translation outcomeTable[] = {
     {"A folder on its path is a symbolic link.", "Một thư mục trên đường dẫn là liên kết tượng trưng."},
     {"A folder on its path can be changed by other users.", "Một thư mục trên đường dẫn có thể bị người dùng khác thay đổi."},
     {"Could not be examined when it was chosen.", "Không kiểm tra được mục này lúc nó được chọn."},
-    {"Changed after it was chosen.", "Mục này đã thay đổi sau khi được chọn."},
     {"Not an item that administrator removal may change.", "Không phải mục mà việc xóa bằng quyền quản trị được phép thay đổi."},
     {"Kept by the package manager.", "Trình quản lý gói vẫn giữ lại mục này."},
     {"apt-get's answer could not be read.", "Không đọc được câu trả lời của apt-get."},
@@ -824,6 +833,16 @@ std::optional<QString> cliToolNote(const QString& text)
 
 // A container cleanup that ends with several warnings reports them one a line; an item's note may
 // hold a second line too.
+// "<failure>. <n> more entries could not be removed." of a removal that left several entries.
+std::optional<QString> moreLeftSentence(const QString& text)
+{
+    static const QRegularExpression more(QStringLiteral("^(.+)\\. (\\d+) more (?:entry|entries) could not be removed\\.$"));
+    const auto match = more.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return noteOrSame(match.captured(1)) + QStringLiteral(". Còn %1 mục khác cũng không xóa được.").arg(match.captured(2));
+}
+
 std::optional<QString> eachLine(const QString& text)
 {
     if (!text.contains(QLatin1Char('\n')))
@@ -910,6 +929,8 @@ std::optional<QString> vietnameseNote(const QString& text)
     // A note of several lines (a cleaner's note, then the size-unknown note) is translated line
     // by line, before any rule reads it as one sentence.
     if (auto note = eachLine(text))
+        return note;
+    if (auto note = moreLeftSentence(text))
         return note;
     if (auto exact = lookup(exactNotes(), text))
         return exact;

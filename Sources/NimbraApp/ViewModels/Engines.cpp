@@ -176,7 +176,8 @@ Engines Engines::live(const LiveOptions& options, InstalledOwners installedOwner
     engines.appCache = std::make_shared<AppCacheCleaner>(options.home, trash, true);
     engines.appLogs = std::make_shared<AppLogCleaner>(options.home, trash, true, RunningProcessInspector::live(),
                                                       AppLogCleaner::OpenFilesProbe(),
-                                                      ownersOf(std::move(installedOwners), options.home, systemRoot));
+                                                      ownersOf(std::move(installedOwners), options.home, systemRoot),
+                                                      AppLogCleaner::liveLaunchers(options.home, systemRoot));
     engines.temporaryFiles = std::make_shared<TemporaryFilesCleaner>(
         options.home, options.temporaryRoot.value_or(TemporaryFilesCleaner::defaultRoot()), systemRoot, ::getuid(),
         TemporaryFilesCleaner::defaultMinimumBytes, trash, true);

@@ -6,6 +6,7 @@
 #include "NimbraCore/Platform/Files/SystemErrorText.h"
 #include "NimbraCore/Scanners/FolderNames.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -28,11 +29,20 @@ constexpr int examinations = 4;
 constexpr int captures = 4;
 constexpr int emptyingPasses = 8;
 
-// What one attempt at an entry found: removed (or gone already), left in place because it is or
-// holds a mounted folder, or the errno by which the entry showed that it changed under the
-// attempt, so that it must be examined again.
+// What one attempt at an entry found: removed (or gone already), left in place (it is or holds a
+// mounted folder or an entry that could not be removed), or the errno by which the entry showed
+// that it changed under the attempt, so that it must be examined again.
 constexpr int removed = 0;
-constexpr int mountKept = -1;
+constexpr int kept = -1;
+
+// The entries a removal could not remove (mounted folders apart): the first one, by its path below
+// the starting entry, and how many more.
+struct LeftEntries {
+    std::string first;
+    int code = 0; // 0 while none
+    bool unseenMounts = false;
+    std::int64_t more = 0;
+};
 
 struct Options {
     bool repairPermissions;
@@ -40,6 +50,7 @@ struct Options {
     bool regularOrDirectoryOnly;
     dev_t device; // the device of the starting folder, which the removal never leaves
     std::string* keptMount; // the first mounted folder left alone; empty while there is none
+    LeftEntries* left;
     int startDepth;         // the depth of the starting entry
     const std::optional<ItemIdentity>& identity; // what the starting entry must be
     const RemovalWatch& watch;
@@ -56,9 +67,45 @@ struct ListedEntry {
     unsigned char type; // d_type; DT_UNKNOWN when the file system does not say
 };
 
+// One folder on the trail while it is emptied, whichever way the emptying ends.
+class TrailStep {
+public:
+    TrailStep(std::vector<std::string>& trail, const std::string& name) : trail_(trail) { trail_.push_back(name); }
+    ~TrailStep() { trail_.pop_back(); }
+    TrailStep(const TrailStep&) = delete;
+    TrailStep& operator=(const TrailStep&) = delete;
+
+private:
+    std::vector<std::string>& trail_;
+};
+
 [[noreturn]] void fail(const std::string& name, int code)
 {
     throw Failure(name, code);
+}
+
+// The path below the starting entry of the entry `name` of the folder being emptied: the user
+// must tell which of several entries of that name stayed.
+std::string pathBelowStart(const std::string& name, const Options& options)
+{
+    std::string path;
+    for (std::size_t i = 1; i < options.trail->size(); ++i)
+        path += (*options.trail)[i] + "/";
+    return path + name;
+}
+
+// The entry stays, and so do the folders holding it; the removal goes on with the next entry.
+int leaveFailed(const std::string& name, const Failure& failure, const Options& options)
+{
+    LeftEntries& left = *options.left;
+    if (left.code != 0) {
+        ++left.more;
+        return kept;
+    }
+    left.first = pathBelowStart(name, options);
+    left.code = failure.code();
+    left.unseenMounts = failure.cannotSeeMounts();
+    return kept;
 }
 
 // The codes by which an entry shows that it is no longer what was examined or listed.
@@ -135,7 +182,7 @@ int leaveMount(const std::string& name, int dir, const Options& options)
             walked += step + "/";
         *options.keptMount = folder ? (*folder == "/" ? std::string() : *folder) + "/" + name : walked + name;
     }
-    return mountKept;
+    return kept;
 }
 
 // Widens the owner's permissions of the folder examined as `examined`, through a path-only
@@ -191,21 +238,27 @@ int removeEmptied(const std::string& name, int dir, const struct stat& opened, c
     return ESTALE;
 }
 
+// Removes every entry of the opened folder; true when one of them stayed.
+bool emptyFolder(const std::string& name, const OwnedDescriptor& folder, const Options& options, int depth)
+{
+    const TrailStep step(*options.trail, name);
+    bool keptAny = false;
+    for (const ListedEntry& child : listEntries(folder.get(), name))
+        keptAny = removeEntry(child.name, folder.get(), child.type, false, options, depth + 1) == kept || keptAny;
+    return keptAny;
+}
+
 // Empties the opened folder and removes it; entries that appear meanwhile are removed in
-// another pass, a bounded number of times. A folder holding a mounted folder keeps it and stays.
+// another pass, a bounded number of times. A folder holding an entry that stayed stays too, at
+// once: trying the entries that stayed again would not remove them.
 int emptyAndRemove(const std::string& name, int dir, const OwnedDescriptor& folder, const struct stat& opened,
                    const Options& options, int depth)
 {
     if (opened.st_dev != options.device)
         fail(name, EXDEV);
     for (int pass = 0; pass < emptyingPasses; ++pass) {
-        bool holdsMount = false;
-        options.trail->push_back(name);
-        for (const ListedEntry& child : listEntries(folder.get(), name))
-            holdsMount = removeEntry(child.name, folder.get(), child.type, false, options, depth + 1) == mountKept || holdsMount;
-        options.trail->pop_back();
-        if (holdsMount)
-            return mountKept;
+        if (emptyFolder(name, folder, options, depth))
+            return kept;
         const int outcome = removeEmptied(name, dir, opened, options);
         if (outcome != ENOTEMPTY)
             return outcome;
@@ -219,6 +272,8 @@ int openChildFolder(const std::string& name, int dir, OwnedDescriptor& folder, s
                     const Options& options)
 {
     const int fd = MountBoundary::openWithinMount(dir, name.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0 && errno == ENOTSUP)
+        throw Failure::unseenMounts(name);
     if (fd < 0)
         return errno == EXDEV ? leaveMount(name, dir, options) : errno;
     folder.reset(fd);
@@ -236,7 +291,7 @@ int removeExaminedFolder(const std::string& name, int dir, const struct stat& ex
     OwnedDescriptor folder;
     struct stat opened {};
     if (const int error = openChildFolder(name, dir, folder, opened, options); error != removed) {
-        if (error != mountKept && !isChange(error))
+        if (error != kept && !isChange(error))
             fail(name, error);
         return error;
     }
@@ -254,7 +309,7 @@ int removeListedFolder(const std::string& name, int dir, const Options& options,
     OwnedDescriptor folder;
     struct stat opened {};
     if (const int error = openChildFolder(name, dir, folder, opened, options); error != removed) {
-        if (error == mountKept || isChange(error) || (error == EACCES && options.repairPermissions))
+        if (error == kept || isChange(error) || (error == EACCES && options.repairPermissions))
             return error;
         fail(name, error);
     }
@@ -327,13 +382,18 @@ int removeCaptured(const std::string& name, int dir, const Options& options, int
                 return leaveMount(current, dir, options);
             fail(name, errno);
         }
-        lastChange = removeExamined(held, dir, false, options, depth);
+        try {
+            lastChange = removeExamined(held, dir, false, options, depth);
+        } catch (const Failure&) {
+            (void)::renameat2(dir, held.c_str(), dir, name.c_str(), RENAME_NOREPLACE);
+            throw;
+        }
         if (lastChange == removed)
             return removed;
-        if (lastChange == mountKept) {
-            // What holds a mount goes back under its own name, where its owner expects it.
+        if (lastChange == kept) {
+            // What stays goes back under its own name, where its owner expects it.
             (void)::renameat2(dir, held.c_str(), dir, name.c_str(), RENAME_NOREPLACE);
-            return mountKept;
+            return kept;
         }
         current = held;
     }
@@ -343,8 +403,8 @@ int removeCaptured(const std::string& name, int dir, const Options& options, int
 // The first attempt trusts the listing when nothing needs examining; the next ones examine the
 // entry first. Entries below the starting one that keep changing are captured; the starting
 // entry never is, since its folder lies outside what is removed.
-int removeEntry(const std::string& name, int dir, unsigned char listedType, bool regularFileOnly,
-                const Options& options, int depth)
+int removeEntryAttempts(const std::string& name, int dir, unsigned char listedType, bool regularFileOnly,
+                        const Options& options, int depth)
 {
     if (depth > maximumDepth)
         fail(name, ENAMETOOLONG);
@@ -358,36 +418,54 @@ int removeEntry(const std::string& name, int dir, unsigned char listedType, bool
                                           : unlinkNonFolder(name, dir, nullptr, options);
         else
             change = removeExamined(name, dir, regularFileOnly, options, depth);
-        if (change == removed || change == mountKept)
+        if (change == removed || change == kept)
             return change;
     }
     if (depth > 0)
         change = removeCaptured(name, dir, options, depth, change);
-    if (change != removed && change != mountKept)
+    if (change != removed && change != kept)
         fail(name, change);
     return change;
 }
 
+// An entry that cannot be removed is left, and the removal goes on; a stop, or a starting entry
+// that is not the item, ends it.
+int removeEntry(const std::string& name, int dir, unsigned char listedType, bool regularFileOnly,
+                const Options& options, int depth)
+{
+    try {
+        return removeEntryAttempts(name, dir, listedType, regularFileOnly, options, depth);
+    } catch (const Failure& failure) {
+        if (failure.wasStopped() || failure.changedEntry() || failure.keptMountedFolder())
+            throw;
+        return leaveFailed(name, failure, options);
+    }
+}
+
 } // namespace
 
-Failure::Failure(std::string name, int code) : Failure(std::move(name), code, Kind::error, false) {}
+Failure::Failure(std::string name, int code, std::int64_t moreLeft)
+    : Failure(std::move(name), code, Kind::error, false, moreLeft)
+{
+}
 
-Failure::Failure(std::string name, int code, Kind kind, bool removedSomething)
-    : name_(std::move(name)), code_(code), kind_(kind), removedSomething_(removedSomething)
+Failure::Failure(std::string name, int code, Kind kind, bool removedSomething, std::int64_t moreLeft)
+    : name_(std::move(name)), code_(code), kind_(kind), removedSomething_(removedSomething),
+      moreLeft_(std::max<std::int64_t>(moreLeft, 0))
 {
     what_ = errorDescription().toStdString();
 }
 
-Failure Failure::keptMount(std::string path)
+Failure Failure::keptMount(std::string path, bool removedSomething)
 {
-    return Failure(std::move(path), EBUSY, Kind::keptMount, false);
+    return Failure(std::move(path), EBUSY, Kind::keptMount, removedSomething);
 }
 
 Failure Failure::placedIn(const std::string& folder) const
 {
     if (kind_ != Kind::keptMount || name_.empty() || name_.front() == '/')
         return *this;
-    return keptMount((folder == "/" ? std::string() : folder) + "/" + name_);
+    return keptMount((folder == "/" ? std::string() : folder) + "/" + name_, removedSomething_);
 }
 
 Failure Failure::changed(std::string name)
@@ -400,16 +478,27 @@ Failure Failure::stopped(std::string name, bool removedSomething)
     return Failure(std::move(name), ECANCELED, Kind::stopped, removedSomething);
 }
 
+Failure Failure::unseenMounts(std::string name, bool removedSomething)
+{
+    return Failure(std::move(name), ENOTSUP, Kind::unseenMounts, removedSomething);
+}
+
 QString Failure::errorDescription() const
 {
     switch (kind_) {
     case Kind::keptMount: return QString::fromLatin1(keptMountText) + FolderNames::decoded(name_);
     case Kind::changed: return QString::fromLatin1(changedSinceScanText);
     case Kind::stopped: return QString::fromLatin1(removedSomething_ ? stoppedText : cancelledText);
+    case Kind::unseenMounts: return QString::fromLatin1(unseenMountsText);
     case Kind::error: break;
     }
-    return QStringLiteral("Cannot remove ") + FolderNames::decoded(name_)
-        + QStringLiteral(": ") + SystemErrorText::describe(code_);
+    QString text = QStringLiteral("Cannot remove ") + FolderNames::decoded(name_) + QStringLiteral(": ")
+        + SystemErrorText::describe(code_);
+    if (moreLeft_ > 0)
+        text += QStringLiteral(". %1 more %2 could not be removed.")
+                    .arg(moreLeft_)
+                    .arg(moreLeft_ == 1 ? QStringLiteral("entry") : QStringLiteral("entries"));
+    return text;
 }
 
 void remove(const std::string& name, int dir, bool repairPermissions, bool regularFileOnly,
@@ -420,13 +509,19 @@ void remove(const std::string& name, int dir, bool repairPermissions, bool regul
     if (::fstat(dir, &parent) != 0)
         fail(name, errno);
     std::string keptMount;
+    LeftEntries left;
     bool removedAny = false;
     std::vector<std::string> trail;
-    const Options options{repairPermissions, expectedOwnerUID, regularOrDirectoryOnly, parent.st_dev,
-                          &keptMount,        depth,           identity,               watch,
-                          &removedAny,       &trail};
-    if (removeEntry(name, dir, DT_UNKNOWN, regularFileOnly, options, depth) == mountKept)
-        throw Failure::keptMount(keptMount);
+    const Options options{repairPermissions, expectedOwnerUID, regularOrDirectoryOnly, parent.st_dev, &keptMount,
+                          &left,             depth,            identity,               watch,         &removedAny,
+                          &trail};
+    if (removeEntry(name, dir, DT_UNKNOWN, regularFileOnly, options, depth) != kept)
+        return;
+    if (left.unseenMounts)
+        throw Failure::unseenMounts(left.first, removedAny);
+    if (left.code != 0)
+        throw Failure(left.first, left.code, left.more);
+    throw Failure::keptMount(keptMount, removedAny);
 }
 
 } // namespace FdTreeRemover

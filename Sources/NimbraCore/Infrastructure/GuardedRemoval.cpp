@@ -171,11 +171,17 @@ OutcomeStatus statusOf(const std::exception& error)
     if (const auto* failure = dynamic_cast<const FdTreeRemover::Failure*>(&error)) {
         if (failure->wasStopped())
             return failure->removedSomething() ? OutcomeStatus::stopped : OutcomeStatus::skipped;
-        return failure->keptMountedFolder() ? OutcomeStatus::skipped : OutcomeStatus::failed;
+        // Left alone for safety: a skip while nothing else went, else the item failed part way.
+        if (failure->keptMountedFolder() || failure->cannotSeeMounts())
+            return failure->removedSomething() ? OutcomeStatus::failed : OutcomeStatus::skipped;
+        return OutcomeStatus::failed;
     }
-    if (const auto* failure = dynamic_cast<const FreedesktopTrash::Failure*>(&error))
-        return failure->reason() == FreedesktopTrash::Failure::Reason::holdsMount ? OutcomeStatus::skipped
-                                                                                  : OutcomeStatus::failed;
+    if (const auto* failure = dynamic_cast<const FreedesktopTrash::Failure*>(&error)) {
+        using Reason = FreedesktopTrash::Failure::Reason;
+        return failure->reason() == Reason::holdsMount || failure->reason() == Reason::unseenMounts
+            ? OutcomeStatus::skipped
+            : OutcomeStatus::failed;
+    }
     return OutcomeStatus::failed;
 }
 

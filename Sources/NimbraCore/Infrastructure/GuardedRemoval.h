@@ -46,10 +46,12 @@ RemovalResult perform(const FileURL& target, const DeletionOperationContext& con
 // perform() on the candidate's url and identity, turned into an outcome: succeeded with the
 // candidate's bytes; skipped "Already removed.", with the refusal's text (changedSinceScanText for
 // another entry by the name), with the text that names a mounted file or folder left alone
-// (FdTreeRemover::keptMountText: the rest of the item may be gone) or, when a stop came before
-// anything went, FdTreeRemover::cancelledText; stopped with FdTreeRemover::stoppedText when a stop
-// came part way; failed with the error's text. A stopped or failed outcome holds the bytes the
-// watch counted as removed (withFreedPart). Never throws.
+// (FdTreeRemover::keptMountText) or FdTreeRemover::unseenMountsText (nothing tells where a mount
+// begins) when nothing else of the item went, or, when a stop came before anything went,
+// FdTreeRemover::cancelledText; stopped with FdTreeRemover::stoppedText when a stop came part way;
+// failed with the error's text (the entries that could not be removed: everything else of the item
+// went), or with the kept mount's text when the rest of the item went. A stopped or failed outcome
+// holds the bytes the watch counted as removed (withFreedPart). Never throws.
 CleanupItemOutcome remove(const CleanupCandidate& candidate, const DeletionOperationContext& context,
                           const FileURL& homeDirectory, const FileURL& systemRoot,
                           const QSet<QString>& runningExecutablePaths, bool permanently, const TrashFunction& trash,
@@ -72,8 +74,9 @@ enum class IdentityCheck { same, changed, gone };
 [[nodiscard]] IdentityCheck checkIdentity(int folder, const std::string& name, const ItemIdentity& identity);
 
 // How an error thrown by perform() counts in an outcome: skipped for a refusal, for a mounted
-// file or folder left alone (by the remover or the Trash) and for a stop before anything went,
-// stopped for a stop after something went, failed for anything else.
+// file or folder left alone (by the remover or the Trash) or mounts nothing can tell while nothing
+// else went, and for a stop before anything went; stopped for a stop after something went; failed
+// for anything else.
 OutcomeStatus statusOf(const std::exception& error);
 
 // The outcome of an item whose removal an error or a stop ended, with what the removal under

@@ -278,7 +278,8 @@ const QSet<QString>& SafetyBlocklistRules::uninstallFolders()
 
 const QSet<QString>& SafetyBlocklistRules::allowedAppDotfiles()
 {
-    static const QSet<QString> table = makeSet({".vscode", ".vscode-insiders", ".cursor", ".windsurf", ".zed", ".thunderbird"});
+    static const QSet<QString> table =
+        makeSet({".vscode", ".vscode-insiders", ".cursor", ".windsurf", ".zed", ".thunderbird", ".purple"});
     return table;
 }
 

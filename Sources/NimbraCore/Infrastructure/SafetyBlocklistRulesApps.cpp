@@ -242,6 +242,54 @@ std::optional<SafetyVerdict> SafetyBlocklistRules::appPlaceViolation(const FileU
     return std::nullopt;
 }
 
+bool SafetyBlocklistRules::isOwnHomeFolder(const FileURL& url, const QStringList& names) const
+{
+    const QString key = canonicalPathKey(url);
+    if (names.isEmpty() || !isStrictlyBelow(key, homeKey_))
+        return false;
+    const QStringList folded = segments(relativeKey(key));
+    const auto exact = exactHomeRelativeComponents(url);
+    if (folded.size() != 1 || !exact || exact->size() != 1 || !exact->front().startsWith(QLatin1Char('.'))
+        || sharedHomeFolders().contains(folded.front()))
+        return false;
+    const QString name = exact->front().mid(1);
+    if (name.size() < 3 || name.startsWith(QLatin1Char('.')) || !names.contains(name))
+        return false;
+    // A base folder moved into the home folder (XDG_CONFIG_HOME=~/.myconfig) is everyone's.
+    return std::none_of(sharedFolderKeys_.begin(), sharedFolderKeys_.end(),
+                        [&](const QString& shared) { return isAtOrBelow(shared, key); });
+}
+
+bool SafetyBlocklistRules::isOwnAppImage(const FileURL& url, const std::vector<FileURL>& images) const
+{
+    const auto exact = pathPieces(url);
+    if (exact.size() <= homeNative_.size() || !std::equal(homeNative_.begin(), homeNative_.end(), exact.begin()))
+        return false;
+    // What lies in the Trash already went once; it is put back or emptied from there, never moved again.
+    if (isAtOrBelow(canonicalPathKey(url), canonicalPathKey(places_.trashFolder())))
+        return false;
+    return std::any_of(images.begin(), images.end(), [&](const FileURL& image) { return pathPieces(image) == exact; });
+}
+
+const QSet<QString>& SafetyBlocklistRules::sharedHomeFolders()
+{
+    static const QSet<QString> table = [] {
+        QSet<QString> names = protectedToolDotDirs();
+        for (const QString& subpath : protectedHomeSubpaths()) {
+            if (subpath.startsWith(QLatin1Char('.')))
+                names.insert(subpath.section(QLatin1Char('/'), 0, 0));
+        }
+        // The desktop's and the runtimes' own: fonts, themes, certificates, settings stores, the
+        // Java, .NET, Mono and Wine prefixes every program of theirs writes to.
+        names.unite(makeSet({".pki", ".mozilla", ".var", ".icons", ".themes", ".fonts", ".fontconfig", ".dbus",
+                             ".gvfs", ".thumbnails", ".kde", ".kde4", ".gconf", ".gnome", ".gnome2", ".pulse",
+                             ".java", ".dotnet", ".mono", ".wine", ".nv", ".electron", ".node-gyp", ".yarn",
+                             ".terminfo", ".password-store", ".sane"}));
+        return names;
+    }();
+    return table;
+}
+
 bool SafetyBlocklistRules::isLauncherIcon(const FileURL& url, const QString& launcherIcon) const
 {
     const bool absolute = launcherIcon.startsWith(QLatin1Char('/'));

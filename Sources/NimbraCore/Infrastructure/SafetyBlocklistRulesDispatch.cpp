@@ -75,8 +75,14 @@ SafetyVerdict SafetyBlocklistRules::contextRuleViolation(const FileURL& url, con
     case Case::aiModel: return aiModelViolation(url, relative);
     case Case::aiAgentData: return aiAgentDataViolation(url, relative);
     case Case::appUninstall:
-        // The desktop shares the icon folders; only the launcher's own icon files go with it.
-        return isLauncherIcon(url, context.launcherIcon) ? SafetyVerdict() : appUninstallViolation(url, relative);
+        // The desktop shares the icon folders and the home folder; only the launcher's own icon
+        // files and the application's own dot-folders go with it. An application installed by hand
+        // is often one image file kept wherever its user put it (Downloads, ~/bin): that file is the
+        // application itself.
+        if (isLauncherIcon(url, context.launcherIcon) || isOwnHomeFolder(url, context.homeFolders)
+            || isOwnAppImage(url, context.appImages))
+            return std::nullopt;
+        return appUninstallViolation(url, relative);
     case Case::appLog: return appLogViolation(url, relative);
     case Case::oldInstaller: return oldInstallerViolation(url, relative);
     case Case::personalFile: return personalFileViolation(url, relative);

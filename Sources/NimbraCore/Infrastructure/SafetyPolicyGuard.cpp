@@ -2,6 +2,7 @@
 
 #include "NimbraCore/Infrastructure/SafetyRuleSupport.h"
 #include "NimbraCore/Infrastructure/ValidatedPathWalker.h"
+#include "NimbraCore/Platform/Files/AppImageFile.h"
 #include "NimbraCore/Scanners/FolderNames.h"
 
 #include <QFile>
@@ -24,6 +25,12 @@ bool nativeAtOrBelow(const std::vector<std::string>& path, const std::vector<std
 bool nativeStrictlyBelow(const std::vector<std::string>& path, const std::vector<std::string>& root)
 {
     return path.size() > root.size() && nativeAtOrBelow(path, root);
+}
+
+bool isAppImageLeaf(const ValidatedLocation& location)
+{
+    return AppImageFile::hasAppImageName(FolderNames::decoded(location.name()))
+        || AppImageFile::hasAppImageHeader(location.parentFD(), location.name().c_str());
 }
 
 } // namespace
@@ -93,7 +100,7 @@ std::optional<ValidatedLocation> SafetyPolicyGuard::resolveThrough(const FileURL
     std::optional<std::uint32_t> owner;
     if (context_.kind == Case::temporaryItem)
         owner = context_.ownerUID;
-    ValidatedLocation location = ValidatedPathWalker::walk(path, url, allowsSymlinkLeaf(key), owner,
+    ValidatedLocation location = ValidatedPathWalker::walk(path, url, allowsSymlinkLeaf(path, key), owner,
                                                            context_.kind == Case::temporaryItem, folders);
     return checkLeaf(std::move(location), url, admitted);
 }
@@ -142,6 +149,19 @@ SafetyPolicyGuard::Admission SafetyPolicyGuard::admission(const FileURL& url, co
     if (!result.admitted && isAdmittedToolDotFolder(path, key)) {
         result.admitted = true;
         result.onlyAsToolDotFolder = true;
+    }
+    // The home folder is no root: of what lies directly in it, an uninstall takes only the
+    // application's own dot-folders.
+    if (!result.admitted && context_.kind == Case::appUninstall && rules_.isOwnHomeFolder(url, context_.homeFolders)
+        && nativeStrictlyBelow(path, homeNative_)) {
+        result.admitted = true;
+        result.onlyAsHomeFolder = true;
+    }
+    // An application installed by hand may be one image file anywhere in the home folder: that
+    // very file is admitted, and only as that file.
+    if (!result.admitted && context_.kind == Case::appUninstall && rules_.isOwnAppImage(url, context_.appImages)) {
+        result.admitted = true;
+        result.onlyAsAppImage = true;
     }
     // ~/.icons lies under no root; in every icon folder only the launcher's own files are admitted.
     if (context_.kind == Case::appUninstall && rules_.isLauncherIcon(url, context_.launcherIcon)) {
@@ -193,10 +213,15 @@ bool SafetyPolicyGuard::isAdmittedSessionLog(const std::vector<std::string>& pat
     return context_.kind == Case::appLog && path == log;
 }
 
-bool SafetyPolicyGuard::allowsSymlinkLeaf(const QString& key) const
+bool SafetyPolicyGuard::allowsSymlinkLeaf(const std::vector<std::string>& path, const QString& key) const
 {
     if (context_.kind == Case::trash)
         return true;
+    // A launcher the user linked into the menu goes as the link: unlinking it never touches what it
+    // leads to.
+    if (context_.kind == Case::appUninstall)
+        return context_.appBundleURL && path == SafetyBlocklistRules::pathPieces(*context_.appBundleURL)
+            && FolderNames::decoded(path.back()).endsWith(QLatin1String(".desktop"));
     if (context_.kind != Case::privilegedAppUninstall)
         return false;
     const QString binKey = SafetyBlocklistRules::key(rules_.systemRoot() + QStringList{"usr", "local", "bin"});
@@ -231,6 +256,14 @@ std::optional<ValidatedLocation> SafetyPolicyGuard::checkLeaf(ValidatedLocation 
     // user's configuration, never a leftover.
     if (admitted.onlyAsToolDotFolder && location.leafExists() && (!readable || !S_ISDIR(st.st_mode)))
         throw blocked(url, "cli-leftover-scope");
+    // An application's dot-folder is a folder; a dotfile or link of that name is the user's.
+    if (admitted.onlyAsHomeFolder && location.leafExists() && (!readable || !S_ISDIR(st.st_mode)))
+        throw blocked(url, "app-dotfile-scope");
+    // An application's image is a file of the user's own that is an AppImage; a folder, a link, a
+    // script or another user's file named in its launcher is not the application.
+    if (admitted.onlyAsAppImage && location.leafExists()
+        && (!readable || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || !isAppImageLeaf(location)))
+        throw blocked(url, "app-image-scope");
     // A launcher's icon is a file of the user's own; a folder or link of that name is not one.
     if (admitted.onlyAsLauncherIcon && location.leafExists()
         && (!readable || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()))

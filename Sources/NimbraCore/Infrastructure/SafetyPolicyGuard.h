@@ -57,6 +57,8 @@ private:
         bool exactRoot = false;
         bool onlyAsToolDotFolder = false;
         bool onlyAsLauncherIcon = false;
+        bool onlyAsHomeFolder = false;
+        bool onlyAsAppImage = false;
     };
 
     [[nodiscard]] std::optional<ValidatedLocation> resolveThrough(const FileURL& url,
@@ -68,7 +70,7 @@ private:
     [[nodiscard]] bool isAdmittedAppDotfile(const std::vector<std::string>& path, const QString& key) const;
     [[nodiscard]] bool isAdmittedToolDotFolder(const std::vector<std::string>& path, const QString& key) const;
     [[nodiscard]] bool isAdmittedSessionLog(const std::vector<std::string>& path) const;
-    [[nodiscard]] bool allowsSymlinkLeaf(const QString& key) const;
+    [[nodiscard]] bool allowsSymlinkLeaf(const std::vector<std::string>& path, const QString& key) const;
     [[nodiscard]] std::optional<ValidatedLocation> checkLeaf(ValidatedLocation location, const FileURL& url,
                                                              const Admission& admitted) const;
 

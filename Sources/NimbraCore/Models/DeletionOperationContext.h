@@ -3,6 +3,7 @@
 #include "NimbraCore/Models/FileURL.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -33,10 +34,19 @@ struct DeletionOperationContext {
     std::vector<FileURL> allowedRoots;   // projectArtifact
     FileURL root;                        // temporaryItem
     std::uint32_t ownerUID = 0;          // temporaryItem
-    std::optional<FileURL> appBundleURL; // appUninstall, privilegedAppUninstall
+    // appUninstall, privilegedAppUninstall: the application's bundle; here its desktop entry, which
+    // an uninstall removes also where it is a link (the link, never what it leads to).
+    std::optional<FileURL> appBundleURL;
     // appUninstall: the icon the application's launcher names (its Icon= value), whose own files
     // in the user's icon folders the removal may take; empty for none.
     QString launcherIcon;
+    // appUninstall: the names of the application's own folders directly in the home folder,
+    // without the leading dot ("claws-mail" for ~/.claws-mail); empty for none.
+    QStringList homeFolders;
+    // appUninstall: the application's own image files (an AppImage its launcher runs, installed by
+    // hand), which may go wherever they lie in the home folder, each as spelled exactly; empty for
+    // none.
+    std::vector<FileURL> appImages;
     QString toolName;                    // cliToolLeftover
 
     static DeletionOperationContext projectArtifact(std::vector<FileURL> allowedRoots)
@@ -52,11 +62,14 @@ struct DeletionOperationContext {
         c.ownerUID = ownerUID;
         return c;
     }
-    static DeletionOperationContext appUninstall(std::optional<FileURL> bundle, QString launcherIcon = {})
+    static DeletionOperationContext appUninstall(std::optional<FileURL> bundle, QString launcherIcon = {},
+                                                 QStringList homeFolders = {}, std::vector<FileURL> appImages = {})
     {
         auto c = of(Case::appUninstall);
         c.appBundleURL = std::move(bundle);
         c.launcherIcon = std::move(launcherIcon);
+        c.homeFolders = std::move(homeFolders);
+        c.appImages = std::move(appImages);
         return c;
     }
     static DeletionOperationContext privilegedAppUninstall(std::optional<FileURL> bundle)

@@ -5,8 +5,9 @@
 #include <optional>
 
 // skipped: a check left the item untouched (refused, in use, already gone, changed since the scan);
-// failed: the removal was attempted and an error stopped it; stopped: a stop asked for ended the
-// removal part way, and what went before it stays gone.
+// failed: the removal was attempted and some of the item stayed (an error, or a mounted folder in
+// it left alone), while what could go went; stopped: a stop asked for ended the removal part way,
+// and what went before it stays gone.
 enum class OutcomeStatus { succeeded, skipped, failed, stopped };
 
 inline QString rawValue(OutcomeStatus status)

@@ -25,6 +25,17 @@ struct VolumeSpaceSnapshot {
         const double usable = used + static_cast<double>(freeBytes > 0 ? freeBytes : 0);
         return usable > 0 ? used / usable : 0.0;
     }
+    // usedFraction as a whole percentage the way df prints it: rounded up, so a disk filled past
+    // a whole figure shows the next one; 0 when nothing can be filled.
+    [[nodiscard]] int usedPercent() const noexcept
+    {
+        const __int128 used = usedBytes();
+        const __int128 usable = used + (freeBytes > 0 ? freeBytes : 0);
+        if (usable <= 0)
+            return 0;
+        const __int128 hundredfold = used * 100;
+        return static_cast<int>(hundredfold / usable + (hundredfold % usable != 0 ? 1 : 0));
+    }
     // Whether the reserved space is worth naming beside used and free: 1 GB or more, or 1 % of the
     // total or more.
     [[nodiscard]] bool showsReserved() const noexcept

@@ -11,6 +11,7 @@
 #include "NimbraCore/Platform/Files/TextFileSample.h"
 #include "NimbraCore/Platform/Processes/OpenFileTable.h"
 #include "NimbraCore/Scanners/AppCacheCleaner.h"
+#include "NimbraCore/Scanners/AppLogWriters.h"
 #include "NimbraCore/Scanners/CacheEntryScanner.h"
 #include "NimbraCore/Scanners/CleanerSupport.h"
 #include "NimbraCore/Scanners/FolderNames.h"
@@ -46,29 +47,57 @@ const QString& measuringLogsPhase()
     return text;
 }
 
-// A store keeps its journal beside its tables, directly in its folder: these many of a log folder's
-// files tell a store from a folder of logs without reading a large one whole.
-constexpr int sampledFilesPerLogFolder = 4;
+// A nested folder this deep is not read to its end: each level holds a descriptor open.
+constexpr int deepestCheckedLevel = 16;
 
 using OwnerTablePointer = std::shared_ptr<const InstalledOwnerTable>;
+using LogContents = AppLogCleaner::LogContents;
 
-// The owner table at once; one that cannot be read knows no owner, and the well-known programs are
-// still recognised.
-OwnerTablePointer ownersNow(const AppLogCleaner::OwnerTableProvider& provider)
+const QString& unknownWriterNote()
 {
-    try {
-        return provider ? provider() : nullptr;
-    } catch (const std::exception&) {
-        return nullptr;
-    }
+    static const QString text = QStringLiteral(
+        "Korvane cannot tell which program wrote this log. Some programs keep conversations in folders like this. "
+        "Review before removing.");
+    return text;
 }
 
-// The owner table read on a thread of its own while the scan walks (or, with no thread to be had,
-// when it is awaited).
-std::future<OwnerTablePointer> ownersInBackground(const AppLogCleaner::OwnerTableProvider& provider)
+const QString& uncheckedFolderNote()
 {
-    const auto read = [provider] { return ownersNow(provider); };
-    if (provider) {
+    static const QString text =
+        QStringLiteral("This folder holds too many files to check each one. Review before removing.");
+    return text;
+}
+
+// Who writes logs, as far as this system tells, at once. A table or launchers that cannot be read
+// know no one: then only the well-known programs and logs are told apart.
+struct LogWriterSources {
+    OwnerTablePointer owners;
+    std::vector<DesktopLaunchers::Launcher> launchers;
+};
+
+LogWriterSources writerSourcesNow(const AppLogCleaner::OwnerTableProvider& owners,
+                                  const AppLogCleaner::LaunchersProvider& launchers)
+{
+    LogWriterSources sources;
+    try {
+        sources.owners = owners ? owners() : nullptr;
+    } catch (const std::exception&) {
+    }
+    try {
+        if (launchers)
+            sources.launchers = launchers();
+    } catch (const std::exception&) {
+    }
+    return sources;
+}
+
+// The writers read on a thread of their own while the scan walks (or, with no thread to be had,
+// when they are awaited).
+std::future<LogWriterSources> writerSourcesInBackground(const AppLogCleaner::OwnerTableProvider& owners,
+                                                        const AppLogCleaner::LaunchersProvider& launchers)
+{
+    const auto read = [owners, launchers] { return writerSourcesNow(owners, launchers); };
+    if (owners || launchers) {
         try {
             return std::async(std::launch::async, read);
         } catch (const std::system_error&) {
@@ -78,26 +107,48 @@ std::future<OwnerTablePointer> ownersInBackground(const AppLogCleaner::OwnerTabl
     return std::async(std::launch::deferred, read);
 }
 
-// Each regular file among the first directly inside the open folder begins with text.
-bool folderFilesReadAsText(int folderFd)
+AppLogWriters writersOf(LogWriterSources sources)
+{
+    return AppLogWriters(std::move(sources.owners), sources.launchers);
+}
+
+unsigned char entryType(int folderFd, const std::string& name, unsigned char listed)
+{
+    if (listed != DT_UNKNOWN)
+        return listed;
+    struct stat st {};
+    if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return DT_UNKNOWN;
+    return S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+}
+
+// Each regular file in the open folder's tree begins with text. A store hides its binary journal
+// anywhere below the folder it shares with its logs (logs/db/000003.log), so every file counts,
+// not a sample; links are not followed and special files are never opened. entriesLeft bounds
+// the work over the whole tree.
+LogContents folderTreeContents(int folderFd, int level, int& entriesLeft)
 {
     std::vector<std::string> names;
     std::vector<unsigned char> types;
     if (FolderNames::listSorted(folderFd, names, &types) != 0)
-        return false;
-    int sampled = 0;
-    for (size_t i = 0; i < names.size() && sampled < sampledFilesPerLogFolder; ++i) {
-        struct stat st {};
-        const bool regular = types[i] == DT_REG
-            || (types[i] == DT_UNKNOWN && ::fstatat(folderFd, names[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0
-                && S_ISREG(st.st_mode));
-        if (!regular)
+        return LogContents::notText;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (--entriesLeft < 0)
+            return LogContents::tooManyEntries;
+        const unsigned char type = entryType(folderFd, names[i], types[i]);
+        if (type == DT_REG && !TextFileSample::beginsWithText(folderFd, names[i].c_str()))
+            return LogContents::notText;
+        if (type != DT_DIR)
             continue;
-        if (!TextFileSample::beginsWithText(folderFd, names[i].c_str()))
-            return false;
-        ++sampled;
+        if (level >= deepestCheckedLevel)
+            return LogContents::tooManyEntries;
+        const OwnedDescriptor inner(::openat(folderFd, names[i].c_str(), noFollowFolderFlags));
+        if (!inner)
+            return LogContents::notText;
+        if (const LogContents contents = folderTreeContents(inner.get(), level + 1, entriesLeft); contents != LogContents::text)
+            return contents;
     }
-    return true;
+    return LogContents::text;
 }
 
 // A log folder or log file, by its name and type, with its last modification; links and other
@@ -143,12 +194,20 @@ std::optional<std::vector<std::string>> listedLogNames(const FileURL& folder, Ow
 
 AppLogCleaner::AppLogCleaner(FileURL homeDirectory, TrashFunction trash, bool mergesLiveProcesses,
                              RunningProcessInspector::Enumerator processes, OpenFilesProbe openFiles,
-                             OwnerTableProvider owners)
+                             OwnerTableProvider owners, LaunchersProvider launchers)
     : home_(std::move(homeDirectory)), trash_(std::move(trash)), mergesLiveProcesses_(mergesLiveProcesses),
       processes_(std::move(processes)),
       openFiles_(openFiles ? std::move(openFiles) : OpenFilesProbe([] { return OpenFileTable().openFiles(); })),
-      owners_(std::move(owners))
+      owners_(std::move(owners)), launchers_(std::move(launchers))
 {
+}
+
+AppLogCleaner::LaunchersProvider AppLogCleaner::liveLaunchers(const FileURL& home, const FileURL& systemRoot)
+{
+    return [home, systemRoot] {
+        QStringList ignored; // a folder that cannot be read names no program
+        return DesktopLaunchers(PlatformLocations::live(home), systemRoot).read(ignored);
+    };
 }
 
 bool AppLogCleaner::isExcludedTopLevelName(const QString& name)
@@ -172,19 +231,24 @@ bool AppLogCleaner::isLiveLog(const QString& name, const FileURL& url, const Run
     });
 }
 
-bool AppLogCleaner::isRecordKeeper(const QString& name, const InstalledOwnerTable* owners)
+bool AppLogCleaner::isRecordKeeper(const QString& name)
 {
     const QString key = AppCacheCleaner::nameKey(name);
-    return PlatformLocations::sharedDesktopEntryNames().contains(key) || ConversationPrograms::isKnownFolderName(key)
-        || (owners && owners->keepsConversations(key));
+    return PlatformLocations::sharedDesktopEntryNames().contains(key) || ConversationPrograms::isKnownFolderName(key);
 }
 
-bool AppLogCleaner::readsAsLogText(const FileURL& url, bool isFolder)
+AppLogCleaner::LogContents AppLogCleaner::contentsOf(const FileURL& url, bool isFolder)
 {
     if (!isFolder)
-        return TextFileSample::beginsWithText(AT_FDCWD, url.c_str());
+        return TextFileSample::beginsWithText(AT_FDCWD, url.c_str()) ? LogContents::text : LogContents::notText;
     const OwnedDescriptor fd(::open(url.c_str(), noFollowFolderFlags));
-    return fd && folderFilesReadAsText(fd.get());
+    int entriesLeft = maximumCheckedEntries;
+    return fd ? folderTreeContents(fd.get(), 1, entriesLeft) : LogContents::notText;
+}
+
+QStringList AppLogCleaner::notes()
+{
+    return {unknownWriterNote(), uncheckedFolderNote()};
 }
 
 // --- Scan ----------------------------------------------------------------------------------------
@@ -193,7 +257,7 @@ CleanupCategorySummary AppLogCleaner::scan(const RunningAppsSnapshot& activeProc
                                            const ScanProgressHandler& onProgress, std::stop_token stop)
 {
     std::lock_guard lock(mutex_);
-    std::future<OwnerTablePointer> owners = ownersInBackground(owners_);
+    std::future<LogWriterSources> sources = writerSourcesInBackground(owners_, launchers_);
     const RunningAppsSnapshot snapshot = CleanerSupport::withLiveProcesses(activeProcesses, mergesLiveProcesses_, processes_);
     const PlatformLocations places = PlatformLocations::live(home_);
     CleanupCategorySummary summary{CleanupCategoryKind::appLogs, QStringLiteral("App Logs"), {}, {}};
@@ -204,9 +268,9 @@ CleanupCategorySummary AppLogCleaner::scan(const RunningAppsSnapshot& activeProc
     std::vector<FoundLog> found = findLogs(places, snapshot, openFiles_(), warnings, stop);
     if (stop.stop_requested())
         return summary;
-    const OwnerTablePointer table = owners.get();
-    std::erase_if(found, [&table](const FoundLog& log) {
-        return !log.owner.isEmpty() && isRecordKeeper(log.owner, table.get());
+    const AppLogWriters writers = writersOf(sources.get());
+    std::erase_if(found, [&writers](const FoundLog& log) {
+        return !log.owner.isEmpty() && writers.writerOf(log.owner) == AppLogWriters::Writer::keepsConversations;
     });
     if (onProgress)
         onProgress(ScanProgressUpdate{measuringLogsPhase(), std::nullopt, 0, int(found.size()), 0, 0.4});
@@ -222,12 +286,14 @@ CleanupCategorySummary AppLogCleaner::scan(const RunningAppsSnapshot& activeProc
     const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::appLog), places, CleanerSupport::systemRoot(), {});
     ValidatedPathWalker::FolderChain folders;
     for (size_t i = 0; i < found.size(); ++i) {
-        if (!measured.isText[i])
+        if (measured.contents[i] == LogContents::notText)
             continue;
         auto& each = measured.each[i];
         if (each.unreadable.empty() && ApfsSizeCalculator::holdsNothing(found[i].url, each.bytes))
             continue;
-        if (auto made = candidate(found[i], each.bytes, guard, folders, summary.warnings)) {
+        const bool vouched = AppLogWriters::isWellKnownDiagnosticLog(places, found[i].url)
+            || (!found[i].owner.isEmpty() && writers.writerOf(found[i].owner) == AppLogWriters::Writer::known);
+        if (auto made = candidate(found[i], each.bytes, vouched, measured.contents[i], guard, folders, summary.warnings)) {
             CleanerSupport::takeMeasured(*made, std::move(each.footprint), each.unreadable);
             summary.candidates.push_back(std::move(*made));
         }
@@ -247,19 +313,22 @@ AppLogCleaner::MeasuredLogs AppLogCleaner::measureTextLogs(const std::vector<Fou
         progress.item(url, done, total, bytes, 0.4 + 0.58 * double(done) / double(std::max(total, 1)));
     };
     const auto isCancelled = [&stop] { return stop.stop_requested(); };
-    MeasuredLogs measured{std::vector<ApfsSizeCalculator::Measurement>(found.size()), std::vector<char>(found.size(), 0)};
-    // Read on the measuring threads: one small read per log file costs about what measuring it does.
+    MeasuredLogs measured{std::vector<ApfsSizeCalculator::Measurement>(found.size()),
+                          std::vector<LogContents>(found.size(), LogContents::notText)};
+    // Read on the measuring threads, each log by the thread that measures it.
     const CacheEntryScanner::ItemMeasure measure = [&](size_t i) -> std::optional<std::int64_t> {
-        if (!readsAsLogText(found[i].url, found[i].isFolder))
+        measured.contents[i] = contentsOf(found[i].url, found[i].isFolder);
+        if (measured.contents[i] == LogContents::notText)
             return std::nullopt;
         measured.each[i] = ApfsSizeCalculator::measure(urls[i], isCancelled);
         return measured.each[i].bytes;
     };
     const auto sizes = CacheEntryScanner::measureConcurrently(urls, measure, isCancelled, onItem);
     for (size_t i = 0; i < found.size(); ++i) {
-        measured.isText[i] = sizes[i] ? 1 : 0;
-        if (!sizes[i])
+        if (!sizes[i]) {
+            measured.contents[i] = LogContents::notText;
             measured.each[i] = {};
+        }
     }
     return measured;
 }
@@ -281,7 +350,7 @@ std::vector<AppLogCleaner::FoundLog> AppLogCleaner::findLogs(const PlatformLocat
             const QString owner = FolderNames::decoded(name);
             const FileURL application = base.appendingNative(name);
             if (FolderNames::isHidden(name) || !isRealFolder(fd.get(), name) || isExcludedTopLevelName(owner)
-                || isRecordKeeper(owner, nullptr) || isLiveLog(owner, application, snapshot))
+                || isRecordKeeper(owner) || isLiveLog(owner, application, snapshot))
                 continue;
             if (!resolvedBase)
                 resolvedBase = OpenFileTable::resolvedPath(base);
@@ -317,8 +386,8 @@ void AppLogCleaner::collectApplicationLogs(const FileURL& application, const std
     }
 }
 
-std::optional<CleanupCandidate> AppLogCleaner::candidate(const FoundLog& log, std::int64_t bytes,
-                                                         const SafetyPolicyGuard& guard,
+std::optional<CleanupCandidate> AppLogCleaner::candidate(const FoundLog& log, std::int64_t bytes, bool vouched,
+                                                         LogContents contents, const SafetyPolicyGuard& guard,
                                                          ValidatedPathWalker::FolderChain& folders, QStringList& warnings)
 {
     if (auto refusal = CleanerSupport::scanRefusal(guard, log.url, &folders)) {
@@ -333,9 +402,15 @@ std::optional<CleanupCandidate> AppLogCleaner::candidate(const FoundLog& log, st
     c.url = log.url;
     c.allocatedBytes = bytes;
     c.modifiedAt = log.modifiedAt;
-    c.safety = SafetyLevel::safe;
+    const bool checked = contents == LogContents::text;
+    c.safety = vouched && checked ? SafetyLevel::safe : SafetyLevel::caution;
     c.deletionMethod = DeletionMethod::trash;
-    c.isSelectedByDefault = true;
+    c.isSelectedByDefault = vouched && checked;
+    // A writer nothing here names may keep the user's conversations in what looks like a log.
+    if (!vouched)
+        c.warningNote = unknownWriterNote();
+    else if (!checked)
+        c.warningNote = uncheckedFolderNote();
     return c;
 }
 
@@ -361,12 +436,17 @@ bool AppLogCleaner::isProtected(const FileURL& url, const RunningAppsSnapshot& f
     if (isExcludedTopLevelName(owner.name) || isLiveLog(owner.name, owner.url, fresh)
         || OpenFileTable::holdsOpen(url, openFiles_()))
         return true;
-    if (isRecordKeeper(owner.name, ownersNow(owners_).get()))
+    if (isRecordKeeper(owner.name))
+        return true;
+    // A log offered with caution is removable once the user ticked it; only a writer now known to
+    // keep conversations, or a file that no longer reads as text, holds it back.
+    const AppLogWriters writers = writersOf(writerSourcesNow(owners_, launchers_));
+    if (writers.writerOf(owner.name) == AppLogWriters::Writer::keepsConversations)
         return true;
     // What is gone, or is no file or folder, the guard reports as such.
     struct stat st {};
     const bool present = ::lstat(url.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
-    return present && !readsAsLogText(url, S_ISDIR(st.st_mode));
+    return present && contentsOf(url, S_ISDIR(st.st_mode)) == LogContents::notText;
 }
 
 std::vector<CleanupItemOutcome> AppLogCleaner::clean(const std::vector<CleanupCandidate>& items, bool permanentlyDelete,

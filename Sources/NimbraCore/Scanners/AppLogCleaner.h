@@ -10,6 +10,7 @@
 #include "NimbraCore/Models/FileURL.h"
 #include "NimbraCore/Models/RunningAppsSnapshot.h"
 #include "NimbraCore/Models/ScanFunctionTypes.h"
+#include "NimbraCore/Platform/Desktop/DesktopLaunchers.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 
 #include <QDateTime>
@@ -31,15 +32,20 @@
 // its settings and its state are never candidates. Only diagnostic logs are offered:
 //  - the folders the whole desktop shares (PlatformLocations::sharedDesktopEntryNames: file
 //    metadata, indexes, mail and calendar stores ...) are never looked into;
-//  - the logs of programs whose logs are the user's conversations or mail are never offered: a
-//    folder that a well-known such program uses (ConversationPrograms), or one that answers to an
-//    installed owner whose launcher says it is one (InstalledOwnerTable::keepsConversations);
+//  - the logs of programs whose logs are the user's conversations or mail are never offered
+//    (AppLogWriters: a well-known such program's folder, or one that answers to an installed owner
+//    or a launcher that says it is one);
 //  - a log file is offered only when its beginning reads as text (TextFileSample), and a log folder
-//    only when each of the first files directly inside it does: a store's journal named like a log
-//    is binary.
+//    only when every regular file in it, at any depth, does: a store's journal named like a log is
+//    binary. Links inside are never followed and special files never opened. A folder with more
+//    than maximumCheckedEntries entries (or nested deeper than 16 levels) is not read to its end.
+// A log is safe and preselected only where its writer is vouched for: a program this system names
+// (AppLogWriters::Writer::known) or a well-known diagnostic log, in a folder read to its end. Any
+// other log is offered with caution, unselected, with a note that says why.
 // Logs of the system's own components, of the simulator, of Homebrew and of running applications
-// are never offered or removed either, nor is a log that a running program holds open. Every one of
-// these tests is repeated immediately before each removal.
+// are never offered or removed either, nor is a log that a running program holds open. Every test
+// that refuses a log is repeated immediately before each removal; a log the user ticked with
+// caution stays removable.
 //
 // Public operations run one at a time (a private mutex) and block: call them from worker threads.
 // Progress handlers are called from measuring threads. The scan never throws and never deletes;
@@ -55,12 +61,25 @@ public:
     // the scan walks) and once per cleaned item, so it should keep what it read. None, or an empty
     // provider, knows no owner: only the table of well-known programs then tells a conversation's log.
     using OwnerTableProvider = std::function<std::shared_ptr<const InstalledOwnerTable>()>;
+    // The launchers as currently read (DesktopLaunchers::read); asked with the owners. None, or an
+    // empty provider, knows no launcher.
+    using LaunchersProvider = std::function<std::vector<DesktopLaunchers::Launcher>()>;
+
+    // What a log holds, as far as reading its files tells.
+    enum class LogContents { text, notText, tooManyEntries };
+    // The entries of a log folder (files and folders, at every depth) read before the folder is
+    // taken for one that cannot be checked cheaply. Reading one file's beginning costs about 10 µs
+    // with a warm cache, some 4 times what measuring it does (LogFolderReadingBenchmark): 2,000
+    // keep the largest folder read to its end near 20 ms.
+    static constexpr int maximumCheckedEntries = 2000;
 
     // mergesLiveProcesses: every scan and clean adds the executables of all running processes
     // (read through `processes`) to those of the snapshot it is given. An empty probe reads /proc.
     AppLogCleaner(FileURL homeDirectory, TrashFunction trash, bool mergesLiveProcesses = true,
                   RunningProcessInspector::Enumerator processes = RunningProcessInspector::live(),
-                  OpenFilesProbe openFiles = {}, OwnerTableProvider owners = {});
+                  OpenFilesProbe openFiles = {}, OwnerTableProvider owners = {}, LaunchersProvider launchers = {});
+    // The launchers of the menu of this process's environment below the system root.
+    [[nodiscard]] static LaunchersProvider liveLaunchers(const FileURL& home, const FileURL& systemRoot);
 
     // Stopped before the end: no candidates and no warnings.
     [[nodiscard]] CleanupCategorySummary scan(const RunningAppsSnapshot& activeProcesses,
@@ -75,13 +94,14 @@ public:
     // Whether the entry belongs to a running application: the cache liveness test, or an
     // application's name key followed by "-", ".", "_" or a space beginning the entry's name key.
     [[nodiscard]] static bool isLiveLog(const QString& name, const FileURL& url, const RunningAppsSnapshot& snapshot);
-    // An application folder whose logs are records the user keeps or a shared store's journals: a
-    // shared desktop folder, a well-known conversation or mail program's folder, or (given a table)
-    // one that answers to an installed owner that keeps conversations.
-    [[nodiscard]] static bool isRecordKeeper(const QString& name, const InstalledOwnerTable* owners);
-    // Whether a log found as a file reads as text, or a log folder holds no file that does not
-    // among the first directly inside it. False when it cannot be read.
-    [[nodiscard]] static bool readsAsLogText(const FileURL& url, bool isFolder);
+    // An application folder whose logs are records the user keeps or a shared store's journals,
+    // whatever is installed: a shared desktop folder, a well-known conversation or mail program's.
+    [[nodiscard]] static bool isRecordKeeper(const QString& name);
+    // Whether a log found as a file reads as text, or every regular file of a log folder at any
+    // depth does. notText when it cannot be read.
+    [[nodiscard]] static LogContents contentsOf(const FileURL& url, bool isFolder);
+    // The notes a candidate may carry, for the translation tables.
+    [[nodiscard]] static QStringList notes();
 
 private:
     // One log found by the walk, with the application folder it belongs to.
@@ -105,15 +125,17 @@ private:
     void collectApplicationLogs(const FileURL& application, const std::string& resolvedApplication,
                                 const std::vector<FileURL>& openFiles, std::vector<FoundLog>& found,
                                 QStringList& warnings) const;
+    // vouched: its writer is known, or it is a well-known diagnostic log.
     [[nodiscard]] static std::optional<CleanupCandidate> candidate(const FoundLog& log, std::int64_t bytes,
+                                                                   bool vouched, LogContents contents,
                                                                    const SafetyPolicyGuard& guard,
                                                                    ValidatedPathWalker::FolderChain& folders,
                                                                    QStringList& warnings);
-    // The measurement of each found log, in order; isText is 0 for a log left out because it does
-    // not read as text (or was not measured before a stop), whose measurement is empty.
+    // The measurement of each found log, in order, and what it holds; a log that does not read as
+    // text (or was not measured before a stop) is notText, with an empty measurement.
     struct MeasuredLogs {
         std::vector<ApfsSizeCalculator::Measurement> each;
-        std::vector<char> isText;
+        std::vector<LogContents> contents;
     };
     [[nodiscard]] static MeasuredLogs measureTextLogs(const std::vector<FoundLog>& found,
                                                       const ScanProgressHandler& onProgress, std::stop_token stop);
@@ -126,5 +148,6 @@ private:
     RunningProcessInspector::Enumerator processes_;
     OpenFilesProbe openFiles_;
     OwnerTableProvider owners_;
+    LaunchersProvider launchers_;
     std::mutex mutex_;
 };

@@ -45,6 +45,13 @@ QString MenuBarLabelFormatter::percent(double fraction)
     return QString::number(static_cast<int>(whole)) + u'%';
 }
 
+std::optional<QString> MenuBarLabelFormatter::diskUsed(const SystemMetricsSnapshot& snapshot)
+{
+    if (!snapshot.diskUsedFraction())
+        return std::nullopt;
+    return QString::number(snapshot.disk->usedPercent()) + u'%';
+}
+
 QString MenuBarLabelFormatter::celsius(double degrees)
 {
     return QString::number(std::llround(degrees)) + degree;
@@ -115,7 +122,7 @@ std::optional<QString> MenuBarLabelFormatter::value(StatusMetric metric,
     case StatusMetric::memory:
         return percentLabel(snapshot->memoryFraction());
     case StatusMetric::disk:
-        return percentLabel(snapshot->diskUsedFraction());
+        return diskUsed(*snapshot);
     case StatusMetric::network:
         return networkLabel(*snapshot, language);
     case StatusMetric::temperature: {

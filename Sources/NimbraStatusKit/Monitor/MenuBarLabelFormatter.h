@@ -11,7 +11,7 @@
 
 // The short texts of the monitor: the label of each menu-bar item, the widest label a metric shows
 // in normal use, the figures of the popovers and the spoken label of an item. Roundings go to the
-// nearest integer, halves away from zero; decimal numbers are written as the interface language
+// nearest integer, halves away from zero, except the disk's share, which is rounded up as df does; decimal numbers are written as the interface language
 // writes them ("1.5" in English, "1,5" in Vietnamese). Pure functions; any thread.
 namespace MenuBarLabelFormatter {
 
@@ -19,6 +19,9 @@ namespace MenuBarLabelFormatter {
 [[nodiscard]] QString percent(double fraction);
 // Whole degrees and "°", no scale letter.
 [[nodiscard]] QString celsius(double degrees);
+// The share of the disk in use as df gives it ("37%", rounded up where percent rounds to the
+// nearest); none without a disk whose total is above 0.
+[[nodiscard]] std::optional<QString> diskUsed(const SystemMetricsSnapshot& snapshot);
 // A number with a fixed count of decimals, without digit grouping.
 [[nodiscard]] QString decimal(double value, int decimals, AppLanguage language);
 // Decimal units without a blank: "999B", "1.0K", "12K", "1.5M", ... "T"; one decimal only below 10

@@ -119,11 +119,10 @@ QString MetricPopoverViewController::headlineText(StatusMetric metric, const std
     case StatusMetric::memory:
         return percentOr(snapshot->memoryFraction());
     case StatusMetric::disk: {
-        const auto used = snapshot->diskUsedFraction();
-        if (!used)
+        const auto figure = MenuBarLabelFormatter::diskUsed(*snapshot);
+        if (!figure)
             return PopoverStyle::missingValue;
-        const QString figure = MenuBarLabelFormatter::percent(*used);
-        return language == AppLanguage::vietnamese ? QStringLiteral("đã dùng ") + figure : figure + QStringLiteral(" used");
+        return language == AppLanguage::vietnamese ? QStringLiteral("đã dùng ") + *figure : *figure + QStringLiteral(" used");
     }
     case StatusMetric::network:
         return MenuBarLabelFormatter::networkRates(snapshot, language).value_or(PopoverStyle::missingValue);

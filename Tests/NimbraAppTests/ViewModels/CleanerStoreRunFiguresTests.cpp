@@ -1,6 +1,6 @@
-// The figures a removal run leaves behind: what a stop part way removed counts everywhere, an item
-// no longer what the scan found stops being offered, and the rows sharing a place with what was
-// cleaned show what is left there.
+// The figures a removal run leaves behind: what a removal ended part way removed counts everywhere,
+// an item no longer what the scan found stops being offered, and the rows sharing a place with what
+// was cleaned show what is left there.
 
 #include "NimbraCore/Infrastructure/FdTreeRemover.h"
 #include "NimbraCore/Models/SafetyViolationError.h"
@@ -74,37 +74,50 @@ bool runDone(const CleanerStore& store)
 
 } // namespace
 
-// A permanent removal stopped part way: the outcome, the run's progress and the Trash refresh count
-// what went, and the row left behind shows what is left once it is measured again.
-TEST(CleanerStoreRunFigures, AStoppedRemovalCountsWhatWentAndItsRowWhatIsLeft)
+// A permanent removal that ended part way (a stop, entries it could not remove, a mounted folder it
+// left alone): the outcome, the run's progress and the Trash refresh count what went, and the row
+// left behind shows what is left once it is measured again.
+TEST(CleanerStoreRunFigures, ARemovalEndedPartWayCountsWhatWentAndItsRowWhatIsLeft)
 {
-    RunFixture fixture;
-    FakeSizes disk;
-    disk.install(fixture.services);
-    disk.state->sizes[QStringLiteral("/data/bigcache")] = ItemSize{false, 600, {}};
-    auto trashScans = std::make_shared<std::atomic<int>>(0);
-    fixture.services.scanTrash = [trashScans] {
-        ++*trashScans;
-        return makeSummary(K::trash, {});
+    const struct {
+        const char* name;
+        OutcomeStatus status;
+        QString message;
+    } endings[] = {
+        {"stopped", OutcomeStatus::stopped, QString::fromLatin1(FdTreeRemover::stoppedText)},
+        {"failed", OutcomeStatus::failed, QStringLiteral("Cannot remove d4/f500: Operation not permitted")},
+        {"kept a mount", OutcomeStatus::failed, QString::fromLatin1(FdTreeRemover::keptMountText) + "/data/bigcache/mnt"},
     };
-    fixture.services.cleanItem = [](const CleanupCandidate& c, const CleanupOptions&) {
-        return CleanerServices::Outcomes{CleanupItemOutcome::make(c.id, c.displayName, c.url, 400, OutcomeStatus::stopped,
-                                                                  QString::fromLatin1(FdTreeRemover::stoppedText))};
-    };
-    const auto big = candidateAtPath(K::appCaches, "bigcache", "/data/bigcache", 1000);
-    const auto store = fixture.make();
-    store->setCategories({makeSummary(K::appCaches, {big})});
-    store->setSelected(big, true);
+    for (const auto& ending : endings) {
+        RunFixture fixture;
+        FakeSizes disk;
+        disk.install(fixture.services);
+        disk.state->sizes[QStringLiteral("/data/bigcache")] = ItemSize{false, 600, {}};
+        auto trashScans = std::make_shared<std::atomic<int>>(0);
+        fixture.services.scanTrash = [trashScans] {
+            ++*trashScans;
+            return makeSummary(K::trash, {});
+        };
+        fixture.services.cleanItem = [&ending](const CleanupCandidate& c, const CleanupOptions&) {
+            auto outcome = CleanupItemOutcome::make(c.id, c.displayName, c.url, 0, ending.status, ending.message);
+            outcome.reclaimedBytes = 400;
+            return CleanerServices::Outcomes{outcome};
+        };
+        const auto big = candidateAtPath(K::appCaches, "bigcache", "/data/bigcache", 1000);
+        const auto store = fixture.make();
+        store->setCategories({makeSummary(K::appCaches, {big})});
+        store->setSelected(big, true);
 
-    store->executeCleanup(std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return runDone(*store); }, 30000));
-    EXPECT_EQ(store->cleanupReport()->outcomes.front().reclaimedBytes, 400);
-    EXPECT_EQ(store->cleanupProgress(), (CleanupProgress{1, 1, std::nullopt, 400}));
-    ASSERT_TRUE(waitUntil([&] { return bytesOf(*store, big.id) == 600; }, 30000));
-    EXPECT_TRUE(disk.state->allOffGui);
-    EXPECT_EQ(store->selectedBytes(), 600) << "still ticked, at what is left";
-    EXPECT_EQ(store->treemapRoot()->bytes, 600);
-    ASSERT_TRUE(waitUntil([&] { return *trashScans == 1 && !store->isRefreshingTrash(); }, 30000));
+        store->executeCleanup(std::nullopt);
+        ASSERT_TRUE(waitUntil([&] { return runDone(*store); }, 30000)) << ending.name;
+        EXPECT_EQ(store->cleanupReport()->outcomes.front().reclaimedBytes, 400) << ending.name;
+        EXPECT_EQ(store->cleanupProgress(), (CleanupProgress{1, 1, std::nullopt, 400})) << ending.name;
+        ASSERT_TRUE(waitUntil([&] { return bytesOf(*store, big.id) == 600; }, 30000)) << ending.name;
+        EXPECT_TRUE(disk.state->allOffGui) << ending.name;
+        EXPECT_EQ(store->selectedBytes(), 600) << ending.name << ": still ticked, at what is left";
+        EXPECT_EQ(store->treemapRoot()->bytes, 600) << ending.name;
+        ASSERT_TRUE(waitUntil([&] { return *trashScans == 1 && !store->isRefreshingTrash(); }, 30000)) << ending.name;
+    }
 }
 
 // An item skipped as changed since the scan is no longer offered: it leaves its category, the

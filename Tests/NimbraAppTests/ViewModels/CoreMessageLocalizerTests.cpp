@@ -1,4 +1,5 @@
 #include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
+#include "NimbraCore/Scanners/AppLogCleaner.h"
 #include "NimbraCore/Scanners/CacheUserData.h"
 #include "NimbraCore/Scanners/PackageManagerCacheSpecs.h"
 #include "NimbraCore/Uninstaller/Removal/PrivilegedUninstallRunner.h"
@@ -28,6 +29,12 @@ const Pair notes[] = {
      "Chứa các trang đã quét nhưng chưa lưu. Hãy lưu chúng trước khi xóa."},
     {"Holds the words your input method has learnt. Review before removing.",
      "Chứa các từ mà bộ gõ đã học. Hãy kiểm tra trước khi xóa."},
+    {"Korvane cannot tell which program wrote this log. Some programs keep conversations in folders like this. "
+     "Review before removing.",
+     "Korvane không xác định được chương trình nào đã ghi nhật ký này. Một số chương trình lưu các cuộc trò chuyện "
+     "trong những thư mục như thế này. Hãy kiểm tra trước khi xóa."},
+    {"This folder holds too many files to check each one. Review before removing.",
+     "Thư mục này chứa quá nhiều tệp để kiểm tra từng tệp. Hãy kiểm tra trước khi xóa."},
     {"Personal file — review before removing. Moves to Trash by default.",
      "Tệp cá nhân — hãy kiểm tra kỹ trước khi xóa. Mặc định đưa vào Thùng rác."},
     {"Identical content (SHA-256 verified). Original copy is kept.",
@@ -239,8 +246,10 @@ TEST(CoreMessageLocalizer, EveryTableTextTranslatesAndStaysEnglishInEnglish)
         EXPECT_EQ(CoreMessageLocalizer::scanPhase(u(pair.english), en), u(pair.english));
     }
     EXPECT_EQ(CoreMessageLocalizer::scanPhase(u("Scanning /tmp"), vi), u("Đang quét /tmp"));
-    for (const QString& note : CacheUserData::notes())
-        EXPECT_NE(CoreMessageLocalizer::translateNote(note, vi), note) << note.toStdString();
+    for (const QStringList& notes : {CacheUserData::notes(), AppLogCleaner::notes()}) {
+        for (const QString& note : notes)
+            EXPECT_NE(CoreMessageLocalizer::translateNote(note, vi), note) << note.toStdString();
+    }
 }
 
 TEST(CoreMessageLocalizer, KeysMatchWholeTextsUpToCanonicalEquivalence)

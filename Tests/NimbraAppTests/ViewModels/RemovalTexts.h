@@ -18,6 +18,8 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 namespace RemovalTexts {
@@ -48,7 +50,8 @@ inline std::vector<Text> all()
     const QString program = QStringLiteral("/usr/bin/code-oss");
     // Besides the item's own values, the names a text gives a product or a rule.
     const QStringList itemValues{name, path.path(), volume.path(), program, QStringLiteral("Docker Desktop"),
-                                 QStringLiteral("snap"), QStringLiteral("ssh"), QStringLiteral("apt-get")};
+                                 QStringLiteral("snap"), QStringLiteral("ssh"), QStringLiteral("apt-get"),
+                                 QStringLiteral("Korvane")};
     std::vector<Text> texts;
     const auto add = [&](const QString& text) { texts.push_back({text, itemValues}); };
 
@@ -59,6 +62,12 @@ inline std::vector<Text> all()
         add(CleanerSupport::cannotRead(path, error));
     }
     add(FdTreeRemover::Failure::keptMount(volume.native()).errorDescription());
+    // Entries that stayed below the item, named by their path in it.
+    const std::string below = "cache/" + name.toStdString();
+    for (const std::int64_t more : {1, 3295})
+        texts.push_back({FdTreeRemover::Failure(below, EPERM, more).errorDescription(), itemValues + QStringList{"cache"}});
+    add(FdTreeRemover::Failure::unseenMounts(name.toStdString()).errorDescription());
+    add(FreedesktopTrash::Failure(path, ENOTSUP, FreedesktopTrash::Failure::Reason::unseenMounts).errorDescription());
     add(FdTreeRemover::Failure::changed(name.toStdString()).errorDescription());
     for (const bool partWay : {true, false})
         add(FdTreeRemover::Failure::stopped(name.toStdString(), partWay).errorDescription());
@@ -100,7 +109,6 @@ inline std::vector<Text> all()
              "A folder on its path is a symbolic link.",
              "A folder on its path can be changed by other users.",
              "Could not be examined when it was chosen.",
-             "Changed after it was chosen.",
              "Not an item that administrator removal may change.",
              "The package does not own this application's launcher.",
              "Not this snap's launcher.",

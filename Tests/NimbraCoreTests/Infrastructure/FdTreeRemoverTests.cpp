@@ -12,12 +12,11 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <filesystem>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <ftw.h>
-#include <pwd.h>
+#include <filesystem>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -98,16 +97,39 @@ TEST(FdTreeRemover, OwnerAndTypeRestrictions)
     EXPECT_EQ(removalCode(fixture.url(), "folder", false, false, ::getuid(), true), 0);
 }
 
-// Hands the tree to the user the unprivileged scope switches to, so that it may widen modes.
-void giveToNobody(const FileURL& root)
+// An entry the removal may not take stays, with the folders holding it, and everything else goes,
+// as `rm -r` does; the failure names the first entry that stayed by its path below the item (two
+// folders hold a "pipe" here), counts the others, and the watch counts only what went.
+TEST(FdTreeRemover, GoesOnPastWhatItMayNotRemoveAndNamesItBelowTheItem)
 {
-    const passwd* nobody = ::getpwnam("nobody");
-    if (nobody == nullptr || ::geteuid() != 0)
-        return;
-    ::nftw(root.c_str(), [](const char* path, const struct stat*, int, FTW*) {
-        const passwd* user = ::getpwnam("nobody");
-        return ::lchown(path, user->pw_uid, user->pw_gid);
-    }, 16, FTW_PHYS);
+    FixtureHome fixture;
+    fixture.fifo("box/a/sub/pipe");
+    fixture.fifo("box/b/pipe");
+    fixture.file("box/a/file", 5000);
+    fixture.file("box/c/file", 7000);
+    fixture.file("box/top", 3000);
+    const std::int64_t before = FixtureHome::treeBytes(fixture.url("box"));
+    const RemovalWatch watch({}, [](const RemovalProgress&) {});
+    const OwnedDescriptor dir = openFolder(fixture.url());
+    std::optional<FdTreeRemover::Failure> failure;
+    try {
+        FdTreeRemover::remove("box", dir.get(), false, false, ::getuid(), true, 0, std::nullopt, watch);
+    } catch (const FdTreeRemover::Failure& caught) {
+        failure = caught;
+    }
+
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->code(), EPERM);
+    EXPECT_TRUE(failure->name() == "a/sub/pipe" || failure->name() == "b/pipe") << failure->name();
+    EXPECT_EQ(failure->moreLeft(), 1);
+    EXPECT_EQ(failure->errorDescription(), QStringLiteral("Cannot remove %1: Operation not permitted. 1 more entry could "
+                                                          "not be removed.").arg(QString::fromStdString(failure->name())));
+    for (const char* left : {"box/a/sub/pipe", "box/b/pipe"})
+        EXPECT_TRUE(FixtureHome::exists(fixture.url(left))) << left;
+    for (const char* gone : {"box/a/file", "box/c", "box/top"})
+        EXPECT_FALSE(FixtureHome::exists(fixture.url(gone))) << gone;
+    EXPECT_EQ(watch.tally().entries, 4);
+    EXPECT_EQ(watch.tally().bytes, before - FixtureHome::treeBytes(fixture.url("box")));
 }
 
 // A closed folder that still opens is widened through its own descriptor; one that does not even
@@ -123,7 +145,7 @@ TEST(FdTreeRemover, RepairsClosedFoldersWithoutFollowingLinks)
     fixture.setMode("box/target/locked", 0500);
     fixture.setMode("box/target/sealed/inner", 0500);
     fixture.setMode("box/target/sealed", 0);
-    giveToNobody(fixture.url("box"));
+    UnprivilegedScope::handOver(fixture.url("box"));
     const FileURL box = fixture.url("box");
     {
         UnprivilegedScope unprivileged(fixture);
@@ -372,8 +394,9 @@ TEST(FdTreeRemover, AFolderThatKeepsRefillingEndsTheRemoval)
 namespace {
 
 // A removal that must end by leaving a mounted folder alone: "" when it did, else what happened.
+// `removedSomething`, when given, is whether anything else must have gone.
 std::string keptMountOf(const FileURL& parent, const char* name, const std::string& mountPoint, bool repair,
-                        std::optional<std::uint32_t> owner)
+                        std::optional<std::uint32_t> owner, std::optional<bool> removedSomething = std::nullopt)
 {
     const OwnedDescriptor dir = openFolder(parent);
     try {
@@ -381,6 +404,8 @@ std::string keptMountOf(const FileURL& parent, const char* name, const std::stri
     } catch (const FdTreeRemover::Failure& failure) {
         if (!failure.keptMountedFolder() || failure.name() != mountPoint)
             return std::string(name) + ": " + failure.what();
+        if (removedSomething && failure.removedSomething() != *removedSomething)
+            return std::string(name) + (*removedSomething ? ": nothing else went" : ": something else went");
         const QString expected = QStringLiteral("A mounted file or folder was left alone: ") + QString::fromStdString(mountPoint);
         return failure.errorDescription() == expected ? std::string() : std::string(failure.what());
     }
@@ -436,7 +461,8 @@ TEST(FdTreeRemover, LeavesMountedFoldersAloneBindMountsIncluded)
                     return (tree + gone).toStdString() + " was left";
             }
         }
-        if (const std::string whole = keptMountOf(fixture.url("whole"), "v", fixture.native("whole/v"), false, std::nullopt);
+        if (const std::string whole =
+                keptMountOf(fixture.url("whole"), "v", fixture.native("whole/v"), false, std::nullopt, false);
             !whole.empty())
             return whole;
         for (const char* kept : {"victim/a", "victim/sub/b", "victim-file"}) {

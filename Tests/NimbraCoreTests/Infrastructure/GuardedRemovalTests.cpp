@@ -1,25 +1,34 @@
 #include "NimbraCoreTests/Infrastructure/SafetyTestSupport.h"
 #include "TestSupport/FixtureHome.h"
+#include "TestSupport/ImmutableFile.h"
 #include "TestSupport/ItemReplacement.h"
 #include "TestSupport/PolicyAcceptedFolder.h"
 #include "TestSupport/PrivateMountNamespace.h"
+#include "TestSupport/RefusedSystemCalls.h"
 #include "TestSupport/RemadeEntry.h"
+#include "TestSupport/UnprivilegedScope.h"
 
 #include "NimbraCore/Infrastructure/FdTreeRemover.h"
 #include "NimbraCore/Infrastructure/GuardedRemoval.h"
 #include "NimbraCore/Platform/Files/FreedesktopTrash.h"
+#include "NimbraCore/Platform/Files/MountBoundary.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
-#include <utility>
+#include <linux/fs.h>
+#include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 using Case = DeletionOperationContext::Case;
 
@@ -163,9 +172,10 @@ TEST_F(GuardedRemovalTest, TheSystemTrashKindMovesThroughTheValidatedFolder)
 }
 
 // A folder in the home can hold a bind mount made by the administrator or a container tool: the
-// user's own removals leave it alone too, and the outcome says so as a skip that names the mount by
-// its whole path, also where no /proc tells a folder's path.
-TEST_F(GuardedRemovalTest, AMountedFolderInsideAnItemIsLeftAloneAndTheItemSkipped)
+// user's own removals leave it alone too, and the outcome names the mount by its whole path, also
+// where no /proc tells a folder's path. The rest of the item went: the item failed part way, and
+// what went counts.
+TEST_F(GuardedRemovalTest, AMountedFolderInsideAnItemIsLeftAloneAndTheRestGoes)
 {
     const auto cache = DeletionOperationContext::of(Case::appCache);
     const FileURL item = fixture.file("home/.cache/com.x/data", 10).deletingLastComponent();
@@ -179,9 +189,13 @@ TEST_F(GuardedRemovalTest, AMountedFolderInsideAnItemIsLeftAloneAndTheItemSkippe
             fixture.file("home/.cache/com.x/data", 10);
             if (!way.empty() && !PrivateMountNamespace::bindMount(emptyProc, FileURL::fromNative("/proc")))
                 return "/proc could not be covered";
-            const auto outcome = GuardedRemoval::remove(candidate(item), cache, home, FileURL::fromPath("/"), {}, true,
-                                                        fakeTrash, false);
-            if (outcome.status != OutcomeStatus::skipped || outcome.reclaimedBytes != 0
+            CleanupCandidate emptied = candidate(item);
+            emptied.allocatedBytes = 1 << 30;
+            const RemovalWatch watch = RemovalWatch::tallyOnly();
+            const auto outcome = GuardedRemoval::remove(emptied, cache, home, FileURL::fromPath("/"), {}, true, fakeTrash,
+                                                        false, {}, watch);
+            if (outcome.status != OutcomeStatus::failed || outcome.reclaimedBytes <= 0
+                || outcome.reclaimedBytes != watch.tally().bytes
                 || outcome.message != QStringLiteral("A mounted file or folder was left alone: ") + mountPoint.path())
                 return way + "outcome: " + outcome.message.value_or(QString()).toStdString();
             if (FixtureHome::exists(item.appendingNative("data")))
@@ -372,4 +386,156 @@ TEST_F(GuardedRemovalTest, AFailurePartWayCountsWhatWent)
     EXPECT_EQ(outcome.reclaimedBytes, watch.tally().bytes);
     EXPECT_TRUE(FixtureHome::exists(folder));
     EXPECT_FALSE(FixtureHome::exists(folder.appending("a")));
+}
+
+namespace {
+
+// Every entry left below a folder, by its path in it, sorted.
+std::vector<std::string> pathsLeftIn(const FileURL& folder)
+{
+    std::vector<std::string> paths;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.native()))
+        paths.push_back(std::filesystem::relative(entry.path(), folder.native()).string());
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+} // namespace
+
+// A cache holding one immutable file loses everything else: the item fails, naming the file by its
+// path in the item (every folder holds an "f7"), and every figure counts the bytes that went.
+TEST_F(GuardedRemovalTest, AnImmutableFileStaysAndEverythingElseOfTheItemGoes)
+{
+    for (int folder = 0; folder < 10; ++folder) {
+        for (int file = 0; file < 20; ++file)
+            fixture.file(QStringLiteral("home/.cache/stuck/d%1/f%2").arg(folder).arg(file), 3000);
+    }
+    const ImmutableFile stuck(fixture.url("home/.cache/stuck/d4/f7"));
+    if (!stuck.isSet())
+        GTEST_SKIP() << ImmutableFile::refused;
+    CleanupCandidate item = candidate(fixture.url("home/.cache/stuck"));
+    item.identity = ItemIdentity::ofEntry(item.url);
+    item.allocatedBytes = FixtureHome::treeBytes(item.url);
+    const RemovalWatch watch = RemovalWatch::tallyOnly();
+
+    const auto outcome = GuardedRemoval::remove(item, DeletionOperationContext::of(Case::appCache), home,
+                                                FileURL::fromPath("/"), {}, true, fakeTrash, false, {}, watch);
+
+    EXPECT_EQ(outcome.status, OutcomeStatus::failed);
+    EXPECT_EQ(outcome.message, QStringLiteral("Cannot remove d4/f7: Operation not permitted"));
+    EXPECT_EQ(pathsLeftIn(item.url), (std::vector<std::string>{"d4", "d4/f7"}));
+    EXPECT_EQ(outcome.reclaimedBytes, item.allocatedBytes - FixtureHome::treeBytes(item.url));
+    EXPECT_EQ(outcome.reclaimedBytes, watch.tally().bytes);
+    EXPECT_EQ(watch.tally().entries, 10 * 20 - 1 + 9);
+}
+
+// A cache with a folder its user may not read (root's rights dropped for the case): that folder
+// stays, all the rest goes and counts.
+TEST_F(GuardedRemovalTest, AnUnreadableFolderStaysAndEverythingElseOfTheItemGoes)
+{
+    for (int part = 0; part < 6; ++part)
+        fixture.file(QStringLiteral("home/.cache/locked/part%1").arg(part), 100'000);
+    fixture.file("home/.cache/locked/private/secret", 100);
+    CleanupCandidate item = candidate(fixture.url("home/.cache/locked"));
+    item.identity = ItemIdentity::ofEntry(item.url);
+    item.allocatedBytes = FixtureHome::treeBytes(item.url);
+    fixture.setMode("home/.cache/locked/private", 0);
+    UnprivilegedScope::handOver(home);
+    const RemovalWatch watch = RemovalWatch::tallyOnly();
+    CleanupItemOutcome outcome;
+    {
+        UnprivilegedScope unprivileged(fixture);
+        if (!unprivileged.active())
+            GTEST_SKIP() << "cannot drop root's rights here";
+        outcome = GuardedRemoval::remove(item, DeletionOperationContext::of(Case::appCache), home, FileURL::fromPath("/"),
+                                         {}, true, fakeTrash, false, {}, watch);
+    }
+
+    EXPECT_EQ(outcome.status, OutcomeStatus::failed);
+    EXPECT_EQ(outcome.message, QStringLiteral("Cannot remove private: Permission denied"));
+    fixture.setMode("home/.cache/locked/private", 0700);
+    EXPECT_EQ(pathsLeftIn(item.url), (std::vector<std::string>{"private", "private/secret"}));
+    EXPECT_EQ(outcome.reclaimedBytes, item.allocatedBytes - FixtureHome::treeBytes(item.url));
+    EXPECT_EQ(outcome.reclaimedBytes, watch.tally().bytes);
+    EXPECT_GE(outcome.reclaimedBytes, 600'000);
+}
+
+// In a sandbox without /proc, openat2 or statx nothing tells where a mount begins: nothing of a
+// folder is removed or moved to the Trash, and the outcome says why in plain words. The identity
+// is recorded there as a scan there records it (without a birth time).
+TEST_F(GuardedRemovalTest, WhereNothingTellsAMountNoFolderGoesAndTheOutcomeSaysWhy)
+{
+    fixture.file("home/.cache/sealed/blob", 6000);
+    const FileURL emptyProc = fixture.folder("noproc");
+    FreedesktopTrash::Locations locations;
+    locations.homeTrash = fixture.url("share/Trash");
+    locations.topDirectoryOf = [](const FileURL&) { return std::nullopt; };
+    locations.mountPoints = [] { return MountBoundary::liveMountPoints(); };
+    locations.uid = ::getuid();
+    locations.now = [] { return QDateTime::currentDateTime(); };
+    const TrashFunction systemKind = FreedesktopTrash(locations);
+    const RefusedSystemCalls::Refusal sandbox{{SYS_statx, SYS_openat2}, {}, EPERM};
+
+    const auto answer = PrivateMountNamespace::run([&]() -> std::string {
+        if (!PrivateMountNamespace::bindMount(emptyProc, FileURL::fromNative("/proc")))
+            return "/proc could not be covered";
+        if (!RefusedSystemCalls::install(sandbox))
+            return RefusedSystemCalls::unavailable;
+        CleanupCandidate item = candidate(fixture.url("home/.cache/sealed"));
+        item.identity = ItemIdentity::ofEntry(item.url);
+        for (const bool permanently : {true, false}) {
+            const auto outcome = GuardedRemoval::remove(item, DeletionOperationContext::of(Case::appCache), home,
+                                                        FileURL::fromPath("/"), {}, permanently, systemKind, false);
+            const std::string mode = permanently ? "deleted: " : "trashed: ";
+            if (outcome.status != OutcomeStatus::skipped || outcome.message != QString::fromLatin1(FdTreeRemover::unseenMountsText))
+                return mode + outcome.message.value_or(QString()).toStdString();
+            if (!FixtureHome::exists(fixture.url("home/.cache/sealed/blob")))
+                return mode + "the folder's file went";
+        }
+        return {};
+    });
+    if (!answer)
+        GTEST_SKIP() << PrivateMountNamespace::unavailable;
+    EXPECT_EQ(*answer, "");
+    EXPECT_TRUE(QDir(fixture.url("share/Trash/files").path()).isEmpty());
+}
+
+// A part of the birth recorded at the scan that can no longer be read at the removal (a sandbox
+// refuses statx, or the generation's request) does not let another entry pass for the item: the
+// item is left alone as changed, in every mode.
+TEST_F(GuardedRemovalTest, ARecordedBirthPartThatCanNoLongerBeReadLeavesTheItemAlone)
+{
+    const struct {
+        const char* name;
+        RefusedSystemCalls::Refusal refusal;
+        bool (*recorded)(const EntryBirth&);
+    } rows[] = {
+        {"birth time", {{SYS_statx}, {}, EPERM}, [](const EntryBirth& birth) { return birth.time.has_value(); }},
+        {"generation", {{}, {FS_IOC_GETVERSION}, ENOTTY}, [](const EntryBirth& birth) { return birth.generation.has_value(); }},
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+        CleanupCandidate item = candidate(fixture.file(QStringLiteral("home/.cache/kept%1/blob").arg(++n), 10).deletingLastComponent());
+        item.identity = ItemIdentity::ofEntry(item.url);
+        ASSERT_TRUE(item.identity) << row.name;
+        if (!row.recorded(item.identity->birth)) {
+            std::printf("[ note ] this file system keeps no %s\n", row.name);
+            continue;
+        }
+        const auto answer = RefusedSystemCalls::run(row.refusal, [&]() -> std::string {
+            for (const bool permanently : {true, false}) {
+                const auto outcome = GuardedRemoval::remove(item, DeletionOperationContext::of(Case::appCache), home,
+                                                            FileURL::fromPath("/"), {}, permanently, fakeTrash, false);
+                if (outcome.status != OutcomeStatus::skipped || outcome.message != QString::fromLatin1(changedSinceScanText))
+                    return (permanently ? "deleted: " : "trashed: ") + outcome.message.value_or(QString()).toStdString();
+                if (!trashed.empty())
+                    return "it was handed to the Trash";
+            }
+            return {};
+        });
+        if (!answer)
+            GTEST_SKIP() << RefusedSystemCalls::unavailable;
+        EXPECT_EQ(*answer, "") << row.name;
+        EXPECT_TRUE(FixtureHome::exists(item.url.appending("blob"))) << row.name;
+    }
 }

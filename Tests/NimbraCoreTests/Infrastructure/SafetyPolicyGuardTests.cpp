@@ -1,4 +1,5 @@
 #include "NimbraCoreTests/Infrastructure/SafetyTestSupport.h"
+#include "TestSupport/AppImageSample.h"
 #include "TestSupport/FixtureHome.h"
 #include "TestSupport/PolicyAcceptedFolder.h"
 
@@ -188,6 +189,116 @@ TEST_F(SafetyGuard, AToolsDotFolderIsAFolderNeverADotfile)
     EXPECT_EQ(refusal(tool("mytool"), home.appending(".mytool")), "");
     EXPECT_EQ(refusal(tool("mytool"), home.appending(".mytool/state")), "cli-leftover-scope");
     EXPECT_EQ(refusal(tool("MyTool"), home.appending(".mytool")), "cli-leftover-scope");
+}
+
+// The home folder is shared by everything: of what lies directly in it an uninstall takes only
+// the application's own dot-folders, by the names it was given, as spelled and as folders.
+TEST_F(SafetyGuard, AnApplicationsOwnDotFolderIsAllAnUninstallTakesFromTheHomeFolder)
+{
+    ScopedEnvironment config{"XDG_CONFIG_HOME", std::nullopt};
+    fixture.file("home/.claws-mail/accountrc");
+    fixture.file("home/.Claws-mail/accountrc");
+    fixture.file("home/.claws-mailx/accountrc");
+    fixture.fileWithContents("home/.tool", "a dotfile of the same name\n");
+    fixture.file("home/.elsewhere/x");
+    fixture.symlink("home/.linked", ".elsewhere");
+    fixture.file("home/.pki/nssdb/cert9.db");
+    fixture.file("home/.ssh/config");
+    fixture.file("home/.config/x");
+    const auto names = [&](QStringList homeFolders) {
+        return guard(DeletionOperationContext::appUninstall(std::nullopt, {}, std::move(homeFolders)));
+    };
+    const struct {
+        QStringList names;
+        const char* path;
+        const char* expected;
+    } cases[] = {
+        {{"claws-mail"}, ".claws-mail", ""},
+        {{"claws-mail"}, ".claws-mail/accountrc", "library-scope"},
+        {{"claws-mail"}, ".Claws-mail", "library-scope"},
+        {{"claws-mail"}, ".claws-mailx", "library-scope"},
+        {{}, ".claws-mail", "library-scope"},
+        {{"tool"}, ".tool", "app-dotfile-scope"},
+        {{"linked"}, ".linked", "symlinkRejected"},
+        {{"pki"}, ".pki", "library-scope"},
+        {{"ssh"}, ".ssh", ".ssh"},
+        {{"config"}, ".config", "protected-folder"},
+        {{"claws-mail"}, "", "protected-folder"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(refusal(names(c.names), home.appending(c.path)), c.expected) << c.path;
+}
+
+// An application installed by hand may be one image file kept anywhere in the home folder: the
+// uninstall takes that very file, when it is a file of the user's that is an AppImage, and nothing
+// beside it; the protected places keep theirs.
+TEST_F(SafetyGuard, AnApplicationsOwnImageIsTakenWhereverItLiesInTheHomeButOnlyAsThatFile)
+{
+    ScopedEnvironment data{"XDG_DATA_HOME", std::nullopt};
+    for (const char* image : {"Downloads/Tool.AppImage", "Downloads/other.AppImage", "Downloads/TOOL.AppImage", "bin/tool",
+                              ".local/bin/viewer", ".ssh/Key.AppImage", ".gnupg/agent.AppImage", "Theirs.AppImage",
+                              ".local/share/Trash/files/Trashed.AppImage"})
+        fixture.fileWithContents(QStringLiteral("home/") + image, appImageBytes());
+    fixture.fileWithContents("home/Desktop/Named.AppImage", "named so, whatever it holds");
+    fixture.fileWithContents("home/Documents/run.sh", "#!/bin/sh\nexec tool\n");
+    fixture.folder("home/Downloads/Folder.AppImage");
+    fixture.symlink("home/Downloads/Linked.AppImage", "Tool.AppImage");
+    fixture.fileWithContents("elsewhere/Outside.AppImage", appImageBytes());
+    const bool chowned = ::chown(fixture.native("home/Theirs.AppImage").c_str(), 4321, 4321) == 0;
+    std::vector<FileURL> images;
+    for (const char* image : {"Downloads/Tool.AppImage", "bin/tool", ".local/bin/viewer", "Desktop/Named.AppImage",
+                              "Documents/run.sh", "Downloads/Folder.AppImage", "Downloads/Linked.AppImage", ".ssh/Key.AppImage",
+                              ".gnupg/agent.AppImage", "Downloads", "Theirs.AppImage", "Downloads/Gone.AppImage",
+                              ".local/share/Trash/files/Trashed.AppImage"})
+        images.push_back(home.appending(image));
+    images.push_back(home);
+    images.push_back(fixture.url("elsewhere/Outside.AppImage"));
+    const auto g = guard(DeletionOperationContext::appUninstall(std::nullopt, {}, {}, images));
+    const struct {
+        QString path;
+        QString expected;
+    } cases[] = {
+        {"Downloads/Tool.AppImage", ""},
+        {"bin/tool", ""},
+        {".local/bin/viewer", ""},
+        {"Desktop/Named.AppImage", ""},
+        {"Downloads/Gone.AppImage", ""},
+        {"Downloads/other.AppImage", "library-scope"},
+        {"Downloads/TOOL.AppImage", "library-scope"},
+        {"Documents/run.sh", "app-image-scope"},
+        {"Downloads/Folder.AppImage", "app-image-scope"},
+        {"Theirs.AppImage", chowned ? "app-image-scope" : ""},
+        {"Downloads/Linked.AppImage", "symlinkRejected"},
+        {".ssh/Key.AppImage", ".ssh"},
+        {".gnupg/agent.AppImage", ".gnupg"},
+        {".local/share/Trash/files/Trashed.AppImage", "shared-desktop-folder"},
+        {"Downloads", "protected-folder"},
+        {"", "protected-folder"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(refusal(g, home.appending(c.path)), c.expected) << c.path.toStdString();
+    EXPECT_EQ(refusal(g, fixture.url("elsewhere/Outside.AppImage")), "outsideAllowedRoots");
+    EXPECT_EQ(refusal(guard(DeletionOperationContext::appUninstall(std::nullopt)), home.appending("Downloads/Tool.AppImage")),
+              "library-scope");
+    EXPECT_EQ(refusal(guard(DeletionOperationContext::privilegedAppUninstall(std::nullopt)), home.appending("bin/tool")),
+              "protectedSystemPath");
+}
+
+// A launcher the user linked into the menu is removed as the link; any other link stays refused,
+// and the file it leads to is judged as a path of its own.
+TEST_F(SafetyGuard, AnUninstallTakesItsOwnLinkedLauncherAsTheLinkAndNoOtherLink)
+{
+    ScopedEnvironment data{"XDG_DATA_HOME", std::nullopt};
+    const FileURL kept = fixture.fileWithContents("home/Stuff/tool.desktop", "[Desktop Entry]\n");
+    const FileURL launcher = fixture.symlink("home/.local/share/applications/tool.desktop", kept.native());
+    fixture.symlink("home/.local/share/applications/other.desktop", kept.native());
+    const FileURL odd = fixture.symlink("home/.local/share/applications/tool-link", kept.native());
+    const auto g = guard(DeletionOperationContext::appUninstall(launcher));
+    EXPECT_EQ(refusal(g, launcher), "");
+    EXPECT_EQ(refusal(g, home.appending(".local/share/applications/other.desktop")), "symlinkRejected");
+    EXPECT_EQ(refusal(g, kept), "library-scope");
+    EXPECT_EQ(refusal(guard(DeletionOperationContext::appUninstall(odd)), odd), "symlinkRejected");
+    EXPECT_EQ(refusal(guard(DeletionOperationContext::appUninstall(std::nullopt)), launcher), "symlinkRejected");
 }
 
 TEST_F(SafetyGuard, AMissingLeafGivesALocationThatClosesItsDescriptor)

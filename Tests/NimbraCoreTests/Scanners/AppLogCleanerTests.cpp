@@ -1,3 +1,4 @@
+#include "NimbraCore/Platform/Desktop/DesktopLaunchers.h"
 #include "NimbraCore/Scanners/AppLogCleaner.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
 
@@ -282,7 +283,14 @@ TEST_F(AppLogCleanerTest, OnlyDiagnosticLogsAreOfferedNeverConversationsOrStoreJ
 
 namespace {
 
-// An installed system whose packages' launchers say what the programs are.
+const QString protectedMessage = QStringLiteral("Protected or in use by a running app.");
+
+// "2024-01-01 12:00 started\n" as gzip writes it.
+constexpr char rotatedLogGzip[] = "\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\x33\x32\x30\x32\xd1\x35\x30\x04\x22\x05\x43"
+                                  "\x23\x2b\x03\x03\x85\xe2\x92\xc4\xa2\x92\xd4\x14\x2e\x00\x29\x65\x85\xb8\x19\x00\x00\x00";
+const std::string storeJournal("\x00\x00\x00\x01metadata\x00\x02", 14);
+
+// An installed system whose packages' and the user's launchers say what the programs are.
 class AppLogOwnersTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -299,13 +307,43 @@ protected:
         machine.addPackage(record);
     }
 
+    // A package without a launcher, as terminal programs are.
+    void installTerminalProgram(const QString& package)
+    {
+        machine.addPackage({.name = package, .files = {{"/usr/bin/" + package, 100}}});
+    }
+
+    // A program installed by hand: its AppImage in Downloads and its launcher in the user's folder,
+    // written there or kept elsewhere and linked.
+    FileURL installByHand(const QString& name, const std::string& categories, bool linkedLauncher)
+    {
+        const FileURL image = machine.fixture.file("home/Downloads/" + name + "-1.4.AppImage", 4096);
+        const std::string text = UninstallerFixture::entry(name, "\"" + image.path() + "\" %U", "Categories=" + categories + "\n");
+        const QString fileName = name.toLower() + ".desktop";
+        if (!linkedLauncher)
+            return machine.userEntry(fileName, text);
+        const FileURL kept = machine.fixture.fileWithContents("home/.local/opt/" + name + "/" + fileName, text);
+        return machine.fixture.symlink("home/.local/share/applications/" + fileName, kept.native());
+    }
+
+    FileURL log(const QString& homeRelative, const std::string& contents = "2024-01-01 started\n")
+    {
+        return machine.fixture.fileWithContents("home/" + homeRelative, contents);
+    }
+
     AppLogCleaner cleaner() const
     {
-        QStringList warnings;
-        const auto owners = std::make_shared<const InstalledOwnerTable>(
-            InstalledOwnerTable::read(machine.locations(), machine.root, warnings));
+        const auto owners = [this] {
+            QStringList warnings;
+            return std::make_shared<const InstalledOwnerTable>(
+                InstalledOwnerTable::read(machine.locations(), machine.root, warnings));
+        };
+        const auto launchers = [this] {
+            QStringList warnings;
+            return DesktopLaunchers(machine.locations(), machine.root).read(warnings);
+        };
         return AppLogCleaner(machine.home, [](const FileURL&) {}, true, processes.enumerator(),
-                             [] { return std::vector<FileURL>{}; }, [owners] { return owners; });
+                             [] { return std::vector<FileURL>{}; }, owners, launchers);
     }
 
     UninstallerFixture machine{FixtureHome::Placement::besideExecutable};
@@ -329,6 +367,121 @@ TEST_F(AppLogOwnersTest, AProgramWhoseLauncherSaysItKeepsConversationsOrMailKeep
 
     const auto outcomes = cleaner().clean({itemAt(chatLogs, CleanupCategoryKind::appLogs)}, true, {});
     ASSERT_EQ(outcomes.size(), 1u);
-    EXPECT_EQ(outcomes[0].message, QStringLiteral("Protected or in use by a running app."));
+    EXPECT_EQ(outcomes[0].message, protectedMessage);
     EXPECT_TRUE(exists(chatLogs));
+}
+
+TEST_F(AppLogOwnersTest, OnlyALogWhoseWriterIsKnownIsSafeAndPreselected)
+{
+    install("sketch", "org.example.Sketch.desktop", "Categories=Graphics;\n");
+    installTerminalProgram("catgirl");
+    installByHand("Chatty", "Network;InstantMessaging;", false);
+    installByHand("Talker", "Network;InstantMessaging;", true);
+    installByHand("Painter", "Graphics;", true);
+    const struct {
+        const char* log;
+        const char* name; // as offered; empty when it is never offered
+        bool safe;
+    } rows[] = {
+        {".config/sketch/logs/render.log", "sketch / logs", true},
+        {".config/Painter/painter.log", "Painter / painter.log", true},
+        // A terminal chat program's channel history: a package, but no launcher to say what it is.
+        {".local/share/catgirl/log/libera/#debian/2024-01-01.log", "catgirl / log", false},
+        {".config/mystery/logs/run.log", "mystery / logs", false},
+        // Chat programs installed by hand, their launcher written or linked into the user's folder.
+        {".local/share/Chatty/bob.log", "", false},
+        {".config/Talker/logs/alice.log", "", false},
+        // The logs every desktop writes about itself, known whatever is installed.
+        {".config/Code/logs/20240101T093000/main.log", "Code / logs", true},
+        {".local/share/xorg/Xorg.0.log", "xorg / Xorg.0.log", true},
+        {".local/state/panel/extension-errors.log", "panel / extension-errors.log", true},
+        {".xsession-errors.old", ".xsession-errors.old", true},
+    };
+    for (const auto& row : rows)
+        log(QString::fromUtf8(row.log));
+
+    const auto summary = cleaner().scan({});
+
+    EXPECT_TRUE(summary.warnings.isEmpty()) << summary.warnings.join('\n').toStdString();
+    QStringList offered;
+    for (const auto& row : rows) {
+        const QString name = QString::fromUtf8(row.name);
+        if (name.isEmpty())
+            continue;
+        offered << name;
+        ASSERT_TRUE(namesOf(summary).contains(name)) << row.log;
+        const CleanupCandidate& found = named(summary, name);
+        EXPECT_EQ(found.safety, row.safe ? SafetyLevel::safe : SafetyLevel::caution) << row.log;
+        EXPECT_EQ(found.isSelectedByDefault, row.safe) << row.log;
+        EXPECT_EQ(found.warningNote.has_value(), !row.safe) << row.log;
+        if (!row.safe) {
+            EXPECT_EQ(found.warningNote, AppLogCleaner::notes().front()) << row.log;
+        }
+    }
+    QStringList names = namesOf(summary);
+    names.sort();
+    offered.sort();
+    EXPECT_EQ(names, offered);
+}
+
+TEST_F(AppLogOwnersTest, TheCleanAsksAgainALogTickedWithCautionGoesAConversationProgramsStays)
+{
+    installTerminalProgram("catgirl");
+    const FileURL channels = log(".local/share/catgirl/log/libera/#debian/2024-01-01.log")
+                                 .deletingLastComponent().deletingLastComponent().deletingLastComponent();
+    const FileURL mystery = log(".config/mystery/logs/run.log").deletingLastComponent();
+    const auto summary = cleaner().scan({});
+    ASSERT_EQ(namesOf(summary), (QStringList{"catgirl / log", "mystery / logs"}));
+
+    // Between the scan and the clean, the mystery turns out to be a chat program installed by hand.
+    machine.userEntry("mystery.desktop", UninstallerFixture::entry("Mystery", "mystery", "Categories=Chat;\n"));
+    const auto outcomes = cleaner().clean(summary.candidates, true, {});
+    ASSERT_EQ(outcomes.size(), 2u);
+    EXPECT_EQ(outcomes[0].status, OutcomeStatus::succeeded) << "ticked by the user, caution or not";
+    EXPECT_FALSE(exists(channels));
+    EXPECT_EQ(outcomes[1].message, protectedMessage);
+    EXPECT_TRUE(exists(mystery));
+}
+
+TEST_F(AppLogOwnersTest, ALogFolderIsJudgedByEveryFileNotByItsFirst)
+{
+    const std::string text = "2024-01-01 started\n";
+    // A store's journal one level down, and a binary fifth file after four text ones.
+    log(".config/store/logs/000001.log");
+    log(".config/store/logs/db/000003.log", storeJournal);
+    for (const char* name : {"1.log", "2.log", "3.log", "4.log"})
+        log(QStringLiteral(".config/fifth/logs/") + name);
+    log(".config/fifth/logs/5.log", storeJournal);
+    // Text at every depth, a gzip of text, a link to a binary file (never followed) and a fifo
+    // (never opened): a folder of logs.
+    log(".config/Code/logs/20240101T093000/window1/renderer.log");
+    log(".config/Code/logs/20240101T093000/main.log.1.gz", std::string(rotatedLogGzip, sizeof rotatedLogGzip - 1));
+    const FileURL binary = log("elsewhere.bin", storeJournal);
+    machine.fixture.symlink("home/.config/Code/logs/linked.log", binary.native());
+    machine.fixture.fifo("home/.config/Code/logs/pipe");
+    // More entries than are read cheaply, of a known writer: offered, but for the user to review.
+    install("sketch", "org.example.Sketch.desktop", "Categories=Graphics;\n");
+    for (int i = 0; i <= AppLogCleaner::maximumCheckedEntries; ++i)
+        log(QStringLiteral(".config/sketch/logs/%1.log").arg(i, 5, 10, QLatin1Char('0')), text);
+
+    const auto summary = cleaner().scan({});
+
+    EXPECT_EQ(namesOf(summary), (QStringList{"sketch / logs", "Code / logs"}));
+    const CleanupCandidate& crowded = named(summary, "sketch / logs");
+    EXPECT_EQ(crowded.safety, SafetyLevel::caution);
+    EXPECT_FALSE(crowded.isSelectedByDefault);
+    EXPECT_EQ(crowded.warningNote, AppLogCleaner::notes().back());
+    EXPECT_EQ(named(summary, "Code / logs").safety, SafetyLevel::safe);
+
+    const std::vector<FileURL> refused = {machine.home.appending(".config/store/logs"),
+                                          machine.home.appending(".config/fifth/logs")};
+    const auto outcomes = cleaner().clean({itemAt(refused[0], CleanupCategoryKind::appLogs),
+                                           itemAt(refused[1], CleanupCategoryKind::appLogs), crowded},
+                                          true, {});
+    ASSERT_EQ(outcomes.size(), 3u);
+    for (size_t i = 0; i < refused.size(); ++i) {
+        EXPECT_EQ(outcomes[i].message, protectedMessage) << refused[i].path().toStdString();
+        EXPECT_TRUE(exists(refused[i]));
+    }
+    EXPECT_EQ(outcomes[2].status, OutcomeStatus::succeeded) << "a folder the user ticked after reviewing it";
 }

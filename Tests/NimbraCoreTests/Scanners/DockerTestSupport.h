@@ -4,19 +4,13 @@
 #include "NimbraCore/Scanners/DockerRawLocator.h"
 #include "NimbraCoreTests/Scanners/CleanerTestSupport.h"
 #include "TestSupport/FakeDockerTool.h"
+#include "TestSupport/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <mutex>
-#include <ostream>
 #include <thread>
-
-// Texts in failure messages as text, not as code units.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 // A container driver over a fixture home and system root, whose docker and systemctl are the fake
 // tool's scripts and whose process table is the test's set. The waits are short; tests that need

@@ -156,7 +156,7 @@ TEST_F(OldInstallerCleanerTest, PackagesAreOfferedByAgeAndAnAppImageOnlyWithCaut
 
 TEST_F(OldInstallerCleanerTest, AnAppImageThatALauncherRunsIsTheApplicationAndNeverOffered)
 {
-    for (const char* name : {"Direct", "Linked", "Spelled", "Sandboxed", "Shell", "Unlaunched", "Copy"})
+    for (const char* name : {"Direct", "Linked", "Spelled", "Sandboxed", "Shell", "Unlaunched", "Copy", "Kept"})
         installer(QString::fromLatin1(name) + ".AppImage", 4096, 2 * week);
     installer("setup.deb", 4096, 2 * week);
     const QString apps = rel(".local/share/applications/");
@@ -171,6 +171,9 @@ TEST_F(OldInstallerCleanerTest, AnAppImageThatALauncherRunsIsTheApplicationAndNe
     launcher(apps + "sandboxed.desktop", "firejail --appimage " + quoted("Downloads/Sandboxed.AppImage"));
     launcher("root/usr/local/share/applications/shell.desktop",
              "sh -c " + DesktopEntry::quoteExecArgument(at("Downloads/Shell.AppImage").path() + " --no-sandbox").value());
+    // A launcher kept elsewhere and linked into the user's folder, as some installers leave it.
+    launcher(rel(".local/opt/kept/kept.desktop"), quoted("Downloads/Kept.AppImage") + " %U");
+    fixture.symlink(apps + "kept.desktop", at(".local/opt/kept/kept.desktop").native());
     // Another file of the same name is not this one.
     fixture.file(rel("Applications/Copy.AppImage"), 10);
     launcher(apps + "copy.desktop", quoted("Applications/Copy.AppImage"));

@@ -26,11 +26,11 @@ public:
 
     AppUninstallExecutor executor()
     {
-        return AppUninstallExecutor({system.locations(), system.root,
-                                     [this](const FileURL& url) {
-                                         trashed.push_back(url);
-                                         std::filesystem::remove_all(url.native());
-                                     },
+        TrashFunction fakeTrash = [this](const FileURL& url) {
+            trashed.push_back(url);
+            std::filesystem::remove_all(url.native());
+        };
+        return AppUninstallExecutor({system.locations(), system.root, trash ? trash : std::move(fakeTrash),
                                      [this](const FileURL& unit) { bootedOut.push_back(unit); },
                                      [this](const RunningAppsSnapshot& snapshot) {
                                          RunningAppsSnapshot merged = snapshot;
@@ -92,6 +92,7 @@ public:
     UninstallerFixture system{FixtureHome::Placement::besideExecutable};
 
     std::vector<FileURL> trashed;
+    TrashFunction trash; // when set, the Trash the executor uses instead of the one that keeps paths
     std::vector<FileURL> bootedOut;
     QSet<QString> extraExecutables;
     std::vector<PrivilegedUninstallPlan> plans;

@@ -69,6 +69,34 @@ TEST(MenuBarLabelFormatterTests, PercentsAndDurations)
     EXPECT_EQ(uptime(7500.9, en), "2h 5m");
 }
 
+// df prints the share in use rounded up (ceil of used × 100 / (used + available)); the tray and the
+// popover give the figure df gives, where rounding to the nearest would show one less.
+TEST(MenuBarLabelFormatterTests, TheDiskShareIsRoundedUpAsDfDoes)
+{
+    struct Disk {
+        VolumeSpaceSnapshot volume;
+        const char* shown;
+    };
+    const Disk disks[] = {
+        {{1000, 638, 0}, "37%"},  // 36.2 % in use
+        {{1000, 630, 0}, "37%"},  // exactly 37 %
+        {{1000, 996, 0}, "1%"},   // 0.4 %
+        {{1000, 1000, 0}, "0%"},  {{1000, 9, 0}, "100%"}, // 99.1 %
+        // Taken from df -B1 of a machine whose ext4 volume keeps most blocks for root: Used
+        // 26952818688, Available 75792461824, Use% 27% (26.2 %).
+        {{270'553'174'016, 75'792'461'824, 0, 167'807'893'504}, "27%"},
+        {{std::numeric_limits<std::int64_t>::max(), 1, 0}, "100%"},
+    };
+    for (const Disk& disk : disks) {
+        SystemMetricsSnapshot snapshot;
+        snapshot.disk = disk.volume;
+        EXPECT_EQ(value(StatusMetric::disk, snapshot, en), disk.shown) << disk.volume.totalBytes << " " << disk.volume.freeBytes;
+    }
+    SystemMetricsSnapshot empty;
+    empty.disk = VolumeSpaceSnapshot{0, 0, 0};
+    EXPECT_FALSE(value(StatusMetric::disk, empty, en));
+}
+
 SystemMetricsSnapshot fullSnapshot()
 {
     SystemMetricsSnapshot s;

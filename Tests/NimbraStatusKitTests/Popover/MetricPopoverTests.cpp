@@ -201,7 +201,7 @@ TEST_F(MetricPopoverTests, FooterButtonsAndLanguageSwitch)
     EXPECT_EQ(opened, 1) << "Return frees up space: it opens the main program";
     disk->quitButton()->click();
     EXPECT_EQ(quit, 1);
-    EXPECT_EQ(disk->headlineLabel()->text(), "71% used");
+    EXPECT_EQ(disk->headlineLabel()->text(), "72% used");
 
     auto battery = open(M::battery, PopoverFixtures::laptop());
     EXPECT_FALSE(battery->freeUpButton());
@@ -220,13 +220,13 @@ TEST_F(MetricPopoverTests, HeadlinesOfEveryMetric)
     SystemMetricsSnapshot sample = PopoverFixtures::laptop();
     sample.battery = BatteryStatus(0.85, true, true);
     const std::pair<M, const char*> english[] = {
-        {M::cpu, "42%"}, {M::memory, "54%"}, {M::disk, "71% used"}, {M::network, "↓1.5 MB/s ↑20 KB/s"},
+        {M::cpu, "42%"}, {M::memory, "54%"}, {M::disk, "72% used"}, {M::network, "↓1.5 MB/s ↑20 KB/s"},
         {M::temperature, "63°"}, {M::battery, "85%"},
     };
     for (const auto& [metric, expected] : english)
         EXPECT_EQ(MetricPopoverViewController::headlineText(metric, sample, AppLanguage::english),
                   QString::fromUtf8(expected));
-    EXPECT_EQ(MetricPopoverViewController::headlineText(M::disk, sample, AppLanguage::vietnamese), "đã dùng 71%");
+    EXPECT_EQ(MetricPopoverViewController::headlineText(M::disk, sample, AppLanguage::vietnamese), "đã dùng 72%");
     sample.temperatures = {{"SSD Composite", 40}};
     sample.networkSentPerSecond.reset();
     EXPECT_EQ(MetricPopoverViewController::headlineText(M::temperature, sample, AppLanguage::english), "–");

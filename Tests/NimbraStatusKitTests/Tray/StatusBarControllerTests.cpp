@@ -106,7 +106,7 @@ TEST_F(StatusBarControllerTests, ItemsFollowTheSettingsInReverseOrderWithTheirTa
     monitor->commitSnapshot(sample);
     EXPECT_EQ(controller->item(M::cpu)->image().cacheKey(), image) << "an unchanged label is not drawn again";
     monitor->setLanguage(AppLanguage::vietnamese);
-    EXPECT_EQ(controller->item(M::disk)->accessibilityLabel(), "Ổ đĩa đã dùng 71%") << "a disk not known to be solid-state";
+    EXPECT_EQ(controller->item(M::disk)->accessibilityLabel(), "Ổ đĩa đã dùng 72%") << "a disk not known to be solid-state";
     EXPECT_EQ(controller->item(M::network)->accessibilityLabel(), "Mạng tải xuống 1,5 MB/s tải lên 20 KB/s")
         << "the label is written again in the language's numbers";
     EXPECT_EQ(controller->item(M::cpu)->image().cacheKey(), image);

@@ -7,13 +7,17 @@
 #include "NimbraApp/Views/Category/CautionBadgePopover.h"
 #include "NimbraApp/Views/Design/AppMotion.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
+#include "NimbraApp/Views/Design/FocusRing.h"
 #include "NimbraApp/Views/Design/SymbolCatalog.h"
 
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QHoverEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QMenu>
 #include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QTimer>
 #include <QVariantAnimation>
 
@@ -309,6 +313,14 @@ void CandidateListView::animateChevron(const QUuid& id, bool expanded)
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
+void CandidateListView::makeCurrentInPlace(const QModelIndex& index)
+{
+    const bool scrolls = hasAutoScroll();
+    setAutoScroll(false);
+    setCurrentIndex(index);
+    setAutoScroll(scrolls);
+}
+
 void CandidateListView::scrollToCentre(int row)
 {
     if (model_ == nullptr || row < 0 || row >= model_->candidateRowCount())
@@ -364,16 +376,50 @@ void CandidateListView::contextMenuEvent(QContextMenuEvent* event)
     showRowMenu(index.row(), event->pos());
 }
 
+// Return and Enter do what Space does, as on the uninstaller's rows: the row is a checkbox.
 void CandidateListView::keyPressEvent(QKeyEvent* event)
 {
+    setKeyboardFocus(true);
     const QModelIndex current = currentIndex();
-    if (event->key() == Qt::Key_Space && current.isValid() && model_ != nullptr && !model_->isFooter(current.row())) {
+    const int key = event->key();
+    const bool toggles = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (toggles && current.isValid() && model_ != nullptr && !model_->isFooter(current.row())) {
         const auto state = model_->rowState(current.row());
         if (!state.isDisabled)
             Q_EMIT toggleRequested(current.row(), !state.isSelected);
+        event->accept();
         return;
     }
     QListView::keyPressEvent(event);
+}
+
+void CandidateListView::focusInEvent(QFocusEvent* event)
+{
+    QListView::focusInEvent(event);
+    setKeyboardFocus(FocusRing::isKeyboardReason(event->reason()));
+}
+
+void CandidateListView::focusOutEvent(QFocusEvent* event)
+{
+    QListView::focusOutEvent(event);
+    setKeyboardFocus(false);
+}
+
+int CandidateListView::keyboardRow() const
+{
+    const QModelIndex current = currentIndex();
+    if (!keyboardFocus_ || !hasFocus() || !current.isValid() || model_ == nullptr || model_->isFooter(current.row()))
+        return -1;
+    return current.row();
+}
+
+void CandidateListView::setKeyboardFocus(bool shown)
+{
+    if (keyboardFocus_ == shown)
+        return;
+    keyboardFocus_ = shown;
+    if (currentIndex().isValid())
+        viewport()->update(visualRect(currentIndex()));
 }
 
 void CandidateListView::relayoutRows() { scheduleDelayedItemsLayout(); }
@@ -435,9 +481,27 @@ bool CandidateListView::eventFilter(QObject* watched, QEvent* event)
     return QListView::eventFilter(watched, event);
 }
 
+// An expanded row's panel is the row's index widget, and the item view takes a row with an index
+// widget for one being edited: it would keep the row's clicks from the delegate. The panel's mask
+// leaves the summary line to the viewport, so a click that arrives here is the line's.
+bool CandidateListView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    const bool mouse = event != nullptr && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease
+                                            || event->type() == QEvent::MouseButtonDblClick);
+    if (mouse && index.isValid() && dynamic_cast<DetailHost*>(indexWidget(index)) != nullptr) {
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        option.rect = visualRect(index);
+        return delegate_->editorEvent(event, model(), option, index);
+    }
+    return QListView::edit(index, trigger, event);
+}
+
 bool CandidateListView::viewportEvent(QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: setKeyboardFocus(false); break;
     case QEvent::HoverEnter:
     case QEvent::HoverMove:
         setHoveredRow(indexAt(static_cast<QHoverEvent*>(event)->position().toPoint()).row());

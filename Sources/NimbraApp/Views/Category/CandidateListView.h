@@ -52,9 +52,16 @@ public:
 
     // The row under the pointer, or -1.
     [[nodiscard]] int hoveredRow() const { return hoveredRow_; }
+    // The row that Space and Return toggle, while the list has the focus and the keyboard moved
+    // it there (Tab, an arrow key); -1 otherwise. A click makes its row the current one too, but
+    // shows no ring: the pointer already says where it is.
+    [[nodiscard]] int keyboardRow() const;
     void setHoveredRow(int row);
 
     void scrollToCentre(int row);
+    // Makes the row the keyboard's row without scrolling it into view: a row pressed near an edge
+    // must stay under the pointer until the button is released.
+    void makeCurrentInPlace(const QModelIndex& index);
     // Opens the row's context menu at a point of the viewport.
     void showRowMenu(int row, const QPoint& viewportPoint);
     // Shows the caution explanation of a row as a popup below the badge.
@@ -72,13 +79,17 @@ protected:
                      const QList<int>& roles = QList<int>()) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void updateGeometries() override;
     bool viewportEvent(QEvent* event) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void placeDetailPanels();
+    void setKeyboardFocus(bool shown);
 
     CandidateListModel* model_ = nullptr;
     CandidateRowDelegate* delegate_;
@@ -91,4 +102,5 @@ private:
     QHash<QUuid, QVariantAnimation*> chevrons_;
     QPointer<QWidget> popover_;
     int hoveredRow_ = -1;
+    bool keyboardFocus_ = false;
 };

@@ -9,9 +9,11 @@
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
 #include "NimbraApp/Views/Design/StatusBadge.h"
 #include "NimbraApp/Views/Design/SurfacePainter.h"
+#include "NimbraApp/Views/Design/SurfaceShape.h"
 #include "NimbraApp/Views/Design/SymbolCatalog.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraApp/Views/Design/WrappedWords.h"
+#include "NimbraApp/Views/Design/WrappingToolTip.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -103,6 +105,10 @@ void CandidateRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const CandidateRowLook look = CandidateRowLook::make(rowModel, model->rowState(row), hovered, settings, model->language());
     const CandidateRowLayout layout = layoutFor(option.rect, row);
     paintRow(*painter, contentRect(option.rect, row), row, look, layout);
+    if (view_->keyboardRow() == row) {
+        const QRectF ring = contentRect(option.rect, row).adjusted(2, 2, -2, -2);
+        SurfacePainter::strokeInsideEdge(*painter, SurfaceShape::roundedRect(8), ring, ThemeSurface::accent(), 1.5);
+    }
     painter->restore();
 }
 
@@ -234,7 +240,7 @@ bool CandidateRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const
         pressedRow_ = row;
         pressedPart_ = part;
         // The pressed row becomes the keyboard's row (Space toggles it), as a list's click would.
-        view_->setCurrentIndex(index);
+        view_->makeCurrentInPlace(index);
         return part != Part::none && part != Part::details;
     }
     const bool same = pressedRow_ == row && pressedPart_ == part;
@@ -309,6 +315,6 @@ bool CandidateRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
         QToolTip::hideText();
         return true;
     }
-    QToolTip::showText(event->globalPos(), tip, view->viewport());
+    QToolTip::showText(event->globalPos(), WrappingToolTip::wrapped(tip), view->viewport());
     return true;
 }

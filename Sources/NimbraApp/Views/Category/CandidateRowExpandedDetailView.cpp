@@ -33,6 +33,9 @@ QWidget* field(const QString& label, SelectableText* text, QWidget* parent)
     return box;
 }
 
+QString copyTitle(AppLanguage language) { return language.text(QStringLiteral("Copy Path"), QStringLiteral("Sao chép đường dẫn")); }
+QString copiedTitle(AppLanguage language) { return language.text(QStringLiteral("Copied"), QStringLiteral("Đã chép")); }
+
 } // namespace
 
 CandidateRowExpandedDetailView::CandidateRowExpandedDetailView(const CandidateRowModel& model, AppLanguage language,
@@ -78,6 +81,7 @@ CandidateRowExpandedDetailView::CandidateRowExpandedDetailView(const CandidateRo
     actionRow->setSpacing(8);
     actions->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     copy_ = new CompactActionPill(actions);
+    copy_->reserveWidthFor({copyTitle(language), copiedTitle(language)});
     connect(copy_, &QAbstractButton::clicked, this, &CandidateRowExpandedDetailView::copyPath);
     actionRow->addWidget(copy_);
     if (model_.canRevealInFinder) {
@@ -125,12 +129,9 @@ void CandidateRowExpandedDetailView::copyPath()
 void CandidateRowExpandedDetailView::refreshCopyAction()
 {
     if (copied_)
-        copy_->setContent(QStringLiteral("checkmark"), language_.text(QStringLiteral("Copied"), QStringLiteral("Đã chép")),
-                          ThemeSurface::safeText());
+        copy_->setContent(QStringLiteral("checkmark"), copiedTitle(language_), ThemeSurface::safeText());
     else
-        copy_->setContent(QStringLiteral("doc.on.doc"),
-                          language_.text(QStringLiteral("Copy Path"), QStringLiteral("Sao chép đường dẫn")),
-                          ThemeSurface::primaryText());
+        copy_->setContent(QStringLiteral("doc.on.doc"), copyTitle(language_), ThemeSurface::primaryText());
 }
 
 void CandidateRowExpandedDetailView::applyContrast()

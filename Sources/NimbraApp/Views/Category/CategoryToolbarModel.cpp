@@ -36,6 +36,7 @@ CategoryToolbarModel CategoryToolbarModel::make(const Inputs& in, AppLanguage la
     for (std::size_t i = 0; i < model.sortItems.size(); ++i) {
         const CandidateSort order = CandidateSorts::allCases[i];
         model.sortItems[i] = {order, CandidateSorts::menuTitle(order, language), order == in.sortOrder};
+        model.sortButtonTitles[i] = CandidateSorts::shortTitle(order, language);
     }
     model.selectAllTitle = language.text(QStringLiteral("Select All"), QStringLiteral("Chọn tất cả"));
     model.selectAllState = checkState(in.selectedDisplayedCount, in.displayedCount);

@@ -48,6 +48,8 @@ struct CategoryToolbarModel {
     bool showsClearButton = false; // any text, blanks included
     QString clearAccessibleName;
     QString sortButtonTitle;
+    // The button's title for every order, so that it can keep one width whichever is chosen.
+    std::array<QString, 4> sortButtonTitles;
     QString sortAccessibleName;
     std::array<SortItem, 4> sortItems;
     QString selectAllTitle;

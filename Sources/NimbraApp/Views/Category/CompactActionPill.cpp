@@ -44,11 +44,25 @@ void CompactActionPill::setOutline(const QColor& border, qreal strokeWidth)
     update();
 }
 
+void CompactActionPill::reserveWidthFor(const QStringList& titles)
+{
+    reservedTitles_ = titles;
+    updateGeometry();
+    update();
+}
+
+int CompactActionPill::contentWidth(const QString& title) const
+{
+    return pillSymbolSide(font()) + pillSymbolSpacing + QFontMetrics(font()).horizontalAdvance(title);
+}
+
 QSize CompactActionPill::sizeHint() const
 {
+    int content = contentWidth(text());
+    for (const QString& title : reservedTitles_)
+        content = std::max(content, contentWidth(title));
     const QFontMetrics metrics(font());
-    const int width = pillSymbolSide(font()) + pillSymbolSpacing + metrics.horizontalAdvance(text()) + 2 * pillHorizontalInset;
-    return {width, std::max(metrics.height(), pillSymbolSide(font())) + 2 * pillVerticalInset};
+    return {content + 2 * pillHorizontalInset, std::max(metrics.height(), pillSymbolSide(font())) + 2 * pillVerticalInset};
 }
 
 void CompactActionPill::paintEvent(QPaintEvent*)
@@ -59,7 +73,8 @@ void CompactActionPill::paintEvent(QPaintEvent*)
     painter.fillPath(capsule.path(rect()), ThemeSurface::cardFill());
     SurfacePainter::strokeInsideEdge(painter, capsule, rect(), border_, strokeWidth_);
     const int side = pillSymbolSide(font());
-    const QRectF symbolRect(pillHorizontalInset, (height() - side) / 2.0, side, side);
+    const qreal left = std::max<qreal>(pillHorizontalInset, (width() - contentWidth(text())) / 2.0);
+    const QRectF symbolRect(left, (height() - side) / 2.0, side, side);
     SymbolCatalog::paint(painter, symbolRect, symbol_, labelColour_);
     painter.setPen(labelColour_);
     painter.setFont(font());

@@ -1,5 +1,7 @@
 #include "NimbraApp/Views/Category/SafetyBadgeCopy.h"
 
+#include "NimbraApp/Views/Design/StatusBadge.h"
+
 namespace SafetyBadgeCopy {
 
 QString filterTooltip(CategoryFilter filter, AppLanguage language)
@@ -22,17 +24,7 @@ QString filterTooltip(CategoryFilter filter, AppLanguage language)
 
 QString cautionTooltip(const std::optional<QString>& detail, bool isPermanent, AppLanguage language)
 {
-    const QString trimmed = detail.value_or(QString()).trimmed();
-    QString text = trimmed.isEmpty() ? QString() : trimmed + QLatin1Char(' ');
-    text += language.text(QStringLiteral("Review before removing."), QStringLiteral("Kiểm tra trước khi xóa."));
-    text += QLatin1Char(' ');
-    if (isPermanent)
-        return text + language.text(QStringLiteral("Permanent deletion: bypasses Trash and cannot be undone."),
-                                    QStringLiteral("Xóa vĩnh viễn: bỏ qua Thùng rác và không thể hoàn tác."));
-    return text + language.text(QStringLiteral("Unchecked by default because deleting it may affect personal files, "
-                                               "settings, or large re-downloads. Moves to Trash by default."),
-                                QStringLiteral("Được bỏ chọn sẵn vì có thể ảnh hưởng tệp cá nhân, thiết lập hoặc phải "
-                                               "tải lại nhiều dữ liệu. Mặc định đưa vào Thùng rác."));
+    return StatusBadge::standardCautionTooltip(detail, isPermanent, language);
 }
 
 } // namespace SafetyBadgeCopy

@@ -13,9 +13,9 @@ namespace SafetyBadgeCopy {
 
 [[nodiscard]] QString filterTooltip(CategoryFilter filter, AppLanguage language);
 
-// The trimmed detail and a blank (nothing when the detail is absent or blank), the review
-// sentence, a blank and the removal sentence for the permanence. The detail is used as given:
-// a caller that wants it translated passes it translated.
+// StatusBadge's standard caution wording: the trimmed detail (nothing when absent or blank), the
+// review sentence and the removal sentence for the permanence, each said once. The detail is used
+// as given: a caller that wants it translated passes it translated.
 [[nodiscard]] QString cautionTooltip(const std::optional<QString>& detail, bool isPermanent, AppLanguage language);
 
 } // namespace SafetyBadgeCopy

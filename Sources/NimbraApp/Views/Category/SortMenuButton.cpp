@@ -32,6 +32,7 @@ SortMenuButton::SortMenuButton(QWidget* parent) : QAbstractButton(parent), menu_
 void SortMenuButton::setModel(const CategoryToolbarModel& model)
 {
     setText(model.sortButtonTitle);
+    titles_ = model.sortButtonTitles;
     setAccessibleName(model.sortAccessibleName);
     rebuildMenu(model);
     updateGeometry();
@@ -51,11 +52,18 @@ void SortMenuButton::rebuildMenu(const CategoryToolbarModel& model)
     }
 }
 
+int SortMenuButton::contentWidth(const QString& title) const
+{
+    return menuIconSide() + iconSpacing + QFontMetrics(font()).horizontalAdvance(title);
+}
+
 QSize SortMenuButton::sizeHint() const
 {
+    int content = contentWidth(text());
+    for (const QString& title : titles_)
+        content = std::max(content, contentWidth(title));
     const QFontMetrics metrics(font());
-    const int width = menuIconSide() + iconSpacing + metrics.horizontalAdvance(text()) + 2 * sortHorizontalPadding;
-    return {width, std::max(buttonMinimumHeight, metrics.height() + 2 * sortVerticalPadding)};
+    return {content + 2 * sortHorizontalPadding, std::max(buttonMinimumHeight, metrics.height() + 2 * sortVerticalPadding)};
 }
 
 void SortMenuButton::paintEvent(QPaintEvent*)
@@ -67,9 +75,10 @@ void SortMenuButton::paintEvent(QPaintEvent*)
     const bool strong = DesignEnvironment::of(this).accessibility.increaseContrast;
     SurfacePainter::strokeInsideEdge(painter, capsule, rect(), strong ? ThemeSurface::borderStrong() : ThemeSurface::border(), 1);
     const int side = menuIconSide();
-    SymbolCatalog::paint(painter, QRectF(sortHorizontalPadding, (height() - side) / 2.0, side, side),
-                         QStringLiteral("arrow.up.arrow.down"), ThemeSurface::primaryText());
+    const int left = std::max(sortHorizontalPadding, (width() - contentWidth(text())) / 2);
+    SymbolCatalog::paint(painter, QRectF(left, (height() - side) / 2.0, side, side), QStringLiteral("arrow.up.arrow.down"),
+                         ThemeSurface::primaryText());
     painter.setPen(ThemeSurface::primaryText());
     painter.setFont(font());
-    painter.drawText(QRect(sortHorizontalPadding + side + iconSpacing, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    painter.drawText(QRect(left + side + iconSpacing, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, text());
 }

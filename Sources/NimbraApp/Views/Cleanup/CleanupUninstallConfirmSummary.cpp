@@ -181,6 +181,16 @@ void CleanupUninstallConfirmSummary::buildUninstall(const InstalledAppRecord& ap
     auto* path = SheetLabel::line(TextStyle::caption, ThemeSurface::secondaryText());
     path->setText(app.bundleURL.path());
     column->addWidget(path);
+    // An application installed by hand takes its own files wherever its user kept them (an
+    // AppImage in Downloads): each is named before it goes.
+    if (!app.owner.removedByPackageManager()) {
+        for (const FileURL& file : app.owner.files) {
+            auto* own = SheetLabel::line(TextStyle::caption, ThemeSurface::secondaryText());
+            own->setText(file.path());
+            own->setToolTip(file.path());
+            column->addWidget(own);
+        }
+    }
     auto* description = SheetLabel::make(TextStyle::subheadline, ThemeSurface::primaryText());
     if (app.owner.removedByPackageManager()) {
         // Only the leftovers go where the switch says; the package manager takes the package.

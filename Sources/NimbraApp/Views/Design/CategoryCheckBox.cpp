@@ -2,6 +2,7 @@
 
 #include "NimbraApp/Views/Design/AppFont.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
+#include "NimbraApp/Views/Design/FocusRing.h"
 #include "NimbraApp/Views/Design/SurfacePainter.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 
@@ -19,6 +20,7 @@ CategoryCheckBox::CategoryCheckBox(const QString& title, QWidget* parent) : QChe
 {
     setFont(AppFont::font(AppFont::TextStyle::subheadline));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    new FocusRing(this, 3.5);
 }
 
 void CategoryCheckBox::paintIndicator(QPainter& painter, const QRectF& box, Qt::CheckState state, bool enabled,

@@ -7,7 +7,8 @@ class QPainter;
 
 // The checkbox of the category screen, drawn the same in the select-all control and in every
 // candidate row: a 14-point rounded square, accent-filled with a white mark when on or mixed.
-// Activation of a tri-state box never lands on "mixed": off and mixed go on, on goes off.
+// Activation of a tri-state box never lands on "mixed": off and mixed go on, on goes off. A box
+// the keyboard moved to is ringed (FocusRing).
 class CategoryCheckBox : public QCheckBox {
     Q_OBJECT
 public:

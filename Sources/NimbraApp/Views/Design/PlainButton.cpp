@@ -3,8 +3,29 @@
 #include "NimbraApp/Views/Design/SurfacePainter.h"
 #include "NimbraApp/Views/Design/SurfaceShape.h"
 
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QVBoxLayout>
+
+namespace {
+
+// The innermost visible widget at `point` (in `root`'s coordinates) that has a tooltip, the one a
+// click would reach if the content took the mouse; null when none has one.
+QWidget* tooltipOwnerAt(QWidget* root, const QPoint& point)
+{
+    const QObjectList& children = root->children();
+    for (auto it = children.crbegin(); it != children.crend(); ++it) {
+        auto* child = qobject_cast<QWidget*>(*it);
+        if (child == nullptr || child->isWindow() || !child->isVisible() || !child->geometry().contains(point))
+            continue;
+        if (QWidget* owner = tooltipOwnerAt(child, point - child->pos()))
+            return owner;
+    }
+    return root->toolTip().isEmpty() ? nullptr : root;
+}
+
+} // namespace
 
 PlainButton::PlainButton(QWidget* parent) : QAbstractButton(parent)
 {
@@ -42,6 +63,19 @@ void PlainButton::setCornerRadius(qreal radius)
 {
     cornerRadius_ = radius;
     update();
+}
+
+bool PlainButton::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty() && content_ != nullptr && content_->isVisible()) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QPoint inContent = help->pos() - content_->pos();
+        if (QWidget* owner = content_->geometry().contains(help->pos()) ? tooltipOwnerAt(content_, inContent) : nullptr) {
+            QToolTip::showText(help->globalPos(), owner->toolTip(), owner, owner->rect(), owner->toolTipDuration());
+            return true;
+        }
+    }
+    return QAbstractButton::event(event);
 }
 
 void PlainButton::paintEvent(QPaintEvent*)

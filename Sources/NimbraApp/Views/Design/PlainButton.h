@@ -6,8 +6,9 @@
 
 // A button without a bezel: its content widget is the label, padded by `padding`, over a rounded
 // background and an inside outline that the owner sets (both clear by default). The whole rounded
-// rectangle takes clicks and hover; the content never sees the mouse. Hover changes are reported
-// by hoverChanged (enter true, leave false). GUI thread only.
+// rectangle takes clicks and hover; the content never sees the mouse. A tooltip of a widget of the
+// content (a shortened label's whole text) still shows under the pointer while the button has none
+// of its own. Hover changes are reported by hoverChanged (enter true, leave false). GUI thread only.
 class PlainButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -24,6 +25,7 @@ Q_SIGNALS:
     void hoverChanged(bool hovered);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;

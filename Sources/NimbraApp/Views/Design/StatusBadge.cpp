@@ -4,11 +4,17 @@
 #include "NimbraApp/Views/Design/SurfacePainter.h"
 #include "NimbraApp/Views/Design/SymbolCatalog.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
+#include "NimbraApp/Views/Design/WrappingToolTip.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStringList>
 #include <QtMath>
+
+#include <algorithm>
+#include <array>
+#include <initializer_list>
 
 namespace {
 
@@ -57,6 +63,14 @@ QString badgeText(const char* en, const char* vi, AppLanguage language)
     return language.text(QString::fromUtf8(en), QString::fromUtf8(vi));
 }
 
+// Whether an item's note already says one of these (in either language, as notes come translated),
+// so that the caution tooltip does not say it a second time.
+bool mentionsAny(const QString& note, std::initializer_list<const char*> phrases)
+{
+    return std::any_of(phrases.begin(), phrases.end(),
+                       [&note](const char* phrase) { return note.contains(QString::fromUtf8(phrase), Qt::CaseInsensitive); });
+}
+
 } // namespace
 
 StatusBadge::StatusBadge(Kind kind, std::optional<QString> detail, bool isPermanent, QWidget* parent)
@@ -66,6 +80,7 @@ StatusBadge::StatusBadge(Kind kind, std::optional<QString> detail, bool isPerman
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     if (kind_ == Kind::caution)
         setCursor(Qt::PointingHandCursor);
+    WrappingToolTip::install(this);
     refreshTexts();
 }
 
@@ -81,18 +96,22 @@ QString StatusBadge::symbol(Kind kind) { return QString::fromLatin1(kindStyle(ki
 QString StatusBadge::standardCautionTooltip(const std::optional<QString>& detail, bool isPermanent, AppLanguage language)
 {
     const QString trimmed = detail.value_or(QString()).trimmed();
-    QString result = trimmed.isEmpty() ? QString() : trimmed + QLatin1Char(' ');
-    result += badgeText("Review before removing.", "Kiểm tra trước khi xóa.", language) + QLatin1Char(' ');
-    if (isPermanent)
-        result += badgeText("Permanent deletion: bypasses Trash and cannot be undone.",
-                       "Xóa vĩnh viễn: bỏ qua Thùng rác và không thể hoàn tác.", language);
-    else
-        result += badgeText("Unchecked by default because deleting it may affect personal files, settings, or large "
-                       "re-downloads. Moves to Trash by default.",
-                       "Được bỏ chọn sẵn vì có thể ảnh hưởng tệp cá nhân, thiết lập hoặc phải tải lại nhiều dữ liệu. "
-                       "Mặc định đưa vào Thùng rác.",
-                       language);
-    return result;
+    QStringList sentences;
+    if (!trimmed.isEmpty())
+        sentences << trimmed;
+    if (!mentionsAny(trimmed, {"review before removing", "kiểm tra trước khi xóa", "kiểm tra kỹ trước khi xóa"}))
+        sentences << badgeText("Review before removing.", "Kiểm tra trước khi xóa.", language);
+    if (isPermanent) {
+        sentences << badgeText("Permanent deletion: bypasses Trash and cannot be undone.",
+                               "Xóa vĩnh viễn: bỏ qua Thùng rác và không thể hoàn tác.", language);
+        return sentences.join(QLatin1Char(' '));
+    }
+    sentences << badgeText("Unchecked by default because deleting it may affect personal files, settings, or large re-downloads.",
+                           "Được bỏ chọn sẵn vì có thể ảnh hưởng tệp cá nhân, thiết lập hoặc phải tải lại nhiều dữ liệu.",
+                           language);
+    if (!mentionsAny(trimmed, {"moves to Trash by default", "mặc định đưa vào Thùng rác"}))
+        sentences << badgeText("Moves to Trash by default.", "Mặc định đưa vào Thùng rác.", language);
+    return sentences.join(QLatin1Char(' '));
 }
 
 QString StatusBadge::tooltip(Kind kind, const std::optional<QString>& detail, bool isPermanent, const DesignContext& context)

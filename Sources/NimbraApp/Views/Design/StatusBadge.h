@@ -42,8 +42,9 @@ public:
     // detail (translated first) and the permanence.
     [[nodiscard]] static QString tooltip(Kind kind, const std::optional<QString>& detail, bool isPermanent,
                                          const DesignContext& context);
-    // The standard caution wording: the trimmed detail and a blank (nothing when empty), the
-    // review sentence, a blank and the removal sentence.
+    // The standard caution wording, sentences joined by blanks: the trimmed detail (nothing when
+    // empty), the review sentence, and the removal sentence; the review sentence and the one that
+    // the item goes to the Trash are left out when the detail already says so.
     [[nodiscard]] static QString standardCautionTooltip(const std::optional<QString>& detail, bool isPermanent,
                                                         AppLanguage language);
 

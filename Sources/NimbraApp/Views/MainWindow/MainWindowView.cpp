@@ -198,7 +198,14 @@ void MainWindowView::showScreen(bool animated)
     QPixmap before;
     if (animated && screen_ && screen_->isVisible())
         before = screen_->grab();
-    delete screen_.data();
+    // A screen asks for another from inside its own event handlers (a map cell, a ring sector, a
+    // button): it must outlive the event being delivered, or the handler and Qt's propagation of
+    // an ignored click run on freed memory. Hidden and out of the layout, it only waits to go.
+    if (QWidget* old = screen_.data()) {
+        detailHost_->layout()->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
     screen_ = DetailRouter::makeScreen(selection_, environment_, navigation());
     screenItem_ = item;
     detailHost_->layout()->addWidget(screen_);

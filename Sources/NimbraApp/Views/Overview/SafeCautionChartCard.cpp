@@ -3,6 +3,7 @@
 #include "NimbraApp/ViewModels/CleanerStore.h"
 #include "NimbraApp/Views/Design/StatusBadge.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
+#include "NimbraApp/Views/Design/WrappingToolTip.h"
 #include "NimbraApp/Views/Overview/HoveredCategoryState.h"
 #include "NimbraApp/Views/Overview/LegendDot.h"
 #include "NimbraApp/Views/Overview/OverviewStyle.h"
@@ -27,7 +28,17 @@ double chartWidth(const QWidget* widget)
     return std::max(widget->width() - chartLeft() - SafeCautionChartModel::trailingInset(SafeCautionChartCard::valueWidth), 0.0);
 }
 
-// The bars' background: one vertical line per tick across the rows' full height.
+QFont axisFont() { return OverviewStyle::font(AppFont::TextStyle::caption2); }
+
+// The ticks a chart area of this widget's width draws, gridline and label alike.
+std::vector<bool> drawnTicks(const QWidget* widget, const SafeCautionChartScale& scale)
+{
+    const QFontMetricsF metrics(axisFont());
+    return SafeCautionChartModel::shownTicks(scale.ticks, chartWidth(widget),
+                                             [&metrics](const QString& label) { return metrics.horizontalAdvance(label); });
+}
+
+// The bars' background: one vertical line per drawn tick across the rows' full height.
 class GridlinesArea : public QWidget {
 public:
     GridlinesArea(ScaleSource scale, QWidget* parent) : QWidget(parent), scale_(std::move(scale)) {}
@@ -37,23 +48,27 @@ protected:
     {
         QPainter painter(this);
         const double w = chartWidth(this);
-        for (const SafeCautionChartScale::Tick& tick : scale_().ticks)
-            painter.fillRect(QRectF(chartLeft() + SafeCautionChartModel::gridlineOffset(tick.fraction, w), 0, 1, height()),
-                             ThemeSurface::divider());
+        const std::vector<SafeCautionChartScale::Tick>& ticks = scale_().ticks;
+        const std::vector<bool> drawn = drawnTicks(this, scale_());
+        for (std::size_t i = 0; i < ticks.size(); ++i) {
+            if (drawn[i])
+                painter.fillRect(QRectF(chartLeft() + SafeCautionChartModel::gridlineOffset(ticks[i].fraction, w), 0, 1, height()),
+                                 ThemeSurface::divider());
+        }
     }
 
 private:
     ScaleSource scale_;
 };
 
-// The tick labels under the bars, each in a 54-point frame on its gridline; those that would run
-// into a neighbour in a narrow card are left out.
+// The tick labels under the bars, each in a 54-point frame on its gridline; a narrow card draws
+// fewer ticks (see drawnTicks).
 class AxisLabels : public QWidget {
 public:
     AxisLabels(ScaleSource scale, QWidget* parent) : QWidget(parent), scale_(std::move(scale))
     {
         setFixedHeight(static_cast<int>(SafeCautionChartModel::axisRowHeight));
-        setFont(OverviewStyle::font(AppFont::TextStyle::caption2));
+        setFont(axisFont());
     }
 
 protected:
@@ -62,10 +77,8 @@ protected:
         QPainter painter(this);
         painter.setPen(ThemeSurface::tertiaryText());
         const double w = chartWidth(this);
-        const QFontMetricsF metrics(font());
         const std::vector<SafeCautionChartScale::Tick>& ticks = scale_().ticks;
-        const std::vector<bool> shown = SafeCautionChartModel::shownAxisLabels(
-            ticks, w, [&metrics](const QString& label) { return metrics.horizontalAdvance(label); });
+        const std::vector<bool> shown = drawnTicks(this, scale_());
         for (std::size_t i = 0; i < ticks.size(); ++i) {
             if (!shown[i])
                 continue;
@@ -77,7 +90,7 @@ protected:
             else if (frame.alignment == SafeCautionChartModel::AxisLabelFrame::Alignment::trailing)
                 alignment = Qt::AlignRight;
             const QRectF box(chartLeft() + frame.offset, 0, SafeCautionChartModel::axisLabelWidth, height());
-            painter.drawText(box, alignment | Qt::AlignVCenter, tick.label);
+            painter.drawText(box, alignment | Qt::AlignVCenter | Qt::TextDontClip, tick.label);
         }
     }
 
@@ -108,6 +121,8 @@ SafeCautionChartCard::SafeCautionChartCard(CleanerStore* store, VolumeIdentity i
     const QFont caption = OverviewStyle::font(AppFont::TextStyle::caption);
     safeLegend_ = new LegendDot(ThemeSurface::safe(), caption, ThemeSurface::secondaryText(), false, content);
     cautionLegend_ = new LegendDot(ThemeSurface::caution(), caption, ThemeSurface::secondaryText(), false, content);
+    WrappingToolTip::install(safeLegend_);
+    WrappingToolTip::install(cautionLegend_);
     header->addWidget(title_);
     OverviewStyle::addFlexibleSpace(header, 8);
     header->addWidget(safeLegend_);

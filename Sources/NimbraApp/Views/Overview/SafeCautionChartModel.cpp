@@ -89,23 +89,31 @@ LabelSpan axisLabelSpan(double fraction, double width, double textWidth)
 
 } // namespace
 
-std::vector<bool> SafeCautionChartModel::shownAxisLabels(const std::vector<SafeCautionChartScale::Tick>& ticks, double width,
-                                                         const std::function<double(const QString&)>& textWidth)
+std::vector<bool> SafeCautionChartModel::shownTicks(const std::vector<SafeCautionChartScale::Tick>& ticks, double width,
+                                                    const std::function<double(const QString&)>& textWidth)
 {
     std::vector<bool> shown(ticks.size(), false);
     if (ticks.empty())
         return shown;
-    const LabelSpan last = axisLabelSpan(ticks.back().fraction, width, textWidth(ticks.back().label));
-    shown.back() = true;
-    std::optional<double> keptRight;
-    for (std::size_t i = 0; i + 1 < ticks.size(); ++i) {
-        const LabelSpan span = axisLabelSpan(ticks[i].fraction, width, textWidth(ticks[i].label));
-        const bool clearOfKept = !keptRight || span.left >= *keptRight + axisLabelGap;
-        if (clearOfKept && span.right + axisLabelGap <= last.left) {
-            shown[i] = true;
-            keptRight = span.right;
+    std::vector<LabelSpan> spans;
+    spans.reserve(ticks.size());
+    for (const SafeCautionChartScale::Tick& tick : ticks)
+        spans.push_back(axisLabelSpan(tick.fraction, width, textWidth(tick.label)));
+    // Gaps between gridlines stay equal, so a thinned axis still reads as a scale.
+    const std::size_t last = ticks.size() - 1;
+    for (std::size_t stride = 1; stride <= last; stride *= 2) {
+        if (last % stride != 0)
+            continue;
+        bool fits = true;
+        for (std::size_t i = stride; i <= last && fits; i += stride)
+            fits = spans[i - stride].right + axisLabelGap <= spans[i].left;
+        if (fits) {
+            for (std::size_t i = 0; i <= last; i += stride)
+                shown[i] = true;
+            return shown;
         }
     }
+    shown.back() = true;
     return shown;
 }
 

@@ -53,12 +53,12 @@ public:
     // Horizontal offset of a tick's 1-point gridline; the last line stays inside the area.
     [[nodiscard]] static double gridlineOffset(double fraction, double width);
     [[nodiscard]] static AxisLabelFrame axisLabelFrame(double fraction, double width);
-    // Which tick labels the axis shows in a chart area `width` wide, one flag per tick, so that no
-    // two run together however narrow the card: the last always, the first while it stays clear of
-    // the last, each other one while it stays axisLabelGap clear of the label kept before it and of
-    // the last. textWidth gives a label's drawn width; every tick keeps its gridline.
-    [[nodiscard]] static std::vector<bool> shownAxisLabels(const std::vector<SafeCautionChartScale::Tick>& ticks, double width,
-                                                          const std::function<double(const QString&)>& textWidth);
+    // Which ticks the chart draws in an area `width` wide, one flag per tick; a drawn tick has both
+    // its gridline and its label. The evenly spaced set with the most ticks whose labels all stand
+    // axisLabelGap apart: every tick, else every second one, else the two ends, else the last
+    // alone. textWidth gives a label's drawn width.
+    [[nodiscard]] static std::vector<bool> shownTicks(const std::vector<SafeCautionChartScale::Tick>& ticks, double width,
+                                                     const std::function<double(const QString&)>& textWidth);
     static constexpr double axisLabelGap = 6;
     static constexpr double axisLabelWidth = 54;
     static constexpr double axisRowHeight = 14;

@@ -2,7 +2,9 @@
 
 #include "NimbraApp/Views/Design/SlimScrollBar.h"
 #include "NimbraApp/Views/Design/StaggeredAppearModifier.h"
+#include "NimbraApp/Views/Settings/SettingsChoiceButton.h"
 #include "NimbraApp/Views/Settings/SettingsDeveloperCard.h"
+#include "NimbraApp/Views/Settings/SettingsLanguageRow.h"
 #include "NimbraApp/Views/Settings/SettingsLook.h"
 #include "NimbraApp/Views/Settings/SettingsMenuBarCard.h"
 #include "NimbraApp/Views/Settings/SettingsStoragePermissionsCard.h"
@@ -12,12 +14,28 @@
 #include <QEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 
-SettingsRootsView::SettingsRootsView(SettingsScreenSources sources, QWidget* parent) : QWidget(parent), sources_(std::move(sources))
+namespace {
+
+// Long enough for every pass of the reflow a language change starts; a pointer resting on the
+// picker keeps the hold for as long as it stays.
+constexpr int holdMilliseconds = 2000;
+
+} // namespace
+
+SettingsRootsView::SettingsRootsView(SettingsScreenSources sources, QWidget* parent)
+    : QWidget(parent), sources_(std::move(sources)), holdEnd_(new QTimer(this))
 {
+    holdEnd_->setSingleShot(true);
+    holdEnd_->setInterval(holdMilliseconds);
+    connect(holdEnd_, &QTimer::timeout, this, [this] {
+        if (held_ && !held_->underMouse())
+            releaseHold();
+    });
     setObjectName(QStringLiteral("settings-screen"));
     auto* layout = SettingsLook::column(this, 0);
     scroll_ = new QScrollArea(this);
@@ -90,6 +108,46 @@ void SettingsRootsView::arrange(bool wide)
     }
     if (isVisible())
         SettingsLook::refreshFromEnvironment(content_);
+    if (SettingsLanguagePicker* picker = updates_->findChild<SettingsLanguagePicker*>()) {
+        for (SettingsChoiceButton* segment : picker->findChildren<SettingsChoiceButton*>())
+            connect(segment, &QAbstractButton::pressed, this, [this, picker] { holdInView(picker); });
+    }
+}
+
+void SettingsRootsView::holdInView(QWidget* control)
+{
+    held_ = control;
+    heldY_ = control->mapTo(scroll_->viewport(), QPoint()).y();
+    // A page that got shorter could not scroll far enough to keep the control in place.
+    content_->setMinimumHeight(content_->height());
+    restoreAttempts_ = 3;
+    // Whatever moves the control inside the page is one of these, up to the page itself.
+    for (QWidget* widget = control; widget != nullptr && widget != content_; widget = widget->parentWidget())
+        widget->installEventFilter(this);
+    holdEnd_->start();
+}
+
+void SettingsRootsView::releaseHold()
+{
+    held_.clear();
+    content_->setMinimumHeight(0);
+}
+
+void SettingsRootsView::restoreHeldControl()
+{
+    restoreQueued_ = false;
+    if (!held_ || !held_->isVisible())
+        return;
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    const int wanted = bar->value() + held_->mapTo(scroll_->viewport(), QPoint()).y() - heldY_;
+    if (wanted > bar->maximum()) // room below the page's end, given back with the hold
+        content_->setMinimumHeight(content_->height() + wanted - bar->maximum());
+    bar->setValue(wanted);
+    if (bar->value() != wanted && restoreAttempts_-- > 0) {
+        // The scroll range follows the page's new height on a later pass.
+        restoreQueued_ = true;
+        QTimer::singleShot(0, this, &SettingsRootsView::restoreHeldControl);
+    }
 }
 
 QWidget* SettingsRootsView::makeRow(QWidget* leading, QWidget* trailing, int index)
@@ -131,6 +189,14 @@ bool SettingsRootsView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == scroll_->viewport() && event->type() == QEvent::Resize)
         applyColumnWidth();
+    if (held_ && watched == held_.data() && event->type() == QEvent::Leave && !holdEnd_->isActive())
+        releaseHold();
+    if (held_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize) && watched != scroll_->viewport()
+        && !restoreQueued_) {
+        // After the pass that moved it: the page's new height and the scroll range come first.
+        restoreQueued_ = true;
+        QTimer::singleShot(0, this, &SettingsRootsView::restoreHeldControl);
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -15,6 +15,7 @@ class AppLocalization;
 class AppUpdater;
 class CleanerStore;
 class QScrollArea;
+class QTimer;
 class SystemMonitor;
 class QVBoxLayout;
 
@@ -40,8 +41,10 @@ struct SettingsScreenSources {
 // permissions, language and updates), from 820 points wide as two rows of two equal columns whose
 // cards share the row's height, below that as one column; the whole screen scrolls vertically.
 // Crossing the breakpoint makes the cards anew (their own state starts again); the rows of the
-// wide layout fade in one after the other. The screen itself keeps and writes nothing. GUI thread
-// only.
+// wide layout fade in one after the other. Choosing a language rewrites every text above the
+// language picker and so reflows the page; the screen scrolls with that change, and keeps at least
+// its height meanwhile, so that the picker stays under the pointer that chose. The screen itself
+// keeps and writes nothing. GUI thread only.
 class SettingsRootsView : public QWidget {
     Q_OBJECT
 public:
@@ -75,6 +78,11 @@ private:
     void dropCards();
     QWidget* makeRow(QWidget* leading, QWidget* trailing, int index);
     void applyColumnWidth();
+    // Keeps `control` where it is in the viewport while the page reflows, until the pointer
+    // leaves it or a short while has passed.
+    void holdInView(QWidget* control);
+    void restoreHeldControl();
+    void releaseHold();
 
     SettingsScreenSources sources_;
     bool wide_ = false;
@@ -86,4 +94,9 @@ private:
     QPointer<SettingsMenuBarCard> menuBar_;
     QPointer<SettingsStoragePermissionsCard> storage_;
     QPointer<SettingsUpdatesCard> updates_;
+    QPointer<QWidget> held_;
+    int heldY_ = 0;
+    bool restoreQueued_ = false;
+    int restoreAttempts_ = 0;
+    QTimer* holdEnd_;
 };

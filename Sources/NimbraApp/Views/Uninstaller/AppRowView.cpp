@@ -5,6 +5,7 @@
 #include "NimbraApp/Views/Design/StyledLabel.h"
 #include "NimbraApp/Views/Design/CapsuleLabel.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
+#include "NimbraApp/Views/Design/FocusRing.h"
 #include "NimbraApp/Views/Design/SurfacePainter.h"
 #include "NimbraApp/Views/Design/SymbolView.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
@@ -14,6 +15,8 @@
 #include "NimbraApp/Views/Uninstaller/UninstallerLook.h"
 
 #include <QContextMenuEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -90,6 +93,7 @@ void AppRowView::build()
     setMinimumHeight(minimumRowHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
+    select_->installEventFilter(this);
     connect(check_, &QCheckBox::clicked, this, [this](bool checked) {
         // The store decides; the box shows its answer when the list hands the row new values.
         check_->setChecked(values_.isBatchSelected);
@@ -245,6 +249,33 @@ void AppRowView::paintEvent(QPaintEvent*)
     painter.fillPath(shape.path(rect()), fill());
     if (strokeColour().alpha() > 0)
         SurfacePainter::strokeInsideEdge(painter, shape, rect(), strokeColour(), strokeWidth());
+    if (selectRinged_)
+        SurfacePainter::strokeInsideEdge(painter, shape, rect(), ThemeSurface::accent(), 1.5);
+}
+
+bool AppRowView::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::FocusIn: {
+        selectRinged_ = FocusRing::isKeyboardReason(static_cast<QFocusEvent*>(event)->reason());
+        update();
+        break;
+    }
+    case QEvent::FocusOut:
+        selectRinged_ = false;
+        update();
+        break;
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            select_->click();
+            return true;
+        }
+        break;
+    }
+    default: break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void AppRowView::enterEvent(QEnterEvent* event)

@@ -20,7 +20,9 @@ class SymbolView;
 // uses frees. Its context menu reveals the entry in
 // the file manager and, for a running application that may be quit, quits it. The row reads no
 // store: the list hands it the values and what each action does, and the row can be handed
-// another application's values when the list reuses it. GUI thread only.
+// another application's values when the list reuses it. The row is ringed in the accent colour
+// while the keyboard holds its button (the box rings itself); Return opens the row as Space does.
+// GUI thread only.
 class AppRowView : public QWidget {
     Q_OBJECT
 public:
@@ -81,6 +83,7 @@ protected:
     void leaveEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void build();
@@ -89,6 +92,8 @@ private:
     Actions actions_;
     AppLanguage language_ = AppLanguage::english;
     bool hovered_ = false;
+    // The select button holds the focus the keyboard gave it.
+    bool selectRinged_ = false;
     QWidget* lockFrame_ = nullptr;
     SymbolView* lock_ = nullptr;
     CategoryCheckBox* check_ = nullptr;

@@ -154,6 +154,8 @@ QString FreedesktopTrash::Failure::errorDescription() const
 {
     if (reason_ == Reason::holdsMount)
         return QString::fromLatin1(FdTreeRemover::keptMountText) + (volume_ ? volume_->path() : url_.path());
+    if (reason_ == Reason::unseenMounts)
+        return QString::fromLatin1(FdTreeRemover::unseenMountsText);
     if (reason_ == Reason::noUsableTrash) {
         const QString suggestion = QStringLiteral(" Nothing was moved; choose permanent deletion to remove it.");
         if (!volume_)
@@ -315,6 +317,8 @@ void FreedesktopTrash::refuseMountInTree(int parentFD, const std::string& name, 
     const MountBoundary::TreeMounts found = MountBoundary::mountsInTree(parentFD, name);
     if (found.answer == MountBoundary::TreeMounts::Answer::none)
         return;
+    if (found.answer == MountBoundary::TreeMounts::Answer::unseen)
+        throw Failure(url, ENOTSUP, Failure::Reason::unseenMounts);
     if (found.answer == MountBoundary::TreeMounts::Answer::untold)
         throw Failure(url, ENOTSUP);
     const std::string mount = found.path.empty() ? path : path + "/" + found.path;

@@ -54,6 +54,9 @@ public:
             // The item is a mount point or a folder holding one (`volume` names it). Nothing was
             // moved.
             holdsMount,
+            // No mount table, and nothing else on this system tells whether the item is or holds
+            // a mount point. Nothing was moved.
+            unseenMounts,
         };
 
         // `volume` is the mount point of the item's volume when it is known; for holdsMount the
@@ -66,6 +69,7 @@ public:
         // moveFailed: "Cannot move <path> to the Trash: <system text>". noUsableTrash: a plain
         // sentence that names the volume (when known) and suggests permanent deletion, never the
         // bare system text. holdsMount: FdTreeRemover::keptMountText and the mount point.
+        // unseenMounts: FdTreeRemover::unseenMountsText.
         [[nodiscard]] QString errorDescription() const;
         const char* what() const noexcept override { return what_.c_str(); }
 

@@ -82,6 +82,8 @@ std::variant<OwnedDescriptor, TreeMounts> openForTreeWalk(int dir, const std::st
     if (!entry) {
         if (errno == ENOENT)
             return TreeMounts{};
+        if (errno == ENOTSUP)
+            return TreeMounts{TreeMounts::Answer::unseen, path};
         return TreeMounts{errno == EXDEV ? TreeMounts::Answer::mount : TreeMounts::Answer::untold, path};
     }
     struct stat st {};

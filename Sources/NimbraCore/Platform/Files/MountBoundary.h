@@ -46,7 +46,8 @@ struct TreeMounts {
     enum class Answer {
         none,   // nothing in the tree is the root of a mount
         mount,  // `path` is the root of a mount
-        untold, // nothing left could tell whether `path` is one, or `path` could not be looked into
+        untold, // `path` could not be looked into
+        unseen, // nothing on this system can tell whether `path` is one (openWithinMount's ENOTSUP)
     };
     Answer answer = Answer::none;
     // The entry the answer is about, relative to the walked entry: empty for that entry itself.

@@ -1,46 +1,20 @@
 #include "NimbraCore/Platform/Packages/AptArchiveIndex.h"
 
 #include "NimbraCore/Platform/Files/BoundedFileReader.h"
+#include "NimbraCore/Platform/Packages/PackageListReader.h"
 #include "NimbraCore/Scanners/CleanerSupport.h"
 #include "NimbraCore/Scanners/FolderNames.h"
 
-#include <lz4frame.h>
-
-#include <cerrno>
-#include <memory>
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
 
 namespace {
 
-constexpr qint64 archiveListSizeLimit = qint64(256) << 20;
 constexpr qint64 releaseSizeLimit = qint64(16) << 20;
-constexpr qsizetype decompressedLimit = qsizetype(1) << 30;
-
-// The text of an LZ4 frame; none when it is malformed, truncated or larger than the limit.
-std::optional<QByteArray> lz4Decompressed(const QByteArray& compressed)
-{
-    LZ4F_dctx* raw = nullptr;
-    if (LZ4F_isError(LZ4F_createDecompressionContext(&raw, LZ4F_VERSION)))
-        return std::nullopt;
-    const std::unique_ptr<LZ4F_dctx, decltype(&LZ4F_freeDecompressionContext)> context(raw, &LZ4F_freeDecompressionContext);
-    QByteArray out;
-    QByteArray chunk(1 << 20, Qt::Uninitialized);
-    size_t offset = 0;
-    size_t hint = 1;
-    while (offset < size_t(compressed.size()) && hint != 0) {
-        size_t outSize = size_t(chunk.size());
-        size_t inSize = size_t(compressed.size()) - offset;
-        hint = LZ4F_decompress(context.get(), chunk.data(), &outSize, compressed.constData() + offset, &inSize, nullptr);
-        if (LZ4F_isError(hint) || out.size() + qsizetype(outSize) > decompressedLimit)
-            return std::nullopt;
-        out.append(chunk.constData(), qsizetype(outSize));
-        offset += inSize;
-        if (inSize == 0 && outSize == 0)
-            return std::nullopt;
-    }
-    if (hint != 0)
-        return std::nullopt; // the frame ended early
-    return out;
-}
+constexpr qsizetype keyBlockBytes = qsizetype(64) << 10;
 
 QByteArray fieldValue(const QByteArray& text, const QByteArray& name)
 {
@@ -77,20 +51,6 @@ std::vector<ListName> candidateNames(const std::string& name)
     return candidates;
 }
 
-// Every line of a text, without copying it.
-template <class Visit>
-void forEachListLine(const QByteArray& text, Visit&& visit)
-{
-    qsizetype start = 0;
-    while (start <= text.size()) {
-        qsizetype end = text.indexOf('\n', start);
-        if (end < 0)
-            end = text.size();
-        visit(QByteArrayView(text.constData() + start, end - start));
-        start = end + 1;
-    }
-}
-
 // The Packages lists of apt's lists folder, in name order, plain or lz4-compressed.
 std::vector<std::string> packageListNames(const FileURL& listsFolder)
 {
@@ -101,30 +61,140 @@ std::vector<std::string> packageListNames(const FileURL& listsFolder)
     return names;
 }
 
-std::optional<QByteArray> packageListText(const FileURL& file, int* error)
+bool isBlankListLine(QByteArrayView line)
 {
-    auto text = BoundedFileReader::read(file, archiveListSizeLimit, error);
-    if (text && file.path().endsWith(QLatin1String(".lz4")))
-        text = lz4Decompressed(*text);
-    return text;
+    // Most lines start with a field's name: only the others need a closer look.
+    return line.isEmpty() || (static_cast<unsigned char>(line.front()) <= ' ' && line.trimmed().isEmpty());
 }
+
+// A field's value when the line is that field ("Package: vim"), trimmed.
+std::optional<QByteArrayView> fieldOfLine(QByteArrayView line, QByteArrayView field)
+{
+    if (line.size() <= field.size() || line.front() != field.front() || line[field.size()] != ':' || !line.startsWith(field))
+        return std::nullopt;
+    return line.sliced(field.size() + 1).trimmed();
+}
+
+// Whether every line of the list was read; lines are visited as they come.
+template <class Visit>
+bool readListLines(const FileURL& file, int* error, Visit&& visit)
+{
+    PackageListReader reader(file);
+    for (QByteArrayView run = reader.next(); !run.isEmpty(); run = reader.next())
+        PackageListReader::forEachLine(run, visit);
+    if (error)
+        *error = reader.error();
+    return reader.error() == 0;
+}
+
+// The synopses of the wanted packages that are neither known nor found yet, first stanza first.
+class SynopsisLines {
+public:
+    SynopsisLines(const QSet<QString>& wanted, const QHash<QString, QString>& known, QHash<QString, QString>& found)
+        : wanted_(wanted), known_(known), found_(found)
+    {
+    }
+
+    void operator()(QByteArrayView line)
+    {
+        if (const auto name = fieldOfLine(line, "Package")) {
+            package_ = QString::fromUtf8(*name);
+            if (!wanted_.contains(package_) || known_.contains(package_) || found_.contains(package_))
+                package_.clear();
+        } else if (!package_.isEmpty() && line.startsWith("Description:")) {
+            if (const QString synopsis = QString::fromUtf8(line.sliced(12)).simplified(); !synopsis.isEmpty())
+                found_.insert(package_, synopsis);
+            package_.clear();
+        } else if (isBlankListLine(line)) {
+            package_.clear();
+        }
+    }
+
+private:
+    const QSet<QString>& wanted_;
+    const QHash<QString, QString>& known_;
+    QHash<QString, QString>& found_;
+    QString package_; // of the stanza, while it is a wanted one not yet described
+};
 
 } // namespace
 
-AptArchiveIndex AptArchiveIndex::read(const FileURL& listsFolder, QStringList* warnings)
+// Adds one list's stanzas to the index as they are read, and takes them back when the list turns
+// out unreadable at its end, so that a list counts whole or not at all.
+class AptArchiveIndex::Adding {
+public:
+    Adding(AptArchiveIndex& index, const QString& origin, const Names* packages = nullptr)
+        : index_(index), packages_(packages), list_(index.listOrigins_.size()), firstEntry_(index.entries_.size())
+    {
+        int found = int(index.origins_.indexOf(origin));
+        if (found < 0) {
+            found = int(index.origins_.size());
+            index.origins_.append(origin);
+            newOrigin_ = true;
+        }
+        index.listOrigins_.push_back(found);
+    }
+
+    void operator()(QByteArrayView line)
+    {
+        if (isBlankListLine(line))
+            commit();
+        else if (const auto name = fieldOfLine(line, "Package"))
+            package_.assign(name->data(), size_t(name->size()));
+        else if (const auto version = fieldOfLine(line, "Version"))
+            version_.assign(version->data(), size_t(version->size()));
+    }
+
+    void commit()
+    {
+        if (!package_.empty() && !version_.empty() && (!packages_ || packages_->contains(package_))) {
+            const qsizetype size = qsizetype(package_.size() + 1 + version_.size());
+            char* key = index_.keyRoom(size);
+            std::memcpy(key, package_.data(), package_.size());
+            key[package_.size()] = '\n';
+            std::memcpy(key + package_.size() + 1, version_.data(), version_.size());
+            index_.keyBlockUsed_ += size;
+            index_.entries_.push_back({qHash(QByteArrayView(key, size)), key, quint32(size), quint32(list_)});
+        }
+        package_.clear();
+        version_.clear();
+    }
+
+    void undo()
+    {
+        index_.entries_.resize(firstEntry_);
+        index_.listOrigins_.pop_back();
+        if (newOrigin_)
+            index_.origins_.removeLast();
+    }
+
+private:
+    AptArchiveIndex& index_;
+    const Names* packages_; // the only ones kept, when given
+    size_t list_;
+    size_t firstEntry_;
+    bool newOrigin_ = false;
+    std::string package_; // of the stanza being read; reused from stanza to stanza
+    std::string version_;
+};
+
+AptArchiveIndex AptArchiveIndex::read(const FileURL& listsFolder, QStringList* warnings, const QSet<QString>* packages)
 {
+    std::optional<Names> wanted;
+    if (packages) {
+        wanted.emplace();
+        for (const QString& package : *packages)
+            wanted->insert(package.toStdString());
+    }
     AptArchiveIndex index;
     for (const std::string& name : packageListNames(listsFolder))
-        index.addList(listsFolder, name, warnings);
+        index.addList(listsFolder, name, warnings, wanted ? &*wanted : nullptr);
+    index.settle();
     return index;
 }
 
-void AptArchiveIndex::addList(const FileURL& folder, const std::string& name, QStringList* warnings)
+void AptArchiveIndex::addList(const FileURL& folder, const std::string& name, QStringList* warnings, const Names* packages)
 {
-    const auto warn = [&](const std::string& file, int error) {
-        if (warnings)
-            warnings->append(CleanerSupport::cannotRead(folder.appendingNative(file), error));
-    };
     std::optional<QString> label;
     for (const ListName& candidate : candidateNames(name)) {
         for (const char* release : {"InRelease", "Release"}) {
@@ -138,11 +208,18 @@ void AptArchiveIndex::addList(const FileURL& folder, const std::string& name, QS
     }
     if (!label)
         return;
+    const FileURL list = folder.appendingNative(name);
+    if (!packages)
+        reserveFor(list);
+    Adding adding(*this, *label, packages);
     int error = 0;
-    const auto text = packageListText(folder.appendingNative(name), &error);
-    if (!text)
-        return warn(name, error != 0 ? error : EILSEQ);
-    addPackages(*text, *label);
+    if (!readListLines(list, &error, adding)) {
+        adding.undo();
+        if (warnings)
+            warnings->append(CleanerSupport::cannotRead(list, error));
+        return;
+    }
+    adding.commit();
 }
 
 std::optional<QString> AptArchiveIndex::archiveLabel(const QByteArray& release, const QString& component)
@@ -163,29 +240,10 @@ std::optional<QString> AptArchiveIndex::archiveLabel(const QByteArray& release, 
 
 void AptArchiveIndex::addPackages(const QByteArray& packages, const QString& origin)
 {
-    int originIndex = int(origins_.indexOf(origin));
-    if (originIndex < 0) {
-        originIndex = int(origins_.size());
-        origins_.append(origin);
-    }
-    QByteArray package;
-    QByteArray version;
-    const auto commit = [&] {
-        const QByteArray key = package + '\n' + version;
-        if (!package.isEmpty() && !version.isEmpty() && !entries_.contains(key))
-            entries_.insert(key, originIndex); // the first list holding a version names its archive
-        package.clear();
-        version.clear();
-    };
-    forEachListLine(packages, [&](QByteArrayView line) {
-        if (line.trimmed().isEmpty())
-            commit();
-        else if (line.startsWith("Package:"))
-            package = line.sliced(8).trimmed().toByteArray();
-        else if (line.startsWith("Version:"))
-            version = line.sliced(8).trimmed().toByteArray();
-    });
-    commit();
+    Adding adding(*this, origin);
+    PackageListReader::forEachLine(packages, adding);
+    adding.commit();
+    settle();
 }
 
 QHash<QString, QString> AptArchiveIndex::synopses(const FileURL& listsFolder, const QSet<QString>& packages)
@@ -194,34 +252,75 @@ QHash<QString, QString> AptArchiveIndex::synopses(const FileURL& listsFolder, co
     for (const std::string& name : packageListNames(listsFolder)) {
         if (found.size() == packages.size())
             break;
-        if (const auto text = packageListText(listsFolder.appendingNative(name), nullptr))
-            addSynopses(*text, packages, found);
+        QHash<QString, QString> listed;
+        if (readListLines(listsFolder.appendingNative(name), nullptr, SynopsisLines(packages, found, listed)))
+            found.insert(listed);
     }
     return found;
 }
 
 void AptArchiveIndex::addSynopses(const QByteArray& packages, const QSet<QString>& wanted, QHash<QString, QString>& found)
 {
-    QString package; // of the stanza, while it is a wanted one not yet described
-    forEachListLine(packages, [&](QByteArrayView line) {
-        if (line.startsWith("Package:")) {
-            package = QString::fromUtf8(line.sliced(8).trimmed());
-            if (!wanted.contains(package) || found.contains(package))
-                package.clear();
-        } else if (!package.isEmpty() && line.startsWith("Description:")) {
-            if (const QString synopsis = QString::fromUtf8(line.sliced(12)).simplified(); !synopsis.isEmpty())
-                found.insert(package, synopsis);
-            package.clear();
-        } else if (line.trimmed().isEmpty()) {
-            package.clear();
-        }
-    });
+    PackageListReader::forEachLine(packages, SynopsisLines(wanted, found, found));
+}
+
+void AptArchiveIndex::settle()
+{
+    // At most half full, so that a search ends after a probe or two.
+    slots_.assign(std::bit_ceil(std::max<size_t>(16, entries_.size() * 2)), noEntry);
+    for (quint32 index = 0; index < quint32(entries_.size()); ++index) {
+        const Entry& entry = entries_[index];
+        const quint32 slot = slotOf(entry.hash, QByteArrayView(entry.key, entry.size));
+        // The first list holding a version names its archive.
+        if (slots_[slot] == noEntry)
+            slots_[slot] = index;
+    }
+}
+
+// The slot of the key's entry, or the free slot where it would go.
+quint32 AptArchiveIndex::slotOf(size_t hash, QByteArrayView key) const
+{
+    const size_t mask = slots_.size() - 1;
+    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        const quint32 index = slots_[slot];
+        if (index == noEntry)
+            return quint32(slot);
+        const Entry& entry = entries_[index];
+        if (entry.hash == hash && QByteArrayView(entry.key, entry.size) == key)
+            return quint32(slot);
+    }
 }
 
 std::optional<QString> AptArchiveIndex::origin(const QString& package, const QString& version) const
 {
-    const auto found = entries_.constFind(package.toUtf8() + '\n' + version.toUtf8());
-    if (found == entries_.constEnd())
+    if (slots_.empty())
         return std::nullopt;
-    return origins_.at(*found);
+    const QByteArray wanted = package.toUtf8() + '\n' + version.toUtf8();
+    const quint32 index = slots_[slotOf(qHash(QByteArrayView(wanted)), wanted)];
+    if (index == noEntry)
+        return std::nullopt;
+    return origins_.at(listOrigins_.at(entries_[index].list));
+}
+
+// Room for the versions a list of that size may hold, reserved beforehand: the array then never
+// moves while the list is read, and the room no version takes is never touched.
+void AptArchiveIndex::reserveFor(const FileURL& list)
+{
+    struct stat st {};
+    if (::stat(list.c_str(), &st) != 0 || st.st_size <= 0)
+        return;
+    // A stanza takes some 800 bytes of text, some 300 once compressed; half that leaves a margin.
+    const qint64 perStanza = list.path().endsWith(QLatin1String(".lz4")) ? 150 : 400;
+    const qint64 stanzas = std::min<qint64>(st.st_size, PackageListReader::listSizeLimit) / perStanza;
+    entries_.reserve(entries_.size() + size_t(stanzas));
+}
+
+char* AptArchiveIndex::keyRoom(qsizetype size)
+{
+    if (keyBlocks_.empty() || keyBlockSize_ - keyBlockUsed_ < size) {
+        keyBlockSize_ = std::max(keyBlockBytes, size);
+        keyBlocks_.push_back(std::make_unique_for_overwrite<char[]>(size_t(keyBlockSize_)));
+        keyBlockUsed_ = 0;
+    }
+    return keyBlocks_.back().get() + keyBlockUsed_;
 }

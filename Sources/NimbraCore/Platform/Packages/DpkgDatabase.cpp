@@ -1,11 +1,13 @@
 #include "NimbraCore/Platform/Packages/DpkgDatabase.h"
 
 #include "NimbraCore/Platform/Files/BoundedFileReader.h"
+#include "NimbraCore/Platform/Packages/PackageListReader.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 #include "NimbraCore/Scanners/CleanerSupport.h"
 #include "NimbraCore/Scanners/FolderNames.h"
 
 #include <QStringDecoder>
+#include <QStringView>
 
 #include <algorithm>
 #include <cerrno>
@@ -22,7 +24,8 @@ using Fields = std::vector<std::pair<QString, QString>>; // name, value with con
 std::optional<QString> field(const Fields& fields, QLatin1String name)
 {
     for (const auto& [key, value] : fields) {
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
+        // Names of another length never match (case folding keeps the length): most are passed over here.
+        if (key.size() == name.size() && key.compare(name, Qt::CaseInsensitive) == 0)
             return value;
     }
     return std::nullopt;
@@ -149,16 +152,29 @@ std::vector<DpkgPackage> DpkgDatabase::parseStatus(const QByteArray& text, QStri
 {
     std::vector<DpkgPackage> packages;
     Fields fields;
+    // Decoded a line at a time, its newline with it, by one decoder: just as the whole text would
+    // be, without a copy of megabytes of it.
     QStringDecoder decoder(QStringDecoder::Utf8);
-    for (const QString& line : QString(decoder(text)).split(QLatin1Char('\n'))) {
+    for (QByteArrayView rest(text);;) {
+        const qsizetype newline = rest.indexOf('\n');
+        const QString decoded = decoder(newline < 0 ? rest : rest.first(newline + 1));
+        QStringView line(decoded);
+        if (newline >= 0 && line.endsWith(u'\n'))
+            line.chop(1);
         if (line.trimmed().isEmpty()) {
             finishStanza(fields, packages, warnings);
-        } else if (line.front() == QLatin1Char(' ') || line.front() == QLatin1Char('\t')) {
-            if (!fields.empty())
-                fields.back().second += QLatin1Char('\n') + line.trimmed();
-        } else if (const qsizetype colon = line.indexOf(QLatin1Char(':')); colon > 0) {
-            fields.emplace_back(line.left(colon), line.mid(colon + 1).trimmed());
+        } else if (line.front() == u' ' || line.front() == u'\t') {
+            if (!fields.empty()) {
+                QString& value = fields.back().second;
+                value += u'\n';
+                value += line.trimmed();
+            }
+        } else if (const qsizetype colon = line.indexOf(u':'); colon > 0) {
+            fields.emplace_back(line.left(colon).toString(), line.sliced(colon + 1).trimmed().toString());
         }
+        if (newline < 0)
+            break;
+        rest = rest.sliced(newline + 1);
     }
     finishStanza(fields, packages, warnings);
     return packages;
@@ -183,26 +199,31 @@ FileURL DpkgDatabase::listFile(const QString& listName) const
 }
 
 void DpkgDatabase::forEachListedPath(QStringList& warnings,
-                                     const std::function<void(const QString&, const QByteArray&)>& visit) const
+                                     const std::function<void(const QString&, QByteArrayView)>& visit) const
 {
     std::vector<std::string> names;
     if (const int error = FolderNames::listSorted(infoFolder_, names); error != 0) {
         warnings.append(CleanerSupport::cannotRead(infoFolder_, error));
         return;
     }
+    // A desktop's lists name a few hundred thousand paths in megabytes: they are read through one
+    // fixed buffer, and no path is copied.
+    PackageListReader reader(dpkgListSizeLimit);
     for (const std::string& name : names) {
         if (name.size() <= 5 || !name.ends_with(".list"))
             continue;
-        int error = 0;
         const FileURL list = infoFolder_.appendingNative(name);
-        const auto text = BoundedFileReader::read(list, dpkgListSizeLimit, &error);
-        if (!text) {
-            warnings.append(CleanerSupport::cannotRead(list, error));
-            continue;
-        }
         const QString package = QString::fromUtf8(name.data(), qsizetype(name.size() - 5));
-        for (const QByteArray& line : text->split('\n'))
-            visit(package, line);
+        reader.open(list);
+        bool endsLine = true; // an empty list is one empty line, as is the end after a last newline
+        for (QByteArrayView run = reader.next(); !run.isEmpty(); run = reader.next()) {
+            PackageListReader::forEachLine(run, [&](QByteArrayView line) { visit(package, line); });
+            endsLine = run.back() == '\n';
+        }
+        if (reader.error() != 0)
+            warnings.append(CleanerSupport::cannotRead(list, reader.error()));
+        else if (endsLine)
+            visit(package, {});
     }
 }
 
@@ -210,10 +231,10 @@ std::unordered_map<std::string, QString> DpkgDatabase::ownersBelow(const std::ve
                                                                    QStringList& warnings) const
 {
     std::unordered_map<std::string, QString> owners;
-    forEachListedPath(warnings, [&](const QString& package, const QByteArray& line) {
+    forEachListedPath(warnings, [&](const QString& package, QByteArrayView line) {
         for (const std::string& prefix : prefixes) {
             if (line.startsWith(QByteArrayView(prefix.data(), qsizetype(prefix.size()))))
-                owners.emplace(std::string(line.constData(), size_t(line.size())), package);
+                owners.emplace(std::string(line.data(), size_t(line.size())), package);
         }
     });
     return owners;
@@ -223,9 +244,9 @@ std::unordered_map<std::string, QStringList> DpkgDatabase::listersBelow(const st
                                                                         QStringList& warnings) const
 {
     std::unordered_map<std::string, QStringList> listers;
-    forEachListedPath(warnings, [&](const QString& package, const QByteArray& line) {
+    forEachListedPath(warnings, [&](const QString& package, QByteArrayView line) {
         if (line.startsWith(QByteArrayView(prefix.data(), qsizetype(prefix.size()))))
-            listers[std::string(line.constData(), size_t(line.size()))].append(package);
+            listers[std::string(line.data(), size_t(line.size()))].append(package);
     });
     return listers;
 }

@@ -3,6 +3,7 @@
 #include "NimbraCore/Models/FileURL.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -85,9 +86,11 @@ public:
     // folders and links count nothing.
     [[nodiscard]] std::int64_t allocatedBytes(const std::vector<std::string>& paths) const;
 
-    // Calls visit(listName, line) for every line of every readable list file, in the order of info/.
-    // A list that cannot be read adds "Cannot read <path>: <reason>".
-    void forEachListedPath(QStringList& warnings, const std::function<void(const QString&, const QByteArray&)>& visit) const;
+    // Calls visit(listName, line) for every line of every readable list file, in the order of info/,
+    // the line without its "\n" (and an empty one after the last), valid during the call only; a
+    // line longer than any path (256 KiB) comes cut (PackageListReader). A list that cannot be read
+    // adds "Cannot read <path>: <reason>", after the lines it gave when it failed partway.
+    void forEachListedPath(QStringList& warnings, const std::function<void(const QString&, QByteArrayView)>& visit) const;
 
 private:
 

@@ -102,6 +102,25 @@ QHash<QString, QString> userDirsEntries(const FileURL& configHome)
     return entries;
 }
 
+// The folders of $XDG_DATA_DIRS in their order, without trailing slashes and repeats; entries that
+// are not absolute or have "." or ".." pieces are ignored, and when none is left the default
+// /usr/local/share and /usr/share apply.
+std::vector<std::string> dataDirectories(const QProcessEnvironment& environment)
+{
+    std::vector<std::string> folders;
+    const QByteArray value = QFile::encodeName(environment.value(QStringLiteral("XDG_DATA_DIRS")));
+    for (const QByteArray& entry : value.split(':')) {
+        std::string path(entry.constData(), size_t(entry.size()));
+        while (path.size() > 1 && path.back() == '/')
+            path.pop_back();
+        if (path.starts_with('/') && !pathHasDotPiece(path) && std::find(folders.begin(), folders.end(), path) == folders.end())
+            folders.push_back(std::move(path));
+    }
+    if (folders.empty())
+        folders = {"/usr/local/share", "/usr/share"};
+    return folders;
+}
+
 void appendUnique(std::vector<FileURL>& list, const FileURL& url)
 {
     if (std::find(list.begin(), list.end(), url) == list.end())
@@ -115,7 +134,8 @@ PlatformLocations::PlatformLocations(FileURL home, const QProcessEnvironment& en
       cacheHome_(baseFolder(environment, "XDG_CACHE_HOME", home_, ".cache")),
       configHome_(baseFolder(environment, "XDG_CONFIG_HOME", home_, ".config")),
       dataHome_(baseFolder(environment, "XDG_DATA_HOME", home_, ".local/share")),
-      stateHome_(baseFolder(environment, "XDG_STATE_HOME", home_, ".local/state"))
+      stateHome_(baseFolder(environment, "XDG_STATE_HOME", home_, ".local/state")),
+      dataDirectories_(dataDirectories(environment))
 {
     const QHash<QString, QString> entries = userDirsEntries(configHome_);
     for (UserFolder folder : allUserFolders) {
@@ -206,15 +226,49 @@ FileURL PlatformLocations::trashFolder() const
 
 std::vector<PlatformLocations::ApplicationFolder> PlatformLocations::applicationFolders(const FileURL& systemRoot) const
 {
-    const auto exports = [](const FileURL& installation) {
-        return installation.appendingNative("exports/share/applications");
+    using Source = ApplicationSource;
+    const FileURL userExports = userFlatpakInstallation().appendingNative("exports/share");
+    const auto inSystem = [&systemRoot](const std::string& path) {
+        return path == "/" ? systemRoot : systemRoot.appendingNative(std::string_view(path).substr(1));
     };
-    return {{userApplications(), ApplicationSource::user},
-            {exports(userFlatpakInstallation()), ApplicationSource::userFlatpak},
-            {exports(systemFlatpakInstallation(systemRoot)), ApplicationSource::systemFlatpak},
-            {systemRoot.appendingNative("usr/local/share/applications"), ApplicationSource::localSystem},
-            {systemRoot.appendingNative("usr/share/applications"), ApplicationSource::system},
-            {systemRoot.appendingNative("var/lib/snapd/desktop/applications"), ApplicationSource::snap}};
+    const auto sourceOf = [&](const std::string& path) {
+        if (path == userExports.native())
+            return Source::userFlatpak;
+        if (path == "/var/lib/flatpak/exports/share")
+            return Source::systemFlatpak;
+        if (path == "/var/lib/snapd/desktop")
+            return Source::snap;
+        if (path == "/usr/local/share")
+            return Source::localSystem;
+        return liesInside(FileURL::fromNative(path), home_) ? Source::user : Source::system;
+    };
+    std::vector<ApplicationFolder> folders{{userApplications(), Source::user}};
+    const auto add = [&folders](const FileURL& share, Source source) {
+        const FileURL url = share.appendingNative("applications");
+        if (std::none_of(folders.begin(), folders.end(), [&](const ApplicationFolder& f) { return f.url == url; }))
+            folders.push_back({url, source});
+    };
+    const auto listed = [this](const char* path) {
+        return std::find(dataDirectories_.begin(), dataDirectories_.end(), path) != dataDirectories_.end();
+    };
+    // The Flatpak exports, /usr/local/share, /usr/share and snapd's folder are read even where the
+    // environment this program was started from leaves them out: a session's menu lists them, and
+    // the installed applications are there all the same. The Flatpak exports then rank as Flatpak's
+    // own setup ranks them, first; the others last.
+    if (!listed(userExports.native().c_str()) && !listed("/var/lib/flatpak/exports/share")) {
+        add(userExports, Source::userFlatpak);
+        add(inSystem("/var/lib/flatpak/exports/share"), Source::systemFlatpak);
+    }
+    for (const std::string& path : dataDirectories_) {
+        const Source source = sourceOf(path);
+        add(source == Source::user || source == Source::userFlatpak ? FileURL::fromNative(path) : inSystem(path), source);
+    }
+    add(userExports, Source::userFlatpak);
+    add(inSystem("/var/lib/flatpak/exports/share"), Source::systemFlatpak);
+    add(inSystem("/usr/local/share"), Source::localSystem);
+    add(inSystem("/usr/share"), Source::system);
+    add(inSystem("/var/lib/snapd/desktop"), Source::snap);
+    return folders;
 }
 
 FileURL PlatformLocations::userApplications() const

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <vector>
 
 // Where this system keeps the user's places that the cleaners, the safety rules, the uninstaller
@@ -26,7 +27,8 @@
 //                                      folder of $XDG_STATE_HOME, $XDG_CONFIG_HOME, $XDG_DATA_HOME;
 //                                      ~/.xsession-errors.old; only diagnostic ones (AppLogCleaner:
 //                                      never a conversation program's, see ConversationPrograms,
-//                                      nor a shared store's, nor a file that is not text)
+//                                      nor a shared store's, nor a file that is not text; safe
+//                                      only where AppLogWriters knows the writer)
 //   sandboxed application containers   ~/.var/app/<flatpak id>, ~/snap/<name>
 //   login items and user services       $XDG_CONFIG_HOME/autostart, $XDG_CONFIG_HOME/systemd/user;
 //                                      system-wide /etc/xdg/autostart, /etc/systemd/system
@@ -39,7 +41,8 @@
 //                                      ~/Pictures, ~/Videos
 //   the user's icons                   dataHome/icons, ~/.icons
 //   installers                         .dmg .pkg .mpkg .deb .rpm .snap .flatpak .flatpakref .AppImage
-//   installed applications             desktop entries of dataHome/applications, the Flatpak exports
+//   installed applications             desktop entries of dataHome/applications and of each
+//                                      $XDG_DATA_DIRS/applications, and always the Flatpak exports
 //                                      (dataHome/flatpak, /var/lib/flatpak), /usr/local/share/
 //                                      applications, /usr/share/applications, /var/lib/snapd/desktop/
 //                                      applications; their owners: dpkg's database (/var/lib/dpkg),
@@ -51,7 +54,7 @@
 //
 // The XDG variables are honoured when they hold an absolute path; an empty or relative value, one
 // with "." or ".." parts, and one naming the home folder or a folder above it are ignored (the
-// default applies). A user folder is used only when it lies strictly inside the home
+// default applies; in XDG_DATA_DIRS each such entry is left out). A user folder is used only when it lies strictly inside the home
 // folder: one set to the home folder itself is switched off, one elsewhere is ignored.
 //
 // An immutable value, cheap to copy and safe to share between threads. The constructor reads
@@ -70,7 +73,8 @@ public:
                                                                  UserFolder::downloads, UserFolder::music,
                                                                  UserFolder::pictures, UserFolder::videos};
 
-    // Tests build any home with any environment; only XDG_* entries are read.
+    // Tests build any home with any environment; only XDG_* entries are read (XDG_DATA_DIRS names
+    // system folders, below the system root given to applicationFolders).
     PlatformLocations(FileURL home, const QProcessEnvironment& environment);
     // This process's environment.
     [[nodiscard]] static PlatformLocations live(const FileURL& home);
@@ -112,9 +116,13 @@ public:
     [[nodiscard]] FileURL trashFolder() const;
 
     // --- Installed applications ----------------------------------------------------------------
-    // The folders of desktop entries, the one whose entry wins when two hold the same id first:
-    // dataHome/applications, the user's and then the system's Flatpak exports, /usr/local/share/
-    // applications, /usr/share/applications, the Snap exports. System folders lie below systemRoot.
+    // The folders of desktop entries the desktop's menu reads, the one whose entry wins when two
+    // hold the same id first: dataHome/applications, then <dir>/applications for each folder of
+    // $XDG_DATA_DIRS in its order (default /usr/local/share:/usr/share), each once. The user's and
+    // the system's Flatpak exports (first), /usr/local/share, /usr/share and snapd's folder
+    // /var/lib/snapd/desktop (last) are always among them, where the variable names them or not.
+    // Folders outside the home lie below systemRoot; a folder of the variable inside the home is
+    // the user's own (source user).
     [[nodiscard]] std::vector<ApplicationFolder> applicationFolders(const FileURL& systemRoot) const;
     // dataHome/applications: the user's own launchers.
     [[nodiscard]] FileURL userApplications() const;
@@ -198,5 +206,6 @@ private:
     FileURL configHome_;
     FileURL dataHome_;
     FileURL stateHome_;
+    std::vector<std::string> dataDirectories_; // $XDG_DATA_DIRS, as system paths
     QHash<int, std::optional<FileURL>> userFolders_; // by UserFolder; absent key: the English name
 };

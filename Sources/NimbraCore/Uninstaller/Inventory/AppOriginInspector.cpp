@@ -1,9 +1,13 @@
 #include "NimbraCore/Uninstaller/Inventory/AppOriginInspector.h"
 
+#include "NimbraCore/Platform/Files/FileStamp.h"
 #include "NimbraCore/Platform/Packages/AptArchiveIndex.h"
 #include "NimbraCore/Platform/Packages/FlatpakInstallation.h"
+#include "NimbraCore/Platform/Packages/PackageListReader.h"
 #include "NimbraCore/Platform/Packages/SnapInstallation.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
+
+#include <QSet>
 
 #include <mutex>
 #include <sys/stat.h>
@@ -26,12 +30,31 @@ bool sameTime(const std::optional<timespec>& a, const std::optional<timespec>& b
     return a->tv_sec == b->tv_sec && a->tv_nsec == b->tv_nsec;
 }
 
+// Every package dpkg's status has a record of, whatever its state; none when the status cannot be
+// read to its end. Origins are asked only of packages dpkg has installed.
+std::optional<QSet<QString>> packagesInStatus(const FileURL& status)
+{
+    QSet<QString> names;
+    PackageListReader reader(status);
+    for (QByteArrayView run = reader.next(); !run.isEmpty(); run = reader.next()) {
+        PackageListReader::forEachLine(run, [&](QByteArrayView line) {
+            // dpkg's field names are matched without regard to case.
+            if (line.size() > 8 && line[7] == ':' && line.first(7).compare("Package", Qt::CaseInsensitive) == 0)
+                names.insert(QString::fromUtf8(line.sliced(8).trimmed()));
+        });
+    }
+    if (reader.error() != 0)
+        return std::nullopt;
+    return names;
+}
+
 } // namespace
 
 struct AppOriginInspector::State {
     std::mutex mutex;
     std::optional<AptArchiveIndex> index;
     std::optional<timespec> listsModified;
+    FileStamp status;
 };
 
 AppOriginInspector::AppOriginInspector(PlatformLocations locations, FileURL systemRoot)
@@ -56,11 +79,17 @@ std::optional<QString> AppOriginInspector::origin(const InstalledAppRecord& app)
     }
     const QString package = owner.name.section(QLatin1Char(':'), 0, 0);
     const FileURL lists = PlatformLocations::aptListsFolder(systemRoot_);
+    const FileURL statusFile = PlatformLocations::dpkgDatabase(systemRoot_).appendingNative("status");
     const std::lock_guard lock(state_->mutex);
+    // Stamped before reading, so that a change while reading only makes the next question read again.
     const auto modified = folderModifiedAt(lists);
-    if (!state_->index || !sameTime(modified, state_->listsModified)) {
-        state_->index = AptArchiveIndex::read(lists);
+    const FileStamp status = FileStamp::of(statusFile);
+    if (!state_->index || !sameTime(modified, state_->listsModified) || status != state_->status) {
+        // The lists offer some sixty thousand packages: only the installed ones' versions are kept.
+        const auto installed = packagesInStatus(statusFile);
+        state_->index = AptArchiveIndex::read(lists, nullptr, installed ? &*installed : nullptr);
         state_->listsModified = modified;
+        state_->status = status;
     }
     return state_->index->origin(package, app.version);
 }

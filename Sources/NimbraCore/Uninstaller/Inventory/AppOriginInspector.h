@@ -24,7 +24,9 @@ public:
     ~AppOriginInspector();
 
     // The record's owner (kind, name) and version decide; thread-safe. The apt lists are read on
-    // the first question about a package and again whenever apt has replaced them since.
+    // the first question about a package, for the packages dpkg's status records (every package
+    // when the status cannot be read), and again whenever apt has replaced them or dpkg's status
+    // has changed since.
     [[nodiscard]] std::optional<QString> origin(const InstalledAppRecord& app) const;
 
     // An inspection over this system's root and the user's locations.

@@ -2,7 +2,7 @@
 
 #include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
-#include "NimbraCore/Platform/Files/BoundedFileReader.h"
+#include "NimbraCore/Platform/Files/AppImageFile.h"
 #include "NimbraCore/Platform/Packages/FlatpakInstallation.h"
 #include "NimbraCore/Platform/Packages/SnapInstallation.h"
 #include "NimbraCore/Platform/Places/NameSet.h"
@@ -14,13 +14,12 @@
 
 #include <mutex>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using Source = PlatformLocations::ApplicationSource;
 using Kind = AppInstallOwner::Kind;
 
 namespace {
-
-constexpr qint64 entrySizeLimit = 64 * 1024;
 
 // The packages that make up the desktops themselves: their shells, sessions, settings, file
 // managers, display managers and portals. Removing one takes the desktop apart.
@@ -54,11 +53,6 @@ QString lastBundleComponent(const QString& path)
     return path.section(QLatin1Char('/'), -1);
 }
 
-bool isTrue(const DesktopEntry& entry, const char* key)
-{
-    return entry.value(QString::fromLatin1(key)).value_or(QString()).trimmed() == QLatin1String("true");
-}
-
 std::optional<QString> cleaned(const std::optional<QString>& text)
 {
     if (!text)
@@ -85,6 +79,19 @@ std::int64_t measuredTotal(const std::vector<FileURL>& urls)
     for (const FileURL& url : urls)
         total += ApfsSizeCalculator::measureAllocatedBytes(url);
     return total;
+}
+
+// The entries an application installed by hand is made of, as found now.
+std::vector<InstalledAppRecord::FoundPart> foundPartsOf(const std::vector<FileURL>& files, const FileURL& entry)
+{
+    std::vector<InstalledAppRecord::FoundPart> parts;
+    for (const FileURL& part : files) {
+        if (const auto identity = ItemIdentity::ofEntry(part))
+            parts.push_back({part, *identity});
+    }
+    if (const auto identity = ItemIdentity::ofEntry(entry))
+        parts.push_back({entry, *identity});
+    return parts;
 }
 
 FlatpakInstallation flatpakOf(const AppInstallOwner& owner, const PlatformLocations& locations, const FileURL& systemRoot)
@@ -160,21 +167,21 @@ AppRecordBuilder::AppRecordBuilder(Context context)
 
 AppRecordBuilder::~AppRecordBuilder() = default;
 
-std::optional<AppRecordBuilder::Draft> AppRecordBuilder::describe(const FoundDesktopEntry& found, QStringList& warnings) const
+std::optional<AppRecordBuilder::Draft> AppRecordBuilder::describe(const DesktopLaunchers::Launcher& launcher,
+                                                                  QStringList& warnings) const
 {
-    int error = 0;
-    const auto bytes = BoundedFileReader::read(found.file, entrySizeLimit, &error);
-    if (!bytes) {
-        warnings.append(CleanerSupport::cannotRead(found.url, error));
+    const FoundDesktopEntry& found = launcher.location;
+    if (launcher.readError != 0) {
+        warnings.append(CleanerSupport::cannotRead(found.url, launcher.readError));
         return std::nullopt;
     }
-    const auto entry = DesktopEntry::parse(*bytes);
+    const std::optional<DesktopEntry>& entry = launcher.entry;
     if (!entry) {
         warnings.append(QStringLiteral("Skipped %1: not a valid desktop entry").arg(found.url.path()));
         return std::nullopt;
     }
-    if (entry->value(QStringLiteral("Type")) != QLatin1String("Application") || isTrue(*entry, "NoDisplay")
-        || isTrue(*entry, "Hidden"))
+    if (entry->value(QStringLiteral("Type")) != QLatin1String("Application") || DesktopLaunchers::isNoDisplay(*entry)
+        || DesktopLaunchers::isHidden(*entry))
         return std::nullopt;
     Draft draft;
     draft.entry = found;
@@ -229,6 +236,10 @@ AppInstallOwner AppRecordBuilder::ownerOf(const FoundDesktopEntry& found, const 
     case Source::user: break;
     }
     AppInstallOwner owner{Kind::userInstall, {}, !isInside(found.url, context_.locations.home()), installedFilesOf(program), {}};
+    if (found.source == Source::user && found.isLink) {
+        if (auto target = ownLinkTarget(found.file, owner.files))
+            owner.files.push_back(std::move(*target));
+    }
     for (const FileURL& file : owner.files)
         owner.needsAdministrator = owner.needsAdministrator || !isInside(file, context_.locations.home());
     return owner;
@@ -267,13 +278,15 @@ QString AppRecordBuilder::shortcutOwner(const QString& program) const
 }
 
 // An AppImage the entry runs, or the folder (or file) it runs from in one of the folders where
-// applications are installed by hand. A link is never taken for the application's files.
+// applications are installed by hand. A link is never taken for the application's files. An image
+// without the AppImage name is known by its header, only in the home folder: elsewhere the
+// administrator put it, as one of the commands beside it.
 std::vector<FileURL> AppRecordBuilder::installedFilesOf(const QString& program) const
 {
     if (!program.startsWith(QLatin1Char('/')))
         return {};
     const FileURL path = FileURL::fromPath(program);
-    if (program.endsWith(QLatin1String(".appimage"), Qt::CaseInsensitive))
+    if (AppImageFile::hasAppImageName(path.lastComponent()))
         return typeOf(path) == S_IFREG ? std::vector<FileURL>{path} : std::vector<FileURL>{};
     const auto parts = SafetyBlocklistRules::nativeComponents(path);
     for (const FileURL& folder : context_.locations.applicationInstallFolders(context_.systemRoot)) {
@@ -284,7 +297,33 @@ std::vector<FileURL> AppRecordBuilder::installedFilesOf(const QString& program) 
         const mode_t type = typeOf(top);
         return type == S_IFDIR || type == S_IFREG ? std::vector<FileURL>{top} : std::vector<FileURL>{};
     }
+    if (isInside(path, context_.locations.home()) && AppImageFile::isAppImage(path))
+        return {path};
     return {};
+}
+
+// What a launcher the user linked into the menu leads to is the application's own only where
+// nothing else reads it: inside the application's files (which go anyway), or a desktop file of the
+// user's kept directly in a folder of applications installed by hand. Anything else (a file in
+// Documents, another launcher the menu shows, a file of the system's) stays.
+std::optional<FileURL> AppRecordBuilder::ownLinkTarget(const FileURL& target, const std::vector<FileURL>& files) const
+{
+    const QString key = SafetyBlocklistRules::canonicalPathKey(target);
+    for (const FileURL& file : files) {
+        if (SafetyBlocklistRules::isAtOrBelow(key, SafetyBlocklistRules::canonicalPathKey(file)))
+            return std::nullopt;
+    }
+    const QString name = target.lastComponent();
+    struct stat st {};
+    if (!name.endsWith(QLatin1String(".desktop")) || name.startsWith(QLatin1Char('.')) || ::lstat(target.c_str(), &st) != 0
+        || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        return std::nullopt;
+    const FileURL folder = target.deletingLastComponent();
+    for (const FileURL& installFolder : context_.locations.applicationInstallFolders(context_.systemRoot)) {
+        if (isInside(installFolder, context_.locations.home()) && installFolder == folder)
+            return target;
+    }
+    return std::nullopt;
 }
 
 bool AppRecordBuilder::isProtected(const Draft& draft) const
@@ -365,6 +404,8 @@ InstalledAppRecord AppRecordBuilder::complete(const Draft& draft, QStringList& w
     record.shortcutOf = draft.shortcutOf;
     record.launcherIcon = draft.launcherIcon;
     record.programs = std::move(programs);
+    if (owner.kind == Kind::userInstall)
+        record.foundParts = foundPartsOf(owner.files, draft.entry.url);
     if (!record.isProtected && context_.inspect)
         record.owner.origin = context_.inspect(record);
     return record;

@@ -2,6 +2,7 @@
 
 #include "NimbraCore/Models/FileURL.h"
 #include "NimbraCore/Platform/Desktop/DesktopEntry.h"
+#include "NimbraCore/Platform/Desktop/DesktopLaunchers.h"
 #include "NimbraCore/Platform/Packages/DpkgDatabase.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 #include "NimbraCore/Uninstaller/Inventory/AppOriginInspector.h"
@@ -18,15 +19,8 @@
 #include <unordered_map>
 #include <vector>
 
-// A desktop entry that the walk of the application folders found.
-struct FoundDesktopEntry {
-    FileURL url;  // where it lies in its application folder
-    FileURL file; // what is read: url itself, or for a Flatpak export the file its links lead to
-    QString id;   // the desktop-file id, without ".desktop"
-    PlatformLocations::ApplicationSource source = PlatformLocations::ApplicationSource::system;
-    QString flatpakAppID;  // for a Flatpak export
-    std::string dpkgPath;  // for a system folder: the path as dpkg would record it
-};
+// A desktop entry that the walk of the application folders found (DesktopLaunchers).
+using FoundDesktopEntry = LauncherLocation;
 
 // Turns found desktop entries into installed-application records in two steps: describe() reads
 // the entry and tells its owner (cheap, one entry after another), complete() measures the owner's
@@ -61,9 +55,9 @@ public:
     explicit AppRecordBuilder(Context context);
     ~AppRecordBuilder();
 
-    // None for an entry that names no application shown in menus (silently), and for one that cannot
-    // be read or parsed (with a warning).
-    [[nodiscard]] std::optional<Draft> describe(const FoundDesktopEntry& found, QStringList& warnings) const;
+    // None for an entry that names no application shown in menus (silently), and for one that could
+    // not be read or parsed (with a warning).
+    [[nodiscard]] std::optional<Draft> describe(const DesktopLaunchers::Launcher& launcher, QStringList& warnings) const;
     // A metadata file that cannot be read or parsed adds its warning.
     [[nodiscard]] InstalledAppRecord complete(const Draft& draft, QStringList& warnings) const;
 
@@ -83,6 +77,9 @@ private:
     [[nodiscard]] AppInstallOwner ownerOf(const FoundDesktopEntry& found, const DesktopEntry& entry,
                                           const QString& program) const;
     [[nodiscard]] std::vector<FileURL> installedFilesOf(const QString& program) const;
+    // The file a linked launcher leads to, when it is the application's own and not inside `files`
+    // already; none otherwise.
+    [[nodiscard]] std::optional<FileURL> ownLinkTarget(const FileURL& target, const std::vector<FileURL>& files) const;
     // The package a launcher of `listName` stands for: a package of the same source named after
     // the launcher's program or id (vim-common's vim.desktop is the package vim's), else itself.
     [[nodiscard]] QString applicationPackage(const QString& listName, const QString& program, const QString& id) const;

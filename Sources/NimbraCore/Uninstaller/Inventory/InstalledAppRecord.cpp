@@ -17,6 +17,12 @@ InstalledAppRecord::InstalledAppRecord(QString id, QString displayName, QString 
 {
 }
 
+std::optional<ItemIdentity> InstalledAppRecord::foundIdentity(const FileURL& part) const
+{
+    const auto found = std::find_if(foundParts.begin(), foundParts.end(), [&](const FoundPart& p) { return p.url == part; });
+    return found == foundParts.end() ? std::nullopt : std::optional(found->identity);
+}
+
 std::int64_t InstalledAppRecord::exclusivePackageBytes() const
 {
     std::int64_t total = 0;

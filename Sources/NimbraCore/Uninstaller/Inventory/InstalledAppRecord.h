@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Models/ItemIdentity.h"
 #include "NimbraCore/Uninstaller/Inventory/AppInstallOwner.h"
 #include "NimbraCore/Uninstaller/Inventory/AppLauncher.h"
 #include "NimbraCore/Uninstaller/Inventory/ExclusivePackage.h"
@@ -52,6 +53,15 @@ struct InstalledAppRecord {
     // Debian package among them may be another application of the list, or only such an
     // application needs it (ExclusivePackage::applications): apt takes that application too.
     std::vector<ExclusivePackage> exclusivePackages;
+    // For an application installed by hand: the entries the inventory found at its own files and at
+    // its desktop entry (a link as the link itself). Its removal takes a part only while the path
+    // still names that entry, and an image file outside the usual folders only with one.
+    struct FoundPart {
+        FileURL url;
+        ItemIdentity identity;
+        friend bool operator==(const FoundPart&, const FoundPart&) = default;
+    };
+    std::vector<FoundPart> foundParts;
 
     InstalledAppRecord() = default;
     InstalledAppRecord(QString id, QString displayName, QString bundleName, FileURL bundleURL, QString version,
@@ -70,6 +80,8 @@ struct InstalledAppRecord {
     // out packages that are other applications, so that no package counts in two applications'
     // figures.
     [[nodiscard]] std::int64_t bytesWithExclusivePackages() const { return allocatedBytes + exclusivePackageBytes(); }
+    // The entry found at one of its parts (foundParts); none when it has none.
+    [[nodiscard]] std::optional<ItemIdentity> foundIdentity(const FileURL& part) const;
 
     friend bool operator==(const InstalledAppRecord&, const InstalledAppRecord&) = default;
 };

@@ -1,43 +1,22 @@
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
 
-#include "NimbraCore/Platform/Packages/DpkgDatabase.h"
-#include "NimbraCore/Platform/Packages/FlatpakInstallation.h"
-#include "NimbraCore/Scanners/CleanerSupport.h"
-#include "NimbraCore/Scanners/FolderNames.h"
+#include "NimbraCore/Platform/Desktop/DesktopLaunchers.h"
 
 #include <QCollator>
-#include <QDir>
+#include <QSet>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
 
-using Source = PlatformLocations::ApplicationSource;
 using Draft = AppRecordBuilder::Draft;
 
 namespace {
 
-constexpr int deepestEntryDepth = 3;
 constexpr size_t concurrentRecords = 8;
-
-bool isFlatpakExport(Source source)
-{
-    return source == Source::userFlatpak || source == Source::systemFlatpak;
-}
-
-// The path of a file below the system root as the installed system (and dpkg) names it.
-std::string systemPath(const FileURL& url, const FileURL& systemRoot)
-{
-    const std::string& root = systemRoot.native();
-    const std::string& path = url.native();
-    if (root == "/")
-        return path;
-    return path.starts_with(root + "/") ? path.substr(root.size()) : std::string();
-}
 
 bool isBareUserInstall(const Draft& draft)
 {
@@ -119,12 +98,18 @@ std::vector<InstalledAppRecord> InstalledAppScanner::scanInstalledApps() const
 InstalledAppScan InstalledAppScanner::scan() const
 {
     InstalledAppScan result;
-    const std::vector<FoundDesktopEntry> found = collectEntries(result.warnings);
+    const std::vector<DesktopLaunchers::Launcher> launchers = DesktopLaunchers(locations_, systemRoot_).read(result.warnings);
     result.owners = std::make_shared<const InstalledOwnerTable>(InstalledOwnerTable::read(locations_, systemRoot_, result.warnings));
     const AppRecordBuilder builder(builderContext(result.owners));
+    // A launcher that the user's own Hidden=true copy deletes is, for this user, not installed as an
+    // application: the menu shows none of its id. Shadowed launchers of other ids still tell their
+    // owners apart (a restyled copy, two Flatpak installations).
+    const QSet<QString> hidden = DesktopLaunchers::hiddenIDs(launchers);
     std::vector<Draft> drafts;
-    for (const FoundDesktopEntry& entry : found) {
-        if (auto draft = builder.describe(entry, result.warnings))
+    for (const DesktopLaunchers::Launcher& launcher : launchers) {
+        if (hidden.contains(launcher.location.id))
+            continue;
+        if (auto draft = builder.describe(launcher, result.warnings))
             drafts.push_back(std::move(*draft));
     }
     result.records = completeAll(builder, AppRecordBuilder::groupedByOwner(withoutRestyledCopies(std::move(drafts))),
@@ -142,55 +127,7 @@ AppRecordBuilder::Context InstalledAppScanner::builderContext(std::shared_ptr<co
 
 std::vector<FoundDesktopEntry> InstalledAppScanner::collectEntries(QStringList& warnings) const
 {
-    std::vector<FoundDesktopEntry> found;
-    for (const auto& folder : locations_.applicationFolders(systemRoot_))
-        collectFolder(folder, folder.url, {}, 1, found, warnings);
-    return found;
-}
-
-void InstalledAppScanner::collectFolder(const PlatformLocations::ApplicationFolder& folder, const FileURL& url,
-                                        const QString& idPrefix, int depth, std::vector<FoundDesktopEntry>& found,
-                                        QStringList& warnings) const
-{
-    std::vector<std::string> names;
-    if (const int error = FolderNames::listSorted(url, names); error != 0) {
-        if (error != ENOENT && error != ENOTDIR)
-            warnings.append(CleanerSupport::cannotRead(url, error));
-        return;
-    }
-    const bool system = folder.source == Source::system || folder.source == Source::localSystem;
-    for (const std::string& name : names) {
-        if (FolderNames::isHidden(name))
-            continue;
-        const FileURL entry = url.appendingNative(name);
-        const QString decoded = entry.lastComponent();
-        struct stat st {};
-        if (::lstat(entry.c_str(), &st) != 0)
-            continue;
-        if (S_ISDIR(st.st_mode) && depth < deepestEntryDepth && !isFlatpakExport(folder.source)) {
-            collectFolder(folder, entry, idPrefix + decoded + QLatin1Char('-'), depth + 1, found, warnings);
-            continue;
-        }
-        if (!decoded.endsWith(QLatin1String(".desktop")) || decoded.size() <= 8)
-            continue;
-        FoundDesktopEntry desktop{entry, entry, idPrefix + decoded.chopped(8), folder.source, {}, {}};
-        if (S_ISLNK(st.st_mode) && isFlatpakExport(folder.source)) {
-            const bool systemWide = folder.source == Source::systemFlatpak;
-            const FlatpakInstallation installation(systemWide ? PlatformLocations::systemFlatpakInstallation(systemRoot_)
-                                                              : locations_.userFlatpakInstallation(),
-                                                   systemWide);
-            const auto exported = installation.resolveExport(entry);
-            if (!exported)
-                continue;
-            desktop.file = exported->file;
-            desktop.flatpakAppID = exported->appID;
-        } else if (!S_ISREG(st.st_mode) || isFlatpakExport(folder.source)) {
-            continue; // a link is never followed out of a folder of desktop entries
-        }
-        if (system)
-            desktop.dpkgPath = systemPath(entry, systemRoot_);
-        found.push_back(std::move(desktop));
-    }
+    return DesktopLaunchers(locations_, systemRoot_).locate(warnings);
 }
 
 std::optional<QDateTime> InstalledAppScanner::installDate(const FileURL& url)

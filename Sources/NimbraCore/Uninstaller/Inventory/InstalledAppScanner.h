@@ -27,17 +27,17 @@ struct InstalledAppScan {
     QStringList warnings;
 };
 
-// Lists the installed applications: the desktop entries shown in menus of the application
-// folders (PlatformLocations::applicationFolders), each with its owner (the dpkg package whose file
-// list holds the entry, the Flatpak or snap that exports it, or the files of an application
+// Lists the installed applications: the launchers shown in menus of the application folders, read
+// as the menu reads them (DesktopLaunchers: regular files and links, the id of a Hidden launcher in
+// effect deleted, NoDisplay ones not shown), each with its owner (the dpkg package whose file list
+// holds the entry's path, the Flatpak or snap that exports it, or the files of an application
 // installed by hand), one record per owner (AppRecordBuilder::groupedByOwner) and one per entry
 // installed by hand. An entry of the user's own folder that only restyles an
 // application installed elsewhere (same id, nothing of its own) is not a second application; two
 // installations of one application (a Flatpak in both installations) are two records with one id.
 //
-// Only reads, through descriptors that never follow a final link; a link in a folder of desktop
-// entries is followed only in the Flatpak exports and only into that installation's own app
-// folder. Each record also gets the packages only it needs (ExclusivePackageFinder) when the scanner
+// Only reads. A launcher that is a link is read where it leads (in the Flatpak exports only into
+// that installation's own app folder); the record keeps the link's own path. Each record also gets the packages only it needs (ExclusivePackageFinder) when the scanner
 // has a finder, which keeps its costly part between scans. Scans may run from any thread, several
 // at once. At most eight records are measured and inspected at a time.
 class InstalledAppScanner {
@@ -52,9 +52,8 @@ public:
     [[nodiscard]] std::vector<InstalledAppRecord> scanInstalledApps() const;
     [[nodiscard]] InstalledAppScan scan() const;
 
-    // The desktop entries of the folders, most preferred folder first, each folder in text order,
-    // entries of subfolders (named "<folder>-<name>", as the freedesktop desktop-entry rules name
-    // them) down to depth 3.
+    // The launchers of the application folders (DesktopLaunchers::locate), most preferred folder
+    // first, shadowed ones included.
     [[nodiscard]] std::vector<FoundDesktopEntry> collectEntries(QStringList& warnings) const;
     // When the file or folder was created, else last modified; none when it cannot be examined.
     // A final link is not followed.
@@ -65,8 +64,6 @@ public:
     [[nodiscard]] static QString liveLocale();
 
 private:
-    void collectFolder(const PlatformLocations::ApplicationFolder& folder, const FileURL& url, const QString& idPrefix,
-                       int depth, std::vector<FoundDesktopEntry>& found, QStringList& warnings) const;
     [[nodiscard]] AppRecordBuilder::Context builderContext(std::shared_ptr<const InstalledOwnerTable> owners) const;
 
     PlatformLocations locations_;

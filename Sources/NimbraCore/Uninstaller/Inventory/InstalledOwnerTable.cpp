@@ -242,8 +242,8 @@ void InstalledOwnerTable::readPackages(const PlatformLocations& locations, const
     // The lines of one list come one after another: its slot is looked up once.
     QString currentList;
     ListedFiles* current = nullptr;
-    database.forEachListedPath(warnings, [&](const QString& listName, const QByteArray& line) {
-        const std::string_view path(line.constData(), size_t(line.size()));
+    database.forEachListedPath(warnings, [&](const QString& listName, QByteArrayView line) {
+        const std::string_view path(line.data(), size_t(line.size()));
         if (!path.starts_with('/'))
             return;
         if (const std::string_view icon = packagedIconName(path); !icon.empty())
@@ -284,6 +284,8 @@ void InstalledOwnerTable::readPackages(const PlatformLocations& locations, const
         const DpkgPackage package = packages_.value(it.key());
         const QString name = package.name.isEmpty() ? it.key().section(QLatin1Char(':'), 0, 0) : package.name;
         Owner owner{Kind::debianPackage, name, package.name.isEmpty() ? name : package.sourceName(), {}, !it->entries.empty(), {}, false};
+        if (!it->names.isEmpty())
+            commandsByKey_.insert(owner.key(), it->names);
         owner.names = it->names;
         owner.names.insert(name.toLower());
         for (const QString& id : it->entryIDs)
@@ -392,8 +394,18 @@ QSet<QString> InstalledOwnerTable::keysOf(const InstalledAppRecord& app) const
     QSet<QString> keys = launcherKeysOf(app);
     if (app.owner.kind == AppInstallOwner::Kind::debianPackage) {
         if (const auto package = this->package(app.owner.name)) {
-            for (const QString& part : partsBySource_.value(package->sourceName()))
+            std::optional<QStringList> programs;
+            for (const QString& part : partsBySource_.value(package->sourceName())) {
+                const auto commands = commandsByKey_.constFind(part);
+                if (commands != commandsByKey_.constEnd()) {
+                    if (!programs)
+                        programs = LeftoverMatchingRules::launcherPrograms(app);
+                    if (std::none_of(programs->begin(), programs->end(),
+                                     [&](const QString& program) { return commands->contains(program); }))
+                        continue;
+                }
                 keys.insert(part);
+            }
         }
     }
     return keys;

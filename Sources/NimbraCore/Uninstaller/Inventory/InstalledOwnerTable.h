@@ -74,7 +74,8 @@ public:
 
     // The owner keys that are the application itself: launcherKeysOf(app), and those of the
     // packages of its package's source that install no launcher of their own (vlc-bin, vlc-data of
-    // vlc).
+    // vlc), unless such a package puts commands on the search path and none of them is a program
+    // the application's launchers run: that is a program of its own (finch beside pidgin).
     [[nodiscard]] QSet<QString> keysOf(const InstalledAppRecord& app) const;
     // The keys of the owners that bring the application with them: its own owner's and those of
     // the packages that install its launchers (vim-common's vim.desktop is Vim's).
@@ -129,6 +130,7 @@ private:
     QHash<QString, QList<qsizetype>> byName_;
     QHash<QString, qsizetype> byKey_;
     QHash<QString, QStringList> partsBySource_; // keys of the packages without launchers, by source
+    QHash<QString, QSet<QString>> commandsByKey_; // the commands a package puts on the search path, by key
     std::unordered_map<std::string, QString> listedPaths_;
     std::unordered_set<std::string> packagedIcons_;
     QHash<QString, DpkgPackage> packages_;

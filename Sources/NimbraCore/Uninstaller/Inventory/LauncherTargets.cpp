@@ -1,8 +1,7 @@
 #include "NimbraCore/Uninstaller/Inventory/LauncherTargets.h"
 
-#include "NimbraCore/Platform/Files/BoundedFileReader.h"
+#include "NimbraCore/Platform/Desktop/DesktopLaunchers.h"
 #include "NimbraCore/Uninstaller/Inventory/AppRecordBuilder.h"
-#include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -14,8 +13,6 @@
 using Source = PlatformLocations::ApplicationSource;
 
 namespace {
-
-constexpr qint64 launcherSizeLimit = 64 * 1024;
 
 bool runsHostPrograms(Source source)
 {
@@ -88,16 +85,11 @@ LauncherTargets LauncherTargets::read(const PlatformLocations& locations, const 
 {
     LauncherTargets targets;
     QStringList ignored; // a folder that cannot be read runs nothing that could be told
-    const InstalledAppScanner lister(locations, systemRoot, {}, {});
     const std::vector<FileURL> folders = locations.programFolders(systemRoot);
-    for (const FoundDesktopEntry& found : lister.collectEntries(ignored)) {
-        if (!runsHostPrograms(found.source))
+    for (const DesktopLaunchers::Launcher& launcher : DesktopLaunchers(locations, systemRoot).read(ignored)) {
+        if (!runsHostPrograms(launcher.location.source) || !launcher.entry)
             continue;
-        const auto bytes = BoundedFileReader::read(found.file, launcherSizeLimit);
-        const auto entry = bytes ? DesktopEntry::parse(*bytes) : std::nullopt;
-        if (!entry)
-            continue;
-        for (const QString& program : namedPrograms(*entry)) {
+        for (const QString& program : namedPrograms(*launcher.entry)) {
             if (const auto file = programFile(program, folders))
                 targets.add(*file);
         }

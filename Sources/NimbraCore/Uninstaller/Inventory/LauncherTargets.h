@@ -12,9 +12,9 @@
 #include <sys/types.h>
 #include <utility>
 
-// The files that the desktop's launchers run. For each desktop entry of the application folders
-// (InstalledAppScanner::collectEntries: the user's own folder first, then /usr/local/share and
-// /usr/share), the program its Exec line runs (AppRecordBuilder::programOf), every other absolute
+// The files that the desktop's launchers run. For each launcher the menu reads (DesktopLaunchers:
+// the user's own folder first, then those of $XDG_DATA_DIRS; regular files and links, shadowed
+// ones too), the program its Exec line runs (AppRecordBuilder::programOf), every other absolute
 // path among Exec's arguments (a sandbox or runner handed the real program) and its TryExec. A
 // bare program name is looked for in the program folders as a shell would (~/.local/bin first).
 // Each file is known by its path, as named and with its links resolved, and by its device and
@@ -23,7 +23,7 @@
 // and NoDisplay entries count: they still run their program.
 //
 // An immutable value, safe to share between threads. read() lists the folders and reads each
-// launcher once (64 KiB at most, never through a final link).
+// launcher once (64 KiB at most; a link is resolved first, to a regular file).
 class LauncherTargets {
 public:
     [[nodiscard]] static LauncherTargets read(const PlatformLocations& locations, const FileURL& systemRoot);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <sys/stat.h>
 
 namespace {
 
@@ -106,8 +107,23 @@ AppLeftoverMatcher::Hits AppLeftoverMatcher::homeHits(const InstalledAppRecord& 
 {
     Hits hits = startHits(app);
     walk(app, allApps, owners, hits, warnings);
+    recordHomeFolders(app, allApps, owners, hits);
     recordLauncherIcons(app, owners, hits);
     return hits;
+}
+
+void AppLeftoverMatcher::recordHomeFolders(const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps,
+                                           const InstalledOwnerTable& owners, Hits& hits) const
+{
+    for (const QString& name : LeftoverMatchingRules::homeFolderNames(app)) {
+        const FileURL folder = locations_.home().appending(QLatin1Char('.') + name);
+        struct stat st {};
+        if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)
+            || !LeftoverMatchingRules::isIdentityMatch(name, app, allApps, owners))
+            continue;
+        record(hits, {folder, QStringLiteral("Home"), MatchKind::bundleID, AppComponentCategory::userConfig, false, true,
+                      false, false, std::nullopt, QString::fromLatin1(LeftoverMatchingRules::programFolderNote)});
+    }
 }
 
 void AppLeftoverMatcher::record(Hits& hits, Hit hit)
@@ -250,7 +266,8 @@ std::vector<AppLeftoverItem> AppLeftoverMatcher::validateAndMeasure(const Hits& 
         if (stopped())
             break;
         const auto context = hit.requiresAdmin ? DeletionOperationContext::privilegedAppUninstall(app.bundleURL)
-                                               : DeletionOperationContext::appUninstall(app.bundleURL, app.launcherIcon);
+                                               : DeletionOperationContext::appUninstall(app.bundleURL, app.launcherIcon,
+                                                                                        LeftoverMatchingRules::homeFolderNames(app));
         const SafetyPolicyGuard guard(context, locations_.home(), systemRoot_, {});
         try {
             (void)guard.resolve(hit.url);

@@ -20,10 +20,10 @@
 
 // Finds what an installed application has on disk besides its own files: entries of the home's
 // application folders attributed by the matching rules and the vendor rules, the places the
-// known-application rules name, entries of the system-wide folders named after it and the
-// configuration its package leaves behind. Every path is kept once (by canonical key), passes the
-// safety policy for an uninstall (administrator items for the privileged uninstall) and is
-// measured. A name another installed owner answers to (InstalledOwnerTable) is never the
+// known-application rules name, its own dot-folders in the home folder, entries of the
+// system-wide folders named after it and the configuration its package leaves behind. Every path
+// is kept once (by canonical key), passes the safety policy for an uninstall (administrator items
+// for the privileged uninstall) and is measured. A name another installed owner answers to (InstalledOwnerTable) is never the
 // application's. A hand-installed launcher's own icon files (LauncherIconFinder) are offered
 // with it. An item another installed copy of the application also uses is locked; an item that
 // needs review is caution and never starts selected, and only caches and a launcher's own icon
@@ -92,6 +92,9 @@ private:
                            const std::vector<InstalledAppRecord>& allApps, Hits& hits, QStringList& warnings) const;
     void recordRuleAndSystemHits(const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps,
                                  const InstalledOwnerTable& owners, Hits& hits, QStringList& warnings) const;
+    // The application's own dot-folders in the home folder (~/.claws-mail), by its exact identities.
+    void recordHomeFolders(const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps,
+                           const InstalledOwnerTable& owners, Hits& hits) const;
     // The files of the launcher's own icon, which go with the launcher.
     void recordLauncherIcons(const InstalledAppRecord& app, const InstalledOwnerTable& owners, Hits& hits) const;
     [[nodiscard]] QStringList recordReceiptHits(const InstalledAppRecord& app,

@@ -101,6 +101,17 @@ const std::vector<ComponentRow>& table()
          Category::appSupport, caution, false, settingsNote},
         {"Vivaldi", {"vivaldi", "vivaldi-stable", "com.vivaldi.vivaldi"}, ComponentBase::cache, "vivaldi",
          Category::caches, safe, true, nullptr},
+        // Folders named after neither the package nor its programs: libpurple's, which Pidgin and
+        // Finch share; Quassel's organisation folder and the settings its KDE side writes; Debian's
+        // dino-im keeps the data folder of the program it renamed.
+        {"Pidgin", {"pidgin", "finch"}, ComponentBase::home, ".purple", Category::userConfig, caution, false,
+         "Pidgin and Finch accounts, contacts and chat logs (~/.purple). Review before removing."},
+        {"Quassel IRC", {"quasselclient", "quassel-client", "quassel", "quassel-core"}, ComponentBase::config,
+         "quassel-irc.org", Category::appSupport, caution, false, settingsNote},
+        {"Quassel IRC", {"quasselclient", "quassel-client", "quassel", "quassel-core"}, ComponentBase::config,
+         "quasselrc", Category::preferences, caution, false, settingsNote},
+        {"Dino", {"dino-im", "im.dino.dino"}, ComponentBase::data, "dino", Category::appSupport, caution, false,
+         settingsNote},
     };
     return rows;
 }

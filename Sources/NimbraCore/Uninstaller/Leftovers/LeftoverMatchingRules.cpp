@@ -1,5 +1,6 @@
 #include "NimbraCore/Uninstaller/Leftovers/LeftoverMatchingRules.h"
 
+#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 #include "NimbraCore/Platform/Places/NameSet.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace LeftoverMatchingRules {
 
@@ -88,8 +90,14 @@ std::optional<LeftoverClassification> classifyByIdentity(const QString& name, Le
                                                          const std::vector<InstalledAppRecord>& allApps,
                                                          const InstalledOwnerTable& owners)
 {
-    if (!isBaseFolder(folder) || !isIdentityMatch(name, app, allApps, owners))
+    if (!isBaseFolder(folder))
         return std::nullopt;
+    if (!isIdentityMatch(name, app, allApps, owners)) {
+        const QStringList programs = kdeSettingsPrograms(name, folder);
+        if (std::none_of(programs.begin(), programs.end(),
+                         [&](const QString& program) { return isIdentityMatch(program, app, allApps, owners); }))
+            return std::nullopt;
+    }
     // A cache is rebuilt by the program; its settings, profiles and data are not.
     if (folder == LeftoverFolder::cache)
         return LeftoverClassification{LeftoverMatchKind::bundleID, false, std::nullopt, false};
@@ -309,6 +317,35 @@ QStringList identityNames(const InstalledAppRecord& app)
             names.append(name);
     }
     return names;
+}
+
+QStringList homeFolderNames(const InstalledAppRecord& app)
+{
+    QStringList names;
+    for (const QString& name : identityNames(app)) {
+        if (name.size() >= 3 && !name.contains(u'/') && !name.startsWith(u'.')
+            && !SafetyBlocklistRules::sharedHomeFolders().contains(QLatin1Char('.') + name))
+            names.append(name);
+    }
+    return names;
+}
+
+QStringList kdeSettingsPrograms(const QString& lowerName, LeftoverFolder folder)
+{
+    // KConfig names an application's settings "<component>rc" and its notification settings
+    // "<component>.notifyrc" in the settings folder. Its window state "<component>staterc" lies in
+    // the application's own data folder with KDE Frameworks 5 and in the state folder with 6.
+    static const std::array<std::pair<LeftoverFolder, QLatin1String>, 3> endings = {{
+        {LeftoverFolder::config, QLatin1String(".notifyrc")},
+        {LeftoverFolder::state, QLatin1String("staterc")},
+        {LeftoverFolder::config, QLatin1String("rc")},
+    }};
+    QStringList programs;
+    for (const auto& [where, ending] : endings) {
+        if (where == folder && lowerName.size() > ending.size() && lowerName.endsWith(ending))
+            programs.append(lowerName.chopped(ending.size()));
+    }
+    return programs;
 }
 
 bool answersTo(const InstalledAppRecord& app, const QString& name)

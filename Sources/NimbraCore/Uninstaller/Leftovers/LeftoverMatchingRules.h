@@ -36,7 +36,9 @@ struct LeftoverClassification {
 // dozen, whose names other programs' folders may carry; only a command a launcher runs counts. A
 // short or generic name (other than one of those exact identities), a name another installed
 // application also answers to (by any launcher's names or any of its commands), and the desktop's
-// shared entries never claim anything. Pure functions; any thread.
+// shared entries never claim anything. The exact identities also name the files KDE programs keep
+// their settings in (~/.config/konversationrc) and the program's own dot-folder in the home
+// folder (~/.claws-mail). Pure functions; any thread.
 namespace LeftoverMatchingRules {
 
 enum class SuffixKind { ownedByApp, needsReview, notOwned };
@@ -101,6 +103,15 @@ inline constexpr const char* settingsFolderNote = "The app's settings, sign-in a
 // package that installed it (without architecture); generic names and the desktop's shared names
 // left out. Empty for a Flatpak or a snap, whose program keeps its folders in its own sandbox.
 [[nodiscard]] QStringList identityNames(const InstalledAppRecord& app);
+// The names of the application's own folders directly in the home folder, without the dot
+// (~/.claws-mail): its identityNames of three characters or more whose dot-folder is none the
+// desktop shares (SafetyBlocklistRules::sharedHomeFolders).
+[[nodiscard]] QStringList homeFolderNames(const InstalledAppRecord& app);
+// The program a KDE settings file of the folder is named after (lower case): "konversation" of
+// "konversationrc" and "konversation.notifyrc" in the settings folder and of
+// "konversationstaterc" in the state folder; none for any other name and folder. A list, as a
+// name may fit two endings (".notifyrc" and "rc").
+[[nodiscard]] QStringList kdeSettingsPrograms(const QString& lowerName, LeftoverFolder folder);
 // The application answers to the name (lower case): one of its identityNames or nameTokens, or a
 // command its owner puts on the search path.
 [[nodiscard]] bool answersTo(const InstalledAppRecord& app, const QString& name);

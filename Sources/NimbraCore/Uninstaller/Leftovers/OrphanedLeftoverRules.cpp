@@ -260,6 +260,11 @@ bool isOwnedByRunningProcess(const AppLeftoverItem& item, const RunningAppsSnaps
         const QString name = item.displayName.toLower();
         QStringList programs = PlatformLocations::programsUsingFolder(name);
         programs << name << PlatformLocations::programsUsingFolder(item.url.deletingLastComponent().lastComponent().toLower());
+        // A program's dot-folder (~/.claws-mail) and its KDE settings files (konversationrc).
+        if (name.startsWith(u'.'))
+            programs << name.mid(1);
+        if (const auto folder = leftoverFolderFromRawValue(item.folder))
+            programs << LeftoverMatchingRules::kdeSettingsPrograms(name, *folder);
         return runsProgramNamed(programs, running);
     }
     return std::any_of(running.apps.begin(), running.apps.end(), [&](const RunningAppProcessInfo& app) {

@@ -72,8 +72,9 @@ inline constexpr std::array<LeftoverFolder, 7> scanFolders = {
 // entry has a Name.
 [[nodiscard]] std::optional<QString> launcherDisplayName(const QHash<QString, QByteArray>& desktopFiles, const QString& package);
 // A running application with an identifier owns the item's identifier; an item whose name is not
-// an identifier is owned by a running program named like it or like the vendor folder it is or
-// lies in ("mozilla": firefox, thunderbird ...).
+// an identifier is owned by a running program named like it (without the dot of a dot-folder, or
+// as its KDE settings file names it: "konversation" of konversationrc) or like the vendor folder
+// it is or lies in ("mozilla": firefox, thunderbird ...).
 [[nodiscard]] bool isOwnedByRunningProcess(const AppLeftoverItem& item, const RunningAppsSnapshot& running);
 
 } // namespace OrphanedLeftoverRules

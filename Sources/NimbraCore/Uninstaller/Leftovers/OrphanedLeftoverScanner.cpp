@@ -155,6 +155,7 @@ OrphanedLeftoverScan OrphanedLeftoverScanner::scan(const std::vector<InstalledAp
     addRemovedPackageNames(pass);
     for (LeftoverFolder folder : OrphanedLeftoverRules::scanFolders)
         scanFolder(pass, folder);
+    scanHomeFolders(pass);
     scanSnaps(pass);
     scanRemovedPackages(pass);
     scanKnownPlaces(pass);
@@ -183,8 +184,9 @@ void OrphanedLeftoverScanner::scanFolder(Pass& pass, LeftoverFolder folder) cons
     for (const QString& name : listLeftoverNames(url, pass.warnings).value_or(QStringList())) {
         if (pass.stopped())
             return;
-        // Programs name their folders exactly after themselves: ~/.config/mpv of the package mpv.
-        const QString package = plainNames ? pass.removedNames.value(name.toLower()) : QString();
+        // Programs name their folders exactly after themselves: ~/.config/mpv of the package mpv,
+        // and KDE programs their settings files: ~/.config/konversationrc of konversation.
+        const QString package = plainNames ? removedPackageNaming(pass, name.toLower(), folder) : QString();
         if (const auto id = OrphanedLeftoverRules::normalizedBundleID(name)) {
             if (!OrphanedLeftoverRules::isExcludedOrOwned(*id, pass.installed, pass.running, c_.ownBundleID, pass.knownIDs))
                 (void)addEntry(pass, url.appending(name), package.isEmpty() ? OrphanedLeftoverRules::rootGroupID(*id) : package,
@@ -193,6 +195,38 @@ void OrphanedLeftoverScanner::scanFolder(Pass& pass, LeftoverFolder folder) cons
         }
         if (!package.isEmpty())
             (void)addEntry(pass, url.appending(name), package, rawValue(folder), package);
+    }
+}
+
+QString OrphanedLeftoverScanner::removedPackageNaming(const Pass& pass, const QString& lowerName, LeftoverFolder folder)
+{
+    if (const QString package = pass.removedNames.value(lowerName); !package.isEmpty())
+        return package;
+    for (const QString& program : LeftoverMatchingRules::kdeSettingsPrograms(lowerName, folder)) {
+        if (const QString package = pass.removedNames.value(program); !package.isEmpty())
+            return package;
+    }
+    return {};
+}
+
+// ~/.<name> of a name that still identifies a removed package's folders: a program's own
+// dot-folder (~/.claws-mail), never one the desktop shares.
+void OrphanedLeftoverScanner::scanHomeFolders(Pass& pass) const
+{
+    QStringList names = pass.removedNames.keys();
+    names.sort();
+    for (const QString& name : std::as_const(names)) {
+        if (pass.stopped())
+            return;
+        if (name.size() < 3 || name.contains(u'/') || name.startsWith(u'.')
+            || SafetyBlocklistRules::sharedHomeFolders().contains(QLatin1Char('.') + name))
+            continue;
+        const FileURL folder = c_.locations.home().appending(QLatin1Char('.') + name);
+        struct stat st {};
+        if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            continue;
+        const QString package = pass.removedNames.value(name);
+        (void)addEntry(pass, folder, package, QStringLiteral("Home"), package, {name});
     }
 }
 
@@ -332,7 +366,7 @@ void OrphanedLeftoverScanner::scanRemovedPackages(Pass& pass) const
 }
 
 bool OrphanedLeftoverScanner::addEntry(Pass& pass, const FileURL& url, const QString& groupID, const QString& label,
-                                       const QString& removedPackage) const
+                                       const QString& removedPackage, const QStringList& homeFolders) const
 {
     const QString key = SafetyBlocklistRules::canonicalPathKey(url);
     if (pass.seen.contains(key))
@@ -340,7 +374,7 @@ bool OrphanedLeftoverScanner::addEntry(Pass& pass, const FileURL& url, const QSt
     pass.seen.insert(key);
     const bool admin = pass.pendingPackage.has_value();
     const auto context = admin ? DeletionOperationContext::privilegedAppUninstall(std::nullopt)
-                               : DeletionOperationContext::appUninstall(std::nullopt);
+                               : DeletionOperationContext::appUninstall(std::nullopt, {}, homeFolders);
     const SafetyPolicyGuard guard(context, c_.locations, admin ? c_.systemRoot : FileURL::fromNative("/"), pass.runningPaths);
     if (auto refusal = CleanerSupport::scanRefusal(guard, url, &pass.folders)) {
         pass.warnings.append(*refusal);

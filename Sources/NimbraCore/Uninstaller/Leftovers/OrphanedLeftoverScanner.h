@@ -32,10 +32,12 @@ struct OrphanedLeftoverScan {
 // folders in ~/snap of snaps that are gone; the configuration files that Debian packages removed
 // without purging kept in /etc (removed by purging those packages), with the folders named exactly
 // after such a package, or after a package the package history records as removed and that is not
-// installed now (~/.config/geany), in the data, settings, cache and state folders, or after a name
-// its launchers and programs answered to while the package's archive is still in apt's cache
-// (~/.config/google-chrome of google-chrome-stable, exactly ~/.local/share/com.example.clipnote of
-// clipnote; a name of more than four characters that is not generic); and the places
+// installed now (~/.config/geany, the KDE settings file ~/.config/konversationrc), in the data,
+// settings, cache and state folders or as a dot-folder of the home folder (~/.claws-mail; never
+// one the desktop shares), or after a name its launchers and programs answered to while the
+// package's archive is still in apt's cache (~/.config/google-chrome of google-chrome-stable,
+// exactly ~/.local/share/com.example.clipnote of clipnote; a name of more than four characters
+// that is not generic); and the places
 // of the known-application table whose application is gone (~/.config/Code). A name counts only
 // while nothing installed, present or running answers to it: no installed application, owner of
 // the owner table (a package by its name, launchers, commands or metainfo ids, a Flatpak, a snap),
@@ -109,6 +111,10 @@ private:
     struct Pass;
 
     void scanFolder(Pass& pass, LeftoverFolder folder) const;
+    void scanHomeFolders(Pass& pass) const;
+    // The removed package a plain entry name of the folder still identifies, by the name or the
+    // KDE program its settings file is named after; empty for none.
+    [[nodiscard]] static QString removedPackageNaming(const Pass& pass, const QString& lowerName, LeftoverFolder folder);
     void scanSnaps(Pass& pass) const;
     void scanRemovedPackages(Pass& pass) const;
     void scanKnownPlaces(Pass& pass) const;
@@ -125,8 +131,9 @@ private:
     [[nodiscard]] bool isNamePresent(const Pass& pass, const QString& name) const;
     // Checks, measures and files one entry under its group, as left by the removed package named
     // (none: as of an application no installed copy of which was found); false when it was left out.
+    // homeFolders: the names whose dot-folders in the home folder the entry may be.
     bool addEntry(Pass& pass, const FileURL& url, const QString& groupID, const QString& label,
-                  const QString& removedPackage = {}) const;
+                  const QString& removedPackage = {}, const QStringList& homeFolders = {}) const;
     // Names the groups of removed packages and of snaps that the scan filed items under.
     void nameGroups(Pass& pass) const;
     // The Name of the removed package's launcher in its cached archive; none without one.

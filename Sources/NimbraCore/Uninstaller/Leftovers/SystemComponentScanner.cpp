@@ -247,9 +247,11 @@ std::optional<FileURL> findEmbeddedUninstaller(const InstalledAppRecord& app, co
     }
     const FileURL parent = installed.deletingLastComponent();
     const QString parentKey = SafetyBlocklistRules::canonicalPathKey(parent);
-    std::vector<FileURL> installFolders = locations.applicationInstallFolders(systemRoot);
-    installFolders.push_back(locations.home());
-    for (const FileURL& folder : installFolders) {
+    std::vector<FileURL> sharedParents = locations.applicationInstallFolders(systemRoot);
+    sharedParents.push_back(locations.home());
+    for (const std::vector<FileURL>& more : {locations.personalFolders(), locations.programFolders(systemRoot)})
+        sharedParents.insert(sharedParents.end(), more.begin(), more.end());
+    for (const FileURL& folder : sharedParents) {
         if (SafetyBlocklistRules::canonicalPathKey(folder) == parentKey)
             return std::nullopt;
     }

@@ -60,7 +60,8 @@ inline constexpr const char* systemComponentNote =
 // An entry whose lower-cased name contains "uninstall" and ends in ".sh", ".run", ".py" or
 // ".appimage", or in "uninstaller": first in the application's folder, then in its "bin"; then
 // any entry with "uninstall" in its name beside the AppImage or folder, unless that lies directly
-// in the home folder or a folder of hand-installed applications. None for packaged applications.
+// in the home folder, a folder of hand-installed applications, a user folder (Downloads, Desktop
+// ...) or a program folder, which hold other programs' files too. None for packaged applications.
 [[nodiscard]] std::optional<FileURL> findEmbeddedUninstaller(const InstalledAppRecord& app,
                                                              const PlatformLocations& locations,
                                                              const FileURL& systemRoot);

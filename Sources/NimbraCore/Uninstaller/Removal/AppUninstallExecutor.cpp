@@ -133,7 +133,7 @@ std::vector<CleanupItemOutcome> AppUninstallExecutor::removeOrphanedLeftovers(co
                 slots[i] = leftoverOutcome(item, OutcomeStatus::skipped, QString::fromLatin1(orphanInUseMessage));
             else
                 slots[i] = removeLeftover(item, std::nullopt, permanentlyDelete, snapshot.executablePaths,
-                                          watch.removalWatch());
+                                          watch.removalWatch(), {}, orphanHomeFolders(item));
         }
         settled.push_back(*slots[i]);
     }
@@ -217,14 +217,14 @@ std::optional<CleanupItemOutcome> AppUninstallExecutor::beginLeftover(const AppL
 CleanupItemOutcome AppUninstallExecutor::removeLeftover(const AppLeftoverItem& item,
                                                         const std::optional<FileURL>& appBundleURL, bool permanently,
                                                         const QSet<QString>& runningPaths, const RemovalWatch& watch,
-                                                        const QString& launcherIcon) const
+                                                        const QString& launcherIcon, const QStringList& homeFolders) const
 {
     if (item.isSharedLocked)
         return leftoverOutcome(item, OutcomeStatus::skipped, QString::fromLatin1(sharedMessage));
     const QString docker = SafetyBlocklistRules::canonicalPathKey(c_.locations.dockerDesktopFolder());
     if (SafetyBlocklistRules::isAtOrBelow(SafetyBlocklistRules::canonicalPathKey(item.url), docker))
         return leftoverOutcome(item, OutcomeStatus::skipped, QString::fromLatin1(dockerDesktopMessage));
-    const auto context = DeletionOperationContext::appUninstall(appBundleURL, launcherIcon);
+    const auto context = DeletionOperationContext::appUninstall(appBundleURL, launcherIcon, homeFolders);
     const std::int64_t tallyBefore = watch.tally().bytes;
     try {
         const SafetyPolicyGuard guard(context, c_.locations, FileURL::fromNative("/"), runningPaths);
@@ -261,10 +261,20 @@ bool AppUninstallExecutor::isInOrphanPlaces(const AppLeftoverItem& item) const
     for (const FileURL& container : places.containerFolders())
         folders.push_back(container);
     const QString key = SafetyBlocklistRules::canonicalPathKey(item.url);
-    return KnownAppComponentRules::isKnownPlace(item.url, places)
+    return KnownAppComponentRules::isKnownPlace(item.url, places) || !orphanHomeFolders(item).isEmpty()
         || std::any_of(folders.begin(), folders.end(), [&](const FileURL& folder) {
                return SafetyBlocklistRules::isStrictlyBelow(key, SafetyBlocklistRules::canonicalPathKey(folder));
            });
+}
+
+QStringList AppUninstallExecutor::orphanHomeFolders(const AppLeftoverItem& item) const
+{
+    const QString name = item.url.lastComponent();
+    if (item.matchKind != LeftoverMatchKind::removedPackage || !name.startsWith(QLatin1Char('.'))
+        || SafetyBlocklistRules::canonicalPathKey(item.url.deletingLastComponent())
+            != SafetyBlocklistRules::canonicalPathKey(c_.locations.home()))
+        return {};
+    return {name.mid(1)};
 }
 
 bool AppUninstallExecutor::isRunning(const InstalledAppRecord& app, const RunningAppsSnapshot& snapshot)

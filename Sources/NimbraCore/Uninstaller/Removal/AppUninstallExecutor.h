@@ -143,11 +143,14 @@ private:
     [[nodiscard]] AdminValidation validateAdminItems(const std::vector<AppLeftoverItem>& items,
                                                      const std::optional<FileURL>& bundleURL,
                                                      const QSet<QString>& runningPaths) const;
-    // launcherIcon: the application's (InstalledAppRecord::launcherIcon), whose files may go.
+    // launcherIcon: the application's (InstalledAppRecord::launcherIcon), whose files may go;
+    // homeFolders: the names of its own dot-folders in the home folder
+    // (LeftoverMatchingRules::homeFolderNames).
     [[nodiscard]] CleanupItemOutcome removeLeftover(const AppLeftoverItem& item,
                                                     const std::optional<FileURL>& appBundleURL, bool permanently,
                                                     const QSet<QString>& runningPaths, const RemovalWatch& watch,
-                                                    const QString& launcherIcon = {}) const;
+                                                    const QString& launcherIcon = {},
+                                                    const QStringList& homeFolders = {}) const;
     // The leftover's outcome when the watch's stop came before it began; none otherwise. Tells the
     // watch the leftover starts when it does.
     [[nodiscard]] static std::optional<CleanupItemOutcome> beginLeftover(const AppLeftoverItem& item, const UninstallWatch& watch,
@@ -158,6 +161,9 @@ private:
                                                        const std::vector<CleanupItemOutcome>& outcomes);
     [[nodiscard]] bool isUserServiceUnit(const FileURL& url) const;
     [[nodiscard]] bool isInOrphanPlaces(const AppLeftoverItem& item) const;
+    // The name of a removed package's dot-folder directly in the home folder, without the dot,
+    // which the orphan search offers; none for any other item.
+    [[nodiscard]] QStringList orphanHomeFolders(const AppLeftoverItem& item) const;
 
     Collaborators c_;
     std::mutex mutex_;

@@ -9,6 +9,7 @@
 #include "NimbraCore/Platform/Packages/FlatpakInstallation.h"
 #include "NimbraCore/Platform/Places/AdministratorPlaces.h"
 #include "NimbraCore/Uninstaller/Inventory/ExclusivePackageFinder.h"
+#include "NimbraCore/Uninstaller/Leftovers/LeftoverMatchingRules.h"
 
 #include <algorithm>
 
@@ -175,13 +176,36 @@ AppUninstallRun::Attempt AppUninstallRun::removeUserInstall() const
     return {Attempt::Kind::removed, permanently_ ? QStringLiteral("Deleted") : QStringLiteral("Moved to Trash"), {}, {}};
 }
 
+// Each part goes only while its path names the entry the inventory found there; an image file
+// kept outside the folders of applications is taken only as that entry. Every part is judged before
+// any goes, so that one the policy refuses or that was replaced keeps the whole application.
 std::optional<std::exception_ptr> AppUninstallRun::removeParts(const std::vector<FileURL>& parts, bool& anyRemoved) const
 {
-    const auto context = DeletionOperationContext::appUninstall(app_.bundleURL);
+    std::vector<FileURL> images;
+    for (const FileURL& file : app_.owner.files) {
+        if (app_.foundIdentity(file))
+            images.push_back(file);
+    }
+    const auto context = DeletionOperationContext::appUninstall(app_.bundleURL, {}, {}, std::move(images));
+    try {
+        const SafetyPolicyGuard guard(context, c_.locations, FileURL::fromNative("/"), snapshot_.executablePaths);
+        for (const FileURL& part : parts) {
+            const auto identity = app_.foundIdentity(part);
+            const auto location = GuardedRemoval::resolveItem(guard, part, identity);
+            if (!location)
+                throw SafetyViolationError::outsideAllowedRoots(part);
+            if (location->leafExists() && identity
+                && GuardedRemoval::checkIdentity(*location, *identity) == GuardedRemoval::IdentityCheck::changed)
+                throw SafetyViolationError::changedSinceScan(part);
+        }
+    } catch (...) {
+        return std::current_exception();
+    }
     for (const FileURL& part : parts) {
         try {
             const auto result = GuardedRemoval::perform(part, context, c_.locations.home(), FileURL::fromNative("/"),
-                                                        snapshot_.executablePaths, permanently_, c_.moveToTrash, false);
+                                                        snapshot_.executablePaths, permanently_, c_.moveToTrash, false,
+                                                        {}, app_.foundIdentity(part));
             anyRemoved = anyRemoved || result == GuardedRemoval::RemovalResult::removed;
         } catch (...) {
             return std::current_exception();
@@ -285,6 +309,7 @@ std::vector<CleanupItemOutcome> AppUninstallRun::escalatedRoute(const Attempt& a
         file.url = part;
         file.displayName = part.lastComponent();
         file.requiresAdmin = true;
+        file.identity = app_.foundIdentity(part);
         partIDs.insert(file.id);
         plan.removeTargets.push_back(file);
     }
@@ -340,7 +365,8 @@ void AppUninstallRun::appendLeftovers(std::vector<CleanupItemOutcome>& outcomes,
         }
         const RunningAppsSnapshot fresh = c_.captureProcesses(activeProcesses_);
         outcomes.push_back(executor_.removeLeftover(item, app_.bundleURL, permanently_, fresh.executablePaths,
-                                                    watch_.removalWatch(), app_.launcherIcon));
+                                                    watch_.removalWatch(), app_.launcherIcon,
+                                                    LeftoverMatchingRules::homeFolderNames(app_)));
     }
 }
 

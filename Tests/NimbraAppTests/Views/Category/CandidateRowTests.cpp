@@ -15,10 +15,19 @@
 #include "TestSupport/EventLoopWait.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeySequence>
+#include <QHelpEvent>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextDocument>
 #include <QTimer>
+#include <QToolTip>
+#include <QVBoxLayout>
 
+#include <cstdlib>
 #include <tuple>
 
 #include <gtest/gtest.h>
@@ -48,6 +57,19 @@ protected:
         return list->rowDelegate()->layoutFor(list->visualRect(model->index(row)), row);
     }
     void click(const QPointF& at) { CategoryTestInput::click(list->viewport(), at.toPoint()); }
+    // A click delivered to the window, which hands it to whichever widget lies under the point,
+    // as the window system would.
+    void clickInWindow(const QPointF& inViewport)
+    {
+        QWidget* window = list->window();
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          list->viewport()->mapTo(window, inViewport.toPoint()));
+        finishTurn();
+    }
+    bool expanded(int fixtureIndex) const
+    {
+        return screen->rowList().expandedCandidateIDs().contains(fixture.appCaches[std::size_t(fixtureIndex)].id);
+    }
     bool selected(int fixtureIndex) const
     {
         return fixture.store->selectedCandidateIDs().contains(fixture.appCaches[std::size_t(fixtureIndex)].id);
@@ -88,6 +110,113 @@ TEST_F(CandidateRowTest, ClicksOnTheCheckboxOrTheLineToggleTheSelection)
     click(layoutOf(rowOf(0)).checkbox.center());
     finishTurn();
     EXPECT_FALSE(selected(0));
+}
+
+// An open row's details panel lies over the row; the summary line above it must still answer as a
+// closed row's does.
+TEST_F(CandidateRowTest, TheSummaryLineOfAnOpenRowWorksAsAClosedRowsDoes)
+{
+    const int spotify = rowOf(1);
+    const int brew = rowOf(4);
+    const int chrome = rowOf(0);
+    for (int row : {spotify, brew, chrome})
+        clickInWindow(layoutOf(row).expandButton.center());
+    ASSERT_TRUE(expanded(1) && expanded(4) && expanded(0));
+    DesignTest::settle();
+    ASSERT_NE(list->detailPanel(spotify), nullptr);
+    // The open Spotify row runs past the bottom edge: a press must not scroll it from under the
+    // pointer before the release.
+    ASSERT_GT(list->visualRect(model->index(spotify)).bottom(), list->viewport()->height());
+    const int scrolled = list->verticalScrollBar()->value();
+
+    struct Toggle {
+        const char* where;
+        int fixtureIndex;
+        QPointF at;
+    };
+    const CandidateRowLayout open = layoutOf(spotify);
+    ASSERT_TRUE(open.noteText);
+    ASSERT_TRUE(layoutOf(brew).irreversibleBadge);
+    ASSERT_TRUE(layoutOf(chrome).reveal);
+    CategoryTestInput::hover(list->viewport(), layoutOf(chrome).reveal->center().toPoint());
+    for (const Toggle& toggle : {Toggle{"checkbox", 1, open.checkbox.center()}, Toggle{"title", 1, open.title.center()},
+                                 Toggle{"note", 1, open.noteText->center()}, Toggle{"size", 1, open.sizeText.center()},
+                                 Toggle{"irreversible badge", 4, layoutOf(brew).irreversibleBadge->center()},
+                                 Toggle{"hidden reveal button", 0, layoutOf(chrome).reveal->center()}}) {
+        const bool before = selected(toggle.fixtureIndex);
+        clickInWindow(toggle.at);
+        EXPECT_NE(selected(toggle.fixtureIndex), before) << toggle.where;
+        EXPECT_TRUE(expanded(toggle.fixtureIndex)) << toggle.where;
+    }
+    EXPECT_TRUE(fixture.revealed->empty()) << "an open row's reveal button takes no clicks";
+    EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
+
+    clickInWindow(layoutOf(spotify).safetyBadge.center());
+    ASSERT_NE(list->cautionPopover(), nullptr) << "the caution badge explains itself";
+    list->cautionPopover()->close();
+    finishTurn();
+
+    // A click inside the panel is the panel's, not the row's.
+    const bool before = selected(1);
+    QWidget* panel = list->detailPanel(spotify);
+    clickInWindow(QPointF(panel->mapTo(list->viewport(), QPoint(panel->width() - 4, panel->height() - 4))));
+    EXPECT_EQ(selected(1), before);
+
+    clickInWindow(layoutOf(spotify).expandButton.center());
+    EXPECT_FALSE(expanded(1)) << "the arrow closes the row";
+    EXPECT_EQ(selected(1), before);
+}
+
+// Without a mark on the keyboard's row, Space toggles a row the user cannot see; Return, which
+// does nothing in a plain list, toggles as on the uninstaller's rows.
+TEST_F(CandidateRowTest, TheKeyboardsRowIsRingedAndSpaceOrReturnTogglesIt)
+{
+    screen->activateWindow();
+    QApplication::processEvents();
+    const auto rowSelected = [&](int row) { return fixture.store->selectedCandidateIDs().contains(model->candidateAt(row).id); };
+    const auto ringed = [&](int row) {
+        const QRect rect = list->visualRect(model->index(row));
+        const QColor seen = list->viewport()->grab().toImage().pixelColor(rect.left() + 2, rect.center().y());
+        const QColor accent = ThemeSurface::accent();
+        return std::abs(seen.red() - accent.red()) + std::abs(seen.green() - accent.green()) + std::abs(seen.blue() - accent.blue()) < 90;
+    };
+    const int first = 0;
+    const bool firstBefore = rowSelected(first);
+    clickInWindow(layoutOf(first).title.center());
+    ASSERT_TRUE(list->hasFocus());
+    EXPECT_NE(rowSelected(first), firstBefore);
+    EXPECT_EQ(list->keyboardRow(), -1) << "the pointer shows where a click went";
+    EXPECT_FALSE(ringed(first));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    finishTurn();
+    const int second = 1;
+    ASSERT_EQ(list->keyboardRow(), second);
+    EXPECT_TRUE(ringed(second));
+    EXPECT_FALSE(ringed(first));
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        const bool before = rowSelected(second);
+        QTest::keyClick(QApplication::focusWidget(), key);
+        finishTurn();
+        EXPECT_NE(rowSelected(second), before) << QKeySequence(key).toString().toStdString();
+    }
+
+    clickInWindow(layoutOf(first).title.center());
+    EXPECT_EQ(list->keyboardRow(), -1) << "a click takes the ring away";
+    EXPECT_FALSE(ringed(second));
+}
+
+TEST_F(CandidateRowTest, TheCautionBadgesTooltipWrapsAndNamesTheTrashOnce)
+{
+    const QPoint badge = layoutOf(rowOf(1)).safetyBadge.center().toPoint();
+    QHelpEvent help(QEvent::ToolTip, badge, list->viewport()->mapToGlobal(badge));
+    QCoreApplication::sendEvent(list->viewport(), &help);
+    ASSERT_TRUE(QToolTip::isVisible());
+    const QString tip = QToolTip::text();
+    EXPECT_TRUE(Qt::mightBeRichText(tip)) << "a rich tooltip wraps; a plain one runs across the screen";
+    EXPECT_TRUE(tip.contains(QStringLiteral("Offline music will be downloaded again.")));
+    EXPECT_EQ(tip.count(QStringLiteral("Moves to Trash by default")), 1);
+    QToolTip::hideText();
 }
 
 TEST_F(CandidateRowTest, RevealActsOnlyUnderThePointerAndOnlyForRevealableItems)
@@ -233,6 +362,34 @@ TEST(CandidateRowExpandedDetail, CopyPathConfirmsForOneAndAHalfSecondsAfterTheLa
     EXPECT_TRUE(panel.isCopied());
     ASSERT_TRUE(waitUntil([&] { return !panel.isCopied(); })) << "the confirmation ends when its wait is over";
     EXPECT_EQ(panel.copyAction()->text(), QStringLiteral("Copy Path"));
+}
+
+// "Copied" is shorter than "Copy Path" (and far shorter than "Sao chép đường dẫn"): the pills
+// stay where they were, so the pointer is still on the button it just pressed.
+TEST(CandidateRowExpandedDetail, CopyingMovesNeitherPill)
+{
+    DesignTest::useInterfaceFont();
+    const auto model = modelFor({.path = "/home/tester/item"});
+    for (const AppLanguage language : {AppLanguage::english, AppLanguage::vietnamese}) {
+        SCOPED_TRACE(language.rawValue().toStdString());
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* panel = new CandidateRowExpandedDetailView(model, language, [] {});
+        layout->addWidget(panel);
+        window.resize(900, 200);
+        window.show();
+        DesignTest::settle();
+        ASSERT_TRUE(panel->revealAction());
+        const QRect copyBefore(panel->copyAction()->mapTo(&window, QPoint()), panel->copyAction()->size());
+        const QRect revealBefore(panel->revealAction()->mapTo(&window, QPoint()), panel->revealAction()->size());
+        const QPoint pressed = copyBefore.topLeft() + QPoint(4, copyBefore.height() / 2);
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, pressed);
+        QApplication::processEvents();
+        ASSERT_TRUE(panel->isCopied());
+        EXPECT_EQ(QRect(panel->copyAction()->mapTo(&window, QPoint()), panel->copyAction()->size()), copyBefore);
+        EXPECT_EQ(QRect(panel->revealAction()->mapTo(&window, QPoint()), panel->revealAction()->size()), revealBefore);
+        EXPECT_EQ(window.childAt(pressed), panel->copyAction());
+    }
 }
 
 TEST(CandidateRowExpandedDetail, FooterDetailsAndCautionNote)

@@ -8,6 +8,7 @@
 #include "NimbraApp/Views/Category/CautionNoticeBanner.h"
 #include "NimbraApp/Views/Category/FilterPillGroup.h"
 #include "NimbraApp/Views/Category/ScanningPlaceholder.h"
+#include "NimbraApp/Views/Category/SortMenuButton.h"
 #include "NimbraApp/Views/Design/CalloutBox.h"
 #include "NimbraApp/Views/Design/CategoryCheckBox.h"
 #include "NimbraApp/Views/Design/CategorySearchField.h"
@@ -17,7 +18,9 @@
 #include "NimbraAppTests/Views/Category/CategoryScreenSupport.h"
 #include "NimbraAppTests/Views/Design/DesignTestSupport.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPaintEvent>
 
 #include <gtest/gtest.h>
@@ -134,6 +137,32 @@ TEST_F(CategoryScreenTest, ToolbarFiltersSearchesAndSorts)
     auto next = shown(K::largeFiles);
     EXPECT_EQ(next->toolbar()->model().pills[2].selected, true);
     EXPECT_EQ(next->rowList().sortOrder(), CandidateSort::largest);
+}
+
+// The sort button sits against the right edge: were it as wide as its current title, choosing
+// "Name" after "Largest" would move it from under the pointer that chose it.
+TEST_F(CategoryScreenTest, ChoosingAnOrderLeavesTheSortButtonInPlace)
+{
+    fixture.fillScanResult();
+    for (const AppLanguage language : {AppLanguage::english, AppLanguage::vietnamese}) {
+        SCOPED_TRACE(language.rawValue().toStdString());
+        fixture.setLanguage(language);
+        auto screen = shown(K::appCaches);
+        SortMenuButton* sort = screen->toolbar()->sortButton();
+        const auto place = [&] { return QRect(sort->mapTo(screen.get(), QPoint()), sort->size()); };
+        const QRect before = place();
+        QList<QAction*> orders = sort->menu()->actions();
+        ASSERT_EQ(orders.size(), 4);
+        for (int i : {3, 1, 2, 0}) {
+            orders = sort->menu()->actions();
+            orders[i]->trigger();
+            finishTurn();
+            QApplication::processEvents();
+            EXPECT_EQ(screen->rowList().sortOrder(), CandidateSorts::allCases[std::size_t(i)]);
+            EXPECT_EQ(place(), before) << sort->text().toStdString();
+            EXPECT_GE(sort->width(), sort->sizeHint().width());
+        }
+    }
 }
 
 TEST_F(CategoryScreenTest, MessagesWhenTheFilterOrTheSearchHidesEverything)

@@ -118,8 +118,12 @@ TEST(CleanupSheetGallery, WritesAPictureOfEveryStepInBothLanguages)
             g.cleaner.results[QStringLiteral("Old crash reports")] = {
                 OutcomeStatus::failed, QStringLiteral("The volume at /tmp has no Trash you can use. Nothing was moved; "
                                                       "choose permanent deletion to remove it.")};
+            // Everything but what it could not remove went, and counts.
             g.cleaner.results[QStringLiteral("target (rust-project)")] = {
-                OutcomeStatus::failed, QStringLiteral("Cannot remove debug: Permission denied")};
+                OutcomeStatus::failed,
+                QStringLiteral("Cannot remove debug/build/libc-0f3a/out: Permission denied. 2 more entries could not be "
+                               "removed."),
+                3'650'000'000};
             g.cleaner.results[QStringLiteral("Chat attachments")] = {OutcomeStatus::skipped,
                                                                      QString::fromLatin1(changedSinceScanText)};
             CleanerStore& store = g.makeStore(VolumeSpaceSnapshot{500'000'000'000, 81'000'000'000, 0});

@@ -60,9 +60,12 @@ struct FakeCleaner {
             ++*handled;
             const auto known = results.find(item.displayName);
             const Result result = known != results.end() ? known->second : Result{OutcomeStatus::succeeded, std::nullopt};
-            return CleanerServices::Outcomes{CleanupItemOutcome::make(item.id, item.displayName, item.url,
-                                                                      result.bytes.value_or(item.allocatedBytes),
-                                                                      result.status, result.message)};
+            CleanupItemOutcome outcome = CleanupItemOutcome::make(item.id, item.displayName, item.url,
+                                                                  result.bytes.value_or(item.allocatedBytes),
+                                                                  result.status, result.message);
+            if (result.status == OutcomeStatus::failed && result.bytes) // a removal that failed part way
+                outcome.reclaimedBytes = *result.bytes;
+            return CleanerServices::Outcomes{outcome};
         };
     }
 };

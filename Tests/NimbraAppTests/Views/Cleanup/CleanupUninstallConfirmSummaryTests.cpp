@@ -76,6 +76,30 @@ TEST(CleanupUninstallConfirmSummary, SingleUninstallCountsUserAdminAndSharedItem
     EXPECT_EQ(summary.adminBox(), nullptr);
 }
 
+// What an application installed by hand takes lies wherever its user kept it: the confirmation names
+// every file before anything goes.
+TEST(CleanupUninstallConfirmSummary, AnApplicationInstalledByHandNamesEachOfItsFiles)
+{
+    SheetFixture f;
+    auto& store = f.makeStore();
+    InstalledAppRecord viewer = makeApp("Viewer", 3'000'000);
+    viewer.owner = {AppInstallOwner::Kind::userInstall, {}, false,
+                    {FileURL::fromPath(QStringLiteral("/home/ana/Downloads/Viewer-2.0.AppImage")),
+                     FileURL::fromPath(QStringLiteral("/home/ana/Applications/viewer.desktop"))},
+                    std::nullopt};
+    auto state = store.uninstaller();
+    state.installedApps = {viewer};
+    state.selectedApp = viewer;
+    store.setUninstaller(state);
+
+    CleanupUninstallConfirmSummary summary(CleanupSheetMode::uninstall(viewer), store, *f.l10n);
+    const QStringList texts = summary.shownTexts();
+    const auto at = [&](const QString& text) { return texts.indexOf(text); };
+    EXPECT_GE(at(viewer.bundleURL.path()), 0) << joined(texts).toStdString();
+    EXPECT_EQ(at(QStringLiteral("/home/ana/Downloads/Viewer-2.0.AppImage")), at(viewer.bundleURL.path()) + 1);
+    EXPECT_EQ(at(QStringLiteral("/home/ana/Applications/viewer.desktop")), at(viewer.bundleURL.path()) + 2);
+}
+
 TEST(CleanupUninstallConfirmSummary, APackageIsRemovedByItsPackageManagerWithWhatGoesWithIt)
 {
     InstalledAppRecord xterm = makeApp("XTerm", 2'000'000);
@@ -245,9 +269,10 @@ TEST(CleanupUninstallConfirmSummary, PackagesOfOtherApplicationsNameThoseApplica
     }
 }
 
-// Ticked items that hold settings, profiles or data are named one by one with their places, apart
-// from caches, logs and launchers; nothing is named when none is ticked. The batch names those of
-// the application whose own choice it takes, the orphaned removal those it removes.
+// Ticked items that hold settings, profiles or data (the Data group's among them) are named one by
+// one with their places, apart from caches, logs and launchers; nothing is named when none is
+// ticked. The batch names those of the application whose own choice it takes, the orphaned
+// removal those it removes.
 TEST(CleanupUninstallConfirmSummary, TickedSettingsProfilesAndDataAreNamedApart)
 {
     const auto inHome = [](const QString& path, const char* folder, AppComponentCategory category) {
@@ -257,6 +282,8 @@ TEST(CleanupUninstallConfirmSummary, TickedSettingsProfilesAndDataAreNamedApart)
     };
     const auto profile = inHome(QStringLiteral("/.mozilla/firefox"), "~/.mozilla", AppComponentCategory::userConfig);
     const auto settings = inHome(QStringLiteral("/.config/mozilla"), "~/.config", AppComponentCategory::preferences);
+    // The Data group: a program's data folder (a chat history, a mail store).
+    const auto data = inHome(QStringLiteral("/.local/share/dino"), "~/.local/share", AppComponentCategory::appSupport);
     const auto cache = inHome(QStringLiteral("/.cache/mozilla"), "~/.cache", AppComponentCategory::caches);
     const auto launcher = inHome(QStringLiteral("/.local/share/applications/firefox-web.desktop"), "~/.local/share/applications",
                                  AppComponentCategory::launchServices);
@@ -264,7 +291,7 @@ TEST(CleanupUninstallConfirmSummary, TickedSettingsProfilesAndDataAreNamedApart)
     for (const AppLanguage language : {AppLanguage::english, AppLanguage::vietnamese}) {
         SheetFixture f(language);
         auto& store = f.makeStore();
-        selectPlayer(store, {profile, settings, cache, launcher, log}, {profile, settings, cache, launcher, log});
+        selectPlayer(store, {profile, settings, data, cache, launcher, log}, {profile, settings, data, cache, launcher, log});
         const QString title = language == AppLanguage::english ? QStringLiteral("These hold your settings, profiles or data:")
                                                                : QStringLiteral("Các mục này chứa cài đặt, hồ sơ hoặc dữ liệu của bạn:");
         const auto named = [&](const CleanupUninstallConfirmSummary& summary) {
@@ -277,7 +304,8 @@ TEST(CleanupUninstallConfirmSummary, TickedSettingsProfilesAndDataAreNamedApart)
         ASSERT_NE(single.userDataBox(), nullptr);
         const QString listed = joined(named(single));
         for (const QString& shown : {QStringLiteral("• firefox"), QStringLiteral("~/.mozilla/firefox"), QStringLiteral("• mozilla"),
-                                     QStringLiteral("~/.config/mozilla")})
+                                     QStringLiteral("~/.config/mozilla"), QStringLiteral("• dino"),
+                                     QStringLiteral("~/.local/share/dino")})
             EXPECT_TRUE(listed.contains(shown)) << listed.toStdString();
         for (const QString& absent : {QStringLiteral("~/.cache/mozilla"), QStringLiteral("firefox-web.desktop"), QStringLiteral("logs")})
             EXPECT_FALSE(listed.contains(absent)) << listed.toStdString();
@@ -287,13 +315,14 @@ TEST(CleanupUninstallConfirmSummary, TickedSettingsProfilesAndDataAreNamedApart)
         CleanupUninstallConfirmSummary othersOnly(CleanupSheetMode::batchUninstall({makeApp("Other", 1'000)}), store, *f.l10n);
         EXPECT_EQ(othersOnly.userDataBox(), nullptr) << "the others take their default leftovers: caches and icons";
 
-        CleanupUninstallConfirmSummary orphaned(CleanupSheetMode::orphanedLeftovers({settings, cache}), store, *f.l10n);
+        CleanupUninstallConfirmSummary orphaned(CleanupSheetMode::orphanedLeftovers({settings, data, cache}), store, *f.l10n);
         EXPECT_TRUE(joined(named(orphaned)).contains(QStringLiteral("~/.config/mozilla")));
+        EXPECT_TRUE(joined(named(orphaned)).contains(QStringLiteral("~/.local/share/dino")));
         CleanupUninstallConfirmSummary cachesOnly(CleanupSheetMode::orphanedLeftovers({cache, log}), store, *f.l10n);
         EXPECT_EQ(cachesOnly.userDataBox(), nullptr);
 
         // Only the caches, the launcher and the log ticked: nothing to name.
-        selectPlayer(store, {profile, settings, cache, launcher, log}, {cache, launcher, log});
+        selectPlayer(store, {profile, settings, data, cache, launcher, log}, {cache, launcher, log});
         finishTurn();
         EXPECT_EQ(single.userDataBox(), nullptr);
         EXPECT_FALSE(single.shownTexts().contains(title));

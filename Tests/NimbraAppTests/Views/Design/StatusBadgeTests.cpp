@@ -4,10 +4,15 @@
 #include "NimbraApp/Views/Design/StatusBadge.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QTextDocument>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +108,61 @@ TEST(StatusBadge, CautionTooltipTrimsTheDetailAndNamesTheRemoval)
     EXPECT_EQ(StatusBadge::tooltip(BadgeKind::caution, std::nullopt, false, DesignContext()),
               QStringLiteral("Review before removing. Unchecked by default because deleting it may affect personal files, "
                              "settings, or large re-downloads. Moves to Trash by default."));
+}
+
+// Notes of the scanners often ask for a review or name the Trash themselves; the tooltip then says
+// each thing once.
+TEST(StatusBadge, CautionTooltipSaysEachThingOnce)
+{
+    struct Case {
+        AppLanguage language;
+        const char* note;
+        const char* tooltip;
+    };
+    const Case cases[] = {
+        {AppLanguage::english, "Personal file — review before removing. Moves to Trash by default.",
+         "Personal file — review before removing. Moves to Trash by default. Unchecked by default because deleting it may "
+         "affect personal files, settings, or large re-downloads."},
+        {AppLanguage::vietnamese, "Tệp cá nhân — hãy kiểm tra kỹ trước khi xóa. Mặc định đưa vào Thùng rác.",
+         "Tệp cá nhân — hãy kiểm tra kỹ trước khi xóa. Mặc định đưa vào Thùng rác. Được bỏ chọn sẵn vì có thể ảnh hưởng tệp "
+         "cá nhân, thiết lập hoặc phải tải lại nhiều dữ liệu."},
+        {AppLanguage::vietnamese, "Chứa các từ mà bộ gõ đã học. Hãy kiểm tra trước khi xóa.",
+         "Chứa các từ mà bộ gõ đã học. Hãy kiểm tra trước khi xóa. Được bỏ chọn sẵn vì có thể ảnh hưởng tệp cá nhân, thiết lập "
+         "hoặc phải tải lại nhiều dữ liệu. Mặc định đưa vào Thùng rác."},
+        {AppLanguage::english, "Tools re-download this on next use.",
+         "Tools re-download this on next use. Review before removing. Unchecked by default because deleting it may affect "
+         "personal files, settings, or large re-downloads. Moves to Trash by default."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StatusBadge::standardCautionTooltip(QString::fromUtf8(c.note), false, c.language), QString::fromUtf8(c.tooltip));
+    EXPECT_EQ(StatusBadge::standardCautionTooltip(QStringLiteral("Holds your saved desktop session. Review before removing."), true,
+                                                  AppLanguage::english),
+              QStringLiteral("Holds your saved desktop session. Review before removing. Permanent deletion: bypasses Trash and "
+                             "cannot be undone."));
+}
+
+// Qt shows a plain tooltip on one line as wide as its text; the caution explanation ran wider than
+// the window.
+TEST(StatusBadge, TheCautionTooltipWrapsAndStaysPlainForAssistiveTechnologies)
+{
+    BadgeHost host;
+    StatusBadge* badge = host.add(new StatusBadge(BadgeKind::caution, QStringLiteral("Offline music will be downloaded again.")));
+    DesignTest::render(host.window);
+    const QString plain = badge->toolTip();
+    EXPECT_FALSE(Qt::mightBeRichText(plain));
+    QHelpEvent help(QEvent::ToolTip, badge->rect().center(), badge->mapToGlobal(badge->rect().center()));
+    QCoreApplication::sendEvent(badge, &help);
+    ASSERT_TRUE(QToolTip::isVisible());
+    EXPECT_TRUE(Qt::mightBeRichText(QToolTip::text())) << "rich text wraps on a screen of any width";
+    const QFontMetrics metrics(QToolTip::font());
+    EXPECT_GT(metrics.horizontalAdvance(plain), 700) << "long enough to need wrapping";
+    QWidget* label = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == QLatin1String("qtooltip_label") && widget->isVisible())
+            label = widget;
+    ASSERT_NE(label, nullptr);
+    EXPECT_LE(label->width(), 600);
+    QToolTip::hideText();
 }
 
 TEST(StatusBadge, SafetyLevelPicksTheKindAndKeepsTheRest)

@@ -227,8 +227,8 @@ const std::set<QString>& wordsKeptInVietnamese()
         "KorvaneMenuBar",
         // Vietnamese words that are also English ones ("an toàn": safe, "so với": compared with)
         "an", "so",
-        // loanwords of the Vietnamese texts
-        "menu",
+        // loanwords of the Vietnamese texts ("đang được mount")
+        "menu", "mount",
     };
     return kept;
 }

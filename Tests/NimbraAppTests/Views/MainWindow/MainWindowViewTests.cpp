@@ -8,6 +8,8 @@
 #include "NimbraApp/Views/Design/SurfacePainter.h"
 #include "NimbraApp/Views/Overview/BannerStack.h"
 #include "NimbraApp/Views/Uninstaller/AppUninstallerView.h"
+#include "NimbraApp/Views/Settings/SettingsChoiceButton.h"
+#include "NimbraApp/Views/Settings/SettingsLanguageRow.h"
 #include "NimbraApp/Views/Settings/SettingsRootsView.h"
 #include "NimbraApp/Views/Settings/SettingsStepper.h"
 #include "NimbraAppTests/Views/Design/DesignTestSupport.h"
@@ -18,12 +20,19 @@
 #include <QJsonObject>
 #include <QDialog>
 #include <QEnterEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 
 #include "NimbraApp/Views/Category/CategoryDetailView.h"
 #include "NimbraApp/Views/Health/HardwareHealthCard.h"
 #include "NimbraApp/Views/Health/RadialArcGaugeView.h"
+#include "NimbraApp/Views/Overview/DonutRingView.h"
+#include "NimbraApp/Views/Overview/DonutSliceLayout.h"
 #include "NimbraApp/Views/Overview/OverviewDashboard.h"
 #include "NimbraApp/Views/Overview/OverviewWelcomeView.h"
+#include "NimbraApp/Views/Overview/TreemapCanvas.h"
+#include "NimbraCore/Infrastructure/TreemapBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +95,9 @@ TEST(MainWindowView, EachSelectionHasItsScreenAndAChangeBuildsItAfresh)
     for (const auto& c : cases) {
         QPointer<QWidget> before = view->currentScreen();
         view->setSelection(c.selection);
+        ASSERT_TRUE(before) << "the old screen outlives the event that asked for the change";
+        EXPECT_FALSE(before->isVisibleTo(view.get()));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(before) << "the old screen is gone";
         EXPECT_EQ(view->header()->titleText(), c.title);
         switch (c.screen) {
@@ -109,6 +121,55 @@ TEST(MainWindowView, EachSelectionHasItsScreenAndAChangeBuildsItAfresh)
     QPointer<QWidget> same = view->currentScreen();
     view->setSelection(SidebarItem::overview());
     EXPECT_TRUE(same) << "no selection and the Overview are the same screen";
+}
+
+// The map and the ring open a category from inside their own click; the overview they belong to
+// goes away with that click, and the click must still end cleanly.
+TEST(MainWindowView, AClickOnTheOverviewsMapOrRingOpensItsCategory)
+{
+    enum class Target { mapCell, ringSector };
+    for (const Target target : {Target::mapCell, Target::ringSector}) {
+        SCOPED_TRACE(target == Target::mapCell ? "map cell" : "ring sector");
+        ViewFixture fixture;
+        auto view = fixture.makeView();
+        std::vector<CleanupCategorySummary> results{
+            makeSummary(K::largeFiles, {makeCandidate(K::largeFiles, 400'000'000, SafetyLevel::caution, false, QStringLiteral("movie"))}),
+            makeSummary(K::appCaches, {makeCandidate(K::appCaches, 90'000'000, SafetyLevel::safe, true, QStringLiteral("cache"))})};
+        fixture.store->setHasScanned(true);
+        fixture.store->setTreemapRoot(TreemapBuilder::buildRoot(results));
+        fixture.store->setCategories(std::move(results));
+        view->resize(1180, 760);
+        view->show();
+        DesignTest::settle(*view);
+        auto* overview = qobject_cast<OverviewDashboard*>(view->currentScreen());
+        ASSERT_TRUE(overview);
+
+        QWidget* clicked = nullptr;
+        QPoint at;
+        if (target == Target::mapCell) {
+            auto* canvas = overview->findChild<TreemapCanvas*>();
+            ASSERT_TRUE(canvas && !canvas->rects().empty());
+            ASSERT_EQ(canvas->rects().front().category, K::largeFiles);
+            clicked = canvas;
+            at = canvas->rects().front().rect.center().toPoint();
+        } else {
+            auto* ring = overview->findChild<DonutRingView*>();
+            ASSERT_TRUE(ring);
+            clicked = ring;
+            for (int y = 0; y < ring->height() && at.isNull(); y += 2)
+                for (int x = 0; x < ring->width() && at.isNull(); x += 2)
+                    if (DonutSliceLayout::hitTest(QPointF(x, y) - ring->ringSquare().topLeft(), ring->ringSquare().size(),
+                                                  ring->slices())
+                        == K::largeFiles)
+                        at = QPoint(x, y);
+            ASSERT_FALSE(at.isNull());
+        }
+        QTest::mouseClick(view->windowHandle(), Qt::LeftButton, Qt::NoModifier, clicked->mapTo(view.get(), at));
+        letEventsRun();
+        const auto* screen = qobject_cast<CategoryDetailView*>(view->currentScreen());
+        ASSERT_TRUE(screen);
+        EXPECT_EQ(screen->kind(), K::largeFiles);
+    }
 }
 
 TEST(MainWindowView, TheOverviewCarriesTheHardwareHealthCardWithOrWithoutAReading)
@@ -386,3 +447,36 @@ TEST(MainWindowView, TheThresholdStepperStaysUnderThePointerWhileItsStepsBringTh
     DesignTest::settle();
     EXPECT_TRUE(banners->isVisible()) << "the low-disk banner appears once the pointer has left";
 }
+
+// Vietnamese texts are longer: the cards above the language picker grow when it is pressed, and
+// without the page following, the next click (back to English) would land beside the picker.
+TEST(MainWindowView, TheLanguagePickerStaysUnderThePointerThatChoseALanguage)
+{
+    DesignTest::useInterfaceFont();
+    ViewFixture fixture;
+    auto view = fixture.makeView();
+    view->resize(1180, 760);
+    view->setSelection(SidebarItem::settings());
+    view->show();
+    DesignTest::settle(*view);
+    auto* settings = qobject_cast<SettingsRootsView*>(view->currentScreen());
+    ASSERT_TRUE(settings);
+    QScrollBar* bar = settings->scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    auto* picker = settings->findChild<SettingsLanguagePicker*>();
+    ASSERT_TRUE(picker);
+    for (const AppLanguage language : {AppLanguage::vietnamese, AppLanguage::english}) {
+        SCOPED_TRACE(language.rawValue().toStdString());
+        QWidget* segment = picker->segment(language);
+        const QPoint at = segment->mapTo(view.get(), segment->rect().center());
+        const QPoint pickerBefore = picker->mapTo(view.get(), QPoint());
+        QTest::mouseMove(view->windowHandle(), at);
+        QTest::mouseClick(view->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+        DesignTest::settle(*view);
+        EXPECT_EQ(fixture.localization->language(), language);
+        EXPECT_EQ(picker->mapTo(view.get(), QPoint()), pickerBefore);
+        QWidget* under = view->childAt(at);
+        EXPECT_TRUE(under == segment || segment->isAncestorOf(under));
+    }
+}
+

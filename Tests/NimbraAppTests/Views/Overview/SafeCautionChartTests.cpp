@@ -146,22 +146,32 @@ TEST(SafeCautionChartModel, GridlinesAndAxisLabelsStayInsideTheArea)
     EXPECT_EQ(frame.offset, 146);
     EXPECT_EQ(SafeCautionChartModel::axisLabelFrame(1, 40).offset, 0);
 
-    // A narrow card (developer modules shown) drops the labels that would run together.
-    const SafeCautionChartScale axis = SafeCautionChartScale::compute(350'000'000, AppLanguage::english);
+    // A narrow card draws fewer ticks, evenly spaced, and each drawn gridline keeps its label.
     const auto width = [](const QString& label) { return label.size() * 6.0; }; // "300 MB": 36
+    const std::vector<bool> all{true, true, true, true, true};
+    const std::vector<bool> halves{true, false, true, false, true};
+    const std::vector<bool> ends{true, false, false, false, true};
     struct Room {
+        std::int64_t maxBytes;
         double width;
-        std::vector<bool> shown;
+        std::vector<bool> drawn;
     };
     const Room rooms[] = {
-        {400, {true, true, true, true, true}},
-        {200, {true, true, true, false, true}}, // "300 MB" would touch the trailing "400 MB"
-        {150, {true, true, false, false, true}},
-        {60, {true, false, false, false, true}},
+        {350'000'000, 400, all},    {350'000'000, 240, all},   {350'000'000, 239, halves},
+        {350'000'000, 200, halves}, // once 0, 100, 200 and 400 MB with an unlabelled line at 300 MB
+        {350'000'000, 120, halves}, {350'000'000, 119, ends},  {350'000'000, 40, ends},
+        {45'000'000'000, 228, all}, {45'000'000'000, 227, halves}, {45'000'000'000, 102, halves},
+        {45'000'000'000, 101, ends}, {0, 0, ends},
     };
-    for (const Room& room : rooms)
-        EXPECT_EQ(SafeCautionChartModel::shownAxisLabels(axis.ticks, room.width, width), room.shown) << room.width;
-    EXPECT_TRUE(SafeCautionChartModel::shownAxisLabels({}, 100, width).empty());
+    for (const Room& room : rooms) {
+        const auto ticks = SafeCautionChartScale::compute(room.maxBytes, AppLanguage::english).ticks;
+        EXPECT_EQ(SafeCautionChartModel::shownTicks(ticks, room.width, width), room.drawn) << room.maxBytes << " in " << room.width;
+    }
+    const auto wide = [](const QString& label) { return label.size() * 20.0; };
+    const auto axis = SafeCautionChartScale::compute(350'000'000, AppLanguage::english);
+    EXPECT_EQ(SafeCautionChartModel::shownTicks(axis.ticks, 100, wide), (std::vector<bool>{false, false, false, false, true}))
+        << "where not even both ends fit, the last stands alone";
+    EXPECT_TRUE(SafeCautionChartModel::shownTicks({}, 100, width).empty());
     EXPECT_EQ(SafeCautionChartModel::leadingInset(78), 92);
     EXPECT_EQ(SafeCautionChartModel::trailingInset(66), 80);
 }

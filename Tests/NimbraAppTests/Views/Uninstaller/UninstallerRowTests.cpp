@@ -20,8 +20,14 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QApplication>
 #include <QDir>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QTest>
+#include <QToolTip>
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -126,6 +132,79 @@ TEST(AppRowView, ANarrowRowShortensTheVersionAndKeepsTheDayWhole)
     EXPECT_NE(shown, row->metaText()) << "the row is too narrow for the whole line";
     EXPECT_TRUE(shown.startsWith(QStringLiteral("v15"))) << shown.toStdString();
     EXPECT_TRUE(shown.endsWith(QStringLiteral("\u2026 · 14 thg 12, 2026"))) << shown.toStdString();
+}
+
+// The row's texts lie inside the button that takes its clicks; a shortened one still shows its
+// whole text where the pointer rests, as the window hands the tooltip request to that button.
+TEST(AppRowView, AShortenedTextShowsWholeUnderThePointer)
+{
+    Host host;
+    AppRowCalls calls;
+    InstalledAppRecord magick = app(QStringLiteral("ImageMagick (color depth=q16) display program"), 12 * MB);
+    magick.version = QStringLiteral("8:6.9.11.60+dfsg-1.6+deb12u1");
+    magick.installedAt = day(2026, 12, 15);
+    AppRowView* row = host.place(new AppRowView, {250, 60});
+    row->setValues({magick, false, false, false, false, false}, calls.actions(), AppLanguage::english);
+    QApplication::processEvents();
+    QWidget* window = row->window();
+    int shortened = 0;
+    for (StyledLabel* label : row->findChildren<StyledLabel*>()) {
+        if (label->text() == label->fullText())
+            continue;
+        ++shortened;
+        SCOPED_TRACE(label->fullText().toStdString());
+        const QPoint at = label->mapTo(window, label->rect().center());
+        QWidget* under = window->childAt(at);
+        ASSERT_NE(under, nullptr);
+        QHelpEvent help(QEvent::ToolTip, under->mapFrom(window, at), window->mapToGlobal(at));
+        QApplication::sendEvent(under, &help);
+        EXPECT_TRUE(QToolTip::isVisible());
+        EXPECT_EQ(QToolTip::text(), label->fullText());
+        QToolTip::hideText();
+    }
+    EXPECT_EQ(shortened, 2) << "the name and the version line are shortened here";
+}
+
+// Tab moves through each row's box and button; the user must see which holds the keyboard.
+TEST(AppRowView, TheKeyboardsPartIsRingedAndReturnOpensTheRow)
+{
+    Host host;
+    AppRowCalls calls;
+    AppRowView* row = appRow(host, {app(QStringLiteral("Editor"), MB), false, false, false, false, false}, calls);
+    host.root->activateWindow();
+    QApplication::processEvents();
+    const auto accentAt = [&](QPoint at) {
+        const QColor seen = row->grab().toImage().pixelColor(at);
+        const QColor accent = ThemeSurface::accent();
+        return std::abs(seen.red() - accent.red()) + std::abs(seen.green() - accent.green()) + std::abs(seen.blue() - accent.blue()) < 90;
+    };
+    const QRect box = row->checkBox()->geometry();
+    const QPoint boxRing(box.left() - 3, box.center().y());
+    const QPoint rowEdge(0, row->height() / 2);
+    const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        QApplication::processEvents();
+    };
+
+    row->selectButton()->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    ASSERT_TRUE(row->selectButton()->hasFocus());
+    EXPECT_FALSE(accentAt(boxRing)) << "a click needs no ring";
+    EXPECT_FALSE(accentAt(rowEdge));
+
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_TRUE(row->checkBox()->hasFocus());
+    EXPECT_TRUE(accentAt(boxRing));
+    EXPECT_FALSE(accentAt(rowEdge));
+
+    press(Qt::Key_Tab);
+    ASSERT_TRUE(row->selectButton()->hasFocus());
+    EXPECT_FALSE(accentAt(boxRing));
+    EXPECT_TRUE(accentAt(rowEdge));
+    press(Qt::Key_Return);
+    EXPECT_EQ(calls.selects, 1);
+    press(Qt::Key_Space);
+    EXPECT_EQ(calls.selects, 2);
 }
 
 TEST(AppRowView, ASystemAppIsLockedNeverQuitAndSaysSo)

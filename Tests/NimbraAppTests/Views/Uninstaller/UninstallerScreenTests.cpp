@@ -11,6 +11,7 @@
 #include "NimbraApp/Views/Design/WarningsDisclosure.h"
 #include "NimbraApp/Views/Design/PrimaryGlassButton.h"
 #include "NimbraApp/Views/Design/EmptyContentView.h"
+#include "NimbraApp/Views/Design/FocusRing.h"
 #include "NimbraApp/Views/Design/PlainButton.h"
 #include "NimbraApp/Views/Uninstaller/AppComponentsSectionView.h"
 #include "NimbraApp/Views/Uninstaller/AppLeftoverRowView.h"
@@ -28,7 +29,9 @@
 #include "NimbraApp/Views/Uninstaller/UninstallerSearchField.h"
 #include "NimbraApp/Views/Uninstaller/UninstallerTabBarView.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -402,6 +405,48 @@ TEST(AppOrphanedLeftoversView, ScansOnRequestAndHandsTheSelectionOver)
     ASSERT_EQ(fixture.sheets.size(), 1U);
     ASSERT_NE(fixture.sheets[0].as<CleanupSheetMode::OrphanedLeftovers>(), nullptr);
     EXPECT_EQ(fixture.sheets[0].as<CleanupSheetMode::OrphanedLeftovers>()->items.size(), 1U);
+}
+
+// The group's box and its header button take the keyboard in turn; each shows it holds it.
+TEST(AppOrphanedLeftoversView, AGroupsBoxAndHeaderAreRingedWhenTheKeyboardHoldsThem)
+{
+    ScreenFixture fixture(sampleEngines());
+    AppUninstallerView* screen = fixture.show();
+    screen->tabBar()->button(UninstallerTab::orphaned)->click();
+    fixture.settle();
+    screen->orphanedTab()->callToActionButton()->click();
+    fixture.settle();
+    ASSERT_FALSE(screen->orphanedTab()->cards().empty());
+    screen->window()->activateWindow();
+    QApplication::processEvents();
+    const auto card = [&] { return screen->orphanedTab()->cards()[0]; };
+    const auto ringed = [](QWidget* control) {
+        const auto* ring = control->findChild<FocusRing*>();
+        return ring != nullptr && ring->isShown();
+    };
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        fixture.settle();
+    };
+
+    card()->checkBox()->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    ASSERT_TRUE(card()->checkBox()->hasFocus());
+    EXPECT_FALSE(ringed(card()->checkBox())) << "a click needs no ring";
+    press(Qt::Key_Tab);
+    ASSERT_TRUE(card()->expandButton()->hasFocus());
+    EXPECT_TRUE(ringed(card()->expandButton()));
+    EXPECT_FALSE(ringed(card()->checkBox()));
+    press(Qt::Key_Space);
+    EXPECT_FALSE(card()->isExpanded());
+
+    card()->expandButton()->setFocus(Qt::MouseFocusReason);
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_TRUE(card()->checkBox()->hasFocus());
+    EXPECT_TRUE(ringed(card()->checkBox()));
+    EXPECT_FALSE(ringed(card()->expandButton()));
+    press(Qt::Key_Space);
+    EXPECT_EQ(fixture.store->selectedOrphanedItems().size(), card()->rows().size());
 }
 
 // A running scan offers Stop; Stop, and leaving the tab, end it and show the tab as it was.

@@ -125,6 +125,7 @@ std::string treeMountsText(const MountBoundary::TreeMounts& found)
     case MountBoundary::TreeMounts::Answer::none: return "none";
     case MountBoundary::TreeMounts::Answer::mount: return "mount at '" + found.path + "'";
     case MountBoundary::TreeMounts::Answer::untold: return "untold at '" + found.path + "'";
+    case MountBoundary::TreeMounts::Answer::unseen: return "unseen at '" + found.path + "'";
     }
     return "?";
 }
@@ -150,7 +151,7 @@ TEST(MountBoundary, AWalkThroughATreeFindsItsMountsWithoutAMountTable)
     };
     const MountBoundary::Means nothingTells{false, false, false};
     EXPECT_EQ(walk("tree", {}), "none");
-    EXPECT_EQ(walk("tree", nothingTells), "untold at ''");
+    EXPECT_EQ(walk("tree", nothingTells), "unseen at ''");
     EXPECT_EQ(walk("missing", {}), "none");
 
     const auto answer = PrivateMountNamespace::run([&]() -> std::string {
@@ -165,7 +166,7 @@ TEST(MountBoundary, AWalkThroughATreeFindsItsMountsWithoutAMountTable)
             {"tree", {}, "mount at 'deep/mounted'"},
             {"tree", {false, true, false}, "mount at 'deep/mounted'"},
             {"tree", {false, false, true}, "mount at 'deep/mounted'"},
-            {"tree", nothingTells, "untold at ''"},
+            {"tree", nothingTells, "unseen at ''"},
             {"volume", {}, "mount at ''"},
             {"volume", nothingTells, "mount at ''"},
             {"linked", {}, "none"},

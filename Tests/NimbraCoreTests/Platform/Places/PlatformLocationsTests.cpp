@@ -172,3 +172,42 @@ TEST(PlatformLocationsTests, ApplicationFoldersFollowTheDataHomeAndTheSystemRoot
     EXPECT_EQ(paths(places.applicationInstallFolders(FileURL::fromPath("/"))),
               (std::vector<QString>{"/home/ana/Applications", "/home/ana/.local/opt", "/opt"}));
 }
+
+TEST(PlatformLocationsTests, ApplicationFoldersAreThoseOfTheDataDirectoriesEachOnceWithTheExportsAlwaysAmongThem)
+{
+    using Source = PlatformLocations::ApplicationSource;
+    using Folders = std::vector<std::pair<QString, Source>>;
+    // As Flatpak's and snapd's setups of the session list them, or left out.
+    const Folders usual = {{"/home/ana/.local/share/applications", Source::user},
+                           {"/home/ana/.local/share/flatpak/exports/share/applications", Source::userFlatpak},
+                           {"/root/var/lib/flatpak/exports/share/applications", Source::systemFlatpak},
+                           {"/root/usr/local/share/applications", Source::localSystem},
+                           {"/root/usr/share/applications", Source::system},
+                           {"/root/var/lib/snapd/desktop/applications", Source::snap}};
+    const struct {
+        const char* dataDirs;
+        Folders folders;
+    } cases[] = {
+        {"/home/ana/.local/share/flatpak/exports/share:/var/lib/flatpak/exports/share/:/usr/local/share:/usr/share:"
+         "/var/lib/snapd/desktop",
+         usual},
+        {"relative:./x", usual},
+        // Relative entries and entries with dot pieces are ignored; a folder of the home is the user's.
+        {"share:/usr/share/gnome:/usr/share//:/usr/../etc:/usr/share:/home/ana/.nix-profile/share:/home/ana/.local/share",
+         {{"/home/ana/.local/share/applications", Source::user},
+          {"/home/ana/.local/share/flatpak/exports/share/applications", Source::userFlatpak},
+          {"/root/var/lib/flatpak/exports/share/applications", Source::systemFlatpak},
+          {"/root/usr/share/gnome/applications", Source::system},
+          {"/root/usr/share/applications", Source::system},
+          {"/home/ana/.nix-profile/share/applications", Source::user},
+          {"/root/usr/local/share/applications", Source::localSystem},
+          {"/root/var/lib/snapd/desktop/applications", Source::snap}}},
+    };
+    for (const auto& row : cases) {
+        const PlatformLocations places(FileURL::fromPath("/home/ana"), environment({{"XDG_DATA_DIRS", row.dataDirs}}));
+        Folders folders;
+        for (const auto& folder : places.applicationFolders(FileURL::fromPath("/root")))
+            folders.emplace_back(folder.url.path(), folder.source);
+        EXPECT_EQ(folders, row.folders) << row.dataDirs;
+    }
+}

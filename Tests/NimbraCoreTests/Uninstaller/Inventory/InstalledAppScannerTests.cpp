@@ -121,7 +121,7 @@ TEST_F(InstalledAppScannerTest, SystemDesktopAndKorvaneAreProtectedAndNeverInspe
     EXPECT_EQ(inspections.load(), 1);
 }
 
-TEST_F(InstalledAppScannerTest, LinksPlantedForAnEntryOrAnApplicationAreNotFollowed)
+TEST_F(InstalledAppScannerTest, LinkedLaunchersCountAsTheMenuShowsThemButNeverLeaveAFlatpakOrMakeALinkTheApplication)
 {
     const FileURL elsewhere = system.fixture.fileWithContents("elsewhere/real.desktop", UninstallerFixture::entry("Real", "real"));
     system.fixture.symlink("root/usr/share/applications/planted.desktop", elsewhere.native());
@@ -132,10 +132,47 @@ TEST_F(InstalledAppScannerTest, LinksPlantedForAnEntryOrAnApplicationAreNotFollo
     system.userEntry("linked.desktop", UninstallerFixture::entry("Linked", system.home.path() + "/Applications/Linked.AppImage"));
 
     const InstalledAppScan result = scan();
-    ASSERT_EQ(result.records.size(), 1u);
-    EXPECT_EQ(result.records[0].id, "linked");
-    EXPECT_TRUE(result.records[0].owner.files.empty()) << "a linked AppImage is not the application's file";
-    EXPECT_LT(result.records[0].allocatedBytes, 5000);
+    ASSERT_EQ(result.records.size(), 2u) << "a link into a Flatpak export must lead into its own app folder";
+    const auto* planted = withID(result, "planted");
+    ASSERT_TRUE(planted) << "the menu shows a system launcher that is a link";
+    EXPECT_EQ(planted->owner.kind, OwnerKind::userInstall) << "no package lists it";
+    EXPECT_EQ(planted->bundleURL, system.root.appending("usr/share/applications/planted.desktop"));
+    const auto* linked = withID(result, "linked");
+    ASSERT_TRUE(linked);
+    EXPECT_TRUE(linked->owner.files.empty()) << "a linked AppImage is not the application's file";
+    EXPECT_LT(linked->allocatedBytes, 5000);
+}
+
+TEST_F(InstalledAppScannerTest, AnAppImageWhoseUserLauncherIsALinkGetsItsRowAndAHiddenCopyDeletesAnID)
+{
+    const FileURL image = system.fixture.file("home/Downloads/Chatty-1.4.AppImage", 20000);
+    const FileURL kept = system.fixture.fileWithContents(
+        "home/.local/opt/chatty/chatty.desktop",
+        UninstallerFixture::entry("Chatty", "\"" + image.path() + "\" %U", "Categories=Network;InstantMessaging;\n"));
+    system.fixture.symlink("home/.local/share/applications/chatty.desktop", kept.native());
+    system.fixture.symlink("home/.local/share/applications/gone.desktop", system.home.appending("nowhere.desktop").native());
+    system.fixture.symlink("home/.local/share/applications/folder.desktop", system.home.appending(".local/opt").native());
+    // The user deleted the packaged viewer from the menu; the editor's copy only restyles it.
+    system.systemEntry("viewer.desktop", UninstallerFixture::entry("Viewer", "/usr/bin/viewer"));
+    system.systemEntry("editor.desktop", UninstallerFixture::entry("Editor", "/usr/bin/editor"));
+    system.addPackage({.name = "viewer", .files = {{"/usr/share/applications/viewer.desktop", 0}}});
+    system.addPackage({.name = "editor", .files = {{"/usr/share/applications/editor.desktop", 0}}});
+    system.userEntry("viewer.desktop", "[Desktop Entry]\nType=Application\nName=Viewer\nHidden=true\n");
+    system.userEntry("editor.desktop", UninstallerFixture::entry("My Editor", "/usr/bin/editor", "NoDisplay=true\n"));
+
+    const InstalledAppScan result = scan();
+    QStringList ids;
+    for (const auto& record : result.records)
+        ids << record.id;
+    EXPECT_EQ(ids, (QStringList{"chatty", "editor"})) << "broken links and links to folders are no launchers";
+    const auto* chatty = withID(result, "chatty");
+    ASSERT_TRUE(chatty);
+    EXPECT_EQ(chatty->owner.kind, OwnerKind::userInstall);
+    EXPECT_EQ(chatty->bundleURL, system.home.appending(".local/share/applications/chatty.desktop"));
+    EXPECT_EQ(chatty->owner.files, std::vector<FileURL>{image});
+    EXPECT_EQ(withID(result, "editor")->owner.kind, OwnerKind::debianPackage)
+        << "a copy that is not shown keeps the package an installed application";
+    EXPECT_TRUE(result.warnings.isEmpty()) << result.warnings.join('\n').toStdString();
 }
 
 TEST_F(InstalledAppScannerTest, BrokenEntriesAndRecordsAreSkippedWithWarnings)

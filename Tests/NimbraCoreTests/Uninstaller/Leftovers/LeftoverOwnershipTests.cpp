@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -241,6 +242,101 @@ TEST_F(LeftoverOwnershipTest, OnlyWhatTheApplicationAloneUsesIsOfferedAndOnlyCac
     }
 }
 
+// Chat and mail programs as Debian packages them, each with the folders it writes on its first run.
+const Installed pidginPackage{{.name = "pidgin", .files = {{"/usr/lib/purple-2/libjabber.so", 100}}},
+                       {{"pidgin.desktop", UninstallerFixture::entry("Pidgin", "pidgin")}},
+                       {"pidgin"}};
+const Installed finchPackage{{.name = "finch", .source = "pidgin"}, {}, {"finch"}};
+const Installed clawsMailPackage{{.name = "claws-mail"},
+                          {{"claws-mail.desktop", UninstallerFixture::entry("Claws Mail", "claws-mail %u")}},
+                          {"claws-mail"}};
+const Installed dinoPackage{{.name = "dino-im"}, {{"im.dino.Dino.desktop", UninstallerFixture::entry("Dino", "dino-im %U")}}, {"dino-im"}};
+const Installed quasselClientPackage{{.name = "quassel-client", .source = "quassel"},
+                              {{"quasselclient.desktop", UninstallerFixture::entry("Quassel IRC", "quasselclient")}},
+                              {"quasselclient"}};
+const Installed konversationPackage{{.name = "konversation"},
+                             {{"org.kde.konversation.desktop",
+                               UninstallerFixture::entry("Konversation", "konversation -qwindowtitle %c %u",
+                                                         "StartupWMClass=konversation\n")}},
+                             {"konversation"}};
+
+// A program's folders carry the names it really uses: its package's or program's own dot-folder,
+// the settings files KDE names after the program, and the few names a table keeps (libpurple's
+// ~/.purple, Quassel's organisation folder, the data folder of the program Debian's dino-im
+// renamed). Settings and data are for review; a folder another installed program shares, a
+// generic name, a folder the desktop shares and anything but a folder of that name stay.
+TEST_F(LeftoverOwnershipTest, ChatAndMailProgramsFoldersAreFoundByTheNamesTheyUse)
+{
+    struct Case {
+        const char* name;
+        std::vector<Installed> packages;
+        std::initializer_list<const char*> files;
+        QString app;
+        Offered expected;
+    };
+    const Case cases[] = {
+        {"libpurple's folder goes with Pidgin alone",
+         {pidginPackage},
+         {".purple/prefs.xml", ".purple/logs/jabber/me/friend/2024-01-01.html"},
+         "pidgin",
+         {{".purple", "caution"}}},
+        {"Finch, from Pidgin's source, still uses libpurple's folder",
+         {pidginPackage, finchPackage},
+         {".purple/prefs.xml"},
+         "pidgin",
+         {}},
+        {"Claws Mail's own dot-folder and its cache",
+         {clawsMailPackage},
+         {".claws-mail/accountrc", ".cache/claws-mail/4467d505/x", ".claws-mailrc", ".Mail/inbox/1"},
+         "claws-mail",
+         {{".claws-mail", "caution"}, {".cache/claws-mail", "safe selected"}}},
+        {"dino-im keeps the data folder of the program it renamed",
+         {dinoPackage},
+         {".local/share/dino/dino.db", ".local/share/dinosaur/x"},
+         "im.dino.Dino",
+         {{".local/share/dino", "caution"}}},
+        {"Quassel's organisation folder and the settings file of its KDE side",
+         {quasselClientPackage},
+         {".config/quassel-irc.org/quasselclient.conf", ".config/quasselrc"},
+         "quasselclient",
+         {{".config/quassel-irc.org", "caution"}, {".config/quasselrc", "caution"}}},
+        {"KDE names its settings files after the program; the desktop's own stay",
+         {konversationPackage},
+         {".config/konversationrc", ".config/konversation.notifyrc", ".local/share/konversation/konversationstaterc",
+          ".local/state/konversationstaterc", ".config/kglobalshortcutsrc", ".config/konversationrc.lock"},
+         "org.kde.konversation",
+         {{".config/konversationrc", "caution"}, {".config/konversation.notifyrc", "caution"},
+          {".local/share/konversation", "caution"}, {".local/state/konversationstaterc", "caution"}}},
+        {"a generic program name is nobody's",
+         {{{.name = "wine"}, {{"wine.desktop", UninstallerFixture::entry("Wine", "wine start /unix %f")}}, {"wine"}}},
+         {".wine/system.reg", ".config/wine/x"},
+         "wine",
+         {}},
+        {"a folder the desktop shares is nobody's",
+         {{{.name = "pki-tool"}, {{"pki.desktop", UninstallerFixture::entry("Certificates", "pki")}}, {"pki"}}},
+         {".pki/nssdb/cert9.db", ".config/pki/x"},
+         "pki",
+         {{".config/pki", "caution"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        machine = std::make_unique<UninstallerFixture>(FixtureHome::Placement::besideExecutable);
+        for (const Installed& package : c.packages)
+            install(package);
+        homeFiles(c.files);
+        EXPECT_EQ(offered(inventory(), c.app), c.expected);
+    }
+    // A dotfile or a link of the program's name is the user's, not the program's folder.
+    machine = std::make_unique<UninstallerFixture>(FixtureHome::Placement::besideExecutable);
+    install(clawsMailPackage);
+    machine->fixture.fileWithContents("home/.claws-mail", "not a folder\n");
+    EXPECT_EQ(offered(inventory(), "claws-mail"), Offered{});
+    std::filesystem::remove(machine->fixture.url("home/.claws-mail").native());
+    machine->fixture.file("home/Mail/.claws-mail/accountrc");
+    machine->fixture.symlink("home/.claws-mail", "Mail/.claws-mail");
+    EXPECT_EQ(offered(inventory(), "claws-mail"), Offered{});
+}
+
 } // namespace
 
 namespace {
@@ -292,6 +388,34 @@ TEST_F(LeftoverOwnershipTest, OrphansAreWhatNoInstalledOwnerAnswersTo)
     EXPECT_EQ(orphanGroups(inventory(), [&history](QStringList&) { return history; }),
               (std::map<QString, QStringList>{{"geany", {".cache/geany", ".config/geany"}},
                                               {"org.gone.notes", {".local/share/org.gone.Notes"}}}));
+}
+
+// What a removed package wrote is found by the same names as while it was installed: its
+// dot-folder, the settings files KDE names after it and the table's places, each filed under the
+// package while the records name it; a generic name and a folder another installed program shares
+// stay out.
+TEST_F(LeftoverOwnershipTest, ARemovedPackagesDotFolderAndSettingsFilesAreItsOrphans)
+{
+    const DpkgHistory::Removals history{{"claws-mail", {}}, {"konversation", {}}, {"pidgin", {}}, {"dino-im", {}}, {"wine", {}}};
+    const auto orphansWith = [&](std::vector<Installed> installed) {
+        machine = std::make_unique<UninstallerFixture>(FixtureHome::Placement::besideExecutable);
+        install({{.name = "mousepad"}, {{"mousepad.desktop", UninstallerFixture::entry("Mousepad", "mousepad")}}, {"mousepad"}});
+        for (const Installed& package : installed)
+            install(package);
+        homeFiles({".claws-mail/accountrc", ".claws-mailx/x", ".config/konversationrc", ".config/konversation.notifyrc",
+                   ".local/state/konversationstaterc", ".config/kdeglobals", ".purple/prefs.xml", ".local/share/dino/dino.db",
+                   ".wine/system.reg", ".ssh/config"});
+        return orphanGroups(inventory(), [&history](QStringList&) { return history; });
+    };
+
+    EXPECT_EQ(orphansWith({}), (std::map<QString, QStringList>{
+                                   {"claws-mail", {".claws-mail"}},
+                                   {"konversation",
+                                    {".config/konversation.notifyrc", ".config/konversationrc", ".local/state/konversationstaterc"}},
+                                   {"pidgin", {".purple"}},
+                                   {"dino-im", {".local/share/dino"}},
+                               }));
+    EXPECT_FALSE(orphansWith({finchPackage}).contains("pidgin")) << "Finch still uses libpurple's folder";
 }
 
 // A removed package's folders are often named after its launchers and programs rather than after

@@ -110,9 +110,14 @@ TEST(SystemComponentScanner, BundleInspectionListsOwnFilesLoginItemsAndUninstall
     const auto owner = [](const FileURL& file) { return AppInstallOwner{AppInstallOwner::Kind::userInstall, {}, false, {file}, {}}; };
     EXPECT_EQ(SystemComponentScanner::findEmbeddedUninstaller(UninstallerFixture::app("viewer", "Viewer", owner(image)),
                                                               system.locations(), system.root), beside);
-    const FileURL loose = system.fixture.file("home/Applications/Loose.AppImage");
-    EXPECT_FALSE(SystemComponentScanner::findEmbeddedUninstaller(UninstallerFixture::app("loose", "Loose", owner(loose)),
-                                                                 system.locations(), system.root));
+    system.fixture.file("home/Downloads/uninstall-other.sh");
+    system.fixture.file("home/.local/bin/uninstall-other");
+    for (const char* relative : {"home/Applications/Loose.AppImage", "home/Downloads/Loose.AppImage", "home/.local/bin/loose"}) {
+        const FileURL loose = system.fixture.file(relative);
+        EXPECT_FALSE(SystemComponentScanner::findEmbeddedUninstaller(UninstallerFixture::app("loose", "Loose", owner(loose)),
+                                                                     system.locations(), system.root))
+            << relative;
+    }
 }
 
 } // namespace

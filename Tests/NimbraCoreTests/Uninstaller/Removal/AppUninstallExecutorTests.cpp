@@ -135,6 +135,36 @@ TEST_F(AppUninstallExecutorTest, RemovesAHandInstalledApplicationWithItsLeftover
     EXPECT_THAT(plans, IsEmpty());
 }
 
+// What the search offers of the home folder itself, the removal takes: the program's own
+// dot-folder, and a removed package's; any other dot-folder stays.
+TEST_F(AppUninstallExecutorTest, AProgramsOwnDotFolderGoesWithItAndNoOtherDotFolderDoes)
+{
+    const InstalledAppRecord app = handInstalled();
+    system.fixture.file("home/.tool/state", 300);
+    system.fixture.file("home/.toolbox/keep", 10);
+    system.fixture.file("home/.claws-mail/accountrc", 20);
+    system.fixture.file("home/.gone/keep", 10);
+    const std::vector<AppLeftoverItem> leftovers{leftover(system.fixture.url("home/.tool"), 300),
+                                                 leftover(system.fixture.url("home/.toolbox"), 10)};
+
+    const auto outcomes = executor().uninstall(app, leftovers, true, {}, {}, true);
+
+    ASSERT_EQ(outcomes.size(), 3u);
+    EXPECT_EQ(outcomes[1].status, ok) << outcomes[1].message.value_or(QString()).toStdString();
+    EXPECT_EQ(outcomes[2].status, skip);
+    EXPECT_FALSE(exists("home/.tool"));
+    EXPECT_TRUE(exists("home/.toolbox/keep"));
+
+    AppLeftoverItem removed = leftover(system.fixture.url("home/.claws-mail"), 20);
+    removed.matchKind = LeftoverMatchKind::removedPackage;
+    AppLeftoverItem unrecorded = leftover(system.fixture.url("home/.gone"), 10);
+    unrecorded.matchKind = LeftoverMatchKind::orphanedBundleID;
+    const auto orphans = executor().removeOrphanedLeftovers({removed, unrecorded}, true, {});
+    EXPECT_THAT(briefs(orphans), ElementsAre(Brief{ok, {}, 20, true}, Brief{skip, AppUninstallExecutor::orphanPlaceMessage, 0, true}));
+    EXPECT_FALSE(exists("home/.claws-mail"));
+    EXPECT_TRUE(exists("home/.gone/keep"));
+}
+
 TEST_F(AppUninstallExecutorTest, MovesToTheTrashTheProgramFirstAndItsLauncherLast)
 {
     const InstalledAppRecord app = handInstalled();

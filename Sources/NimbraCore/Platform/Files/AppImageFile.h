@@ -1,0 +1,23 @@
+#pragma once
+
+#include "NimbraCore/Models/FileURL.h"
+
+#include <QStringView>
+
+// What tells a self-contained application image (an AppImage) from any other file: its name, or
+// the header every such image carries, an ELF header whose bytes 8 to 10 read "AI" followed by the
+// image type (1 or 2). Only reads; any thread.
+namespace AppImageFile {
+
+// "*.AppImage" in any letter case, with something before the ending.
+[[nodiscard]] bool hasAppImageName(QStringView name);
+
+// Whether the regular file `name` of the open folder begins as an AppImage. False for a link (never
+// followed), anything but a regular file (a pipe is never waited on) and a file that cannot be
+// opened or read.
+[[nodiscard]] bool hasAppImageHeader(int folderFd, const char* name);
+
+// By name, else by header: the regular file at the path itself (a final link is not followed).
+[[nodiscard]] bool isAppImage(const FileURL& file);
+
+} // namespace AppImageFile

@@ -1,0 +1,149 @@
+#include "NimbraCore/Scanners/AppLogWriters.h"
+
+#include "NimbraCore/Platform/Desktop/ConversationPrograms.h"
+#include "NimbraCore/Scanners/AppCacheCleaner.h"
+#include "NimbraCore/Uninstaller/Inventory/AppRecordBuilder.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
+#include "NimbraCore/Uninstaller/Leftovers/LeftoverMatchingRules.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <iterator>
+#include <string_view>
+
+using Source = PlatformLocations::ApplicationSource;
+
+namespace {
+
+// The configuration folders of the code editors built on one code base: each keeps one dated
+// folder of logs per session ("logs/20240101T093000/main.log").
+constexpr std::string_view codeEditorFolders[] = {"code", "code - oss", "code - insiders", "vscodium", "cursor", "windsurf"};
+
+bool isCodeEditorFolder(const QString& key)
+{
+    return std::any_of(std::begin(codeEditorFolders), std::end(codeEditorFolders), [&key](std::string_view name) {
+        return key == QLatin1String(name.data(), qsizetype(name.size()));
+    });
+}
+
+// "Chatty-1.2.0-x86_64" -> "Chatty": a program file named with its version.
+QString withoutVersion(const QString& program)
+{
+    static const QRegularExpression versioned(QStringLiteral("^(.+?)[-_ ]v?[0-9]"));
+    const QRegularExpressionMatch match = versioned.match(program);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+// The owner key of the installed owner a launcher belongs to; empty for one installed by hand.
+QString launcherOwnerKey(const DesktopLaunchers::Launcher& launcher, const InstalledOwnerTable* owners)
+{
+    using Kind = InstalledOwnerTable::Kind;
+    const LauncherLocation& where = launcher.location;
+    switch (where.source) {
+    case Source::system:
+    case Source::localSystem:
+        if (const auto listing = owners ? owners->packageListing(where.dpkgPath) : std::nullopt)
+            return InstalledOwnerTable::Owner::keyOf(Kind::debianPackage, *listing);
+        return {};
+    case Source::userFlatpak:
+    case Source::systemFlatpak: return InstalledOwnerTable::Owner::keyOf(Kind::flatpak, where.flatpakAppID);
+    case Source::snap: return InstalledOwnerTable::Owner::keyOf(Kind::snap, where.id.section(QLatin1Char('_'), 0, 0));
+    case Source::user: return {};
+    }
+    return {};
+}
+
+} // namespace
+
+AppLogWriters::AppLogWriters(std::shared_ptr<const InstalledOwnerTable> owners,
+                             const std::vector<DesktopLaunchers::Launcher>& launchers)
+    : owners_(std::move(owners))
+{
+    const QSet<QString> hidden = DesktopLaunchers::hiddenIDs(launchers);
+    for (const DesktopLaunchers::Launcher& launcher : launchers) {
+        if (!launcher.entry)
+            continue;
+        const DesktopEntry& entry = *launcher.entry;
+        const QStringList names = launcherNames(entry, launcher.location.id);
+        const Facts facts{
+            ConversationPrograms::listsConversationCategory(entry.value(QStringLiteral("Categories")).value_or(QString())),
+            !names.isEmpty() && launcher.inEffect && !hidden.contains(launcher.location.id)};
+        for (const QString& name : names) {
+            Facts& known = byName_[name];
+            known.conversations = known.conversations || facts.conversations;
+            known.vouches = known.vouches || facts.vouches;
+        }
+        addOwnerFacts(launcher, facts);
+    }
+}
+
+void AppLogWriters::addOwnerFacts(const DesktopLaunchers::Launcher& launcher, const Facts& facts)
+{
+    const QString key = launcherOwnerKey(launcher, owners_.get());
+    if (key.isEmpty())
+        return;
+    Facts& known = byOwnerKey_[key];
+    known.conversations = known.conversations || facts.conversations;
+    known.vouches = known.vouches || facts.vouches;
+}
+
+AppLogWriters::Writer AppLogWriters::writerOf(const QString& folderName) const
+{
+    const QString key = AppCacheCleaner::nameKey(folderName);
+    if (key.isEmpty())
+        return Writer::unknown;
+    if (PlatformLocations::sharedDesktopEntryNames().contains(key) || ConversationPrograms::isKnownFolderName(key))
+        return Writer::keepsConversations;
+    Facts found = byName_.value(key);
+    if (owners_) {
+        for (const InstalledOwnerTable::Owner* owner : owners_->answering(key)) {
+            const Facts launchers = byOwnerKey_.value(owner->key());
+            found.conversations = found.conversations || owner->keepsConversations || launchers.conversations;
+            found.vouches = found.vouches || owner->hasLaunchers || launchers.vouches;
+        }
+    }
+    if (found.conversations)
+        return Writer::keepsConversations;
+    return found.vouches ? Writer::known : Writer::unknown;
+}
+
+bool AppLogWriters::isWellKnownDiagnosticLog(const PlatformLocations& places, const FileURL& log)
+{
+    if (log == places.previousSessionErrors())
+        return true;
+    const FileURL application = log.deletingLastComponent();
+    const FileURL base = application.deletingLastComponent();
+    const QString owner = AppCacheCleaner::nameKey(application.lastComponent());
+    const QString name = log.lastComponent().toLower();
+    static const QRegularExpression xorgLog(QStringLiteral("^xorg\\.[0-9]+\\.log(\\.old)?$"));
+    if (base == places.dataHome() && owner == QLatin1String("xorg") && xorgLog.match(name).hasMatch())
+        return true;
+    if (base == places.configHome() && isCodeEditorFolder(owner) && name == QLatin1String("logs"))
+        return true;
+    const std::vector<FileURL> bases = places.logBaseFolders();
+    return name == QLatin1String("extension-errors.log") && std::find(bases.begin(), bases.end(), base) != bases.end();
+}
+
+QStringList AppLogWriters::launcherNames(const DesktopEntry& entry, const QString& id)
+{
+    if (entry.value(QStringLiteral("Type")).value_or(QString()).trimmed() != QLatin1String("Application"))
+        return {};
+    QStringList names;
+    const auto add = [&names](const QString& name) {
+        const QString key = AppCacheCleaner::nameKey(name.trimmed());
+        if (!key.isEmpty() && !names.contains(key))
+            names.append(key);
+    };
+    add(id);
+    if (id.contains(QLatin1Char('.')))
+        add(id.section(QLatin1Char('.'), -1));
+    const QString program = AppRecordBuilder::programOf(entry.execArguments().value_or(QStringList()));
+    const QString programName = LeftoverMatchingRules::programName(program.section(QLatin1Char('/'), -1));
+    add(programName);
+    add(withoutVersion(programName));
+    add(entry.value(QStringLiteral("StartupWMClass")).value_or(QString()));
+    add(entry.value(QStringLiteral("Name")).value_or(QString()));
+    return names;
+}

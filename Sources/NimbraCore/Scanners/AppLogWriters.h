@@ -1,0 +1,59 @@
+#pragma once
+
+#include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Platform/Desktop/DesktopLaunchers.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class InstalledOwnerTable;
+
+// Which program wrote the logs of an application folder, as far as this system can tell, and
+// whether that program keeps the user's conversations (ConversationPrograms). A folder answers to:
+//  - an installed owner (InstalledOwnerTable::answering: a Debian package, a Flatpak, a snap);
+//  - a launcher, by its desktop-file id, the last part of a reverse-domain id, the program it runs
+//    (with and without a version after it: "Chatty-1.2.AppImage" gives chatty-1.2 and chatty), its
+//    window class or its untranslated Name; names compared as AppCacheCleaner::nameKey makes them.
+// The writer keeps conversations when the folder's name is a shared desktop store's or a
+// well-known conversation program's, or some launcher that answers to it, or some launcher of an
+// owner that answers to it, lists a conversation category (every launcher file counts, shadowed,
+// hidden and not shown ones too), or the owner table says an owner keeps them. Otherwise it is
+// known when an owner that answers has a launcher, or a launcher in effect and not hidden answers;
+// else unknown: a program without a launcher (a terminal program) or one nothing here names.
+//
+// Immutable once made; any thread.
+class AppLogWriters {
+public:
+    enum class Writer { keepsConversations, known, unknown };
+
+    // No owner table, or no launchers, knows none of them.
+    AppLogWriters(std::shared_ptr<const InstalledOwnerTable> owners, const std::vector<DesktopLaunchers::Launcher>& launchers);
+
+    [[nodiscard]] Writer writerOf(const QString& folderName) const;
+
+    // The logs every desktop writes about itself, known whatever is installed: the previous
+    // session's ~/.xsession-errors.old, the display server's Xorg.<n>.log(.old) in dataHome/xorg,
+    // the dated session logs of the code editors (configHome/<Code, Code - OSS, Code - Insiders,
+    // VSCodium, Cursor, Windsurf>/logs), and a shell or editor extension's extension-errors.log in
+    // any application folder of the log bases.
+    [[nodiscard]] static bool isWellKnownDiagnosticLog(const PlatformLocations& places, const FileURL& log);
+
+    // The names a launcher answers to, as name keys; none for an entry that is no application.
+    [[nodiscard]] static QStringList launcherNames(const DesktopEntry& entry, const QString& id);
+
+private:
+    struct Facts {
+        bool conversations = false; // a launcher lists a conversation category
+        bool vouches = false;       // a launcher in effect and not hidden
+    };
+    void addOwnerFacts(const DesktopLaunchers::Launcher& launcher, const Facts& facts);
+
+    std::shared_ptr<const InstalledOwnerTable> owners_;
+    QHash<QString, Facts> byName_;
+    QHash<QString, Facts> byOwnerKey_; // InstalledOwnerTable::Owner::key() of the launcher's owner
+};

@@ -1,0 +1,259 @@
+// An application installed by hand, found by the inventory and removed by the executor through the
+// live safety policy: its image file wherever its user kept it, its launcher as a file or a link.
+#include "NimbraCoreTests/Uninstaller/UninstallTestSupport.h"
+
+#include "NimbraCore/Platform/Files/FreedesktopTrash.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
+#include "TestSupport/AppImageSample.h"
+#include "TestSupport/ItemReplacement.h"
+
+#include <gmock/gmock.h>
+
+#include <QDir>
+
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace {
+
+class HandInstalledUninstall : public UninstallTest {
+protected:
+    // An executable AppImage at `relative` below the home folder.
+    FileURL image(const QString& relative, const std::string& bytes = appImageBytes())
+    {
+        const FileURL url = system.fixture.fileWithContents("home/" + relative, bytes);
+        ::chmod(url.c_str(), 0755);
+        return url;
+    }
+
+    // A launcher `id` in the user's applications folder that runs `program`: the file itself, or
+    // (with `keptAt`) a link to it kept at that place below the home folder.
+    FileURL launcher(const QString& id, const QString& program, const QString& keptAt = {})
+    {
+        const std::string text = UninstallerFixture::entry(id, "\"" + program + "\" %U");
+        if (keptAt.isEmpty())
+            return system.userEntry(id + ".desktop", text);
+        const FileURL kept = system.fixture.fileWithContents("home/" + keptAt, text);
+        return system.fixture.symlink("home/.local/share/applications/" + id + ".desktop", kept.native());
+    }
+
+    std::map<QString, InstalledAppRecord> scanned()
+    {
+        std::map<QString, InstalledAppRecord> records;
+        for (InstalledAppRecord& record : InstalledAppScanner(system.locations(), system.root, {}, QStringLiteral("C")).scan().records)
+            records.emplace(record.id, std::move(record));
+        return records;
+    }
+
+    // The application's own outcome when it goes alone.
+    CleanupItemOutcome uninstalled(const InstalledAppRecord& app, bool permanently)
+    {
+        const auto outcomes = executor().uninstall(app, {}, permanently, {}, {}, true);
+        EXPECT_EQ(outcomes.size(), 1u);
+        return outcomes.empty() ? CleanupItemOutcome() : outcomes.front();
+    }
+
+    [[nodiscard]] bool present(const FileURL& url) const { return FixtureHome::exists(url); }
+};
+
+} // namespace
+
+// Wherever its user kept it in the home folder, the image a launcher runs is the application: it
+// goes with its launcher, which goes as the link it may be; what a link leads to stays.
+TEST_F(HandInstalledUninstall, AnImageGoesFromWhereverItsUserKeptItWithItsLauncherAsFileOrLink)
+{
+    const struct {
+        const char* id;
+        const char* image;
+        const char* keptAt; // where a linked launcher's file lies; none for a launcher file
+        bool permanently;
+    } cases[] = {
+        {"downloads", "Downloads/Tool-1.0.AppImage", nullptr, false},
+        {"downloads-linked", "Downloads/Linked-2.0.AppImage", "Stuff/downloads-linked.desktop", false},
+        {"desktop", "Desktop/Desk.AppImage", nullptr, true},
+        {"bin", "bin/tool", "Downloads/bin.desktop", false},
+        {"local-bin", ".local/bin/viewer", nullptr, false},
+        {"appimages", "AppImages/Gallery.AppImage", "AppImages/gallery.desktop", true},
+        {"opt", "opt/Paint.AppImage", nullptr, false},
+    };
+    for (const auto& c : cases) {
+        const FileURL file = image(c.image);
+        launcher(c.id, file.path(), c.keptAt ? QString::fromLatin1(c.keptAt) : QString());
+    }
+    const auto records = scanned();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const auto found = records.find(c.id);
+        ASSERT_NE(found, records.end());
+        const InstalledAppRecord& app = found->second;
+        ASSERT_EQ(app.owner.files, std::vector<FileURL>{system.home.appending(c.image)});
+        trashed.clear();
+        const CleanupItemOutcome outcome = uninstalled(app, c.permanently);
+        EXPECT_EQ(outcome.status, OutcomeStatus::succeeded) << outcome.message.value_or(QString()).toStdString();
+        EXPECT_EQ(outcome.message, c.permanently ? "Deleted" : "Moved to Trash");
+        EXPECT_EQ(outcome.reclaimedBytes, app.allocatedBytes);
+        if (!c.permanently) {
+            EXPECT_THAT(trashed, ElementsAre(app.owner.files.front(), app.bundleURL));
+        }
+        EXPECT_FALSE(present(app.owner.files.front()));
+        EXPECT_FALSE(present(app.bundleURL));
+        if (c.keptAt) {
+            EXPECT_TRUE(present(system.home.appending(c.keptAt))) << "a link is removed, never what it leads to";
+        }
+    }
+}
+
+// The freedesktop Trash takes a linked launcher as the link, which restores as one.
+TEST_F(HandInstalledUninstall, TheTrashTakesALinkedLauncherAsTheLink)
+{
+    const FileURL trashFolder = system.home.appending(".local/share/Trash");
+    trash = FreedesktopTrash({trashFolder, {}, {}, ::geteuid(), {}});
+    const FileURL file = image("Downloads/Tool.AppImage");
+    launcher("tool", file.path(), "Stuff/tool.desktop");
+    const InstalledAppRecord app = scanned().at("tool");
+
+    EXPECT_EQ(uninstalled(app, false).message, "Moved to Trash");
+
+    struct stat st {};
+    ASSERT_EQ(::lstat(trashFolder.appending("files/tool.desktop").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_TRUE(present(trashFolder.appending("files/Tool.AppImage")));
+    EXPECT_TRUE(present(system.home.appending("Stuff/tool.desktop")));
+}
+
+// What a linked launcher leads to goes only where it is the application's own: inside the folder the
+// application is, or a desktop file of the user's kept directly in a folder of applications
+// installed by hand. Anywhere else (another launcher the menu shows, a file in Documents, a file of
+// the system's) it stays.
+TEST_F(HandInstalledUninstall, WhatALinkedLauncherLeadsToGoesOnlyWhereItIsTheApplicationsOwn)
+{
+    const FileURL bare = image("Downloads/Bare.AppImage");
+    // A program inside an application's folder is no loose image, whatever its header says.
+    const FileURL inFolder = image(".local/opt/editor/bin/editor");
+    const FileURL shown = system.userEntry("sub/shown.desktop", UninstallerFixture::entry("Shown", bare.path()));
+    system.systemEntry("viewer.desktop", UninstallerFixture::entry("Viewer", "/usr/bin/viewer"));
+    system.addPackage({.name = "viewer", .files = {{"/usr/bin/viewer", 100}, {"/usr/share/applications/viewer.desktop", 0}}});
+    launcher("own", image("Applications/Own.AppImage").path(), "Applications/own.desktop");
+    launcher("editor", inFolder.path(), ".local/opt/editor/share/editor.desktop");
+    launcher("notes", image("Downloads/Notes.AppImage").path(), "Documents/notes.desktop");
+    system.fixture.symlink("home/.local/share/applications/alias.desktop", shown.native());
+    system.fixture.symlink("home/.local/share/applications/viewer-link.desktop",
+                           system.root.appending("usr/share/applications/viewer.desktop").native());
+    const auto records = scanned();
+
+    const struct {
+        const char* id;
+        std::vector<FileURL> files;
+        FileURL target;
+        bool targetGoes;
+    } cases[] = {
+        {"own", {system.home.appending("Applications/Own.AppImage"), system.home.appending("Applications/own.desktop")},
+         system.home.appending("Applications/own.desktop"), true},
+        {"editor", {system.home.appending(".local/opt/editor")}, system.home.appending(".local/opt/editor/share/editor.desktop"), true},
+        {"notes", {system.home.appending("Downloads/Notes.AppImage")}, system.home.appending("Documents/notes.desktop"), false},
+        {"alias", {bare}, shown, false},
+        {"viewer-link", {}, system.root.appending("usr/share/applications/viewer.desktop"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        ASSERT_TRUE(records.count(c.id));
+        const InstalledAppRecord& app = records.at(c.id);
+        EXPECT_EQ(app.owner.files, c.files);
+        const CleanupItemOutcome outcome = uninstalled(app, true);
+        EXPECT_EQ(outcome.status, OutcomeStatus::succeeded) << outcome.message.value_or(QString()).toStdString();
+        EXPECT_FALSE(present(app.bundleURL));
+        EXPECT_EQ(present(c.target), !c.targetGoes);
+    }
+    EXPECT_TRUE(records.count("sub-shown")) << "the launcher a link leads to keeps its own row";
+}
+
+// An image is the application only as a regular file of the user's that is an AppImage. A
+// launcher that runs anything else (a script, a folder, a package's program, a command the
+// administrator put outside the home folder) goes alone; one whose
+// image lies in a protected place or is another user's is refused whole, launcher included.
+TEST_F(HandInstalledUninstall, ALauncherOfSomethingElseGoesAloneAndAProtectedImageKeepsTheWholeApplication)
+{
+    const FileURL script = system.fixture.fileWithContents("home/Documents/run.sh", "#!/bin/sh\nexec tool\n");
+    const FileURL folder = system.fixture.folder("home/Downloads/Folder.AppImage");
+    system.addPackage({.name = "packaged", .files = {{"/usr/bin/packaged", 100}}});
+    launcher("script", script.path());
+    launcher("folder", folder.path());
+    launcher("packaged", system.root.appending("usr/bin/packaged").path());
+    const FileURL administered = system.fixture.fileWithContents("root/usr/local/bin/administered", appImageBytes());
+    launcher("administered", administered.path());
+    launcher("ssh", image(".ssh/Key.AppImage").path());
+    launcher("theirs", image("Downloads/Theirs.AppImage").path());
+    const bool chowned = ::chown(system.home.appending("Downloads/Theirs.AppImage").c_str(), 4321, 4321) == 0;
+    const auto records = scanned();
+
+    for (const char* id : {"script", "folder", "packaged", "administered"}) {
+        SCOPED_TRACE(id);
+        const InstalledAppRecord& app = records.at(id);
+        EXPECT_THAT(app.owner.files, IsEmpty());
+        EXPECT_EQ(uninstalled(app, false).status, OutcomeStatus::succeeded);
+        EXPECT_FALSE(present(app.bundleURL));
+    }
+    EXPECT_TRUE(present(script));
+    EXPECT_TRUE(present(folder));
+    EXPECT_TRUE(present(administered)) << "an image without its name is known only in the home folder";
+
+    const struct {
+        const char* id;
+        QString refusal;
+    } refused[] = {
+        {"ssh", "Blocked by rule '.ssh': " + system.home.path() + "/.ssh/Key.AppImage"},
+        {"theirs", "Blocked by rule 'app-image-scope': " + system.home.path() + "/Downloads/Theirs.AppImage"},
+    };
+    for (const auto& c : refused) {
+        if (!chowned && QLatin1String(c.id) == QLatin1String("theirs"))
+            continue;
+        SCOPED_TRACE(c.id);
+        const InstalledAppRecord& app = records.at(c.id);
+        const CleanupItemOutcome outcome = uninstalled(app, false);
+        EXPECT_EQ(outcome.status, OutcomeStatus::failed);
+        EXPECT_EQ(outcome.message, c.refusal);
+        EXPECT_TRUE(present(app.owner.files.front()));
+        EXPECT_TRUE(present(app.bundleURL));
+    }
+}
+
+// The parts go only as the entries the inventory found: an image or a linked launcher replaced
+// since is left with its replacement, and the application keeps every other part too.
+TEST_F(HandInstalledUninstall, AnImageOrLinkedLauncherReplacedSinceTheScanIsLeftAlone)
+{
+    const auto& kinds = ItemReplacement::kinds();
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        const QString id = QStringLiteral("image%1").arg(i);
+        launcher(id, image("Downloads/" + id + ".AppImage").path(), "Stuff/" + id + ".desktop");
+    }
+    launcher("linked", image("Downloads/Linked.AppImage").path(), "Stuff/linked.desktop");
+    const auto records = scanned();
+    const auto relative = [&](const FileURL& url) { return QDir(system.fixture.path()).relativeFilePath(url.path()); };
+
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        SCOPED_TRACE(kinds[i].name);
+        const InstalledAppRecord& app = records.at(QStringLiteral("image%1").arg(i));
+        const QString kept = ItemReplacement::replace(system.fixture, relative(app.owner.files.front()), kinds[i]);
+        const CleanupItemOutcome outcome = uninstalled(app, i % 2 == 0);
+        EXPECT_EQ(outcome.status, OutcomeStatus::failed);
+        // A folder in the image's place is no image at all, whatever the scan found.
+        EXPECT_EQ(outcome.message, QLatin1String(kinds[i].name) == QLatin1String("another folder")
+                                       ? "Blocked by rule 'app-image-scope': " + app.owner.files.front().path()
+                                       : QString::fromLatin1(changedSinceScanText));
+        EXPECT_TRUE(system.fixture.exists(system.fixture.url(kept)));
+        EXPECT_TRUE(present(app.bundleURL)) << "the launcher stays while its application does";
+    }
+
+    const InstalledAppRecord& linked = records.at("linked");
+    const QString note = ItemReplacement::replace(system.fixture, relative(linked.bundleURL), kinds.front());
+    const CleanupItemOutcome outcome = uninstalled(linked, true);
+    EXPECT_EQ(outcome.status, OutcomeStatus::failed);
+    EXPECT_EQ(outcome.message, QString::fromLatin1(changedSinceScanText));
+    EXPECT_TRUE(present(system.fixture.url(note)));
+    EXPECT_TRUE(present(linked.owner.files.front()));
+    EXPECT_TRUE(present(system.home.appending("Stuff/linked.desktop")));
+}
