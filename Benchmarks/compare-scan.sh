@@ -3,7 +3,7 @@
 # KORVANE_SCAN_ENTRIES entries (default 1,000,000; e.g. 50000 for a quick run), warm cache, beside
 # one parallel walk of the same tree (every entry listed and examined: the least any scan must do).
 # The two run in turn, KORVANE_SCAN_RUNS rounds (default 5), each in a fresh process; medians.
-# Prints the ratio beside the goal (at most 1.5) and the scan's peak resident memory beside its goal
+# Prints the ratio beside the goal (at most 1.3) and the scan's peak resident memory beside its goal
 # (under 300 MB for a million entries). Usage: compare-scan.sh <bench build folder>
 set -euo pipefail
 build=${1:?usage: compare-scan.sh <bench build folder>}
@@ -11,7 +11,7 @@ tool="$build/bin/WholeScanBenchmark"
 entries=${KORVANE_SCAN_ENTRIES:-1000000}
 export KORVANE_SCAN_ENTRIES=$entries
 runs=${KORVANE_SCAN_RUNS:-5}
-goal_ratio=1.5
+goal_ratio=1.3
 goal_peak_mb=300
 cache=$("$build/bin/BenchmarkCacheFolder")
 tree="$cache/scan-home-$entries"
