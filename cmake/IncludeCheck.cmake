@@ -80,6 +80,10 @@ function(korvane_include_check target)
   # a link would make each check wait for the libraries it names to be built (their moc steps wait
   # for what they link), so the check would compile the whole program first.
   foreach(library IN LISTS LINK_LIBRARIES)
+    # An imported target found in a subfolder is unknown here; its headers would be missing.
+    if(library MATCHES "::" AND NOT TARGET ${library})
+      message(FATAL_ERROR "${target} links ${library}, which the top folder cannot see: find its package there")
+    endif()
     if(TARGET ${library})
       foreach(usage INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS)
         set_property(TARGET ${check} APPEND PROPERTY ${usage} "$<TARGET_PROPERTY:${library},INTERFACE_${usage}>")
