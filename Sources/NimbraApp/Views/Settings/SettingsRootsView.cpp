@@ -33,7 +33,8 @@ SettingsRootsView::SettingsRootsView(SettingsScreenSources sources, QWidget* par
     holdEnd_->setSingleShot(true);
     holdEnd_->setInterval(holdMilliseconds);
     connect(holdEnd_, &QTimer::timeout, this, [this] {
-        if (held_ && !held_->underMouse())
+        // A picker deleted meanwhile (the cards were made anew) holds nothing any more.
+        if (!held_ || !held_->underMouse())
             releaseHold();
     });
     setObjectName(QStringLiteral("settings-screen"));
@@ -67,6 +68,7 @@ std::vector<QWidget*> SettingsRootsView::cards() const { return {developer_, men
 
 void SettingsRootsView::dropCards()
 {
+    releaseHold();
     // Deleted later: a card may be in the middle of one of its own actions (a modal folder
     // chooser) when the window crosses the breakpoint.
     std::vector<QPointer<QWidget>> old;
@@ -122,13 +124,21 @@ void SettingsRootsView::holdInView(QWidget* control)
     content_->setMinimumHeight(content_->height());
     restoreAttempts_ = 3;
     // Whatever moves the control inside the page is one of these, up to the page itself.
-    for (QWidget* widget = control; widget != nullptr && widget != content_; widget = widget->parentWidget())
+    for (QWidget* widget = control; widget != nullptr && widget != content_; widget = widget->parentWidget()) {
         widget->installEventFilter(this);
+        watched_.emplace_back(widget);
+    }
     holdEnd_->start();
 }
 
 void SettingsRootsView::releaseHold()
 {
+    holdEnd_->stop();
+    for (const QPointer<QWidget>& widget : watched_) {
+        if (widget)
+            widget->removeEventFilter(this);
+    }
+    watched_.clear();
     held_.clear();
     content_->setMinimumHeight(0);
 }

@@ -95,6 +95,7 @@ private:
     QPointer<SettingsStoragePermissionsCard> storage_;
     QPointer<SettingsUpdatesCard> updates_;
     QPointer<QWidget> held_;
+    std::vector<QPointer<QWidget>> watched_; // the held control and its parents up to the page
     int heldY_ = 0;
     bool restoreQueued_ = false;
     int restoreAttempts_ = 0;

@@ -3,6 +3,8 @@
 #include "NimbraApp/Views/Design/CardSurface.h"
 #include "NimbraApp/Views/Design/StaggeredAppearModifier.h"
 #include "NimbraApp/Views/Settings/SettingsRootsView.h"
+#include "NimbraApp/Views/Settings/SettingsChoiceButton.h"
+#include "NimbraApp/Views/Settings/SettingsLanguageRow.h"
 #include "NimbraApp/Views/Settings/SettingsScanFoldersSection.h"
 #include "NimbraApp/Views/Settings/SettingsSwitch.h"
 #include "NimbraApp/Views/Settings/SettingsSwitchRow.h"
@@ -12,6 +14,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -125,6 +128,21 @@ TEST(SettingsRootsView, CrossingTheBreakpointMakesTheCardsAnew)
     fixture.resize({1200, 3000});
     EXPECT_TRUE(fixture.screen->isWide());
     EXPECT_EQ(fixture.screen->storageCard()->width(), (1200 - 44 - 16) / 2);
+}
+
+// A press on the language picker holds the page's height while the texts reflow; cards made anew
+// (the window crossed the breakpoint meanwhile) take the picker with them, and the hold with it.
+TEST(SettingsRootsView, CardsMadeAnewEndTheHoldOfTheLanguagePicker)
+{
+    RootsScreenFixture fixture({1000, 600});
+    auto* picker = fixture.screen->findChild<SettingsLanguagePicker*>();
+    ASSERT_TRUE(picker);
+    QWidget* content = fixture.screen->scrollArea()->widget();
+    QTest::mousePress(picker->segment(AppLanguage::vietnamese), Qt::LeftButton);
+    EXPECT_GT(content->minimumHeight(), 0) << "the press holds the page";
+    fixture.resize({800, 600});
+    EXPECT_FALSE(fixture.screen->isWide());
+    EXPECT_EQ(content->minimumHeight(), 0);
 }
 
 TEST(SettingsRootsView, RowsFadeInOneAfterTheOtherUnlessMotionIsReduced)
