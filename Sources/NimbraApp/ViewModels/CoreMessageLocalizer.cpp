@@ -364,6 +364,10 @@ std::optional<QString> bareSystemError(const QString& text)
 constexpr Translation outcomeTable[] = {
     {"Moved to Trash", "Đã chuyển vào Thùng rác"},
     {"Deleted", "Đã xóa"},
+    {"Moved to Trash; its program stays, as another launcher runs it.",
+     "Đã chuyển vào Thùng rác; chương trình của nó được giữ lại vì một trình khởi chạy khác vẫn chạy nó."},
+    {"Deleted; its program stays, as another launcher runs it.",
+     "Đã xóa; chương trình của nó được giữ lại vì một trình khởi chạy khác vẫn chạy nó."},
     {"Already gone.", "Đã không còn."},
     {"Not attempted: the application could not be removed.", "Chưa thực hiện: không gỡ được ứng dụng."},
     {"Shared with another app.", "Được dùng chung với ứng dụng khác."},

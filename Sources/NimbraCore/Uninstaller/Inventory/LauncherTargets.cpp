@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <sys/stat.h>
@@ -81,13 +82,18 @@ QStringList LauncherTargets::namedPrograms(const DesktopEntry& entry)
     return programs;
 }
 
-LauncherTargets LauncherTargets::read(const PlatformLocations& locations, const FileURL& systemRoot)
+LauncherTargets LauncherTargets::read(const PlatformLocations& locations, const FileURL& systemRoot,
+                                      const std::vector<FileURL>& leftOut)
 {
     LauncherTargets targets;
     QStringList ignored; // a folder that cannot be read runs nothing that could be told
     const std::vector<FileURL> folders = locations.programFolders(systemRoot);
+    QSet<QString> leftOutPaths;
+    for (const FileURL& launcher : leftOut)
+        leftOutPaths.insert(cleanedPath(launcher));
     for (const DesktopLaunchers::Launcher& launcher : DesktopLaunchers(locations, systemRoot).read(ignored)) {
-        if (!runsHostPrograms(launcher.location.source) || !launcher.entry)
+        if (!runsHostPrograms(launcher.location.source) || !launcher.entry
+            || leftOutPaths.contains(cleanedPath(launcher.location.url)))
             continue;
         for (const QString& program : namedPrograms(*launcher.entry)) {
             if (const auto file = programFile(program, folders))
@@ -115,4 +121,16 @@ bool LauncherTargets::runs(const FileURL& file) const
         return true;
     struct stat st {};
     return ::stat(file.c_str(), &st) == 0 && files_.count({st.st_dev, st.st_ino}) > 0;
+}
+
+bool LauncherTargets::runsAtOrBelow(const FileURL& fileOrFolder) const
+{
+    if (runs(fileOrFolder))
+        return true;
+    std::vector<QString> prefixes{cleanedPath(fileOrFolder) + QLatin1Char('/')};
+    if (const auto resolved = linkFreePath(fileOrFolder))
+        prefixes.push_back(*resolved + QLatin1Char('/'));
+    return std::any_of(paths_.begin(), paths_.end(), [&](const QString& path) {
+        return std::any_of(prefixes.begin(), prefixes.end(), [&](const QString& prefix) { return path.startsWith(prefix); });
+    });
 }

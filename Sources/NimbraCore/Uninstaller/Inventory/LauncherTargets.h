@@ -11,6 +11,7 @@
 #include <set>
 #include <sys/types.h>
 #include <utility>
+#include <vector>
 
 // The files that the desktop's launchers run. For each launcher the menu reads (DesktopLaunchers:
 // the user's own folder first, then those of $XDG_DATA_DIRS; regular files and links, shadowed
@@ -26,7 +27,10 @@
 // launcher once (64 KiB at most; a link is resolved first, to a regular file).
 class LauncherTargets {
 public:
-    [[nodiscard]] static LauncherTargets read(const PlatformLocations& locations, const FileURL& systemRoot);
+    // `leftOut` names launchers (by where they lie in their application folder) whose programs do
+    // not count, such as those of an application about to be uninstalled.
+    [[nodiscard]] static LauncherTargets read(const PlatformLocations& locations, const FileURL& systemRoot,
+                                              const std::vector<FileURL>& leftOut = {});
 
     // The programs a launcher names, as written: Exec's program, the other absolute paths of Exec
     // (also each word of an argument that a shell is given as one command line), then TryExec.
@@ -34,6 +38,9 @@ public:
 
     // Whether a launcher runs this file (by path, or by device and inode once links are followed).
     [[nodiscard]] bool runs(const FileURL& file) const;
+    // Whether a launcher runs this file, or a file inside this folder (by path, as named or with
+    // links resolved).
+    [[nodiscard]] bool runsAtOrBelow(const FileURL& fileOrFolder) const;
 
 private:
     void add(const FileURL& file);

@@ -1,6 +1,7 @@
 #include "NimbraCore/Uninstaller/Removal/AppUninstallRun.h"
 
 #include "NimbraCore/CommandLineTools/CLIToolUninstaller.h"
+#include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
 #include "NimbraCore/Infrastructure/GuardedRemoval.h"
 #include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
@@ -9,13 +10,18 @@
 #include "NimbraCore/Platform/Packages/FlatpakInstallation.h"
 #include "NimbraCore/Platform/Places/AdministratorPlaces.h"
 #include "NimbraCore/Uninstaller/Inventory/ExclusivePackageFinder.h"
+#include "NimbraCore/Uninstaller/Inventory/LauncherTargets.h"
 #include "NimbraCore/Uninstaller/Leftovers/LeftoverMatchingRules.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
 using Kind = AppInstallOwner::Kind;
+
+constexpr const char* sharedTrashedMessage = "Moved to Trash; its program stays, as another launcher runs it.";
+constexpr const char* sharedDeletedMessage = "Deleted; its program stays, as another launcher runs it.";
 
 QString messageText(const char* message)
 {
@@ -54,6 +60,8 @@ std::vector<CleanupItemOutcome> AppUninstallRun::perform()
     prepareAdminItems();
     if (app_.owner.kind == Kind::debianPackage || app_.owner.kind == Kind::snap)
         return packageRoute();
+    if (app_.owner.kind != Kind::flatpak)
+        keepSharedParts();
     const Attempt attempt = app_.owner.kind == Kind::flatpak ? removeFlatpak() : removeUserInstall();
     switch (attempt.kind) {
     case Attempt::Kind::removed: return afterRemoval(bundleOutcome(OutcomeStatus::succeeded, attempt.message));
@@ -159,9 +167,28 @@ std::optional<QStringList> AppUninstallRun::flatpakRuntimes() const
 // listed and can be removed again. Parts outside the home are beyond the user's rights (and the
 // user-level rules): the whole removal then goes through the administrator batch, decided before
 // anything is touched.
+// Two launchers may run one image: a second entry the user made for it, or the file a linked
+// launcher leads to, which keeps its own row. Uninstalling one of them takes its launcher only.
+void AppUninstallRun::keepSharedParts()
+{
+    std::vector<FileURL> ownLaunchers{app_.bundleURL};
+    for (const AppLauncher& launcher : app_.otherLaunchers)
+        ownLaunchers.push_back(launcher.url);
+    const LauncherTargets others = LauncherTargets::read(c_.locations, c_.systemRoot, ownLaunchers);
+    for (const FileURL& file : app_.owner.files) {
+        if (others.runsAtOrBelow(file)) {
+            sharedParts_.push_back(file);
+            sharedBytes_ += ApfsSizeCalculator::measureAllocatedBytes(file);
+        }
+    }
+}
+
 AppUninstallRun::Attempt AppUninstallRun::removeUserInstall() const
 {
-    std::vector<FileURL> parts = app_.owner.files;
+    std::vector<FileURL> parts;
+    std::copy_if(app_.owner.files.begin(), app_.owner.files.end(), std::back_inserter(parts), [&](const FileURL& file) {
+        return std::find(sharedParts_.begin(), sharedParts_.end(), file) == sharedParts_.end();
+    });
     parts.push_back(app_.bundleURL);
     Attempt escalation{Attempt::Kind::escalate, {}, {}, {}};
     for (const FileURL& part : parts)
@@ -173,6 +200,8 @@ AppUninstallRun::Attempt AppUninstallRun::removeUserInstall() const
         return {Attempt::Kind::failed, describeFailure(*error), {}, {}};
     if (!anyRemoved)
         return {Attempt::Kind::gone, {}, {}, {}};
+    if (!sharedParts_.empty())
+        return {Attempt::Kind::removed, QString::fromLatin1(permanently_ ? sharedDeletedMessage : sharedTrashedMessage), {}, {}};
     return {Attempt::Kind::removed, permanently_ ? QStringLiteral("Deleted") : QStringLiteral("Moved to Trash"), {}, {}};
 }
 
@@ -372,7 +401,12 @@ void AppUninstallRun::appendLeftovers(std::vector<CleanupItemOutcome>& outcomes,
 
 CleanupItemOutcome AppUninstallRun::bundleOutcome(OutcomeStatus status, const QString& message) const
 {
-    return CleanupItemOutcome::make(std::nullopt, app_.displayName, app_.bundleURL, app_.allocatedBytes, status, message);
+    return CleanupItemOutcome::make(std::nullopt, app_.displayName, app_.bundleURL, ownBytes(), status, message);
+}
+
+std::int64_t AppUninstallRun::ownBytes() const
+{
+    return std::max<std::int64_t>(app_.allocatedBytes - sharedBytes_, 0);
 }
 
 CleanupItemOutcome AppUninstallRun::ownBundleOutcome(const CleanupItemOutcome& batch) const
@@ -380,7 +414,7 @@ CleanupItemOutcome AppUninstallRun::ownBundleOutcome(const CleanupItemOutcome& b
     CleanupItemOutcome outcome = batch;
     outcome.displayName = app_.displayName;
     if (batch.status == OutcomeStatus::succeeded)
-        outcome.reclaimedBytes = app_.allocatedBytes;
+        outcome.reclaimedBytes = ownBytes();
     else if (isGone(batch))
         outcome.message = messageText(AppUninstallExecutor::alreadyRemovedMessage);
     return outcome;

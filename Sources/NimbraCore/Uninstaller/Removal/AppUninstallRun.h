@@ -37,6 +37,9 @@ private:
     [[nodiscard]] Attempt removeFlatpak();
     // The chosen runtimes, when they are still only the application's; none otherwise.
     [[nodiscard]] std::optional<QStringList> flatpakRuntimes() const;
+    // The application's own files that a launcher of another application also runs: they stay for
+    // it, and their bytes are not counted as freed.
+    void keepSharedParts();
     [[nodiscard]] Attempt removeUserInstall() const;
     [[nodiscard]] Attempt escalationFor(Attempt escalation) const;
     // Why the administrator rules refuse the part; none when they accept it.
@@ -53,6 +56,8 @@ private:
     [[nodiscard]] std::optional<std::exception_ptr> removeParts(const std::vector<FileURL>& parts, bool& anyRemoved) const;
 
     [[nodiscard]] CleanupItemOutcome bundleOutcome(OutcomeStatus status, const QString& message) const;
+    // The application's size without the parts kept for another launcher.
+    [[nodiscard]] std::int64_t ownBytes() const;
     // A batch outcome of the application itself, turned into the executor's: its name and size
     // when it went, "Already removed." and nothing reclaimed when it was gone already.
     [[nodiscard]] CleanupItemOutcome ownBundleOutcome(const CleanupItemOutcome& batch) const;
@@ -75,4 +80,6 @@ private:
     ConfigPurgeSelection purges_;
     std::vector<CleanupItemOutcome> skipped_;
     std::vector<CleanupItemOutcome> packageOutcomes_; // of a Flatpak's runtime, once its run ended
+    std::vector<FileURL> sharedParts_;                // kept: another launcher runs them
+    std::int64_t sharedBytes_ = 0;
 };

@@ -169,6 +169,35 @@ TEST_F(HandInstalledUninstall, WhatALinkedLauncherLeadsToGoesOnlyWhereItIsTheApp
         EXPECT_EQ(present(c.target), !c.targetGoes);
     }
     EXPECT_TRUE(records.count("sub-shown")) << "the launcher a link leads to keeps its own row";
+    EXPECT_TRUE(present(bare)) << "the launcher a link leads to still runs it";
+}
+
+// Two launchers that run one image are two rows; uninstalling one takes its launcher and leaves
+// the image to the other, counting only what went. The last one takes the image with it.
+TEST_F(HandInstalledUninstall, AnImageAnotherLauncherRunsStaysForIt)
+{
+    const FileURL shared = image("Downloads/Shared.AppImage", appImageBytes() + std::string(20000, 'x'));
+    const FileURL first = launcher("first", shared.path());
+    const FileURL second = launcher("second", shared.path(), "Launchers/second.desktop");
+    auto records = scanned();
+    ASSERT_TRUE(records.count("first") && records.count("second"));
+    ASSERT_EQ(records.at("first").owner.files, std::vector<FileURL>{shared});
+
+    const CleanupItemOutcome kept = uninstalled(records.at("first"), false);
+    EXPECT_EQ(kept.status, OutcomeStatus::succeeded) << kept.message.value_or(QString()).toStdString();
+    EXPECT_EQ(kept.message.value_or(QString()), "Moved to Trash; its program stays, as another launcher runs it.");
+    EXPECT_FALSE(present(first));
+    EXPECT_TRUE(present(shared));
+    EXPECT_LT(kept.reclaimedBytes, 20000);
+
+    records = scanned();
+    ASSERT_TRUE(records.count("second"));
+    const CleanupItemOutcome last = uninstalled(records.at("second"), true);
+    EXPECT_EQ(last.status, OutcomeStatus::succeeded) << last.message.value_or(QString()).toStdString();
+    EXPECT_EQ(last.message.value_or(QString()), "Deleted");
+    EXPECT_FALSE(present(second));
+    EXPECT_FALSE(present(shared));
+    EXPECT_GE(last.reclaimedBytes, 20000);
 }
 
 // An image is the application only as a regular file of the user's that is an AppImage. A
