@@ -63,8 +63,16 @@ AppLogWriters::AppLogWriters(std::shared_ptr<const InstalledOwnerTable> owners,
 {
     const QSet<QString> hidden = DesktopLaunchers::hiddenIDs(launchers);
     for (const DesktopLaunchers::Launcher& launcher : launchers) {
-        if (!launcher.entry)
+        if (!launcher.entry) {
+            // Its categories are unknown, so it vouches for nothing its owner or name writes.
+            const Facts unknown{false, false, true};
+            for (const QString& name : {launcher.location.id, launcher.location.id.section(QLatin1Char('.'), -1)}) {
+                if (const QString key = AppCacheCleaner::nameKey(name); !key.isEmpty())
+                    byName_[key].unreadable = true;
+            }
+            addOwnerFacts(launcher, unknown);
             continue;
+        }
         const DesktopEntry& entry = *launcher.entry;
         const QStringList names = launcherNames(entry, launcher.location.id);
         const Facts facts{
@@ -87,6 +95,7 @@ void AppLogWriters::addOwnerFacts(const DesktopLaunchers::Launcher& launcher, co
     Facts& known = byOwnerKey_[key];
     known.conversations = known.conversations || facts.conversations;
     known.vouches = known.vouches || facts.vouches;
+    known.unreadable = known.unreadable || facts.unreadable;
 }
 
 AppLogWriters::Writer AppLogWriters::writerOf(const QString& folderName) const
@@ -102,10 +111,13 @@ AppLogWriters::Writer AppLogWriters::writerOf(const QString& folderName) const
             const Facts launchers = byOwnerKey_.value(owner->key());
             found.conversations = found.conversations || owner->keepsConversations || launchers.conversations;
             found.vouches = found.vouches || owner->hasLaunchers || launchers.vouches;
+            found.unreadable = found.unreadable || launchers.unreadable;
         }
     }
     if (found.conversations)
         return Writer::keepsConversations;
+    if (found.unreadable)
+        return Writer::unknown;
     return found.vouches ? Writer::known : Writer::unknown;
 }
 

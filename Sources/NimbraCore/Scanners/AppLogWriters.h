@@ -50,6 +50,7 @@ private:
     struct Facts {
         bool conversations = false; // a launcher lists a conversation category
         bool vouches = false;       // a launcher in effect and not hidden
+        bool unreadable = false;    // a launcher that could not be read: it may list anything
     };
     void addOwnerFacts(const DesktopLaunchers::Launcher& launcher, const Facts& facts);
 

@@ -424,6 +424,25 @@ TEST_F(AppLogOwnersTest, OnlyALogWhoseWriterIsKnownIsSafeAndPreselected)
     EXPECT_EQ(names, offered);
 }
 
+// A package's launcher that cannot be read (here not valid UTF-8) may list any category: its
+// owner vouches for nothing, so its logs are offered with caution, unselected.
+TEST_F(AppLogOwnersTest, ALauncherThatCannotBeReadVouchesForNothing)
+{
+    install("chatter", "chatter.desktop", "Categories=Chat;\nComment[de]=F\xfcr Freunde\n");
+    install("sketch", "org.example.Sketch.desktop", "Categories=Graphics;\n");
+    log(".config/chatter/logs/a.log");
+    log(".config/sketch/logs/render.log");
+
+    const auto summary = cleaner().scan({});
+
+    ASSERT_TRUE(namesOf(summary).contains("chatter / logs"));
+    const CleanupCandidate& chatter = named(summary, "chatter / logs");
+    EXPECT_EQ(chatter.safety, SafetyLevel::caution);
+    EXPECT_FALSE(chatter.isSelectedByDefault);
+    EXPECT_EQ(chatter.warningNote, AppLogCleaner::notes().front());
+    EXPECT_EQ(named(summary, "sketch / logs").safety, SafetyLevel::safe);
+}
+
 TEST_F(AppLogOwnersTest, TheCleanAsksAgainALogTickedWithCautionGoesAConversationProgramsStays)
 {
     installTerminalProgram("catgirl");
