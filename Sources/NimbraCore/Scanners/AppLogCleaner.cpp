@@ -430,7 +430,8 @@ AppLogCleaner::OwnerEntry AppLogCleaner::ownerEntry(const FileURL& url, const Pl
     return {url.lastComponent(), url};
 }
 
-bool AppLogCleaner::isProtected(const FileURL& url, const RunningAppsSnapshot& fresh) const
+bool AppLogCleaner::isProtected(const FileURL& url, const RunningAppsSnapshot& fresh,
+                                std::optional<AppLogWriters>& writers) const
 {
     const OwnerEntry owner = ownerEntry(url, PlatformLocations::live(home_));
     if (isExcludedTopLevelName(owner.name) || isLiveLog(owner.name, owner.url, fresh)
@@ -440,8 +441,10 @@ bool AppLogCleaner::isProtected(const FileURL& url, const RunningAppsSnapshot& f
         return true;
     // A log offered with caution is removable once the user ticked it; only a writer now known to
     // keep conversations, or a file that no longer reads as text, holds it back.
-    const AppLogWriters writers = writersOf(writerSourcesNow(owners_, launchers_));
-    if (writers.writerOf(owner.name) == AppLogWriters::Writer::keepsConversations)
+    // Read once per clean, when the first item gets this far: reading every launcher takes a while.
+    if (!writers)
+        writers.emplace(writersOf(writerSourcesNow(owners_, launchers_)));
+    if (writers->writerOf(owner.name) == AppLogWriters::Writer::keepsConversations)
         return true;
     // What is gone, or is no file or folder, the guard reports as such.
     struct stat st {};
@@ -454,8 +457,9 @@ std::vector<CleanupItemOutcome> AppLogCleaner::clean(const std::vector<CleanupCa
                                                      const RemovalWatch& watch)
 {
     std::lock_guard lock(mutex_);
+    std::optional<AppLogWriters> writers;
     const auto cleanOne = [&](const CleanupCandidate& item, const RunningAppsSnapshot& fresh) {
-        if (isProtected(item.url, fresh))
+        if (isProtected(item.url, fresh, writers))
             return CleanerSupport::skipped(item, QStringLiteral("Protected or in use by a running app."));
         return GuardedRemoval::remove(item, DeletionOperationContext::of(Case::appLog), home_, CleanerSupport::systemRoot(),
                                       fresh.executablePaths, permanentlyDelete, trash_, false, {}, watch);

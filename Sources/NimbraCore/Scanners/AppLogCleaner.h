@@ -50,6 +50,7 @@
 // Public operations run one at a time (a private mutex) and block: call them from worker threads.
 // Progress handlers are called from measuring threads. The scan never throws and never deletes;
 // the clean never throws and gives one outcome per item it reached.
+class AppLogWriters;
 class SafetyPolicyGuard;
 class InstalledOwnerTable;
 
@@ -140,7 +141,9 @@ private:
     [[nodiscard]] static MeasuredLogs measureTextLogs(const std::vector<FoundLog>& found,
                                                       const ScanProgressHandler& onProgress, std::stop_token stop);
     [[nodiscard]] OwnerEntry ownerEntry(const FileURL& url, const PlatformLocations& places) const;
-    [[nodiscard]] bool isProtected(const FileURL& url, const RunningAppsSnapshot& fresh) const;
+    // `writers` is filled on first use and kept for the rest of one clean.
+    [[nodiscard]] bool isProtected(const FileURL& url, const RunningAppsSnapshot& fresh,
+                                   std::optional<AppLogWriters>& writers) const;
 
     FileURL home_;
     TrashFunction trash_;

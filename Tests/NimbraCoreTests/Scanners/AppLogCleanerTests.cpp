@@ -8,6 +8,8 @@
 
 #include <QFile>
 
+#include <atomic>
+
 #include <gtest/gtest.h>
 
 using namespace CleanerTests;
@@ -340,6 +342,7 @@ protected:
         };
         const auto launchers = [this] {
             QStringList warnings;
+            ++launcherReads;
             return DesktopLaunchers(machine.locations(), machine.root).read(warnings);
         };
         return AppLogCleaner(machine.home, [](const FileURL&) {}, true, processes.enumerator(),
@@ -348,6 +351,7 @@ protected:
 
     UninstallerFixture machine{FixtureHome::Placement::besideExecutable};
     FakeProcesses processes;
+    mutable std::atomic<int> launcherReads{0}; // every read of all the launchers
 };
 
 } // namespace
@@ -454,7 +458,9 @@ TEST_F(AppLogOwnersTest, TheCleanAsksAgainALogTickedWithCautionGoesAConversation
 
     // Between the scan and the clean, the mystery turns out to be a chat program installed by hand.
     machine.userEntry("mystery.desktop", UninstallerFixture::entry("Mystery", "mystery", "Categories=Chat;\n"));
+    const int readsBefore = launcherReads;
     const auto outcomes = cleaner().clean(summary.candidates, true, {});
+    EXPECT_EQ(launcherReads - readsBefore, 1) << "one clean reads the launchers once";
     ASSERT_EQ(outcomes.size(), 2u);
     EXPECT_EQ(outcomes[0].status, OutcomeStatus::succeeded) << "ticked by the user, caution or not";
     EXPECT_FALSE(exists(channels));
