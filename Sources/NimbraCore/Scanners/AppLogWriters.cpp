@@ -75,13 +75,17 @@ AppLogWriters::AppLogWriters(std::shared_ptr<const InstalledOwnerTable> owners,
         }
         const DesktopEntry& entry = *launcher.entry;
         const QStringList names = launcherNames(entry, launcher.location.id);
+        // A displayed name ("Console") or a program without its version ("wine" of wine-9.0) is
+        // shared too widely to vouch for a folder of that name; it still marks what keeps
+        // conversations.
+        const QStringList exactNames = launcherNames(entry, launcher.location.id, false);
         const Facts facts{
             ConversationPrograms::listsConversationCategory(entry.value(QStringLiteral("Categories")).value_or(QString())),
             !names.isEmpty() && launcher.inEffect && !hidden.contains(launcher.location.id)};
         for (const QString& name : names) {
             Facts& known = byName_[name];
             known.conversations = known.conversations || facts.conversations;
-            known.vouches = known.vouches || facts.vouches;
+            known.vouches = known.vouches || (facts.vouches && exactNames.contains(name));
         }
         addOwnerFacts(launcher, facts);
     }
@@ -138,7 +142,7 @@ bool AppLogWriters::isWellKnownDiagnosticLog(const PlatformLocations& places, co
     return name == QLatin1String("extension-errors.log") && std::find(bases.begin(), bases.end(), base) != bases.end();
 }
 
-QStringList AppLogWriters::launcherNames(const DesktopEntry& entry, const QString& id)
+QStringList AppLogWriters::launcherNames(const DesktopEntry& entry, const QString& id, bool loose)
 {
     if (entry.value(QStringLiteral("Type")).value_or(QString()).trimmed() != QLatin1String("Application"))
         return {};
@@ -154,8 +158,10 @@ QStringList AppLogWriters::launcherNames(const DesktopEntry& entry, const QStrin
     const QString program = AppRecordBuilder::programOf(entry.execArguments().value_or(QStringList()));
     const QString programName = LeftoverMatchingRules::programName(program.section(QLatin1Char('/'), -1));
     add(programName);
-    add(withoutVersion(programName));
+    if (loose)
+        add(withoutVersion(programName));
     add(entry.value(QStringLiteral("StartupWMClass")).value_or(QString()));
-    add(entry.value(QStringLiteral("Name")).value_or(QString()));
+    if (loose)
+        add(entry.value(QStringLiteral("Name")).value_or(QString()));
     return names;
 }

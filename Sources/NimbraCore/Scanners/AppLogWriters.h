@@ -44,7 +44,9 @@ public:
     [[nodiscard]] static bool isWellKnownDiagnosticLog(const PlatformLocations& places, const FileURL& log);
 
     // The names a launcher answers to, as name keys; none for an entry that is no application.
-    [[nodiscard]] static QStringList launcherNames(const DesktopEntry& entry, const QString& id);
+    // Without `loose`, only those that name it alone: its id (and the id's last part), its program
+    // and its window class, not its displayed name or its program without a version.
+    [[nodiscard]] static QStringList launcherNames(const DesktopEntry& entry, const QString& id, bool loose = true);
 
 private:
     struct Facts {

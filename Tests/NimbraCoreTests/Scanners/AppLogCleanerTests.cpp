@@ -447,6 +447,24 @@ TEST_F(AppLogOwnersTest, ALauncherThatCannotBeReadVouchesForNothing)
     EXPECT_EQ(named(summary, "sketch / logs").safety, SafetyLevel::safe);
 }
 
+// A launcher vouches for folders named as its id, its program or its window class, not for one that
+// only shares its displayed name or its program's name without a version: a terminal program's
+// folder ("console", "wine") is no log of that launcher's.
+TEST_F(AppLogOwnersTest, ADisplayedNameOrAnUnversionedProgramVouchesForNothing)
+{
+    machine.userEntry("org.example.Term.desktop", UninstallerFixture::entry("Console", "termapp", "Categories=System;\n"));
+    machine.userEntry("org.example.Wine9.desktop", UninstallerFixture::entry("Runner", "wine-9.0", "Categories=Utility;\n"));
+    log(".config/console/logs/session.log");
+    log(".config/wine/logs/run.log");
+    log(".config/termapp/logs/run.log");
+
+    const auto summary = cleaner().scan({});
+
+    EXPECT_EQ(named(summary, "console / logs").safety, SafetyLevel::caution);
+    EXPECT_EQ(named(summary, "wine / logs").safety, SafetyLevel::caution);
+    EXPECT_EQ(named(summary, "termapp / logs").safety, SafetyLevel::safe) << "its program vouches";
+}
+
 TEST_F(AppLogOwnersTest, TheCleanAsksAgainALogTickedWithCautionGoesAConversationProgramsStays)
 {
     installTerminalProgram("catgirl");
