@@ -193,8 +193,13 @@ AppUninstallRun::Attempt AppUninstallRun::removeUserInstall() const
     Attempt escalation{Attempt::Kind::escalate, {}, {}, {}};
     for (const FileURL& part : parts)
         (isInHome(part) ? escalation.homeParts : escalation.adminParts).push_back(part);
-    if (!escalation.adminParts.empty())
+    if (!escalation.adminParts.empty()) {
+        // The home parts are judged before the administrator's batch takes anything: one refused
+        // or replaced keeps the whole application, the parts outside the home too.
+        if (const auto refused = checkParts(escalation.homeParts))
+            return {Attempt::Kind::failed, describeFailure(*refused), {}, {}};
         return escalationFor(std::move(escalation));
+    }
     bool anyRemoved = false;
     if (const auto error = removeParts(parts, anyRemoved))
         return {Attempt::Kind::failed, describeFailure(*error), {}, {}};
@@ -208,16 +213,20 @@ AppUninstallRun::Attempt AppUninstallRun::removeUserInstall() const
 // Each part goes only while its path names the entry the inventory found there; an image file
 // kept outside the folders of applications is taken only as that entry. Every part is judged before
 // any goes, so that one the policy refuses or that was replaced keeps the whole application.
-std::optional<std::exception_ptr> AppUninstallRun::removeParts(const std::vector<FileURL>& parts, bool& anyRemoved) const
+DeletionOperationContext AppUninstallRun::partsContext() const
 {
     std::vector<FileURL> images;
     for (const FileURL& file : app_.owner.files) {
         if (app_.foundIdentity(file))
             images.push_back(file);
     }
-    const auto context = DeletionOperationContext::appUninstall(app_.bundleURL, {}, {}, std::move(images));
+    return DeletionOperationContext::appUninstall(app_.bundleURL, {}, {}, std::move(images));
+}
+
+std::optional<std::exception_ptr> AppUninstallRun::checkParts(const std::vector<FileURL>& parts) const
+{
     try {
-        const SafetyPolicyGuard guard(context, c_.locations, FileURL::fromNative("/"), snapshot_.executablePaths);
+        const SafetyPolicyGuard guard(partsContext(), c_.locations, FileURL::fromNative("/"), snapshot_.executablePaths);
         for (const FileURL& part : parts) {
             const auto identity = app_.foundIdentity(part);
             const auto location = GuardedRemoval::resolveItem(guard, part, identity);
@@ -230,6 +239,14 @@ std::optional<std::exception_ptr> AppUninstallRun::removeParts(const std::vector
     } catch (...) {
         return std::current_exception();
     }
+    return std::nullopt;
+}
+
+std::optional<std::exception_ptr> AppUninstallRun::removeParts(const std::vector<FileURL>& parts, bool& anyRemoved) const
+{
+    if (auto refused = checkParts(parts))
+        return refused;
+    const DeletionOperationContext context = partsContext();
     for (const FileURL& part : parts) {
         try {
             const auto result = GuardedRemoval::perform(part, context, c_.locations.home(), FileURL::fromNative("/"),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NimbraCore/Models/DeletionOperationContext.h"
 #include "NimbraCore/Uninstaller/Removal/AppUninstallExecutor.h"
 #include "NimbraCore/Uninstaller/Removal/ConfigPurgeSelection.h"
 
@@ -52,6 +53,11 @@ private:
     [[nodiscard]] std::vector<CleanupItemOutcome> escalatedRoute(const Attempt& attempt);
     [[nodiscard]] std::vector<CleanupItemOutcome> afterRemoval(CleanupItemOutcome bundle);
     void appendLeftovers(std::vector<CleanupItemOutcome>& outcomes, bool bundleGone) const;
+    // The user's rules for the application's parts: its image files admitted wherever they lie.
+    [[nodiscard]] DeletionOperationContext partsContext() const;
+    // Judges every part as the removal will (the safety policy, the identity the inventory found)
+    // without removing any; the error of the first refused.
+    [[nodiscard]] std::optional<std::exception_ptr> checkParts(const std::vector<FileURL>& parts) const;
     // Removes parts with the user's rights, in order; the error of the first that fails.
     [[nodiscard]] std::optional<std::exception_ptr> removeParts(const std::vector<FileURL>& parts, bool& anyRemoved) const;
 

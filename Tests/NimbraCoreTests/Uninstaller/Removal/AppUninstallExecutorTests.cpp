@@ -411,6 +411,27 @@ TEST_F(AppUninstallExecutorTest, AHandInstalledProgramOutsideTheHomeIsEscalatedO
     EXPECT_THAT(briefs(outcomes), ElementsAre(Brief{ok, "Removed (Admin)", 5000, false}, Brief{ok, {}, 10, true}));
 }
 
+// An application with parts on both sides: its image in the home folder, replaced since the scan,
+// keeps the whole application, and the administrator is not even asked for its launcher.
+TEST_F(AppUninstallExecutorTest, AReplacedHomePartKeepsAnEscalatedApplicationWhole)
+{
+    const FileURL image = system.fixture.file("home/Applications/Tool.AppImage", 4096);
+    const FileURL entry = system.systemEntry("tool.desktop", UninstallerFixture::entry("Tool", image.path()),
+                                             "usr/local/share/applications");
+    InstalledAppRecord app = withSize(UninstallerFixture::app("tool", "Tool", {AppInstallOwner::Kind::userInstall, {}, true, {image}, {}},
+                                                              "Tool.AppImage", entry), 4096);
+    app.foundParts = {{image, *ItemIdentity::ofEntry(image)}};
+    const QString kept = ItemReplacement::replace(system.fixture, "home/Applications/Tool.AppImage", ItemReplacement::kinds()[0]);
+
+    const auto outcomes = executor().uninstall(app, {}, true, {}, {}, true);
+
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].status, fail);
+    EXPECT_THAT(plans, IsEmpty());
+    EXPECT_TRUE(exists(kept));
+    EXPECT_TRUE(FixtureHome::exists(entry));
+}
+
 // Leftovers that something else replaced after the search are left whole with their
 // replacements, whether they go with an application, with the administrator's batch or as orphans.
 TEST_F(AppUninstallExecutorTest, LeftoversReplacedSinceTheSearchAreLeftAloneOnEveryRoad)
