@@ -131,8 +131,7 @@ private:
     std::unique_ptr<CleanerStore> store_;
 };
 
-// User plus system time of every thread of the process so far: far less sensitive than wall time
-// to other work on the machine.
+// Page faults of the process so far that needed no reading from disk.
 std::int64_t minorFaults()
 {
     rusage usage{};
@@ -140,6 +139,8 @@ std::int64_t minorFaults()
     return usage.ru_minflt;
 }
 
+// User plus system time of every thread of the process so far: far less sensitive than wall time
+// to other work on the machine.
 std::int64_t cpuNanoseconds()
 {
     rusage usage{};

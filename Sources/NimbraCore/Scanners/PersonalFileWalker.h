@@ -85,8 +85,8 @@ public:
     virtual void warned(const QString& warning) = 0;
 };
 
-// The walk that hands everything it meets to receiver, filtering nothing but what the listing
-// options leave out; skipDownloadsInstallers only asks it to tell which folders are in Downloads.
+// The walk that hands receiver the files it meets that the listing options and receiver.admits()
+// let through; skipDownloadsInstallers only asks it to tell which folders are in Downloads.
 // False when it was stopped or cancelled before the end.
 [[nodiscard]] bool walkInto(const std::vector<FileURL>& roots, const Options& options, const FileURL& home,
                             Receiver& receiver, const std::function<bool()>& isCancelled, std::stop_token stop = {});
