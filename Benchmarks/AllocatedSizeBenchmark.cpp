@@ -7,8 +7,8 @@
 #include "BenchmarkCache.h"
 #include "SizeTreeFixture.h"
 
-#include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
-#include "NimbraCore/Scanners/CacheEntryScanner.h"
+#include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
+#include "NimbraCore/Scanners/Caches/CacheEntryScanner.h"
 
 #include <benchmark/benchmark.h>
 

@@ -15,10 +15,10 @@
 #include "BenchmarkCache.h"
 #include "DuplicateTreeFixture.h"
 
-#include "NimbraCore/Infrastructure/SizingWorkerPool.h"
-#include "NimbraCore/Scanners/DuplicateFileCleaner.h"
-#include "NimbraCore/Scanners/DuplicateFileHasher.h"
-#include "NimbraCore/Scanners/PersonalFileWalker.h"
+#include "NimbraCore/Infrastructure/Sizing/SizingWorkerPool.h"
+#include "NimbraCore/Scanners/Personal/DuplicateFileCleaner.h"
+#include "NimbraCore/Scanners/Personal/DuplicateFileHasher.h"
+#include "NimbraCore/Scanners/Personal/PersonalFileWalker.h"
 
 #include <benchmark/benchmark.h>
 

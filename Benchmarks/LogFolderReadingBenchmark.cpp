@@ -4,8 +4,8 @@
 // rests on. The folders live in log-folders of the benchmarks' cache folder (BenchmarkCache.h).
 #include "BenchmarkCache.h"
 
-#include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
-#include "NimbraCore/Scanners/AppLogCleaner.h"
+#include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
+#include "NimbraCore/Scanners/Logs/AppLogCleaner.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,8 +3,8 @@
 // processes. The helper takes such a sample at every tick, so the goal is under 2 ms. /proc is read
 // live; this machine's /sys may lack the hardware, so the hardware readers also run on the trees of
 // a laptop and a desktop written in the kernel's formats.
-#include "NimbraCore/Infrastructure/SystemMetricsSampler.h"
-#include "NimbraCore/Infrastructure/TopProcessReader.h"
+#include "NimbraCore/Infrastructure/SystemFigures/SystemMetricsSampler.h"
+#include "NimbraCore/Infrastructure/SystemFigures/TopProcessReader.h"
 #include "NimbraStatusKit/Readers/HardwareSensorReader.h"
 #include "NimbraStatusKit/Readers/SsdHealthReader.h"
 #include "TestSupport/MachineTree.h"

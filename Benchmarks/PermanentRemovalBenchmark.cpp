@@ -9,7 +9,7 @@
 #include "BenchmarkSize.h"
 #include "RemovalTreeFixture.h"
 
-#include "NimbraCore/Infrastructure/GuardedRemoval.h"
+#include "NimbraCore/Infrastructure/Removal/GuardedRemoval.h"
 
 #include <benchmark/benchmark.h>
 

@@ -29,11 +29,11 @@
 #include "NimbraApp/ViewModels/CleanerServices.h"
 #include "NimbraApp/ViewModels/CleanerStore.h"
 #include "NimbraApp/ViewModels/Engines.h"
-#include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
-#include "NimbraCore/Infrastructure/LoginShellPathResolver.h"
-#include "NimbraCore/Scanners/AppLogCleaner.h"
-#include "NimbraCore/Scanners/ProjectArtifactScanner.h"
-#include "NimbraCore/Scanners/TemporaryFilesCleaner.h"
+#include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
+#include "NimbraCore/Infrastructure/Processes/LoginShellPathResolver.h"
+#include "NimbraCore/Scanners/Logs/AppLogCleaner.h"
+#include "NimbraCore/Scanners/Developer/Projects/ProjectArtifactScanner.h"
+#include "NimbraCore/Scanners/TemporaryFiles/TemporaryFilesCleaner.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
 
 #include <benchmark/benchmark.h>

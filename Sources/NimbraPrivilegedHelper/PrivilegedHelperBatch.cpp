@@ -1,7 +1,7 @@
 #include "NimbraPrivilegedHelper/PrivilegedHelperBatch.h"
 
-#include "NimbraCore/Infrastructure/ProcessRunnerError.h"
-#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+#include "NimbraCore/Infrastructure/Processes/ProcessRunnerError.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Models/SafetyViolationError.h"
 #include "NimbraCore/Platform/Files/KernelFiles.h"
 #include "NimbraCore/Platform/Places/AdministratorPlaces.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraCore/Infrastructure/ProcessRunner.h"
+#include "NimbraCore/Infrastructure/Processes/ProcessRunner.h"
 
 #include <cstdint>
 #include <optional>

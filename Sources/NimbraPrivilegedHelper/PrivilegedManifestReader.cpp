@@ -1,7 +1,7 @@
 #include "NimbraPrivilegedHelper/PrivilegedManifestReader.h"
 
-#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
-#include "NimbraCore/Infrastructure/ValidatedPathWalker.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
+#include "NimbraCore/Infrastructure/Safety/ValidatedPathWalker.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 #include "NimbraCore/Platform/Files/SystemErrorText.h"
 #include "NimbraCore/Uninstaller/PrivilegedPlan/PrivilegedRunFolder.h"

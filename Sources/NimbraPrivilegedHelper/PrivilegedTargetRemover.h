@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraCore/Infrastructure/GuardedRemoval.h"
+#include "NimbraCore/Infrastructure/Removal/GuardedRemoval.h"
 #include "NimbraCore/Models/FileURL.h"
 #include "NimbraCore/Models/ItemIdentity.h"
 #include "NimbraCore/Platform/Places/AdministratorPlaces.h"

@@ -8,8 +8,8 @@
 #include "TestSupport/PrivilegedPlanSamples.h"
 
 #include "NimbraCore/CommandLineTools/CLIToolListParsers.h"
-#include "NimbraCore/Infrastructure/SystemCounterReader.h"
-#include "NimbraCore/Infrastructure/TopProcessReader.h"
+#include "NimbraCore/Infrastructure/SystemFigures/SystemCounterReader.h"
+#include "NimbraCore/Infrastructure/SystemFigures/TopProcessReader.h"
 #include "NimbraCore/Platform/Desktop/DesktopEntry.h"
 #include "NimbraCore/Platform/Files/FreedesktopTrashInfo.h"
 #include "NimbraCore/Platform/Files/KernelFiles.h"
@@ -21,9 +21,9 @@
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 #include "NimbraCore/Platform/Processes/CpuCoreKinds.h"
 #include "NimbraCore/Platform/Processes/RunningApplicationList.h"
-#include "NimbraCore/Scanners/DockerCommands.h"
-#include "NimbraCore/Scanners/DockerDiskUsage.h"
-#include "NimbraCore/Scanners/PackageManagers/HomebrewCleanupSupport.h"
+#include "NimbraCore/Scanners/Containers/DockerCommands.h"
+#include "NimbraCore/Scanners/Containers/DockerDiskUsage.h"
+#include "NimbraCore/Scanners/Developer/PackageManagers/HomebrewCleanupSupport.h"
 #include "NimbraCore/Uninstaller/PrivilegedPlan/PrivilegedUninstallManifest.h"
 #include "NimbraCore/Uninstaller/Removal/PrivilegedUninstallRunner.h"
 

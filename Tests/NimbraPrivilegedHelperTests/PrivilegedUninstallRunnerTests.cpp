@@ -1,7 +1,7 @@
 #include "NimbraPrivilegedHelperTests/PrivilegedTestSupport.h"
 
-#include "NimbraCore/Infrastructure/FdTreeRemover.h"
-#include "NimbraCore/Infrastructure/ProcessRunnerError.h"
+#include "NimbraCore/Infrastructure/Removal/FdTreeRemover.h"
+#include "NimbraCore/Infrastructure/Processes/ProcessRunnerError.h"
 #include "NimbraCore/Platform/Files/FreedesktopTrash.h"
 #include "NimbraCore/Uninstaller/Removal/PrivilegedUninstallRunner.h"
 #include "TestSupport/FixtureHome.h"

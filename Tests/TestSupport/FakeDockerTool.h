@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraCore/Scanners/DockerCleanupDependencies.h"
+#include "NimbraCore/Scanners/Containers/DockerCleanupDependencies.h"
 #include "TestSupport/FixtureHome.h"
 
 #include <QSet>

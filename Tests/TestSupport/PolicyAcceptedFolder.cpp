@@ -1,6 +1,6 @@
 #include "TestSupport/PolicyAcceptedFolder.h"
 
-#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Models/FileURL.h"
 
 #include <QDir>

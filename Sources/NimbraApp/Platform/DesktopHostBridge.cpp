@@ -1,8 +1,8 @@
 #include "NimbraApp/Platform/DesktopHostBridge.h"
 
 #include "NimbraApp/Platform/FileManagerReveal.h"
-#include "NimbraCore/Infrastructure/RunningProcessInspector.h"
-#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+#include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Platform/Desktop/DesktopEntry.h"
 #include "NimbraCore/Platform/Processes/RunningApplicationList.h"
 #include "NimbraCore/Uninstaller/Removal/AppUninstallExecutor.h"

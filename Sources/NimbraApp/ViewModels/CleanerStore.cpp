@@ -2,7 +2,7 @@
 
 #include "NimbraApp/ViewModels/CleanerStoreWork.h"
 
-#include "NimbraCore/Infrastructure/TreemapBuilder.h"
+#include "NimbraCore/Infrastructure/Sizing/TreemapBuilder.h"
 
 #include <QMetaObject>
 

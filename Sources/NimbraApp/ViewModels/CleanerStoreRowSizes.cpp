@@ -2,7 +2,7 @@
 
 #include "NimbraApp/ViewModels/CleanerStoreWork.h"
 #include "NimbraApp/ViewModels/RunPaths.h"
-#include "NimbraCore/Infrastructure/FdTreeRemover.h"
+#include "NimbraCore/Infrastructure/Removal/FdTreeRemover.h"
 
 #include <QHash>
 

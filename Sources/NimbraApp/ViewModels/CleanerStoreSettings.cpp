@@ -1,5 +1,5 @@
 #include "NimbraApp/ViewModels/CleanerStore.h"
-#include "NimbraCore/Scanners/ProjectArtifactScanner.h"
+#include "NimbraCore/Scanners/Developer/Projects/ProjectArtifactScanner.h"
 
 #include "NimbraApp/ViewModels/PreferenceValues.h"
 #include "NimbraApp/ViewModels/ScanRootValidator.h"

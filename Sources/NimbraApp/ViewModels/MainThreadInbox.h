@@ -1,4 +1,4 @@
 #pragma once
 
 // The inbox serves the monitor as well and lives with the engine's infrastructure.
-#include "NimbraCore/Infrastructure/MainThreadInbox.h"
+#include "NimbraCore/Infrastructure/Progress/MainThreadInbox.h"

@@ -1,7 +1,7 @@
 #include "NimbraCore/CommandLineTools/CLIToolFiles.h"
 
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
-#include "NimbraCore/Scanners/FolderNames.h"
+#include "NimbraCore/Scanners/Support/FolderNames.h"
 
 #include <cstdlib>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraCore/Infrastructure/ProcessOutput.h"
+#include "NimbraCore/Infrastructure/Processes/ProcessOutput.h"
 #include "NimbraCore/Models/FileURL.h"
 
 #include <QMap>

@@ -2,8 +2,8 @@
 
 #include "NimbraCore/CommandLineTools/CLIToolListParsers.h"
 #include "NimbraCore/CommandLineTools/CLIToolProtectionRules.h"
-#include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
-#include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
+#include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyPolicyGuard.h"
 
 #include <sys/stat.h>
 

@@ -1,6 +1,6 @@
 #include "NimbraCore/CommandLineTools/CLIToolListParsers.h"
 
-#include "NimbraCore/Scanners/FolderNames.h"
+#include "NimbraCore/Scanners/Support/FolderNames.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

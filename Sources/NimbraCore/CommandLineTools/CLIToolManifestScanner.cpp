@@ -3,7 +3,7 @@
 #include "NimbraCore/CommandLineTools/CLIToolFiles.h"
 #include "NimbraCore/CommandLineTools/CLIToolListParsers.h"
 #include "NimbraCore/CommandLineTools/CLIToolProtectionRules.h"
-#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 
 namespace {
 

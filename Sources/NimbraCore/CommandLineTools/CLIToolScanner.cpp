@@ -3,11 +3,11 @@
 #include "NimbraCore/CommandLineTools/CLIToolFiles.h"
 #include "NimbraCore/CommandLineTools/CLIToolListParsers.h"
 #include "NimbraCore/CommandLineTools/CLIToolProtectionRules.h"
-#include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
-#include "NimbraCore/Infrastructure/LoginShellPathResolver.h"
-#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+#include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
+#include "NimbraCore/Infrastructure/Processes/LoginShellPathResolver.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Platform/Places/UserAccount.h"
-#include "NimbraCore/Scanners/FolderNames.h"
+#include "NimbraCore/Scanners/Support/FolderNames.h"
 
 #include <QFuture>
 

@@ -4,9 +4,9 @@
 #include "NimbraCore/CommandLineTools/CLIToolListParsers.h"
 #include "NimbraCore/CommandLineTools/CLIToolProtectionRules.h"
 #include "NimbraCore/CommandLineTools/CLIToolScanner.h"
-#include "NimbraCore/Infrastructure/FdTreeRemover.h"
-#include "NimbraCore/Infrastructure/GuardedRemoval.h"
-#include "NimbraCore/Infrastructure/LoginShellPathResolver.h"
+#include "NimbraCore/Infrastructure/Removal/FdTreeRemover.h"
+#include "NimbraCore/Infrastructure/Removal/GuardedRemoval.h"
+#include "NimbraCore/Infrastructure/Processes/LoginShellPathResolver.h"
 #include "NimbraCore/Models/CancellationError.h"
 #include "NimbraCore/Models/SafetyViolationError.h"
 

@@ -1,9 +1,9 @@
 // The rules for removing the leftovers of one command-line package: its folder directly in the
 // configuration, cache or data folder ($XDG_CONFIG_HOME, $XDG_CACHE_HOME, $XDG_DATA_HOME) and its
 // own dot-folder in the home folder.
-#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 
-#include "NimbraCore/Infrastructure/SafetyRuleSupport.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyRuleSupport.h"
 
 #include <QTextBoundaryFinder>
 

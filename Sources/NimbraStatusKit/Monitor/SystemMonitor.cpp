@@ -1,6 +1,6 @@
 #include "NimbraStatusKit/Monitor/SystemMonitor.h"
 
-#include "NimbraCore/Infrastructure/MainThreadInbox.h"
+#include "NimbraCore/Infrastructure/Progress/MainThreadInbox.h"
 #include "NimbraStatusKit/Readers/DiskKindReader.h"
 #include "NimbraStatusKit/Readers/HardwareHealthReader.h"
 #include "NimbraStatusKit/Readers/HardwareSensorReader.h"

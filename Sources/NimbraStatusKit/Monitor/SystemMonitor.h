@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraCore/Infrastructure/SystemMetricsSampler.h"
+#include "NimbraCore/Infrastructure/SystemFigures/SystemMetricsSampler.h"
 #include "NimbraCore/Models/AppLanguage.h"
 #include "NimbraCore/Models/HardwareSensors.h"
 #include "NimbraCore/Models/SystemMetricsScope.h"

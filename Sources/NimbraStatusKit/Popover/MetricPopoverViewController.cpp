@@ -1,6 +1,6 @@
 #include "NimbraStatusKit/Popover/MetricPopoverViewController.h"
 
-#include "NimbraCore/Infrastructure/ProcessorDetailReader.h"
+#include "NimbraCore/Infrastructure/SystemFigures/ProcessorDetailReader.h"
 #include "NimbraStatusKit/Readers/CoreKindReader.h"
 #include "NimbraStatusKit/Readers/GpuStatsReader.h"
 #include "NimbraStatusKit/Popover/MetricRowNSView.h"

@@ -1,6 +1,6 @@
 #include "NimbraStatusKit/Popover/TopProcessSectionNSView.h"
 
-#include "NimbraCore/Infrastructure/MainThreadInbox.h"
+#include "NimbraCore/Infrastructure/Progress/MainThreadInbox.h"
 #include "NimbraCore/Models/ByteCountFormatter.h"
 #include "NimbraStatusKit/Monitor/MenuBarLabelFormatter.h"
 #include "NimbraStatusKit/Popover/MetricRowNSView.h"

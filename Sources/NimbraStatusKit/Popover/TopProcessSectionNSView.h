@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraCore/Infrastructure/TopProcessReader.h"
+#include "NimbraCore/Infrastructure/SystemFigures/TopProcessReader.h"
 #include "NimbraCore/Models/AppLanguage.h"
 #include "NimbraCore/Models/TopProcess.h"
 

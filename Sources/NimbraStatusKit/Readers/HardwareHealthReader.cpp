@@ -1,6 +1,6 @@
 #include "NimbraStatusKit/Readers/HardwareHealthReader.h"
 
-#include "NimbraCore/Infrastructure/SystemProfilerBatteryCache.h"
+#include "NimbraCore/Infrastructure/SystemFigures/SystemProfilerBatteryCache.h"
 #include "NimbraStatusKit/Readers/BatteryStatusReader.h"
 #include "NimbraStatusKit/Readers/SsdHealthReader.h"
 #include "NimbraStatusKit/Readers/UPowerBatteryReport.h"

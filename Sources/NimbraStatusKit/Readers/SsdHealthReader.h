@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraCore/Infrastructure/ProcessRunner.h"
+#include "NimbraCore/Infrastructure/Processes/ProcessRunner.h"
 #include "NimbraCore/Models/FileURL.h"
 #include "NimbraCore/Models/SsdHealth.h"
 #include "NimbraCore/Platform/Places/SystemRoots.h"

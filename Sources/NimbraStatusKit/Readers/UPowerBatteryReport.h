@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraCore/Infrastructure/SystemProfilerBatteryReader.h"
+#include "NimbraCore/Infrastructure/SystemFigures/SystemProfilerBatteryReader.h"
 
 #include <QDBusConnection>
 

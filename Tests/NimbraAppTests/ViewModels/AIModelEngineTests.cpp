@@ -1,5 +1,5 @@
 #include "NimbraApp/ViewModels/Engines.h"
-#include "NimbraCoreTests/Infrastructure/SafetyTestSupport.h"
+#include "NimbraCoreTests/Infrastructure/Safety/SafetyTestSupport.h"
 #include "TestSupport/FixtureHome.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // an item no longer what the scan found stops being offered, and the rows sharing a place with what
 // was cleaned show what is left there.
 
-#include "NimbraCore/Infrastructure/FdTreeRemover.h"
+#include "NimbraCore/Infrastructure/Removal/FdTreeRemover.h"
 #include "NimbraCore/Models/SafetyViolationError.h"
 #include "UninstallerStoreSupport.h"
 

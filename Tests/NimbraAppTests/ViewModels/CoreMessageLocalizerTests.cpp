@@ -1,7 +1,7 @@
 #include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
-#include "NimbraCore/Scanners/AppLogCleaner.h"
-#include "NimbraCore/Scanners/CacheUserData.h"
-#include "NimbraCore/Scanners/PackageManagerCacheSpecs.h"
+#include "NimbraCore/Scanners/Logs/AppLogCleaner.h"
+#include "NimbraCore/Scanners/Caches/CacheUserData.h"
+#include "NimbraCore/Scanners/Developer/PackageManagers/PackageManagerCacheSpecs.h"
 #include "NimbraCore/Uninstaller/Removal/PrivilegedUninstallRunner.h"
 #include "TestSupport/InterfaceLanguages.h"
 

@@ -3,7 +3,7 @@
 // live engines: every finding lands in its own category and no place is offered twice.
 #include "NimbraApp/ViewModels/Engines.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
-#include "NimbraCoreTests/Scanners/CleanerTestSupport.h"
+#include "NimbraCoreTests/Scanners/Support/CleanerTestSupport.h"
 #include "TestSupport/FixtureHome.h"
 
 #include <QSet>

@@ -1,8 +1,8 @@
 #include "FixtureEngines.h"
-#include "NimbraCore/Scanners/PackageManagerCacheSpecs.h"
+#include "NimbraCore/Scanners/Developer/PackageManagers/PackageManagerCacheSpecs.h"
 #include "NimbraApp/ViewModels/Engines.h"
-#include "NimbraCore/Scanners/PackageManagers/PackageManagerCacheCleaner.h"
-#include "NimbraCoreTests/Infrastructure/SafetyTestSupport.h"
+#include "NimbraCore/Scanners/Developer/PackageManagers/PackageManagerCacheCleaner.h"
+#include "NimbraCoreTests/Infrastructure/Safety/SafetyTestSupport.h"
 #include "StoreTestSupport.h"
 
 #include <gtest/gtest.h>

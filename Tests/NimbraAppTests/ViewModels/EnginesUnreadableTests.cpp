@@ -4,8 +4,8 @@
 
 #include "FixtureEngines.h"
 #include "NimbraCore/Models/FileOverlaps.h"
-#include "NimbraCore/Scanners/LargeFileCleaner.h"
-#include "NimbraCoreTests/Infrastructure/SafetyTestSupport.h"
+#include "NimbraCore/Scanners/Personal/LargeFileCleaner.h"
+#include "NimbraCoreTests/Infrastructure/Safety/SafetyTestSupport.h"
 #include "TestSupport/FixtureHome.h"
 #include "TestSupport/UnprivilegedScope.h"
 

@@ -6,11 +6,11 @@
 // message constants; texts the engines keep as local literals are listed as they stand. Each comes
 // with the values it was made with (names and paths), which stay as they are in every language.
 
-#include "NimbraCore/Infrastructure/FdTreeRemover.h"
-#include "NimbraCore/Infrastructure/ProcessRunnerError.h"
+#include "NimbraCore/Infrastructure/Removal/FdTreeRemover.h"
+#include "NimbraCore/Infrastructure/Processes/ProcessRunnerError.h"
 #include "NimbraCore/Models/SafetyViolationError.h"
 #include "NimbraCore/Platform/Files/FreedesktopTrash.h"
-#include "NimbraCore/Scanners/CleanerSupport.h"
+#include "NimbraCore/Scanners/Support/CleanerSupport.h"
 #include "NimbraCore/Uninstaller/Removal/AppUninstallExecutor.h"
 #include "NimbraCore/Uninstaller/Removal/PrivilegedUninstallRunner.h"
 

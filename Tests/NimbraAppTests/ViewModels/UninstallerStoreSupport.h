@@ -2,7 +2,7 @@
 
 #include "StoreRunSupport.h"
 #include "NimbraCore/CommandLineTools/CLIToolScanResult.h"
-#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 
 #include <condition_variable>
 #include <mutex>

@@ -1,8 +1,8 @@
 #include "NimbraCoreTests/CommandLineTools/CLIToolTestSupport.h"
-#include "NimbraCoreTests/Scanners/PersonalCleanerTestSupport.h"
+#include "NimbraCoreTests/Scanners/Personal/PersonalCleanerTestSupport.h"
 
 #include "NimbraCore/CommandLineTools/CLIToolLeftoverMatcher.h"
-#include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyPolicyGuard.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "NimbraCore/CommandLineTools/CLIToolManifestScanner.h"
-#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "TestSupport/FixtureHome.h"
 
 #include <gtest/gtest.h>

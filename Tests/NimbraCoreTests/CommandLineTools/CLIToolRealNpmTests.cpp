@@ -1,12 +1,12 @@
 // The package engines against the npm installed on this machine, in a private prefix, offline.
 #include "NimbraCoreTests/CommandLineTools/CLIToolTestSupport.h"
-#include "NimbraCoreTests/Scanners/PersonalCleanerTestSupport.h"
+#include "NimbraCoreTests/Scanners/Personal/PersonalCleanerTestSupport.h"
 
 #include "NimbraCore/CommandLineTools/CLIToolCommands.h"
 #include "NimbraCore/CommandLineTools/CLIToolLeftoverMatcher.h"
 #include "NimbraCore/CommandLineTools/CLIToolScanner.h"
 #include "NimbraCore/CommandLineTools/CLIToolUninstaller.h"
-#include "NimbraCore/Infrastructure/LoginShellPathResolver.h"
+#include "NimbraCore/Infrastructure/Processes/LoginShellPathResolver.h"
 
 #include <memory>
 

@@ -4,9 +4,9 @@
 #include "NimbraCore/CommandLineTools/CLIToolCommands.h"
 #include "NimbraCore/CommandLineTools/CLIToolProtectionRules.h"
 #include "NimbraCore/CommandLineTools/CLIToolScanner.h"
-#include "NimbraCore/Infrastructure/LoginShellPathResolver.h"
-#include "NimbraCore/Infrastructure/ProcessRunnerError.h"
-#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+#include "NimbraCore/Infrastructure/Processes/LoginShellPathResolver.h"
+#include "NimbraCore/Infrastructure/Processes/ProcessRunnerError.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "TestSupport/FixtureHome.h"
 #include "TestSupport/QtPrinters.h"
 

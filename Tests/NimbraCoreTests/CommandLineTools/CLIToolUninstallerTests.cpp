@@ -1,8 +1,8 @@
 #include "NimbraCoreTests/CommandLineTools/CLIToolTestSupport.h"
-#include "NimbraCoreTests/Scanners/PersonalCleanerTestSupport.h"
+#include "NimbraCoreTests/Scanners/Personal/PersonalCleanerTestSupport.h"
 
 #include "NimbraCore/CommandLineTools/CLIToolUninstaller.h"
-#include "NimbraCore/Infrastructure/ProcessRunnerError.h"
+#include "NimbraCore/Infrastructure/Processes/ProcessRunnerError.h"
 #include "NimbraCore/Models/CancellationError.h"
 #include "TestSupport/ItemReplacement.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Uninstaller/Removal/AppUninstallExecutor.h"
-#include "NimbraCoreTests/Infrastructure/SafetyTestSupport.h"
+#include "NimbraCoreTests/Infrastructure/Safety/SafetyTestSupport.h"
 #include "NimbraCoreTests/Uninstaller/UninstallerFixture.h"
 #include "TestSupport/PolicyAcceptedFolder.h"
 

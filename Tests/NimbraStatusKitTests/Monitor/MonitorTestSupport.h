@@ -1,8 +1,8 @@
 #pragma once
 
-#include "NimbraCore/Infrastructure/ProcessorDetailReader.h"
+#include "NimbraCore/Infrastructure/SystemFigures/ProcessorDetailReader.h"
 #include "TestSupport/QtPrinters.h"
-#include "NimbraCore/Infrastructure/SystemCounterReader.h"
+#include "NimbraCore/Infrastructure/SystemFigures/SystemCounterReader.h"
 #include "NimbraStatusKit/Monitor/SystemMonitor.h"
 #include "TestSupport/MachineFixture.h"
 #include "TestSupport/PreferencesFile.h"

@@ -1,4 +1,4 @@
-#include "NimbraCore/Infrastructure/SystemProfilerBatteryCache.h"
+#include "NimbraCore/Infrastructure/SystemFigures/SystemProfilerBatteryCache.h"
 #include "NimbraStatusKit/Readers/HardwareHealthReader.h"
 #include "NimbraStatusKit/Readers/HardwareSensorReader.h"
 #include "NimbraStatusKit/Readers/SsdHealthReader.h"

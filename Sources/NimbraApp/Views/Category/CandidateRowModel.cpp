@@ -6,7 +6,7 @@
 #include "NimbraApp/Views/Design/CategoryPalette.h"
 #include "NimbraCore/Models/ByteCountFormatter.h"
 #include "NimbraCore/Models/ScanPathFormatter.h"
-#include "NimbraCore/Scanners/ProjectArtifactRules.h"
+#include "NimbraCore/Scanners/Developer/Projects/ProjectArtifactRules.h"
 
 #include <QStringList>
 

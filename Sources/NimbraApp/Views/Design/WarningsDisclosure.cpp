@@ -4,7 +4,7 @@
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
 #include "NimbraApp/Views/Design/SymbolView.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
-#include "NimbraCore/Scanners/CleanerSupport.h"
+#include "NimbraCore/Scanners/Support/CleanerSupport.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

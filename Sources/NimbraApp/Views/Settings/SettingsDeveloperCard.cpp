@@ -13,7 +13,7 @@
 #include "NimbraApp/Views/Settings/SettingsSwitch.h"
 #include "NimbraApp/Views/Settings/SettingsSwitchRow.h"
 #include "NimbraApp/Views/Settings/SettingsTexts.h"
-#include "NimbraCore/Scanners/AIAgentDataSpecs.h"
+#include "NimbraCore/Scanners/AI/AIAgentDataSpecs.h"
 
 #include <QBoxLayout>
 

@@ -1,12 +1,12 @@
-#include "NimbraCore/Infrastructure/DeveloperEnvironmentDetector.h"
+#include "NimbraCore/Infrastructure/Probes/DeveloperEnvironmentDetector.h"
 
-#include "NimbraCore/Scanners/AIAgentDataSpecs.h"
-#include "NimbraCore/Scanners/AIModelSpecs.h"
-#include "NimbraCore/Scanners/ContainerRuntimeLocator.h"
-#include "NimbraCore/Scanners/FolderNames.h"
-#include "NimbraCore/Scanners/PackageManagerCacheSpecs.h"
-#include "NimbraCore/Scanners/ProjectArtifactRules.h"
-#include "NimbraCore/Scanners/ProjectArtifactScanner.h"
+#include "NimbraCore/Scanners/AI/AIAgentDataSpecs.h"
+#include "NimbraCore/Scanners/AI/AIModelSpecs.h"
+#include "NimbraCore/Scanners/Containers/ContainerRuntimeLocator.h"
+#include "NimbraCore/Scanners/Support/FolderNames.h"
+#include "NimbraCore/Scanners/Developer/PackageManagers/PackageManagerCacheSpecs.h"
+#include "NimbraCore/Scanners/Developer/Projects/ProjectArtifactRules.h"
+#include "NimbraCore/Scanners/Developer/Projects/ProjectArtifactScanner.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "NimbraCore/Infrastructure/FullDiskAccessChecker.h"
+#include "NimbraCore/Infrastructure/Probes/FullDiskAccessChecker.h"
 
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 

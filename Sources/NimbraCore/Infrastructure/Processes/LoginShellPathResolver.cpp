@@ -1,4 +1,4 @@
-#include "NimbraCore/Infrastructure/LoginShellPathResolver.h"
+#include "NimbraCore/Infrastructure/Processes/LoginShellPathResolver.h"
 
 #include "NimbraCore/Platform/Places/UserAccount.h"
 

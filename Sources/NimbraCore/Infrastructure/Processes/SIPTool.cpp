@@ -1,4 +1,4 @@
-#include "NimbraCore/Infrastructure/SIPTool.h"
+#include "NimbraCore/Infrastructure/Processes/SIPTool.h"
 
 QString rawValue(SIPTool tool)
 {

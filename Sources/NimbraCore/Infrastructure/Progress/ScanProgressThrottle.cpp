@@ -1,4 +1,4 @@
-#include "NimbraCore/Infrastructure/ScanProgressThrottle.h"
+#include "NimbraCore/Infrastructure/Progress/ScanProgressThrottle.h"
 
 #include <time.h>
 

@@ -1,10 +1,10 @@
-#include "NimbraCore/Infrastructure/FdTreeRemover.h"
+#include "NimbraCore/Infrastructure/Removal/FdTreeRemover.h"
 
 #include "NimbraCore/Models/SafetyViolationError.h"
 #include "NimbraCore/Platform/Files/MountBoundary.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 #include "NimbraCore/Platform/Files/SystemErrorText.h"
-#include "NimbraCore/Scanners/FolderNames.h"
+#include "NimbraCore/Scanners/Support/FolderNames.h"
 
 #include <algorithm>
 #include <atomic>

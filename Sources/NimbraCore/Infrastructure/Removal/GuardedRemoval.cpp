@@ -1,7 +1,7 @@
-#include "NimbraCore/Infrastructure/GuardedRemoval.h"
+#include "NimbraCore/Infrastructure/Removal/GuardedRemoval.h"
 
-#include "NimbraCore/Infrastructure/FdTreeRemover.h"
-#include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
+#include "NimbraCore/Infrastructure/Removal/FdTreeRemover.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyPolicyGuard.h"
 #include "NimbraCore/Platform/Files/FreedesktopTrash.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "NimbraCore/Infrastructure/RemovalWatch.h"
-#include "NimbraCore/Infrastructure/ValidatedLocation.h"
+#include "NimbraCore/Infrastructure/Removal/RemovalWatch.h"
+#include "NimbraCore/Infrastructure/Safety/ValidatedLocation.h"
 #include "NimbraCore/Models/CleanupCandidate.h"
 #include "NimbraCore/Models/CleanupItemOutcome.h"
 #include "NimbraCore/Models/DeletionOperationContext.h"

@@ -1,4 +1,4 @@
-#include "NimbraCore/Infrastructure/RemovalWatch.h"
+#include "NimbraCore/Infrastructure/Removal/RemovalWatch.h"
 
 #include <algorithm>
 #include <climits>

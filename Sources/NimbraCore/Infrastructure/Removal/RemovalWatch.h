@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraCore/Infrastructure/ScanProgressThrottle.h"
+#include "NimbraCore/Infrastructure/Progress/ScanProgressThrottle.h"
 #include "NimbraCore/Models/RemovalProgress.h"
 
 #include <chrono>

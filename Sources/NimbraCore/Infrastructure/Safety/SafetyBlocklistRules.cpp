@@ -1,9 +1,9 @@
-#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 
-#include "NimbraCore/Infrastructure/SafetyRuleSupport.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyRuleSupport.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 #include "NimbraCore/Platform/Places/SystemLocations.h"
-#include "NimbraCore/Scanners/FolderNames.h"
+#include "NimbraCore/Scanners/Support/FolderNames.h"
 
 #include <algorithm>
 

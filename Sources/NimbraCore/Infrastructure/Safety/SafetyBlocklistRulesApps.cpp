@@ -1,8 +1,8 @@
 // The rules for removing applications: user-level uninstall, privileged uninstall and the
 // Applications folder at the root.
-#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 
-#include "NimbraCore/Infrastructure/SafetyRuleSupport.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyRuleSupport.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 #include "NimbraCore/Platform/Places/SystemLocations.h"
 

@@ -1,8 +1,8 @@
 // The rules of the general cleaners: AI model stores, application logs, old installers and
 // personal files. Each is an allow-list of path shapes in the places of this system.
-#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 
-#include "NimbraCore/Infrastructure/SafetyRuleSupport.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyRuleSupport.h"
 
 using namespace SafetyRuleSupport;
 

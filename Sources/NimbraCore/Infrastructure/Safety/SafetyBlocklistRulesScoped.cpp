@@ -1,11 +1,11 @@
 // The rules of four narrow contexts: temporary items (one flat system folder), AI agent data,
 // Xcode caches and simulator pruning.
-#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 
-#include "NimbraCore/Infrastructure/SafetyRuleSupport.h"
-#include "NimbraCore/Infrastructure/TemporaryFileRules.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyRuleSupport.h"
+#include "NimbraCore/Infrastructure/Safety/TemporaryFileRules.h"
 #include "NimbraCore/Platform/Places/SystemLocations.h"
-#include "NimbraCore/Scanners/AIAgentDataSpecs.h"
+#include "NimbraCore/Scanners/AI/AIAgentDataSpecs.h"
 
 using namespace SafetyRuleSupport;
 

@@ -1,6 +1,6 @@
-#include "NimbraCore/Infrastructure/TemporaryFileRules.h"
+#include "NimbraCore/Infrastructure/Safety/TemporaryFileRules.h"
 
-#include "NimbraCore/Infrastructure/SafetyRuleSupport.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyRuleSupport.h"
 
 using namespace SafetyRuleSupport;
 

@@ -1,4 +1,4 @@
-#include "NimbraCore/Infrastructure/ValidatedPathWalker.h"
+#include "NimbraCore/Infrastructure/Safety/ValidatedPathWalker.h"
 
 #include "NimbraCore/Models/SafetyViolationError.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"

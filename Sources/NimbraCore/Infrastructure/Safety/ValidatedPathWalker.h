@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
-#include "NimbraCore/Infrastructure/ValidatedLocation.h"
+#include "NimbraCore/Infrastructure/Safety/ValidatedLocation.h"
 #include "NimbraCore/Models/FileURL.h"
 
 #include <cstddef>

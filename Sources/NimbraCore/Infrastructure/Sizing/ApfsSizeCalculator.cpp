@@ -1,6 +1,6 @@
-#include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
+#include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 
-#include "NimbraCore/Infrastructure/SizingWorkerPool.h"
+#include "NimbraCore/Infrastructure/Sizing/SizingWorkerPool.h"
 #include "NimbraCore/Platform/Files/DirectorySizeLister.h"
 
 #include <QFuture>

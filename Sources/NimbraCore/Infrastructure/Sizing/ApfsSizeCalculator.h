@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraCore/Infrastructure/ParallelDirectorySizeWalker.h"
+#include "NimbraCore/Infrastructure/Sizing/ParallelDirectorySizeWalker.h"
 #include "NimbraCore/Models/FileURL.h"
 
 #include <cstdint>

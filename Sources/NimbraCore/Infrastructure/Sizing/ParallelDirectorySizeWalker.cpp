@@ -1,6 +1,6 @@
-#include "NimbraCore/Infrastructure/ParallelDirectorySizeWalker.h"
+#include "NimbraCore/Infrastructure/Sizing/ParallelDirectorySizeWalker.h"
 
-#include "NimbraCore/Infrastructure/SizingWorkerPool.h"
+#include "NimbraCore/Infrastructure/Sizing/SizingWorkerPool.h"
 #include "NimbraCore/Platform/Files/DirectorySizeLister.h"
 #include "NimbraCore/Platform/Processes/ProcessorCount.h"
 

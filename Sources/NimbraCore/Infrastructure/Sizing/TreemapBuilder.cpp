@@ -1,4 +1,4 @@
-#include "NimbraCore/Infrastructure/TreemapBuilder.h"
+#include "NimbraCore/Infrastructure/Sizing/TreemapBuilder.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "NimbraCore/Infrastructure/ProcessorDetailReader.h"
+#include "NimbraCore/Infrastructure/SystemFigures/ProcessorDetailReader.h"
 
-#include "NimbraCore/Infrastructure/SystemCounterReader.h"
+#include "NimbraCore/Infrastructure/SystemFigures/SystemCounterReader.h"
 #include "NimbraCore/Platform/Files/DirectoryEntries.h"
 #include "NimbraCore/Platform/Files/KernelFiles.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"

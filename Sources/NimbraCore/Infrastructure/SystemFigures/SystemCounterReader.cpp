@@ -1,4 +1,4 @@
-#include "NimbraCore/Infrastructure/SystemCounterReader.h"
+#include "NimbraCore/Infrastructure/SystemFigures/SystemCounterReader.h"
 
 #include "NimbraCore/Platform/Files/KernelFiles.h"
 

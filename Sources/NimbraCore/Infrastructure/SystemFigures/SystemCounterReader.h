@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraCore/Infrastructure/SystemMetricsMath.h"
+#include "NimbraCore/Infrastructure/SystemFigures/SystemMetricsMath.h"
 #include "NimbraCore/Models/CpuTicks.h"
 #include "NimbraCore/Models/MemoryBreakdown.h"
 #include "NimbraCore/Platform/Places/SystemRoots.h"

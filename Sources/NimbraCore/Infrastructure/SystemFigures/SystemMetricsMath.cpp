@@ -1,4 +1,4 @@
-#include "NimbraCore/Infrastructure/SystemMetricsMath.h"
+#include "NimbraCore/Infrastructure/SystemFigures/SystemMetricsMath.h"
 
 #include <algorithm>
 #include <cmath>

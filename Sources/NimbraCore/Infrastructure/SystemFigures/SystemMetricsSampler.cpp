@@ -1,6 +1,6 @@
-#include "NimbraCore/Infrastructure/SystemMetricsSampler.h"
+#include "NimbraCore/Infrastructure/SystemFigures/SystemMetricsSampler.h"
 
-#include "NimbraCore/Infrastructure/VolumeSpaceMonitor.h"
+#include "NimbraCore/Infrastructure/SystemFigures/VolumeSpaceMonitor.h"
 
 #include <QDir>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "NimbraCore/Infrastructure/ProcessorDetailReader.h"
-#include "NimbraCore/Infrastructure/SystemCounterReader.h"
-#include "NimbraCore/Infrastructure/SystemMetricsMath.h"
+#include "NimbraCore/Infrastructure/SystemFigures/ProcessorDetailReader.h"
+#include "NimbraCore/Infrastructure/SystemFigures/SystemCounterReader.h"
+#include "NimbraCore/Infrastructure/SystemFigures/SystemMetricsMath.h"
 #include "NimbraCore/Models/HardwareSensors.h"
 #include "NimbraCore/Models/SystemMetricsScope.h"
 #include "NimbraCore/Models/SystemMetricsSnapshot.h"

@@ -1,4 +1,4 @@
-#include "NimbraCore/Infrastructure/SystemProfilerBatteryCache.h"
+#include "NimbraCore/Infrastructure/SystemFigures/SystemProfilerBatteryCache.h"
 
 SystemProfilerBatteryCache::SystemProfilerBatteryCache(Clock::duration ttl, Clock::duration failureCooldown)
     : ttl_(ttl)

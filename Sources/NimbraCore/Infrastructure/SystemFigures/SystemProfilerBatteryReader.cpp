@@ -1,4 +1,4 @@
-#include "NimbraCore/Infrastructure/SystemProfilerBatteryReader.h"
+#include "NimbraCore/Infrastructure/SystemFigures/SystemProfilerBatteryReader.h"
 
 #include <cmath>
 

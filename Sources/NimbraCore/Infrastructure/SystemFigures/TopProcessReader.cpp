@@ -1,7 +1,7 @@
-#include "NimbraCore/Infrastructure/TopProcessReader.h"
+#include "NimbraCore/Infrastructure/SystemFigures/TopProcessReader.h"
 
-#include "NimbraCore/Infrastructure/SystemCounterReader.h"
-#include "NimbraCore/Infrastructure/SystemMetricsMath.h"
+#include "NimbraCore/Infrastructure/SystemFigures/SystemCounterReader.h"
+#include "NimbraCore/Infrastructure/SystemFigures/SystemMetricsMath.h"
 #include "NimbraCore/Platform/Files/DirectoryEntries.h"
 #include "NimbraCore/Platform/Files/KernelFiles.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"

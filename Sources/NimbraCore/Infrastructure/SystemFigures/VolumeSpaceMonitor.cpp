@@ -1,4 +1,4 @@
-#include "NimbraCore/Infrastructure/VolumeSpaceMonitor.h"
+#include "NimbraCore/Infrastructure/SystemFigures/VolumeSpaceMonitor.h"
 
 #include <algorithm>
 

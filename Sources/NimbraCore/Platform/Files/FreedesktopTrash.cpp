@@ -1,8 +1,8 @@
 #include "NimbraCore/Platform/Files/FreedesktopTrash.h"
 
-#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
-#include "NimbraCore/Infrastructure/FdTreeRemover.h"
-#include "NimbraCore/Infrastructure/ValidatedPathWalker.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
+#include "NimbraCore/Infrastructure/Removal/FdTreeRemover.h"
+#include "NimbraCore/Infrastructure/Safety/ValidatedPathWalker.h"
 #include "NimbraCore/Platform/Files/MountBoundary.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 #include "NimbraCore/Platform/Files/SystemErrorText.h"

@@ -1,7 +1,7 @@
 #include "NimbraCore/Platform/Files/FreedesktopTrashInfo.h"
 
-#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
-#include "NimbraCore/Infrastructure/ValidatedPathWalker.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
+#include "NimbraCore/Infrastructure/Safety/ValidatedPathWalker.h"
 #include "NimbraCore/Platform/Files/BoundedFileReader.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 

@@ -1,11 +1,11 @@
 #include "NimbraCore/Platform/Packages/AptCachedArchiveReader.h"
 
-#include "NimbraCore/Infrastructure/ProcessRunnerError.h"
+#include "NimbraCore/Infrastructure/Processes/ProcessRunnerError.h"
 #include "NimbraCore/Models/CancellationError.h"
 #include "NimbraCore/Platform/Packages/DebianVersion.h"
 #include "NimbraCore/Platform/Packages/DpkgDatabase.h"
 #include "NimbraCore/Platform/Packages/TarStreamReader.h"
-#include "NimbraCore/Scanners/FolderNames.h"
+#include "NimbraCore/Scanners/Support/FolderNames.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
 #include "NimbraCore/Platform/Processes/ProcessSession.h"
 
-#include "NimbraCore/Infrastructure/ProcessRunnerError.h"
+#include "NimbraCore/Infrastructure/Processes/ProcessRunnerError.h"
 #include "NimbraCore/Models/CancellationError.h"
 #include "NimbraCore/Platform/Processes/ProcessSpawner.h"
 

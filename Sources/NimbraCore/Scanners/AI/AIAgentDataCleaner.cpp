@@ -1,11 +1,11 @@
-#include "NimbraCore/Scanners/AIAgentDataCleaner.h"
+#include "NimbraCore/Scanners/AI/AIAgentDataCleaner.h"
 
-#include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
-#include "NimbraCore/Infrastructure/GuardedRemoval.h"
-#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
-#include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
-#include "NimbraCore/Scanners/CacheEntryScanner.h"
-#include "NimbraCore/Scanners/CleanerSupport.h"
+#include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
+#include "NimbraCore/Infrastructure/Removal/GuardedRemoval.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyPolicyGuard.h"
+#include "NimbraCore/Scanners/Caches/CacheEntryScanner.h"
+#include "NimbraCore/Scanners/Support/CleanerSupport.h"
 
 #include <sys/stat.h>
 

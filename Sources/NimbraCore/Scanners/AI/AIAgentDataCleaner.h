@@ -1,15 +1,15 @@
 #pragma once
 
-#include "NimbraCore/Infrastructure/ProcessRunner.h"
-#include "NimbraCore/Infrastructure/RemovalWatch.h"
-#include "NimbraCore/Infrastructure/RunningProcessInspector.h"
+#include "NimbraCore/Infrastructure/Processes/ProcessRunner.h"
+#include "NimbraCore/Infrastructure/Removal/RemovalWatch.h"
+#include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
 #include "NimbraCore/Models/CleanupCandidate.h"
 #include "NimbraCore/Models/CleanupCategorySummary.h"
 #include "NimbraCore/Models/CleanupItemOutcome.h"
 #include "NimbraCore/Models/FileURL.h"
 #include "NimbraCore/Models/RunningAppsSnapshot.h"
 #include "NimbraCore/Models/ScanFunctionTypes.h"
-#include "NimbraCore/Scanners/AIAgentDataSpecs.h"
+#include "NimbraCore/Scanners/AI/AIAgentDataSpecs.h"
 
 #include <QDateTime>
 #include <QSet>

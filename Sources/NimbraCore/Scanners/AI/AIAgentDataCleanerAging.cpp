@@ -1,13 +1,13 @@
 // Session history by age: the rules that find the old entries of an agent's history folder, and
 // the pruning that removes them again found from the disk at cleanup time.
-#include "NimbraCore/Scanners/AIAgentDataCleaner.h"
+#include "NimbraCore/Scanners/AI/AIAgentDataCleaner.h"
 
-#include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
-#include "NimbraCore/Infrastructure/FdTreeRemover.h"
-#include "NimbraCore/Infrastructure/GuardedRemoval.h"
-#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
-#include "NimbraCore/Scanners/CleanerSupport.h"
-#include "NimbraCore/Scanners/FolderNames.h"
+#include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
+#include "NimbraCore/Infrastructure/Removal/FdTreeRemover.h"
+#include "NimbraCore/Infrastructure/Removal/GuardedRemoval.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
+#include "NimbraCore/Scanners/Support/CleanerSupport.h"
+#include "NimbraCore/Scanners/Support/FolderNames.h"
 
 #include <sys/stat.h>
 

@@ -1,9 +1,9 @@
 // The discovery passes of the AI-agent data cleaner, one per family of coding agent. They look at
 // the agent folders and propose findings; the scan measures and validates them.
-#include "NimbraCore/Scanners/AIAgentDataCleaner.h"
+#include "NimbraCore/Scanners/AI/AIAgentDataCleaner.h"
 
-#include "NimbraCore/Scanners/CleanerSupport.h"
-#include "NimbraCore/Scanners/FolderNames.h"
+#include "NimbraCore/Scanners/Support/CleanerSupport.h"
+#include "NimbraCore/Scanners/Support/FolderNames.h"
 
 #include <sys/stat.h>
 

@@ -1,8 +1,8 @@
 // Whether an agent's git worktree can go without losing work: uncommitted changes, commits on no
 // remote, a git operation under way and secrets that git does not track all keep it.
-#include "NimbraCore/Scanners/AIAgentDataCleaner.h"
+#include "NimbraCore/Scanners/AI/AIAgentDataCleaner.h"
 
-#include "NimbraCore/Infrastructure/DeveloperEnvironmentDetector.h"
+#include "NimbraCore/Infrastructure/Probes/DeveloperEnvironmentDetector.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 #include "NimbraCore/Platform/Files/DirectoryEntries.h"
 

@@ -1,16 +1,16 @@
 // Build output inside the Orca worktrees that are kept because they hold work: found with the
 // project artifact scanner and removed through the project artifact cleaner, with the worktree as
 // the only allowed root.
-#include "NimbraCore/Scanners/AIAgentDataCleaner.h"
+#include "NimbraCore/Scanners/AI/AIAgentDataCleaner.h"
 
-#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
-#include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
-#include "NimbraCore/Scanners/CleanerSupport.h"
-#include "NimbraCore/Scanners/FolderNames.h"
-#include "NimbraCore/Scanners/PackageManagerCacheSpecs.h"
-#include "NimbraCore/Scanners/ProjectArtifactCleaner.h"
-#include "NimbraCore/Scanners/ProjectArtifactRules.h"
-#include "NimbraCore/Scanners/ProjectArtifactScanner.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyPolicyGuard.h"
+#include "NimbraCore/Scanners/Support/CleanerSupport.h"
+#include "NimbraCore/Scanners/Support/FolderNames.h"
+#include "NimbraCore/Scanners/Developer/PackageManagers/PackageManagerCacheSpecs.h"
+#include "NimbraCore/Scanners/Developer/Projects/ProjectArtifactCleaner.h"
+#include "NimbraCore/Scanners/Developer/Projects/ProjectArtifactRules.h"
+#include "NimbraCore/Scanners/Developer/Projects/ProjectArtifactScanner.h"
 
 #include <sys/stat.h>
 

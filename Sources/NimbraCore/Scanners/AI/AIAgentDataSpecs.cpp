@@ -1,11 +1,11 @@
-#include "NimbraCore/Scanners/AIAgentDataSpecs.h"
+#include "NimbraCore/Scanners/AI/AIAgentDataSpecs.h"
 
-#include "NimbraCore/Infrastructure/RunningProcessInspector.h"
-#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
-#include "NimbraCore/Scanners/CleanerSupport.h"
-#include "NimbraCore/Scanners/HomeRelativePath.h"
-#include "NimbraCore/Infrastructure/SafetyRuleSupport.h"
-#include "NimbraCore/Scanners/PackageManagerCacheSpecs.h"
+#include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
+#include "NimbraCore/Scanners/Support/CleanerSupport.h"
+#include "NimbraCore/Scanners/AI/HomeRelativePath.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyRuleSupport.h"
+#include "NimbraCore/Scanners/Developer/PackageManagers/PackageManagerCacheSpecs.h"
 
 #include <QFile>
 

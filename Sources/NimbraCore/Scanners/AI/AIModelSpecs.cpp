@@ -1,10 +1,10 @@
-#include "NimbraCore/Scanners/AIModelSpecs.h"
+#include "NimbraCore/Scanners/AI/AIModelSpecs.h"
 
-#include "NimbraCore/Infrastructure/RunningProcessInspector.h"
-#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
-#include "NimbraCore/Scanners/FolderNames.h"
-#include "NimbraCore/Scanners/HomeRelativePath.h"
-#include "NimbraCore/Scanners/PackageManagerCacheSpecs.h"
+#include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
+#include "NimbraCore/Scanners/Support/FolderNames.h"
+#include "NimbraCore/Scanners/AI/HomeRelativePath.h"
+#include "NimbraCore/Scanners/Developer/PackageManagers/PackageManagerCacheSpecs.h"
 
 #include <QDir>
 

@@ -1,7 +1,7 @@
-#include "NimbraCore/Scanners/HomeRelativePath.h"
+#include "NimbraCore/Scanners/AI/HomeRelativePath.h"
 
-#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
-#include "NimbraCore/Scanners/PackageManagerCacheSpecs.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
+#include "NimbraCore/Scanners/Developer/PackageManagers/PackageManagerCacheSpecs.h"
 
 namespace HomeRelativePath {
 

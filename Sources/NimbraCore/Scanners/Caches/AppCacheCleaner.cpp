@@ -1,18 +1,18 @@
-#include "NimbraCore/Scanners/AppCacheCleaner.h"
+#include "NimbraCore/Scanners/Caches/AppCacheCleaner.h"
 
-#include "NimbraCore/Infrastructure/GuardedRemoval.h"
-#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
-#include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
+#include "NimbraCore/Infrastructure/Removal/GuardedRemoval.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyPolicyGuard.h"
 #include "NimbraCore/Models/ScanPathFormatter.h"
 #include "NimbraCore/Platform/Files/FreedesktopTrashInfo.h"
 #include "NimbraCore/Platform/Places/SystemLocations.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
-#include "NimbraCore/Scanners/AIAgentDataSpecs.h"
-#include "NimbraCore/Scanners/AIModelSpecs.h"
-#include "NimbraCore/Scanners/CacheEntryScanner.h"
-#include "NimbraCore/Scanners/CacheUserData.h"
-#include "NimbraCore/Scanners/CleanerSupport.h"
-#include "NimbraCore/Scanners/PackageManagerCacheSpecs.h"
+#include "NimbraCore/Scanners/AI/AIAgentDataSpecs.h"
+#include "NimbraCore/Scanners/AI/AIModelSpecs.h"
+#include "NimbraCore/Scanners/Caches/CacheEntryScanner.h"
+#include "NimbraCore/Scanners/Caches/CacheUserData.h"
+#include "NimbraCore/Scanners/Support/CleanerSupport.h"
+#include "NimbraCore/Scanners/Developer/PackageManagers/PackageManagerCacheSpecs.h"
 
 #include <QHash>
 #include <QLoggingCategory>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "NimbraCore/Infrastructure/RemovalWatch.h"
-#include "NimbraCore/Infrastructure/RunningProcessInspector.h"
+#include "NimbraCore/Infrastructure/Removal/RemovalWatch.h"
+#include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
 #include "NimbraCore/Models/CleanupCandidate.h"
 #include "NimbraCore/Models/CleanupCategorySummary.h"
 #include "NimbraCore/Models/CleanupItemOutcome.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
+#include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Models/FileURL.h"
 #include "NimbraCore/Models/ScanFunctionTypes.h"
-#include "NimbraCore/Scanners/EntryScan.h"
+#include "NimbraCore/Scanners/Support/EntryScan.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "NimbraCore/Scanners/CacheUserData.h"
+#include "NimbraCore/Scanners/Caches/CacheUserData.h"
 
-#include "NimbraCore/Scanners/FolderNames.h"
+#include "NimbraCore/Scanners/Support/FolderNames.h"
 
 #include <sys/stat.h>
 

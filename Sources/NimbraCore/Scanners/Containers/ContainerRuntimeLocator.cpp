@@ -1,7 +1,7 @@
-#include "NimbraCore/Scanners/ContainerRuntimeLocator.h"
+#include "NimbraCore/Scanners/Containers/ContainerRuntimeLocator.h"
 
-#include "NimbraCore/Scanners/CleanerSupport.h"
-#include "NimbraCore/Scanners/DockerRawLocator.h"
+#include "NimbraCore/Scanners/Support/CleanerSupport.h"
+#include "NimbraCore/Scanners/Containers/DockerRawLocator.h"
 
 #include <QDir>
 

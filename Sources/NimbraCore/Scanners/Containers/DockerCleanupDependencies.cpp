@@ -1,9 +1,9 @@
-#include "NimbraCore/Scanners/DockerCleanupDependencies.h"
+#include "NimbraCore/Scanners/Containers/DockerCleanupDependencies.h"
 
-#include "NimbraCore/Infrastructure/LoginShellPathResolver.h"
-#include "NimbraCore/Infrastructure/RunningProcessInspector.h"
-#include "NimbraCore/Scanners/DockerCleanupError.h"
-#include "NimbraCore/Scanners/DockerCommands.h"
+#include "NimbraCore/Infrastructure/Processes/LoginShellPathResolver.h"
+#include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
+#include "NimbraCore/Scanners/Containers/DockerCleanupError.h"
+#include "NimbraCore/Scanners/Containers/DockerCommands.h"
 
 #include <exception>
 

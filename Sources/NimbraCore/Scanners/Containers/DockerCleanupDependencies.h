@@ -1,9 +1,9 @@
 #pragma once
 
-#include "NimbraCore/Infrastructure/ProcessOutput.h"
-#include "NimbraCore/Infrastructure/ProcessRunner.h"
+#include "NimbraCore/Infrastructure/Processes/ProcessOutput.h"
+#include "NimbraCore/Infrastructure/Processes/ProcessRunner.h"
 #include "NimbraCore/Models/FileURL.h"
-#include "NimbraCore/Scanners/DockerCommands.h"
+#include "NimbraCore/Scanners/Containers/DockerCommands.h"
 
 #include <QSet>
 #include <QString>

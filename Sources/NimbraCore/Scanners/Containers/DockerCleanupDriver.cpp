@@ -1,12 +1,12 @@
-#include "NimbraCore/Scanners/DockerCleanupDriver.h"
+#include "NimbraCore/Scanners/Containers/DockerCleanupDriver.h"
 
-#include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
-#include "NimbraCore/Infrastructure/ProcessRunnerError.h"
-#include "NimbraCore/Infrastructure/RunningProcessInspector.h"
+#include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
+#include "NimbraCore/Infrastructure/Processes/ProcessRunnerError.h"
+#include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
 #include "NimbraCore/Models/CancellationError.h"
-#include "NimbraCore/Scanners/DockerCleanupError.h"
-#include "NimbraCore/Scanners/DockerCommands.h"
-#include "NimbraCore/Scanners/DockerRawLocator.h"
+#include "NimbraCore/Scanners/Containers/DockerCleanupError.h"
+#include "NimbraCore/Scanners/Containers/DockerCommands.h"
+#include "NimbraCore/Scanners/Containers/DockerRawLocator.h"
 
 #include <condition_variable>
 #include <mutex>

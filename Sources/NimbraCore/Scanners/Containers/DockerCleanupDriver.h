@@ -1,18 +1,18 @@
 #pragma once
 
-#include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
-#include "NimbraCore/Infrastructure/ProcessOutput.h"
+#include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
+#include "NimbraCore/Infrastructure/Processes/ProcessOutput.h"
 #include "NimbraCore/Models/CleanupCandidate.h"
 #include "NimbraCore/Models/CleanupCategorySummary.h"
 #include "NimbraCore/Models/CleanupItemOutcome.h"
 #include "NimbraCore/Models/ContainerRuntimeKind.h"
 #include "NimbraCore/Models/FileURL.h"
 #include "NimbraCore/Models/ScanFunctionTypes.h"
-#include "NimbraCore/Scanners/ContainerRuntimeLocator.h"
-#include "NimbraCore/Scanners/DockerCleanupDependencies.h"
-#include "NimbraCore/Scanners/DockerCleanupOutcome.h"
-#include "NimbraCore/Scanners/DockerDiskUsage.h"
-#include "NimbraCore/Scanners/DockerInspectionSnapshot.h"
+#include "NimbraCore/Scanners/Containers/ContainerRuntimeLocator.h"
+#include "NimbraCore/Scanners/Containers/DockerCleanupDependencies.h"
+#include "NimbraCore/Scanners/Containers/DockerCleanupOutcome.h"
+#include "NimbraCore/Scanners/Containers/DockerDiskUsage.h"
+#include "NimbraCore/Scanners/Containers/DockerInspectionSnapshot.h"
 
 #include <QSet>
 #include <QString>

@@ -1,12 +1,12 @@
-#include "NimbraCore/Scanners/DockerCleanupDriver.h"
+#include "NimbraCore/Scanners/Containers/DockerCleanupDriver.h"
 
-#include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
+#include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Models/CancellationError.h"
-#include "NimbraCore/Scanners/CacheEntryScanner.h"
-#include "NimbraCore/Scanners/CleanerSupport.h"
-#include "NimbraCore/Scanners/DockerCleanupError.h"
-#include "NimbraCore/Scanners/DockerCommands.h"
-#include "NimbraCore/Scanners/DockerDiskUsage.h"
+#include "NimbraCore/Scanners/Caches/CacheEntryScanner.h"
+#include "NimbraCore/Scanners/Support/CleanerSupport.h"
+#include "NimbraCore/Scanners/Containers/DockerCleanupError.h"
+#include "NimbraCore/Scanners/Containers/DockerCommands.h"
+#include "NimbraCore/Scanners/Containers/DockerDiskUsage.h"
 
 #include <algorithm>
 #include <sys/stat.h>

@@ -1,8 +1,8 @@
-#include "NimbraCore/Scanners/DockerCleanupDriver.h"
+#include "NimbraCore/Scanners/Containers/DockerCleanupDriver.h"
 
 #include "NimbraCore/Models/CancellationError.h"
-#include "NimbraCore/Scanners/DockerCleanupError.h"
-#include "NimbraCore/Scanners/DockerCommands.h"
+#include "NimbraCore/Scanners/Containers/DockerCleanupError.h"
+#include "NimbraCore/Scanners/Containers/DockerCommands.h"
 
 #include <QRegularExpression>
 

@@ -1,4 +1,4 @@
-#include "NimbraCore/Scanners/DockerCleanupError.h"
+#include "NimbraCore/Scanners/Containers/DockerCleanupError.h"
 
 DockerCleanupError::DockerCleanupError(Case c, QString first, QString second)
     : case_(c), first_(std::move(first)), second_(std::move(second))

@@ -1,4 +1,4 @@
-#include "NimbraCore/Scanners/DockerCommands.h"
+#include "NimbraCore/Scanners/Containers/DockerCommands.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "NimbraCore/Scanners/DockerDiskUsage.h"
+#include "NimbraCore/Scanners/Containers/DockerDiskUsage.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

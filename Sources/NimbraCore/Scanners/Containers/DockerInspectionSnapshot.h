@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Models/FileURL.h"
-#include "NimbraCore/Scanners/LocatedContainerRuntime.h"
+#include "NimbraCore/Scanners/Containers/LocatedContainerRuntime.h"
 
 #include <cstdint>
 #include <optional>

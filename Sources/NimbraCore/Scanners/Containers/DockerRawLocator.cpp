@@ -1,4 +1,4 @@
-#include "NimbraCore/Scanners/DockerRawLocator.h"
+#include "NimbraCore/Scanners/Containers/DockerRawLocator.h"
 
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 

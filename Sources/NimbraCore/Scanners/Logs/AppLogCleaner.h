@@ -1,9 +1,9 @@
 #pragma once
 
-#include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
-#include "NimbraCore/Infrastructure/RemovalWatch.h"
-#include "NimbraCore/Infrastructure/RunningProcessInspector.h"
-#include "NimbraCore/Infrastructure/ValidatedPathWalker.h"
+#include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
+#include "NimbraCore/Infrastructure/Removal/RemovalWatch.h"
+#include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
+#include "NimbraCore/Infrastructure/Safety/ValidatedPathWalker.h"
 #include "NimbraCore/Models/CleanupCandidate.h"
 #include "NimbraCore/Models/CleanupCategorySummary.h"
 #include "NimbraCore/Models/CleanupItemOutcome.h"

@@ -1,7 +1,7 @@
-#include "NimbraCore/Scanners/AppLogWriters.h"
+#include "NimbraCore/Scanners/Logs/AppLogWriters.h"
 
 #include "NimbraCore/Platform/Desktop/ConversationPrograms.h"
-#include "NimbraCore/Scanners/AppCacheCleaner.h"
+#include "NimbraCore/Scanners/Caches/AppCacheCleaner.h"
 #include "NimbraCore/Uninstaller/Inventory/AppRecordBuilder.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
 #include "NimbraCore/Uninstaller/Leftovers/LeftoverMatchingRules.h"

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "NimbraCore/Infrastructure/RemovalWatch.h"
+#include "NimbraCore/Infrastructure/Removal/RemovalWatch.h"
 #include "NimbraCore/Models/CleanupCandidate.h"
 #include "NimbraCore/Models/CleanupCategorySummary.h"
 #include "NimbraCore/Models/CleanupItemOutcome.h"
 #include "NimbraCore/Models/FileURL.h"
 #include "NimbraCore/Models/ScanFunctionTypes.h"
-#include "NimbraCore/Scanners/ScannedPersonalFile.h"
+#include "NimbraCore/Scanners/Personal/ScannedPersonalFile.h"
 
 #include <QHash>
 #include <QString>

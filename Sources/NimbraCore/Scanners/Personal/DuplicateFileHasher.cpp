@@ -1,4 +1,4 @@
-#include "NimbraCore/Scanners/DuplicateFileHasher.h"
+#include "NimbraCore/Scanners/Personal/DuplicateFileHasher.h"
 
 #include <openssl/evp.h>
 

@@ -1,4 +1,4 @@
-#include "NimbraCore/Scanners/DuplicateSetFinder.h"
+#include "NimbraCore/Scanners/Personal/DuplicateSetFinder.h"
 
 #include <unistd.h>
 

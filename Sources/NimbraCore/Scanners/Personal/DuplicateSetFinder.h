@@ -1,7 +1,7 @@
 #pragma once
 
-#include "NimbraCore/Scanners/DuplicateFileHasher.h"
-#include "NimbraCore/Scanners/ScannedPersonalFile.h"
+#include "NimbraCore/Scanners/Personal/DuplicateFileHasher.h"
+#include "NimbraCore/Scanners/Personal/ScannedPersonalFile.h"
 
 #include <functional>
 #include <vector>

@@ -1,12 +1,12 @@
-#include "NimbraCore/Scanners/LargeFileCleaner.h"
+#include "NimbraCore/Scanners/Personal/LargeFileCleaner.h"
 
-#include "NimbraCore/Infrastructure/GuardedRemoval.h"
-#include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
+#include "NimbraCore/Infrastructure/Removal/GuardedRemoval.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyPolicyGuard.h"
 #include "NimbraCore/Models/ScanPathFormatter.h"
-#include "NimbraCore/Scanners/CleanerSupport.h"
-#include "NimbraCore/Scanners/FolderNames.h"
-#include "NimbraCore/Scanners/PersonalFileWalker.h"
-#include "NimbraCore/Scanners/PersonalWalkShare.h"
+#include "NimbraCore/Scanners/Support/CleanerSupport.h"
+#include "NimbraCore/Scanners/Support/FolderNames.h"
+#include "NimbraCore/Scanners/Personal/PersonalFileWalker.h"
+#include "NimbraCore/Scanners/Personal/PersonalWalkShare.h"
 
 #include <algorithm>
 #include <string>

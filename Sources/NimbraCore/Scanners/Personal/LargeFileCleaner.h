@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraCore/Infrastructure/RemovalWatch.h"
+#include "NimbraCore/Infrastructure/Removal/RemovalWatch.h"
 #include "NimbraCore/Models/CleanupCandidate.h"
 #include "NimbraCore/Models/CleanupCategorySummary.h"
 #include "NimbraCore/Models/CleanupItemOutcome.h"

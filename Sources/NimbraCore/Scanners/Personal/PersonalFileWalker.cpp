@@ -1,13 +1,13 @@
-#include "NimbraCore/Scanners/PersonalFileWalker.h"
+#include "NimbraCore/Scanners/Personal/PersonalFileWalker.h"
 
-#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
-#include "NimbraCore/Infrastructure/ScanProgressThrottle.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
+#include "NimbraCore/Infrastructure/Progress/ScanProgressThrottle.h"
 #include "NimbraCore/Models/ScanCancellationFlag.h"
 #include "NimbraCore/Models/ScanPathFormatter.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
-#include "NimbraCore/Scanners/CleanerSupport.h"
-#include "NimbraCore/Scanners/FolderNames.h"
-#include "NimbraCore/Scanners/PersonalFolderPrefetch.h"
+#include "NimbraCore/Scanners/Support/CleanerSupport.h"
+#include "NimbraCore/Scanners/Support/FolderNames.h"
+#include "NimbraCore/Scanners/Personal/PersonalFolderPrefetch.h"
 
 #include <sys/stat.h>
 

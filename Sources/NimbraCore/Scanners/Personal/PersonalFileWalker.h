@@ -2,7 +2,7 @@
 
 #include "NimbraCore/Models/FileURL.h"
 #include "NimbraCore/Models/ScanFunctionTypes.h"
-#include "NimbraCore/Scanners/ScannedPersonalFile.h"
+#include "NimbraCore/Scanners/Personal/ScannedPersonalFile.h"
 
 #include <QDateTime>
 #include <QStringList>

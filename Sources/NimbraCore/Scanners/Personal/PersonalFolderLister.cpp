@@ -1,10 +1,10 @@
-#include "NimbraCore/Scanners/PersonalFolderLister.h"
+#include "NimbraCore/Scanners/Personal/PersonalFolderLister.h"
 
-#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
-#include "NimbraCore/Scanners/CleanerSupport.h"
-#include "NimbraCore/Scanners/FolderNames.h"
-#include "NimbraCore/Scanners/ProjectArtifactRules.h"
+#include "NimbraCore/Scanners/Support/CleanerSupport.h"
+#include "NimbraCore/Scanners/Support/FolderNames.h"
+#include "NimbraCore/Scanners/Developer/Projects/ProjectArtifactRules.h"
 
 #include <QDateTime>
 #include <QFile>

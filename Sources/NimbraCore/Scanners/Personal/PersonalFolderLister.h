@@ -2,7 +2,7 @@
 
 #include "NimbraCore/Models/FileURL.h"
 #include "NimbraCore/Platform/Files/DirectorySizeLister.h"
-#include "NimbraCore/Scanners/PersonalFileWalker.h"
+#include "NimbraCore/Scanners/Personal/PersonalFileWalker.h"
 
 #include <atomic>
 #include <vector>

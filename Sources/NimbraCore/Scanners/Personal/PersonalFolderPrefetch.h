@@ -1,7 +1,7 @@
 #pragma once
 
-#include "NimbraCore/Scanners/FolderPrefetch.h"
-#include "NimbraCore/Scanners/PersonalFolderLister.h"
+#include "NimbraCore/Scanners/Support/FolderPrefetch.h"
+#include "NimbraCore/Scanners/Personal/PersonalFolderLister.h"
 
 // How the personal-file walk lists one folder ahead of itself.
 struct PersonalFolderListing {

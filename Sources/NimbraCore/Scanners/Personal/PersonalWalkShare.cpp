@@ -1,6 +1,6 @@
-#include "NimbraCore/Scanners/PersonalWalkShare.h"
+#include "NimbraCore/Scanners/Personal/PersonalWalkShare.h"
 
-#include "NimbraCore/Infrastructure/ScanProgressThrottle.h"
+#include "NimbraCore/Infrastructure/Progress/ScanProgressThrottle.h"
 #include "NimbraCore/Models/ScanCancellationFlag.h"
 #include "NimbraCore/Models/ScanPathFormatter.h"
 

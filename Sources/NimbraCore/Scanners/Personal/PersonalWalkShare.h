@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraCore/Scanners/PersonalFileWalker.h"
+#include "NimbraCore/Scanners/Personal/PersonalFileWalker.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "NimbraCore/Scanners/CleanerSupport.h"
+#include "NimbraCore/Scanners/Support/CleanerSupport.h"
 
-#include "NimbraCore/Infrastructure/SizingWorkerPool.h"
+#include "NimbraCore/Infrastructure/Sizing/SizingWorkerPool.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 #include "NimbraCore/Platform/Files/SystemErrorText.h"
 

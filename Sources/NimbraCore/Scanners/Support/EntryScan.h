@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraCore/Scanners/CacheEntry.h"
+#include "NimbraCore/Scanners/Caches/CacheEntry.h"
 
 #include <QStringList>
 

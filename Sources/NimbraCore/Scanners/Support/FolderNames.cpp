@@ -1,4 +1,4 @@
-#include "NimbraCore/Scanners/FolderNames.h"
+#include "NimbraCore/Scanners/Support/FolderNames.h"
 
 #include "NimbraCore/Platform/Files/DirectoryEntries.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"

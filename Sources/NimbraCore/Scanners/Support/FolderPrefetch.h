@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraCore/Infrastructure/SizingWorkerPool.h"
+#include "NimbraCore/Infrastructure/Sizing/SizingWorkerPool.h"
 #include "NimbraCore/Platform/Files/DirectorySizeLister.h"
 
 #include <algorithm>

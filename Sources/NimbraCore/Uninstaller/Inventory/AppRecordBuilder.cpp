@@ -1,12 +1,12 @@
 #include "NimbraCore/Uninstaller/Inventory/AppRecordBuilder.h"
 
-#include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
-#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+#include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Platform/Files/AppImageFile.h"
 #include "NimbraCore/Platform/Packages/FlatpakInstallation.h"
 #include "NimbraCore/Platform/Packages/SnapInstallation.h"
 #include "NimbraCore/Platform/Places/NameSet.h"
-#include "NimbraCore/Scanners/CleanerSupport.h"
+#include "NimbraCore/Scanners/Support/CleanerSupport.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
 #include "NimbraCore/Uninstaller/Leftovers/LeftoverMatchingRules.h"
 

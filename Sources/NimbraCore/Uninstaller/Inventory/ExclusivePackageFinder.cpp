@@ -1,6 +1,6 @@
 #include "NimbraCore/Uninstaller/Inventory/ExclusivePackageFinder.h"
 
-#include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
+#include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Platform/Packages/FlatpakInstallation.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "NimbraCore/Uninstaller/Leftovers/KnownAppComponentRules.h"
 
-#include "NimbraCore/Scanners/FolderNames.h"
+#include "NimbraCore/Scanners/Support/FolderNames.h"
 #include "NimbraCore/Uninstaller/Leftovers/LeftoverFolder.h"
 #include "NimbraCore/Uninstaller/Leftovers/LeftoverMatchingRules.h"
 

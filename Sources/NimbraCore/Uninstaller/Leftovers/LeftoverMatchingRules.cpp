@@ -1,6 +1,6 @@
 #include "NimbraCore/Uninstaller/Leftovers/LeftoverMatchingRules.h"
 
-#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Platform/Places/NameSet.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 

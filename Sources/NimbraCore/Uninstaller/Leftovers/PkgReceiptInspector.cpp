@@ -1,6 +1,6 @@
 #include "NimbraCore/Uninstaller/Leftovers/PkgReceiptInspector.h"
 
-#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Platform/Files/BoundedFileReader.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 #include "NimbraCore/Platform/Places/SystemLocations.h"

@@ -1,6 +1,6 @@
 #include "NimbraCore/Uninstaller/Removal/PrivilegedHelperLocator.h"
 
-#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 #include "NimbraCore/Platform/Places/AdministratorPlaces.h"
 

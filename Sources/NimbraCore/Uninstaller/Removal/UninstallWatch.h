@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraCore/Infrastructure/RemovalWatch.h"
+#include "NimbraCore/Infrastructure/Removal/RemovalWatch.h"
 #include "NimbraCore/Uninstaller/Leftovers/AppLeftoverItem.h"
 
 #include <cstdint>

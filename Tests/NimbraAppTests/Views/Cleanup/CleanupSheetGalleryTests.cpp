@@ -10,7 +10,7 @@
 #include "NimbraApp/Views/Cleanup/CleanupFinishedStep.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
 #include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
-#include "NimbraCore/Infrastructure/FdTreeRemover.h"
+#include "NimbraCore/Infrastructure/Removal/FdTreeRemover.h"
 #include "NimbraCore/Models/SafetyViolationError.h"
 
 #include <QCheckBox>

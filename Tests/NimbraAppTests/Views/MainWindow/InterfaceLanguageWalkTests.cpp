@@ -19,7 +19,7 @@
 #include "NimbraAppTests/Views/Uninstaller/UninstallerScreenFixture.h"
 #include "NimbraAppTests/Views/Design/DesignTestSupport.h"
 #include "NimbraApp/Views/Design/WarningsDisclosure.h"
-#include "NimbraCore/Scanners/CleanerSupport.h"
+#include "NimbraCore/Scanners/Support/CleanerSupport.h"
 #include "TestSupport/DrawnTexts.h"
 
 #include <QRegularExpression>

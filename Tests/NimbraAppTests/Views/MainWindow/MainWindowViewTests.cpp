@@ -32,7 +32,7 @@
 #include "NimbraApp/Views/Overview/OverviewDashboard.h"
 #include "NimbraApp/Views/Overview/OverviewWelcomeView.h"
 #include "NimbraApp/Views/Overview/TreemapCanvas.h"
-#include "NimbraCore/Infrastructure/TreemapBuilder.h"
+#include "NimbraCore/Infrastructure/Sizing/TreemapBuilder.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "NimbraAppTests/ViewModels/StoreTestSupport.h"
 
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
-#include "NimbraCore/Infrastructure/TreemapBuilder.h"
+#include "NimbraCore/Infrastructure/Sizing/TreemapBuilder.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "NimbraCore/Infrastructure/DeveloperEnvironmentDetector.h"
+#include "NimbraCore/Infrastructure/Probes/DeveloperEnvironmentDetector.h"
 #include "TestSupport/FixtureHome.h"
 
 #include <gtest/gtest.h>

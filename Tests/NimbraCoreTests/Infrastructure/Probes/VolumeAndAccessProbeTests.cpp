@@ -1,5 +1,5 @@
-#include "NimbraCore/Infrastructure/FullDiskAccessChecker.h"
-#include "NimbraCore/Infrastructure/VolumeSpaceMonitor.h"
+#include "NimbraCore/Infrastructure/Probes/FullDiskAccessChecker.h"
+#include "NimbraCore/Infrastructure/SystemFigures/VolumeSpaceMonitor.h"
 
 #include "TestSupport/FixtureHome.h"
 #include "TestSupport/UnprivilegedScope.h"

@@ -1,5 +1,5 @@
-#include "NimbraCore/Infrastructure/LoginShellPathResolver.h"
-#include "NimbraCore/Infrastructure/SIPTool.h"
+#include "NimbraCore/Infrastructure/Processes/LoginShellPathResolver.h"
+#include "NimbraCore/Infrastructure/Processes/SIPTool.h"
 #include "TestSupport/FixtureHome.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "NimbraCore/Infrastructure/ProcessRunner.h"
-#include "NimbraCore/Infrastructure/ProcessRunnerError.h"
+#include "NimbraCore/Infrastructure/Processes/ProcessRunner.h"
+#include "NimbraCore/Infrastructure/Processes/ProcessRunnerError.h"
 #include "NimbraCore/Models/CancellationError.h"
 #include "NimbraCore/Platform/Processes/ProcessSession.h"
 #include "TestSupport/FixtureHome.h"

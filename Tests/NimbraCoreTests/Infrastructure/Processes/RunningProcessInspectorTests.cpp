@@ -1,4 +1,4 @@
-#include "NimbraCore/Infrastructure/RunningProcessInspector.h"
+#include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
 #include "TestSupport/FixtureHome.h"
 
 #include <QFileInfo>

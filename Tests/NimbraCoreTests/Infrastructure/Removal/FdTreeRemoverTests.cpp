@@ -3,7 +3,7 @@
 #include "TestSupport/RemadeEntry.h"
 #include "TestSupport/UnprivilegedScope.h"
 
-#include "NimbraCore/Infrastructure/FdTreeRemover.h"
+#include "NimbraCore/Infrastructure/Removal/FdTreeRemover.h"
 #include "NimbraCore/Models/SafetyViolationError.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 

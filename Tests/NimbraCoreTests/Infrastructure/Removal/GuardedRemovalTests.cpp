@@ -1,4 +1,4 @@
-#include "NimbraCoreTests/Infrastructure/SafetyTestSupport.h"
+#include "NimbraCoreTests/Infrastructure/Safety/SafetyTestSupport.h"
 #include "TestSupport/FixtureHome.h"
 #include "TestSupport/ImmutableFile.h"
 #include "TestSupport/ItemReplacement.h"
@@ -8,8 +8,8 @@
 #include "TestSupport/RemadeEntry.h"
 #include "TestSupport/UnprivilegedScope.h"
 
-#include "NimbraCore/Infrastructure/FdTreeRemover.h"
-#include "NimbraCore/Infrastructure/GuardedRemoval.h"
+#include "NimbraCore/Infrastructure/Removal/FdTreeRemover.h"
+#include "NimbraCore/Infrastructure/Removal/GuardedRemoval.h"
 #include "NimbraCore/Platform/Files/FreedesktopTrash.h"
 #include "NimbraCore/Platform/Files/MountBoundary.h"
 

@@ -1,8 +1,8 @@
-#include "NimbraCoreTests/Infrastructure/SafetyTestSupport.h"
+#include "NimbraCoreTests/Infrastructure/Safety/SafetyTestSupport.h"
 #include "TestSupport/FixtureHome.h"
 
-#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
-#include "NimbraCore/Infrastructure/TemporaryFileRules.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
+#include "NimbraCore/Infrastructure/Safety/TemporaryFileRules.h"
 
 #include <gtest/gtest.h>
 

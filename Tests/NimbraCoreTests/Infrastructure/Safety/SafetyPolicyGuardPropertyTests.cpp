@@ -1,8 +1,8 @@
-#include "NimbraCoreTests/Infrastructure/SafetyTestSupport.h"
+#include "NimbraCoreTests/Infrastructure/Safety/SafetyTestSupport.h"
 #include "TestSupport/FixtureHome.h"
 #include "TestSupport/PolicyAcceptedFolder.h"
 
-#include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyPolicyGuard.h"
 
 #include <gtest/gtest.h>
 

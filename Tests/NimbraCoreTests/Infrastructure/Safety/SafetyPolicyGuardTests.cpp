@@ -1,9 +1,9 @@
-#include "NimbraCoreTests/Infrastructure/SafetyTestSupport.h"
+#include "NimbraCoreTests/Infrastructure/Safety/SafetyTestSupport.h"
 #include "TestSupport/AppImageSample.h"
 #include "TestSupport/FixtureHome.h"
 #include "TestSupport/PolicyAcceptedFolder.h"
 
-#include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyPolicyGuard.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Models/SafetyViolationError.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
-#include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
-#include "NimbraCore/Infrastructure/ParallelDirectorySizeWalker.h"
-#include "NimbraCore/Infrastructure/SizingWorkerPool.h"
+#include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
+#include "NimbraCore/Infrastructure/Sizing/ParallelDirectorySizeWalker.h"
+#include "NimbraCore/Infrastructure/Sizing/SizingWorkerPool.h"
 
 #include "TestSupport/FixtureHome.h"
 #include "TestSupport/PrivateMountNamespace.h"

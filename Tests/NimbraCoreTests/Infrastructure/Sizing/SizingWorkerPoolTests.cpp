@@ -1,4 +1,4 @@
-#include "NimbraCore/Infrastructure/SizingWorkerPool.h"
+#include "NimbraCore/Infrastructure/Sizing/SizingWorkerPool.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "NimbraCore/Infrastructure/SystemMetricsSampler.h"
-#include "NimbraCore/Infrastructure/TopProcessReader.h"
+#include "NimbraCore/Infrastructure/SystemFigures/SystemMetricsSampler.h"
+#include "NimbraCore/Infrastructure/SystemFigures/TopProcessReader.h"
 
 #include "TestSupport/MachineFixture.h"
 

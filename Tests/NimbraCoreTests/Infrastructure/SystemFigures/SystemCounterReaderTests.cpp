@@ -1,5 +1,5 @@
-#include "NimbraCore/Infrastructure/ProcessorDetailReader.h"
-#include "NimbraCore/Infrastructure/SystemCounterReader.h"
+#include "NimbraCore/Infrastructure/SystemFigures/ProcessorDetailReader.h"
+#include "NimbraCore/Infrastructure/SystemFigures/SystemCounterReader.h"
 #include "NimbraCore/Models/SystemMetricsSnapshot.h"
 
 #include "TestSupport/MachineFixture.h"

@@ -1,5 +1,5 @@
-#include "NimbraCore/Infrastructure/SystemMetricsMath.h"
-#include "NimbraCore/Infrastructure/SystemMetricsSampler.h"
+#include "NimbraCore/Infrastructure/SystemFigures/SystemMetricsMath.h"
+#include "NimbraCore/Infrastructure/SystemFigures/SystemMetricsSampler.h"
 
 #include "TestSupport/MachineFixture.h"
 

@@ -1,5 +1,5 @@
-#include "NimbraCore/Infrastructure/SystemProfilerBatteryCache.h"
-#include "NimbraCore/Infrastructure/SystemProfilerBatteryReader.h"
+#include "NimbraCore/Infrastructure/SystemFigures/SystemProfilerBatteryCache.h"
+#include "NimbraCore/Infrastructure/SystemFigures/SystemProfilerBatteryReader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "NimbraCore/Infrastructure/TopProcessReader.h"
+#include "NimbraCore/Infrastructure/SystemFigures/TopProcessReader.h"
 
 #include "TestSupport/MachineFixture.h"
 

@@ -1,4 +1,4 @@
-#include "NimbraCore/Infrastructure/FdTreeRemover.h"
+#include "NimbraCore/Infrastructure/Removal/FdTreeRemover.h"
 #include "NimbraCore/Platform/Files/FreedesktopTrash.h"
 #include "NimbraCore/Platform/Files/SystemErrorText.h"
 

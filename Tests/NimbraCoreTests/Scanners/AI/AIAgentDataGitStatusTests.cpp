@@ -1,4 +1,4 @@
-#include "NimbraCore/Scanners/AIAgentDataCleaner.h"
+#include "NimbraCore/Scanners/AI/AIAgentDataCleaner.h"
 
 #include "TestSupport/FixtureHome.h"
 

@@ -1,6 +1,6 @@
 #include "TestSupport/FixtureHome.h"
 
-#include "NimbraCore/Scanners/AIAgentDataSpecs.h"
+#include "NimbraCore/Scanners/AI/AIAgentDataSpecs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "NimbraCore/Scanners/AIAgentDataCleaner.h"
+#include "NimbraCore/Scanners/AI/AIAgentDataCleaner.h"
 
-#include "NimbraCoreTests/Scanners/CleanerTestSupport.h"
+#include "NimbraCoreTests/Scanners/Support/CleanerTestSupport.h"
 
 #include <gtest/gtest.h>
 

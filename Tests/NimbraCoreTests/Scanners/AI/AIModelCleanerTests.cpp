@@ -1,8 +1,8 @@
-#include "NimbraCoreTests/Infrastructure/SafetyTestSupport.h"
-#include "NimbraCore/Scanners/AIModelCleaner.h"
+#include "NimbraCoreTests/Infrastructure/Safety/SafetyTestSupport.h"
+#include "NimbraCore/Scanners/AI/AIModelCleaner.h"
 
-#include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
-#include "NimbraCoreTests/Scanners/CleanerTestSupport.h"
+#include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
+#include "NimbraCoreTests/Scanners/Support/CleanerTestSupport.h"
 #include "TestSupport/UnprivilegedScope.h"
 
 #include <QFile>

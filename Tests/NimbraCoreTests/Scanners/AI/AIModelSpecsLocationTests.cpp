@@ -1,4 +1,4 @@
-#include "NimbraCore/Scanners/AIModelSpecs.h"
+#include "NimbraCore/Scanners/AI/AIModelSpecs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "NimbraCore/Scanners/AppCacheCleaner.h"
+#include "NimbraCore/Scanners/Caches/AppCacheCleaner.h"
 
-#include "NimbraCoreTests/Infrastructure/SafetyTestSupport.h"
-#include "NimbraCoreTests/Scanners/CleanerTestSupport.h"
+#include "NimbraCoreTests/Infrastructure/Safety/SafetyTestSupport.h"
+#include "NimbraCoreTests/Scanners/Support/CleanerTestSupport.h"
 #include "TestSupport/UnprivilegedScope.h"
 
 #include <gtest/gtest.h>

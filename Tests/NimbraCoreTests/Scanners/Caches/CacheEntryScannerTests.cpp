@@ -1,4 +1,4 @@
-#include "NimbraCore/Scanners/CacheEntryScanner.h"
+#include "NimbraCore/Scanners/Caches/CacheEntryScanner.h"
 
 #include "TestSupport/FixtureHome.h"
 #include "TestSupport/UnprivilegedScope.h"

@@ -1,6 +1,6 @@
-#include "NimbraCoreTests/Scanners/DockerTestSupport.h"
+#include "NimbraCoreTests/Scanners/Containers/DockerTestSupport.h"
 
-#include "NimbraCoreTests/Infrastructure/SafetyTestSupport.h"
+#include "NimbraCoreTests/Infrastructure/Safety/SafetyTestSupport.h"
 
 #include <QRegularExpression>
 

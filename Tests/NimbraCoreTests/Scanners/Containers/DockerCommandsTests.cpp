@@ -1,10 +1,10 @@
 #include "NimbraCore/Models/CancellationError.h"
-#include "NimbraCore/Scanners/DockerCleanupDependencies.h"
-#include "NimbraCore/Scanners/DockerCleanupError.h"
-#include "NimbraCore/Scanners/DockerCleanupOutcome.h"
-#include "NimbraCore/Scanners/DockerCommands.h"
-#include "NimbraCore/Scanners/DockerDiskUsage.h"
-#include "NimbraCoreTests/Infrastructure/SafetyTestSupport.h"
+#include "NimbraCore/Scanners/Containers/DockerCleanupDependencies.h"
+#include "NimbraCore/Scanners/Containers/DockerCleanupError.h"
+#include "NimbraCore/Scanners/Containers/DockerCleanupOutcome.h"
+#include "NimbraCore/Scanners/Containers/DockerCommands.h"
+#include "NimbraCore/Scanners/Containers/DockerDiskUsage.h"
+#include "NimbraCoreTests/Infrastructure/Safety/SafetyTestSupport.h"
 #include "TestSupport/FakeDockerTool.h"
 
 #include <QRegularExpression>

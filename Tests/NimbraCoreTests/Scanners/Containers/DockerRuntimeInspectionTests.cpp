@@ -1,4 +1,4 @@
-#include "NimbraCoreTests/Scanners/DockerTestSupport.h"
+#include "NimbraCoreTests/Scanners/Containers/DockerTestSupport.h"
 
 using namespace std::chrono_literals;
 using CleanerTests::blocksOf;

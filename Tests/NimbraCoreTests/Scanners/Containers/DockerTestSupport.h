@@ -1,8 +1,8 @@
 #pragma once
 
-#include "NimbraCore/Scanners/DockerCleanupDriver.h"
-#include "NimbraCore/Scanners/DockerRawLocator.h"
-#include "NimbraCoreTests/Scanners/CleanerTestSupport.h"
+#include "NimbraCore/Scanners/Containers/DockerCleanupDriver.h"
+#include "NimbraCore/Scanners/Containers/DockerRawLocator.h"
+#include "NimbraCoreTests/Scanners/Support/CleanerTestSupport.h"
 #include "TestSupport/FakeDockerTool.h"
 #include "TestSupport/QtPrinters.h"
 

@@ -1,7 +1,7 @@
-#include "NimbraCore/Scanners/AIModelSpecs.h"
-#include "NimbraCore/Scanners/ContainerRuntimeLocator.h"
-#include "NimbraCore/Scanners/DockerRawLocator.h"
-#include "NimbraCore/Scanners/ProjectArtifactScanner.h"
+#include "NimbraCore/Scanners/AI/AIModelSpecs.h"
+#include "NimbraCore/Scanners/Containers/ContainerRuntimeLocator.h"
+#include "NimbraCore/Scanners/Containers/DockerRawLocator.h"
+#include "NimbraCore/Scanners/Developer/Projects/ProjectArtifactScanner.h"
 #include "TestSupport/FixtureHome.h"
 
 #include <gtest/gtest.h>

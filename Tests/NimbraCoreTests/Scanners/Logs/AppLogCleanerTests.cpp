@@ -1,9 +1,9 @@
 #include "NimbraCore/Platform/Desktop/DesktopLaunchers.h"
-#include "NimbraCore/Scanners/AppLogCleaner.h"
+#include "NimbraCore/Scanners/Logs/AppLogCleaner.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
 
-#include "NimbraCoreTests/Infrastructure/SafetyTestSupport.h"
-#include "NimbraCoreTests/Scanners/CleanerTestSupport.h"
+#include "NimbraCoreTests/Infrastructure/Safety/SafetyTestSupport.h"
+#include "NimbraCoreTests/Scanners/Support/CleanerTestSupport.h"
 #include "NimbraCoreTests/Uninstaller/UninstallerFixture.h"
 
 #include <QFile>

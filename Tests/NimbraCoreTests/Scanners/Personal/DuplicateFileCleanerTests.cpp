@@ -1,7 +1,7 @@
-#include "NimbraCoreTests/Scanners/PersonalCleanerTestSupport.h"
+#include "NimbraCoreTests/Scanners/Personal/PersonalCleanerTestSupport.h"
 
-#include "NimbraCore/Scanners/DuplicateFileCleaner.h"
-#include "NimbraCore/Scanners/DuplicateFileHasher.h"
+#include "NimbraCore/Scanners/Personal/DuplicateFileCleaner.h"
+#include "NimbraCore/Scanners/Personal/DuplicateFileHasher.h"
 
 #include <QCryptographicHash>
 

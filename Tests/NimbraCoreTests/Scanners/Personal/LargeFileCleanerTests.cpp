@@ -1,6 +1,6 @@
-#include "NimbraCoreTests/Scanners/PersonalCleanerTestSupport.h"
+#include "NimbraCoreTests/Scanners/Personal/PersonalCleanerTestSupport.h"
 
-#include "NimbraCore/Scanners/LargeFileCleaner.h"
+#include "NimbraCore/Scanners/Personal/LargeFileCleaner.h"
 
 #include <unistd.h>
 

@@ -1,7 +1,7 @@
-#include "NimbraCoreTests/Scanners/PersonalCleanerTestSupport.h"
+#include "NimbraCoreTests/Scanners/Personal/PersonalCleanerTestSupport.h"
 
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
-#include "NimbraCore/Scanners/OldInstallerCleaner.h"
+#include "NimbraCore/Scanners/Personal/OldInstallerCleaner.h"
 #include "TestSupport/UnprivilegedScope.h"
 
 #include <QProcessEnvironment>

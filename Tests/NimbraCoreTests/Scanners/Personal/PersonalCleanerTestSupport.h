@@ -1,11 +1,11 @@
 #pragma once
 
-#include "NimbraCoreTests/Infrastructure/SafetyTestSupport.h"
-#include "NimbraCoreTests/Scanners/CleanerTestSupport.h"
+#include "NimbraCoreTests/Infrastructure/Safety/SafetyTestSupport.h"
+#include "NimbraCoreTests/Scanners/Support/CleanerTestSupport.h"
 #include "TestSupport/FixtureHome.h"
 #include "TestSupport/PolicyAcceptedFolder.h"
 
-#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Models/CleanupCategorySummary.h"
 #include "NimbraCore/Models/CleanupItemOutcome.h"
 #include "NimbraCore/Models/ScanFunctionTypes.h"

@@ -1,4 +1,4 @@
-#include "NimbraCore/Scanners/PersonalFileWalker.h"
+#include "NimbraCore/Scanners/Personal/PersonalFileWalker.h"
 
 #include "TestSupport/FixtureHome.h"
 #include "TestSupport/UnprivilegedScope.h"

@@ -1,4 +1,4 @@
-#include "NimbraCore/Scanners/PersonalWalkShare.h"
+#include "NimbraCore/Scanners/Personal/PersonalWalkShare.h"
 
 #include "TestSupport/FixtureHome.h"
 #include "TestSupport/ThreadGate.h"

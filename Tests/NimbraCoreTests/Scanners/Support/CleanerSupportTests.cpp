@@ -1,4 +1,4 @@
-#include "NimbraCore/Scanners/CleanerSupport.h"
+#include "NimbraCore/Scanners/Support/CleanerSupport.h"
 #include "NimbraCore/Models/ItemIdentity.h"
 #include "TestSupport/FixtureHome.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "NimbraCore/Infrastructure/RunningProcessInspector.h"
-#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+#include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Models/CleanupCategorySummary.h"
 #include "NimbraCore/Models/CleanupItemOutcome.h"
 #include "NimbraCore/Models/ScanFunctionTypes.h"

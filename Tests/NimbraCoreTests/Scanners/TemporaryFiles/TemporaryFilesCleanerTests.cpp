@@ -1,9 +1,9 @@
-#include "NimbraCore/Scanners/TemporaryFilesCleaner.h"
+#include "NimbraCore/Scanners/TemporaryFiles/TemporaryFilesCleaner.h"
 
-#include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
+#include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Models/SafetyViolationError.h"
 #include "NimbraCore/Platform/Files/FreedesktopTrash.h"
-#include "NimbraCoreTests/Scanners/CleanerTestSupport.h"
+#include "NimbraCoreTests/Scanners/Support/CleanerTestSupport.h"
 #include "TestSupport/UnprivilegedScope.h"
 
 #include <QDateTime>

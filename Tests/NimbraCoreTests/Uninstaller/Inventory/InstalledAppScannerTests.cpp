@@ -1,6 +1,6 @@
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
 
-#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 
 #include "NimbraCoreTests/Uninstaller/UninstallerFixture.h"
 

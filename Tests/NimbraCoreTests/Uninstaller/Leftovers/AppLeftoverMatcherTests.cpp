@@ -1,7 +1,7 @@
 #include "NimbraCore/Uninstaller/Leftovers/AppLeftoverMatcher.h"
 
-#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
-#include "NimbraCoreTests/Infrastructure/SafetyTestSupport.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
+#include "NimbraCoreTests/Infrastructure/Safety/SafetyTestSupport.h"
 #include "NimbraCoreTests/Uninstaller/UninstallerFixture.h"
 #include "TestSupport/PolicyAcceptedFolder.h"
 

@@ -4,7 +4,7 @@
 #include "NimbraCore/Uninstaller/Leftovers/AppLeftoverMatcher.h"
 #include "NimbraCore/Uninstaller/Leftovers/OrphanedLeftoverScanner.h"
 
-#include "NimbraCoreTests/Infrastructure/SafetyTestSupport.h"
+#include "NimbraCoreTests/Infrastructure/Safety/SafetyTestSupport.h"
 #include "NimbraCoreTests/Uninstaller/UninstallerFixture.h"
 #include "TestSupport/PolicyAcceptedFolder.h"
 

@@ -1,6 +1,6 @@
 #include "NimbraCoreTests/Uninstaller/UninstallTestSupport.h"
 
-#include "NimbraCore/Infrastructure/FdTreeRemover.h"
+#include "NimbraCore/Infrastructure/Removal/FdTreeRemover.h"
 #include "NimbraCore/Uninstaller/Removal/ConfigPurgeSelection.h"
 #include "TestSupport/ItemReplacement.h"
 

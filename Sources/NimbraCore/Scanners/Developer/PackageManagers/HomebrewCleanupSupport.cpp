@@ -1,6 +1,6 @@
-#include "NimbraCore/Scanners/PackageManagers/HomebrewCleanupSupport.h"
+#include "NimbraCore/Scanners/Developer/PackageManagers/HomebrewCleanupSupport.h"
 
-#include "NimbraCore/Infrastructure/LoginShellPathResolver.h"
+#include "NimbraCore/Infrastructure/Processes/LoginShellPathResolver.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 
 #include <QDir>

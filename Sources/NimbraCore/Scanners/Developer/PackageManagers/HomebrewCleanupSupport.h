@@ -1,7 +1,7 @@
 #pragma once
 
-#include "NimbraCore/Infrastructure/ProcessOutput.h"
-#include "NimbraCore/Infrastructure/ProcessRunner.h"
+#include "NimbraCore/Infrastructure/Processes/ProcessOutput.h"
+#include "NimbraCore/Infrastructure/Processes/ProcessRunner.h"
 #include "NimbraCore/Models/FileURL.h"
 
 #include <QString>

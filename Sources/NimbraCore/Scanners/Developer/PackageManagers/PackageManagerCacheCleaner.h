@@ -1,14 +1,14 @@
 #pragma once
 
-#include "NimbraCore/Infrastructure/ProcessRunner.h"
-#include "NimbraCore/Infrastructure/RemovalWatch.h"
+#include "NimbraCore/Infrastructure/Processes/ProcessRunner.h"
+#include "NimbraCore/Infrastructure/Removal/RemovalWatch.h"
 #include "NimbraCore/Models/CleanupCandidate.h"
 #include "NimbraCore/Models/CleanupCategorySummary.h"
 #include "NimbraCore/Models/CleanupItemOutcome.h"
 #include "NimbraCore/Models/FileURL.h"
 #include "NimbraCore/Models/ScanFunctionTypes.h"
-#include "NimbraCore/Scanners/PackageManagerCacheSpec.h"
-#include "NimbraCore/Scanners/PackageManagers/HomebrewCleanupSupport.h"
+#include "NimbraCore/Scanners/Developer/PackageManagers/PackageManagerCacheSpec.h"
+#include "NimbraCore/Scanners/Developer/PackageManagers/HomebrewCleanupSupport.h"
 
 #include <QSet>
 #include <QString>

@@ -1,15 +1,15 @@
 // The clean of the package-manager cleaner: one road per item (pnpm prune, brew cleanup, refusal,
 // validated removal), decided again from the item's location, never from what the scan recorded.
-#include "NimbraCore/Scanners/PackageManagers/PackageManagerCacheCleaner.h"
+#include "NimbraCore/Scanners/Developer/PackageManagers/PackageManagerCacheCleaner.h"
 
-#include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
-#include "NimbraCore/Infrastructure/GuardedRemoval.h"
-#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
-#include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
+#include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
+#include "NimbraCore/Infrastructure/Removal/GuardedRemoval.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyPolicyGuard.h"
 #include "NimbraCore/Models/CancellationError.h"
-#include "NimbraCore/Scanners/CleanerSupport.h"
-#include "NimbraCore/Scanners/PackageManagerCacheSpecs.h"
-#include "NimbraCore/Scanners/PackageManagers/NvmVersionSpecs.h"
+#include "NimbraCore/Scanners/Support/CleanerSupport.h"
+#include "NimbraCore/Scanners/Developer/PackageManagers/PackageManagerCacheSpecs.h"
+#include "NimbraCore/Scanners/Developer/PackageManagers/NvmVersionSpecs.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "NimbraCore/Scanners/PackageManagerCacheSpecs.h"
+#include "NimbraCore/Scanners/Developer/PackageManagers/PackageManagerCacheSpecs.h"
 
 #include <QStringList>
 

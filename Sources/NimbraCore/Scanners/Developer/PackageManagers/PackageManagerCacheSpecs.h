@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Models/FileURL.h"
-#include "NimbraCore/Scanners/PackageManagerCacheSpec.h"
+#include "NimbraCore/Scanners/Developer/PackageManagers/PackageManagerCacheSpec.h"
 
 #include <QSet>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "NimbraCore/Scanners/DiscoveredArtifact.h"
+#include "NimbraCore/Scanners/Developer/Projects/DiscoveredArtifact.h"
 
 #include <array>
 

@@ -1,9 +1,9 @@
-#include "NimbraCore/Scanners/ProjectArtifactCleaner.h"
+#include "NimbraCore/Scanners/Developer/Projects/ProjectArtifactCleaner.h"
 
-#include "NimbraCore/Infrastructure/GuardedRemoval.h"
-#include "NimbraCore/Infrastructure/RunningProcessInspector.h"
-#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
-#include "NimbraCore/Scanners/CleanerSupport.h"
+#include "NimbraCore/Infrastructure/Removal/GuardedRemoval.h"
+#include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
+#include "NimbraCore/Scanners/Support/CleanerSupport.h"
 
 #include <sys/stat.h>
 

@@ -1,7 +1,7 @@
-#include "NimbraCore/Scanners/ProjectArtifactRules.h"
+#include "NimbraCore/Scanners/Developer/Projects/ProjectArtifactRules.h"
 
-#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
-#include "NimbraCore/Scanners/FolderNames.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
+#include "NimbraCore/Scanners/Support/FolderNames.h"
 
 #include <QFile>
 

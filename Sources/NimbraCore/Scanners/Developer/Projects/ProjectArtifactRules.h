@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Models/FileURL.h"
-#include "NimbraCore/Scanners/DiscoveredArtifact.h"
+#include "NimbraCore/Scanners/Developer/Projects/DiscoveredArtifact.h"
 
 #include <QSet>
 #include <QString>

@@ -1,19 +1,19 @@
-#include "NimbraCore/Scanners/ProjectArtifactScanner.h"
+#include "NimbraCore/Scanners/Developer/Projects/ProjectArtifactScanner.h"
 
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 
-#include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
-#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
-#include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
-#include "NimbraCore/Infrastructure/ScanProgressThrottle.h"
+#include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyPolicyGuard.h"
+#include "NimbraCore/Infrastructure/Progress/ScanProgressThrottle.h"
 #include "NimbraCore/Models/ScanCancellationFlag.h"
 #include "NimbraCore/Models/ScanPathFormatter.h"
-#include "NimbraCore/Scanners/CacheEntryScanner.h"
-#include "NimbraCore/Scanners/CleanerSupport.h"
-#include "NimbraCore/Scanners/DiscoveredArtifact.h"
-#include "NimbraCore/Scanners/FolderPrefetch.h"
-#include "NimbraCore/Scanners/ProjectArtifactRules.h"
-#include "NimbraCore/Scanners/ProjectFolderLister.h"
+#include "NimbraCore/Scanners/Caches/CacheEntryScanner.h"
+#include "NimbraCore/Scanners/Support/CleanerSupport.h"
+#include "NimbraCore/Scanners/Developer/Projects/DiscoveredArtifact.h"
+#include "NimbraCore/Scanners/Support/FolderPrefetch.h"
+#include "NimbraCore/Scanners/Developer/Projects/ProjectArtifactRules.h"
+#include "NimbraCore/Scanners/Developer/Projects/ProjectFolderLister.h"
 
 #include <QHash>
 

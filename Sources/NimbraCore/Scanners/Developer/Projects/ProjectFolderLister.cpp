@@ -1,8 +1,8 @@
-#include "NimbraCore/Scanners/ProjectFolderLister.h"
+#include "NimbraCore/Scanners/Developer/Projects/ProjectFolderLister.h"
 
-#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
-#include "NimbraCore/Scanners/FolderNames.h"
-#include "NimbraCore/Scanners/ProjectArtifactRules.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
+#include "NimbraCore/Scanners/Support/FolderNames.h"
+#include "NimbraCore/Scanners/Developer/Projects/ProjectArtifactRules.h"
 
 #include <QFile>
 #include <QSet>

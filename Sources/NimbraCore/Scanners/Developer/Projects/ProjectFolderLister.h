@@ -3,7 +3,7 @@
 #include "NimbraCore/Models/FileURL.h"
 #include "NimbraCore/Platform/Files/DirectorySizeLister.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
-#include "NimbraCore/Scanners/DiscoveredArtifact.h"
+#include "NimbraCore/Scanners/Developer/Projects/DiscoveredArtifact.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "NimbraCore/Scanners/SimctlListing.h"
+#include "NimbraCore/Scanners/Developer/Xcode/SimctlListing.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

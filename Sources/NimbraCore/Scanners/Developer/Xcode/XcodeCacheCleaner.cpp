@@ -1,10 +1,10 @@
-#include "NimbraCore/Scanners/XcodeCacheCleaner.h"
+#include "NimbraCore/Scanners/Developer/Xcode/XcodeCacheCleaner.h"
 
-#include "NimbraCore/Infrastructure/GuardedRemoval.h"
-#include "NimbraCore/Infrastructure/SafetyBlocklistRules.h"
-#include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
-#include "NimbraCore/Scanners/CacheEntryScanner.h"
-#include "NimbraCore/Scanners/CleanerSupport.h"
+#include "NimbraCore/Infrastructure/Removal/GuardedRemoval.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyPolicyGuard.h"
+#include "NimbraCore/Scanners/Caches/CacheEntryScanner.h"
+#include "NimbraCore/Scanners/Support/CleanerSupport.h"
 
 #include <QUuid>
 

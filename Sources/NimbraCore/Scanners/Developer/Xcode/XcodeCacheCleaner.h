@@ -1,8 +1,8 @@
 #pragma once
 
-#include "NimbraCore/Infrastructure/ProcessOutput.h"
-#include "NimbraCore/Infrastructure/RemovalWatch.h"
-#include "NimbraCore/Infrastructure/RunningProcessInspector.h"
+#include "NimbraCore/Infrastructure/Processes/ProcessOutput.h"
+#include "NimbraCore/Infrastructure/Removal/RemovalWatch.h"
+#include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
 #include "NimbraCore/Models/CleanupCandidate.h"
 #include "NimbraCore/Models/CleanupCategorySummary.h"
 #include "NimbraCore/Models/CleanupItemOutcome.h"
@@ -10,8 +10,8 @@
 #include "NimbraCore/Models/RunningAppsSnapshot.h"
 #include "NimbraCore/Models/ScanFunctionTypes.h"
 #include "NimbraCore/Models/SafetyLevel.h"
-#include "NimbraCore/Scanners/CacheEntry.h"
-#include "NimbraCore/Scanners/SimulatorTool.h"
+#include "NimbraCore/Scanners/Caches/CacheEntry.h"
+#include "NimbraCore/Scanners/Developer/Xcode/SimulatorTool.h"
 
 #include <QByteArray>
 #include <QDateTime>

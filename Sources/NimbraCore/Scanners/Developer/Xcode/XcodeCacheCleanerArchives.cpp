@@ -1,11 +1,11 @@
 // Xcode archives and the CoreDevice installation cache.
-#include "NimbraCore/Scanners/XcodeCacheCleaner.h"
+#include "NimbraCore/Scanners/Developer/Xcode/XcodeCacheCleaner.h"
 
-#include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
-#include "NimbraCore/Infrastructure/SafetyPolicyGuard.h"
-#include "NimbraCore/Scanners/CacheEntryScanner.h"
-#include "NimbraCore/Scanners/CleanerSupport.h"
-#include "NimbraCore/Scanners/FolderNames.h"
+#include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyPolicyGuard.h"
+#include "NimbraCore/Scanners/Caches/CacheEntryScanner.h"
+#include "NimbraCore/Scanners/Support/CleanerSupport.h"
+#include "NimbraCore/Scanners/Support/FolderNames.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Simulator runtime images, listed and deleted by the tool.
-#include "NimbraCore/Scanners/XcodeCacheCleaner.h"
+#include "NimbraCore/Scanners/Developer/Xcode/XcodeCacheCleaner.h"
 
-#include "NimbraCore/Scanners/CleanerSupport.h"
-#include "NimbraCore/Scanners/SimctlListing.h"
+#include "NimbraCore/Scanners/Support/CleanerSupport.h"
+#include "NimbraCore/Scanners/Developer/Xcode/SimctlListing.h"
 
 #include <QUuid>
 

@@ -1,4 +1,4 @@
-#include "NimbraCore/Scanners/PackageManagers/HomebrewCleanupSupport.h"
+#include "NimbraCore/Scanners/Developer/PackageManagers/HomebrewCleanupSupport.h"
 
 #include <gtest/gtest.h>
 

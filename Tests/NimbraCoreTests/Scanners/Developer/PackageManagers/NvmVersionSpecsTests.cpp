@@ -1,4 +1,4 @@
-#include "NimbraCore/Scanners/PackageManagers/NvmVersionSpecs.h"
+#include "NimbraCore/Scanners/Developer/PackageManagers/NvmVersionSpecs.h"
 #include "TestSupport/FixtureHome.h"
 
 #include <gtest/gtest.h>

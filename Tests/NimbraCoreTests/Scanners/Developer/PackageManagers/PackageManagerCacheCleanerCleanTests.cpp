@@ -1,7 +1,7 @@
-#include "NimbraCoreTests/Scanners/CleanerTestSupport.h"
-#include "NimbraCoreTests/Scanners/PackageManagers/PackageManagerTestSupport.h"
+#include "NimbraCoreTests/Scanners/Support/CleanerTestSupport.h"
+#include "NimbraCoreTests/Scanners/Developer/PackageManagers/PackageManagerTestSupport.h"
 
-#include "NimbraCore/Infrastructure/ProcessRunnerError.h"
+#include "NimbraCore/Infrastructure/Processes/ProcessRunnerError.h"
 #include "NimbraCore/Models/SafetyViolationError.h"
 
 #include <QFile>

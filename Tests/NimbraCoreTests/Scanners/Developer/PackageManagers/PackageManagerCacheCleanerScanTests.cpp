@@ -1,8 +1,8 @@
-#include "NimbraCoreTests/Scanners/CleanerTestSupport.h"
-#include "NimbraCoreTests/Scanners/PackageManagers/PackageManagerTestSupport.h"
+#include "NimbraCoreTests/Scanners/Support/CleanerTestSupport.h"
+#include "NimbraCoreTests/Scanners/Developer/PackageManagers/PackageManagerTestSupport.h"
 
-#include "NimbraCore/Infrastructure/ProcessRunnerError.h"
-#include "NimbraCore/Scanners/PackageManagerCacheSpecs.h"
+#include "NimbraCore/Infrastructure/Processes/ProcessRunnerError.h"
+#include "NimbraCore/Scanners/Developer/PackageManagers/PackageManagerCacheSpecs.h"
 #include "TestSupport/UnprivilegedScope.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "NimbraCoreTests/Scanners/PersonalCleanerTestSupport.h"
+#include "NimbraCoreTests/Scanners/Personal/PersonalCleanerTestSupport.h"
 
-#include "NimbraCore/Infrastructure/ProcessRunner.h"
-#include "NimbraCore/Scanners/PackageManagers/PackageManagerCacheCleaner.h"
+#include "NimbraCore/Infrastructure/Processes/ProcessRunner.h"
+#include "NimbraCore/Scanners/Developer/PackageManagers/PackageManagerCacheCleaner.h"
 
 #include <QStringList>
 

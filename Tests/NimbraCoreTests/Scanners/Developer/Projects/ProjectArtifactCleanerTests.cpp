@@ -1,7 +1,7 @@
-#include "NimbraCoreTests/Scanners/CleanerTestSupport.h"
-#include "NimbraCoreTests/Scanners/PersonalCleanerTestSupport.h"
+#include "NimbraCoreTests/Scanners/Support/CleanerTestSupport.h"
+#include "NimbraCoreTests/Scanners/Personal/PersonalCleanerTestSupport.h"
 
-#include "NimbraCore/Scanners/ProjectArtifactCleaner.h"
+#include "NimbraCore/Scanners/Developer/Projects/ProjectArtifactCleaner.h"
 #include "TestSupport/ItemReplacement.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "NimbraCore/Scanners/ProjectArtifactRules.h"
+#include "NimbraCore/Scanners/Developer/Projects/ProjectArtifactRules.h"
 #include "TestSupport/FixtureHome.h"
 
 #include <QDir>

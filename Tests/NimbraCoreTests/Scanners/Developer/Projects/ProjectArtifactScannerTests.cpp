@@ -1,10 +1,10 @@
-#include "NimbraCoreTests/Scanners/CleanerTestSupport.h"
-#include "NimbraCoreTests/Scanners/PersonalCleanerTestSupport.h"
+#include "NimbraCoreTests/Scanners/Support/CleanerTestSupport.h"
+#include "NimbraCoreTests/Scanners/Personal/PersonalCleanerTestSupport.h"
 
-#include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
-#include "NimbraCore/Scanners/CleanerSupport.h"
-#include "NimbraCore/Scanners/ProjectArtifactRules.h"
-#include "NimbraCore/Scanners/ProjectArtifactScanner.h"
+#include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
+#include "NimbraCore/Scanners/Support/CleanerSupport.h"
+#include "NimbraCore/Scanners/Developer/Projects/ProjectArtifactRules.h"
+#include "NimbraCore/Scanners/Developer/Projects/ProjectArtifactScanner.h"
 #include "TestSupport/UnprivilegedScope.h"
 
 #include <functional>

@@ -1,9 +1,9 @@
-#include "NimbraCore/Infrastructure/LoginShellPathResolver.h"
-#include "NimbraCore/Infrastructure/ProcessRunnerError.h"
+#include "NimbraCore/Infrastructure/Processes/LoginShellPathResolver.h"
+#include "NimbraCore/Infrastructure/Processes/ProcessRunnerError.h"
 #include "NimbraCore/Models/CancellationError.h"
 #include "NimbraCore/Models/SafetyViolationError.h"
-#include "NimbraCore/Scanners/XcodeCacheCleaner.h"
-#include "NimbraCoreTests/Scanners/XcodeTestSupport.h"
+#include "NimbraCore/Scanners/Developer/Xcode/XcodeCacheCleaner.h"
+#include "NimbraCoreTests/Scanners/Developer/Xcode/XcodeTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "NimbraCore/Scanners/XcodeCacheCleaner.h"
+#include "NimbraCore/Scanners/Developer/Xcode/XcodeCacheCleaner.h"
 
-#include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
-#include "NimbraCoreTests/Scanners/CleanerTestSupport.h"
-#include "NimbraCoreTests/Scanners/XcodeTestSupport.h"
+#include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
+#include "NimbraCoreTests/Scanners/Support/CleanerTestSupport.h"
+#include "NimbraCoreTests/Scanners/Developer/Xcode/XcodeTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "NimbraCore/Scanners/SimctlListing.h"
-#include "NimbraCore/Scanners/XcodeCacheCleaner.h"
-#include "NimbraCoreTests/Scanners/XcodeTestSupport.h"
+#include "NimbraCore/Scanners/Developer/Xcode/SimctlListing.h"
+#include "NimbraCore/Scanners/Developer/Xcode/XcodeCacheCleaner.h"
+#include "NimbraCoreTests/Scanners/Developer/Xcode/XcodeTestSupport.h"
 
 #include <gtest/gtest.h>
 

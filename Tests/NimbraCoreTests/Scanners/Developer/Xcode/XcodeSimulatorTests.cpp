@@ -1,9 +1,9 @@
-#include "NimbraCore/Scanners/XcodeCacheCleaner.h"
+#include "NimbraCore/Scanners/Developer/Xcode/XcodeCacheCleaner.h"
 
-#include "NimbraCore/Infrastructure/ApfsSizeCalculator.h"
-#include "NimbraCore/Infrastructure/ProcessRunnerError.h"
-#include "NimbraCoreTests/Scanners/CleanerTestSupport.h"
-#include "NimbraCoreTests/Scanners/XcodeTestSupport.h"
+#include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
+#include "NimbraCore/Infrastructure/Processes/ProcessRunnerError.h"
+#include "NimbraCoreTests/Scanners/Support/CleanerTestSupport.h"
+#include "NimbraCoreTests/Scanners/Developer/Xcode/XcodeTestSupport.h"
 
 #include <gtest/gtest.h>
 

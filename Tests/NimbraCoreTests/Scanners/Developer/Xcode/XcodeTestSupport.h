@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraCore/Scanners/SimulatorTool.h"
+#include "NimbraCore/Scanners/Developer/Xcode/SimulatorTool.h"
 #include "TestSupport/FixtureHome.h"
 
 #include <QFile>
