@@ -1,6 +1,7 @@
 #include "NimbraCoreTests/Infrastructure/Safety/SafetyTestSupport.h"
 #include "TestSupport/AppImageSample.h"
 #include "TestSupport/FixtureHome.h"
+#include "TestSupport/MachineFixture.h"
 #include "TestSupport/PolicyAcceptedFolder.h"
 
 #include "NimbraCore/Infrastructure/Safety/SafetyPolicyGuard.h"
@@ -329,15 +330,6 @@ TEST_F(SafetyGuard, ApplicationPlacesOfTheHomeAreAdmittedOnlyAsSpelled)
     EXPECT_EQ(refusal(g, fixture.folder("home/.Mozilla/firefox")), "outsideAllowedRoots");
     EXPECT_EQ(refusal(g, fixture.folder("home/.mozilla/Firefox")), "outsideAllowedRoots");
 }
-
-namespace {
-
-int openDescriptorCount()
-{
-    return int(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
-}
-
-} // namespace
 
 // A scan judges its findings in a row through one chain of open folders: every verdict must be the
 // one a walk from "/" gives, whatever the previous path left open, and the chain holds one folder per
