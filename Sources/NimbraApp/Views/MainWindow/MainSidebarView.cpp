@@ -156,7 +156,7 @@ bool MainSidebarView::isSelected(const SidebarItem& item) const
 }
 
 MainSidebarView::Entry MainSidebarView::plainEntry(const SidebarItem& item, const QString& title, const QString& symbol,
-                                                   bool showActiveDot, const QString& accessibilityID) const
+                                                   bool showActiveDot, const QString& accessibilityID, AppLanguage language) const
 {
     SidebarItemRow::Content content;
     content.title = title;
@@ -166,16 +166,15 @@ MainSidebarView::Entry MainSidebarView::plainEntry(const SidebarItem& item, cons
     content.helpText = title;
     content.accessibilityText = title;
     content.accessibilityID = accessibilityID;
-    content.language = localization_.language();
+    content.language = language;
     return {item, content};
 }
 
-MainSidebarView::Entry MainSidebarView::categoryEntry(CleanupCategoryKind kind) const
+MainSidebarView::Entry MainSidebarView::categoryEntry(CleanupCategoryKind kind, AppLanguage language) const
 {
-    const AppLanguage language = localization_.language();
     Entry entry = plainEntry(SidebarItem::category(kind), CategoryPalette::title(kind, language),
                              QString::fromLatin1(CategoryPalette::entry(kind).symbol), false,
-                             QStringLiteral("sidebar-category-") + rawValue(kind));
+                             QStringLiteral("sidebar-category-") + rawValue(kind), language);
     auto& content = entry.content;
     const auto selected = store_.selectedSummary(kind);
     content.bytes = bytes(kind);
@@ -190,12 +189,11 @@ MainSidebarView::Entry MainSidebarView::categoryEntry(CleanupCategoryKind kind) 
 // The uninstaller's row: the size of what is ticked for removal (applications and orphaned
 // leftovers together). It has no reclaimable size of its own, so it shows nothing while nothing is
 // ticked; a count of installed applications would give the column a second meaning.
-MainSidebarView::Entry MainSidebarView::applicationsEntry() const
+MainSidebarView::Entry MainSidebarView::applicationsEntry(AppLanguage language) const
 {
-    const AppLanguage language = localization_.language();
     Entry entry = plainEntry(SidebarItem::category(CleanupCategoryKind::appUninstaller),
                              language.text(QStringLiteral("Applications"), QStringLiteral("Ứng dụng")),
-                             QStringLiteral("square.grid.2x2"), false, QStringLiteral("sidebar-category-appUninstaller"));
+                             QStringLiteral("square.grid.2x2"), false, QStringLiteral("sidebar-category-appUninstaller"), language);
     auto& content = entry.content;
     content.selectedBytes = store_.batchSelectedBundleBytes() + store_.selectedOrphanedBytes();
     content.selectedCount = static_cast<int>(store_.batchSelectedApps().size() + store_.selectedOrphanedItems().size());
@@ -205,19 +203,18 @@ MainSidebarView::Entry MainSidebarView::applicationsEntry() const
     return entry;
 }
 
-std::vector<MainSidebarView::Entry> MainSidebarView::makeEntries() const
+std::vector<MainSidebarView::Entry> MainSidebarView::makeEntries(AppLanguage language) const
 {
-    const AppLanguage language = localization_.language();
     std::vector<Entry> entries;
     entries.push_back(plainEntry(SidebarItem::overview(), language.text(QStringLiteral("Overview"), QStringLiteral("Tổng quan")),
-                                 QStringLiteral("chart.pie"), true, QStringLiteral("sidebar-overview")));
+                                 QStringLiteral("chart.pie"), true, QStringLiteral("sidebar-overview"), language));
     for (const auto kind : cleanupKinds())
-        entries.push_back(categoryEntry(kind));
+        entries.push_back(categoryEntry(kind, language));
     for (const auto kind : shownDeveloperKinds_)
-        entries.push_back(categoryEntry(kind));
-    entries.push_back(applicationsEntry());
+        entries.push_back(categoryEntry(kind, language));
+    entries.push_back(applicationsEntry(language));
     entries.push_back(plainEntry(SidebarItem::settings(), language.text(QStringLiteral("Settings"), QStringLiteral("Cài đặt")),
-                                 QStringLiteral("gearshape"), false, QStringLiteral("sidebar-settings")));
+                                 QStringLiteral("gearshape"), false, QStringLiteral("sidebar-settings"), language));
     return entries;
 }
 
@@ -226,10 +223,10 @@ void MainSidebarView::refresh()
     const auto developerKinds = store_.visibleDeveloperCategories();
     const bool structureChanged = developerKinds != shownDeveloperKinds_ || builtLanguage_ != localization_.language();
     shownDeveloperKinds_ = developerKinds;
-    const auto entries = makeEntries();
+    const auto entries = makeEntries(localization_.language());
     if (structureChanged) {
         builtLanguage_ = localization_.language();
-        fitWidth(entries);
+        fitWidth();
         rebuildColumn(entries);
     } else {
         for (const auto& entry : entries)
@@ -302,13 +299,15 @@ void MainSidebarView::rebuildColumn(const std::vector<Entry>& entries)
 }
 
 // Wide enough that no title is cut, even beside a three-digit figure and with the scroll bar shown
-// on a short window.
-void MainSidebarView::fitWidth(const std::vector<Entry>& entries)
+// on a short window. The titles of every language count, so that choosing another language does not
+// move the page beside the column (and the control just clicked) sideways.
+void MainSidebarView::fitWidth()
 {
     constexpr int chrome = 1 + 10 + columnMargin; // the trailing line, the column's margins or the scroll bar
     neededWidth_ = sidebarWidth;
-    for (const Entry& entry : entries)
-        neededWidth_ = std::max(neededWidth_, chrome + SidebarItemRow::widthShowingWhole(entry.content.title, entry.content.language));
+    for (const AppLanguage::Value language : AppLanguage::allCases())
+        for (const Entry& entry : makeEntries(language))
+            neededWidth_ = std::max(neededWidth_, chrome + SidebarItemRow::widthShowingWhole(entry.content.title, entry.content.language));
     applyWidth();
 }
 
@@ -347,7 +346,7 @@ QWidget* MainSidebarView::selectionPill() const { return pill_; }
 void MainSidebarView::setSelection(const std::optional<SidebarItem>& selection, bool animated)
 {
     selection_ = selection;
-    for (const auto& entry : makeEntries())
+    for (const auto& entry : makeEntries(localization_.language()))
         if (SidebarItemRow* r = rows_.value(entry.item))
             r->setContent(entry.content);
     revealSelectedRow();

@@ -75,15 +75,15 @@ private:
     };
     class SelectionPill;
 
-    [[nodiscard]] std::vector<Entry> makeEntries() const;
-    [[nodiscard]] Entry categoryEntry(CleanupCategoryKind kind) const;
-    [[nodiscard]] Entry applicationsEntry() const;
+    [[nodiscard]] std::vector<Entry> makeEntries(AppLanguage language) const;
+    [[nodiscard]] Entry categoryEntry(CleanupCategoryKind kind, AppLanguage language) const;
+    [[nodiscard]] Entry applicationsEntry(AppLanguage language) const;
     [[nodiscard]] Entry plainEntry(const SidebarItem& item, const QString& title, const QString& symbol,
-                                   bool showActiveDot, const QString& accessibilityID) const;
+                                   bool showActiveDot, const QString& accessibilityID, AppLanguage language) const;
     [[nodiscard]] bool isSelected(const SidebarItem& item) const;
     void refresh();
     void rebuildColumn(const std::vector<Entry>& entries);
-    void fitWidth(const std::vector<Entry>& entries);
+    void fitWidth();
     void applyWidth();
     void fitColumnMargin();
     static constexpr int columnMargin = 10;

@@ -23,13 +23,20 @@ void SettingsChoiceButton::setLook(const Look& look)
     update();
 }
 
+void SettingsChoiceButton::reserveRoomFor(const QFont& font)
+{
+    reserved_ = font;
+    updateGeometry();
+}
+
 void SettingsChoiceButton::setChosen(bool chosen) { setChecked(chosen); }
 
 QSize SettingsChoiceButton::sizeHint() const
 {
-    const QFontMetricsF metrics(look_.font);
-    return {qCeil(metrics.horizontalAdvance(text())) + padding_.left() + padding_.right(),
-            qCeil(metrics.height()) + padding_.top() + padding_.bottom()};
+    QSizeF text = QFontMetricsF(look_.font).size(Qt::TextSingleLine, this->text());
+    if (reserved_)
+        text = text.expandedTo(QFontMetricsF(*reserved_).size(Qt::TextSingleLine, this->text()));
+    return {qCeil(text.width()) + padding_.left() + padding_.right(), qCeil(text.height()) + padding_.top() + padding_.bottom()};
 }
 
 void SettingsChoiceButton::paintEvent(QPaintEvent*)

@@ -7,6 +7,8 @@
 #include <QFont>
 #include <QMargins>
 
+#include <optional>
+
 // A button without chrome for one choice among a few (a language segment, a retention option):
 // its text on a shape the owner fills and outlines. The whole shape takes the press. Its checked
 // state is the chosen state the owner sets; a press does not change it by itself, so the owner
@@ -25,6 +27,9 @@ public:
     SettingsChoiceButton(const QString& text, SurfaceShape shape, QMargins padding, QWidget* parent = nullptr);
 
     void setLook(const Look& look);
+    // A font the button must also have room for, such as the weight it takes when chosen: its size
+    // then stays the same as the look changes, and nothing beside it moves under the pointer.
+    void reserveRoomFor(const QFont& font);
     [[nodiscard]] const Look& look() const { return look_; }
     // Chosen: reported to accessibility as checked.
     void setChosen(bool chosen);
@@ -41,4 +46,5 @@ private:
     SurfaceShape shape_;
     QMargins padding_;
     Look look_;
+    std::optional<QFont> reserved_;
 };

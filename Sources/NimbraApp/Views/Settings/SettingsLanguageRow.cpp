@@ -58,10 +58,12 @@ void SettingsLanguagePicker::setPlateProgress(qreal progress)
 
 void SettingsLanguagePicker::restyle()
 {
+    const QFont chosenFont = AppFont::font(AppFont::TextStyle::caption, QFont::DemiBold);
     for (SettingsChoiceButton* segment : segments_) {
         const bool chosen = segment == this->segment(chosen_);
         segment->setChosen(chosen);
-        segment->setLook({AppFont::font(AppFont::TextStyle::caption, chosen ? QFont::DemiBold : QFont::Medium),
+        segment->reserveRoomFor(chosenFont);
+        segment->setLook({chosen ? chosenFont : AppFont::font(AppFont::TextStyle::caption, QFont::Medium),
                           chosen ? ThemeSurface::accentText() : ThemeSurface::secondaryText()});
     }
 }
