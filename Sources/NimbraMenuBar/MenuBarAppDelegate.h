@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Models/Files/FileURL.h"
 #include "NimbraStatusKit/Tray/StatusBarController.h"
 #include "NimbraStatusKit/Tray/StatusItem.h"
 #include "NimbraStatusKit/Monitor/SystemMonitor.h"

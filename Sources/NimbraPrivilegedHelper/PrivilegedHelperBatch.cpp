@@ -2,7 +2,7 @@
 
 #include "NimbraCore/Infrastructure/Processes/ProcessRunnerError.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
-#include "NimbraCore/Models/SafetyViolationError.h"
+#include "NimbraCore/Models/Cleanup/SafetyViolationError.h"
 #include "NimbraCore/Platform/Files/KernelFiles.h"
 #include "NimbraCore/Platform/Places/AdministratorPlaces.h"
 #include "NimbraCore/Platform/Places/SystemLocations.h"

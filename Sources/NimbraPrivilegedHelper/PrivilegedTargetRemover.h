@@ -1,8 +1,8 @@
 #pragma once
 
 #include "NimbraCore/Infrastructure/Removal/GuardedRemoval.h"
-#include "NimbraCore/Models/FileURL.h"
-#include "NimbraCore/Models/ItemIdentity.h"
+#include "NimbraCore/Models/Files/FileURL.h"
+#include "NimbraCore/Models/Files/ItemIdentity.h"
 #include "NimbraCore/Platform/Places/AdministratorPlaces.h"
 
 #include <QString>

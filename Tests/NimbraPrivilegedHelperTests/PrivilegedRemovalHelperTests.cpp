@@ -3,7 +3,7 @@
 #include "TestSupport/PrivateMountNamespace.h"
 #include "TestSupport/RemadeEntry.h"
 
-#include "NimbraCore/Models/SafetyViolationError.h"
+#include "NimbraCore/Models/Cleanup/SafetyViolationError.h"
 
 #include <gmock/gmock.h>
 

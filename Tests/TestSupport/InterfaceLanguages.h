@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraCore/Models/AppLanguage.h"
+#include "NimbraCore/Models/Text/AppLanguage.h"
 
 // The two interface languages under short names, for tests that check texts in both.
 inline constexpr AppLanguage en = AppLanguage::english;

@@ -1,7 +1,7 @@
 #include "TestSupport/PolicyAcceptedFolder.h"
 
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
-#include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Models/Files/FileURL.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraCore/Models/ItemIdentity.h"
+#include "NimbraCore/Models/Files/ItemIdentity.h"
 
 // The identity an entry made again at once under its predecessor's inode number has: the same key,
 // type and (coarse) birth time, another generation; on a file system without generations, another

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NimbraApp/Analytics/AnalyticsParamValue.h"
-#include "NimbraCore/Models/CleanupExecutionReport.h"
+#include "NimbraCore/Models/Cleanup/CleanupExecutionReport.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NimbraApp/Shell/HostActions.h"
-#include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Models/Files/FileURL.h"
 #include "NimbraCore/Platform/Processes/RunningApplication.h"
 
 #include <QString>

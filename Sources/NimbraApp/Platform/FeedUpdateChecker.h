@@ -2,7 +2,7 @@
 
 #include "NimbraApp/Platform/SoftwareUpdateService.h"
 #include "NimbraApp/Platform/UpdateFeed.h"
-#include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Models/Files/FileURL.h"
 
 #include <QByteArray>
 #include <QSettings>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NimbraApp/ViewModels/TitledCase.h"
-#include "NimbraCore/Models/SafetyLevel.h"
+#include "NimbraCore/Models/Cleanup/SafetyLevel.h"
 
 #include <array>
 

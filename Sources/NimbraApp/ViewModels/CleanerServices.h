@@ -2,16 +2,16 @@
 
 #include "NimbraApp/ViewModels/CleanupOptions.h"
 #include "NimbraApp/ViewModels/ScanStep.h"
-#include "NimbraCore/Models/CleanupCandidate.h"
-#include "NimbraCore/Models/CleanupCategorySummary.h"
-#include "NimbraCore/Models/CleanupItemOutcome.h"
-#include "NimbraCore/Models/DetectedDeveloperEnvironment.h"
-#include "NimbraCore/Models/FileFootprint.h"
-#include "NimbraCore/Models/FileURL.h"
-#include "NimbraCore/Models/FullDiskAccessStatus.h"
-#include "NimbraCore/Models/ItemIdentity.h"
-#include "NimbraCore/Models/RunningAppsSnapshot.h"
-#include "NimbraCore/Models/VolumeSpaceSnapshot.h"
+#include "NimbraCore/Models/Cleanup/CleanupCandidate.h"
+#include "NimbraCore/Models/Cleanup/CleanupCategorySummary.h"
+#include "NimbraCore/Models/Cleanup/CleanupItemOutcome.h"
+#include "NimbraCore/Models/Cleanup/DetectedDeveloperEnvironment.h"
+#include "NimbraCore/Models/Files/FileFootprint.h"
+#include "NimbraCore/Models/Files/FileURL.h"
+#include "NimbraCore/Models/Cleanup/FullDiskAccessStatus.h"
+#include "NimbraCore/Models/Files/ItemIdentity.h"
+#include "NimbraCore/Models/Metrics/RunningAppsSnapshot.h"
+#include "NimbraCore/Models/Metrics/VolumeSpaceSnapshot.h"
 
 #include <QStringList>
 

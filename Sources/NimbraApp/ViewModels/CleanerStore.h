@@ -15,13 +15,13 @@
 #include "NimbraApp/ViewModels/TaskHandle.h"
 #include "NimbraApp/ViewModels/TrashRefreshControl.h"
 #include "NimbraApp/ViewModels/UninstallerState.h"
-#include "NimbraCore/Models/CleanupCategorySummary.h"
-#include "NimbraCore/Models/CleanupExecutionReport.h"
-#include "NimbraCore/Models/DetectedDeveloperEnvironment.h"
-#include "NimbraCore/Models/FileOverlaps.h"
-#include "NimbraCore/Models/FullDiskAccessStatus.h"
-#include "NimbraCore/Models/TreemapRectNode.h"
-#include "NimbraCore/Models/VolumeSpaceSnapshot.h"
+#include "NimbraCore/Models/Cleanup/CleanupCategorySummary.h"
+#include "NimbraCore/Models/Cleanup/CleanupExecutionReport.h"
+#include "NimbraCore/Models/Cleanup/DetectedDeveloperEnvironment.h"
+#include "NimbraCore/Models/Files/FileOverlaps.h"
+#include "NimbraCore/Models/Cleanup/FullDiskAccessStatus.h"
+#include "NimbraCore/Models/Scanning/TreemapRectNode.h"
+#include "NimbraCore/Models/Metrics/VolumeSpaceSnapshot.h"
 
 #include <QDateTime>
 #include <QObject>

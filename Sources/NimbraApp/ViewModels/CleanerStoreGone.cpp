@@ -1,6 +1,6 @@
 #include "NimbraApp/ViewModels/CleanerStore.h"
 
-#include "NimbraCore/Models/SafetyViolationError.h"
+#include "NimbraCore/Models/Cleanup/SafetyViolationError.h"
 
 #include <algorithm>
 

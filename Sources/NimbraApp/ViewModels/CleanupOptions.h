@@ -1,9 +1,9 @@
 #pragma once
 
 #include "NimbraApp/Shell/HostActions.h"
-#include "NimbraCore/Models/FileURL.h"
-#include "NimbraCore/Models/RemovalProgress.h"
-#include "NimbraCore/Models/ScanFunctionTypes.h"
+#include "NimbraCore/Models/Files/FileURL.h"
+#include "NimbraCore/Models/Cleanup/RemovalProgress.h"
+#include "NimbraCore/Models/Scanning/ScanFunctionTypes.h"
 
 #include <functional>
 #include <stop_token>

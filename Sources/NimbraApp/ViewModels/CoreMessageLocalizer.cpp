@@ -1,6 +1,6 @@
 #include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
 
-#include "NimbraCore/Models/ScanPathFormatter.h"
+#include "NimbraCore/Models/Text/ScanPathFormatter.h"
 #include "NimbraCore/Uninstaller/Leftovers/PkgReceiptInspector.h"
 
 #include <QHash>

@@ -3,9 +3,9 @@
 #include "NimbraApp/ViewModels/CleanupOptions.h"
 #include "NimbraApp/ViewModels/DockerSizeInfo.h"
 #include "NimbraApp/ViewModels/ScanStep.h"
-#include "NimbraCore/Models/CleanupCandidate.h"
-#include "NimbraCore/Models/CleanupItemOutcome.h"
-#include "NimbraCore/Models/ScanFunctionTypes.h"
+#include "NimbraCore/Models/Cleanup/CleanupCandidate.h"
+#include "NimbraCore/Models/Cleanup/CleanupItemOutcome.h"
+#include "NimbraCore/Models/Scanning/ScanFunctionTypes.h"
 
 #include <functional>
 #include <memory>

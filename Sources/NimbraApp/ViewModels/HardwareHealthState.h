@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraCore/Models/HardwareHealthSnapshot.h"
+#include "NimbraCore/Models/Hardware/HardwareHealthSnapshot.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "NimbraCore/Models/CleanupItemOutcome.h"
-#include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Models/Cleanup/CleanupItemOutcome.h"
+#include "NimbraCore/Models/Files/FileURL.h"
 
 #include <functional>
 #include <set>

@@ -1,6 +1,6 @@
 #include "NimbraApp/ViewModels/ScanRootValidator.h"
 
-#include "NimbraCore/Models/ScanPathFormatter.h"
+#include "NimbraCore/Models/Text/ScanPathFormatter.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "NimbraApp/ViewModels/DockerSizeInfo.h"
-#include "NimbraCore/Models/CleanupCategorySummary.h"
-#include "NimbraCore/Models/ScanFunctionTypes.h"
+#include "NimbraCore/Models/Cleanup/CleanupCategorySummary.h"
+#include "NimbraCore/Models/Scanning/ScanFunctionTypes.h"
 
 #include <QString>
 

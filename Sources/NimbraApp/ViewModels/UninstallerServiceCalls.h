@@ -3,7 +3,7 @@
 #include "NimbraApp/ViewModels/CleanerServices.h"
 #include "NimbraCore/CommandLineTools/CLIToolRecord.h"
 #include "NimbraCore/CommandLineTools/CLIToolScanResult.h"
-#include "NimbraCore/Models/CleanupItemOutcome.h"
+#include "NimbraCore/Models/Cleanup/CleanupItemOutcome.h"
 #include "NimbraCore/Uninstaller/Inventory/AppBundleInspection.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
 #include "NimbraCore/Uninstaller/Leftovers/AppLeftoverItem.h"

@@ -3,7 +3,7 @@
 #include "NimbraApp/ViewModels/AppListFilter.h"
 #include "NimbraApp/ViewModels/AppSortOrder.h"
 #include "NimbraApp/ViewModels/UninstallerTab.h"
-#include "NimbraCore/Models/RunningAppsSnapshot.h"
+#include "NimbraCore/Models/Metrics/RunningAppsSnapshot.h"
 #include "NimbraCore/Uninstaller/Inventory/AppBundleInspection.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
 #include "NimbraCore/Uninstaller/Leftovers/AppLeftoverItem.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NimbraCore/CommandLineTools/CLIToolRecord.h"
-#include "NimbraCore/Models/CleanupCategoryKind.h"
+#include "NimbraCore/Models/Cleanup/CleanupCategoryKind.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
 #include "NimbraCore/Uninstaller/Leftovers/AppLeftoverItem.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NimbraCore/CommandLineTools/CLIToolManager.h"
-#include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Models/Files/FileURL.h"
 
 #include <QString>
 #include <QStringList>

@@ -7,8 +7,8 @@
 #include "NimbraCore/Infrastructure/Removal/FdTreeRemover.h"
 #include "NimbraCore/Infrastructure/Removal/GuardedRemoval.h"
 #include "NimbraCore/Infrastructure/Processes/LoginShellPathResolver.h"
-#include "NimbraCore/Models/CancellationError.h"
-#include "NimbraCore/Models/SafetyViolationError.h"
+#include "NimbraCore/Models/Scanning/CancellationError.h"
+#include "NimbraCore/Models/Cleanup/SafetyViolationError.h"
 
 namespace {
 

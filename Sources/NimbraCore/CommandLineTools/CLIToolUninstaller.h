@@ -3,8 +3,8 @@
 #include "NimbraCore/CommandLineTools/CLIToolInvocation.h"
 #include "NimbraCore/CommandLineTools/CLIToolLocations.h"
 #include "NimbraCore/CommandLineTools/CLIToolScanResult.h"
-#include "NimbraCore/Models/CleanupItemOutcome.h"
-#include "NimbraCore/Models/ScanFunctionTypes.h"
+#include "NimbraCore/Models/Cleanup/CleanupItemOutcome.h"
+#include "NimbraCore/Models/Scanning/ScanFunctionTypes.h"
 #include "NimbraCore/Uninstaller/Leftovers/AppLeftoverItem.h"
 
 #include <functional>

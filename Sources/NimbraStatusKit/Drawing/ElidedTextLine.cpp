@@ -1,6 +1,6 @@
 #include "NimbraStatusKit/Drawing/ElidedTextLine.h"
 
-#include "NimbraCore/Models/OneLineText.h"
+#include "NimbraCore/Models/Text/OneLineText.h"
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QtMath>

@@ -1,6 +1,6 @@
 #include "NimbraStatusKit/Monitor/MenuBarLabelFormatter.h"
 
-#include "NimbraCore/Models/ByteCountFormatter.h"
+#include "NimbraCore/Models/Text/ByteCountFormatter.h"
 
 #include <QLocale>
 #include <QStringList>

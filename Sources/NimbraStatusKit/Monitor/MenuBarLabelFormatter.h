@@ -1,7 +1,7 @@
 #pragma once
 
-#include "NimbraCore/Models/AppLanguage.h"
-#include "NimbraCore/Models/SystemMetricsSnapshot.h"
+#include "NimbraCore/Models/Text/AppLanguage.h"
+#include "NimbraCore/Models/Metrics/SystemMetricsSnapshot.h"
 #include "NimbraStatusKit/Monitor/StatusMetric.h"
 
 #include <QString>

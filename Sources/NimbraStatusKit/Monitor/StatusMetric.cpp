@@ -1,6 +1,6 @@
 #include "NimbraStatusKit/Monitor/StatusMetric.h"
 
-#include "NimbraCore/Models/AppLanguage.h"
+#include "NimbraCore/Models/Text/AppLanguage.h"
 #include "NimbraStatusKit/Monitor/SettingsListText.h"
 
 namespace {

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "NimbraCore/Infrastructure/SystemFigures/SystemMetricsSampler.h"
-#include "NimbraCore/Models/AppLanguage.h"
-#include "NimbraCore/Models/HardwareSensors.h"
-#include "NimbraCore/Models/SystemMetricsScope.h"
-#include "NimbraCore/Models/SystemMetricsSnapshot.h"
-#include "NimbraCore/Models/SystemProfilerBatteryInfo.h"
+#include "NimbraCore/Models/Text/AppLanguage.h"
+#include "NimbraCore/Models/Hardware/HardwareSensors.h"
+#include "NimbraCore/Models/Metrics/SystemMetricsScope.h"
+#include "NimbraCore/Models/Metrics/SystemMetricsSnapshot.h"
+#include "NimbraCore/Models/Hardware/SystemProfilerBatteryInfo.h"
 #include "NimbraStatusKit/Monitor/DetailSection.h"
 #include "NimbraStatusKit/Monitor/MetricHistory.h"
 #include "NimbraStatusKit/Monitor/StatusMetric.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "NimbraCore/Models/AppLanguage.h"
-#include "NimbraCore/Models/CoreKind.h"
-#include "NimbraCore/Models/CoreTopology.h"
+#include "NimbraCore/Models/Text/AppLanguage.h"
+#include "NimbraCore/Models/Metrics/CoreKind.h"
+#include "NimbraCore/Models/Metrics/CoreTopology.h"
 
 #include <QList>
 #include <QWidget>

@@ -1,7 +1,7 @@
 // The CPU popover with its GPU and fan sections, and the memory popover.
 #include "NimbraStatusKit/Popover/MetricPopoverViewController.h"
 
-#include "NimbraCore/Models/ByteCountFormatter.h"
+#include "NimbraCore/Models/Text/ByteCountFormatter.h"
 #include "NimbraStatusKit/Monitor/MenuBarLabelFormatter.h"
 #include "NimbraStatusKit/Popover/CoreUsageSectionNSView.h"
 #include "NimbraStatusKit/Popover/MetricRowNSView.h"

@@ -1,7 +1,7 @@
 // The disk, network, temperature and battery popovers.
 #include "NimbraStatusKit/Popover/MetricPopoverViewController.h"
 
-#include "NimbraCore/Models/ByteCountFormatter.h"
+#include "NimbraCore/Models/Text/ByteCountFormatter.h"
 #include "NimbraStatusKit/Monitor/MenuBarLabelFormatter.h"
 #include "NimbraStatusKit/Popover/MetricRowNSView.h"
 #include "NimbraStatusKit/Popover/PopoverStyle.h"

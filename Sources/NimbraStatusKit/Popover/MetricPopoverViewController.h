@@ -1,10 +1,10 @@
 #pragma once
 
 #include "NimbraCore/Infrastructure/SystemFigures/TopProcessReader.h"
-#include "NimbraCore/Models/AppLanguage.h"
-#include "NimbraCore/Models/CoreKind.h"
-#include "NimbraCore/Models/CoreTopology.h"
-#include "NimbraCore/Models/SystemMetricsSnapshot.h"
+#include "NimbraCore/Models/Text/AppLanguage.h"
+#include "NimbraCore/Models/Metrics/CoreKind.h"
+#include "NimbraCore/Models/Metrics/CoreTopology.h"
+#include "NimbraCore/Models/Metrics/SystemMetricsSnapshot.h"
 #include "NimbraStatusKit/Monitor/DetailSection.h"
 #include "NimbraStatusKit/Popover/TopProcessSectionNSView.h"
 #include "NimbraStatusKit/Popover/UsageBarNSView.h"

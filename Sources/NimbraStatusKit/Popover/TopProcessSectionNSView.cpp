@@ -1,7 +1,7 @@
 #include "NimbraStatusKit/Popover/TopProcessSectionNSView.h"
 
 #include "NimbraCore/Infrastructure/Progress/MainThreadInbox.h"
-#include "NimbraCore/Models/ByteCountFormatter.h"
+#include "NimbraCore/Models/Text/ByteCountFormatter.h"
 #include "NimbraStatusKit/Monitor/MenuBarLabelFormatter.h"
 #include "NimbraStatusKit/Popover/MetricRowNSView.h"
 #include "NimbraStatusKit/Popover/PopoverSectionHelpers.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "NimbraCore/Infrastructure/SystemFigures/TopProcessReader.h"
-#include "NimbraCore/Models/AppLanguage.h"
-#include "NimbraCore/Models/TopProcess.h"
+#include "NimbraCore/Models/Text/AppLanguage.h"
+#include "NimbraCore/Models/Metrics/TopProcess.h"
 
 #include <QTimer>
 #include <QWidget>

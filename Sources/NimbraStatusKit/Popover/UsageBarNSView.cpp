@@ -1,6 +1,6 @@
 #include "NimbraStatusKit/Popover/UsageBarNSView.h"
 
-#include "NimbraCore/Models/UnitFraction.h"
+#include "NimbraCore/Models/Text/UnitFraction.h"
 #include "NimbraStatusKit/Popover/PopoverStyle.h"
 
 #include <QPainter>

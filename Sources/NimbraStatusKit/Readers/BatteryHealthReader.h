@@ -1,7 +1,7 @@
 #pragma once
 
-#include "NimbraCore/Models/BatteryCondition.h"
-#include "NimbraCore/Models/BatteryHealth.h"
+#include "NimbraCore/Models/Hardware/BatteryCondition.h"
+#include "NimbraCore/Models/Hardware/BatteryHealth.h"
 #include "NimbraStatusKit/Readers/PowerSupply.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "NimbraCore/Models/BatteryStatus.h"
-#include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Models/Hardware/BatteryStatus.h"
+#include "NimbraCore/Models/Files/FileURL.h"
 #include "NimbraStatusKit/Readers/PowerSupply.h"
 
 #include <QString>

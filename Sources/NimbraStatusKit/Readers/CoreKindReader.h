@@ -1,7 +1,7 @@
 #pragma once
 
-#include "NimbraCore/Models/CoreKind.h"
-#include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Models/Metrics/CoreKind.h"
+#include "NimbraCore/Models/Files/FileURL.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraCore/Models/DiskIOCounter.h"
+#include "NimbraCore/Models/Metrics/DiskIOCounter.h"
 #include "NimbraCore/Platform/Places/SystemRoots.h"
 
 #include <cstdint>

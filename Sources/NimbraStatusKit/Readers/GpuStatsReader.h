@@ -1,7 +1,7 @@
 #pragma once
 
-#include "NimbraCore/Models/FileURL.h"
-#include "NimbraCore/Models/GpuStatus.h"
+#include "NimbraCore/Models/Files/FileURL.h"
+#include "NimbraCore/Models/Hardware/GpuStatus.h"
 
 #include <QString>
 

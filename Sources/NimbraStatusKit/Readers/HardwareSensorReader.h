@@ -1,7 +1,7 @@
 #pragma once
 
-#include "NimbraCore/Models/HardwareSensors.h"
-#include "NimbraCore/Models/SystemMetricsScope.h"
+#include "NimbraCore/Models/Hardware/HardwareSensors.h"
+#include "NimbraCore/Models/Metrics/SystemMetricsScope.h"
 #include "NimbraCore/Platform/Places/SystemRoots.h"
 
 #include <functional>

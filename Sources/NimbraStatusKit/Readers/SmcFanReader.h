@@ -1,7 +1,7 @@
 #pragma once
 
-#include "NimbraCore/Models/FanStatus.h"
-#include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Models/Hardware/FanStatus.h"
+#include "NimbraCore/Models/Files/FileURL.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "NimbraCore/Infrastructure/Processes/ProcessRunner.h"
-#include "NimbraCore/Models/FileURL.h"
-#include "NimbraCore/Models/SsdHealth.h"
+#include "NimbraCore/Models/Files/FileURL.h"
+#include "NimbraCore/Models/Hardware/SsdHealth.h"
 #include "NimbraCore/Platform/Places/SystemRoots.h"
 
 #include <QByteArray>

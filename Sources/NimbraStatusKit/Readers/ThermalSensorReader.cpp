@@ -1,6 +1,6 @@
 #include "NimbraStatusKit/Readers/ThermalSensorReader.h"
 
-#include "NimbraCore/Models/TemperatureSummary.h"
+#include "NimbraCore/Models/Hardware/TemperatureSummary.h"
 #include "NimbraCore/Platform/Files/KernelFiles.h"
 
 #include <QMap>

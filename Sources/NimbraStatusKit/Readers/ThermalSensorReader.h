@@ -1,7 +1,7 @@
 #pragma once
 
-#include "NimbraCore/Models/FileURL.h"
-#include "NimbraCore/Models/TemperatureReading.h"
+#include "NimbraCore/Models/Files/FileURL.h"
+#include "NimbraCore/Models/Hardware/TemperatureReading.h"
 #include "NimbraStatusKit/Readers/HwmonCatalog.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraCore/Models/AppLanguage.h"
+#include "NimbraCore/Models/Text/AppLanguage.h"
 #include "NimbraStatusKit/Link/MenuBarSync.h"
 #include "NimbraStatusKit/Popover/MetricPopoverViewController.h"
 #include "NimbraStatusKit/Popover/StatusPopover.h"

@@ -3,7 +3,7 @@
 // was cleaned show what is left there.
 
 #include "NimbraCore/Infrastructure/Removal/FdTreeRemover.h"
-#include "NimbraCore/Models/SafetyViolationError.h"
+#include "NimbraCore/Models/Cleanup/SafetyViolationError.h"
 #include "UninstallerStoreSupport.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 
 #include "FixtureEngines.h"
 #include "NimbraApp/ViewModels/CleanerServices.h"
-#include "NimbraCore/Models/SafetyViolationError.h"
+#include "NimbraCore/Models/Cleanup/SafetyViolationError.h"
 #include "NimbraCore/Scanners/Personal/DuplicateFileCleaner.h"
 #include "NimbraCore/Scanners/Personal/LargeFileCleaner.h"
 #include "NimbraCore/Scanners/Personal/OldInstallerCleaner.h"

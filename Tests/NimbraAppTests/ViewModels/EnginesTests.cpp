@@ -1,7 +1,7 @@
 #include "FixtureEngines.h"
 #include "NimbraApp/ViewModels/CleanerServices.h"
 #include "NimbraApp/ViewModels/Engines.h"
-#include "NimbraCore/Models/ContainerRuntimeKind.h"
+#include "NimbraCore/Models/Cleanup/ContainerRuntimeKind.h"
 #include "NimbraCore/Scanners/Personal/DuplicateFileCleaner.h"
 #include "NimbraCore/Scanners/Personal/LargeFileCleaner.h"
 #include "NimbraCore/Scanners/Personal/OldInstallerCleaner.h"

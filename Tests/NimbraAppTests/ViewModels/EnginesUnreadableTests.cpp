@@ -3,7 +3,7 @@
 // with others, so that a file hard-linked into a cache counts once in every total.
 
 #include "FixtureEngines.h"
-#include "NimbraCore/Models/FileOverlaps.h"
+#include "NimbraCore/Models/Files/FileOverlaps.h"
 #include "NimbraCore/Scanners/Personal/LargeFileCleaner.h"
 #include "NimbraCoreTests/Infrastructure/Safety/SafetyTestSupport.h"
 #include "TestSupport/FixtureHome.h"

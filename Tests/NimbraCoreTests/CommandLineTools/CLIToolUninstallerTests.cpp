@@ -3,7 +3,7 @@
 
 #include "NimbraCore/CommandLineTools/CLIToolUninstaller.h"
 #include "NimbraCore/Infrastructure/Processes/ProcessRunnerError.h"
-#include "NimbraCore/Models/CancellationError.h"
+#include "NimbraCore/Models/Scanning/CancellationError.h"
 #include "TestSupport/ItemReplacement.h"
 
 #include <deque>

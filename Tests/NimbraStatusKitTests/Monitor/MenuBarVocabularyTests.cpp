@@ -3,7 +3,7 @@
 #include "NimbraStatusKit/Monitor/MetricHistory.h"
 #include "NimbraStatusKit/Monitor/StatusMetric.h"
 
-#include "NimbraCore/Models/AppLanguage.h"
+#include "NimbraCore/Models/Text/AppLanguage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "NimbraCore/Models/TemperatureSummary.h"
+#include "NimbraCore/Models/Hardware/TemperatureSummary.h"
 #include "NimbraStatusKit/Readers/HwmonCatalog.h"
 #include "NimbraStatusKit/Readers/SmcFanReader.h"
 #include "NimbraStatusKit/Readers/ThermalSensorReader.h"

@@ -2,7 +2,7 @@
 
 #include "NimbraApp/ViewModels/CategoryFilter.h"
 #include "NimbraApp/Views/Category/CandidateSort.h"
-#include "NimbraCore/Models/CleanupCandidate.h"
+#include "NimbraCore/Models/Cleanup/CleanupCandidate.h"
 
 #include <QHash>
 #include <QString>

@@ -1,11 +1,11 @@
 #include "NimbraApp/Views/Category/CandidateRowModel.h"
 
-#include "NimbraCore/Models/OneLineText.h"
+#include "NimbraCore/Models/Text/OneLineText.h"
 #include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
 #include "NimbraApp/Views/Design/CandidateDateText.h"
 #include "NimbraApp/Views/Design/CategoryPalette.h"
-#include "NimbraCore/Models/ByteCountFormatter.h"
-#include "NimbraCore/Models/ScanPathFormatter.h"
+#include "NimbraCore/Models/Text/ByteCountFormatter.h"
+#include "NimbraCore/Models/Text/ScanPathFormatter.h"
 #include "NimbraCore/Scanners/Developer/Projects/ProjectArtifactRules.h"
 
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "NimbraCore/Models/AppLanguage.h"
-#include "NimbraCore/Models/CleanupCandidate.h"
+#include "NimbraCore/Models/Text/AppLanguage.h"
+#include "NimbraCore/Models/Cleanup/CleanupCandidate.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "NimbraApp/Views/Category/CategoryBottomDockModel.h"
 
 #include "NimbraApp/Views/Design/CategoryPalette.h"
-#include "NimbraCore/Models/ByteCountFormatter.h"
+#include "NimbraCore/Models/Text/ByteCountFormatter.h"
 
 #include <QStringList>
 

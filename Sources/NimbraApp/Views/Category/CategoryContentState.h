@@ -1,8 +1,8 @@
 #pragma once
 
 #include "NimbraApp/ViewModels/CategoryFilter.h"
-#include "NimbraCore/Models/AppLanguage.h"
-#include "NimbraCore/Models/CleanupCategoryKind.h"
+#include "NimbraCore/Models/Text/AppLanguage.h"
+#include "NimbraCore/Models/Cleanup/CleanupCategoryKind.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 
 #include "NimbraApp/Views/Category/SafetyBadgeCopy.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
-#include "NimbraCore/Models/ByteCountFormatter.h"
+#include "NimbraCore/Models/Text/ByteCountFormatter.h"
 
 #include <QStringList>
 

@@ -6,8 +6,8 @@
 #include "NimbraApp/Views/Category/CandidateRowModel.h"
 #include "NimbraApp/Views/Category/CandidateSort.h"
 #include "NimbraApp/Views/Category/RowListKey.h"
-#include "NimbraCore/Models/CleanupCategorySummary.h"
-#include "NimbraCore/Models/FileOverlaps.h"
+#include "NimbraCore/Models/Cleanup/CleanupCategorySummary.h"
+#include "NimbraCore/Models/Files/FileOverlaps.h"
 
 #include <QDateTime>
 #include <QHash>

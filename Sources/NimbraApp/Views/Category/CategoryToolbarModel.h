@@ -2,7 +2,7 @@
 
 #include "NimbraApp/ViewModels/CategoryFilter.h"
 #include "NimbraApp/Views/Category/CandidateSort.h"
-#include "NimbraCore/Models/AppLanguage.h"
+#include "NimbraCore/Models/Text/AppLanguage.h"
 
 #include <QString>
 

@@ -8,8 +8,8 @@
 #include "NimbraApp/Views/Design/ElidedTextLine.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraCore/CommandLineTools/CLIToolCommands.h"
-#include "NimbraCore/Models/ByteCountFormatter.h"
-#include "NimbraCore/Models/ScanPathFormatter.h"
+#include "NimbraCore/Models/Text/ByteCountFormatter.h"
+#include "NimbraCore/Models/Text/ScanPathFormatter.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -14,7 +14,7 @@
 #include "NimbraApp/Views/Design/SymbolView.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraApp/Views/Uninstaller/AppRemovalText.h"
-#include "NimbraCore/Models/ByteCountFormatter.h"
+#include "NimbraCore/Models/Text/ByteCountFormatter.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "NimbraApp/Views/Cleanup/CleanupConfirmSummary.h"
 
-#include "NimbraCore/Models/OneLineText.h"
+#include "NimbraCore/Models/Text/OneLineText.h"
 #include "NimbraApp/ViewModels/AppLocalization.h"
 #include "NimbraApp/ViewModels/CleanerStore.h"
 #include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
@@ -12,7 +12,7 @@
 #include "NimbraApp/Views/Design/CategoryPalette.h"
 #include "NimbraApp/Views/Design/SymbolView.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
-#include "NimbraCore/Models/ByteCountFormatter.h"
+#include "NimbraCore/Models/Text/ByteCountFormatter.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

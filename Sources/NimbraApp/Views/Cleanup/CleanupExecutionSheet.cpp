@@ -9,7 +9,7 @@
 #include "NimbraApp/Views/Cleanup/SheetStepHost.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
-#include "NimbraCore/Models/ByteCountFormatter.h"
+#include "NimbraCore/Models/Text/ByteCountFormatter.h"
 
 #include <QAccessible>
 #include <QCloseEvent>

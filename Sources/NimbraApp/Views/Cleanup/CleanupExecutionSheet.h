@@ -1,8 +1,8 @@
 #pragma once
 
 #include "NimbraApp/Views/CleanupSheetMode.h"
-#include "NimbraCore/Models/AppLanguage.h"
-#include "NimbraCore/Models/CleanupExecutionReport.h"
+#include "NimbraCore/Models/Text/AppLanguage.h"
+#include "NimbraCore/Models/Cleanup/CleanupExecutionReport.h"
 
 #include <QDialog>
 #include <QLocale>

@@ -10,7 +10,7 @@
 #include "NimbraApp/Views/Design/PrimaryGlassButton.h"
 #include "NimbraApp/Views/Design/SymbolView.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
-#include "NimbraCore/Models/ByteCountFormatter.h"
+#include "NimbraCore/Models/Text/ByteCountFormatter.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

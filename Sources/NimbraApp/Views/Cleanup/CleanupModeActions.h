@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NimbraApp/Views/CleanupSheetMode.h"
-#include "NimbraCore/Models/CleanupCandidate.h"
+#include "NimbraCore/Models/Cleanup/CleanupCandidate.h"
 
 #include <vector>
 

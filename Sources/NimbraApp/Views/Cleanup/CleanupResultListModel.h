@@ -1,7 +1,7 @@
 #pragma once
 
-#include "NimbraCore/Models/AppLanguage.h"
-#include "NimbraCore/Models/CleanupExecutionReport.h"
+#include "NimbraCore/Models/Text/AppLanguage.h"
+#include "NimbraCore/Models/Cleanup/CleanupExecutionReport.h"
 
 #include <QAbstractListModel>
 #include <QSet>

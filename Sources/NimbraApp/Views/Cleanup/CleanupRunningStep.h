@@ -2,8 +2,8 @@
 
 #include "NimbraApp/ViewModels/CleanupProgress.h"
 #include "NimbraApp/Views/CleanupSheetMode.h"
-#include "NimbraCore/Models/AppLanguage.h"
-#include "NimbraCore/Models/CleanupCandidate.h"
+#include "NimbraCore/Models/Text/AppLanguage.h"
+#include "NimbraCore/Models/Cleanup/CleanupCandidate.h"
 
 #include <QLocale>
 #include <QWidget>

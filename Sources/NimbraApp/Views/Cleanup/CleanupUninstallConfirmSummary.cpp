@@ -13,7 +13,7 @@
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraApp/Views/Uninstaller/AppLeftoverRowView.h"
 #include "NimbraApp/Views/Uninstaller/AppRemovalText.h"
-#include "NimbraCore/Models/ByteCountFormatter.h"
+#include "NimbraCore/Models/Text/ByteCountFormatter.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

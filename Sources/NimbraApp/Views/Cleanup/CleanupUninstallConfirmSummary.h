@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NimbraApp/Views/CleanupSheetMode.h"
-#include "NimbraCore/Models/AppLanguage.h"
+#include "NimbraCore/Models/Text/AppLanguage.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #include "NimbraApp/Views/Cleanup/OutcomeRowView.h"
 
-#include "NimbraCore/Models/OneLineText.h"
+#include "NimbraCore/Models/Text/OneLineText.h"
 #include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
 #include "NimbraApp/Views/Cleanup/OutlinedBox.h"
 #include "NimbraApp/Views/Design/AppFont.h"
@@ -8,7 +8,7 @@
 #include "NimbraApp/Views/Design/SurfacePainter.h"
 #include "NimbraApp/Views/Design/SymbolCatalog.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
-#include "NimbraCore/Models/ByteCountFormatter.h"
+#include "NimbraCore/Models/Text/ByteCountFormatter.h"
 
 #include <QAbstractItemView>
 #include <QFontMetrics>

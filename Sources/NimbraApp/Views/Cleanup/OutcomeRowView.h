@@ -1,7 +1,7 @@
 #pragma once
 
-#include "NimbraCore/Models/AppLanguage.h"
-#include "NimbraCore/Models/CleanupItemOutcome.h"
+#include "NimbraCore/Models/Text/AppLanguage.h"
+#include "NimbraCore/Models/Cleanup/CleanupItemOutcome.h"
 
 #include <QColor>
 #include <QLocale>

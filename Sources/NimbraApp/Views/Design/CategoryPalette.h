@@ -1,7 +1,7 @@
 #pragma once
 
-#include "NimbraCore/Models/AppLanguage.h"
-#include "NimbraCore/Models/CleanupCategoryKind.h"
+#include "NimbraCore/Models/Text/AppLanguage.h"
+#include "NimbraCore/Models/Cleanup/CleanupCategoryKind.h"
 
 #include <QColor>
 #include <QString>

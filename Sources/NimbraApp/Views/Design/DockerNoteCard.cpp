@@ -2,8 +2,8 @@
 
 #include "NimbraApp/Views/Design/AppFont.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
-#include "NimbraCore/Models/ByteCountFormatter.h"
-#include "NimbraCore/Models/ContainerRuntimeKind.h"
+#include "NimbraCore/Models/Text/ByteCountFormatter.h"
+#include "NimbraCore/Models/Cleanup/ContainerRuntimeKind.h"
 #include "NimbraApp/Views/Design/SymbolView.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NimbraApp/Views/Design/CardSurface.h"
-#include "NimbraCore/Models/AppLanguage.h"
+#include "NimbraCore/Models/Text/AppLanguage.h"
 
 #include <QLocale>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
-#include "NimbraCore/Models/SafetyLevel.h"
+#include "NimbraCore/Models/Cleanup/SafetyLevel.h"
 
 #include <QPointer>
 #include <QRectF>

@@ -2,8 +2,8 @@
 
 #include "NimbraApp/ViewModels/HardwareHealthState.h"
 #include "NimbraApp/Views/Health/HardwareMetricItem.h"
-#include "NimbraCore/Models/AppLanguage.h"
-#include "NimbraCore/Models/HardwareHealthLevel.h"
+#include "NimbraCore/Models/Text/AppLanguage.h"
+#include "NimbraCore/Models/Hardware/HardwareHealthLevel.h"
 
 #include <QColor>
 #include <QString>

@@ -3,7 +3,7 @@
 #include "NimbraApp/Views/Design/CategoryPalette.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraApp/Views/Health/HealthFigures.h"
-#include "NimbraCore/Models/ByteCountFormatter.h"
+#include "NimbraCore/Models/Text/ByteCountFormatter.h"
 
 #include <QStringList>
 

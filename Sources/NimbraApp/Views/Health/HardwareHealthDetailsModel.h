@@ -2,10 +2,10 @@
 
 #include "NimbraApp/Views/Health/HardwareMetricItem.h"
 #include "NimbraApp/Views/Overview/WelcomeCardsModel.h"
-#include "NimbraCore/Models/AppLanguage.h"
-#include "NimbraCore/Models/BatteryStatus.h"
-#include "NimbraCore/Models/HardwareHealthLevel.h"
-#include "NimbraCore/Models/SsdHealth.h"
+#include "NimbraCore/Models/Text/AppLanguage.h"
+#include "NimbraCore/Models/Hardware/BatteryStatus.h"
+#include "NimbraCore/Models/Hardware/HardwareHealthLevel.h"
+#include "NimbraCore/Models/Hardware/SsdHealth.h"
 
 #include <QColor>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "NimbraApp/Views/Health/HealthFigures.h"
 
-#include "NimbraCore/Models/ByteCountFormatter.h"
+#include "NimbraCore/Models/Text/ByteCountFormatter.h"
 
 #include <QLocale>
 

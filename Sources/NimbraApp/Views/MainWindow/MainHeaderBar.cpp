@@ -6,7 +6,7 @@
 #include "NimbraApp/Views/Design/CategoryPalette.h"
 #include "NimbraApp/Views/Design/GlassPillButton.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
-#include "NimbraCore/Models/ByteCountFormatter.h"
+#include "NimbraCore/Models/Text/ByteCountFormatter.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

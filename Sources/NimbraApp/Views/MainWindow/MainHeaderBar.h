@@ -1,8 +1,8 @@
 #pragma once
 
 #include "NimbraApp/Views/MainWindow/SidebarItem.h"
-#include "NimbraCore/Models/AppLanguage.h"
-#include "NimbraCore/Models/VolumeSpaceSnapshot.h"
+#include "NimbraCore/Models/Text/AppLanguage.h"
+#include "NimbraCore/Models/Metrics/VolumeSpaceSnapshot.h"
 
 #include <QKeySequence>
 #include <QString>

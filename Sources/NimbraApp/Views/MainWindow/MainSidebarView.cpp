@@ -10,7 +10,7 @@
 #include "NimbraApp/Views/Design/SurfaceEffect.h"
 #include "NimbraApp/Views/Design/SurfacePainter.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
-#include "NimbraCore/Models/ByteCountFormatter.h"
+#include "NimbraCore/Models/Text/ByteCountFormatter.h"
 
 #include <QAbstractAnimation>
 #include <QEvent>

@@ -2,7 +2,7 @@
 
 #include "NimbraApp/Views/MainWindow/SidebarItem.h"
 #include "NimbraApp/Views/MainWindow/SidebarItemRow.h"
-#include "NimbraCore/Models/AppLanguage.h"
+#include "NimbraCore/Models/Text/AppLanguage.h"
 
 #include <QHash>
 #include <QPointer>

@@ -6,7 +6,7 @@
 #include "NimbraApp/Views/Design/SurfaceShape.h"
 #include "NimbraApp/Views/Design/SymbolCatalog.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
-#include "NimbraCore/Models/ByteCountFormatter.h"
+#include "NimbraCore/Models/Text/ByteCountFormatter.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

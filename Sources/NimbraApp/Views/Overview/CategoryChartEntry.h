@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraCore/Models/CleanupCategoryKind.h"
+#include "NimbraCore/Models/Cleanup/CleanupCategoryKind.h"
 
 #include <cstdint>
 

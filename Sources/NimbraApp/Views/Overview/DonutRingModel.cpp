@@ -1,6 +1,6 @@
 #include "NimbraApp/Views/Overview/DonutRingModel.h"
 
-#include "NimbraCore/Models/ByteCountFormatter.h"
+#include "NimbraCore/Models/Text/ByteCountFormatter.h"
 #include "NimbraApp/Views/Overview/ShareOfTotal.h"
 
 #include <algorithm>

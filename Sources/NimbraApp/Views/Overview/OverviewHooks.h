@@ -3,7 +3,7 @@
 #include "NimbraApp/Platform/VolumeIdentity.h"
 #include "NimbraApp/Views/Overview/OverviewDashboardModel.h"
 #include "NimbraApp/Views/Overview/WelcomeCardsModel.h"
-#include "NimbraCore/Models/CleanupCategoryKind.h"
+#include "NimbraCore/Models/Cleanup/CleanupCategoryKind.h"
 
 #include <QUuid>
 

@@ -1,6 +1,6 @@
 #include "NimbraApp/Views/Overview/OverviewWelcomeModel.h"
 
-#include "NimbraCore/Models/ByteCountFormatter.h"
+#include "NimbraCore/Models/Text/ByteCountFormatter.h"
 
 #include <algorithm>
 

@@ -2,9 +2,9 @@
 
 #include "NimbraApp/Platform/VolumeIdentity.h"
 #include "NimbraApp/Views/Overview/ColorChoice.h"
-#include "NimbraCore/Models/AppLanguage.h"
-#include "NimbraCore/Models/CleanupCategoryKind.h"
-#include "NimbraCore/Models/VolumeSpaceSnapshot.h"
+#include "NimbraCore/Models/Text/AppLanguage.h"
+#include "NimbraCore/Models/Cleanup/CleanupCategoryKind.h"
+#include "NimbraCore/Models/Metrics/VolumeSpaceSnapshot.h"
 
 #include <QSizeF>
 #include <QString>

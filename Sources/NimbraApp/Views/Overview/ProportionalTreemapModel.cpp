@@ -1,8 +1,8 @@
 #include "NimbraApp/Views/Overview/ProportionalTreemapModel.h"
 
 #include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
-#include "NimbraCore/Models/OneLineText.h"
-#include "NimbraCore/Models/ByteCountFormatter.h"
+#include "NimbraCore/Models/Text/OneLineText.h"
+#include "NimbraCore/Models/Text/ByteCountFormatter.h"
 #include "NimbraApp/Views/Overview/TreemapLayoutEngine.h"
 
 #include <algorithm>

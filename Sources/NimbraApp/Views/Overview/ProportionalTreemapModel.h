@@ -2,9 +2,9 @@
 
 #include "NimbraApp/Views/Overview/ColorChoice.h"
 #include "NimbraApp/Views/Overview/LaidOutTreemapRect.h"
-#include "NimbraCore/Models/AppLanguage.h"
-#include "NimbraCore/Models/CleanupCandidate.h"
-#include "NimbraCore/Models/TreemapRectNode.h"
+#include "NimbraCore/Models/Text/AppLanguage.h"
+#include "NimbraCore/Models/Cleanup/CleanupCandidate.h"
+#include "NimbraCore/Models/Scanning/TreemapRectNode.h"
 
 #include <QPointF>
 #include <QRectF>

@@ -4,7 +4,7 @@
 #include "NimbraApp/Views/Overview/CategoryNames.h"
 #include "NimbraApp/Views/Overview/ColorChoice.h"
 #include "NimbraApp/Views/Overview/SafeCautionChartScale.h"
-#include "NimbraCore/Models/AppLanguage.h"
+#include "NimbraCore/Models/Text/AppLanguage.h"
 
 #include <QString>
 

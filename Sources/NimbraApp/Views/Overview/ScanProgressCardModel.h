@@ -2,7 +2,7 @@
 
 #include "NimbraApp/ViewModels/ScanProgress.h"
 #include "NimbraApp/Views/Overview/ColorChoice.h"
-#include "NimbraCore/Models/AppLanguage.h"
+#include "NimbraCore/Models/Text/AppLanguage.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "NimbraApp/Views/Overview/StartupVolumeStripModel.h"
 
 #include "NimbraApp/Views/Overview/WelcomeCardsModel.h"
-#include "NimbraCore/Models/ByteCountFormatter.h"
+#include "NimbraCore/Models/Text/ByteCountFormatter.h"
 
 #include <algorithm>
 

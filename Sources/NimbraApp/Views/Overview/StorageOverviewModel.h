@@ -3,8 +3,8 @@
 #include "NimbraApp/Views/Overview/CategoryChartEntry.h"
 #include "NimbraApp/Views/Overview/CategoryNames.h"
 #include "NimbraApp/Views/Overview/ColorChoice.h"
-#include "NimbraCore/Models/AppLanguage.h"
-#include "NimbraCore/Models/CleanupCategorySummary.h"
+#include "NimbraCore/Models/Text/AppLanguage.h"
+#include "NimbraCore/Models/Cleanup/CleanupCategorySummary.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "NimbraApp/Views/Overview/TreemapDescriptions.h"
 
 #include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
-#include "NimbraCore/Models/ByteCountFormatter.h"
+#include "NimbraCore/Models/Text/ByteCountFormatter.h"
 #include "NimbraApp/Views/Overview/ShareOfTotal.h"
 
 #include <algorithm>

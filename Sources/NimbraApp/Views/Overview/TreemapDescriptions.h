@@ -3,7 +3,7 @@
 #include "NimbraApp/Views/Overview/CategoryNames.h"
 #include "NimbraApp/Views/Overview/ColorChoice.h"
 #include "NimbraApp/Views/Overview/LaidOutTreemapRect.h"
-#include "NimbraCore/Models/AppLanguage.h"
+#include "NimbraCore/Models/Text/AppLanguage.h"
 
 #include <QColor>
 #include <QSet>

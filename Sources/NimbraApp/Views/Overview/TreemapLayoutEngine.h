@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NimbraApp/Views/Overview/LaidOutTreemapRect.h"
-#include "NimbraCore/Models/TreemapRectNode.h"
+#include "NimbraCore/Models/Scanning/TreemapRectNode.h"
 
 #include <QRectF>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraCore/Models/TreemapRectNode.h"
+#include "NimbraCore/Models/Scanning/TreemapRectNode.h"
 
 #include <QSizeF>
 #include <QString>

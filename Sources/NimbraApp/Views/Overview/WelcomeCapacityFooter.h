@@ -2,7 +2,7 @@
 
 #include "NimbraApp/Platform/VolumeIdentity.h"
 #include "NimbraApp/Views/Overview/WelcomeCardsModel.h"
-#include "NimbraCore/Models/VolumeSpaceSnapshot.h"
+#include "NimbraCore/Models/Metrics/VolumeSpaceSnapshot.h"
 
 #include <QWidget>
 

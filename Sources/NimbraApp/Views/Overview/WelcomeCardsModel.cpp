@@ -1,6 +1,6 @@
 #include "NimbraApp/Views/Overview/WelcomeCardsModel.h"
 
-#include "NimbraCore/Models/ByteCountFormatter.h"
+#include "NimbraCore/Models/Text/ByteCountFormatter.h"
 
 #include <QSet>
 #include <QStringList>

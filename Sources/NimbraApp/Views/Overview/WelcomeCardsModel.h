@@ -3,8 +3,8 @@
 #include "NimbraApp/Platform/VolumeIdentity.h"
 #include "NimbraApp/Views/Overview/CategoryNames.h"
 #include "NimbraApp/Views/Overview/ColorChoice.h"
-#include "NimbraCore/Models/AppLanguage.h"
-#include "NimbraCore/Models/VolumeSpaceSnapshot.h"
+#include "NimbraCore/Models/Text/AppLanguage.h"
+#include "NimbraCore/Models/Metrics/VolumeSpaceSnapshot.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
 
 #include <QColor>

@@ -2,7 +2,7 @@
 
 #include "NimbraApp/Shell/LaunchAtLogin.h"
 #include "NimbraApp/Views/Settings/SettingsInsetBox.h"
-#include "NimbraCore/Models/AppLanguage.h"
+#include "NimbraCore/Models/Text/AppLanguage.h"
 
 #include <functional>
 #include <optional>

@@ -2,7 +2,7 @@
 
 #include "NimbraApp/Views/Design/CardSurface.h"
 #include "NimbraApp/Views/Settings/ScanFolderChooser.h"
-#include "NimbraCore/Models/CleanupCategoryKind.h"
+#include "NimbraCore/Models/Cleanup/CleanupCategoryKind.h"
 
 #include <QPointer>
 

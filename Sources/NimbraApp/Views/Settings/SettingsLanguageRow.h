@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraCore/Models/AppLanguage.h"
+#include "NimbraCore/Models/Text/AppLanguage.h"
 
 #include "NimbraApp/Views/Settings/SettingsInsetBox.h"
 

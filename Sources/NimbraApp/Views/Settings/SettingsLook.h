@@ -3,7 +3,7 @@
 #include "NimbraApp/Views/Design/AppFont.h"
 #include "NimbraApp/Views/Design/EnvironmentRefresh.h"
 #include "NimbraApp/Views/Design/StackLayout.h"
-#include "NimbraCore/Models/AppLanguage.h"
+#include "NimbraCore/Models/Text/AppLanguage.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "NimbraApp/Views/Settings/ScanFolderChooser.h"
-#include "NimbraCore/Models/AppLanguage.h"
-#include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Models/Text/AppLanguage.h"
+#include "NimbraCore/Models/Files/FileURL.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NimbraApp/Views/Settings/SettingsInsetBox.h"
-#include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Models/Files/FileURL.h"
 
 class ElidedTextLine;
 class SettingsPlainButton;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "NimbraApp/Views/Design/CardSurface.h"
-#include "NimbraCore/Models/AppLanguage.h"
-#include "NimbraCore/Models/FullDiskAccessStatus.h"
+#include "NimbraCore/Models/Text/AppLanguage.h"
+#include "NimbraCore/Models/Cleanup/FullDiskAccessStatus.h"
 
 #include <QPointer>
 

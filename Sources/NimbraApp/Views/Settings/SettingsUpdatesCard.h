@@ -2,7 +2,7 @@
 
 #include "NimbraApp/Shell/AppUpdater.h"
 #include "NimbraApp/Views/Design/CardSurface.h"
-#include "NimbraCore/Models/AppLanguage.h"
+#include "NimbraCore/Models/Text/AppLanguage.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraCore/Models/AppLanguage.h"
+#include "NimbraCore/Models/Text/AppLanguage.h"
 #include "NimbraCore/Uninstaller/Inventory/AppBundleInspection.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
 #include "NimbraCore/Uninstaller/Leftovers/AppLeftoverItem.h"

@@ -3,7 +3,7 @@
 
 #include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
 
-#include "NimbraCore/Models/OneLineText.h"
+#include "NimbraCore/Models/Text/OneLineText.h"
 #include "NimbraApp/Views/Design/CategoryCheckBox.h"
 #include "NimbraApp/Views/Design/FittingLayout.h"
 #include "NimbraApp/Views/Design/StyledLabel.h"

@@ -1,6 +1,6 @@
 #include "NimbraApp/Views/Uninstaller/AppRemovalText.h"
 
-#include "NimbraCore/Models/ByteCountFormatter.h"
+#include "NimbraCore/Models/Text/ByteCountFormatter.h"
 
 namespace AppRemovalText {
 

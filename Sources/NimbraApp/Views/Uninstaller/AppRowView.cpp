@@ -1,6 +1,6 @@
 #include "NimbraApp/Views/Uninstaller/AppRowView.h"
 
-#include "NimbraCore/Models/OneLineText.h"
+#include "NimbraCore/Models/Text/OneLineText.h"
 #include "NimbraApp/Views/Design/CategoryCheckBox.h"
 #include "NimbraApp/Views/Design/StyledLabel.h"
 #include "NimbraApp/Views/Design/CapsuleLabel.h"

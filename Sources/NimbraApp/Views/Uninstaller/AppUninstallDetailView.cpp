@@ -1,6 +1,6 @@
 #include "NimbraApp/Views/Uninstaller/AppUninstallDetailView.h"
 
-#include "NimbraCore/Models/OneLineText.h"
+#include "NimbraCore/Models/Text/OneLineText.h"
 #include "NimbraApp/ViewModels/CleanerStore.h"
 #include "NimbraApp/Views/Design/StyledLabel.h"
 #include "NimbraApp/Views/Design/CapsuleLabel.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NimbraCore/CommandLineTools/CLIToolRecord.h"
-#include "NimbraCore/Models/AppLanguage.h"
+#include "NimbraCore/Models/Text/AppLanguage.h"
 
 #include <QStringList>
 #include <QWidget>

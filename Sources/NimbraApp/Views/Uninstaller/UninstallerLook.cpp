@@ -3,7 +3,7 @@
 #include "NimbraApp/Views/Design/AppFont.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
-#include "NimbraCore/Models/ByteCountFormatter.h"
+#include "NimbraCore/Models/Text/ByteCountFormatter.h"
 
 namespace UninstallerLook {
 

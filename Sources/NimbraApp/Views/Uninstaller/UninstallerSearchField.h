@@ -2,7 +2,7 @@
 
 #include "NimbraApp/Views/Design/CategorySearchField.h"
 
-#include "NimbraCore/Models/AppLanguage.h"
+#include "NimbraCore/Models/Text/AppLanguage.h"
 
 // The search box of the uninstaller's lists: the category search field on a white rounded
 // rectangle (corner radius 10) with the uninstaller's border, taking the width it is given

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "NimbraCore/Models/DetectedDeveloperEnvironment.h"
-#include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Models/Cleanup/DetectedDeveloperEnvironment.h"
+#include "NimbraCore/Models/Files/FileURL.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 
 #include <QProcessEnvironment>

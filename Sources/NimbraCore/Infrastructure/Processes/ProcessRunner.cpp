@@ -2,7 +2,7 @@
 
 #include "NimbraCore/Infrastructure/Processes/LoginShellPathResolver.h"
 #include "NimbraCore/Infrastructure/Processes/ProcessRunnerError.h"
-#include "NimbraCore/Models/CancellationError.h"
+#include "NimbraCore/Models/Scanning/CancellationError.h"
 #include "NimbraCore/Platform/Processes/ProcessSession.h"
 
 #include <cerrno>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Infrastructure/Processes/ProcessOutput.h"
-#include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Models/Files/FileURL.h"
 
 #include <QByteArrayView>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "NimbraCore/Infrastructure/Removal/FdTreeRemover.h"
 
-#include "NimbraCore/Models/SafetyViolationError.h"
+#include "NimbraCore/Models/Cleanup/SafetyViolationError.h"
 #include "NimbraCore/Platform/Files/MountBoundary.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 #include "NimbraCore/Platform/Files/SystemErrorText.h"

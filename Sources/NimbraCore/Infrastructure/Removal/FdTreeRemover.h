@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Infrastructure/Removal/RemovalWatch.h"
-#include "NimbraCore/Models/ItemIdentity.h"
+#include "NimbraCore/Models/Files/ItemIdentity.h"
 
 #include <QString>
 

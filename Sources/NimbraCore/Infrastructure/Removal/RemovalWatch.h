@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Infrastructure/Progress/ScanProgressThrottle.h"
-#include "NimbraCore/Models/RemovalProgress.h"
+#include "NimbraCore/Models/Cleanup/RemovalProgress.h"
 
 #include <chrono>
 #include <memory>

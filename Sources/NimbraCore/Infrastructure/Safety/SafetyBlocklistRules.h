@@ -1,8 +1,8 @@
 #pragma once
 
-#include "NimbraCore/Models/DeletionOperationContext.h"
-#include "NimbraCore/Models/FileURL.h"
-#include "NimbraCore/Models/SafetyViolationError.h"
+#include "NimbraCore/Models/Cleanup/DeletionOperationContext.h"
+#include "NimbraCore/Models/Files/FileURL.h"
+#include "NimbraCore/Models/Cleanup/SafetyViolationError.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 
 #include <QSet>

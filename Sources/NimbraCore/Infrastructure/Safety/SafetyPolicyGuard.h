@@ -3,8 +3,8 @@
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/Safety/ValidatedLocation.h"
 #include "NimbraCore/Infrastructure/Safety/ValidatedPathWalker.h"
-#include "NimbraCore/Models/DeletionOperationContext.h"
-#include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Models/Cleanup/DeletionOperationContext.h"
+#include "NimbraCore/Models/Files/FileURL.h"
 
 #include <QSet>
 #include <QString>

@@ -2,8 +2,8 @@
 
 // Small helpers shared by the rule files of SafetyBlocklistRules; not part of its interface.
 
-#include "NimbraCore/Models/FileURL.h"
-#include "NimbraCore/Models/SafetyViolationError.h"
+#include "NimbraCore/Models/Files/FileURL.h"
+#include "NimbraCore/Models/Cleanup/SafetyViolationError.h"
 
 #include <QSet>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "NimbraCore/Infrastructure/Safety/ValidatedPathWalker.h"
 
-#include "NimbraCore/Models/SafetyViolationError.h"
+#include "NimbraCore/Models/Cleanup/SafetyViolationError.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 #include "NimbraCore/Infrastructure/Safety/ValidatedLocation.h"
-#include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Models/Files/FileURL.h"
 
 #include <cstddef>
 #include <cstdint>

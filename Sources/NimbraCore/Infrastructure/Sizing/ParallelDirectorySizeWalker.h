@@ -1,8 +1,8 @@
 #pragma once
 
-#include "NimbraCore/Models/FileFootprint.h"
-#include "NimbraCore/Models/FileURL.h"
-#include "NimbraCore/Models/UnreadableFolder.h"
+#include "NimbraCore/Models/Files/FileFootprint.h"
+#include "NimbraCore/Models/Files/FileURL.h"
+#include "NimbraCore/Models/Files/UnreadableFolder.h"
 #include "NimbraCore/Platform/Files/DirectorySizeLister.h"
 #include "NimbraCore/Platform/Files/EntryExamination.h"
 

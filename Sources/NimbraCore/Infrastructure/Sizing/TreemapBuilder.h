@@ -1,7 +1,7 @@
 #pragma once
 
-#include "NimbraCore/Models/CleanupCategorySummary.h"
-#include "NimbraCore/Models/TreemapRectNode.h"
+#include "NimbraCore/Models/Cleanup/CleanupCategorySummary.h"
+#include "NimbraCore/Models/Scanning/TreemapRectNode.h"
 
 #include <optional>
 #include <vector>

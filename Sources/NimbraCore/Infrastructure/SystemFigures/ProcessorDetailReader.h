@@ -1,7 +1,7 @@
 #pragma once
 
-#include "NimbraCore/Models/CoreTopology.h"
-#include "NimbraCore/Models/CpuTicks.h"
+#include "NimbraCore/Models/Metrics/CoreTopology.h"
+#include "NimbraCore/Models/Metrics/CpuTicks.h"
 #include "NimbraCore/Platform/Places/SystemRoots.h"
 
 #include <QList>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "NimbraCore/Infrastructure/SystemFigures/SystemMetricsMath.h"
-#include "NimbraCore/Models/CpuTicks.h"
-#include "NimbraCore/Models/MemoryBreakdown.h"
+#include "NimbraCore/Models/Metrics/CpuTicks.h"
+#include "NimbraCore/Models/Metrics/MemoryBreakdown.h"
 #include "NimbraCore/Platform/Places/SystemRoots.h"
 
 #include <QList>

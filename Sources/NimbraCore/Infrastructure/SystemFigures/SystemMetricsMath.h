@@ -1,10 +1,10 @@
 #pragma once
 
-#include "NimbraCore/Models/CpuBreakdown.h"
-#include "NimbraCore/Models/CpuTicks.h"
-#include "NimbraCore/Models/DiskIOCounter.h"
-#include "NimbraCore/Models/MemoryBreakdown.h"
-#include "NimbraCore/Models/NetworkCounter.h"
+#include "NimbraCore/Models/Metrics/CpuBreakdown.h"
+#include "NimbraCore/Models/Metrics/CpuTicks.h"
+#include "NimbraCore/Models/Metrics/DiskIOCounter.h"
+#include "NimbraCore/Models/Metrics/MemoryBreakdown.h"
+#include "NimbraCore/Models/Metrics/NetworkCounter.h"
 
 #include <QHash>
 #include <QList>

@@ -3,10 +3,10 @@
 #include "NimbraCore/Infrastructure/SystemFigures/ProcessorDetailReader.h"
 #include "NimbraCore/Infrastructure/SystemFigures/SystemCounterReader.h"
 #include "NimbraCore/Infrastructure/SystemFigures/SystemMetricsMath.h"
-#include "NimbraCore/Models/HardwareSensors.h"
-#include "NimbraCore/Models/SystemMetricsScope.h"
-#include "NimbraCore/Models/SystemMetricsSnapshot.h"
-#include "NimbraCore/Models/VolumeSpaceSnapshot.h"
+#include "NimbraCore/Models/Hardware/HardwareSensors.h"
+#include "NimbraCore/Models/Metrics/SystemMetricsScope.h"
+#include "NimbraCore/Models/Metrics/SystemMetricsSnapshot.h"
+#include "NimbraCore/Models/Metrics/VolumeSpaceSnapshot.h"
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraCore/Models/SystemProfilerBatteryInfo.h"
+#include "NimbraCore/Models/Hardware/SystemProfilerBatteryInfo.h"
 
 #include <chrono>
 #include <cstdint>

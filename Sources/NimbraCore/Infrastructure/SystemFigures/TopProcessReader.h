@@ -1,7 +1,7 @@
 #pragma once
 
-#include "NimbraCore/Models/FileURL.h"
-#include "NimbraCore/Models/TopProcess.h"
+#include "NimbraCore/Models/Files/FileURL.h"
+#include "NimbraCore/Models/Metrics/TopProcess.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "NimbraCore/Models/FileURL.h"
-#include "NimbraCore/Models/VolumeSpaceSnapshot.h"
+#include "NimbraCore/Models/Files/FileURL.h"
+#include "NimbraCore/Models/Metrics/VolumeSpaceSnapshot.h"
 #include "NimbraCore/Platform/Files/VolumeCapacityReader.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "NimbraCore/Models/CleanupCandidate.h"
+#include "NimbraCore/Models/Cleanup/CleanupCandidate.h"
 
 size_t qHash(const CleanupCandidate& c, size_t seed) noexcept
 {

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "NimbraCore/Models/CleanupCategoryKind.h"
-#include "NimbraCore/Models/CliCleanupAction.h"
-#include "NimbraCore/Models/DeletionMethod.h"
-#include "NimbraCore/Models/FileFootprint.h"
-#include "NimbraCore/Models/FileURL.h"
-#include "NimbraCore/Models/ItemIdentity.h"
-#include "NimbraCore/Models/SafetyLevel.h"
+#include "NimbraCore/Models/Cleanup/CleanupCategoryKind.h"
+#include "NimbraCore/Models/Cleanup/CliCleanupAction.h"
+#include "NimbraCore/Models/Cleanup/DeletionMethod.h"
+#include "NimbraCore/Models/Files/FileFootprint.h"
+#include "NimbraCore/Models/Files/FileURL.h"
+#include "NimbraCore/Models/Files/ItemIdentity.h"
+#include "NimbraCore/Models/Cleanup/SafetyLevel.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "NimbraCore/Models/CleanupCategoryKind.h"
+#include "NimbraCore/Models/Cleanup/CleanupCategoryKind.h"
 
 namespace {
 constexpr std::array<const char*, 14> categoryRawValues = {

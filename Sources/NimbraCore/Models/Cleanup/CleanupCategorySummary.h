@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraCore/Models/CleanupCandidate.h"
+#include "NimbraCore/Models/Cleanup/CleanupCandidate.h"
 
 #include <QStringList>
 

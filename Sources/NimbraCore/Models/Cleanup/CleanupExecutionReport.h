@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraCore/Models/CleanupItemOutcome.h"
+#include "NimbraCore/Models/Cleanup/CleanupItemOutcome.h"
 
 #include <QDateTime>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "NimbraCore/Models/FileURL.h"
-#include "NimbraCore/Models/OutcomeStatus.h"
+#include "NimbraCore/Models/Files/FileURL.h"
+#include "NimbraCore/Models/Cleanup/OutcomeStatus.h"
 
 #include <QString>
 #include <QUuid>

@@ -1,4 +1,4 @@
-#include "NimbraCore/Models/CliCleanupAction.h"
+#include "NimbraCore/Models/Cleanup/CliCleanupAction.h"
 
 CliCleanupAction CliCleanupAction::cargoClean(FileURL manifestURL, FileURL validatedTarget)
 {

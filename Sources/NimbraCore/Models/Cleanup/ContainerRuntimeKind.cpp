@@ -1,6 +1,6 @@
-#include "NimbraCore/Models/ContainerRuntimeKind.h"
+#include "NimbraCore/Models/Cleanup/ContainerRuntimeKind.h"
 
-#include "NimbraCore/Models/AppLanguage.h"
+#include "NimbraCore/Models/Text/AppLanguage.h"
 
 QString ContainerRuntimeKind::contextName() const
 {

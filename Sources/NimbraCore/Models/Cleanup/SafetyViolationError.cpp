@@ -1,4 +1,4 @@
-#include "NimbraCore/Models/SafetyViolationError.h"
+#include "NimbraCore/Models/Cleanup/SafetyViolationError.h"
 
 SafetyViolationError::SafetyViolationError(Case c, FileURL url, QString detail)
     : case_(c), url_(std::move(url)), detail_(std::move(detail))

@@ -1,4 +1,4 @@
-#include "NimbraCore/Models/FileFootprint.h"
+#include "NimbraCore/Models/Files/FileFootprint.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "NimbraCore/Models/FileKey.h"
-#include "NimbraCore/Models/ItemIdentity.h"
+#include "NimbraCore/Models/Files/FileKey.h"
+#include "NimbraCore/Models/Files/ItemIdentity.h"
 
 #include <cstdint>
 #include <memory>

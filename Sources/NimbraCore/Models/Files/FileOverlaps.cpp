@@ -1,4 +1,4 @@
-#include "NimbraCore/Models/FileOverlaps.h"
+#include "NimbraCore/Models/Files/FileOverlaps.h"
 
 #include <algorithm>
 #include <unordered_map>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "NimbraCore/Models/CleanupCandidate.h"
-#include "NimbraCore/Models/CleanupCategorySummary.h"
+#include "NimbraCore/Models/Cleanup/CleanupCandidate.h"
+#include "NimbraCore/Models/Cleanup/CleanupCategorySummary.h"
 
 #include <cstdint>
 #include <functional>

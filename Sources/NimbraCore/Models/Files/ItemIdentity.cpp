@@ -1,4 +1,4 @@
-#include "NimbraCore/Models/ItemIdentity.h"
+#include "NimbraCore/Models/Files/ItemIdentity.h"
 
 #include "NimbraCore/Platform/Files/InodeGeneration.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "NimbraCore/Models/EntryBirth.h"
-#include "NimbraCore/Models/FileKey.h"
-#include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Models/Files/EntryBirth.h"
+#include "NimbraCore/Models/Files/FileKey.h"
+#include "NimbraCore/Models/Files/FileURL.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "NimbraCore/Models/BatteryCondition.h"
+#include "NimbraCore/Models/Hardware/BatteryCondition.h"
 
-#include "NimbraCore/Models/AppLanguage.h"
+#include "NimbraCore/Models/Text/AppLanguage.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "NimbraCore/Models/BatteryHealth.h"
+#include "NimbraCore/Models/Hardware/BatteryHealth.h"
 
-#include "NimbraCore/Models/Percent.h"
-#include "NimbraCore/Models/UnitFraction.h"
+#include "NimbraCore/Models/Text/Percent.h"
+#include "NimbraCore/Models/Text/UnitFraction.h"
 
 BatteryHealth::BatteryHealth(Fields fields) : f_(std::move(fields))
 {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "NimbraCore/Models/BatteryCondition.h"
-#include "NimbraCore/Models/BatteryHealthSource.h"
-#include "NimbraCore/Models/HardwareHealthLevel.h"
-#include "NimbraCore/Models/SystemProfilerBatteryInfo.h"
+#include "NimbraCore/Models/Hardware/BatteryCondition.h"
+#include "NimbraCore/Models/Hardware/BatteryHealthSource.h"
+#include "NimbraCore/Models/Hardware/HardwareHealthLevel.h"
+#include "NimbraCore/Models/Hardware/SystemProfilerBatteryInfo.h"
 
 #include <cstdint>
 #include <optional>

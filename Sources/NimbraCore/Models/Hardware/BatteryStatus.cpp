@@ -1,6 +1,6 @@
-#include "NimbraCore/Models/BatteryStatus.h"
+#include "NimbraCore/Models/Hardware/BatteryStatus.h"
 
-#include "NimbraCore/Models/UnitFraction.h"
+#include "NimbraCore/Models/Text/UnitFraction.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "NimbraCore/Models/BatteryHealth.h"
-#include "NimbraCore/Models/SystemProfilerBatteryInfo.h"
+#include "NimbraCore/Models/Hardware/BatteryHealth.h"
+#include "NimbraCore/Models/Hardware/SystemProfilerBatteryInfo.h"
 
 #include <cstdint>
 #include <optional>

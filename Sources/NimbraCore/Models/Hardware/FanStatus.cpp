@@ -1,6 +1,6 @@
-#include "NimbraCore/Models/FanStatus.h"
+#include "NimbraCore/Models/Hardware/FanStatus.h"
 
-#include "NimbraCore/Models/UnitFraction.h"
+#include "NimbraCore/Models/Text/UnitFraction.h"
 
 FanStatus::FanStatus(std::int64_t index, double rpm, std::optional<double> minimumRPM, std::optional<double> maximumRPM)
     : index_(index)

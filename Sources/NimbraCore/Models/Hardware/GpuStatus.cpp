@@ -1,6 +1,6 @@
-#include "NimbraCore/Models/GpuStatus.h"
+#include "NimbraCore/Models/Hardware/GpuStatus.h"
 
-#include "NimbraCore/Models/UnitFraction.h"
+#include "NimbraCore/Models/Text/UnitFraction.h"
 
 GpuStatus::GpuStatus(double utilization, std::optional<double> rendererUtilization,
                      std::optional<double> tilerUtilization, std::optional<std::int64_t> memoryInUseBytes,

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "NimbraCore/Models/BatteryStatus.h"
-#include "NimbraCore/Models/SsdHealth.h"
+#include "NimbraCore/Models/Hardware/BatteryStatus.h"
+#include "NimbraCore/Models/Hardware/SsdHealth.h"
 
 #include <QDateTime>
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "NimbraCore/Models/BatteryStatus.h"
-#include "NimbraCore/Models/DiskIOCounter.h"
-#include "NimbraCore/Models/FanStatus.h"
-#include "NimbraCore/Models/GpuStatus.h"
-#include "NimbraCore/Models/SsdHealth.h"
-#include "NimbraCore/Models/TemperatureReading.h"
+#include "NimbraCore/Models/Hardware/BatteryStatus.h"
+#include "NimbraCore/Models/Metrics/DiskIOCounter.h"
+#include "NimbraCore/Models/Hardware/FanStatus.h"
+#include "NimbraCore/Models/Hardware/GpuStatus.h"
+#include "NimbraCore/Models/Hardware/SsdHealth.h"
+#include "NimbraCore/Models/Hardware/TemperatureReading.h"
 
 #include <QList>
 

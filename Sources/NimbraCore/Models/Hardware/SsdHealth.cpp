@@ -1,7 +1,7 @@
-#include "NimbraCore/Models/SsdHealth.h"
+#include "NimbraCore/Models/Hardware/SsdHealth.h"
 
-#include "NimbraCore/Models/AppLanguage.h"
-#include "NimbraCore/Models/Percent.h"
+#include "NimbraCore/Models/Text/AppLanguage.h"
+#include "NimbraCore/Models/Text/Percent.h"
 
 #include <array>
 

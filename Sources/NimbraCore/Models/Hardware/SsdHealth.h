@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraCore/Models/HardwareHealthLevel.h"
+#include "NimbraCore/Models/Hardware/HardwareHealthLevel.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "NimbraCore/Models/SystemProfilerBatteryInfo.h"
+#include "NimbraCore/Models/Hardware/SystemProfilerBatteryInfo.h"
 
-#include "NimbraCore/Models/Percent.h"
+#include "NimbraCore/Models/Text/Percent.h"
 
 SystemProfilerBatteryInfo::SystemProfilerBatteryInfo(std::optional<std::int64_t> maximumCapacityPercent,
                                                      BatteryCondition condition, std::optional<std::int64_t> cycleCount)

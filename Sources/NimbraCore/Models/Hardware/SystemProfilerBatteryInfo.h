@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraCore/Models/BatteryCondition.h"
+#include "NimbraCore/Models/Hardware/BatteryCondition.h"
 
 #include <cstdint>
 #include <optional>

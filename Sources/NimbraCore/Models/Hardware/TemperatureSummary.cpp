@@ -1,4 +1,4 @@
-#include "NimbraCore/Models/TemperatureSummary.h"
+#include "NimbraCore/Models/Hardware/TemperatureSummary.h"
 
 #include <algorithm>
 #include <initializer_list>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraCore/Models/TemperatureReading.h"
+#include "NimbraCore/Models/Hardware/TemperatureReading.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraCore/Models/RunningAppProcessInfo.h"
+#include "NimbraCore/Models/Metrics/RunningAppProcessInfo.h"
 
 #include <QSet>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "NimbraCore/Models/SystemMetricsSnapshot.h"
+#include "NimbraCore/Models/Metrics/SystemMetricsSnapshot.h"
 
-#include "NimbraCore/Models/UnitFraction.h"
+#include "NimbraCore/Models/Text/UnitFraction.h"
 
 std::optional<double> SystemMetricsSnapshot::cpuUsage() const noexcept
 {

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "NimbraCore/Models/BatteryStatus.h"
-#include "NimbraCore/Models/CpuBreakdown.h"
-#include "NimbraCore/Models/FanStatus.h"
-#include "NimbraCore/Models/GpuStatus.h"
-#include "NimbraCore/Models/MemoryBreakdown.h"
-#include "NimbraCore/Models/SsdHealth.h"
-#include "NimbraCore/Models/TemperatureReading.h"
-#include "NimbraCore/Models/TemperatureSummary.h"
-#include "NimbraCore/Models/VolumeSpaceSnapshot.h"
+#include "NimbraCore/Models/Hardware/BatteryStatus.h"
+#include "NimbraCore/Models/Metrics/CpuBreakdown.h"
+#include "NimbraCore/Models/Hardware/FanStatus.h"
+#include "NimbraCore/Models/Hardware/GpuStatus.h"
+#include "NimbraCore/Models/Metrics/MemoryBreakdown.h"
+#include "NimbraCore/Models/Hardware/SsdHealth.h"
+#include "NimbraCore/Models/Hardware/TemperatureReading.h"
+#include "NimbraCore/Models/Hardware/TemperatureSummary.h"
+#include "NimbraCore/Models/Metrics/VolumeSpaceSnapshot.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "NimbraCore/Models/FileURL.h"
-#include "NimbraCore/Models/RunningAppsSnapshot.h"
-#include "NimbraCore/Models/ScanProgressUpdate.h"
+#include "NimbraCore/Models/Files/FileURL.h"
+#include "NimbraCore/Models/Metrics/RunningAppsSnapshot.h"
+#include "NimbraCore/Models/Scanning/ScanProgressUpdate.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "NimbraCore/Models/AppLanguage.h"
+#include "NimbraCore/Models/Text/AppLanguage.h"
 
 std::optional<AppLanguage> AppLanguage::fromRawValue(const QString& raw)
 {

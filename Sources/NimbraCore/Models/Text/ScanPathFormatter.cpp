@@ -1,4 +1,4 @@
-#include "NimbraCore/Models/ScanPathFormatter.h"
+#include "NimbraCore/Models/Text/ScanPathFormatter.h"
 
 QString ScanPathFormatter::compact(const FileURL& item, const FileURL& home)
 {

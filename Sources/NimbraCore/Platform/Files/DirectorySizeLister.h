@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraCore/Models/FileKey.h"
+#include "NimbraCore/Models/Files/FileKey.h"
 #include "NimbraCore/Platform/Files/EntryExamination.h"
 
 #include <sys/stat.h>

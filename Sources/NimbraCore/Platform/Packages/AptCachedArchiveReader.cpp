@@ -1,7 +1,7 @@
 #include "NimbraCore/Platform/Packages/AptCachedArchiveReader.h"
 
 #include "NimbraCore/Infrastructure/Processes/ProcessRunnerError.h"
-#include "NimbraCore/Models/CancellationError.h"
+#include "NimbraCore/Models/Scanning/CancellationError.h"
 #include "NimbraCore/Platform/Packages/DebianVersion.h"
 #include "NimbraCore/Platform/Packages/DpkgDatabase.h"
 #include "NimbraCore/Platform/Packages/TarStreamReader.h"

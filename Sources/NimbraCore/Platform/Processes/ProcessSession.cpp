@@ -1,7 +1,7 @@
 #include "NimbraCore/Platform/Processes/ProcessSession.h"
 
 #include "NimbraCore/Infrastructure/Processes/ProcessRunnerError.h"
-#include "NimbraCore/Models/CancellationError.h"
+#include "NimbraCore/Models/Scanning/CancellationError.h"
 #include "NimbraCore/Platform/Processes/ProcessSpawner.h"
 
 #include <algorithm>

@@ -2,12 +2,12 @@
 
 #include "NimbraCore/Infrastructure/Removal/RemovalWatch.h"
 #include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
-#include "NimbraCore/Models/CleanupCandidate.h"
-#include "NimbraCore/Models/CleanupCategorySummary.h"
-#include "NimbraCore/Models/CleanupItemOutcome.h"
-#include "NimbraCore/Models/FileURL.h"
-#include "NimbraCore/Models/RunningAppsSnapshot.h"
-#include "NimbraCore/Models/ScanFunctionTypes.h"
+#include "NimbraCore/Models/Cleanup/CleanupCandidate.h"
+#include "NimbraCore/Models/Cleanup/CleanupCategorySummary.h"
+#include "NimbraCore/Models/Cleanup/CleanupItemOutcome.h"
+#include "NimbraCore/Models/Files/FileURL.h"
+#include "NimbraCore/Models/Metrics/RunningAppsSnapshot.h"
+#include "NimbraCore/Models/Scanning/ScanFunctionTypes.h"
 
 #include <QDateTime>
 #include <QString>

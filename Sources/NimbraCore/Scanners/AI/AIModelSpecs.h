@@ -1,7 +1,7 @@
 #pragma once
 
-#include "NimbraCore/Models/FileURL.h"
-#include "NimbraCore/Models/RunningAppsSnapshot.h"
+#include "NimbraCore/Models/Files/FileURL.h"
+#include "NimbraCore/Models/Metrics/RunningAppsSnapshot.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 
 #include <QString>

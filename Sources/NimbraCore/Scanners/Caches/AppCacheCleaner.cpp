@@ -3,7 +3,7 @@
 #include "NimbraCore/Infrastructure/Removal/GuardedRemoval.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyPolicyGuard.h"
-#include "NimbraCore/Models/ScanPathFormatter.h"
+#include "NimbraCore/Models/Text/ScanPathFormatter.h"
 #include "NimbraCore/Platform/Files/FreedesktopTrashInfo.h"
 #include "NimbraCore/Platform/Places/SystemLocations.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"

@@ -2,7 +2,7 @@
 
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Infrastructure/Sizing/SizingWorkerPool.h"
-#include "NimbraCore/Models/ScanCancellationFlag.h"
+#include "NimbraCore/Models/Scanning/ScanCancellationFlag.h"
 #include "NimbraCore/Platform/Files/DirectoryEntries.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"

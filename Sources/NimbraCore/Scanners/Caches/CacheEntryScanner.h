@@ -1,8 +1,8 @@
 #pragma once
 
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
-#include "NimbraCore/Models/FileURL.h"
-#include "NimbraCore/Models/ScanFunctionTypes.h"
+#include "NimbraCore/Models/Files/FileURL.h"
+#include "NimbraCore/Models/Scanning/ScanFunctionTypes.h"
 #include "NimbraCore/Scanners/Support/EntryScan.h"
 
 #include <QString>

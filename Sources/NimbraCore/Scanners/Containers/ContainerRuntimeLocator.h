@@ -1,7 +1,7 @@
 #pragma once
 
-#include "NimbraCore/Models/ContainerRuntimeKind.h"
-#include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Models/Cleanup/ContainerRuntimeKind.h"
+#include "NimbraCore/Models/Files/FileURL.h"
 
 #include <QString>
 

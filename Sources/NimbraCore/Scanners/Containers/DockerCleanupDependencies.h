@@ -2,7 +2,7 @@
 
 #include "NimbraCore/Infrastructure/Processes/ProcessOutput.h"
 #include "NimbraCore/Infrastructure/Processes/ProcessRunner.h"
-#include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Models/Files/FileURL.h"
 #include "NimbraCore/Scanners/Containers/DockerCommands.h"
 
 #include <QSet>

@@ -3,7 +3,7 @@
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Infrastructure/Processes/ProcessRunnerError.h"
 #include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
-#include "NimbraCore/Models/CancellationError.h"
+#include "NimbraCore/Models/Scanning/CancellationError.h"
 #include "NimbraCore/Scanners/Containers/DockerCleanupError.h"
 #include "NimbraCore/Scanners/Containers/DockerCommands.h"
 #include "NimbraCore/Scanners/Containers/DockerRawLocator.h"

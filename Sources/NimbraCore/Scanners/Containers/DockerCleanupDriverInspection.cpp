@@ -1,7 +1,7 @@
 #include "NimbraCore/Scanners/Containers/DockerCleanupDriver.h"
 
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
-#include "NimbraCore/Models/CancellationError.h"
+#include "NimbraCore/Models/Scanning/CancellationError.h"
 #include "NimbraCore/Scanners/Caches/CacheEntryScanner.h"
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
 #include "NimbraCore/Scanners/Containers/DockerCleanupError.h"

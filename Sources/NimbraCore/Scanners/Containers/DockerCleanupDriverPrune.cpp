@@ -1,6 +1,6 @@
 #include "NimbraCore/Scanners/Containers/DockerCleanupDriver.h"
 
-#include "NimbraCore/Models/CancellationError.h"
+#include "NimbraCore/Models/Scanning/CancellationError.h"
 #include "NimbraCore/Scanners/Containers/DockerCleanupError.h"
 #include "NimbraCore/Scanners/Containers/DockerCommands.h"
 

@@ -2,7 +2,7 @@
 
 #include "NimbraCore/Infrastructure/Removal/GuardedRemoval.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyPolicyGuard.h"
-#include "NimbraCore/Models/ScanPathFormatter.h"
+#include "NimbraCore/Models/Text/ScanPathFormatter.h"
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
 #include "NimbraCore/Scanners/Support/FolderNames.h"
 #include "NimbraCore/Scanners/Personal/PersonalFileWalker.h"

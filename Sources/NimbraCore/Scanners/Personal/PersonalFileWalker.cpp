@@ -2,8 +2,8 @@
 
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/Progress/ScanProgressThrottle.h"
-#include "NimbraCore/Models/ScanCancellationFlag.h"
-#include "NimbraCore/Models/ScanPathFormatter.h"
+#include "NimbraCore/Models/Scanning/ScanCancellationFlag.h"
+#include "NimbraCore/Models/Text/ScanPathFormatter.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
 #include "NimbraCore/Scanners/Support/FolderNames.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "NimbraCore/Models/FileURL.h"
-#include "NimbraCore/Models/ScanFunctionTypes.h"
+#include "NimbraCore/Models/Files/FileURL.h"
+#include "NimbraCore/Models/Scanning/ScanFunctionTypes.h"
 #include "NimbraCore/Scanners/Personal/ScannedPersonalFile.h"
 
 #include <QDateTime>

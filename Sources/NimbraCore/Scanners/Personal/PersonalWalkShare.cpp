@@ -1,8 +1,8 @@
 #include "NimbraCore/Scanners/Personal/PersonalWalkShare.h"
 
 #include "NimbraCore/Infrastructure/Progress/ScanProgressThrottle.h"
-#include "NimbraCore/Models/ScanCancellationFlag.h"
-#include "NimbraCore/Models/ScanPathFormatter.h"
+#include "NimbraCore/Models/Scanning/ScanCancellationFlag.h"
+#include "NimbraCore/Models/Text/ScanPathFormatter.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "NimbraCore/Models/FileFootprint.h"
-#include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Models/Files/FileFootprint.h"
+#include "NimbraCore/Models/Files/FileURL.h"
 
 #include <QDateTime>
 

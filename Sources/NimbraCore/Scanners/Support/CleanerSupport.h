@@ -4,11 +4,11 @@
 #include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyPolicyGuard.h"
 #include "NimbraCore/Infrastructure/Progress/ScanProgressThrottle.h"
-#include "NimbraCore/Models/CleanupCandidate.h"
-#include "NimbraCore/Models/CleanupItemOutcome.h"
-#include "NimbraCore/Models/RunningAppsSnapshot.h"
-#include "NimbraCore/Models/ScanFunctionTypes.h"
-#include "NimbraCore/Models/UnreadableFolder.h"
+#include "NimbraCore/Models/Cleanup/CleanupCandidate.h"
+#include "NimbraCore/Models/Cleanup/CleanupItemOutcome.h"
+#include "NimbraCore/Models/Metrics/RunningAppsSnapshot.h"
+#include "NimbraCore/Models/Scanning/ScanFunctionTypes.h"
+#include "NimbraCore/Models/Files/UnreadableFolder.h"
 
 #include <QDateTime>
 #include <QSet>

@@ -6,7 +6,7 @@
 #include "NimbraCore/Infrastructure/Safety/SafetyPolicyGuard.h"
 #include "NimbraCore/Infrastructure/Sizing/SizingWorkerPool.h"
 #include "NimbraCore/Infrastructure/Safety/TemporaryFileRules.h"
-#include "NimbraCore/Models/ScanCancellationFlag.h"
+#include "NimbraCore/Models/Scanning/ScanCancellationFlag.h"
 #include "NimbraCore/Platform/Files/DirectoryEntries.h"
 #include "NimbraCore/Platform/Files/EntryExamination.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Models/Files/FileURL.h"
 
 #include <QString>
 

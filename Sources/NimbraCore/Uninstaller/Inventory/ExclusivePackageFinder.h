@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Infrastructure/Processes/ProcessRunner.h"
-#include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Models/Files/FileURL.h"
 #include "NimbraCore/Platform/Files/FileStamp.h"
 #include "NimbraCore/Platform/Packages/AptAutoRemoval.h"
 #include "NimbraCore/Platform/Packages/SnapInstallation.h"

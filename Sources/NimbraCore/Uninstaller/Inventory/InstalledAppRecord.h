@@ -1,7 +1,7 @@
 #pragma once
 
-#include "NimbraCore/Models/FileURL.h"
-#include "NimbraCore/Models/ItemIdentity.h"
+#include "NimbraCore/Models/Files/FileURL.h"
+#include "NimbraCore/Models/Files/ItemIdentity.h"
 #include "NimbraCore/Uninstaller/Inventory/AppInstallOwner.h"
 #include "NimbraCore/Uninstaller/Inventory/AppLauncher.h"
 #include "NimbraCore/Uninstaller/Inventory/ExclusivePackage.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "NimbraCore/Models/FileURL.h"
-#include "NimbraCore/Models/ItemIdentity.h"
-#include "NimbraCore/Models/SafetyLevel.h"
+#include "NimbraCore/Models/Files/FileURL.h"
+#include "NimbraCore/Models/Files/ItemIdentity.h"
+#include "NimbraCore/Models/Cleanup/SafetyLevel.h"
 #include "NimbraCore/Uninstaller/Inventory/AppInstallOwner.h"
 #include "NimbraCore/Uninstaller/Inventory/ExclusivePackage.h"
 #include "NimbraCore/Uninstaller/Leftovers/AppComponentCategory.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraCore/Models/RunningAppsSnapshot.h"
+#include "NimbraCore/Models/Metrics/RunningAppsSnapshot.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
 #include "NimbraCore/Uninstaller/Leftovers/AppLeftoverItem.h"
 #include "NimbraCore/Uninstaller/Leftovers/LeftoverFolder.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Infrastructure/Processes/ProcessRunner.h"
-#include "NimbraCore/Models/RunningAppsSnapshot.h"
+#include "NimbraCore/Models/Metrics/RunningAppsSnapshot.h"
 #include "NimbraCore/Platform/Packages/DpkgHistory.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"

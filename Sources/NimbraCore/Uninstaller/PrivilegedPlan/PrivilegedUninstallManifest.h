@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraCore/Models/ItemIdentity.h"
+#include "NimbraCore/Models/Files/ItemIdentity.h"
 
 #include <optional>
 #include <string>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "NimbraCore/Infrastructure/Processes/ProcessRunner.h"
-#include "NimbraCore/Models/CleanupItemOutcome.h"
-#include "NimbraCore/Models/RunningAppsSnapshot.h"
-#include "NimbraCore/Models/ScanFunctionTypes.h"
+#include "NimbraCore/Models/Cleanup/CleanupItemOutcome.h"
+#include "NimbraCore/Models/Metrics/RunningAppsSnapshot.h"
+#include "NimbraCore/Models/Scanning/ScanFunctionTypes.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
 #include "NimbraCore/Uninstaller/Leftovers/AppLeftoverItem.h"

@@ -5,7 +5,7 @@
 #include "NimbraCore/Infrastructure/Removal/GuardedRemoval.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyPolicyGuard.h"
-#include "NimbraCore/Models/SafetyViolationError.h"
+#include "NimbraCore/Models/Cleanup/SafetyViolationError.h"
 #include "NimbraCore/Platform/Files/FileStamp.h"
 #include "NimbraCore/Platform/Packages/FlatpakInstallation.h"
 #include "NimbraCore/Platform/Places/AdministratorPlaces.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraCore/Models/DeletionOperationContext.h"
+#include "NimbraCore/Models/Cleanup/DeletionOperationContext.h"
 #include "NimbraCore/Uninstaller/Removal/AppUninstallExecutor.h"
 #include "NimbraCore/Uninstaller/Removal/ConfigPurgeSelection.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "NimbraCore/Infrastructure/Processes/ProcessRunner.h"
-#include "NimbraCore/Models/CleanupItemOutcome.h"
-#include "NimbraCore/Models/OutcomeStatus.h"
+#include "NimbraCore/Models/Cleanup/CleanupItemOutcome.h"
+#include "NimbraCore/Models/Cleanup/OutcomeStatus.h"
 #include "NimbraCore/Uninstaller/PrivilegedPlan/PrivilegedUninstallManifest.h"
 #include "NimbraCore/Uninstaller/PrivilegedPlan/PrivilegedUninstallPlan.h"
 #include "NimbraCore/Uninstaller/Removal/PrivilegedHelperLocator.h"

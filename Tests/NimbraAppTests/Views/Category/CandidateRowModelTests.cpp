@@ -4,7 +4,7 @@
 #include "NimbraApp/Views/Design/CategoryPalette.h"
 #include "NimbraAppTests/Views/Category/CategoryTestSupport.h"
 #include "NimbraAppTests/Views/Design/DesignTestSupport.h"
-#include "NimbraCore/Models/ByteCountFormatter.h"
+#include "NimbraCore/Models/Text/ByteCountFormatter.h"
 
 #include <QRegularExpression>
 

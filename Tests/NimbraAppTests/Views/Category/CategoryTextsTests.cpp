@@ -5,7 +5,7 @@
 #include "NimbraApp/Views/Category/CautionGuidanceText.h"
 #include "NimbraApp/Views/Category/SafetyBadgeCopy.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
-#include "NimbraCore/Models/ByteCountFormatter.h"
+#include "NimbraCore/Models/Text/ByteCountFormatter.h"
 #include "TestSupport/InterfaceLanguages.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "NimbraAppTests/Views/Cleanup/CleanupTestSupport.h"
 
 #include "NimbraApp/Views/Cleanup/CleanupConfirmStep.h"
-#include "NimbraCore/Models/ByteCountFormatter.h"
+#include "NimbraCore/Models/Text/ByteCountFormatter.h"
 #include "TestSupport/InterfaceLanguages.h"
 
 #include <gtest/gtest.h>

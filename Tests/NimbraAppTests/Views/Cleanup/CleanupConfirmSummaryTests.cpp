@@ -7,7 +7,7 @@
 #include "NimbraApp/Views/Cleanup/CleanupConfirmSummary.h"
 #include "NimbraApp/Views/Cleanup/CleanupUninstallConfirmSummary.h"
 #include "NimbraApp/Views/Design/CategoryPalette.h"
-#include "NimbraCore/Models/ByteCountFormatter.h"
+#include "NimbraCore/Models/Text/ByteCountFormatter.h"
 #include "TestSupport/InterfaceLanguages.h"
 
 #include <QScrollBar>

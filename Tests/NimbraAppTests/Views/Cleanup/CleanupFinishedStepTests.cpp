@@ -10,7 +10,7 @@
 #include "NimbraApp/Views/Cleanup/OutcomeRowView.h"
 #include "NimbraApp/Views/Design/PrimaryGlassButton.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
-#include "NimbraCore/Models/ByteCountFormatter.h"
+#include "NimbraCore/Models/Text/ByteCountFormatter.h"
 #include "TestSupport/InterfaceLanguages.h"
 
 #include <QLabel>

@@ -13,7 +13,7 @@
 #include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
 #include "NimbraApp/Views/Design/GlassPillButton.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
-#include "NimbraCore/Models/ByteCountFormatter.h"
+#include "NimbraCore/Models/Text/ByteCountFormatter.h"
 #include "TestSupport/InterfaceLanguages.h"
 
 #include <QLabel>

@@ -11,7 +11,7 @@
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
 #include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
 #include "NimbraCore/Infrastructure/Removal/FdTreeRemover.h"
-#include "NimbraCore/Models/SafetyViolationError.h"
+#include "NimbraCore/Models/Cleanup/SafetyViolationError.h"
 
 #include <QCheckBox>
 #include <QDir>

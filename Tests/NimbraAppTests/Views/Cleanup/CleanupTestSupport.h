@@ -4,7 +4,7 @@
 
 #include "NimbraApp/ViewModels/AppLocalization.h"
 #include "NimbraApp/Views/CleanupSheetMode.h"
-#include "NimbraCore/Models/CleanupExecutionReport.h"
+#include "NimbraCore/Models/Cleanup/CleanupExecutionReport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

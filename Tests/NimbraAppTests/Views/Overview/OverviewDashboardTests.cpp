@@ -15,7 +15,7 @@
 #include "NimbraApp/Views/Overview/QuickAccessSafetyCard.h"
 #include "NimbraApp/Views/Overview/ScanProgressCard.h"
 #include "NimbraApp/Views/Overview/StorageOverviewView.h"
-#include "NimbraCore/Models/HardwareHealthSnapshot.h"
+#include "NimbraCore/Models/Hardware/HardwareHealthSnapshot.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

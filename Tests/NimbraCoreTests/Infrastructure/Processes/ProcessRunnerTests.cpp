@@ -1,6 +1,6 @@
 #include "NimbraCore/Infrastructure/Processes/ProcessRunner.h"
 #include "NimbraCore/Infrastructure/Processes/ProcessRunnerError.h"
-#include "NimbraCore/Models/CancellationError.h"
+#include "NimbraCore/Models/Scanning/CancellationError.h"
 #include "NimbraCore/Platform/Processes/ProcessSession.h"
 #include "TestSupport/FixtureHome.h"
 #include "TestSupport/ProcessGroupProbe.h"

@@ -4,7 +4,7 @@
 #include "TestSupport/UnprivilegedScope.h"
 
 #include "NimbraCore/Infrastructure/Removal/FdTreeRemover.h"
-#include "NimbraCore/Models/SafetyViolationError.h"
+#include "NimbraCore/Models/Cleanup/SafetyViolationError.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 
 #include <gtest/gtest.h>

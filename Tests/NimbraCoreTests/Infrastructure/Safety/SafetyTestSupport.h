@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
-#include "NimbraCore/Models/SafetyViolationError.h"
+#include "NimbraCore/Models/Cleanup/SafetyViolationError.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "NimbraCore/Infrastructure/SystemFigures/ProcessorDetailReader.h"
 #include "NimbraCore/Infrastructure/SystemFigures/SystemCounterReader.h"
-#include "NimbraCore/Models/SystemMetricsSnapshot.h"
+#include "NimbraCore/Models/Metrics/SystemMetricsSnapshot.h"
 
 #include "TestSupport/MachineFixture.h"
 

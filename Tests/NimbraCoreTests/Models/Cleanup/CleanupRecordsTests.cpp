@@ -1,6 +1,6 @@
-#include "NimbraCore/Models/CleanupCategorySummary.h"
-#include "NimbraCore/Models/TreemapRectNode.h"
-#include "NimbraCore/Models/VolumeSpaceSnapshot.h"
+#include "NimbraCore/Models/Cleanup/CleanupCategorySummary.h"
+#include "NimbraCore/Models/Scanning/TreemapRectNode.h"
+#include "NimbraCore/Models/Metrics/VolumeSpaceSnapshot.h"
 
 #include <QSet>
 

@@ -1,8 +1,8 @@
-#include "NimbraCore/Models/CleanupExecutionReport.h"
-#include "NimbraCore/Models/DeletionOperationContext.h"
-#include "NimbraCore/Models/FullDiskAccessStatus.h"
-#include "NimbraCore/Models/RunningAppsSnapshot.h"
-#include "NimbraCore/Models/SafetyViolationError.h"
+#include "NimbraCore/Models/Cleanup/CleanupExecutionReport.h"
+#include "NimbraCore/Models/Cleanup/DeletionOperationContext.h"
+#include "NimbraCore/Models/Cleanup/FullDiskAccessStatus.h"
+#include "NimbraCore/Models/Metrics/RunningAppsSnapshot.h"
+#include "NimbraCore/Models/Cleanup/SafetyViolationError.h"
 
 #include <gtest/gtest.h>
 

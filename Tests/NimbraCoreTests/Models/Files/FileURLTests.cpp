@@ -1,4 +1,4 @@
-#include "NimbraCore/Models/FileURL.h"
+#include "NimbraCore/Models/Files/FileURL.h"
 
 #include <gtest/gtest.h>
 

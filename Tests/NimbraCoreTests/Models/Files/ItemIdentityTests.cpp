@@ -1,6 +1,6 @@
 #include "TestSupport/FixtureHome.h"
 
-#include "NimbraCore/Models/ItemIdentity.h"
+#include "NimbraCore/Models/Files/ItemIdentity.h"
 
 #include <gtest/gtest.h>
 

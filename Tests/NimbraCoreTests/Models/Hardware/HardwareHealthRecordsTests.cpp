@@ -1,7 +1,7 @@
-#include "NimbraCore/Models/AppLanguage.h"
-#include "NimbraCore/Models/BatteryHealth.h"
-#include "NimbraCore/Models/HardwareHealthSnapshot.h"
-#include "NimbraCore/Models/SsdHealth.h"
+#include "NimbraCore/Models/Text/AppLanguage.h"
+#include "NimbraCore/Models/Hardware/BatteryHealth.h"
+#include "NimbraCore/Models/Hardware/HardwareHealthSnapshot.h"
+#include "NimbraCore/Models/Hardware/SsdHealth.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "NimbraCore/Models/ByteCountFormatter.h"
-#include "NimbraCore/Models/CpuBreakdown.h"
-#include "NimbraCore/Models/HardwareSensors.h"
-#include "NimbraCore/Models/SystemMetricsScope.h"
-#include "NimbraCore/Models/SystemMetricsSnapshot.h"
+#include "NimbraCore/Models/Text/ByteCountFormatter.h"
+#include "NimbraCore/Models/Metrics/CpuBreakdown.h"
+#include "NimbraCore/Models/Hardware/HardwareSensors.h"
+#include "NimbraCore/Models/Metrics/SystemMetricsScope.h"
+#include "NimbraCore/Models/Metrics/SystemMetricsSnapshot.h"
 
 #include <gtest/gtest.h>
 

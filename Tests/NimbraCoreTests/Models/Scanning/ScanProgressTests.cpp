@@ -1,6 +1,6 @@
 #include "NimbraCore/Infrastructure/Progress/ScanProgressThrottle.h"
-#include "NimbraCore/Models/ScanCancellationFlag.h"
-#include "NimbraCore/Models/ScanPathFormatter.h"
+#include "NimbraCore/Models/Scanning/ScanCancellationFlag.h"
+#include "NimbraCore/Models/Text/ScanPathFormatter.h"
 
 #include <gtest/gtest.h>
 

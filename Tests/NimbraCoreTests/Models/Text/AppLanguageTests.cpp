@@ -1,5 +1,5 @@
-#include "NimbraCore/Models/AppLanguage.h"
-#include "NimbraCore/Models/ContainerRuntimeKind.h"
+#include "NimbraCore/Models/Text/AppLanguage.h"
+#include "NimbraCore/Models/Cleanup/ContainerRuntimeKind.h"
 
 #include <QTemporaryDir>
 

@@ -1,4 +1,4 @@
-#include "NimbraCore/Models/ByteCountFormatter.h"
+#include "NimbraCore/Models/Text/ByteCountFormatter.h"
 
 #include <gtest/gtest.h>
 

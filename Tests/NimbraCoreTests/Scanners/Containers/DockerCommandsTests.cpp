@@ -1,4 +1,4 @@
-#include "NimbraCore/Models/CancellationError.h"
+#include "NimbraCore/Models/Scanning/CancellationError.h"
 #include "NimbraCore/Scanners/Containers/DockerCleanupDependencies.h"
 #include "NimbraCore/Scanners/Containers/DockerCleanupError.h"
 #include "NimbraCore/Scanners/Containers/DockerCleanupOutcome.h"

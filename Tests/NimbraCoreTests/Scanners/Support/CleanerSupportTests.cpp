@@ -1,5 +1,5 @@
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
-#include "NimbraCore/Models/ItemIdentity.h"
+#include "NimbraCore/Models/Files/ItemIdentity.h"
 #include "TestSupport/FixtureHome.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 
 #include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
-#include "NimbraCore/Models/CleanupCategorySummary.h"
-#include "NimbraCore/Models/CleanupItemOutcome.h"
-#include "NimbraCore/Models/ScanFunctionTypes.h"
+#include "NimbraCore/Models/Cleanup/CleanupCategorySummary.h"
+#include "NimbraCore/Models/Cleanup/CleanupItemOutcome.h"
+#include "NimbraCore/Models/Scanning/ScanFunctionTypes.h"
 #include "TestSupport/FixtureHome.h"
 #include "TestSupport/PolicyAcceptedFolder.h"
 

@@ -1,7 +1,7 @@
 #include "NimbraCore/Scanners/TemporaryFiles/TemporaryFilesCleaner.h"
 
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
-#include "NimbraCore/Models/SafetyViolationError.h"
+#include "NimbraCore/Models/Cleanup/SafetyViolationError.h"
 #include "NimbraCore/Platform/Files/FreedesktopTrash.h"
 #include "NimbraCoreTests/Scanners/Support/CleanerTestSupport.h"
 #include "TestSupport/UnprivilegedScope.h"

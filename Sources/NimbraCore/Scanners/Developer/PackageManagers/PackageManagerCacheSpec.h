@@ -1,7 +1,7 @@
 #pragma once
 
-#include "NimbraCore/Models/FileURL.h"
-#include "NimbraCore/Models/SafetyLevel.h"
+#include "NimbraCore/Models/Files/FileURL.h"
+#include "NimbraCore/Models/Cleanup/SafetyLevel.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 
 #include <QString>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "NimbraCore/Models/CleanupCategorySummary.h"
-#include "NimbraCore/Models/FileURL.h"
-#include "NimbraCore/Models/ScanFunctionTypes.h"
+#include "NimbraCore/Models/Cleanup/CleanupCategorySummary.h"
+#include "NimbraCore/Models/Files/FileURL.h"
+#include "NimbraCore/Models/Scanning/ScanFunctionTypes.h"
 
 #include <stop_token>
 #include <vector>

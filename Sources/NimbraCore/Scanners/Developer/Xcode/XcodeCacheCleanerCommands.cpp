@@ -2,7 +2,7 @@
 #include "NimbraCore/Scanners/Developer/Xcode/XcodeCacheCleaner.h"
 
 #include "NimbraCore/Infrastructure/Processes/ProcessRunnerError.h"
-#include "NimbraCore/Models/SafetyViolationError.h"
+#include "NimbraCore/Models/Cleanup/SafetyViolationError.h"
 
 #include <QRegularExpression>
 

@@ -4,7 +4,7 @@
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyPolicyGuard.h"
-#include "NimbraCore/Models/CancellationError.h"
+#include "NimbraCore/Models/Scanning/CancellationError.h"
 #include "NimbraCore/Scanners/Caches/CacheEntryScanner.h"
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
 #include "NimbraCore/Scanners/Developer/Xcode/SimctlListing.h"

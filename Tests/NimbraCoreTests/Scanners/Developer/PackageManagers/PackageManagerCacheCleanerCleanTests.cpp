@@ -2,7 +2,7 @@
 #include "NimbraCoreTests/Scanners/Developer/PackageManagers/PackageManagerTestSupport.h"
 
 #include "NimbraCore/Infrastructure/Processes/ProcessRunnerError.h"
-#include "NimbraCore/Models/SafetyViolationError.h"
+#include "NimbraCore/Models/Cleanup/SafetyViolationError.h"
 
 #include <QFile>
 

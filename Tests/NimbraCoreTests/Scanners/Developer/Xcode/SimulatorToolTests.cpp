@@ -1,7 +1,7 @@
 #include "NimbraCore/Infrastructure/Processes/LoginShellPathResolver.h"
 #include "NimbraCore/Infrastructure/Processes/ProcessRunnerError.h"
-#include "NimbraCore/Models/CancellationError.h"
-#include "NimbraCore/Models/SafetyViolationError.h"
+#include "NimbraCore/Models/Scanning/CancellationError.h"
+#include "NimbraCore/Models/Cleanup/SafetyViolationError.h"
 #include "NimbraCore/Scanners/Developer/Xcode/XcodeCacheCleaner.h"
 #include "NimbraCoreTests/Scanners/Developer/Xcode/XcodeTestSupport.h"
 
