@@ -173,15 +173,17 @@ std::vector<ListedEntry> listEntries(int folder, const std::string& name)
     if (::lseek(folder, 0, SEEK_SET) != 0)
         fail(name, errno);
     std::vector<ListedEntry> entries;
-    alignas(dirent64) char buffer[32 * 1024];
+    // Not on the stack: an optimizer that folds the listing into the recursive emptying would keep
+    // it in every level's frame, and 512 levels of it overflow a thread's stack.
+    static thread_local std::vector<char> buffer(32 * 1024);
     while (true) {
-        const ssize_t filled = ::getdents64(folder, buffer, sizeof buffer);
+        const ssize_t filled = ::getdents64(folder, buffer.data(), buffer.size());
         if (filled < 0)
             fail(name, errno);
         if (filled == 0)
             return entries;
         for (ssize_t at = 0; at < filled;) {
-            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer.data() + at);
             at += entry->d_reclen;
             const char* child = entry->d_name;
             if (std::strcmp(child, ".") != 0 && std::strcmp(child, "..") != 0)
