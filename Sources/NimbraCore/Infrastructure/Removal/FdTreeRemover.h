@@ -22,9 +22,9 @@
 // entry that turns out to be something else when it is removed (a folder swapped for a link, a
 // file for a folder) is examined again and removed as what it now is, a bounded number of times;
 // a folder is listed again after it was emptied, a bounded number of times, so that what appears
-// in it meanwhile goes too, also beside an entry that stays. Without
-// owner or type restrictions the listing's entry types stand in for the examination, as far as
-// they are known. Blocking; callable from any thread; shares nothing between calls.
+// in it meanwhile goes too, also beside an entry that stays. Without owner or type restrictions the
+// listing's entry types stand in for the examination, as far as they are known. Blocking; callable
+// from any thread; shares nothing between calls.
 namespace FdTreeRemover {
 
 // Why a removal left something, or stopped. Besides the errno of a failed call the remover uses
