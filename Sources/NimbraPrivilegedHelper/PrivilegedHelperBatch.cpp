@@ -115,6 +115,8 @@ void PrivilegedHelperBatch::removeTarget(const Line& line)
 {
     const std::string& path = line.fields[0];
     const auto result = remover_.remove(line.fields, [&] { stopUnitOf(path); });
+    if (result.freedBytes > 0)
+        out_ << PrivilegedUninstallManifest::freedLine(line.index, result.freedBytes);
     switch (result.kind) {
     case RemovalKind::removed: {
         const auto scope = AdministratorPlaces::unitScope(FileURL::fromNative(path), environment_.systemRoot);

@@ -1,6 +1,7 @@
 #include "NimbraPrivilegedHelper/PrivilegedTargetRemover.h"
 
 #include "NimbraCore/Infrastructure/Removal/FdTreeRemover.h"
+#include "NimbraCore/Infrastructure/Removal/RemovalWatch.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/Safety/ValidatedPathWalker.h"
 #include "NimbraCore/Models/Cleanup/SafetyViolationError.h"
@@ -192,17 +193,20 @@ PrivilegedTargetRemover::Result PrivilegedTargetRemover::removeEntry(const Paren
         return {RemovalKind::ownedByPackages, {}, std::move(names)};
     if (beforeRemoval)
         beforeRemoval();
+    // Counted so that the answer tells what went, also when the removal fails part way.
+    const RemovalWatch tally = RemovalWatch::tallyOnly();
     try {
-        FdTreeRemover::remove(parent.leaf, parent.folder.get(), false, false, std::nullopt, false, 0, identity);
+        FdTreeRemover::remove(parent.leaf, parent.folder.get(), false, false, std::nullopt, false, 0, identity, tally);
     } catch (const FdTreeRemover::Failure& failure) {
         // A mount left alone is a refusal while nothing else went; the rest gone, the item failed.
         const bool leftAlone =
             (failure.keptMountedFolder() || failure.cannotSeeMounts()) && !failure.removedSomething();
         const bool refusal = leftAlone || failure.changedEntry();
         const std::string folder = FileURL::fromNative(fields[0]).deletingLastComponent().native();
-        return {refusal ? RemovalKind::refused : RemovalKind::failed, failure.placedIn(folder).errorDescription(), {}};
+        return {refusal ? RemovalKind::refused : RemovalKind::failed, failure.placedIn(folder).errorDescription(), {},
+                tally.tally().bytes};
     }
-    return {RemovalKind::removed, {}, {}};
+    return {RemovalKind::removed, {}, {}, tally.tally().bytes};
 }
 
 GuardedRemoval::IdentityCheck PrivilegedTargetRemover::checkIdentity(const std::string& path,

@@ -38,6 +38,7 @@ public:
         Kind kind = Kind::refused;
         QString reason;                  // refused and failed
         std::vector<std::string> owners; // ownedByPackages
+        std::int64_t freedBytes = 0;     // what the removal freed: all of it (removed), or what went before it failed
     };
 
     PrivilegedTargetRemover(FileURL systemRoot, std::uint32_t trustedOwner, OwnerLookup owners);
@@ -45,7 +46,8 @@ public:
     // The fields of one REMOVE line: path, type when chosen, owner when chosen, identity. Another
     // entry than the identity names, or one of another type or owner, is refused with
     // changedSinceScanText, nothing of it removed. An entry below the target that cannot be
-    // removed stays, with the folders holding it, while everything else goes (failed, naming it).
+    // removed stays, with the folders holding it, while everything else goes (failed, naming it,
+    // with the bytes that went).
     // beforeRemoval runs once every check has passed, right before the entry is removed.
     [[nodiscard]] Result remove(const std::vector<std::string>& fields, const std::function<void()>& beforeRemoval = {}) const;
     // The path as the system sees it ("/" plus the part below the system root) of an absolute

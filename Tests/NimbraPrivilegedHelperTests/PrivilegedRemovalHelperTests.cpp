@@ -45,6 +45,14 @@ bool everyAptRunKeepsApartWhatNobodyNamed(const std::vector<std::string>& calls)
     });
 }
 
+// The answer of a removal that freed `bytes`: the line that tells it, when it freed any, then the
+// answer itself.
+std::string answerFreeing(std::int64_t bytes, const std::string& answer)
+{
+    const int index = std::stoi(answer.substr(answer.find('\t') + 1));
+    return (bytes > 0 ? PrivilegedUninstallManifest::freedLine(index, bytes) : std::string()) + answer + '\n';
+}
+
 void overwrite(const FileURL& file, const std::string& contents)
 {
     std::ofstream(file.native(), std::ios::binary | std::ios::trunc) << contents;
@@ -62,6 +70,10 @@ TEST_F(PrivilegedHelperTest, RemovesCheckedTargetsOfEveryPlaceThroughDescriptors
     fixture.file("root/etc/xdg/autostart/app.desktop", 8);
     fixture.file("root/usr/local/share/applications/app.desktop", 8);
     fixture.file("root/etc/systemd/system/app.service", 8);
+    std::vector<std::int64_t> bytes;
+    for (const char* target : {"usr/local/share/applications/app.desktop", "opt/app", "usr/local/bin/app",
+                               "etc/xdg/autostart/app.desktop", "etc/systemd/system/app.service"})
+        bytes.push_back(bytesOf(target));
 
     const Run result = run("0\tSTOP_SYSTEM_UNIT\t" + systemPath("etc/systemd/system/app.service") + '\n'
                            + removeLine(0, "usr/local/share/applications/app.desktop") + removeLine(1, "opt/app")
@@ -69,8 +81,9 @@ TEST_F(PrivilegedHelperTest, RemovesCheckedTargetsOfEveryPlaceThroughDescriptors
                            + removeLine(4, "etc/systemd/system/app.service") + removeLine(5, "opt/gone"));
 
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, lines({"OK\t0\tremoved", "OK\t1\tremoved", "OK\t2\tremoved", "OK\t3\tremoved",
-                                 "OK\t4\tremoved", "OK\t5\talready"}));
+    EXPECT_EQ(result.out, answerFreeing(bytes[0], "OK\t0\tremoved") + answerFreeing(bytes[1], "OK\t1\tremoved")
+                              + answerFreeing(bytes[2], "OK\t2\tremoved") + answerFreeing(bytes[3], "OK\t3\tremoved")
+                              + answerFreeing(bytes[4], "OK\t4\tremoved") + "OK\t5\talready\n");
     for (const char* gone : {"root/opt/app", "root/usr/local/bin/app", "root/etc/xdg/autostart/app.desktop",
                              "root/etc/systemd/system/app.service", "root/usr/local/share/applications/app.desktop"})
         EXPECT_FALSE(exists(gone)) << gone;
@@ -95,11 +108,13 @@ TEST_F(PrivilegedHelperTest, LeavesAFolderBindMountedInsideATargetAlone)
     fixture.file("outside/victim/one", 8);
     fixture.file("outside/victim/two", 8);
     const std::string manifest = removeLine(0, "opt/app");
+    const std::int64_t going = bytesOf("opt/app/bin");
     const auto answer = PrivateMountNamespace::run([&]() -> std::string {
         if (!PrivateMountNamespace::bindMount(fixture.url("outside/victim"), system("opt/app/share/v")))
             return "bind mount refused";
         const Run result = run(manifest);
-        const std::string expected = "ERR\t0\tA mounted file or folder was left alone: " + systemPath("opt/app/share/v") + "\n";
+        const std::string expected =
+            answerFreeing(going, "ERR\t0\tA mounted file or folder was left alone: " + systemPath("opt/app/share/v"));
         if (result.status != 0 || result.out != expected)
             return "answered " + result.out + result.err;
         if (exists("root/opt/app/bin"))
@@ -189,22 +204,28 @@ TEST_F(PrivilegedHelperTest, NeverFollowsALinkPlantedInAParentFolder)
 }
 
 // An entry the helper cannot remove (an immutable file) stays, with the folders holding it; the
-// rest of the target goes, and the line names that entry by its path in the target as a failure.
+// rest of the target goes, and the line names that entry by its path in the target as a failure,
+// after the line that tells the bytes that went, as `du` counts them.
 TEST_F(PrivilegedHelperTest, GoesOnPastAnEntryItCannotRemoveAndNamesIt)
 {
-    fixture.file("root/opt/app/bin/app", 64);
-    fixture.file("root/opt/app/bin/helper", 64);
-    fixture.file("root/opt/app/share/doc/readme", 64);
-    const ImmutableFile stuck(fixture.url("root/opt/app/bin/app"));
+    fixture.file("root/usr/local/bin/app", 8);
+    for (int i = 0; i < 40; ++i)
+        fixture.file(QStringLiteral("root/opt/app/%1/f%2").arg(i < 20 ? "a/b" : "c").arg(i), 1000 * (i + 1));
+    const ImmutableFile stuck(fixture.url("root/opt/app/a/b/f7"));
     if (!stuck.isSet())
         GTEST_SKIP() << ImmutableFile::refused;
+    const std::int64_t before = bytesOf("opt/app");
+    const std::int64_t link = bytesOf("usr/local/bin/app");
 
-    const Run result = run(removeLine(0, "opt/app"));
+    const Run result = run(removeLine(0, "usr/local/bin/app") + removeLine(1, "opt/app"));
 
-    EXPECT_EQ(result.out, lines({"ERR\t0\tCannot remove bin/app: Operation not permitted"}));
-    EXPECT_TRUE(exists("root/opt/app/bin/app"));
-    EXPECT_FALSE(exists("root/opt/app/bin/helper"));
-    EXPECT_FALSE(exists("root/opt/app/share"));
+    const std::int64_t freed = before - bytesOf("opt/app");
+    EXPECT_GT(freed, 39 * 1000);
+    EXPECT_EQ(result.out, answerFreeing(link, "OK\t0\tremoved")
+                              + answerFreeing(freed, "ERR\t1\tCannot remove a/b/f7: Operation not permitted"));
+    EXPECT_TRUE(exists("root/opt/app/a/b/f7"));
+    EXPECT_FALSE(exists("root/opt/app/a/b/f8"));
+    EXPECT_FALSE(exists("root/opt/app/c"));
 }
 
 // A part an uninstall adds itself has no identity from a search: its type and owner as the user
@@ -291,7 +312,7 @@ TEST_F(PrivilegedHelperTest, LeavesAloneWholeATargetThatIsNoLongerTheEntryTheSea
 
         const Run result = run(line, [&](const PrivilegedRunFolder&) { c.change(*this, target); });
 
-        EXPECT_EQ(result.out, c.removed ? lines({"OK\t0\tremoved"}) : lines({changed})) << c.name;
+        EXPECT_EQ(answersOnly(result.out), c.removed ? lines({"OK\t0\tremoved"}) : lines({changed})) << c.name;
         EXPECT_EQ(exists(target), !c.removed) << c.name;
         if (!c.removed) {
             EXPECT_TRUE(exists(target + "-found/data")) << c.name;
@@ -815,7 +836,8 @@ TEST_F(PrivilegedHelperTest, StopsServicesOnlyWhenTheirFilesPassedEveryCheckAndA
                            + removeLine(0, "etc/systemd/user/agent.service")
                            + removeLine(1, "etc/systemd/system/packaged.service"));
 
-    EXPECT_EQ(result.out, lines({"OK\t0\tremoved", "SKIP\t1\tOwned by the package vendor: only its package manager removes it."}));
+    EXPECT_EQ(answersOnly(result.out),
+              lines({"OK\t0\tremoved", "SKIP\t1\tOwned by the package vendor: only its package manager removes it."}));
     const std::string uid = std::to_string(::getuid());
     EXPECT_THAT(tools.commandLines(),
                 ElementsAre("dpkg-query --search -- /etc/systemd/user/agent.service",

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <sstream>
@@ -181,6 +182,22 @@ public:
         std::ostringstream err;
         const int status = PrivilegedRemovalHelper(environment()).run(arguments, out, err);
         return {status, out.str(), err.str()};
+    }
+
+    // The bytes of an entry below the root with all it holds, as `du` counts them.
+    [[nodiscard]] std::int64_t bytesOf(const QString& relative) const { return FixtureHome::treeBytes(system(relative)); }
+
+    // The helper's answer without the lines that tell what each removal freed, for tests of the
+    // answers alone.
+    [[nodiscard]] static std::string answersOnly(const std::string& out)
+    {
+        std::istringstream in(out);
+        std::string answers;
+        for (std::string line; std::getline(in, line);) {
+            if (!line.starts_with(std::string(PrivilegedUninstallManifest::freed) + '\t'))
+                answers += line + '\n';
+        }
+        return answers;
     }
 
     [[nodiscard]] bool exists(const QString& relative) const

@@ -5,6 +5,7 @@
 #include "NimbraCore/Platform/Files/FreedesktopTrash.h"
 #include "NimbraCore/Uninstaller/Removal/PrivilegedUninstallRunner.h"
 #include "TestSupport/FixtureHome.h"
+#include "TestSupport/ImmutableFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -342,6 +343,72 @@ TEST_F(PrivilegedRunnerTest, CarriesAPlanThroughTheHelperEndToEnd)
                             Summary{OutcomeStatus::skipped, "Not in a place that administrator removal may change.", 0}));
     EXPECT_FALSE(exists("root/opt/app"));
     EXPECT_TRUE(exists("root/opt/other/data"));
+}
+
+// A removal that failed part way counts what went: the helper says it in a line before the answer,
+// and the outcome shows it within the size the search measured. A target the helper could not
+// finish (an immutable file in it) and an application folder deleted by path (whose size only the
+// uninstall knows) each count the bytes `du` saw go.
+TEST_F(PrivilegedRunnerTest, CountsWhatAPartialRemovalFreedThroughTheHelper)
+{
+    for (int i = 0; i < 40; ++i) {
+        fixture.file(QStringLiteral("root/opt/app/%1/f%2").arg(i < 20 ? "a/b" : "c").arg(i), 1000 * (i + 1));
+        fixture.file(QStringLiteral("root/opt/tool/f%1").arg(i), 500);
+    }
+    const ImmutableFile stuck(fixture.url("root/opt/app/a/b/f7"));
+    const ImmutableFile stuckToo(fixture.url("root/opt/tool/f3"));
+    if (!stuck.isSet() || !stuckToo.isSet())
+        GTEST_SKIP() << ImmutableFile::refused;
+    const std::int64_t app = bytesOf("opt/app");
+    const std::int64_t tool = bytesOf("opt/tool");
+    PrivilegedUninstallPlan plan;
+    plan.removeBundleURL = system("opt/tool");
+    plan.permanentlyDelete = true;
+    plan.removeTargets = {leftover(system("opt/app"), app)};
+
+    const auto outcomes = run(plan, [&](const ProcessRunOptions& options) {
+        const Run result = runWith(std::vector<std::string>(options.arguments.begin() + 1, options.arguments.end()));
+        return ProcessOutput{result.status, QString::fromStdString(result.out), QString::fromStdString(result.err)};
+    });
+
+    EXPECT_THAT(summaries(outcomes),
+                ElementsAre(Summary{OutcomeStatus::failed, "Cannot remove f3: Operation not permitted", tool - bytesOf("opt/tool")},
+                            Summary{OutcomeStatus::failed, "Cannot remove a/b/f7: Operation not permitted", app - bytesOf("opt/app")}));
+    EXPECT_GT(outcomes[1].reclaimedBytes, 39 * 1000);
+    EXPECT_EQ(CleanupItemOutcome::freedBytes(outcomes), app + tool - bytesOf("opt/app") - bytesOf("opt/tool"));
+}
+
+// The figure a helper tells: one of an earlier version tells none, so its failure counts nothing;
+// a failure counts what went within the measured size; a removal that went whole counts its
+// measured size, or where the plan holds none (the bundle) the helper's figure; a figure that is
+// not a plain decimal counts nothing.
+TEST(PrivilegedOutcomeParsing, CountsWhatARemovalFreedWhereTheHelperTellsIt)
+{
+    const struct {
+        const char* answer;
+        std::int64_t measured;
+        Summary outcome;
+    } cases[] = {
+        {"ERR\t0\tCannot remove a/b/f7: Operation not permitted", 10000,
+         {OutcomeStatus::failed, "Cannot remove a/b/f7: Operation not permitted", 0}},
+        {"FREED\t0\t3000\nERR\t0\tCannot remove a/b/f7: Operation not permitted", 10000,
+         {OutcomeStatus::failed, "Cannot remove a/b/f7: Operation not permitted", 3000}},
+        {"FREED\t0\t99999\nERR\t0\tgrew", 10000, {OutcomeStatus::failed, "grew", 10000}},
+        {"FREED\t0\t5\nOK\t0\tremoved", 10000, {OutcomeStatus::succeeded, "Removed (Admin)", 10000}},
+        {"FREED\t0\t8192\nOK\t0\tremoved", 0, {OutcomeStatus::succeeded, "Removed (Admin)", 8192}},
+        {"FREED\t0\t4096\nERR\t0\tpart", 0, {OutcomeStatus::failed, "part", 4096}},
+        {"FREED\t0\t100", 10000, {OutcomeStatus::failed, QString::fromLatin1(Runner::incompleteMessage), 100}},
+        {"FREED\t0\t-5\nERR\t0\tpart", 10000, {OutcomeStatus::failed, "part", 0}},
+        {"FREED\t0\t+5\nERR\t0\tpart", 10000, {OutcomeStatus::failed, "part", 0}},
+        {"FREED\t0\t5 KB\nERR\t0\tpart", 10000, {OutcomeStatus::failed, "part", 0}},
+        {"FREED\t0\t3000\nSKIP\t0\trefused", 10000, {OutcomeStatus::skipped, "refused", 0}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<Runner::PrivilegedRemoval> removals{
+            {QUuid::createUuid(), QStringLiteral("app"), FileURL::fromNative("/opt/app"), c.measured, std::nullopt}};
+        EXPECT_THAT(summaries(Runner::parseOutcomes(QString::fromLatin1(c.answer), removals)), ElementsAre(c.outcome))
+            << c.answer;
+    }
 }
 
 TEST(PrivilegedOutcomeParsing, ReadsOnlyWellFormedAnswersAndKeepsTheLastOneForAnIndex)

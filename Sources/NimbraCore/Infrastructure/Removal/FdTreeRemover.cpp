@@ -13,9 +13,12 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace FdTreeRemover {
@@ -36,13 +39,18 @@ constexpr int removed = 0;
 constexpr int kept = -1;
 
 // The entries a removal could not remove (mounted folders apart): the first one, by its path below
-// the starting entry, and how many more.
+// the starting entry, and how many more. An entry met again under another name (its folder moved
+// or renamed meanwhile) is one entry: each is counted once, by its device and inode.
 struct LeftEntries {
     std::string first;
     int code = 0; // 0 while none
     bool unseenMounts = false;
     std::int64_t more = 0;
+    std::set<std::pair<dev_t, ino_t>> counted;
 };
+
+// The test's observer of this thread's removals, while a StepScope lasts.
+thread_local const StepObserver* stepObserver = nullptr;
 
 struct Options {
     bool repairPermissions;
@@ -65,6 +73,7 @@ struct Options {
 struct ListedEntry {
     std::string name;
     unsigned char type; // d_type; DT_UNKNOWN when the file system does not say
+    ino_t inode;        // d_ino
 };
 
 // One folder on the trail while it is emptied, whichever way the emptying ends.
@@ -94,17 +103,28 @@ std::string pathBelowStart(const std::string& name, const Options& options)
     return path + name;
 }
 
-// The entry stays, and so do the folders holding it; the removal goes on with the next entry.
-int leaveFailed(const std::string& name, const Failure& failure, const Options& options)
+void observe(Step step, const std::string& name, const Options& options)
+{
+    if (stepObserver)
+        (*stepObserver)(step, pathBelowStart(name, options));
+}
+
+// The entry `name` of `dir` stays, and so do the folders holding it; the removal goes on with the
+// next entry. One already counted under another name is not counted again.
+int leaveFailed(const std::string& name, int dir, const Failure& failure, const Options& options)
 {
     LeftEntries& left = *options.left;
-    if (left.code != 0) {
+    struct stat st {};
+    const bool seen = ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0
+        && !left.counted.insert({st.st_dev, st.st_ino}).second;
+    if (!seen && left.code != 0)
         ++left.more;
-        return kept;
+    if (!seen && left.code == 0) {
+        left.first = pathBelowStart(name, options);
+        left.code = failure.code();
+        left.unseenMounts = failure.cannotSeeMounts();
     }
-    left.first = pathBelowStart(name, options);
-    left.code = failure.code();
-    left.unseenMounts = failure.cannotSeeMounts();
+    observe(Step::leftEntry, name, options);
     return kept;
 }
 
@@ -153,19 +173,21 @@ std::vector<ListedEntry> listEntries(int folder, const std::string& name)
     if (::lseek(folder, 0, SEEK_SET) != 0)
         fail(name, errno);
     std::vector<ListedEntry> entries;
-    alignas(dirent64) char buffer[32 * 1024];
+    // Not on the stack: an optimizer that folds the listing into the recursive emptying would keep
+    // it in every level's frame, and 512 levels of it overflow a thread's stack.
+    static thread_local std::vector<char> buffer(32 * 1024);
     while (true) {
-        const ssize_t filled = ::getdents64(folder, buffer, sizeof buffer);
+        const ssize_t filled = ::getdents64(folder, buffer.data(), buffer.size());
         if (filled < 0)
             fail(name, errno);
         if (filled == 0)
             return entries;
         for (ssize_t at = 0; at < filled;) {
-            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer.data() + at);
             at += entry->d_reclen;
             const char* child = entry->d_name;
             if (std::strcmp(child, ".") != 0 && std::strcmp(child, "..") != 0)
-                entries.push_back({child, entry->d_type});
+                entries.push_back({child, entry->d_type, ino_t(entry->d_ino)});
         }
     }
 }
@@ -238,27 +260,46 @@ int removeEmptied(const std::string& name, int dir, const struct stat& opened, c
     return ESTALE;
 }
 
-// Removes every entry of the opened folder; true when one of them stayed.
-bool emptyFolder(const std::string& name, const OwnedDescriptor& folder, const Options& options, int depth)
+// The entries of a folder that stayed in an earlier pass over it, by name, with the inode their
+// listing gave: such an entry is not tried again, while another entry put under its name is.
+using StayedEntries = std::unordered_map<std::string, ino_t>;
+
+// Tries every entry of the opened folder but those that stayed in an earlier pass, and leaves in
+// `stayed` the entries of this listing that stay; true when it tried any.
+bool emptyFolder(const std::string& name, const OwnedDescriptor& folder, const Options& options, int depth,
+                 StayedEntries& stayed)
 {
     const TrailStep step(*options.trail, name);
-    bool keptAny = false;
-    for (const ListedEntry& child : listEntries(folder.get(), name))
-        keptAny = removeEntry(child.name, folder.get(), child.type, false, options, depth + 1) == kept || keptAny;
-    return keptAny;
+    StayedEntries staying;
+    bool triedAny = false;
+    for (const ListedEntry& child : listEntries(folder.get(), name)) {
+        const auto found = stayed.find(child.name);
+        const bool tried = found == stayed.end() || found->second != child.inode;
+        if (!tried || removeEntry(child.name, folder.get(), child.type, false, options, depth + 1) == kept)
+            staying[child.name] = child.inode;
+        triedAny = triedAny || tried;
+    }
+    stayed = std::move(staying);
+    return triedAny;
 }
 
-// Empties the opened folder and removes it; entries that appear meanwhile are removed in
-// another pass, a bounded number of times. A folder holding an entry that stayed stays too, at
-// once: trying the entries that stayed again would not remove them.
+// Empties the opened folder and removes it. The folder is listed again after every pass that tried
+// an entry, so that what appears meanwhile (made in it or moved into it) goes too: a folder left
+// with nothing but entries that stayed stays, holding nothing else. The passes are bounded: a folder
+// that keeps refilling ends the removal of this folder.
 int emptyAndRemove(const std::string& name, int dir, const OwnedDescriptor& folder, const struct stat& opened,
                    const Options& options, int depth)
 {
     if (opened.st_dev != options.device)
         fail(name, EXDEV);
+    StayedEntries stayed;
     for (int pass = 0; pass < emptyingPasses; ++pass) {
-        if (emptyFolder(name, folder, options, depth))
-            return kept;
+        const bool triedAny = emptyFolder(name, folder, options, depth, stayed);
+        if (!stayed.empty()) {
+            if (!triedAny)
+                return kept;
+            continue;
+        }
         const int outcome = removeEmptied(name, dir, opened, options);
         if (outcome != ENOTEMPTY)
             return outcome;
@@ -433,16 +474,28 @@ int removeEntryAttempts(const std::string& name, int dir, unsigned char listedTy
 int removeEntry(const std::string& name, int dir, unsigned char listedType, bool regularFileOnly,
                 const Options& options, int depth)
 {
+    if (depth > options.startDepth)
+        observe(Step::tryingEntry, name, options);
     try {
         return removeEntryAttempts(name, dir, listedType, regularFileOnly, options, depth);
     } catch (const Failure& failure) {
         if (failure.wasStopped() || failure.changedEntry() || failure.keptMountedFolder())
             throw;
-        return leaveFailed(name, failure, options);
+        return leaveFailed(name, dir, failure, options);
     }
 }
 
 } // namespace
+
+StepScope::StepScope(StepObserver observer) : observer_(std::move(observer)), outer_(stepObserver)
+{
+    stepObserver = &observer_;
+}
+
+StepScope::~StepScope()
+{
+    stepObserver = outer_;
+}
 
 Failure::Failure(std::string name, int code, std::int64_t moreLeft)
     : Failure(std::move(name), code, Kind::error, false, moreLeft)

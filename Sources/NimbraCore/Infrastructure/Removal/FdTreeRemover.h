@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -20,9 +21,10 @@
 // removal goes on with the next entry, as `rm -r` does: everything else the rules allow goes. An
 // entry that turns out to be something else when it is removed (a folder swapped for a link, a
 // file for a folder) is examined again and removed as what it now is, a bounded number of times;
-// a folder that refills while it is emptied is emptied again, a bounded number of times. Without
-// owner or type restrictions the listing's entry types stand in for the examination, as far as
-// they are known. Blocking; callable from any thread; shares nothing between calls.
+// a folder is listed again after it was emptied, a bounded number of times, so that what appears
+// in it meanwhile goes too, also beside an entry that stays. Without owner or type restrictions the
+// listing's entry types stand in for the examination, as far as they are known. Blocking; callable
+// from any thread; shares nothing between calls.
 namespace FdTreeRemover {
 
 // Why a removal left something, or stopped. Besides the errno of a failed call the remover uses
@@ -32,7 +34,8 @@ namespace FdTreeRemover {
 class Failure : public std::exception {
 public:
     // Entries could not be removed: `name` the first met, `moreLeft` how many more besides it
-    // (the folders holding them not counted); everything else is gone.
+    // (the folders holding them not counted; an entry met under two names, as its folder moved
+    // meanwhile, counted once); everything else is gone.
     Failure(std::string name, int code, std::int64_t moreLeft = 0);
     // A mounted file or folder was met and left alone, with the folders that hold it; everything
     // else is gone (`removedSomething` tells whether there was anything else). `path` is the mount
@@ -117,5 +120,26 @@ inline constexpr int maximumDepth = 511;
 void remove(const std::string& name, int dir, bool repairPermissions, bool regularFileOnly,
             std::optional<std::uint32_t> expectedOwnerUID, bool regularOrDirectoryOnly, int depth = 0,
             const std::optional<ItemIdentity>& identity = std::nullopt, const RemovalWatch& watch = {});
+
+// The points of a removal at which a test steps in to change the tree, so that what races with a
+// removal happens at a fixed moment: before an entry below the starting one is tried, and once an
+// entry was left because it could not be removed. The path is the entry's below the starting entry
+// ("a/b/f7").
+enum class Step { tryingEntry, leftEntry };
+using StepObserver = std::function<void(Step step, const std::string& path)>;
+
+// For tests: calls the observer at every step of the removals this thread makes while the scope
+// lasts (scopes nest; the innermost observes).
+class StepScope {
+public:
+    explicit StepScope(StepObserver observer);
+    ~StepScope();
+    StepScope(const StepScope&) = delete;
+    StepScope& operator=(const StepScope&) = delete;
+
+private:
+    StepObserver observer_;
+    const StepObserver* outer_;
+};
 
 } // namespace FdTreeRemover

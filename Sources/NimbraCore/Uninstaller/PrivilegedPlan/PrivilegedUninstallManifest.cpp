@@ -324,3 +324,8 @@ std::string PrivilegedUninstallManifest::resultLine(const char* status, int inde
     line += '\n';
     return line;
 }
+
+std::string PrivilegedUninstallManifest::freedLine(int index, std::int64_t bytes)
+{
+    return resultLine(freed, index, std::to_string(bytes));
+}

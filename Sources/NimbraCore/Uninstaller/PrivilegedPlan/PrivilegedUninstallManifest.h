@@ -2,6 +2,7 @@
 
 #include "NimbraCore/Models/Files/ItemIdentity.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,7 +35,13 @@
 // Removal indexes are unique. The helper answers one line per removal:
 //   OK <index> removed | OK <index> already | SKIP <index> <reason> | ERR <index> <reason>
 // where SKIP means it refused before touching anything (or a purge that went through kept what its
-// package did not install) and ERR that an attempt failed.
+// package did not install) and ERR that an attempt failed. Right before the answer of a REMOVE line
+// that freed anything, whole or before it failed part way, comes
+//   FREED <index> <bytes>
+// with the bytes its removal freed (allocated blocks; a file with other names frees none), in
+// decimal. A reader that takes the last line of an index for its answer, as the user side always
+// did, reads the answer as before; an answer without it (a helper of an earlier version) tells no
+// figure.
 //
 // A value; parse() trusts nothing and refuses the whole text on any malformed line.
 struct PrivilegedUninstallManifest {
@@ -91,8 +98,11 @@ struct PrivilegedUninstallManifest {
     static constexpr const char* failed = "ERR";
     static constexpr const char* removed = "removed";
     static constexpr const char* alreadyGone = "already";
+    static constexpr const char* freed = "FREED";
     // One result line with its line feed; tabs and line breaks in the detail become blanks.
     [[nodiscard]] static std::string resultLine(const char* status, int index, std::string_view detail);
+    // The FREED line of a removal, with its line feed.
+    [[nodiscard]] static std::string freedLine(int index, std::int64_t bytes);
 
     friend bool operator==(const PrivilegedUninstallManifest&, const PrivilegedUninstallManifest&) = default;
 };

@@ -362,11 +362,13 @@ std::vector<CleanupItemOutcome> AppUninstallRun::escalatedRoute(const Attempt& a
     std::vector<CleanupItemOutcome> outcomes = runBatch(std::move(plan));
     std::optional<QString> problem;
     std::size_t answered = 0;
+    std::int64_t freed = 0; // what the application's parts freed, whole or part way
     std::erase_if(outcomes, [&](const CleanupItemOutcome& outcome) {
         const bool mine = outcome.candidateID ? partIDs.count(*outcome.candidateID) > 0 : outcome.url == app_.bundleURL;
         if (mine && !isGone(outcome) && !problem)
             problem = outcome.message.value_or(QString());
         answered += mine ? 1 : 0;
+        freed += mine ? CleanupItemOutcome::freedBytes({outcome}) : 0;
         return mine;
     });
     if (!problem && answered != attempt.adminParts.size())
@@ -376,8 +378,11 @@ std::vector<CleanupItemOutcome> AppUninstallRun::escalatedRoute(const Attempt& a
         if (const auto error = removeParts(attempt.homeParts, anyRemoved))
             problem = describeFailure(*error);
     }
-    outcomes.insert(outcomes.begin(), problem ? bundleOutcome(OutcomeStatus::failed, *problem)
-                                              : bundleOutcome(OutcomeStatus::succeeded, QStringLiteral("Removed (Admin)")));
+    CleanupItemOutcome bundle = problem ? bundleOutcome(OutcomeStatus::failed, *problem)
+                                        : bundleOutcome(OutcomeStatus::succeeded, QStringLiteral("Removed (Admin)"));
+    if (problem)
+        bundle.reclaimedBytes = std::clamp<std::int64_t>(freed, 0, ownBytes());
+    outcomes.insert(outcomes.begin(), std::move(bundle));
     outcomes.insert(outcomes.end(), skipped_.begin(), skipped_.end());
     appendLeftovers(outcomes, !problem);
     return outcomes;

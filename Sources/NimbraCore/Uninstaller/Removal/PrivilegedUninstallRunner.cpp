@@ -238,11 +238,19 @@ struct Answer {
     QString detail;
 };
 
+// The helper's answer: the last line for each index, and what each removal freed where the helper
+// told it (a helper of an earlier version never does).
+struct Answers {
+    QHash<qint64, Answer> last;
+    QHash<qint64, std::int64_t> freed;
+};
+
 // The helper's lines by index: "<status> TAB <index> [TAB <detail>]", the detail keeping any
-// further tabs; a line without a decimal index is ignored and a later line for an index wins.
-QHash<qint64, Answer> answersIn(const QString& output)
+// further tabs; a line without a decimal index is ignored and a later line for an index wins. A
+// FREED line is no answer: its detail is the bytes the removal freed.
+Answers answersIn(const QString& output)
 {
-    QHash<qint64, Answer> answers;
+    Answers answers;
     for (const QString& line : output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const qsizetype first = line.indexOf(QLatin1Char('\t'));
         if (first < 0)
@@ -253,9 +261,32 @@ QHash<qint64, Answer> answersIn(const QString& output)
         const qint64 index = indexText.toLongLong(&ok);
         if (indexText.isEmpty() || !ok)
             continue;
-        answers.insert(index, {line.left(first), second < 0 ? QString() : line.mid(second + 1)});
+        const QString status = line.left(first);
+        const QString detail = second < 0 ? QString() : line.mid(second + 1);
+        if (status != QLatin1String(PrivilegedUninstallManifest::freed)) {
+            answers.last.insert(index, {status, detail});
+            continue;
+        }
+        const qint64 bytes = detail.toLongLong(&ok);
+        if (ok && bytes >= 0 && !detail.startsWith(QLatin1Char('+')))
+            answers.freed.insert(index, bytes);
     }
     return answers;
+}
+
+// What a removal freed by the helper's count. A target's figure stays within the size its search
+// measured, as a removal with the user's rights counts; a removal whose size the plan does not hold
+// (0: the bundle, parts an uninstall adds itself) keeps the count for the caller, who knows the size.
+std::int64_t freedPart(const PrivilegedRemoval& removal, std::int64_t counted)
+{
+    return removal.bytes > 0 ? std::clamp<std::int64_t>(counted, 0, removal.bytes) : std::max<std::int64_t>(counted, 0);
+}
+
+CleanupItemOutcome failedOutcome(const PrivilegedRemoval& removal, std::int64_t freed, const QString& message)
+{
+    CleanupItemOutcome outcome = outcomeFor(removal, OutcomeStatus::failed, 0, message);
+    outcome.reclaimedBytes = freedPart(removal, freed);
+    return outcome;
 }
 
 bool isPermissionCode(int code)
@@ -333,21 +364,23 @@ std::optional<PrivilegedUninstallManifest> buildManifest(const PrivilegedUninsta
 std::vector<CleanupItemOutcome> parseOutcomes(const QString& output, const std::vector<PrivilegedRemoval>& removals,
                                               const QString& missingMessage)
 {
-    const QHash<qint64, Answer> answers = answersIn(output);
+    const Answers answers = answersIn(output);
     std::vector<CleanupItemOutcome> outcomes;
     for (std::size_t i = 0; i < removals.size(); ++i) {
-        const auto found = answers.constFind(qint64(i));
+        const auto found = answers.last.constFind(qint64(i));
         const PrivilegedRemoval& removal = removals[i];
-        if (found == answers.constEnd())
-            outcomes.push_back(outcomeFor(removal, OutcomeStatus::failed, 0, missingMessage));
+        const std::int64_t freed = answers.freed.value(qint64(i), 0);
+        if (found == answers.last.constEnd())
+            outcomes.push_back(failedOutcome(removal, freed, missingMessage));
+        else if (found->status == QLatin1String(PrivilegedUninstallManifest::ok) && found->detail == QLatin1String(PrivilegedUninstallManifest::alreadyGone))
+            outcomes.push_back(outcomeFor(removal, OutcomeStatus::skipped, 0, QStringLiteral("Already gone.")));
         else if (found->status == QLatin1String(PrivilegedUninstallManifest::ok))
-            outcomes.push_back(found->detail == QLatin1String(PrivilegedUninstallManifest::alreadyGone)
-                                   ? outcomeFor(removal, OutcomeStatus::skipped, 0, QStringLiteral("Already gone."))
-                                   : outcomeFor(removal, OutcomeStatus::succeeded, removal.bytes, QStringLiteral("Removed (Admin)")));
+            outcomes.push_back(outcomeFor(removal, OutcomeStatus::succeeded, removal.bytes > 0 ? removal.bytes : freed,
+                                          QStringLiteral("Removed (Admin)")));
         else if (found->status == QLatin1String(PrivilegedUninstallManifest::skipped))
             outcomes.push_back(outcomeFor(removal, OutcomeStatus::skipped, 0, found->detail));
         else
-            outcomes.push_back(outcomeFor(removal, OutcomeStatus::failed, 0, found->detail));
+            outcomes.push_back(failedOutcome(removal, freed, found->detail));
     }
     return outcomes;
 }

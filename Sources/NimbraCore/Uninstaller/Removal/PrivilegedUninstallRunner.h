@@ -39,7 +39,7 @@ struct PrivilegedRemoval {
     std::optional<QUuid> id; // the leftover's id; none for the bundle
     QString name;
     FileURL url;
-    std::int64_t bytes = 0;
+    std::int64_t bytes = 0; // the size its search measured; 0 where the plan holds none (the bundle)
     // The entry the search found (AppLeftoverItem::identity): the helper leaves another entry by the
     // name alone. None for the bundle and for parts an uninstall adds itself.
     std::optional<ItemIdentity> identity;
@@ -86,7 +86,9 @@ inline constexpr const char* trashNotPossibleMessage =
 [[nodiscard]] std::optional<PrivilegedUninstallManifest> buildManifest(const PrivilegedUninstallPlan& plan,
                                                                        const std::vector<PrivilegedRemoval>& removals);
 // The helper's answer turned into one outcome per removal; a removal without an answer fails with
-// missingMessage.
+// missingMessage. A removal that failed part way counts the bytes the helper says went (none from a
+// helper that does not say), within its measured size; one that went whole counts its measured
+// size, or where the plan holds none, what the helper counted.
 [[nodiscard]] std::vector<CleanupItemOutcome> parseOutcomes(const QString& output,
                                                             const std::vector<PrivilegedRemoval>& removals,
                                                             const QString& missingMessage = QString::fromLatin1(incompleteMessage));

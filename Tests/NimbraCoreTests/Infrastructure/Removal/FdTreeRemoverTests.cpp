@@ -1,4 +1,5 @@
 #include "TestSupport/FixtureHome.h"
+#include "TestSupport/ImmutableFile.h"
 #include "TestSupport/PrivateMountNamespace.h"
 #include "TestSupport/RemadeEntry.h"
 #include "TestSupport/UnprivilegedScope.h"
@@ -17,6 +18,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <optional>
+#include <set>
+#include <string>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -475,4 +478,214 @@ TEST(FdTreeRemover, LeavesMountedFoldersAloneBindMountsIncluded)
         GTEST_SKIP() << PrivateMountNamespace::unavailable;
     EXPECT_EQ(*answer, "");
     EXPECT_TRUE(FixtureHome::exists(fixture.url("plain/deep/v"))) << "the mount point stays with the folders holding it";
+}
+
+namespace {
+
+// Runs the removal, restricted to entries of `owner` that are regular files or folders when an
+// owner is given, and answers how it failed; none when it succeeded.
+std::optional<FdTreeRemover::Failure> removalFailure(const FileURL& parent, const char* name,
+                                                     std::optional<std::uint32_t> owner,
+                                                     const RemovalWatch& watch = {})
+{
+    const OwnedDescriptor dir = openFolder(parent);
+    try {
+        FdTreeRemover::remove(name, dir.get(), false, false, owner, owner.has_value(), 0, std::nullopt, watch);
+    } catch (const FdTreeRemover::Failure& failure) {
+        return failure;
+    }
+    return std::nullopt;
+}
+
+// The names in a folder.
+std::set<std::string> entriesOf(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// "" when the failure names exactly the one entry "a/keep" that a removal could not take, with
+// nothing more left; else what it said.
+std::string namesOnlyTheKeptEntry(const std::optional<FdTreeRemover::Failure>& failure)
+{
+    if (!failure)
+        return "removed without a word about the entry that stayed";
+    if (failure->name() != "a/keep" || failure->code() != EPERM || failure->moreLeft() != 0
+        || failure->errorDescription() != QStringLiteral("Cannot remove a/keep: Operation not permitted"))
+        return failure->what();
+    return {};
+}
+
+} // namespace
+
+// A folder is listed again once it was emptied, also when an entry in it stays: a file made in it
+// or a folder moved into it meanwhile goes too, the failure names the entry that stayed alone, and
+// the bytes that went are counted, what arrived included. The entry stays either way through the
+// remover: a pipe where only regular files and folders may go (every entry examined), or an
+// immutable file (the listing trusted); with nothing staying the folder goes whole.
+TEST(FdTreeRemover, RemovesWhatArrivesDuringThePassBesideAnEntryThatStays)
+{
+    enum class Stays { nothing, pipe, immutableFile };
+    const struct {
+        const char* label;
+        Stays stays;
+        bool folderArrives;
+    } cases[] = {
+        {"nothing stays, a file arrives", Stays::nothing, false},
+        {"a pipe stays, a file arrives", Stays::pipe, false},
+        {"a pipe stays, a folder is moved in", Stays::pipe, true},
+        {"an immutable file stays, a file arrives", Stays::immutableFile, false},
+        {"an immutable file stays, a folder is moved in", Stays::immutableFile, true},
+    };
+    for (const auto& c : cases) {
+        FixtureHome fixture;
+        fixture.file("item/a/other", 3000);
+        fixture.file("item/b/file", 3000);
+        fixture.file("item/top", 3000);
+        fixture.file("outside/moved/inner/f", 7000);
+        std::optional<ImmutableFile> immutable;
+        if (c.stays == Stays::pipe)
+            fixture.fifo("item/a/keep");
+        if (c.stays == Stays::immutableFile) {
+            fixture.file("item/a/keep", 100);
+            immutable.emplace(fixture.url("item/a/keep"));
+            if (!immutable->isSet())
+                GTEST_SKIP() << c.label << ": " << ImmutableFile::refused;
+        }
+        const std::int64_t before = FixtureHome::treeBytes(fixture.url("item"));
+        std::int64_t arrived = 0;
+        // Once the folder was listed, while its entries are tried: only a new listing sees it.
+        const FdTreeRemover::StepScope arrival([&](FdTreeRemover::Step step, const std::string& path) {
+            if (step != FdTreeRemover::Step::tryingEntry || path != "a/other" || arrived != 0)
+                return;
+            if (c.folderArrives) {
+                arrived = FixtureHome::treeBytes(fixture.url("outside/moved"));
+                ASSERT_EQ(::rename(fixture.native("outside/moved").c_str(), fixture.native("item/a/moved").c_str()), 0);
+            } else {
+                arrived = FixtureHome::treeBytes(fixture.file("item/a/late", 5000));
+            }
+        });
+        const RemovalWatch watch({}, [](const RemovalProgress&) {});
+        const std::optional<std::uint32_t> owner = c.stays == Stays::pipe ? std::optional(::geteuid()) : std::nullopt;
+
+        const auto failure = removalFailure(fixture.url(), "item", owner, watch);
+
+        ASSERT_GT(arrived, 0) << c.label;
+        if (c.stays == Stays::nothing) {
+            EXPECT_FALSE(failure) << c.label << ": " << failure->what();
+            EXPECT_FALSE(FixtureHome::exists(fixture.url("item"))) << c.label;
+        } else {
+            EXPECT_EQ(namesOnlyTheKeptEntry(failure), "") << c.label;
+            EXPECT_EQ(entriesOf(fixture.native("item")), std::set<std::string>{"a"}) << c.label;
+            EXPECT_EQ(entriesOf(fixture.native("item/a")), std::set<std::string>{"keep"}) << c.label;
+        }
+        EXPECT_EQ(watch.tally().bytes, before + arrived - FixtureHome::treeBytes(fixture.url("item"))) << c.label;
+    }
+}
+
+// An entry that stays is one entry however often the removal meets it: its folder moved within the
+// item meanwhile, the removal finds it again under the folder's new name and counts it once.
+TEST(FdTreeRemover, CountsAnEntryThatStaysOnceWhenItsFolderMovesDuringTheRemoval)
+{
+    FixtureHome fixture;
+    fixture.fifo("item/a/keep");
+    fixture.file("item/a/other", 10);
+    fixture.file("item/b/file", 10);
+    bool moved = false;
+    const FdTreeRemover::StepScope mover([&](FdTreeRemover::Step step, const std::string& path) {
+        if (step != FdTreeRemover::Step::leftEntry || path != "a/keep" || moved)
+            return;
+        moved = true;
+        ASSERT_EQ(::rename(fixture.native("item/a").c_str(), fixture.native("item/renamed").c_str()), 0);
+    });
+
+    const auto failure = removalFailure(fixture.url(), "item", ::geteuid());
+
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(namesOnlyTheKeptEntry(failure), "");
+    EXPECT_EQ(entriesOf(fixture.native("item")), std::set<std::string>{"renamed"});
+    EXPECT_EQ(entriesOf(fixture.native("item/renamed")), std::set<std::string>{"keep"});
+}
+
+// Once an entry stayed, the next folders are opened as every folder is: never through a link and
+// never into a mount. A folder made beside the entry that stays with another folder of the same
+// file system bind-mounted on it is left alone, and the victim the mount shows stays whole; both
+// ways through the remover are taken (a pipe that stays where every entry is examined, an immutable
+// file where the listing is trusted).
+TEST(FdTreeRemover, NeverEntersAMountArrivingBesideAnEntryThatStays)
+{
+    for (const bool examined : {true, false}) {
+        const char* label = examined ? "every entry examined" : "the listing trusted";
+        FixtureHome fixture;
+        fixture.file("item/a/other", 10);
+        fixture.file("victim/f", 10);
+        fixture.file("victim/sub/g", 10);
+        std::optional<ImmutableFile> immutable;
+        if (examined) {
+            fixture.fifo("item/a/keep");
+        } else {
+            fixture.file("item/a/keep", 10);
+            immutable.emplace(fixture.url("item/a/keep"));
+            if (!immutable->isSet())
+                GTEST_SKIP() << label << ": " << ImmutableFile::refused;
+        }
+
+        const auto answer = PrivateMountNamespace::run([&]() -> std::string {
+            bool mounted = false;
+            const FdTreeRemover::StepScope arrival([&](FdTreeRemover::Step step, const std::string& path) {
+                if (step != FdTreeRemover::Step::leftEntry || path != "a/keep" || mounted)
+                    return;
+                mounted = PrivateMountNamespace::bindMount(fixture.url("victim"), fixture.folder("item/a/late"));
+            });
+            const auto failure = removalFailure(fixture.url(), "item", examined ? std::optional(::geteuid()) : std::nullopt);
+            if (!mounted)
+                return "bind mount refused";
+            if (const std::string named = namesOnlyTheKeptEntry(failure); !named.empty())
+                return named;
+            if (entriesOf(fixture.native("item/a")) != std::set<std::string>{"keep", "late"})
+                return "the item's folder does not hold just the entry that stayed and the mount point";
+            return {};
+        });
+        if (!answer)
+            GTEST_SKIP() << PrivateMountNamespace::unavailable;
+        EXPECT_EQ(*answer, "") << label;
+        EXPECT_TRUE(FixtureHome::exists(fixture.url("victim/f"))) << label;
+        EXPECT_TRUE(FixtureHome::exists(fixture.url("victim/sub/g"))) << label;
+    }
+}
+
+// The same with a link: a folder that arrives beside the entry that stays is listed as a folder,
+// then swapped for a link to a victim outside the item before it is opened. The link goes, the
+// victim stays whole.
+TEST(FdTreeRemover, NeverFollowsALinkSwappedInAfterAnEntryThatStays)
+{
+    FixtureHome fixture;
+    fixture.file("item/a/keep", 10);
+    fixture.file("item/a/other", 10);
+    fixture.file("victim/f", 10);
+    fixture.file("victim/sub/g", 10);
+    fixture.folder("parked");
+    const ImmutableFile stuck(fixture.url("item/a/keep"));
+    if (!stuck.isSet())
+        GTEST_SKIP() << ImmutableFile::refused;
+    bool swapped = false;
+    const FdTreeRemover::StepScope swapper([&](FdTreeRemover::Step step, const std::string& path) {
+        if (step == FdTreeRemover::Step::leftEntry && path == "a/keep" && !FixtureHome::exists(fixture.url("parked/late")))
+            fixture.file("item/a/late/f", 10);
+        if (step != FdTreeRemover::Step::tryingEntry || path != "a/late" || swapped)
+            return;
+        swapped = true;
+        ASSERT_EQ(::rename(fixture.native("item/a/late").c_str(), fixture.native("parked/late").c_str()), 0);
+        fixture.symlink("item/a/late", fixture.native("victim"));
+    });
+
+    const auto failure = removalFailure(fixture.url(), "item", std::nullopt);
+
+    ASSERT_TRUE(swapped);
+    EXPECT_EQ(namesOnlyTheKeptEntry(failure), "");
+    EXPECT_EQ(entriesOf(fixture.native("item/a")), std::set<std::string>{"keep"}) << "the link goes";
+    for (const char* kept : {"victim/f", "victim/sub/g", "parked/late/f"})
+        EXPECT_TRUE(FixtureHome::exists(fixture.url(kept))) << kept;
 }

@@ -411,6 +411,27 @@ TEST_F(AppUninstallExecutorTest, AHandInstalledProgramOutsideTheHomeIsEscalatedO
     EXPECT_THAT(briefs(outcomes), ElementsAre(Brief{ok, "Removed (Admin)", 5000, false}, Brief{ok, {}, 10, true}));
 }
 
+// The administrator's batch tells what each part freed: when one of them fails part way, the
+// application's outcome counts what went of all of them, never more than the application's size.
+TEST_F(AppUninstallExecutorTest, AnEscalatedApplicationThatFailsPartWayCountsWhatWentOfItsParts)
+{
+    const FileURL folder = system.fixture.file("root/opt/tool/bin/tool", 100).deletingLastComponent().deletingLastComponent();
+    const FileURL entry = system.systemEntry("tool.desktop", UninstallerFixture::entry("Tool", "/opt/tool/bin/tool"),
+                                             "usr/local/share/applications");
+    const QString failure = QStringLiteral("Cannot remove bin/tool: Operation not permitted");
+    answer = [&](const PrivilegedUninstallPlan& plan) {
+        return PrivilegedUninstallRunner::parseOutcomes(
+            "FREED\t0\t4096\nOK\t0\tremoved\nFREED\t1\t3000\nERR\t1\t" + failure + '\n',
+            PrivilegedUninstallRunner::removals(plan));
+    };
+    for (const auto& [size, counted] : {std::pair<std::int64_t, std::int64_t>{50000, 7096}, {5000, 5000}}) {
+        const InstalledAppRecord app = withSize(
+            UninstallerFixture::app("tool", "Tool", {AppInstallOwner::Kind::userInstall, {}, true, {folder}, {}}, "tool", entry), size);
+        EXPECT_THAT(briefs(executor().uninstall(app, {}, true, {}, {}, true)), ElementsAre(Brief{fail, failure, counted, false}))
+            << size;
+    }
+}
+
 // An application with parts on both sides: its image in the home folder, replaced since the scan,
 // keeps the whole application, and the administrator is not even asked for its launcher.
 TEST_F(AppUninstallExecutorTest, AReplacedHomePartKeepsAnEscalatedApplicationWhole)
