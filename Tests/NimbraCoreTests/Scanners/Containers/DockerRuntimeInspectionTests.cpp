@@ -149,7 +149,9 @@ TEST_F(DockerDriverTest, EngineThatCannotTellItsSizeIsLeftOutWithAWarning)
     colimaDisk("colima");
     for (const Case& c : cases) {
         docker.answer("df", c.df, "default");
-        const auto found = driver(capped(dependencies(), "df", 1s)).inspect();
+        // Only the hanging answer meets the short cap: a fake tool that answers may take more than a
+        // second to start on a loaded machine.
+        const auto found = driver(capped(dependencies(), "df", c.df.hang ? 1s : 60s)).inspect();
         ASSERT_EQ(found.summary.candidates.size(), 1u) << c.name;
         EXPECT_EQ(found.summary.candidates[0].displayName, "Colima disk image") << c.name;
         EXPECT_EQ(found.snapshot.runtimes.size(), 1u) << c.name;
