@@ -14,9 +14,9 @@ inline constexpr qsizetype sampleBytes = 4096;
 [[nodiscard]] bool readsAsText(QByteArrayView bytes, bool truncated);
 
 // How much of a gzip file is read, and how much it may inflate to, to judge every member of it:
-// about 20 ms of inflating on a loaded machine (LogFolderReadingBenchmark). A rotated text log of
-// that size compresses to a tenth of it.
-inline constexpr qint64 gzipReadLimit = 4 * 1024 * 1024;
+// about 10 ms of inflating on a loaded machine (LogFolderReadingBenchmark), for a rotated text log
+// that takes a tenth of it compressed.
+inline constexpr qint64 gzipReadLimit = 16 * 1024 * 1024;
 
 enum class Verdict { text, notText, tooLargeToCheck };
 

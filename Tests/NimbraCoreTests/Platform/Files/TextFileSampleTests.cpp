@@ -93,12 +93,9 @@ TEST(TextFileSample, AGzipIsJudgedByEveryMember)
     const std::string whole = gzipped(std::string(2 * TextFileSample::sampleBytes, 'x'));
     fixture.fileWithContents("logs/being-written.log.gz", whole.substr(0, whole.size() / 2));
     // Read to its end, a log just within the limit; past it, one that cannot be judged whole.
-    const std::string line = "2024-01-01 09:30:00 frame drawn\n";
-    std::string lines;
-    while (lines.size() + line.size() <= size_t(TextFileSample::gzipReadLimit))
-        lines += line;
-    fixture.fileWithContents("logs/at-the-limit.log.gz", gzipped(lines.substr(0, lines.size() - 4 * line.size())) + gzipped(text));
-    fixture.fileWithContents("logs/past-the-limit.log.gz", gzipped(lines + line) + gzipped(journal));
+    const std::string lines = GzipTestSupport::textLines(size_t(TextFileSample::gzipReadLimit) - text.size());
+    fixture.fileWithContents("logs/at-the-limit.log.gz", gzipped(lines) + gzipped(text));
+    fixture.fileWithContents("logs/past-the-limit.log.gz", gzipped(lines + text + "x") + gzipped(journal));
     const int folder = ::open(fixture.url("logs").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(folder, 0);
 

@@ -666,10 +666,7 @@ TEST_F(AppLogOwnersTest, ACompressedLogIsJudgedByEveryMember)
     const FileURL appended = log(".config/sketch/events.log.gz", gzipped(text) + gzipped(text));
     log(".config/sketch/logs/000001.log.gz", gzipped(text) + gzipped(storeJournal));
     // More than is inflated to judge one file: offered, but for the user to review.
-    std::string lines;
-    for (int i = 0; lines.size() <= size_t(TextFileSample::gzipReadLimit); ++i)
-        lines += "2024-01-01 09:30:00 frame " + std::to_string(i) + " drawn\n";
-    log(".config/sketch/render.log.1.gz", gzipped(lines));
+    log(".config/sketch/render.log.1.gz", gzipped(GzipTestSupport::textLines(size_t(TextFileSample::gzipReadLimit) + 1)));
 
     const auto summary = cleaner().scan({});
 
