@@ -1,17 +1,23 @@
 // What reading a log folder to its last file costs beside measuring it: a folder of N text logs of
 // 8 KiB each, spread over dated subfolders of 25 as code editors keep them, warm cache. The ratio
 // and the time per file at the limit AppLogCleaner::maximumCheckedEntries are the figures its limit
-// rests on. The folders live in log-folders of the benchmarks' cache folder (BenchmarkCache.h).
+// rests on. Then a rotated gzip log whose text fills TextFileSample::gzipReadLimit, read to its
+// last member: the most one compressed log costs. The folders live in log-folders of the
+// benchmarks' cache folder (BenchmarkCache.h).
 #include "BenchmarkCache.h"
 
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
+#include "NimbraCore/Platform/Files/TextFileSample.h"
 #include "NimbraCore/Scanners/Logs/AppLogCleaner.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include <zlib.h>
 
 namespace {
 
@@ -59,11 +65,44 @@ void BM_MeasureLogFolder(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * filesOf(state));
 }
 
+// A gzip log of `bytes` of text lines in one member, made unless it is there.
+std::string gzipLog(std::int64_t bytes)
+{
+    const std::string path = BenchmarkCache::folder() + "/log-folders/rotated-" + std::to_string(bytes) + ".log.gz";
+    if (std::filesystem::exists(path))
+        return path;
+    std::filesystem::create_directories(BenchmarkCache::folder() + "/log-folders");
+    const std::string partial = path + ".partial";
+    gzFile out = gzopen(partial.c_str(), "wb6");
+    if (out == nullptr)
+        return partial;
+    for (std::int64_t written = 0, i = 0; written < bytes - 100; ++i) {
+        const std::string line = "2024-01-01 09:30:00.000 [info] frame " + std::to_string(i) + " drawn in 16 ms\n";
+        gzwrite(out, line.data(), unsigned(line.size()));
+        written += std::int64_t(line.size());
+    }
+    gzclose(out);
+    std::filesystem::rename(partial, path);
+    return path;
+}
+
+void BM_JudgeGzipLogToItsEnd(benchmark::State& state)
+{
+    const std::int64_t bytes = BenchmarkSize::either<std::int64_t>(TextFileSample::gzipReadLimit, 64 * 1024);
+    const FileURL log = FileURL::fromNative(gzipLog(bytes));
+    for (auto _ : state) {
+        if (AppLogCleaner::contentsOf(log, false) != AppLogCleaner::LogContents::text)
+            state.SkipWithError("the log did not read as text to its end");
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+
 // The largest folder read to its end: its files and subfolders stay within the limit.
 constexpr int filesAtTheLimit = AppLogCleaner::maximumCheckedEntries - AppLogCleaner::maximumCheckedEntries / 25 - 1;
 
 BENCHMARK(BM_ReadLogFolderToItsEnd)->Arg(100)->Arg(filesAtTheLimit)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MeasureLogFolder)->Arg(100)->Arg(filesAtTheLimit)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_JudgeGzipLogToItsEnd)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -32,6 +32,8 @@ constexpr Translation noteTable[] = {
      "trong những thư mục như thế này. Hãy kiểm tra trước khi xóa."},
     {"This folder holds too many files to check each one. Review before removing.",
      "Thư mục này chứa quá nhiều tệp để kiểm tra từng tệp. Hãy kiểm tra trước khi xóa."},
+    {"A compressed log here is too large to check to its end. Review before removing.",
+     "Một tệp nhật ký nén ở đây quá lớn để kiểm tra đến hết. Hãy kiểm tra trước khi xóa."},
     {"Personal file — review before removing. Moves to Trash by default.",
      "Tệp cá nhân — hãy kiểm tra kỹ trước khi xóa. Mặc định đưa vào Thùng rác."},
     {"Identical content (SHA-256 verified). Original copy is kept.",

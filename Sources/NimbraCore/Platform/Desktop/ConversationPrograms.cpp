@@ -44,7 +44,9 @@ bool containsName(QStringView name, const std::string_view* first, const std::st
 
 bool ConversationPrograms::isConversationCategory(QStringView category)
 {
-    return containsName(category, std::begin(conversationCategories), std::end(conversationCategories));
+    return std::any_of(std::begin(conversationCategories), std::end(conversationCategories), [category](std::string_view known) {
+        return category.compare(QLatin1String(known.data(), qsizetype(known.size())), Qt::CaseInsensitive) == 0;
+    });
 }
 
 bool ConversationPrograms::listsConversationCategory(QStringView categories)

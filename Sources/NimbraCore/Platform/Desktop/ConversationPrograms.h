@@ -7,9 +7,10 @@
 // offered as logs. Pure; any thread.
 namespace ConversationPrograms {
 
-// Whether one freedesktop menu category (main or additional, compared exactly, case included, as
-// desktop entries spell it) marks such a program: Chat, InstantMessaging, IRCClient, Email, Telephony,
-// VideoConference, HamRadio.
+// Whether one freedesktop menu category (main or additional) marks such a program: Chat,
+// InstantMessaging, IRCClient, Email, Telephony, VideoConference, HamRadio. Compared without case:
+// the menu would not file a launcher written by hand with "chat", but its author said what the
+// program is all the same.
 [[nodiscard]] bool isConversationCategory(QStringView category);
 // Whether a desktop entry's Categories value ("GTK;Network;IRCClient;") lists one of them.
 [[nodiscard]] bool listsConversationCategory(QStringView categories);

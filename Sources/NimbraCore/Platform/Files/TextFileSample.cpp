@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
-#include <utility>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -16,9 +16,6 @@
 #include <zlib.h>
 
 namespace {
-
-// A gzip stream of a text log compresses well, so this much input gives a whole sample.
-constexpr qsizetype compressedSampleBytes = 4 * TextFileSample::sampleBytes;
 
 // The length of the UTF-8 sequence a lead byte opens, with the range its second byte must lie in
 // (which rules out overlong forms, surrogates and values past U+10FFFF); 0 for an invalid lead.
@@ -66,25 +63,89 @@ std::optional<QByteArray> leadingBytes(int fd, qsizetype size)
     return bytes;
 }
 
-// The first sampleBytes of the gzip stream's content, and whether the content goes on past them;
-// none when the bytes do not begin a gzip stream.
-std::optional<std::pair<QByteArray, bool>> inflatedSample(const QByteArray& compressed)
+// The compressed bytes read, and the inflated bytes written, at a time.
+constexpr qsizetype gzipChunkBytes = 16 * 1024;
+
+// The next bytes at the offset, as many as fit; false when the read fails.
+bool readGzipChunk(int fd, QByteArray& into, off_t offset, qsizetype& got)
 {
+    for (;;) {
+        const ssize_t n = ::pread(fd, into.data(), size_t(into.size()), offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        got = n < 0 ? 0 : qsizetype(n);
+        return n >= 0;
+    }
+}
+
+// A gzip file, member after member (a log appended to as gzip members, or rotated logs put
+// together): each member's content is judged by its first sampleBytes, as a plain file is, and
+// every member counts, so that a store's binary journal cannot hide behind a text member. The
+// rest of a member is inflated only to find where the next one begins, up to gzipReadLimit bytes
+// read and as many inflated. A file that ends within a member (one being written) is judged by
+// what it gave; bytes after a member that begin no gzip member make it no log.
+TextFileSample::Verdict gzipVerdict(int fd)
+{
+    using Verdict = TextFileSample::Verdict;
     z_stream stream{};
     if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
-        return std::nullopt;
-    QByteArray output(TextFileSample::sampleBytes, Qt::Uninitialized);
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.constData()));
-    stream.avail_in = uInt(compressed.size());
-    stream.next_out = reinterpret_cast<Bytef*>(output.data());
-    stream.avail_out = uInt(output.size());
-    const int result = inflate(&stream, Z_SYNC_FLUSH);
-    const qsizetype produced = output.size() - qsizetype(stream.avail_out);
-    inflateEnd(&stream);
-    if (result != Z_OK && result != Z_STREAM_END && !(result == Z_BUF_ERROR && produced > 0))
-        return std::nullopt;
-    output.truncate(produced);
-    return std::pair{output, result != Z_STREAM_END};
+        return Verdict::notText;
+    const std::unique_ptr<z_stream, int (*)(z_stream*)> ender(&stream, inflateEnd);
+    QByteArray input(gzipChunkBytes, Qt::Uninitialized);
+    QByteArray sample(TextFileSample::sampleBytes, Qt::Uninitialized);
+    QByteArray rest(gzipChunkBytes, Qt::Uninitialized);
+    off_t offset = 0;
+    qint64 inflated = 0;
+    qsizetype sampled = 0;  // of the current member's content
+    bool judged = false;    // the current member's sample
+    bool memberEnded = false;
+    bool endOfFile = false;
+    for (;;) {
+        if (stream.avail_in == 0 && !endOfFile) {
+            qsizetype got = 0;
+            if (!readGzipChunk(fd, input, offset, got))
+                return Verdict::notText;
+            if (got > 0 && offset >= TextFileSample::gzipReadLimit)
+                return Verdict::tooLargeToCheck;
+            endOfFile = got == 0;
+            offset += off_t(got);
+            stream.next_in = reinterpret_cast<Bytef*>(input.data());
+            stream.avail_in = uInt(got);
+        }
+        if (stream.avail_in == 0 && endOfFile) {
+            if (offset == 0 || memberEnded || judged)
+                return Verdict::text;
+            return TextFileSample::readsAsText(QByteArrayView(sample.constData(), sampled), true) ? Verdict::text
+                                                                                                : Verdict::notText;
+        }
+        if (memberEnded) {
+            if (inflateReset(&stream) != Z_OK)
+                return Verdict::notText;
+            memberEnded = judged = false;
+            sampled = 0;
+        }
+        char* const out = judged ? rest.data() : sample.data() + sampled;
+        const uInt room = uInt(judged ? rest.size() : sample.size() - sampled);
+        stream.next_out = reinterpret_cast<Bytef*>(out);
+        stream.avail_out = room;
+        const uInt available = stream.avail_in;
+        const int result = inflate(&stream, Z_NO_FLUSH);
+        const qsizetype produced = qsizetype(room - stream.avail_out);
+        inflated += produced;
+        if (!judged)
+            sampled += produced;
+        const bool stuck = result == Z_BUF_ERROR && produced == 0 && stream.avail_in == available && available > 0;
+        if ((result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) || stuck)
+            return Verdict::notText;
+        memberEnded = result == Z_STREAM_END;
+        if (!judged && (memberEnded || sampled == sample.size())) {
+            if (!TextFileSample::readsAsText(QByteArrayView(sample.constData(), sampled), !memberEnded))
+                return Verdict::notText;
+            judged = true;
+        }
+        if (inflated > TextFileSample::gzipReadLimit)
+            return Verdict::tooLargeToCheck;
+    }
 }
 
 // Where the plain ASCII without NUL that most logs consist of ends, eight bytes at a time.
@@ -137,20 +198,14 @@ bool TextFileSample::readsAsText(QByteArrayView bytes, bool truncated)
     return true;
 }
 
-bool TextFileSample::beginsWithText(int folderFd, const char* name)
+TextFileSample::Verdict TextFileSample::judge(int folderFd, const char* name)
 {
     const OwnedDescriptor fd(::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     struct stat st {};
     if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    const bool compressed = endsWithGz(name);
-    const auto bytes = leadingBytes(fd.get(), compressed ? compressedSampleBytes : sampleBytes);
-    if (!bytes)
-        return false;
-    if (!compressed)
-        return readsAsText(*bytes, st.st_size > bytes->size());
-    if (bytes->isEmpty())
-        return true;
-    const auto inflated = inflatedSample(*bytes);
-    return inflated && readsAsText(inflated->first, inflated->second);
+        return Verdict::notText;
+    if (endsWithGz(name))
+        return gzipVerdict(fd.get());
+    const auto bytes = leadingBytes(fd.get(), sampleBytes);
+    return bytes && readsAsText(*bytes, st.st_size > bytes->size()) ? Verdict::text : Verdict::notText;
 }

@@ -13,10 +13,19 @@ inline constexpr qsizetype sampleBytes = 4096;
 // longer, so a character cut off at their end still counts as whole.
 [[nodiscard]] bool readsAsText(QByteArrayView bytes, bool truncated);
 
-// Whether the regular file `name` in the open folder begins with text: its first sampleBytes, or for
-// a name ending in ".gz" (any case) the first sampleBytes of what its gzip stream inflates to. False
-// for a link (never followed), anything but a regular file, a file that cannot be opened or read,
-// and a ".gz" file that is not a gzip stream. An empty file is text.
-[[nodiscard]] bool beginsWithText(int folderFd, const char* name);
+// How much of a gzip file is read, and how much it may inflate to, to judge every member of it:
+// about 10 ms of inflating on a loaded machine (LogFolderReadingBenchmark), for a rotated text log
+// that takes a tenth of it compressed.
+inline constexpr qint64 gzipReadLimit = 16 * 1024 * 1024;
+
+enum class Verdict { text, notText, tooLargeToCheck };
+
+// Whether the regular file `name` in the open folder holds text: its first sampleBytes read as
+// text; for a name ending in ".gz" (any case), the first sampleBytes of the content of each gzip
+// member do, every member read within gzipReadLimit (else tooLargeToCheck). notText for a link
+// (never followed), anything but a regular file, a file that cannot be opened or read, a ".gz"
+// file that is not a gzip stream or has bytes after its last member that begin none. An empty
+// file is text.
+[[nodiscard]] Verdict judge(int folderFd, const char* name);
 
 } // namespace TextFileSample

@@ -68,6 +68,23 @@ const QString& uncheckedFolderNote()
     return text;
 }
 
+const QString& largeCompressedLogNote()
+{
+    static const QString text =
+        QStringLiteral("A compressed log here is too large to check to its end. Review before removing.");
+    return text;
+}
+
+LogContents contentsOfFile(int folderFd, const char* name)
+{
+    switch (TextFileSample::judge(folderFd, name)) {
+    case TextFileSample::Verdict::text: return LogContents::text;
+    case TextFileSample::Verdict::notText: return LogContents::notText;
+    case TextFileSample::Verdict::tooLargeToCheck: return LogContents::tooLargeToCheck;
+    }
+    return LogContents::notText;
+}
+
 // Who writes logs, as far as this system tells, at once. A table or launchers that cannot be read
 // know no one: then only the well-known programs and logs are told apart.
 struct LogWriterSources {
@@ -125,30 +142,34 @@ unsigned char entryType(int folderFd, const std::string& name, unsigned char lis
 // Each regular file in the open folder's tree begins with text. A store hides its binary journal
 // anywhere below the folder it shares with its logs (logs/db/000003.log), so every file counts,
 // not a sample; links are not followed and special files are never opened. entriesLeft bounds
-// the work over the whole tree.
+// the work over the whole tree. A compressed log too large to check leaves the rest to be read:
+// a file that is no text still keeps the folder out.
 LogContents folderTreeContents(int folderFd, int level, int& entriesLeft)
 {
     std::vector<std::string> names;
     std::vector<unsigned char> types;
     if (FolderNames::listSorted(folderFd, names, &types) != 0)
         return LogContents::notText;
+    LogContents found = LogContents::text;
     for (size_t i = 0; i < names.size(); ++i) {
         if (--entriesLeft < 0)
             return LogContents::tooManyEntries;
         const unsigned char type = entryType(folderFd, names[i], types[i]);
-        if (type == DT_REG && !TextFileSample::beginsWithText(folderFd, names[i].c_str()))
-            return LogContents::notText;
-        if (type != DT_DIR)
-            continue;
-        if (level >= deepestCheckedLevel)
-            return LogContents::tooManyEntries;
-        const OwnedDescriptor inner(::openat(folderFd, names[i].c_str(), noFollowFolderFlags));
-        if (!inner)
-            return LogContents::notText;
-        if (const LogContents contents = folderTreeContents(inner.get(), level + 1, entriesLeft); contents != LogContents::text)
+        LogContents contents = LogContents::text;
+        if (type == DT_REG) {
+            contents = contentsOfFile(folderFd, names[i].c_str());
+        } else if (type == DT_DIR) {
+            if (level >= deepestCheckedLevel)
+                return LogContents::tooManyEntries;
+            const OwnedDescriptor inner(::openat(folderFd, names[i].c_str(), noFollowFolderFlags));
+            contents = inner ? folderTreeContents(inner.get(), level + 1, entriesLeft) : LogContents::notText;
+        }
+        if (contents == LogContents::tooLargeToCheck)
+            found = contents;
+        else if (contents != LogContents::text)
             return contents;
     }
-    return LogContents::text;
+    return found;
 }
 
 // A log folder or log file, by its name and type, with its last modification; links and other
@@ -240,7 +261,7 @@ bool AppLogCleaner::isRecordKeeper(const QString& name)
 AppLogCleaner::LogContents AppLogCleaner::contentsOf(const FileURL& url, bool isFolder)
 {
     if (!isFolder)
-        return TextFileSample::beginsWithText(AT_FDCWD, url.c_str()) ? LogContents::text : LogContents::notText;
+        return contentsOfFile(AT_FDCWD, url.c_str());
     const OwnedDescriptor fd(::open(url.c_str(), noFollowFolderFlags));
     int entriesLeft = maximumCheckedEntries;
     return fd ? folderTreeContents(fd.get(), 1, entriesLeft) : LogContents::notText;
@@ -248,7 +269,7 @@ AppLogCleaner::LogContents AppLogCleaner::contentsOf(const FileURL& url, bool is
 
 QStringList AppLogCleaner::notes()
 {
-    return {unknownWriterNote(), uncheckedFolderNote()};
+    return {unknownWriterNote(), uncheckedFolderNote(), largeCompressedLogNote()};
 }
 
 // --- Scan ----------------------------------------------------------------------------------------
@@ -409,8 +430,10 @@ std::optional<CleanupCandidate> AppLogCleaner::candidate(const FoundLog& log, st
     // A writer nothing here names may keep the user's conversations in what looks like a log.
     if (!vouched)
         c.warningNote = unknownWriterNote();
-    else if (!checked)
+    else if (contents == LogContents::tooManyEntries)
         c.warningNote = uncheckedFolderNote();
+    else if (!checked)
+        c.warningNote = largeCompressedLogNote();
     return c;
 }
 

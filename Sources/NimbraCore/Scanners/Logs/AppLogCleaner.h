@@ -37,11 +37,14 @@
 //    or a launcher that says it is one);
 //  - a log file is offered only when its beginning reads as text (TextFileSample), and a log folder
 //    only when every regular file in it, at any depth, does: a store's journal named like a log is
-//    binary. Links inside are never followed and special files never opened. A folder with more
-//    than maximumCheckedEntries entries (or nested deeper than 16 levels) is not read to its end.
+//    binary; a gzip log by every member it holds. Links inside are never followed and special files
+//    never opened. A folder with more than maximumCheckedEntries entries (or nested deeper than 16
+//    levels), or a gzip log that inflates to more than TextFileSample::gzipReadLimit, is not read to
+//    its end.
 // A log is safe and preselected only where its writer is vouched for: a program this system names
-// (AppLogWriters::Writer::known) or a well-known diagnostic log, in a folder read to its end. Any
-// other log is offered with caution, unselected, with a note that says why.
+// and a launcher the menu shows says what it is (AppLogWriters::Writer::known), or a well-known
+// diagnostic log, read to its end. Any other log is offered with caution, unselected, with a note
+// that says why.
 // Logs of the system's own components, of the simulator, of Homebrew and of running applications
 // are never offered or removed either, nor is a log that a running program holds open. Every test
 // that refuses a log is repeated immediately before each removal; a log the user ticked with
@@ -66,8 +69,10 @@ public:
     // empty provider, knows no launcher.
     using LaunchersProvider = std::function<std::vector<DesktopLaunchers::Launcher>()>;
 
-    // What a log holds, as far as reading its files tells.
-    enum class LogContents { text, notText, tooManyEntries };
+    // What a log holds, as far as reading its files tells: tooManyEntries for a folder not read to
+    // its end, tooLargeToCheck for a compressed log (or a folder holding one) that inflates to more
+    // than TextFileSample::gzipReadLimit.
+    enum class LogContents { text, notText, tooManyEntries, tooLargeToCheck };
     // The entries of a log folder (files and folders, at every depth) read before the folder is
     // taken for one that cannot be checked cheaply. Reading one file's beginning costs about 10 µs
     // with a warm cache, some 4 times what measuring it does (LogFolderReadingBenchmark): 2,000

@@ -1,6 +1,7 @@
 #include "NimbraCore/Scanners/Logs/AppLogWriters.h"
 
 #include "NimbraCore/Platform/Desktop/ConversationPrograms.h"
+#include "NimbraCore/Platform/Desktop/ProgramCategories.h"
 #include "NimbraCore/Scanners/Caches/AppCacheCleaner.h"
 #include "NimbraCore/Uninstaller/Inventory/AppRecordBuilder.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
@@ -55,6 +56,13 @@ QString launcherOwnerKey(const DesktopLaunchers::Launcher& launcher, const Insta
     return {};
 }
 
+// A launcher the menu shows: the one in effect of its id, neither hidden nor kept out of the menus.
+bool isShownInMenu(const DesktopLaunchers::Launcher& launcher, const QSet<QString>& hidden)
+{
+    return launcher.entry && launcher.inEffect && !hidden.contains(launcher.location.id)
+        && !DesktopLaunchers::isNoDisplay(*launcher.entry);
+}
+
 } // namespace
 
 AppLogWriters::AppLogWriters(std::shared_ptr<const InstalledOwnerTable> owners,
@@ -75,13 +83,15 @@ AppLogWriters::AppLogWriters(std::shared_ptr<const InstalledOwnerTable> owners,
         }
         const DesktopEntry& entry = *launcher.entry;
         const QStringList names = launcherNames(entry, launcher.location.id);
-        // A displayed name ("Console") or a program without its version ("wine" of wine-9.0) is
-        // shared too widely to vouch for a folder of that name; it still marks what keeps
-        // conversations.
+        // A displayed name ("Console"), a program without its version ("wine" of wine-9.0) or the
+        // last part of a reverse-domain id ("console" of org.gnome.Console) is shared too widely to
+        // vouch for a folder of that name; it still marks what keeps conversations.
         const QStringList exactNames = launcherNames(entry, launcher.location.id, false);
-        const Facts facts{
-            ConversationPrograms::listsConversationCategory(entry.value(QStringLiteral("Categories")).value_or(QString())),
-            !names.isEmpty() && launcher.inEffect && !hidden.contains(launcher.location.id)};
+        const QString categories = entry.value(QStringLiteral("Categories")).value_or(QString());
+        const bool conversations = ConversationPrograms::listsConversationCategory(categories);
+        const Facts facts{conversations,
+                          !names.isEmpty() && !conversations && isShownInMenu(launcher, hidden)
+                              && ProgramCategories::nameAKindOfProgram(categories)};
         for (const QString& name : names) {
             Facts& known = byName_[name];
             known.conversations = known.conversations || facts.conversations;
@@ -114,7 +124,9 @@ AppLogWriters::Writer AppLogWriters::writerOf(const QString& folderName) const
         for (const InstalledOwnerTable::Owner* owner : owners_->answering(key)) {
             const Facts launchers = byOwnerKey_.value(owner->key());
             found.conversations = found.conversations || owner->keepsConversations || launchers.conversations;
-            found.vouches = found.vouches || owner->hasLaunchers || launchers.vouches;
+            // Only a launcher read here says what the owner's program is: one that dpkg lists may
+            // be gone or never shown, and a Flatpak need not export one.
+            found.vouches = found.vouches || launchers.vouches;
             found.unreadable = found.unreadable || launchers.unreadable;
         }
     }
@@ -153,7 +165,10 @@ QStringList AppLogWriters::launcherNames(const DesktopEntry& entry, const QStrin
             names.append(key);
     };
     add(id);
-    if (id.contains(QLatin1Char('.')))
+    // The last part of a reverse-domain id is often a common word (org.gnome.Console,
+    // org.gnome.Logs, com.spotify.Client): it names the program only where it is also the name of
+    // its program or its package, and those vouch already.
+    if (loose && id.contains(QLatin1Char('.')))
         add(id.section(QLatin1Char('.'), -1));
     const QString program = AppRecordBuilder::programOf(entry.execArguments().value_or(QStringList()));
     const QString programName = LeftoverMatchingRules::programName(program.section(QLatin1Char('/'), -1));

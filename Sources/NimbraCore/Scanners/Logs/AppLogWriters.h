@@ -22,9 +22,15 @@ class InstalledOwnerTable;
 // The writer keeps conversations when the folder's name is a shared desktop store's or a
 // well-known conversation program's, or some launcher that answers to it, or some launcher of an
 // owner that answers to it, lists a conversation category (every launcher file counts, shadowed,
-// hidden and not shown ones too), or the owner table says an owner keeps them. Otherwise it is
-// known when an owner that answers has a launcher, or a launcher in effect and not hidden answers;
-// else unknown: a program without a launcher (a terminal program) or one nothing here names.
+// hidden and not shown ones too), or the owner table says an owner keeps them.
+// Otherwise it is known only on evidence: a launcher that vouches answers to it by a name that
+// names the program alone (its whole id, its program, its window class: launcherNames without
+// `loose`), or is a launcher of an owner that answers to it. A launcher vouches when the menu shows
+// it (read, in effect, not hidden, not NoDisplay) and its categories say what its program is
+// (ProgramCategories): a launcher a menu editor wrote with no categories or with Network alone
+// says nothing, whatever it runs. Being installed says nothing either: a package whose launchers
+// are gone or never shown, a Flatpak that exports none. Else the writer is unknown: a program
+// without a launcher (a terminal program) or one nothing here names.
 //
 // Immutable once made; any thread.
 class AppLogWriters {
@@ -44,14 +50,14 @@ public:
     [[nodiscard]] static bool isWellKnownDiagnosticLog(const PlatformLocations& places, const FileURL& log);
 
     // The names a launcher answers to, as name keys; none for an entry that is no application.
-    // Without `loose`, only those that name it alone: its id (and the id's last part), its program
-    // and its window class, not its displayed name or its program without a version.
+    // Without `loose`, only those that name it alone: its whole id, its program and its window
+    // class, not the last part of its id, its displayed name or its program without a version.
     [[nodiscard]] static QStringList launcherNames(const DesktopEntry& entry, const QString& id, bool loose = true);
 
 private:
     struct Facts {
         bool conversations = false; // a launcher lists a conversation category
-        bool vouches = false;       // a launcher in effect and not hidden
+        bool vouches = false;       // a launcher shown in the menu that says what its program is
         bool unreadable = false;    // a launcher that could not be read: it may list anything
     };
     void addOwnerFacts(const DesktopLaunchers::Launcher& launcher, const Facts& facts);

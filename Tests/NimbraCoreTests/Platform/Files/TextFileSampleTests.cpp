@@ -1,6 +1,8 @@
 #include "NimbraCore/Platform/Desktop/ConversationPrograms.h"
+#include "NimbraCore/Platform/Desktop/ProgramCategories.h"
 #include "NimbraCore/Platform/Files/TextFileSample.h"
 
+#include "NimbraCoreTests/Platform/Files/GzipTestSupport.h"
 #include "TestSupport/FixtureHome.h"
 
 #include <QByteArray>
@@ -71,11 +73,51 @@ TEST(TextFileSample, FilesAreJudgedByTheirBeginningAndGzipByWhatItInflatesTo)
         {"link.log", false},          {"missing.log", false},
     };
     for (const auto& row : files)
-        EXPECT_EQ(TextFileSample::beginsWithText(folder, row.name), row.text) << row.name;
+        EXPECT_EQ(TextFileSample::judge(folder, row.name) == TextFileSample::Verdict::text, row.text) << row.name;
     ::close(folder);
 }
 
-TEST(ConversationPrograms, CategoriesAndWellKnownFolders)
+// Members written one after another (a rotation appended to, `cat a.gz b.gz`): a store's binary
+// journal behind a text member is no log.
+TEST(TextFileSample, AGzipIsJudgedByEveryMember)
+{
+    using GzipTestSupport::gzipped;
+    FixtureHome fixture;
+    const std::string text = "2024-01-01 12:00 started\n";
+    const std::string journal("\x00\x00\x00\x01record\x00", 11);
+    fixture.fileWithContents("logs/text-then-journal.log.gz", gzipped(text) + gzipped(journal));
+    fixture.fileWithContents("logs/long-text-then-journal.log.gz",
+                             gzipped(std::string(3 * TextFileSample::sampleBytes, 'x') + "\n") + gzipped(text) + gzipped(journal));
+    fixture.fileWithContents("logs/three-texts.log.gz", gzipped(text) + gzipped("") + gzipped(text));
+    fixture.fileWithContents("logs/text-then-garbage.log.gz", gzipped(text) + "not gzip");
+    const std::string whole = gzipped(std::string(2 * TextFileSample::sampleBytes, 'x'));
+    fixture.fileWithContents("logs/being-written.log.gz", whole.substr(0, whole.size() / 2));
+    // Read to its end, a log just within the limit; past it, one that cannot be judged whole.
+    const std::string lines = GzipTestSupport::textLines(size_t(TextFileSample::gzipReadLimit) - text.size());
+    fixture.fileWithContents("logs/at-the-limit.log.gz", gzipped(lines) + gzipped(text));
+    fixture.fileWithContents("logs/past-the-limit.log.gz", gzipped(lines + text + "x") + gzipped(journal));
+    const int folder = ::open(fixture.url("logs").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+
+    using Verdict = TextFileSample::Verdict;
+    const struct {
+        const char* name;
+        Verdict verdict;
+    } files[] = {
+        {"text-then-journal.log.gz", Verdict::notText},
+        {"long-text-then-journal.log.gz", Verdict::notText},
+        {"three-texts.log.gz", Verdict::text},
+        {"text-then-garbage.log.gz", Verdict::notText},
+        {"being-written.log.gz", Verdict::text},
+        {"at-the-limit.log.gz", Verdict::text},
+        {"past-the-limit.log.gz", Verdict::tooLargeToCheck},
+    };
+    for (const auto& row : files)
+        EXPECT_EQ(TextFileSample::judge(folder, row.name), row.verdict) << row.name;
+    ::close(folder);
+}
+
+TEST(ConversationPrograms, CategoriesWellKnownFoldersAndWhatSaysWhatAProgramIs)
 {
     const struct {
         const char* categories;
@@ -83,12 +125,25 @@ TEST(ConversationPrograms, CategoriesAndWellKnownFolders)
     } entries[] = {
         {"GTK;Network;IRCClient;", true},      {"Network;InstantMessaging;Chat", true}, {"Office;Network;Email;", true},
         {"Network;Telephony;", true},          {"AudioVideo;VideoConference;", true},   {"Network;HamRadio;", true},
-        {"Network;WebBrowser;", false},        {"Office;ContactManagement;", false},    {"Network;chat;", false},
+        {"Network;WebBrowser;", false},        {"Office;ContactManagement;", false},    {"Network;chat;", true},
         {"", false},
     };
     for (const auto& row : entries)
         EXPECT_EQ(ConversationPrograms::listsConversationCategory(QString::fromLatin1(row.categories)), row.conversational)
             << row.categories;
+
+    // What says what a program is, once no conversation category is listed.
+    const struct {
+        const char* categories;
+        bool saysWhat;
+    } kinds[] = {
+        {"GTK;Graphics;RasterGraphics;", true}, {" Utility ;", true},            {"Network;WebBrowser;", true},
+        {"Network;P2P;FileTransfer;", true},    {"", false},                     {"Network;", false},
+        {"Network;GTK;Qt;KDE;GNOME;", false},  {"Network;News;", false},        {"WebBrowser;", false},
+        {"ConsoleOnly;X-Messaging;", false},    {"utility;graphics;", false},    {"Application;", false},
+    };
+    for (const auto& row : kinds)
+        EXPECT_EQ(ProgramCategories::nameAKindOfProgram(QString::fromLatin1(row.categories)), row.saysWhat) << row.categories;
 
     for (const char* name : {"weechat", "irssi", "hexchat", "tplogger", "purple", "thunderbird", "telegramdesktop"})
         EXPECT_TRUE(ConversationPrograms::isKnownFolderName(QString::fromLatin1(name))) << name;

@@ -1,14 +1,18 @@
 #include "NimbraCore/Platform/Desktop/DesktopLaunchers.h"
+#include "NimbraCore/Platform/Files/TextFileSample.h"
 #include "NimbraCore/Scanners/Logs/AppLogCleaner.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
 
 #include "NimbraCoreTests/Infrastructure/Safety/SafetyTestSupport.h"
+#include "NimbraCoreTests/Platform/Files/GzipTestSupport.h"
 #include "NimbraCoreTests/Scanners/Support/CleanerTestSupport.h"
 #include "NimbraCoreTests/Uninstaller/UninstallerFixture.h"
 
 #include <QFile>
 
 #include <atomic>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -301,9 +305,9 @@ protected:
             GTEST_SKIP() << "the test program lies in a system folder";
     }
 
-    void install(const QString& package, const QString& launcher, const std::string& extraLines)
+    void install(const QString& package, const QString& launcher, const std::string& extraLines, QString program = {})
     {
-        machine.systemEntry(launcher, UninstallerFixture::entry(package, package, extraLines));
+        machine.systemEntry(launcher, UninstallerFixture::entry(package, program.isEmpty() ? package : program, extraLines));
         UninstallerFixture::Package record{package};
         record.files = {{"/usr/share/applications/" + launcher, 0}, {"/usr/bin/" + package, 100}};
         machine.addPackage(record);
@@ -447,22 +451,146 @@ TEST_F(AppLogOwnersTest, ALauncherThatCannotBeReadVouchesForNothing)
     EXPECT_EQ(named(summary, "sketch / logs").safety, SafetyLevel::safe);
 }
 
-// A launcher vouches for folders named as its id, its program or its window class, not for one that
-// only shares its displayed name or its program's name without a version: a terminal program's
-// folder ("console", "wine") is no log of that launcher's.
-TEST_F(AppLogOwnersTest, ADisplayedNameOrAnUnversionedProgramVouchesForNothing)
+// A launcher vouches for folders named as its whole id, its program or its window class, not for
+// one that only shares its displayed name, its program's name without a version or the last part
+// of its reverse-domain id: those are common words ("console", "terminal", "logs", "client",
+// "wine") that a terminal program's folder may carry as well.
+TEST_F(AppLogOwnersTest, ANameVouchesOnlyWhenItNamesTheProgramAlone)
 {
+    const std::string terminal = "Categories=GNOME;GTK;System;TerminalEmulator;\n";
+    install("gnome-console", "org.gnome.Console.desktop", terminal, "kgx");
+    install("gnome-terminal", "org.gnome.Terminal.desktop", terminal);
+    install("gnome-logs", "org.gnome.Logs.desktop", "Categories=GNOME;GTK;System;Monitor;\n");
+    install("spotify-client", "com.spotify.Client.desktop", "Categories=Audio;Music;Player;AudioVideo;\n", "spotify");
     machine.userEntry("org.example.Term.desktop", UninstallerFixture::entry("Console", "termapp", "Categories=System;\n"));
     machine.userEntry("org.example.Wine9.desktop", UninstallerFixture::entry("Runner", "wine-9.0", "Categories=Utility;\n"));
-    log(".config/console/logs/session.log");
-    log(".config/wine/logs/run.log");
-    log(".config/termapp/logs/run.log");
+    const struct {
+        const char* log;
+        const char* name;
+        bool safe;
+    } rows[] = {
+        {".config/console/logs/session.log", "console / logs", false},
+        {".config/terminal/logs/session.log", "terminal / logs", false},
+        {".local/share/logs/logs/run.log", "logs / logs", false},
+        {".config/client/logs/run.log", "client / logs", false},
+        {".config/term/logs/run.log", "term / logs", false},
+        {".config/wine/logs/run.log", "wine / logs", false},
+        // Its program, its whole id and its package name the program alone.
+        {".config/kgx/logs/run.log", "kgx / logs", true},
+        {".config/org.gnome.Console/logs/run.log", "org.gnome.Console / logs", true},
+        {".config/gnome-terminal/logs/run.log", "gnome-terminal / logs", true},
+        {".config/spotify/logs/run.log", "spotify / logs", true},
+        {".config/termapp/logs/run.log", "termapp / logs", true},
+    };
+    for (const auto& row : rows)
+        log(QString::fromUtf8(row.log));
 
     const auto summary = cleaner().scan({});
 
-    EXPECT_EQ(named(summary, "console / logs").safety, SafetyLevel::caution);
-    EXPECT_EQ(named(summary, "wine / logs").safety, SafetyLevel::caution);
-    EXPECT_EQ(named(summary, "termapp / logs").safety, SafetyLevel::safe) << "its program vouches";
+    for (const auto& row : rows) {
+        ASSERT_TRUE(namesOf(summary).contains(QString::fromUtf8(row.name))) << row.log;
+        const CleanupCandidate& found = named(summary, QString::fromUtf8(row.name));
+        EXPECT_EQ(found.safety, row.safe ? SafetyLevel::safe : SafetyLevel::caution) << row.log;
+        EXPECT_EQ(found.isSelectedByDefault, row.safe) << row.log;
+    }
+}
+
+// Menu editors write launchers that say nothing of what the program is: one leaves Categories
+// empty (Name, Exec, Comment, Terminal, Icon and Type, under an id of its own), another files an
+// "Internet" entry as Network alone. Such a launcher, or one that is not shown, not in effect or
+// hidden, vouches for nothing, whatever program it runs; a conversation category, in any case,
+// keeps the logs out.
+TEST_F(AppLogOwnersTest, ALauncherVouchesOnlyWhenShownInEffectAndSayingWhatItsProgramIs)
+{
+    const QString opt = machine.home.appending(".local/opt").path();
+    const auto editorMade = [](const QString& name, const QString& exec, const std::string& more) {
+        return "[Desktop Entry]\nName=" + name.toStdString() + "\nExec=" + exec.toStdString()
+            + "\nComment=\nTerminal=false\nIcon=\nType=Application\n" + more;
+    };
+    machine.userEntry("alacarte-made.desktop", editorMade("Chatty", opt + "/chatty/chatty", "Categories=\n"));
+    machine.userEntry("menulibre-gossip.desktop", editorMade("Gossip", opt + "/gossip/gossip", "Categories=Network;\n"));
+    installTerminalProgram("catgirl");
+    machine.userEntry("alacarte-made-1.desktop", "[Desktop Entry]\nName=catgirl\nExec=catgirl\nComment=\nTerminal=true\n"
+                                                 "Icon=\nType=Application\n");
+    machine.userEntry("relay.desktop", UninstallerFixture::entry("Relay", "relay", "Categories=Network;GTK;\n"));
+    machine.userEntry("natter.desktop", UninstallerFixture::entry("Natter", "natter", "Categories=Utility;chat;\n"));
+    install("viewer", "viewer.desktop", "Categories=Graphics;\nNoDisplay=true\n");
+    install("paint", "paint.desktop", "Categories=Graphics;\n");
+    machine.userEntry("paint.desktop", editorMade("Paint", "paint", "Categories=\n"));
+    install("sketch", "sketch.desktop", "Categories=Graphics;\n");
+    machine.userEntry("sketch.desktop", "[Desktop Entry]\nType=Application\nName=Sketch\nExec=sketch\nHidden=true\n");
+    install("browser", "org.example.Browser.desktop", "Categories=Network;WebBrowser;\n");
+    install("studio", "studio.desktop", "Categories=AudioVideo;\n");
+    const struct {
+        const char* log;
+        const char* name; // empty when it is never offered
+        bool safe;
+    } rows[] = {
+        {".local/share/chatty/logs/bob.log", "chatty / logs", false},
+        {".config/gossip/logs/alice.log", "gossip / logs", false},
+        {".local/share/catgirl/log/libera/#debian/2024-01-01.log", "catgirl / log", false},
+        {".config/relay/logs/run.log", "relay / logs", false},
+        {".config/natter/logs/run.log", "", false},
+        {".config/viewer/logs/run.log", "viewer / logs", false},
+        {".config/paint/logs/run.log", "paint / logs", false},
+        {".config/sketch/logs/run.log", "sketch / logs", false},
+        {".config/browser/logs/run.log", "browser / logs", true},
+        {".config/studio/logs/run.log", "studio / logs", true},
+    };
+    for (const auto& row : rows)
+        log(QString::fromUtf8(row.log));
+
+    const auto summary = cleaner().scan({});
+
+    QStringList offered;
+    for (const auto& row : rows) {
+        const QString name = QString::fromUtf8(row.name);
+        if (name.isEmpty())
+            continue;
+        offered << name;
+        ASSERT_TRUE(namesOf(summary).contains(name)) << row.log;
+        const CleanupCandidate& found = named(summary, name);
+        EXPECT_EQ(found.safety, row.safe ? SafetyLevel::safe : SafetyLevel::caution) << row.log;
+        EXPECT_EQ(found.isSelectedByDefault, row.safe) << row.log;
+    }
+    QStringList names = namesOf(summary);
+    names.sort();
+    offered.sort();
+    EXPECT_EQ(names, offered);
+}
+
+// An owner vouches only through a launcher of its own that does: not by the launchers dpkg lists
+// (one may be gone from the disk, or be a URL handler that is never shown), nor by being a Flatpak
+// (one need not export a launcher).
+TEST_F(AppLogOwnersTest, AnOwnerWithoutALauncherThatSaysSomethingVouchesForNothing)
+{
+    install("linkd", "linkd-url-handler.desktop", "NoDisplay=true\nMimeType=x-scheme-handler/linkd;\n", "linkd %u");
+    install("ghost", "ghost.desktop", "Categories=Graphics;\n");
+    ASSERT_EQ(::unlink(machine.root.appending("usr/share/applications/ghost.desktop").c_str()), 0);
+    const FileURL relayExport = machine.flatpak("org.example.Relay", false, UninstallerFixture::entry("Relay", "relay", "Categories=Graphics;\n"));
+    ASSERT_EQ(::unlink(relayExport.c_str()), 0);
+    machine.flatpak("org.example.Studio", false, UninstallerFixture::entry("Studio", "studio", "Categories=Graphics;\n"));
+    const struct {
+        const char* log;
+        const char* name;
+        bool safe;
+    } rows[] = {
+        {".config/linkd/logs/run.log", "linkd / logs", false},
+        {".config/ghost/logs/run.log", "ghost / logs", false},
+        {".config/org.example.Relay/logs/run.log", "org.example.Relay / logs", false},
+        {".config/org.example.Studio/logs/run.log", "org.example.Studio / logs", true},
+    };
+    for (const auto& row : rows)
+        log(QString::fromUtf8(row.log));
+
+    const auto summary = cleaner().scan({});
+
+    for (const auto& row : rows) {
+        ASSERT_TRUE(namesOf(summary).contains(QString::fromUtf8(row.name))) << row.log;
+        const CleanupCandidate& found = named(summary, QString::fromUtf8(row.name));
+        EXPECT_EQ(found.safety, row.safe ? SafetyLevel::safe : SafetyLevel::caution) << row.log;
+        EXPECT_EQ(found.isSelectedByDefault, row.safe) << row.log;
+    }
 }
 
 TEST_F(AppLogOwnersTest, TheCleanAsksAgainALogTickedWithCautionGoesAConversationProgramsStays)
@@ -513,7 +641,7 @@ TEST_F(AppLogOwnersTest, ALogFolderIsJudgedByEveryFileNotByItsFirst)
     const CleanupCandidate& crowded = named(summary, "sketch / logs");
     EXPECT_EQ(crowded.safety, SafetyLevel::caution);
     EXPECT_FALSE(crowded.isSelectedByDefault);
-    EXPECT_EQ(crowded.warningNote, AppLogCleaner::notes().back());
+    EXPECT_EQ(crowded.warningNote, AppLogCleaner::notes()[1]);
     EXPECT_EQ(named(summary, "Code / logs").safety, SafetyLevel::safe);
 
     const std::vector<FileURL> refused = {machine.home.appending(".config/store/logs"),
@@ -527,4 +655,35 @@ TEST_F(AppLogOwnersTest, ALogFolderIsJudgedByEveryFileNotByItsFirst)
         EXPECT_TRUE(exists(refused[i]));
     }
     EXPECT_EQ(outcomes[2].status, OutcomeStatus::succeeded) << "a folder the user ticked after reviewing it";
+}
+
+// A rotated log is judged by every gzip member it holds; the clean reads it again.
+TEST_F(AppLogOwnersTest, ACompressedLogIsJudgedByEveryMember)
+{
+    using GzipTestSupport::gzipped;
+    install("sketch", "sketch.desktop", "Categories=Graphics;\n");
+    const std::string text = "2024-01-01 started\n";
+    const FileURL appended = log(".config/sketch/events.log.gz", gzipped(text) + gzipped(text));
+    log(".config/sketch/logs/000001.log.gz", gzipped(text) + gzipped(storeJournal));
+    // More than is inflated to judge one file: offered, but for the user to review.
+    log(".config/sketch/render.log.1.gz", gzipped(GzipTestSupport::textLines(size_t(TextFileSample::gzipReadLimit) + 1)));
+
+    const auto summary = cleaner().scan({});
+
+    QStringList names = namesOf(summary);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"sketch / events.log.gz", "sketch / render.log.1.gz"}));
+    ASSERT_EQ(names.size(), 2);
+    EXPECT_EQ(named(summary, "sketch / events.log.gz").safety, SafetyLevel::safe);
+    const CleanupCandidate& large = named(summary, "sketch / render.log.1.gz");
+    EXPECT_EQ(large.safety, SafetyLevel::caution);
+    EXPECT_FALSE(large.isSelectedByDefault);
+    EXPECT_EQ(large.warningNote, AppLogCleaner::notes().back());
+
+    // A binary member appended after the scan.
+    log(".config/sketch/events.log.gz", gzipped(text) + gzipped(text) + gzipped(storeJournal));
+    const auto outcomes = cleaner().clean({named(summary, "sketch / events.log.gz")}, true, {});
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].message, protectedMessage);
+    EXPECT_TRUE(exists(appended));
 }
