@@ -7,6 +7,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <unistd.h>
 
@@ -39,6 +41,19 @@ bool isProcessName(const char* name)
     return true;
 }
 
+// A link's target when it is an absolute path the kernel does not mark as deleted.
+std::optional<FileURL> linkedPath(int folderFd, const char* name)
+{
+    std::array<char, 4096> buffer; // filled by readlinkat up to the length it answers
+    const ssize_t n = ::readlinkat(folderFd, name, buffer.data(), buffer.size());
+    if (n <= 0 || size_t(n) == buffer.size() || buffer[0] != '/')
+        return std::nullopt;
+    std::string target(buffer.data(), size_t(n));
+    if (target.ends_with(deletedTargetSuffix))
+        return std::nullopt;
+    return FileURL::fromNative(std::move(target));
+}
+
 void collectDescriptors(int procfd, const char* pid, std::vector<FileURL>& out)
 {
     const std::string fdFolder = std::string(pid) + "/fd";
@@ -48,17 +63,11 @@ void collectDescriptors(int procfd, const char* pid, std::vector<FileURL>& out)
     const DirHandle dir = openListing(fds.get());
     if (!dir)
         return;
-    std::array<char, 4096> buffer{};
     while (const dirent* entry = ::readdir(dir.get())) {
         if (entry->d_name[0] == '.')
             continue;
-        const ssize_t n = ::readlinkat(fds.get(), entry->d_name, buffer.data(), buffer.size());
-        if (n <= 0 || size_t(n) == buffer.size() || buffer[0] != '/')
-            continue;
-        std::string target(buffer.data(), size_t(n));
-        if (target.ends_with(deletedTargetSuffix))
-            continue;
-        out.push_back(FileURL::fromNative(std::move(target)));
+        if (auto target = linkedPath(fds.get(), entry->d_name))
+            out.push_back(std::move(*target));
     }
 }
 
@@ -66,7 +75,11 @@ void collectDescriptors(int procfd, const char* pid, std::vector<FileURL>& out)
 
 OpenFileTable::OpenFileTable(FileURL root) : root_(std::move(root)) {}
 
-std::vector<FileURL> OpenFileTable::openFiles() const
+std::vector<FileURL> OpenFileTable::openFiles() const { return read(false); }
+
+std::vector<FileURL> OpenFileTable::heldPaths() const { return read(true); }
+
+std::vector<FileURL> OpenFileTable::read(bool withWorkingFolders) const
 {
     std::vector<FileURL> files;
     OwnedDescriptor procfd(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -76,8 +89,13 @@ std::vector<FileURL> OpenFileTable::openFiles() const
     if (!dir)
         return files;
     while (const dirent* entry = ::readdir(dir.get())) {
-        if (isProcessName(entry->d_name))
-            collectDescriptors(procfd.get(), entry->d_name, files);
+        if (!isProcessName(entry->d_name))
+            continue;
+        collectDescriptors(procfd.get(), entry->d_name, files);
+        if (!withWorkingFolders)
+            continue;
+        if (auto folder = linkedPath(procfd.get(), (std::string(entry->d_name) + "/cwd").c_str()))
+            files.push_back(std::move(*folder));
     }
     return files;
 }

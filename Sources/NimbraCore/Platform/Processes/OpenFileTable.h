@@ -5,14 +5,18 @@
 #include <vector>
 
 // The files running processes hold open, read from a proc file system (the real "/proc", or a
-// fixture tree with <pid>/fd/<n> links): every link target that is an absolute path, without the
-// kernel's " (deleted)" mark; sockets, pipes and anonymous files are left out. Only processes
-// whose descriptors can be read (the user's own) are seen. Reads afresh on every call; any thread.
+// fixture tree with <pid>/fd/<n> and <pid>/cwd links): every link target that is an absolute path,
+// without the kernel's " (deleted)" mark; sockets, pipes and anonymous files are left out. Only
+// processes whose descriptors can be read (the user's own) are seen. Reads afresh on every call;
+// any thread.
 class OpenFileTable {
 public:
     explicit OpenFileTable(FileURL root = FileURL::fromNative("/proc"));
 
     [[nodiscard]] std::vector<FileURL> openFiles() const;
+    // The open files and the processes' working folders: what a running program is busy with,
+    // such as the folder a build or an installation works in.
+    [[nodiscard]] std::vector<FileURL> heldPaths() const;
 
     // Whether an open file is the path itself or lies inside it. The path is compared with its
     // links resolved, as the kernel names open files.
@@ -27,5 +31,7 @@ public:
     [[nodiscard]] static std::string resolvedChild(const std::string& resolvedFolder, const std::string& name);
 
 private:
+    [[nodiscard]] std::vector<FileURL> read(bool withWorkingFolders) const;
+
     FileURL root_;
 };

@@ -34,3 +34,18 @@ TEST(OpenFileTable, AFolderHoldsWhatIsOpenInsideIt)
     EXPECT_FALSE(OpenFileTable::holdsOpen(other, open));
     EXPECT_FALSE(OpenFileTable::holdsOpen(logs, {}));
 }
+
+// A process's working folder counts with its open files where a caller asks for what processes
+// are busy with, and not among the open files alone.
+TEST(OpenFileTable, HeldPathsAddTheWorkingFolders)
+{
+    FixtureHome proc;
+    proc.symlink("101/fd/3", "/tmp/ccAb12.s");
+    proc.symlink("101/cwd", "/home/u/project");
+    proc.symlink("202/cwd", "/tmp/apt-dpkg-install-Xy (deleted)");
+    proc.symlink("303/cwd", "relative");
+    auto held = OpenFileTable(proc.url()).heldPaths();
+    std::sort(held.begin(), held.end());
+    EXPECT_EQ(held, (std::vector<FileURL>{FileURL::fromPath("/home/u/project"), FileURL::fromPath("/tmp/ccAb12.s")}));
+    EXPECT_EQ(OpenFileTable(proc.url()).openFiles(), std::vector<FileURL>{FileURL::fromPath("/tmp/ccAb12.s")});
+}

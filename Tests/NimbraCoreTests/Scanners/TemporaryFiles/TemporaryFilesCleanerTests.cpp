@@ -3,6 +3,7 @@
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Models/SafetyViolationError.h"
 #include "NimbraCore/Platform/Files/FreedesktopTrash.h"
+#include "NimbraCore/Platform/Processes/OpenFileTable.h"
 #include "NimbraCoreTests/Scanners/Support/CleanerTestSupport.h"
 #include "TestSupport/UnprivilegedScope.h"
 
@@ -39,7 +40,7 @@ protected:
     TemporaryFilesCleaner cleaner(std::optional<FileURL> scanned, std::uint32_t owner = ::geteuid())
     {
         return TemporaryFilesCleaner(home, std::move(scanned), system, owner, minimum, fakeTrash, true,
-                                     processes.enumerator());
+                                     processes.enumerator(), [this] { return OpenFileTable(proc).heldPaths(); });
     }
     TemporaryFilesCleaner cleaner() { return cleaner(root); }
 
@@ -56,6 +57,8 @@ protected:
     FileURL system = fixture.folder("sys");
     FileURL root = fixture.folder("sys/tmp");
     FakeProcesses processes;
+    // The processes' open files and working folders, as <pid>/fd/<n> and <pid>/cwd links.
+    FileURL proc = fixture.folder("proc");
     std::vector<FileURL> trashedURLs;
     TrashFunction fakeTrash = [this](const FileURL& url) { trashedURLs.push_back(url); };
 };
@@ -114,6 +117,55 @@ TEST_F(TemporaryFilesCleanerTest, OnlyOwnLargePlainItemsWithoutLiveContentsAreOf
 
     processes.entries.clear();
     EXPECT_TRUE(namesOf(cleaner().scan({})).contains("running")) << "offered once the program quits";
+}
+
+// What a running program is writing: a compiler's assembler output it holds open, a package
+// installation's folder it works in, a build holding a file deep inside its folder. None is
+// offered, and a clean started after such a program asks again and leaves the entry. A name that
+// only begins like a held one is not held.
+TEST_F(TemporaryFilesCleanerTest, EntriesARunningProgramHoldsOpenOrWorksInAreLeftAlone)
+{
+    const FileURL assembly = temp("ccXq3Rz1.s");
+    const FileURL install = temp("apt-dpkg-install-Ab12Cd/00-tool.deb").deletingLastComponent();
+    temp("build-7/obj/a/b/out.o");
+    const FileURL build = root.appending("build-7");
+    temp("ccXq3Rz1.s.old");
+    temp("apt-dpkg-install-Ab12Cd-done/x");
+    const auto resolved = [](const FileURL& url) { return OpenFileTable::resolvedPath(url); };
+    const auto holdAll = [&] {
+        fixture.symlink("proc/4101/fd/3", resolved(assembly));
+        fixture.symlink("proc/4102/cwd", resolved(install));
+        fixture.symlink("proc/4103/fd/7", resolved(build) + "/obj/a/b/out.o");
+        fixture.symlink("proc/4103/cwd", resolved(root));
+    };
+
+    holdAll();
+    QStringList offered = namesOf(cleaner().scan({}));
+    offered.sort();
+    EXPECT_EQ(offered, (QStringList{"apt-dpkg-install-Ab12Cd-done", "ccXq3Rz1.s.old"}));
+
+    const std::vector<CleanupCandidate> items = {itemAt(assembly, CleanupCategoryKind::temporaryFiles),
+                                                 itemAt(install, CleanupCategoryKind::temporaryFiles),
+                                                 itemAt(build, CleanupCategoryKind::temporaryFiles)};
+    for (const bool permanently : {true, false}) {
+        const auto outcomes = cleaner().clean(items, permanently, {});
+        ASSERT_EQ(outcomes.size(), items.size());
+        for (const CleanupItemOutcome& outcome : outcomes) {
+            EXPECT_EQ(outcome.status, OutcomeStatus::skipped);
+            EXPECT_EQ(outcome.message, QStringLiteral("Protected or in use by a running app."));
+        }
+    }
+    EXPECT_TRUE(trashedURLs.empty());
+    for (const CleanupCandidate& item : items)
+        EXPECT_TRUE(exists(item.url)) << item.displayName.toStdString();
+
+    ASSERT_TRUE(QDir(proc.path()).removeRecursively());
+    offered = namesOf(cleaner().scan({}));
+    for (const CleanupCandidate& item : items)
+        EXPECT_TRUE(offered.contains(item.displayName)) << "offered once the programs end: " << item.displayName.toStdString();
+    const auto outcomes = cleaner().clean(items, true, {});
+    for (const CleanupItemOutcome& outcome : outcomes)
+        EXPECT_EQ(outcome.status, OutcomeStatus::succeeded) << outcome.message.value_or("").toStdString();
 }
 
 // Each kind of protecting entry placed one to five levels below an item: the first four protect it,
