@@ -1,5 +1,6 @@
 #include "NimbraCore/Platform/Processes/OpenFileTable.h"
 
+#include "NimbraCore/Platform/Files/KernelFiles.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 
 #include <array>
@@ -15,6 +16,8 @@
 namespace {
 
 constexpr std::string_view deletedTargetSuffix = " (deleted)";
+// A longer command line is read to this length.
+constexpr std::size_t commandLineLimit = 256 * 1024;
 
 using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
@@ -71,6 +74,25 @@ void collectDescriptors(int procfd, const char* pid, std::vector<FileURL>& out)
     }
 }
 
+// The arguments of a process's command line that are absolute paths.
+void collectPathArguments(int procfd, const char* pid, std::vector<FileURL>& out)
+{
+    const std::optional<std::string> commandLine = KernelFiles::readAt(procfd, (std::string(pid) + "/cmdline").c_str(),
+                                                                       commandLineLimit);
+    if (!commandLine)
+        return;
+    std::string_view rest(*commandLine);
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\0');
+        const std::string_view argument = rest.substr(0, end);
+        if (argument.starts_with('/'))
+            out.push_back(FileURL::fromNative(std::string(argument)));
+        if (end == std::string_view::npos)
+            break;
+        rest.remove_prefix(end + 1);
+    }
+}
+
 } // namespace
 
 OpenFileTable::OpenFileTable(FileURL root) : root_(std::move(root)) {}
@@ -79,7 +101,7 @@ std::vector<FileURL> OpenFileTable::openFiles() const { return read(false); }
 
 std::vector<FileURL> OpenFileTable::heldPaths() const { return read(true); }
 
-std::vector<FileURL> OpenFileTable::read(bool withWorkingFolders) const
+std::vector<FileURL> OpenFileTable::read(bool withWorkAndArguments) const
 {
     std::vector<FileURL> files;
     OwnedDescriptor procfd(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -92,10 +114,11 @@ std::vector<FileURL> OpenFileTable::read(bool withWorkingFolders) const
         if (!isProcessName(entry->d_name))
             continue;
         collectDescriptors(procfd.get(), entry->d_name, files);
-        if (!withWorkingFolders)
+        if (!withWorkAndArguments)
             continue;
         if (auto folder = linkedPath(procfd.get(), (std::string(entry->d_name) + "/cwd").c_str()))
             files.push_back(std::move(*folder));
+        collectPathArguments(procfd.get(), entry->d_name, files);
     }
     return files;
 }

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <functional>
+#include <string>
 #include <vector>
 
 using namespace CleanerTests;
@@ -119,34 +120,38 @@ TEST_F(TemporaryFilesCleanerTest, OnlyOwnLargePlainItemsWithoutLiveContentsAreOf
     EXPECT_TRUE(namesOf(cleaner().scan({})).contains("running")) << "offered once the program quits";
 }
 
-// What a running program is writing: a compiler's assembler output it holds open, a package
-// installation's folder it works in, a build holding a file deep inside its folder. None is
-// offered, and a clean started after such a program asks again and leaves the entry. A name that
-// only begins like a held one is not held.
-TEST_F(TemporaryFilesCleanerTest, EntriesARunningProgramHoldsOpenOrWorksInAreLeftAlone)
+// What running programs are busy with: a compiler's assembler output it holds open, a package
+// installation's folder of archive links that dpkg is given on its command line (it holds open only
+// the archives the links lead to), a build folder a shell works in, an object file open deep inside
+// a folder. None is offered, and a clean asks again and leaves each alone. The temporary folder
+// being a working folder holds nothing in it, and a name that only begins like a held one is not held.
+TEST_F(TemporaryFilesCleanerTest, EntriesARunningProgramIsBusyWithAreLeftAlone)
 {
+    using namespace std::string_literals;
     const FileURL assembly = temp("ccXq3Rz1.s");
-    const FileURL install = temp("apt-dpkg-install-Ab12Cd/00-tool.deb").deletingLastComponent();
-    temp("build-7/obj/a/b/out.o");
-    const FileURL build = root.appending("build-7");
+    const FileURL archive = fixture.file("archives/tool_1.0_amd64.deb", 16 * 1024);
+    const FileURL install =
+        fixture.symlink("sys/tmp/apt-dpkg-install-Ab12Cd/000-tool_1.0_amd64.deb", archive.native()).deletingLastComponent();
+    temp("apt-dpkg-install-Ab12Cd/padding");
+    const FileURL build = temp("build-7/out.bin").deletingLastComponent();
+    const FileURL objects = temp("objects/a/b/out.o").deletingLastComponent().deletingLastComponent().deletingLastComponent();
     temp("ccXq3Rz1.s.old");
     temp("apt-dpkg-install-Ab12Cd-done/x");
     const auto resolved = [](const FileURL& url) { return OpenFileTable::resolvedPath(url); };
-    const auto holdAll = [&] {
-        fixture.symlink("proc/4101/fd/3", resolved(assembly));
-        fixture.symlink("proc/4102/cwd", resolved(install));
-        fixture.symlink("proc/4103/fd/7", resolved(build) + "/obj/a/b/out.o");
-        fixture.symlink("proc/4103/cwd", resolved(root));
-    };
+    fixture.symlink("proc/4101/fd/3", resolved(assembly));
+    fixture.fileWithContents("proc/4102/cmdline", "/usr/bin/dpkg\0--unpack\0--recursive\0"s + resolved(install) + "\0"s);
+    fixture.symlink("proc/4102/fd/5", resolved(archive));
+    fixture.symlink("proc/4103/cwd", resolved(build));
+    fixture.symlink("proc/4104/fd/7", resolved(objects) + "/a/b/out.o");
+    fixture.symlink("proc/4105/cwd", resolved(root));
 
-    holdAll();
     QStringList offered = namesOf(cleaner().scan({}));
     offered.sort();
     EXPECT_EQ(offered, (QStringList{"apt-dpkg-install-Ab12Cd-done", "ccXq3Rz1.s.old"}));
 
-    const std::vector<CleanupCandidate> items = {itemAt(assembly, CleanupCategoryKind::temporaryFiles),
-                                                 itemAt(install, CleanupCategoryKind::temporaryFiles),
-                                                 itemAt(build, CleanupCategoryKind::temporaryFiles)};
+    const std::vector<CleanupCandidate> items = {
+        itemAt(assembly, CleanupCategoryKind::temporaryFiles), itemAt(install, CleanupCategoryKind::temporaryFiles),
+        itemAt(build, CleanupCategoryKind::temporaryFiles), itemAt(objects, CleanupCategoryKind::temporaryFiles)};
     for (const bool permanently : {true, false}) {
         const auto outcomes = cleaner().clean(items, permanently, {});
         ASSERT_EQ(outcomes.size(), items.size());
@@ -163,9 +168,9 @@ TEST_F(TemporaryFilesCleanerTest, EntriesARunningProgramHoldsOpenOrWorksInAreLef
     offered = namesOf(cleaner().scan({}));
     for (const CleanupCandidate& item : items)
         EXPECT_TRUE(offered.contains(item.displayName)) << "offered once the programs end: " << item.displayName.toStdString();
-    const auto outcomes = cleaner().clean(items, true, {});
-    for (const CleanupItemOutcome& outcome : outcomes)
+    for (const CleanupItemOutcome& outcome : cleaner().clean(items, false, {}))
         EXPECT_EQ(outcome.status, OutcomeStatus::succeeded) << outcome.message.value_or("").toStdString();
+    EXPECT_EQ(trashedURLs.size(), items.size());
 }
 
 // Each kind of protecting entry placed one to five levels below an item: the first four protect it,
