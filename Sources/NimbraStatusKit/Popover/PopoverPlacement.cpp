@@ -19,6 +19,7 @@ int besideItem(int itemStart, int itemEnd, int length, int low, int high, bool a
 
 Edge edgeOf(const QRect& anchor, const QRect& available)
 {
+    // Beside the area: the panel the item sits in reserves room there.
     const QPoint centre = anchor.center();
     if (centre.y() < available.top())
         return Edge::top;
@@ -27,6 +28,16 @@ Edge edgeOf(const QRect& anchor, const QRect& available)
     if (centre.x() < available.left())
         return Edge::left;
     if (centre.x() > available.right())
+        return Edge::right;
+    // Within it: the edge the item touches (less than its own size away), top and bottom first,
+    // as an item in a corner mostly sits in a horizontal panel; else the nearer of top and bottom.
+    if (anchor.top() - available.top() < anchor.height())
+        return Edge::top;
+    if (available.bottom() - anchor.bottom() < anchor.height())
+        return Edge::bottom;
+    if (anchor.left() - available.left() < anchor.width())
+        return Edge::left;
+    if (available.right() - anchor.right() < anchor.width())
         return Edge::right;
     return centre.y() - available.top() <= available.bottom() - centre.y() ? Edge::top : Edge::bottom;
 }

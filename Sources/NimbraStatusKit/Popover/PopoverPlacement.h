@@ -8,8 +8,8 @@
 // coordinates. The popup opens on the side of the item that faces the rest of the screen: below
 // an item on the top edge, above one on the bottom edge, to the right of one on the left edge and
 // to the left of one on the right edge, centred on the item along that edge. An item within the
-// available area (a tray that reserves no room, or the pointer) counts as on the nearer of the top
-// and bottom edges. The frame always lies within the available area: moved along the edge, or
+// available area (a tray that reserves no room) is on the edge it touches, top and bottom first;
+// one away from every edge (the pointer) counts as on the nearer of the top and bottom. The frame always lies within the available area: moved along the edge, or
 // over the item when its side cannot hold it, and cut to the area's height and width when it is
 // larger.
 namespace PopoverPlacement {
