@@ -17,7 +17,7 @@
 
 namespace {
 
-QString shown(const QRect& r) { return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); }
+QString rectText(const QRect& r) { return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); }
 
 // A 1600x1000 screen: panels of 28 pixels at the top or the bottom, of 40 at the left or the right,
 // or none that reserves room (a bare tray window, or the pointer).
@@ -65,7 +65,7 @@ TEST(PopoverPlacement, ThePopupOpensBesideItsItemAndStaysWithinTheAvailableArea)
     };
     for (const Case& c : cases) {
         const QRect frame = PopoverPlacement::frame(c.anchor, c.size, c.available);
-        EXPECT_EQ(shown(frame), shown(c.expected)) << c.name;
+        EXPECT_EQ(rectText(frame), rectText(c.expected)) << c.name;
         EXPECT_TRUE(c.available.contains(frame)) << c.name;
         EXPECT_EQ(frame.intersects(c.anchor), c.coversItem) << c.name;
     }
@@ -105,7 +105,8 @@ TEST_F(GrowingPopover, PanelsStayBesideTheirItemAndOnTheScreen)
                 const QRect frame = popover.geometry();
                 EXPECT_TRUE(available().contains(frame)) << label << ": " << frame.y() << "+" << frame.height();
                 const QSize content = shown.content().size();
-                if (content.height() <= available().height() - 28) {
+                const int roomBesideItem = available().height() - item.height() - PopoverPlacement::anchorGap;
+                if (content.height() <= roomBesideItem) {
                     EXPECT_EQ(frame.height(), content.height()) << label;
                     if (atBottom)
                         EXPECT_EQ(frame.bottom() + 1, item.top() - PopoverPlacement::anchorGap) << label;
@@ -132,22 +133,22 @@ TEST_F(GrowingPopover, ContentTallerThanTheScreenScrolls)
         auto* content = new QWidget;
         auto* column = new QVBoxLayout(content);
         column->setSizeConstraint(QLayout::SetFixedSize);
+        auto* last = new QPushButton(QStringLiteral("Quit"));
+        column->addWidget(last);
+        // A row above the button, which stays last.
         const auto addRow = [&] {
             auto* row = new QLabel(QStringLiteral("row"));
             row->setFixedSize(300, 40);
-            column->addWidget(row);
+            column->insertWidget(column->count() - 1, row);
         };
         addRow();
-        auto* last = new QPushButton(QStringLiteral("Quit"));
-        column->addWidget(last);
         popover.setContentViewController(content);
         popover.showRelativeTo(item);
         while (content->height() < available().height() + 200) {
-            column->insertWidget(0, new QLabel);
             addRow();
             drainPostedEvents();
             const QRect frame = popover.geometry();
-            ASSERT_TRUE(available().contains(frame)) << atBottom << " " << content->height() << ": " << shown(frame).toStdString();
+            ASSERT_TRUE(available().contains(frame)) << atBottom << " " << content->height() << ": " << rectText(frame).toStdString();
             if (content->height() <= frame.height()) {
                 EXPECT_EQ(frame.height(), content->height());
                 EXPECT_FALSE(popover.scrollArea()->verticalScrollBar()->isVisible());
@@ -158,7 +159,7 @@ TEST_F(GrowingPopover, ContentTallerThanTheScreenScrolls)
         EXPECT_GE(popover.width(), content->width() + 1) << "room for the scroll bar beside the content";
         EXPECT_EQ(onScreen(popover, last).size(), last->size()) << "the last control is reached by scrolling";
 
-        while (column->count() > 4)
+        while (column->count() > 3)
             delete column->takeAt(0)->widget();
         drainPostedEvents();
         EXPECT_EQ(popover.size(), content->size()) << "back to its content's size";
