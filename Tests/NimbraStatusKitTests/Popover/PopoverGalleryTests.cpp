@@ -7,6 +7,7 @@
 #include "NimbraStatusKit/Tray/MenuBarItemRenderer.h"
 #include "NimbraStatusKit/Monitor/MenuBarLabelFormatter.h"
 #include "NimbraStatusKit/Tray/TrayIconPainter.h"
+#include "TestSupport/EventLoopWait.h"
 
 #include <QDir>
 #include <QPainter>

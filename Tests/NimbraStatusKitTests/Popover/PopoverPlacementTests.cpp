@@ -4,6 +4,7 @@
 #include "NimbraStatusKitTests/Popover/PopoverOnScreen.h"
 
 #include "NimbraStatusKit/Popover/PopoverPlacement.h"
+#include "TestSupport/EventLoopWait.h"
 
 #include <QGuiApplication>
 #include <QLabel>
