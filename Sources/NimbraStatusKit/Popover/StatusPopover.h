@@ -4,10 +4,14 @@
 #include <QRect>
 #include <QWidget>
 
+class QScrollArea;
+
 // The window a status item's details open in: a frameless popup with rounded corners that closes
-// when the user clicks anywhere outside it. It sits below its item (or above it, for a panel at
-// the bottom of the screen), or at the pointer when the status area does not tell where the item
-// is, always within the screen. Every way of closing it ends in didClose. GUI thread only.
+// when the user clicks anywhere outside it. It opens beside its item on the side that faces the
+// rest of the screen (PopoverPlacement), or at the pointer when the status area does not tell
+// where the item is, and stays within the screen's available area: it is placed again whenever
+// its content changes size, and a content taller than that area scrolls. Every way of closing it
+// ends in didClose. GUI thread only.
 class StatusPopover : public QWidget {
     Q_OBJECT
 public:
@@ -23,16 +27,23 @@ public:
     // Closes a shown popup; didClose follows.
     void performClose();
 
-    // The popup's top-left corner for its size next to an anchor within a screen's free area.
-    [[nodiscard]] static QPoint placement(const QSize& size, const QRect& anchor, const QRect& screen);
+    // The scrolling area the content lies in; it scrolls only when the content is taller than the
+    // screen's available area.
+    [[nodiscard]] QScrollArea* scrollArea() const { return scrollArea_; }
 
 Q_SIGNALS:
     void didClose(StatusPopover* popover);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Sizes and moves the popup for the content's current size next to the anchor.
+    void place();
+
+    QScrollArea* scrollArea_;
     QPointer<QWidget> content_;
+    QRect anchor_;
 };

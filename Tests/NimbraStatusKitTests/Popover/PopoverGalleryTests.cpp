@@ -7,6 +7,7 @@
 #include "NimbraStatusKit/Tray/MenuBarItemRenderer.h"
 #include "NimbraStatusKit/Monitor/MenuBarLabelFormatter.h"
 #include "NimbraStatusKit/Tray/TrayIconPainter.h"
+#include "TestSupport/EventLoopWait.h"
 
 #include <QDir>
 #include <QPainter>
@@ -32,6 +33,9 @@ protected:
     {
         PopoverOnScreen shown(scene, language);
         StatusPopover& popover = shown.popover();
+        // A panel taller than the test screen scrolls there; the picture shows all of it.
+        popover.setFixedSize(shown.content().size());
+        drainPostedEvents();
         QImage picture(popover.size() * 2, QImage::Format_ARGB32_Premultiplied);
         picture.setDevicePixelRatio(2);
         picture.fill(QColor(0x3A, 0x3F, 0x4A));

@@ -12,10 +12,10 @@
 
 // One popover shown as a user sees it: a monitor with a history and the sample (none: before the
 // first sample), the disk-health read applied, the top-process list filled, the window sized to
-// its content. Closed when it goes.
+// its content, opened from an item at the anchor (global coordinates). Closed when it goes.
 class PopoverOnScreen {
 public:
-    PopoverOnScreen(const PopoverFixtures::Scene& scene, AppLanguage language)
+    PopoverOnScreen(const PopoverFixtures::Scene& scene, AppLanguage language, const QRect& anchor = QRect(600, 0, 41, 24))
         : harness_(scene.ini), monitor_(harness_.make(configuration(harness_, scene.diskKind)))
     {
         monitor_->setLanguage(language);
@@ -29,7 +29,7 @@ public:
         sources.hasGraphicsCard = scene.hasGraphicsCard;
         content_ = new MetricPopoverViewController(scene.metric, monitor_.get(), {}, {}, std::move(sources));
         popover_.setContentViewController(content_);
-        popover_.showRelativeTo(QRect(600, 0, 41, 24));
+        popover_.showRelativeTo(anchor);
         if (content_->topProcessesView())
             waitUntil([&] { return content_->topProcessesView()->listStack()->layout()->count() > 0; }, patience);
         drainPostedEvents();

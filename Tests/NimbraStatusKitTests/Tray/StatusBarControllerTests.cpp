@@ -253,14 +253,4 @@ TEST_F(StatusBarControllerTests, ItemsWithoutAButtonAreTrackedButNeverDrawnOrOpe
     EXPECT_TRUE(monitor->openPanels().empty());
 }
 
-TEST(StatusPopoverTests, ThePopupSitsBelowItsItemWithinTheScreen)
-{
-    const QRect screen(0, 0, 1600, 1000);
-    const QSize size(320, 400);
-    EXPECT_EQ(StatusPopover::placement(size, QRect(800, 0, 41, 24), screen), QPoint(660, 28));
-    EXPECT_EQ(StatusPopover::placement(size, QRect(1580, 0, 20, 24), screen), QPoint(1280, 28)) << "kept on screen";
-    EXPECT_EQ(StatusPopover::placement(size, QRect(800, 976, 41, 24), screen), QPoint(660, 572))
-        << "a panel at the bottom: above the item";
-}
-
 } // namespace

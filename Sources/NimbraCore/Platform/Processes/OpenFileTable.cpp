@@ -1,5 +1,6 @@
 #include "NimbraCore/Platform/Processes/OpenFileTable.h"
 
+#include "NimbraCore/Platform/Files/KernelFiles.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 
 #include <array>
@@ -7,12 +8,16 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <unistd.h>
 
 namespace {
 
 constexpr std::string_view deletedTargetSuffix = " (deleted)";
+// A longer command line is read to this length.
+constexpr std::size_t commandLineLimit = 256 * 1024;
 
 using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
@@ -39,6 +44,19 @@ bool isProcessName(const char* name)
     return true;
 }
 
+// A link's target when it is an absolute path the kernel does not mark as deleted.
+std::optional<FileURL> linkedPath(int folderFd, const char* name)
+{
+    std::array<char, 4096> buffer; // filled by readlinkat up to the length it answers
+    const ssize_t n = ::readlinkat(folderFd, name, buffer.data(), buffer.size());
+    if (n <= 0 || size_t(n) == buffer.size() || buffer[0] != '/')
+        return std::nullopt;
+    std::string target(buffer.data(), size_t(n));
+    if (target.ends_with(deletedTargetSuffix))
+        return std::nullopt;
+    return FileURL::fromNative(std::move(target));
+}
+
 void collectDescriptors(int procfd, const char* pid, std::vector<FileURL>& out)
 {
     const std::string fdFolder = std::string(pid) + "/fd";
@@ -48,17 +66,30 @@ void collectDescriptors(int procfd, const char* pid, std::vector<FileURL>& out)
     const DirHandle dir = openListing(fds.get());
     if (!dir)
         return;
-    std::array<char, 4096> buffer{};
     while (const dirent* entry = ::readdir(dir.get())) {
         if (entry->d_name[0] == '.')
             continue;
-        const ssize_t n = ::readlinkat(fds.get(), entry->d_name, buffer.data(), buffer.size());
-        if (n <= 0 || size_t(n) == buffer.size() || buffer[0] != '/')
-            continue;
-        std::string target(buffer.data(), size_t(n));
-        if (target.ends_with(deletedTargetSuffix))
-            continue;
-        out.push_back(FileURL::fromNative(std::move(target)));
+        if (auto target = linkedPath(fds.get(), entry->d_name))
+            out.push_back(std::move(*target));
+    }
+}
+
+// The arguments of a process's command line that are absolute paths.
+void collectPathArguments(int procfd, const char* pid, std::vector<FileURL>& out)
+{
+    const std::optional<std::string> commandLine = KernelFiles::readAt(procfd, (std::string(pid) + "/cmdline").c_str(),
+                                                                       commandLineLimit);
+    if (!commandLine)
+        return;
+    std::string_view rest(*commandLine);
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\0');
+        const std::string_view argument = rest.substr(0, end);
+        if (argument.starts_with('/'))
+            out.push_back(FileURL::fromNative(std::string(argument)));
+        if (end == std::string_view::npos)
+            break;
+        rest.remove_prefix(end + 1);
     }
 }
 
@@ -66,7 +97,11 @@ void collectDescriptors(int procfd, const char* pid, std::vector<FileURL>& out)
 
 OpenFileTable::OpenFileTable(FileURL root) : root_(std::move(root)) {}
 
-std::vector<FileURL> OpenFileTable::openFiles() const
+std::vector<FileURL> OpenFileTable::openFiles() const { return read(false); }
+
+std::vector<FileURL> OpenFileTable::heldPaths() const { return read(true); }
+
+std::vector<FileURL> OpenFileTable::read(bool withWorkAndArguments) const
 {
     std::vector<FileURL> files;
     OwnedDescriptor procfd(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -76,8 +111,14 @@ std::vector<FileURL> OpenFileTable::openFiles() const
     if (!dir)
         return files;
     while (const dirent* entry = ::readdir(dir.get())) {
-        if (isProcessName(entry->d_name))
-            collectDescriptors(procfd.get(), entry->d_name, files);
+        if (!isProcessName(entry->d_name))
+            continue;
+        collectDescriptors(procfd.get(), entry->d_name, files);
+        if (!withWorkAndArguments)
+            continue;
+        if (auto folder = linkedPath(procfd.get(), (std::string(entry->d_name) + "/cwd").c_str()))
+            files.push_back(std::move(*folder));
+        collectPathArguments(procfd.get(), entry->d_name, files);
     }
     return files;
 }

@@ -5,14 +5,20 @@
 #include <vector>
 
 // The files running processes hold open, read from a proc file system (the real "/proc", or a
-// fixture tree with <pid>/fd/<n> links): every link target that is an absolute path, without the
-// kernel's " (deleted)" mark; sockets, pipes and anonymous files are left out. Only processes
-// whose descriptors can be read (the user's own) are seen. Reads afresh on every call; any thread.
+// fixture tree with <pid>/fd/<n> and <pid>/cwd links and <pid>/cmdline files): every link target
+// that is an absolute path, without the kernel's " (deleted)" mark; sockets, pipes and anonymous
+// files are left out. Only processes whose descriptors can be read (the user's own) are seen.
+// Reads afresh on every call; any thread.
 class OpenFileTable {
 public:
     explicit OpenFileTable(FileURL root = FileURL::fromNative("/proc"));
 
     [[nodiscard]] std::vector<FileURL> openFiles() const;
+    // What running programs are busy with: the open files, the processes' working folders and the
+    // absolute paths their command lines name. A package installation names the folder of its
+    // archives on its command line (dpkg --recursive) while holding open only what the folder's
+    // links lead to. Command lines are read for every process, also other users'.
+    [[nodiscard]] std::vector<FileURL> heldPaths() const;
 
     // Whether an open file is the path itself or lies inside it. The path is compared with its
     // links resolved, as the kernel names open files.
@@ -27,5 +33,7 @@ public:
     [[nodiscard]] static std::string resolvedChild(const std::string& resolvedFolder, const std::string& name);
 
 private:
+    [[nodiscard]] std::vector<FileURL> read(bool withWorkAndArguments) const;
+
     FileURL root_;
 };

@@ -11,6 +11,7 @@
 #include "NimbraCore/Platform/Files/EntryExamination.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 #include "NimbraCore/Platform/Places/SystemLocations.h"
+#include "NimbraCore/Platform/Processes/OpenFileTable.h"
 #include "NimbraCore/Scanners/Caches/CacheEntryScanner.h"
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
 #include "NimbraCore/Scanners/Support/FolderNames.h"
@@ -109,12 +110,14 @@ struct TemporaryItem {
     struct stat st;
 };
 
-// The entries of the temporary folder that their own names and lstat allow, in name order: none
-// once cancelled.
+// The entries of the temporary folder that their own names and lstat allow and that no running
+// program uses (runs from, holds open or works in), in name order: none once cancelled.
 std::optional<std::vector<TemporaryItem>> itemsToExamine(int folderFd, const FileURL& root, std::vector<std::string> raws,
                                                          uid_t owner, const QSet<QString>& runningExecutablePaths,
+                                                         const std::vector<FileURL>& heldPaths,
                                                          const std::function<bool()>& isCancelled)
 {
+    const std::string resolvedRoot = OpenFileTable::resolvedPath(root);
     std::vector<TemporaryItem> items;
     for (const Name& name : sortedNames(std::move(raws))) {
         if (isCancelled())
@@ -125,6 +128,8 @@ std::optional<std::vector<TemporaryItem>> itemsToExamine(int folderFd, const Fil
         if (::fstatat(folderFd, name.raw.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != owner)
             continue;
         if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+            continue;
+        if (OpenFileTable::holdsOpenIn(resolvedRoot, name.raw, heldPaths))
             continue;
         FileURL url = root.appendingNative(name.raw);
         if (!RunningProcessInspector::hasRunningExecutable(url, runningExecutablePaths))
@@ -155,10 +160,12 @@ FileURL TemporaryFilesCleaner::defaultRoot()
 
 TemporaryFilesCleaner::TemporaryFilesCleaner(FileURL homeDirectory, std::optional<FileURL> root, FileURL systemRoot,
                                              std::uint32_t ownerUID, std::int64_t minimumBytes, TrashFunction trash,
-                                             bool mergesLiveProcesses, RunningProcessInspector::Enumerator processes)
+                                             bool mergesLiveProcesses, RunningProcessInspector::Enumerator processes,
+                                             HeldPathsProbe heldPaths)
     : home_(std::move(homeDirectory)), root_(std::move(root)), systemRoot_(std::move(systemRoot)), ownerUID_(ownerUID),
       minimumBytes_(minimumBytes), trash_(std::move(trash)), mergesLiveProcesses_(mergesLiveProcesses),
-      processes_(std::move(processes))
+      processes_(std::move(processes)),
+      heldPaths_(heldPaths ? std::move(heldPaths) : HeldPathsProbe([] { return OpenFileTable().heldPaths(); }))
 {
 }
 
@@ -186,8 +193,8 @@ CleanupCategorySummary TemporaryFilesCleaner::scan(const RunningAppsSnapshot& ac
     const ScanCancellationFlag flag(stop);
     const CleanerSupport::PhaseProgress progress(QString::fromLatin1(scanPhase), onProgress);
     progress.open(0, 0.05);
-    const EntryScan listing =
-        scanSync(*root_, ownerUID_, minimumBytes_, running, [&flag] { return flag.isCancelled(); }, progress);
+    const EntryScan listing = scanSync(*root_, ownerUID_, minimumBytes_, running, heldPaths_(),
+                                       [&flag] { return flag.isCancelled(); }, progress);
 
     CleanupCategorySummary summary = emptySummary();
     summary.warnings = listing.warnings;
@@ -207,7 +214,8 @@ CleanupCategorySummary TemporaryFilesCleaner::scan(const RunningAppsSnapshot& ac
 }
 
 EntryScan TemporaryFilesCleaner::scanSync(const FileURL& root, std::uint32_t ownerUID, std::int64_t minimumBytes,
-                                          const QSet<QString>& runningExecutablePaths, const CancelCheck& isCancelled,
+                                          const QSet<QString>& runningExecutablePaths,
+                                          const std::vector<FileURL>& heldPaths, const CancelCheck& isCancelled,
                                           const CleanerSupport::PhaseProgress& progress)
 {
     if (isCancelled())
@@ -219,7 +227,7 @@ EntryScan TemporaryFilesCleaner::scanSync(const FileURL& root, std::uint32_t own
         return {{}, {CleanerSupport::cannotRead(root, error)}};
 
     const auto items = itemsToExamine(folder.get(), root, std::move(*raws), uid_t(ownerUID), runningExecutablePaths,
-                                      isCancelled);
+                                      heldPaths, isCancelled);
     if (!items)
         return {};
 
@@ -296,6 +304,9 @@ CleanupItemOutcome TemporaryFilesCleaner::cleanOne(const CleanupCandidate& item,
 {
     if (containsDirectSocket(item.url, ownerUID_, 0, protectedDepth))
         return CleanerSupport::skipped(item, QStringLiteral("Contains an active socket, protected entry, or unreadable file."));
+    // Read afresh for each item: a build or an installation may have started since the scan.
+    if (OpenFileTable::holdsOpen(item.url, heldPaths_()))
+        return CleanerSupport::skipped(item, QStringLiteral("Protected or in use by a running app."));
     return GuardedRemoval::remove(item, DeletionOperationContext::temporaryItem(*root_, ownerUID_), home_, systemRoot_,
                                   fresh.executablePaths, permanentlyDelete, trash_, false, {}, watch);
 }

@@ -39,16 +39,22 @@ public:
     // The phase of every scan, whatever the root: the folder the running program scans.
     static constexpr const char* scanPhase = "Scanning /tmp";
 
+    // The paths running processes hold open or work in (OpenFileTable::heldPaths). Called once per
+    // scan and per cleaned item.
+    using HeldPathsProbe = std::function<std::vector<FileURL>()>;
+
     // The system temporary folder, "/tmp".
     [[nodiscard]] static FileURL defaultRoot();
 
     // root: the folder to scan; none offers nothing and refuses every item. systemRoot: the
     // folder standing for "/" in the safety policy's rules (the root must be its "tmp").
     // mergesLiveProcesses: every scan and clean adds the executables of all running processes
-    // (read through `processes`) to those of the snapshot it is given.
+    // (read through `processes`) to those of the snapshot it is given. An empty `heldPaths` reads
+    // /proc.
     TemporaryFilesCleaner(FileURL homeDirectory, std::optional<FileURL> root, FileURL systemRoot, std::uint32_t ownerUID,
                           std::int64_t minimumBytes, TrashFunction trash, bool mergesLiveProcesses = true,
-                          RunningProcessInspector::Enumerator processes = RunningProcessInspector::live());
+                          RunningProcessInspector::Enumerator processes = RunningProcessInspector::live(),
+                          HeldPathsProbe heldPaths = {});
 
     // A root that is missing, a link or no folder gives an empty summary without a warning.
     // Stopped during the listing: no candidates and no warnings; later: the candidates made so far.
@@ -70,7 +76,8 @@ private:
     using CancelCheck = std::function<bool()>;
 
     [[nodiscard]] static EntryScan scanSync(const FileURL& root, std::uint32_t ownerUID, std::int64_t minimumBytes,
-                                            const QSet<QString>& runningExecutablePaths, const CancelCheck& isCancelled,
+                                            const QSet<QString>& runningExecutablePaths,
+                                            const std::vector<FileURL>& heldPaths, const CancelCheck& isCancelled,
                                             const CleanerSupport::PhaseProgress& progress);
     [[nodiscard]] CleanupCategorySummary emptySummary() const;
     [[nodiscard]] CleanupCandidate makeCandidate(const CacheEntry& entry) const;
@@ -85,5 +92,6 @@ private:
     TrashFunction trash_;
     bool mergesLiveProcesses_;
     RunningProcessInspector::Enumerator processes_;
+    HeldPathsProbe heldPaths_;
     std::mutex mutex_;
 };

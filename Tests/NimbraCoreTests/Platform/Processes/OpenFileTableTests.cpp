@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 TEST(OpenFileTable, ReadsThePathsProcessesHoldOpen)
 {
@@ -33,4 +34,25 @@ TEST(OpenFileTable, AFolderHoldsWhatIsOpenInsideIt)
     EXPECT_TRUE(OpenFileTable::holdsOpen(home.url("linked/logs"), open)) << "compared with its links resolved";
     EXPECT_FALSE(OpenFileTable::holdsOpen(other, open));
     EXPECT_FALSE(OpenFileTable::holdsOpen(logs, {}));
+}
+
+// What processes are busy with adds their working folders and the absolute paths their command
+// lines name; the open files alone leave both out.
+TEST(OpenFileTable, HeldPathsAddWorkingFoldersAndCommandLinePaths)
+{
+    using namespace std::string_literals;
+    FixtureHome proc;
+    proc.symlink("101/fd/3", "/tmp/ccAb12.s");
+    proc.symlink("101/cwd", "/home/u/project");
+    proc.symlink("202/cwd", "/tmp/apt-dpkg-install-Xy (deleted)");
+    proc.symlink("303/cwd", "relative");
+    proc.fileWithContents("404/cmdline", "/usr/bin/dpkg\0--unpack\0--recursive\0/tmp/apt-dpkg-install-Q1\0"s);
+    proc.fileWithContents("505/cmdline", "as\0-o\0out.o\0/tmp/ccAb12.s"s);
+    proc.fileWithContents("self/cmdline", "/not/a/process"s);
+    auto held = OpenFileTable(proc.url()).heldPaths();
+    std::sort(held.begin(), held.end());
+    EXPECT_EQ(held, (std::vector<FileURL>{FileURL::fromPath("/home/u/project"), FileURL::fromPath("/tmp/apt-dpkg-install-Q1"),
+                                          FileURL::fromPath("/tmp/ccAb12.s"), FileURL::fromPath("/tmp/ccAb12.s"),
+                                          FileURL::fromPath("/usr/bin/dpkg")}));
+    EXPECT_EQ(OpenFileTable(proc.url()).openFiles(), std::vector<FileURL>{FileURL::fromPath("/tmp/ccAb12.s")});
 }

@@ -3,6 +3,7 @@
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Models/Cleanup/SafetyViolationError.h"
 #include "NimbraCore/Platform/Files/FreedesktopTrash.h"
+#include "NimbraCore/Platform/Processes/OpenFileTable.h"
 #include "NimbraCoreTests/Scanners/Support/CleanerTestSupport.h"
 #include "TestSupport/UnprivilegedScope.h"
 
@@ -19,6 +20,7 @@
 
 #include <atomic>
 #include <functional>
+#include <string>
 #include <vector>
 
 using namespace CleanerTests;
@@ -39,7 +41,7 @@ protected:
     TemporaryFilesCleaner cleaner(std::optional<FileURL> scanned, std::uint32_t owner = ::geteuid())
     {
         return TemporaryFilesCleaner(home, std::move(scanned), system, owner, minimum, fakeTrash, true,
-                                     processes.enumerator());
+                                     processes.enumerator(), [this] { return OpenFileTable(proc).heldPaths(); });
     }
     TemporaryFilesCleaner cleaner() { return cleaner(root); }
 
@@ -56,6 +58,8 @@ protected:
     FileURL system = fixture.folder("sys");
     FileURL root = fixture.folder("sys/tmp");
     FakeProcesses processes;
+    // The processes' open files and working folders, as <pid>/fd/<n> and <pid>/cwd links.
+    FileURL proc = fixture.folder("proc");
     std::vector<FileURL> trashedURLs;
     TrashFunction fakeTrash = [this](const FileURL& url) { trashedURLs.push_back(url); };
 };
@@ -114,6 +118,59 @@ TEST_F(TemporaryFilesCleanerTest, OnlyOwnLargePlainItemsWithoutLiveContentsAreOf
 
     processes.entries.clear();
     EXPECT_TRUE(namesOf(cleaner().scan({})).contains("running")) << "offered once the program quits";
+}
+
+// What running programs are busy with: a compiler's assembler output it holds open, a package
+// installation's folder of archive links that dpkg is given on its command line (it holds open only
+// the archives the links lead to), a build folder a shell works in, an object file open deep inside
+// a folder. None is offered, and a clean asks again and leaves each alone. The temporary folder
+// being a working folder holds nothing in it, and a name that only begins like a held one is not held.
+TEST_F(TemporaryFilesCleanerTest, EntriesARunningProgramIsBusyWithAreLeftAlone)
+{
+    using namespace std::string_literals;
+    const FileURL assembly = temp("ccXq3Rz1.s");
+    const FileURL archive = fixture.file("archives/tool_1.0_amd64.deb", 16 * 1024);
+    const FileURL install =
+        fixture.symlink("sys/tmp/apt-dpkg-install-Ab12Cd/000-tool_1.0_amd64.deb", archive.native()).deletingLastComponent();
+    temp("apt-dpkg-install-Ab12Cd/padding");
+    const FileURL build = temp("build-7/out.bin").deletingLastComponent();
+    const FileURL objects = temp("objects/a/b/out.o").deletingLastComponent().deletingLastComponent().deletingLastComponent();
+    temp("ccXq3Rz1.s.old");
+    temp("apt-dpkg-install-Ab12Cd-done/x");
+    const auto resolved = [](const FileURL& url) { return OpenFileTable::resolvedPath(url); };
+    fixture.symlink("proc/4101/fd/3", resolved(assembly));
+    fixture.fileWithContents("proc/4102/cmdline", "/usr/bin/dpkg\0--unpack\0--recursive\0"s + resolved(install) + "\0"s);
+    fixture.symlink("proc/4102/fd/5", resolved(archive));
+    fixture.symlink("proc/4103/cwd", resolved(build));
+    fixture.symlink("proc/4104/fd/7", resolved(objects) + "/a/b/out.o");
+    fixture.symlink("proc/4105/cwd", resolved(root));
+
+    QStringList offered = namesOf(cleaner().scan({}));
+    offered.sort();
+    EXPECT_EQ(offered, (QStringList{"apt-dpkg-install-Ab12Cd-done", "ccXq3Rz1.s.old"}));
+
+    const std::vector<CleanupCandidate> items = {
+        itemAt(assembly, CleanupCategoryKind::temporaryFiles), itemAt(install, CleanupCategoryKind::temporaryFiles),
+        itemAt(build, CleanupCategoryKind::temporaryFiles), itemAt(objects, CleanupCategoryKind::temporaryFiles)};
+    for (const bool permanently : {true, false}) {
+        const auto outcomes = cleaner().clean(items, permanently, {});
+        ASSERT_EQ(outcomes.size(), items.size());
+        for (const CleanupItemOutcome& outcome : outcomes) {
+            EXPECT_EQ(outcome.status, OutcomeStatus::skipped);
+            EXPECT_EQ(outcome.message, QStringLiteral("Protected or in use by a running app."));
+        }
+    }
+    EXPECT_TRUE(trashedURLs.empty());
+    for (const CleanupCandidate& item : items)
+        EXPECT_TRUE(exists(item.url)) << item.displayName.toStdString();
+
+    ASSERT_TRUE(QDir(proc.path()).removeRecursively());
+    offered = namesOf(cleaner().scan({}));
+    for (const CleanupCandidate& item : items)
+        EXPECT_TRUE(offered.contains(item.displayName)) << "offered once the programs end: " << item.displayName.toStdString();
+    for (const CleanupItemOutcome& outcome : cleaner().clean(items, false, {}))
+        EXPECT_EQ(outcome.status, OutcomeStatus::succeeded) << outcome.message.value_or("").toStdString();
+    EXPECT_EQ(trashedURLs.size(), items.size());
 }
 
 // Each kind of protecting entry placed one to five levels below an item: the first four protect it,
