@@ -16,7 +16,9 @@ namespace {
 
 using Kind = AppInstallOwner::Kind;
 
-constexpr std::array<const char*, 7> knownSuffixes = {".desktop", ".service", ".timer", ".socket", ".path", ".conf", ".log"};
+// ".ini": the settings file a Qt program writes directly in the settings folder (~/.config/WSJT-X.ini).
+constexpr std::array<const char*, 8> knownSuffixes = {".desktop", ".service", ".timer", ".socket",
+                                                      ".path",    ".conf",    ".ini",   ".log"};
 
 // Entries of the desktop's own namespace are never another vendor's.
 constexpr const char* platformPrefix = "org.freedesktop.";
