@@ -11,13 +11,13 @@
 
 namespace {
 
-using Program = LauncherProgramResolver::Program;
+using ResolvedProgram = LauncherProgramResolver::Program;
 
 // The programs as "<written> -> <file>" ("-> none" when nowhere), for readable failures.
-QStringList described(const std::vector<Program>& programs)
+QStringList resolvedLines(const std::vector<ResolvedProgram>& programs)
 {
     QStringList lines;
-    for (const Program& program : programs)
+    for (const ResolvedProgram& program : programs)
         lines.append(program.written + " -> " + (program.file ? program.file->path() : QStringLiteral("none")));
     return lines;
 }
@@ -72,9 +72,9 @@ TEST(LauncherProgramResolver, FindsWhatACommandLineRunsAsAShellWould)
         {"nothing", {}, {}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(described(resolver.programs(c.arguments)), c.expected) << c.name;
+        EXPECT_EQ(resolvedLines(resolver.programs(c.arguments)), c.expected) << c.name;
 
-    EXPECT_EQ(described(resolver.programs({"./run.sh"}, FileURL::fromPath("/opt/w"))), QStringList{"./run.sh -> /opt/w/run.sh"})
+    EXPECT_EQ(resolvedLines(resolver.programs({"./run.sh"}, FileURL::fromPath("/opt/w"))), QStringList{"./run.sh -> /opt/w/run.sh"})
         << "a relative path is taken from the launcher's working folder";
     EXPECT_EQ(LauncherProgramResolver::writtenProgram({"sh", "-c", "~/Apps/Tool.AppImage --x"}), "~/Apps/Tool.AppImage")
         << "without a home folder, \"~\" stays";
