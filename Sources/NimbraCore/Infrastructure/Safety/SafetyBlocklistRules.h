@@ -110,9 +110,9 @@ public:
     // An application's own folder directly in the home folder: "." followed exactly by one of the
     // names (DeletionOperationContext::homeFolders), a name of three characters or more without
     // "/", or by such a name and a version (withoutVersionSuffix: ~/.sylpheed-2.0 of "sylpheed");
-    // never one of sharedHomeFolders (nor a version of one) and never one that is or holds a folder of the places
-    // table (a base folder moved there, the Trash, a user folder). Only the name is judged here:
-    // the guard also requires a folder.
+    // never one of sharedHomeFolders (nor a version of one) and never one that is or holds a folder
+    // of the places table (a base folder moved there, the Trash, a user folder). Only the name is
+    // judged here: the guard also requires a folder.
     [[nodiscard]] bool isOwnHomeFolder(const FileURL& url, const QStringList& names) const;
     // An application's own image file (DeletionOperationContext::appImages): exactly one of the
     // images as spelled, strictly below the home folder and not in the Trash. Only the path is

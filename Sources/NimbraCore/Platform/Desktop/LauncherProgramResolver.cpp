@@ -41,10 +41,11 @@ bool isShellKeyword(const QString& word)
 
 bool runsNoProgram(const QString& word)
 {
-    static const QSet<QString> words =
-        nameSet({"fi", "done", "}", "esac", "export", "set", "unset", "true", "false", ":", "echo", "printf", "test", "[",
-                 "sleep", "read", "wait", "trap", "shift", "return", "exit", "local", "readonly", "source", ".", "umask",
-                 "ulimit", "alias", "break", "continue", "eval", "type", "hash", "for", "case", "in", "select", "function"});
+    static const QSet<QString> words = nameSet({
+        "fi", "done", "}", "esac", "export", "set", "unset", "true", ":", "false", "echo", "printf", "test", "[",
+        "sleep", "read", "wait", "trap", "shift", "return", "exit", "local", "readonly", "source", ".", "umask",
+        "ulimit", "alias", "break", "continue", "eval", "type", "hash", "for", "case", "in", "select", "function",
+    });
     return words.contains(word);
 }
 
@@ -249,7 +250,8 @@ private:
             || command == QLatin1String("setsid") || command == QLatin1String("nice")) {
             words.erase(words.begin());
             while (!words.empty() && words.front().text.startsWith(u'-')) {
-                const bool takesValue = words.front().text == QLatin1String("-a") || words.front().text == QLatin1String("-n");
+                const QString& option = words.front().text;
+                const bool takesValue = option == QLatin1String("-a") || option == QLatin1String("-n");
                 words.erase(words.begin(), words.begin() + (takesValue && words.size() > 1 ? 2 : 1));
             }
             return readShellCommand(std::move(words), state, depth);
@@ -321,7 +323,8 @@ private:
                 continue;
             }
             // "~" begins a word, or the value of a setting ("D=~/Apps").
-            const bool startsValue = inWord && !current.quoted && current.text.endsWith(u'=') && isAssignment(current.text);
+            const bool startsValue =
+                inWord && !current.quoted && current.text.endsWith(u'=') && isAssignment(current.text);
             if (c == u'~' && (!inWord || startsValue)
                 && (at + 1 == line.size() || line.at(at + 1) == u'/' || isBreak(line.at(at + 1)))) {
                 current.text += homeText();
@@ -473,8 +476,8 @@ LauncherProgramResolver::LauncherProgramResolver(FileURL home, std::vector<FileU
 {
 }
 
-std::vector<LauncherProgramResolver::Program> LauncherProgramResolver::programs(const QStringList& execArguments,
-                                                                                const std::optional<FileURL>& workingFolder) const
+std::vector<LauncherProgramResolver::Program>
+LauncherProgramResolver::programs(const QStringList& execArguments, const std::optional<FileURL>& workingFolder) const
 {
     std::vector<Program> found;
     ShellState state{workingFolder.value_or(home_), {}, {}};
@@ -482,8 +485,8 @@ std::vector<LauncherProgramResolver::Program> LauncherProgramResolver::programs(
     return found;
 }
 
-std::optional<LauncherProgramResolver::Program> LauncherProgramResolver::mainProgram(const QStringList& execArguments,
-                                                                                     const std::optional<FileURL>& workingFolder) const
+std::optional<LauncherProgramResolver::Program>
+LauncherProgramResolver::mainProgram(const QStringList& execArguments, const std::optional<FileURL>& workingFolder) const
 {
     std::vector<Program> found = programs(execArguments, workingFolder);
     return found.empty() ? std::nullopt : std::optional(std::move(found.front()));
@@ -496,7 +499,8 @@ std::optional<FileURL> LauncherProgramResolver::locate(const QString& written, c
     if (written.startsWith(u'/'))
         return FileURL::fromPath(written);
     if (written.contains(u'/'))
-        return folder.isEmpty() ? std::nullopt : std::optional(FileURL::fromPath(QDir::cleanPath(folder.path() + u'/' + written)));
+        return folder.isEmpty() ? std::nullopt
+                                : std::optional(FileURL::fromPath(QDir::cleanPath(folder.path() + u'/' + written)));
     // As a shell: the first file that may be run, else the first file at all (which then fails to run).
     std::optional<FileURL> first;
     for (const FileURL& searched : searchFolders_) {

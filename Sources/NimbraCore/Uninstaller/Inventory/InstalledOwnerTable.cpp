@@ -451,7 +451,10 @@ bool InstalledOwnerTable::isAnsweredByAnother(const QString& name, const Install
     if (std::any_of(owners.begin(), owners.end(), byAnotherOwner))
         return true;
     const QStringList sharing = sharers(name);
-    if (std::any_of(sharing.begin(), sharing.end(), [&](const QString& key) { return byAnotherOwner(&owners_[size_t(byKey_.value(key))]); }))
+    const bool sharedWithAnother = std::any_of(sharing.begin(), sharing.end(), [&](const QString& key) {
+        return byAnotherOwner(&owners_[size_t(byKey_.value(key))]);
+    });
+    if (sharedWithAnother)
         return true;
     return std::any_of(allApps.begin(), allApps.end(), [&](const InstalledAppRecord& other) {
         if (LeftoverMatchingRules::isSameApplication(app, other) || own.contains(ownerKey(other)))

@@ -73,7 +73,8 @@ LauncherTargets LauncherTargets::read(const PlatformLocations& locations, const 
         const DesktopEntry& entry = *launcher.entry;
         const QString path = entry.value(QStringLiteral("Path")).value_or(QString()).trimmed();
         const std::optional<FileURL> folder = path.startsWith(u'/') ? std::optional(FileURL::fromPath(path)) : std::nullopt;
-        for (const LauncherProgramResolver::Program& program : resolver.programs(entry.execArguments().value_or(QStringList()), folder)) {
+        const QStringList arguments = entry.execArguments().value_or(QStringList());
+        for (const LauncherProgramResolver::Program& program : resolver.programs(arguments, folder)) {
             if (program.file)
                 targets.add(*program.file);
         }

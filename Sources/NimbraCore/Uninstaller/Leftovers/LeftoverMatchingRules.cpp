@@ -106,8 +106,9 @@ bool isRespelledIdentityMatch(const QString& name, const InstalledAppRecord& app
         return false;
     const QStringList identities = identityNames(app);
     return std::any_of(identities.begin(), identities.end(), [&](const QString& identity) {
-        return identity != name && withoutSeparators(identity) == squeezed && isIdentityMatch(identity, app, allApps, owners)
-            && !owners.isAnsweredByAnother(name, app, allApps) && !owners.isAnsweredByAnother(squeezed, app, allApps);
+        return identity != name && withoutSeparators(identity) == squeezed
+            && isIdentityMatch(identity, app, allApps, owners) && !owners.isAnsweredByAnother(name, app, allApps)
+            && !owners.isAnsweredByAnother(squeezed, app, allApps);
     });
 }
 

@@ -62,7 +62,8 @@ TEST(LauncherProgramResolver, FindsWhatACommandLineRunsAsAShellWould)
         {"a positional parameter", {"sh", "-c", R"("$1" --no-sandbox)", "sh", "/opt/x/x"}, {"/opt/x/x -> /opt/x/x"}},
         {"each command of a list", {"sh", "-c", "notify-send hi || prattle &"},
          {"notify-send -> none", "prattle -> " + h + "/.local/bin/prattle"}},
-        {"a shell within a shell", {"sh", "-c", "bash -c 'exec nohup prattle'"}, {"prattle -> " + h + "/.local/bin/prattle"}},
+        {"a shell within a shell", {"sh", "-c", "bash -c 'exec nohup prattle'"},
+         {"prattle -> " + h + "/.local/bin/prattle"}},
         {"what only the running shell knows", {"sh", "-c", "$(cat ~/.path)/x; `which y`; $UNSET/z"}, {}},
         {"a comment", {"sh", "-c", "true # prattle"}, {}},
         {"a shell's script", {"sh", "/opt/s/start.sh", "--x"}, {"/opt/s/start.sh -> /opt/s/start.sh"}},
@@ -74,7 +75,8 @@ TEST(LauncherProgramResolver, FindsWhatACommandLineRunsAsAShellWould)
     for (const auto& c : cases)
         EXPECT_EQ(resolvedLines(resolver.programs(c.arguments)), c.expected) << c.name;
 
-    EXPECT_EQ(resolvedLines(resolver.programs({"./run.sh"}, FileURL::fromPath("/opt/w"))), QStringList{"./run.sh -> /opt/w/run.sh"})
+    EXPECT_EQ(resolvedLines(resolver.programs({"./run.sh"}, FileURL::fromPath("/opt/w"))),
+              QStringList{"./run.sh -> /opt/w/run.sh"})
         << "a relative path is taken from the launcher's working folder";
     EXPECT_EQ(LauncherProgramResolver::writtenProgram({"sh", "-c", "~/Apps/Tool.AppImage --x"}), "~/Apps/Tool.AppImage")
         << "without a home folder, \"~\" stays";
