@@ -109,19 +109,24 @@ public:
     [[nodiscard]] bool isAllowedAppDotfile(const QString& key) const;
     // An application's own folder directly in the home folder: "." followed exactly by one of the
     // names (DeletionOperationContext::homeFolders), a name of three characters or more without
-    // "/"; never one of sharedHomeFolders and never one that is or holds a folder of the places
-    // table (a base folder moved there, the Trash, a user folder). Only the name is judged here:
-    // the guard also requires a folder.
+    // "/", or by such a name and a version (withoutVersionSuffix: ~/.sylpheed-2.0 of "sylpheed");
+    // never one of sharedHomeFolders (nor a version of one) and never one that is or holds a folder
+    // of the places table (a base folder moved there, the Trash, a user folder). Only the name is
+    // judged here: the guard also requires a folder.
     [[nodiscard]] bool isOwnHomeFolder(const FileURL& url, const QStringList& names) const;
     // An application's own image file (DeletionOperationContext::appImages): exactly one of the
     // images as spelled, strictly below the home folder and not in the Trash. Only the path is
     // judged here: the rules before the context's (the protected places such as ~/.ssh, the shared
     // folders themselves) still refuse, and the guard also requires a regular file of the user's
-    // that is an AppImage by name or header.
+    // that carries the AppImage header.
     [[nodiscard]] bool isOwnAppImage(const FileURL& url, const std::vector<FileURL>& images) const;
     // Folders directly in the home folder that the desktop, the shell or many programs share
     // (".local", ".ssh", ".mozilla", ".java" ...): never one application's. Lower case, with the dot.
     [[nodiscard]] static const QSet<QString>& sharedHomeFolders();
+    // The name without a trailing "-" and version made of digits and dots ("sylpheed" of
+    // "sylpheed-2.0", "foo" of "foo-3"): the name of a program whose folder carries the version it
+    // was made for. Any other name unchanged.
+    [[nodiscard]] static QString withoutVersionSuffix(const QString& name);
     // A file of the launcher's own icon in the user's icon folders, which the desktop otherwise
     // shares: <folder>/<name>.<png|svg|xpm> or <folder>/<theme>/<size>/apps/<name>.<png|svg|xpm>,
     // spelled exactly so (icon names are case-sensitive), no part hidden. launcherIcon is the

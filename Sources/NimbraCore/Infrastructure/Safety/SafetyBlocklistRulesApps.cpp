@@ -6,6 +6,8 @@
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 #include "NimbraCore/Platform/Places/SystemLocations.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 using namespace SafetyRuleSupport;
@@ -253,7 +255,9 @@ bool SafetyBlocklistRules::isOwnHomeFolder(const FileURL& url, const QStringList
         || sharedHomeFolders().contains(folded.front()))
         return false;
     const QString name = exact->front().mid(1);
-    if (name.size() < 3 || name.startsWith(QLatin1Char('.')) || !names.contains(name))
+    const QString program = names.contains(name) ? name : withoutVersionSuffix(name);
+    if (program.size() < 3 || name.startsWith(QLatin1Char('.')) || !names.contains(program)
+        || sharedHomeFolders().contains(QLatin1Char('.') + program.toLower()))
         return false;
     // A base folder moved into the home folder (XDG_CONFIG_HOME=~/.myconfig) is everyone's.
     return std::none_of(sharedFolderKeys_.begin(), sharedFolderKeys_.end(),
@@ -269,6 +273,13 @@ bool SafetyBlocklistRules::isOwnAppImage(const FileURL& url, const std::vector<F
     if (isAtOrBelow(canonicalPathKey(url), canonicalPathKey(places_.trashFolder())))
         return false;
     return std::any_of(images.begin(), images.end(), [&](const FileURL& image) { return pathPieces(image) == exact; });
+}
+
+QString SafetyBlocklistRules::withoutVersionSuffix(const QString& name)
+{
+    static const QRegularExpression versioned(QStringLiteral("^(.+)-\\d+(?:\\.\\d+)*$"));
+    const QRegularExpressionMatch match = versioned.match(name);
+    return match.hasMatch() ? match.captured(1) : name;
 }
 
 const QSet<QString>& SafetyBlocklistRules::sharedHomeFolders()

@@ -27,10 +27,10 @@ bool nativeStrictlyBelow(const std::vector<std::string>& path, const std::vector
     return path.size() > root.size() && nativeAtOrBelow(path, root);
 }
 
+// Judged by what the file holds: a name ending in ".AppImage" makes no file an application.
 bool isAppImageLeaf(const ValidatedLocation& location)
 {
-    return AppImageFile::hasAppImageName(FolderNames::decoded(location.name()))
-        || AppImageFile::hasAppImageHeader(location.parentFD(), location.name().c_str());
+    return AppImageFile::hasAppImageHeader(location.parentFD(), location.name().c_str());
 }
 
 } // namespace
@@ -259,8 +259,9 @@ std::optional<ValidatedLocation> SafetyPolicyGuard::checkLeaf(ValidatedLocation 
     // An application's dot-folder is a folder; a dotfile or link of that name is the user's.
     if (admitted.onlyAsHomeFolder && location.leafExists() && (!readable || !S_ISDIR(st.st_mode)))
         throw blocked(url, "app-dotfile-scope");
-    // An application's image is a file of the user's own that is an AppImage; a folder, a link, a
-    // script or another user's file named in its launcher is not the application.
+    // An application's image is a file of the user's own that carries the AppImage header; a
+    // folder, a link, a script, a text file named like an image or another user's file named in its
+    // launcher is not the application.
     if (admitted.onlyAsAppImage && location.leafExists()
         && (!readable || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || !isAppImageLeaf(location)))
         throw blocked(url, "app-image-scope");

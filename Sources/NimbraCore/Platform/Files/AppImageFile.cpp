@@ -47,13 +47,8 @@ bool AppImageFile::hasAppImageHeader(int folderFd, const char* name)
     return isAppImageHeader(bytes);
 }
 
-bool AppImageFile::isAppImage(const FileURL& file)
+bool AppImageFile::hasAppImageHeader(const FileURL& file)
 {
-    struct stat st {};
-    if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    if (hasAppImageName(file.lastComponent()))
-        return true;
     const FileURL folder = file.deletingLastComponent();
     const OwnedDescriptor parent(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     return parent && hasAppImageHeader(parent.get(), file.lastComponentNative().c_str());

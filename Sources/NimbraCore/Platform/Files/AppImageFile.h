@@ -4,9 +4,10 @@
 
 #include <QStringView>
 
-// What tells a self-contained application image (an AppImage) from any other file: its name, or
-// the header every such image carries, an ELF header whose bytes 8 to 10 read "AI" followed by the
-// image type (1 or 2). Only reads; any thread.
+// What tells a self-contained application image (an AppImage) from any other file: the header
+// every such image carries, an ELF header whose bytes 8 to 10 read "AI" followed by the image type
+// (1 or 2). Its name only says what a file claims to be: a text file may be named so too. Only
+// reads; any thread.
 namespace AppImageFile {
 
 // "*.AppImage" in any letter case, with something before the ending.
@@ -17,7 +18,7 @@ namespace AppImageFile {
 // opened or read.
 [[nodiscard]] bool hasAppImageHeader(int folderFd, const char* name);
 
-// By name, else by header: the regular file at the path itself (a final link is not followed).
-[[nodiscard]] bool isAppImage(const FileURL& file);
+// The same for the regular file at the path itself (a final link is not followed).
+[[nodiscard]] bool hasAppImageHeader(const FileURL& file);
 
 } // namespace AppImageFile

@@ -328,7 +328,8 @@ std::vector<FileURL> PlatformLocations::applicationInstallFolders(const FileURL&
 
 std::vector<FileURL> PlatformLocations::programFolders(const FileURL& systemRoot) const
 {
-    std::vector<FileURL> folders{home_.appendingNative(".local/bin")};
+    // Debian's ~/.profile puts both on the search path of the session, ~/.local/bin first.
+    std::vector<FileURL> folders{home_.appendingNative(".local/bin"), home_.appendingNative("bin")};
     for (const char* folder : {"usr/local/sbin", "usr/local/bin", "usr/sbin", "usr/bin", "sbin", "bin", "usr/local/games", "usr/games"})
         folders.push_back(systemRoot.appendingNative(folder));
     return folders;

@@ -146,7 +146,7 @@ public:
     // Where applications installed by hand keep their files: ~/Applications, ~/.local/opt, then
     // /opt below systemRoot.
     [[nodiscard]] std::vector<FileURL> applicationInstallFolders(const FileURL& systemRoot) const;
-    // Where installed programs are found by name: ~/.local/bin, then /usr/local/sbin,
+    // Where installed programs are found by name: ~/.local/bin, ~/bin, then /usr/local/sbin,
     // /usr/local/bin, /usr/sbin, /usr/bin, /sbin, /bin, /usr/local/games and /usr/games below
     // systemRoot.
     [[nodiscard]] std::vector<FileURL> programFolders(const FileURL& systemRoot) const;

@@ -2,6 +2,7 @@
 
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
+#include "NimbraCore/Platform/Desktop/LauncherProgramResolver.h"
 #include "NimbraCore/Platform/Files/AppImageFile.h"
 #include "NimbraCore/Platform/Packages/FlatpakInstallation.h"
 #include "NimbraCore/Platform/Packages/SnapInstallation.h"
@@ -12,6 +13,8 @@
 
 #include <QSet>
 
+#include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,14 +41,6 @@ const QSet<QString>& desktopCorePackages()
         "xserver-xorg-core", "xwayland",
     });
     return names;
-}
-
-// Programs an Exec line may start that only run the real program named after them.
-bool isLauncher(const QString& program)
-{
-    static const QSet<QString> names = nameSet({"sh", "bash", "dash", "zsh", "perl", "ruby", "java", "node",
-                                                "nodejs", "electron", "mono", "wine", "gjs", "exec"});
-    return names.contains(program) || program.startsWith(QLatin1String("python"));
 }
 
 QString lastBundleComponent(const QString& path)
@@ -235,7 +230,8 @@ AppInstallOwner AppRecordBuilder::ownerOf(const FoundDesktopEntry& found, const 
         break;
     case Source::user: break;
     }
-    AppInstallOwner owner{Kind::userInstall, {}, !isInside(found.url, context_.locations.home()), installedFilesOf(program), {}};
+    AppInstallOwner owner{Kind::userInstall, {}, !isInside(found.url, context_.locations.home()),
+                          installedFilesOf(launchedProgram(entry)), {}};
     if (found.source == Source::user && found.isLink) {
         if (auto target = ownLinkTarget(found.file, owner.files))
             owner.files.push_back(std::move(*target));
@@ -277,17 +273,16 @@ QString AppRecordBuilder::shortcutOwner(const QString& program) const
     return owners.empty() ? QString() : owners.front()->name;
 }
 
-// An AppImage the entry runs, or the folder (or file) it runs from in one of the folders where
-// applications are installed by hand. A link is never taken for the application's files. An image
-// without the AppImage name is known by its header, only in the home folder: elsewhere the
-// administrator put it, as one of the commands beside it.
+// The folder (or file) the entry runs from in one of the folders where applications are installed
+// by hand (the folder is the application, whatever it holds), or an AppImage the entry runs: a
+// regular file with the header every AppImage carries, whatever its name says. A link is never
+// taken for the application's files. An image without the AppImage name is taken only in the home
+// folder: elsewhere the administrator put it, as one of the commands beside it.
 std::vector<FileURL> AppRecordBuilder::installedFilesOf(const QString& program) const
 {
     if (!program.startsWith(QLatin1Char('/')))
         return {};
     const FileURL path = FileURL::fromPath(program);
-    if (AppImageFile::hasAppImageName(path.lastComponent()))
-        return typeOf(path) == S_IFREG ? std::vector<FileURL>{path} : std::vector<FileURL>{};
     const auto parts = SafetyBlocklistRules::nativeComponents(path);
     for (const FileURL& folder : context_.locations.applicationInstallFolders(context_.systemRoot)) {
         const auto base = SafetyBlocklistRules::nativeComponents(folder);
@@ -297,9 +292,27 @@ std::vector<FileURL> AppRecordBuilder::installedFilesOf(const QString& program) 
         const mode_t type = typeOf(top);
         return type == S_IFDIR || type == S_IFREG ? std::vector<FileURL>{top} : std::vector<FileURL>{};
     }
-    if (isInside(path, context_.locations.home()) && AppImageFile::isAppImage(path))
+    if ((AppImageFile::hasAppImageName(path.lastComponent()) || isInside(path, context_.locations.home()))
+        && AppImageFile::hasAppImageHeader(path))
         return {path};
     return {};
+}
+
+QString AppRecordBuilder::launchedProgram(const DesktopEntry& entry) const
+{
+    const FileURL& home = context_.locations.home();
+    const LauncherProgramResolver resolver(home, context_.locations.programFolders(context_.systemRoot));
+    const QString path = entry.value(QStringLiteral("Path")).value_or(QString()).trimmed();
+    const auto program = resolver.mainProgram(entry.execArguments().value_or(QStringList()),
+                                              path.startsWith(u'/') ? std::optional(FileURL::fromPath(path)) : std::nullopt);
+    if (!program || !program->file)
+        return {};
+    const FileURL& file = *program->file;
+    if (program->written.contains(u'/') || typeOf(file) != S_IFLNK || !isInside(file, home))
+        return file.path();
+    std::unique_ptr<char, decltype(&std::free)> target(::realpath(file.c_str(), nullptr), &std::free);
+    const FileURL resolved = target ? FileURL::fromNative(target.get()) : file;
+    return isInside(resolved, home) ? resolved.path() : file.path();
 }
 
 // What a launcher the user linked into the menu leads to is the application's own only where
@@ -447,24 +460,5 @@ std::vector<AppRecordBuilder::Draft> AppRecordBuilder::groupedByOwner(std::vecto
 
 QString AppRecordBuilder::programOf(const QStringList& arguments)
 {
-    qsizetype i = 0;
-    const auto skipOptions = [&] {
-        while (i < arguments.size() && (arguments[i].startsWith(u'-') || arguments[i].contains(u'=')))
-            ++i;
-    };
-    while (i < arguments.size()) {
-        const QString name = lastBundleComponent(arguments[i]);
-        if (name == QLatin1String("flatpak")) {
-            for (const QString& argument : arguments) {
-                if (argument.startsWith(QLatin1String("--command=")))
-                    return argument.mid(10);
-            }
-            return {};
-        }
-        if (name != QLatin1String("env") && !isLauncher(name))
-            return arguments[i];
-        ++i;
-        skipOptions();
-    }
-    return {};
+    return LauncherProgramResolver::writtenProgram(arguments);
 }

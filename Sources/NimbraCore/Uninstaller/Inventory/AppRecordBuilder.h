@@ -68,7 +68,8 @@ public:
     // the main entries.
     [[nodiscard]] static std::vector<Draft> groupedByOwner(std::vector<Draft> drafts);
 
-    // The program an Exec line runs, past "env" settings, interpreters and Flatpak's launcher
+    // The program an Exec line runs, as written (LauncherProgramResolver::writtenProgram): past
+    // "env" settings, interpreters, a shell's "-c" command line and Flatpak's launcher
     // ("--command="); empty when there is none.
     [[nodiscard]] static QString programOf(const QStringList& arguments);
 
@@ -77,6 +78,11 @@ private:
     [[nodiscard]] AppInstallOwner ownerOf(const FoundDesktopEntry& found, const DesktopEntry& entry,
                                           const QString& program) const;
     [[nodiscard]] std::vector<FileURL> installedFilesOf(const QString& program) const;
+    // Where the program the entry runs lies, found as a shell finds it (LauncherProgramResolver):
+    // the path written, or the first program folder holding a bare name. A link in the home folder
+    // found so (~/.local/bin/prattle) stands for the file of the home folder it leads to, the
+    // application the user put on the search path; empty when it is found nowhere.
+    [[nodiscard]] QString launchedProgram(const DesktopEntry& entry) const;
     // The file a linked launcher leads to, when it is the application's own and not inside `files`
     // already; none otherwise.
     [[nodiscard]] std::optional<FileURL> ownLinkTarget(const FileURL& target, const std::vector<FileURL>& files) const;

@@ -111,6 +111,14 @@ LauncherFacts addLauncherNames(const QByteArray& text, QSet<QString>& names)
     return {program, ConversationPrograms::listsConversationCategory(categories)};
 }
 
+// Programs that read the folders of another program of a name they do not answer to, which no
+// record of theirs tells: NeoMutt reads Mutt's ~/.mutt and ~/.config/mutt (neomutt(1), FILES).
+struct FolderReader {
+    const char* reader;
+    const char* folderName;
+};
+constexpr FolderReader folderReaders[] = {{"neomutt", "mutt"}};
+
 QStringList listedNames(const FileURL& folder)
 {
     std::vector<std::string> names;
@@ -201,6 +209,8 @@ void InstalledOwnerTable::add(Owner owner)
         byName_[name].append(index);
     if (owner.kind == Kind::debianPackage && !owner.hasLaunchers && !owner.source.isEmpty())
         partsBySource_[owner.source].append(key);
+    if (owner.kind == Kind::debianPackage && !owner.source.isEmpty())
+        familyBySource_[owner.source.toLower()].append(key);
     owners_.push_back(std::move(owner));
 }
 
@@ -358,6 +368,25 @@ std::vector<const InstalledOwnerTable::Owner*> InstalledOwnerTable::answering(co
     return found;
 }
 
+QStringList InstalledOwnerTable::sharers(const QString& name) const
+{
+    QStringList keys;
+    for (const QString& key : familyBySource_.value(name)) {
+        const Owner& owner = owners_[size_t(byKey_.value(key))];
+        if ((owner.hasLaunchers || commandsByKey_.contains(key)) && !keys.contains(key))
+            keys.append(key);
+    }
+    for (const FolderReader& row : folderReaders) {
+        if (name != QLatin1String(row.folderName))
+            continue;
+        for (const Owner* owner : answering(QString::fromLatin1(row.reader))) {
+            if (!keys.contains(owner->key()))
+                keys.append(owner->key());
+        }
+    }
+    return keys;
+}
+
 bool InstalledOwnerTable::keepsConversations(const QString& name) const
 {
     const std::vector<const Owner*> owners = answering(name);
@@ -420,6 +449,12 @@ bool InstalledOwnerTable::isAnsweredByAnother(const QString& name, const Install
     };
     const std::vector<const Owner*> owners = answering(name);
     if (std::any_of(owners.begin(), owners.end(), byAnotherOwner))
+        return true;
+    const QStringList sharing = sharers(name);
+    const bool sharedWithAnother = std::any_of(sharing.begin(), sharing.end(), [&](const QString& key) {
+        return byAnotherOwner(&owners_[size_t(byKey_.value(key))]);
+    });
+    if (sharedWithAnother)
         return true;
     return std::any_of(allApps.begin(), allApps.end(), [&](const InstalledAppRecord& other) {
         if (LeftoverMatchingRules::isSameApplication(app, other) || own.contains(ownerKey(other)))

@@ -67,6 +67,14 @@ public:
     // The owners that answer to the name (lower case), in the order added.
     [[nodiscard]] std::vector<const Owner*> answering(const QString& name) const;
     [[nodiscard]] bool isAnswered(const QString& name) const { return byName_.contains(name); }
+    // The keys of the owners that use the folders of that name (lower case) without answering to
+    // it: the programs of a source package (a package with launchers or commands), which share
+    // the folders named after their source (qbittorrent-nox, of the source qbittorrent, keeps its
+    // settings in ~/.config/qBittorrent), and the few owners known to read another program's
+    // folders, which no record tells (neomutt reads ~/.mutt). In the order added, without repeats.
+    [[nodiscard]] QStringList sharers(const QString& name) const;
+    // Some owner answers to the name or uses folders of that name (sharers).
+    [[nodiscard]] bool isUsed(const QString& name) const { return isAnswered(name) || !sharers(name).isEmpty(); }
     // Some owner that answers to the name (lower case) keeps conversations or mail.
     [[nodiscard]] bool keepsConversations(const QString& name) const;
     // Every name some owner answers to.
@@ -80,10 +88,12 @@ public:
     // The keys of the owners that bring the application with them: its own owner's and those of
     // the packages that install its launchers (vim-common's vim.desktop is Vim's).
     [[nodiscard]] QSet<QString> launcherKeysOf(const InstalledAppRecord& app) const;
-    // Some owner other than the application answers to the name: an owner of this table apart
-    // from keysOf(app) (a Flatpak counted only when countsSandboxed: it keeps its data in its own
-    // sandbox), or an installed record that is not the same application (by the names it answers
-    // to itself). Generic words and the desktop's shared names are everyone's.
+    // Some owner other than the application answers to the name or uses folders of that name: an
+    // owner of this table apart from keysOf(app) (a Flatpak counted only when countsSandboxed: it
+    // keeps its data in its own sandbox), among them another program of the application's source
+    // package when the name is the source's (sharers), or an installed record that is not the same
+    // application (by the names it answers to itself). Generic words and the desktop's shared names
+    // are everyone's.
     [[nodiscard]] bool isAnsweredByAnother(const QString& name, const InstalledAppRecord& app,
                                            const std::vector<InstalledAppRecord>& allApps,
                                            bool countsSandboxed = true) const;
@@ -130,6 +140,7 @@ private:
     QHash<QString, QList<qsizetype>> byName_;
     QHash<QString, qsizetype> byKey_;
     QHash<QString, QStringList> partsBySource_; // keys of the packages without launchers, by source
+    QHash<QString, QStringList> familyBySource_; // keys of every package, by source (lower case)
     QHash<QString, QSet<QString>> commandsByKey_; // the commands a package puts on the search path, by key
     std::unordered_map<std::string, QString> listedPaths_;
     std::unordered_set<std::string> packagedIcons_;

@@ -1,7 +1,7 @@
 #include "NimbraCore/Uninstaller/Inventory/LauncherTargets.h"
 
 #include "NimbraCore/Platform/Desktop/DesktopLaunchers.h"
-#include "NimbraCore/Uninstaller/Inventory/AppRecordBuilder.h"
+#include "NimbraCore/Platform/Desktop/LauncherProgramResolver.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -35,37 +35,12 @@ std::optional<QString> linkFreePath(const FileURL& file)
     return FileURL::fromNative(resolved.get()).path();
 }
 
-// Where a shell would find a program written without a folder: the first program folder that has
-// a file of that name.
-std::optional<FileURL> searchedProgram(const QString& name, const std::vector<FileURL>& folders)
-{
-    for (const FileURL& folder : folders) {
-        const FileURL candidate = folder.appending(name);
-        struct stat st {};
-        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            return candidate;
-    }
-    return std::nullopt;
-}
-
-std::optional<FileURL> programFile(const QString& program, const std::vector<FileURL>& folders)
-{
-    if (program.startsWith(QLatin1Char('/')))
-        return FileURL::fromPath(program);
-    if (program.isEmpty() || program.contains(QLatin1Char('/')))
-        return std::nullopt;
-    return searchedProgram(program, folders);
-}
-
 } // namespace
 
 QStringList LauncherTargets::namedPrograms(const DesktopEntry& entry)
 {
     QStringList programs;
     const QStringList arguments = entry.execArguments().value_or(QStringList());
-    const QString program = AppRecordBuilder::programOf(arguments);
-    if (!program.isEmpty())
-        programs.append(program);
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
     for (const QString& argument : arguments) {
         QStringList words = argument.split(blanks, Qt::SkipEmptyParts);
@@ -87,7 +62,7 @@ LauncherTargets LauncherTargets::read(const PlatformLocations& locations, const 
 {
     LauncherTargets targets;
     QStringList ignored; // a folder that cannot be read runs nothing that could be told
-    const std::vector<FileURL> folders = locations.programFolders(systemRoot);
+    const LauncherProgramResolver resolver(locations.home(), locations.programFolders(systemRoot));
     QSet<QString> leftOutPaths;
     for (const FileURL& launcher : leftOut)
         leftOutPaths.insert(cleanedPath(launcher));
@@ -95,8 +70,16 @@ LauncherTargets LauncherTargets::read(const PlatformLocations& locations, const 
         if (!runsHostPrograms(launcher.location.source) || !launcher.entry
             || leftOutPaths.contains(cleanedPath(launcher.location.url)))
             continue;
-        for (const QString& program : namedPrograms(*launcher.entry)) {
-            if (const auto file = programFile(program, folders))
+        const DesktopEntry& entry = *launcher.entry;
+        const QString path = entry.value(QStringLiteral("Path")).value_or(QString()).trimmed();
+        const std::optional<FileURL> folder = path.startsWith(u'/') ? std::optional(FileURL::fromPath(path)) : std::nullopt;
+        const QStringList arguments = entry.execArguments().value_or(QStringList());
+        for (const LauncherProgramResolver::Program& program : resolver.programs(arguments, folder)) {
+            if (program.file)
+                targets.add(*program.file);
+        }
+        for (const QString& program : namedPrograms(entry)) {
+            if (const auto file = resolver.locate(program, folder.value_or(locations.home())))
                 targets.add(*file);
         }
     }

@@ -15,9 +15,10 @@
 
 // The files that the desktop's launchers run. For each launcher the menu reads (DesktopLaunchers:
 // the user's own folder first, then those of $XDG_DATA_DIRS; regular files and links, shadowed
-// ones too), the program its Exec line runs (AppRecordBuilder::programOf), every other absolute
-// path among Exec's arguments (a sandbox or runner handed the real program) and its TryExec. A
-// bare program name is looked for in the program folders as a shell would (~/.local/bin first).
+// ones too), every program its Exec line starts, found as a shell finds it
+// (LauncherProgramResolver: past env and interpreters, through a shell's "-c" command line, a bare
+// name looked for in the program folders, ~/.local/bin and ~/bin first), every other absolute path
+// among Exec's arguments (a sandbox or runner handed the real program) and its TryExec.
 // Each file is known by its path, as named and with its links resolved, and by its device and
 // inode, so a link to it or another spelling of its path still names it. The Flatpak and Snap
 // exports are left out: they start their own sandboxes, never a file of the home folder. Hidden
@@ -32,8 +33,9 @@ public:
     [[nodiscard]] static LauncherTargets read(const PlatformLocations& locations, const FileURL& systemRoot,
                                               const std::vector<FileURL>& leftOut = {});
 
-    // The programs a launcher names, as written: Exec's program, the other absolute paths of Exec
-    // (also each word of an argument that a shell is given as one command line), then TryExec.
+    // The programs a launcher names besides those its Exec line starts, as written: the absolute
+    // paths among Exec's arguments (also each word of an argument that a shell is given as one
+    // command line), then TryExec.
     [[nodiscard]] static QStringList namedPrograms(const DesktopEntry& entry);
 
     // Whether a launcher runs this file (by path, or by device and inode once links are followed).

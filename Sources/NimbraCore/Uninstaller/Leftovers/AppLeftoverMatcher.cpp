@@ -115,10 +115,25 @@ AppLeftoverMatcher::Hits AppLeftoverMatcher::homeHits(const InstalledAppRecord& 
 void AppLeftoverMatcher::recordHomeFolders(const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps,
                                            const InstalledOwnerTable& owners, Hits& hits) const
 {
-    for (const QString& name : LeftoverMatchingRules::homeFolderNames(app)) {
-        const FileURL folder = locations_.home().appending(QLatin1Char('.') + name);
+    const QStringList names = LeftoverMatchingRules::homeFolderNames(app);
+    if (names.isEmpty())
+        return;
+    // ~/.<name>, or ~/.<name>-<version> of a program that keeps one folder per version it was made
+    // for (~/.sylpheed-2.0).
+    std::vector<std::string> entries;
+    if (FolderNames::listSorted(locations_.home(), entries) != 0) {
+        entries.clear(); // a home folder that cannot be listed (a link to another place) still has its own folders
+        for (const QString& name : names)
+            entries.push_back(QString(QLatin1Char('.') + name).toStdString());
+    }
+    for (const std::string& entry : entries) {
+        if (!entry.starts_with('.'))
+            continue;
+        const FileURL folder = locations_.home().appendingNative(entry);
+        const QString bare = folder.lastComponent().mid(1);
+        const QString name = names.contains(bare) ? bare : SafetyBlocklistRules::withoutVersionSuffix(bare);
         struct stat st {};
-        if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)
+        if (!names.contains(name) || ::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)
             || !LeftoverMatchingRules::isIdentityMatch(name, app, allApps, owners))
             continue;
         record(hits, {folder, QStringLiteral("Home"), MatchKind::bundleID, AppComponentCategory::userConfig, false, true,

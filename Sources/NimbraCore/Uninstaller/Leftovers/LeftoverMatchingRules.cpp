@@ -16,7 +16,9 @@ namespace {
 
 using Kind = AppInstallOwner::Kind;
 
-constexpr std::array<const char*, 7> knownSuffixes = {".desktop", ".service", ".timer", ".socket", ".path", ".conf", ".log"};
+// ".ini": the settings file a Qt program writes directly in the settings folder (~/.config/WSJT-X.ini).
+constexpr std::array<const char*, 8> knownSuffixes = {".desktop", ".service", ".timer", ".socket",
+                                                      ".path",    ".conf",    ".ini",   ".log"};
 
 // Entries of the desktop's own namespace are never another vendor's.
 constexpr const char* platformPrefix = "org.freedesktop.";
@@ -85,6 +87,31 @@ bool isWrapperProgram(const QString& program)
     return names.contains(program);
 }
 
+// The name without the separators "-", "_" and blanks, which a program's name and the name it
+// gives its folders do not always share ("WSJT-X" of the program wsjtx).
+QString withoutSeparators(const QString& lowerName)
+{
+    QString squeezed = lowerName;
+    squeezed.removeIf([](QChar c) { return c == u'-' || c == u'_' || c == u' '; });
+    return squeezed;
+}
+
+// The name is spelled like one of the application's exact identities but for separators, and
+// neither spelling is another owner's: ~/.local/share/WSJT-X of the program wsjtx.
+bool isRespelledIdentityMatch(const QString& name, const InstalledAppRecord& app,
+                              const std::vector<InstalledAppRecord>& allApps, const InstalledOwnerTable& owners)
+{
+    const QString squeezed = withoutSeparators(name);
+    if (!isDistinctiveName(squeezed))
+        return false;
+    const QStringList identities = identityNames(app);
+    return std::any_of(identities.begin(), identities.end(), [&](const QString& identity) {
+        return identity != name && withoutSeparators(identity) == squeezed
+            && isIdentityMatch(identity, app, allApps, owners) && !owners.isAnsweredByAnother(name, app, allApps)
+            && !owners.isAnsweredByAnother(squeezed, app, allApps);
+    });
+}
+
 std::optional<LeftoverClassification> classifyByIdentity(const QString& name, LeftoverFolder folder,
                                                          const InstalledAppRecord& app,
                                                          const std::vector<InstalledAppRecord>& allApps,
@@ -92,7 +119,7 @@ std::optional<LeftoverClassification> classifyByIdentity(const QString& name, Le
 {
     if (!isBaseFolder(folder))
         return std::nullopt;
-    if (!isIdentityMatch(name, app, allApps, owners)) {
+    if (!isIdentityMatch(name, app, allApps, owners) && !isRespelledIdentityMatch(name, app, allApps, owners)) {
         const QStringList programs = kdeSettingsPrograms(name, folder);
         if (std::none_of(programs.begin(), programs.end(),
                          [&](const QString& program) { return isIdentityMatch(program, app, allApps, owners); }))

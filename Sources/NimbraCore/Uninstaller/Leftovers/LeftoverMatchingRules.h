@@ -69,8 +69,8 @@ inline constexpr const char* settingsFolderNote = "The app's settings, sign-in a
                                                              const std::vector<InstalledAppRecord>& allApps,
                                                              const InstalledOwnerTable& owners = InstalledOwnerTable::none());
 
-// Lower-cased; the endings of desktop entries, units, configuration and log files removed, and a
-// trailing ".<UUID>" part, repeatedly.
+// Lower-cased; the endings of desktop entries, units, configuration (".conf", ".ini") and log files
+// removed, and a trailing ".<UUID>" part, repeatedly.
 [[nodiscard]] QString normalizedName(const QString& name);
 // The canonical 8-4-4-4-12 hexadecimal form, either letter case.
 [[nodiscard]] bool isUUID(const QString& text);

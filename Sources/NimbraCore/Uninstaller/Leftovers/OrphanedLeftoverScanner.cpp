@@ -10,6 +10,7 @@
 #include "NimbraCore/Platform/Packages/SnapInstallation.h"
 #include "NimbraCore/Platform/Processes/OpenFileTable.h"
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
+#include "NimbraCore/Scanners/Support/FolderNames.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
 #include "NimbraCore/Uninstaller/Leftovers/KnownAppComponentRules.h"
 #include "NimbraCore/Uninstaller/Leftovers/LeftoverMatchingRules.h"
@@ -210,18 +211,26 @@ QString OrphanedLeftoverScanner::removedPackageNaming(const Pass& pass, const QS
 }
 
 // ~/.<name> of a name that still identifies a removed package's folders: a program's own
-// dot-folder (~/.claws-mail), never one the desktop shares.
+// dot-folder (~/.claws-mail), also with the version it was made for (~/.sylpheed-2.0), never one
+// the desktop shares.
 void OrphanedLeftoverScanner::scanHomeFolders(Pass& pass) const
 {
-    QStringList names = pass.removedNames.keys();
-    names.sort();
-    for (const QString& name : std::as_const(names)) {
+    if (pass.removedNames.isEmpty())
+        return;
+    std::vector<std::string> entries;
+    if (FolderNames::listSorted(c_.locations.home(), entries) != 0)
+        return;
+    for (const std::string& entry : entries) {
         if (pass.stopped())
             return;
-        if (name.size() < 3 || name.contains(u'/') || name.startsWith(u'.')
+        if (!entry.starts_with('.'))
+            continue;
+        const FileURL folder = c_.locations.home().appendingNative(entry);
+        const QString bare = folder.lastComponent().mid(1);
+        const QString name = pass.removedNames.contains(bare) ? bare : SafetyBlocklistRules::withoutVersionSuffix(bare);
+        if (!pass.removedNames.contains(name) || name.size() < 3 || name.contains(u'/') || name.startsWith(u'.')
             || SafetyBlocklistRules::sharedHomeFolders().contains(QLatin1Char('.') + name))
             continue;
-        const FileURL folder = c_.locations.home().appending(QLatin1Char('.') + name);
         struct stat st {};
         if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
             continue;
@@ -293,7 +302,7 @@ bool OrphanedLeftoverScanner::isNamePresent(const Pass& pass, const QString& nam
     if (OrphanedLeftoverRules::isNameOwned(name, pass.installed, pass.knownIDs, pass.runningNow))
         return true;
     if (name.contains(u'/') || (c_.receipts && c_.receipts->isInstalledPackage(name))
-        || (pass.owners && pass.owners->isAnswered(name)))
+        || (pass.owners && pass.owners->isUsed(name)))
         return true;
     const std::vector<FileURL> folders = c_.locations.programFolders(c_.systemRoot);
     return std::any_of(folders.begin(), folders.end(), [&](const FileURL& folder) {

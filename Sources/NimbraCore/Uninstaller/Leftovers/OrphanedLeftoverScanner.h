@@ -127,7 +127,8 @@ private:
     void addLauncherNames(Pass& pass, const DpkgHistory::Removals& removed) const;
     // The group already lists the entry.
     [[nodiscard]] static bool holdsItem(const Pass& pass, const QString& groupID, const FileURL& url);
-    // Something installed, present or running answers to the plain name (lower case).
+    // Something installed, present or running answers to the plain name (lower case), or uses the
+    // folders of that name (InstalledOwnerTable::sharers).
     [[nodiscard]] bool isNamePresent(const Pass& pass, const QString& name) const;
     // Checks, measures and files one entry under its group, as left by the removed package named
     // (none: as of an application no installed copy of which was found); false when it was left out.

@@ -193,13 +193,17 @@ TEST_F(SafetyGuard, AToolsDotFolderIsAFolderNeverADotfile)
 }
 
 // The home folder is shared by everything: of what lies directly in it an uninstall takes only
-// the application's own dot-folders, by the names it was given, as spelled and as folders.
+// the application's own dot-folders, by the names it was given (also with the version a folder
+// was made for), as spelled and as folders.
 TEST_F(SafetyGuard, AnApplicationsOwnDotFolderIsAllAnUninstallTakesFromTheHomeFolder)
 {
     ScopedEnvironment config{"XDG_CONFIG_HOME", std::nullopt};
     fixture.file("home/.claws-mail/accountrc");
     fixture.file("home/.Claws-mail/accountrc");
     fixture.file("home/.claws-mailx/accountrc");
+    fixture.file("home/.sylpheed-2.0/accountrc");
+    fixture.file("home/.sylpheed-beta/accountrc");
+    fixture.file("home/.pki-2/x");
     fixture.fileWithContents("home/.tool", "a dotfile of the same name\n");
     fixture.file("home/.elsewhere/x");
     fixture.symlink("home/.linked", ".elsewhere");
@@ -218,6 +222,10 @@ TEST_F(SafetyGuard, AnApplicationsOwnDotFolderIsAllAnUninstallTakesFromTheHomeFo
         {{"claws-mail"}, ".claws-mail/accountrc", "library-scope"},
         {{"claws-mail"}, ".Claws-mail", "library-scope"},
         {{"claws-mail"}, ".claws-mailx", "library-scope"},
+        {{"sylpheed"}, ".sylpheed-2.0", ""},
+        {{"sylpheed"}, ".sylpheed-2.0/accountrc", "library-scope"},
+        {{"sylpheed"}, ".sylpheed-beta", "library-scope"},
+        {{"pki"}, ".pki-2", "library-scope"},
         {{}, ".claws-mail", "library-scope"},
         {{"tool"}, ".tool", "app-dotfile-scope"},
         {{"linked"}, ".linked", "symlinkRejected"},
@@ -231,8 +239,8 @@ TEST_F(SafetyGuard, AnApplicationsOwnDotFolderIsAllAnUninstallTakesFromTheHomeFo
 }
 
 // An application installed by hand may be one image file kept anywhere in the home folder: the
-// uninstall takes that very file, when it is a file of the user's that is an AppImage, and nothing
-// beside it; the protected places keep theirs.
+// uninstall takes that very file, when it is a file of the user's that carries the AppImage header
+// (its name alone makes no file an image), and nothing beside it; the protected places keep theirs.
 TEST_F(SafetyGuard, AnApplicationsOwnImageIsTakenWhereverItLiesInTheHomeButOnlyAsThatFile)
 {
     ScopedEnvironment data{"XDG_DATA_HOME", std::nullopt};
@@ -262,8 +270,8 @@ TEST_F(SafetyGuard, AnApplicationsOwnImageIsTakenWhereverItLiesInTheHomeButOnlyA
         {"Downloads/Tool.AppImage", ""},
         {"bin/tool", ""},
         {".local/bin/viewer", ""},
-        {"Desktop/Named.AppImage", ""},
         {"Downloads/Gone.AppImage", ""},
+        {"Desktop/Named.AppImage", "app-image-scope"},
         {"Downloads/other.AppImage", "library-scope"},
         {"Downloads/TOOL.AppImage", "library-scope"},
         {"Documents/run.sh", "app-image-scope"},

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(AppImageFile, AnImageIsKnownByItsNameOrByItsHeaderAndOnlyAsARegularFile)
+TEST(AppImageFile, AnImageIsKnownByItsHeaderAndOnlyAsARegularFileWhateverItsName)
 {
     FixtureHome fixture;
     fixture.fileWithContents("type2", appImageBytes(2));
@@ -24,22 +24,21 @@ TEST(AppImageFile, AnImageIsKnownByItsNameOrByItsHeaderAndOnlyAsARegularFile)
     fixture.symlink("linked", "type2");
     fixture.symlink("Linked.appimage", "type2");
     fixture.fifo("pipe");
+    fixture.fileWithContents("Real.AppImage", appImageBytes(2));
     const struct {
         const char* name;
-        bool byHeader;
         bool appImage;
     } cases[] = {
-        {"type2", true, true},           {"type1", true, true},           {"type3", false, false},
-        {"elf", false, false},           {"no-elf", false, false},        {"short", false, false},
-        {"script.sh", false, false},     {"Named.AppImage", false, true}, {"Folder.AppImage", false, false},
-        {"linked", false, false},        {"Linked.appimage", false, false}, {"pipe", false, false},
-        {"missing", false, false},
+        {"type2", true},          {"type1", true},           {"type3", false},          {"elf", false},
+        {"no-elf", false},        {"short", false},          {"script.sh", false},      {"Named.AppImage", false},
+        {"Real.AppImage", true},  {"Folder.AppImage", false}, {"linked", false},        {"Linked.appimage", false},
+        {"pipe", false},          {"missing", false},
     };
     const int folder = ::open(fixture.path().toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(folder, 0);
     for (const auto& c : cases) {
-        EXPECT_EQ(AppImageFile::hasAppImageHeader(folder, c.name), c.byHeader) << c.name;
-        EXPECT_EQ(AppImageFile::isAppImage(fixture.url(QString::fromLatin1(c.name))), c.appImage) << c.name;
+        EXPECT_EQ(AppImageFile::hasAppImageHeader(folder, c.name), c.appImage) << c.name;
+        EXPECT_EQ(AppImageFile::hasAppImageHeader(fixture.url(QString::fromLatin1(c.name))), c.appImage) << c.name;
     }
     ::close(folder);
 

@@ -382,3 +382,34 @@ TEST(OldInstallerCleanerWalk, AnUnreadableOrMissingDownloadsFolder)
     EXPECT_TRUE(none.candidates.empty());
     EXPECT_TRUE(none.warnings.isEmpty());
 }
+
+// A launcher reaches an image as a shell would: by a bare name through a link in a folder of the
+// search path (~/bin or ~/.local/bin), or through a shell's command line, however it quotes the
+// path, whatever folder it changes to and whatever it sets first. An image a command line only
+// mentions (in an echo, a comment or an unknown variable) is not run by it.
+TEST_F(OldInstallerCleanerTest, AnAppImageALauncherReachesThroughTheSearchPathOrAShellIsNeverOffered)
+{
+    for (const char* name : {"Prattle-3.1", "Chatter", "Quoted Name", "Changed", "Positional", "Variable", "Echoed", "Commented",
+                             "Unknown", "Bare"})
+        installer(QString::fromLatin1(name) + ".AppImage", 4096, 2 * week);
+    const QString apps = rel(".local/share/applications/");
+    const auto shell = [](const QString& line) { return DesktopEntry::quoteExecArgument(line).value(); };
+    // The link the user put on the search path; the launcher names only the program.
+    fixture.symlink(rel("bin/prattle"), "../Downloads/Prattle-3.1.AppImage");
+    launcher(apps + "prattle.desktop", "prattle %U");
+    fixture.symlink(rel(".local/bin/chatter"), at("Downloads/Chatter.AppImage").native());
+    launcher(apps + "chatter.desktop", "sh -c " + shell("chatter --no-sandbox"));
+    launcher(apps + "quoted.desktop", "bash -lc " + shell("exec \"$HOME/Downloads/Quoted Name.AppImage\" \"$@\"") + " quoted %U");
+    launcher(apps + "changed.desktop", "sh -c " + shell("cd ~/Downloads && ./Changed.AppImage"));
+    launcher(apps + "positional.desktop", "sh -c " + shell("\"$1\" --x") + " sh " + quoted("Downloads/Positional.AppImage"));
+    launcher(apps + "variable.desktop", "sh -c " + shell("D=~/Downloads; APPIMAGE_SILENT=1 \"$D\"/Variable.AppImage 2>/dev/null"));
+    // Named, never run.
+    launcher(apps + "echoed.desktop", "sh -c " + shell("echo ~/Downloads/Echoed.AppImage > ~/where.txt"));
+    launcher(apps + "commented.desktop", "sh -c " + shell("true # ~/Downloads/Commented.AppImage"));
+    launcher(apps + "unknown.desktop", "sh -c " + shell("$APPS/Unknown.AppImage"));
+    // A bare name the search path does not hold is no file of the Downloads folder.
+    launcher(apps + "bare.desktop", "Bare.AppImage");
+
+    const CleanupCategorySummary summary = cleaner().scan();
+    EXPECT_EQ(names(summary), (QStringList{"Bare.AppImage", "Commented.AppImage", "Echoed.AppImage", "Unknown.AppImage"}));
+}

@@ -3,6 +3,7 @@
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 
 #include "NimbraCoreTests/Uninstaller/UninstallerFixture.h"
+#include "TestSupport/AppImageSample.h"
 
 #include <gtest/gtest.h>
 
@@ -145,7 +146,7 @@ TEST_F(InstalledAppScannerTest, LinkedLaunchersCountAsTheMenuShowsThemButNeverLe
 
 TEST_F(InstalledAppScannerTest, AnAppImageWhoseUserLauncherIsALinkGetsItsRowAndAHiddenCopyDeletesAnID)
 {
-    const FileURL image = system.fixture.file("home/Downloads/Chatty-1.4.AppImage", 20000);
+    const FileURL image = system.fixture.fileWithContents("home/Downloads/Chatty-1.4.AppImage", appImageBytes(2, 20000));
     const FileURL kept = system.fixture.fileWithContents(
         "home/.local/opt/chatty/chatty.desktop",
         UninstallerFixture::entry("Chatty", "\"" + image.path() + "\" %U", "Categories=Network;InstantMessaging;\n"));

@@ -259,9 +259,22 @@ const Installed konversationPackage{{.name = "konversation"},
                                UninstallerFixture::entry("Konversation", "konversation -qwindowtitle %c %u",
                                                          "StartupWMClass=konversation\n")}},
                              {"konversation"}};
+const Installed sylpheedPackage{{.name = "sylpheed"},
+                                {{"sylpheed.desktop", UninstallerFixture::entry("Sylpheed", "sylpheed %u",
+                                                                                "StartupWMClass=Sylpheed\n")}},
+                                {"sylpheed", "syl-auth-helper"}};
+// A radio operator's logging program: its launcher names it only in lower case and without the
+// hyphen its folders carry.
+const Installed wsjtxPackage{{.name = "wsjtx"},
+                             {{"wsjtx.desktop", UninstallerFixture::entry("wsjtx", "wsjtx", "Categories=AudioVideo;Audio;HamRadio;\n")},
+                              {"message_aggregator.desktop",
+                               UninstallerFixture::entry("Message Aggregator", "message_aggregator",
+                                                         "Categories=AudioVideo;Audio;HamRadio;\n")}},
+                             {"wsjtx", "jt9", "wsprd", "message_aggregator"}};
 
-// A program's folders carry the names it really uses: its package's or program's own dot-folder,
-// the settings files KDE names after the program, and the few names a table keeps (libpurple's
+// A program's folders carry the names it really uses: its package's or program's own dot-folder
+// (also one per version of its settings), the settings files KDE names after the program, the
+// program's name spelled with a hyphen it lacks, and the few names a table keeps (libpurple's
 // ~/.purple, Quassel's organisation folder, the data folder of the program Debian's dino-im
 // renamed). Settings and data are for review; a folder another installed program shares, a
 // generic name, a folder the desktop shares and anything but a folder of that name stay.
@@ -307,6 +320,17 @@ TEST_F(LeftoverOwnershipTest, ChatAndMailProgramsFoldersAreFoundByTheNamesTheyUs
          "org.kde.konversation",
          {{".config/konversationrc", "caution"}, {".config/konversation.notifyrc", "caution"},
           {".local/share/konversation", "caution"}, {".local/state/konversationstaterc", "caution"}}},
+        {"Sylpheed keeps its settings in a dot-folder named after the version they were made for",
+         {sylpheedPackage},
+         {".sylpheed-2.0/accountrc", ".sylpheed-2.0/sylpheedrc", ".sylpheed-beta/x", ".sylpheed-2.0x/x", ".sylpheedrc"},
+         "sylpheed",
+         {{".sylpheed-2.0", "caution"}}},
+        {"WSJT-X's contact log is named after the program with a hyphen",
+         {wsjtxPackage},
+         {".local/share/WSJT-X/wsjtx_log.adi", ".local/share/WSJT-X/ALL.TXT", ".config/WSJT-X.ini", ".local/share/WSJT-Xtra/x",
+          ".local/share/wsj/x"},
+         "wsjtx",
+         {{".local/share/WSJT-X", "caution"}, {".config/WSJT-X.ini", "caution"}}},
         {"a generic program name is nobody's",
          {{{.name = "wine"}, {{"wine.desktop", UninstallerFixture::entry("Wine", "wine start /unix %f")}}, {"wine"}}},
          {".wine/system.reg", ".config/wine/x"},
@@ -335,6 +359,119 @@ TEST_F(LeftoverOwnershipTest, ChatAndMailProgramsFoldersAreFoundByTheNamesTheyUs
     machine->fixture.file("home/Mail/.claws-mail/accountrc");
     machine->fixture.symlink("home/.claws-mail", "Mail/.claws-mail");
     EXPECT_EQ(offered(inventory(), "claws-mail"), Offered{});
+}
+
+// The contact log of a radio operator's program is the user's data: listed with the data, for
+// review, never chosen for the user.
+TEST_F(LeftoverOwnershipTest, AProgramsContactLogIsOfferedAsDataForReviewOnly)
+{
+    install(wsjtxPackage);
+    homeFiles({".local/share/WSJT-X/wsjtx_log.adi"});
+    const InstalledAppScan scan = inventory();
+    const std::shared_ptr<const InstalledOwnerTable> owners = scan.owners;
+    const AppLeftoverMatcher matcher(machine->locations(), machine->root, std::make_shared<PkgReceiptInspector>(machine->root),
+                                     [owners] { return owners; });
+    const auto items = matcher.inspectApp(record(scan, "wsjtx"), scan.records).items;
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].url, machine->home.appending(".local/share/WSJT-X"));
+    EXPECT_EQ(items[0].componentCategory, AppComponentCategory::appSupport);
+    EXPECT_EQ(items[0].safety, SafetyLevel::caution);
+    EXPECT_FALSE(items[0].isSelectedByDefault);
+    EXPECT_FALSE(items[0].isSharedLocked);
+}
+
+// Mail, torrent and media programs as Debian packages them, with the folders they write.
+const Installed qbittorrentPackage{{.name = "qbittorrent", .files = {{"/usr/share/metainfo/org.qbittorrent.qBittorrent.appdata.xml", 0}}},
+                                   {{"org.qbittorrent.qBittorrent.desktop",
+                                     UninstallerFixture::entry("qBittorrent", "qbittorrent %U", "StartupWMClass=qbittorrent\n")}},
+                                   {"qbittorrent"}};
+const Installed qbittorrentNoxPackage{{.name = "qbittorrent-nox", .source = "qbittorrent"}, {}, {"qbittorrent-nox"}};
+const Installed transmissionGtkPackage{{.name = "transmission-gtk", .source = "transmission"},
+                                       {{"transmission-gtk.desktop", UninstallerFixture::entry("Transmission", "transmission-gtk %U")}},
+                                       {"transmission-gtk"}};
+const Installed transmissionQtPackage{{.name = "transmission-qt", .source = "transmission"},
+                                      {{"transmission-qt.desktop", UninstallerFixture::entry("Transmission (Qt)", "transmission-qt %U")}},
+                                      {"transmission-qt"}};
+const Installed transmissionCliPackage{{.name = "transmission-cli", .source = "transmission"},
+                                       {},
+                                       {"transmission-cli", "transmission-create", "transmission-remote"}};
+const Installed transmissionCommonPackage{{.name = "transmission-common",
+                                           .files = {{"/usr/share/transmission/web/index.html", 100}},
+                                           .source = "transmission"}};
+const Installed muttPackage{{.name = "mutt"},
+                            {{"mutt.desktop", UninstallerFixture::entry("mutt", "mutt %u", "Terminal=true\n")}},
+                            {"mutt", "mutt_dotlock", "smime_keys"}};
+const Installed neomuttPackage{{.name = "neomutt"},
+                               {{"neomutt.desktop", UninstallerFixture::entry("neomutt", "neomutt %u", "Terminal=true\n")}},
+                               {"neomutt"}};
+const Installed mplayerPackage{{.name = "mplayer"},
+                               {{"mplayer.desktop", UninstallerFixture::entry("MPlayer", "mplayer %U")}},
+                               {"mplayer"}};
+const Installed mencoderPackage{{.name = "mencoder", .source = "mplayer"}, {}, {"mencoder"}};
+const Installed katePackage{{.name = "kate"},
+                            {{"org.kde.kate.desktop", UninstallerFixture::entry("Kate", "kate -b %U", "StartupWMClass=kate\n")}},
+                            {"kate"}};
+const Installed kwritePackage{{.name = "kwrite", .source = "kate"},
+                              {{"org.kde.kwrite.desktop", UninstallerFixture::entry("KWrite", "kwrite %U")}},
+                              {"kwrite"}};
+
+// The programs built from one source package are one family: a folder named after the source is
+// every member's, so while another program of the family is installed (a launcher or a command
+// of its own), no member's row offers it, by any route: the table of known places, the program's
+// folders in the settings, data and cache folders, its dot-folder in the home folder and the
+// settings files KDE names after it. Every row of a family says the same. A few programs read
+// another's folders, which no record says (NeoMutt reads Mutt's). What one member alone names
+// stays its own.
+TEST_F(LeftoverOwnershipTest, AFolderAnotherInstalledProgramUsesIsNeverOffered)
+{
+    struct Case {
+        const char* name;
+        std::vector<Installed> packages;
+        std::initializer_list<const char*> files;
+        QString app;
+        Offered expected;
+    };
+    const std::initializer_list<const char*> qbittorrentFiles{
+        ".config/qBittorrent/qBittorrent.conf", ".local/share/qBittorrent/BT_backup/x.torrent", ".cache/qBittorrent/x"};
+    const std::initializer_list<const char*> transmissionFiles{".config/transmission/settings.json",
+                                                               ".config/transmission-gtk/x"};
+    const Case cases[] = {
+        {"qBittorrent alone", {qbittorrentPackage}, qbittorrentFiles, "org.qbittorrent.qBittorrent",
+         {{".config/qBittorrent", "caution"}, {".local/share/qBittorrent", "caution"}, {".cache/qBittorrent", "safe selected"}}},
+        {"qBittorrent beside its server, which keeps its settings and torrents in the same folders",
+         {qbittorrentPackage, qbittorrentNoxPackage}, qbittorrentFiles, "org.qbittorrent.qBittorrent", {}},
+        {"Transmission's GTK side alone", {transmissionGtkPackage, transmissionCommonPackage}, transmissionFiles,
+         "transmission-gtk", {{".config/transmission", "caution"}, {".config/transmission-gtk", "caution"}}},
+        {"Transmission's GTK side beside its Qt side and its commands",
+         {transmissionGtkPackage, transmissionQtPackage, transmissionCliPackage, transmissionCommonPackage},
+         transmissionFiles, "transmission-gtk", {{".config/transmission-gtk", "caution"}}},
+        {"Transmission's Qt side beside its GTK side and its commands",
+         {transmissionGtkPackage, transmissionQtPackage, transmissionCliPackage, transmissionCommonPackage},
+         transmissionFiles, "transmission-qt", {}},
+        {"Transmission's GTK side beside its commands alone", {transmissionGtkPackage, transmissionCliPackage},
+         transmissionFiles, "transmission-gtk", {{".config/transmission-gtk", "caution"}}},
+        {"Mutt alone", {muttPackage}, {".mutt/muttrc", ".config/mutt/muttrc"}, "mutt",
+         {{".mutt", "caution"}, {".config/mutt", "caution"}}},
+        {"Mutt beside NeoMutt, which reads its folders", {muttPackage, neomuttPackage},
+         {".mutt/muttrc", ".config/mutt/muttrc", ".neomutt/neomuttrc"}, "mutt", {}},
+        {"NeoMutt keeps its own beside Mutt", {muttPackage, neomuttPackage},
+         {".mutt/muttrc", ".config/mutt/muttrc", ".neomutt/neomuttrc"}, "neomutt", {{".neomutt", "caution"}}},
+        {"MPlayer beside MEncoder, which reads its dot-folder", {mplayerPackage, mencoderPackage},
+         {".mplayer/config", ".mplayer/mencoder.conf"}, "mplayer", {}},
+        {"Kate beside KWrite: the settings named after the source are both programs'", {katePackage, kwritePackage},
+         {".config/katerc", ".config/kate.notifyrc", ".local/state/katestaterc", ".config/kwriterc"}, "org.kde.kate", {}},
+        {"KWrite's own settings stay its own beside Kate", {katePackage, kwritePackage},
+         {".config/katerc", ".config/kwriterc", ".local/state/kwritestaterc"}, "org.kde.kwrite",
+         {{".config/kwriterc", "caution"}, {".local/state/kwritestaterc", "caution"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        machine = std::make_unique<UninstallerFixture>(FixtureHome::Placement::besideExecutable);
+        for (const Installed& package : c.packages)
+            install(package);
+        homeFiles(c.files);
+        EXPECT_EQ(offered(inventory(), c.app), c.expected);
+    }
 }
 
 } // namespace
@@ -396,7 +533,8 @@ TEST_F(LeftoverOwnershipTest, OrphansAreWhatNoInstalledOwnerAnswersTo)
 // stay out.
 TEST_F(LeftoverOwnershipTest, ARemovedPackagesDotFolderAndSettingsFilesAreItsOrphans)
 {
-    const DpkgHistory::Removals history{{"claws-mail", {}}, {"konversation", {}}, {"pidgin", {}}, {"dino-im", {}}, {"wine", {}}};
+    const DpkgHistory::Removals history{{"claws-mail", {}}, {"konversation", {}}, {"pidgin", {}}, {"dino-im", {}},
+                                        {"wine", {}},       {"sylpheed", {}},     {"qbittorrent", {}}, {"mutt", {}}};
     const auto orphansWith = [&](std::vector<Installed> installed) {
         machine = std::make_unique<UninstallerFixture>(FixtureHome::Placement::besideExecutable);
         install({{.name = "mousepad"}, {{"mousepad.desktop", UninstallerFixture::entry("Mousepad", "mousepad")}}, {"mousepad"}});
@@ -404,7 +542,8 @@ TEST_F(LeftoverOwnershipTest, ARemovedPackagesDotFolderAndSettingsFilesAreItsOrp
             install(package);
         homeFiles({".claws-mail/accountrc", ".claws-mailx/x", ".config/konversationrc", ".config/konversation.notifyrc",
                    ".local/state/konversationstaterc", ".config/kdeglobals", ".purple/prefs.xml", ".local/share/dino/dino.db",
-                   ".wine/system.reg", ".ssh/config"});
+                   ".wine/system.reg", ".ssh/config", ".sylpheed-2.0/accountrc", ".sylpheed-beta/x",
+                   ".config/qBittorrent/qBittorrent.conf", ".mutt/muttrc"});
         return orphanGroups(inventory(), [&history](QStringList&) { return history; });
     };
 
@@ -414,8 +553,13 @@ TEST_F(LeftoverOwnershipTest, ARemovedPackagesDotFolderAndSettingsFilesAreItsOrp
                                     {".config/konversation.notifyrc", ".config/konversationrc", ".local/state/konversationstaterc"}},
                                    {"pidgin", {".purple"}},
                                    {"dino-im", {".local/share/dino"}},
+                                   {"sylpheed", {".sylpheed-2.0"}},
+                                   {"qbittorrent", {".config/qBittorrent"}},
+                                   {"mutt", {".mutt"}},
                                }));
     EXPECT_FALSE(orphansWith({finchPackage}).contains("pidgin")) << "Finch still uses libpurple's folder";
+    EXPECT_FALSE(orphansWith({qbittorrentNoxPackage}).contains("qbittorrent")) << "qBittorrent's server uses its folders";
+    EXPECT_FALSE(orphansWith({neomuttPackage}).contains("mutt")) << "NeoMutt reads Mutt's folder";
 }
 
 // A removed package's folders are often named after its launchers and programs rather than after

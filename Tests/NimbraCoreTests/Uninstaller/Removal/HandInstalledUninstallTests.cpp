@@ -2,6 +2,7 @@
 // live safety policy: its image file wherever its user kept it, its launcher as a file or a link.
 #include "NimbraCoreTests/Uninstaller/UninstallTestSupport.h"
 
+#include "NimbraCore/Platform/Desktop/DesktopEntry.h"
 #include "NimbraCore/Platform/Files/FreedesktopTrash.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
 #include "TestSupport/AppImageSample.h"
@@ -200,13 +201,15 @@ TEST_F(HandInstalledUninstall, AnImageAnotherLauncherRunsStaysForIt)
     EXPECT_GE(last.reclaimedBytes, 20000);
 }
 
-// An image is the application only as a regular file of the user's that is an AppImage. A
-// launcher that runs anything else (a script, a folder, a package's program, a command the
-// administrator put outside the home folder) goes alone; one whose
-// image lies in a protected place or is another user's is refused whole, launcher included.
+// An image is the application only as a regular file of the user's that carries the AppImage
+// header. A launcher that runs anything else (a script, a text file named like an image, a folder,
+// a package's program, a command the administrator put outside the home folder) goes alone; one
+// whose image lies in a protected place or is another user's is refused whole, launcher included.
 TEST_F(HandInstalledUninstall, ALauncherOfSomethingElseGoesAloneAndAProtectedImageKeepsTheWholeApplication)
 {
     const FileURL script = system.fixture.fileWithContents("home/Documents/run.sh", "#!/bin/sh\nexec tool\n");
+    const FileURL notes = system.fixture.fileWithContents("home/Documents/notes.AppImage", "Shopping: bread, tea\n");
+    launcher("notes", notes.path());
     const FileURL folder = system.fixture.folder("home/Downloads/Folder.AppImage");
     system.addPackage({.name = "packaged", .files = {{"/usr/bin/packaged", 100}}});
     launcher("script", script.path());
@@ -219,7 +222,7 @@ TEST_F(HandInstalledUninstall, ALauncherOfSomethingElseGoesAloneAndAProtectedIma
     const bool chowned = ::chown(system.home.appending("Downloads/Theirs.AppImage").c_str(), 4321, 4321) == 0;
     const auto records = scanned();
 
-    for (const char* id : {"script", "folder", "packaged", "administered"}) {
+    for (const char* id : {"script", "notes", "folder", "packaged", "administered"}) {
         SCOPED_TRACE(id);
         const InstalledAppRecord& app = records.at(id);
         EXPECT_THAT(app.owner.files, IsEmpty());
@@ -227,6 +230,7 @@ TEST_F(HandInstalledUninstall, ALauncherOfSomethingElseGoesAloneAndAProtectedIma
         EXPECT_FALSE(present(app.bundleURL));
     }
     EXPECT_TRUE(present(script));
+    EXPECT_TRUE(present(notes));
     EXPECT_TRUE(present(folder));
     EXPECT_TRUE(present(administered)) << "an image without its name is known only in the home folder";
 
@@ -269,8 +273,8 @@ TEST_F(HandInstalledUninstall, AnImageOrLinkedLauncherReplacedSinceTheScanIsLeft
         const QString kept = ItemReplacement::replace(system.fixture, relative(app.owner.files.front()), kinds[i]);
         const CleanupItemOutcome outcome = uninstalled(app, i % 2 == 0);
         EXPECT_EQ(outcome.status, OutcomeStatus::failed);
-        // A folder in the image's place is no image at all, whatever the scan found.
-        EXPECT_EQ(outcome.message, QLatin1String(kinds[i].name) == QLatin1String("another folder")
+        // A folder or a note in the image's place is no image at all, whatever the scan found.
+        EXPECT_EQ(outcome.message, QLatin1String(kinds[i].name) != QLatin1String("a link")
                                        ? "Blocked by rule 'app-image-scope': " + app.owner.files.front().path()
                                        : QString::fromLatin1(changedSinceScanText));
         EXPECT_TRUE(system.fixture.exists(system.fixture.url(kept)));
@@ -285,4 +289,55 @@ TEST_F(HandInstalledUninstall, AnImageOrLinkedLauncherReplacedSinceTheScanIsLeft
     EXPECT_TRUE(present(system.fixture.url(note)));
     EXPECT_TRUE(present(linked.owner.files.front()));
     EXPECT_TRUE(present(system.home.appending("Stuff/linked.desktop")));
+}
+
+// An application kept in a folder of its own in ~/Applications is that folder, whatever the
+// launcher runs inside it: an image there goes with its folder, never alone.
+TEST_F(HandInstalledUninstall, AnImageInsideAnApplicationsFolderGoesWithTheFolder)
+{
+    const FileURL file = image("Applications/Foo/Foo.AppImage");
+    system.fixture.file("home/Applications/Foo/foo.png", 100);
+    launcher("foo", file.path());
+    const InstalledAppRecord app = scanned().at("foo");
+    ASSERT_EQ(app.owner.files, std::vector<FileURL>{system.home.appending("Applications/Foo")});
+
+    const CleanupItemOutcome outcome = uninstalled(app, true);
+    EXPECT_EQ(outcome.status, OutcomeStatus::succeeded) << outcome.message.value_or(QString()).toStdString();
+    EXPECT_FALSE(present(system.home.appending("Applications/Foo")));
+    EXPECT_TRUE(present(system.home.appending("Applications")));
+}
+
+// A launcher reaches its image the way a shell would: by a bare name through a link the user put in
+// a folder of the search path, or through a shell's command line. The image goes with the launcher;
+// the link on the search path is the user's and stays.
+TEST_F(HandInstalledUninstall, AnImageALauncherReachesThroughTheSearchPathOrAShellIsTheApplication)
+{
+    const FileURL prattle = image("Downloads/Prattle-3.1.AppImage");
+    system.fixture.symlink("home/.local/bin/prattle", "../../Downloads/Prattle-3.1.AppImage");
+    system.userEntry("prattle.desktop", UninstallerFixture::entry("Prattle", "prattle %U"));
+    const FileURL gadget = image("bin/gadget");
+    system.userEntry("gadget.desktop", UninstallerFixture::entry("Gadget", "env GDK_BACKEND=x11 gadget"));
+    const FileURL shell = image("Apps/Shell Tool.AppImage");
+    system.userEntry("shell.desktop",
+                     UninstallerFixture::entry("Shell Tool", "sh -c " + *DesktopEntry::quoteExecArgument(
+                                                                           "cd ~/Apps && exec \"./Shell Tool.AppImage\" \"$@\"")
+                                                                + " shell %U"));
+    // A link the search path finds that leads out of the home folder names no file of the user's.
+    system.fixture.fileWithContents("root/opt/Outside.AppImage", appImageBytes());
+    system.fixture.symlink("home/bin/outside", system.root.appending("opt/Outside.AppImage").native());
+    system.userEntry("outside.desktop", UninstallerFixture::entry("Outside", "outside"));
+    const auto records = scanned();
+
+    EXPECT_EQ(records.at("prattle").owner.files, std::vector<FileURL>{prattle});
+    EXPECT_EQ(records.at("gadget").owner.files, std::vector<FileURL>{gadget});
+    EXPECT_EQ(records.at("shell").owner.files, std::vector<FileURL>{shell});
+    EXPECT_EQ(records.at("shell").executableName, "Shell Tool.AppImage");
+    EXPECT_THAT(records.at("outside").owner.files, IsEmpty());
+
+    const CleanupItemOutcome outcome = uninstalled(records.at("prattle"), true);
+    EXPECT_EQ(outcome.status, OutcomeStatus::succeeded) << outcome.message.value_or(QString()).toStdString();
+    EXPECT_FALSE(present(prattle));
+    EXPECT_FALSE(present(records.at("prattle").bundleURL));
+    struct stat st {};
+    EXPECT_EQ(::lstat(system.home.appending(".local/bin/prattle").c_str(), &st), 0) << "the user's link stays";
 }

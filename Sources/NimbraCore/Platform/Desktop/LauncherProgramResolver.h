@@ -1,0 +1,57 @@
+#pragma once
+
+#include "NimbraCore/Models/Files/FileURL.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+// What a launcher's command line runs, found as a shell would find it, without running anything.
+//
+// The Exec line's arguments (as DesktopEntry::execArguments unquotes them) are read past what only
+// starts the real program: "env" with its options and settings, an interpreter with its options
+// ("python3 tool.py" runs tool.py), a shell's script, Flatpak's "--command=". A shell given a
+// command line ("sh -c", "bash -lc") has that line read as the shell reads it: quotes and
+// backslashes, "~", $HOME, the positional parameters the launcher hands it ("$0", "$@") and the
+// variables the line itself sets; commands joined by ";", "&&", "||", "|", "&" or new lines, each
+// past "exec", "nohup", "command", "setsid", "nice", "env" and the shell's keywords; "cd" changes
+// the folder a relative path is taken from; redirections and comments are no programs, and a word
+// whose value only the running shell knows ("$(...)", an unknown variable) names none.
+//
+// A program written without "/" is looked for in the search folders in order, as a shell looks
+// for it: the first folder holding a regular file of that name that may be run (a link to one
+// counts, and the link is what is found), else the first holding any such file. A relative path is
+// taken from the working folder (the launcher's Path, else the home folder) or the one "cd" went
+// to. Only reads the file system; any thread.
+class LauncherProgramResolver {
+public:
+    struct Program {
+        QString written;             // as the command line names it, quotes undone, "~" and $HOME expanded
+        std::optional<FileURL> file; // where a shell finds it; none when nowhere or inside a sandbox
+
+        friend bool operator==(const Program&, const Program&) = default;
+    };
+
+    // `home` stands for "~" and $HOME (an empty one leaves them as written); `searchFolders` are
+    // looked through in order for a program without "/".
+    LauncherProgramResolver(FileURL home, std::vector<FileURL> searchFolders);
+
+    // Every program the command line starts, in order; the first is the one the launcher is for.
+    [[nodiscard]] std::vector<Program> programs(const QStringList& execArguments,
+                                                const std::optional<FileURL>& workingFolder = std::nullopt) const;
+    // The first of programs(), or none.
+    [[nodiscard]] std::optional<Program> mainProgram(const QStringList& execArguments,
+                                                     const std::optional<FileURL>& workingFolder = std::nullopt) const;
+    // Where a shell in `folder` finds the program as written; none when nowhere.
+    [[nodiscard]] std::optional<FileURL> locate(const QString& written, const FileURL& folder) const;
+
+    // The program the launcher is for, as written, without looking for it and without a home
+    // folder ("~" stays); empty when there is none.
+    [[nodiscard]] static QString writtenProgram(const QStringList& execArguments);
+
+private:
+    FileURL home_;
+    std::vector<FileURL> searchFolders_;
+};
