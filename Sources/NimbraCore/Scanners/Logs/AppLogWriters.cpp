@@ -96,9 +96,29 @@ AppLogWriters::AppLogWriters(std::shared_ptr<const InstalledOwnerTable> owners,
             Facts& known = byName_[name];
             known.conversations = known.conversations || facts.conversations;
             known.vouches = known.vouches || (facts.vouches && exactNames.contains(name));
+            if (facts.conversations)
+                conversationSpellings_.insert(LeftoverMatchingRules::withoutSeparators(name));
         }
         addOwnerFacts(launcher, facts);
     }
+}
+
+// Programs name their folders with separators their launchers and packages leave out ("WSJT-X" of
+// wsjtx, a radio logbook). Such a spelling never vouches, but it is enough to keep a folder of a
+// program that keeps conversations out of the cleaner.
+bool AppLogWriters::keepsConversationsSpelledApart(const QString& key) const
+{
+    const QString spelling = LeftoverMatchingRules::withoutSeparators(key);
+    if (spelling == key || spelling.isEmpty())
+        return false;
+    if (conversationSpellings_.contains(spelling) || ConversationPrograms::isKnownFolderName(spelling))
+        return true;
+    if (!owners_)
+        return false;
+    const auto answering = owners_->answering(spelling);
+    return std::any_of(answering.begin(), answering.end(), [this](const InstalledOwnerTable::Owner* owner) {
+        return owner->keepsConversations || byOwnerKey_.value(owner->key()).conversations;
+    });
 }
 
 void AppLogWriters::addOwnerFacts(const DesktopLaunchers::Launcher& launcher, const Facts& facts)
@@ -130,7 +150,7 @@ AppLogWriters::Writer AppLogWriters::writerOf(const QString& folderName) const
             found.unreadable = found.unreadable || launchers.unreadable;
         }
     }
-    if (found.conversations)
+    if (found.conversations || keepsConversationsSpelledApart(key))
         return Writer::keepsConversations;
     if (found.unreadable)
         return Writer::unknown;

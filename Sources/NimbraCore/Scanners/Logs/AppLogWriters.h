@@ -5,6 +5,7 @@
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -61,8 +62,10 @@ private:
         bool unreadable = false;    // a launcher that could not be read: it may list anything
     };
     void addOwnerFacts(const DesktopLaunchers::Launcher& launcher, const Facts& facts);
+    [[nodiscard]] bool keepsConversationsSpelledApart(const QString& key) const;
 
     std::shared_ptr<const InstalledOwnerTable> owners_;
     QHash<QString, Facts> byName_;
     QHash<QString, Facts> byOwnerKey_; // InstalledOwnerTable::Owner::key() of the launcher's owner
+    QSet<QString> conversationSpellings_; // names of conversation launchers without separators
 };

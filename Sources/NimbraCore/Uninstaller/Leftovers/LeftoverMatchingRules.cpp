@@ -87,14 +87,7 @@ bool isWrapperProgram(const QString& program)
     return names.contains(program);
 }
 
-// The name without the separators "-", "_" and blanks, which a program's name and the name it
-// gives its folders do not always share ("WSJT-X" of the program wsjtx).
-QString withoutSeparators(const QString& lowerName)
-{
-    QString squeezed = lowerName;
-    squeezed.removeIf([](QChar c) { return c == u'-' || c == u'_' || c == u' '; });
-    return squeezed;
-}
+using LeftoverMatchingRules::withoutSeparators;
 
 // The name is spelled like one of the application's exact identities but for separators, and
 // neither spelling is another owner's: ~/.local/share/WSJT-X of the program wsjtx.
@@ -445,6 +438,13 @@ const QSet<QString>& blockedVendorSubdirs()
 {
     static const QSet<QString> names = nameSet({"googleupdater", "rlz", "consentoptions", "applicationinsights"});
     return names;
+}
+
+QString withoutSeparators(const QString& name)
+{
+    QString squeezed = name;
+    squeezed.removeIf([](QChar c) { return c == u'-' || c == u'_' || c == u' '; });
+    return squeezed;
 }
 
 } // namespace LeftoverMatchingRules

@@ -41,6 +41,10 @@ struct LeftoverClassification {
 // folder (~/.claws-mail). Pure functions; any thread.
 namespace LeftoverMatchingRules {
 
+// The name without the separators "-", "_" and blanks, which a program's name and the name it
+// gives its folders do not always share ("WSJT-X" of the program wsjtx).
+[[nodiscard]] QString withoutSeparators(const QString& name);
+
 enum class SuffixKind { ownedByApp, needsReview, notOwned };
 
 struct VendorRule {

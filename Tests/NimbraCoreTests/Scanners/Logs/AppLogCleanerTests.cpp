@@ -365,13 +365,18 @@ TEST_F(AppLogOwnersTest, AProgramWhoseLauncherSaysItKeepsConversationsOrMailKeep
     install("chatter", "org.example.Chatter.desktop", "Categories=Network;InstantMessaging;\nStartupWMClass=ChatterDesktop\n");
     install("postie", "org.example.Postie.desktop", "Categories=Office;Network;Email;\n");
     install("sketch", "org.example.Sketch.desktop", "Categories=Graphics;\n");
+    // A radio logbook whose folder spells the program's name with a hyphen ("WSJT-X" of wsjtx).
+    install("qsolog", "qsolog.desktop", "Categories=AudioVideo;Audio;HamRadio;\n");
+    install("qso_tool", "qso_tool.desktop", "Categories=Utility;HamRadio;\n");
     const FileURL chatLogs = machine.fixture.file("home/.config/ChatterDesktop/logs/session.log", 4096).deletingLastComponent();
     machine.fixture.file("home/.local/share/chatter/chatter.log", 4096);
     machine.fixture.file("home/.local/share/postie/logs/imap.log", 4096);
     machine.fixture.file("home/.config/sketch/logs/render.log", 4096);
+    machine.fixture.file("home/.local/share/QSO-Log/qsolog.log", 4096);
+    machine.fixture.file("home/.local/share/QSO Tool/contacts.log", 4096);
 
     EXPECT_EQ(namesOf(cleaner().scan({})), QStringList{"sketch / logs"})
-        << "a folder answering to a conversation program's window class or package is its";
+        << "a folder answering to a conversation program's window class, package or name spelled apart is its";
 
     const auto outcomes = cleaner().clean({itemAt(chatLogs, CleanupCategoryKind::appLogs)}, true, {});
     ASSERT_EQ(outcomes.size(), 1u);
