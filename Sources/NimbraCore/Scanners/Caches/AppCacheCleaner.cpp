@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 namespace {
 
@@ -120,17 +122,39 @@ std::vector<CleanupCandidate> acceptedCandidates(const EntryScan& listing, const
     return candidates;
 }
 
-// A cache that also holds what its program cannot make again stays whole, for the user to review.
-void markHeldUserData(std::vector<CleanupCandidate>& candidates)
-{
-    for (CleanupCandidate& c : candidates) {
-        if (auto note = CacheUserData::note(c.url)) {
+// What the measuring walk found each entry holds besides what its program makes again.
+class HeldUserData {
+public:
+    [[nodiscard]] CacheEntryScanner::EntryMeasure measure()
+    {
+        return [this](const FileURL& url, const CacheEntryScanner::CancelCheck& isCancelled) {
+            CacheUserData::Measured measured = CacheUserData::measure(url, isCancelled);
+            if (measured.note) {
+                std::lock_guard lock(mutex_);
+                notes_.emplace(url, std::move(*measured.note));
+            }
+            return std::move(measured.measurement);
+        };
+    }
+
+    // A cache that also holds what its program cannot make again stays whole, for the user to
+    // review; its note says what it holds (before a note on what could not be measured).
+    void mark(std::vector<CleanupCandidate>& candidates) const
+    {
+        for (CleanupCandidate& c : candidates) {
+            const auto note = notes_.find(c.url);
+            if (note == notes_.end())
+                continue;
             c.safety = SafetyLevel::caution;
             c.isSelectedByDefault = false;
-            c.warningNote = std::move(note);
+            c.warningNote = c.warningNote ? note->second + QLatin1Char('\n') + *c.warningNote : note->second;
         }
     }
-}
+
+private:
+    std::mutex mutex_;
+    std::unordered_map<FileURL, QString> notes_;
+};
 
 // A trashed item is known by where it came from: its original name and folder, and the date it was
 // trashed, as its .trashinfo records them (the file manager's "Original location"). An item without
@@ -277,12 +301,13 @@ CleanupCategorySummary AppCacheCleaner::scanCaches(const RunningAppsSnapshot& sn
     const auto onItem = [&](const FileURL& url, std::int64_t, int done, int total, std::int64_t found) {
         progress.item(url, done, total, found, 0.05 + 0.6 * double(done) / double(std::max(total, 1)));
     };
-    const EntryScan listing = CacheEntryScanner::scan(folder, true, excluded, onItem, stop);
+    HeldUserData held;
+    const EntryScan listing = CacheEntryScanner::scan(folder, true, excluded, onItem, stop, held.measure());
 
     CleanupCategorySummary summary{CleanupCategoryKind::appCaches, QStringLiteral("App Caches"), {}, listing.warnings};
     const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::appCache), home_, FileURL::fromPath("/"), {});
     summary.candidates = acceptedCandidates(listing, guard, CleanupCategoryKind::appCaches, folder, summary.warnings);
-    markHeldUserData(summary.candidates);
+    held.mark(summary.candidates);
     return summary;
 }
 
@@ -331,6 +356,12 @@ std::vector<CleanupItemOutcome> AppCacheCleaner::cleanCaches(const std::vector<C
         const TopLevel owner = topLevelCache(item.url);
         if (isExcludedName(owner.name) || isTakenElsewhere(owner.name, taken) || isLive(owner.name, owner.url, fresh))
             return CleanerSupport::skipped(item, protectedOrInUse());
+        // A cache offered as one is judged again: what it holds now may be unsaved work. One the
+        // user ticked with its note shown goes as chosen.
+        if (item.safety == SafetyLevel::safe) {
+            if (auto held = CacheUserData::note(item.url))
+                return CleanerSupport::skipped(item, *held);
+        }
         return GuardedRemoval::remove(item, DeletionOperationContext::of(Case::appCache), home_, FileURL::fromPath("/"),
                                       fresh.executablePaths, permanentlyDelete, trash_, false, {}, watch);
     };
