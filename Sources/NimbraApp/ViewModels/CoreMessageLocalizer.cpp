@@ -694,6 +694,32 @@ std::optional<QString> reasonedOpening(const QString& text)
     return std::nullopt;
 }
 
+// "Skipped <place>: it leads to <folder><why>" of a base folder reached through a link the safety
+// policy refuses; both paths stay as they are.
+std::optional<QString> linkedPlaceSentence(const QString& text)
+{
+    static constexpr Translation endings[] = {
+        {", which is not a folder.", ", không phải là thư mục."},
+        {", which belongs to another user.", ", thuộc về người dùng khác."},
+        {", which the safety rules protect.", ", nơi được các quy tắc an toàn bảo vệ."},
+        {", which overlaps another place Korvane looks in.", ", trùng với một nơi khác mà Korvane quét."},
+    };
+    static const QString opening = QStringLiteral("Skipped ");
+    static const QString leads = QStringLiteral(": it leads to ");
+    const qsizetype middle = text.indexOf(leads);
+    if (!text.startsWith(opening) || middle <= opening.size())
+        return std::nullopt;
+    for (const Translation& ending : endings) {
+        const QString english = QString::fromUtf8(ending.english);
+        const qsizetype end = text.size() - english.size();
+        if (text.endsWith(english) && end > middle + leads.size())
+            return QStringLiteral("Đã bỏ qua ") + text.mid(opening.size(), middle - opening.size())
+                + QStringLiteral(": liên kết này dẫn tới ") + text.mid(middle + leads.size(), end - middle - leads.size())
+                + QString::fromUtf8(ending.vietnamese);
+    }
+    return std::nullopt;
+}
+
 // "Skipped <path>: <reason>", "Cannot read <path>[: <reason>]", "Cannot remove <name>: <reason>" and
 // the policy's refusals, whose reasons may themselves be refusals; paths and names stay as they are,
 // the system's error descriptions are translated.
@@ -973,6 +999,8 @@ std::optional<QString> vietnameseNote(const QString& text)
     if (auto note = oldLogsNote(text))
         return note;
     if (auto note = containerOrSimulatorNote(text))
+        return note;
+    if (auto note = linkedPlaceSentence(text))
         return note;
     return pathSentence(text);
 }

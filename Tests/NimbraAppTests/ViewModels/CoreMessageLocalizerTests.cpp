@@ -1,5 +1,6 @@
 #include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
 #include "NimbraCore/Scanners/Logs/AppLogCleaner.h"
+#include "NimbraCore/Infrastructure/Safety/LinkedPlaceRule.h"
 #include "NimbraCore/Scanners/Caches/CacheUserData.h"
 #include "NimbraCore/Scanners/Developer/PackageManagers/PackageManagerCacheSpecs.h"
 #include "NimbraCore/Uninstaller/Removal/PrivilegedUninstallRunner.h"
@@ -255,6 +256,23 @@ TEST(CoreMessageLocalizer, EveryTableTextTranslatesAndStaysEnglishInEnglish)
     for (const QStringList& notes : {CacheUserData::notes(), AppLogCleaner::notes()}) {
         for (const QString& note : notes)
             EXPECT_NE(CoreMessageLocalizer::translateNote(note, vi), note) << note.toStdString();
+    }
+}
+
+// A place reached through a link the safety policy refuses: the paths stay, the rest is translated.
+TEST(CoreMessageLocalizer, ARefusedLinkedPlaceKeepsBothPaths)
+{
+    EXPECT_EQ(CoreMessageLocalizer::translateNote(
+                  u("Skipped /home/an/.cache: it leads to /, which the safety rules protect."), vi),
+              u("Đã bỏ qua /home/an/.cache: liên kết này dẫn tới /, nơi được các quy tắc an toàn bảo vệ."));
+    using Refusal = LinkedPlaceRule::Refusal;
+    for (const Refusal refusal : {Refusal::notFolder, Refusal::otherOwner, Refusal::protectedPlace, Refusal::otherPlace}) {
+        const QString english = LinkedPlaceRule::warning(FileURL::fromPath("/home/an/.config"),
+                                                         FileURL::fromPath("/mnt/dots: it leads to x"), refusal);
+        const QString vietnamese = CoreMessageLocalizer::translateNote(english, vi);
+        EXPECT_TRUE(vietnamese.startsWith(u("Đã bỏ qua /home/an/.config: liên kết này dẫn tới /mnt/dots: it leads to x, ")))
+            << vietnamese.toStdString();
+        EXPECT_FALSE(vietnamese.contains(QStringLiteral("which"))) << vietnamese.toStdString();
     }
 }
 

@@ -240,7 +240,8 @@ QSet<QString> AppCacheCleaner::namesTakenElsewhere(const PlatformLocations& plac
     const QString cacheKey = SafetyBlocklistRules::canonicalPathKey(places.cacheHome());
     QSet<QString> names;
     for (const FileURL& folder : taken) {
-        const QString key = SafetyBlocklistRules::canonicalPathKey(folder);
+        // ~/.cache/lm-studio is taken as well where ~/.cache is a link to the caches folder.
+        const QString key = SafetyBlocklistRules::canonicalPathKey(places.reachedPath(folder));
         if (SafetyBlocklistRules::isStrictlyBelow(key, cacheKey))
             names.insert(SafetyBlocklistRules::segments(QStringView(key).mid(cacheKey.size())).first());
     }
@@ -291,10 +292,13 @@ CleanupCategorySummary AppCacheCleaner::scanTrash(const ScanProgressHandler& onP
 CleanupCategorySummary AppCacheCleaner::scanCaches(const RunningAppsSnapshot& snapshot,
                                                    const ScanProgressHandler& onProgress, std::stop_token stop) const
 {
-    const FileURL folder = cachesFolder();
-    const QSet<QString> taken = namesTakenElsewhere(PlatformLocations::live(home_));
+    const PlatformLocations places = PlatformLocations::live(home_);
+    const FileURL folder = places.cacheHome();
     const CleanerSupport::PhaseProgress progress(cachesPhase(), onProgress);
     progress.open(0, 0.05);
+    if (auto refusal = places.refusal(folder))
+        return {CleanupCategoryKind::appCaches, QStringLiteral("App Caches"), {}, {*refusal}};
+    const QSet<QString> taken = namesTakenElsewhere(places);
     const auto excluded = [&](const QString& name) {
         return isExcludedName(name) || isTakenElsewhere(name, taken) || isLive(name, folder.appending(name), snapshot);
     };
@@ -317,6 +321,9 @@ CleanupCategorySummary AppCacheCleaner::scanTrashEntries(double lower, double up
 {
     const CleanerSupport::PhaseProgress progress(trashPhase(), onProgress);
     progress.open(baseBytes, lower);
+    const PlatformLocations places = PlatformLocations::live(home_);
+    if (auto refusal = places.refusal(places.dataHome()))
+        return {CleanupCategoryKind::trash, QStringLiteral("Trash"), {}, {*refusal}};
     const FileURL folder = SystemLocations::userTrashFiles(home_);
     const auto onItem = [&](const FileURL& url, std::int64_t, int done, int total, std::int64_t found) {
         progress.item(url, done, total, baseBytes + found,

@@ -301,6 +301,35 @@ TEST_F(AppCacheCleanerTest, CleaningJudgesAgainWhatACacheOfferedAsOneHoldsNow)
     EXPECT_FALSE(exists(scanner.url));
 }
 
+// ~/.cache kept on another disk through a link is scanned where it leads; a link the safety policy
+// refuses (to a system folder, the home folder ...) is named in one warning and nothing is offered.
+TEST_F(AppCacheCleanerTest, ACachesFolderReachedThroughALinkIsScannedWhereItLeads)
+{
+    const FileURL disk = fixture.folder("disk/cache");
+    const FileURL browser = fixture.file("disk/cache/browser/data", 4096).deletingLastComponent();
+    fixture.symlink("home/.cache", disk.native());
+
+    const auto result = cleaner().scan({});
+    EXPECT_TRUE(result.appCaches.warnings.isEmpty()) << result.appCaches.warnings.join(u'\n').toStdString();
+    ASSERT_EQ(namesOf(result.appCaches), QStringList{"browser"});
+    const CleanupCandidate& found = result.appCaches.candidates.front();
+    EXPECT_EQ(found.url, browser);
+    EXPECT_EQ(found.subtitle, disk.path());
+    EXPECT_TRUE(found.isSelectedByDefault);
+    const auto outcomes = cleaner().cleanCaches({found}, true, {});
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes.front().status, OutcomeStatus::succeeded);
+    EXPECT_FALSE(exists(browser));
+
+    std::filesystem::remove(home.appending(".cache").native());
+    fixture.symlink("home/.cache", home.native());
+    const auto refused = cleaner().scan({});
+    EXPECT_TRUE(refused.appCaches.candidates.empty());
+    EXPECT_EQ(refused.appCaches.warnings,
+              QStringList{QStringLiteral("Skipped %1: it leads to %2, which the safety rules protect.")
+                              .arg(home.appending(".cache").path(), home.path())});
+}
+
 TEST_F(AppCacheCleanerTest, ScanOffersMeasuredCachesAndTrashEntriesInSizeOrder)
 {
     const FileURL big = cache("com.example.big/data", 64 * 1024);
