@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <unordered_map>
 
 namespace {
 
@@ -54,6 +55,7 @@ bool isOneOf(std::string_view word, std::initializer_list<std::string_view> word
 // A name cut into lower-case words at every character that is no ASCII letter or digit and where a
 // lower-case letter meets an upper-case one ("LocalHistory", "automatic-save-x"); letters and digits
 // stay together ("draft7"). Bytes beyond ASCII belong to words and never match the ASCII words below.
+// Called for every entry a cache holds: it allocates nothing and fills only what it uses.
 class NameWords {
 public:
     explicit NameWords(std::string_view name)
@@ -64,10 +66,9 @@ public:
         for (std::size_t i = 0; i < length; ++i) {
             const auto c = static_cast<unsigned char>(name[i]);
             const bool upper = c >= 'A' && c <= 'Z';
-            const bool lower = c >= 'a' && c <= 'z';
-            const bool wordByte = upper || lower || (c >= '0' && c <= '9') || c >= 0x80;
+            const bool wordByte = upper || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c >= 0x80;
             lower_[i] = upper ? char(c - 'A' + 'a') : char(c);
-            const bool camelBreak = inWord && upper && i > 0 && name[i - 1] >= 'a' && name[i - 1] <= 'z';
+            const bool camelBreak = inWord && upper && name[i - 1] >= 'a' && name[i - 1] <= 'z';
             if (inWord && (!wordByte || camelBreak)) {
                 add(start, i);
                 inWord = false;
@@ -82,65 +83,110 @@ public:
     }
 
     [[nodiscard]] int count() const { return count_; }
-    [[nodiscard]] std::string_view operator[](int i) const { return i < count_ ? words_[std::size_t(i)] : std::string_view(); }
+    [[nodiscard]] std::string_view operator[](int i) const
+    {
+        return i < count_ ? std::string_view(lower_.data() + starts_[std::size_t(i)], lengths_[std::size_t(i)])
+                          : std::string_view();
+    }
 
 private:
     void add(std::size_t from, std::size_t to)
     {
-        if (count_ < int(words_.size()))
-            words_[std::size_t(count_++)] = std::string_view(lower_.data() + from, to - from);
+        if (count_ < int(starts_.size())) {
+            starts_[std::size_t(count_)] = std::uint8_t(from);
+            lengths_[std::size_t(count_++)] = std::uint8_t(to - from);
+        }
     }
 
-    std::array<char, 256> lower_{};
-    std::array<std::string_view, 12> words_{};
+    std::array<char, 255> lower_; // only the name's own bytes are written and read
+    std::array<std::uint8_t, 12> starts_;
+    std::array<std::uint8_t, 12> lengths_;
     int count_ = 0;
 };
+
+// The words that say what a name holds, alone or (`second`) followed by one of those words.
+struct WordRule {
+    unsigned held = 0;
+    std::vector<std::string_view> second;
+};
+
+const std::unordered_multimap<std::string_view, WordRule>& wordRules()
+{
+    static const std::unordered_multimap<std::string_view, WordRule> rules = [] {
+        std::unordered_multimap<std::string_view, WordRule> table;
+        const auto alone = [&table](unsigned held, std::initializer_list<std::string_view> words) {
+            for (std::string_view word : words)
+                table.emplace(word, WordRule{held, {}});
+        };
+        const auto followed = [&table](unsigned held, std::initializer_list<std::string_view> firsts,
+                                       std::vector<std::string_view> seconds) {
+            for (std::string_view word : firsts)
+                table.emplace(word, WordRule{held, seconds});
+        };
+        alone(heldRecoveryCopies, {"autosave", "autosaves", "autosaved", "autosaving", "autorecover", "autorecovery",
+                                   "recovery", "unsaved", "crashrecovery"});
+        followed(heldRecoveryCopies, {"auto", "automatic"}, {"save", "saves", "saved", "saving", "recover"});
+        alone(heldDrafts, {"draft", "drafts"});
+        alone(heldEditHistory, {"localhistory", "undo", "undodir", "undohist", "undotree"});
+        followed(heldEditHistory, {"local", "edit", "edits"}, {"history"});
+        alone(heldSessions, {"sessions", "sessionstore", "savedsession", "savedsessions"});
+        followed(heldSessions, {"saved"}, {"session", "sessions"});
+        alone(heldLearntWords, {"userdict", "userdic", "userdb", "userphrase", "userwords", "learned", "learnt"});
+        followed(heldLearntWords, {"user"}, {"dict", "dictionary", "dic", "phrase", "phrases", "words", "lexicon"});
+        alone(heldBackups, {"backup", "backups"});
+        return table;
+    }();
+    return rules;
+}
 
 // What the words of a name say it holds.
 unsigned heldByWords(const NameWords& words)
 {
+    const auto& rules = wordRules();
     unsigned held = 0;
     for (int i = 0; i < words.count(); ++i) {
         const std::string_view word = words[i];
-        const std::string_view next = words[i + 1];
-        if (isOneOf(word, {"autosave", "autosaves", "autosaved", "autosaving", "autorecover", "autorecovery", "recovery",
-                           "unsaved", "crashrecovery"})
-            || (isOneOf(word, {"auto", "automatic"}) && isOneOf(next, {"save", "saves", "saved", "saving", "recover"})))
-            held |= heldRecoveryCopies;
-        if (isOneOf(word, {"draft", "drafts"}))
-            held |= heldDrafts;
-        if (isOneOf(word, {"localhistory", "undo", "undodir", "undohist", "undotree"})
-            || (isOneOf(word, {"local", "edit", "edits"}) && next == "history"))
-            held |= heldEditHistory;
-        if (isOneOf(word, {"sessions", "sessionstore", "savedsession", "savedsessions"})
-            || (word == "saved" && isOneOf(next, {"session", "sessions"})))
-            held |= heldSessions;
-        if (isOneOf(word, {"userdict", "userdic", "userdb", "userphrase", "userwords", "learned", "learnt"})
-            || (word == "user" && isOneOf(next, {"dict", "dictionary", "dic", "phrase", "phrases", "words", "lexicon"})))
-            held |= heldLearntWords;
-        if (isOneOf(word, {"backup", "backups"}))
-            held |= heldBackups;
+        // Every rule's word is 4 to 13 letters long: hashed names and numbers are passed over at once.
+        if (word.size() < 4 || word.size() > 13 || word[0] < 'a' || word[0] > 'z')
+            continue;
+        const auto [first, last] = rules.equal_range(word);
+        for (auto rule = first; rule != last; ++rule) {
+            const auto& second = rule->second.second;
+            if (second.empty() || std::find(second.begin(), second.end(), words[i + 1]) != second.end())
+                held |= rule->second.held;
+        }
     }
     return held;
 }
 
-// Files of program code: their names are the program's, whatever they say.
-bool isCodeExtension(std::string_view extension)
-{
-    return isOneOf(extension, {"py", "pyc", "pyo", "pyi", "js", "mjs", "cjs", "jsx", "ts", "tsx", "map", "rb", "go", "rs",
-                               "c", "h", "cc", "cpp", "cxx", "hpp", "hh", "java", "class", "jar", "kt", "so", "o", "a",
-                               "lua", "luac", "pl", "pm", "php", "sh", "el", "elc", "vim", "css", "html", "htm", "wasm"});
-}
+// What a file's extension says (lower case): program code (judged no further), a swap or backup
+// copy, or a document a program's cache never holds as a cache: office and text documents, and the
+// project files of painting, drawing, note, music and video programs.
+enum ExtensionKind : unsigned { codeExtension = 1u << 16, svgExtension = 1u << 17 };
 
-// Documents a program's cache never holds as a cache: office and text documents, and the project
-// files of painting, drawing, note, music and video programs.
-bool isDocumentExtension(std::string_view extension)
+const std::unordered_map<std::string_view, unsigned>& extensionKinds()
 {
-    return isOneOf(extension, {"odt", "ods", "odp", "odg", "odf", "odb", "fodt", "fods", "fodp", "fodg", "ott", "ots",
-                               "otp", "otg", "doc", "docx", "docm", "dotx", "xls", "xlsx", "xlsm", "ppt", "pptx",
-                               "pptm", "rtf", "abw", "zabw", "gnumeric", "kwd", "wpd", "lyx", "ora", "kra", "krz", "xcf",
-                               "psd", "psb", "pdn", "xopp", "xoj", "rnote", "sla", "slaz", "dia", "drawio", "blend",
-                               "kdenlive", "osp", "sifz", "mscz", "aup3", "mmpz", "rpp", "ggb", "vym"});
+    static const std::unordered_map<std::string_view, unsigned> kinds = [] {
+        std::unordered_map<std::string_view, unsigned> table;
+        for (std::string_view code : {"py", "pyc", "pyo", "pyi", "js", "mjs", "cjs", "jsx", "ts", "tsx", "map", "rb", "go",
+                                      "rs", "c", "h", "cc", "cpp", "cxx", "hpp", "hh", "java", "class", "jar", "kt", "so",
+                                      "o", "a", "lua", "luac", "pl", "pm", "php", "sh", "el", "elc", "vim", "css", "html",
+                                      "htm", "wasm"})
+            table.emplace(code, codeExtension);
+        for (std::string_view copy : {"swp", "swo", "swn", "kate-swp", "autosave"})
+            table.emplace(copy, heldRecoveryCopies);
+        for (std::string_view copy : {"bak", "backup"})
+            table.emplace(copy, heldBackups);
+        for (std::string_view document :
+             {"odt", "ods", "odp", "odg", "odf", "odb", "fodt", "fods", "fodp", "fodg", "ott", "ots", "otp", "otg", "doc",
+              "docx", "docm", "dotx", "xls", "xlsx", "xlsm", "ppt", "pptx", "pptm", "rtf", "abw", "zabw", "gnumeric", "kwd",
+              "wpd", "lyx", "ora", "kra", "krz", "xcf", "psd", "psb", "pdn", "xopp", "xoj", "rnote", "sla", "slaz", "dia",
+              "drawio", "blend", "kdenlive", "osp", "sifz", "mscz", "aup3", "mmpz", "rpp", "ggb", "vym"})
+            table.emplace(document, heldDocuments);
+        table.emplace("svg", svgExtension);
+        return table;
+    }();
+    return kinds;
 }
 
 // The text after the last "." of a name, lower-cased, when that "." is not its first character.
@@ -160,22 +206,21 @@ std::string_view lowerExtension(std::string_view name, std::array<char, 32>& buf
 // What a file says by its name alone; `readToDecide` when its beginning must tell.
 unsigned heldByFileName(std::string_view name, bool& readToDecide)
 {
-    std::array<char, 32> buffer{};
+    std::array<char, 32> buffer;
     const std::string_view extension = lowerExtension(name, buffer);
-    if (isCodeExtension(extension))
+    unsigned kind = 0;
+    if (!extension.empty()) {
+        const auto known = extensionKinds().find(extension);
+        kind = known == extensionKinds().end() ? 0 : known->second;
+    }
+    if ((kind & codeExtension) != 0)
         return 0;
-    unsigned held = 0;
+    readToDecide = (kind & svgExtension) != 0;
+    unsigned held = kind & ~svgExtension;
     if (name.size() > 2 && name.front() == '#' && name.back() == '#')
         held |= heldRecoveryCopies;
     if (name.size() > 1 && name.back() == '~')
         held |= heldBackups;
-    if (isOneOf(extension, {"swp", "swo", "swn", "kate-swp", "autosave"}))
-        held |= heldRecoveryCopies;
-    if (isOneOf(extension, {"bak", "backup"}))
-        held |= heldBackups;
-    if (isDocumentExtension(extension))
-        held |= heldDocuments;
-    readToDecide = extension == "svg";
     const std::string_view stem = extension.empty() ? name : name.substr(0, name.size() - extension.size() - 1);
     const NameWords words(stem);
     held |= heldByWords(words);
