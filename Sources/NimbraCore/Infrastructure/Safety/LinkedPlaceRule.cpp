@@ -6,19 +6,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
 // One folder is the other, holds it or lies in it.
-bool overlaps(const QString& key, const QString& other)
+bool sharesTree(const QString& key, const QString& other)
 {
     return SafetyBlocklistRules::isAtOrBelow(key, other) || SafetyBlocklistRules::isAtOrBelow(other, key);
 }
 
-bool overlapsAny(const QString& key, const std::vector<FileURL>& folders)
+bool sharesTreeWithAny(const QString& key, const std::vector<FileURL>& folders)
 {
     return std::any_of(folders.begin(), folders.end(), [&key](const FileURL& folder) {
-        return overlaps(key, SafetyBlocklistRules::canonicalPathKey(folder));
+        return sharesTree(key, SafetyBlocklistRules::canonicalPathKey(folder));
     });
 }
 
@@ -30,7 +31,7 @@ bool isProtectedHomePlace(const QString& key, const FileURL& home)
     if (SafetyBlocklistRules::isAtOrBelow(homeKey, key))
         return true;
     const auto protectedBelow = [&](const QString& relative) {
-        return !relative.isEmpty() && overlaps(key, homeKey + QLatin1Char('/') + relative);
+        return !relative.isEmpty() && sharesTree(key, homeKey + QLatin1Char('/') + relative);
     };
     const QStringList& roots = SafetyBlocklistRules::protectedHomeRootNames();
     const QStringList& subpaths = SafetyBlocklistRules::protectedHomeSubpaths();
@@ -62,10 +63,11 @@ std::optional<LinkedPlaceRule::Refusal> LinkedPlaceRule::judge(const FileURL& re
     const bool inSystem = key == QLatin1String("/") || std::any_of(system.begin(), system.end(), [&key](const QString& prefix) {
                               return SafetyBlocklistRules::isAtOrBelow(key, prefix);
                           });
-    if (inSystem || std::any_of(surroundings.homes.begin(), surroundings.homes.end(),
-                               [&key](const FileURL& home) { return isProtectedHomePlace(key, home); }) || overlapsAny(key, surroundings.personalFolders))
+    const bool inHome = std::any_of(surroundings.homes.begin(), surroundings.homes.end(),
+                                    [&key](const FileURL& home) { return isProtectedHomePlace(key, home); });
+    if (inSystem || inHome || sharesTreeWithAny(key, surroundings.personalFolders))
         return Refusal::protectedPlace;
-    if (overlapsAny(key, surroundings.otherPlaces))
+    if (sharesTreeWithAny(key, surroundings.otherPlaces))
         return Refusal::otherPlace;
     if (st.st_uid != ::geteuid())
         return Refusal::otherOwner;

@@ -136,7 +136,7 @@ void appendUnique(std::vector<FileURL>& list, const FileURL& url)
 
 // The folder a path leads to with every link on its way resolved, as the system opens it; none
 // when it does not lead anywhere (error says why).
-std::optional<FileURL> resolvedFolder(const FileURL& path, int& error)
+std::optional<FileURL> withoutLinks(const FileURL& path, int& error)
 {
     const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
     if (!resolved) {
@@ -146,7 +146,7 @@ std::optional<FileURL> resolvedFolder(const FileURL& path, int& error)
     return FileURL::fromNative(resolved.get());
 }
 
-bool isLink(const FileURL& path)
+bool endsInLink(const FileURL& path)
 {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
@@ -157,7 +157,7 @@ void appendBothForms(std::vector<FileURL>& list, const FileURL& url)
 {
     appendUnique(list, url);
     int error = 0;
-    if (const auto resolved = resolvedFolder(url, error))
+    if (const auto resolved = withoutLinks(url, error))
         appendUnique(list, *resolved);
 }
 
@@ -198,11 +198,11 @@ void PlatformLocations::reachBaseFolders()
     std::array<Base, 4> bases{{{&cacheHome_, {}}, {&configHome_, {}}, {&dataHome_, {}}, {&stateHome_, {}}}};
     for (Base& base : bases) {
         int error = 0;
-        base.reached = resolvedFolder(*base.place, error);
+        base.reached = withoutLinks(*base.place, error);
         if (!base.reached) {
             // A link that leads nowhere (a disk not mounted) hides the place; one that is simply
             // not there holds nothing.
-            if (isLink(*base.place))
+            if (endsInLink(*base.place))
                 refusals_.push_back({*base.place, QStringLiteral("Cannot read %1: %2")
                                                       .arg(base.place->path(), SystemErrorText::describe(error))});
         } else if (SafetyBlocklistRules::pathPieces(*base.reached) == SafetyBlocklistRules::pathPieces(*base.place)) {
