@@ -365,7 +365,9 @@ std::vector<CleanupItemOutcome> AppCacheCleaner::cleanCaches(const std::vector<C
             return CleanerSupport::skipped(item, protectedOrInUse());
         // A cache offered as one is judged again: what it holds now may be unsaved work. One the
         // user ticked with its note shown goes as chosen.
-        if (item.safety == SafetyLevel::safe) {
+        const bool inCaches = SafetyBlocklistRules::isStrictlyBelow(SafetyBlocklistRules::canonicalPathKey(item.url),
+                                                                    SafetyBlocklistRules::canonicalPathKey(cachesFolder()));
+        if (item.safety == SafetyLevel::safe && inCaches) {
             if (auto held = CacheUserData::note(item.url))
                 return CleanerSupport::skipped(item, *held);
         }
