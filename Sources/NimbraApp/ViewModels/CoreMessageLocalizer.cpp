@@ -16,16 +16,22 @@ struct Translation {
 constexpr Translation noteTable[] = {
     {"Tools re-download this on next use.",
      "Công cụ sẽ tự tải lại khi bạn dùng lần tới."},
-    {"Holds your IDE's local history of edits, which cannot be rebuilt. Review before removing.",
-     "Chứa lịch sử chỉnh sửa cục bộ của IDE, không thể tạo lại. Hãy kiểm tra trước khi xóa."},
+    {"Holds autosaved or recovery copies of unsaved work. Save what you need before removing.",
+     "Chứa các bản tự động lưu hoặc bản khôi phục của công việc chưa lưu. Hãy lưu những gì bạn cần trước khi xóa."},
+    {"Holds drafts you have written. Review before removing.",
+     "Chứa các bản nháp bạn đã viết. Hãy kiểm tra trước khi xóa."},
+    {"Holds documents or drawings, not only cached data. Review before removing.",
+     "Chứa tài liệu hoặc bản vẽ, không chỉ dữ liệu bộ nhớ đệm. Hãy kiểm tra trước khi xóa."},
+    {"Holds a local history of your edits, which cannot be rebuilt. Review before removing.",
+     "Chứa lịch sử chỉnh sửa cục bộ của bạn, không thể tạo lại. Hãy kiểm tra trước khi xóa."},
+    {"Holds your saved sessions. Review before removing.",
+     "Chứa các phiên làm việc đã lưu của bạn. Hãy kiểm tra trước khi xóa."},
+    {"Holds the words a program has learnt from you, which cannot be rebuilt. Review before removing.",
+     "Chứa các từ mà chương trình đã học từ bạn, không thể tạo lại. Hãy kiểm tra trước khi xóa."},
+    {"Holds backup copies of your files. Review before removing.",
+     "Chứa các bản sao lưu tệp của bạn. Hãy kiểm tra trước khi xóa."},
     {"Holds files received over Bluetooth. Move the ones you want to keep before removing.",
      "Chứa các tệp nhận qua Bluetooth. Hãy chuyển những tệp cần giữ ra nơi khác trước khi xóa."},
-    {"Holds your saved desktop session. Review before removing.",
-     "Chứa phiên làm việc đã lưu của màn hình nền. Hãy kiểm tra trước khi xóa."},
-    {"Holds scanned pages that were not saved yet. Save them before removing.",
-     "Chứa các trang đã quét nhưng chưa lưu. Hãy lưu chúng trước khi xóa."},
-    {"Holds the words your input method has learnt. Review before removing.",
-     "Chứa các từ mà bộ gõ đã học. Hãy kiểm tra trước khi xóa."},
     {"Korvane cannot tell which program wrote this log. Some programs keep conversations in folders like this. "
      "Review before removing.",
      "Korvane không xác định được chương trình nào đã ghi nhật ký này. Một số chương trình lưu các cuộc trò chuyện "
@@ -690,6 +696,32 @@ std::optional<QString> reasonedOpening(const QString& text)
     return std::nullopt;
 }
 
+// "Skipped <place>: it leads to <folder><why>" of a base folder reached through a link the safety
+// policy refuses; both paths stay as they are.
+std::optional<QString> linkedPlaceSentence(const QString& text)
+{
+    static constexpr Translation endings[] = {
+        {", which is not a folder.", ", không phải là thư mục."},
+        {", which belongs to another user.", ", thuộc về người dùng khác."},
+        {", which the safety rules protect.", ", nơi được các quy tắc an toàn bảo vệ."},
+        {", which overlaps another place Korvane looks in.", ", trùng với một nơi khác mà Korvane quét."},
+    };
+    static const QString opening = QStringLiteral("Skipped ");
+    static const QString leads = QStringLiteral(": it leads to ");
+    const qsizetype middle = text.indexOf(leads);
+    if (!text.startsWith(opening) || middle <= opening.size())
+        return std::nullopt;
+    for (const Translation& ending : endings) {
+        const QString english = QString::fromUtf8(ending.english);
+        const qsizetype end = text.size() - english.size();
+        if (text.endsWith(english) && end > middle + leads.size())
+            return QStringLiteral("Đã bỏ qua ") + text.mid(opening.size(), middle - opening.size())
+                + QStringLiteral(": liên kết này dẫn tới ") + text.mid(middle + leads.size(), end - middle - leads.size())
+                + QString::fromUtf8(ending.vietnamese);
+    }
+    return std::nullopt;
+}
+
 // "Skipped <path>: <reason>", "Cannot read <path>[: <reason>]", "Cannot remove <name>: <reason>" and
 // the policy's refusals, whose reasons may themselves be refusals; paths and names stay as they are,
 // the system's error descriptions are translated.
@@ -969,6 +1001,8 @@ std::optional<QString> vietnameseNote(const QString& text)
     if (auto note = oldLogsNote(text))
         return note;
     if (auto note = containerOrSimulatorNote(text))
+        return note;
+    if (auto note = linkedPlaceSentence(text))
         return note;
     return pathSentence(text);
 }

@@ -1,5 +1,6 @@
 #include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
 #include "NimbraCore/Scanners/Logs/AppLogCleaner.h"
+#include "NimbraCore/Infrastructure/Safety/LinkedPlaceRule.h"
 #include "NimbraCore/Scanners/Caches/CacheUserData.h"
 #include "NimbraCore/Scanners/Developer/PackageManagers/PackageManagerCacheSpecs.h"
 #include "NimbraCore/Uninstaller/Removal/PrivilegedUninstallRunner.h"
@@ -19,16 +20,22 @@ struct Pair {
 const Pair notes[] = {
     {"Tools re-download this on next use.",
      "Công cụ sẽ tự tải lại khi bạn dùng lần tới."},
-    {"Holds your IDE's local history of edits, which cannot be rebuilt. Review before removing.",
-     "Chứa lịch sử chỉnh sửa cục bộ của IDE, không thể tạo lại. Hãy kiểm tra trước khi xóa."},
+    {"Holds autosaved or recovery copies of unsaved work. Save what you need before removing.",
+     "Chứa các bản tự động lưu hoặc bản khôi phục của công việc chưa lưu. Hãy lưu những gì bạn cần trước khi xóa."},
+    {"Holds drafts you have written. Review before removing.",
+     "Chứa các bản nháp bạn đã viết. Hãy kiểm tra trước khi xóa."},
+    {"Holds documents or drawings, not only cached data. Review before removing.",
+     "Chứa tài liệu hoặc bản vẽ, không chỉ dữ liệu bộ nhớ đệm. Hãy kiểm tra trước khi xóa."},
+    {"Holds a local history of your edits, which cannot be rebuilt. Review before removing.",
+     "Chứa lịch sử chỉnh sửa cục bộ của bạn, không thể tạo lại. Hãy kiểm tra trước khi xóa."},
+    {"Holds your saved sessions. Review before removing.",
+     "Chứa các phiên làm việc đã lưu của bạn. Hãy kiểm tra trước khi xóa."},
+    {"Holds the words a program has learnt from you, which cannot be rebuilt. Review before removing.",
+     "Chứa các từ mà chương trình đã học từ bạn, không thể tạo lại. Hãy kiểm tra trước khi xóa."},
+    {"Holds backup copies of your files. Review before removing.",
+     "Chứa các bản sao lưu tệp của bạn. Hãy kiểm tra trước khi xóa."},
     {"Holds files received over Bluetooth. Move the ones you want to keep before removing.",
      "Chứa các tệp nhận qua Bluetooth. Hãy chuyển những tệp cần giữ ra nơi khác trước khi xóa."},
-    {"Holds your saved desktop session. Review before removing.",
-     "Chứa phiên làm việc đã lưu của màn hình nền. Hãy kiểm tra trước khi xóa."},
-    {"Holds scanned pages that were not saved yet. Save them before removing.",
-     "Chứa các trang đã quét nhưng chưa lưu. Hãy lưu chúng trước khi xóa."},
-    {"Holds the words your input method has learnt. Review before removing.",
-     "Chứa các từ mà bộ gõ đã học. Hãy kiểm tra trước khi xóa."},
     {"Korvane cannot tell which program wrote this log. Some programs keep conversations in folders like this. "
      "Review before removing.",
      "Korvane không xác định được chương trình nào đã ghi nhật ký này. Một số chương trình lưu các cuộc trò chuyện "
@@ -249,6 +256,23 @@ TEST(CoreMessageLocalizer, EveryTableTextTranslatesAndStaysEnglishInEnglish)
     for (const QStringList& notes : {CacheUserData::notes(), AppLogCleaner::notes()}) {
         for (const QString& note : notes)
             EXPECT_NE(CoreMessageLocalizer::translateNote(note, vi), note) << note.toStdString();
+    }
+}
+
+// A place reached through a link the safety policy refuses: the paths stay, the rest is translated.
+TEST(CoreMessageLocalizer, ARefusedLinkedPlaceKeepsBothPaths)
+{
+    EXPECT_EQ(CoreMessageLocalizer::translateNote(
+                  u("Skipped /home/an/.cache: it leads to /, which the safety rules protect."), vi),
+              u("Đã bỏ qua /home/an/.cache: liên kết này dẫn tới /, nơi được các quy tắc an toàn bảo vệ."));
+    using Refusal = LinkedPlaceRule::Refusal;
+    for (const Refusal refusal : {Refusal::notFolder, Refusal::otherOwner, Refusal::protectedPlace, Refusal::otherPlace}) {
+        const QString english = LinkedPlaceRule::warning(FileURL::fromPath("/home/an/.config"),
+                                                         FileURL::fromPath("/mnt/dots: it leads to x"), refusal);
+        const QString vietnamese = CoreMessageLocalizer::translateNote(english, vi);
+        EXPECT_TRUE(vietnamese.startsWith(u("Đã bỏ qua /home/an/.config: liên kết này dẫn tới /mnt/dots: it leads to x, ")))
+            << vietnamese.toStdString();
+        EXPECT_FALSE(vietnamese.contains(QStringLiteral("which"))) << vietnamese.toStdString();
     }
 }
 

@@ -28,21 +28,26 @@ char* listingBuffer()
     return buffer.get();
 }
 
-// Lists every folder of a plain walk; only the root may be reached through a link.
+// Lists every folder of a plain walk; only the root may be reached through a link. A watch, when
+// given, sees every entry listed.
 class PlainLister {
 public:
-    PlainLister(std::string root, std::uint64_t device) : root_(std::move(root)), device_(device) {}
+    PlainLister(std::string root, std::uint64_t device, ListingWatch* watch = nullptr)
+        : root_(std::move(root)), device_(device), watch_(watch)
+    {
+    }
 
     [[nodiscard]] const std::string& root() const { return root_; }
     [[nodiscard]] DirectorySizeListing list(const std::string& path) const
     {
-        return DirectorySizeLister::list(path, path == root_, device_, listingBuffer());
+        return DirectorySizeLister::list(path, path == root_, device_, listingBuffer(), watch_);
     }
     [[nodiscard]] static constexpr bool refused() { return false; }
 
 private:
     const std::string root_;
     const std::uint64_t device_;
+    ListingWatch* const watch_;
 };
 
 // Examines every entry of the folders in the walk's first levels and lists the deeper ones as a
@@ -189,9 +194,9 @@ private:
 // The walk of a folder on `device`, its root followed when it is a link.
 ParallelDirectorySizeWalker::Measurement walkPlain(const FileURL& folder, std::uint64_t device,
                                                   const ParallelDirectorySizeWalker::CancelCheck& isCancelled,
-                                                  SizingWorkerPool& pool)
+                                                  SizingWorkerPool& pool, ListingWatch* watch = nullptr)
 {
-    PlainLister lister(folder.native(), device);
+    PlainLister lister(folder.native(), device, watch);
     WalkState state(lister, isCancelled);
     pool.run(ParallelDirectorySizeWalker::workerCount(activeProcessorCount()) - 1,
              [&state](SizingWorkerPool::Crew& crew) { state.work(crew); });
@@ -228,6 +233,16 @@ ParallelDirectorySizeWalker::Measurement ParallelDirectorySizeWalker::measureOnD
     if (folder.isEmpty())
         return {};
     return walkPlain(folder, device, isCancelled, SizingWorkerPool::shared());
+}
+
+ParallelDirectorySizeWalker::Measurement ParallelDirectorySizeWalker::measureWatched(const FileURL& folder,
+                                                                                    std::uint64_t device,
+                                                                                    ListingWatch& watch,
+                                                                                    const CancelCheck& isCancelled)
+{
+    if (folder.isEmpty())
+        return {};
+    return walkPlain(folder, device, isCancelled, SizingWorkerPool::shared(), &watch);
 }
 
 std::int64_t ParallelDirectorySizeWalker::totalAllocatedBytes(const FileURL& folder, const CancelCheck& isCancelled)

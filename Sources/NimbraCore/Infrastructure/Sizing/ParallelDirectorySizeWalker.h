@@ -47,6 +47,11 @@ struct Measurement {
 [[nodiscard]] Measurement measureOnDevice(const FileURL& folder, std::uint64_t device,
                                           const CancelCheck& isCancelled = {});
 
+// measureOnDevice() with `watch` seeing every entry the walk lists, in its folders' walk order
+// (several folders at once), while it measures them.
+[[nodiscard]] Measurement measureWatched(const FileURL& folder, std::uint64_t device, ListingWatch& watch,
+                                         const CancelCheck& isCancelled = {});
+
 [[nodiscard]] std::int64_t totalAllocatedBytes(const FileURL& folder, const CancelCheck& isCancelled = {});
 [[nodiscard]] std::int64_t totalAllocatedBytes(const FileURL& folder, const CancelCheck& isCancelled,
                                                SizingWorkerPool& pool);

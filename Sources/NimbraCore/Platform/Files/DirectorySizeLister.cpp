@@ -127,7 +127,7 @@ bool DirectorySizeLister::statPath(const std::string& path, bool followLink, str
 }
 
 DirectorySizeListing DirectorySizeLister::list(const std::string& path, bool followRoot, std::uint64_t device,
-                                               char* buffer)
+                                               char* buffer, ListingWatch* watch)
 {
     DirectorySizeListing listing;
     const OwnedDescriptor fd = openListedFolder(path, followRoot);
@@ -142,15 +142,21 @@ DirectorySizeListing DirectorySizeLister::list(const std::string& path, bool fol
     if (!statFolder(fd.get(), self, mountRoot) || std::uint64_t(self.st_dev) != device || (mountRoot && !followRoot))
         return listing;
     listing.bytes = blockBytes(self);
+    if (watch && !watch->watches(path))
+        watch = nullptr;
 
     listing.unreadable = forEachDirectoryEntry(fd.get(), buffer, bufferSize, [&](std::string_view name, unsigned char type) {
         if (type == DT_DIR) {
+            if (watch)
+                watch->saw(path, name, S_IFDIR);
             listing.subdirectories.push_back(childPath(path, name));
             return;
         }
         struct stat st {};
         if (::fstatat(fd.get(), name.data(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             return;
+        if (watch)
+            watch->saw(path, name, st.st_mode & S_IFMT);
         if (S_ISDIR(st.st_mode))
             listing.subdirectories.push_back(childPath(path, name));
         else if (std::uint64_t(st.st_dev) == device)

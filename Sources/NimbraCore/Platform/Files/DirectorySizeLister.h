@@ -23,6 +23,20 @@ struct DirectorySizeListing {
     int unreadable = 0; // the errno when the folder could not be opened or read to its end, else 0
 };
 
+// Watches the entries a size walk lists, for a caller that judges a tree by what is in it while the
+// tree is measured, so that the judgement costs no walk of its own. Called from the walk's threads,
+// several at once.
+class ListingWatch {
+public:
+    virtual ~ListingWatch() = default;
+    // Whether the entries of this folder (a path the walk lists) are to be seen; asked once a folder.
+    [[nodiscard]] virtual bool watches(std::string_view folder) const = 0;
+    // One entry of a watched folder: its name (NUL-terminated) and its type, the S_IFMT bits of its
+    // lstat (a link is never followed). Entries that add nothing to the size (on another device)
+    // are seen too.
+    virtual void saw(std::string_view folder, std::string_view name, mode_t type) = 0;
+};
+
 // Lists one folder for a size walk: one fstat of the opened folder, one bulk read of its entries,
 // then an fstatat relative to the folder's descriptor for each entry not already known to be a
 // folder (a link is never followed). Allocated size is st_blocks × 512. Only the root of a walk
@@ -37,7 +51,9 @@ struct DirectorySizeListing {
 namespace DirectorySizeLister {
 inline constexpr std::size_t bufferSize = 262144;
 
-[[nodiscard]] DirectorySizeListing list(const std::string& path, bool followRoot, std::uint64_t device, char* buffer);
+// `watch`, when given, sees the folder's entries as they are listed.
+[[nodiscard]] DirectorySizeListing list(const std::string& path, bool followRoot, std::uint64_t device, char* buffer,
+                                        ListingWatch* watch = nullptr);
 
 // list() for a folder whose every entry must be judged: each one, folders included, is examined
 // once (EntryExamination::examine) with `refuses`; what counts is counted as list() counts it. False

@@ -1,12 +1,19 @@
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 
+#include "NimbraCore/Infrastructure/Safety/LinkedPlaceRule.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
+#include "NimbraCore/Platform/Files/SystemErrorText.h"
 #include "NimbraCore/Platform/Places/NameSet.h"
 
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -127,6 +134,33 @@ void appendUnique(std::vector<FileURL>& list, const FileURL& url)
         list.push_back(url);
 }
 
+// The folder a path leads to with every link on its way resolved, as the system opens it; none
+// when it does not lead anywhere (error says why).
+std::optional<FileURL> withoutLinks(const FileURL& path, int& error)
+{
+    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    if (!resolved) {
+        error = errno;
+        return std::nullopt;
+    }
+    return FileURL::fromNative(resolved.get());
+}
+
+bool endsInLink(const FileURL& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// The path and the path without links, once each.
+void appendBothForms(std::vector<FileURL>& list, const FileURL& url)
+{
+    appendUnique(list, url);
+    int error = 0;
+    if (const auto resolved = withoutLinks(url, error))
+        appendUnique(list, *resolved);
+}
+
 } // namespace
 
 PlatformLocations::PlatformLocations(FileURL home, const QProcessEnvironment& environment)
@@ -136,6 +170,12 @@ PlatformLocations::PlatformLocations(FileURL home, const QProcessEnvironment& en
       dataHome_(baseFolder(environment, "XDG_DATA_HOME", home_, ".local/share")),
       stateHome_(baseFolder(environment, "XDG_STATE_HOME", home_, ".local/state")),
       dataDirectories_(dataDirectories(environment))
+{
+    readUserFolders();
+    reachBaseFolders();
+}
+
+void PlatformLocations::readUserFolders()
 {
     const QHash<QString, QString> entries = userDirsEntries(configHome_);
     for (UserFolder folder : allUserFolders) {
@@ -149,9 +189,85 @@ PlatformLocations::PlatformLocations(FileURL home, const QProcessEnvironment& en
     }
 }
 
+void PlatformLocations::reachBaseFolders()
+{
+    struct Base {
+        FileURL* place;
+        std::optional<FileURL> reached;
+    };
+    std::array<Base, 4> bases{{{&cacheHome_, {}}, {&configHome_, {}}, {&dataHome_, {}}, {&stateHome_, {}}}};
+    for (Base& base : bases) {
+        int error = 0;
+        base.reached = withoutLinks(*base.place, error);
+        if (!base.reached) {
+            // A link that leads nowhere (a disk not mounted) hides the place; one that is simply
+            // not there holds nothing.
+            if (endsInLink(*base.place))
+                refusals_.push_back({*base.place, QStringLiteral("Cannot read %1: %2")
+                                                      .arg(base.place->path(), SystemErrorText::describe(error))});
+        } else if (SafetyBlocklistRules::pathPieces(*base.reached) == SafetyBlocklistRules::pathPieces(*base.place)) {
+            base.reached.reset();
+        }
+    }
+    if (std::none_of(bases.begin(), bases.end(), [](const Base& base) { return base.reached.has_value(); }))
+        return;
+
+    LinkedPlaceRule::Surroundings surroundings;
+    appendBothForms(surroundings.homes, home_);
+    for (const FileURL& folder : personalFolders())
+        appendBothForms(surroundings.personalFolders, folder);
+    for (Base& base : bases) {
+        if (!base.reached)
+            continue;
+        LinkedPlaceRule::Surroundings around = surroundings;
+        for (const Base& other : bases) {
+            if (&other == &base)
+                continue;
+            appendUnique(around.otherPlaces, *other.place);
+            if (other.reached)
+                appendUnique(around.otherPlaces, *other.reached);
+        }
+        if (const auto refusal = LinkedPlaceRule::judge(*base.reached, around)) {
+            refusals_.push_back({*base.place, LinkedPlaceRule::warning(*base.place, *base.reached, *refusal)});
+            continue;
+        }
+        links_.push_back({*base.place, *base.reached});
+    }
+    for (const auto& [named, reached] : links_) {
+        for (Base& base : bases) {
+            if (*base.place == named)
+                *base.place = reached;
+        }
+    }
+}
+
 PlatformLocations PlatformLocations::live(const FileURL& home)
 {
     return PlatformLocations(home, QProcessEnvironment::systemEnvironment());
+}
+
+std::optional<QString> PlatformLocations::refusal(const FileURL& place) const
+{
+    for (const auto& [named, warning] : refusals_) {
+        if (named == place)
+            return warning;
+    }
+    return std::nullopt;
+}
+
+FileURL PlatformLocations::reachedPath(const FileURL& url) const
+{
+    const auto path = SafetyBlocklistRules::pathPieces(url);
+    for (const auto& [named, reached] : links_) {
+        const auto start = SafetyBlocklistRules::pathPieces(named);
+        if (path.size() < start.size() || !std::equal(start.begin(), start.end(), path.begin()))
+            continue;
+        FileURL through = reached;
+        for (auto piece = path.begin() + std::ptrdiff_t(start.size()); piece != path.end(); ++piece)
+            through = through.appendingNative(*piece);
+        return through;
+    }
+    return url;
 }
 
 FileURL PlatformLocations::cache(const QString& name) const

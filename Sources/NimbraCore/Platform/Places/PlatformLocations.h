@@ -12,6 +12,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Where this system keeps the user's places that the cleaners, the safety rules, the uninstaller
@@ -57,9 +58,18 @@
 // default applies; in XDG_DATA_DIRS each such entry is left out). A user folder is used only when it lies strictly inside the home
 // folder: one set to the home folder itself is switched off, one elsewhere is ignored.
 //
+// A base folder may be reached through a link (~/.cache kept on another disk, ~/.config in a
+// dotfiles folder): it then stands for the folder the link leads to, as the system opens it, when
+// the safety policy accepts that folder for the place (LinkedPlaceRule: the user's own folder, no
+// system or protected folder, none of the other places); nothing below it is followed. A link the
+// policy refuses, or one that leads nowhere, leaves the place as named, where the safety policy
+// removes nothing (its walk never follows a link), and the categories that look there warn with
+// refusal(). The folder's path without links is what every folder below it is built on.
+//
 // An immutable value, cheap to copy and safe to share between threads. The constructor reads
-// user-dirs.dirs once (a missing or unreadable file means the English names); nothing else touches
-// the file system. Folders are given whether or not they exist.
+// user-dirs.dirs once (a missing or unreadable file means the English names) and resolves the base
+// folders' links (and, where one is a link, the home's and the personal folders'); nothing else
+// touches the file system. Folders are given whether or not they exist.
 class PlatformLocations {
 public:
     enum class UserFolder { desktop, documents, downloads, music, pictures, videos };
@@ -82,10 +92,18 @@ public:
     [[nodiscard]] const FileURL& home() const noexcept { return home_; }
 
     // --- Base folders --------------------------------------------------------------------------
+    // Each one as named, or the folder its link leads to (see above).
     [[nodiscard]] const FileURL& cacheHome() const noexcept { return cacheHome_; }
     [[nodiscard]] const FileURL& configHome() const noexcept { return configHome_; }
     [[nodiscard]] const FileURL& dataHome() const noexcept { return dataHome_; }
     [[nodiscard]] const FileURL& stateHome() const noexcept { return stateHome_; }
+    // The warning for a base folder (as the accessors above give it) reached through a link that
+    // the safety policy refuses or that leads nowhere: "Skipped <place>: it leads to <folder>, <why>."
+    // or "Cannot read <place>: <reason>"; none for any other folder.
+    [[nodiscard]] std::optional<QString> refusal(const FileURL& place) const;
+    // A path spelled through a base folder's link (~/.cache/x where ~/.cache leads to /disk/cache),
+    // spelled below the folder the link leads to (/disk/cache/x); any other path as it is.
+    [[nodiscard]] FileURL reachedPath(const FileURL& url) const;
 
     // --- The other platform's per-user library places, mapped ----------------------------------
     // The caches folder, and the cache folder a tool names after itself (cacheHome/<name>).
@@ -201,6 +219,9 @@ public:
     [[nodiscard]] static QStringList programsUsingFolder(const QString& folderName);
 
 private:
+    void readUserFolders();
+    void reachBaseFolders();
+
     FileURL home_;
     FileURL cacheHome_;
     FileURL configHome_;
@@ -208,4 +229,6 @@ private:
     FileURL stateHome_;
     std::vector<std::string> dataDirectories_; // $XDG_DATA_DIRS, as system paths
     QHash<int, std::optional<FileURL>> userFolders_; // by UserFolder; absent key: the English name
+    std::vector<std::pair<FileURL, FileURL>> links_;  // a base folder as named, and where its link leads
+    std::vector<std::pair<FileURL, QString>> refusals_; // a base folder as named, and its warning
 };

@@ -97,7 +97,8 @@ std::vector<FileURL> AIModelSpecs::detectionFolders(const PlatformLocations& pla
 
 std::vector<FileURL> AIModelSpecs::huggingFaceHubs(const PlatformLocations& places)
 {
-    std::vector<FileURL> hubs{places.home().appending(huggingFaceHubParts().join(QLatin1Char('/')))};
+    // Spelled below the caches folder where ~/.cache is a link to it, so the hub is found once.
+    std::vector<FileURL> hubs{places.reachedPath(places.home().appending(huggingFaceHubParts().join(QLatin1Char('/'))))};
     const FileURL moved = places.cache(QStringLiteral("huggingface/hub"));
     if (moved != hubs.front())
         hubs.push_back(moved);

@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 namespace {
 
@@ -120,17 +122,39 @@ std::vector<CleanupCandidate> acceptedCandidates(const EntryScan& listing, const
     return candidates;
 }
 
-// A cache that also holds what its program cannot make again stays whole, for the user to review.
-void markHeldUserData(std::vector<CleanupCandidate>& candidates)
-{
-    for (CleanupCandidate& c : candidates) {
-        if (auto note = CacheUserData::note(c.url)) {
+// What the measuring walk found each entry holds besides what its program makes again.
+class HeldUserData {
+public:
+    [[nodiscard]] CacheEntryScanner::EntryMeasure measure()
+    {
+        return [this](const FileURL& url, const CacheEntryScanner::CancelCheck& isCancelled) {
+            CacheUserData::Measured measured = CacheUserData::measure(url, isCancelled);
+            if (measured.note) {
+                std::lock_guard lock(mutex_);
+                notes_.emplace(url, std::move(*measured.note));
+            }
+            return std::move(measured.measurement);
+        };
+    }
+
+    // A cache that also holds what its program cannot make again stays whole, for the user to
+    // review; its note says what it holds (before a note on what could not be measured).
+    void mark(std::vector<CleanupCandidate>& candidates) const
+    {
+        for (CleanupCandidate& c : candidates) {
+            const auto note = notes_.find(c.url);
+            if (note == notes_.end())
+                continue;
             c.safety = SafetyLevel::caution;
             c.isSelectedByDefault = false;
-            c.warningNote = std::move(note);
+            c.warningNote = c.warningNote ? note->second + QLatin1Char('\n') + *c.warningNote : note->second;
         }
     }
-}
+
+private:
+    std::mutex mutex_;
+    std::unordered_map<FileURL, QString> notes_;
+};
 
 // A trashed item is known by where it came from: its original name and folder, and the date it was
 // trashed, as its .trashinfo records them (the file manager's "Original location"). An item without
@@ -216,7 +240,8 @@ QSet<QString> AppCacheCleaner::namesTakenElsewhere(const PlatformLocations& plac
     const QString cacheKey = SafetyBlocklistRules::canonicalPathKey(places.cacheHome());
     QSet<QString> names;
     for (const FileURL& folder : taken) {
-        const QString key = SafetyBlocklistRules::canonicalPathKey(folder);
+        // ~/.cache/lm-studio is taken as well where ~/.cache is a link to the caches folder.
+        const QString key = SafetyBlocklistRules::canonicalPathKey(places.reachedPath(folder));
         if (SafetyBlocklistRules::isStrictlyBelow(key, cacheKey))
             names.insert(SafetyBlocklistRules::segments(QStringView(key).mid(cacheKey.size())).first());
     }
@@ -267,22 +292,26 @@ CleanupCategorySummary AppCacheCleaner::scanTrash(const ScanProgressHandler& onP
 CleanupCategorySummary AppCacheCleaner::scanCaches(const RunningAppsSnapshot& snapshot,
                                                    const ScanProgressHandler& onProgress, std::stop_token stop) const
 {
-    const FileURL folder = cachesFolder();
-    const QSet<QString> taken = namesTakenElsewhere(PlatformLocations::live(home_));
+    const PlatformLocations places = PlatformLocations::live(home_);
+    const FileURL folder = places.cacheHome();
     const CleanerSupport::PhaseProgress progress(cachesPhase(), onProgress);
     progress.open(0, 0.05);
+    if (auto refusal = places.refusal(folder))
+        return {CleanupCategoryKind::appCaches, QStringLiteral("App Caches"), {}, {*refusal}};
+    const QSet<QString> taken = namesTakenElsewhere(places);
     const auto excluded = [&](const QString& name) {
         return isExcludedName(name) || isTakenElsewhere(name, taken) || isLive(name, folder.appending(name), snapshot);
     };
     const auto onItem = [&](const FileURL& url, std::int64_t, int done, int total, std::int64_t found) {
         progress.item(url, done, total, found, 0.05 + 0.6 * double(done) / double(std::max(total, 1)));
     };
-    const EntryScan listing = CacheEntryScanner::scan(folder, true, excluded, onItem, stop);
+    HeldUserData held;
+    const EntryScan listing = CacheEntryScanner::scan(folder, true, excluded, onItem, stop, held.measure());
 
     CleanupCategorySummary summary{CleanupCategoryKind::appCaches, QStringLiteral("App Caches"), {}, listing.warnings};
     const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::appCache), home_, FileURL::fromPath("/"), {});
     summary.candidates = acceptedCandidates(listing, guard, CleanupCategoryKind::appCaches, folder, summary.warnings);
-    markHeldUserData(summary.candidates);
+    held.mark(summary.candidates);
     return summary;
 }
 
@@ -292,6 +321,9 @@ CleanupCategorySummary AppCacheCleaner::scanTrashEntries(double lower, double up
 {
     const CleanerSupport::PhaseProgress progress(trashPhase(), onProgress);
     progress.open(baseBytes, lower);
+    const PlatformLocations places = PlatformLocations::live(home_);
+    if (auto refusal = places.refusal(places.dataHome()))
+        return {CleanupCategoryKind::trash, QStringLiteral("Trash"), {}, {*refusal}};
     const FileURL folder = SystemLocations::userTrashFiles(home_);
     const auto onItem = [&](const FileURL& url, std::int64_t, int done, int total, std::int64_t found) {
         progress.item(url, done, total, baseBytes + found,
@@ -331,6 +363,14 @@ std::vector<CleanupItemOutcome> AppCacheCleaner::cleanCaches(const std::vector<C
         const TopLevel owner = topLevelCache(item.url);
         if (isExcludedName(owner.name) || isTakenElsewhere(owner.name, taken) || isLive(owner.name, owner.url, fresh))
             return CleanerSupport::skipped(item, protectedOrInUse());
+        // A cache offered as one is judged again: what it holds now may be unsaved work. One the
+        // user ticked with its note shown goes as chosen.
+        const bool inCaches = SafetyBlocklistRules::isStrictlyBelow(SafetyBlocklistRules::canonicalPathKey(item.url),
+                                                                    SafetyBlocklistRules::canonicalPathKey(cachesFolder()));
+        if (item.safety == SafetyLevel::safe && inCaches) {
+            if (auto held = CacheUserData::note(item.url))
+                return CleanerSupport::skipped(item, *held);
+        }
         return GuardedRemoval::remove(item, DeletionOperationContext::of(Case::appCache), home_, FileURL::fromPath("/"),
                                       fresh.executablePaths, permanentlyDelete, trash_, false, {}, watch);
     };

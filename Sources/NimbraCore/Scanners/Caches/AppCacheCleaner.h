@@ -23,10 +23,14 @@
 // measure and validate; cleans validate each item again immediately before removing it. Caches of
 // running applications, the system's own caches, a fixed list of tool caches and the entries that
 // a more specific category takes (package-manager caches, AI model stores, agent data) are never
-// offered or removed here: one path belongs to one category. A cache that also holds what its program cannot
-// make again (CacheUserData) is offered with caution, unselected, with a note saying what it holds. A Trash item is named as its
-// .trashinfo records it: its original name, its original folder as subtitle and the date it was
-// trashed as its date; its url stays its place in the Trash.
+// offered or removed here: one path belongs to one category. Each cache is judged by what it holds,
+// to its last file, in the walk that measures it (CacheUserData): one that also holds what its
+// program cannot make again is offered with caution, unselected, with a note saying what it holds,
+// and a cache offered as one is judged again before it is removed. The caches folder may be a link
+// (PlatformLocations): its entries are then those of the folder it leads to, and a link the safety
+// policy refuses is one warning. A Trash item is named as its .trashinfo records it: its original
+// name, its original folder as subtitle and the date it was trashed as its date; its url stays its
+// place in the Trash.
 //
 // Public operations run one at a time (a private mutex) and block: call them from worker threads.
 // Progress handlers are called from measuring threads. Scans never throw and never delete;

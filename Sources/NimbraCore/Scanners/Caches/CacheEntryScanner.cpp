@@ -85,7 +85,7 @@ EntryScan listingFailure(const FileURL& folder, int error)
 } // namespace
 
 EntryScan CacheEntryScanner::scan(const FileURL& folder, bool omitEmpty, const NameFilter& excluding,
-                                  const MeasuredItemHandler& onItem, std::stop_token stop)
+                                  const MeasuredItemHandler& onItem, std::stop_token stop, const EntryMeasure& measure)
 {
     const ScanCancellationFlag flag(std::move(stop));
     const CancelCheck isCancelled = [&flag] { return flag.isCancelled(); };
@@ -118,7 +118,7 @@ EntryScan CacheEntryScanner::scan(const FileURL& folder, bool omitEmpty, const N
     urls.reserve(kept.size());
     for (const Kept& item : kept)
         urls.push_back(item.url);
-    std::vector<ApfsSizeCalculator::Measurement> measured = measureEach(urls, isCancelled, onItem);
+    std::vector<ApfsSizeCalculator::Measurement> measured = measureEach(urls, isCancelled, onItem, measure);
     if (flag.isCancelled())
         return {{}, result.warnings};
 
@@ -136,14 +136,15 @@ EntryScan CacheEntryScanner::scan(const FileURL& folder, bool omitEmpty, const N
 
 std::vector<ApfsSizeCalculator::Measurement> CacheEntryScanner::measureEach(const std::vector<FileURL>& urls,
                                                                             const CancelCheck& isCancelled,
-                                                                            const MeasuredItemHandler& onItem)
+                                                                            const MeasuredItemHandler& onItem,
+                                                                            const EntryMeasure& measure)
 {
     std::vector<ApfsSizeCalculator::Measurement> measured(urls.size());
-    const ItemMeasure measure = [&](size_t i) -> std::optional<std::int64_t> {
-        measured[i] = ApfsSizeCalculator::measure(urls[i], isCancelled);
+    const ItemMeasure measureOne = [&](size_t i) -> std::optional<std::int64_t> {
+        measured[i] = measure ? measure(urls[i], isCancelled) : ApfsSizeCalculator::measure(urls[i], isCancelled);
         return measured[i].bytes;
     };
-    const auto sizes = measureConcurrently(urls, measure, isCancelled, onItem);
+    const auto sizes = measureConcurrently(urls, measureOne, isCancelled, onItem);
     for (size_t i = 0; i < urls.size(); ++i) {
         if (!sizes[i])
             measured[i] = {};

@@ -20,6 +20,9 @@ namespace CacheEntryScanner {
 // Answers true for a child name (as listed) that is to be left out before it is measured.
 using NameFilter = std::function<bool(const QString& name)>;
 using CancelCheck = std::function<bool()>;
+// Measures one child in place of ApfsSizeCalculator::measure (for a caller that also judges what
+// the child holds while it is walked). Called from measuring threads, several at once.
+using EntryMeasure = std::function<ApfsSizeCalculator::Measurement(const FileURL& url, const CancelCheck& isCancelled)>;
 
 // Children named "bin", "avd" or "debug.keystore" (any case or Unicode form) are never returned.
 // A child that cannot be examined, or a child folder that cannot be opened, gives the warning
@@ -30,8 +33,10 @@ using CancelCheck = std::function<bool()>;
 // nothing (ApfsSizeCalculator::holdsNothing). Once stop is requested the scan ends early with no entries, keeping the warnings met
 // before. onItem is called from measuring threads, possibly several at once, in the order
 // measurements finish; its counts may arrive out of order (pass them through a progress throttle).
+// `measure`, when given, measures each child.
 [[nodiscard]] EntryScan scan(const FileURL& folder, bool omitEmpty = false, const NameFilter& excluding = {},
-                             const MeasuredItemHandler& onItem = {}, std::stop_token stop = {});
+                             const MeasuredItemHandler& onItem = {}, std::stop_token stop = {},
+                             const EntryMeasure& measure = {});
 
 // The allocated size of each URL, measured in parallel, in the order given. An item skipped or
 // finished after isCancelled answers true stays 0 and gets no onItem call. Threads as for scan.
@@ -43,7 +48,8 @@ using CancelCheck = std::function<bool()>;
 // skipped or finished after isCancelled answers true stays empty.
 [[nodiscard]] std::vector<ApfsSizeCalculator::Measurement> measureEach(const std::vector<FileURL>& urls,
                                                                        const CancelCheck& isCancelled = {},
-                                                                       const MeasuredItemHandler& onItem = {});
+                                                                       const MeasuredItemHandler& onItem = {},
+                                                                       const EntryMeasure& measure = {});
 
 // The warning "Cannot read <path>: <reason>" of every folder the measurements could not read, once
 // each, in the order met; a folder already named in `warnings` is not named again.

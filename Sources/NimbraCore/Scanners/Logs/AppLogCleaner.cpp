@@ -361,6 +361,10 @@ std::vector<AppLogCleaner::FoundLog> AppLogCleaner::findLogs(const PlatformLocat
 {
     std::vector<FoundLog> found;
     for (const FileURL& base : places.logBaseFolders()) {
+        if (auto refusal = places.refusal(base)) {
+            warnings.append(*refusal);
+            continue;
+        }
         OwnedDescriptor fd;
         const auto names = listedLogNames(base, fd, warnings);
         // An application folder is never a link (isRealFolder): resolving the base once resolves each.

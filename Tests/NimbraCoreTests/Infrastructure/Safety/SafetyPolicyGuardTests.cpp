@@ -426,3 +426,63 @@ TEST_F(SafetyGuard, ALaunchersOwnIconFilesAreAllARemovalTakesFromTheIconFolders)
     EXPECT_EQ(refusal(guard(DeletionOperationContext::privilegedAppUninstall(launcher)), home.appending(themed + "chrome-abc-Default.png")),
               "protectedSystemPath");
 }
+
+// ~/.cache may be a link to a folder on another disk: the guard admits what lies in that folder,
+// judged as in any place (nothing below it is followed), and judges the link afresh each time it is
+// made, so a link swapped after a scan admits nothing of what the scan found.
+TEST_F(SafetyGuard, APlaceReachedThroughALinkAdmitsOnlyWhatLiesInTheFolderItLeadsToNow)
+{
+    const FileURL disk = fixture.folder("disk/cache");
+    const FileURL found = fixture.file("disk/cache/app/x").deletingLastComponent();
+    fixture.file("disk/etc-target/x");
+    fixture.symlink("disk/cache/linked", fixture.native("disk/etc-target"));
+    const FileURL other = fixture.file("other/app/x").deletingLastComponent();
+    fixture.file("home/Documents/report.odt");
+    fixture.file("home/notes.txt");
+    const auto appCache = DeletionOperationContext::of(Case::appCache);
+    const auto relink = [&](const std::string& target) {
+        std::filesystem::remove(home.appending(".cache").native());
+        fixture.symlink("home/.cache", target);
+    };
+
+    relink(disk.native());
+    EXPECT_EQ(refusal(guard(appCache), found), "");
+    EXPECT_EQ(refusal(guard(appCache), home.appending(".cache/app")), "outsideAllowedRoots") << "never through the link";
+    EXPECT_EQ(refusal(guard(appCache), disk.appending("linked/x")), "symlinkRejected") << "nothing below it is followed";
+    EXPECT_EQ(refusal(guard(appCache), disk), "protected-folder") << "the place itself";
+    EXPECT_EQ(refusal(guard(appCache), other), "outsideAllowedRoots");
+
+    const struct {
+        std::string target;
+        FileURL path;
+        QString verdict;
+    } swapped[] = {
+        {other.deletingLastComponent().native(), found, "outsideAllowedRoots"},
+        {other.deletingLastComponent().native(), other, ""},
+        {"/", found, "outsideAllowedRoots"},
+        {"/", FileURL::fromPath("/usr/bin"), "protectedSystemPath"},
+        {home.native(), home.appending("Documents/report.odt"), "outsideAllowedRoots"},
+        {home.native(), home.appending("notes.txt"), "outsideAllowedRoots"},
+        {home.native(), home.appending("Documents"), "protected-folder"},
+        {fixture.native("home/Documents"), home.appending("Documents/report.odt"), "outsideAllowedRoots"},
+    };
+    for (const auto& row : swapped) {
+        relink(row.target);
+        EXPECT_EQ(refusal(guard(appCache), row.path), row.verdict) << row.target << " " << row.path.native();
+    }
+}
+
+// ~/.config kept in a dotfiles folder: its logs are the logs of any configuration folder, and the
+// log rules still hold there.
+TEST_F(SafetyGuard, TheRulesOfAPlaceHoldInTheFolderItsLinkLeadsTo)
+{
+    const FileURL dotfiles = fixture.folder("home/dotfiles/config");
+    fixture.file("home/dotfiles/config/app/logs/a.log");
+    fixture.file("home/dotfiles/config/app/settings.conf");
+    fixture.symlink("home/.config", dotfiles.native());
+    const auto appLog = DeletionOperationContext::of(Case::appLog);
+    EXPECT_EQ(refusal(guard(appLog), dotfiles.appending("app/logs")), "");
+    EXPECT_EQ(refusal(guard(appLog), dotfiles.appending("app/settings.conf")), "log-scope");
+    EXPECT_EQ(refusal(guard(appLog), dotfiles.appending("app")), "log-scope");
+    EXPECT_EQ(refusal(guard(appLog), home.appending(".config/app/logs")), "log-scope") << "never through the link";
+}

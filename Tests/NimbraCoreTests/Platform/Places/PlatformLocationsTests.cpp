@@ -1,8 +1,13 @@
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 
 #include "TestSupport/FixtureHome.h"
+#include "TestSupport/PolicyAcceptedFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <unistd.h>
 
 namespace {
 
@@ -210,4 +215,67 @@ TEST(PlatformLocationsTests, ApplicationFoldersAreThoseOfTheDataDirectoriesEachO
             folders.emplace_back(folder.url.path(), folder.source);
         EXPECT_EQ(folders, row.folders) << row.dataDirs;
     }
+}
+
+// A base folder may be a link (~/.cache on another disk, ~/.config in a dotfiles folder): it stands
+// for the folder the link leads to, unless the safety policy refuses that folder for it; then it
+// stays as named, with a warning saying why.
+TEST(PlatformLocationsTests, ABaseFolderReachedThroughALinkIsTheFolderItLeadsToUnlessThePolicyRefusesIt)
+{
+    FixtureHome fixture(FixtureHome::Placement::besideExecutable);
+    if (PolicyAcceptedFolder::liesInSystemFolder(fixture.path()))
+        GTEST_SKIP() << "the fixture lies in a system folder";
+    const FileURL home = fixture.folder("home");
+    const FileURL disk = fixture.folder("disk/cache");
+    fixture.file("disk/not-a-folder");
+    fixture.folder("home/Documents/cache");
+    fixture.folder("home/.ssh/cache");
+    fixture.folder("home/.config");
+    fixture.folder("home/.local/share");
+    const FileURL dotfiles = fixture.folder("home/dotfiles/config");
+    const FileURL foreign = fixture.folder("foreign/cache");
+    const bool canGiveAway = ::geteuid() == 0 && ::chown(foreign.c_str(), 65534, 65534) == 0;
+    const FileURL named = home.appending(".cache");
+    const QString ending = QStringLiteral("Skipped %1: it leads to %2").arg(named.path());
+
+    const struct {
+        std::string target;
+        std::optional<QString> warning; // none: accepted
+    } rows[] = {
+        {disk.native(), {}},
+        {"/", ending.arg("/") + ", which the safety rules protect."},
+        {"/usr/share", ending.arg("/usr/share") + ", which the safety rules protect."},
+        {home.native(), ending.arg(home.path()) + ", which the safety rules protect."},
+        {fixture.path().toStdString(), ending.arg(fixture.path()) + ", which the safety rules protect."},
+        {fixture.native("home/Documents/cache"), ending.arg(fixture.url("home/Documents/cache").path()) + ", which the safety rules protect."},
+        {fixture.native("home/.ssh/cache"), ending.arg(fixture.url("home/.ssh/cache").path()) + ", which the safety rules protect."},
+        {fixture.native("home/.config"), ending.arg(fixture.url("home/.config").path()) + ", which overlaps another place Korvane looks in."},
+        {fixture.native("home/.local"), ending.arg(fixture.url("home/.local").path()) + ", which overlaps another place Korvane looks in."},
+        {fixture.native("disk/not-a-folder"), ending.arg(fixture.url("disk/not-a-folder").path()) + ", which is not a folder."},
+        {fixture.native("disk/unmounted"), QStringLiteral("Cannot read %1: No such file or directory").arg(named.path())},
+        {foreign.native(), canGiveAway ? std::optional(ending.arg(foreign.path()) + ", which belongs to another user.") : std::nullopt},
+    };
+    for (const auto& row : rows) {
+        std::filesystem::remove(named.native());
+        fixture.symlink("home/.cache", row.target);
+        const PlatformLocations places(home, QProcessEnvironment());
+        EXPECT_EQ(places.refusal(places.cacheHome()), row.warning) << row.target;
+        EXPECT_EQ(places.cacheHome(), row.warning ? named : FileURL::fromNative(row.target)) << row.target;
+        EXPECT_EQ(places.configHome(), home.appending(".config")) << "the other places stay as they are";
+    }
+
+    // Nothing else is judged: a link inside the home to a folder of the user's own, and paths
+    // spelled through it.
+    std::filesystem::remove(named.native());
+    fixture.symlink("home/.cache", disk.native());
+    std::filesystem::remove_all(fixture.native("home/.config"));
+    fixture.symlink("home/.config", dotfiles.native());
+    const PlatformLocations places(home, QProcessEnvironment());
+    EXPECT_EQ(places.configHome(), dotfiles);
+    EXPECT_FALSE(places.refusal(places.configHome()));
+    EXPECT_EQ(paths(places.logBaseFolders()),
+              (std::vector<QString>{home.appending(".local/state").path(), dotfiles.path(), home.appending(".local/share").path()}));
+    EXPECT_EQ(places.reachedPath(home.appending(".cache/huggingface/hub")), disk.appending("huggingface/hub"));
+    EXPECT_EQ(places.reachedPath(home.appending(".cachex/y")), home.appending(".cachex/y"));
+    EXPECT_EQ(places.reachedPath(home.appending(".config")), dotfiles);
 }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <stdexcept>
 
 using namespace CleanerTests;
@@ -251,9 +253,18 @@ TEST_F(AIModelCleanerTest, StoppingEndsOnlyTheHubListing)
 
 TEST_F(AIModelCleanerTest, RefusedEntriesBecomeSkippedWarnings)
 {
+    // ~/.cache itself may be a link: the hub is then found once, in the folder it leads to.
     const FileURL elsewhere = fixture.folder("elsewhere");
     fixture.file("elsewhere/huggingface/hub/models--a/w", 4096);
     fixture.symlink("home/.cache", elsewhere.native());
+    const auto linked = cleaner().scan({});
+    EXPECT_TRUE(linked.warnings.isEmpty()) << linked.warnings.join(u'\n').toStdString();
+    ASSERT_EQ(linked.candidates.size(), 1u);
+    EXPECT_EQ(linked.candidates.front().url, elsewhere.appending("huggingface/hub/models--a"));
+
+    // A link below it never is followed.
+    std::filesystem::remove(home.appending(".cache").native());
+    fixture.symlink("home/.cache/huggingface", elsewhere.appending("huggingface").native());
     const auto summary = cleaner().scan({});
     EXPECT_TRUE(summary.candidates.empty());
     ASSERT_EQ(summary.warnings.size(), 1);

@@ -1,5 +1,7 @@
 #include "NimbraCore/Scanners/Caches/AppCacheCleaner.h"
 
+#include "NimbraCore/Scanners/Caches/CacheUserData.h"
+
 #include "NimbraCoreTests/Infrastructure/Safety/SafetyTestSupport.h"
 #include "NimbraCoreTests/Scanners/Support/CleanerTestSupport.h"
 #include "TestSupport/UnprivilegedScope.h"
@@ -36,6 +38,22 @@ protected:
         fixture.fileWithContents("home/.local/share/Trash/info/" + name + ".trashinfo", "[Trash Info]\n");
         return fixture.file("home/.local/share/Trash/files/" + name, size);
     }
+
+    const QString recoveryNote = QStringLiteral(
+        "Holds autosaved or recovery copies of unsaved work. Save what you need before removing.");
+    const QString draftsNote = QStringLiteral("Holds drafts you have written. Review before removing.");
+    const QString documentsNote =
+        QStringLiteral("Holds documents or drawings, not only cached data. Review before removing.");
+    const QString editHistoryNote =
+        QStringLiteral("Holds a local history of your edits, which cannot be rebuilt. Review before removing.");
+    const QString sessionNote = QStringLiteral("Holds your saved sessions. Review before removing.");
+    const QString learntNote = QStringLiteral(
+        "Holds the words a program has learnt from you, which cannot be rebuilt. Review before removing.");
+    const QString backupsNote = QStringLiteral("Holds backup copies of your files. Review before removing.");
+    const QString bluetoothNote =
+        QStringLiteral("Holds files received over Bluetooth. Move the ones you want to keep before removing.");
+    const QString uncheckedNote =
+        QStringLiteral("This folder holds too many files to check each one. Review before removing.");
 
     ScopedEnvironment xdg{"XDG_DATA_HOME", std::nullopt};
     FixtureHome fixture{FixtureHome::Placement::besideExecutable};
@@ -129,13 +147,6 @@ TEST_F(AppCacheCleanerTest, EntriesAnotherCategoryTakesAreLeftToIt)
 
 TEST_F(AppCacheCleanerTest, ACacheThatAlsoHoldsWhatItsProgramCannotRebuildIsLeftForReview)
 {
-    const QString historyNote =
-        QStringLiteral("Holds your IDE's local history of edits, which cannot be rebuilt. Review before removing.");
-    const QString bluetoothNote =
-        QStringLiteral("Holds files received over Bluetooth. Move the ones you want to keep before removing.");
-    const QString sessionNote = QStringLiteral("Holds your saved desktop session. Review before removing.");
-    const QString scanNote = QStringLiteral("Holds scanned pages that were not saved yet. Save them before removing.");
-    const QString learntNote = QStringLiteral("Holds the words your input method has learnt. Review before removing.");
     cache("JetBrains/IntelliJIdea2024.1/LocalHistory/changes.storageData");
     cache("JetBrains/IntelliJIdea2024.1/index/x");
     cache("obexd/photo.jpg");
@@ -154,8 +165,8 @@ TEST_F(AppCacheCleanerTest, ACacheThatAlsoHoldsWhatItsProgramCannotRebuildIsLeft
         const char* name;
         std::optional<QString> note;
     } rows[] = {
-        {"JetBrains", historyNote}, {"obexd", bluetoothNote}, {"sessions", sessionNote}, {"simple-scan", scanNote},
-        {"ibus", learntNote},       {"jetbrains-toolbox", {}}, {"JetBrainsLinked", {}},
+        {"JetBrains", editHistoryNote}, {"obexd", bluetoothNote}, {"sessions", sessionNote}, {"simple-scan", recoveryNote},
+        {"ibus", learntNote},           {"jetbrains-toolbox", {}}, {"JetBrainsLinked", {}},
     };
     const auto result = cleaner().scan({});
     for (const auto& row : rows) {
@@ -174,6 +185,149 @@ TEST_F(AppCacheCleanerTest, ACacheThatAlsoHoldsWhatItsProgramCannotRebuildIsLeft
         EXPECT_TRUE(named(plain.appCaches, QString::fromLatin1(name)).isSelectedByDefault) << name;
         EXPECT_FALSE(named(plain.appCaches, QString::fromLatin1(name)).warningNote) << name;
     }
+}
+
+// Programs keep unsaved work and what they learnt in their cache folders under names of their own;
+// an entry is judged by what it holds, to its last file, whatever program made it.
+TEST_F(AppCacheCleanerTest, UnsavedWorkAndLearntWordsMakeAnyCacheOneToReview)
+{
+    const std::string drawnByAnEditor =
+        "<?xml version=\"1.0\"?>\n<svg xmlns:inkscape=\"http://www.inkscape.org/namespaces/inkscape\" "
+        "inkscape:version=\"1.2.2\"><rect/></svg>\n";
+    const std::string fetchedIcon = "<svg xmlns=\"http://www.w3.org/2000/svg\"><path d=\"M0 0h1\"/></svg>\n";
+    // A painting program's crash-recovery copy of an unsaved painting, its layers beside it.
+    cache("mypaint/doc.2f4c81/autosave/stack.xml");
+    cache("mypaint/doc.2f4c81/autosave/data/layer000.png", 64 * 1024);
+    cache("mypaint/brushcache/x");
+    // A drawing program's autosave of a modified drawing.
+    fixture.fileWithContents("home/.cache/inkscape/automatic-save-drawing-2024_05_06_10_11_12_4242.svg", drawnByAnEditor);
+    // The words an input method learnt.
+    cache("ibus/libzhuyin/user_bigram.db");
+    cache("ibus/libzhuyin/user_phrase_index.bin");
+    // Others of the kind, told by the same words and kinds of file.
+    cache("xournalpp/autosave/2024-05-06.autosave.xopp");
+    cache("vim/swap/%home%u%notes.txt.swp");
+    cache("mailer/Drafts/1");
+    cache("painter/canvas.ora");
+    cache("writer-tool/recent/letter.odt");
+    fixture.fileWithContents("home/.cache/sketcher/untitled.svg", drawnByAnEditor);
+    cache("some-ide/2024.1/local-history/x");
+    cache("vim-undo/undo/%home%u%notes.txt");
+    cache("typing-helper/user-1.0.db");
+    cache("session-keeper/saved-sessions/last");
+    cache("editor/backups/notes.txt~");
+    // Caches of what programs fetch or compute again, and names that only look alike.
+    cache("chromium/Default/Cache/Cache_Data/f_00a1b2");
+    cache("chromium/Default/Cache/Cache_Data/index");
+    cache("chromium/Default/Code Cache/js/3f2a9b_0");
+    cache("mozilla/firefox/x.default-esr/cache2/entries/4C0A1B2F3E");
+    cache("mozilla/firefox/x.default-esr/startupCache/startupCache.8.little");
+    cache("thumbnails/normal/0a1b2c3d4e5f60718293a4b5c6d7e8f9.png");
+    cache("fontconfig/9b8e0b9e-le64.cache-8");
+    cache("mesa_shader_cache/ab/cdef0123456789");
+    cache("typescript/5.4/node_modules/autosave/index.js");
+    cache("typescript/5.4/node_modules/drafts/README.md");
+    cache("pipx/x/lib/python3.11/site-packages/django/contrib/sessions/models.py");
+    cache("pipx/x/lib/python3.11/site-packages/backup/backup.db");
+    cache("pre-commit/repo1a2b/.git/refs/heads/autosave");
+    cache("pre-commit/repo1a2b/recovery.py");
+    cache("schemas/draft7.json");
+    cache("lxsession/LXDE/run.log");
+    fixture.fileWithContents("home/.cache/launcher/icons/terminal.svg", fetchedIcon);
+
+    const struct {
+        const char* name;
+        std::optional<QString> note;
+    } rows[] = {
+        {"mypaint", recoveryNote},        {"inkscape", recoveryNote},      {"ibus", learntNote},
+        {"xournalpp", recoveryNote},      {"vim", recoveryNote},           {"mailer", draftsNote},
+        {"painter", documentsNote},       {"writer-tool", documentsNote},  {"sketcher", documentsNote},
+        {"some-ide", editHistoryNote},    {"vim-undo", editHistoryNote},   {"typing-helper", learntNote},
+        {"session-keeper", sessionNote},  {"editor", backupsNote},         {"chromium", {}},
+        {"mozilla", {}},                  {"thumbnails", {}},              {"fontconfig", {}},
+        {"mesa_shader_cache", {}},        {"typescript", {}},              {"pipx", {}},
+        {"pre-commit", {}},               {"schemas", {}},                 {"lxsession", {}},
+        {"launcher", {}},
+    };
+    const auto result = cleaner().scan({});
+    EXPECT_TRUE(result.appCaches.warnings.isEmpty()) << result.appCaches.warnings.join(u'\n').toStdString();
+    for (const auto& row : rows) {
+        const CleanupCandidate& c = named(result.appCaches, QString::fromLatin1(row.name));
+        EXPECT_EQ(c.warningNote, row.note) << row.name;
+        EXPECT_EQ(c.safety, row.note ? SafetyLevel::caution : SafetyLevel::safe) << row.name;
+        EXPECT_EQ(c.isSelectedByDefault, !row.note) << row.name;
+    }
+}
+
+// Names cannot tell a drawing from an icon; each SVG's beginning is read, up to a bound. Past it the
+// entry is one that cannot be checked, and says so.
+TEST_F(AppCacheCleanerTest, ACacheWithMoreDrawingsThanCanBeReadIsLeftForReview)
+{
+    const std::string icon = "<svg xmlns=\"http://www.w3.org/2000/svg\"/>\n";
+    for (int i = 0; i < CacheUserData::maximumReadFiles; ++i) {
+        fixture.fileWithContents(QStringLiteral("home/.cache/few-icons/%1.svg").arg(i), icon);
+        fixture.fileWithContents(QStringLiteral("home/.cache/many-icons/%1.svg").arg(i), icon);
+    }
+    fixture.fileWithContents("home/.cache/many-icons/one-more.svg", icon);
+
+    const auto result = cleaner().scan({});
+    EXPECT_FALSE(named(result.appCaches, "few-icons").warningNote);
+    EXPECT_TRUE(named(result.appCaches, "few-icons").isSelectedByDefault);
+    const CleanupCandidate& many = named(result.appCaches, "many-icons");
+    EXPECT_EQ(many.warningNote, uncheckedNote);
+    EXPECT_EQ(many.safety, SafetyLevel::caution);
+    EXPECT_FALSE(many.isSelectedByDefault);
+}
+
+// What a cache holds may change between the scan and the clean: one offered as a cache is judged
+// again, and one that now holds unsaved work stays. One the user ticked with its note shown goes.
+TEST_F(AppCacheCleanerTest, CleaningJudgesAgainWhatACacheOfferedAsOneHoldsNow)
+{
+    cache("mypaint/brushcache/x");
+    cache("simple-scan/autosaves/autosave.book");
+    const auto scanned = cleaner().scan({});
+    CleanupCandidate painter = named(scanned.appCaches, "mypaint");
+    const CleanupCandidate scanner = named(scanned.appCaches, "simple-scan");
+    ASSERT_EQ(painter.safety, SafetyLevel::safe);
+    ASSERT_EQ(scanner.safety, SafetyLevel::caution);
+
+    cache("mypaint/doc.2f4c81/autosave/stack.xml");
+    const auto outcomes = cleaner().cleanCaches({painter, scanner}, true, {});
+    ASSERT_EQ(outcomes.size(), 2u);
+    EXPECT_EQ(outcomes[0].status, OutcomeStatus::skipped);
+    EXPECT_EQ(outcomes[0].message, recoveryNote);
+    EXPECT_TRUE(exists(painter.url));
+    EXPECT_EQ(outcomes[1].status, OutcomeStatus::succeeded);
+    EXPECT_FALSE(exists(scanner.url));
+}
+
+// ~/.cache kept on another disk through a link is scanned where it leads; a link the safety policy
+// refuses (to a system folder, the home folder ...) is named in one warning and nothing is offered.
+TEST_F(AppCacheCleanerTest, ACachesFolderReachedThroughALinkIsScannedWhereItLeads)
+{
+    const FileURL disk = fixture.folder("disk/cache");
+    const FileURL browser = fixture.file("disk/cache/browser/data", 4096).deletingLastComponent();
+    fixture.symlink("home/.cache", disk.native());
+
+    const auto result = cleaner().scan({});
+    EXPECT_TRUE(result.appCaches.warnings.isEmpty()) << result.appCaches.warnings.join(u'\n').toStdString();
+    ASSERT_EQ(namesOf(result.appCaches), QStringList{"browser"});
+    const CleanupCandidate& found = result.appCaches.candidates.front();
+    EXPECT_EQ(found.url, browser);
+    EXPECT_EQ(found.subtitle, disk.path());
+    EXPECT_TRUE(found.isSelectedByDefault);
+    const auto outcomes = cleaner().cleanCaches({found}, true, {});
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes.front().status, OutcomeStatus::succeeded);
+    EXPECT_FALSE(exists(browser));
+
+    std::filesystem::remove(home.appending(".cache").native());
+    fixture.symlink("home/.cache", home.native());
+    const auto refused = cleaner().scan({});
+    EXPECT_TRUE(refused.appCaches.candidates.empty());
+    EXPECT_EQ(refused.appCaches.warnings,
+              QStringList{QStringLiteral("Skipped %1: it leads to %2, which the safety rules protect.")
+                              .arg(home.appending(".cache").path(), home.path())});
 }
 
 TEST_F(AppCacheCleanerTest, ScanOffersMeasuredCachesAndTrashEntriesInSizeOrder)

@@ -11,6 +11,7 @@
 #include <QFile>
 
 #include <atomic>
+#include <filesystem>
 
 #include <unistd.h>
 
@@ -147,6 +148,26 @@ TEST_F(AppLogCleanerTest, LogsFollowAMovedStateFolder)
     file("state/app/logs/a.log");
     file(".local/state/other/logs/a.log");
     EXPECT_EQ(namesOf(cleaner().scan({})), QStringList{"app / logs"});
+}
+
+// ~/.config kept in a dotfiles folder through a link: its logs are found where it leads. A link the
+// safety policy refuses is named in a warning, never passed over in silence.
+TEST_F(AppLogCleanerTest, LogsFollowAConfigurationFolderReachedThroughALink)
+{
+    const FileURL dotfiles = fixture.folder("home/dotfiles/config");
+    file("dotfiles/config/tool/logs/a.log");
+    fixture.symlink("home/.config", dotfiles.native());
+    const auto linked = cleaner().scan({});
+    EXPECT_TRUE(linked.warnings.isEmpty()) << linked.warnings.join('\n').toStdString();
+    EXPECT_EQ(namesOf(linked), QStringList{"tool / logs"});
+    EXPECT_EQ(linked.candidates.front().url, dotfiles.appending("tool/logs"));
+
+    std::filesystem::remove(home.appending(".config").native());
+    fixture.symlink("home/.config", "/etc");
+    const auto refused = cleaner().scan({});
+    EXPECT_TRUE(refused.candidates.empty());
+    EXPECT_EQ(refused.warnings, QStringList{QStringLiteral("Skipped %1: it leads to /etc, which the safety rules protect.")
+                                                .arg(home.appending(".config").path())});
 }
 
 TEST_F(AppLogCleanerTest, ProgressOpensThenMeasures)

@@ -35,10 +35,11 @@ struct PackageManagerCacheSpec {
         return places.home().appending(relativePath);
     }
     // The catch-all of ~/.cache: tools that keep a cache there without a row of their own. It
-    // offers nothing where ~/.cache is the caches folder, whose entries are application caches.
+    // offers nothing where ~/.cache is the caches folder, whose entries are application caches
+    // (also where ~/.cache is a link to it).
     [[nodiscard]] bool isDotCacheCatchAll() const { return base == Base::home && relativePath == QLatin1String(".cache"); }
     [[nodiscard]] bool isActive(const PlatformLocations& places) const
     {
-        return !isDotCacheCatchAll() || folder(places) != places.cacheHome();
+        return !isDotCacheCatchAll() || places.reachedPath(folder(places)) != places.cacheHome();
     }
 };
