@@ -129,6 +129,20 @@ QString otherApplicationsNote(const std::vector<AppLeftoverItem>& packages, AppL
         .arg(otherApplicationNames(packages));
 }
 
+QString staysNote(AppLanguage language)
+{
+    return language.text(QStringLiteral("Stays: another launcher runs it"),
+                         QStringLiteral("Được giữ lại: một trình khởi chạy khác vẫn chạy nó"));
+}
+
+QString staysLine(const FileURL& file, std::int64_t bytes, AppLanguage language)
+{
+    return language
+        .text(QStringLiteral("Stays: %1 (%2), as another launcher runs it."),
+              QStringLiteral("Được giữ lại: %1 (%2), vì một trình khởi chạy khác vẫn chạy nó."))
+        .arg(file.path(), byteText(bytes, language));
+}
+
 std::vector<InstalledAppRecord> packageManaged(const std::vector<InstalledAppRecord>& apps)
 {
     std::vector<InstalledAppRecord> managed;
