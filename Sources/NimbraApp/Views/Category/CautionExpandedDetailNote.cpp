@@ -18,7 +18,7 @@ CautionExpandedDetailNote::CautionExpandedDetailNote(std::optional<QString> warn
     column()->addWidget(label);
     note_ = new StyledLabel(TextStyle::caption, QFont::Medium, ThemeSurface::primaryText(), this);
     note_->setWrapping(true);
-    note_->setFullText(CautionGuidanceText::displayedNote(warningNote, language));
+    note_->setFullText(CautionGuidanceText::displayedNote(warningNote, language, {CautionGuidanceText::noteBody(isPermanent, language)}));
     note_->setVisible(!note_->fullText().isEmpty());
     column()->addWidget(note_);
     body_ = new StyledLabel(TextStyle::caption, QFont::Normal, ThemeSurface::secondaryText(), this);

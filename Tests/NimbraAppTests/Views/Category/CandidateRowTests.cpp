@@ -135,12 +135,17 @@ TEST_F(CandidateRowTest, TheSummaryLineOfAnOpenRowWorksAsAClosedRowsDoes)
         QPointF at;
     };
     const CandidateRowLayout open = layoutOf(spotify);
-    ASSERT_TRUE(open.noteText);
+    // The note is said once, in the caution box of the details, not in the summary line too.
+    EXPECT_FALSE(open.noteText);
+    const auto* box = list->detailPanel(spotify)->findChild<CautionExpandedDetailNote*>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->noteText(), QStringLiteral("Offline music will be downloaded again."));
+    EXPECT_FALSE(CandidateRowLook::make(model->rowModel(spotify), model->rowState(spotify), false, {}, AppLanguage::english).note);
     ASSERT_TRUE(layoutOf(brew).irreversibleBadge);
     ASSERT_TRUE(layoutOf(chrome).reveal);
     CategoryTestInput::hover(list->viewport(), layoutOf(chrome).reveal->center().toPoint());
     for (const Toggle& toggle : {Toggle{"checkbox", 1, open.checkbox.center()}, Toggle{"title", 1, open.title.center()},
-                                 Toggle{"note", 1, open.noteText->center()}, Toggle{"size", 1, open.sizeText.center()},
+                                 Toggle{"size", 1, open.sizeText.center()},
                                  Toggle{"irreversible badge", 4, layoutOf(brew).irreversibleBadge->center()},
                                  Toggle{"hidden reveal button", 0, layoutOf(chrome).reveal->center()}}) {
         const bool before = selected(toggle.fixtureIndex);
@@ -451,4 +456,34 @@ TEST(CautionBadgePopover, NoteIsTranslatedTrimmedAndOptional)
     EXPECT_TRUE(noted.bodyText().contains(QStringLiteral("verify first")));
     noted.adjustSize();
     EXPECT_EQ(noted.width(), CautionBadgePopover::fixedWidth);
+}
+
+// The panel says each thing once: a note's sentence that its title or body already says is left
+// out of the note (the Large Files note, and a leftover note ending with the title's words).
+TEST(CautionBadgePopover, ANoteDoesNotRepeatTheTitleOrTheBody)
+{
+    DesignTest::useInterfaceFont();
+    const QString largeFile = QStringLiteral("Personal file \u2014 review before removing. Moves to Trash by default.");
+    const QString leftover = QStringLiteral("Matched by app name only. Review before removing.");
+    const struct {
+        QString note;
+        AppLanguage language;
+        std::optional<QString> shown;
+    } cases[] = {
+        {largeFile, AppLanguage::english, QStringLiteral("Personal file.")},
+        {largeFile, AppLanguage::vietnamese, QStringLiteral("Tệp cá nhân.")},
+        {leftover, AppLanguage::english, QStringLiteral("Matched by app name only.")},
+        {QStringLiteral("Review before removing."), AppLanguage::english, std::nullopt},
+        {QStringLiteral("Keep this.\nReally."), AppLanguage::english, QStringLiteral("Keep this.\nReally.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.note.toStdString());
+        CautionBadgePopover popover(c.note, false, c.language);
+        EXPECT_EQ(popover.noteText(), c.shown);
+        const QString all = popover.titleText() + u'\n' + popover.noteText().value_or(QString()) + u'\n' + popover.bodyText();
+        for (const QString& once : {QStringLiteral("Moves to Trash by default"), QStringLiteral("Mặc định đưa vào Thùng rác")})
+            EXPECT_LE(all.count(once, Qt::CaseInsensitive), 1) << all.toStdString();
+        EXPECT_EQ(all.count(QStringLiteral("review before removing"), Qt::CaseInsensitive), c.language == AppLanguage::english ? 1 : 0)
+            << all.toStdString();
+    }
 }
