@@ -54,8 +54,7 @@ QString packageSentence(const InstalledAppRecord& app, AppLanguage language)
         ? language.text(QStringLiteral(" with administrator approval"), QStringLiteral(", cần quyền quản trị viên"))
         : QString();
     return language
-        .text(QStringLiteral("%1 (%2) will be removed by %3%4. It can't be put back from the Trash."),
-              QStringLiteral("%1 (%2) sẽ được %3 gỡ bỏ%4. Không thể khôi phục từ Thùng rác."))
+        .text(QStringLiteral("%1 (%2) will be removed by %3%4."), QStringLiteral("%1 (%2) sẽ được %3 gỡ bỏ%4."))
         .arg(what.arg(owner.name), byteText(app.allocatedBytes, language), remover, approval);
 }
 

@@ -19,9 +19,9 @@ namespace AppRemovalText {
 // How many commands a list names before it ends with "and N more".
 inline constexpr int listedCommands = 12;
 
-// "The package xterm (2.6 MB) will be removed by the package manager with administrator approval.
-// It can't be put back from the Trash." (a Flatpak app or a snap in their words); empty for an
-// application installed by hand.
+// "The package xterm (2.6 MB) will be removed by the package manager with administrator approval."
+// (a Flatpak app or a snap in their words); empty for an application installed by hand. That the
+// Trash cannot give it back is the confirmation's warning to say, once.
 [[nodiscard]] QString packageSentence(const InstalledAppRecord& app, AppLanguage language);
 // What else the application's owner installed: "Other launchers: …" and "Commands: …", each only
 // when there are any.

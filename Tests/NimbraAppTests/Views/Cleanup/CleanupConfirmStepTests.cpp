@@ -232,6 +232,7 @@ TEST(CleanupConfirmStep, APackageUninstallOffersTheTrashChoiceOnlyForTheUsersFil
     EXPECT_TRUE(step.trashChoice()->isHidden());
     EXPECT_EQ(step.confirmButton()->text(), "Uninstall") << "nothing is deleted that the Trash could have kept";
     EXPECT_FALSE(step.warningLines().contains(CleanupConfirmStep::permanentLine(AppLanguage::english)));
+    EXPECT_EQ(timesShown(step, QStringLiteral("from the Trash")), 1) << "the warning says it, the summary does not again";
 
     store.setLeftoverSelected(prefs, true);
     finishTurn();

@@ -198,12 +198,11 @@ TEST(CleanupUninstallConfirmSummary, APackageIsRemovedByItsPackageManagerWithWha
         const QString texts = joined(summary.shownTexts());
         const QStringList expected = language == AppLanguage::english
             ? QStringList{QStringLiteral("The package xterm (2 MB) will be removed by the package manager with administrator "
-                                         "approval. It can't be put back from the Trash. 1 user component (1 KB) will be "
-                                         "moved to the Trash."),
+                                         "approval. 1 user component (1 KB) will be moved to the Trash."),
                           QStringLiteral("Launchers removed with it: XTerm, UXTerm"),
                           QStringLiteral("Commands removed with it: resize, uxterm, xterm")}
-            : QStringList{QStringLiteral("Gói xterm (2 MB) sẽ được trình quản lý gói gỡ bỏ, cần quyền quản trị viên. Không "
-                                         "thể khôi phục từ Thùng rác. 1 thành phần người dùng (1 KB) sẽ được đưa vào Thùng rác."),
+            : QStringList{QStringLiteral("Gói xterm (2 MB) sẽ được trình quản lý gói gỡ bỏ, cần quyền quản trị viên. 1 thành "
+                                         "phần người dùng (1 KB) sẽ được đưa vào Thùng rác."),
                           QStringLiteral("Trình khởi chạy bị gỡ cùng: XTerm, UXTerm"),
                           QStringLiteral("Lệnh bị gỡ cùng: resize, uxterm, xterm")};
         for (const QString& line : expected)
@@ -242,11 +241,10 @@ TEST(CleanupUninstallConfirmSummary, APackageIsRemovedByItsPackageManagerWithWha
     InstalledAppRecord paint = makeApp("Paint", 3'000'000);
     paint.owner = {AppInstallOwner::Kind::flatpak, QStringLiteral("org.example.Paint"), false, {}, std::nullopt};
     EXPECT_EQ(AppRemovalText::packageSentence(paint, AppLanguage::english),
-              QStringLiteral("The Flatpak app org.example.Paint (3 MB) will be removed by Flatpak. It can't be put back from "
-                             "the Trash."));
+              QStringLiteral("The Flatpak app org.example.Paint (3 MB) will be removed by Flatpak."));
     paint.owner = {AppInstallOwner::Kind::snap, QStringLiteral("paint"), true, {}, std::nullopt};
     EXPECT_EQ(AppRemovalText::packageSentence(paint, AppLanguage::vietnamese),
-              QStringLiteral("Snap paint (3 MB) sẽ được snap gỡ bỏ, cần quyền quản trị viên. Không thể khôi phục từ Thùng rác."));
+              QStringLiteral("Snap paint (3 MB) sẽ được snap gỡ bỏ, cần quyền quản trị viên."));
 }
 
 // Chosen packages only the application uses are listed by name apart from the user's files, with
