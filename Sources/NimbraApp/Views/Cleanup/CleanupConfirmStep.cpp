@@ -324,6 +324,8 @@ void CleanupConfirmStep::build()
     layout->setSpacing(12);
 
     auto* scroll = new QScrollArea;
+    // The step: its controls take the keyboard, and it scrolls to the one that has it.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     makeSlim(scroll->verticalScrollBar());

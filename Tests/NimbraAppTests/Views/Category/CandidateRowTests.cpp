@@ -211,6 +211,36 @@ TEST_F(CandidateRowTest, TheKeyboardsRowIsRingedAndSpaceOrReturnTogglesIt)
     EXPECT_FALSE(ringed(second));
 }
 
+// Right opens the keyboard's row and Left closes it, as a tree opens and closes a branch; neither
+// toggles the selection, and a second press changes nothing.
+TEST_F(CandidateRowTest, RightOpensTheKeyboardsRowAndLeftClosesIt)
+{
+    screen->activateWindow();
+    QApplication::processEvents();
+    const auto open = [&](int row) { return screen->rowList().expandedCandidateIDs().contains(model->candidateAt(row).id); };
+    const auto rowSelected = [&](int row) { return fixture.store->selectedCandidateIDs().contains(model->candidateAt(row).id); };
+    clickInWindow(layoutOf(0).title.center());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    finishTurn();
+    const int row = list->keyboardRow();
+    ASSERT_EQ(row, 1);
+    const bool selectedBefore = rowSelected(row);
+    ASSERT_FALSE(open(row));
+
+    const struct {
+        Qt::Key key;
+        bool open;
+    } presses[] = {{Qt::Key_Right, true}, {Qt::Key_Right, true}, {Qt::Key_Left, false}, {Qt::Key_Left, false}};
+    for (const auto& press : presses) {
+        QTest::keyClick(QApplication::focusWidget(), press.key);
+        DesignTest::settle();
+        EXPECT_EQ(open(row), press.open) << QKeySequence(press.key).toString().toStdString();
+        EXPECT_EQ(list->keyboardRow(), row);
+    }
+    EXPECT_EQ(rowSelected(row), selectedBefore);
+    EXPECT_FALSE(open(0));
+}
+
 TEST_F(CandidateRowTest, TheCautionBadgesTooltipWrapsAndNamesTheTrashOnce)
 {
     const QPoint badge = layoutOf(rowOf(1)).safetyBadge.center().toPoint();
