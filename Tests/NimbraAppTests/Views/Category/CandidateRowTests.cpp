@@ -444,6 +444,13 @@ TEST(CandidateRowExpandedDetail, FooterDetailsAndCautionNote)
     CategoryTestInput::click(panel.revealAction());
     EXPECT_EQ(reveals, 1);
 
+    // The footer names the removal method: the note does not say it again.
+    const auto largeFile = modelFor({.safety = SafetyLevel::caution,
+                                     .note = "Personal file \u2014 review before removing. Moves to Trash by default."});
+    CandidateRowExpandedDetailView personal(largeFile, AppLanguage::english, {});
+    EXPECT_EQ(personal.findChild<CautionExpandedDetailNote*>()->noteText(), QStringLiteral("Personal file \u2014 review before removing."));
+    EXPECT_TRUE(personal.footerText().endsWith(QStringLiteral("Moves to Trash by default")));
+
     const auto brew = modelFor({.action = CliCleanupAction::brewCleanup()});
     CandidateRowExpandedDetailView hidden(brew, AppLanguage::vietnamese, {});
     EXPECT_EQ(hidden.revealAction(), nullptr);
