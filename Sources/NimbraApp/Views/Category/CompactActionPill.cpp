@@ -24,7 +24,8 @@ CompactActionPill::CompactActionPill(QWidget* parent) : QAbstractButton(parent)
     setFont(AppFont::font(AppFont::TextStyle::caption, QFont::Medium));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
-    new FocusRing(this, FocusRing::capsule, 2);
+    // Its row is as tall as the pills: the ring lies on its edge rather than outside it.
+    new FocusRing(this, FocusRing::capsule, 0);
     border_ = ThemeSurface::border();
     labelColour_ = ThemeSurface::primaryText();
 }

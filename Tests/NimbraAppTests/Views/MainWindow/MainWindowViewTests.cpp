@@ -229,8 +229,8 @@ TEST(MainWindowView, HiddenWindowDropsItsContentAndComesBackToTheSameScreen)
 }
 
 // Tab from the list goes round the whole window: every stop shows that the keyboard holds it
-// (its ring, the list's ringed row, the search field's accent edge), and none is a scroll area that
-// shows nothing and does nothing. Return on a sidebar row opens its screen.
+// (its ring, the list's ringed row, the search field's accent edge), and none is a scroll area or
+// a text that shows nothing and does nothing. Return on a sidebar row opens its screen.
 TEST(MainWindowView, EveryTabStopOfACategoryScreenShowsTheKeyboardsRing)
 {
     DesignTest::useInterfaceFont();
@@ -248,6 +248,10 @@ TEST(MainWindowView, EveryTabStopOfACategoryScreenShowsTheKeyboardsRing)
     ASSERT_NE(list, nullptr);
     list->setFocus(Qt::TabFocusReason);
     QApplication::processEvents();
+    // An open row's details take part: their actions are stops, their path text is not.
+    QTest::keyClick(list, Qt::Key_Right);
+    DesignTest::settle(*view);
+    ASSERT_NE(list->detailPanel(list->keyboardRow()), nullptr);
 
     // The field's edge takes the accent's blue, which its grey border at rest never has.
     const auto accentEdge = [](QWidget* field) {
