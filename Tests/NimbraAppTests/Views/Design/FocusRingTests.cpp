@@ -45,7 +45,12 @@ const RingedControl ringedControls[] = {
          button->setContent(new QLabel(QStringLiteral("Scan folders")));
          return button;
      }},
-    {"sidebar row", [] { return new SidebarItemRow(SidebarItemRow::Content{.title = QStringLiteral("Trash")}); }},
+    {"sidebar row",
+     [] {
+         SidebarItemRow::Content content;
+         content.title = QStringLiteral("Trash");
+         return new SidebarItemRow(content);
+     }},
     {"filter pill", [] { return new FilterPill; }},
     {"compact action pill",
      [] {
