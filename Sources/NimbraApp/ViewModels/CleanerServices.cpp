@@ -49,13 +49,15 @@ void addRemovalServices(CleanerServices& services, const FileURL& home, const st
     search.owners = [owners] { return owners->get(); };
     const auto orphans = std::make_shared<const OrphanedLeftoverScanner>(std::move(search));
     services.uninstall = [executor](const InstalledAppRecord& app, const CleanerServices::Leftovers& leftovers,
-                                    bool permanently, const RunningAppsSnapshot& running, const UninstallWatch& watch) {
-        return executor->uninstall(app, leftovers, permanently, running, {}, true, watch);
+                                    bool permanently, const RunningAppsSnapshot& running, const UninstallWatch& watch,
+                                    const CleanerServices::Plan& plan) {
+        return executor->uninstall(app, leftovers, permanently, running, {}, true, watch, plan);
     };
     services.uninstallWithReceipts = [executor](const InstalledAppRecord& app, const CleanerServices::Leftovers& leftovers,
                                                 bool permanently, const RunningAppsSnapshot& running,
-                                                const QStringList& receiptIDs, const UninstallWatch& watch) {
-        return executor->uninstall(app, leftovers, permanently, running, receiptIDs, true, watch);
+                                                const QStringList& receiptIDs, const UninstallWatch& watch,
+                                                const CleanerServices::Plan& plan) {
+        return executor->uninstall(app, leftovers, permanently, running, receiptIDs, true, watch, plan);
     };
     services.scanOrphanedLeftovers = [orphans](const CleanerServices::Apps& apps, const RunningAppsSnapshot& running,
                                                std::stop_token stop) {

@@ -12,6 +12,7 @@
 #include "NimbraCore/Models/Files/ItemIdentity.h"
 #include "NimbraCore/Models/Metrics/RunningAppsSnapshot.h"
 #include "NimbraCore/Models/Metrics/VolumeSpaceSnapshot.h"
+#include "NimbraCore/Uninstaller/Removal/AppRemovalPlan.h"
 
 #include <QStringList>
 
@@ -81,12 +82,14 @@ struct CleanerServices {
     std::function<Apps()> loadInstalledApps;
     std::function<AppLeftoverSearch(const InstalledAppRecord&, const Apps&, std::stop_token)> findLeftovers;
     std::function<AppBundleInspection(const InstalledAppRecord&, const Apps&, std::stop_token)> inspectAppBundle;
-    // The removals of applications and orphaned leftovers take the watch of their run (UninstallWatch).
+    // The removals of applications and orphaned leftovers take the watch of their run (UninstallWatch);
+    // an application's, the removal plan its confirmation showed, when it has one (AppRemovalPlan).
+    using Plan = std::optional<AppRemovalPlan>;
     std::function<Outcomes(const InstalledAppRecord&, const Leftovers&, bool permanently, const RunningAppsSnapshot&,
-                           const UninstallWatch&)>
+                           const UninstallWatch&, const Plan&)>
         uninstall;
     std::function<Outcomes(const InstalledAppRecord&, const Leftovers&, bool permanently, const RunningAppsSnapshot&,
-                           const QStringList& receiptIDs, const UninstallWatch&)>
+                           const QStringList& receiptIDs, const UninstallWatch&, const Plan&)>
         uninstallWithReceipts;
     std::function<OrphanedLeftoverSearch(const Apps&, const RunningAppsSnapshot&, std::stop_token)> scanOrphanedLeftovers;
     std::function<Outcomes(const Leftovers&, bool permanently, const RunningAppsSnapshot&, const UninstallWatch&)>

@@ -22,6 +22,7 @@
 #include "NimbraCore/Models/Cleanup/FullDiskAccessStatus.h"
 #include "NimbraCore/Models/Scanning/TreemapRectNode.h"
 #include "NimbraCore/Models/Metrics/VolumeSpaceSnapshot.h"
+#include "NimbraCore/Uninstaller/Removal/AppRemovalPlan.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -305,7 +306,13 @@ public:
     [[nodiscard]] std::vector<AppLeftoverItem> selectedAdminLeftovers() const;
     [[nodiscard]] int unlockedLeftoversCount() const;
     [[nodiscard]] bool allUnlockedLeftoversSelected() const;
+    // What uninstalling the selected application frees: what its removal plan takes (its own size
+    // when it has none) and the selected leftovers. 0 while not ready.
     [[nodiscard]] std::int64_t uninstallReclaimableBytes() const;
+    // The selected application's removal plan, as its inspection decided it: what of its own files
+    // stays and what the rest takes. The confirmation shows it and the uninstall carries it out.
+    // None for an application its package manager removes, or while its inspection is not in.
+    [[nodiscard]] const std::optional<AppRemovalPlan>& uninstallPlan() const;
     [[nodiscard]] bool isReadyToUninstall() const;
     void setLeftoverSelected(const AppLeftoverItem& item, bool selected);
     void selectSafeLeftovers();

@@ -153,11 +153,21 @@ bool CleanerStore::isReadyToUninstall() const
            !uninstaller_.isLoadingLeftovers && uninstaller_.leftoversOwnerID == app->pathKey;
 }
 
+const std::optional<AppRemovalPlan>& CleanerStore::uninstallPlan() const
+{
+    static const std::optional<AppRemovalPlan> none;
+    const auto& app = uninstaller_.selectedApp;
+    if (!app || uninstaller_.leftoversOwnerID != app->pathKey)
+        return none;
+    return uninstaller_.bundleInspection.removalPlan;
+}
+
 std::int64_t CleanerStore::uninstallReclaimableBytes() const
 {
     if (!isReadyToUninstall())
         return 0;
-    std::int64_t bytes = uninstaller_.selectedApp->allocatedBytes;
+    const auto& plan = uninstallPlan();
+    std::int64_t bytes = plan ? plan->removedBytes : uninstaller_.selectedApp->allocatedBytes;
     for (const auto& item : selectedLeftovers())
         bytes += item.allocatedBytes;
     return bytes;

@@ -33,8 +33,8 @@ void CleanerStore::performUninstall(const TaskHandle& task)
     const RunningAppsSnapshot running = host_.captureRunningApps ? host_.captureRunningApps() : RunningAppsSnapshot{};
     onWorker<UninstallerServiceCalls::Outcomes>(
         [services = services_, app = *app, leftovers, permanently = permanentDelete_, running, receipts,
-         watch = uninstallWatch(task)] {
-            return UninstallerServiceCalls::uninstall(services, app, leftovers, permanently, running, receipts, watch);
+         watch = uninstallWatch(task), plan = uninstallPlan()] {
+            return UninstallerServiceCalls::uninstall(services, app, leftovers, permanently, running, receipts, watch, plan);
         },
         [this, app = *app, start, leftovers](UninstallerServiceCalls::Outcomes outcomes) {
             // The leftovers' reports told how far the run came; its outcomes tell where it ended.

@@ -77,13 +77,13 @@ AppBundleInspection inspectAppBundle(const CleanerServices& services, const Inst
 
 Outcomes uninstall(const CleanerServices& services, const InstalledAppRecord& app, const Leftovers& leftovers,
                    bool permanently, const RunningAppsSnapshot& running, const QStringList& receiptIDs,
-                   const UninstallWatch& watch)
+                   const UninstallWatch& watch, const std::optional<AppRemovalPlan>& plan)
 {
     const bool withReceipts = !receiptIDs.isEmpty() && services.uninstallWithReceipts;
     return guardedRemoval(std::pair(app.displayName, app.bundleURL), leftovers, [&] {
         if (withReceipts)
-            return services.uninstallWithReceipts(app, leftovers, permanently, running, receiptIDs, watch);
-        return services.uninstall(app, leftovers, permanently, running, watch);
+            return services.uninstallWithReceipts(app, leftovers, permanently, running, receiptIDs, watch, plan);
+        return services.uninstall(app, leftovers, permanently, running, watch, plan);
     });
 }
 

@@ -8,8 +8,10 @@
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
 #include "NimbraCore/Uninstaller/Leftovers/AppLeftoverItem.h"
 #include "NimbraCore/Uninstaller/Leftovers/OrphanedAppGroup.h"
+#include "NimbraCore/Uninstaller/Removal/AppRemovalPlan.h"
 #include "NimbraCore/Uninstaller/Removal/UninstallWatch.h"
 
+#include <optional>
 #include <stop_token>
 #include <vector>
 
@@ -33,7 +35,7 @@ AppBundleInspection inspectAppBundle(const CleanerServices& services, const Inst
 // With receipt ids, through the receipts variant when the record has it.
 Outcomes uninstall(const CleanerServices& services, const InstalledAppRecord& app, const Leftovers& leftovers,
                    bool permanently, const RunningAppsSnapshot& running, const QStringList& receiptIDs,
-                   const UninstallWatch& watch = {});
+                   const UninstallWatch& watch = {}, const std::optional<AppRemovalPlan>& plan = std::nullopt);
 OrphanedLeftoverSearch scanOrphanedLeftovers(const CleanerServices& services, const Apps& apps,
                                              const RunningAppsSnapshot& running, std::stop_token stop = {});
 Outcomes removeOrphanedLeftovers(const CleanerServices& services, const Leftovers& items, bool permanently,

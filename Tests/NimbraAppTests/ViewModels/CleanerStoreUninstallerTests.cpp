@@ -287,14 +287,14 @@ TEST(UninstallerStoreUninstall, AdminLeftoversPassTheReceiptsAndASucceededBundle
     auto receiptsSeen = std::make_shared<QStringList>();
     auto plainCalls = std::make_shared<int>(0);
     fixture.base.services.uninstall = [plainCalls](const InstalledAppRecord&, const CleanerServices::Leftovers&, bool,
-                                                   const RunningAppsSnapshot&, const UninstallWatch&) {
+                                                   const RunningAppsSnapshot&, const UninstallWatch&, const CleanerServices::Plan&) {
         ++*plainCalls;
         return CleanerServices::Outcomes{};
     };
     fixture.base.services.uninstallWithReceipts = [receiptsSeen, user, admin](const InstalledAppRecord& a,
                                                                               const CleanerServices::Leftovers& items, bool,
                                                                               const RunningAppsSnapshot&, const QStringList& ids,
-                                                                              const UninstallWatch&) {
+                                                                              const UninstallWatch&, const CleanerServices::Plan&) {
         *receiptsSeen = ids;
         EXPECT_EQ(items.size(), 2u);
         return CleanerServices::Outcomes{appOutcome(a, OutcomeStatus::succeeded), leftoverOutcome(user, OutcomeStatus::succeeded),
@@ -337,7 +337,7 @@ TEST(UninstallerStoreUninstall, AppsWhosePackagesWentWithItLeaveTheList)
                                                           AppInstallOwner::Kind::debianPackage);
     (*fixture.leftovers)[writer.pathKey] = {{mathPackage, core, common}, {}};
     fixture.base.services.uninstall = [=](const InstalledAppRecord& a, const CleanerServices::Leftovers& items, bool,
-                                          const RunningAppsSnapshot&, const UninstallWatch&) {
+                                          const RunningAppsSnapshot&, const UninstallWatch&, const CleanerServices::Plan&) {
         EXPECT_EQ(items.size(), 3u);
         return CleanerServices::Outcomes{appOutcome(a, OutcomeStatus::succeeded), leftoverOutcome(mathPackage, OutcomeStatus::succeeded),
                                          leftoverOutcome(core, OutcomeStatus::succeeded), leftoverOutcome(common, OutcomeStatus::failed)};
@@ -366,7 +366,7 @@ TEST(UninstallerStoreUninstall, ProgressMovesInsideALeftoverAndStopReachesIt)
     const auto secondSeen = std::make_shared<ThreadGate>();
     const auto sawStop = std::make_shared<std::atomic<bool>>(false);
     fixture.base.services.uninstall = [=](const InstalledAppRecord& a, const CleanerServices::Leftovers&, bool,
-                                          const RunningAppsSnapshot&, const UninstallWatch& watch) {
+                                          const RunningAppsSnapshot&, const UninstallWatch& watch, const CleanerServices::Plan&) {
         watch.onLeftoverStarted(big, 1, 1000);
         watch.onRemovalProgress(RemovalProgress{10, 400});
         firstSeen->wait();
@@ -399,7 +399,7 @@ TEST(UninstallerStoreUninstall, AFailedBundleKeepsTheAppAndAThrowingServiceFails
     const auto user = makeLeftover("user", 10);
     (*fixture.leftovers)[app.pathKey] = {{user}, {}};
     fixture.base.services.uninstall = [user](const InstalledAppRecord& a, const CleanerServices::Leftovers&, bool,
-                                             const RunningAppsSnapshot&, const UninstallWatch&) {
+                                             const RunningAppsSnapshot&, const UninstallWatch&, const CleanerServices::Plan&) {
         return CleanerServices::Outcomes{appOutcome(a, OutcomeStatus::failed), leftoverOutcome(user, OutcomeStatus::succeeded)};
     };
     auto store = fixture.withSelected(app);
@@ -410,7 +410,7 @@ TEST(UninstallerStoreUninstall, AFailedBundleKeepsTheAppAndAThrowingServiceFails
 
     // The removal may have gone part of the way before it threw: nothing is reported untouched.
     fixture.base.services.uninstall = [](const InstalledAppRecord&, const CleanerServices::Leftovers&, bool,
-                                         const RunningAppsSnapshot&, const UninstallWatch&) -> CleanerServices::Outcomes {
+                                         const RunningAppsSnapshot&, const UninstallWatch&, const CleanerServices::Plan&) -> CleanerServices::Outcomes {
         throw std::runtime_error("the package database is locked");
     };
     auto throwing = fixture.withSelected(app);
@@ -433,7 +433,7 @@ TEST(UninstallerStoreUninstall, AnAppAlreadyGoneLeavesTheList)
     const auto app = makeApp("Player", 1000);
     *fixture.apps = {app};
     fixture.base.services.uninstall = [](const InstalledAppRecord& a, const CleanerServices::Leftovers&, bool,
-                                         const RunningAppsSnapshot&, const UninstallWatch&) {
+                                         const RunningAppsSnapshot&, const UninstallWatch&, const CleanerServices::Plan&) {
         auto gone = appOutcome(a, OutcomeStatus::skipped);
         gone.message = QStringLiteral("Already removed.");
         gone.reclaimedBytes = 0;
@@ -535,7 +535,7 @@ TEST(UninstallerStoreBatch, RunsLargestFirstWithEachAppsLeftoversAndStopsBetween
     };
     auto handed = std::make_shared<std::vector<QStringList>>();
     fixture.base.services.uninstall = [handed](const InstalledAppRecord& app, const CleanerServices::Leftovers& items, bool,
-                                               const RunningAppsSnapshot&, const UninstallWatch&) {
+                                               const RunningAppsSnapshot&, const UninstallWatch&, const CleanerServices::Plan&) {
         QStringList list{app.displayName};
         for (const auto& item : items)
             list.append(item.displayName);

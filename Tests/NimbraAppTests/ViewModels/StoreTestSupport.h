@@ -57,7 +57,7 @@ inline void addIdleEngineServices(CleanerServices& services)
         return Outcomes{};
     };
     services.uninstall = [](const InstalledAppRecord& app, const Leftovers&, bool, const RunningAppsSnapshot&,
-                            const UninstallWatch&) {
+                            const UninstallWatch&, const CleanerServices::Plan&) {
         ADD_FAILURE() << "the test uninstalls " << app.displayName.toStdString() << " without an uninstaller of its own";
         return Outcomes{};
     };

@@ -107,10 +107,11 @@ std::optional<QString> CandidateListModel::noteOf(int row) const
 {
     if (disabledReason_)
         return disabledReason_;
-    const auto& note = list_->candidateAt(row).warningNote;
-    if (note)
-        return CoreMessageLocalizer::translateNote(*note, language_);
-    return std::nullopt;
+    const CleanupCandidate& item = list_->candidateAt(row);
+    // An open caution row says its note in the caution box of its details, not twice.
+    if (!item.warningNote || (item.safety == SafetyLevel::caution && expanded_.contains(item.id)))
+        return std::nullopt;
+    return CoreMessageLocalizer::translateNote(*item.warningNote, language_);
 }
 
 bool CandidateListModel::hasNote(int row) const

@@ -45,10 +45,11 @@ public:
     [[nodiscard]] const CandidateRowModel& rowModel(int row) const { return list_->modelAt(row); }
     [[nodiscard]] const CleanupCandidate& candidateAt(int row) const { return list_->candidateAt(row); }
     [[nodiscard]] CandidateRowLook::State rowState(int row) const;
-    // The note a row shows: the disabled reason, else the translated warning; none without either.
+    // The note a row's summary line shows: the disabled reason, else the translated warning (which
+    // an open caution row shows in its caution box instead); none without either.
     [[nodiscard]] std::optional<QString> noteOf(int row) const;
-    // noteOf(row) has a value; and the row's title carries a tag. The view lays out every row by
-    // these two, so they answer without making texts.
+    // Whether the row shows a note while closed; and whether its title carries a tag. The view lays
+    // out every closed row by these two, so they answer without making texts.
     [[nodiscard]] bool hasNote(int row) const;
     [[nodiscard]] bool hasTag(int row) const { return list_->hasTag(row); }
     [[nodiscard]] int rowOf(const QUuid& id) const;

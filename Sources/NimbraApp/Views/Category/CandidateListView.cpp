@@ -376,17 +376,26 @@ void CandidateListView::contextMenuEvent(QContextMenuEvent* event)
     showRowMenu(index.row(), event->pos());
 }
 
-// Return and Enter do what Space does, as on the uninstaller's rows: the row is a checkbox.
+// Return and Enter do what Space does, as on the uninstaller's rows: the row is a checkbox. Right
+// opens the row's details and Left closes them, as a tree opens and closes its branches.
 void CandidateListView::keyPressEvent(QKeyEvent* event)
 {
     setKeyboardFocus(true);
     const QModelIndex current = currentIndex();
     const int key = event->key();
+    const bool onRow = current.isValid() && model_ != nullptr && !model_->isFooter(current.row());
     const bool toggles = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
-    if (toggles && current.isValid() && model_ != nullptr && !model_->isFooter(current.row())) {
+    if (toggles && onRow) {
         const auto state = model_->rowState(current.row());
         if (!state.isDisabled)
             Q_EMIT toggleRequested(current.row(), !state.isSelected);
+        event->accept();
+        return;
+    }
+    if ((key == Qt::Key_Right || key == Qt::Key_Left) && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && onRow) {
+        const bool opens = key == Qt::Key_Right;
+        if (model_->rowState(current.row()).isExpanded != opens)
+            Q_EMIT expandRequested(current.row());
         event->accept();
         return;
     }

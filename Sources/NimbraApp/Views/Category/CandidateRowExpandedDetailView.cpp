@@ -62,8 +62,9 @@ CandidateRowExpandedDetailView::CandidateRowExpandedDetailView(const CandidateRo
         column()->addWidget(field(label, details_, this));
     }
     if (model_.item.safety == SafetyLevel::caution) {
-        cautionNote_ = new CautionExpandedDetailNote(model_.item.warningNote,
-                                                     model_.item.deletionMethod != DeletionMethod::trash, language, this);
+        // The footer below names the removal method: the note need not say it too.
+        cautionNote_ = new CautionExpandedDetailNote(model_.item.warningNote, model_.item.deletionMethod != DeletionMethod::trash,
+                                                     language, this, {model_.removalMethodLabel});
         column()->addWidget(cautionNote_);
     }
 

@@ -34,7 +34,9 @@ std::optional<CandidateRowLook::Note> noteFor(const CandidateRowModel& model, co
 {
     if (state.disabledReason)
         return CandidateRowLook::Note{*state.disabledReason, QStringLiteral("lock.fill"), ThemeSurface::secondaryText()};
-    if (model.item.warningNote)
+    // An open caution row says its note in the caution box of its details, not twice.
+    const bool inCautionBox = state.isExpanded && model.item.safety == SafetyLevel::caution;
+    if (model.item.warningNote && !inCautionBox)
         return CandidateRowLook::Note{CoreMessageLocalizer::translateNote(*model.item.warningNote, language),
                                       QStringLiteral("exclamationmark.triangle.fill"), ThemeSurface::caution()};
     return std::nullopt;

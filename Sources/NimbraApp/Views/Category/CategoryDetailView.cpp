@@ -26,6 +26,7 @@
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraApp/Views/Design/WarningsDisclosure.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
@@ -76,7 +77,14 @@ CategoryDetailView::CategoryDetailView(CleanerStore* store, CleanupCategoryKind 
     refreshRows();
 }
 
-CategoryDetailView::~CategoryDetailView() { inbox_->close(); }
+// The focus leaves while the rows the list reads are still here: closing a window that is this
+// screen would otherwise tell the list of it after they went.
+CategoryDetailView::~CategoryDetailView()
+{
+    inbox_->close();
+    if (QWidget* focused = QApplication::focusWidget(); focused != nullptr && isAncestorOf(focused))
+        focused->clearFocus();
+}
 
 void CategoryDetailView::provideDesignServices(DesignContext& context)
 {

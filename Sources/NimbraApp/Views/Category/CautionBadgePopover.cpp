@@ -35,7 +35,9 @@ CautionBadgePopover::CautionBadgePopover(std::optional<QString> detail, bool isP
     note_ = new StyledLabel(TextStyle::caption, QFont::Normal, ThemeSurface::primaryText(), noteBox_);
     note_->setWrapping(true);
     noteBox_->column()->addWidget(note_);
-    const QString shown = CautionGuidanceText::displayedNote(detail, language);
+    // The title and body say why the item waits for review; the note adds only what they do not.
+    const QString shown = CautionGuidanceText::displayedNote(
+        detail, language, {CautionGuidanceText::popoverTitle(language), CautionGuidanceText::popoverBody(isPermanent, language)});
     note_->setFullText(shown);
     noteBox_->setVisible(!shown.isEmpty());
     column->addWidget(noteBox_);

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 CautionExpandedDetailNote::CautionExpandedDetailNote(std::optional<QString> warningNote, bool isPermanent,
-                                                     AppLanguage language, QWidget* parent)
+                                                     AppLanguage language, QWidget* parent, const QStringList& saidBeside)
     : RoundedBox(8, QMargins(12, 8, 12, 8), 3, parent)
 {
     using AppFont::TextStyle;
@@ -18,7 +18,8 @@ CautionExpandedDetailNote::CautionExpandedDetailNote(std::optional<QString> warn
     column()->addWidget(label);
     note_ = new StyledLabel(TextStyle::caption, QFont::Medium, ThemeSurface::primaryText(), this);
     note_->setWrapping(true);
-    note_->setFullText(CautionGuidanceText::displayedNote(warningNote, language));
+    note_->setFullText(
+        CautionGuidanceText::displayedNote(warningNote, language, QStringList{CautionGuidanceText::noteBody(isPermanent, language)} + saidBeside));
     note_->setVisible(!note_->fullText().isEmpty());
     column()->addWidget(note_);
     body_ = new StyledLabel(TextStyle::caption, QFont::Normal, ThemeSurface::secondaryText(), this);

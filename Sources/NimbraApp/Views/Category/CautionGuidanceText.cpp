@@ -2,6 +2,8 @@
 
 #include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 const QString permanentVietnamese =
@@ -13,9 +15,61 @@ const QString bannerLeadEnglish = QStringLiteral("They aren't system errors or u
 const QString bannerLeadVietnamese = QStringLiteral("Đây không phải lỗi hệ thống. Korvane bỏ chọn sẵn vì xóa chúng có thể ảnh "
                                                     "hưởng dữ liệu cá nhân, cấu hình hoặc cần tải lại gói nặng. ");
 
+// A note's sentences end with ".", "!" or "?" and a blank or line break.
+QStringList sentencesOf(const QString& text)
+{
+    static const QRegularExpression boundary(QStringLiteral("(?<=[.!?])\\s+"));
+    return text.trimmed().split(boundary, Qt::SkipEmptyParts);
+}
+
+// A sentence as compared: lower case, without its end mark or the words that only urge or stress
+// ("hãy", "kỹ"), so that "Hãy kiểm tra kỹ trước khi xóa." says what "Kiểm tra trước khi xóa" says.
+QString comparable(QString sentence)
+{
+    sentence = sentence.trimmed().toLower();
+    while (!sentence.isEmpty() && QStringLiteral(".!?").contains(sentence.back()))
+        sentence.chop(1);
+    QStringList words = sentence.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    words.removeIf([](const QString& word) { return word == QStringLiteral("hãy") || word == QStringLiteral("kỹ"); });
+    return words.join(QLatin1Char(' '));
+}
+
+const QString clauseBreak = QStringLiteral(" \u2014 ");
+
 } // namespace
 
 namespace CautionGuidanceText {
+
+QString displayedNote(const std::optional<QString>& note, AppLanguage language, const QStringList& saidBeside)
+{
+    const QString shown = displayedNote(note, language);
+    QStringList said;
+    for (const QString& text : saidBeside) {
+        for (const QString& sentence : sentencesOf(text))
+            said << comparable(sentence);
+    }
+    QStringList kept;
+    bool dropped = false;
+    for (const QString& sentence : sentencesOf(shown)) {
+        QString body = sentence;
+        QString end;
+        while (!body.isEmpty() && QStringLiteral(".!?").contains(body.back())) {
+            end.prepend(body.back());
+            body.chop(1);
+        }
+        QStringList clauses = body.split(clauseBreak);
+        const qsizetype before = clauses.size();
+        clauses.removeIf([&](const QString& clause) { return said.contains(comparable(clause)); });
+        dropped = dropped || clauses.size() != before;
+        if (clauses.isEmpty())
+            continue;
+        QString rest = clauses.join(clauseBreak);
+        if (sentence.front().isUpper())
+            rest.front() = rest.front().toUpper();
+        kept << rest + end;
+    }
+    return dropped ? kept.join(QLatin1Char(' ')) : shown;
+}
 
 QString displayedNote(const std::optional<QString>& note, AppLanguage language)
 {

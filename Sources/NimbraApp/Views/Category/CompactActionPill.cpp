@@ -1,6 +1,7 @@
 #include "NimbraApp/Views/Category/CompactActionPill.h"
 
 #include "NimbraApp/Views/Design/AppFont.h"
+#include "NimbraApp/Views/Design/FocusRing.h"
 #include "NimbraApp/Views/Design/SurfacePainter.h"
 #include "NimbraApp/Views/Design/SymbolCatalog.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
@@ -23,6 +24,8 @@ CompactActionPill::CompactActionPill(QWidget* parent) : QAbstractButton(parent)
     setFont(AppFont::font(AppFont::TextStyle::caption, QFont::Medium));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
+    // Its row is as tall as the pills: the ring lies on its edge rather than outside it.
+    new FocusRing(this, FocusRing::capsule, 0);
     border_ = ThemeSurface::border();
     labelColour_ = ThemeSurface::primaryText();
 }

@@ -1,4 +1,5 @@
 #include "NimbraApp/Views/Category/FilterPillGroup.h"
+#include "NimbraApp/Views/Design/FocusRing.h"
 
 #include "NimbraApp/Views/Design/AppFont.h"
 #include "NimbraApp/Views/Design/AppMotion.h"
@@ -37,6 +38,7 @@ FilterPill::FilterPill(QWidget* parent) : QAbstractButton(parent)
     setCheckable(true);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
+    new FocusRing(this, FocusRing::capsule, 1);
 }
 
 void FilterPill::setPill(const CategoryToolbarModel::Pill& pill)

@@ -9,6 +9,8 @@ SelectableText::SelectableText(const QFont& font, const QColor& colour, QWidget*
 {
     setReadOnly(true);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // A click selects in it; Tab passes it by, as the details' Copy Path copies it from the keyboard.
+    setFocusPolicy(Qt::ClickFocus);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -6,7 +6,7 @@
 
 // Read-only text that the user can select and copy, wrapping at word boundaries and, where a word
 // (a long path) is wider than the line, anywhere inside it. As tall as its text at the width it
-// is given; never scrolls. GUI thread only.
+// is given; never scrolls. No Tab stop: it takes the keyboard from a click. GUI thread only.
 class SelectableText : public QTextEdit {
     Q_OBJECT
 public:

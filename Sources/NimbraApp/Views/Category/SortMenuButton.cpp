@@ -1,4 +1,5 @@
 #include "NimbraApp/Views/Category/SortMenuButton.h"
+#include "NimbraApp/Views/Design/FocusRing.h"
 
 #include "NimbraApp/Views/Design/AppFont.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
@@ -26,6 +27,7 @@ SortMenuButton::SortMenuButton(QWidget* parent) : QAbstractButton(parent), menu_
     setFont(AppFont::font(AppFont::TextStyle::subheadline, QFont::Medium));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
+    new FocusRing(this, FocusRing::capsule);
     connect(this, &QAbstractButton::clicked, this, [this] { menu_->exec(mapToGlobal(QPoint(0, height() + 2))); });
 }
 

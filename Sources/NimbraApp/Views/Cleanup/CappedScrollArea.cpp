@@ -1,8 +1,10 @@
 #include "NimbraApp/Views/Cleanup/CappedScrollArea.h"
 
+#include "NimbraApp/Views/Design/FocusRing.h"
 #include "NimbraApp/Views/Design/SlimScrollBar.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QScrollBar>
 
@@ -16,6 +18,21 @@ CappedScrollArea::CappedScrollArea(int maximumContentHeight, QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     makeTransparent(this);
+    setFocusPolicy(Qt::NoFocus);
+    new FocusRing(this, 6, 2);
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this](int, int maximum) { setFocusPolicy(maximum > 0 ? Qt::TabFocus : Qt::NoFocus); });
+}
+
+void CappedScrollArea::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Space) {
+        const bool back = event->modifiers() & Qt::ShiftModifier;
+        verticalScrollBar()->triggerAction(back ? QAbstractSlider::SliderPageStepSub : QAbstractSlider::SliderPageStepAdd);
+        event->accept();
+        return;
+    }
+    QScrollArea::keyPressEvent(event);
 }
 
 void CappedScrollArea::setContent(QWidget* content)

@@ -4,7 +4,9 @@
 
 // A vertical scroll area as tall as its content up to a cap, scrolling beyond it: a short list takes
 // only its own height and a long one stops growing at the cap. Transparent and frameless, with the
-// vertical scroll bar shown when needed. GUI thread only.
+// vertical scroll bar shown when needed. While its content goes beyond the cap, Tab stops at it
+// (ringed) and the arrow keys, Space and Shift+Space scroll it; otherwise Tab passes it by. GUI
+// thread only.
 class CappedScrollArea : public QScrollArea {
     Q_OBJECT
 public:
@@ -20,6 +22,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     [[nodiscard]] int contentHeight() const;

@@ -324,6 +324,8 @@ void CleanupConfirmStep::build()
     layout->setSpacing(12);
 
     auto* scroll = new QScrollArea;
+    // The step: its controls take the keyboard, and it scrolls to the one that has it.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     makeSlim(scroll->verticalScrollBar());
@@ -424,11 +426,19 @@ void CleanupConfirmStep::connectSources()
     connect(&l10n_, &AppLocalization::languageChanged, this, reevaluate);
 }
 
+bool CleanupConfirmStep::offersTrashChoice(const std::vector<CleanupCandidate>& items) const
+{
+    return supportsTrashChoice(mode_, items) && CleanupModeActions::mayMoveToTrash(store_, mode_);
+}
+
 void CleanupConfirmStep::evaluate()
 {
     const AppLanguage language = l10n_.language();
     auto items = CleanupModeActions::items(store_, mode_);
-    const bool permanent = store_.permanentDelete();
+    // A package uninstall with no file of the user's ticked has nothing the switch could send to
+    // the Trash: it is not offered, and a switch left on means nothing here.
+    const bool offered = offersTrashChoice(items);
+    const bool permanent = store_.permanentDelete() && offered;
     const int adminCount = CleanupModeActions::adminLeftoverCount(store_, mode_);
     const bool irreversible = isIrreversibleAction(mode_, items, permanent, adminCount > 0);
     // A changed choice, risk or item set asks for a fresh acknowledgement: a tick given for one set
@@ -444,22 +454,26 @@ void CleanupConfirmStep::evaluate()
 
     summary_->refresh(items_);
     warning_->setVisible(irreversible_);
-    showWarningLines(irreversibleLines(mode_, items_, permanent, adminCount, language));
+    const QStringList lines = irreversibleLines(mode_, items_, permanent, adminCount, language);
+    showWarningLines(lines);
     acknowledge_->setText(language.text(QStringLiteral("I understand this can't be undone."),
                                         QStringLiteral("Tôi hiểu thao tác này không thể hoàn tác.")));
     const auto note = containerConfirmNote(items_, language);
     containerNote_->setVisible(note.has_value());
     containerNote_->setText(note.value_or(QString()));
 
-    trashChoice_->setVisible(supportsTrashChoice(mode_, items_));
+    trashChoice_->setVisible(offered);
     {
         const QSignalBlocker blocker(permanent_);
         permanent_->setChecked(permanent);
     }
     permanent_->setText(language.text(QStringLiteral("Delete permanently instead of moving to Trash"),
                                       QStringLiteral("Xóa vĩnh viễn thay vì đưa vào Thùng rác")));
-    trashSubtitle_->setText(
-        trashChoiceSubtitle(mode_, permanent, !withMethod(items_, DeletionMethod::cliPrune).empty(), language));
+    const QString subtitle = trashChoiceSubtitle(mode_, permanent, !withMethod(items_, DeletionMethod::cliPrune).empty(), language);
+    trashSubtitle_->setText(subtitle);
+    // The warning above already says it: "Items will be deleted immediately…" is read once, where
+    // it is acknowledged.
+    trashSubtitle_->setVisible(!(irreversible_ && lines.contains(subtitle)));
 
     cancel_->setText(language.text(QStringLiteral("Cancel"), QStringLiteral("Hủy")));
     const QString title = confirmButtonTitle(mode_, items_, permanent, adminCount > 0, language);

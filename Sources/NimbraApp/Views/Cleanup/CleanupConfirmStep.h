@@ -99,6 +99,9 @@ private:
     // Recomputes everything from the mode, the store and the language.
     void evaluate();
     void showWarningLines(const QStringList& lines);
+    // supportsTrashChoice, and something the switch could send to the Trash (a package uninstall
+    // offers it only with a file of the user's ticked).
+    [[nodiscard]] bool offersTrashChoice(const std::vector<CleanupCandidate>& items) const;
 
     CleanupSheetMode mode_;
     CleanerStore& store_;

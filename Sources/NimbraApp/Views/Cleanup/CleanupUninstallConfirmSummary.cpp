@@ -182,9 +182,13 @@ void CleanupUninstallConfirmSummary::buildUninstall(const InstalledAppRecord& ap
     path->setText(app.bundleURL.path());
     column->addWidget(path);
     // An application installed by hand takes its own files wherever its user kept them (an
-    // AppImage in Downloads): each is named before it goes.
+    // AppImage in Downloads): each is named before it goes. Those its removal plan keeps for
+    // another launcher are named below, as staying, and not counted.
+    const std::optional<AppRemovalPlan>& plan = store_.uninstallPlan();
     if (!app.owner.removedByPackageManager()) {
         for (const FileURL& file : app.owner.files) {
+            if (plan && plan->keeps(file))
+                continue;
             auto* own = SheetLabel::line(TextStyle::caption, ThemeSurface::secondaryText());
             own->setText(file.path());
             own->setToolTip(file.path());
@@ -202,13 +206,23 @@ void CleanupUninstallConfirmSummary::buildUninstall(const InstalledAppRecord& ap
                             QStringLiteral("%1 thành phần người dùng (%2) sẽ %3.").arg(n, byteText(bytesOf(user), language), dest));
         description->setText(AppRemovalText::packageSentence(app, language) + u' ' + leftovers);
     } else {
+        const QString appBytes = byteText(plan ? plan->removedBytes : app.allocatedBytes, language);
         description->setText(language.text(
             QStringLiteral("The app (%1) and %2 user %3 (%4) will be %5.")
-                .arg(byteText(app.allocatedBytes, language), n, summaryPlural(user.size(), "component", "components"), byteText(bytesOf(user), language), dest),
+                .arg(appBytes, n, summaryPlural(user.size(), "component", "components"), byteText(bytesOf(user), language), dest),
             QStringLiteral("Ứng dụng (%1) và %2 thành phần người dùng (%3) sẽ %4.")
-                .arg(byteText(app.allocatedBytes, language), n, byteText(bytesOf(user), language), dest)));
+                .arg(appBytes, n, byteText(bytesOf(user), language), dest)));
     }
     column->addWidget(description);
+    if (plan) {
+        for (const AppOwnedItem& own : store_.uninstaller().bundleInspection.ownFiles) {
+            if (!own.stays || !own.url)
+                continue;
+            auto* stays = SheetLabel::make(TextStyle::caption, ThemeSurface::secondaryText());
+            stays->setText(AppRemovalText::staysLine(*own.url, own.allocatedBytes, language));
+            column->addWidget(stays);
+        }
+    }
     for (const QString& line : AppRemovalText::removedWithItLines(app, language)) {
         auto* goes = SheetLabel::make(TextStyle::caption, ThemeSurface::secondaryText());
         goes->setText(line);

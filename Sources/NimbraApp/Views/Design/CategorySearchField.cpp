@@ -8,6 +8,7 @@
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -56,6 +57,7 @@ CategorySearchField::CategorySearchField(QWidget* parent) : QWidget(parent)
     palette.setColor(QPalette::PlaceholderText, ThemeSurface::tertiaryText());
     editor_->setPalette(palette);
     row->addWidget(editor_, 1);
+    editor_->installEventFilter(this);
     clear_ = new ClearButton(this);
     QSizePolicy keep = clear_->sizePolicy();
     keep.setRetainSizeWhenHidden(true);
@@ -111,8 +113,19 @@ void CategorySearchField::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const SurfaceShape capsule = SurfaceShape::capsule();
     painter.fillPath(capsule.path(rect()), Qt::white);
+    if (editor_->hasFocus()) {
+        SurfacePainter::strokeInsideEdge(painter, capsule, rect(), ThemeSurface::accent(), 1.5);
+        return;
+    }
     const bool strong = DesignEnvironment::of(this).accessibility.increaseContrast;
     SurfacePainter::strokeInsideEdge(painter, capsule, rect(), strong ? ThemeSurface::borderStrong() : ThemeSurface::border(), 1);
+}
+
+bool CategorySearchField::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == editor_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        update();
+    return QWidget::eventFilter(watched, event);
 }
 
 bool CategorySearchField::event(QEvent* event)

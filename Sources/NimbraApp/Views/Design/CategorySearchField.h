@@ -8,7 +8,7 @@ class QLineEdit;
 // The search field of a category's toolbar: a magnifying glass, the text and a clear button on a
 // white capsule, 160 to 260 points wide. Every keystroke is reported as it stands (no trimming);
 // the clear button keeps its place but shows and acts only while there is text, blanks included.
-// GUI thread only.
+// While the text takes the keyboard, the capsule's edge is the accent ring. GUI thread only.
 class CategorySearchField : public QWidget {
     Q_OBJECT
 public:
@@ -30,6 +30,7 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refreshClear();

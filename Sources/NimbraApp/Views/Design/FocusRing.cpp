@@ -4,8 +4,11 @@
 #include "NimbraApp/Views/Design/SurfaceShape.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 
+#include <QAbstractButton>
+#include <QDialog>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QWidget>
 
@@ -24,19 +27,49 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        SurfacePainter::strokeInsideEdge(painter, SurfaceShape::roundedRect(cornerRadius_), rect(), ThemeSurface::accent(), 1.5);
+        const qreal radius = cornerRadius_ < 0 ? height() / 2.0 : cornerRadius_;
+        SurfacePainter::strokeInsideEdge(painter, SurfaceShape::roundedRect(radius), rect(), ThemeSurface::accent(), 1.5);
     }
 
 private:
     qreal cornerRadius_;
 };
 
+// Return or Enter on a button outside a dialog clicks it and is taken; in a dialog Return is the
+// default button's, and the key goes on to the dialog.
+class ReturnClick : public QObject {
+public:
+    ReturnClick(QAbstractButton* button, QObject* owner) : QObject(owner), button_(button) { button->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != button_ || event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || key->isAutoRepeat()
+            || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || qobject_cast<QDialog*>(button_->window()) != nullptr)
+            return QObject::eventFilter(watched, event);
+        if (button_->isEnabled())
+            button_->click();
+        return true;
+    }
+
+private:
+    QAbstractButton* button_;
+};
+
 } // namespace
+
+void FocusRing::clickOnReturn(QAbstractButton* button) { new ReturnClick(button, button); }
 
 FocusRing::FocusRing(QWidget* control, qreal cornerRadius, int outset)
     : QObject(control), control_(control), cornerRadius_(cornerRadius), outset_(outset)
 {
     control->installEventFilter(this);
+    // Owned by the ring: a control that gives up its ring gives up this too.
+    if (auto* button = qobject_cast<QAbstractButton*>(control))
+        new ReturnClick(button, this);
 }
 
 // The ring lives in the control's parent, which may outlive the control.
@@ -62,7 +95,7 @@ void FocusRing::show(bool shown)
     if (ring_ && ring_->parentWidget() != parent)
         delete ring_.data();
     if (!ring_)
-        ring_ = new FocusRingOverlay(cornerRadius_ + outset_, parent);
+        ring_ = new FocusRingOverlay(cornerRadius_ < 0 ? capsule : cornerRadius_ + outset_, parent);
     place();
     ring_->show();
     ring_->raise();

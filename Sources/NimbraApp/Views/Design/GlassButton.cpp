@@ -1,6 +1,7 @@
 #include "NimbraApp/Views/Design/GlassButton.h"
 
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
+#include "NimbraApp/Views/Design/FocusRing.h"
 #include "NimbraApp/Views/Design/SurfaceEffect.h"
 #include "NimbraApp/Views/Design/SurfacePainter.h"
 #include "NimbraApp/Views/Design/SymbolCatalog.h"
@@ -26,6 +27,8 @@ GlassButton::GlassButton(const QString& title, QFont font, int horizontalPadding
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setGraphicsEffect(new SurfaceEffect(SurfaceShape::capsule(), this));
+    // Its look has no focused state: the keyboard's ring shows where Tab went.
+    new FocusRing(this, FocusRing::capsule);
     connect(this, &QAbstractButton::pressed, this, &GlassButton::refresh);
     connect(this, &QAbstractButton::released, this, &GlassButton::refresh);
     connect(this, &QAbstractButton::toggled, this, &GlassButton::refresh);

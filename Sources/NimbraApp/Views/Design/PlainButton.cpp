@@ -1,5 +1,6 @@
 #include "NimbraApp/Views/Design/PlainButton.h"
 
+#include "NimbraApp/Views/Design/FocusRing.h"
 #include "NimbraApp/Views/Design/SurfacePainter.h"
 #include "NimbraApp/Views/Design/SurfaceShape.h"
 
@@ -35,6 +36,13 @@ PlainButton::PlainButton(QWidget* parent) : QAbstractButton(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    setRingsKeyboardFocus(true);
+}
+
+void PlainButton::setRingsKeyboardFocus(bool rings)
+{
+    delete ring_;
+    ring_ = rings ? new FocusRing(this, cornerRadius_) : nullptr;
 }
 
 void PlainButton::setContent(QWidget* content, QMargins padding)
@@ -62,6 +70,8 @@ void PlainButton::setHighlight(const QColor& background, const QColor& outline, 
 void PlainButton::setCornerRadius(qreal radius)
 {
     cornerRadius_ = radius;
+    if (ring_ != nullptr)
+        setRingsKeyboardFocus(true);
     update();
 }
 

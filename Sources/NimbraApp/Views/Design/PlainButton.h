@@ -4,6 +4,8 @@
 #include <QColor>
 #include <QMargins>
 
+class FocusRing;
+
 // A button without a bezel: its content widget is the label, padded by `padding`, over a rounded
 // background and an inside outline that the owner sets (both clear by default). The whole rounded
 // rectangle takes clicks and hover; the content never sees the mouse. A tooltip of a widget of the
@@ -20,6 +22,9 @@ public:
     void setHighlight(const QColor& background, const QColor& outline, qreal outlineWidth = 1);
     void setCornerRadius(qreal radius);
     [[nodiscard]] bool isHovered() const { return hovered_; }
+    // Whether the button rings itself while the keyboard holds it (FocusRing, on by default); off
+    // for an owner that rings something larger around it.
+    void setRingsKeyboardFocus(bool rings);
 
 Q_SIGNALS:
     void hoverChanged(bool hovered);
@@ -37,4 +42,5 @@ private:
     qreal outlineWidth_ = 1;
     qreal cornerRadius_ = 8;
     bool hovered_ = false;
+    FocusRing* ring_ = nullptr;
 };

@@ -100,6 +100,8 @@ MainSidebarView::MainSidebarView(CleanerStore& store, AppLocalization& localizat
     scrollArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     makeSlim(scrollArea_->verticalScrollBar());
     scrollArea_->setWidgetResizable(true);
+    // Its rows take the keyboard; the area itself would be a stop that shows nothing and does nothing.
+    scrollArea_->setFocusPolicy(Qt::NoFocus);
     makeWidgetTransparent(scrollArea_);
     makeWidgetTransparent(scrollArea_->viewport());
     layout->addWidget(scrollArea_, 1);

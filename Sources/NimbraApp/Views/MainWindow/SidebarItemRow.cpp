@@ -2,6 +2,7 @@
 
 #include "NimbraApp/Views/Design/AppFont.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
+#include "NimbraApp/Views/Design/FocusRing.h"
 #include "NimbraApp/Views/Design/SurfacePainter.h"
 #include "NimbraApp/Views/Design/SurfaceShape.h"
 #include "NimbraApp/Views/Design/SymbolCatalog.h"
@@ -35,6 +36,8 @@ SidebarItemRow::SidebarItemRow(Content content, QWidget* parent) : QAbstractButt
     setCheckable(true);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Rows lie 2 points apart: the ring stays within its own row's gap.
+    new FocusRing(this, cornerRadius, 1);
     applyAccessibility();
 }
 

@@ -46,6 +46,8 @@ OverviewDashboard::OverviewDashboard(CleanerStore* store, OverviewActions action
     });
     scroll_ = new QScrollArea;
     scroll_->setFrameShape(QFrame::NoFrame);
+    // A page: its controls take the keyboard, and it scrolls to the one that has it.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     makeSlim(scroll_->verticalScrollBar());

@@ -55,6 +55,8 @@ OverviewWelcomeView::OverviewWelcomeView(CleanerStore* store, OverviewSources so
     }
     scroll_ = new QScrollArea(this);
     scroll_->setFrameShape(QFrame::NoFrame);
+    // A page: its controls take the keyboard, and it scrolls to the one that has it.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     makeSlim(scroll_->verticalScrollBar());

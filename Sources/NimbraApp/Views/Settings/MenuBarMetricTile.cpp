@@ -2,6 +2,7 @@
 
 #include "NimbraApp/Views/Design/AppFont.h"
 #include "NimbraApp/Views/Design/AppMotion.h"
+#include "NimbraApp/Views/Design/FocusRing.h"
 #include "NimbraApp/Views/Design/SurfacePainter.h"
 #include "NimbraApp/Views/Design/SymbolCatalog.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
@@ -42,6 +43,7 @@ MenuBarMetricTile::MenuBarMetricTile(StatusMetric metric, DiskKind disk, QWidget
     setObjectName(QStringLiteral("menu-bar-tile-") + rawValue(metric));
     setCheckable(true);
     setFocusPolicy(Qt::StrongFocus);
+    FocusRing::clickOnReturn(this);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     retitle();

@@ -2,6 +2,7 @@
 
 #include "NimbraApp/Views/Design/AppFont.h"
 #include "NimbraApp/Views/Design/FittedTextLine.h"
+#include "NimbraApp/Views/Design/FocusRing.h"
 #include "NimbraApp/Views/Design/SurfacePainter.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraApp/Views/Settings/SettingsLook.h"
@@ -24,6 +25,7 @@ MetricTabButton::MetricTabButton(StatusMetric metric, DiskKind disk, QWidget* pa
     setObjectName(QStringLiteral("panel-tab-") + rawValue(metric));
     setCheckable(true);
     setFocusPolicy(Qt::StrongFocus);
+    FocusRing::clickOnReturn(this);
     setCursor(Qt::PointingHandCursor);
     retitle();
 }

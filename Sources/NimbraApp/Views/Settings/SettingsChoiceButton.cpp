@@ -1,5 +1,6 @@
 #include "NimbraApp/Views/Settings/SettingsChoiceButton.h"
 
+#include "NimbraApp/Views/Design/FocusRing.h"
 #include "NimbraApp/Views/Design/SurfacePainter.h"
 
 #include <QFontMetricsF>
@@ -12,6 +13,7 @@ SettingsChoiceButton::SettingsChoiceButton(const QString& text, SurfaceShape sha
     setText(text);
     setCheckable(true);
     setFocusPolicy(Qt::StrongFocus);
+    FocusRing::clickOnReturn(this);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }

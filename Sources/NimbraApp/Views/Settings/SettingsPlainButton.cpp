@@ -1,5 +1,6 @@
 #include "NimbraApp/Views/Settings/SettingsPlainButton.h"
 
+#include "NimbraApp/Views/Design/FocusRing.h"
 #include "NimbraApp/Views/Design/SymbolCatalog.h"
 
 #include <QFontMetricsF>
@@ -17,6 +18,7 @@ SettingsPlainButton::SettingsPlainButton(const QString& symbol, const QFont& fon
 {
     setFont(font);
     setFocusPolicy(Qt::StrongFocus);
+    FocusRing::clickOnReturn(this);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }

@@ -41,6 +41,8 @@ SettingsRootsView::SettingsRootsView(SettingsScreenSources sources, QWidget* par
     auto* layout = SettingsLook::column(this, 0);
     scroll_ = new QScrollArea(this);
     scroll_->setFrameShape(QFrame::NoFrame);
+    // A page: its controls take the keyboard, and it scrolls to the one that has it.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

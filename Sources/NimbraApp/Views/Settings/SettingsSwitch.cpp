@@ -1,6 +1,7 @@
 #include "NimbraApp/Views/Settings/SettingsSwitch.h"
 
 #include "NimbraApp/Views/Design/AppMotion.h"
+#include "NimbraApp/Views/Design/FocusRing.h"
 #include "NimbraApp/Views/Design/SurfacePainter.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraApp/Views/Settings/SettingsLook.h"
@@ -19,6 +20,7 @@ SettingsSwitch::SettingsSwitch(QWidget* parent) : QAbstractButton(parent)
 {
     setCheckable(true);
     setFocusPolicy(Qt::StrongFocus);
+    FocusRing::clickOnReturn(this);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::toggled, this, &SettingsSwitch::followState);

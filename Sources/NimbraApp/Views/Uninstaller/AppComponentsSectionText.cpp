@@ -99,7 +99,7 @@ QString AppComponentsSectionView::footprintSubtitle(std::int64_t appBytes, int c
     const QString app = UninstallerLook::sizeText(appBytes, language);
     const QString components = UninstallerLook::sizeText(componentBytes, language);
     if (language == AppLanguage::vietnamese)
-        return QStringLiteral("gói ") + app + QStringLiteral(" + ") + QString::number(count) + QStringLiteral(" thành phần (")
+        return QStringLiteral("ứng dụng ") + app + QStringLiteral(" + ") + QString::number(count) + QStringLiteral(" thành phần (")
             + components + QLatin1Char(')');
     return app + QStringLiteral(" app + ") + QString::number(count)
         + (count == 1 ? QStringLiteral(" component") : QStringLiteral(" components")) + QStringLiteral(" (") + components

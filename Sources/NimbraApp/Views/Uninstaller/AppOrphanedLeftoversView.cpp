@@ -117,6 +117,8 @@ QWidget* AppOrphanedLeftoversView::buildContent()
 
     list_ = new QScrollArea(content);
     list_->setFrameShape(QFrame::NoFrame);
+    // Its cards take the keyboard, and it scrolls to the one that has it.
+    list_->setFocusPolicy(Qt::NoFocus);
     list_->setWidgetResizable(true);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     makeSlim(list_->verticalScrollBar());

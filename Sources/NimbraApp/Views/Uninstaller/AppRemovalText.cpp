@@ -54,8 +54,7 @@ QString packageSentence(const InstalledAppRecord& app, AppLanguage language)
         ? language.text(QStringLiteral(" with administrator approval"), QStringLiteral(", cần quyền quản trị viên"))
         : QString();
     return language
-        .text(QStringLiteral("%1 (%2) will be removed by %3%4. It can't be put back from the Trash."),
-              QStringLiteral("%1 (%2) sẽ được %3 gỡ bỏ%4. Không thể khôi phục từ Thùng rác."))
+        .text(QStringLiteral("%1 (%2) will be removed by %3%4."), QStringLiteral("%1 (%2) sẽ được %3 gỡ bỏ%4."))
         .arg(what.arg(owner.name), byteText(app.allocatedBytes, language), remover, approval);
 }
 
@@ -127,6 +126,20 @@ QString otherApplicationsNote(const std::vector<AppLeftoverItem>& packages, AppL
               QStringLiteral("Chọn chúng sẽ gỡ luôn cả %1. Trình quản lý gói gỡ chúng trong cùng lượt với ứng dụng này; "
                              "không thể khôi phục chúng từ Thùng rác."))
         .arg(otherApplicationNames(packages));
+}
+
+QString staysNote(AppLanguage language)
+{
+    return language.text(QStringLiteral("Stays: another launcher runs it"),
+                         QStringLiteral("Được giữ lại: một trình khởi chạy khác vẫn chạy nó"));
+}
+
+QString staysLine(const FileURL& file, std::int64_t bytes, AppLanguage language)
+{
+    return language
+        .text(QStringLiteral("Stays: %1 (%2), as another launcher runs it."),
+              QStringLiteral("Được giữ lại: %1 (%2), vì một trình khởi chạy khác vẫn chạy nó."))
+        .arg(file.path(), byteText(bytes, language));
 }
 
 std::vector<InstalledAppRecord> packageManaged(const std::vector<InstalledAppRecord>& apps)

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "NimbraCore/Models/Text/AppLanguage.h"
+#include "NimbraCore/Models/Files/FileURL.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
 #include "NimbraCore/Uninstaller/Leftovers/AppLeftoverItem.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <vector>
 
 // The words the uninstaller uses for what removing an application does: a package, Flatpak or snap
@@ -17,9 +19,9 @@ namespace AppRemovalText {
 // How many commands a list names before it ends with "and N more".
 inline constexpr int listedCommands = 12;
 
-// "The package xterm (2.6 MB) will be removed by the package manager with administrator approval.
-// It can't be put back from the Trash." (a Flatpak app or a snap in their words); empty for an
-// application installed by hand.
+// "The package xterm (2.6 MB) will be removed by the package manager with administrator approval."
+// (a Flatpak app or a snap in their words); empty for an application installed by hand. That the
+// Trash cannot give it back is the confirmation's warning to say, once.
 [[nodiscard]] QString packageSentence(const InstalledAppRecord& app, AppLanguage language);
 // What else the application's owner installed: "Other launchers: …" and "Commands: …", each only
 // when there are any.
@@ -43,5 +45,12 @@ inline constexpr int listedCommands = 12;
 [[nodiscard]] QString alsoRemovesLine(const std::vector<AppLeftoverItem>& packages, AppLanguage language);
 // What ticking packages of other applications does, naming them.
 [[nodiscard]] QString otherApplicationsNote(const std::vector<AppLeftoverItem>& packages, AppLanguage language);
+
+// Why a file of an application installed by hand stays when it is uninstalled (AppRemovalPlan):
+// "Stays: another launcher runs it".
+[[nodiscard]] QString staysNote(AppLanguage language);
+// The confirmation's line for such a file: "Stays: /home/ana/Downloads/Tool.AppImage (5 MB), as
+// another launcher runs it."
+[[nodiscard]] QString staysLine(const FileURL& file, std::int64_t bytes, AppLanguage language);
 
 } // namespace AppRemovalText

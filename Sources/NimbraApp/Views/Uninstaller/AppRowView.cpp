@@ -89,6 +89,7 @@ void AppRowView::build()
     select_ = new PlainButton(this);
     select_->setContent(content);
     select_->setFocusPolicy(Qt::StrongFocus);
+    select_->setRingsKeyboardFocus(false); // the whole row is ringed
     row->addWidget(select_, 1);
     setMinimumHeight(minimumRowHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -1,6 +1,7 @@
 #include "NimbraApp/Views/Uninstaller/AppUninstallDetailView.h"
 
 #include "NimbraCore/Models/Text/OneLineText.h"
+#include "NimbraCore/Uninstaller/Inventory/AppBundleInspection.h"
 #include "NimbraApp/ViewModels/CleanerStore.h"
 #include "NimbraApp/Views/Design/StyledLabel.h"
 #include "NimbraApp/Views/Design/CapsuleLabel.h"
@@ -20,6 +21,7 @@
 #include "NimbraApp/Views/Uninstaller/UninstallerParts.h"
 
 #include <QContextMenuEvent>
+#include <QEnterEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,6 +31,10 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include <functional>
+#include <optional>
+#include <vector>
+
 namespace {
 
 using AppFont::TextStyle;
@@ -36,12 +42,63 @@ using AppFont::TextStyle;
 constexpr int headerIconSide = 52;
 
 
-// The application's own files as one row: on cardSubtleFill (rowHover while hovered) with the
-// uninstaller's border; the owner installs its reveal button and paints nothing else.
+// One of the application's own files as a row: its file name over what it is, its reveal button
+// and its size, on cardSubtleFill (rowHover while hovered) with the uninstaller's border. The
+// reveal button and the row's context menu show the file in the file manager.
 class BundleRow : public QWidget {
 public:
-    explicit BundleRow(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_Hover); }
-    bool hovered = false;
+    BundleRow(std::function<void()> onReveal, QWidget* parent) : QWidget(parent), onReveal_(std::move(onReveal))
+    {
+        setAttribute(Qt::WA_Hover);
+        auto* line = new QHBoxLayout(this);
+        line->setContentsMargins(12, 10, 12, 10);
+        line->setSpacing(8);
+        auto* symbolFrame = new QWidget(this);
+        symbolFrame->setFixedWidth(20);
+        auto* symbolRow = new QHBoxLayout(symbolFrame);
+        symbolRow->setContentsMargins(0, 0, 0, 0);
+        symbolRow->addWidget(new SymbolView(QStringLiteral("app.dashed"), ThemeSurface::secondaryText(),
+                                            AppFont::pixelSize(TextStyle::body), symbolFrame),
+                             0, Qt::AlignCenter);
+        line->addWidget(symbolFrame);
+        auto* names = new QVBoxLayout;
+        names->setSpacing(2);
+        name_ = new StyledLabel(TextStyle::body, QFont::Normal, ThemeSurface::primaryText(), this);
+        name_->setElideMode(Qt::ElideMiddle);
+        caption_ = new StyledLabel(TextStyle::caption, QFont::Normal, ThemeSurface::secondaryText(), this);
+        caption_->setElideMode(Qt::ElideRight);
+        caption_->setKeepsWholeWords(true);
+        names->addWidget(name_);
+        names->addWidget(caption_);
+        line->addLayout(names, 1);
+        reveal_ = new UninstallerIconButton(QStringLiteral("folder"), UninstallerIconButton::Style::revealOnHover, this);
+        reveal_->setShown(false);
+        connect(reveal_, &QAbstractButton::clicked, this, [this] { onReveal_(); });
+        line->addWidget(reveal_);
+        size_ = new StyledLabel(TextStyle::body, QFont::Medium, ThemeSurface::primaryText(), this);
+        line->addWidget(size_);
+        setMinimumHeight(44);
+    }
+
+    void setTexts(const QString& name, const QString& path, const QString& caption, const QString& size, const QString& reveal)
+    {
+        name_->setFullText(name);
+        name_->setToolTip(path);
+        caption_->setFullText(caption);
+        caption_->setToolTip(caption);
+        size_->setFullText(size);
+        revealTitle_ = reveal;
+        reveal_->setToolTip(reveal);
+        reveal_->setAccessibleName(reveal);
+        QStringList parts{name, caption};
+        if (!size.isEmpty())
+            parts << size;
+        setAccessibleName(parts.join(QStringLiteral(", ")));
+    }
+
+    [[nodiscard]] QString nameText() const { return name_->fullText(); }
+    [[nodiscard]] QString captionText() const { return caption_->fullText(); }
+    [[nodiscard]] QString sizeText() const { return size_->fullText(); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -49,12 +106,75 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const SurfaceShape shape = SurfaceShape::roundedRect(10);
-        painter.fillPath(shape.path(rect()), hovered ? ThemeSurface::rowHover() : ThemeSurface::cardSubtleFill());
+        painter.fillPath(shape.path(rect()), hovered_ ? ThemeSurface::rowHover() : ThemeSurface::cardSubtleFill());
         const bool increased = UninstallerLook::increasedContrast(this);
         SurfacePainter::strokeInsideEdge(painter, shape, rect(), UninstallerLook::borderColor(increased),
                                          UninstallerLook::borderWidth(increased));
     }
+    void enterEvent(QEnterEvent*) override { setHovered(true); }
+    void leaveEvent(QEvent*) override { setHovered(false); }
+    void contextMenuEvent(QContextMenuEvent* event) override
+    {
+        QMenu menu(this);
+        connect(menu.addAction(revealTitle_), &QAction::triggered, this, [this] { onReveal_(); });
+        menu.exec(event->globalPos());
+    }
+
+private:
+    void setHovered(bool hovered)
+    {
+        hovered_ = hovered;
+        reveal_->setShown(hovered);
+        update();
+    }
+
+    std::function<void()> onReveal_;
+    StyledLabel* name_ = nullptr;
+    StyledLabel* caption_ = nullptr;
+    UninstallerIconButton* reveal_ = nullptr;
+    StyledLabel* size_ = nullptr;
+    QString revealTitle_;
+    bool hovered_ = false;
 };
+
+// What the "App Files" rows show: the application as one row (its desktop entry's name, its owner,
+// its size) when its package manager removes it; each file of an application installed by hand
+// with its own size (once the inspection measured it) and, for a file its removal plan keeps,
+// why it stays; its desktop entry last.
+struct BundlePart {
+    FileURL url;
+    QString caption;
+    std::optional<std::int64_t> bytes;
+};
+
+std::vector<BundlePart> bundlePartsOf(const InstalledAppRecord& app, const AppBundleInspection& inspection,
+                                      bool inspected, AppLanguage language)
+{
+    const QString owner = AppUninstallDetailView::ownerLine(app, language);
+    if (app.owner.removedByPackageManager())
+        return {{app.bundleURL, owner, app.allocatedBytes}};
+    const auto measured = [&](const FileURL& url) -> const AppOwnedItem* {
+        if (!inspected)
+            return nullptr;
+        for (const AppOwnedItem& item : inspection.ownFiles) {
+            if (item.url == url)
+                return &item;
+        }
+        return nullptr;
+    };
+    std::vector<BundlePart> parts;
+    for (const FileURL& file : app.owner.files) {
+        const AppOwnedItem* item = measured(file);
+        const bool stays = item != nullptr && item->stays;
+        parts.push_back({file, stays ? AppRemovalText::staysNote(language) : owner,
+                         item != nullptr ? std::optional(item->allocatedBytes) : std::nullopt});
+    }
+    const AppOwnedItem* entry = measured(app.bundleURL);
+    parts.push_back({app.bundleURL, app.owner.files.empty() ? owner : language.text(QStringLiteral("Launcher"), QStringLiteral("Trình khởi chạy")),
+                     entry != nullptr ? std::optional(entry->allocatedBytes)
+                                      : (app.owner.files.empty() ? std::optional(app.allocatedBytes) : std::nullopt)});
+    return parts;
+}
 
 } // namespace
 
@@ -135,38 +255,11 @@ QWidget* AppUninstallDetailView::buildBody(QWidget* parent)
     bundleTitle_ = new StyledLabel(TextStyle::caption, QFont::DemiBold, ThemeSurface::secondaryText(), content);
     column->addWidget(bundleTitle_);
 
-    auto* row = new BundleRow(content);
-    bundleRow_ = row;
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(12, 10, 12, 10);
-    line->setSpacing(8);
-    auto* symbolFrame = new QWidget(row);
-    symbolFrame->setFixedWidth(20);
-    auto* symbolRow = new QHBoxLayout(symbolFrame);
-    symbolRow->setContentsMargins(0, 0, 0, 0);
-    symbolRow->addWidget(new SymbolView(QStringLiteral("app.dashed"), ThemeSurface::secondaryText(), AppFont::pixelSize(TextStyle::body),
-                                        symbolFrame),
-                         0, Qt::AlignCenter);
-    line->addWidget(symbolFrame);
-    auto* names = new QVBoxLayout;
-    names->setSpacing(2);
-    bundleName_ = new StyledLabel(TextStyle::body, QFont::Normal, ThemeSurface::primaryText(), row);
-    bundleName_->setElideMode(Qt::ElideMiddle);
-    bundleOwner_ = new StyledLabel(TextStyle::caption, QFont::Normal, ThemeSurface::secondaryText(), row);
-    bundleOwner_->setElideMode(Qt::ElideRight);
-    bundleOwner_->setKeepsWholeWords(true);
-    names->addWidget(bundleName_);
-    names->addWidget(bundleOwner_);
-    line->addLayout(names, 1);
-    bundleReveal_ = new UninstallerIconButton(QStringLiteral("folder"), UninstallerIconButton::Style::revealOnHover, row);
-    connect(bundleReveal_, &QAbstractButton::clicked, this, &AppUninstallDetailView::reveal);
-    line->addWidget(bundleReveal_);
-    bundleSize_ = new StyledLabel(TextStyle::body, QFont::Medium, ThemeSurface::primaryText(), row);
-    line->addWidget(bundleSize_);
-    row->setMinimumHeight(44);
-    row->setContextMenuPolicy(Qt::DefaultContextMenu);
-    row->installEventFilter(this);
-    column->addWidget(row);
+    bundleRows_ = new QWidget(content);
+    auto* rows = new QVBoxLayout(bundleRows_);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(6);
+    column->addWidget(bundleRows_);
 
     also_ = new QWidget(content);
     auto* alsoColumn = new QVBoxLayout(also_);
@@ -264,15 +357,7 @@ void AppUninstallDetailView::refreshBody(const InstalledAppRecord& app)
 {
     const AppLanguage language = this->language();
     bundleTitle_->setFullText(language.text(QStringLiteral("App Files"), QStringLiteral("Tệp ứng dụng")));
-    bundleName_->setFullText(app.bundleURL.lastComponent());
-    bundleName_->setToolTip(app.bundleURL.path());
-    bundleOwner_->setFullText(ownerLine(app, language));
-    bundleOwner_->setToolTip(ownerLine(app, language));
-    bundleSize_->setFullText(UninstallerLook::sizeText(app.allocatedBytes, language));
-    bundleReveal_->setToolTip(AppRowView::revealTitle(language));
-    bundleReveal_->setAccessibleName(AppRowView::revealTitle(language));
-    bundleRow_->setAccessibleName(app.bundleURL.lastComponent() + QStringLiteral(", ") + ownerLine(app, language)
-                                  + QStringLiteral(", ") + UninstallerLook::sizeText(app.allocatedBytes, language));
+    refreshBundleRows(app);
     const QStringList also = AppRemovalText::alsoInstallsLines(app, language);
     also_->setVisible(!also.isEmpty());
     alsoTitle_->setFullText(language.text(QStringLiteral("Also Installs"), QStringLiteral("Cũng cài đặt")));
@@ -283,6 +368,47 @@ void AppUninstallDetailView::refreshBody(const InstalledAppRecord& app)
     } else {
         components_->refresh();
     }
+}
+
+void AppUninstallDetailView::refreshBundleRows(const InstalledAppRecord& app)
+{
+    const AppLanguage language = this->language();
+    const auto& state = store_->uninstaller();
+    const bool inspected = state.leftoversOwnerID == app.pathKey;
+    const std::vector<BundlePart> parts = bundlePartsOf(app, state.bundleInspection, inspected, language);
+    QLayout* rows = bundleRows_->layout();
+    while (rows->count() > int(parts.size())) {
+        QLayoutItem* item = rows->takeAt(rows->count() - 1);
+        delete item->widget();
+        delete item;
+    }
+    while (rows->count() < int(parts.size())) {
+        const int index = rows->count();
+        rows->addWidget(new BundleRow([this, index] { revealPart(index); }, bundleRows_));
+    }
+    shownParts_.clear();
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const BundlePart& part = parts[i];
+        shownParts_.push_back(part.url);
+        static_cast<BundleRow*>(rows->itemAt(int(i))->widget())
+            ->setTexts(part.url.lastComponent(), part.url.path(), part.caption,
+                       part.bytes ? UninstallerLook::sizeText(*part.bytes, language) : QString(),
+                       AppRowView::revealTitle(language));
+    }
+}
+
+void AppUninstallDetailView::revealPart(int index)
+{
+    if (index >= 0 && index < int(shownParts_.size()) && store_->host().revealInFinder)
+        store_->host().revealInFinder(shownParts_[std::size_t(index)]);
+}
+
+QStringList AppUninstallDetailView::bundleRowTexts() const
+{
+    QStringList texts;
+    for (const BundleRow* row : bundleRows_->findChildren<BundleRow*>(QString(), Qt::FindDirectChildrenOnly))
+        texts << QStringList{row->nameText(), row->captionText(), row->sizeText()}.join(QStringLiteral(" | "));
+    return texts;
 }
 
 void AppUninstallDetailView::refreshFooter(const InstalledAppRecord& app, bool running, bool quitting)
@@ -326,24 +452,6 @@ void AppUninstallDetailView::quit()
 {
     if (const auto app = this->app())
         store_->quitRunningApp(*app);
-}
-
-bool AppUninstallDetailView::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == bundleRow_) {
-        auto* row = static_cast<BundleRow*>(bundleRow_);
-        if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
-            row->hovered = event->type() == QEvent::Enter;
-            bundleReveal_->setShown(row->hovered);
-            row->update();
-        } else if (event->type() == QEvent::ContextMenu) {
-            QMenu menu(this);
-            connect(menu.addAction(AppRowView::revealTitle(language())), &QAction::triggered, this, &AppUninstallDetailView::reveal);
-            menu.exec(static_cast<QContextMenuEvent*>(event)->globalPos());
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 bool AppUninstallDetailView::event(QEvent* event)

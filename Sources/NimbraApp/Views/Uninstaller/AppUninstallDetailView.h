@@ -4,10 +4,12 @@
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
 
 #include <QColor>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class AppComponentsSectionView;
 class CleanerStore;
@@ -18,12 +20,11 @@ class QLabel;
 class QScrollArea;
 class QStackedLayout;
 class StyledLabel;
-class UninstallerIconButton;
 class CapsuleLabel;
 
 // The right-hand pane of the installed-applications tab: the selected application's header (icon,
-// name, running badge, summary, quit and reveal buttons), its own files as one row with what
-// installed it, its components and leftovers, and a footer that says what an uninstall would do
+// name, running badge, summary, quit and reveal buttons), its own files (one row for a package,
+// each file with its own size for an application installed by hand), its components and leftovers, and a footer that says what an uninstall would do
 // (or why it cannot run yet) beside the "Uninstall…" button. Without a selection it invites the
 // user to pick an application. The pane removes nothing: the button asks the main window, through
 // onUninstall, to confirm the uninstall in the cleanup sheet. It quits applications and reveals
@@ -72,13 +73,12 @@ public:
     [[nodiscard]] GlassPillButton* footerQuitButton() const { return footerQuit_; }
     [[nodiscard]] PrimaryGlassButton* uninstallButton() const { return uninstall_; }
     [[nodiscard]] std::optional<QString> statusText() const;
-    [[nodiscard]] QWidget* bundleRow() const { return bundleRow_; }
-    [[nodiscard]] UninstallerIconButton* bundleRevealButton() const { return bundleReveal_; }
+    // The "App Files" rows, top to bottom, each as "name | what it is | size".
+    [[nodiscard]] QStringList bundleRowTexts() const;
     [[nodiscard]] AppComponentsSectionView* components() const { return components_; }
 
 protected:
     bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void build();
@@ -87,7 +87,9 @@ private:
     [[nodiscard]] QWidget* buildFooter(QWidget* parent);
     void refreshHeader(const InstalledAppRecord& app, bool running, bool quitting);
     void refreshBody(const InstalledAppRecord& app);
+    void refreshBundleRows(const InstalledAppRecord& app);
     void refreshFooter(const InstalledAppRecord& app, bool running, bool quitting);
+    void revealPart(int index);
     void setQuitTitle(GlassPillButton* button, bool quitting);
     void reveal();
     void quit();
@@ -109,11 +111,8 @@ private:
     GlassPillButton* reveal_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     StyledLabel* bundleTitle_ = nullptr;
-    QWidget* bundleRow_ = nullptr;
-    StyledLabel* bundleName_ = nullptr;
-    StyledLabel* bundleOwner_ = nullptr;
-    UninstallerIconButton* bundleReveal_ = nullptr;
-    StyledLabel* bundleSize_ = nullptr;
+    QWidget* bundleRows_ = nullptr;
+    std::vector<FileURL> shownParts_;
     QWidget* also_ = nullptr;
     StyledLabel* alsoTitle_ = nullptr;
     StyledLabel* alsoLines_ = nullptr;

@@ -3,6 +3,7 @@
 #include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
 #include "NimbraApp/Views/Design/CapsuleLabel.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
+#include "NimbraApp/Views/Design/FocusRing.h"
 #include "NimbraApp/Views/Design/StyledLabel.h"
 #include "NimbraApp/Views/Design/SurfacePainter.h"
 #include "NimbraApp/Views/Design/SymbolView.h"
@@ -18,6 +19,7 @@ CLIToolRowView::CLIToolRowView(QWidget* parent) : QAbstractButton(parent)
     using AppFont::TextStyle;
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
+    FocusRing::clickOnReturn(this);
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     auto* row = new QHBoxLayout(this);

@@ -1,6 +1,7 @@
 #include "NimbraApp/Views/Uninstaller/InstalledAppsPanel.h"
 
 #include "NimbraApp/ViewModels/CleanerStore.h"
+#include "NimbraApp/Views/Design/FocusRing.h"
 #include "NimbraApp/Views/Design/StyledLabel.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
 #include "NimbraApp/Views/Design/GlassPillButton.h"
@@ -42,6 +43,7 @@ public:
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
+        FocusRing::clickOnReturn(this);
     }
     [[nodiscard]] QSize sizeHint() const override
     {

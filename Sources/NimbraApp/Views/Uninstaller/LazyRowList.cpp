@@ -16,6 +16,8 @@ LazyRowList::LazyRowList(Factory factory, Binder binder, int spacing, int paddin
     : QScrollArea(parent), factory_(std::move(factory)), binder_(std::move(binder)), spacing_(spacing), padding_(padding)
 {
     setFrameShape(QFrame::NoFrame);
+    // Its rows take the keyboard, and it scrolls to the one that has it.
+    setFocusPolicy(Qt::NoFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     makeSlim(verticalScrollBar());
     setWidgetResizable(false);

@@ -4,7 +4,6 @@
 #include "NimbraApp/Views/Design/CategoryCheckBox.h"
 #include "NimbraApp/Views/Design/StyledLabel.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
-#include "NimbraApp/Views/Design/FocusRing.h"
 #include "NimbraApp/Views/Design/SurfacePainter.h"
 #include "NimbraApp/Views/Design/SymbolView.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
@@ -61,7 +60,6 @@ void OrphanedGroupCard::build()
     line->addWidget(chevron_);
     expand_ = new PlainButton(this);
     expand_->setContent(label);
-    new FocusRing(expand_, 8);
     connect(expand_, &QAbstractButton::clicked, this, [this] {
         if (actions_.onToggleExpand)
             actions_.onToggleExpand();

@@ -1,6 +1,7 @@
 #include "NimbraApp/Views/Uninstaller/UninstallerChip.h"
 
 #include "NimbraApp/Views/Design/AppFont.h"
+#include "NimbraApp/Views/Design/FocusRing.h"
 #include "NimbraApp/Views/Design/SurfaceShape.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 
@@ -22,6 +23,7 @@ UninstallerChip::UninstallerChip(QWidget* parent) : QAbstractButton(parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+    FocusRing::clickOnReturn(this);
 }
 
 void UninstallerChip::setCurrent(bool current)

@@ -2,6 +2,7 @@
 
 #include "NimbraApp/Views/Design/AppFont.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
+#include "NimbraApp/Views/Design/FocusRing.h"
 #include "NimbraApp/Views/Design/SurfacePainter.h"
 #include "NimbraApp/Views/Design/SymbolCatalog.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
@@ -15,6 +16,7 @@ UninstallerIconButton::UninstallerIconButton(const QString& symbol, Style style,
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(style == Style::framed ? Qt::StrongFocus : Qt::NoFocus);
+    FocusRing::clickOnReturn(this);
     if (style == Style::revealOnHover)
         setShown(false);
 }

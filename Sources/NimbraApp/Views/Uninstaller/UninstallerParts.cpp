@@ -45,6 +45,8 @@ QScrollArea* verticalScroll(QWidget* content, QWidget* parent)
 {
     auto* scroll = new QScrollArea(parent);
     scroll->setFrameShape(QFrame::NoFrame);
+    // A page: its controls take the keyboard, and it scrolls to the one that has it.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     makeSlim(scroll->verticalScrollBar());

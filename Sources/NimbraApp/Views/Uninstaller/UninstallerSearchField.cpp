@@ -1,10 +1,12 @@
 #include "NimbraApp/Views/Uninstaller/UninstallerSearchField.h"
 
 #include "NimbraApp/Views/Design/SurfacePainter.h"
+#include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraApp/Views/Uninstaller/UninstallerLook.h"
 
 #include <QAbstractButton>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPainter>
 
 UninstallerSearchField::UninstallerSearchField(int minimumWidth, int maximumWidth, QWidget* parent)
@@ -42,6 +44,10 @@ void UninstallerSearchField::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const SurfaceShape shape = SurfaceShape::roundedRect(10);
     painter.fillPath(shape.path(rect()), Qt::white);
+    if (editor()->hasFocus()) {
+        SurfacePainter::strokeInsideEdge(painter, shape, rect(), ThemeSurface::accent(), 1.5);
+        return;
+    }
     const bool increased = UninstallerLook::increasedContrast(this);
     SurfacePainter::strokeInsideEdge(painter, shape, rect(), UninstallerLook::borderColor(increased),
                                      UninstallerLook::borderWidth(increased));

@@ -2,6 +2,7 @@
 
 #include "NimbraApp/Views/Design/AppFont.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
+#include "NimbraApp/Views/Design/FocusRing.h"
 #include "NimbraApp/Views/Design/SurfacePainter.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraApp/Views/Uninstaller/UninstallerLook.h"
@@ -31,6 +32,7 @@ public:
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
+        FocusRing::clickOnReturn(this);
     }
 
     void setBadge(std::optional<int> badge)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Models/Files/FileURL.h"
+#include "NimbraCore/Uninstaller/Removal/AppRemovalPlan.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,15 +18,18 @@ struct AppOwnedItem {
     std::optional<FileURL> url;  // none for a package, whose files lie all over the system
     std::int64_t allocatedBytes = 0;
     bool requiresAdmin = false;  // removing it needs administrator rights
+    bool stays = false;          // a launcher of another application runs it: uninstalling leaves it
 
     friend bool operator==(const AppOwnedItem&, const AppOwnedItem&) = default;
 };
 
 // What an application is made of besides its leftovers: its own files, the login items it ships
 // (autostart entries and services among its package's files), an uninstaller shipped beside an
-// application installed by hand, and the package receipts found for it.
+// application installed by hand, and the package receipts found for it. For an application
+// installed by hand, also what its uninstall leaves and takes (AppRemovalPlan), decided with ownFiles.
 struct AppBundleInspection {
     std::vector<AppOwnedItem> ownFiles;
+    std::optional<AppRemovalPlan> removalPlan;
     QStringList loginItems;
     std::optional<FileURL> embeddedUninstallerURL;
     QStringList pkgReceiptIDs;

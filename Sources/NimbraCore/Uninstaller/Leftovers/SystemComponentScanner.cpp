@@ -7,6 +7,7 @@
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
 #include "NimbraCore/Scanners/Support/FolderNames.h"
 #include "NimbraCore/Uninstaller/Leftovers/LeftoverMatchingRules.h"
+#include "NimbraCore/Uninstaller/Removal/AppRemovalPlan.h"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -168,6 +169,20 @@ std::vector<AppOwnedItem> ownFilesOf(const InstalledAppRecord& app, const QStrin
     return items;
 }
 
+// The parts another application's launcher runs stay; the others, measured with ownFiles, go.
+AppRemovalPlan removalPlanOf(const InstalledAppRecord& app, std::vector<AppOwnedItem>& ownFiles,
+                             const PlatformLocations& locations, const FileURL& systemRoot)
+{
+    AppRemovalPlan plan;
+    plan.kept = AppRemovalPlan::partsOtherLaunchersRun(app, locations, systemRoot);
+    for (AppOwnedItem& item : ownFiles) {
+        item.stays = item.url && plan.keeps(*item.url);
+        if (!item.stays)
+            plan.removedBytes += item.allocatedBytes;
+    }
+    return plan;
+}
+
 std::vector<QString> entriesOf(const FileURL& folder)
 {
     std::vector<std::string> names;
@@ -203,6 +218,8 @@ AppBundleInspection inspectBundle(const InstalledAppRecord& app, const QStringLi
     inspection.ownFiles = ownFilesOf(app, pkgReceiptIDs, locations, database, stop);
     if (stop.stop_requested())
         return inspection;
+    if (app.owner.kind == Kind::userInstall)
+        inspection.removalPlan = removalPlanOf(app, inspection.ownFiles, locations, systemRoot);
     if (app.owner.kind == Kind::debianPackage)
         inspection.loginItems = packagedLoginItems(database, pkgReceiptIDs, systemRoot);
     inspection.embeddedUninstallerURL = findEmbeddedUninstaller(app, locations, systemRoot);

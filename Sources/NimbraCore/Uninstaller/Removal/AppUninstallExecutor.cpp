@@ -99,11 +99,12 @@ std::vector<CleanupItemOutcome> AppUninstallExecutor::uninstall(const InstalledA
                                                                 const RunningAppsSnapshot& activeProcesses,
                                                                 const QStringList& pkgReceiptIDs,
                                                                 bool allowAdminBundleFallback,
-                                                                const UninstallWatch& watch)
+                                                                const UninstallWatch& watch,
+                                                                const std::optional<AppRemovalPlan>& plan)
 {
     const std::lock_guard lock(mutex_);
     AppUninstallRun run(*this, app, leftovers, permanentlyDelete, activeProcesses, pkgReceiptIDs,
-                        allowAdminBundleFallback, watch);
+                        allowAdminBundleFallback, watch, plan);
     return run.perform();
 }
 

@@ -7,6 +7,7 @@
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
 #include "NimbraCore/Uninstaller/Leftovers/AppLeftoverItem.h"
+#include "NimbraCore/Uninstaller/Removal/AppRemovalPlan.h"
 #include "NimbraCore/Uninstaller/Removal/PrivilegedUninstallRunner.h"
 #include "NimbraCore/Uninstaller/Removal/UninstallWatch.h"
 
@@ -77,14 +78,17 @@ public:
     [[nodiscard]] static Collaborators live(const FileURL& home);
 
     // The application's outcome (no candidate id, url = its desktop entry) and one per leftover,
-    // carrying the leftover's id; see the class comment for the order of work.
+    // carrying the leftover's id; see the class comment for the order of work. `plan`, for an
+    // application installed by hand, is the one its confirmation showed (AppRemovalPlan): the parts
+    // it keeps stay and the outcome counts its figure. Without one the run decides when it starts.
     [[nodiscard]] std::vector<CleanupItemOutcome> uninstall(const InstalledAppRecord& app,
                                                             const std::vector<AppLeftoverItem>& leftovers,
                                                             bool permanentlyDelete,
                                                             const RunningAppsSnapshot& activeProcesses,
                                                             const QStringList& pkgReceiptIDs,
                                                             bool allowAdminBundleFallback,
-                                                            const UninstallWatch& watch = {});
+                                                            const UninstallWatch& watch = {},
+                                                            const std::optional<AppRemovalPlan>& plan = std::nullopt);
     // Leftovers of applications that are gone, one outcome per item in input order: items inside
     // the home's application folders through the safety policy, and configuration items of removed
     // Debian packages by purging those packages in one approved batch.

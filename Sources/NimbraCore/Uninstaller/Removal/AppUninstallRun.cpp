@@ -10,7 +10,6 @@
 #include "NimbraCore/Platform/Packages/FlatpakInstallation.h"
 #include "NimbraCore/Platform/Places/AdministratorPlaces.h"
 #include "NimbraCore/Uninstaller/Inventory/ExclusivePackageFinder.h"
-#include "NimbraCore/Uninstaller/Inventory/LauncherTargets.h"
 #include "NimbraCore/Uninstaller/Leftovers/LeftoverMatchingRules.h"
 
 #include <algorithm>
@@ -44,9 +43,9 @@ QString describeFailure(const std::exception_ptr& error)
 AppUninstallRun::AppUninstallRun(const AppUninstallExecutor& executor, const InstalledAppRecord& app,
                                  const std::vector<AppLeftoverItem>& leftovers, bool permanently,
                                  const RunningAppsSnapshot& activeProcesses, const QStringList& receiptIDs,
-                                 bool allowFallback, const UninstallWatch& watch)
+                                 bool allowFallback, const UninstallWatch& watch, const std::optional<AppRemovalPlan>& plan)
     : executor_(executor), c_(executor.c_), app_(app), leftovers_(leftovers), permanently_(permanently),
-      activeProcesses_(activeProcesses), receiptIDs_(receiptIDs), allowFallback_(allowFallback), watch_(watch)
+      activeProcesses_(activeProcesses), receiptIDs_(receiptIDs), allowFallback_(allowFallback), watch_(watch), plan_(plan)
 {
 }
 
@@ -168,18 +167,21 @@ std::optional<QStringList> AppUninstallRun::flatpakRuntimes() const
 // user-level rules): the whole removal then goes through the administrator batch, decided before
 // anything is touched.
 // Two launchers may run one image: a second entry the user made for it, or the file a linked
-// launcher leads to, which keeps its own row. Uninstalling one of them takes its launcher only.
+// launcher leads to, which keeps its own row. Uninstalling one of them takes its launcher only. The
+// plan shown at confirmation decided which parts stay; a launcher made since can only keep more.
 void AppUninstallRun::keepSharedParts()
 {
-    std::vector<FileURL> ownLaunchers{app_.bundleURL};
-    for (const AppLauncher& launcher : app_.otherLaunchers)
-        ownLaunchers.push_back(launcher.url);
-    const LauncherTargets others = LauncherTargets::read(c_.locations, c_.systemRoot, ownLaunchers);
+    const std::vector<FileURL> runNow = AppRemovalPlan::partsOtherLaunchersRun(app_, c_.locations, c_.systemRoot);
     for (const FileURL& file : app_.owner.files) {
-        if (others.runsAtOrBelow(file)) {
-            sharedParts_.push_back(file);
-            sharedBytes_ += ApfsSizeCalculator::measureAllocatedBytes(file);
-        }
+        const bool planned = plan_ && plan_->keeps(file);
+        const bool run = std::find(runNow.begin(), runNow.end(), file) != runNow.end();
+        if (!planned && !run)
+            continue;
+        const std::int64_t bytes = ApfsSizeCalculator::measureAllocatedBytes(file);
+        sharedParts_.push_back(file);
+        sharedBytes_ += bytes;
+        if (!planned)
+            keptSincePlanBytes_ += bytes;
     }
 }
 
@@ -428,6 +430,8 @@ CleanupItemOutcome AppUninstallRun::bundleOutcome(OutcomeStatus status, const QS
 
 std::int64_t AppUninstallRun::ownBytes() const
 {
+    if (plan_)
+        return std::max<std::int64_t>(plan_->removedBytes - keptSincePlanBytes_, 0);
     return std::max<std::int64_t>(app_.allocatedBytes - sharedBytes_, 0);
 }
 

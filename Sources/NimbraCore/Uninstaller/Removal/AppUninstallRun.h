@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Models/Cleanup/DeletionOperationContext.h"
+#include "NimbraCore/Uninstaller/Removal/AppRemovalPlan.h"
 #include "NimbraCore/Uninstaller/Removal/AppUninstallExecutor.h"
 #include "NimbraCore/Uninstaller/Removal/ConfigPurgeSelection.h"
 
@@ -19,7 +20,7 @@ public:
     AppUninstallRun(const AppUninstallExecutor& executor, const InstalledAppRecord& app,
                     const std::vector<AppLeftoverItem>& leftovers, bool permanently,
                     const RunningAppsSnapshot& activeProcesses, const QStringList& receiptIDs, bool allowFallback,
-                    const UninstallWatch& watch);
+                    const UninstallWatch& watch, const std::optional<AppRemovalPlan>& plan);
 
     [[nodiscard]] std::vector<CleanupItemOutcome> perform();
 
@@ -38,8 +39,8 @@ private:
     [[nodiscard]] Attempt removeFlatpak();
     // The chosen runtimes, when they are still only the application's; none otherwise.
     [[nodiscard]] std::optional<QStringList> flatpakRuntimes() const;
-    // The application's own files that a launcher of another application also runs: they stay for
-    // it, and their bytes are not counted as freed.
+    // The application's own files that the plan keeps, and those a launcher of another application
+    // runs now: they stay, and their bytes are not counted as freed.
     void keepSharedParts();
     [[nodiscard]] Attempt removeUserInstall() const;
     [[nodiscard]] Attempt escalationFor(Attempt escalation) const;
@@ -62,7 +63,8 @@ private:
     [[nodiscard]] std::optional<std::exception_ptr> removeParts(const std::vector<FileURL>& parts, bool& anyRemoved) const;
 
     [[nodiscard]] CleanupItemOutcome bundleOutcome(OutcomeStatus status, const QString& message) const;
-    // The application's size without the parts kept for another launcher.
+    // What the parts that go take: the plan's figure, less a part kept since; without a plan, the
+    // application's size without the parts kept.
     [[nodiscard]] std::int64_t ownBytes() const;
     // A batch outcome of the application itself, turned into the executor's: its name and size
     // when it went, "Already removed." and nothing reclaimed when it was gone already.
@@ -78,6 +80,7 @@ private:
     QStringList receiptIDs_;
     bool allowFallback_;
     const UninstallWatch& watch_;
+    const std::optional<AppRemovalPlan>& plan_;
 
     RunningAppsSnapshot snapshot_;
     std::vector<AppLeftoverItem> ordinary_;
@@ -88,4 +91,6 @@ private:
     std::vector<CleanupItemOutcome> packageOutcomes_; // of a Flatpak's runtime, once its run ended
     std::vector<FileURL> sharedParts_;                // kept: another launcher runs them
     std::int64_t sharedBytes_ = 0;
+    std::int64_t keptSincePlanBytes_ = 0; // of parts the plan would have taken
+
 };

@@ -135,12 +135,17 @@ TEST_F(CandidateRowTest, TheSummaryLineOfAnOpenRowWorksAsAClosedRowsDoes)
         QPointF at;
     };
     const CandidateRowLayout open = layoutOf(spotify);
-    ASSERT_TRUE(open.noteText);
+    // The note is said once, in the caution box of the details, not in the summary line too.
+    EXPECT_FALSE(open.noteText);
+    const auto* box = list->detailPanel(spotify)->findChild<CautionExpandedDetailNote*>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->noteText(), QStringLiteral("Offline music will be downloaded again."));
+    EXPECT_FALSE(CandidateRowLook::make(model->rowModel(spotify), model->rowState(spotify), false, {}, AppLanguage::english).note);
     ASSERT_TRUE(layoutOf(brew).irreversibleBadge);
     ASSERT_TRUE(layoutOf(chrome).reveal);
     CategoryTestInput::hover(list->viewport(), layoutOf(chrome).reveal->center().toPoint());
     for (const Toggle& toggle : {Toggle{"checkbox", 1, open.checkbox.center()}, Toggle{"title", 1, open.title.center()},
-                                 Toggle{"note", 1, open.noteText->center()}, Toggle{"size", 1, open.sizeText.center()},
+                                 Toggle{"size", 1, open.sizeText.center()},
                                  Toggle{"irreversible badge", 4, layoutOf(brew).irreversibleBadge->center()},
                                  Toggle{"hidden reveal button", 0, layoutOf(chrome).reveal->center()}}) {
         const bool before = selected(toggle.fixtureIndex);
@@ -204,6 +209,36 @@ TEST_F(CandidateRowTest, TheKeyboardsRowIsRingedAndSpaceOrReturnTogglesIt)
     clickInWindow(layoutOf(first).title.center());
     EXPECT_EQ(list->keyboardRow(), -1) << "a click takes the ring away";
     EXPECT_FALSE(ringed(second));
+}
+
+// Right opens the keyboard's row and Left closes it, as a tree opens and closes a branch; neither
+// toggles the selection, and a second press changes nothing.
+TEST_F(CandidateRowTest, RightOpensTheKeyboardsRowAndLeftClosesIt)
+{
+    screen->activateWindow();
+    QApplication::processEvents();
+    const auto open = [&](int row) { return screen->rowList().expandedCandidateIDs().contains(model->candidateAt(row).id); };
+    const auto rowSelected = [&](int row) { return fixture.store->selectedCandidateIDs().contains(model->candidateAt(row).id); };
+    clickInWindow(layoutOf(0).title.center());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    finishTurn();
+    const int row = list->keyboardRow();
+    ASSERT_EQ(row, 1);
+    const bool selectedBefore = rowSelected(row);
+    ASSERT_FALSE(open(row));
+
+    const struct {
+        Qt::Key key;
+        bool open;
+    } presses[] = {{Qt::Key_Right, true}, {Qt::Key_Right, true}, {Qt::Key_Left, false}, {Qt::Key_Left, false}};
+    for (const auto& press : presses) {
+        QTest::keyClick(QApplication::focusWidget(), press.key);
+        DesignTest::settle();
+        EXPECT_EQ(open(row), press.open) << QKeySequence(press.key).toString().toStdString();
+        EXPECT_EQ(list->keyboardRow(), row);
+    }
+    EXPECT_EQ(rowSelected(row), selectedBefore);
+    EXPECT_FALSE(open(0));
 }
 
 TEST_F(CandidateRowTest, TheCautionBadgesTooltipWrapsAndNamesTheTrashOnce)
@@ -409,6 +444,13 @@ TEST(CandidateRowExpandedDetail, FooterDetailsAndCautionNote)
     CategoryTestInput::click(panel.revealAction());
     EXPECT_EQ(reveals, 1);
 
+    // The footer names the removal method: the note does not say it again.
+    const auto largeFile = modelFor({.safety = SafetyLevel::caution,
+                                     .note = "Personal file \u2014 review before removing. Moves to Trash by default."});
+    CandidateRowExpandedDetailView personal(largeFile, AppLanguage::english, {});
+    EXPECT_EQ(personal.findChild<CautionExpandedDetailNote*>()->noteText(), QStringLiteral("Personal file \u2014 review before removing."));
+    EXPECT_TRUE(personal.footerText().endsWith(QStringLiteral("Moves to Trash by default")));
+
     const auto brew = modelFor({.action = CliCleanupAction::brewCleanup()});
     CandidateRowExpandedDetailView hidden(brew, AppLanguage::vietnamese, {});
     EXPECT_EQ(hidden.revealAction(), nullptr);
@@ -451,4 +493,34 @@ TEST(CautionBadgePopover, NoteIsTranslatedTrimmedAndOptional)
     EXPECT_TRUE(noted.bodyText().contains(QStringLiteral("verify first")));
     noted.adjustSize();
     EXPECT_EQ(noted.width(), CautionBadgePopover::fixedWidth);
+}
+
+// The panel says each thing once: a note's sentence that its title or body already says is left
+// out of the note (the Large Files note, and a leftover note ending with the title's words).
+TEST(CautionBadgePopover, ANoteDoesNotRepeatTheTitleOrTheBody)
+{
+    DesignTest::useInterfaceFont();
+    const QString largeFile = QStringLiteral("Personal file \u2014 review before removing. Moves to Trash by default.");
+    const QString leftover = QStringLiteral("Matched by app name only. Review before removing.");
+    const struct {
+        QString note;
+        AppLanguage language;
+        std::optional<QString> shown;
+    } cases[] = {
+        {largeFile, AppLanguage::english, QStringLiteral("Personal file.")},
+        {largeFile, AppLanguage::vietnamese, QStringLiteral("Tệp cá nhân.")},
+        {leftover, AppLanguage::english, QStringLiteral("Matched by app name only.")},
+        {QStringLiteral("Review before removing."), AppLanguage::english, std::nullopt},
+        {QStringLiteral("Keep this.\nReally."), AppLanguage::english, QStringLiteral("Keep this.\nReally.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.note.toStdString());
+        CautionBadgePopover popover(c.note, false, c.language);
+        EXPECT_EQ(popover.noteText(), c.shown);
+        const QString all = popover.titleText() + u'\n' + popover.noteText().value_or(QString()) + u'\n' + popover.bodyText();
+        for (const QString& once : {QStringLiteral("Moves to Trash by default"), QStringLiteral("Mặc định đưa vào Thùng rác")})
+            EXPECT_LE(all.count(once, Qt::CaseInsensitive), 1) << all.toStdString();
+        EXPECT_EQ(all.count(QStringLiteral("review before removing"), Qt::CaseInsensitive), c.language == AppLanguage::english ? 1 : 0)
+            << all.toStdString();
+    }
 }

@@ -2,6 +2,7 @@
 // confirm button may act.
 
 #include "NimbraAppTests/Views/Cleanup/CleanupTestSupport.h"
+#include "NimbraAppTests/ViewModels/UninstallerStoreSupport.h"
 
 #include "NimbraApp/Views/Cleanup/CleanupConfirmStep.h"
 #include "NimbraApp/Views/Design/CalloutBox.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +34,17 @@ struct StepFixture : SheetFixture {
 };
 
 const auto caches = CleanupSheetMode::cleanup(CleanupCategoryKind::appCaches);
+
+// How often the step shows the text, in any of its visible labels.
+qsizetype timesShown(const CleanupConfirmStep& step, const QString& text)
+{
+    qsizetype times = 0;
+    for (const QLabel* label : step.findChildren<QLabel*>()) {
+        if (label->isVisibleTo(&step))
+            times += label->text().count(text);
+    }
+    return times;
+}
 
 } // namespace
 
@@ -66,6 +79,8 @@ TEST(CleanupConfirmStep, PermanentChoiceNeedsAFreshAcknowledgementAndNoReturn)
     EXPECT_TRUE(store.permanentDelete());
     EXPECT_FALSE(step.warningCallout()->isHidden());
     EXPECT_EQ(step.warningLines(), QStringList({CleanupConfirmStep::permanentLine(AppLanguage::english)}));
+    EXPECT_EQ(timesShown(step, CleanupConfirmStep::permanentLine(AppLanguage::english)), 1)
+        << "said in the warning, not again under the switch";
     EXPECT_EQ(step.confirmButton()->text(), "Delete Permanently");
     EXPECT_TRUE(step.confirmButton()->isDestructive());
     EXPECT_FALSE(step.confirmButton()->isEnabled());
@@ -193,4 +208,34 @@ TEST(CleanupConfirmStep, FollowsTheLanguageAndStartsWithCancelFocused)
     step.activateWindow();
     QApplication::processEvents();
     EXPECT_EQ(step.focus(), CleanupConfirmStep::Field::cancel);
+}
+
+// A package goes by its package manager whatever the switch says: the switch is offered only while
+// a file of the user's is ticked, and one left on with none means nothing.
+TEST(CleanupConfirmStep, APackageUninstallOffersTheTrashChoiceOnlyForTheUsersFiles)
+{
+    InstalledAppRecord xterm = makeApp("XTerm", 2'000'000);
+    xterm.owner = {AppInstallOwner::Kind::debianPackage, QStringLiteral("xterm"), true, {}, std::nullopt};
+    const auto prefs = makeLeftover("prefs", 1'000);
+    StepFixture f;
+    CleanerStore& store = f.makeStore();
+    auto state = store.uninstaller();
+    state.installedApps = {xterm};
+    state.selectedApp = xterm;
+    state.leftovers = {prefs};
+    state.leftoversOwnerID = xterm.pathKey;
+    store.setUninstaller(state);
+    store.setPermanentDelete(true);
+    finishTurn();
+    auto& step = f.open(CleanupSheetMode::uninstall(xterm));
+
+    EXPECT_TRUE(step.trashChoice()->isHidden());
+    EXPECT_EQ(step.confirmButton()->text(), "Uninstall") << "nothing is deleted that the Trash could have kept";
+    EXPECT_FALSE(step.warningLines().contains(CleanupConfirmStep::permanentLine(AppLanguage::english)));
+    EXPECT_EQ(timesShown(step, QStringLiteral("from the Trash")), 1) << "the warning says it, the summary does not again";
+
+    store.setLeftoverSelected(prefs, true);
+    finishTurn();
+    EXPECT_FALSE(step.trashChoice()->isHidden());
+    EXPECT_EQ(step.confirmButton()->text(), "Uninstall & Delete");
 }

@@ -8,11 +8,19 @@
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
 #include "NimbraApp/Views/Uninstaller/AppRemovalText.h"
 #include "NimbraAppTests/Views/Design/DesignTestSupport.h"
+#include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
+#include "NimbraCore/Models/Text/ByteCountFormatter.h"
+#include "NimbraCoreTests/Infrastructure/Safety/SafetyTestSupport.h"
+#include "TestSupport/AppImageSample.h"
+#include "TestSupport/EventLoopWait.h"
+#include "TestSupport/FixtureHome.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace CleanupTest;
 
@@ -100,6 +108,72 @@ TEST(CleanupUninstallConfirmSummary, AnApplicationInstalledByHandNamesEachOfItsF
     EXPECT_EQ(at(QStringLiteral("/home/ana/Applications/viewer.desktop")), at(viewer.bundleURL.path()) + 2);
 }
 
+// With the real engines: an AppImage that two launchers run. Uninstalling one, the confirmation
+// names the image as staying and counts only the launcher, and the removal takes exactly that:
+// the image stays and the report frees the figure the confirmation gave.
+TEST(CleanupUninstallConfirmSummary, TheFiguresOfAnApplicationInstalledByHandAreWhatItsRemovalTakes)
+{
+    ScopedEnvironment data{"XDG_DATA_HOME", std::nullopt};
+    ScopedEnvironment config{"XDG_CONFIG_HOME", std::nullopt};
+    ScopedEnvironment cache{"XDG_CACHE_HOME", std::nullopt};
+    FixtureHome fixture{FixtureHome::Placement::besideExecutable};
+    const FileURL home = fixture.folder("home");
+    const FileURL image = fixture.fileWithContents("home/Downloads/Sketch-2.1.AppImage", appImageBytes() + std::string(300'000, 'x'));
+    ::chmod(image.c_str(), 0755);
+    for (const char* name : {"Sketch", "Sketch Safe Mode"}) {
+        const QString id = name == std::string("Sketch") ? QStringLiteral("sketch") : QStringLiteral("sketch-safe");
+        fixture.fileWithContents(QStringLiteral("home/.local/share/applications/") + id + QStringLiteral(".desktop"),
+                                 "[Desktop Entry]\nType=Application\nName=" + std::string(name) + "\nExec=" + image.path().toStdString() + "\n");
+    }
+    const FileURL entry = home.appending(".local/share/applications/sketch.desktop");
+
+    auto options = CleanerServices::liveOptions();
+    options.home = home;
+    PreferencesFile preferences;
+    CleanerStore store(CleanerServices::live(options), HostActions::inert(), preferences.open());
+    store.loadInstalledApps(true);
+    const auto sketch = [&]() -> std::optional<InstalledAppRecord> {
+        for (const auto& app : store.uninstaller().installedApps) {
+            if (app.bundleURL == entry)
+                return app;
+        }
+        return std::nullopt;
+    };
+    ASSERT_TRUE(waitUntil([&] { return !store.uninstaller().isLoadingApps && sketch(); }, 60000));
+    const InstalledAppRecord app = *sketch();
+    ASSERT_EQ(app.owner.files, std::vector<FileURL>{image});
+    store.resetSelectedApp(app);
+    ASSERT_TRUE(waitUntil([&] { return store.uninstaller().leftoversOwnerID == app.pathKey; }, 60000));
+    ASSERT_TRUE(store.isReadyToUninstall());
+    const std::int64_t entryBytes = ApfsSizeCalculator::measureAllocatedBytes(entry);
+    const std::int64_t imageBytes = ApfsSizeCalculator::measureAllocatedBytes(image);
+    ASSERT_GT(imageBytes, entryBytes);
+    EXPECT_EQ(store.uninstallReclaimableBytes(), entryBytes) << "the footer's figure";
+
+    for (const AppLanguage language : {AppLanguage::english, AppLanguage::vietnamese}) {
+        PreferencesFile languagePreferences;
+        AppLocalization l10n(languagePreferences.open(), language);
+        CleanupUninstallConfirmSummary summary(CleanupSheetMode::uninstall(app), store, l10n);
+        const QStringList texts = summary.shownTexts();
+        const QString shown = joined(texts);
+        const QString description = language.text(QStringLiteral("The app (%1) and 0 user components (0 KB) will be moved to the Trash."),
+                                                  QStringLiteral("Ứng dụng (%1) và 0 thành phần người dùng (0 KB) sẽ được đưa vào Thùng rác."))
+                                        .arg(byteText(entryBytes, language));
+        EXPECT_TRUE(texts.contains(description)) << shown.toStdString();
+        EXPECT_TRUE(texts.contains(AppRemovalText::staysLine(image, imageBytes, language))) << shown.toStdString();
+        EXPECT_FALSE(texts.contains(image.path())) << "the image is not among what goes";
+    }
+
+    store.uninstallSelectedApp();
+    ASSERT_TRUE(waitUntil([&] { return !store.isCleaning() && store.cleanupReport(); }, 60000));
+    const auto& outcomes = store.cleanupReport()->outcomes;
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].status, OutcomeStatus::succeeded) << outcomes[0].message.value_or(QString()).toStdString();
+    EXPECT_EQ(outcomes[0].reclaimedBytes, entryBytes);
+    EXPECT_TRUE(FixtureHome::exists(image));
+    EXPECT_FALSE(FixtureHome::exists(entry));
+}
+
 TEST(CleanupUninstallConfirmSummary, APackageIsRemovedByItsPackageManagerWithWhatGoesWithIt)
 {
     InstalledAppRecord xterm = makeApp("XTerm", 2'000'000);
@@ -124,12 +198,11 @@ TEST(CleanupUninstallConfirmSummary, APackageIsRemovedByItsPackageManagerWithWha
         const QString texts = joined(summary.shownTexts());
         const QStringList expected = language == AppLanguage::english
             ? QStringList{QStringLiteral("The package xterm (2 MB) will be removed by the package manager with administrator "
-                                         "approval. It can't be put back from the Trash. 1 user component (1 KB) will be "
-                                         "moved to the Trash."),
+                                         "approval. 1 user component (1 KB) will be moved to the Trash."),
                           QStringLiteral("Launchers removed with it: XTerm, UXTerm"),
                           QStringLiteral("Commands removed with it: resize, uxterm, xterm")}
-            : QStringList{QStringLiteral("Gói xterm (2 MB) sẽ được trình quản lý gói gỡ bỏ, cần quyền quản trị viên. Không "
-                                         "thể khôi phục từ Thùng rác. 1 thành phần người dùng (1 KB) sẽ được đưa vào Thùng rác."),
+            : QStringList{QStringLiteral("Gói xterm (2 MB) sẽ được trình quản lý gói gỡ bỏ, cần quyền quản trị viên. 1 thành "
+                                         "phần người dùng (1 KB) sẽ được đưa vào Thùng rác."),
                           QStringLiteral("Trình khởi chạy bị gỡ cùng: XTerm, UXTerm"),
                           QStringLiteral("Lệnh bị gỡ cùng: resize, uxterm, xterm")};
         for (const QString& line : expected)
@@ -168,11 +241,10 @@ TEST(CleanupUninstallConfirmSummary, APackageIsRemovedByItsPackageManagerWithWha
     InstalledAppRecord paint = makeApp("Paint", 3'000'000);
     paint.owner = {AppInstallOwner::Kind::flatpak, QStringLiteral("org.example.Paint"), false, {}, std::nullopt};
     EXPECT_EQ(AppRemovalText::packageSentence(paint, AppLanguage::english),
-              QStringLiteral("The Flatpak app org.example.Paint (3 MB) will be removed by Flatpak. It can't be put back from "
-                             "the Trash."));
+              QStringLiteral("The Flatpak app org.example.Paint (3 MB) will be removed by Flatpak."));
     paint.owner = {AppInstallOwner::Kind::snap, QStringLiteral("paint"), true, {}, std::nullopt};
     EXPECT_EQ(AppRemovalText::packageSentence(paint, AppLanguage::vietnamese),
-              QStringLiteral("Snap paint (3 MB) sẽ được snap gỡ bỏ, cần quyền quản trị viên. Không thể khôi phục từ Thùng rác."));
+              QStringLiteral("Snap paint (3 MB) sẽ được snap gỡ bỏ, cần quyền quản trị viên."));
 }
 
 // Chosen packages only the application uses are listed by name apart from the user's files, with

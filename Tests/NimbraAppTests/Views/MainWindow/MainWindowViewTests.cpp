@@ -18,13 +18,18 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
+#include <QApplication>
 #include <QDialog>
 #include <QEnterEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 
+#include "NimbraApp/Views/Category/CandidateListView.h"
 #include "NimbraApp/Views/Category/CategoryDetailView.h"
+#include "NimbraApp/Views/Design/CategorySearchField.h"
+#include "NimbraApp/Views/Design/FocusRing.h"
 #include "NimbraApp/Views/Health/HardwareHealthCard.h"
 #include "NimbraApp/Views/Health/RadialArcGaugeView.h"
 #include "NimbraApp/Views/Overview/DonutRingView.h"
@@ -221,6 +226,71 @@ TEST(MainWindowView, HiddenWindowDropsItsContentAndComesBackToTheSameScreen)
     EXPECT_FALSE(hidden->sidebar());
     hidden->show();
     EXPECT_TRUE(hidden->sidebar()) << "showing the window marks it visible";
+}
+
+// Tab from the list goes round the whole window: every stop shows that the keyboard holds it
+// (its ring, the list's ringed row, the search field's accent edge), and none is a scroll area or
+// a text that shows nothing and does nothing. Return on a sidebar row opens its screen.
+TEST(MainWindowView, EveryTabStopOfACategoryScreenShowsTheKeyboardsRing)
+{
+    DesignTest::useInterfaceFont();
+    ViewFixture fixture;
+    auto view = fixture.makeView();
+    fixture.store->setCategories({makeSummary(K::appCaches, {makeCandidate(K::appCaches, 10, SafetyLevel::safe, true),
+                                                             makeCandidate(K::appCaches, 20, SafetyLevel::caution)})});
+    view->resize(1180, 760);
+    view->setSelection(SidebarItem::category(K::appCaches));
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    DesignTest::settle(*view);
+    auto* list = view->currentScreen()->findChild<CandidateListView*>();
+    ASSERT_NE(list, nullptr);
+    list->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    // An open row's details take part: their actions are stops, their path text is not.
+    QTest::keyClick(list, Qt::Key_Right);
+    DesignTest::settle(*view);
+    ASSERT_NE(list->detailPanel(list->keyboardRow()), nullptr);
+
+    // The field's edge takes the accent's blue, which its grey border at rest never has.
+    const auto accentEdge = [](QWidget* field) {
+        const QColor seen = field->grab().toImage().pixelColor(1, field->height() / 2);
+        return seen.blue() - seen.red() > 80;
+    };
+    const auto showsKeyboard = [&](QWidget* stop) {
+        if (const auto* ring = stop->findChild<FocusRing*>(QString(), Qt::FindDirectChildrenOnly))
+            return ring->isShown();
+        if (stop == list)
+            return list->keyboardRow() >= 0;
+        if (qobject_cast<QLineEdit*>(stop) != nullptr && qobject_cast<CategorySearchField*>(stop->parentWidget()) != nullptr)
+            return accentEdge(stop->parentWidget());
+        return false;
+    };
+    QStringList stops;
+    QWidget* sidebarRow = nullptr;
+    for (int press = 0; press < 60; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        DesignTest::settle(*view);
+        QWidget* stop = QApplication::focusWidget();
+        ASSERT_NE(stop, nullptr);
+        if (stop == list)
+            break;
+        const QString name = QString::fromLatin1(stop->metaObject()->className()) + u'[' + stop->objectName() + u']';
+        stops << name;
+        EXPECT_EQ(qobject_cast<QAbstractScrollArea*>(stop), nullptr) << name.toStdString();
+        EXPECT_TRUE(showsKeyboard(stop)) << name.toStdString();
+        if (stop->objectName() == QLatin1String("sidebar-category-trash"))
+            sidebarRow = stop;
+    }
+    EXPECT_EQ(QApplication::focusWidget(), list) << "Tab comes round to the list: " << stops.join(u' ').toStdString();
+    EXPECT_GE(stops.size(), 10) << stops.join(u' ').toStdString();
+
+    ASSERT_NE(sidebarRow, nullptr) << stops.join(u' ').toStdString();
+    sidebarRow->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(sidebarRow, Qt::Key_Return);
+    DesignTest::settle(*view);
+    EXPECT_EQ(view->selection(), SidebarItem::category(K::trash));
 }
 
 TEST(MainWindowView, OpeningACandidateWidensTheFilterOnlyWhenItIsHidden)

@@ -187,6 +187,44 @@ TEST(AppUninstallDetailView, TellsWhyAnUninstallCannotRunYet)
     finishTurn();
 }
 
+// An application installed by hand lists each of its files under its own name with its own size;
+// one another launcher runs says it stays, and what the uninstall frees leaves it out.
+TEST(AppUninstallDetailView, EachFileOfAnApplicationInstalledByHandHasItsOwnRowAndSize)
+{
+    const QString home = QDir::homePath();
+    InstalledAppRecord sketch = app(QStringLiteral("Sketch"), 5 * MB + 4096, home + QStringLiteral("/.local/share/applications"));
+    const FileURL image = FileURL::fromPath(home + QStringLiteral("/Downloads/Sketch-2.1.AppImage"));
+    sketch.owner = {AppInstallOwner::Kind::userInstall, {}, false, {image}, std::nullopt};
+    Engines engines;
+    engines.apps = {sketch};
+    engines.inspection.ownFiles = {{image.lastComponent(), image, 5 * MB, false, true},
+                                   {sketch.bundleURL.lastComponent(), sketch.bundleURL, 4096, false, false}};
+    engines.inspection.removalPlan = AppRemovalPlan{{image}, 4096};
+    const struct {
+        AppLanguage language;
+        QStringList rows;
+        QString status;
+        QString footprint;
+    } cases[] = {
+        {AppLanguage::english,
+         {image.lastComponent() + QStringLiteral(" | Stays: another launcher runs it | 5 MB"),
+          sketch.bundleURL.lastComponent() + QStringLiteral(" | Launcher | 4 KB")},
+         QStringLiteral("Frees 4 KB"), QStringLiteral("5 MB app + 0 components (0 KB)")},
+        {AppLanguage::vietnamese,
+         {image.lastComponent() + QStringLiteral(" | Được giữ lại: một trình khởi chạy khác vẫn chạy nó | 5 MB"),
+          sketch.bundleURL.lastComponent() + QStringLiteral(" | Trình khởi chạy | 4 KB")},
+         QStringLiteral("Giải phóng 4 KB"), QStringLiteral("ứng dụng 5 MB + 0 thành phần (0 KB)")},
+    };
+    for (const auto& c : cases) {
+        ScreenFixture fixture(engines, c.language);
+        AppUninstallDetailView* detail = fixture.show()->detailPane();
+        fixture.select(sketch);
+        EXPECT_EQ(detail->bundleRowTexts(), c.rows);
+        EXPECT_EQ(detail->statusText(), c.status);
+        EXPECT_EQ(detail->components()->footprintSubtitleText(), c.footprint);
+    }
+}
+
 TEST(AppUninstallDetailView, ShowsWhatAnUninstallFreesAndAsksTheWindowToConfirmIt)
 {
     ScreenFixture fixture(sampleEngines());

@@ -48,7 +48,7 @@ TEST(UninstallerTexts, CountsKeepTheirPluralsAndQuotes)
     const AppLanguage vi = AppLanguage::vietnamese;
     EXPECT_EQ(AppComponentsSectionView::footprintSubtitle(10 * MB, 1, 0, en), QStringLiteral("10 MB app + 1 component (0 KB)"));
     EXPECT_EQ(AppComponentsSectionView::footprintSubtitle(10 * MB, 0, 0, en), QStringLiteral("10 MB app + 0 components (0 KB)"));
-    EXPECT_EQ(AppComponentsSectionView::footprintSubtitle(10 * MB, 3, 2 * MB, vi), QStringLiteral("gói 10 MB + 3 thành phần (2 MB)"));
+    EXPECT_EQ(AppComponentsSectionView::footprintSubtitle(10 * MB, 3, 2 * MB, vi), QStringLiteral("ứng dụng 10 MB + 3 thành phần (2 MB)"));
 
     EXPECT_EQ(AppOrphanedLeftoversView::dockSummary(0, 0, 1, en), QStringLiteral("1 groups found · Select items to review before removing."));
     EXPECT_EQ(AppOrphanedLeftoversView::dockSummary(3, 45 * MB, 1, en), QStringLiteral("3 selected · 45 MB"));

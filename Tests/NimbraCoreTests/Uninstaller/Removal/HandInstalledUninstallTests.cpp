@@ -5,13 +5,16 @@
 #include "NimbraCore/Platform/Desktop/DesktopEntry.h"
 #include "NimbraCore/Platform/Files/FreedesktopTrash.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
+#include "NimbraCore/Uninstaller/Leftovers/SystemComponentScanner.h"
 #include "TestSupport/AppImageSample.h"
 #include "TestSupport/ItemReplacement.h"
 
 #include <gmock/gmock.h>
 
 #include <QDir>
+#include <QFile>
 
+#include <algorithm>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -199,6 +202,60 @@ TEST_F(HandInstalledUninstall, AnImageAnotherLauncherRunsStaysForIt)
     EXPECT_FALSE(present(second));
     EXPECT_FALSE(present(shared));
     EXPECT_GE(last.reclaimedBytes, 20000);
+}
+
+// The plan the inspection makes is what the confirmation shows and what the removal does: what it
+// keeps stays whatever launchers come and go before the removal, what it takes is what the outcome
+// counts. A launcher made after it keeps the image too, and its bytes are not claimed.
+TEST_F(HandInstalledUninstall, TheRemovalCarriesOutThePlanTheConfirmationShowed)
+{
+    const std::string imageBytes = appImageBytes() + std::string(60000, 'x');
+    const struct {
+        const char* name;
+        bool secondAtInspection; // another launcher runs the image when the plan is made
+        bool secondAtRemoval;    // ... and when the removal runs
+        bool imageStays;
+    } cases[] = {
+        {"shared at both", true, true, true},
+        {"the other launcher went before the removal", true, false, true},
+        {"alone at both", false, false, false},
+        {"another launcher came before the removal", false, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FileURL shared = image(QStringLiteral("Downloads/Plan-%1.AppImage").arg(QString::fromLatin1(c.name).replace(u' ', u'-')), imageBytes);
+        const FileURL own = launcher(QStringLiteral("planned"), shared.path());
+        const FileURL second = system.fixture.url(QStringLiteral("home/.local/share/applications/other.desktop"));
+        const auto addSecond = [&] { launcher(QStringLiteral("other"), shared.path()); };
+        if (c.secondAtInspection)
+            addSecond();
+        const InstalledAppRecord app = scanned().at("planned");
+        const AppBundleInspection inspection = SystemComponentScanner::inspectBundle(app, {}, system.locations(), system.root);
+        ASSERT_TRUE(inspection.removalPlan.has_value());
+        const AppRemovalPlan& plan = *inspection.removalPlan;
+        EXPECT_EQ(plan.keeps(shared), c.secondAtInspection);
+        const auto entry = std::find_if(inspection.ownFiles.begin(), inspection.ownFiles.end(),
+                                        [&](const AppOwnedItem& item) { return item.url == own; });
+        ASSERT_NE(entry, inspection.ownFiles.end());
+        EXPECT_FALSE(entry->stays);
+        EXPECT_EQ(plan.removedBytes, c.secondAtInspection ? entry->allocatedBytes : app.allocatedBytes);
+        if (c.secondAtRemoval && !c.secondAtInspection)
+            addSecond();
+        if (!c.secondAtRemoval && c.secondAtInspection)
+            QFile::remove(second.path());
+
+        const auto outcomes = executor().uninstall(app, {}, false, {}, {}, true, {}, plan);
+        ASSERT_EQ(outcomes.size(), 1u);
+        EXPECT_EQ(outcomes[0].status, OutcomeStatus::succeeded) << outcomes[0].message.value_or(QString()).toStdString();
+        EXPECT_FALSE(present(own));
+        EXPECT_EQ(present(shared), c.imageStays);
+        const std::int64_t imageSize = c.imageStays && !c.secondAtInspection ? plan.removedBytes - entry->allocatedBytes : 0;
+        EXPECT_EQ(outcomes[0].reclaimedBytes, plan.removedBytes - imageSize) << "the confirmation's figure, less an image kept since";
+        if (c.imageStays)
+            EXPECT_EQ(outcomes[0].message.value_or(QString()), "Moved to Trash; its program stays, as another launcher runs it.");
+        QFile::remove(second.path());
+        QFile::remove(shared.path());
+    }
 }
 
 // An image is the application only as a regular file of the user's that carries the AppImage

@@ -1,0 +1,28 @@
+#include "NimbraCore/Uninstaller/Removal/AppRemovalPlan.h"
+
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
+#include "NimbraCore/Uninstaller/Inventory/LauncherTargets.h"
+
+#include <algorithm>
+#include <iterator>
+
+bool AppRemovalPlan::keeps(const FileURL& part) const
+{
+    return std::find(kept.begin(), kept.end(), part) != kept.end();
+}
+
+std::vector<FileURL> AppRemovalPlan::partsOtherLaunchersRun(const InstalledAppRecord& app, const PlatformLocations& locations,
+                                                            const FileURL& systemRoot)
+{
+    std::vector<FileURL> shared;
+    if (app.owner.kind != AppInstallOwner::Kind::userInstall || app.owner.files.empty())
+        return shared;
+    std::vector<FileURL> ownLaunchers{app.bundleURL};
+    for (const AppLauncher& launcher : app.otherLaunchers)
+        ownLaunchers.push_back(launcher.url);
+    const LauncherTargets others = LauncherTargets::read(locations, systemRoot, ownLaunchers);
+    std::copy_if(app.owner.files.begin(), app.owner.files.end(), std::back_inserter(shared),
+                 [&](const FileURL& file) { return others.runsAtOrBelow(file); });
+    return shared;
+}
