@@ -168,9 +168,18 @@ void printFindings(const CleanerStore& store)
         std::cerr << category.title.toStdString() << ": " << category.candidates.size() << " items, " << bytes
                   << " bytes, " << category.warnings.size() << " warnings\n";
     }
-    for (const auto& module : store.scanProgress().modules) {
+    // When each step started and ended, from the first step's start: the step that ends last
+    // with the cores idle beside it is where the scan's wall time goes past its CPU time.
+    const auto& modules = store.scanProgress().modules;
+    QDateTime first;
+    for (const auto& module : modules)
+        if (first.isNull() || module.startedAt < first)
+            first = module.startedAt;
+    for (const auto& module : modules) {
         const qint64 ms = module.finishedAt ? module.startedAt.msecsTo(*module.finishedAt) : -1;
-        std::cerr << "step " << module.id.toStdString() << ": " << ms << " ms\n";
+        const qint64 end = module.finishedAt ? first.msecsTo(*module.finishedAt) : -1;
+        std::cerr << "step " << module.id.toStdString() << ": " << ms << " ms (from " << first.msecsTo(module.startedAt)
+                  << " to " << end << " ms)\n";
     }
 }
 
