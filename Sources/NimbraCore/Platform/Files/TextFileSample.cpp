@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -137,14 +138,28 @@ bool TextFileSample::readsAsText(QByteArrayView bytes, bool truncated)
     return true;
 }
 
-bool TextFileSample::beginsWithText(int folderFd, const char* name)
+bool TextFileSample::beginsWithText(int folderFd, const char* name, struct stat* examined)
 {
     const OwnedDescriptor fd(::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     struct stat st {};
     if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
+    if (examined)
+        *examined = st;
+    return openFileBeginsWithText(fd.get(), st, name);
+}
+
+bool TextFileSample::openFileBeginsWithText(int fd, const struct stat& st, const char* name)
+{
+    if (!S_ISREG(st.st_mode))
+        return false;
     const bool compressed = endsWithGz(name);
-    const auto bytes = leadingBytes(fd.get(), compressed ? compressedSampleBytes : sampleBytes);
+    // A file shorter than the sample is read in one call, not two: the second would only find its
+    // end. One that says it is empty (as some file systems' generated files do) is read to its end.
+    qsizetype wanted = compressed ? compressedSampleBytes : sampleBytes;
+    if (st.st_size > 0)
+        wanted = std::min(wanted, qsizetype(st.st_size));
+    const auto bytes = leadingBytes(fd, wanted);
     if (!bytes)
         return false;
     if (!compressed)

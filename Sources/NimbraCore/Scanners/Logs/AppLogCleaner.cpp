@@ -8,7 +8,6 @@
 #include "NimbraCore/Models/ScanPathFormatter.h"
 #include "NimbraCore/Platform/Desktop/ConversationPrograms.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
-#include "NimbraCore/Platform/Files/TextFileSample.h"
 #include "NimbraCore/Platform/Processes/OpenFileTable.h"
 #include "NimbraCore/Scanners/Caches/AppCacheCleaner.h"
 #include "NimbraCore/Scanners/Logs/AppLogWriters.h"
@@ -112,45 +111,6 @@ AppLogWriters writersOf(LogWriterSources sources)
     return AppLogWriters(std::move(sources.owners), sources.launchers);
 }
 
-unsigned char entryType(int folderFd, const std::string& name, unsigned char listed)
-{
-    if (listed != DT_UNKNOWN)
-        return listed;
-    struct stat st {};
-    if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return DT_UNKNOWN;
-    return S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
-}
-
-// Each regular file in the open folder's tree begins with text. A store hides its binary journal
-// anywhere below the folder it shares with its logs (logs/db/000003.log), so every file counts,
-// not a sample; links are not followed and special files are never opened. entriesLeft bounds
-// the work over the whole tree.
-LogContents folderTreeContents(int folderFd, int level, int& entriesLeft)
-{
-    std::vector<std::string> names;
-    std::vector<unsigned char> types;
-    if (FolderNames::listSorted(folderFd, names, &types) != 0)
-        return LogContents::notText;
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (--entriesLeft < 0)
-            return LogContents::tooManyEntries;
-        const unsigned char type = entryType(folderFd, names[i], types[i]);
-        if (type == DT_REG && !TextFileSample::beginsWithText(folderFd, names[i].c_str()))
-            return LogContents::notText;
-        if (type != DT_DIR)
-            continue;
-        if (level >= deepestCheckedLevel)
-            return LogContents::tooManyEntries;
-        const OwnedDescriptor inner(::openat(folderFd, names[i].c_str(), noFollowFolderFlags));
-        if (!inner)
-            return LogContents::notText;
-        if (const LogContents contents = folderTreeContents(inner.get(), level + 1, entriesLeft); contents != LogContents::text)
-            return contents;
-    }
-    return LogContents::text;
-}
-
 // A log folder or log file, by its name and type, with its last modification; links and other
 // entries never are.
 std::optional<std::pair<QDateTime, bool>> logEntryFound(int folderFd, const std::string& name)
@@ -239,11 +199,7 @@ bool AppLogCleaner::isRecordKeeper(const QString& name)
 
 AppLogCleaner::LogContents AppLogCleaner::contentsOf(const FileURL& url, bool isFolder)
 {
-    if (!isFolder)
-        return TextFileSample::beginsWithText(AT_FDCWD, url.c_str()) ? LogContents::text : LogContents::notText;
-    const OwnedDescriptor fd(::open(url.c_str(), noFollowFolderFlags));
-    int entriesLeft = maximumCheckedEntries;
-    return fd ? folderTreeContents(fd.get(), 1, entriesLeft) : LogContents::notText;
+    return LogTreeReading::read(url, isFolder, maximumCheckedEntries, deepestCheckedLevel, false).contents;
 }
 
 QStringList AppLogCleaner::notes()
@@ -295,6 +251,7 @@ CleanupCategorySummary AppLogCleaner::scan(const RunningAppsSnapshot& activeProc
             || (!found[i].owner.isEmpty() && writers.writerOf(found[i].owner) == AppLogWriters::Writer::known);
         if (auto made = candidate(found[i], each.bytes, vouched, measured.contents[i], guard, folders, summary.warnings)) {
             CleanerSupport::takeMeasured(*made, std::move(each.footprint), each.unreadable);
+            made->identity = measured.identities[i]; // read through the descriptor that measured it
             summary.candidates.push_back(std::move(*made));
         }
     }
@@ -314,13 +271,18 @@ AppLogCleaner::MeasuredLogs AppLogCleaner::measureTextLogs(const std::vector<Fou
     };
     const auto isCancelled = [&stop] { return stop.stop_requested(); };
     MeasuredLogs measured{std::vector<ApfsSizeCalculator::Measurement>(found.size()),
-                          std::vector<LogContents>(found.size(), LogContents::notText)};
-    // Read on the measuring threads, each log by the thread that measures it.
+                          std::vector<LogContents>(found.size(), LogContents::notText),
+                          std::vector<std::optional<ItemIdentity>>(found.size())};
+    // Read on the measuring threads, each log by the thread that measures it. A log read to its end
+    // was measured on the way; only a folder too large to read is walked for its size.
     const CacheEntryScanner::ItemMeasure measure = [&](size_t i) -> std::optional<std::int64_t> {
-        measured.contents[i] = contentsOf(found[i].url, found[i].isFolder);
-        if (measured.contents[i] == LogContents::notText)
+        LogTreeReading::Reading reading =
+            LogTreeReading::read(found[i].url, found[i].isFolder, maximumCheckedEntries, deepestCheckedLevel);
+        measured.contents[i] = reading.contents;
+        measured.identities[i] = reading.identity;
+        if (reading.contents == LogContents::notText)
             return std::nullopt;
-        measured.each[i] = ApfsSizeCalculator::measure(urls[i], isCancelled);
+        measured.each[i] = reading.measurement ? std::move(*reading.measurement) : ApfsSizeCalculator::measure(urls[i], isCancelled);
         return measured.each[i].bytes;
     };
     const auto sizes = CacheEntryScanner::measureConcurrently(urls, measure, isCancelled, onItem);

@@ -12,6 +12,7 @@
 #include "NimbraCore/Models/ScanFunctionTypes.h"
 #include "NimbraCore/Platform/Desktop/DesktopLaunchers.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
+#include "NimbraCore/Scanners/Logs/LogTreeReading.h"
 
 #include <QDateTime>
 #include <QString>
@@ -67,7 +68,7 @@ public:
     using LaunchersProvider = std::function<std::vector<DesktopLaunchers::Launcher>()>;
 
     // What a log holds, as far as reading its files tells.
-    enum class LogContents { text, notText, tooManyEntries };
+    using LogContents = LogTreeReading::Contents;
     // The entries of a log folder (files and folders, at every depth) read before the folder is
     // taken for one that cannot be checked cheaply. Reading one file's beginning costs about 10 µs
     // with a warm cache, some 4 times what measuring it does (LogFolderReadingBenchmark): 2,000
@@ -132,11 +133,13 @@ private:
                                                                    const SafetyPolicyGuard& guard,
                                                                    ValidatedPathWalker::FolderChain& folders,
                                                                    QStringList& warnings);
-    // The measurement of each found log, in order, and what it holds; a log that does not read as
-    // text (or was not measured before a stop) is notText, with an empty measurement.
+    // The measurement of each found log, in order, what it holds and its identity as read while
+    // measuring; a log that does not read as text (or was not measured before a stop) is notText,
+    // with an empty measurement.
     struct MeasuredLogs {
         std::vector<ApfsSizeCalculator::Measurement> each;
         std::vector<LogContents> contents;
+        std::vector<std::optional<ItemIdentity>> identities;
     };
     [[nodiscard]] static MeasuredLogs measureTextLogs(const std::vector<FoundLog>& found,
                                                       const ScanProgressHandler& onProgress, std::stop_token stop);
