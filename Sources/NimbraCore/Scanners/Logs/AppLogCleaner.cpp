@@ -1,6 +1,7 @@
 #include "NimbraCore/Scanners/Logs/AppLogCleaner.h"
 
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
+#include "NimbraCore/Infrastructure/Sizing/SizingWorkerPool.h"
 #include "NimbraCore/Infrastructure/Removal/GuardedRemoval.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyPolicyGuard.h"
@@ -137,10 +138,12 @@ bool isRealFolder(int folderFd, const std::string& name)
 }
 
 // The sorted names of a folder; a missing folder lists nothing silently, any other failure adds
-// one warning. Links are never followed.
-std::optional<std::vector<std::string>> listedLogNames(const FileURL& folder, OwnedDescriptor& fd, QStringList& warnings)
+// one warning. Links are never followed. With a name, the folder is that entry of the open folder
+// `parentFd` (which `folder` names too): opened there, its path is not looked up again.
+std::optional<std::vector<std::string>> listedLogNames(const FileURL& folder, OwnedDescriptor& fd, QStringList& warnings,
+                                                       int parentFd = AT_FDCWD, const char* name = nullptr)
 {
-    fd = OwnedDescriptor(::open(folder.c_str(), noFollowFolderFlags));
+    fd = OwnedDescriptor(name ? ::openat(parentFd, name, noFollowFolderFlags) : ::open(folder.c_str(), noFollowFolderFlags));
     std::vector<std::string> names;
     const int error = fd ? FolderNames::listSorted(fd.get(), names) : errno;
     if (error == 0)
@@ -240,20 +243,31 @@ CleanupCategorySummary AppLogCleaner::scan(const RunningAppsSnapshot& activeProc
     // Liveness was decided while walking; the guard only judges the paths. Built once: its rules
     // cost far more to make than one judgement.
     const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::appLog), places, CleanerSupport::systemRoot(), {});
-    ValidatedPathWalker::FolderChain folders;
+    // The logs are judged on the sizing pool's threads, each with its own chain of folders: judging
+    // thousands of paths costs far more than reading the logs did, and on one thread it would end
+    // the scan alone. What they make is taken in found order, as one thread would have made it.
+    std::vector<std::optional<CleanupCandidate>> made(found.size());
+    std::vector<QStringList> refusals(found.size());
+    SizingWorkerPool::shared().forEachIndex<ValidatedPathWalker::FolderChain>(
+        found.size(), [&](size_t i, ValidatedPathWalker::FolderChain& folders) {
+            if (measured.contents[i] == LogContents::notText)
+                return;
+            auto& each = measured.each[i];
+            if (each.unreadable.empty() && ApfsSizeCalculator::holdsNothing(found[i].url, each.bytes))
+                return;
+            const bool vouched = AppLogWriters::isWellKnownDiagnosticLog(places, found[i].url)
+                || (!found[i].owner.isEmpty() && writers.writerOf(found[i].owner) == AppLogWriters::Writer::known);
+            made[i] = candidate(found[i], each.bytes, vouched, measured.contents[i], guard, folders, refusals[i]);
+            if (made[i]) {
+                CleanerSupport::takeMeasured(*made[i], std::move(each.footprint), each.unreadable);
+                made[i]->identity = measured.identities[i]; // read through the descriptor that measured it
+            }
+        });
+    summary.candidates.reserve(found.size());
     for (size_t i = 0; i < found.size(); ++i) {
-        if (measured.contents[i] == LogContents::notText)
-            continue;
-        auto& each = measured.each[i];
-        if (each.unreadable.empty() && ApfsSizeCalculator::holdsNothing(found[i].url, each.bytes))
-            continue;
-        const bool vouched = AppLogWriters::isWellKnownDiagnosticLog(places, found[i].url)
-            || (!found[i].owner.isEmpty() && writers.writerOf(found[i].owner) == AppLogWriters::Writer::known);
-        if (auto made = candidate(found[i], each.bytes, vouched, measured.contents[i], guard, folders, summary.warnings)) {
-            CleanerSupport::takeMeasured(*made, std::move(each.footprint), each.unreadable);
-            made->identity = measured.identities[i]; // read through the descriptor that measured it
-            summary.candidates.push_back(std::move(*made));
-        }
+        summary.warnings += refusals[i];
+        if (made[i])
+            summary.candidates.push_back(std::move(*made[i]));
     }
     CleanerSupport::sortLargestFirst(summary.candidates);
     return summary;
@@ -316,8 +330,8 @@ std::vector<AppLogCleaner::FoundLog> AppLogCleaner::findLogs(const PlatformLocat
                 continue;
             if (!resolvedBase)
                 resolvedBase = OpenFileTable::resolvedPath(base);
-            collectApplicationLogs(application, OpenFileTable::resolvedChild(*resolvedBase, name), openFiles, found,
-                                   warnings);
+            collectApplicationLogs(fd.get(), application, OpenFileTable::resolvedChild(*resolvedBase, name), openFiles,
+                                   found, warnings);
         }
     }
     struct stat st {};
@@ -334,12 +348,12 @@ std::vector<AppLogCleaner::FoundLog> AppLogCleaner::findLogs(const PlatformLocat
     return unique;
 }
 
-void AppLogCleaner::collectApplicationLogs(const FileURL& application, const std::string& resolvedApplication,
+void AppLogCleaner::collectApplicationLogs(int baseFd, const FileURL& application, const std::string& resolvedApplication,
                                            const std::vector<FileURL>& openFiles, std::vector<FoundLog>& found,
                                            QStringList& warnings) const
 {
     OwnedDescriptor fd;
-    const auto names = listedLogNames(application, fd, warnings);
+    const auto names = listedLogNames(application, fd, warnings, baseFd, application.lastComponentNative().c_str());
     // A log entry is never a link: the folder's resolved path is each entry's parent.
     for (const std::string& name : names.value_or(std::vector<std::string>{})) {
         const auto entry = logEntryFound(fd.get(), name);

@@ -123,8 +123,9 @@ private:
     [[nodiscard]] std::vector<FoundLog> findLogs(const PlatformLocations& places, const RunningAppsSnapshot& snapshot,
                                                  const std::vector<FileURL>& openFiles, QStringList& warnings,
                                                  std::stop_token stop) const;
-    // resolvedApplication: the application folder's path with every link resolved.
-    void collectApplicationLogs(const FileURL& application, const std::string& resolvedApplication,
+    // resolvedApplication: the application folder's path with every link resolved; baseFd: the
+    // open folder that holds it.
+    void collectApplicationLogs(int baseFd, const FileURL& application, const std::string& resolvedApplication,
                                 const std::vector<FileURL>& openFiles, std::vector<FoundLog>& found,
                                 QStringList& warnings) const;
     // vouched: its writer is known, or it is a well-known diagnostic log.
