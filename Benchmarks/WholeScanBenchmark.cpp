@@ -4,6 +4,7 @@
 //   WholeScanBenchmark --generate ROOT  makes the tree at ROOT unless it is complete; prints its entries
 //   WholeScanBenchmark --scan ROOT      one whole scan of ROOT/home (temporary folder ROOT/tmp)
 //   WholeScanBenchmark --walk ROOT      one parallel walk of ROOT (every entry listed and examined)
+//   WholeScanBenchmark --plain-walk ROOT the same walk written apart from the program (IndependentTreeWalk.h)
 //   WholeScanBenchmark --projects ROOT  the project-artifact step alone over ROOT/home
 //   WholeScanBenchmark --temporary ROOT the temporary-files step alone over ROOT/tmp
 //   WholeScanBenchmark --steps ROOT [ID...]  each scan step (or those named) alone, one after another,
@@ -11,7 +12,7 @@
 //   WholeScanBenchmark --answers ROOT   one whole scan, then every finding on standard output, one a line
 //                                       (what a change to the scan must leave as it was; ids left out)
 //   WholeScanBenchmark --logs ROOT      the app-log step alone over ROOT/home, with this machine's owners and launchers
-// --scan, --walk, --projects, --temporary and --logs print "<wall nanoseconds> <peak resident KiB of the process>" on
+// --scan, --walk, --plain-walk, --projects, --temporary and --logs print "<wall nanoseconds> <peak resident KiB of the process>" on
 // standard output, followed by the process's CPU nanoseconds (user + system) during the timed work;
 // --scan puts the nanoseconds of the login-shell probe before the CPU time, and prints what each
 // category found, how long each step took and the page faults of the scan on standard error. The
@@ -24,6 +25,7 @@
 // says.
 #include "BenchmarkCache.h"
 #include "HomeTreeFixture.h"
+#include "IndependentTreeWalk.h"
 
 #include "NimbraApp/Shell/HostActions.h"
 #include "NimbraApp/ViewModels/CleanerServices.h"
@@ -166,9 +168,18 @@ void printFindings(const CleanerStore& store)
         std::cerr << category.title.toStdString() << ": " << category.candidates.size() << " items, " << bytes
                   << " bytes, " << category.warnings.size() << " warnings\n";
     }
-    for (const auto& module : store.scanProgress().modules) {
+    // When each step started and ended, from the first step's start: the step that ends last
+    // with the cores idle beside it is where the scan's wall time goes past its CPU time.
+    const auto& modules = store.scanProgress().modules;
+    QDateTime first;
+    for (const auto& module : modules)
+        if (first.isNull() || module.startedAt < first)
+            first = module.startedAt;
+    for (const auto& module : modules) {
         const qint64 ms = module.finishedAt ? module.startedAt.msecsTo(*module.finishedAt) : -1;
-        std::cerr << "step " << module.id.toStdString() << ": " << ms << " ms\n";
+        const qint64 end = module.finishedAt ? first.msecsTo(*module.finishedAt) : -1;
+        std::cerr << "step " << module.id.toStdString() << ": " << ms << " ms (from " << first.msecsTo(module.startedAt)
+                  << " to " << end << " ms)\n";
     }
 }
 
@@ -198,6 +209,18 @@ int walkOnce(const std::string& root)
     std::int64_t bytes = 0;
     const std::int64_t cpuBefore = cpuNanoseconds();
     const std::int64_t ns = wallNanoseconds([&] { bytes = ApfsSizeCalculator::measureAllocatedBytes(url); });
+    const std::int64_t cpu = cpuNanoseconds() - cpuBefore;
+    std::cout << ns << " " << peakResidentKiB() << " " << cpu << "\n";
+    std::cerr << "walked " << bytes << " allocated bytes\n";
+    return 0;
+}
+
+int plainWalkOnce(const std::string& root)
+{
+    const std::string folder = std::filesystem::canonical(root).string();
+    std::int64_t bytes = 0;
+    const std::int64_t cpuBefore = cpuNanoseconds();
+    const std::int64_t ns = wallNanoseconds([&] { bytes = IndependentTreeWalk::allocatedBytes(folder); });
     const std::int64_t cpu = cpuNanoseconds() - cpuBefore;
     std::cout << ns << " " << peakResidentKiB() << " " << cpu << "\n";
     std::cerr << "walked " << bytes << " allocated bytes\n";
@@ -365,8 +388,16 @@ void BM_ParallelWalk(benchmark::State& state)
         benchmark::DoNotOptimize(ApfsSizeCalculator::measureAllocatedBytes(root));
 }
 
+void BM_PlainWalk(benchmark::State& state)
+{
+    const std::string root = std::filesystem::canonical(cachedRoot()).string();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(IndependentTreeWalk::allocatedBytes(root));
+}
+
 BENCHMARK(BM_WholeScan)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ParallelWalk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_PlainWalk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 
@@ -382,6 +413,8 @@ int main(int argc, char** argv)
         return scanOnce(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "--walk") == 0)
         return walkOnce(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--plain-walk") == 0)
+        return plainWalkOnce(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "--projects") == 0)
         return projectsOnce(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "--temporary") == 0)

@@ -1,46 +1,90 @@
 #!/usr/bin/env bash
-# The menu-bar helper at rest: its CPU time and resident memory over a minute at the default
-# sampling interval (5 s with no popover open) with its three default items (CPU, memory, SSD).
-# It runs on a private message bus, with settings of its own, under a virtual X server when one
-# can be started. Goals: under 0.3 % of one core, and memory flat (no growth from start to end).
+# The menu-bar helper at rest, as a desktop runs it: its CPU time and resident memory at the default
+# sampling interval (5 s with no popover open) with its three default items (CPU, memory, SSD) shown
+# by a tray. It runs on a private message bus, with settings of its own, under a virtual X server
+# when one can be started, beside TrayHost (a tray's watcher and host built with the benchmarks),
+# which registers the items and reads their icons, tooltips and menus whenever they change, as a
+# panel does. KORVANE_TRAY_HOST=0 measures it with no tray (its items then shown nowhere). Goals:
+# under 0.3 % of one core, and memory flat (no growth from start to end).
 # Usage: measure-helper.sh <bench build folder> [seconds]
 set -euo pipefail
 build=${1:?usage: measure-helper.sh <bench build folder> [seconds]}
 seconds=${2:-60}
 helper="$build/bin/KorvaneMenuBar"
+host="$build/bin/TrayHost"
 [[ -x $helper ]] || { echo "no helper at $helper"; exit 1; }
+with_host=${KORVANE_TRAY_HOST:-1}
 
 if [[ ${KORVANE_MEASURE_INNER:-} != 1 ]]; then
   export KORVANE_MEASURE_INNER=1
   if command -v xvfb-run >/dev/null; then
     exec xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- "$0" "$@"
   fi
+  # Without an X server no tray can show the items.
+  export KORVANE_TRAY_HOST=0
   exec dbus-run-session -- env QT_QPA_PLATFORM=offscreen "$0" "$@"
 fi
 
-config=$(mktemp -d)
-trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; rm -rf "$config"' EXIT
-XDG_CONFIG_HOME=$config "$helper" >/dev/null 2>&1 &
+work=$(mktemp -d)
+pid='' host_pid=''
+finish() {
+  [[ -n $pid ]] && { kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; }
+  [[ -n $host_pid ]] && { kill "$host_pid" 2>/dev/null || true; wait "$host_pid" 2>/dev/null || true; }
+  rm -rf "$work"
+}
+trap finish EXIT
+
+# The tray must be there before the helper starts: Qt looks for one when it makes the items.
+if [[ $with_host == 1 ]]; then
+  [[ -x $host ]] || { echo "no tray host at $host"; exit 1; }
+  "$host" >"$work/host.txt" 2>&1 &
+  host_pid=$!
+  for ((i = 0; i < 100; i++)); do grep -q '^ready' "$work/host.txt" && break; sleep 0.1; done
+  grep -q '^ready' "$work/host.txt" || { echo "the tray host did not start:"; cat "$work/host.txt"; exit 1; }
+fi
+
+mkdir "$work/config"
+XDG_CONFIG_HOME=$work/config "$helper" >/dev/null 2>&1 &
 pid=$!
 
 ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
 rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status"; }
+mb() { awk -v kib="$1" 'BEGIN { printf "%.1f", kib / 1024 }'; }
 hz=$(getconf CLK_TCK)
 
 sleep 6 # start-up and the first samples are not the resting state
+if [[ $with_host == 1 ]]; then
+  shown=$(grep -c '^shown' "$work/host.txt" || true)
+  ((shown == 3)) || { echo "the tray shows $shown of the helper's 3 items"; exit 1; }
+fi
 start_ticks=$(ticks)
 start_rss=$(rss_kb)
 max_rss=$start_rss
-for ((elapsed = 0; elapsed < seconds; elapsed += 5)); do
+curve="$(mb "$start_rss")"
+for ((elapsed = 5; elapsed <= seconds; elapsed += 5)); do
   sleep 5
   kill -0 "$pid" 2>/dev/null || { echo "the helper ended early"; exit 1; }
   now=$(rss_kb)
   ((now > max_rss)) && max_rss=$now
+  ((elapsed % 60 == 0)) && curve+=" $(mb "$now")"
 done
 end_ticks=$(ticks)
 end_rss=$(rss_kb)
 
+if [[ $with_host == 1 ]]; then
+  echo "with a tray host showing its items"
+else
+  echo "with no tray: its items are shown nowhere"
+fi
 awk -v t="$((end_ticks - start_ticks))" -v hz="$hz" -v s="$seconds" \
   'BEGIN { printf "helper CPU over %d s: %.3f %% of one core (goal: under 0.3 %%)\n", s, 100 * t / hz / s }'
 awk -v a="$start_rss" -v b="$end_rss" -v m="$max_rss" \
   'BEGIN { printf "helper resident memory: %.1f MB at start, %.1f MB at end, %.1f MB at most (goal: flat, end - start = %+.1f MB)\n", a / 1024, b / 1024, m / 1024, (b - a) / 1024 }'
+echo "resident memory at the start and each minute (MB): $curve"
+if [[ $with_host == 1 ]]; then
+  kill "$host_pid"
+  wait "$host_pid" || true
+  host_pid=''
+  echo "what the tray read:"
+  grep '^item' "$work/host.txt" | sed 's/^/  /'
+fi

@@ -2,9 +2,11 @@
 
 #include "NimbraStatusKit/Popover/PopoverStyle.h"
 #include "NimbraStatusKit/Drawing/SymbolCatalog.h"
+#include "NimbraStatusKit/Tray/TrayIconEngine.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPixmap>
 
 #include <algorithm>
 #include <array>
@@ -200,6 +202,14 @@ QImage TrayIconPainter::image(const QString& symbolName, const std::optional<QSt
         painter.drawImage(offset * pixel, rim);
     painter.drawImage(QPointF(0, 0), filledWith(drawn, Qt::white));
     return result;
+}
+
+QIcon TrayIconPainter::icon(const QString& symbolName, const std::optional<QString>& label, double scale)
+{
+    QList<QPixmap> pictures;
+    for (const int side : sides)
+        pictures << QPixmap::fromImage(image(symbolName, label, side, scale));
+    return QIcon(new TrayIconEngine(std::move(pictures)));
 }
 
 QRectF TrayIconPainter::inkBounds(const Layout& layout)

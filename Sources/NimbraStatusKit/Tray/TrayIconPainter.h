@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QIcon>
 #include <QImage>
 #include <QList>
 #include <QRectF>
@@ -39,6 +40,8 @@ public:
 
     [[nodiscard]] static Layout layout(const std::optional<QString>& label, int side);
     [[nodiscard]] static QImage image(const QString& symbolName, const std::optional<QString>& label, int side, double scale);
+    // The icon a tray is given: the image at every side of `sides` (a TrayIconEngine).
+    [[nodiscard]] static QIcon icon(const QString& symbolName, const std::optional<QString>& label, double scale);
     // The ink of every run fits inside the square, with one pixel to spare for the rim.
     [[nodiscard]] static QRectF inkBounds(const Layout& layout);
 };

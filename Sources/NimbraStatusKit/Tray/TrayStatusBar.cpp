@@ -7,7 +7,6 @@
 #include <QCursor>
 #include <QIcon>
 #include <QMenu>
-#include <QPixmap>
 #include <QSystemTrayIcon>
 
 #include <optional>
@@ -57,10 +56,7 @@ private:
         const Drawn wanted{item_->symbolName(), item_->label(), MenuBarItemRenderer::currentBackingScale()};
         if (drawn_ == wanted)
             return;
-        QIcon icon;
-        for (const int side : TrayIconPainter::sides)
-            icon.addPixmap(QPixmap::fromImage(TrayIconPainter::image(wanted.symbol, wanted.label, side, wanted.scale)));
-        tray_.setIcon(icon);
+        tray_.setIcon(TrayIconPainter::icon(wanted.symbol, wanted.label, wanted.scale));
         drawn_ = wanted;
     }
 

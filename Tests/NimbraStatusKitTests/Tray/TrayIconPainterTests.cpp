@@ -3,6 +3,8 @@
 #include "TestSupport/QtPrinters.h"
 
 #include <QFontMetricsF>
+#include <QIcon>
+#include <QPixmap>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +84,30 @@ TEST(TrayIconPainterTests, NoReadingShowsADashUnderTheSymbol)
         for (int x = 0; x < 44; ++x)
             inkedBelowBand += qAlpha(icon.pixel(x, y)) > 128 ? 1 : 0;
     EXPECT_GT(inkedBelowBand, 20) << "the dash is drawn";
+}
+
+TEST(TrayIconPainterTests, TheTrayIconOffersEverySideAndKeepsNoPictureOnceItIsGone)
+{
+    // A tray host reads every size an item offers after each change of its reading: whatever it was
+    // handed must go with the icon, or each reading shown leaves a set of pictures behind.
+    QList<QPixmap> handed;
+    {
+        const QIcon icon = TrayIconPainter::icon(QStringLiteral("cpu"), QStringLiteral("42%"), 1);
+        QList<QSize> offered;
+        for (const int side : TrayIconPainter::sides)
+            offered << QSize(side, side);
+        EXPECT_EQ(icon.availableSizes(), offered);
+        for (const QSize& size : offered) {
+            handed << icon.pixmap(size);
+            EXPECT_EQ(handed.last().size(), size);
+        }
+        // Between two sides the next larger one is scaled down; beyond the largest, it stays as drawn.
+        EXPECT_EQ(icon.pixmap(QSize(20, 20)).size(), QSize(20, 20));
+        EXPECT_EQ(icon.pixmap(QSize(64, 64)).size(), QSize(48, 48));
+        EXPECT_EQ(icon.actualSize(QSize(64, 64)), QSize(48, 48));
+    }
+    for (const QPixmap& picture : handed)
+        EXPECT_TRUE(picture.isDetached()) << picture.width() << " px: a copy stays elsewhere";
 }
 
 TEST(TrayIconPainterTests, TooltipsSayWhyThereIsNoReading)

@@ -89,9 +89,9 @@ void addUnopenedFolder(DirectorySizeListing& listing, const std::string& path, b
     }
 }
 
-// fstat of an open folder, and whether it is the root of a mount: statx tells even a bind mount of
-// the same file system, whose device is the one around it, in the same call.
-bool statFolder(int fd, struct stat& st, bool& mountRoot)
+} // namespace
+
+bool DirectorySizeLister::statFolder(int fd, struct stat& st, bool& mountRoot)
 {
     mountRoot = false;
 #ifdef STATX_ATTR_MOUNT_ROOT
@@ -108,8 +108,6 @@ bool statFolder(int fd, struct stat& st, bool& mountRoot)
 #endif
     return ::fstat(fd, &st) == 0;
 }
-
-} // namespace
 
 bool DirectorySizeLister::statPath(const std::string& path, bool followLink, struct stat& st)
 {

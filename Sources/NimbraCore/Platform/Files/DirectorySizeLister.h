@@ -68,6 +68,12 @@ inline constexpr std::size_t bufferSize = 262144;
 [[nodiscard]] bool listExamined(const std::string& path, bool root, std::uint64_t device, int foreignLevels,
                                 const EntryExamination::EntryCheck& refuses, char* buffer, DirectorySizeListing& listing);
 
+// fstat of an open folder, and whether it is the root of a mount: statx tells even a bind mount of
+// the same file system, whose device is the one around it, in the same call (where the kernel does
+// not say, mountRoot stays false). Only st_dev, st_ino, st_mode and st_blocks are set. False with
+// errno set when it cannot be examined.
+[[nodiscard]] bool statFolder(int fd, struct stat& st, bool& mountRoot);
+
 // stat (followLink) or lstat of a path, also of one longer than the system accepts in one call.
 // False with errno set when it cannot be examined.
 [[nodiscard]] bool statPath(const std::string& path, bool followLink, struct stat& st);

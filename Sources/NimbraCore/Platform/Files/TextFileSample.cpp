@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -198,14 +199,28 @@ bool TextFileSample::readsAsText(QByteArrayView bytes, bool truncated)
     return true;
 }
 
-TextFileSample::Verdict TextFileSample::judge(int folderFd, const char* name)
+TextFileSample::Verdict TextFileSample::judge(int folderFd, const char* name, struct stat* examined)
 {
     const OwnedDescriptor fd(::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     struct stat st {};
     if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return Verdict::notText;
+    if (examined)
+        *examined = st;
+    return judgeOpenFile(fd.get(), st, name);
+}
+
+TextFileSample::Verdict TextFileSample::judgeOpenFile(int fd, const struct stat& st, const char* name)
+{
+    if (!S_ISREG(st.st_mode))
+        return Verdict::notText;
     if (endsWithGz(name))
-        return gzipVerdict(fd.get());
-    const auto bytes = leadingBytes(fd.get(), sampleBytes);
+        return gzipVerdict(fd);
+    // A file shorter than the sample is read in one call, not two: the second would only find its
+    // end. One that says it is empty (as some file systems' generated files do) is read to its end.
+    qsizetype wanted = sampleBytes;
+    if (st.st_size > 0)
+        wanted = std::min(wanted, qsizetype(st.st_size));
+    const auto bytes = leadingBytes(fd, wanted);
     return bytes && readsAsText(*bytes, st.st_size > bytes->size()) ? Verdict::text : Verdict::notText;
 }

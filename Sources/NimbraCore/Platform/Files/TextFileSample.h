@@ -2,6 +2,8 @@
 
 #include <QByteArrayView>
 
+#include <sys/stat.h>
+
 // Whether a file holds text, judged by its beginning: a log a program writes is text, while a
 // store's or database's journal that carries a log's name is not. Stateless; any thread.
 namespace TextFileSample {
@@ -25,7 +27,11 @@ enum class Verdict { text, notText, tooLargeToCheck };
 // member do, every member read within gzipReadLimit (else tooLargeToCheck). notText for a link
 // (never followed), anything but a regular file, a file that cannot be opened or read, a ".gz"
 // file that is not a gzip stream or has bytes after its last member that begin none. An empty
-// file is text.
-[[nodiscard]] Verdict judge(int folderFd, const char* name);
+// file is text. `examined`, when given, receives the fstat of the opened file once it was found to
+// be a regular file (whatever the verdict), and is left as it was otherwise.
+[[nodiscard]] Verdict judge(int folderFd, const char* name, struct stat* examined = nullptr);
+// The same for a file the caller opened (to read, not following a link) and examined: `st` is its
+// fstat, and `name` its name, which tells a gzip stream. notText for anything but a regular file.
+[[nodiscard]] Verdict judgeOpenFile(int fd, const struct stat& st, const char* name);
 
 } // namespace TextFileSample

@@ -1,6 +1,7 @@
 #include "NimbraCore/Scanners/Logs/AppLogCleaner.h"
 
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
+#include "NimbraCore/Infrastructure/Sizing/SizingWorkerPool.h"
 #include "NimbraCore/Infrastructure/Removal/GuardedRemoval.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyPolicyGuard.h"
@@ -8,7 +9,6 @@
 #include "NimbraCore/Models/Text/ScanPathFormatter.h"
 #include "NimbraCore/Platform/Desktop/ConversationPrograms.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
-#include "NimbraCore/Platform/Files/TextFileSample.h"
 #include "NimbraCore/Platform/Processes/OpenFileTable.h"
 #include "NimbraCore/Scanners/Caches/AppCacheCleaner.h"
 #include "NimbraCore/Scanners/Logs/AppLogWriters.h"
@@ -75,16 +75,6 @@ const QString& largeCompressedLogNote()
     return text;
 }
 
-LogContents contentsOfFile(int folderFd, const char* name)
-{
-    switch (TextFileSample::judge(folderFd, name)) {
-    case TextFileSample::Verdict::text: return LogContents::text;
-    case TextFileSample::Verdict::notText: return LogContents::notText;
-    case TextFileSample::Verdict::tooLargeToCheck: return LogContents::tooLargeToCheck;
-    }
-    return LogContents::notText;
-}
-
 // Who writes logs, as far as this system tells, at once. A table or launchers that cannot be read
 // know no one: then only the well-known programs and logs are told apart.
 struct LogWriterSources {
@@ -129,49 +119,6 @@ AppLogWriters writersOf(LogWriterSources sources)
     return AppLogWriters(std::move(sources.owners), sources.launchers);
 }
 
-unsigned char entryType(int folderFd, const std::string& name, unsigned char listed)
-{
-    if (listed != DT_UNKNOWN)
-        return listed;
-    struct stat st {};
-    if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return DT_UNKNOWN;
-    return S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
-}
-
-// Each regular file in the open folder's tree begins with text. A store hides its binary journal
-// anywhere below the folder it shares with its logs (logs/db/000003.log), so every file counts,
-// not a sample; links are not followed and special files are never opened. entriesLeft bounds
-// the work over the whole tree. A compressed log too large to check leaves the rest to be read:
-// a file that is no text still keeps the folder out.
-LogContents folderTreeContents(int folderFd, int level, int& entriesLeft)
-{
-    std::vector<std::string> names;
-    std::vector<unsigned char> types;
-    if (FolderNames::listSorted(folderFd, names, &types) != 0)
-        return LogContents::notText;
-    LogContents found = LogContents::text;
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (--entriesLeft < 0)
-            return LogContents::tooManyEntries;
-        const unsigned char type = entryType(folderFd, names[i], types[i]);
-        LogContents contents = LogContents::text;
-        if (type == DT_REG) {
-            contents = contentsOfFile(folderFd, names[i].c_str());
-        } else if (type == DT_DIR) {
-            if (level >= deepestCheckedLevel)
-                return LogContents::tooManyEntries;
-            const OwnedDescriptor inner(::openat(folderFd, names[i].c_str(), noFollowFolderFlags));
-            contents = inner ? folderTreeContents(inner.get(), level + 1, entriesLeft) : LogContents::notText;
-        }
-        if (contents == LogContents::tooLargeToCheck)
-            found = contents;
-        else if (contents != LogContents::text)
-            return contents;
-    }
-    return found;
-}
-
 // A log folder or log file, by its name and type, with its last modification; links and other
 // entries never are.
 std::optional<std::pair<QDateTime, bool>> logEntryFound(int folderFd, const std::string& name)
@@ -198,10 +145,12 @@ bool isRealFolder(int folderFd, const std::string& name)
 }
 
 // The sorted names of a folder; a missing folder lists nothing silently, any other failure adds
-// one warning. Links are never followed.
-std::optional<std::vector<std::string>> listedLogNames(const FileURL& folder, OwnedDescriptor& fd, QStringList& warnings)
+// one warning. Links are never followed. With a name, the folder is that entry of the open folder
+// `parentFd` (which `folder` names too): opened there, its path is not looked up again.
+std::optional<std::vector<std::string>> listedLogNames(const FileURL& folder, OwnedDescriptor& fd, QStringList& warnings,
+                                                       int parentFd = AT_FDCWD, const char* name = nullptr)
 {
-    fd = OwnedDescriptor(::open(folder.c_str(), noFollowFolderFlags));
+    fd = OwnedDescriptor(name ? ::openat(parentFd, name, noFollowFolderFlags) : ::open(folder.c_str(), noFollowFolderFlags));
     std::vector<std::string> names;
     const int error = fd ? FolderNames::listSorted(fd.get(), names) : errno;
     if (error == 0)
@@ -260,11 +209,7 @@ bool AppLogCleaner::isRecordKeeper(const QString& name)
 
 AppLogCleaner::LogContents AppLogCleaner::contentsOf(const FileURL& url, bool isFolder)
 {
-    if (!isFolder)
-        return contentsOfFile(AT_FDCWD, url.c_str());
-    const OwnedDescriptor fd(::open(url.c_str(), noFollowFolderFlags));
-    int entriesLeft = maximumCheckedEntries;
-    return fd ? folderTreeContents(fd.get(), 1, entriesLeft) : LogContents::notText;
+    return LogTreeReading::read(url, isFolder, maximumCheckedEntries, deepestCheckedLevel, false).contents;
 }
 
 QStringList AppLogCleaner::notes()
@@ -305,19 +250,31 @@ CleanupCategorySummary AppLogCleaner::scan(const RunningAppsSnapshot& activeProc
     // Liveness was decided while walking; the guard only judges the paths. Built once: its rules
     // cost far more to make than one judgement.
     const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::appLog), places, CleanerSupport::systemRoot(), {});
-    ValidatedPathWalker::FolderChain folders;
+    // The logs are judged on the sizing pool's threads, each with its own chain of folders: judging
+    // thousands of paths costs far more than reading the logs did, and on one thread it would end
+    // the scan alone. What they make is taken in found order, as one thread would have made it.
+    std::vector<std::optional<CleanupCandidate>> made(found.size());
+    std::vector<QStringList> refusals(found.size());
+    SizingWorkerPool::shared().forEachIndex<ValidatedPathWalker::FolderChain>(
+        found.size(), [&](size_t i, ValidatedPathWalker::FolderChain& folders) {
+            if (measured.contents[i] == LogContents::notText)
+                return;
+            auto& each = measured.each[i];
+            if (each.unreadable.empty() && ApfsSizeCalculator::holdsNothing(found[i].url, each.bytes))
+                return;
+            const bool vouched = AppLogWriters::isWellKnownDiagnosticLog(places, found[i].url)
+                || (!found[i].owner.isEmpty() && writers.writerOf(found[i].owner) == AppLogWriters::Writer::known);
+            made[i] = candidate(found[i], each.bytes, vouched, measured.contents[i], guard, folders, refusals[i]);
+            if (made[i]) {
+                CleanerSupport::takeMeasured(*made[i], std::move(each.footprint), each.unreadable);
+                made[i]->identity = measured.identities[i]; // read through the descriptor that measured it
+            }
+        });
+    summary.candidates.reserve(found.size());
     for (size_t i = 0; i < found.size(); ++i) {
-        if (measured.contents[i] == LogContents::notText)
-            continue;
-        auto& each = measured.each[i];
-        if (each.unreadable.empty() && ApfsSizeCalculator::holdsNothing(found[i].url, each.bytes))
-            continue;
-        const bool vouched = AppLogWriters::isWellKnownDiagnosticLog(places, found[i].url)
-            || (!found[i].owner.isEmpty() && writers.writerOf(found[i].owner) == AppLogWriters::Writer::known);
-        if (auto made = candidate(found[i], each.bytes, vouched, measured.contents[i], guard, folders, summary.warnings)) {
-            CleanerSupport::takeMeasured(*made, std::move(each.footprint), each.unreadable);
-            summary.candidates.push_back(std::move(*made));
-        }
+        summary.warnings += refusals[i];
+        if (made[i])
+            summary.candidates.push_back(std::move(*made[i]));
     }
     CleanerSupport::sortLargestFirst(summary.candidates);
     return summary;
@@ -335,13 +292,18 @@ AppLogCleaner::MeasuredLogs AppLogCleaner::measureTextLogs(const std::vector<Fou
     };
     const auto isCancelled = [&stop] { return stop.stop_requested(); };
     MeasuredLogs measured{std::vector<ApfsSizeCalculator::Measurement>(found.size()),
-                          std::vector<LogContents>(found.size(), LogContents::notText)};
-    // Read on the measuring threads, each log by the thread that measures it.
+                          std::vector<LogContents>(found.size(), LogContents::notText),
+                          std::vector<std::optional<ItemIdentity>>(found.size())};
+    // Read on the measuring threads, each log by the thread that measures it. A log read to its end
+    // was measured on the way; only a folder too large to read is walked for its size.
     const CacheEntryScanner::ItemMeasure measure = [&](size_t i) -> std::optional<std::int64_t> {
-        measured.contents[i] = contentsOf(found[i].url, found[i].isFolder);
-        if (measured.contents[i] == LogContents::notText)
+        LogTreeReading::Reading reading =
+            LogTreeReading::read(found[i].url, found[i].isFolder, maximumCheckedEntries, deepestCheckedLevel);
+        measured.contents[i] = reading.contents;
+        measured.identities[i] = reading.identity;
+        if (reading.contents == LogContents::notText)
             return std::nullopt;
-        measured.each[i] = ApfsSizeCalculator::measure(urls[i], isCancelled);
+        measured.each[i] = reading.measurement ? std::move(*reading.measurement) : ApfsSizeCalculator::measure(urls[i], isCancelled);
         return measured.each[i].bytes;
     };
     const auto sizes = CacheEntryScanner::measureConcurrently(urls, measure, isCancelled, onItem);
@@ -379,8 +341,8 @@ std::vector<AppLogCleaner::FoundLog> AppLogCleaner::findLogs(const PlatformLocat
                 continue;
             if (!resolvedBase)
                 resolvedBase = OpenFileTable::resolvedPath(base);
-            collectApplicationLogs(application, OpenFileTable::resolvedChild(*resolvedBase, name), openFiles, found,
-                                   warnings);
+            collectApplicationLogs(fd.get(), application, OpenFileTable::resolvedChild(*resolvedBase, name), openFiles,
+                                   found, warnings);
         }
     }
     struct stat st {};
@@ -397,12 +359,12 @@ std::vector<AppLogCleaner::FoundLog> AppLogCleaner::findLogs(const PlatformLocat
     return unique;
 }
 
-void AppLogCleaner::collectApplicationLogs(const FileURL& application, const std::string& resolvedApplication,
+void AppLogCleaner::collectApplicationLogs(int baseFd, const FileURL& application, const std::string& resolvedApplication,
                                            const std::vector<FileURL>& openFiles, std::vector<FoundLog>& found,
                                            QStringList& warnings) const
 {
     OwnedDescriptor fd;
-    const auto names = listedLogNames(application, fd, warnings);
+    const auto names = listedLogNames(application, fd, warnings, baseFd, application.lastComponentNative().c_str());
     // A log entry is never a link: the folder's resolved path is each entry's parent.
     for (const std::string& name : names.value_or(std::vector<std::string>{})) {
         const auto entry = logEntryFound(fd.get(), name);

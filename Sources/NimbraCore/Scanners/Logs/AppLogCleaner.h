@@ -12,6 +12,7 @@
 #include "NimbraCore/Models/Scanning/ScanFunctionTypes.h"
 #include "NimbraCore/Platform/Desktop/DesktopLaunchers.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
+#include "NimbraCore/Scanners/Logs/LogTreeReading.h"
 
 #include <QDateTime>
 #include <QString>
@@ -69,10 +70,8 @@ public:
     // empty provider, knows no launcher.
     using LaunchersProvider = std::function<std::vector<DesktopLaunchers::Launcher>()>;
 
-    // What a log holds, as far as reading its files tells: tooManyEntries for a folder not read to
-    // its end, tooLargeToCheck for a compressed log (or a folder holding one) that inflates to more
-    // than TextFileSample::gzipReadLimit.
-    enum class LogContents { text, notText, tooManyEntries, tooLargeToCheck };
+    // What a log holds, as far as reading its files tells (LogTreeReading::Contents).
+    using LogContents = LogTreeReading::Contents;
     // The entries of a log folder (files and folders, at every depth) read before the folder is
     // taken for one that cannot be checked cheaply. Reading one file's beginning costs about 10 µs
     // with a warm cache, some 4 times what measuring it does (LogFolderReadingBenchmark): 2,000
@@ -127,8 +126,9 @@ private:
     [[nodiscard]] std::vector<FoundLog> findLogs(const PlatformLocations& places, const RunningAppsSnapshot& snapshot,
                                                  const std::vector<FileURL>& openFiles, QStringList& warnings,
                                                  std::stop_token stop) const;
-    // resolvedApplication: the application folder's path with every link resolved.
-    void collectApplicationLogs(const FileURL& application, const std::string& resolvedApplication,
+    // resolvedApplication: the application folder's path with every link resolved; baseFd: the
+    // open folder that holds it.
+    void collectApplicationLogs(int baseFd, const FileURL& application, const std::string& resolvedApplication,
                                 const std::vector<FileURL>& openFiles, std::vector<FoundLog>& found,
                                 QStringList& warnings) const;
     // vouched: its writer is known, or it is a well-known diagnostic log.
@@ -137,11 +137,13 @@ private:
                                                                    const SafetyPolicyGuard& guard,
                                                                    ValidatedPathWalker::FolderChain& folders,
                                                                    QStringList& warnings);
-    // The measurement of each found log, in order, and what it holds; a log that does not read as
-    // text (or was not measured before a stop) is notText, with an empty measurement.
+    // The measurement of each found log, in order, what it holds and its identity as read while
+    // measuring; a log that does not read as text (or was not measured before a stop) is notText,
+    // with an empty measurement.
     struct MeasuredLogs {
         std::vector<ApfsSizeCalculator::Measurement> each;
         std::vector<LogContents> contents;
+        std::vector<std::optional<ItemIdentity>> identities;
     };
     [[nodiscard]] static MeasuredLogs measureTextLogs(const std::vector<FoundLog>& found,
                                                       const ScanProgressHandler& onProgress, std::stop_token stop);

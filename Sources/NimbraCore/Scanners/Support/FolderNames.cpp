@@ -8,7 +8,6 @@
 #include <QFile>
 
 #include <algorithm>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -38,31 +37,60 @@ std::string textOrderKey(const FileURL& url)
     return textOrderKey(std::string_view(url.native()));
 }
 
+namespace {
+
+// One entry being sorted: its name, its type, and the composed form of a name that is not ASCII
+// (an ASCII name is its own order key, and nearly every name is one).
+struct SortedName {
+    std::string raw;
+    std::string composed;
+    unsigned char type = DT_UNKNOWN;
+    bool ascii = true;
+
+    [[nodiscard]] const std::string& key() const { return ascii ? raw : composed; }
+};
+
+bool inNameOrder(const SortedName& a, const SortedName& b)
+{
+    if (const int order = a.key().compare(b.key()); order != 0)
+        return order < 0;
+    return a.raw < b.raw;
+}
+
+} // namespace
+
 int listSorted(int folderFd, std::vector<std::string>& names, std::vector<unsigned char>* types)
 {
     // Kept by the thread from one folder to the next: walks list thousands of folders on the pool's
     // threads, and growing a fresh list each time costs more than the listing.
-    static thread_local std::vector<std::tuple<std::string, std::string, unsigned char>> keyed; // (order key, exact bytes, type)
-    keyed.clear();
+    static thread_local std::vector<SortedName> entries;
+    entries.clear();
     static thread_local std::vector<char> buffer(65536);
     const int error = forEachDirectoryEntry(folderFd, buffer.data(), buffer.size(), [&](std::string_view raw, unsigned char type) {
-        keyed.emplace_back(textOrderKey(raw), std::string(raw), type);
+        SortedName& entry = entries.emplace_back();
+        entry.raw.assign(raw);
+        entry.type = type;
+        entry.ascii = isAscii(raw);
+        if (!entry.ascii)
+            entry.composed = textOrderKey(raw);
     });
     names.clear();
     if (types)
         types->clear();
     if (error != 0)
         return error;
-    std::sort(keyed.begin(), keyed.end());
-    names.reserve(keyed.size());
-    for (auto& [key, raw, type] : keyed) {
-        names.push_back(std::move(raw));
+    std::sort(entries.begin(), entries.end(), inNameOrder);
+    names.reserve(entries.size());
+    if (types)
+        types->reserve(entries.size());
+    for (SortedName& entry : entries) {
+        names.push_back(std::move(entry.raw));
         if (types)
-            types->push_back(type);
+            types->push_back(entry.type);
     }
     // A very large folder's list is not kept for the rest of the thread's life.
-    if (keyed.capacity() > 4096)
-        std::vector<std::tuple<std::string, std::string, unsigned char>>().swap(keyed);
+    if (entries.capacity() > 4096)
+        std::vector<SortedName>().swap(entries);
     return 0;
 }
 

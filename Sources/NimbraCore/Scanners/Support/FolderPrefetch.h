@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -101,11 +102,9 @@ public:
             std::lock_guard lock(mutex_);
             offered_.insert(offered_.end(), slots.begin(), slots.end());
         }
-        // Only helpers wait for offers; the walk waits for listings (listed_).
-        if (slots.size() == 1)
-            offeredChanged_.notify_one();
-        else
-            offeredChanged_.notify_all();
+        // Only helpers wait for offers (the walk waits for listings, on listed_), and each takes
+        // one folder at a time: no more are woken than there are folders for them.
+        wakeHelpers(slots.size());
         if (crew_)
             crew_->recruit();
         return slots;
@@ -123,7 +122,9 @@ public:
             std::vector<SlotRef> subfolders = offer(listing.subfolders);
             return {std::move(listing), std::move(subfolders)};
         }
+        awaited_ = slot.get();
         listed_.wait(lock, [&] { return slot->state == Slot::State::listed || stop_; });
+        awaited_ = nullptr;
         if (slot->state == Slot::State::listed)
             return std::move(slot->result);
         Taken stopped;
@@ -156,7 +157,9 @@ private:
     [[nodiscard]] SlotRef nextForHelper(std::unique_lock<std::mutex>& lock)
     {
         for (;;) {
+            ++idleHelpers_;
             offeredChanged_.wait(lock, [this] { return finished_ || !offered_.empty(); });
+            --idleHelpers_;
             if (finished_)
                 return nullptr;
             SlotRef slot = std::move(offered_.back());
@@ -171,12 +174,28 @@ private:
     void publish(const SlotRef& slot, Listing listing)
     {
         std::vector<SlotRef> subfolders = offer(listing.subfolders);
+        bool awaited = false;
         {
             std::lock_guard lock(mutex_);
             slot->result = {std::move(listing), std::move(subfolders)};
             slot->state = Slot::State::listed;
+            awaited = awaited_ == slot.get();
         }
-        listed_.notify_all();
+        // Only the walk waits for listings, and only for the one it has come to: the others would
+        // wake it for nothing.
+        if (awaited)
+            listed_.notify_one();
+    }
+
+    void wakeHelpers(std::size_t folders)
+    {
+        std::size_t idle = 0;
+        {
+            std::lock_guard lock(mutex_);
+            idle = idleHelpers_;
+        }
+        for (std::size_t i = 0; i < std::min(folders, idle); ++i)
+            offeredChanged_.notify_one();
     }
 
     // The walk is over (done or stopped): helpers drop what is left and return.
@@ -200,5 +219,7 @@ private:
     std::condition_variable listed_;         // the walk waits on it for a helper's listing or stop
     std::vector<SlotRef> offered_;        // taken from the end
     std::unordered_set<FileKey> claimed_; // identities listed or being listed by helpers
+    const Slot* awaited_ = nullptr;       // the slot the walk waits for, if it waits
+    std::size_t idleHelpers_ = 0;         // helpers waiting for offers
     bool finished_ = false;
 };

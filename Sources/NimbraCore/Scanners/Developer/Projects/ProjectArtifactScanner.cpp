@@ -5,6 +5,8 @@
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyPolicyGuard.h"
+#include "NimbraCore/Infrastructure/Safety/ValidatedPathWalker.h"
+#include "NimbraCore/Infrastructure/Sizing/SizingWorkerPool.h"
 #include "NimbraCore/Infrastructure/Progress/ScanProgressThrottle.h"
 #include "NimbraCore/Models/Scanning/ScanCancellationFlag.h"
 #include "NimbraCore/Models/Text/ScanPathFormatter.h"
@@ -26,6 +28,8 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <variant>
+#include <vector>
 
 namespace {
 
@@ -161,18 +165,35 @@ std::vector<DiscoveredArtifact> validatedArtifacts(std::vector<DiscoveredArtifac
 {
     const SafetyPolicyGuard guard(DeletionOperationContext::projectArtifact(roots), home, FileURL::fromPath(QStringLiteral("/")),
                                   {});
+    // Examined and judged on the sizing pool's threads, each with its own chain of folders (the
+    // measuring waits for this); the first of each folder is kept, in discovery order.
+    SizingWorkerPool& pool = SizingWorkerPool::shared();
+    std::vector<std::string> identities(found.size());
+    pool.forEachIndex<std::monostate>(found.size(), [&](size_t i, std::monostate&) {
+        if (!isCancelled())
+            identities[i] = identityOf(found[i].url);
+    });
+    if (isCancelled())
+        return {};
     std::set<std::string> seen;
+    std::vector<bool> first(found.size());
+    for (size_t i = 0; i < found.size(); ++i)
+        first[i] = seen.insert(identities[i]).second;
+    std::vector<std::optional<QString>> refusals(found.size());
+    pool.forEachIndex<ValidatedPathWalker::FolderChain>(found.size(), [&](size_t i, ValidatedPathWalker::FolderChain& folders) {
+        if (first[i] && !isCancelled())
+            refusals[i] = CleanerSupport::scanRefusal(guard, found[i].url, &folders);
+    });
+    if (isCancelled())
+        return {};
     std::vector<DiscoveredArtifact> kept;
-    ValidatedPathWalker::FolderChain folders;
-    for (DiscoveredArtifact& artifact : found) {
-        if (isCancelled())
-            return {};
-        if (!seen.insert(identityOf(artifact.url)).second)
+    for (size_t i = 0; i < found.size(); ++i) {
+        if (!first[i])
             continue;
-        if (auto refusal = CleanerSupport::scanRefusal(guard, artifact.url, &folders))
-            warnings.append(*refusal);
+        if (refusals[i])
+            warnings.append(*refusals[i]);
         else
-            kept.push_back(std::move(artifact));
+            kept.push_back(std::move(found[i]));
     }
     return kept;
 }

@@ -1,0 +1,196 @@
+#include "NimbraCore/Scanners/Logs/LogTreeReading.h"
+
+#include "NimbraCore/Platform/Files/DirectorySizeLister.h"
+#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/TextFileSample.h"
+#include "NimbraCore/Scanners/Support/FolderNames.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using LogTreeReading::Contents;
+
+Contents logContentsOf(TextFileSample::Verdict verdict)
+{
+    switch (verdict) {
+    case TextFileSample::Verdict::text: return Contents::text;
+    case TextFileSample::Verdict::tooLargeToCheck: return Contents::tooLargeToCheck;
+    case TextFileSample::Verdict::notText: break;
+    }
+    return Contents::notText;
+}
+
+// What a folder walk of the log would add up, gathered entry by entry as the reading meets them:
+// only entries on the log's own device, and nothing below a folder the walk would not enter.
+class Tally {
+public:
+    explicit Tally(std::uint64_t device) : device_(device) {}
+
+    [[nodiscard]] std::uint64_t device() const { return device_; }
+
+    void addFolder(const struct stat& st) { bytes_ += ApfsSizeCalculator::allocatedBytes(st); }
+
+    // An entry that is not a folder; one with several names counts once.
+    void addEntry(const struct stat& st)
+    {
+        if (std::uint64_t(st.st_dev) != device_)
+            return;
+        const std::int64_t blocks = ApfsSizeCalculator::allocatedBytes(st);
+        if (st.st_nlink < 2 || st.st_ino == 0) {
+            bytes_ += blocks;
+            return;
+        }
+        const FileKey key = FileKey::of(st);
+        if (seen_.insert(key).second) {
+            bytes_ += blocks;
+            shared_.push_back({key, blocks});
+        }
+    }
+
+    [[nodiscard]] ApfsSizeCalculator::Measurement take()
+    {
+        std::sort(shared_.begin(), shared_.end(), [](const SharedFile& a, const SharedFile& b) {
+            return std::pair(a.key.device, a.key.inode) < std::pair(b.key.device, b.key.inode);
+        });
+        return {bytes_, FileFootprint(std::move(shared_)), {}};
+    }
+
+private:
+    const std::uint64_t device_;
+    std::int64_t bytes_ = 0;
+    std::unordered_set<FileKey> seen_;
+    std::vector<SharedFile> shared_;
+};
+
+// The tree's reading below one open folder. A store hides its binary journal anywhere below the
+// folder it shares with its logs (logs/db/000003.log), so every regular file is read, not a sample;
+// the entries bound the work over the whole tree. `tally` is null where nothing counts: no measurement
+// was asked for, or the folder lies on another device or is a bind mount, which a walk leaves out.
+class TreeReader {
+public:
+    TreeReader(int maximumEntries, int deepestLevel) : entriesLeft_(maximumEntries), deepestLevel_(deepestLevel) {}
+
+    Contents readFolder(int folderFd, int level, Tally* tally)
+    {
+        std::vector<std::string> names;
+        std::vector<unsigned char> types;
+        if (FolderNames::listSorted(folderFd, names, &types) != 0)
+            return Contents::notText;
+        // A compressed log too large to check leaves the rest to be read: a file that is no text
+        // still keeps the folder out.
+        Contents found = Contents::text;
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (--entriesLeft_ < 0)
+                return Contents::tooManyEntries;
+            const Contents contents = readEntry(folderFd, names[i], types[i], level, tally);
+            if (contents == Contents::tooLargeToCheck)
+                found = contents;
+            else if (contents != Contents::text)
+                return contents;
+        }
+        return found;
+    }
+
+private:
+    Contents readEntry(int folderFd, const std::string& name, unsigned char type, int level, Tally* tally)
+    {
+        struct stat st {};
+        if (type == DT_UNKNOWN) {
+            // The file system does not say: examined once, for the type and for the tally.
+            if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                return Contents::text; // gone meanwhile: nothing to read or count
+            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+            if (type == DT_UNKNOWN && tally)
+                tally->addEntry(st);
+        } else if (type != DT_DIR && type != DT_REG && tally) {
+            // A link or a special file is never opened; a walk counts its own blocks.
+            if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
+                tally->addEntry(st);
+        }
+        if (type == DT_REG) {
+            const Contents contents = logContentsOf(TextFileSample::judge(folderFd, name.c_str(), &st));
+            if (contents != Contents::notText && tally)
+                tally->addEntry(st);
+            return contents;
+        }
+        if (type != DT_DIR)
+            return Contents::text;
+        if (level >= deepestLevel_)
+            return Contents::tooManyEntries;
+        const OwnedDescriptor inner(::openat(folderFd, name.c_str(), noFollowFolderFlags));
+        if (!inner)
+            return Contents::notText;
+        return readFolder(inner.get(), level + 1, tally ? entered(inner.get(), *tally) : nullptr);
+    }
+
+    // The tally below a subfolder, as a walk decides whether to enter it; null when it does not.
+    static Tally* entered(int folderFd, Tally& tally)
+    {
+        struct stat st {};
+        bool mountRoot = false;
+        if (!DirectorySizeLister::statFolder(folderFd, st, mountRoot) || std::uint64_t(st.st_dev) != tally.device()
+            || mountRoot)
+            return nullptr;
+        tally.addFolder(st);
+        return &tally;
+    }
+
+    int entriesLeft_;
+    const int deepestLevel_;
+};
+
+LogTreeReading::Reading readLogFile(const FileURL& url, bool measuring)
+{
+    const OwnedDescriptor fd(::open(url.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    struct stat st {};
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    LogTreeReading::Reading reading;
+    if (measuring)
+        reading.identity = ItemIdentity::ofDescriptor(fd.get());
+    const std::string name = url.lastComponentNative();
+    reading.contents = logContentsOf(TextFileSample::judgeOpenFile(fd.get(), st, name.c_str()));
+    if (reading.contents == Contents::notText)
+        return reading;
+    if (measuring)
+        reading.measurement = ApfsSizeCalculator::Measurement{ApfsSizeCalculator::allocatedBytes(st),
+                                                              ApfsSizeCalculator::footprintOf(st), {}};
+    return reading;
+}
+
+} // namespace
+
+LogTreeReading::Reading LogTreeReading::read(const FileURL& url, bool isFolder, int maximumEntries, int deepestLevel,
+                                             bool measuring)
+{
+    if (!isFolder)
+        return readLogFile(url, measuring);
+    const OwnedDescriptor fd(::open(url.c_str(), noFollowFolderFlags));
+    if (!fd)
+        return {};
+    Reading reading;
+    std::optional<Tally> tally;
+    if (measuring) {
+        reading.identity = ItemIdentity::ofDescriptor(fd.get());
+        // The log itself always counts, as the root of a walk does.
+        struct stat st {};
+        bool mountRoot = false;
+        if (!DirectorySizeLister::statFolder(fd.get(), st, mountRoot))
+            return reading;
+        tally.emplace(std::uint64_t(st.st_dev));
+        tally->addFolder(st);
+    }
+    TreeReader reader(maximumEntries, deepestLevel);
+    reading.contents = reader.readFolder(fd.get(), 1, tally ? &*tally : nullptr);
+    if ((reading.contents == Contents::text || reading.contents == Contents::tooLargeToCheck) && tally)
+        reading.measurement = tally->take();
+    return reading;
+}

@@ -1,0 +1,146 @@
+#include "TestSupport/FixtureHome.h"
+#include "TestSupport/PrivateMountNamespace.h"
+
+#include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
+#include "NimbraCore/Models/Files/ItemIdentity.h"
+#include "NimbraCore/Scanners/Logs/LogTreeReading.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <string>
+
+namespace {
+
+using LogTreeReading::Contents;
+
+constexpr int enoughEntries = 2000;
+constexpr int enoughLevels = 16;
+
+LogTreeReading::Reading readFolder(const FileURL& url, int entries = enoughEntries, int levels = enoughLevels)
+{
+    return LogTreeReading::read(url, true, entries, levels);
+}
+
+// A log folder with everything a walk counts in its own way: nested folders, an empty file, a
+// link, a FIFO, a socket, two names of one file inside and a file with a name outside as well.
+void makeMixedLogFolder(FixtureHome& fixture)
+{
+    fixture.file("logs/app.log", 9000, 'a');
+    fixture.file("logs/empty.log", 0);
+    fixture.file("logs/old/app.log.1", 70000, 'b');
+    fixture.file("logs/old/deeper/app.log.2", 5000, 'c');
+    fixture.folder("logs/old/empty");
+    fixture.symlink("logs/latest.log", "app.log");
+    fixture.fifo("logs/pipe");
+    fixture.socket("logs/old/socket");
+    fixture.file("logs/twice.log", 12000, 'd');
+    fixture.hardLink("logs/old/twice.log", "logs/twice.log");
+    fixture.file("kept.log", 8000, 'e');
+    fixture.hardLink("logs/shared.log", "kept.log");
+}
+
+// A file written without the fixture's helpers, which are not safe in a forked test process.
+bool writtenAfterFork(const FileURL& url, std::size_t size, char fill)
+{
+    const int fd = ::open(url.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const std::string data(size, fill);
+    const bool written = fd >= 0 && ::write(fd, data.data(), data.size()) == ssize_t(data.size());
+    if (fd >= 0)
+        ::close(fd);
+    return written;
+}
+
+} // namespace
+
+// Reading a log folder to its end measures it as a walk of it does, bytes, files with several names
+// and all, and names it as its path does: the folder is not walked a second time for its size.
+TEST(LogTreeReading, ALogReadToItsEndMeasuresAsAWalkAndIsNamedAsItsPath)
+{
+    FixtureHome fixture;
+    makeMixedLogFolder(fixture);
+    const FileURL logs = fixture.url("logs");
+    const LogTreeReading::Reading folder = readFolder(logs);
+    ASSERT_EQ(folder.contents, Contents::text);
+    ASSERT_TRUE(folder.measurement);
+    EXPECT_EQ(*folder.measurement, ApfsSizeCalculator::measure(logs));
+    EXPECT_EQ(folder.measurement->footprint.shared().size(), 2u) << "twice.log and shared.log, once each";
+    EXPECT_EQ(folder.identity, ItemIdentity::ofEntry(logs));
+
+    for (const char* name : {"logs/app.log", "logs/empty.log", "logs/shared.log"}) {
+        const FileURL file = fixture.url(name);
+        const LogTreeReading::Reading reading = LogTreeReading::read(file, false, enoughEntries, enoughLevels);
+        ASSERT_EQ(reading.contents, Contents::text) << name;
+        ASSERT_TRUE(reading.measurement) << name;
+        EXPECT_EQ(*reading.measurement, ApfsSizeCalculator::measure(file)) << name;
+        EXPECT_EQ(reading.identity, ItemIdentity::ofEntry(file)) << name;
+    }
+}
+
+// A folder the walk of a log would leave out (another volume, a bind mount), itself included, adds
+// nothing to the size read on the way, while the files in it are still read. The walk's figure is
+// taken before mounting (the sizing pool's threads are not in the forked process that mounts).
+TEST(LogTreeReading, WhatAWalkLeavesOutAddsNothingButIsStillRead)
+{
+    FixtureHome fixture;
+    fixture.file("logs/app.log", 9000, 'a');
+    fixture.file("logs/old/app.log.1", 40000, 'b');
+    const FileURL volume = fixture.folder("logs/volume");
+    const FileURL bound = fixture.folder("logs/old/bound");
+    fixture.file("elsewhere/other.log", 30000, 'o');
+    const FileURL logs = fixture.url("logs");
+    const std::int64_t walked =
+        ApfsSizeCalculator::measure(logs).bytes - FixtureHome::allocatedBytes(volume) - FixtureHome::allocatedBytes(bound);
+    const auto answer = PrivateMountNamespace::run([&]() -> std::string {
+        if (!PrivateMountNamespace::mountSmallVolume(volume) || !PrivateMountNamespace::bindMount(fixture.url("elsewhere"), bound))
+            return "mount refused";
+        if (!writtenAfterFork(volume.appending(QStringLiteral("inner.log")), 20000, 'v'))
+            return "cannot write on the mounted volume";
+        const LogTreeReading::Reading text = readFolder(logs);
+        if (text.contents != Contents::text || !text.measurement)
+            return "the folder did not read as text";
+        if (text.measurement->bytes != walked || !text.measurement->footprint.shared().empty())
+            return "measured " + std::to_string(text.measurement->bytes) + " bytes, a walk " + std::to_string(walked);
+        if (!writtenAfterFork(volume.appending(QStringLiteral("journal.log")), 100, '\0'))
+            return "cannot write on the mounted volume";
+        if (readFolder(logs).contents != Contents::notText)
+            return "a binary file on the mounted volume was not read";
+        return {};
+    });
+    if (!answer)
+        GTEST_SKIP() << PrivateMountNamespace::unavailable;
+    EXPECT_EQ(*answer, "");
+}
+
+TEST(LogTreeReading, ALogNotReadToItsEndCarriesNoMeasurement)
+{
+    FixtureHome fixture;
+    makeMixedLogFolder(fixture);
+    fixture.file("binary/a.log", 100, 'a');
+    fixture.file("binary/deep/db/000003.log", 100, '\0');
+    fixture.file("journal.log", 100, '\0');
+    const struct {
+        const char* name;
+        LogTreeReading::Reading reading;
+        Contents contents;
+    } rows[] = {
+        {"a binary file deep inside", readFolder(fixture.url("binary")), Contents::notText},
+        {"a binary log file", LogTreeReading::read(fixture.url("journal.log"), false, enoughEntries, enoughLevels),
+         Contents::notText},
+        {"more entries than the bound", readFolder(fixture.url("logs"), 5), Contents::tooManyEntries},
+        {"deeper than the bound", readFolder(fixture.url("logs"), enoughEntries, 2), Contents::tooManyEntries},
+        {"a link in place of the log", readFolder(fixture.url("logs/latest.log")), Contents::notText},
+        {"a missing log", readFolder(fixture.url("gone")), Contents::notText},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.reading.contents, row.contents) << row.name;
+        EXPECT_FALSE(row.reading.measurement) << row.name;
+    }
+    const LogTreeReading::Reading unmeasured = LogTreeReading::read(fixture.url("logs"), true, enoughEntries, enoughLevels, false);
+    EXPECT_EQ(unmeasured.contents, Contents::text);
+    EXPECT_FALSE(unmeasured.measurement);
+    EXPECT_FALSE(unmeasured.identity);
+}
