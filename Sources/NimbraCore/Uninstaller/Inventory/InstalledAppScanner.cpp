@@ -99,8 +99,14 @@ InstalledAppScan InstalledAppScanner::scan() const
 {
     InstalledAppScan result;
     const std::vector<DesktopLaunchers::Launcher> launchers = DesktopLaunchers(locations_, systemRoot_).read(result.warnings);
-    result.owners = std::make_shared<const InstalledOwnerTable>(InstalledOwnerTable::read(locations_, systemRoot_, result.warnings));
-    const AppRecordBuilder builder(builderContext(result.owners));
+    // The launchers are read once, and so is each list of dpkg's: the table keeps the lists the
+    // records measure.
+    auto fileLists = std::make_shared<InstalledOwnerTable::FileLists>();
+    result.owners = std::make_shared<const InstalledOwnerTable>(
+        InstalledOwnerTable::read(locations_, systemRoot_, result.warnings, &launchers, fileLists.get()));
+    AppRecordBuilder::Context context = builderContext(result.owners);
+    context.fileLists = std::move(fileLists);
+    const AppRecordBuilder builder(std::move(context));
     // A launcher that the user's own Hidden=true copy deletes is, for this user, not installed as an
     // application: the menu shows none of its id. Shadowed launchers of other ids still tell their
     // owners apart (a restyled copy, two Flatpak installations).
@@ -122,7 +128,7 @@ InstalledAppScan InstalledAppScanner::scan() const
 
 AppRecordBuilder::Context InstalledAppScanner::builderContext(std::shared_ptr<const InstalledOwnerTable> owners) const
 {
-    return {locations_, systemRoot_, locale_, inspect_, std::move(owners)};
+    return {locations_, systemRoot_, locale_, inspect_, std::move(owners), nullptr};
 }
 
 std::vector<FoundDesktopEntry> InstalledAppScanner::collectEntries(QStringList& warnings) const

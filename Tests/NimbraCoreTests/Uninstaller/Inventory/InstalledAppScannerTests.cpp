@@ -1,6 +1,9 @@
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
 
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
+#include "NimbraCore/Platform/Desktop/DesktopLaunchers.h"
+#include "NimbraCore/Platform/Packages/DpkgDatabase.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
 
 #include "NimbraCoreTests/Uninstaller/UninstallerFixture.h"
 
@@ -304,6 +307,39 @@ TEST_F(InstalledAppScannerTest, EntriesOfOnePackageAreOneApplicationNamedAfterIt
         ASSERT_TRUE(withID(result, id));
         EXPECT_TRUE(withID(result, id)->otherLaunchers.empty());
     }
+}
+
+// One pass over dpkg's lists answers what is asked of them later: the lists the records measure
+// (vim's own, though vim-common installs its launcher), who lists each path of /etc and the
+// autostart entries a package installs.
+TEST_F(InstalledAppScannerTest, TheOnePassOverTheListsKeepsWhatLaterQuestionsAsk)
+{
+    system.systemEntry("vim.desktop", UninstallerFixture::entry("Vim", "vim %F"));
+    system.addPackage({.name = "vim-common", .files = {{"/usr/share/applications/vim.desktop", 0}}, .source = "vim"});
+    system.addPackage({.name = "vim", .files = {{"/usr/bin/vim.basic", 40000}}, .conffiles = {"/etc/vim/vimrc"}, .source = "vim"});
+    system.addPackage({.name = "syncd", .files = {{"/usr/bin/syncd", 100}, {"/etc/xdg/autostart/syncd.desktop", 10}},
+                       .folders = {"/etc", "/etc/xdg", "/etc/xdg/autostart"}});
+
+    QStringList warnings;
+    const auto launchers = DesktopLaunchers(system.locations(), system.root).read(warnings);
+    InstalledOwnerTable::FileLists kept;
+    const InstalledOwnerTable table = InstalledOwnerTable::read(system.locations(), system.root, warnings, &launchers, &kept);
+    QStringList keptNames = kept.keys();
+    keptNames.sort();
+    EXPECT_EQ(keptNames, (QStringList{"vim", "vim-common"}));
+    EXPECT_EQ(DpkgDatabase::parseFileList(kept.value("vim")), (std::vector<std::string>{"/usr/bin/vim.basic", "/etc/vim/vimrc"}));
+    const DpkgDatabase database(system.root);
+    EXPECT_EQ(table.etcListers(), database.listersBelow("/etc/", warnings));
+    EXPECT_EQ(table.packagedLoginItems("syncd"), QStringList{"syncd.desktop"});
+    EXPECT_TRUE(table.listsRead() && table.hasReadList("vim") && !table.hasReadList("emacs"));
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
+
+    const InstalledAppScan result = scan();
+    const InstalledAppRecord* vim = withID(result, "vim");
+    ASSERT_TRUE(vim);
+    EXPECT_EQ(vim->owner.name, "vim");
+    EXPECT_GE(vim->allocatedBytes, 40000);
+    EXPECT_EQ(vim->programs, QStringList{"vim.basic"});
 }
 
 TEST_F(InstalledAppScannerTest, AProtectedEntryProtectsItsWholePackageAndOwnersStaySeparate)
