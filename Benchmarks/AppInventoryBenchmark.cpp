@@ -79,11 +79,12 @@ InstalledAppScan listOnce(const System& system)
 }
 
 // The leftover search of every application, as the detail of each runs it, with the services'
-// wiring: one receipt inspector, the listing's owner table.
+// wiring: one receipt inspector, both asking the listing's owner table.
 std::vector<AppInspectionResult> inspectEvery(const System& system, const InstalledAppScan& scan)
 {
     const auto owners = scan.owners;
-    const AppLeftoverMatcher matcher(system.locations, system.root, std::make_shared<PkgReceiptInspector>(system.root),
+    const AppLeftoverMatcher matcher(system.locations, system.root,
+                                     std::make_shared<PkgReceiptInspector>(system.root, [owners] { return owners; }),
                                      [owners] { return owners; });
     std::vector<AppInspectionResult> results;
     for (const InstalledAppRecord& app : scan.records)

@@ -18,10 +18,11 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEvent>
+#include <QEventLoop>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <sys/resource.h>
 
@@ -40,17 +41,24 @@ std::int64_t processCPUNanoseconds()
     return ns(usage.ru_utime) + ns(usage.ru_stime);
 }
 
-// Notes when the first row of the list is painted.
+// Notes when the first row of the list is painted, and ends the loop that waits for it.
 class FirstRowPaint : public QObject {
 public:
+    explicit FirstRowPaint(QEventLoop& loop) : loop_(loop) {}
+
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (!painted && event->type() == QEvent::Paint && qobject_cast<AppRowView*>(watched))
+        if (!painted && event->type() == QEvent::Paint && qobject_cast<AppRowView*>(watched)) {
             painted = std::chrono::steady_clock::now();
+            loop_.quit();
+        }
         return false;
     }
 
     std::optional<std::chrono::steady_clock::time_point> painted;
+
+private:
+    QEventLoop& loop_;
 };
 
 void clickToRows(benchmark::State& state)
@@ -61,8 +69,15 @@ void clickToRows(benchmark::State& state)
         QTemporaryDir settingsFolder;
         const auto settings = std::make_shared<QSettings>(settingsFolder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
         const auto store = CleanerStore::live(DesktopHostBridge::actions(DesktopHostBridge::Environment::live()), settings);
-        FirstRowPaint watcher;
+        QEventLoop loop;
+        FirstRowPaint watcher(loop);
         qApp->installEventFilter(&watcher);
+        // A machine without applications shows the empty list: the load's end is the end then.
+        QObject::connect(store.get(), &CleanerStore::uninstallerChanged, &loop, [&] {
+            if (!store->uninstaller().isLoadingApps && store->uninstaller().installedApps.empty())
+                loop.quit();
+        });
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
         const std::int64_t cpuBefore = processCPUNanoseconds();
         const auto clicked = std::chrono::steady_clock::now();
         {
@@ -70,12 +85,7 @@ void clickToRows(benchmark::State& state)
             screen.resize(1280, 800);
             screen.setAppearsActive(true);
             screen.show();
-            // Until a row is painted, or the list came empty (a machine without applications).
-            QElapsedTimer waited;
-            waited.start();
-            while (!watcher.painted && waited.elapsed() < 60000
-                   && (store->uninstaller().isLoadingApps || !store->uninstaller().installedApps.empty()))
-                QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            loop.exec();
             const auto end = watcher.painted.value_or(std::chrono::steady_clock::now());
             state.SetIterationTime(std::chrono::duration<double>(end - clicked).count());
             cpu = processCPUNanoseconds() - cpuBefore;

@@ -33,9 +33,10 @@
 //   with launchers shown in menus (91), an office suite of seven programs and the desktop's own
 //   settings programs with a launcher per dialog among them (43 further launchers), 40 packages
 //   with launchers not shown; 300,000 lines in the file lists (334,000), one of 48,000 (an icon
-//   theme; 50,000); 39,000 lines in the lists of the application packages (39,000: median 218,
-//   tenth from the top 733, most 7,000), so that measuring them examines 43,000 paths (43,000);
-//   about 500 packages only one application needs (553); 2.1 MB of status (2.1 MB);
+//   theme of 9,600 icons in five sizes; 50,000, and 9,000 icon names in all lists); 39,000 lines
+//   in the lists of the application packages (39,000: median 218, tenth from the top 733, most
+//   7,000), so that measuring them examines 43,000 paths (43,000); about 500 packages only one
+//   application needs (553); 2.1 MB of status (2.1 MB);
 //   apt's lists of 61,600 records (50 MB of text).
 // Names are made up, but shaped as Debian's (lib<name><soname>, <name>-common, <name>-data,
 // reverse-domain launcher ids). One regular file in four is written with its bytes, the others
@@ -44,7 +45,7 @@
 // (BenchmarkSize.h) every count is a hundredth, with at least a few applications.
 class DesktopSystemFixture {
 public:
-    static constexpr const char* markerName = ".desktop-system-v1";
+    static constexpr const char* markerName = ".desktop-system-v2";
 
     // The root, made when it is not complete yet.
     static void ensure(const std::string& root)
@@ -289,12 +290,16 @@ private:
             package.multiArchForeign = true;
             // An icon theme names every icon in every size: one list of tens of thousands of lines.
             const int files = i == 2 ? (BenchmarkSize::smallest() ? 500 : 48000) : i % 23 == 0 ? between(3000, 8000) : between(10, 600);
+            std::string icon;
             for (int j = 0; j < files; ++j) {
+                // An icon comes in five sizes.
+                if (j % 5 == 0)
+                    icon = word();
                 switch (kind) {
                 case 0: package.files.push_back("/usr/share/fonts/truetype/" + package.name + "/" + word() + ".ttf"); break;
                 case 1: package.files.push_back("/usr/share/themes/" + package.name + "/gtk-3.0/" + word() + ".css"); break;
-                case 2: package.files.push_back("/usr/share/icons/" + package.name + "/" + std::to_string(16 << (j % 4)) + "x" +
-                                                std::to_string(16 << (j % 4)) + "/apps/" + word() + ".png"); break;
+                case 2: package.files.push_back("/usr/share/icons/" + package.name + "/" + std::to_string(16 << (j % 5)) + "x" +
+                                                std::to_string(16 << (j % 5)) + "/apps/" + icon + ".png"); break;
                 default: package.files.push_back("/usr/share/locale/" + word().substr(0, 2) + "/LC_MESSAGES/" + word() + ".mo");
                 }
             }
