@@ -11,7 +11,8 @@
 //   AppInventoryBenchmark --answers ROOT   one listing and every application's leftover search, then
 //                                          what they found on standard output (InventoryAnswers.h)
 // Goal: the listing under 500 ms of wall time and 300 ms of CPU in a Release build. The CPU figure
-// counts every thread of the process but not child processes. aptListsRead keeps every version of
+// counts every thread of the process and no child process (apt's settings come from the root's
+// configuration files, apt-config only runs where they cannot tell). aptListsRead keeps every version of
 // the lists, more than the listing keeps (the installed packages' only).
 #include "BenchmarkCache.h"
 #include "BenchmarkSize.h"
@@ -72,9 +73,12 @@ System systemAt(const std::string& root)
 InstalledAppScan listOnce(const System& system)
 {
     auto finder = std::make_shared<ExclusivePackageFinder>(
-        ExclusivePackageFinder::Collaborators{system.locations, system.root, ProcessRunner::live()});
-    const InstalledAppScanner scanner(system.locations, system.root, AppOriginInspector::live(system.locations, system.root),
-                                      system.locale, std::move(finder));
+        ExclusivePackageFinder::Collaborators{system.locations, system.root, ProcessRunner::live()},
+        &AptAutoRemoveSettings::readConfiguration);
+    const auto origins = std::make_shared<AppOriginInspector>(system.locations, system.root);
+    const InstalledAppScanner scanner(
+        system.locations, system.root, [origins](const InstalledAppRecord& app) { return origins->origin(app); },
+        system.locale, std::move(finder), [origins] { origins->prepare(); });
     return scanner.scan();
 }
 

@@ -76,9 +76,10 @@ void sortByDisplayName(std::vector<InstalledAppRecord>& records)
 
 InstalledAppScanner::InstalledAppScanner(PlatformLocations locations, FileURL systemRoot,
                                          AppOriginInspector::Inspect inspect, QString locale,
-                                         std::shared_ptr<ExclusivePackageFinder> exclusivePackages)
+                                         std::shared_ptr<ExclusivePackageFinder> exclusivePackages,
+                                         std::function<void()> prepareOrigins)
     : locations_(std::move(locations)), systemRoot_(std::move(systemRoot)), inspect_(std::move(inspect)),
-      locale_(std::move(locale)), exclusivePackages_(std::move(exclusivePackages))
+      locale_(std::move(locale)), exclusivePackages_(std::move(exclusivePackages)), prepareOrigins_(std::move(prepareOrigins))
 {
 }
 
@@ -86,8 +87,10 @@ InstalledAppScanner InstalledAppScanner::live(const FileURL& home)
 {
     const PlatformLocations locations = PlatformLocations::live(home);
     const FileURL root = FileURL::fromNative("/");
-    return InstalledAppScanner(locations, root, AppOriginInspector::live(locations, root), liveLocale(),
-                               ExclusivePackageFinder::live(locations));
+    const auto origins = std::make_shared<AppOriginInspector>(locations, root);
+    return InstalledAppScanner(
+        locations, root, [origins](const InstalledAppRecord& app) { return origins->origin(app); }, liveLocale(),
+        ExclusivePackageFinder::live(locations), [origins] { origins->prepare(); });
 }
 
 std::vector<InstalledAppRecord> InstalledAppScanner::scanInstalledApps() const
@@ -97,6 +100,14 @@ std::vector<InstalledAppRecord> InstalledAppScanner::scanInstalledApps() const
 
 InstalledAppScan InstalledAppScanner::scan() const
 {
+    // The archives' lists and apt's configuration, which the records ask last, are read beside the
+    // launchers and dpkg's records.
+    std::jthread origins;
+    if (prepareOrigins_)
+        origins = std::jthread(prepareOrigins_);
+    std::jthread aptSettings;
+    if (exclusivePackages_)
+        aptSettings = std::jthread([finder = exclusivePackages_] { finder->prepare(); });
     InstalledAppScan result;
     const std::vector<DesktopLaunchers::Launcher> launchers = DesktopLaunchers(locations_, systemRoot_).read(result.warnings);
     // The launchers are read once, and so is each list of dpkg's: the table keeps the lists the
