@@ -10,6 +10,8 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <iterator>
+#include <thread>
 #include <cerrno>
 #include <fcntl.h>
 #include <set>
@@ -20,6 +22,9 @@ namespace {
 
 constexpr qint64 statusSizeLimit = qint64(256) << 20;
 constexpr qint64 dpkgListSizeLimit = qint64(64) << 20;
+// A piece of the status parsed on a thread of its own: smaller ones cost more than they save.
+constexpr size_t statusBytesPerThread = size_t(512) << 10;
+constexpr size_t statusThreads = 4;
 
 using Fields = std::vector<std::pair<QString, QString>>; // name, value with continuation lines
 
@@ -152,6 +157,40 @@ std::optional<std::vector<DpkgPackage>> DpkgDatabase::readStatus(QStringList& wa
 
 std::vector<DpkgPackage> DpkgDatabase::parseStatus(const QByteArray& text, QStringList& warnings)
 {
+    // A desktop's status runs to megabytes: it is parsed in pieces on a few threads, each piece
+    // ending after a blank line, so that no stanza is cut, and the pieces taken in order.
+    const size_t pieces = std::clamp<size_t>(size_t(text.size()) / statusBytesPerThread, 1, statusThreads);
+    std::vector<qsizetype> starts{0};
+    for (size_t piece = 1; piece < pieces; ++piece) {
+        const qsizetype blank = text.indexOf("\n\n", std::max(starts.back(), qsizetype(text.size() * qsizetype(piece) / qsizetype(pieces))));
+        if (blank < 0)
+            break;
+        starts.push_back(blank + 2);
+    }
+    starts.push_back(text.size());
+    std::vector<std::vector<DpkgPackage>> parsed(starts.size() - 1);
+    std::vector<QStringList> problems(starts.size() - 1);
+    {
+        const auto parsePiece = [&](size_t piece) {
+            parsed[piece] = parseStatusStanzas(QByteArrayView(text).sliced(starts[piece], starts[piece + 1] - starts[piece]),
+                                               problems[piece]);
+        };
+        std::vector<std::jthread> threads;
+        for (size_t piece = 1; piece < parsed.size(); ++piece)
+            threads.emplace_back(parsePiece, piece);
+        parsePiece(0);
+    }
+    std::vector<DpkgPackage> packages = std::move(parsed.front());
+    warnings.append(problems.front());
+    for (size_t piece = 1; piece < parsed.size(); ++piece) {
+        std::move(parsed[piece].begin(), parsed[piece].end(), std::back_inserter(packages));
+        warnings.append(problems[piece]);
+    }
+    return packages;
+}
+
+std::vector<DpkgPackage> DpkgDatabase::parseStatusStanzas(QByteArrayView text, QStringList& warnings)
+{
     std::vector<DpkgPackage> packages;
     packages.reserve(size_t(text.size() / 1024) + 1); // a desktop's stanzas take about a kilobyte each
     Fields fields;
@@ -163,7 +202,7 @@ std::vector<DpkgPackage> DpkgDatabase::parseStatus(const QByteArray& text, QStri
         fields.emplace_back(std::move(key), value.trimmed().toString());
     };
     // A line cannot end inside a character: each is decoded alone, as the whole text would be.
-    PackageListReader::forEachLine(QByteArrayView(text), [&](QByteArrayView bytes) {
+    PackageListReader::forEachLine(text, [&](QByteArrayView bytes) {
         const auto first = static_cast<unsigned char>(bytes.isEmpty() ? 0 : bytes.front());
         if (first > ' ' && first < 0x80) {
             // Most lines: a field's, its name in ASCII.
@@ -227,17 +266,29 @@ void DpkgDatabase::forEachListedPath(QStringList& warnings,
     forEachList(warnings, lines);
 }
 
-void DpkgDatabase::forEachList(QStringList& warnings, ListVisitor& visitor) const
+std::optional<std::vector<std::string>> DpkgDatabase::listFileNames(QStringList& warnings) const
 {
     std::vector<std::string> names;
     if (const int error = FolderNames::listSorted(infoFolder_, names); error != 0) {
         warnings.append(CleanerSupport::cannotRead(infoFolder_, error));
-        return;
+        return std::nullopt;
     }
+    std::erase_if(names, [](const std::string& name) { return name.size() <= 5 || !name.ends_with(".list"); });
+    return names;
+}
+
+void DpkgDatabase::forEachList(QStringList& warnings, ListVisitor& visitor) const
+{
+    if (const auto names = listFileNames(warnings))
+        forEachList(*names, warnings, visitor);
+}
+
+void DpkgDatabase::forEachList(const std::vector<std::string>& listFileNames, QStringList& warnings, ListVisitor& visitor) const
+{
     // A desktop's lists name a few hundred thousand paths in megabytes: they are read through one
     // fixed buffer, and no path is copied.
     PackageListReader reader(dpkgListSizeLimit);
-    for (const std::string& name : names) {
+    for (const std::string& name : listFileNames) {
         if (name.size() <= 5 || !name.ends_with(".list"))
             continue;
         const FileURL list = infoFolder_.appendingNative(name);

@@ -107,8 +107,15 @@ public:
         virtual void end(const QString& listName, bool read) { (void)listName, (void)read; }
     };
     void forEachList(QStringList& warnings, ListVisitor& visitor) const;
+    // The same over some of the lists, by their file names in info/ ("vim.list").
+    void forEachList(const std::vector<std::string>& listFileNames, QStringList& warnings, ListVisitor& visitor) const;
+    // The file names of every list of info/, in text order; none when info/ cannot be read (with
+    // "Cannot read <path>: <reason>").
+    [[nodiscard]] std::optional<std::vector<std::string>> listFileNames(QStringList& warnings) const;
 
 private:
+    // The stanzas of a piece of the status that no stanza crosses.
+    [[nodiscard]] static std::vector<DpkgPackage> parseStatusStanzas(QByteArrayView text, QStringList& warnings);
 
     FileURL systemRoot_;
     FileURL infoFolder_;

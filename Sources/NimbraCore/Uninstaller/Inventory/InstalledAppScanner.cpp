@@ -109,12 +109,21 @@ InstalledAppScan InstalledAppScanner::scan() const
     if (exclusivePackages_)
         aptSettings = std::jthread([finder = exclusivePackages_] { finder->prepare(); });
     InstalledAppScan result;
-    const std::vector<DesktopLaunchers::Launcher> launchers = DesktopLaunchers(locations_, systemRoot_).read(result.warnings);
-    // The launchers are read once, and so is each list of dpkg's: the table keeps the lists the
-    // records measure.
+    // The launchers are read once, while dpkg's status is, and so is each list of dpkg's: the
+    // table keeps the lists the records measure.
+    std::vector<DesktopLaunchers::Launcher> launchers;
+    std::jthread launcherReading([&] { launchers = DesktopLaunchers(locations_, systemRoot_).read(result.warnings); });
+    const auto readLaunchers = [&]() -> const std::vector<DesktopLaunchers::Launcher>& {
+        if (launcherReading.joinable())
+            launcherReading.join();
+        return launchers;
+    };
+    QStringList ownerWarnings;
     auto fileLists = std::make_shared<InstalledOwnerTable::FileLists>();
     result.owners = std::make_shared<const InstalledOwnerTable>(
-        InstalledOwnerTable::read(locations_, systemRoot_, result.warnings, &launchers, fileLists.get()));
+        InstalledOwnerTable::read(locations_, systemRoot_, ownerWarnings, readLaunchers, fileLists.get()));
+    (void)readLaunchers();
+    result.warnings.append(ownerWarnings);
     AppRecordBuilder::Context context = builderContext(result.owners);
     context.fileLists = std::move(fileLists);
     const AppRecordBuilder builder(std::move(context));

@@ -13,6 +13,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -43,14 +46,6 @@ QString lowerUtf8(std::string_view text)
 {
     return QString::fromUtf8(text.data(), qsizetype(text.size())).toLower();
 }
-
-// A package's findings of the one pass over the file lists.
-struct ListedFiles {
-    QSet<QString> names;
-    std::vector<std::string> entries;  // desktop entries, as listed
-    std::vector<std::string> metainfo; // metainfo files, as listed
-    QStringList entryIDs;
-};
 
 // The name of a direct entry of one of the folders, or empty.
 std::string_view entryDirectlyIn(std::string_view path, std::string_view folder)
@@ -156,6 +151,131 @@ private:
 
     std::vector<Node> nodes_{Node()};
 };
+
+// A package's findings of the one pass over the file lists.
+struct ListedFiles {
+    QSet<QString> names;
+    std::vector<std::string> entries;  // desktop entries, as listed
+    std::vector<std::string> metainfo; // metainfo files, as listed
+    QStringList entryIDs;
+};
+
+// What the pass finds in a run of the lists (those of info/ from one name to another): the runs are
+// read on several threads and their findings merged in the order of info/.
+struct ListFindings {
+    QHash<QString, ListedFiles> listed;                       // of installed packages (all, when the status is unreadable)
+    std::unordered_map<std::string, QString> listedPaths;     // desktop entries and /opt paths: the first list naming each
+    std::unordered_set<std::string> icons;                    // names of the icon files listed
+    std::unordered_map<std::string, QStringList> etcListers;  // every path below /etc, with its lists in order
+    QHash<QString, QStringList> loginItems;
+    QSet<QString> readLists;
+    InstalledOwnerTable::FileLists kept;
+    QStringList warnings;
+};
+
+// What every run of the pass reads: set up once, then only read.
+struct ListPassContext {
+    const WatchedFolders& watched;
+    const std::vector<std::string>& entryFolders;
+    const QHash<QString, DpkgPackage>& installed;
+    bool statusRead = true;
+    const QSet<QString>& namedByLaunchers; // a list of a package of such a name is kept
+    bool keepsLists = false;
+};
+
+// The pass over one run of the lists. The lines of one list come one after another: its slot is
+// looked up once, and its text is gathered while the inventory may measure it.
+class ListPass : public DpkgDatabase::ListVisitor {
+public:
+    ListPass(const ListPassContext& context, ListFindings& findings) : c_(context), out_(findings) {}
+
+    void run(const QString&, QByteArrayView run) override
+    {
+        if (c_.keepsLists)
+            text_.append(run.data(), size_t(run.size()));
+    }
+
+    void line(const QString& listName, QByteArrayView line) override
+    {
+        if (atListStart_) {
+            atListStart_ = false;
+            current_ = c_.statusRead && !c_.installed.contains(listName) ? nullptr : &out_.listed[listName];
+            currentLoginItems_ = nullptr;
+            namesEntry_ = false;
+        }
+        const std::string_view path(line.data(), size_t(line.size()));
+        if (!path.starts_with('/'))
+            return;
+        c_.watched.find(path, found_);
+        if (found_.roles == 0 && found_.entryFolders.empty())
+            return;
+        const std::string_view name = path.substr(path.rfind('/') + 1);
+        if (found_.roles & WatchedFolders::icons) {
+            if (const std::string_view icon = packagedIconName(path); !icon.empty() && !out_.icons.contains(std::string(icon)))
+                out_.icons.emplace(icon);
+        }
+        if (found_.roles & WatchedFolders::etc)
+            out_.etcListers[std::string(path)].append(listName);
+        if (found_.roles & WatchedFolders::login) {
+            if (!currentLoginItems_)
+                currentLoginItems_ = &out_.loginItems[listName];
+            const QString item = QString::fromUtf8(name.data(), qsizetype(name.size()));
+            if (!currentLoginItems_->contains(item))
+                currentLoginItems_->append(item);
+        }
+        // A desktop entry that any list names is a package's, recorded in the status or not: such
+        // a package is never taken for an application installed by hand.
+        if (!current_) {
+            if (!found_.entryFolders.empty()) {
+                out_.listedPaths.emplace(std::string(path), listName);
+                namesEntry_ = namesEntry_ || path.ends_with(".desktop");
+            }
+            return;
+        }
+        ListedFiles& files = *current_;
+        if (found_.roles & WatchedFolders::command)
+            files.names.insert(lowerUtf8(name));
+        for (const size_t index : found_.entryFolders) {
+            const std::string& entryFolder = c_.entryFolders[index];
+            if (path.ends_with(".desktop") && path.size() > entryFolder.size() + 8) {
+                std::string id(path.substr(entryFolder.size(), path.size() - entryFolder.size() - 8));
+                std::replace(id.begin(), id.end(), '/', '-');
+                files.entryIDs.append(lowerUtf8(id));
+                files.entries.emplace_back(path);
+                out_.listedPaths.emplace(std::string(path), listName);
+                namesEntry_ = true;
+            }
+        }
+        if ((found_.roles & WatchedFolders::metainfo) && name.ends_with(".xml"))
+            files.metainfo.emplace_back(path);
+        if (found_.roles & WatchedFolders::opt)
+            out_.listedPaths.emplace(std::string(path), listName);
+    }
+
+    void end(const QString& listName, bool read) override
+    {
+        if (read)
+            out_.readLists.insert(listName);
+        if (read && c_.keepsLists && (namesEntry_ || c_.namedByLaunchers.contains(listName.section(QLatin1Char(':'), 0, 0))))
+            out_.kept.insert(listName, QByteArray(text_.data(), qsizetype(text_.size())));
+        text_.clear();
+        atListStart_ = true;
+    }
+
+private:
+    const ListPassContext& c_;
+    ListFindings& out_;
+    bool atListStart_ = true;
+    ListedFiles* current_ = nullptr;
+    QStringList* currentLoginItems_ = nullptr;
+    std::string text_;
+    bool namesEntry_ = false;
+    WatchedFolders::Found found_;
+};
+
+// Lists read on each thread of the pass: fewer, and the threads cost more than they save.
+constexpr size_t listsPerPassThread = 300;
+constexpr size_t passThreads = 4;
 
 // The id of a metainfo file: its <id> element, else its file name without the metainfo endings;
 // without a ".desktop" that older files add.
@@ -263,9 +383,7 @@ const InstalledOwnerTable& InstalledOwnerTable::none()
 }
 
 InstalledOwnerTable InstalledOwnerTable::read(const PlatformLocations& locations, const FileURL& systemRoot,
-                                              QStringList& warnings,
-                                              const std::vector<DesktopLaunchers::Launcher>* launchers,
-                                              FileLists* keptLists)
+                                              QStringList& warnings, const Launchers& launchers, FileLists* keptLists)
 {
     InstalledOwnerTable table;
     table.systemRoot_ = systemRoot;
@@ -315,7 +433,7 @@ void InstalledOwnerTable::addPackage(const DpkgPackage& package)
 }
 
 void InstalledOwnerTable::readPackages(const PlatformLocations& locations, const FileURL& systemRoot, QStringList& warnings,
-                                       const std::vector<DesktopLaunchers::Launcher>* launchers, FileLists* keptLists)
+                                       const Launchers& launchers, FileLists* keptLists)
 {
     const DpkgDatabase database(systemRoot);
     int error = 0;
@@ -344,7 +462,7 @@ void InstalledOwnerTable::readPackages(const PlatformLocations& locations, const
     std::unordered_map<std::string, const DesktopLaunchers::Launcher*> launcherAt;
     QSet<QString> namedByLaunchers;
     static const std::vector<DesktopLaunchers::Launcher> noLaunchers;
-    for (const DesktopLaunchers::Launcher& launcher : launchers ? *launchers : noLaunchers) {
+    for (const DesktopLaunchers::Launcher& launcher : launchers ? launchers() : noLaunchers) {
         if (!launcher.location.dpkgPath.empty() && !launcher.location.isLink)
             launcherAt.emplace(launcher.location.dpkgPath, &launcher);
         namedByLaunchers.insert(launcher.location.id.toLower());
@@ -360,98 +478,42 @@ void InstalledOwnerTable::readPackages(const PlatformLocations& locations, const
     for (const FileURL& folder : PlatformLocations::packagedServiceFolders(systemRoot))
         loginFolders.push_back(systemPath(folder) + "/");
     const std::string etc = PlatformLocations::systemConfigFolder(FileURL::fromNative("/")).native() + "/";
-    QHash<QString, ListedFiles> listed;
-    // The lines of one list come one after another: its slot is looked up once, and its text is
-    // gathered while the inventory may measure it.
-    bool atListStart = true;
-    ListedFiles* current = nullptr;
-    QStringList* currentLoginItems = nullptr;
-    std::string text;
-    bool namesEntry = false;
     const WatchedFolders watched(entryFolders, loginFolders, etc);
-    WatchedFolders::Found found;
-    const auto keeps = [&](const QString& listName) {
-        return keptLists && (namedByLaunchers.contains(listName.section(QLatin1Char(':'), 0, 0)) || namesEntry);
-    };
-    const auto visit = [&](const QString& listName, QByteArrayView line) {
-        if (atListStart) {
-            atListStart = false;
-            current = statusRead_ && !packages_.contains(listName) ? nullptr : &listed[listName];
-            currentLoginItems = nullptr;
-            namesEntry = false;
-        }
-        const std::string_view path(line.data(), size_t(line.size()));
-        if (!path.starts_with('/'))
-            return;
-        watched.find(path, found);
-        if (found.roles == 0 && found.entryFolders.empty())
-            return;
-        const std::string_view name = path.substr(path.rfind('/') + 1);
-        if (found.roles & WatchedFolders::icons) {
-            if (const std::string_view icon = packagedIconName(path); !icon.empty())
-                addPackagedIcon(icon);
-        }
-        if (found.roles & WatchedFolders::etc)
-            etcListers_[std::string(path)].append(listName);
-        if (found.roles & WatchedFolders::login) {
-            if (!currentLoginItems)
-                currentLoginItems = &loginItems_[listName];
-            const QString item = QString::fromUtf8(name.data(), qsizetype(name.size()));
-            if (!currentLoginItems->contains(item))
-                currentLoginItems->append(item);
-        }
-        // A desktop entry that any list names is a package's, recorded in the status or not: such
-        // a package is never taken for an application installed by hand.
-        if (!current) {
-            if (!found.entryFolders.empty()) {
-                addListedPath(std::string(path), listName);
-                namesEntry = namesEntry || path.ends_with(".desktop");
-            }
-            return;
-        }
-        ListedFiles& files = *current;
-        if (found.roles & WatchedFolders::command)
-            files.names.insert(lowerUtf8(name));
-        for (const size_t index : found.entryFolders) {
-            const std::string& entryFolder = entryFolders[index];
-            if (path.ends_with(".desktop") && path.size() > entryFolder.size() + 8) {
-                std::string id(path.substr(entryFolder.size(), path.size() - entryFolder.size() - 8));
-                std::replace(id.begin(), id.end(), '/', '-');
-                files.entryIDs.append(lowerUtf8(id));
-                files.entries.emplace_back(path);
-                addListedPath(std::string(path), listName);
-                namesEntry = true;
-            }
-        }
-        if ((found.roles & WatchedFolders::metainfo) && name.ends_with(".xml"))
-            files.metainfo.emplace_back(path);
-        if (found.roles & WatchedFolders::opt)
-            addListedPath(std::string(path), listName);
-    };
-    const auto listEnd = [&](const QString& listName, bool read) {
-        if (read)
-            readLists_.insert(listName);
-        if (read && keeps(listName))
-            keptLists->insert(listName, QByteArray(text.data(), qsizetype(text.size())));
-        text.clear();
-        atListStart = true;
-    };
-    // The text of a list is gathered run by run while the inventory may measure its files.
-    struct Pass : DpkgDatabase::ListVisitor {
-        std::function<void(QByteArrayView)> onRun;
-        std::function<void(const QString&, QByteArrayView)> onLine;
-        std::function<void(const QString&, bool)> onEnd;
-        void run(const QString&, QByteArrayView run) override { onRun(run); }
-        void line(const QString& listName, QByteArrayView line) override { onLine(listName, line); }
-        void end(const QString& listName, bool read) override { onEnd(listName, read); }
-    } pass;
-    pass.onRun = [&](QByteArrayView run) {
+    const ListPassContext context{watched, entryFolders, packages_, statusRead_, namedByLaunchers, keptLists != nullptr};
+    // The lists are read in runs on a few threads; the runs' findings are taken in the order of
+    // info/, so that the first list naming a path is the one recorded, as in one pass.
+    const std::vector<std::string> names = database.listFileNames(warnings).value_or(std::vector<std::string>());
+    const size_t runs = std::clamp<size_t>(names.size() / listsPerPassThread, 1, passThreads);
+    std::vector<ListFindings> findings(runs);
+    {
+        const auto passOver = [&](size_t run) {
+            const auto first = names.begin() + std::ptrdiff_t(names.size() * run / runs);
+            const auto last = names.begin() + std::ptrdiff_t(names.size() * (run + 1) / runs);
+            ListPass pass(context, findings[run]);
+            database.forEachList(std::vector<std::string>(first, last), findings[run].warnings, pass);
+        };
+        std::vector<std::jthread> threads;
+        for (size_t run = 1; run < runs; ++run)
+            threads.emplace_back(passOver, run);
+        passOver(0);
+    }
+    QHash<QString, ListedFiles> listed;
+    for (ListFindings& found : findings) {
+        warnings.append(found.warnings);
+        for (auto it = found.listed.begin(); it != found.listed.end(); ++it)
+            listed.insert(it.key(), std::move(it.value()));
+        for (auto& [path, listName] : found.listedPaths)
+            listedPaths_.emplace(path, listName);
+        for (const std::string& icon : found.icons)
+            packagedIcons_.insert(icon);
+        for (auto& [path, listers] : found.etcListers)
+            etcListers_[path].append(listers);
+        for (auto it = found.loginItems.cbegin(); it != found.loginItems.cend(); ++it)
+            loginItems_.insert(it.key(), it.value());
+        readLists_.unite(found.readLists);
         if (keptLists)
-            text.append(run.data(), size_t(run.size()));
-    };
-    pass.onLine = visit;
-    pass.onEnd = listEnd;
-    database.forEachList(warnings, pass);
+            keptLists->insert(found.kept);
+    }
     listsRead_ = true;
     for (auto it = listed.begin(); it != listed.end(); ++it) {
         const DpkgPackage package = packages_.value(it.key());

@@ -58,13 +58,14 @@ public:
     // the desktop entries and metainfo files those lists name, the Flatpak installations and the
     // snaps below the system root. Unreadable records add "Cannot read <path>: <reason>"; a
     // missing dpkg database is no warning (a system without dpkg has no packages). With the
-    // launchers just read (DesktopLaunchers::read), a packaged launcher among them is not read
-    // again. With keptLists, the pass keeps there the lists an inventory of those launchers
-    // measures: those naming a desktop entry, and those of the packages named like a launcher's
-    // id or program (AppRecordBuilder takes vim's package for vim-common's vim.desktop).
+    // launchers the caller reads (DesktopLaunchers::read), asked for once dpkg's status is read so
+    // that they may be read meanwhile, a packaged launcher among them is not read again. With
+    // keptLists, the pass keeps there the lists an inventory of those launchers measures: those
+    // naming a desktop entry, and those of the packages named like a launcher's id or program
+    // (AppRecordBuilder takes vim's package for vim-common's vim.desktop).
+    using Launchers = std::function<const std::vector<DesktopLaunchers::Launcher>&()>;
     [[nodiscard]] static InstalledOwnerTable read(const PlatformLocations& locations, const FileURL& systemRoot,
-                                                  QStringList& warnings,
-                                                  const std::vector<DesktopLaunchers::Launcher>* launchers = nullptr,
+                                                  QStringList& warnings, const Launchers& launchers = {},
                                                   FileLists* keptLists = nullptr);
     // No owner at all: only the records of the installed applications answer.
     [[nodiscard]] static const InstalledOwnerTable& none();
@@ -152,7 +153,7 @@ public:
 
 private:
     void readPackages(const PlatformLocations& locations, const FileURL& systemRoot, QStringList& warnings,
-                      const std::vector<DesktopLaunchers::Launcher>* launchers, FileLists* keptLists);
+                      const Launchers& launchers, FileLists* keptLists);
     void readSandboxes(const PlatformLocations& locations, const FileURL& systemRoot);
     // The path as the installed system (and dpkg) names it; empty outside the system root.
     [[nodiscard]] std::string systemPath(const FileURL& url) const;

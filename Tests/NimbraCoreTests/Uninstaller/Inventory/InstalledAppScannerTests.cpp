@@ -323,7 +323,8 @@ TEST_F(InstalledAppScannerTest, TheOnePassOverTheListsKeepsWhatLaterQuestionsAsk
     QStringList warnings;
     const auto launchers = DesktopLaunchers(system.locations(), system.root).read(warnings);
     InstalledOwnerTable::FileLists kept;
-    const InstalledOwnerTable table = InstalledOwnerTable::read(system.locations(), system.root, warnings, &launchers, &kept);
+    const InstalledOwnerTable table = InstalledOwnerTable::read(
+        system.locations(), system.root, warnings, [&]() -> const auto& { return launchers; }, &kept);
     QStringList keptNames = kept.keys();
     keptNames.sort();
     EXPECT_EQ(keptNames, (QStringList{"vim", "vim-common"}));
