@@ -66,6 +66,35 @@ TEST(DpkgDatabase, StatusStanzasWithContinuationsConffilesAndArchitectures)
         EXPECT_FALSE(DpkgPackage::isPackageName(QString::fromUtf8(name))) << name;
 }
 
+// A desktop's status is parsed in pieces on a few threads: the records and the warnings come in
+// the file's order, whatever piece each stanza fell in.
+TEST(DpkgDatabase, ALargeStatusGivesItsRecordsAndWarningsInOrder)
+{
+    QByteArray status;
+    std::vector<QByteArray> stanzas;
+    for (int i = 0; i < 3000; ++i) {
+        QByteArray stanza = "Package: package" + QByteArray::number(i) + "\nStatus: install ok " + (i % 997 == 5 ? "" : "installed")
+            + "\nArchitecture: amd64\nVersion: 1." + QByteArray::number(i) + "\nDescription: number " + QByteArray::number(i) + "\n";
+        for (int line = 0; line < 10; ++line)
+            stanza += " a long description that makes the status run to megabytes, as a desktop's does\n";
+        stanzas.push_back(stanza);
+        status += stanza + "\n";
+    }
+    QStringList warnings;
+    const auto packages = DpkgDatabase::parseStatus(status, warnings);
+    QStringList expectedWarnings;
+    std::vector<DpkgPackage> expected;
+    for (const QByteArray& stanza : stanzas) {
+        for (DpkgPackage& package : DpkgDatabase::parseStatus(stanza, expectedWarnings))
+            expected.push_back(std::move(package));
+    }
+    EXPECT_GT(status.size(), 2 << 20);
+    EXPECT_EQ(packages.size(), 2996u);
+    EXPECT_TRUE(packages == expected);
+    EXPECT_EQ(warnings, expectedWarnings);
+    EXPECT_EQ(warnings.size(), 4);
+}
+
 TEST(DpkgDatabase, OwnersComeFromTheFileListsBelowThePrefixes)
 {
     FixtureHome root;

@@ -343,6 +343,34 @@ TEST_F(InstalledAppScannerTest, TheOnePassOverTheListsKeepsWhatLaterQuestionsAsk
     EXPECT_EQ(vim->programs, QStringList{"vim.basic"});
 }
 
+// A desktop's lists are read on a few threads: what several lists name keeps the order of dpkg's
+// info folder (the first list naming a desktop entry owns it; the listers of a path of /etc come
+// in that order).
+TEST_F(InstalledAppScannerTest, ManyListsReadOnSeveralThreadsKeepTheOrderOfInfo)
+{
+    for (int i = 0; i < 1500; ++i) {
+        const QString name = QStringLiteral("pkg%1").arg(i, 4, 10, QLatin1Char('0'));
+        std::map<QString, std::int64_t> files{{"/usr/share/doc/" + name + "/copyright", 10}};
+        if (i % 250 == 7)
+            files.emplace("/etc/shared/common.conf", 10);
+        system.addPackage({.name = name, .files = files, .state = i == 1499 ? QStringLiteral("config-files") : QStringLiteral("installed")});
+    }
+    // Lists of two packages the status no longer records as installed name one entry: the first in
+    // info/ owns it.
+    system.systemEntry("orphan.desktop", UninstallerFixture::entry("Orphan", "orphan"));
+    system.fixture.fileWithContents("root/var/lib/dpkg/info/zz-second.list", "/usr/share/applications/orphan.desktop\n");
+    system.fixture.fileWithContents("root/var/lib/dpkg/info/aa-first.list", "/usr/share/applications/orphan.desktop\n");
+
+    QStringList warnings;
+    const InstalledOwnerTable table = InstalledOwnerTable::read(system.locations(), system.root, warnings);
+    EXPECT_EQ(table.packageListing("/usr/share/applications/orphan.desktop"), QStringLiteral("aa-first"));
+    EXPECT_EQ(table.etcListers().at("/etc/shared/common.conf"),
+              (QStringList{"pkg0007", "pkg0257", "pkg0507", "pkg0757", "pkg1007", "pkg1257"}));
+    EXPECT_EQ(table.etcListers(), DpkgDatabase(system.root).listersBelow("/etc/", warnings));
+    EXPECT_TRUE(table.hasReadList("pkg1498") && table.hasReadList("zz-second"));
+    EXPECT_TRUE(warnings.isEmpty());
+}
+
 TEST_F(InstalledAppScannerTest, AProtectedEntryProtectsItsWholePackageAndOwnersStaySeparate)
 {
     system.systemEntry("viewer.desktop", UninstallerFixture::entry("Viewer", "/usr/bin/viewer"));
