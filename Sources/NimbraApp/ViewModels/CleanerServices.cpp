@@ -17,6 +17,7 @@
 #include "NimbraCore/Uninstaller/Leftovers/AppLeftoverMatcher.h"
 #include "NimbraCore/Uninstaller/Removal/AppUninstallExecutor.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
 #include "NimbraCore/Uninstaller/Leftovers/OrphanedLeftoverScanner.h"
 #include "NimbraCore/Uninstaller/Leftovers/PkgReceiptInspector.h"
 #include "NimbraCore/Uninstaller/Leftovers/SystemComponentScanner.h"
@@ -77,7 +78,8 @@ void addUninstallerServices(CleanerServices& services, const FileURL& home, cons
     const FileURL root = FileURL::fromNative("/");
     const PlatformLocations locations = PlatformLocations::live(home);
     const auto scanner = std::make_shared<InstalledAppScanner>(InstalledAppScanner::live(home));
-    const auto receipts = std::make_shared<PkgReceiptInspector>(root);
+    // The receipts take dpkg's records from the inventory's table while it holds them.
+    const auto receipts = std::make_shared<PkgReceiptInspector>(root, [owners] { return owners->held(); });
     const auto matcher = std::make_shared<AppLeftoverMatcher>(locations, root, receipts, [owners] { return owners->get(); });
     services.loadInstalledApps = [scanner, owners] {
         InstalledAppScan scan = scanner->scan();
@@ -89,10 +91,11 @@ void addUninstallerServices(CleanerServices& services, const FileURL& home, cons
         AppInspectionResult result = matcher->inspectApp(app, all, std::move(stop));
         return AppLeftoverSearch{std::move(result.items), std::move(result.warnings)};
     };
-    services.inspectAppBundle = [receipts, locations, root](const InstalledAppRecord& app,
-                                                            const CleanerServices::Apps& all, std::stop_token stop) {
+    services.inspectAppBundle = [receipts, locations, root, owners](const InstalledAppRecord& app,
+                                                                    const CleanerServices::Apps& all, std::stop_token stop) {
+        const auto table = owners->held();
         return SystemComponentScanner::inspectBundle(app, receipts->matchingReceipts(app, all), locations, root,
-                                                     std::move(stop));
+                                                     std::move(stop), table ? *table : InstalledOwnerTable::none());
     };
     addRemovalServices(services, home, receipts, owners);
     services.clearCaches = [receipts] { receipts->clearCache(); };

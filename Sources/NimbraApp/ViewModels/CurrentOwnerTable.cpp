@@ -26,3 +26,9 @@ std::shared_ptr<const InstalledOwnerTable> CurrentOwnerTable::get()
     }
     return table_;
 }
+
+std::shared_ptr<const InstalledOwnerTable> CurrentOwnerTable::held()
+{
+    const std::lock_guard lock(mutex_);
+    return table_;
+}

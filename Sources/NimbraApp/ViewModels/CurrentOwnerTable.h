@@ -17,6 +17,8 @@ public:
 
     void set(std::shared_ptr<const InstalledOwnerTable> table);
     [[nodiscard]] std::shared_ptr<const InstalledOwnerTable> get();
+    // The table held now, stale or not; none before the first. Never reads one.
+    [[nodiscard]] std::shared_ptr<const InstalledOwnerTable> held();
 
 private:
     PlatformLocations locations_;

@@ -29,6 +29,10 @@ QWidget* makeUninstaller(const MainWindowEnvironment& environment, const DetailR
     actions.onUninstallCLITool = [ask](const CLIToolRecord& tool, const std::vector<AppLeftoverItem>& leftovers) {
         ask(CleanupSheetMode::cliToolUninstall(tool, leftovers));
     };
+    // The list the screen shows first is asked for before the screen is made: its load runs while
+    // the screen is built and laid out (the screen, once shown, finds the load under way).
+    if (environment.store.uninstaller().installedApps.empty())
+        environment.store.loadInstalledApps(false);
     return new AppUninstallerView(&environment.store, std::move(actions));
 }
 

@@ -11,11 +11,16 @@
 #include <QIcon>
 #include <QImageReader>
 #include <QPainter>
+#include <QPointer>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <cstdio>
 
 #include <algorithm>
+#include <deque>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -32,6 +37,38 @@ AppIconCache::Loader& loader()
 {
     static AppIconCache::Loader current;
     return current;
+}
+
+// The icons asked to be made on a later turn, in the order asked, each with whom to hand it to.
+struct PendingIcon {
+    InstalledAppRecord app;
+    std::vector<std::pair<QPointer<QObject>, std::function<void(const QPixmap&)>>> receivers;
+};
+
+std::deque<PendingIcon>& pendingIcons()
+{
+    static std::deque<PendingIcon> pending;
+    return pending;
+}
+
+// Makes the first pending icon and hands it out; the next waits for the next turn.
+void makeNextPendingIcon()
+{
+    auto& pending = pendingIcons();
+    if (pending.empty())
+        return;
+    PendingIcon next = std::move(pending.front());
+    pending.pop_front();
+    if (!pending.empty())
+        QTimer::singleShot(0, &makeNextPendingIcon);
+    const bool wanted = std::any_of(next.receivers.begin(), next.receivers.end(), [](const auto& receiver) { return !receiver.first.isNull(); });
+    if (!wanted)
+        return;
+    const QPixmap made = AppIconCache::icon(next.app);
+    for (const auto& [receiver, ready] : next.receivers) {
+        if (!receiver.isNull())
+            ready(made);
+    }
 }
 
 // Qt's SVG renderer sizes text drawn under a scaling transform wrongly in some icons that
@@ -187,7 +224,30 @@ bool AppIconCache::paintsNothing(const QImage& image)
     return true;
 }
 
-void AppIconCache::removeAll() { cache().clear(); }
+std::optional<QPixmap> AppIconCache::madeIcon(const InstalledAppRecord& app)
+{
+    const auto found = cache().constFind(app.pathKey);
+    return found == cache().constEnd() ? std::nullopt : std::optional(*found);
+}
+
+void AppIconCache::makeLater(const InstalledAppRecord& app, QObject* receiver, std::function<void(const QPixmap&)> ready)
+{
+    auto& pending = pendingIcons();
+    const auto same = std::find_if(pending.begin(), pending.end(), [&](const PendingIcon& icon) { return icon.app.pathKey == app.pathKey; });
+    if (same != pending.end()) {
+        same->receivers.emplace_back(receiver, std::move(ready));
+        return;
+    }
+    if (pending.empty())
+        QTimer::singleShot(0, &makeNextPendingIcon);
+    pending.push_back({app, {{receiver, std::move(ready)}}});
+}
+
+void AppIconCache::removeAll()
+{
+    cache().clear();
+    pendingIcons().clear();
+}
 
 qsizetype AppIconCache::count() { return cache().size(); }
 

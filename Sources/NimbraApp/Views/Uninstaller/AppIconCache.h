@@ -5,7 +5,10 @@
 #include <QImage>
 #include <QPixmap>
 
+#include <QObject>
+
 #include <functional>
+#include <optional>
 
 // The icons of the uninstaller's applications, one per application path key, made once at 64 by
 // 64 pixels and reused for the list row and the detail header until removeAll(). An icon comes
@@ -27,8 +30,15 @@ public:
     // The cached icon for the application's path key, made on first use. Two records with the
     // same path key share one entry.
     [[nodiscard]] static QPixmap icon(const InstalledAppRecord& app);
-    // Empties the cache; the next request makes the icon again. The shell calls it when the main
-    // window is hidden.
+    // The icon when it is made already; none otherwise.
+    [[nodiscard]] static std::optional<QPixmap> madeIcon(const InstalledAppRecord& app);
+    // Makes the icon on a later turn of the event loop and hands it to `ready`, unless `receiver`
+    // is gone by then: a list of applications is drawn first and its icons (a theme lookup and a
+    // picture to read or render each) come one a turn after it. Requests for one path key share
+    // one making.
+    static void makeLater(const InstalledAppRecord& app, QObject* receiver, std::function<void(const QPixmap&)> ready);
+    // Empties the cache and forgets the icons asked to be made later; the next request makes the
+    // icon again. The shell calls it when the main window is hidden.
     static void removeAll();
     [[nodiscard]] static qsizetype count();
 

@@ -119,7 +119,17 @@ void AppRowView::setValues(Values values, Actions actions, AppLanguage language)
     check_->setChecked(values_.isBatchSelected);
     check_->setEnabled(!values_.isCleaning);
     check_->setAccessibleName(language.text(QStringLiteral("Batch select "), QStringLiteral("Chọn hàng loạt ")) + app.displayName);
-    icon_->setPixmap(AppIconCache::icon(app));
+    // The row shows at once; an icon not made yet comes on a later turn, while the row still
+    // shows this application.
+    if (const auto made = AppIconCache::madeIcon(app)) {
+        icon_->setPixmap(*made);
+    } else {
+        icon_->setPixmap(QPixmap());
+        AppIconCache::makeLater(app, this, [this, key = app.pathKey](const QPixmap& pixmap) {
+            if (values_.app.pathKey == key)
+                icon_->setPixmap(pixmap);
+        });
+    }
     name_->setFullText(oneLineText(app.displayName));
     name_->setToolTip(app.displayName);
     running_->setText(language.text(QStringLiteral("Running"), QStringLiteral("Đang chạy")));
@@ -214,6 +224,11 @@ void AppRowView::contextMenuEvent(QContextMenuEvent* event)
 }
 
 QString AppRowView::metaText() const { return meta_->fullText(); }
+QPixmap AppRowView::iconPixmap() const
+{
+    return icon_->pixmap();
+}
+
 QString AppRowView::sizeText() const { return size_->fullText(); }
 bool AppRowView::showsRunningBadge() const { return running_->isVisibleTo(this); }
 bool AppRowView::showsLock() const { return lock_->isVisibleTo(this); }

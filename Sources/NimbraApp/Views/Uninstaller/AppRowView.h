@@ -69,6 +69,8 @@ public:
     [[nodiscard]] PlainButton* selectButton() const { return select_; }
     [[nodiscard]] QString metaText() const;
     [[nodiscard]] QString sizeText() const;
+    // The icon shown; none while the application's icon is still being made (AppIconCache::makeLater).
+    [[nodiscard]] QPixmap iconPixmap() const;
     [[nodiscard]] bool showsRunningBadge() const;
     [[nodiscard]] bool showsLock() const;
     [[nodiscard]] QColor fill() const;

@@ -10,6 +10,9 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
+#include <vector>
+
 // What apt counts when it decides which automatically installed packages nothing needs any more:
 // its configuration (which relations keep a package, which names it never removes on its own) and
 // its record of which packages it installed only for others (/var/lib/apt/extended_states). Values;
@@ -31,6 +34,16 @@ struct AptAutoRemoveSettings {
     [[nodiscard]] static AptAutoRemoveSettings parseDump(QStringView text);
     // The settings apt-config reports; apt's defaults when it cannot be run.
     [[nodiscard]] static AptAutoRemoveSettings read(const ProcessRunFunction& runner);
+
+    // The settings apt's configuration files below the root give, read as apt reads them: the
+    // files of /etc/apt/apt.conf.d in text order (those named with letters, digits, "-", "_" and
+    // ".", and without an extension or with ".conf"), then /etc/apt/apt.conf. None when only apt
+    // itself can tell: the environment names a file of its own (APT_CONFIG), a file cannot be read
+    // as a regular file, or one holds what this reading does not know (an #include, a /* comment,
+    // a setting of where apt keeps its files, a value without quotes ...). Then apt-config tells.
+    [[nodiscard]] static std::optional<AptAutoRemoveSettings> readConfiguration(const FileURL& systemRoot);
+    // The same of configuration texts, in the order apt reads them; none as above.
+    [[nodiscard]] static std::optional<AptAutoRemoveSettings> parseConfiguration(const std::vector<QByteArray>& texts);
 };
 
 namespace AptExtendedStates {

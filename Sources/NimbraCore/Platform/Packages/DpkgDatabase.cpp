@@ -1,23 +1,30 @@
 #include "NimbraCore/Platform/Packages/DpkgDatabase.h"
 
 #include "NimbraCore/Platform/Files/BoundedFileReader.h"
+#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 #include "NimbraCore/Platform/Packages/PackageListReader.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
 #include "NimbraCore/Scanners/Support/FolderNames.h"
 
-#include <QStringDecoder>
 #include <QStringView>
 
 #include <algorithm>
+#include <iterator>
+#include <thread>
 #include <cerrno>
+#include <fcntl.h>
 #include <set>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace {
 
 constexpr qint64 statusSizeLimit = qint64(256) << 20;
 constexpr qint64 dpkgListSizeLimit = qint64(64) << 20;
+// A piece of the status parsed on a thread of its own: smaller ones cost more than they save.
+constexpr size_t statusBytesPerThread = size_t(512) << 10;
+constexpr size_t statusThreads = 4;
 
 using Fields = std::vector<std::pair<QString, QString>>; // name, value with continuation lines
 
@@ -150,32 +157,74 @@ std::optional<std::vector<DpkgPackage>> DpkgDatabase::readStatus(QStringList& wa
 
 std::vector<DpkgPackage> DpkgDatabase::parseStatus(const QByteArray& text, QStringList& warnings)
 {
+    // A desktop's status runs to megabytes: it is parsed in pieces on a few threads, each piece
+    // ending after a blank line, so that no stanza is cut, and the pieces taken in order.
+    const size_t pieces = std::clamp<size_t>(size_t(text.size()) / statusBytesPerThread, 1, statusThreads);
+    std::vector<qsizetype> starts{0};
+    for (size_t piece = 1; piece < pieces; ++piece) {
+        const qsizetype blank = text.indexOf("\n\n", std::max(starts.back(), qsizetype(text.size() * qsizetype(piece) / qsizetype(pieces))));
+        if (blank < 0)
+            break;
+        starts.push_back(blank + 2);
+    }
+    starts.push_back(text.size());
+    std::vector<std::vector<DpkgPackage>> parsed(starts.size() - 1);
+    std::vector<QStringList> problems(starts.size() - 1);
+    {
+        const auto parsePiece = [&](size_t piece) {
+            parsed[piece] = parseStatusStanzas(QByteArrayView(text).sliced(starts[piece], starts[piece + 1] - starts[piece]),
+                                               problems[piece]);
+        };
+        std::vector<std::jthread> threads;
+        for (size_t piece = 1; piece < parsed.size(); ++piece)
+            threads.emplace_back(parsePiece, piece);
+        parsePiece(0);
+    }
+    std::vector<DpkgPackage> packages = std::move(parsed.front());
+    warnings.append(problems.front());
+    for (size_t piece = 1; piece < parsed.size(); ++piece) {
+        std::move(parsed[piece].begin(), parsed[piece].end(), std::back_inserter(packages));
+        warnings.append(problems[piece]);
+    }
+    return packages;
+}
+
+std::vector<DpkgPackage> DpkgDatabase::parseStatusStanzas(QByteArrayView text, QStringList& warnings)
+{
     std::vector<DpkgPackage> packages;
+    packages.reserve(size_t(text.size() / 1024) + 1); // a desktop's stanzas take about a kilobyte each
     Fields fields;
-    // Decoded a line at a time, its newline with it, by one decoder: just as the whole text would
-    // be, without a copy of megabytes of it.
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    for (QByteArrayView rest(text);;) {
-        const qsizetype newline = rest.indexOf('\n');
-        const QString decoded = decoder(newline < 0 ? rest : rest.first(newline + 1));
-        QStringView line(decoded);
-        if (newline >= 0 && line.endsWith(u'\n'))
-            line.chop(1);
+    // Only the first line of a Description is read (DpkgPackage::synopsis): the lines that continue
+    // it, most of the file, are passed over.
+    bool inDescription = false;
+    const auto addField = [&](QString key, QStringView value) {
+        inDescription = key.size() == 11 && key.compare(QLatin1String("Description"), Qt::CaseInsensitive) == 0;
+        fields.emplace_back(std::move(key), value.trimmed().toString());
+    };
+    // A line cannot end inside a character: each is decoded alone, as the whole text would be.
+    PackageListReader::forEachLine(text, [&](QByteArrayView bytes) {
+        const auto first = static_cast<unsigned char>(bytes.isEmpty() ? 0 : bytes.front());
+        if (first > ' ' && first < 0x80) {
+            // Most lines: a field's, its name in ASCII.
+            if (const qsizetype colon = bytes.indexOf(':'); colon > 0)
+                addField(QString::fromUtf8(bytes.first(colon)), QString::fromUtf8(bytes.sliced(colon + 1)));
+            return;
+        }
+        const QString decoded = QString::fromUtf8(bytes);
+        const QStringView line(decoded);
         if (line.trimmed().isEmpty()) {
             finishStanza(fields, packages, warnings);
+            inDescription = false;
         } else if (line.front() == u' ' || line.front() == u'\t') {
-            if (!fields.empty()) {
+            if (!fields.empty() && !inDescription) {
                 QString& value = fields.back().second;
                 value += u'\n';
                 value += line.trimmed();
             }
         } else if (const qsizetype colon = line.indexOf(u':'); colon > 0) {
-            fields.emplace_back(line.left(colon).toString(), line.sliced(colon + 1).trimmed().toString());
+            addField(line.left(colon).toString(), line.sliced(colon + 1));
         }
-        if (newline < 0)
-            break;
-        rest = rest.sliced(newline + 1);
-    }
+    });
     finishStanza(fields, packages, warnings);
     return packages;
 }
@@ -185,11 +234,16 @@ std::optional<std::vector<std::string>> DpkgDatabase::fileList(const DpkgPackage
     const auto text = BoundedFileReader::read(listFile(package.listName()), dpkgListSizeLimit, error);
     if (!text)
         return std::nullopt;
+    return parseFileList(*text);
+}
+
+std::vector<std::string> DpkgDatabase::parseFileList(const QByteArray& text)
+{
     std::vector<std::string> paths;
-    for (const QByteArray& line : text->split('\n')) {
+    PackageListReader::forEachLine(QByteArrayView(text), [&](QByteArrayView line) {
         if (line.startsWith('/'))
-            paths.emplace_back(line.constData(), size_t(line.size()));
-    }
+            paths.emplace_back(line.data(), size_t(line.size()));
+    });
     return paths;
 }
 
@@ -201,15 +255,40 @@ FileURL DpkgDatabase::listFile(const QString& listName) const
 void DpkgDatabase::forEachListedPath(QStringList& warnings,
                                      const std::function<void(const QString&, QByteArrayView)>& visit) const
 {
+    class Lines : public ListVisitor {
+    public:
+        explicit Lines(const std::function<void(const QString&, QByteArrayView)>& visit) : visit_(visit) {}
+        void line(const QString& listName, QByteArrayView line) override { visit_(listName, line); }
+
+    private:
+        const std::function<void(const QString&, QByteArrayView)>& visit_;
+    } lines(visit);
+    forEachList(warnings, lines);
+}
+
+std::optional<std::vector<std::string>> DpkgDatabase::listFileNames(QStringList& warnings) const
+{
     std::vector<std::string> names;
     if (const int error = FolderNames::listSorted(infoFolder_, names); error != 0) {
         warnings.append(CleanerSupport::cannotRead(infoFolder_, error));
-        return;
+        return std::nullopt;
     }
+    std::erase_if(names, [](const std::string& name) { return name.size() <= 5 || !name.ends_with(".list"); });
+    return names;
+}
+
+void DpkgDatabase::forEachList(QStringList& warnings, ListVisitor& visitor) const
+{
+    if (const auto names = listFileNames(warnings))
+        forEachList(*names, warnings, visitor);
+}
+
+void DpkgDatabase::forEachList(const std::vector<std::string>& listFileNames, QStringList& warnings, ListVisitor& visitor) const
+{
     // A desktop's lists name a few hundred thousand paths in megabytes: they are read through one
     // fixed buffer, and no path is copied.
     PackageListReader reader(dpkgListSizeLimit);
-    for (const std::string& name : names) {
+    for (const std::string& name : listFileNames) {
         if (name.size() <= 5 || !name.ends_with(".list"))
             continue;
         const FileURL list = infoFolder_.appendingNative(name);
@@ -217,13 +296,15 @@ void DpkgDatabase::forEachListedPath(QStringList& warnings,
         reader.open(list);
         bool endsLine = true; // an empty list is one empty line, as is the end after a last newline
         for (QByteArrayView run = reader.next(); !run.isEmpty(); run = reader.next()) {
-            PackageListReader::forEachLine(run, [&](QByteArrayView line) { visit(package, line); });
+            visitor.run(package, run);
+            PackageListReader::forEachLine(run, [&](QByteArrayView line) { visitor.line(package, line); });
             endsLine = run.back() == '\n';
         }
         if (reader.error() != 0)
             warnings.append(CleanerSupport::cannotRead(list, reader.error()));
         else if (endsLine)
-            visit(package, {});
+            visitor.line(package, {});
+        visitor.end(package, reader.error() == 0);
     }
 }
 
@@ -257,13 +338,57 @@ FileURL DpkgDatabase::installedPath(const std::string& path) const
     return start == std::string::npos ? systemRoot_ : systemRoot_.appendingNative(std::string_view(path).substr(start));
 }
 
+namespace {
+
+// The folder part of a listed path ("/usr/bin" of "/usr/bin/x"); none for a path without a name.
+std::optional<std::string_view> listedFolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash + 1 == path.size())
+        return std::nullopt;
+    return std::string_view(path.data(), slash);
+}
+
+// Opening a folder costs two calls: it pays once three paths or more are examined in it.
+constexpr size_t pathsWorthOpeningFolder = 3;
+
+} // namespace
+
 std::int64_t DpkgDatabase::allocatedBytes(const std::vector<std::string>& paths) const
 {
     std::int64_t total = 0;
     std::set<std::pair<dev_t, ino_t>> seen;
-    for (const std::string& path : paths) {
+    // The folder of the paths examined now, opened as examining a path opens it: every link on the
+    // way followed, the last component examined without following it.
+    std::optional<std::string_view> openFolder;
+    OwnedDescriptor folder;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const std::string& path = paths[i];
+        if (i + 1 < paths.size()) {
+            const std::string& following = paths[i + 1];
+            if (following.size() > path.size() && following[path.size()] == '/' && following.starts_with(path))
+                continue;
+        }
+        const std::optional<std::string_view> parent = listedFolderOf(path);
+        if (parent && parent != openFolder) {
+            size_t run = 1;
+            while (run < pathsWorthOpeningFolder && i + run < paths.size() && listedFolderOf(paths[i + run]) == parent)
+                ++run;
+            openFolder.reset();
+            folder.reset();
+            if (run == pathsWorthOpeningFolder) {
+                openFolder = parent;
+                folder.reset(::open(installedPath(std::string(*parent)).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            }
+        }
         struct stat st {};
-        if (::lstat(installedPath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        if (parent && parent == openFolder) {
+            if (!folder || ::fstatat(folder.get(), path.c_str() + parent->size() + 1, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+        } else if (::lstat(installedPath(path).c_str(), &st) != 0) {
+            continue;
+        }
+        if (!S_ISREG(st.st_mode))
             continue;
         if (st.st_nlink > 1 && !seen.emplace(st.st_dev, st.st_ino).second)
             continue;

@@ -70,6 +70,8 @@ public:
     // The paths the package installed, as its list file records them; none when the list cannot be
     // read (the reason in error).
     [[nodiscard]] std::optional<std::vector<std::string>> fileList(const DpkgPackage& package, int* error = nullptr) const;
+    // The paths of a list file's text (its lines that begin with "/").
+    [[nodiscard]] static std::vector<std::string> parseFileList(const QByteArray& text);
     [[nodiscard]] FileURL listFile(const QString& listName) const;
     // Which package lists each path that begins with one of the prefixes: the package's listName
     // by path. A list that cannot be read adds "Cannot read <path>: <reason>".
@@ -83,7 +85,9 @@ public:
     // The path of a file of the installed system below this database's system root.
     [[nodiscard]] FileURL installedPath(const std::string& path) const;
     // The space the listed regular files take on disk, a file with several links counted once;
-    // folders and links count nothing.
+    // folders and links count nothing. Each file is examined relative to its folder, opened once
+    // for the files listed one after another in it; a path the next one lies in is a folder and is
+    // not examined.
     [[nodiscard]] std::int64_t allocatedBytes(const std::vector<std::string>& paths) const;
 
     // Calls visit(listName, line) for every line of every readable list file, in the order of info/,
@@ -92,7 +96,26 @@ public:
     // adds "Cannot read <path>: <reason>", after the lines it gave when it failed partway.
     void forEachListedPath(QStringList& warnings, const std::function<void(const QString&, QByteArrayView)>& visit) const;
 
+    // What a pass over every list is told, list by list: the runs of whole lines of its text as
+    // they are read (the last line of a list without a final "\n" ends its last run), then each of
+    // those lines as forEachListedPath gives them, then whether the list was read to its end.
+    class ListVisitor {
+    public:
+        virtual ~ListVisitor() = default;
+        virtual void run(const QString& listName, QByteArrayView run) { (void)listName, (void)run; }
+        virtual void line(const QString& listName, QByteArrayView line) = 0;
+        virtual void end(const QString& listName, bool read) { (void)listName, (void)read; }
+    };
+    void forEachList(QStringList& warnings, ListVisitor& visitor) const;
+    // The same over some of the lists, by their file names in info/ ("vim.list").
+    void forEachList(const std::vector<std::string>& listFileNames, QStringList& warnings, ListVisitor& visitor) const;
+    // The file names of every list of info/, in text order; none when info/ cannot be read (with
+    // "Cannot read <path>: <reason>").
+    [[nodiscard]] std::optional<std::vector<std::string>> listFileNames(QStringList& warnings) const;
+
 private:
+    // The stanzas of a piece of the status that no stanza crosses.
+    [[nodiscard]] static std::vector<DpkgPackage> parseStatusStanzas(QByteArrayView text, QStringList& warnings);
 
     FileURL systemRoot_;
     FileURL infoFolder_;

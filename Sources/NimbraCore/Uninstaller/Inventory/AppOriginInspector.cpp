@@ -78,9 +78,21 @@ std::optional<QString> AppOriginInspector::origin(const InstalledAppRecord& app)
     case AppInstallOwner::Kind::debianPackage: break;
     }
     const QString package = owner.name.section(QLatin1Char(':'), 0, 0);
+    const std::lock_guard lock(state_->mutex);
+    refreshIndex();
+    return state_->index->origin(package, app.version);
+}
+
+void AppOriginInspector::prepare() const
+{
+    const std::lock_guard lock(state_->mutex);
+    refreshIndex();
+}
+
+void AppOriginInspector::refreshIndex() const
+{
     const FileURL lists = PlatformLocations::aptListsFolder(systemRoot_);
     const FileURL statusFile = PlatformLocations::dpkgDatabase(systemRoot_).appendingNative("status");
-    const std::lock_guard lock(state_->mutex);
     // Stamped before reading, so that a change while reading only makes the next question read again.
     const auto modified = folderModifiedAt(lists);
     const FileStamp status = FileStamp::of(statusFile);
@@ -91,7 +103,6 @@ std::optional<QString> AppOriginInspector::origin(const InstalledAppRecord& app)
         state_->listsModified = modified;
         state_->status = status;
     }
-    return state_->index->origin(package, app.version);
 }
 
 AppOriginInspector::Inspect AppOriginInspector::live(const PlatformLocations& locations, const FileURL& systemRoot)

@@ -28,12 +28,17 @@ public:
     // when the status cannot be read), and again whenever apt has replaced them or dpkg's status
     // has changed since.
     [[nodiscard]] std::optional<QString> origin(const InstalledAppRecord& app) const;
+    // Reads the apt lists now when the next question would: the inventory has them read while it
+    // reads dpkg's records, before the first record asks.
+    void prepare() const;
 
     // An inspection over this system's root and the user's locations.
     [[nodiscard]] static Inspect live(const PlatformLocations& locations, const FileURL& systemRoot);
 
 private:
     struct State;
+    // The index of the lists as they are now; called holding the state's lock.
+    void refreshIndex() const;
     PlatformLocations locations_;
     FileURL systemRoot_;
     std::unique_ptr<State> state_;

@@ -370,7 +370,10 @@ const AppRecordBuilder::PackageFiles& AppRecordBuilder::packageFiles(const QStri
         DpkgPackage package = context_.owners->package(listName).value_or(DpkgPackage());
         if (package.name.isEmpty())
             package.name = listName;
-        const std::vector<std::string> paths = database.fileList(package).value_or(std::vector<std::string>());
+        const auto kept = context_.fileLists ? context_.fileLists->constFind(listName) : InstalledOwnerTable::FileLists::const_iterator();
+        const std::vector<std::string> paths = context_.fileLists && kept != context_.fileLists->constEnd()
+            ? DpkgDatabase::parseFileList(*kept)
+            : database.fileList(package).value_or(std::vector<std::string>());
         slot->files.bytes = database.allocatedBytes(paths);
         slot->files.programs = commandsAmong(paths);
         slot->files.installedAt = InstalledAppScanner::installDate(database.listFile(listName));

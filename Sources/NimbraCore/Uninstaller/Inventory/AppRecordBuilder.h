@@ -35,6 +35,9 @@ public:
         AppOriginInspector::Inspect inspect;
         // The installed packages, which package lists each desktop entry, and who answers to a name.
         std::shared_ptr<const InstalledOwnerTable> owners = std::make_shared<const InstalledOwnerTable>();
+        // The file lists the owner table's pass kept; a package's list that is not among them is
+        // read when its files are measured.
+        std::shared_ptr<const InstalledOwnerTable::FileLists> fileLists;
     };
 
     // What describe() learnt; complete() turns it into the record.

@@ -125,11 +125,22 @@ struct ExclusivePackageFinder::AptCache {
     QHash<QString, std::vector<ExclusivePackage>> answers; // by the application's package
 };
 
-ExclusivePackageFinder::ExclusivePackageFinder(Collaborators collaborators) : c_(std::move(collaborators)) {}
+// apt's settings with the stamps of the configuration they were read from.
+struct ExclusivePackageFinder::SettingsCache {
+    FileURL systemRoot;
+    std::vector<FileStamp> stamps;
+    AptAutoRemoveSettings settings;
+};
+
+ExclusivePackageFinder::ExclusivePackageFinder(Collaborators collaborators, ConfigurationReader readConfiguration)
+    : c_(std::move(collaborators)), readConfiguration_(std::move(readConfiguration))
+{
+}
 
 std::shared_ptr<ExclusivePackageFinder> ExclusivePackageFinder::live(const PlatformLocations& locations)
 {
-    return std::make_shared<ExclusivePackageFinder>(Collaborators{locations, FileURL::fromNative("/"), ProcessRunner::live()});
+    return std::make_shared<ExclusivePackageFinder>(Collaborators{locations, FileURL::fromNative("/"), ProcessRunner::live()},
+                                                    &AptAutoRemoveSettings::readConfiguration);
 }
 
 void ExclusivePackageFinder::fill(std::vector<InstalledAppRecord>& records, const InstalledOwnerTable& owners)
@@ -189,14 +200,41 @@ void ExclusivePackageFinder::attributeToOtherApplications(
     }
 }
 
-std::vector<FileStamp> ExclusivePackageFinder::aptStamps(const InstalledOwnerTable& owners) const
+std::vector<FileStamp> ExclusivePackageFinder::configurationStamps(const FileURL& systemRoot)
 {
-    std::vector<FileStamp> stamps{FileStamp::of(PlatformLocations::aptExtendedStates(owners.systemRoot()))};
-    const std::vector<FileURL> places = PlatformLocations::aptConfigurationPlaces(owners.systemRoot());
-    stamps.push_back(FileStamp::of(places.front()));
+    const std::vector<FileURL> places = PlatformLocations::aptConfigurationPlaces(systemRoot);
+    std::vector<FileStamp> stamps{FileStamp::of(places.front())};
     for (const FileStamp& stamp : FileStamp::ofFolder(places.back()))
         stamps.push_back(stamp);
     return stamps;
+}
+
+std::vector<FileStamp> ExclusivePackageFinder::aptStamps(const InstalledOwnerTable& owners) const
+{
+    std::vector<FileStamp> stamps{FileStamp::of(PlatformLocations::aptExtendedStates(owners.systemRoot()))};
+    for (FileStamp& stamp : configurationStamps(owners.systemRoot()))
+        stamps.push_back(std::move(stamp));
+    return stamps;
+}
+
+void ExclusivePackageFinder::prepare()
+{
+    const std::lock_guard lock(mutex_);
+    (void)settings(c_.systemRoot);
+}
+
+AptAutoRemoveSettings ExclusivePackageFinder::settings(const FileURL& systemRoot)
+{
+    // Stamped before reading, so that a change while reading only makes the next call read again.
+    std::vector<FileStamp> stamps = configurationStamps(systemRoot);
+    if (!settings_ || settings_->systemRoot != systemRoot || settings_->stamps != stamps) {
+        // apt-config is a process (and starts dpkg): the files tell the same where they can.
+        std::optional<AptAutoRemoveSettings> read = readConfiguration_ ? readConfiguration_(systemRoot) : std::nullopt;
+        if (!read)
+            read = AptAutoRemoveSettings::read(c_.runner);
+        settings_ = std::make_shared<SettingsCache>(SettingsCache{systemRoot, std::move(stamps), std::move(*read)});
+    }
+    return settings_->settings;
 }
 
 std::shared_ptr<const AptAutoRemoval> ExclusivePackageFinder::aptAnalysis(const InstalledOwnerTable& owners)
@@ -210,7 +248,7 @@ std::shared_ptr<const AptAutoRemoval> ExclusivePackageFinder::aptAnalysis(const 
     const QString native = AptAutoRemoval::nativeArchitectureOf(owners.dpkgStatus());
     AptAutoRemoval::Input input{owners.dpkgStatus(),
                                 AptExtendedStates::readAutoInstalled(owners.systemRoot(), native),
-                                AptAutoRemoveSettings::read(c_.runner), native};
+                                settings(owners.systemRoot()), native};
     auto cache = std::make_shared<AptCache>();
     cache->status = owners.dpkgStatusStamp();
     cache->others = std::move(others);

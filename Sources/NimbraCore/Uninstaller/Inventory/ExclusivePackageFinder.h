@@ -11,6 +11,9 @@
 
 #include <QHash>
 
+#include <functional>
+#include <optional>
+
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -20,8 +23,8 @@
 // packages apt's autoremove would then take (AptAutoRemoval), for a Flatpak the runtime no other
 // Flatpak of either installation uses, for a snap the bases and content snaps no other snap uses.
 //
-// The Debian analysis is the costly part (apt's configuration through apt-config, apt's marks,
-// the whole dependency graph): it is kept, with every answer it gave, while dpkg's status, apt's
+// The Debian analysis is the costly part (apt's configuration, apt's marks, the whole dependency
+// graph): it is kept, with every answer it gave, while dpkg's status, apt's
 // marks and apt's configuration files are unchanged, and built again after any of them changed.
 // Calls run one at a time (a private mutex) and block: call from a worker thread.
 class ExclusivePackageFinder {
@@ -32,14 +35,22 @@ public:
         ProcessRunFunction runner; // runs apt-config
     };
 
-    explicit ExclusivePackageFinder(Collaborators collaborators);
-    // The user's locations, "/" and the process runner.
+    // apt's settings from its configuration files below a root; none when apt-config must tell.
+    using ConfigurationReader = std::function<std::optional<AptAutoRemoveSettings>(const FileURL& systemRoot)>;
+
+    // Without a configuration reader, apt-config tells apt's settings.
+    explicit ExclusivePackageFinder(Collaborators collaborators, ConfigurationReader readConfiguration = {});
+    // The user's locations, "/", the process runner, and apt's settings read from its files
+    // (AptAutoRemoveSettings::readConfiguration) where they tell what apt-config would.
     [[nodiscard]] static std::shared_ptr<ExclusivePackageFinder> live(const PlatformLocations& locations);
 
     // Sets exclusivePackages of every record that is not protected, from the owner table of the
     // same inventory (its reading of dpkg's status), each Debian package with the other records it
     // would take along (ExclusivePackage::applications).
     void fill(std::vector<InstalledAppRecord>& records, const InstalledOwnerTable& owners);
+    // Reads apt's configuration now when the next analysis would: the inventory has it read while
+    // it reads dpkg's records.
+    void prepare();
     // The analysis for the table's reading of dpkg's status, kept from an earlier call when nothing
     // it rests on changed since; none without a dpkg status.
     [[nodiscard]] std::shared_ptr<const AptAutoRemoval> aptAnalysis(const InstalledOwnerTable& owners);
@@ -53,6 +64,10 @@ public:
 
 private:
     struct AptCache;
+    struct SettingsCache;
+    // apt's settings as its configuration files below the root are now; called holding the lock.
+    [[nodiscard]] AptAutoRemoveSettings settings(const FileURL& systemRoot);
+    [[nodiscard]] static std::vector<FileStamp> configurationStamps(const FileURL& systemRoot);
     void attributeToOtherApplications(InstalledAppRecord& app,
                                       const QHash<QString, std::vector<ExclusivePackage::Application>>& byPackage,
                                       const InstalledOwnerTable& owners);
@@ -62,6 +77,8 @@ private:
     [[nodiscard]] std::vector<FileStamp> aptStamps(const InstalledOwnerTable& owners) const;
 
     Collaborators c_;
+    ConfigurationReader readConfiguration_;
     std::mutex mutex_;
     std::shared_ptr<AptCache> apt_;
+    std::shared_ptr<SettingsCache> settings_;
 };

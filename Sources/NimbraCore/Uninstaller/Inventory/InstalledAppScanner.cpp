@@ -76,9 +76,10 @@ void sortByDisplayName(std::vector<InstalledAppRecord>& records)
 
 InstalledAppScanner::InstalledAppScanner(PlatformLocations locations, FileURL systemRoot,
                                          AppOriginInspector::Inspect inspect, QString locale,
-                                         std::shared_ptr<ExclusivePackageFinder> exclusivePackages)
+                                         std::shared_ptr<ExclusivePackageFinder> exclusivePackages,
+                                         std::function<void()> prepareOrigins)
     : locations_(std::move(locations)), systemRoot_(std::move(systemRoot)), inspect_(std::move(inspect)),
-      locale_(std::move(locale)), exclusivePackages_(std::move(exclusivePackages))
+      locale_(std::move(locale)), exclusivePackages_(std::move(exclusivePackages)), prepareOrigins_(std::move(prepareOrigins))
 {
 }
 
@@ -86,8 +87,10 @@ InstalledAppScanner InstalledAppScanner::live(const FileURL& home)
 {
     const PlatformLocations locations = PlatformLocations::live(home);
     const FileURL root = FileURL::fromNative("/");
-    return InstalledAppScanner(locations, root, AppOriginInspector::live(locations, root), liveLocale(),
-                               ExclusivePackageFinder::live(locations));
+    const auto origins = std::make_shared<AppOriginInspector>(locations, root);
+    return InstalledAppScanner(
+        locations, root, [origins](const InstalledAppRecord& app) { return origins->origin(app); }, liveLocale(),
+        ExclusivePackageFinder::live(locations), [origins] { origins->prepare(); });
 }
 
 std::vector<InstalledAppRecord> InstalledAppScanner::scanInstalledApps() const
@@ -97,10 +100,33 @@ std::vector<InstalledAppRecord> InstalledAppScanner::scanInstalledApps() const
 
 InstalledAppScan InstalledAppScanner::scan() const
 {
+    // The archives' lists and apt's configuration, which the records ask last, are read beside the
+    // launchers and dpkg's records.
+    std::jthread origins;
+    if (prepareOrigins_)
+        origins = std::jthread(prepareOrigins_);
+    std::jthread aptSettings;
+    if (exclusivePackages_)
+        aptSettings = std::jthread([finder = exclusivePackages_] { finder->prepare(); });
     InstalledAppScan result;
-    const std::vector<DesktopLaunchers::Launcher> launchers = DesktopLaunchers(locations_, systemRoot_).read(result.warnings);
-    result.owners = std::make_shared<const InstalledOwnerTable>(InstalledOwnerTable::read(locations_, systemRoot_, result.warnings));
-    const AppRecordBuilder builder(builderContext(result.owners));
+    // The launchers are read once, while dpkg's status is, and so is each list of dpkg's: the
+    // table keeps the lists the records measure.
+    std::vector<DesktopLaunchers::Launcher> launchers;
+    std::jthread launcherReading([&] { launchers = DesktopLaunchers(locations_, systemRoot_).read(result.warnings); });
+    const auto readLaunchers = [&]() -> const std::vector<DesktopLaunchers::Launcher>& {
+        if (launcherReading.joinable())
+            launcherReading.join();
+        return launchers;
+    };
+    QStringList ownerWarnings;
+    auto fileLists = std::make_shared<InstalledOwnerTable::FileLists>();
+    result.owners = std::make_shared<const InstalledOwnerTable>(
+        InstalledOwnerTable::read(locations_, systemRoot_, ownerWarnings, readLaunchers, fileLists.get()));
+    (void)readLaunchers();
+    result.warnings.append(ownerWarnings);
+    AppRecordBuilder::Context context = builderContext(result.owners);
+    context.fileLists = std::move(fileLists);
+    const AppRecordBuilder builder(std::move(context));
     // A launcher that the user's own Hidden=true copy deletes is, for this user, not installed as an
     // application: the menu shows none of its id. Shadowed launchers of other ids still tell their
     // owners apart (a restyled copy, two Flatpak installations).
@@ -122,7 +148,7 @@ InstalledAppScan InstalledAppScanner::scan() const
 
 AppRecordBuilder::Context InstalledAppScanner::builderContext(std::shared_ptr<const InstalledOwnerTable> owners) const
 {
-    return {locations_, systemRoot_, locale_, inspect_, std::move(owners)};
+    return {locations_, systemRoot_, locale_, inspect_, std::move(owners), nullptr};
 }
 
 std::vector<FoundDesktopEntry> InstalledAppScanner::collectEntries(QStringList& warnings) const

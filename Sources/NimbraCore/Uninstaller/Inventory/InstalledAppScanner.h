@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -42,8 +43,11 @@ struct InstalledAppScan {
 // at once. At most eight records are measured and inspected at a time.
 class InstalledAppScanner {
 public:
+    // prepareOrigins, when given, has what inspect asks read ahead (AppOriginInspector::prepare):
+    // the scan runs it, and the finder's preparation, beside its reading of dpkg's records.
     InstalledAppScanner(PlatformLocations locations, FileURL systemRoot, AppOriginInspector::Inspect inspect,
-                        QString locale, std::shared_ptr<ExclusivePackageFinder> exclusivePackages = nullptr);
+                        QString locale, std::shared_ptr<ExclusivePackageFinder> exclusivePackages = nullptr,
+                        std::function<void()> prepareOrigins = {});
     // The user's locations from this process's environment, the root "/", the origin inspection
     // over them, the locale of the environment and the live finder of packages only one
     // application needs.
@@ -71,4 +75,5 @@ private:
     AppOriginInspector::Inspect inspect_;
     QString locale_;
     std::shared_ptr<ExclusivePackageFinder> exclusivePackages_;
+    std::function<void()> prepareOrigins_;
 };

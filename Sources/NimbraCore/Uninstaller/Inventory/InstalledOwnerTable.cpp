@@ -13,6 +13,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -44,14 +47,6 @@ QString lowerUtf8(std::string_view text)
     return QString::fromUtf8(text.data(), qsizetype(text.size())).toLower();
 }
 
-// A package's findings of the one pass over the file lists.
-struct ListedFiles {
-    QSet<QString> names;
-    std::vector<std::string> entries;  // desktop entries, as listed
-    std::vector<std::string> metainfo; // metainfo files, as listed
-    QStringList entryIDs;
-};
-
 // The name of a direct entry of one of the folders, or empty.
 std::string_view entryDirectlyIn(std::string_view path, std::string_view folder)
 {
@@ -60,6 +55,227 @@ std::string_view entryDirectlyIn(std::string_view path, std::string_view folder)
     const std::string_view rest = path.substr(folder.size());
     return rest.find('/') == std::string_view::npos ? rest : std::string_view();
 }
+
+// The folders the pass over the lists watches, as a tree of their components, so that a path is
+// told in a few steps which of them it lies in: a desktop's lists name three hundred thousand
+// paths, nearly all of them in none.
+class WatchedFolders {
+public:
+    enum Role : unsigned {
+        icons = 1,     // any depth below an icon folder
+        etc = 2,       // any depth below /etc
+        opt = 4,       // any depth below /opt
+        login = 8,     // directly in a folder of autostart entries and services
+        command = 16,  // directly in a command folder
+        metainfo = 32, // directly in a metainfo folder
+    };
+    struct Found {
+        unsigned roles = 0;
+        std::vector<size_t> entryFolders; // the application folders it lies in, in their order
+    };
+
+    WatchedFolders(const std::vector<std::string>& entryFolders, const std::vector<std::string>& loginFolders, std::string_view etcFolder)
+    {
+        for (const char* folder : iconFolders)
+            node(folder).anyDepth |= icons;
+        node(etcFolder).anyDepth |= etc;
+        node(optFolder).anyDepth |= opt;
+        for (const std::string& folder : loginFolders)
+            node(folder).direct |= login;
+        for (const char* folder : commandFolders)
+            node(folder).direct |= command;
+        for (const char* folder : metainfoFolders)
+            node(folder).direct |= metainfo;
+        for (size_t i = 0; i < entryFolders.size(); ++i)
+            node(entryFolders[i]).entryFolders.push_back(i);
+    }
+
+    // What the path ("/usr/bin/x") is to the pass.
+    void find(std::string_view path, Found& found) const
+    {
+        found.roles = 0;
+        found.entryFolders.clear();
+        size_t index = 0;
+        for (size_t start = 1;;) {
+            const Node& at = nodes_[index];
+            found.roles |= at.anyDepth;
+            found.entryFolders.insert(found.entryFolders.end(), at.entryFolders.begin(), at.entryFolders.end());
+            const size_t slash = path.find('/', start);
+            if (slash == std::string_view::npos) {
+                if (start < path.size())
+                    found.roles |= at.direct;
+                break;
+            }
+            const std::string_view component = path.substr(start, slash - start);
+            const auto child = std::find_if(at.children.begin(), at.children.end(),
+                                            [&](const auto& entry) { return entry.first == component; });
+            if (child == at.children.end())
+                break;
+            index = child->second;
+            start = slash + 1;
+        }
+        if (found.entryFolders.size() > 1)
+            std::sort(found.entryFolders.begin(), found.entryFolders.end());
+    }
+
+private:
+    struct Node {
+        std::vector<std::pair<std::string, size_t>> children;
+        unsigned anyDepth = 0;
+        unsigned direct = 0;
+        std::vector<size_t> entryFolders;
+    };
+
+    // The node of a folder written with its final "/" ("/usr/share/icons/").
+    Node& node(std::string_view folder)
+    {
+        size_t index = 0;
+        for (size_t start = 1; start < folder.size();) {
+            const size_t slash = folder.find('/', start);
+            const std::string_view component = folder.substr(start, slash - start);
+            auto& children = nodes_[index].children;
+            const auto child = std::find_if(children.begin(), children.end(), [&](const auto& entry) { return entry.first == component; });
+            if (child != children.end()) {
+                index = child->second;
+            } else {
+                nodes_.emplace_back();
+                nodes_[index].children.emplace_back(std::string(component), nodes_.size() - 1);
+                index = nodes_.size() - 1;
+            }
+            if (slash == std::string_view::npos)
+                break;
+            start = slash + 1;
+        }
+        return nodes_[index];
+    }
+
+    std::vector<Node> nodes_{Node()};
+};
+
+// A package's findings of the one pass over the file lists.
+struct ListedFiles {
+    QSet<QString> names;
+    std::vector<std::string> entries;  // desktop entries, as listed
+    std::vector<std::string> metainfo; // metainfo files, as listed
+    QStringList entryIDs;
+};
+
+// What the pass finds in a run of the lists (those of info/ from one name to another): the runs are
+// read on several threads and their findings merged in the order of info/.
+struct ListFindings {
+    QHash<QString, ListedFiles> listed;                       // of installed packages (all, when the status is unreadable)
+    std::unordered_map<std::string, QString> listedPaths;     // desktop entries and /opt paths: the first list naming each
+    std::unordered_set<std::string> icons;                    // names of the icon files listed
+    std::unordered_map<std::string, QStringList> etcListers;  // every path below /etc, with its lists in order
+    QHash<QString, QStringList> loginItems;
+    QSet<QString> readLists;
+    InstalledOwnerTable::FileLists kept;
+    QStringList warnings;
+};
+
+// What every run of the pass reads: set up once, then only read.
+struct ListPassContext {
+    const WatchedFolders& watched;
+    const std::vector<std::string>& entryFolders;
+    const QHash<QString, DpkgPackage>& installed;
+    bool statusRead = true;
+    const QSet<QString>& namedByLaunchers; // a list of a package of such a name is kept
+    bool keepsLists = false;
+};
+
+// The pass over one run of the lists. The lines of one list come one after another: its slot is
+// looked up once, and its text is gathered while the inventory may measure it.
+class ListPass : public DpkgDatabase::ListVisitor {
+public:
+    ListPass(const ListPassContext& context, ListFindings& findings) : c_(context), out_(findings) {}
+
+    void run(const QString&, QByteArrayView run) override
+    {
+        if (c_.keepsLists)
+            text_.append(run.data(), size_t(run.size()));
+    }
+
+    void line(const QString& listName, QByteArrayView line) override
+    {
+        if (atListStart_) {
+            atListStart_ = false;
+            current_ = c_.statusRead && !c_.installed.contains(listName) ? nullptr : &out_.listed[listName];
+            currentLoginItems_ = nullptr;
+            namesEntry_ = false;
+        }
+        const std::string_view path(line.data(), size_t(line.size()));
+        if (!path.starts_with('/'))
+            return;
+        c_.watched.find(path, found_);
+        if (found_.roles == 0 && found_.entryFolders.empty())
+            return;
+        const std::string_view name = path.substr(path.rfind('/') + 1);
+        if (found_.roles & WatchedFolders::icons) {
+            if (const std::string_view icon = packagedIconName(path); !icon.empty() && !out_.icons.contains(std::string(icon)))
+                out_.icons.emplace(icon);
+        }
+        if (found_.roles & WatchedFolders::etc)
+            out_.etcListers[std::string(path)].append(listName);
+        if (found_.roles & WatchedFolders::login) {
+            if (!currentLoginItems_)
+                currentLoginItems_ = &out_.loginItems[listName];
+            const QString item = QString::fromUtf8(name.data(), qsizetype(name.size()));
+            if (!currentLoginItems_->contains(item))
+                currentLoginItems_->append(item);
+        }
+        // A desktop entry that any list names is a package's, recorded in the status or not: such
+        // a package is never taken for an application installed by hand.
+        if (!current_) {
+            if (!found_.entryFolders.empty()) {
+                out_.listedPaths.emplace(std::string(path), listName);
+                namesEntry_ = namesEntry_ || path.ends_with(".desktop");
+            }
+            return;
+        }
+        ListedFiles& files = *current_;
+        if (found_.roles & WatchedFolders::command)
+            files.names.insert(lowerUtf8(name));
+        for (const size_t index : found_.entryFolders) {
+            const std::string& entryFolder = c_.entryFolders[index];
+            if (path.ends_with(".desktop") && path.size() > entryFolder.size() + 8) {
+                std::string id(path.substr(entryFolder.size(), path.size() - entryFolder.size() - 8));
+                std::replace(id.begin(), id.end(), '/', '-');
+                files.entryIDs.append(lowerUtf8(id));
+                files.entries.emplace_back(path);
+                out_.listedPaths.emplace(std::string(path), listName);
+                namesEntry_ = true;
+            }
+        }
+        if ((found_.roles & WatchedFolders::metainfo) && name.ends_with(".xml"))
+            files.metainfo.emplace_back(path);
+        if (found_.roles & WatchedFolders::opt)
+            out_.listedPaths.emplace(std::string(path), listName);
+    }
+
+    void end(const QString& listName, bool read) override
+    {
+        if (read)
+            out_.readLists.insert(listName);
+        if (read && c_.keepsLists && (namesEntry_ || c_.namedByLaunchers.contains(listName.section(QLatin1Char(':'), 0, 0))))
+            out_.kept.insert(listName, QByteArray(text_.data(), qsizetype(text_.size())));
+        text_.clear();
+        atListStart_ = true;
+    }
+
+private:
+    const ListPassContext& c_;
+    ListFindings& out_;
+    bool atListStart_ = true;
+    ListedFiles* current_ = nullptr;
+    QStringList* currentLoginItems_ = nullptr;
+    std::string text_;
+    bool namesEntry_ = false;
+    WatchedFolders::Found found_;
+};
+
+// Lists read on each thread of the pass: fewer, and the threads cost more than they save.
+constexpr size_t listsPerPassThread = 300;
+constexpr size_t passThreads = 4;
 
 // The id of a metainfo file: its <id> element, else its file name without the metainfo endings;
 // without a ".desktop" that older files add.
@@ -95,9 +311,8 @@ struct LauncherFacts {
 };
 
 // The names a launcher adds: the program it runs and its window class.
-LauncherFacts addLauncherNames(const QByteArray& text, QSet<QString>& names)
+LauncherFacts addLauncherNames(const std::optional<DesktopEntry>& entry, QSet<QString>& names)
 {
-    const auto entry = DesktopEntry::parse(text);
     if (!entry)
         return {};
     const QString program = AppRecordBuilder::programOf(entry->execArguments().value_or(QStringList()));
@@ -176,11 +391,11 @@ const InstalledOwnerTable& InstalledOwnerTable::none()
 }
 
 InstalledOwnerTable InstalledOwnerTable::read(const PlatformLocations& locations, const FileURL& systemRoot,
-                                              QStringList& warnings)
+                                              QStringList& warnings, const Launchers& launchers, FileLists* keptLists)
 {
     InstalledOwnerTable table;
     table.systemRoot_ = systemRoot;
-    table.readPackages(locations, systemRoot, warnings);
+    table.readPackages(locations, systemRoot, warnings, launchers, keptLists);
     table.readSandboxes(locations, systemRoot);
     return table;
 }
@@ -221,10 +436,14 @@ void InstalledOwnerTable::addListedPath(const std::string& path, const QString& 
 
 void InstalledOwnerTable::addPackage(const DpkgPackage& package)
 {
-    packages_.insert(package.listName(), package);
+    const QString listName = package.listName();
+    packages_.insert(listName, package);
+    if (!listNamesByName_.contains(package.name))
+        listNamesByName_.insert(package.name, listName);
 }
 
-void InstalledOwnerTable::readPackages(const PlatformLocations& locations, const FileURL& systemRoot, QStringList& warnings)
+void InstalledOwnerTable::readPackages(const PlatformLocations& locations, const FileURL& systemRoot, QStringList& warnings,
+                                       const Launchers& launchers, FileLists* keptLists)
 {
     const DpkgDatabase database(systemRoot);
     int error = 0;
@@ -248,48 +467,64 @@ void InstalledOwnerTable::readPackages(const PlatformLocations& locations, const
         if (folder.source == Source::system || folder.source == Source::localSystem)
             entryFolders.push_back(systemPath(folder.url) + "/");
     }
+    // The launchers just read, by the path dpkg lists them under: a link is read where it leads,
+    // which is not the listed file, so only regular files stand for what the lists name.
+    std::unordered_map<std::string, const DesktopLaunchers::Launcher*> launcherAt;
+    QSet<QString> namedByLaunchers;
+    static const std::vector<DesktopLaunchers::Launcher> noLaunchers;
+    for (const DesktopLaunchers::Launcher& launcher : launchers ? launchers() : noLaunchers) {
+        if (!launcher.location.dpkgPath.empty() && !launcher.location.isLink)
+            launcherAt.emplace(launcher.location.dpkgPath, &launcher);
+        namedByLaunchers.insert(launcher.location.id.toLower());
+        if (launcher.entry) {
+            const QString program = AppRecordBuilder::programOf(launcher.entry->execArguments().value_or(QStringList()));
+            namedByLaunchers.insert(LeftoverMatchingRules::programName(program.section(QLatin1Char('/'), -1)));
+        }
+    }
+    std::vector<std::string> loginFolders;
+    for (const FileURL& folder : PlatformLocations::systemLaunchAgentFolders(systemRoot))
+        loginFolders.push_back(systemPath(folder) + "/");
+    loginFolders.push_back(systemPath(PlatformLocations::systemUserServiceFolder(systemRoot)) + "/");
+    for (const FileURL& folder : PlatformLocations::packagedServiceFolders(systemRoot))
+        loginFolders.push_back(systemPath(folder) + "/");
+    const std::string etc = PlatformLocations::systemConfigFolder(FileURL::fromNative("/")).native() + "/";
+    const WatchedFolders watched(entryFolders, loginFolders, etc);
+    const ListPassContext context{watched, entryFolders, packages_, statusRead_, namedByLaunchers, keptLists != nullptr};
+    // The lists are read in runs on a few threads; the runs' findings are taken in the order of
+    // info/, so that the first list naming a path is the one recorded, as in one pass.
+    const std::vector<std::string> names = database.listFileNames(warnings).value_or(std::vector<std::string>());
+    const size_t runs = std::clamp<size_t>(names.size() / listsPerPassThread, 1, passThreads);
+    std::vector<ListFindings> findings(runs);
+    {
+        const auto passOver = [&](size_t run) {
+            const auto first = names.begin() + std::ptrdiff_t(names.size() * run / runs);
+            const auto last = names.begin() + std::ptrdiff_t(names.size() * (run + 1) / runs);
+            ListPass pass(context, findings[run]);
+            database.forEachList(std::vector<std::string>(first, last), findings[run].warnings, pass);
+        };
+        std::vector<std::jthread> threads;
+        for (size_t run = 1; run < runs; ++run)
+            threads.emplace_back(passOver, run);
+        passOver(0);
+    }
     QHash<QString, ListedFiles> listed;
-    // The lines of one list come one after another: its slot is looked up once.
-    QString currentList;
-    ListedFiles* current = nullptr;
-    database.forEachListedPath(warnings, [&](const QString& listName, QByteArrayView line) {
-        const std::string_view path(line.data(), size_t(line.size()));
-        if (!path.starts_with('/'))
-            return;
-        if (const std::string_view icon = packagedIconName(path); !icon.empty())
-            addPackagedIcon(icon);
-        if (listName != currentList) {
-            currentList = listName;
-            current = statusRead_ && !packages_.contains(listName) ? nullptr : &listed[listName];
-        }
-        // A desktop entry that any list names is a package's, recorded in the status or not: such
-        // a package is never taken for an application installed by hand.
-        if (!current) {
-            for (const std::string& folder : entryFolders) {
-                if (path.starts_with(folder))
-                    addListedPath(std::string(path), listName);
-            }
-            return;
-        }
-        ListedFiles& files = *current;
-        if (const std::string_view command = commandName(path); !command.empty())
-            files.names.insert(lowerUtf8(command));
-        for (const std::string& folder : entryFolders) {
-            if (path.starts_with(folder) && path.ends_with(".desktop") && path.size() > folder.size() + 8) {
-                std::string id(path.substr(folder.size(), path.size() - folder.size() - 8));
-                std::replace(id.begin(), id.end(), '/', '-');
-                files.entryIDs.append(lowerUtf8(id));
-                files.entries.emplace_back(path);
-                addListedPath(std::string(path), listName);
-            }
-        }
-        for (const char* folder : metainfoFolders) {
-            if (const std::string_view file = entryDirectlyIn(path, folder); file.ends_with(".xml"))
-                files.metainfo.emplace_back(path);
-        }
-        if (path.starts_with(optFolder))
-            addListedPath(std::string(path), listName);
-    });
+    for (ListFindings& found : findings) {
+        warnings.append(found.warnings);
+        for (auto it = found.listed.begin(); it != found.listed.end(); ++it)
+            listed.insert(it.key(), std::move(it.value()));
+        for (auto& [path, listName] : found.listedPaths)
+            listedPaths_.emplace(path, listName);
+        for (const std::string& icon : found.icons)
+            packagedIcons_.insert(icon);
+        for (auto& [path, listers] : found.etcListers)
+            etcListers_[path].append(listers);
+        for (auto it = found.loginItems.cbegin(); it != found.loginItems.cend(); ++it)
+            loginItems_.insert(it.key(), it.value());
+        readLists_.unite(found.readLists);
+        if (keptLists)
+            keptLists->insert(found.kept);
+    }
+    listsRead_ = true;
     for (auto it = listed.begin(); it != listed.end(); ++it) {
         const DpkgPackage package = packages_.value(it.key());
         const QString name = package.name.isEmpty() ? it.key().section(QLatin1Char(':'), 0, 0) : package.name;
@@ -301,8 +536,12 @@ void InstalledOwnerTable::readPackages(const PlatformLocations& locations, const
         for (const QString& id : it->entryIDs)
             owner.names.insert(id);
         for (const std::string& path : it->entries) {
-            const auto text = BoundedFileReader::read(installedPath(path), ownedEntrySizeLimit);
-            const LauncherFacts launcher = addLauncherNames(text.value_or(QByteArray()), owner.names);
+            const auto found = launcherAt.find(path);
+            const LauncherFacts launcher = found != launcherAt.end()
+                ? addLauncherNames(found->second->entry, owner.names)
+                : addLauncherNames(DesktopEntry::parse(BoundedFileReader::read(installedPath(path), ownedEntrySizeLimit)
+                                                           .value_or(QByteArray())),
+                                   owner.names);
             owner.keepsConversations = owner.keepsConversations || launcher.keepsConversations;
             // The program a package's launcher runs is the package's (/usr/lib/firefox-esr/firefox-esr).
             if (launcher.program.startsWith(u'/'))
@@ -479,6 +718,11 @@ QStringList InstalledOwnerTable::declaredIDs(const InstalledAppRecord& app) cons
     return ids;
 }
 
+bool InstalledOwnerTable::describesCurrentStatus() const
+{
+    return FileStamp::of(PlatformLocations::dpkgDatabase(systemRoot_).appendingNative("status")) == statusStamp_;
+}
+
 bool InstalledOwnerTable::isPackagedIcon(const QString& name) const
 {
     return packagedIcons_.contains(name.toStdString());
@@ -500,9 +744,6 @@ std::optional<DpkgPackage> InstalledOwnerTable::package(const QString& listName)
 
 std::optional<DpkgPackage> InstalledOwnerTable::packageNamed(const QString& name) const
 {
-    for (const DpkgPackage& package : packages_) {
-        if (package.name == name)
-            return package;
-    }
-    return std::nullopt;
+    const auto found = listNamesByName_.constFind(name);
+    return found == listNamesByName_.constEnd() ? std::nullopt : package(*found);
 }

@@ -1,18 +1,22 @@
 #pragma once
 
 #include "NimbraCore/Models/Files/FileURL.h"
+#include "NimbraCore/Platform/Desktop/DesktopLaunchers.h"
 #include "NimbraCore/Platform/Files/FileStamp.h"
 #include "NimbraCore/Platform/Packages/DpkgDatabase.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -45,14 +49,24 @@ public:
         [[nodiscard]] static QString keyOf(Kind kind, const QString& name);
     };
 
+    // The text of file lists the one pass over them kept, by listName.
+    using FileLists = QHash<QString, QByteArray>;
+
     InstalledOwnerTable() = default;
 
     // dpkg's status and the file lists of its installed packages (each read once, in one pass),
     // the desktop entries and metainfo files those lists name, the Flatpak installations and the
     // snaps below the system root. Unreadable records add "Cannot read <path>: <reason>"; a
-    // missing dpkg database is no warning (a system without dpkg has no packages).
+    // missing dpkg database is no warning (a system without dpkg has no packages). With the
+    // launchers the caller reads (DesktopLaunchers::read), asked for once dpkg's status is read so
+    // that they may be read meanwhile, a packaged launcher among them is not read again. With
+    // keptLists, the pass keeps there the lists an inventory of those launchers measures: those
+    // naming a desktop entry, and those of the packages named like a launcher's id or program
+    // (AppRecordBuilder takes vim's package for vim-common's vim.desktop).
+    using Launchers = std::function<const std::vector<DesktopLaunchers::Launcher>&()>;
     [[nodiscard]] static InstalledOwnerTable read(const PlatformLocations& locations, const FileURL& systemRoot,
-                                                  QStringList& warnings);
+                                                  QStringList& warnings, const Launchers& launchers = {},
+                                                  FileLists* keptLists = nullptr);
     // No owner at all: only the records of the installed applications answer.
     [[nodiscard]] static const InstalledOwnerTable& none();
 
@@ -61,7 +75,11 @@ public:
     void addListedPath(const std::string& path, const QString& listName);
     void addPackage(const DpkgPackage& package);
     // Records the name of an icon file a package installs.
-    void addPackagedIcon(std::string_view name) { packagedIcons_.emplace(name); }
+    void addPackagedIcon(std::string_view name)
+    {
+        if (!packagedIcons_.contains(name))
+            packagedIcons_.emplace(name);
+    }
 
     [[nodiscard]] const std::vector<Owner>& owners() const { return owners_; }
     // The owners that answer to the name (lower case), in the order added.
@@ -121,6 +139,21 @@ public:
     [[nodiscard]] const std::vector<DpkgPackage>& dpkgStatus() const { return status_; }
     [[nodiscard]] const FileStamp& dpkgStatusStamp() const { return statusStamp_; }
     [[nodiscard]] const FileURL& systemRoot() const { return systemRoot_; }
+    // What the one pass over dpkg's file lists (every list of info/, of any package) found besides
+    // the owners; none of it when the pass did not run (no dpkg status). They hold while dpkg's
+    // status keeps dpkgStatusStamp(): dpkg rewrites it whenever it changes a list.
+    [[nodiscard]] bool listsRead() const { return listsRead_; }
+    // dpkg's status file still has dpkgStatusStamp(): what the table read of dpkg holds now.
+    [[nodiscard]] bool describesCurrentStatus() const;
+    // The list of that listName was read to its end.
+    [[nodiscard]] bool hasReadList(const QString& listName) const { return readLists_.contains(listName); }
+    // Every package that lists each path below /etc (folders included), by path, the listNames in
+    // the order of info/, as DpkgDatabase::listersBelow gives them.
+    [[nodiscard]] const std::unordered_map<std::string, QStringList>& etcListers() const { return etcListers_; }
+    // The entries a package's list names directly in the folders of autostart entries and services
+    // (PlatformLocations::systemLaunchAgentFolders, systemUserServiceFolder, packagedServiceFolders),
+    // without repeats, in the order listed.
+    [[nodiscard]] QStringList packagedLoginItems(const QString& listName) const { return loginItems_.value(listName); }
 
     // The name of a command: a path directly inside a folder of the search path ("/usr/bin/git"
     // gives "git"); empty for any other path.
@@ -129,7 +162,8 @@ public:
     [[nodiscard]] static QString ownerKey(const InstalledAppRecord& app);
 
 private:
-    void readPackages(const PlatformLocations& locations, const FileURL& systemRoot, QStringList& warnings);
+    void readPackages(const PlatformLocations& locations, const FileURL& systemRoot, QStringList& warnings,
+                      const Launchers& launchers, FileLists* keptLists);
     void readSandboxes(const PlatformLocations& locations, const FileURL& systemRoot);
     // The path as the installed system (and dpkg) names it; empty outside the system root.
     [[nodiscard]] std::string systemPath(const FileURL& url) const;
@@ -143,9 +177,19 @@ private:
     QHash<QString, QStringList> familyBySource_; // keys of every package, by source (lower case)
     QHash<QString, QSet<QString>> commandsByKey_; // the commands a package puts on the search path, by key
     std::unordered_map<std::string, QString> listedPaths_;
-    std::unordered_set<std::string> packagedIcons_;
+    // Looked up by a view of the name: a desktop's icon themes name one icon in many sizes.
+    struct IconNameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+    };
+    std::unordered_set<std::string, IconNameHash, std::equal_to<>> packagedIcons_;
     QHash<QString, DpkgPackage> packages_;
+    QHash<QString, QString> listNamesByName_; // of installed packages, the first in the status's order
     std::vector<DpkgPackage> status_;
     FileStamp statusStamp_;
     bool statusRead_ = true;
+    bool listsRead_ = false;
+    QSet<QString> readLists_;
+    std::unordered_map<std::string, QStringList> etcListers_;
+    QHash<QString, QStringList> loginItems_;
 };

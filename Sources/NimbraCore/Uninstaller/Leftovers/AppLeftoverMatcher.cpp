@@ -88,7 +88,7 @@ AppInspectionResult AppLeftoverMatcher::inspectApp(const InstalledAppRecord& app
     result.items = validateAndMeasure(hits, app, allApps, result.warnings, stop);
     for (const ExclusivePackage& package : app.exclusivePackages)
         result.items.push_back(AppLeftoverItem::exclusivePackage(package, app.owner.kind));
-    result.bundle = SystemComponentScanner::inspectBundle(app, receipts, locations_, systemRoot_, stop);
+    result.bundle = SystemComponentScanner::inspectBundle(app, receipts, locations_, systemRoot_, stop, *owners);
     return result;
 }
 

@@ -18,8 +18,8 @@ constexpr qint64 conffilesSizeLimit = qint64(4) << 20;
 
 } // namespace
 
-PkgReceiptInspector::PkgReceiptInspector(FileURL systemRoot)
-    : systemRoot_(std::move(systemRoot)), database_(systemRoot_)
+PkgReceiptInspector::PkgReceiptInspector(FileURL systemRoot, OwnerTableSource owners)
+    : systemRoot_(std::move(systemRoot)), database_(systemRoot_), owners_(std::move(owners))
 {
 }
 
@@ -27,7 +27,13 @@ void PkgReceiptInspector::clearCache()
 {
     const std::lock_guard lock(mutex_);
     cachedPackages_.reset();
+    packagesByListName_.clear();
     cachedListers_.reset();
+}
+
+std::shared_ptr<const InstalledOwnerTable> PkgReceiptInspector::ownerTable() const
+{
+    return owners_ ? owners_() : nullptr;
 }
 
 void PkgReceiptInspector::forgetIfStatusChanged()
@@ -36,16 +42,32 @@ void PkgReceiptInspector::forgetIfStatusChanged()
     if (now == statusStamp_)
         return;
     cachedPackages_.reset();
+    packagesByListName_.clear();
     cachedListers_.reset();
     statusStamp_ = now;
 }
 
-const std::vector<DpkgPackage>& PkgReceiptInspector::loadAllPackages()
+std::shared_ptr<const InstalledOwnerTable> PkgReceiptInspector::currentTable(std::shared_ptr<const InstalledOwnerTable> table) const
+{
+    if (!table || table->systemRoot() != systemRoot_ || table->dpkgStatusStamp() != statusStamp_)
+        return nullptr;
+    return table;
+}
+
+const std::vector<DpkgPackage>& PkgReceiptInspector::loadAllPackages(const std::shared_ptr<const InstalledOwnerTable>& table)
 {
     forgetIfStatusChanged();
     if (!cachedPackages_) {
-        QStringList ignored; // a broken record is reported by the inventory, which reads the same file
-        cachedPackages_ = database_.readStatus(ignored).value_or(std::vector<DpkgPackage>());
+        if (const auto current = currentTable(table)) {
+            // The table's own reading of the status, kept alive with it.
+            cachedPackages_ = std::shared_ptr<const std::vector<DpkgPackage>>(current, &current->dpkgStatus());
+        } else {
+            QStringList ignored; // a broken record is reported by the inventory, which reads the same file
+            cachedPackages_ = std::make_shared<const std::vector<DpkgPackage>>(
+                database_.readStatus(ignored).value_or(std::vector<DpkgPackage>()));
+        }
+        for (size_t i = 0; i < cachedPackages_->size(); ++i)
+            packagesByListName_[(*cachedPackages_)[i].listName()].push_back(i);
     }
     return *cachedPackages_;
 }
@@ -54,11 +76,11 @@ QStringList PkgReceiptInspector::matchingReceipts(const InstalledAppRecord& app,
 {
     if (app.isProtected || app.owner.kind != AppInstallOwner::Kind::debianPackage || app.owner.name.isEmpty())
         return {};
+    const auto table = ownerTable();
     const std::lock_guard lock(mutex_);
-    const auto& packages = loadAllPackages();
-    const bool recorded = std::any_of(packages.begin(), packages.end(), [&](const DpkgPackage& package) {
-        return package.listName() == app.owner.name && package.isInstalled();
-    });
+    const auto& packages = loadAllPackages(table);
+    const std::vector<size_t> indexes = packagesByListName_.value(app.owner.name);
+    const bool recorded = std::any_of(indexes.begin(), indexes.end(), [&](size_t i) { return packages[i].isInstalled(); });
     return recorded ? QStringList{app.owner.name} : QStringList{};
 }
 
@@ -80,12 +102,23 @@ PkgReceiptInspector::Discovery PkgReceiptInspector::discoverPaths(const Installe
 {
     Discovery discovery;
     discovery.receiptIDs = matchingReceipts(app, allApps);
+    const auto table = ownerTable();
     QSet<QString> seen;
     for (const QString& receipt : discovery.receiptIDs) {
-        const std::optional<DpkgPackage> package = packageNamed(receipt);
-        if (!package || !database_.fileList(*package))
+        const std::optional<DpkgPackage> package = packageNamed(receipt, table);
+        if (!package)
             continue;
-        for (DiscoveredEntry& entry : configEntries(*package)) {
+        // The owner table's pass read every list of dpkg's: whether it read this one to its end
+        // tells whether it can be read, while the status is the one the table read.
+        const auto current = [&] {
+            const std::lock_guard lock(mutex_);
+            return currentTable(table);
+        }();
+        const bool readable = current && current->listsRead() ? current->hasReadList(package->listName())
+                                                              : database_.fileList(*package).has_value();
+        if (!readable)
+            continue;
+        for (DiscoveredEntry& entry : configEntries(*package, table)) {
             const QString key = SafetyBlocklistRules::canonicalPathKey(entry.url);
             if (seen.contains(key))
                 continue;
@@ -96,21 +129,27 @@ PkgReceiptInspector::Discovery PkgReceiptInspector::discoverPaths(const Installe
     return discovery;
 }
 
-std::shared_ptr<const PkgReceiptInspector::Listers> PkgReceiptInspector::etcListers()
+std::shared_ptr<const PkgReceiptInspector::Listers> PkgReceiptInspector::etcListers(const std::shared_ptr<const InstalledOwnerTable>& table)
 {
     const std::lock_guard lock(mutex_);
     forgetIfStatusChanged();
     if (!cachedListers_) {
-        QStringList ignored; // an unreadable list only makes a folder look like the package's own
-        const std::string etc = PlatformLocations::systemConfigFolder(FileURL::fromNative("/")).native();
-        cachedListers_ = std::make_shared<const Listers>(database_.listersBelow(etc + "/", ignored));
+        const auto current = currentTable(table);
+        if (current && current->listsRead()) {
+            cachedListers_ = std::shared_ptr<const Listers>(current, &current->etcListers());
+        } else {
+            QStringList ignored; // an unreadable list only makes a folder look like the package's own
+            const std::string etc = PlatformLocations::systemConfigFolder(FileURL::fromNative("/")).native();
+            cachedListers_ = std::make_shared<const Listers>(database_.listersBelow(etc + "/", ignored));
+        }
     }
     return cachedListers_;
 }
 
-std::vector<PkgReceiptInspector::DiscoveredEntry> PkgReceiptInspector::configEntries(const DpkgPackage& package)
+std::vector<PkgReceiptInspector::DiscoveredEntry> PkgReceiptInspector::configEntries(const DpkgPackage& package,
+                                                                                      const std::shared_ptr<const InstalledOwnerTable>& table)
 {
-    const std::shared_ptr<const Listers> listers = etcListers();
+    const std::shared_ptr<const Listers> listers = etcListers(table);
     const QString self = package.listName();
     const SharedTest isShared = [&](const std::string& path) {
         const auto found = listers->find(path);
@@ -130,33 +169,34 @@ std::vector<PkgReceiptInspector::DiscoveredEntry> PkgReceiptInspector::configEnt
     return entries;
 }
 
-std::optional<DpkgPackage> PkgReceiptInspector::packageNamed(const QString& pkgID)
+std::optional<DpkgPackage> PkgReceiptInspector::packageNamed(const QString& pkgID, const std::shared_ptr<const InstalledOwnerTable>& table)
 {
     const std::lock_guard lock(mutex_);
-    std::optional<DpkgPackage> package;
-    for (const DpkgPackage& candidate : loadAllPackages()) {
-        if (candidate.listName() == pkgID)
-            package = candidate;
-    }
-    return package;
+    const auto& packages = loadAllPackages(table);
+    const auto found = packagesByListName_.constFind(pkgID);
+    if (found == packagesByListName_.constEnd() || found->empty())
+        return std::nullopt;
+    return packages[found->back()];
 }
 
 std::vector<FileURL> PkgReceiptInspector::packageConfigItems(const QString& pkgID)
 {
-    const std::optional<DpkgPackage> package = packageNamed(pkgID);
+    const auto table = ownerTable();
+    const std::optional<DpkgPackage> package = packageNamed(pkgID, table);
     if (!package)
         return {};
     std::vector<FileURL> items;
-    for (const DiscoveredEntry& entry : configEntries(*package))
+    for (const DiscoveredEntry& entry : configEntries(*package, table))
         items.push_back(entry.url);
     return items;
 }
 
 std::vector<DpkgPackage> PkgReceiptInspector::removedWithConfig()
 {
+    const auto table = ownerTable();
     const std::lock_guard lock(mutex_);
     std::vector<DpkgPackage> removed;
-    for (const DpkgPackage& package : loadAllPackages()) {
+    for (const DpkgPackage& package : loadAllPackages(table)) {
         if (package.state == QLatin1String("config-files"))
             removed.push_back(package);
     }
@@ -165,8 +205,9 @@ std::vector<DpkgPackage> PkgReceiptInspector::removedWithConfig()
 
 bool PkgReceiptInspector::isInstalledPackage(const QString& name)
 {
+    const auto table = ownerTable();
     const std::lock_guard lock(mutex_);
-    const auto& packages = loadAllPackages();
+    const auto& packages = loadAllPackages(table);
     return std::any_of(packages.begin(), packages.end(),
                        [&](const DpkgPackage& package) { return package.isInstalled() && package.name == name; });
 }

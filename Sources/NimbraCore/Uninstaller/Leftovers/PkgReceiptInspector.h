@@ -4,8 +4,10 @@
 #include "NimbraCore/Platform/Files/FileStamp.h"
 #include "NimbraCore/Platform/Packages/DpkgDatabase.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
 #include "NimbraCore/Uninstaller/Leftovers/AppComponentCategory.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -27,8 +29,10 @@
 // each of them away whole.
 //
 // Only reads. The status file is read once and kept until clearCache() or until dpkg rewrites it
-// (a package installed or removed while the program runs). Any thread; the operations run one at
-// a time.
+// (a package installed or removed while the program runs). With the owner table of the current
+// inventory, nothing the table's reading of dpkg's records holds is read again while dpkg's status
+// is the one it read: its records and the packages that list each path of /etc. Any thread; the
+// operations run one at a time.
 class PkgReceiptInspector {
 public:
     // The note of a package's configuration item, %1 the package; an English text that the
@@ -49,7 +53,10 @@ public:
         std::vector<DiscoveredEntry> entries;
     };
 
-    explicit PkgReceiptInspector(FileURL systemRoot);
+    // The owner table of the current inventory, when there is one.
+    using OwnerTableSource = std::function<std::shared_ptr<const InstalledOwnerTable>()>;
+
+    explicit PkgReceiptInspector(FileURL systemRoot, OwnerTableSource owners = {});
 
     // The next question reads the status file again.
     void clearCache();
@@ -84,20 +91,29 @@ public:
 private:
     using Listers = std::unordered_map<std::string, QStringList>;
 
-    [[nodiscard]] const std::vector<DpkgPackage>& loadAllPackages();
+    // Every record of dpkg's status, and where each listName's records lie in it; called holding
+    // the lock, with the owner table of the moment.
+    [[nodiscard]] const std::vector<DpkgPackage>& loadAllPackages(const std::shared_ptr<const InstalledOwnerTable>& table);
     // Forgets what was read when dpkg's status file changed since; called holding the lock.
     void forgetIfStatusChanged();
+    // The owner table when it read dpkg's status as it is now (statusStamp_); called holding the lock.
+    [[nodiscard]] std::shared_ptr<const InstalledOwnerTable> currentTable(std::shared_ptr<const InstalledOwnerTable> table) const;
     // The packages listing each path of /etc, read once until clearCache() or dpkg's next run.
-    [[nodiscard]] std::shared_ptr<const Listers> etcListers();
+    [[nodiscard]] std::shared_ptr<const Listers> etcListers(const std::shared_ptr<const InstalledOwnerTable>& table);
     // The existing items of the package's configuration files, without repeats.
-    [[nodiscard]] std::vector<DiscoveredEntry> configEntries(const DpkgPackage& package);
+    [[nodiscard]] std::vector<DiscoveredEntry> configEntries(const DpkgPackage& package,
+                                                             const std::shared_ptr<const InstalledOwnerTable>& table);
     [[nodiscard]] std::vector<std::string> conffilesOf(const DpkgPackage& package) const;
-    [[nodiscard]] std::optional<DpkgPackage> packageNamed(const QString& pkgID);
+    [[nodiscard]] std::optional<DpkgPackage> packageNamed(const QString& pkgID,
+                                                          const std::shared_ptr<const InstalledOwnerTable>& table);
+    [[nodiscard]] std::shared_ptr<const InstalledOwnerTable> ownerTable() const;
 
     FileURL systemRoot_;
     DpkgDatabase database_;
+    OwnerTableSource owners_;
     std::mutex mutex_;
-    std::optional<std::vector<DpkgPackage>> cachedPackages_;
+    std::shared_ptr<const std::vector<DpkgPackage>> cachedPackages_;
+    QHash<QString, std::vector<size_t>> packagesByListName_; // indexes of cachedPackages_, in order
     std::shared_ptr<const Listers> cachedListers_;
     FileStamp statusStamp_; // of the status file the caches were read with
 };

@@ -85,11 +85,10 @@ std::optional<SystemHit> hitFor(const std::string& rawName, const SystemRow& row
                                 const std::vector<Identifier>& identifiers, const InstalledAppRecord& app,
                                 const std::vector<InstalledAppRecord>& allApps)
 {
+    if (FolderNames::isHidden(rawName))
+        return std::nullopt;
     const FileURL url = row.folder.appendingNative(rawName);
     const QString entry = url.lastComponent();
-    struct stat st {};
-    if (FolderNames::isHidden(rawName) || ::lstat(url.c_str(), &st) != 0 || S_ISLNK(st.st_mode))
-        return std::nullopt;
     if (row.category == Category::systemFiles && SystemLocations::etcItemLength({entry.toLower()}) != 1)
         return std::nullopt;
     const QString name = LeftoverMatchingRules::normalizedName(entry);
@@ -99,6 +98,10 @@ std::optional<SystemHit> hitFor(const std::string& rawName, const SystemRow& row
         const auto kind = matchOf(name, identifier, app, allApps);
         if (!kind)
             continue;
+        // Only an entry named after the application is examined: a link is never one of its own.
+        struct stat st {};
+        if (::lstat(url.c_str(), &st) != 0 || S_ISLNK(st.st_mode))
+            return std::nullopt;
         const bool owned = *kind == SuffixKind::ownedByApp;
         return SystemHit{url, label, row.category, LeftoverMatchKind::bundleID,
                          SafetyLevel::caution, false, true,
@@ -107,8 +110,19 @@ std::optional<SystemHit> hitFor(const std::string& rawName, const SystemRow& row
     return std::nullopt;
 }
 
-QStringList packagedLoginItems(const DpkgDatabase& database, const QStringList& packageNames, const FileURL& systemRoot)
+QStringList packagedLoginItems(const DpkgDatabase& database, const QStringList& packageNames, const FileURL& systemRoot,
+                               const InstalledOwnerTable& owners)
 {
+    if (owners.listsRead() && owners.systemRoot() == systemRoot && owners.describesCurrentStatus()) {
+        QStringList names;
+        for (const QString& listName : packageNames) {
+            for (const QString& name : owners.packagedLoginItems(listName)) {
+                if (!names.contains(name))
+                    names.append(name);
+            }
+        }
+        return names;
+    }
     std::vector<FileURL> folders = PlatformLocations::systemLaunchAgentFolders(systemRoot);
     folders.push_back(PlatformLocations::systemUserServiceFolder(systemRoot));
     for (const FileURL& folder : PlatformLocations::packagedServiceFolders(systemRoot))
@@ -148,6 +162,11 @@ std::vector<AppOwnedItem> ownFilesOf(const InstalledAppRecord& app, const QStrin
         for (const QString& listName : pkgReceiptIDs) {
             if (stopped())
                 return items;
+            // The inventory measured the application's own package for its record.
+            if (listName == app.owner.name) {
+                items.push_back({listName, std::nullopt, app.allocatedBytes, true});
+                continue;
+            }
             DpkgPackage package;
             package.name = listName;
             const auto paths = database.fileList(package).value_or(std::vector<std::string>());
@@ -211,7 +230,8 @@ bool isUninstaller(const QString& name)
 } // namespace
 
 AppBundleInspection inspectBundle(const InstalledAppRecord& app, const QStringList& pkgReceiptIDs,
-                                  const PlatformLocations& locations, const FileURL& systemRoot, std::stop_token stop)
+                                  const PlatformLocations& locations, const FileURL& systemRoot, std::stop_token stop,
+                                  const InstalledOwnerTable& owners)
 {
     const DpkgDatabase database(systemRoot);
     AppBundleInspection inspection;
@@ -221,7 +241,7 @@ AppBundleInspection inspectBundle(const InstalledAppRecord& app, const QStringLi
     if (app.owner.kind == Kind::userInstall)
         inspection.removalPlan = removalPlanOf(app, inspection.ownFiles, locations, systemRoot);
     if (app.owner.kind == Kind::debianPackage)
-        inspection.loginItems = packagedLoginItems(database, pkgReceiptIDs, systemRoot);
+        inspection.loginItems = packagedLoginItems(database, pkgReceiptIDs, systemRoot, owners);
     inspection.embeddedUninstallerURL = findEmbeddedUninstaller(app, locations, systemRoot);
     inspection.pkgReceiptIDs = pkgReceiptIDs;
     return inspection;

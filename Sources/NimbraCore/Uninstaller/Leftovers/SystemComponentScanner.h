@@ -5,6 +5,7 @@
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 #include "NimbraCore/Uninstaller/Inventory/AppBundleInspection.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
 #include "NimbraCore/Uninstaller/Leftovers/AppComponentCategory.h"
 #include "NimbraCore/Uninstaller/Leftovers/LeftoverMatchKind.h"
 
@@ -39,11 +40,16 @@ inline constexpr const char* systemComponentNote =
 
 // The application's own files with their sizes, the autostart entries and services among its
 // package's files (pkgReceiptIDs are the packages found for it), and an uninstaller shipped beside
-// an application installed by hand. A stop ends it early (between packages and files, and inside a
-// measurement) with a partial inspection, which is for dropping.
+// an application installed by hand. The application's own package is the size the inventory
+// measured for the record; another package is measured from its list. With the owner table that
+// read dpkg's status as it is now, the packages' autostart entries and services are the table's
+// (InstalledOwnerTable::packagedLoginItems), else read from their lists. A stop ends it early
+// (between packages and files, and inside a measurement) with a partial inspection, which is for
+// dropping.
 [[nodiscard]] AppBundleInspection inspectBundle(const InstalledAppRecord& app, const QStringList& pkgReceiptIDs,
                                                 const PlatformLocations& locations, const FileURL& systemRoot,
-                                                std::stop_token stop = {});
+                                                std::stop_token stop = {},
+                                                const InstalledOwnerTable& owners = InstalledOwnerTable::none());
 
 // Entries of /etc/xdg/autostart, /etc/systemd/system, /etc/systemd/user and /etc (below the system
 // root, in that order, each in text order) named after the application's identifier (a

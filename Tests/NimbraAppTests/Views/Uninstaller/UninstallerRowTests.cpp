@@ -314,6 +314,42 @@ TEST(AppIconCache, OneLookupPerPathKeyUntilEmptied)
     AppIconCache::setLoader({});
 }
 
+// A row shows at once; an icon not made yet comes on a later turn of the event loop, made once
+// for its path key, and only to a row that still shows that application (the list reuses rows).
+TEST(AppIconCache, IconsNotMadeYetComeOnALaterTurnToTheRowsStillShowingThem)
+{
+    QStringList loaded;
+    AppIconCache::setLoader([&loaded](const InstalledAppRecord& record) {
+        loaded << record.displayName;
+        QImage image(16, 16, QImage::Format_ARGB32);
+        image.fill(record.displayName == QLatin1String("Viewer") ? Qt::blue : Qt::red);
+        return image;
+    });
+    Host host;
+    AppRowCalls calls;
+    const InstalledAppRecord editor = app(QStringLiteral("Editor"), 0);
+    AppRowView* row = host.place(new AppRowView);
+    AppRowView* twin = host.place(new AppRowView);
+    AppRowView* reused = host.place(new AppRowView);
+    row->setValues({.app = editor}, calls.actions(), AppLanguage::english);
+    twin->setValues({.app = editor}, calls.actions(), AppLanguage::english);
+    reused->setValues({.app = app(QStringLiteral("Mailer"), 0)}, calls.actions(), AppLanguage::english);
+    reused->setValues({.app = app(QStringLiteral("Viewer"), 0)}, calls.actions(), AppLanguage::english);
+    EXPECT_TRUE(loaded.isEmpty()) << "nothing is made while the rows are bound";
+    EXPECT_TRUE(row->iconPixmap().isNull());
+    for (int turn = 0; turn < 20 && loaded.size() < 3; ++turn)
+        QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(loaded, (QStringList{"Editor", "Mailer", "Viewer"})) << "one making per path key";
+    EXPECT_EQ(row->iconPixmap().cacheKey(), AppIconCache::madeIcon(editor)->cacheKey());
+    EXPECT_EQ(twin->iconPixmap().cacheKey(), row->iconPixmap().cacheKey());
+    EXPECT_EQ(reused->iconPixmap().toImage().pixelColor(32, 32), QColor(Qt::blue)) << "the Viewer's, not the Mailer's";
+    // Made once, an icon is shown when the row is bound.
+    AppRowView* later = appRow(host, {.app = editor}, calls);
+    EXPECT_EQ(later->iconPixmap().cacheKey(), row->iconPixmap().cacheKey());
+    AppIconCache::setLoader({});
+}
+
 TEST(AppIconCache, TheEntrysIconFileOrTheGenericIcon)
 {
     DesignTest::useInterfaceFont();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 TEST(DpkgDatabase, StatusStanzasWithContinuationsConffilesAndArchitectures)
@@ -18,6 +20,10 @@ TEST(DpkgDatabase, StatusStanzasWithContinuationsConffilesAndArchitectures)
                               " /etc/editor/old.conf 4567 obsolete\n"
                               "Description: an editor\n"
                               " with a long description: Package: not-a-package\n"
+                              " .\n"
+                              "Depends: libc6,\n"
+                              " libfoo\n"
+                              "\xc3\x9c" "ber: no field of dpkg's\n"
                               "\n"
                               "Package: libfoo\n"
                               "Status: deinstall ok config-files\n"
@@ -40,6 +46,9 @@ TEST(DpkgDatabase, StatusStanzasWithContinuationsConffilesAndArchitectures)
     EXPECT_EQ(packages[0].priority, "important");
     EXPECT_TRUE(packages[0].isInstalled());
     EXPECT_EQ(packages[0].conffiles, std::vector<std::string>{"/etc/editor/editor.conf"});
+    // Only a Description's first line is read; a later field's lines still continue it.
+    EXPECT_EQ(packages[0].synopsis, "an editor");
+    EXPECT_EQ(packages[0].depends, "libc6, libfoo");
     EXPECT_EQ(packages[0].listName(), "editor");
     EXPECT_EQ(packages[1].state, "config-files");
     EXPECT_TRUE(packages[1].essential);
@@ -55,6 +64,35 @@ TEST(DpkgDatabase, StatusStanzasWithContinuationsConffilesAndArchitectures)
         EXPECT_TRUE(DpkgPackage::isPackageName(QString::fromLatin1(name))) << name;
     for (const char* name : {"", "..", ".hidden", "-purge", "+x", "a/b", "a b", "tr\xc3\xacnh", "a:amd64"})
         EXPECT_FALSE(DpkgPackage::isPackageName(QString::fromUtf8(name))) << name;
+}
+
+// A desktop's status is parsed in pieces on a few threads: the records and the warnings come in
+// the file's order, whatever piece each stanza fell in.
+TEST(DpkgDatabase, ALargeStatusGivesItsRecordsAndWarningsInOrder)
+{
+    QByteArray status;
+    std::vector<QByteArray> stanzas;
+    for (int i = 0; i < 3000; ++i) {
+        QByteArray stanza = "Package: package" + QByteArray::number(i) + "\nStatus: install ok " + (i % 997 == 5 ? "" : "installed")
+            + "\nArchitecture: amd64\nVersion: 1." + QByteArray::number(i) + "\nDescription: number " + QByteArray::number(i) + "\n";
+        for (int line = 0; line < 10; ++line)
+            stanza += " a long description that makes the status run to megabytes, as a desktop's does\n";
+        stanzas.push_back(stanza);
+        status += stanza + "\n";
+    }
+    QStringList warnings;
+    const auto packages = DpkgDatabase::parseStatus(status, warnings);
+    QStringList expectedWarnings;
+    std::vector<DpkgPackage> expected;
+    for (const QByteArray& stanza : stanzas) {
+        for (DpkgPackage& package : DpkgDatabase::parseStatus(stanza, expectedWarnings))
+            expected.push_back(std::move(package));
+    }
+    EXPECT_GT(status.size(), 2 << 20);
+    EXPECT_EQ(packages.size(), 2996u);
+    EXPECT_TRUE(packages == expected);
+    EXPECT_EQ(warnings, expectedWarnings);
+    EXPECT_EQ(warnings.size(), 4);
 }
 
 TEST(DpkgDatabase, OwnersComeFromTheFileListsBelowThePrefixes)
@@ -74,6 +112,37 @@ TEST(DpkgDatabase, OwnersComeFromTheFileListsBelowThePrefixes)
     editor.name = "editor";
     EXPECT_EQ(database.fileList(editor)->size(), 4u);
     EXPECT_EQ(database.installedPath("/usr/bin/editor"), root.url("usr/bin/editor"));
+}
+
+// What a list's files take, counted as a walk counts them: regular files once by their blocks (a
+// second link to one counts nothing), links, folders and missing files nothing, each path examined
+// where it lies, through links on the way (/lib of a merged /usr).
+TEST(DpkgDatabase, AllocatedBytesOfListedFiles)
+{
+    FixtureHome root;
+    root.file("usr/lib/app/a.so", 5000);
+    root.file("usr/lib/app/b.so", 70000);
+    root.file("usr/lib/app/c.so", 300);
+    root.hardLink("usr/lib/app/hard.so", "usr/lib/app/a.so");
+    root.symlink("usr/lib/app/link.so", "a.so");
+    root.file("usr/share/doc/app/copyright", 1200);
+    root.file("usr/share/a", 9000);
+    root.file("usr/share/ab/x", 17000);
+    root.file("usr/lib/tools/d.so", 40000);
+    root.symlink("lib", "usr/lib");
+    const std::vector<std::string> paths{"/.", "/usr", "/usr/lib", "/usr/lib/app", "/usr/lib/app/a.so", "/usr/lib/app/b.so",
+                                         "/usr/lib/app/c.so", "/usr/lib/app/hard.so", "/usr/lib/app/link.so",
+                                         "/usr/lib/app/missing.so", "/usr/share/doc/app/copyright", "/usr/share/a",
+                                         "/usr/share/ab/x", "/lib/tools/d.so", "/usr/lib/gone/e.so"};
+    std::int64_t expected = 0;
+    for (const char* file : {"usr/lib/app/a.so", "usr/lib/app/b.so", "usr/lib/app/c.so", "usr/share/doc/app/copyright",
+                             "usr/share/a", "usr/share/ab/x", "usr/lib/tools/d.so"}) {
+        struct stat st {};
+        ASSERT_EQ(::lstat(root.native(QString::fromLatin1(file)).c_str(), &st), 0) << file;
+        expected += std::int64_t(st.st_blocks) * 512;
+    }
+    EXPECT_GT(expected, 0);
+    EXPECT_EQ(DpkgDatabase(root.url()).allocatedBytes(paths), expected);
 }
 
 } // namespace

@@ -77,16 +77,19 @@ TEST_F(ExclusivePackageFinderTest, DebianPackagesOnlyTheApplicationNeedsWithThei
     EXPECT_EQ(player.bytesWithExclusivePackages(), player.allocatedBytes + (512 + 2048 + 4096) * 1024);
     EXPECT_TRUE(named(first, "editor").exclusivePackages.empty());
 
-    // Kept while nothing it rests on changes; read again once dpkg's status or apt's marks change.
+    // Kept while nothing it rests on changes; made again once dpkg's status or apt's marks change,
+    // and apt's configuration asked again only once its files change.
     (void)scan(exclusive);
     EXPECT_EQ(configReads, 1);
     system.markAutoInstalled({"libplayer1", "libcodec", "player-data", "player-extras", "libshared", "orphan", "libmanual"});
     const InstalledAppScan marked = scan(exclusive);
-    EXPECT_EQ(configReads, 2);
     EXPECT_EQ(named(marked, "player").exclusivePackages.size(), 4u);
     package("tool", "Depends: libmanual\n", "tool");
     EXPECT_EQ(named(scan(exclusive), "player").exclusivePackages.size(), 3u);
-    EXPECT_EQ(configReads, 3);
+    EXPECT_EQ(configReads, 1);
+    system.fixture.fileWithContents("root/etc/apt/apt.conf.d/99local", "APT::AutoRemove::SuggestsImportant \"false\";\n");
+    (void)scan(exclusive);
+    EXPECT_EQ(configReads, 2);
 }
 
 // A package apt would take with the application that is another application of the list (its

@@ -1,6 +1,9 @@
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
 
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
+#include "NimbraCore/Platform/Desktop/DesktopLaunchers.h"
+#include "NimbraCore/Platform/Packages/DpkgDatabase.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
 
 #include "NimbraCoreTests/Uninstaller/UninstallerFixture.h"
 #include "TestSupport/AppImageSample.h"
@@ -305,6 +308,68 @@ TEST_F(InstalledAppScannerTest, EntriesOfOnePackageAreOneApplicationNamedAfterIt
         ASSERT_TRUE(withID(result, id));
         EXPECT_TRUE(withID(result, id)->otherLaunchers.empty());
     }
+}
+
+// One pass over dpkg's lists answers what is asked of them later: the lists the records measure
+// (vim's own, though vim-common installs its launcher), who lists each path of /etc and the
+// autostart entries a package installs.
+TEST_F(InstalledAppScannerTest, TheOnePassOverTheListsKeepsWhatLaterQuestionsAsk)
+{
+    system.systemEntry("vim.desktop", UninstallerFixture::entry("Vim", "vim %F"));
+    system.addPackage({.name = "vim-common", .files = {{"/usr/share/applications/vim.desktop", 0}}, .source = "vim"});
+    system.addPackage({.name = "vim", .files = {{"/usr/bin/vim.basic", 40000}}, .conffiles = {"/etc/vim/vimrc"}, .source = "vim"});
+    system.addPackage({.name = "syncd", .files = {{"/usr/bin/syncd", 100}, {"/etc/xdg/autostart/syncd.desktop", 10}},
+                       .folders = {"/etc", "/etc/xdg", "/etc/xdg/autostart"}});
+
+    QStringList warnings;
+    const auto launchers = DesktopLaunchers(system.locations(), system.root).read(warnings);
+    InstalledOwnerTable::FileLists kept;
+    const InstalledOwnerTable table = InstalledOwnerTable::read(
+        system.locations(), system.root, warnings, [&]() -> const auto& { return launchers; }, &kept);
+    QStringList keptNames = kept.keys();
+    keptNames.sort();
+    EXPECT_EQ(keptNames, (QStringList{"vim", "vim-common"}));
+    EXPECT_EQ(DpkgDatabase::parseFileList(kept.value("vim")), (std::vector<std::string>{"/usr/bin/vim.basic", "/etc/vim/vimrc"}));
+    const DpkgDatabase database(system.root);
+    EXPECT_EQ(table.etcListers(), database.listersBelow("/etc/", warnings));
+    EXPECT_EQ(table.packagedLoginItems("syncd"), QStringList{"syncd.desktop"});
+    EXPECT_TRUE(table.listsRead() && table.hasReadList("vim") && !table.hasReadList("emacs"));
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
+
+    const InstalledAppScan result = scan();
+    const InstalledAppRecord* vim = withID(result, "vim");
+    ASSERT_TRUE(vim);
+    EXPECT_EQ(vim->owner.name, "vim");
+    EXPECT_GE(vim->allocatedBytes, 40000);
+    EXPECT_EQ(vim->programs, QStringList{"vim.basic"});
+}
+
+// A desktop's lists are read on a few threads: what several lists name keeps the order of dpkg's
+// info folder (the first list naming a desktop entry owns it; the listers of a path of /etc come
+// in that order).
+TEST_F(InstalledAppScannerTest, ManyListsReadOnSeveralThreadsKeepTheOrderOfInfo)
+{
+    for (int i = 0; i < 1500; ++i) {
+        const QString name = QStringLiteral("pkg%1").arg(i, 4, 10, QLatin1Char('0'));
+        std::map<QString, std::int64_t> files{{"/usr/share/doc/" + name + "/copyright", 10}};
+        if (i % 250 == 7)
+            files.emplace("/etc/shared/common.conf", 10);
+        system.addPackage({.name = name, .files = files, .state = i == 1499 ? QStringLiteral("config-files") : QStringLiteral("installed")});
+    }
+    // Lists of two packages the status no longer records as installed name one entry: the first in
+    // info/ owns it.
+    system.systemEntry("orphan.desktop", UninstallerFixture::entry("Orphan", "orphan"));
+    system.fixture.fileWithContents("root/var/lib/dpkg/info/zz-second.list", "/usr/share/applications/orphan.desktop\n");
+    system.fixture.fileWithContents("root/var/lib/dpkg/info/aa-first.list", "/usr/share/applications/orphan.desktop\n");
+
+    QStringList warnings;
+    const InstalledOwnerTable table = InstalledOwnerTable::read(system.locations(), system.root, warnings);
+    EXPECT_EQ(table.packageListing("/usr/share/applications/orphan.desktop"), QStringLiteral("aa-first"));
+    EXPECT_EQ(table.etcListers().at("/etc/shared/common.conf"),
+              (QStringList{"pkg0007", "pkg0257", "pkg0507", "pkg0757", "pkg1007", "pkg1257"}));
+    EXPECT_EQ(table.etcListers(), DpkgDatabase(system.root).listersBelow("/etc/", warnings));
+    EXPECT_TRUE(table.hasReadList("pkg1498") && table.hasReadList("zz-second"));
+    EXPECT_TRUE(warnings.isEmpty());
 }
 
 TEST_F(InstalledAppScannerTest, AProtectedEntryProtectsItsWholePackageAndOwnersStaySeparate)

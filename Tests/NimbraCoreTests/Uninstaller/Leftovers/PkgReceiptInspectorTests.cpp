@@ -124,6 +124,44 @@ TEST_F(PkgReceiptInspectorTest, AFolderAnotherPackageListsIsSharedAndOnlyThePack
         << "a folder only its package lists is one item; a file another package lists is none";
 }
 
+// With the inventory's owner table the inspector takes dpkg's records from it rather than reading
+// them again, and answers as it would alone; once dpkg changed its status (a package removed,
+// its list gone) the table's reading is stale and the records are read again.
+TEST_F(PkgReceiptInspectorTest, TheInventorysReadingOfDpkgGivesTheSameAnswersWhileItHolds)
+{
+    system.addPackage({.name = "xterm",
+                       .conffiles = {"/etc/X11/app-defaults/XTerm", "/etc/X11/app-defaults/UXTerm"},
+                       .folders = {"/etc", "/etc/X11", "/etc/X11/app-defaults"}});
+    system.addPackage({.name = "editor", .conffiles = {"/etc/editor/editor.conf", "/etc/shared/moved.conf"}, .folders = {"/etc/editor"}});
+    system.addPackage({.name = "editor-moved", .conffiles = {"/etc/shared/moved.conf"}, .folders = {"/etc/shared"}});
+    QStringList warnings;
+    const auto table = std::make_shared<const InstalledOwnerTable>(InstalledOwnerTable::read(system.locations(), system.root, warnings));
+    PkgReceiptInspector alone(system.root);
+    PkgReceiptInspector withTable(system.root, [table] { return table; });
+    const InstalledAppRecord xterm = UninstallerFixture::app("debian-xterm", "XTerm", UninstallerFixture::package("xterm"));
+    for (const InstalledAppRecord& app : {xterm, editor}) {
+        const auto expected = alone.discoverPaths(app, {app});
+        const auto found = withTable.discoverPaths(app, {app});
+        EXPECT_EQ(found.receiptIDs, expected.receiptIDs) << app.id.toStdString();
+        EXPECT_EQ(found.entries, expected.entries) << app.id.toStdString();
+    }
+    EXPECT_EQ(withTable.packageConfigItems("editor"), std::vector<FileURL>{system.fixture.url("root/etc/editor")});
+    EXPECT_TRUE(withTable.isInstalledPackage("editor-moved"));
+
+    const std::string status = system.fixture.native("root/var/lib/dpkg/status");
+    QStringList stanzas = QString::fromUtf8(BoundedFileReader::read(FileURL::fromNative(status), 1 << 20).value_or(QByteArray()))
+                              .split(QStringLiteral("\n\n"));
+    stanzas.removeIf([](const QString& stanza) { return stanza.startsWith(QLatin1String("Package: editor-moved\n")); });
+    system.fixture.fileWithContents("root/var/lib/dpkg/status-new", stanzas.join(QStringLiteral("\n\n")).toStdString());
+    ASSERT_EQ(std::rename((status + "-new").c_str(), status.c_str()), 0);
+    std::remove(system.fixture.native("root/var/lib/dpkg/info/editor-moved.list").c_str());
+
+    EXPECT_FALSE(withTable.isInstalledPackage("editor-moved"));
+    EXPECT_EQ(withTable.packageConfigItems("editor"),
+              (std::vector<FileURL>{system.fixture.url("root/etc/editor"), system.fixture.url("root/etc/shared")}))
+        << "no other package lists /etc/shared now";
+}
+
 // A folder of a shared folder's layout is not the package's even when it alone lists it now;
 // one named after the package is.
 TEST_F(PkgReceiptInspectorTest, InsideASharedFolderOnlyAFolderNamedAfterThePackageIsOneItem)

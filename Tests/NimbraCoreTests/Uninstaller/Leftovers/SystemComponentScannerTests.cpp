@@ -84,14 +84,34 @@ TEST(SystemComponentScanner, BundleInspectionListsOwnFilesLoginItemsAndUninstall
                        .files = {{"/usr/bin/scribble", 30000}, {"/etc/xdg/autostart/scribble-sync.desktop", 10},
                                  {"/usr/lib/systemd/user/scribble.service", 10},
                                  {"/usr/lib/systemd/user/default.target.wants/scribble.service", 10}}});
-    const auto packaged = SystemComponentScanner::inspectBundle(scribbleWithTool, {"scribble-tool"}, system.locations(), system.root);
-    ASSERT_EQ(packaged.ownFiles.size(), 1u);
+    system.addPackage({.name = "scribble-extras",
+                       .files = {{"/usr/lib/scribble/extras.so", 20000}, {"/etc/xdg/autostart/scribble-sync.desktop", 10},
+                                 {"/etc/xdg/autostart/scribble-extras.desktop", 10}}});
+    // The application's own package takes the size the inventory measured; another is measured.
+    InstalledAppRecord measured = scribbleWithTool;
+    measured.allocatedBytes = 123456;
+    const QStringList receipts{"scribble-tool", "scribble-extras"};
+    const auto packaged = SystemComponentScanner::inspectBundle(measured, receipts, system.locations(), system.root);
+    ASSERT_EQ(packaged.ownFiles.size(), 2u);
     EXPECT_EQ(packaged.ownFiles[0].name, "scribble-tool");
-    EXPECT_GE(packaged.ownFiles[0].allocatedBytes, 30000);
+    EXPECT_EQ(packaged.ownFiles[0].allocatedBytes, 123456);
     EXPECT_TRUE(packaged.ownFiles[0].requiresAdmin);
-    EXPECT_EQ(packaged.loginItems, (QStringList{"scribble-sync.desktop", "scribble.service"}));
-    EXPECT_EQ(packaged.pkgReceiptIDs, QStringList{"scribble-tool"});
+    EXPECT_EQ(packaged.ownFiles[1].name, "scribble-extras");
+    EXPECT_GE(packaged.ownFiles[1].allocatedBytes, 20000);
+    const QStringList loginItems{"scribble-sync.desktop", "scribble.service", "scribble-extras.desktop"};
+    EXPECT_EQ(packaged.loginItems, loginItems);
+    EXPECT_EQ(packaged.pkgReceiptIDs, receipts);
     EXPECT_FALSE(packaged.embeddedUninstallerURL);
+
+    // The owner table's pass over the lists gives the same login items; once dpkg changed a list
+    // (and so its status), the lists are read again.
+    QStringList warnings;
+    const InstalledOwnerTable owners = InstalledOwnerTable::read(system.locations(), system.root, warnings);
+    EXPECT_EQ(SystemComponentScanner::inspectBundle(measured, receipts, system.locations(), system.root, {}, owners).loginItems,
+              loginItems);
+    system.addPackage({.name = "scribble-extras", .files = {{"/etc/xdg/autostart/scribble-tray.desktop", 10}}});
+    EXPECT_EQ(SystemComponentScanner::inspectBundle(measured, receipts, system.locations(), system.root, {}, owners).loginItems,
+              (QStringList{"scribble-sync.desktop", "scribble.service", "scribble-tray.desktop"}));
 
     const FileURL folder = system.fixture.folder("home/Applications/Tool");
     const FileURL uninstaller = system.fixture.file("home/Applications/Tool/bin/tool-uninstaller");
