@@ -195,7 +195,7 @@ TEST(AppUninstallDetailView, EachFileOfAnApplicationInstalledByHandHasItsOwnRowA
     InstalledAppRecord sketch = app(QStringLiteral("Sketch"), 5 * MB + 4096, home + QStringLiteral("/.local/share/applications"));
     const FileURL image = FileURL::fromPath(home + QStringLiteral("/Downloads/Sketch-2.1.AppImage"));
     sketch.owner = {AppInstallOwner::Kind::userInstall, {}, false, {image}, std::nullopt};
-    Engines engines;
+    UninstallerTest::Engines engines;
     engines.apps = {sketch};
     engines.inspection.ownFiles = {{image.lastComponent(), image, 5 * MB, false, true},
                                    {sketch.bundleURL.lastComponent(), sketch.bundleURL, 4096, false, false}};
