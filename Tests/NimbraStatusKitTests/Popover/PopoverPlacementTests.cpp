@@ -160,8 +160,11 @@ TEST_F(GrowingPopover, ContentTallerThanTheScreenScrolls)
         EXPECT_GE(popover.width(), content->width() + 1) << "room for the scroll bar beside the content";
         EXPECT_EQ(onScreen(popover, last).size(), last->size()) << "the last control is reached by scrolling";
 
-        while (column->count() > 3)
-            delete column->takeAt(0)->widget();
+        while (column->count() > 3) {
+            QLayoutItem* row = column->takeAt(0);
+            delete row->widget();
+            delete row;
+        }
         drainPostedEvents();
         EXPECT_EQ(popover.size(), content->size()) << "back to its content's size";
         EXPECT_FALSE(popover.scrollArea()->verticalScrollBar()->isVisible());
