@@ -7,10 +7,14 @@
 //   AppInventoryBenchmark --generate ROOT  makes the desktop at ROOT unless it is complete
 //   AppInventoryBenchmark --list ROOT      one listing of the system at ROOT ("/" is this machine, with
 //                                          the user's home and environment; any other root has its
-//                                          home in ROOT/home); prints its wall and CPU milliseconds
+//                                          home in ROOT/home); prints the wall and CPU milliseconds
+//                                          of its rows and then of their measuring (sizes, packages
+//                                          only an application needs, origins), each on its own
 //   AppInventoryBenchmark --answers ROOT   one listing and every application's leftover search, then
 //                                          what they found on standard output (InventoryAnswers.h)
-// Goal: the listing under 500 ms of wall time and 300 ms of CPU in a Release build. The CPU figure
+// installedAppsWithOrigins is the whole listing, installedAppRows its rows alone (what the screen
+// shows first) and installedAppFigures their measuring alone.
+// Goal: the rows under 500 ms of wall time and 300 ms of CPU in a Release build. The CPU figure
 // counts every thread of the process and no child process (apt's settings come from the root's
 // configuration files, apt-config only runs where they cannot tell). aptListsRead keeps every version of
 // the lists, more than the listing keeps (the installed packages' only).
@@ -69,17 +73,22 @@ System systemAt(const std::string& root)
     return {url, PlatformLocations(url.appendingNative("home"), QProcessEnvironment()), QStringLiteral("C")};
 }
 
-// One listing as a new process makes it: every reader and cache new.
-InstalledAppScan listOnce(const System& system)
+// A scanner as a new process makes it: every reader and cache new.
+InstalledAppScanner freshScanner(const System& system)
 {
     auto finder = std::make_shared<ExclusivePackageFinder>(
         ExclusivePackageFinder::Collaborators{system.locations, system.root, ProcessRunner::live()},
         &AptAutoRemoveSettings::readConfiguration);
     const auto origins = std::make_shared<AppOriginInspector>(system.locations, system.root);
-    const InstalledAppScanner scanner(
+    return InstalledAppScanner(
         system.locations, system.root, [origins](const InstalledAppRecord& app) { return origins->origin(app); },
         system.locale, std::move(finder), [origins] { origins->prepare(); });
-    return scanner.scan();
+}
+
+// One listing as a new process makes it, rows and figures.
+InstalledAppScan listOnce(const System& system)
+{
+    return freshScanner(system).scan();
 }
 
 // The leftover search of every application, as the detail of each runs it, with the services'
@@ -104,16 +113,32 @@ std::int64_t cpuNanoseconds()
     return ns(usage.ru_utime) + ns(usage.ru_stime);
 }
 
+// Wall and CPU milliseconds since it was made.
+struct Stopwatch {
+    std::chrono::steady_clock::time_point wallStart = std::chrono::steady_clock::now();
+    std::int64_t cpuStart = cpuNanoseconds();
+
+    [[nodiscard]] std::string lap() const
+    {
+        const std::int64_t cpu = cpuNanoseconds() - cpuStart;
+        const auto wall = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - wallStart).count();
+        return std::to_string(wall / 1000.0) + " ms wall, " + std::to_string(cpu / 1000000.0) + " ms CPU";
+    }
+};
+
+// The rows as the screen shows them first, then their figures, each timed on its own.
 int listOnceTimed(const std::string& root)
 {
     const System system = systemAt(root);
-    const auto start = std::chrono::steady_clock::now();
-    const std::int64_t cpuBefore = cpuNanoseconds();
-    const InstalledAppScan scan = listOnce(system);
-    const std::int64_t cpu = cpuNanoseconds() - cpuBefore;
-    const auto wall = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
-    std::cout << "listing " << wall / 1000.0 << " ms wall, " << cpu / 1000000.0 << " ms CPU, " << scan.records.size()
-              << " applications, " << scan.owners->packages().size() << " packages\n";
+    const Stopwatch rowsTime;
+    InstalledAppRows rows = freshScanner(system).listRows();
+    const std::string rowsLap = rowsTime.lap();
+    const Stopwatch figuresTime;
+    const InstalledAppFigures figures = rows.measure();
+    const std::string figuresLap = figuresTime.lap();
+    std::cout << "rows " << rowsLap << ", " << rows.scan.records.size() << " applications, "
+              << rows.scan.owners->packages().size() << " packages\n"
+              << "sizes " << figuresLap << ", " << figures.byPathKey.size() << " applications measured\n";
     return 0;
 }
 
@@ -162,6 +187,39 @@ void installedAppsWithOrigins(benchmark::State& state)
         state.SkipWithError("the desktop gave no applications with origins");
 }
 
+// The rows alone, as the screen shows them before their sizes.
+void installedAppRows(benchmark::State& state)
+{
+    const System system = systemAt(cachedRoot());
+    std::size_t apps = 0;
+    for (auto _ : state) {
+        const InstalledAppRows rows = freshScanner(system).listRows();
+        apps = rows.scan.records.size();
+        benchmark::DoNotOptimize(apps);
+    }
+    state.counters["apps"] = double(apps);
+    if (apps == 0)
+        state.SkipWithError("the desktop gave no applications");
+}
+
+// The measuring of the rows alone: sizes, packages only an application needs, origins. The rows are
+// listed outside the timing, by a new scanner each round.
+void installedAppFigures(benchmark::State& state)
+{
+    const System system = systemAt(cachedRoot());
+    std::size_t measured = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const InstalledAppRows rows = freshScanner(system).listRows();
+        state.ResumeTiming();
+        measured = rows.measure().byPathKey.size();
+        benchmark::DoNotOptimize(measured);
+    }
+    state.counters["apps"] = double(measured);
+    if (measured == 0)
+        state.SkipWithError("the desktop gave no applications");
+}
+
 // After one listing, the full leftover search of every application, as if the user opened each.
 void leftoversOfEveryApplication(benchmark::State& state)
 {
@@ -182,6 +240,8 @@ void leftoversOfEveryApplication(benchmark::State& state)
 // The scan runs its records on up to eight threads: the CPU figure counts them all.
 BENCHMARK(aptListsRead)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(10))->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(installedAppsWithOrigins)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(10))->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(installedAppRows)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(10))->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(installedAppFigures)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(10))->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(leftoversOfEveryApplication)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(5))->MeasureProcessCPUTime()->UseRealTime();
 
 } // namespace

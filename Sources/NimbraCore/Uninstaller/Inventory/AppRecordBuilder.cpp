@@ -140,19 +140,23 @@ QStringList commandsAmong(const std::vector<std::string>& paths)
 } // namespace
 
 struct AppRecordBuilder::PackageFiles {
-    std::int64_t bytes = 0;
     std::optional<QDateTime> installedAt;
     QStringList programs;
+    // The package's files as its list names them, kept from the rows for their measuring.
+    std::vector<std::string> paths;
 };
 
-// Several applications of one package are measured once.
+// Several applications of one package read its list once and are measured once.
+struct AppRecordBuilder::PackageSlot {
+    std::once_flag once;
+    PackageFiles files;
+    std::once_flag measured;
+    std::int64_t bytes = 0;
+};
+
 struct AppRecordBuilder::Measurements {
-    struct Slot {
-        std::once_flag once;
-        PackageFiles files;
-    };
     std::mutex mutex;
-    QHash<QString, std::shared_ptr<Slot>> packages;
+    QHash<QString, std::shared_ptr<PackageSlot>> packages;
 };
 
 AppRecordBuilder::AppRecordBuilder(Context context)
@@ -355,65 +359,69 @@ bool AppRecordBuilder::isProtected(const Draft& draft) const
         || package->priority == QLatin1String("important") || desktopCorePackages().contains(package->name);
 }
 
+std::shared_ptr<AppRecordBuilder::PackageSlot> AppRecordBuilder::packageSlot(const QString& listName) const
+{
+    const std::lock_guard lock(measurements_->mutex);
+    auto& entry = measurements_->packages[listName];
+    if (!entry)
+        entry = std::make_shared<PackageSlot>();
+    return entry;
+}
+
 const AppRecordBuilder::PackageFiles& AppRecordBuilder::packageFiles(const QString& listName) const
 {
-    std::shared_ptr<Measurements::Slot> slot;
-    {
-        const std::lock_guard lock(measurements_->mutex);
-        auto& entry = measurements_->packages[listName];
-        if (!entry)
-            entry = std::make_shared<Measurements::Slot>();
-        slot = entry;
-    }
+    const std::shared_ptr<PackageSlot> slot = packageSlot(listName);
     std::call_once(slot->once, [&] {
         const DpkgDatabase database(context_.systemRoot);
         DpkgPackage package = context_.owners->package(listName).value_or(DpkgPackage());
         if (package.name.isEmpty())
             package.name = listName;
         const auto kept = context_.fileLists ? context_.fileLists->constFind(listName) : InstalledOwnerTable::FileLists::const_iterator();
-        const std::vector<std::string> paths = context_.fileLists && kept != context_.fileLists->constEnd()
+        slot->files.paths = context_.fileLists && kept != context_.fileLists->constEnd()
             ? DpkgDatabase::parseFileList(*kept)
             : database.fileList(package).value_or(std::vector<std::string>());
-        slot->files.bytes = database.allocatedBytes(paths);
-        slot->files.programs = commandsAmong(paths);
+        slot->files.programs = commandsAmong(slot->files.paths);
         slot->files.installedAt = InstalledAppScanner::installDate(database.listFile(listName));
     });
     return slot->files;
+}
+
+std::int64_t AppRecordBuilder::packageBytes(const QString& listName) const
+{
+    const std::shared_ptr<PackageSlot> slot = packageSlot(listName);
+    const PackageFiles& files = packageFiles(listName);
+    std::call_once(slot->measured, [&] { slot->bytes = DpkgDatabase(context_.systemRoot).allocatedBytes(files.paths); });
+    return slot->bytes;
 }
 
 InstalledAppRecord AppRecordBuilder::complete(const Draft& draft, QStringList& warnings) const
 {
     const AppInstallOwner& owner = draft.owner;
     QString version = draft.version;
-    std::int64_t bytes = 0;
     std::optional<QDateTime> installedAt;
     QStringList programs;
     switch (owner.kind) {
     case Kind::debianPackage: {
         const PackageFiles& files = packageFiles(owner.name);
-        bytes = files.bytes;
         installedAt = files.installedAt;
         programs = files.programs;
         break;
     }
     case Kind::flatpak: {
         const FlatpakInstallation installation = flatpakOf(owner, context_.locations, context_.systemRoot);
-        bytes = measuredTotal(owner.files);
         installedAt = InstalledAppScanner::installDate(installation.activeDeploy(owner.name).value_or(owner.files.front()));
         version = installation.version(owner.name, &warnings);
         break;
     }
     case Kind::snap:
-        bytes = measuredTotal(owner.files);
         installedAt = owner.files.empty() ? std::nullopt : InstalledAppScanner::installDate(owner.files.back());
         version = SnapInstallation(context_.systemRoot).version(owner.name, &warnings);
         break;
     case Kind::userInstall:
-        bytes = measuredTotal(owner.files) + ApfsSizeCalculator::measureAllocatedBytes(draft.entry.url);
         installedAt = InstalledAppScanner::installDate(owner.files.empty() ? draft.entry.url : owner.files.front());
         break;
     }
-    InstalledAppRecord record(draft.entry.id, draft.displayName, draft.bundleName, draft.entry.url, version, bytes,
+    InstalledAppRecord record(draft.entry.id, draft.displayName, draft.bundleName, draft.entry.url, version, 0,
                               installedAt, std::nullopt, {}, draft.isProtected, owner, draft.executableName,
                               draft.windowClass);
     record.otherLaunchers = draft.otherLaunchers;
@@ -422,9 +430,22 @@ InstalledAppRecord AppRecordBuilder::complete(const Draft& draft, QStringList& w
     record.programs = std::move(programs);
     if (owner.kind == Kind::userInstall)
         record.foundParts = foundPartsOf(owner.files, draft.entry.url);
+    return record;
+}
+
+void AppRecordBuilder::measure(InstalledAppRecord& record) const
+{
+    const AppInstallOwner& owner = record.owner;
+    switch (owner.kind) {
+    case Kind::debianPackage: record.allocatedBytes = packageBytes(owner.name); break;
+    case Kind::flatpak:
+    case Kind::snap: record.allocatedBytes = measuredTotal(owner.files); break;
+    case Kind::userInstall:
+        record.allocatedBytes = measuredTotal(owner.files) + ApfsSizeCalculator::measureAllocatedBytes(record.bundleURL);
+        break;
+    }
     if (!record.isProtected && context_.inspect)
         record.owner.origin = context_.inspect(record);
-    return record;
 }
 
 std::vector<AppRecordBuilder::Draft> AppRecordBuilder::groupedByOwner(std::vector<Draft> drafts)

@@ -22,10 +22,12 @@
 // A desktop entry that the walk of the application folders found (DesktopLaunchers).
 using FoundDesktopEntry = LauncherLocation;
 
-// Turns found desktop entries into installed-application records in two steps: describe() reads
-// the entry and tells its owner (cheap, one entry after another), complete() measures the owner's
-// files, dates them and asks for the origin (the costly part, run for several records at once).
-// One builder serves one scan; complete() may be called from several threads at once.
+// Turns found desktop entries into installed-application records in three steps: describe() reads
+// the entry and tells its owner (cheap, one entry after another), complete() reads what the row
+// shows of the owner (version, date, programs; run for several records at once), and measure()
+// measures the owner's files and asks for the origin (the costly part, after the rows are out).
+// One builder serves one listing, rows and measuring; complete() and measure() may be called from
+// several threads at once. A package's list is read once for both.
 class AppRecordBuilder {
 public:
     struct Context {
@@ -61,8 +63,11 @@ public:
     // None for an entry that names no application shown in menus (silently), and for one that could
     // not be read or parsed (with a warning).
     [[nodiscard]] std::optional<Draft> describe(const DesktopLaunchers::Launcher& launcher, QStringList& warnings) const;
-    // A metadata file that cannot be read or parsed adds its warning.
+    // The record without its figures (allocatedBytes 0, no origin). A metadata file that cannot be
+    // read or parsed adds its warning.
     [[nodiscard]] InstalledAppRecord complete(const Draft& draft, QStringList& warnings) const;
+    // Sets the record's allocatedBytes and, unless it is protected, its origin.
+    void measure(InstalledAppRecord& record) const;
 
     // One draft per owner: the entries of one Debian package, one Flatpak (per installation) or one
     // snap become the draft of their main entry (the first whose id names the owner, else the
@@ -96,9 +101,12 @@ private:
     // program is the launcher's own (an AppImage, a program in the home folder, one nothing owns).
     [[nodiscard]] QString shortcutOwner(const QString& program) const;
     [[nodiscard]] bool isProtected(const Draft& draft) const;
+    struct PackageSlot;
+    struct Measurements;
+    [[nodiscard]] std::shared_ptr<PackageSlot> packageSlot(const QString& listName) const;
     [[nodiscard]] const PackageFiles& packageFiles(const QString& listName) const;
+    [[nodiscard]] std::int64_t packageBytes(const QString& listName) const;
 
     Context context_;
-    struct Measurements;
     std::unique_ptr<Measurements> measurements_;
 };

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <fcntl.h>
+#include <functional>
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
@@ -40,27 +41,53 @@ std::vector<Draft> withoutRestyledCopies(std::vector<Draft> drafts)
     return kept;
 }
 
+// Runs work(i) for every i below count on up to concurrentRecords threads, this one among them.
+void forEachConcurrently(size_t count, const std::function<void(size_t)>& work)
+{
+    std::atomic<size_t> next{0};
+    const auto drain = [&] {
+        for (size_t i = next++; i < count; i = next++)
+            work(i);
+    };
+    std::vector<std::jthread> workers;
+    for (size_t i = 1; i < std::min(concurrentRecords, count); ++i)
+        workers.emplace_back(drain);
+    drain();
+}
+
 std::vector<InstalledAppRecord> completeAll(const AppRecordBuilder& builder, const std::vector<Draft>& drafts,
                                             QStringList& warnings)
 {
-    std::vector<InstalledAppRecord> records;
-    std::mutex mutex;
-    std::atomic<size_t> next{0};
-    const auto work = [&] {
-        for (size_t i = next++; i < drafts.size(); i = next++) {
-            QStringList problems;
-            InstalledAppRecord record = builder.complete(drafts[i], problems);
-            const std::lock_guard lock(mutex);
-            records.push_back(std::move(record));
-            warnings.append(problems);
-        }
-    };
-    std::vector<std::jthread> workers;
-    for (size_t i = 1; i < std::min(concurrentRecords, drafts.size()); ++i)
-        workers.emplace_back(work);
-    work();
-    workers.clear();
+    // In the drafts' order, so that applications of one name keep the order of their launchers.
+    std::vector<InstalledAppRecord> records(drafts.size());
+    std::vector<QStringList> problems(drafts.size());
+    forEachConcurrently(drafts.size(), [&](size_t i) { records[i] = builder.complete(drafts[i], problems[i]); });
+    for (const QStringList& found : problems)
+        warnings.append(found);
     return records;
+}
+
+// The figures of the rows: the builder's measuring of each (its files, its origin) while the
+// origins' lists and apt's configuration are read beside it, then the packages only each needs.
+InstalledAppFigures measureAll(const AppRecordBuilder& builder, std::vector<InstalledAppRecord> records,
+                               const std::shared_ptr<const InstalledOwnerTable>& owners,
+                               const std::shared_ptr<ExclusivePackageFinder>& exclusivePackages,
+                               const std::function<void()>& prepareOrigins)
+{
+    {
+        std::jthread aptSettings;
+        if (exclusivePackages)
+            aptSettings = std::jthread([&] { exclusivePackages->prepare(); });
+        // The origins' lists are read before the first record asks for its origin, while the
+        // records' files are measured.
+        std::jthread originLists;
+        if (prepareOrigins)
+            originLists = std::jthread(prepareOrigins);
+        forEachConcurrently(records.size(), [&](size_t i) { builder.measure(records[i]); });
+    }
+    if (exclusivePackages)
+        exclusivePackages->fill(records, *owners);
+    return InstalledAppFigures::of(records);
 }
 
 void sortByDisplayName(std::vector<InstalledAppRecord>& records)
@@ -100,14 +127,13 @@ std::vector<InstalledAppRecord> InstalledAppScanner::scanInstalledApps() const
 
 InstalledAppScan InstalledAppScanner::scan() const
 {
-    // The archives' lists and apt's configuration, which the records ask last, are read beside the
-    // launchers and dpkg's records.
-    std::jthread origins;
-    if (prepareOrigins_)
-        origins = std::jthread(prepareOrigins_);
-    std::jthread aptSettings;
-    if (exclusivePackages_)
-        aptSettings = std::jthread([finder = exclusivePackages_] { finder->prepare(); });
+    InstalledAppRows rows = listRows();
+    rows.measure().applyTo(rows.scan.records);
+    return std::move(rows.scan);
+}
+
+InstalledAppRows InstalledAppScanner::listRows() const
+{
     InstalledAppScan result;
     // The launchers are read once, while dpkg's status is, and so is each list of dpkg's: the
     // table keeps the lists the records measure.
@@ -126,7 +152,7 @@ InstalledAppScan InstalledAppScanner::scan() const
     result.warnings.append(ownerWarnings);
     AppRecordBuilder::Context context = builderContext(result.owners);
     context.fileLists = std::move(fileLists);
-    const AppRecordBuilder builder(std::move(context));
+    const auto builder = std::make_shared<const AppRecordBuilder>(std::move(context));
     // A launcher that the user's own Hidden=true copy deletes is, for this user, not installed as an
     // application: the menu shows none of its id. Shadowed launchers of other ids still tell their
     // owners apart (a restyled copy, two Flatpak installations).
@@ -135,15 +161,17 @@ InstalledAppScan InstalledAppScanner::scan() const
     for (const DesktopLaunchers::Launcher& launcher : launchers) {
         if (hidden.contains(launcher.location.id))
             continue;
-        if (auto draft = builder.describe(launcher, result.warnings))
+        if (auto draft = builder->describe(launcher, result.warnings))
             drafts.push_back(std::move(*draft));
     }
-    result.records = completeAll(builder, AppRecordBuilder::groupedByOwner(withoutRestyledCopies(std::move(drafts))),
+    result.records = completeAll(*builder, AppRecordBuilder::groupedByOwner(withoutRestyledCopies(std::move(drafts))),
                                  result.warnings);
-    if (exclusivePackages_)
-        exclusivePackages_->fill(result.records, *result.owners);
     sortByDisplayName(result.records);
-    return result;
+    auto measure = [builder, records = result.records, owners = result.owners, finder = exclusivePackages_,
+                    prepareOrigins = prepareOrigins_] {
+        return measureAll(*builder, records, owners, finder, prepareOrigins);
+    };
+    return {std::move(result), std::move(measure)};
 }
 
 AppRecordBuilder::Context InstalledAppScanner::builderContext(std::shared_ptr<const InstalledOwnerTable> owners) const

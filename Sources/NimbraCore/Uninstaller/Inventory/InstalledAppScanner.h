@@ -5,6 +5,7 @@
 #include "NimbraCore/Uninstaller/Inventory/AppOriginInspector.h"
 #include "NimbraCore/Uninstaller/Inventory/AppRecordBuilder.h"
 #include "NimbraCore/Uninstaller/Inventory/ExclusivePackageFinder.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledAppFigures.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
 
@@ -28,6 +29,17 @@ struct InstalledAppScan {
     QStringList warnings;
 };
 
+// The rows of a listing before their figures, and the measuring that gives the figures.
+struct InstalledAppRows {
+    // Every record as the full listing gives it but for allocatedBytes (0), exclusivePackages
+    // (empty) and the owner's origin (none).
+    InstalledAppScan scan;
+    // Measures those records: their files on disk, the packages only each needs, their origins.
+    // Call it once, from any thread, after the rows are out; it reads no package list again. It
+    // keeps what the measuring needs alive on its own.
+    std::function<InstalledAppFigures()> measure;
+};
+
 // Lists the installed applications: the launchers shown in menus of the application folders, read
 // as the menu reads them (DesktopLaunchers: regular files and links, the id of a Hidden launcher in
 // effect deleted, NoDisplay ones not shown), each with its owner (the dpkg package whose file list
@@ -38,9 +50,10 @@ struct InstalledAppScan {
 // installations of one application (a Flatpak in both installations) are two records with one id.
 //
 // Only reads. A launcher that is a link is read where it leads (in the Flatpak exports only into
-// that installation's own app folder); the record keeps the link's own path. Each record also gets the packages only it needs (ExclusivePackageFinder) when the scanner
-// has a finder, which keeps its costly part between scans. Scans may run from any thread, several
-// at once. At most eight records are measured and inspected at a time.
+// that installation's own app folder); the record keeps the link's own path. Each record also gets
+// the packages only it needs (ExclusivePackageFinder) when the scanner has a finder, which keeps
+// its costly part between scans. Scans may run from any thread, several at once. At most eight
+// records are completed, and then measured and inspected, at a time.
 class InstalledAppScanner {
 public:
     // prepareOrigins, when given, has what inspect asks read ahead (AppOriginInspector::prepare):
@@ -54,7 +67,12 @@ public:
     [[nodiscard]] static InstalledAppScanner live(const FileURL& home);
 
     [[nodiscard]] std::vector<InstalledAppRecord> scanInstalledApps() const;
+    // The whole listing: the rows, then their measuring.
     [[nodiscard]] InstalledAppScan scan() const;
+    // The rows first, as a screen shows them before their sizes: the launchers, dpkg's records and
+    // lists, the owners, versions, dates, programs and protection. The lists of the origins and
+    // apt's configuration are read by the measuring.
+    [[nodiscard]] InstalledAppRows listRows() const;
 
     // The launchers of the application folders (DesktopLaunchers::locate), most preferred folder
     // first, shadowed ones included.
