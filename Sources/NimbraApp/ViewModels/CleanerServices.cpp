@@ -82,9 +82,9 @@ void addUninstallerServices(CleanerServices& services, const FileURL& home, cons
     const auto receipts = std::make_shared<PkgReceiptInspector>(root, [owners] { return owners->held(); });
     const auto matcher = std::make_shared<AppLeftoverMatcher>(locations, root, receipts, [owners] { return owners->get(); });
     services.loadInstalledApps = [scanner, owners] {
-        InstalledAppScan scan = scanner->scan();
-        owners->set(std::move(scan.owners));
-        return std::move(scan.records);
+        InstalledAppRows rows = scanner->listRows();
+        owners->set(std::move(rows.scan.owners));
+        return InstalledAppListing(std::move(rows.scan.records), std::move(rows.measure));
     };
     services.findLeftovers = [matcher](const InstalledAppRecord& app, const CleanerServices::Apps& all,
                                        std::stop_token stop) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NimbraApp/ViewModels/CleanupOptions.h"
+#include "NimbraApp/ViewModels/InstalledAppListing.h"
 #include "NimbraApp/ViewModels/ScanStep.h"
 #include "NimbraCore/Models/Cleanup/CleanupCandidate.h"
 #include "NimbraCore/Models/Cleanup/CleanupCategorySummary.h"
@@ -79,7 +80,9 @@ struct CleanerServices {
     std::vector<ScanStep> scanSteps;
     std::function<CleanupCategorySummary()> scanTrash;
     std::function<Outcomes(const CleanupCandidate&, const CleanupOptions&)> cleanItem;
-    std::function<Apps()> loadInstalledApps;
+    // The rows of the installed applications, with the measuring of their figures when they come
+    // before them.
+    std::function<InstalledAppListing()> loadInstalledApps;
     std::function<AppLeftoverSearch(const InstalledAppRecord&, const Apps&, std::stop_token)> findLeftovers;
     std::function<AppBundleInspection(const InstalledAppRecord&, const Apps&, std::stop_token)> inspectAppBundle;
     // The removals of applications and orphaned leftovers take the watch of their run (UninstallWatch);

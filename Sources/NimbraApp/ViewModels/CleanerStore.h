@@ -9,6 +9,7 @@
 #include "NimbraApp/ViewModels/DockerSizeInfo.h"
 #include "NimbraApp/ViewModels/HardwareHealthState.h"
 #include "NimbraApp/ViewModels/HardwareHealthTasks.h"
+#include "NimbraApp/ViewModels/InstalledAppListing.h"
 #include "NimbraApp/ViewModels/MainThreadInbox.h"
 #include "NimbraApp/ViewModels/ScanProgress.h"
 #include "NimbraApp/ViewModels/SelectionJournal.h"
@@ -538,9 +539,11 @@ private:
     // Uninstaller and command-line tabs.
     struct StepRun;
     using AppsThen = std::function<void(const std::vector<InstalledAppRecord>&)>;
-    void installedAppsLoaded(std::int64_t generation, const TaskHandle& task, std::vector<InstalledAppRecord> apps,
+    void installedAppsLoaded(std::int64_t generation, const TaskHandle& task, InstalledAppListing listing,
                              const AppsThen& then);
-    void applyInstalledApps(std::vector<InstalledAppRecord> apps);
+    void applyInstalledApps(std::vector<InstalledAppRecord> apps, AppSizesState sizes);
+    void measureInstalledApps(std::int64_t generation, const TaskHandle& task, std::function<InstalledAppFigures()> measure);
+    void installedAppsMeasured(const std::optional<InstalledAppFigures>& figures);
     void quitFinished(const InstalledAppRecord& app, bool quit, const std::function<void(bool)>& then);
     void loadLeftovers(const InstalledAppRecord& app, const TaskHandle& task);
     void applyLeftovers(const InstalledAppRecord& app, AppLeftoverSearch search, AppBundleInspection inspection);

@@ -60,6 +60,17 @@ void CleanerStore::loadLeftovers(const InstalledAppRecord& app, const TaskHandle
 {
     if (task.isCancelled())
         return;
+    // The search needs the application's figures (its packages, what its removal frees): while they
+    // count it waits, and the figures' arrival starts it (installedAppsMeasured); without them it
+    // does not run.
+    if (uninstaller_.appSizes == AppSizesState::counting)
+        return;
+    if (uninstaller_.appSizes == AppSizesState::failed) {
+        auto state = uninstaller_;
+        state.isLoadingLeftovers = false;
+        setUninstaller(std::move(state));
+        return;
+    }
     const std::int64_t generation = leftoversGeneration_;
     const auto join = std::make_shared<LeftoverLoad>();
     const auto arrive = [this, app, task, generation, join] {
@@ -150,6 +161,7 @@ bool CleanerStore::isReadyToUninstall() const
 {
     const auto& app = uninstaller_.selectedApp;
     return app && !app->isProtected && !isScanning_ && !isCleaning_ && !uninstaller_.isLoadingApps &&
+           uninstaller_.appSizes == AppSizesState::measured &&
            !uninstaller_.isLoadingLeftovers && uninstaller_.leftoversOwnerID == app->pathKey;
 }
 

@@ -51,7 +51,8 @@ std::int64_t CleanerStore::batchSelectedBundleBytes() const
 
 bool CleanerStore::isReadyForBatchUninstall() const
 {
-    if (isScanning_ || isCleaning_ || uninstaller_.isLoadingApps || uninstaller_.isLoadingLeftovers)
+    if (isScanning_ || isCleaning_ || uninstaller_.isLoadingApps || uninstaller_.isLoadingLeftovers
+        || uninstaller_.appSizes != AppSizesState::measured)
         return false;
     const auto apps = batchSelectedApps();
     return std::any_of(apps.begin(), apps.end(), [&](const InstalledAppRecord& app) {

@@ -23,7 +23,7 @@ bool keptByFilter(const InstalledAppRecord& app, AppListFilter filter, const Run
     case AppListFilter::user:
         return !app.isProtected;
     case AppListFilter::large:
-        return app.bytesWithExclusivePackages() > largeAppThreshold;
+        return app.bytesWithExclusivePackages() > largeAppThreshold; // asked only once sizes are in
     case AppListFilter::running:
         return AppUninstallExecutor::isRunning(app, running);
     }
@@ -31,12 +31,16 @@ bool keptByFilter(const InstalledAppRecord& app, AppListFilter filter, const Run
 }
 
 // Negative, zero or positive as a sorts before, with or after b; ties fall to the stable sort.
-int compareApps(const InstalledAppRecord& a, const InstalledAppRecord& b, AppSortOrder sort, const QCollator& names)
+// Without sizes (still counting, or not counted), a sort by size is by name.
+int compareApps(const InstalledAppRecord& a, const InstalledAppRecord& b, AppSortOrder sort, bool hasSizes,
+                const QCollator& names)
 {
     const auto byName = [&] { return names.compare(a.displayName, b.displayName); };
     // The size a row shows: what uninstalling it with the packages only it needs frees.
     const std::int64_t sizeA = a.bytesWithExclusivePackages();
     const std::int64_t sizeB = b.bytesWithExclusivePackages();
+    if (!hasSizes && (sort == AppSortOrder::largest || sort == AppSortOrder::smallest))
+        return byName();
     switch (sort) {
     case AppSortOrder::largest:
         return sizeA != sizeB ? (sizeA > sizeB ? -1 : 1) : byName();
@@ -126,15 +130,15 @@ void CleanerStore::fetchInstalledAppsUpdatingStore(std::optional<std::int64_t> g
         installedAppsLoaded(current, task, {}, then);
         return;
     }
-    onWorker<std::vector<InstalledAppRecord>>(
+    onWorker<InstalledAppListing>(
         [services = services_] { return UninstallerServiceCalls::loadInstalledApps(services); },
-        [this, current, task, then](std::vector<InstalledAppRecord> apps) {
-            installedAppsLoaded(current, task, std::move(apps), then);
+        [this, current, task, then](InstalledAppListing listing) {
+            installedAppsLoaded(current, task, std::move(listing), then);
         });
 }
 
-void CleanerStore::installedAppsLoaded(std::int64_t generation, const TaskHandle& task,
-                                       std::vector<InstalledAppRecord> apps, const AppsThen& then)
+void CleanerStore::installedAppsLoaded(std::int64_t generation, const TaskHandle& task, InstalledAppListing listing,
+                                       const AppsThen& then)
 {
     if (task.isCancelled() || isCleaning_ || generation != appsGeneration_) {
         if (generation == appsGeneration_) {
@@ -143,13 +147,16 @@ void CleanerStore::installedAppsLoaded(std::int64_t generation, const TaskHandle
             setUninstaller(std::move(state));
         }
     } else {
-        applyInstalledApps(std::move(apps));
+        const bool counting = bool(listing.measure);
+        applyInstalledApps(std::move(listing.apps), counting ? AppSizesState::counting : AppSizesState::measured);
+        if (counting)
+            measureInstalledApps(generation, task, std::move(listing.measure));
     }
     if (then)
         then(uninstaller_.installedApps);
 }
 
-void CleanerStore::applyInstalledApps(std::vector<InstalledAppRecord> apps)
+void CleanerStore::applyInstalledApps(std::vector<InstalledAppRecord> apps, AppSizesState sizes)
 {
     auto state = uninstaller_;
     QSet<QString> listed;
@@ -157,11 +164,45 @@ void CleanerStore::applyInstalledApps(std::vector<InstalledAppRecord> apps)
         listed.insert(app.pathKey);
     state.installedApps = std::move(apps);
     state.isLoadingApps = false;
+    state.appSizes = sizes;
     state.batchSelectedAppKeys.intersect(listed);
     setUninstaller(std::move(state));
     refreshRunningApps();
     if (uninstaller_.selectedApp && !listed.contains(uninstaller_.selectedApp->pathKey))
         resetSelectedApp(std::nullopt);
+}
+
+// The rows are out; their figures are measured on a worker and merged into them, by pathKey, while
+// this listing is still the latest.
+void CleanerStore::measureInstalledApps(std::int64_t generation, const TaskHandle& task,
+                                        std::function<InstalledAppFigures()> measure)
+{
+    onWorker<std::optional<InstalledAppFigures>>(
+        [measure = std::move(measure)] { return UninstallerServiceCalls::measureInstalledApps(measure); },
+        [this, generation, task](std::optional<InstalledAppFigures> figures) {
+            if (!task.isCancelled() && generation == appsGeneration_ && uninstaller_.appSizes == AppSizesState::counting)
+                installedAppsMeasured(figures);
+        });
+}
+
+void CleanerStore::installedAppsMeasured(const std::optional<InstalledAppFigures>& figures)
+{
+    auto state = uninstaller_;
+    // A row the measuring has no figures for is as unmeasured as all of them.
+    state.appSizes = figures && figures->applyTo(state.installedApps) ? AppSizesState::measured : AppSizesState::failed;
+    std::optional<InstalledAppRecord> selected = state.selectedApp;
+    if (selected && figures)
+        figures->applyTo(*selected);
+    // A detail opened while counting waits for its application's figures to search its leftovers
+    // (its packages and what its removal frees rest on them); one opened before the listing reads
+    // them again when they changed.
+    const bool waiting = state.selectedApp && state.isLoadingLeftovers && !state.leftoversOwnerID;
+    const bool changed = selected != state.selectedApp;
+    if (!changed && state.appSizes == AppSizesState::failed && waiting)
+        state.isLoadingLeftovers = false;
+    setUninstaller(std::move(state));
+    if (uninstaller_.appSizes == AppSizesState::measured && (waiting || changed))
+        resetSelectedApp(std::move(selected));
 }
 
 void CleanerStore::refreshRunningApps()
@@ -184,6 +225,10 @@ void CleanerStore::refreshRunningApps()
 
 std::vector<InstalledAppRecord> CleanerStore::filteredInstalledApps() const
 {
+    const bool hasSizes = uninstaller_.appSizes == AppSizesState::measured;
+    // The large ones are told only by their sizes: none is shown until they are in.
+    if (!hasSizes && uninstaller_.appFilter == AppListFilter::large)
+        return {};
     const QString query = SearchQuery::trimmed(uninstaller_.searchText);
     std::vector<InstalledAppRecord> kept;
     for (const auto& app : uninstaller_.installedApps) {
@@ -194,7 +239,7 @@ std::vector<InstalledAppRecord> CleanerStore::filteredInstalledApps() const
     names.setCaseSensitivity(Qt::CaseInsensitive);
     const AppSortOrder sort = uninstaller_.appSort;
     std::stable_sort(kept.begin(), kept.end(), [&](const auto& a, const auto& b) {
-        return compareApps(a, b, sort, names) < 0;
+        return compareApps(a, b, sort, hasSizes, names) < 0;
     });
     return kept;
 }

@@ -56,9 +56,14 @@ Result guardedLoad(Result fallback, Call&& call)
 
 namespace UninstallerServiceCalls {
 
-Apps loadInstalledApps(const CleanerServices& services)
+InstalledAppListing loadInstalledApps(const CleanerServices& services)
 {
-    return guardedLoad(Apps{}, [&] { return services.loadInstalledApps(); });
+    return guardedLoad(InstalledAppListing(), [&] { return services.loadInstalledApps(); });
+}
+
+std::optional<InstalledAppFigures> measureInstalledApps(const std::function<InstalledAppFigures()>& measure)
+{
+    return guardedLoad(std::optional<InstalledAppFigures>(), [&] { return std::optional(measure()); });
 }
 
 AppLeftoverSearch findLeftovers(const CleanerServices& services, const InstalledAppRecord& app, const Apps& all,

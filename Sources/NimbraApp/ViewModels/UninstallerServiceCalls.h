@@ -11,6 +11,7 @@
 #include "NimbraCore/Uninstaller/Removal/AppRemovalPlan.h"
 #include "NimbraCore/Uninstaller/Removal/UninstallWatch.h"
 
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <vector>
@@ -27,7 +28,9 @@ using Outcomes = std::vector<CleanupItemOutcome>;
 using Leftovers = std::vector<AppLeftoverItem>;
 using Apps = std::vector<InstalledAppRecord>;
 
-Apps loadInstalledApps(const CleanerServices& services);
+InstalledAppListing loadInstalledApps(const CleanerServices& services);
+// The listing's figures; none when its measuring failed.
+std::optional<InstalledAppFigures> measureInstalledApps(const std::function<InstalledAppFigures()>& measure);
 AppLeftoverSearch findLeftovers(const CleanerServices& services, const InstalledAppRecord& app, const Apps& all,
                                 std::stop_token stop = {});
 AppBundleInspection inspectAppBundle(const CleanerServices& services, const InstalledAppRecord& app, const Apps& all,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NimbraApp/ViewModels/AppListFilter.h"
+#include "NimbraApp/ViewModels/AppSizesState.h"
 #include "NimbraApp/ViewModels/AppSortOrder.h"
 #include "NimbraApp/ViewModels/UninstallerTab.h"
 #include "NimbraCore/Models/Metrics/RunningAppsSnapshot.h"
@@ -25,6 +26,9 @@ struct UninstallerState {
     UninstallerTab activeTab = UninstallerTab::installed;
     std::vector<InstalledAppRecord> installedApps; // in the inventory's order
     bool isLoadingApps = false;
+    // The figures of installedApps (sizes, packages only each needs, origins): counting while
+    // they are measured after the rows came; their records hold 0 and nothing until then.
+    AppSizesState appSizes = AppSizesState::measured;
     QString searchText;
     AppListFilter appFilter = AppListFilter::all;
     AppSortOrder appSort = AppSortOrder::largest;

@@ -10,6 +10,7 @@
 #include "NimbraApp/Views/Design/SurfaceEffect.h"
 #include "NimbraApp/Views/Design/SurfacePainter.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
+#include "NimbraApp/Views/Uninstaller/UninstallerLook.h"
 #include "NimbraCore/Models/Text/ByteCountFormatter.h"
 
 #include <QAbstractAnimation>
@@ -132,12 +133,13 @@ std::optional<std::int64_t> MainSidebarView::bytes(CleanupCategoryKind kind) con
 }
 
 MainSidebarView::RowTexts MainSidebarView::rowTexts(const QString& title, int selectedCount, std::int64_t selectedBytes,
-                                                    std::optional<std::int64_t> bytes, AppLanguage language)
+                                                    std::optional<std::int64_t> bytes, AppLanguage language,
+                                                    const QString& selectedSize)
 {
     const bool vi = language == AppLanguage::vietnamese;
     if (selectedCount >= 1) {
         const QString count = QString::number(selectedCount);
-        const QString size = byteText(selectedBytes, language);
+        const QString size = selectedSize.isEmpty() ? byteText(selectedBytes, language) : selectedSize;
         if (vi)
             return {title + middleDot + QStringLiteral("đã chọn ") + count + QStringLiteral(" (") + size + QStringLiteral(")"),
                     title + QStringLiteral(", đã chọn ") + count + QStringLiteral(", ") + size};
@@ -199,7 +201,13 @@ MainSidebarView::Entry MainSidebarView::applicationsEntry(AppLanguage language) 
     auto& content = entry.content;
     content.selectedBytes = store_.batchSelectedBundleBytes() + store_.selectedOrphanedBytes();
     content.selectedCount = static_cast<int>(store_.batchSelectedApps().size() + store_.selectedOrphanedItems().size());
-    const RowTexts texts = rowTexts(content.title, content.selectedCount, content.selectedBytes, std::nullopt, language);
+    // Ticked applications add their sizes only once those are in.
+    if (!store_.batchSelectedApps().empty())
+        content.selectedSizeText = UninstallerLook::appSizeText(content.selectedBytes, store_.uninstaller().appSizes, language);
+    if (content.selectedSizeText == byteText(content.selectedBytes, language))
+        content.selectedSizeText.clear();
+    const RowTexts texts = rowTexts(content.title, content.selectedCount, content.selectedBytes, std::nullopt, language,
+                                    content.selectedSizeText);
     content.helpText = texts.helpText;
     content.accessibilityText = texts.accessibilityText;
     return entry;

@@ -48,8 +48,10 @@ public:
     // The size to show for a kind: its summary's total when above zero, else none.
     [[nodiscard]] std::optional<std::int64_t> bytes(CleanupCategoryKind kind) const;
     // Tooltip and accessibility label of a row from its title, selected count and bytes, and size.
+    // selectedSize, when not empty, stands for the selected size (one still counting).
     [[nodiscard]] static RowTexts rowTexts(const QString& title, int selectedCount, std::int64_t selectedBytes,
-                                           std::optional<std::int64_t> bytes, AppLanguage language);
+                                           std::optional<std::int64_t> bytes, AppLanguage language,
+                                           const QString& selectedSize = {});
 
     // The narrowest the sidebar gets; it widens to show the longest title of its rows whole, up to
     // the limit the window sets (none: no limit). A title that still does not fit is shortened,

@@ -71,7 +71,8 @@ SidebarItemRow::Readout SidebarItemRow::trailingReadout(const Content& content)
     if (content.showActiveDot && content.isSelected)
         return {ReadoutKind::activeDot, {}};
     if (content.selectedCount >= 1)
-        return {ReadoutKind::selectionBadge, byteText(content.selectedBytes, content.language)};
+        return {ReadoutKind::selectionBadge, content.selectedSizeText.isEmpty() ? byteText(content.selectedBytes, content.language)
+                                                                              : content.selectedSizeText};
     if (content.bytes)
         return {ReadoutKind::bytes, byteText(*content.bytes, content.language)};
     return {};

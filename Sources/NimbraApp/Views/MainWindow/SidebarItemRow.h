@@ -26,6 +26,7 @@ public:
         std::optional<std::int64_t> bytes; // reclaimable size to show
         int selectedCount = 0;             // selected items behind the row
         std::int64_t selectedBytes = 0;    // their size
+        QString selectedSizeText;          // shown in place of that size when set ("Counting…")
         bool showActiveDot = false;
         QString helpText;          // tooltip
         QString accessibilityText; // accessible name

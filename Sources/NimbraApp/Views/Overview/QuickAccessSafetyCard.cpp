@@ -165,7 +165,7 @@ QWidget* QuickAccessSafetyCard::makeScanFolders(QWidget* parent, const std::func
 
 WelcomeCardsModel::QuickAccess QuickAccessSafetyCard::texts() const
 {
-    const auto apps = WelcomeCardsModel::installedApps(store_->uninstaller().installedApps);
+    const auto apps = WelcomeCardsModel::installedApps(store_->uninstaller().installedApps, store_->uninstaller().appSizes);
     return WelcomeCardsModel::quickAccess(apps, store_->visibleDeveloperCategories(), store_->scanRoots().size(), identity_,
                                           OverviewStyle::language(this), OverviewStyle::categoryNames());
 }

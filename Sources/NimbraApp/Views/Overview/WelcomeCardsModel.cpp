@@ -1,5 +1,6 @@
 #include "NimbraApp/Views/Overview/WelcomeCardsModel.h"
 
+#include "NimbraApp/Views/Uninstaller/UninstallerLook.h"
 #include "NimbraCore/Models/Text/ByteCountFormatter.h"
 
 #include <QSet>
@@ -52,9 +53,10 @@ QString installedPackageKey(AppInstallOwner::Kind kind, const QString& name) { r
 
 } // namespace
 
-WelcomeCardsModel::InstalledApps WelcomeCardsModel::installedApps(const std::vector<InstalledAppRecord>& apps)
+WelcomeCardsModel::InstalledApps WelcomeCardsModel::installedApps(const std::vector<InstalledAppRecord>& apps,
+                                                                  AppSizesState sizes)
 {
-    InstalledApps summary{apps.size(), 0};
+    InstalledApps summary{apps.size(), 0, sizes};
     QSet<QString> counted;
     for (const InstalledAppRecord& app : apps) {
         summary.bytes += app.allocatedBytes;
@@ -106,7 +108,8 @@ WelcomeCardsModel::QuickAccess WelcomeCardsModel::quickAccess(const InstalledApp
     q.volumeTag = identity.localTag(language);
     q.appsTitle = language.text(QStringLiteral("Applications & Leftovers"), QStringLiteral("Ứng dụng & Tệp sót lại"));
     q.appsSubtitle = apps.count > 0
-        ? QString::number(apps.count) + language.text(QStringLiteral(" installed · "), QStringLiteral(" đã cài · ")) + byteText(apps.bytes, language)
+        ? QString::number(apps.count) + language.text(QStringLiteral(" installed · "), QStringLiteral(" đã cài · "))
+            + UninstallerLook::appSizeText(apps.bytes, apps.sizes, language)
         : language.text(QStringLiteral("Uninstall apps and the files they leave behind"),
                         QStringLiteral("Gỡ ứng dụng và các tệp chúng để lại"));
     q.manageTitle = language.text(QStringLiteral("Manage"), QStringLiteral("Quản lý"));

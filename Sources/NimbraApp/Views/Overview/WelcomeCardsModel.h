@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NimbraApp/Platform/VolumeIdentity.h"
+#include "NimbraApp/ViewModels/AppSizesState.h"
 #include "NimbraApp/Views/Overview/CategoryNames.h"
 #include "NimbraApp/Views/Overview/ColorChoice.h"
 #include "NimbraCore/Models/Text/AppLanguage.h"
@@ -67,12 +68,14 @@ public:
     struct InstalledApps {
         std::size_t count = 0;
         std::int64_t bytes = 0;
+        AppSizesState sizes = AppSizesState::measured; // bytes counts only when measured
     };
 
     // How many applications are listed and what the Applications list's rows add up to: each
     // application's own files and the packages only it needs (InstalledAppRecord::
     // bytesWithExclusivePackages), a package named by two rows counted once.
-    [[nodiscard]] static InstalledApps installedApps(const std::vector<InstalledAppRecord>& apps);
+    [[nodiscard]] static InstalledApps installedApps(const std::vector<InstalledAppRecord>& apps,
+                                                     AppSizesState sizes = AppSizesState::measured);
 
     // "Reserved for the system", the name of the space a volume keeps for the system.
     [[nodiscard]] static QString reservedLabel(AppLanguage language);

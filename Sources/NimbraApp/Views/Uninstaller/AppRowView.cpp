@@ -140,8 +140,9 @@ void AppRowView::setValues(Values values, Actions actions, AppLanguage language)
     const qsizetype lastPiece = meta.lastIndexOf(QStringLiteral(" \u00B7 "));
     meta_->setKeptEnding(lastPiece > 0 ? meta.mid(lastPiece) : QString());
     meta_->setToolTip(meta);
-    size_->setFullText(UninstallerLook::sizeText(app.bytesWithExclusivePackages(), language));
-    size_->setToolTip(sizeParts(app, language));
+    size_->setFullText(UninstallerLook::appSizeText(app.bytesWithExclusivePackages(), values_.sizes, language));
+    size_->setToolTip(values_.sizes == AppSizesState::measured ? sizeParts(app, language)
+                                                               : UninstallerLook::sizesPendingNote(values_.sizes, language));
     select_->setAccessibleName(accessibleLabel(values_, language));
     select_->setCheckable(true);
     select_->setChecked(values_.isSelected);
@@ -184,8 +185,9 @@ QString AppRowView::sizeParts(const InstalledAppRecord& app, AppLanguage languag
 
 QString AppRowView::accessibleLabel(const Values& values, AppLanguage language)
 {
-    QString label = values.app.displayName + QStringLiteral(", ") + UninstallerLook::sizeText(values.app.bytesWithExclusivePackages(), language);
-    if (const QString parts = sizeParts(values.app, language); !parts.isEmpty())
+    QString label = values.app.displayName + QStringLiteral(", ")
+        + UninstallerLook::appSizeText(values.app.bytesWithExclusivePackages(), values.sizes, language);
+    if (const QString parts = values.sizes == AppSizesState::measured ? sizeParts(values.app, language) : QString(); !parts.isEmpty())
         label += QStringLiteral(" (") + parts + u')';
     if (values.app.isProtected)
         label += language.text(QStringLiteral(", system app, locked"), QStringLiteral(", ứng dụng hệ thống, đã khóa"));

@@ -35,6 +35,8 @@ public:
         bool isCleaning = false;
         // The other launcher the search found the row by, named in the summary line.
         std::optional<QString> foundLauncher;
+        // Whether the listing's sizes are in; the size says "Counting…" until they are.
+        AppSizesState sizes = AppSizesState::measured;
     };
     struct Actions {
         std::function<void(bool)> onToggleBatch;

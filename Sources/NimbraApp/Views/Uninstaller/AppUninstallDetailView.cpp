@@ -376,6 +376,13 @@ void AppUninstallDetailView::refreshBundleRows(const InstalledAppRecord& app)
     const auto& state = store_->uninstaller();
     const bool inspected = state.leftoversOwnerID == app.pathKey;
     const std::vector<BundlePart> parts = bundlePartsOf(app, state.bundleInspection, inspected, language);
+    // The listing's own figure of the application is shown once its sizes are in.
+    const auto partSize = [&](const BundlePart& part) {
+        if (!part.bytes)
+            return QString();
+        return inspected ? UninstallerLook::sizeText(*part.bytes, language)
+                         : UninstallerLook::appSizeText(*part.bytes, state.appSizes, language);
+    };
     QLayout* rows = bundleRows_->layout();
     while (rows->count() > int(parts.size())) {
         QLayoutItem* item = rows->takeAt(rows->count() - 1);
@@ -392,7 +399,7 @@ void AppUninstallDetailView::refreshBundleRows(const InstalledAppRecord& app)
         shownParts_.push_back(part.url);
         static_cast<BundleRow*>(rows->itemAt(int(i))->widget())
             ->setTexts(part.url.lastComponent(), part.url.path(), part.caption,
-                       part.bytes ? UninstallerLook::sizeText(*part.bytes, language) : QString(),
+                       partSize(part),
                        AppRowView::revealTitle(language));
     }
 }
@@ -426,6 +433,7 @@ void AppUninstallDetailView::refreshFooter(const InstalledAppRecord& app, bool r
     }
     uninstall_->setText(language().text(QStringLiteral("Uninstall…"), QStringLiteral("Gỡ cài đặt…")));
     uninstall_->setEnabled(ready && !running);
+    uninstall_->setToolTip(app.isProtected ? QString() : UninstallerLook::sizesPendingNote(state.appSizes, language()));
     uninstall_->updateGeometry();
 }
 

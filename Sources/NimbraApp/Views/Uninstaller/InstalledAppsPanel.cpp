@@ -201,12 +201,20 @@ void InstalledAppsPanel::refreshContent()
 {
     const auto& state = store_->uninstaller();
     const AppLanguage language = this->language();
-    loading_->setText(language.text(QStringLiteral("Loading apps…"), QStringLiteral("Đang tải ứng dụng…")));
     rows_ = store_->filteredInstalledApps();
-    if (state.isLoadingApps && state.installedApps.empty()) {
+    // The large ones are known only once the sizes are.
+    const bool largeCounting = state.appFilter == AppListFilter::large && state.appSizes == AppSizesState::counting
+        && !state.installedApps.empty();
+    loading_->setText(largeCounting ? language.text(QStringLiteral("Counting the apps' sizes…"), QStringLiteral("Đang tính dung lượng ứng dụng…"))
+                                    : language.text(QStringLiteral("Loading apps…"), QStringLiteral("Đang tải ứng dụng…")));
+    if ((state.isLoadingApps && state.installedApps.empty()) || largeCounting) {
         stack_->setCurrentWidget(loading_);
     } else if (!rows_.empty()) {
         stack_->setCurrentWidget(list_);
+    } else if (state.appFilter == AppListFilter::large && state.appSizes == AppSizesState::failed) {
+        stack_->setCurrentWidget(empty_);
+        empty_->setTexts(UninstallerLook::appSizeText(0, state.appSizes, language),
+                         UninstallerLook::sizesPendingNote(state.appSizes, language));
     } else {
         stack_->setCurrentWidget(empty_);
         empty_->setTexts(emptyTitle(state.searchText, language),
@@ -237,7 +245,8 @@ void InstalledAppsPanel::bindRow(QWidget* widget, int index)
                               store_->isAppRunning(app),
                               state.quittingAppKeys.contains(app.pathKey),
                               store_->isCleaning(),
-                              store_->launcherFoundBySearch(app)};
+                              store_->launcherFoundBySearch(app),
+                              state.appSizes};
     AppRowView::Actions actions;
     actions.onToggleBatch = [this, app](bool on) { store_->setBatchAppSelected(app, on); };
     actions.onSelect = [this, app] {
@@ -263,12 +272,14 @@ void InstalledAppsPanel::refreshDock()
     const AppLanguage language = this->language();
     const QString count = QString::number(batch.size());
     count_->setFullText(language.text(count + QStringLiteral(" selected"), QStringLiteral("Đã chọn ") + count));
-    bytes_->setFullText(UninstallerLook::sizeText(store_->batchSelectedBundleBytes(), language));
+    const AppSizesState sizes = store_->uninstaller().appSizes;
+    bytes_->setFullText(UninstallerLook::appSizeText(store_->batchSelectedBundleBytes(), sizes, language));
     clear_->setText(language.text(QStringLiteral("Clear"), QStringLiteral("Bỏ chọn")));
     clear_->setEnabled(!store_->isCleaning());
     uninstall_->setText(language.text(QStringLiteral("Uninstall ") + count + QStringLiteral("…"),
                                       QStringLiteral("Gỡ ") + count + QStringLiteral("…")));
     uninstall_->setEnabled(store_->isReadyForBatchUninstall());
+    uninstall_->setToolTip(UninstallerLook::sizesPendingNote(sizes, language));
     clear_->updateGeometry();
     uninstall_->updateGeometry();
 }

@@ -15,6 +15,30 @@ qreal borderWidth(bool increased) { return increased ? 1.5 : 1.0; }
 
 QString sizeText(std::int64_t bytes, AppLanguage language) { return byteText(bytes, language); }
 
+QString appSizeText(std::int64_t bytes, AppSizesState sizes, AppLanguage language)
+{
+    switch (sizes) {
+    case AppSizesState::measured: break;
+    case AppSizesState::counting: return language.text(QStringLiteral("Counting…"), QStringLiteral("Đang tính…"));
+    case AppSizesState::failed: return language.text(QStringLiteral("Not counted"), QStringLiteral("Chưa tính được"));
+    }
+    return sizeText(bytes, language);
+}
+
+QString sizesPendingNote(AppSizesState sizes, AppLanguage language)
+{
+    switch (sizes) {
+    case AppSizesState::measured: break;
+    case AppSizesState::counting:
+        return language.text(QStringLiteral("Counting the apps' sizes. Uninstalling can start once they are in."),
+                             QStringLiteral("Đang tính dung lượng ứng dụng. Có thể gỡ khi đã tính xong."));
+    case AppSizesState::failed:
+        return language.text(QStringLiteral("The apps' sizes could not be counted. Refresh the list to count them again."),
+                             QStringLiteral("Không tính được dung lượng ứng dụng. Hãy làm mới danh sách để tính lại."));
+    }
+    return {};
+}
+
 CapsuleLabel::Look runningBadge(bool large)
 {
     CapsuleLabel::Look look;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NimbraApp/ViewModels/AppSizesState.h"
 #include "NimbraApp/Views/Design/CapsuleLabel.h"
 #include "NimbraCore/Models/Text/AppLanguage.h"
 
@@ -21,6 +22,12 @@ namespace UninstallerLook {
 [[nodiscard]] qreal borderWidth(bool increased);
 // The program's byte-count format for files, in the interface language.
 [[nodiscard]] QString sizeText(std::int64_t bytes, AppLanguage language);
+// An application's size as the listing has it: the bytes once measured, "Counting…" while they
+// are measured, "Not counted" when the measuring failed.
+[[nodiscard]] QString appSizeText(std::int64_t bytes, AppSizesState sizes, AppLanguage language);
+// Why an uninstall waits on the applications' sizes (the tooltip of its control); empty once they
+// are measured.
+[[nodiscard]] QString sizesPendingNote(AppSizesState sizes, AppLanguage language);
 
 // The green "Running" capsule: the small one of a list row (9 points, padded 5 by 1) or the one
 // of the detail header (caption 2, padded 7 by 2).

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -313,6 +314,54 @@ TEST_F(InstalledAppScannerTest, EntriesOfOnePackageAreOneApplicationNamedAfterIt
 // One pass over dpkg's lists answers what is asked of them later: the lists the records measure
 // (vim's own, though vim-common installs its launcher), who lists each path of /etc and the
 // autostart entries a package installs.
+// The rows come out before any file of theirs is measured or any origin asked; their measuring,
+// later, gives each record what one whole scan does, without reading a package's list again.
+TEST_F(InstalledAppScannerTest, RowsComeFirstAndTheirMeasuringCompletesThemAsOneScanDoes)
+{
+    system.systemEntry("org.example.Editor.desktop", UninstallerFixture::entry("Editor", "/usr/bin/editor %F"));
+    system.addPackage({.name = "editor", .version = "3.1-2", .files = {{"/usr/bin/editor", 40000},
+                                                                      {"/usr/share/applications/org.example.Editor.desktop", 0}}});
+    system.flatpak("org.example.Paint", false, UninstallerFixture::entry("Paint", "/usr/bin/flatpak run --command=paint org.example.Paint"));
+    const FileURL image = system.fixture.file("home/Applications/Tool-1.2.AppImage", 20000);
+    system.userEntry("tool.desktop", UninstallerFixture::entry("Tool", "\"" + image.path() + "\" %U", "X-AppImage-Version=1.2\n"));
+    const InstalledAppScan whole = scan();
+    ASSERT_EQ(whole.records.size(), 3u) << whole.warnings.join('\n').toStdString();
+    const int inspectedByScan = inspections.exchange(0);
+
+    const AppOriginInspector::Inspect inspect = [this](const InstalledAppRecord& app) -> std::optional<QString> {
+        ++inspections;
+        return "origin of " + app.owner.name;
+    };
+    InstalledAppRows rows = InstalledAppScanner(system.locations(), system.root, inspect, QStringLiteral("C")).listRows();
+    ASSERT_EQ(rows.scan.records.size(), whole.records.size());
+    EXPECT_EQ(inspections, 0);
+    for (size_t i = 0; i < rows.scan.records.size(); ++i) {
+        const InstalledAppRecord& row = rows.scan.records[i];
+        const InstalledAppRecord& full = whole.records[i];
+        EXPECT_EQ(row.pathKey, full.pathKey);
+        EXPECT_EQ(row.allocatedBytes, 0) << row.id.toStdString();
+        EXPECT_FALSE(row.owner.origin) << row.id.toStdString();
+        EXPECT_EQ(row.version, full.version);
+        EXPECT_EQ(row.installedAt, full.installedAt);
+        EXPECT_EQ(row.programs, full.programs);
+    }
+    EXPECT_EQ(rows.scan.warnings, whole.warnings);
+
+    // The measuring works from what the rows read.
+    ASSERT_EQ(::unlink(system.root.appendingNative("var/lib/dpkg/info/editor.list").c_str()), 0);
+    const InstalledAppFigures figures = rows.measure();
+    EXPECT_EQ(inspections, inspectedByScan);
+    EXPECT_TRUE(figures.applyTo(rows.scan.records));
+    EXPECT_EQ(rows.scan.records, whole.records);
+    const InstalledAppRecord* editor = withID(rows.scan, "org.example.Editor");
+    ASSERT_TRUE(editor);
+    EXPECT_GE(editor->allocatedBytes, 40000);
+
+    InstalledAppRecord unknown = rows.scan.records.front();
+    unknown.pathKey = "/nowhere/else.desktop";
+    EXPECT_FALSE(figures.applyTo(unknown));
+}
+
 TEST_F(InstalledAppScannerTest, TheOnePassOverTheListsKeepsWhatLaterQuestionsAsk)
 {
     system.systemEntry("vim.desktop", UninstallerFixture::entry("Vim", "vim %F"));
