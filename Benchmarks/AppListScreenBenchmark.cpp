@@ -1,11 +1,12 @@
-// The Applications screen of this machine, from the click that opens it to its rows on screen: the
-// screen made and shown as the main window's sidebar shows it, over the live store and services
-// (this machine's packages and launchers, the user's home), until the first row of the list is
-// painted. Each round starts with a new store, as the first visit of a process. Run it under
+// The Applications screen of this machine, from the click that opens it to its rows on screen and
+// then to their sizes: the screen made and shown as the main window's sidebar shows it, over the
+// live store and services (this machine's packages and launchers, the user's home), until the first
+// row of the list is painted (the time reported), and on until a row is painted with the measured
+// sizes (sizesMs). Each round starts with a new store, as the first visit of a process. Run it under
 // xvfb-run (or in a desktop session) to measure drawing on an X server; without a display it
-// draws offscreen. The CPU figure counts every thread of the process from the click to the rows,
-// not apt-config. Goal: the rows within 500 ms of the click on a desktop of 2,000 packages and
-// 80 applications, in a Release build.
+// draws offscreen. The CPU figures count every thread of the process from the click to the rows
+// (cpuMs) and to the sizes (cpuSizesMs), not apt-config. Goal: the rows within 500 ms of the click
+// on a desktop of 2,000 packages and 80 applications, in a Release build.
 #include "BenchmarkSize.h"
 
 #include "NimbraApp/Platform/DesktopHostBridge.h"
@@ -41,21 +42,33 @@ std::int64_t processCPUNanoseconds()
     return ns(usage.ru_utime) + ns(usage.ru_stime);
 }
 
-// Notes when the first row of the list is painted, and ends the loop that waits for it.
+// Notes when the first row of the list is painted and when a row is first painted after the sizes
+// came (sizesIn), with the process's CPU time at each, and ends the loop that waits at the second.
 class FirstRowPaint : public QObject {
 public:
     explicit FirstRowPaint(QEventLoop& loop) : loop_(loop) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (!painted && event->type() == QEvent::Paint && qobject_cast<AppRowView*>(watched)) {
+        if (event->type() != QEvent::Paint || !qobject_cast<AppRowView*>(watched))
+            return false;
+        if (!painted) {
             painted = std::chrono::steady_clock::now();
+            paintedCPU = processCPUNanoseconds();
+        }
+        if (sizesIn && !sizesPainted) {
+            sizesPainted = std::chrono::steady_clock::now();
+            sizesPaintedCPU = processCPUNanoseconds();
             loop_.quit();
         }
         return false;
     }
 
+    bool sizesIn = false;
     std::optional<std::chrono::steady_clock::time_point> painted;
+    std::optional<std::chrono::steady_clock::time_point> sizesPainted;
+    std::int64_t paintedCPU = 0;
+    std::int64_t sizesPaintedCPU = 0;
 
 private:
     QEventLoop& loop_;
@@ -64,6 +77,8 @@ private:
 void clickToRows(benchmark::State& state)
 {
     std::int64_t cpu = 0;
+    std::int64_t cpuSizes = 0;
+    double sizesMs = 0;
     std::size_t rows = 0;
     for (auto _ : state) {
         QTemporaryDir settingsFolder;
@@ -74,8 +89,10 @@ void clickToRows(benchmark::State& state)
         qApp->installEventFilter(&watcher);
         // A machine without applications shows the empty list: the load's end is the end then.
         QObject::connect(store.get(), &CleanerStore::uninstallerChanged, &loop, [&] {
-            if (!store->uninstaller().isLoadingApps && store->uninstaller().installedApps.empty())
+            const UninstallerState& now = store->uninstaller();
+            if (!now.isLoadingApps && now.installedApps.empty())
                 loop.quit();
+            watcher.sizesIn = !now.isLoadingApps && !now.installedApps.empty() && now.appSizes != AppSizesState::counting;
         });
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);
         const std::int64_t cpuBefore = processCPUNanoseconds();
@@ -86,9 +103,13 @@ void clickToRows(benchmark::State& state)
             screen.setAppearsActive(true);
             screen.show();
             loop.exec();
-            const auto end = watcher.painted.value_or(std::chrono::steady_clock::now());
+            const auto now = std::chrono::steady_clock::now();
+            const std::int64_t cpuNow = processCPUNanoseconds();
+            const auto end = watcher.painted.value_or(now);
             state.SetIterationTime(std::chrono::duration<double>(end - clicked).count());
-            cpu = processCPUNanoseconds() - cpuBefore;
+            cpu = (watcher.painted ? watcher.paintedCPU : cpuNow) - cpuBefore;
+            sizesMs = std::chrono::duration<double, std::milli>(watcher.sizesPainted.value_or(now) - clicked).count();
+            cpuSizes = (watcher.sizesPainted ? watcher.sizesPaintedCPU : cpuNow) - cpuBefore;
             rows = store->uninstaller().installedApps.size();
         }
         qApp->removeEventFilter(&watcher);
@@ -97,6 +118,8 @@ void clickToRows(benchmark::State& state)
     }
     state.counters["rows"] = double(rows);
     state.counters["cpuMs"] = double(cpu) / 1e6;
+    state.counters["sizesMs"] = sizesMs;
+    state.counters["cpuSizesMs"] = double(cpuSizes) / 1e6;
 }
 
 BENCHMARK(clickToRows)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(int(BenchmarkSize::rounds(5)));

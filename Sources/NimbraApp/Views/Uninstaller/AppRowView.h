@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NimbraApp/ViewModels/AppSizesState.h"
 #include "NimbraCore/Models/Text/AppLanguage.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
 
