@@ -51,7 +51,7 @@ struct TwoPhaseFixture {
     }
 };
 
-QStringList shownNames(const std::vector<InstalledAppRecord>& apps)
+QStringList listedAppNames(const std::vector<InstalledAppRecord>& apps)
 {
     QStringList list;
     for (const auto& app : apps)
@@ -74,7 +74,7 @@ TEST(UninstallerStoreSizes, RowsComeFirstAndEverySizeWaitsUntilMeasured)
     ASSERT_TRUE(waitUntil([&] { return store->uninstaller().installedApps.size() == 3; }));
     EXPECT_EQ(store->uninstaller().appSizes, AppSizesState::counting);
     EXPECT_FALSE(store->uninstaller().isLoadingApps);
-    EXPECT_EQ(shownNames(store->filteredInstalledApps()), (QStringList{"alpha", "Beta", "Gamma"}));
+    EXPECT_EQ(listedAppNames(store->filteredInstalledApps()), (QStringList{"alpha", "Beta", "Gamma"}));
     store->setAppFilter(AppListFilter::large);
     EXPECT_TRUE(store->filteredInstalledApps().empty());
     store->setAppFilter(AppListFilter::all);
@@ -92,7 +92,7 @@ TEST(UninstallerStoreSizes, RowsComeFirstAndEverySizeWaitsUntilMeasured)
     // Each change of what the list shows, from here on.
     std::vector<QStringList> shown;
     QObject::connect(store.get(), &CleanerStore::uninstallerChanged, [&] {
-        const QStringList now = shownNames(store->filteredInstalledApps());
+        const QStringList now = listedAppNames(store->filteredInstalledApps());
         if (shown.empty() || shown.back() != now)
             shown.push_back(now);
     });
@@ -108,7 +108,7 @@ TEST(UninstallerStoreSizes, RowsComeFirstAndEverySizeWaitsUntilMeasured)
     EXPECT_TRUE(store->isReadyForBatchUninstall());
     EXPECT_EQ(store->batchSelectedBundleBytes(), 300'000'000);
     store->setAppFilter(AppListFilter::large);
-    EXPECT_EQ(shownNames(store->filteredInstalledApps()), QStringList{"Beta"});
+    EXPECT_EQ(listedAppNames(store->filteredInstalledApps()), QStringList{"Beta"});
 }
 
 // A measuring that fails leaves the sizes not counted, never 0 B: nothing may be uninstalled and a
