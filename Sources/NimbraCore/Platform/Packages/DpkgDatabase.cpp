@@ -295,8 +295,9 @@ void DpkgDatabase::forEachList(const std::vector<std::string>& listFileNames, QS
         const QString package = QString::fromUtf8(name.data(), qsizetype(name.size() - 5));
         reader.open(list);
         bool endsLine = true; // an empty list is one empty line, as is the end after a last newline
-        for (QByteArrayView run = reader.next(); !run.isEmpty(); run = reader.next()) {
-            visitor.run(package, run);
+        // After the last run the reader is asked nothing more, so that run stays valid until end().
+        for (QByteArrayView run = reader.next(); !run.isEmpty(); run = reader.gaveLastRun() ? QByteArrayView() : reader.next()) {
+            visitor.run(package, run, reader.gaveLastRun());
             PackageListReader::forEachLine(run, [&](QByteArrayView line) { visitor.line(package, line); });
             endsLine = run.back() == '\n';
         }

@@ -98,11 +98,13 @@ public:
 
     // What a pass over every list is told, list by list: the runs of whole lines of its text as
     // they are read (the last line of a list without a final "\n" ends its last run), then each of
-    // those lines as forEachListedPath gives them, then whether the list was read to its end.
+    // those lines as forEachListedPath gives them, then whether the list was read to its end. A run
+    // marked last holds the rest of the list and stays valid until end() returns (most lists come
+    // in one such run).
     class ListVisitor {
     public:
         virtual ~ListVisitor() = default;
-        virtual void run(const QString& listName, QByteArrayView run) { (void)listName, (void)run; }
+        virtual void run(const QString& listName, QByteArrayView run, bool last) { (void)listName, (void)run, (void)last; }
         virtual void line(const QString& listName, QByteArrayView line) = 0;
         virtual void end(const QString& listName, bool read) { (void)listName, (void)read; }
     };

@@ -39,7 +39,8 @@ void PackageListReader::open(const FileURL& file)
     fd_.reset(fd);
     start_ = end_ = inputStart_ = inputEnd_ = 0;
     fileBytes_ = textBytes_ = 0;
-    frameDone_ = fileDone_ = skippingRest_ = false;
+    frameDone_ = fileDone_ = skippingRest_ = gaveLastRun_ = false;
+    statedBytes_ = -1;
     error_ = 0;
     decompressing_ = file.path().endsWith(QLatin1String(".lz4"));
     if (!fd_) {
@@ -59,6 +60,7 @@ void PackageListReader::open(const FileURL& file)
         fail(EFBIG);
         return;
     }
+    statedBytes_ = st.st_size;
     if (decompressing_ && !decompressor_) {
         LZ4F_dctx* context = nullptr;
         if (LZ4F_isError(LZ4F_createDecompressionContext(&context, LZ4F_VERSION))) {
@@ -88,6 +90,13 @@ QByteArrayView PackageListReader::next()
         }
         if (!skippingRest_ && start_ < end_) {
             const char* run = text_.get() + start_;
+            if (fileDone_ && !decompressing_) {
+                // The rest of the list is in the buffer: one run, its last line with or without "\n".
+                const QByteArrayView rest(run, end_ - start_);
+                start_ = end_;
+                gaveLastRun_ = true;
+                return rest;
+            }
             if (const void* last = ::memrchr(run, '\n', size_t(end_ - start_))) {
                 const qsizetype length = static_cast<const char*>(last) - run + 1;
                 start_ += length;
@@ -108,6 +117,7 @@ QByteArrayView PackageListReader::next()
                 return {};
             const QByteArrayView last(text_.get() + start_, end_ - start_);
             start_ = end_;
+            gaveLastRun_ = true;
             return last; // the list's last line, without a newline
         }
     }
@@ -134,6 +144,9 @@ bool PackageListReader::readPlain()
         if (fileBytes_ > sizeLimit_)
             return fail(EFBIG); // it grew while being read
         end_ += n;
+        // Read up to the size the file had when opened: that is its end, as a read giving nothing
+        // would tell one call later. A list that grew meanwhile reads on.
+        fileDone_ = fileBytes_ == statedBytes_;
         return true;
     }
     return false;

@@ -37,6 +37,9 @@ public:
     // line longer than the buffer comes cut to the buffer's length and its rest is passed over.
     // Valid until the next call. Empty at the end of the list or once reading failed.
     [[nodiscard]] QByteArrayView next();
+    // Whether the run next() gave last holds the rest of the list: a list that fits the buffer
+    // comes in one run, which then stays valid until the next call of open() or next().
+    [[nodiscard]] bool gaveLastRun() const { return gaveLastRun_; }
     // 0 while the list reads well; else the errno of the failure: EFBIG for a file over the limit,
     // EINVAL for one that is not a regular file, EILSEQ for a malformed or truncated frame or a
     // text over the limit. A list that fails at its end has handed out lines before.
@@ -82,6 +85,8 @@ private:
     qint64 textBytes_ = 0;
     bool frameDone_ = false;
     bool fileDone_ = false;
+    bool gaveLastRun_ = false;
+    qint64 statedBytes_ = -1; // the plain file's size when it was opened
     bool skippingRest_ = false; // of a line cut at the buffer's length
     int error_ = 0;
 };

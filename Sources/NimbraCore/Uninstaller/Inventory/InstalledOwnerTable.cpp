@@ -184,14 +184,19 @@ struct ListPassContext {
 };
 
 // The pass over one run of the lists. The lines of one list come one after another: its slot is
-// looked up once, and its text is gathered while the inventory may measure it.
+// looked up once, and its text is kept while the inventory may measure it: a list read in one run
+// is copied only when kept, a longer one gathered as it comes.
 class ListPass : public DpkgDatabase::ListVisitor {
 public:
     ListPass(const ListPassContext& context, ListFindings& findings) : c_(context), out_(findings) {}
 
-    void run(const QString&, QByteArrayView run) override
+    void run(const QString&, QByteArrayView run, bool last) override
     {
-        if (c_.keepsLists)
+        if (!c_.keepsLists)
+            return;
+        if (last && text_.empty())
+            wholeList_ = run;
+        else
             text_.append(run.data(), size_t(run.size()));
     }
 
@@ -257,8 +262,9 @@ public:
         if (read)
             out_.readLists.insert(listName);
         if (read && c_.keepsLists && (namesEntry_ || c_.namedByLaunchers.contains(listName.section(QLatin1Char(':'), 0, 0))))
-            out_.kept.insert(listName, QByteArray(text_.data(), qsizetype(text_.size())));
+            out_.kept.insert(listName, text_.empty() ? wholeList_.toByteArray() : QByteArray(text_.data(), qsizetype(text_.size())));
         text_.clear();
+        wholeList_ = {};
         atListStart_ = true;
     }
 
@@ -269,6 +275,7 @@ private:
     ListedFiles* current_ = nullptr;
     QStringList* currentLoginItems_ = nullptr;
     std::string text_;
+    QByteArrayView wholeList_;
     bool namesEntry_ = false;
     WatchedFolders::Found found_;
 };

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,38 @@ TEST(PackageListReader, RunsOfAnyBufferJoinUpToTheWholeList)
             EXPECT_TRUE(joined == text) << file.native() << " through " << buffer << " bytes";
         }
     }
+}
+
+// A plain list that fits the buffer comes whole in one run marked last, its unended last line
+// in it; a longer one marks only its final run. A list that grew after it was opened reads on.
+TEST(PackageListReader, OnlyTheRunHoldingTheRestOfAListIsMarkedLast)
+{
+    FixtureHome lists;
+    const std::string text = variedText();
+    const FileURL file = lists.fileWithContents("vim.list", text);
+    for (const qsizetype buffer : {qsizetype(1000), qsizetype(1) << 20}) {
+        PackageListReader reader(PackageListReader::listSizeLimit, buffer);
+        reader.open(file);
+        std::string joined;
+        std::vector<bool> marks;
+        for (QByteArrayView run = reader.next(); !run.isEmpty(); run = reader.gaveLastRun() ? QByteArrayView() : reader.next()) {
+            joined.append(run.data(), size_t(run.size()));
+            marks.push_back(reader.gaveLastRun());
+        }
+        ASSERT_FALSE(marks.empty());
+        EXPECT_TRUE(marks.back()) << buffer;
+        EXPECT_EQ(std::count(marks.begin(), marks.end(), true), 1) << buffer;
+        EXPECT_EQ(marks.size() == 1, buffer > qsizetype(text.size())) << buffer;
+        EXPECT_TRUE(joined == text) << buffer;
+    }
+
+    PackageListReader reader;
+    reader.open(file);
+    std::ofstream(file.native(), std::ios::app) << "\n/usr/bin/added";
+    std::string joined;
+    for (QByteArrayView run = reader.next(); !run.isEmpty(); run = reader.gaveLastRun() ? QByteArrayView() : reader.next())
+        joined.append(run.data(), size_t(run.size()));
+    EXPECT_TRUE(joined == text + "\n/usr/bin/added");
 }
 
 TEST(PackageListReader, ALineLongerThanTheBufferIsCutAndItsRestPassedOver)
