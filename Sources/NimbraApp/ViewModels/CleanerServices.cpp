@@ -8,6 +8,7 @@
 #include "NimbraCore/CommandLineTools/CLIToolScanner.h"
 #include "NimbraCore/CommandLineTools/CLIToolUninstaller.h"
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
+#include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
 #include "NimbraCore/Infrastructure/Removal/GuardedRemoval.h"
 #include "NimbraCore/Scanners/Caches/AppCacheCleaner.h"
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
@@ -140,6 +141,7 @@ CleanerServices CleanerServices::live(LiveOptions options)
     CleanerServices services;
     services.home = options.home;
     services.scanSteps = engines.scanSteps();
+    services.processTable = RunningProcessInspector::live();
     services.scanTrash = [cleaner = engines.appCache] {
         CleanupCategorySummary trash = cleaner->scanTrash();
         CleanerSupport::recordIdentities(trash.candidates);

@@ -3,6 +3,7 @@
 #include "NimbraApp/ViewModels/CleanupOptions.h"
 #include "NimbraApp/ViewModels/InstalledAppListing.h"
 #include "NimbraApp/ViewModels/ScanStep.h"
+#include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
 #include "NimbraCore/Models/Cleanup/CleanupCandidate.h"
 #include "NimbraCore/Models/Cleanup/CleanupCategorySummary.h"
 #include "NimbraCore/Models/Cleanup/CleanupItemOutcome.h"
@@ -78,6 +79,10 @@ struct CleanerServices {
 
     FileURL home;
     std::vector<ScanStep> scanSteps;
+    // The process table, read once at the start of each scan (on the GUI thread, a few hundred
+    // link reads) and handed to every step in its snapshot. Empty: the steps get the host's
+    // snapshot as it is.
+    RunningProcessInspector::Enumerator processTable;
     std::function<CleanupCategorySummary()> scanTrash;
     std::function<Outcomes(const CleanupCandidate&, const CleanupOptions&)> cleanItem;
     // The rows of the installed applications, with the measuring of their figures when they come

@@ -1,6 +1,8 @@
 #include "NimbraApp/ViewModels/CleanerStore.h"
 
 #include "NimbraApp/ViewModels/StoreWorkerPool.h"
+#include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
+#include "NimbraCore/Models/Metrics/RunningAppsSnapshot.h"
 
 #include <QLoggingCategory>
 #include <QMetaObject>
@@ -87,7 +89,10 @@ void CleanerStore::performScan(std::int64_t generation)
     setTreemapRoot(std::nullopt);
     setDockerSize(std::nullopt);
     setScanProgress(initialProgress(steps, startedAt));
-    const RunningAppsSnapshot apps = host_.captureRunningApps ? host_.captureRunningApps() : RunningAppsSnapshot{};
+    RunningAppsSnapshot apps = host_.captureRunningApps ? host_.captureRunningApps() : RunningAppsSnapshot{};
+    // One reading of the process table serves every step of the scan.
+    if (services_.processTable && !apps.holdsProcessTable)
+        apps = RunningProcessInspector::merged(apps, services_.processTable);
 
     activeScan_ = std::make_unique<ActiveScan>();
     activeScan_->generation = generation;

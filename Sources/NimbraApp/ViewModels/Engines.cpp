@@ -84,6 +84,16 @@ ScanStepRunner appCachesRunner(const Engines& engines)
     };
 }
 
+// Old installers reads the running programs only when it finds an application image, and then
+// takes them from the scan's snapshot.
+ScanStepRunner oldInstallersRunner(const Engines& engines)
+{
+    return [cleaner = engines.oldInstallers](const std::vector<FileURL>&, const RunningAppsSnapshot& snapshot,
+                                             const ScanProgressHandler& onProgress, std::stop_token stop) {
+        return single(cleaner->scan(onProgress, std::move(stop), snapshot));
+    };
+}
+
 ScanStepRunner dockerRunner(const Engines& engines)
 {
     return [driver = engines.docker](const std::vector<FileURL>&, const RunningAppsSnapshot&,
@@ -129,8 +139,7 @@ const std::array<StepRow, 12>& stepTable()
         {"appLogs", "App logs", std::nullopt, [](const Engines& e) { return runningAppsRunner(e.appLogs); }},
         {"temporaryFiles", "Temporary files", std::nullopt,
          [](const Engines& e) { return runningAppsRunner(e.temporaryFiles); }},
-        {"oldInstallers", "Old installers", std::nullopt,
-         [](const Engines& e) { return singleSummaryRunner(e.oldInstallers); }},
+        {"oldInstallers", "Old installers", std::nullopt, &oldInstallersRunner},
         {"largeFiles", "Large & Old Files", std::nullopt,
          [](const Engines& e) { return singleSummaryRunner(e.largeFiles); }},
         {"duplicateFiles", "Duplicate files", std::nullopt,

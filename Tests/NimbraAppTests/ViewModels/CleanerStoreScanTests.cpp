@@ -1,10 +1,17 @@
 #include "StoreRunSupport.h"
 
+#include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
+#include "NimbraCore/Scanners/Support/CleanerSupport.h"
+
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -392,4 +399,48 @@ TEST(CleanerStoreScan, ARescanStartsFromNothingAndFoundBytesEndAtTheTotal)
     EXPECT_LT(restart.detailedFraction(), 0.1) << "a starting module, not the last scan's 100 %";
     ASSERT_TRUE(waitUntil([&] { return scanEnded(*store); }));
     EXPECT_EQ(store->scanProgress().liveFoundBytes, 800);
+}
+
+// The process table is read once per scan, and every step gets that reading in its snapshot; an
+// engine merging the live processes then reads nothing again.
+TEST(CleanerStoreScan, EveryStepSharesOneReadingOfTheProcessTablePerScan)
+{
+    RunFixture fixture;
+    const auto reads = std::make_shared<std::atomic<int>>(0);
+    fixture.services.processTable = [reads] {
+        ++*reads;
+        return std::vector<RunningProcessEntry>{{42, QStringLiteral("/opt/tool/bin/tool")}};
+    };
+    const auto seen = std::make_shared<std::vector<RunningAppsSnapshot>>();
+    const auto mutex = std::make_shared<std::mutex>();
+    for (const char* id : {"one", "two", "three"}) {
+        fixture.services.scanSteps.push_back(
+            ScanStep{QString::fromLatin1(id), QString::fromLatin1(id), std::nullopt,
+                     [seen, mutex](const std::vector<FileURL>&, const RunningAppsSnapshot& snapshot,
+                                   const ScanProgressHandler&, std::stop_token) {
+                         const std::lock_guard lock(*mutex);
+                         seen->push_back(snapshot);
+                         return ScanStepOutput{};
+                     }});
+    }
+    const auto store = fixture.make();
+    for (int scan = 1; scan <= 2; ++scan) {
+        store->startScan();
+        ASSERT_TRUE(waitUntil([&] { return scanEnded(*store); }));
+        EXPECT_EQ(*reads, scan);
+    }
+    ASSERT_EQ(seen->size(), 6u);
+    int enumeratorCalls = 0;
+    const RunningProcessInspector::Enumerator counting = [&] {
+        ++enumeratorCalls;
+        return std::vector<RunningProcessEntry>{};
+    };
+    for (const RunningAppsSnapshot& snapshot : *seen) {
+        EXPECT_TRUE(snapshot.holdsProcessTable);
+        EXPECT_TRUE(snapshot.executablePaths.contains("/opt/tool/bin/tool"));
+        EXPECT_EQ(CleanerSupport::withLiveProcesses(snapshot, true, counting).executablePaths, snapshot.executablePaths);
+    }
+    EXPECT_EQ(enumeratorCalls, 0);
+    EXPECT_EQ(CleanerSupport::withLiveProcesses({}, true, counting).holdsProcessTable, true);
+    EXPECT_EQ(enumeratorCalls, 1) << "a snapshot without the table still reads it";
 }

@@ -95,5 +95,6 @@ RunningAppsSnapshot RunningProcessInspector::merged(const RunningAppsSnapshot& s
 {
     RunningAppsSnapshot widened = snapshot;
     widened.executablePaths.unite(captureExecutablePaths(enumerate));
+    widened.holdsProcessTable = true;
     return widened;
 }

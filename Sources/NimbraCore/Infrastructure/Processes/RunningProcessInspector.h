@@ -31,7 +31,8 @@ public:
     [[nodiscard]] static bool hasRunningExecutable(const FileURL& inside, const QSet<QString>& executablePaths);
     // Whether any path of the set has exactly this last component (canonically equivalent texts).
     [[nodiscard]] static bool isRunning(const QString& executableName, const QSet<QString>& executablePaths);
-    // The snapshot's applications unchanged, its paths united with a fresh capture.
+    // The snapshot's applications unchanged, its paths united with a fresh capture; it then holds
+    // the process table.
     [[nodiscard]] static RunningAppsSnapshot merged(const RunningAppsSnapshot& snapshot,
                                                     const Enumerator& enumerate = live());
 };

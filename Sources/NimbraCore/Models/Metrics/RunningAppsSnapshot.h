@@ -12,6 +12,9 @@
 struct RunningAppsSnapshot {
     std::vector<RunningAppProcessInfo> apps;
     QSet<QString> executablePaths;
+    // Whether executablePaths already hold every process of the table, read when the snapshot was
+    // taken: the steps of one scan share that reading instead of each reading the table again.
+    bool holdsProcessTable = false;
 
     static const RunningAppsSnapshot& empty()
     {

@@ -125,7 +125,7 @@ std::optional<QStringList> splitExec(const QString& command)
 
 } // namespace
 
-std::optional<DesktopEntry> DesktopEntry::parse(const QByteArray& text)
+std::optional<DesktopEntry> DesktopEntry::parse(const QByteArray& text, Keys keys)
 {
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString decoded = decoder(text);
@@ -147,6 +147,8 @@ std::optional<DesktopEntry> DesktopEntry::parse(const QByteArray& text)
         if (!inMainGroup || equals <= 0)
             continue;
         const QStringView key = withoutBlanks(line.left(equals));
+        if (keys == Keys::unlocalized && key.endsWith(u']'))
+            continue;
         if (!key.isEmpty())
             entry.setValue(key.toString(), unescapeString(withoutBlanks(line.mid(equals + 1)).toString()));
     }

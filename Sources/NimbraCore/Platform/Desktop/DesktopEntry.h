@@ -18,8 +18,13 @@
 // other files are not kept. Reading takes time in proportion to the text, however many keys.
 class DesktopEntry {
 public:
+    // Which keys a parse keeps. A system launcher carries a translation of its name, comment and
+    // keywords for every language, most of its lines: a reader that never asks for a translated
+    // value leaves the "Key[locale]" lines out and reads the file several times faster.
+    enum class Keys { all, unlocalized };
+
     // None when the text is not UTF-8 or has no "[Desktop Entry]" group.
-    static std::optional<DesktopEntry> parse(const QByteArray& text);
+    static std::optional<DesktopEntry> parse(const QByteArray& text, Keys keys = Keys::all);
     // None when the file cannot be read (or exceeds 64 KiB) or does not parse.
     static std::optional<DesktopEntry> read(const FileURL& file);
 

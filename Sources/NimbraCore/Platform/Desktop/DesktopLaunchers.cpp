@@ -136,13 +136,13 @@ std::optional<LauncherLocation> DesktopLaunchers::linkedLauncher(const PlatformL
     return launcher;
 }
 
-std::vector<DesktopLaunchers::Launcher> DesktopLaunchers::read(QStringList& warnings) const
+std::vector<DesktopLaunchers::Launcher> DesktopLaunchers::read(QStringList& warnings, DesktopEntry::Keys keys) const
 {
     std::vector<Launcher> launchers;
     for (LauncherLocation& location : locate(warnings)) {
         Launcher launcher{std::move(location), std::nullopt, 0, false};
         if (const auto bytes = BoundedFileReader::read(launcher.location.file, launcherFileSizeLimit, &launcher.readError))
-            launcher.entry = DesktopEntry::parse(*bytes);
+            launcher.entry = DesktopEntry::parse(*bytes, keys);
         launchers.push_back(std::move(launcher));
     }
     markInEffect(launchers);

@@ -176,7 +176,8 @@ AppLogCleaner::LaunchersProvider AppLogCleaner::liveLaunchers(const FileURL& hom
 {
     return [home, systemRoot] {
         QStringList ignored; // a folder that cannot be read names no program
-        return DesktopLaunchers(PlatformLocations::live(home), systemRoot).read(ignored);
+        // The writers of logs are known by untranslated keys only.
+        return DesktopLaunchers(PlatformLocations::live(home), systemRoot).read(ignored, DesktopEntry::Keys::unlocalized);
     };
 }
 

@@ -284,7 +284,8 @@ OldInstallerCleaner::OldInstallerCleaner(FileURL homeDirectory, TrashFunction tr
 {
 }
 
-CleanupCategorySummary OldInstallerCleaner::scan(const ScanProgressHandler& onProgress, std::stop_token stop)
+CleanupCategorySummary OldInstallerCleaner::scan(const ScanProgressHandler& onProgress, std::stop_token stop,
+                                                 const RunningAppsSnapshot& running)
 {
     const std::lock_guard lock(operationMutex_);
     const auto downloads = PlatformLocations::live(home_).userFolder(PlatformLocations::UserFolder::downloads);
@@ -309,7 +310,7 @@ CleanupCategorySummary OldInstallerCleaner::scan(const ScanProgressHandler& onPr
     summary.warnings = found.warnings;
     if (!mounted && std::any_of(urls.begin(), urls.end(), &isDiskImage))
         summary.warnings.append(probeFailedWarning());
-    summary.candidates = offered(found.entries, mounted);
+    summary.candidates = offered(found.entries, mounted, running);
     CleanerSupport::sortLargestFirst(summary.candidates);
     return summary;
 }
@@ -317,13 +318,14 @@ CleanupCategorySummary OldInstallerCleaner::scan(const ScanProgressHandler& onPr
 // An application image that runs, or that a launcher runs, is an installed application: never
 // offered here.
 std::vector<CleanupCandidate> OldInstallerCleaner::offered(const std::vector<CacheEntry>& entries,
-                                                           const std::optional<QSet<QString>>& mounted) const
+                                                           const std::optional<QSet<QString>>& mounted,
+                                                           const RunningAppsSnapshot& snapshot) const
 {
     std::vector<FileURL> urls;
     for (const CacheEntry& entry : entries)
         urls.push_back(entry.url);
     const QDateTime now = now_();
-    const QSet<QString> running = runningImages(urls);
+    const QSet<QString> running = runningImages(urls, snapshot);
     const LauncherTargets launched = launchedFiles(urls);
     std::vector<CleanupCandidate> candidates;
     for (const CacheEntry& entry : entries) {
@@ -427,10 +429,13 @@ bool OldInstallerCleaner::isApplicationImage(const FileURL& url)
     return FolderNames::lowerCaseExtension(url.lastComponentNative()) == QLatin1String("appimage");
 }
 
-QSet<QString> OldInstallerCleaner::runningImages(const std::vector<FileURL>& urls) const
+QSet<QString> OldInstallerCleaner::runningImages(const std::vector<FileURL>& urls,
+                                                 const RunningAppsSnapshot& running) const
 {
     if (std::none_of(urls.begin(), urls.end(), &isApplicationImage))
         return {};
+    if (running.holdsProcessTable)
+        return running.executablePaths;
     return runningPaths_();
 }
 

@@ -5,6 +5,7 @@
 #include "NimbraCore/Models/Cleanup/CleanupCategorySummary.h"
 #include "NimbraCore/Models/Cleanup/CleanupItemOutcome.h"
 #include "NimbraCore/Models/Files/FileURL.h"
+#include "NimbraCore/Models/Metrics/RunningAppsSnapshot.h"
 #include "NimbraCore/Models/Scanning/ScanFunctionTypes.h"
 #include "NimbraCore/Scanners/Caches/CacheEntry.h"
 #include "NimbraCore/Uninstaller/Inventory/LauncherTargets.h"
@@ -59,8 +60,11 @@ public:
 
     // The one summary of kind oldInstallers, titled "Old Installers": candidates largest first (equal
     // sizes in walk order). A cancelled scan returns no candidates and no warnings. onProgress is
-    // called on the calling thread and on measuring threads, one call at a time.
-    [[nodiscard]] CleanupCategorySummary scan(const ScanProgressHandler& onProgress = {}, std::stop_token stop = {});
+    // called on the calling thread and on measuring threads, one call at a time. A snapshot that
+    // holds the process table (a whole scan's, read once for all its steps) stands for the
+    // running-paths probe.
+    [[nodiscard]] CleanupCategorySummary scan(const ScanProgressHandler& onProgress = {}, std::stop_token stop = {},
+                                              const RunningAppsSnapshot& running = RunningAppsSnapshot::empty());
 
     // One outcome per item in order; none for the items not reached before stop was requested. The
     // candidates' deletion method is not consulted: permanentlyDelete alone decides.
@@ -86,13 +90,16 @@ public:
 
 private:
     [[nodiscard]] std::optional<QSet<QString>> mountedDiskImages(const std::vector<FileURL>& urls) const;
-    // The running executables, asked only when an application image is among the URLs.
-    [[nodiscard]] QSet<QString> runningImages(const std::vector<FileURL>& urls) const;
+    // The running executables, asked only when an application image is among the URLs: those of
+    // the snapshot when it holds the process table, else the probe's.
+    [[nodiscard]] QSet<QString> runningImages(const std::vector<FileURL>& urls,
+                                              const RunningAppsSnapshot& running = RunningAppsSnapshot::empty()) const;
     // The launchers' files, read only when an application image is among the URLs.
     [[nodiscard]] LauncherTargets launchedFiles(const std::vector<FileURL>& urls) const;
     // The found items as candidates, without the application images that run or that a launcher runs.
     [[nodiscard]] std::vector<CleanupCandidate> offered(const std::vector<CacheEntry>& entries,
-                                                        const std::optional<QSet<QString>>& mounted) const;
+                                                        const std::optional<QSet<QString>>& mounted,
+                                                        const RunningAppsSnapshot& running) const;
 
     FileURL home_;
     TrashFunction trash_;

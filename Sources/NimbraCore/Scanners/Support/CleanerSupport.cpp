@@ -69,7 +69,7 @@ namespace CleanerSupport {
 RunningAppsSnapshot withLiveProcesses(const RunningAppsSnapshot& snapshot, bool merge,
                                       const RunningProcessInspector::Enumerator& processes)
 {
-    if (!merge || !processes)
+    if (!merge || !processes || snapshot.holdsProcessTable)
         return snapshot;
     return RunningProcessInspector::merged(snapshot, processes);
 }

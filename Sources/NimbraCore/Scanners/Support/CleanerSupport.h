@@ -29,7 +29,7 @@
 namespace CleanerSupport {
 
 // The snapshot with its executable paths united with those of every running process when merge
-// is true; otherwise the snapshot unchanged.
+// is true; otherwise, or when the snapshot already holds the process table, the snapshot unchanged.
 [[nodiscard]] RunningAppsSnapshot withLiveProcesses(const RunningAppsSnapshot& snapshot, bool merge,
                                                     const RunningProcessInspector::Enumerator& processes);
 

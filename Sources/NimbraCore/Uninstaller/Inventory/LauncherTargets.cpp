@@ -66,7 +66,8 @@ LauncherTargets LauncherTargets::read(const PlatformLocations& locations, const 
     QSet<QString> leftOutPaths;
     for (const FileURL& launcher : leftOut)
         leftOutPaths.insert(cleanedPath(launcher));
-    for (const DesktopLaunchers::Launcher& launcher : DesktopLaunchers(locations, systemRoot).read(ignored)) {
+    const auto launchers = DesktopLaunchers(locations, systemRoot).read(ignored, DesktopEntry::Keys::unlocalized);
+    for (const DesktopLaunchers::Launcher& launcher : launchers) {
         if (!runsHostPrograms(launcher.location.source) || !launcher.entry
             || leftOutPaths.contains(cleanedPath(launcher.location.url)))
             continue;

@@ -15,6 +15,23 @@ TEST(DesktopEntryTests, ReadsOnlyTheMainGroupAndUndoesEscapes)
     EXPECT_FALSE(entry->value("Missing"));
 }
 
+// A reader of untranslated keys gets the same values; the translations, and only they, are gone.
+TEST(DesktopEntryTests, AnUnlocalizedReadLeavesOutOnlyTheTranslations)
+{
+    const QByteArray text = "[Desktop Entry]\nName[vi]=Tr\xc3\xacnh\nName=Prog\nExec=prog %U\nKeywords[de] = a;b\n"
+                            "Categories=Network;WebBrowser;\nTryExec=/opt/prog\n";
+    const auto all = DesktopEntry::parse(text);
+    const auto unlocalized = DesktopEntry::parse(text, DesktopEntry::Keys::unlocalized);
+    ASSERT_TRUE(all && unlocalized);
+    for (const char* key : {"Name", "Exec", "Categories", "TryExec"})
+        EXPECT_EQ(unlocalized->value(key), all->value(key)) << key;
+    EXPECT_TRUE(all->value("Name[vi]"));
+    EXPECT_FALSE(unlocalized->value("Name[vi]"));
+    EXPECT_FALSE(unlocalized->value("Keywords[de]"));
+    EXPECT_EQ(unlocalized->localizedValue("Name", "vi_VN.UTF-8"), QString("Prog"));
+    EXPECT_FALSE(DesktopEntry::parse("[Desktop Entry]\nName[vi]=\xff\n", DesktopEntry::Keys::unlocalized));
+}
+
 TEST(DesktopEntryTests, RefusesTextWithoutMainGroupOrNotUtf8)
 {
     EXPECT_FALSE(DesktopEntry::parse("Name=x\n"));

@@ -115,6 +115,23 @@ TEST_F(OldInstallerCleanerTest, OffersInstallersByAgeAndHoldsMountedImages)
     EXPECT_EQ(probeCalls.load(), 1);
 }
 
+// A whole scan's snapshot that holds the process table answers which images run; the probe is
+// not read again. One without the table leaves the question to the probe.
+TEST_F(OldInstallerCleanerTest, AScansProcessTableSaysWhichImagesRun)
+{
+    installer("Editor.AppImage", 2 * 4096, 2 * week);
+    installer("Viewer.AppImage", 4096, 2 * week);
+    running = {at("Downloads/Viewer.AppImage").path()};
+    RunningAppsSnapshot table;
+    table.executablePaths = {at("Downloads/Editor.AppImage").path()};
+    table.holdsProcessTable = true;
+    EXPECT_EQ(names(cleaner().scan({}, {}, table)), QStringList{"Viewer.AppImage"});
+    EXPECT_EQ(runningReads.load(), 0);
+    table.holdsProcessTable = false;
+    EXPECT_EQ(names(cleaner().scan({}, {}, table)), QStringList{"Editor.AppImage"});
+    EXPECT_EQ(runningReads.load(), 1);
+}
+
 TEST_F(OldInstallerCleanerTest, PackagesAreOfferedByAgeAndAnAppImageOnlyWithCaution)
 {
     installer("tool_1.0_amd64.deb", 5 * 4096, 2 * week);

@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <mutex>
+#include <optional>
 #include <variant>
 #include <string>
 
@@ -177,20 +179,29 @@ std::vector<PackageManagerCacheCleaner::RowResult> PackageManagerCacheCleaner::s
     const int total = int(rows.size());
     const PlatformLocations places = PlatformLocations::live(home_);
     std::mutex mutex;
-    std::vector<RowResult> finished;
+    std::vector<std::optional<RowResult>> byRow(rows.size());
+    int completed = 0;
     std::int64_t found = 0;
-    // Rows are taken by whichever worker is free and reported in the order they finish.
+    // Rows are taken by whichever worker is free and reported in the order they finish, but kept in
+    // the table's order, so that caches of equal size keep one order from scan to scan.
     SizingWorkerPool::shared().forEachIndex<std::monostate>(rows.size(), [&](size_t index, std::monostate&) {
         RowResult result = scanRow(rows[index], places, pnpmResolver_, stop);
         const std::lock_guard reporting(mutex);
         found += allocatedBytesOf(result.candidates);
-        finished.push_back(std::move(result));
-        const int completed = int(finished.size());
+        const QString title = result.title;
+        byRow[index] = std::move(result);
+        ++completed;
         if (onProgress) {
             const double progress = std::min(double(completed) / double(std::max(total, 1)) * 0.85, 0.85);
-            onProgress(ScanProgressUpdate{scanPhase(), finished.back().title, completed, total, found, progress});
+            onProgress(ScanProgressUpdate{scanPhase(), title, completed, total, found, progress});
         }
     });
+    std::vector<RowResult> finished;
+    finished.reserve(rows.size());
+    for (std::optional<RowResult>& row : byRow) {
+        if (row)
+            finished.push_back(std::move(*row));
+    }
     return finished;
 }
 
