@@ -58,7 +58,7 @@ TEST_F(DesktopLaunchersTest, TheMenusFoldersInOrderEachOnceWithLinksReadWhereThe
         QString url;
         bool inEffect;
         bool isLink;
-        auto operator<=>(const Seen&) const = default;
+        bool operator==(const Seen&) const = default;
     };
     const QString prefix = fixture.url(QStringLiteral("root")).deletingLastComponent().path() + "/";
     std::vector<Seen> seen;
