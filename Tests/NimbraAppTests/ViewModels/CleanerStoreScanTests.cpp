@@ -1,6 +1,7 @@
 #include "StoreRunSupport.h"
 
 #include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
+#include "NimbraCore/Platform/Processes/HeldFilesReading.h"
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
 
 #include <gtest/gtest.h>
@@ -443,4 +444,46 @@ TEST(CleanerStoreScan, EveryStepSharesOneReadingOfTheProcessTablePerScan)
     EXPECT_EQ(enumeratorCalls, 0);
     EXPECT_EQ(CleanerSupport::withLiveProcesses({}, true, counting).holdsProcessTable, true);
     EXPECT_EQ(enumeratorCalls, 1) << "a snapshot without the table still reads it";
+}
+
+// The files processes hold are read at most once per scan: by the first step that asks, the others
+// get that reading; a scan whose steps never ask reads nothing.
+TEST(CleanerStoreScan, StepsShareOneReadingOfTheHeldFilesPerScan)
+{
+    RunFixture fixture;
+    const auto reads = std::make_shared<std::atomic<int>>(0);
+    fixture.services.heldFiles = [reads] {
+        ++*reads;
+        return OpenFileTable::Holdings{{FileURL::fromPath("/tmp/open.log")}, {FileURL::fromPath("/tmp/open.log")}};
+    };
+    const auto asks = std::make_shared<std::atomic<bool>>(true);
+    const auto answers = std::make_shared<std::vector<const OpenFileTable::Holdings*>>();
+    const auto mutex = std::make_shared<std::mutex>();
+    for (const char* id : {"one", "two", "three"}) {
+        fixture.services.scanSteps.push_back(
+            ScanStep{QString::fromLatin1(id), QString::fromLatin1(id), std::nullopt,
+                     [asks, answers, mutex](const std::vector<FileURL>&, const RunningAppsSnapshot& snapshot,
+                                            const ScanProgressHandler&, std::stop_token) {
+                         if (*asks && snapshot.heldFiles) {
+                             const OpenFileTable::Holdings& held = snapshot.heldFiles->get();
+                             const std::lock_guard lock(*mutex);
+                             answers->push_back(&held);
+                         }
+                         return ScanStepOutput{};
+                     }});
+    }
+    const auto store = fixture.make();
+    store->startScan();
+    ASSERT_TRUE(waitUntil([&] { return scanEnded(*store); }));
+    EXPECT_EQ(*reads, 1);
+    ASSERT_EQ(answers->size(), 3u);
+    for (const OpenFileTable::Holdings* held : *answers) {
+        EXPECT_EQ(held, answers->front()) << "the same reading";
+        EXPECT_EQ(held->openFiles, std::vector<FileURL>{FileURL::fromPath("/tmp/open.log")});
+    }
+
+    *asks = false;
+    store->startScan();
+    ASSERT_TRUE(waitUntil([&] { return scanEnded(*store); }));
+    EXPECT_EQ(*reads, 1) << "no step asked";
 }
