@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -457,7 +458,8 @@ TEST(CleanerStoreScan, StepsShareOneReadingOfTheHeldFilesPerScan)
         return OpenFileTable::Holdings{{FileURL::fromPath("/tmp/open.log")}, {FileURL::fromPath("/tmp/open.log")}};
     };
     const auto asks = std::make_shared<std::atomic<bool>>(true);
-    const auto answers = std::make_shared<std::vector<const OpenFileTable::Holdings*>>();
+    // Each step's answer: where the reading lies (alive while the scan runs) and what it holds.
+    const auto answers = std::make_shared<std::vector<std::pair<const void*, std::vector<FileURL>>>>();
     const auto mutex = std::make_shared<std::mutex>();
     for (const char* id : {"one", "two", "three"}) {
         fixture.services.scanSteps.push_back(
@@ -467,7 +469,7 @@ TEST(CleanerStoreScan, StepsShareOneReadingOfTheHeldFilesPerScan)
                          if (*asks && snapshot.heldFiles) {
                              const OpenFileTable::Holdings& held = snapshot.heldFiles->get();
                              const std::lock_guard lock(*mutex);
-                             answers->push_back(&held);
+                             answers->emplace_back(&held, held.openFiles);
                          }
                          return ScanStepOutput{};
                      }});
@@ -477,9 +479,9 @@ TEST(CleanerStoreScan, StepsShareOneReadingOfTheHeldFilesPerScan)
     ASSERT_TRUE(waitUntil([&] { return scanEnded(*store); }));
     EXPECT_EQ(*reads, 1);
     ASSERT_EQ(answers->size(), 3u);
-    for (const OpenFileTable::Holdings* held : *answers) {
-        EXPECT_EQ(held, answers->front()) << "the same reading";
-        EXPECT_EQ(held->openFiles, std::vector<FileURL>{FileURL::fromPath("/tmp/open.log")});
+    for (const auto& [where, openFiles] : *answers) {
+        EXPECT_EQ(where, answers->front().first) << "the same reading";
+        EXPECT_EQ(openFiles, std::vector<FileURL>{FileURL::fromPath("/tmp/open.log")});
     }
 
     *asks = false;

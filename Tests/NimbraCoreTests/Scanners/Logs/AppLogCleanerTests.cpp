@@ -135,7 +135,8 @@ TEST_F(AppLogCleanerTest, ALogARunningProgramHoldsOpenIsNotOffered)
     EXPECT_EQ(namesOf(summary), QStringList{"app / app.log.1"});
     // A scan's shared reading of the table answers in place of the cleaner's own reading.
     RunningAppsSnapshot shared;
-    shared.heldFiles = std::make_shared<const HeldFilesReading>([this] { return OpenFileTable::Holdings{openFiles, {}}; });
+    shared.heldFiles =
+        std::make_shared<const HeldFilesReading>([open = openFiles] { return OpenFileTable::Holdings{open, {}}; });
     const std::vector<FileURL> ownReading = std::exchange(openFiles, {});
     EXPECT_EQ(namesOf(cleaner().scan(shared)), QStringList{"app / app.log.1"});
     openFiles = ownReading;
