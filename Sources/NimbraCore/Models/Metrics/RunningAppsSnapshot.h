@@ -20,7 +20,7 @@ struct RunningAppsSnapshot {
     bool holdsProcessTable = false;
     // The scan's one reading of the files running processes hold, made by the first step that
     // needs it; none: each step reads them itself. Not part of the snapshot's equality.
-    std::shared_ptr<const HeldFilesReading> heldFiles;
+    std::shared_ptr<const HeldFilesReading> heldFiles = nullptr;
 
     static const RunningAppsSnapshot& empty()
     {
