@@ -9,6 +9,7 @@
 #include "NimbraCore/CommandLineTools/CLIToolUninstaller.h"
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
+#include "NimbraCore/Platform/Processes/OpenFileTable.h"
 #include "NimbraCore/Infrastructure/Removal/GuardedRemoval.h"
 #include "NimbraCore/Scanners/Caches/AppCacheCleaner.h"
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
@@ -142,6 +143,7 @@ CleanerServices CleanerServices::live(LiveOptions options)
     services.home = options.home;
     services.scanSteps = engines.scanSteps();
     services.processTable = RunningProcessInspector::live();
+    services.heldFiles = [] { return OpenFileTable().holdings(); };
     services.scanTrash = [cleaner = engines.appCache] {
         CleanupCategorySummary trash = cleaner->scanTrash();
         CleanerSupport::recordIdentities(trash.candidates);

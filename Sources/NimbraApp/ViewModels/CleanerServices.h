@@ -14,6 +14,7 @@
 #include "NimbraCore/Models/Files/ItemIdentity.h"
 #include "NimbraCore/Models/Metrics/RunningAppsSnapshot.h"
 #include "NimbraCore/Models/Metrics/VolumeSpaceSnapshot.h"
+#include "NimbraCore/Platform/Processes/HeldFilesReading.h"
 #include "NimbraCore/Uninstaller/Removal/AppRemovalPlan.h"
 
 #include <QStringList>
@@ -83,6 +84,9 @@ struct CleanerServices {
     // link reads) and handed to every step in its snapshot. Empty: the steps get the host's
     // snapshot as it is.
     RunningProcessInspector::Enumerator processTable;
+    // Reads the files running processes hold; each scan makes one reading of it, when its first
+    // step asks, and hands it to every step in its snapshot. Empty: each step reads them itself.
+    HeldFilesReading::Reader heldFiles;
     std::function<CleanupCategorySummary()> scanTrash;
     std::function<Outcomes(const CleanupCandidate&, const CleanupOptions&)> cleanItem;
     // The rows of the installed applications, with the measuring of their figures when they come

@@ -1,6 +1,7 @@
 #include "NimbraApp/ViewModels/CleanerStore.h"
 
 #include "NimbraApp/ViewModels/CleanerStoreWork.h"
+#include "NimbraApp/ViewModels/StoreWorkerPool.h"
 
 #include "NimbraCore/Infrastructure/Sizing/TreemapBuilder.h"
 
@@ -15,6 +16,8 @@ CleanerStore::CleanerStore(CleanerServices services, HostActions host, std::shar
       inbox_(std::make_shared<MainThreadInbox>(this))
 {
     services_.requireEngineServices();
+    // The threads a scan runs its steps on are made now rather than when the first scan starts.
+    StoreWorkerPool::prepare(int(services_.scanSteps.size()));
     loadSettings();
     redetectDeveloperEnvironment();
     if (services_.volumeSnapshot)

@@ -3,11 +3,13 @@
 #include "NimbraApp/ViewModels/StoreWorkerPool.h"
 #include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
 #include "NimbraCore/Models/Metrics/RunningAppsSnapshot.h"
+#include "NimbraCore/Platform/Processes/HeldFilesReading.h"
 
 #include <QLoggingCategory>
 #include <QMetaObject>
 
 #include <exception>
+#include <memory>
 
 namespace {
 
@@ -93,6 +95,9 @@ void CleanerStore::performScan(std::int64_t generation)
     // One reading of the process table serves every step of the scan.
     if (services_.processTable && !apps.holdsProcessTable)
         apps = RunningProcessInspector::merged(apps, services_.processTable);
+    // Likewise one reading of the files processes hold, made when a step first needs it.
+    if (services_.heldFiles)
+        apps.heldFiles = std::make_shared<const HeldFilesReading>(services_.heldFiles);
 
     activeScan_ = std::make_unique<ActiveScan>();
     activeScan_->generation = generation;

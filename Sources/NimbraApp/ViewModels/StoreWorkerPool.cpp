@@ -2,6 +2,11 @@
 
 #include <QThreadPool>
 
+#include <algorithm>
+#include <latch>
+#include <memory>
+#include <mutex>
+
 namespace {
 
 QThreadPool& pool()
@@ -10,6 +15,9 @@ QThreadPool& pool()
     static const bool configured = [] {
         shared.setMaxThreadCount(StoreWorkerPool::maximumThreads);
         shared.setObjectName(QStringLiteral("korvane.store.workers"));
+        // A scan starts a dozen steps at once; threads made again for each scan would hold up its
+        // first steps while they start.
+        shared.setExpiryTimeout(-1);
         return true;
     }();
     Q_UNUSED(configured);
@@ -21,4 +29,19 @@ QThreadPool& pool()
 void StoreWorkerPool::start(std::function<void()> work)
 {
     pool().start(std::move(work));
+}
+
+void StoreWorkerPool::prepare(int threads)
+{
+    static std::mutex mutex;
+    static int prepared = 0;
+    const std::lock_guard lock(mutex);
+    const int wanted = std::min(threads, maximumThreads) - prepared;
+    if (wanted <= 0)
+        return;
+    // Each task holds its thread until all have one, so that every task gets a thread of its own.
+    const auto allStarted = std::make_shared<std::latch>(wanted);
+    for (int i = 0; i < wanted; ++i)
+        pool().start([allStarted] { allStarted->arrive_and_wait(); });
+    prepared += wanted;
 }

@@ -13,4 +13,9 @@ inline constexpr int maximumThreads = 32;
 
 void start(std::function<void()> work);
 
+// Makes at least `threads` of the pool's threads now (at most maximumThreads), without waiting for
+// them, so that work started later (a scan's steps, all at once) need not wait for each thread to
+// be made. The pool's threads stay once made.
+void prepare(int threads);
+
 } // namespace StoreWorkerPool

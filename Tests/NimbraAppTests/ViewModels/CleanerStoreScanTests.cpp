@@ -1,6 +1,7 @@
 #include "StoreRunSupport.h"
 
 #include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
+#include "NimbraCore/Platform/Processes/HeldFilesReading.h"
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -443,4 +445,47 @@ TEST(CleanerStoreScan, EveryStepSharesOneReadingOfTheProcessTablePerScan)
     EXPECT_EQ(enumeratorCalls, 0);
     EXPECT_EQ(CleanerSupport::withLiveProcesses({}, true, counting).holdsProcessTable, true);
     EXPECT_EQ(enumeratorCalls, 1) << "a snapshot without the table still reads it";
+}
+
+// The files processes hold are read at most once per scan: by the first step that asks, the others
+// get that reading; a scan whose steps never ask reads nothing.
+TEST(CleanerStoreScan, StepsShareOneReadingOfTheHeldFilesPerScan)
+{
+    RunFixture fixture;
+    const auto reads = std::make_shared<std::atomic<int>>(0);
+    fixture.services.heldFiles = [reads] {
+        ++*reads;
+        return OpenFileTable::Holdings{{FileURL::fromPath("/tmp/open.log")}, {FileURL::fromPath("/tmp/open.log")}};
+    };
+    const auto asks = std::make_shared<std::atomic<bool>>(true);
+    // Each step's answer: where the reading lies (alive while the scan runs) and what it holds.
+    const auto answers = std::make_shared<std::vector<std::pair<const void*, std::vector<FileURL>>>>();
+    const auto mutex = std::make_shared<std::mutex>();
+    for (const char* id : {"one", "two", "three"}) {
+        fixture.services.scanSteps.push_back(
+            ScanStep{QString::fromLatin1(id), QString::fromLatin1(id), std::nullopt,
+                     [asks, answers, mutex](const std::vector<FileURL>&, const RunningAppsSnapshot& snapshot,
+                                            const ScanProgressHandler&, std::stop_token) {
+                         if (*asks && snapshot.heldFiles) {
+                             const OpenFileTable::Holdings& held = snapshot.heldFiles->get();
+                             const std::lock_guard lock(*mutex);
+                             answers->emplace_back(&held, held.openFiles);
+                         }
+                         return ScanStepOutput{};
+                     }});
+    }
+    const auto store = fixture.make();
+    store->startScan();
+    ASSERT_TRUE(waitUntil([&] { return scanEnded(*store); }));
+    EXPECT_EQ(*reads, 1);
+    ASSERT_EQ(answers->size(), 3u);
+    for (const auto& [where, openFiles] : *answers) {
+        EXPECT_EQ(where, answers->front().first) << "the same reading";
+        EXPECT_EQ(openFiles, std::vector<FileURL>{FileURL::fromPath("/tmp/open.log")});
+    }
+
+    *asks = false;
+    store->startScan();
+    ASSERT_TRUE(waitUntil([&] { return scanEnded(*store); }));
+    EXPECT_EQ(*reads, 1) << "no step asked";
 }

@@ -4,6 +4,7 @@
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -97,30 +98,45 @@ void collectPathArguments(int procfd, const char* pid, std::vector<FileURL>& out
 
 OpenFileTable::OpenFileTable(FileURL root) : root_(std::move(root)) {}
 
-std::vector<FileURL> OpenFileTable::openFiles() const { return read(false); }
-
-std::vector<FileURL> OpenFileTable::heldPaths() const { return read(true); }
-
-std::vector<FileURL> OpenFileTable::read(bool withWorkAndArguments) const
+std::vector<FileURL> OpenFileTable::openFiles() const
 {
-    std::vector<FileURL> files;
+    Holdings holdings;
+    read(holdings, false);
+    return std::move(holdings.openFiles);
+}
+
+std::vector<FileURL> OpenFileTable::heldPaths() const { return holdings().heldPaths; }
+
+OpenFileTable::Holdings OpenFileTable::holdings() const
+{
+    Holdings holdings;
+    read(holdings, true);
+    return holdings;
+}
+
+void OpenFileTable::read(Holdings& holdings, bool withWorkAndArguments) const
+{
     OwnedDescriptor procfd(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!procfd)
-        return files;
+        return;
     const DirHandle dir = openListing(procfd.get());
     if (!dir)
-        return files;
+        return;
+    std::vector<FileURL>& open = holdings.openFiles;
+    std::vector<FileURL>& held = holdings.heldPaths;
     while (const dirent* entry = ::readdir(dir.get())) {
         if (!isProcessName(entry->d_name))
             continue;
-        collectDescriptors(procfd.get(), entry->d_name, files);
+        const std::size_t first = open.size();
+        collectDescriptors(procfd.get(), entry->d_name, open);
         if (!withWorkAndArguments)
             continue;
+        // Each process's open files, then its working folder, then its arguments, as heldPaths() lists them.
+        held.insert(held.end(), open.begin() + std::ptrdiff_t(first), open.end());
         if (auto folder = linkedPath(procfd.get(), (std::string(entry->d_name) + "/cwd").c_str()))
-            files.push_back(std::move(*folder));
-        collectPathArguments(procfd.get(), entry->d_name, files);
+            held.push_back(std::move(*folder));
+        collectPathArguments(procfd.get(), entry->d_name, held);
     }
-    return files;
 }
 
 namespace {

@@ -11,6 +11,12 @@
 // Reads afresh on every call; any thread.
 class OpenFileTable {
 public:
+    // Both answers of one reading of the table.
+    struct Holdings {
+        std::vector<FileURL> openFiles; // as openFiles() answers
+        std::vector<FileURL> heldPaths; // as heldPaths() answers
+    };
+
     explicit OpenFileTable(FileURL root = FileURL::fromNative("/proc"));
 
     [[nodiscard]] std::vector<FileURL> openFiles() const;
@@ -19,6 +25,8 @@ public:
     // archives on its command line (dpkg --recursive) while holding open only what the folder's
     // links lead to. Command lines are read for every process, also other users'.
     [[nodiscard]] std::vector<FileURL> heldPaths() const;
+    // openFiles() and heldPaths() from one pass over the processes: each descriptor read once.
+    [[nodiscard]] Holdings holdings() const;
 
     // Whether an open file is the path itself or lies inside it. The path is compared with its
     // links resolved, as the kernel names open files.
@@ -33,7 +41,8 @@ public:
     [[nodiscard]] static std::string resolvedChild(const std::string& resolvedFolder, const std::string& name);
 
 private:
-    [[nodiscard]] std::vector<FileURL> read(bool withWorkAndArguments) const;
+    // Fills holdings.openFiles, and holdings.heldPaths too when asked.
+    void read(Holdings& holdings, bool withWorkAndArguments) const;
 
     FileURL root_;
 };

@@ -20,10 +20,62 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
+#include <optional>
+#include <system_error>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 namespace {
+
+// Passes on the Trash's progress once the caches have reported theirs, with the caches' bytes
+// added, so that the step shows one phase after the other while both are measured at once. Until
+// then it keeps the Trash's first update (its opening) and its latest.
+class TrashProgressAfterCaches {
+public:
+    explicit TrashProgressAfterCaches(ScanProgressHandler target) : target_(std::move(target)) {}
+
+    [[nodiscard]] ScanProgressHandler handler()
+    {
+        if (!target_)
+            return {};
+        return [this](const ScanProgressUpdate& update) {
+            const std::lock_guard lock(mutex_);
+            if (cachesBytes_)
+                target_(withCaches(update));
+            else if (!opening_)
+                opening_ = update;
+            else
+                latest_ = update;
+        };
+    }
+
+    void release(std::int64_t cachesBytes)
+    {
+        const std::lock_guard lock(mutex_);
+        cachesBytes_ = cachesBytes;
+        if (!target_)
+            return;
+        for (const auto& held : {opening_, latest_}) {
+            if (held)
+                target_(withCaches(*held));
+        }
+    }
+
+private:
+    [[nodiscard]] ScanProgressUpdate withCaches(ScanProgressUpdate update) const
+    {
+        update.foundBytes += *cachesBytes_;
+        return update;
+    }
+
+    ScanProgressHandler target_;
+    std::mutex mutex_;
+    std::optional<std::int64_t> cachesBytes_;
+    std::optional<ScanProgressUpdate> opening_;
+    std::optional<ScanProgressUpdate> latest_;
+};
 
 Q_LOGGING_CATEGORY(appCacheLog, "korvane.appcache")
 
@@ -277,9 +329,19 @@ AppCacheCleaner::ScanResult AppCacheCleaner::scan(const RunningAppsSnapshot& act
 {
     std::lock_guard lock(mutex_);
     const RunningAppsSnapshot snapshot = CleanerSupport::withLiveProcesses(activeProcesses, mergesLiveProcesses_, processes_);
+    // The Trash is measured while the caches are; its progress follows theirs.
+    TrashProgressAfterCaches trashProgress(onProgress);
+    const auto scanTrashFolder = [&] { return scanTrashEntries(0.65, 0.98, 0, trashProgress.handler(), stop); };
+    std::future<CleanupCategorySummary> trash;
+    try {
+        trash = std::async(std::launch::async, scanTrashFolder);
+    } catch (const std::system_error&) {
+        trash = std::async(std::launch::deferred, scanTrashFolder); // no thread to be had: after the caches
+    }
     ScanResult result;
     result.appCaches = scanCaches(snapshot, onProgress, stop);
-    result.trash = scanTrashEntries(0.65, 0.98, result.appCaches.totalBytes(), onProgress, stop);
+    trashProgress.release(result.appCaches.totalBytes());
+    result.trash = trash.get();
     return result;
 }
 

@@ -9,6 +9,7 @@
 #include "NimbraCore/Models/Text/ScanPathFormatter.h"
 #include "NimbraCore/Platform/Desktop/ConversationPrograms.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Processes/HeldFilesReading.h"
 #include "NimbraCore/Platform/Processes/OpenFileTable.h"
 #include "NimbraCore/Scanners/Caches/AppCacheCleaner.h"
 #include "NimbraCore/Scanners/Logs/AppLogWriters.h"
@@ -232,7 +233,13 @@ CleanupCategorySummary AppLogCleaner::scan(const RunningAppsSnapshot& activeProc
     if (onProgress)
         onProgress(ScanProgressUpdate{scanningLogsPhase(), std::nullopt, 0, std::nullopt, 0, 0.05});
     QStringList warnings;
-    std::vector<FoundLog> found = findLogs(places, snapshot, openFiles_(), warnings, stop);
+    // The scan's shared reading of the open files when it has one, else a reading of this step's own.
+    std::vector<FileURL> ownOpenFiles;
+    if (!activeProcesses.heldFiles)
+        ownOpenFiles = openFiles_();
+    const std::vector<FileURL>& openFiles =
+        activeProcesses.heldFiles ? activeProcesses.heldFiles->get().openFiles : ownOpenFiles;
+    std::vector<FoundLog> found = findLogs(places, snapshot, openFiles, warnings, stop);
     if (stop.stop_requested())
         return summary;
     const AppLogWriters writers = writersOf(sources.get());

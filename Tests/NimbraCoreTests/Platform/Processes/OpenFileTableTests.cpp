@@ -1,11 +1,16 @@
 #include "NimbraCore/Platform/Processes/OpenFileTable.h"
+#include "NimbraCore/Platform/Processes/HeldFilesReading.h"
 
 #include "TestSupport/FixtureHome.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 TEST(OpenFileTable, ReadsThePathsProcessesHoldOpen)
 {
@@ -55,4 +60,30 @@ TEST(OpenFileTable, HeldPathsAddWorkingFoldersAndCommandLinePaths)
                                           FileURL::fromPath("/tmp/ccAb12.s"), FileURL::fromPath("/tmp/ccAb12.s"),
                                           FileURL::fromPath("/usr/bin/dpkg")}));
     EXPECT_EQ(OpenFileTable(proc.url()).openFiles(), std::vector<FileURL>{FileURL::fromPath("/tmp/ccAb12.s")});
+    // One pass gives both answers, each as its own call gives it.
+    const OpenFileTable::Holdings both = OpenFileTable(proc.url()).holdings();
+    EXPECT_EQ(both.openFiles, OpenFileTable(proc.url()).openFiles());
+    EXPECT_EQ(both.heldPaths, OpenFileTable(proc.url()).heldPaths());
+}
+
+// The scan's shared reading reads once, however many threads ask at the same time.
+TEST(HeldFilesReading, ReadsOnceForEveryCaller)
+{
+    std::atomic<int> reads = 0;
+    const HeldFilesReading reading([&reads] {
+        ++reads;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // lets the other callers arrive meanwhile
+        return OpenFileTable::Holdings{{FileURL::fromPath("/tmp/a.log")}, {FileURL::fromPath("/tmp")}};
+    });
+    std::vector<const OpenFileTable::Holdings*> seen(4);
+    {
+        std::vector<std::jthread> callers;
+        for (auto& answer : seen)
+            callers.emplace_back([&reading, &answer] { answer = &reading.get(); });
+    }
+    EXPECT_EQ(reads, 1);
+    for (const OpenFileTable::Holdings* answer : seen) {
+        ASSERT_EQ(answer, seen.front());
+        EXPECT_EQ(answer->openFiles, std::vector<FileURL>{FileURL::fromPath("/tmp/a.log")});
+    }
 }

@@ -450,6 +450,9 @@ TEST_F(AppCacheCleanerTest, ProgressRunsThroughBothPhasesWithoutReachingTheEnd)
     ASSERT_NE(trashOpening, updates.end());
     EXPECT_TRUE(sameUpdate(*trashOpening, {"Scanning ~/.local/share/Trash", std::nullopt, 0, std::nullopt,
                                            result.appCaches.totalBytes(), 0.65}));
+    // The Trash is measured beside the caches, but its progress comes after theirs.
+    for (auto u = updates.begin(); u != updates.end(); ++u)
+        EXPECT_EQ(u->phase, u < trashOpening ? "Scanning ~/.cache" : "Scanning ~/.local/share/Trash");
     EXPECT_NEAR(*updates.back().progress, 0.98, 1e-9);
     EXPECT_EQ(updates.back().foundBytes, result.appCaches.totalBytes() + result.trash.totalBytes());
     for (const auto& u : updates)

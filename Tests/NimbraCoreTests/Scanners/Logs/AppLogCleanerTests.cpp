@@ -1,5 +1,6 @@
 #include "NimbraCore/Platform/Desktop/DesktopLaunchers.h"
 #include "NimbraCore/Platform/Files/TextFileSample.h"
+#include "NimbraCore/Platform/Processes/HeldFilesReading.h"
 #include "NimbraCore/Scanners/Logs/AppLogCleaner.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
 
@@ -12,6 +13,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <memory>
+#include <utility>
 
 #include <unistd.h>
 
@@ -130,6 +133,13 @@ TEST_F(AppLogCleanerTest, ALogARunningProgramHoldsOpenIsNotOffered)
 
     const auto summary = cleaner().scan({});
     EXPECT_EQ(namesOf(summary), QStringList{"app / app.log.1"});
+    // A scan's shared reading of the table answers in place of the cleaner's own reading.
+    RunningAppsSnapshot shared;
+    shared.heldFiles =
+        std::make_shared<const HeldFilesReading>([open = openFiles] { return OpenFileTable::Holdings{open, {}}; });
+    const std::vector<FileURL> ownReading = std::exchange(openFiles, {});
+    EXPECT_EQ(namesOf(cleaner().scan(shared)), QStringList{"app / app.log.1"});
+    openFiles = ownReading;
 
     const auto outcomes = cleaner().clean({itemAt(held, CleanupCategoryKind::appLogs),
                                            itemAt(home.appending(".config/daemon/logs"), CleanupCategoryKind::appLogs),

@@ -3,6 +3,7 @@
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Models/Cleanup/SafetyViolationError.h"
 #include "NimbraCore/Platform/Files/FreedesktopTrash.h"
+#include "NimbraCore/Platform/Processes/HeldFilesReading.h"
 #include "NimbraCore/Platform/Processes/OpenFileTable.h"
 #include "NimbraCoreTests/Scanners/Support/CleanerTestSupport.h"
 #include "TestSupport/UnprivilegedScope.h"
@@ -20,6 +21,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -146,6 +148,14 @@ TEST_F(TemporaryFilesCleanerTest, EntriesARunningProgramIsBusyWithAreLeftAlone)
     fixture.symlink("proc/4105/cwd", resolved(root));
 
     QStringList offered = namesOf(cleaner().scan({}));
+    offered.sort();
+    EXPECT_EQ(offered, (QStringList{"apt-dpkg-install-Ab12Cd-done", "ccXq3Rz1.s.old"}));
+    // A scan's shared reading of the table answers in place of the cleaner's own reading.
+    RunningAppsSnapshot shared;
+    shared.heldFiles = std::make_shared<const HeldFilesReading>([this] { return OpenFileTable(proc).holdings(); });
+    TemporaryFilesCleaner unaware(home, root, system, ::geteuid(), minimum, fakeTrash, true, processes.enumerator(),
+                                  [] { return std::vector<FileURL>{}; });
+    offered = namesOf(unaware.scan(shared));
     offered.sort();
     EXPECT_EQ(offered, (QStringList{"apt-dpkg-install-Ab12Cd-done", "ccXq3Rz1.s.old"}));
 
