@@ -101,7 +101,7 @@ class ScanRig {
 public:
     explicit ScanRig(const FileURL& root) : home_(root.appending("home"))
     {
-        const Engines engines = Engines::live({home_, [](const FileURL&) {}, root.appending("tmp"), root, {}});
+        const Engines engines = Engines::live({home_, [](const FileURL&) {}, root.appending("tmp"), root, {}, {}});
         auto options = CleanerServices::liveOptions();
         options.home = home_;
         CleanerServices services = CleanerServices::live(options);
