@@ -70,6 +70,7 @@ std::vector<CleanupItemOutcome> AppUninstallRun::perform()
     case Attempt::Kind::failed: break;
     }
     std::vector<CleanupItemOutcome> outcomes{bundleOutcome(OutcomeStatus::failed, attempt.message)};
+    outcomes.front().reclaimedBytes = partWayBytes(0);
     for (const AppLeftoverItem& item : leftovers_) {
         const auto run = std::find_if(packageOutcomes_.begin(), packageOutcomes_.end(),
                                       [&](const CleanupItemOutcome& outcome) { return outcome.candidateID == item.id; });
@@ -177,11 +178,10 @@ void AppUninstallRun::keepSharedParts()
         const bool run = std::find(runNow.begin(), runNow.end(), file) != runNow.end();
         if (!planned && !run)
             continue;
-        const std::int64_t bytes = ApfsSizeCalculator::measureAllocatedBytes(file);
         sharedParts_.push_back(file);
-        sharedBytes_ += bytes;
+        // A part the plan kept is already out of its figure.
         if (!planned)
-            keptSincePlanBytes_ += bytes;
+            keptBytes_ += ApfsSizeCalculator::measureAllocatedBytes(file);
     }
 }
 
@@ -253,7 +253,7 @@ std::optional<std::exception_ptr> AppUninstallRun::removeParts(const std::vector
         try {
             const auto result = GuardedRemoval::perform(part, context, c_.locations.home(), FileURL::fromNative("/"),
                                                         snapshot_.executablePaths, permanently_, c_.moveToTrash, false,
-                                                        {}, app_.foundIdentity(part));
+                                                        {}, app_.foundIdentity(part), partsTally_);
             anyRemoved = anyRemoved || result == GuardedRemoval::RemovalResult::removed;
         } catch (...) {
             return std::current_exception();
@@ -383,7 +383,7 @@ std::vector<CleanupItemOutcome> AppUninstallRun::escalatedRoute(const Attempt& a
     CleanupItemOutcome bundle = problem ? bundleOutcome(OutcomeStatus::failed, *problem)
                                         : bundleOutcome(OutcomeStatus::succeeded, QStringLiteral("Removed (Admin)"));
     if (problem)
-        bundle.reclaimedBytes = std::clamp<std::int64_t>(freed, 0, ownBytes());
+        bundle.reclaimedBytes = partWayBytes(freed);
     outcomes.insert(outcomes.begin(), std::move(bundle));
     outcomes.insert(outcomes.end(), skipped_.begin(), skipped_.end());
     appendLeftovers(outcomes, !problem);
@@ -423,6 +423,13 @@ void AppUninstallRun::appendLeftovers(std::vector<CleanupItemOutcome>& outcomes,
     }
 }
 
+// What a removal that failed part way freed of the application's own files: what the administrator's
+// batch reported, with what went with the user's rights.
+std::int64_t AppUninstallRun::partWayBytes(std::int64_t freedByAdministrator) const
+{
+    return std::clamp<std::int64_t>(freedByAdministrator + partsTally_.tally().bytes, 0, ownBytes());
+}
+
 CleanupItemOutcome AppUninstallRun::bundleOutcome(OutcomeStatus status, const QString& message) const
 {
     return CleanupItemOutcome::make(std::nullopt, app_.displayName, app_.bundleURL, ownBytes(), status, message);
@@ -430,9 +437,7 @@ CleanupItemOutcome AppUninstallRun::bundleOutcome(OutcomeStatus status, const QS
 
 std::int64_t AppUninstallRun::ownBytes() const
 {
-    if (plan_)
-        return std::max<std::int64_t>(plan_->removedBytes - keptSincePlanBytes_, 0);
-    return std::max<std::int64_t>(app_.allocatedBytes - sharedBytes_, 0);
+    return std::max<std::int64_t>((plan_ ? plan_->removedBytes : app_.allocatedBytes) - keptBytes_, 0);
 }
 
 CleanupItemOutcome AppUninstallRun::ownBundleOutcome(const CleanupItemOutcome& batch) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NimbraCore/Infrastructure/Removal/RemovalWatch.h"
 #include "NimbraCore/Models/Cleanup/DeletionOperationContext.h"
 #include "NimbraCore/Uninstaller/Removal/AppRemovalPlan.h"
 #include "NimbraCore/Uninstaller/Removal/AppUninstallExecutor.h"
@@ -63,6 +64,7 @@ private:
     [[nodiscard]] std::optional<std::exception_ptr> removeParts(const std::vector<FileURL>& parts, bool& anyRemoved) const;
 
     [[nodiscard]] CleanupItemOutcome bundleOutcome(OutcomeStatus status, const QString& message) const;
+    [[nodiscard]] std::int64_t partWayBytes(std::int64_t freedByAdministrator) const;
     // What the parts that go take: the plan's figure, less a part kept since; without a plan, the
     // application's size without the parts kept.
     [[nodiscard]] std::int64_t ownBytes() const;
@@ -90,7 +92,9 @@ private:
     std::vector<CleanupItemOutcome> skipped_;
     std::vector<CleanupItemOutcome> packageOutcomes_; // of a Flatpak's runtime, once its run ended
     std::vector<FileURL> sharedParts_;                // kept: another launcher runs them
-    std::int64_t sharedBytes_ = 0;
-    std::int64_t keptSincePlanBytes_ = 0; // of parts the plan would have taken
+    // Of the parts kept that the plan would have taken (without a plan: of every part kept).
+    std::int64_t keptBytes_ = 0;
+    // What the removals of the application's own parts with the user's rights freed, whole or part way.
+    RemovalWatch partsTally_ = RemovalWatch::tallyOnly();
 
 };
