@@ -120,15 +120,7 @@ void AppLeftoverMatcher::recordHomeFolders(const InstalledAppRecord& app, const 
         return;
     // ~/.<name>, or ~/.<name>-<version> of a program that keeps one folder per version it was made
     // for (~/.sylpheed-2.0).
-    std::vector<std::string> entries;
-    if (FolderNames::listSorted(locations_.home(), entries) != 0) {
-        entries.clear(); // a home folder that cannot be listed (a link to another place) still has its own folders
-        for (const QString& name : names)
-            entries.push_back(QString(QLatin1Char('.') + name).toStdString());
-    }
-    for (const std::string& entry : entries) {
-        if (!entry.starts_with('.'))
-            continue;
+    for (const std::string& entry : LeftoverMatchingRules::homeDotEntries(locations_.home(), names)) {
         const FileURL folder = locations_.home().appendingNative(entry);
         const QString bare = folder.lastComponent().mid(1);
         const QString name = names.contains(bare) ? bare : SafetyBlocklistRules::withoutVersionSuffix(bare);

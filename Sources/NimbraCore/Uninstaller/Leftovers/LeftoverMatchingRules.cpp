@@ -3,6 +3,7 @@
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Platform/Places/NameSet.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
+#include "NimbraCore/Scanners/Support/FolderNames.h"
 
 #include <QUuid>
 
@@ -337,6 +338,18 @@ QStringList identityNames(const InstalledAppRecord& app)
             names.append(name);
     }
     return names;
+}
+
+std::vector<std::string> homeDotEntries(const FileURL& home, const QStringList& names)
+{
+    std::vector<std::string> entries;
+    if (FolderNames::listSorted(home, entries) != 0) {
+        entries.clear();
+        for (const QString& name : names)
+            entries.push_back(QString(QLatin1Char('.') + name).toStdString());
+    }
+    std::erase_if(entries, [](const std::string& entry) { return !entry.starts_with('.'); });
+    return entries;
 }
 
 QStringList homeFolderNames(const InstalledAppRecord& app)

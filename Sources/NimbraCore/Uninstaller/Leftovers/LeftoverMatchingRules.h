@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 // The verdict of the matching rules on one entry name: whose it is and how sure that is.
@@ -111,6 +112,9 @@ inline constexpr const char* settingsFolderNote = "The app's settings, sign-in a
 // (~/.claws-mail): its identityNames of three characters or more whose dot-folder is none the
 // desktop shares (SafetyBlocklistRules::sharedHomeFolders).
 [[nodiscard]] QStringList homeFolderNames(const InstalledAppRecord& app);
+// The home folder's entries whose name starts with a dot, sorted; a home folder that cannot be
+// listed (a link to another place) still has its own folders: then ".<name>" of each of names.
+[[nodiscard]] std::vector<std::string> homeDotEntries(const FileURL& home, const QStringList& names);
 // The program a KDE settings file of the folder is named after (lower case): "konversation" of
 // "konversationrc" and "konversation.notifyrc" in the settings folder and of
 // "konversationstaterc" in the state folder; none for any other name and folder. A list, as a

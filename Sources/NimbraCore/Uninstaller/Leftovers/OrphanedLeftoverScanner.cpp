@@ -10,7 +10,6 @@
 #include "NimbraCore/Platform/Packages/SnapInstallation.h"
 #include "NimbraCore/Platform/Processes/OpenFileTable.h"
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
-#include "NimbraCore/Scanners/Support/FolderNames.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
 #include "NimbraCore/Uninstaller/Leftovers/KnownAppComponentRules.h"
 #include "NimbraCore/Uninstaller/Leftovers/LeftoverMatchingRules.h"
@@ -217,14 +216,9 @@ void OrphanedLeftoverScanner::scanHomeFolders(Pass& pass) const
 {
     if (pass.removedNames.isEmpty())
         return;
-    std::vector<std::string> entries;
-    if (FolderNames::listSorted(c_.locations.home(), entries) != 0)
-        return;
-    for (const std::string& entry : entries) {
+    for (const std::string& entry : LeftoverMatchingRules::homeDotEntries(c_.locations.home(), pass.removedNames.keys())) {
         if (pass.stopped())
             return;
-        if (!entry.starts_with('.'))
-            continue;
         const FileURL folder = c_.locations.home().appendingNative(entry);
         const QString bare = folder.lastComponent().mid(1);
         const QString name = pass.removedNames.contains(bare) ? bare : SafetyBlocklistRules::withoutVersionSuffix(bare);
