@@ -96,6 +96,9 @@ void CleanerStore::loadInstalledApps(bool force)
 {
     if (isScanning_ || isCleaning_ || uninstaller_.isLoadingOrphaned)
         return;
+    // A listing under way refreshes the running applications when its rows arrive.
+    if (!force && uninstaller_.isLoadingApps)
+        return;
     refreshRunningApps();
     if (force) {
         if (appsTask_)
@@ -198,7 +201,7 @@ void CleanerStore::installedAppsMeasured(const std::optional<InstalledAppFigures
     // them again when they changed.
     const bool waiting = state.selectedApp && state.isLoadingLeftovers && !state.leftoversOwnerID;
     const bool changed = selected != state.selectedApp;
-    if (!changed && state.appSizes == AppSizesState::failed && waiting)
+    if (state.appSizes == AppSizesState::failed && waiting)
         state.isLoadingLeftovers = false;
     setUninstaller(std::move(state));
     if (uninstaller_.appSizes == AppSizesState::measured && (waiting || changed))
