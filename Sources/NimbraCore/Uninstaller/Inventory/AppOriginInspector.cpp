@@ -104,9 +104,3 @@ void AppOriginInspector::refreshIndex() const
         state_->status = status;
     }
 }
-
-AppOriginInspector::Inspect AppOriginInspector::live(const PlatformLocations& locations, const FileURL& systemRoot)
-{
-    const auto inspector = std::make_shared<AppOriginInspector>(locations, systemRoot);
-    return [inspector](const InstalledAppRecord& app) { return inspector->origin(app); };
-}

@@ -32,8 +32,6 @@ public:
     // reads dpkg's records, before the first record asks.
     void prepare() const;
 
-    // An inspection over this system's root and the user's locations.
-    [[nodiscard]] static Inspect live(const PlatformLocations& locations, const FileURL& systemRoot);
 
 private:
     struct State;

@@ -216,7 +216,7 @@ public:
             return;
         const std::string_view name = path.substr(path.rfind('/') + 1);
         if (found_.roles & WatchedFolders::icons) {
-            if (const std::string_view icon = packagedIconName(path); !icon.empty() && !out_.icons.contains(std::string(icon)))
+            if (const std::string_view icon = packagedIconName(path); !icon.empty())
                 out_.icons.emplace(icon);
         }
         if (found_.roles & WatchedFolders::etc)
@@ -521,8 +521,7 @@ void InstalledOwnerTable::readPackages(const PlatformLocations& locations, const
             listed.insert(it.key(), std::move(it.value()));
         for (auto& [path, listName] : found.listedPaths)
             listedPaths_.emplace(path, listName);
-        for (const std::string& icon : found.icons)
-            packagedIcons_.insert(icon);
+        packagedIcons_.merge(found.icons);
         for (auto& [path, listers] : found.etcListers)
             etcListers_[path].append(listers);
         for (auto it = found.loginItems.cbegin(); it != found.loginItems.cend(); ++it)

@@ -74,12 +74,6 @@ public:
     // Records which package lists an installed path (desktop entries, and files below /opt).
     void addListedPath(const std::string& path, const QString& listName);
     void addPackage(const DpkgPackage& package);
-    // Records the name of an icon file a package installs.
-    void addPackagedIcon(std::string_view name)
-    {
-        if (!packagedIcons_.contains(name))
-            packagedIcons_.emplace(name);
-    }
 
     [[nodiscard]] const std::vector<Owner>& owners() const { return owners_; }
     // The owners that answer to the name (lower case), in the order added.
@@ -177,12 +171,7 @@ private:
     QHash<QString, QStringList> familyBySource_; // keys of every package, by source (lower case)
     QHash<QString, QSet<QString>> commandsByKey_; // the commands a package puts on the search path, by key
     std::unordered_map<std::string, QString> listedPaths_;
-    // Looked up by a view of the name: a desktop's icon themes name one icon in many sizes.
-    struct IconNameHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
-    };
-    std::unordered_set<std::string, IconNameHash, std::equal_to<>> packagedIcons_;
+    std::unordered_set<std::string> packagedIcons_;
     QHash<QString, DpkgPackage> packages_;
     QHash<QString, QString> listNamesByName_; // of installed packages, the first in the status's order
     std::vector<DpkgPackage> status_;
