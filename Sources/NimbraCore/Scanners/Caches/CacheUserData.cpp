@@ -321,7 +321,8 @@ void CacheUserData::Judgement::judge(std::string_view folder, std::string_view n
 std::optional<QString> CacheUserData::Judgement::note()
 {
     unsigned held = held_.load(std::memory_order_relaxed);
-    if ((held & heldDocuments) == 0) {
+    // The drawings can only name the note while nothing of a higher priority has.
+    if ((held & (heldRecoveryCopies | heldDrafts | heldDocuments)) == 0) {
         std::lock_guard lock(mutex_);
         if (std::any_of(toRead_.begin(), toRead_.end(), isEditorDrawing))
             held |= heldDocuments;
