@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -560,6 +562,23 @@ TEST_F(LeftoverOwnershipTest, ARemovedPackagesDotFolderAndSettingsFilesAreItsOrp
     EXPECT_FALSE(orphansWith({finchPackage}).contains("pidgin")) << "Finch still uses libpurple's folder";
     EXPECT_FALSE(orphansWith({qbittorrentNoxPackage}).contains("qbittorrent")) << "qBittorrent's server uses its folders";
     EXPECT_FALSE(orphansWith({neomuttPackage}).contains("mutt")) << "NeoMutt reads Mutt's folder";
+}
+
+// A home folder that is itself a link cannot be listed without following it: a removed program's
+// own dot-folder there is still found by its name, as the application's leftovers are, and the
+// safety policy, which follows no link, skips it with a warning rather than in silence.
+TEST_F(LeftoverOwnershipTest, ARemovedPackagesDotFolderInAHomeThatIsALinkIsSkippedWithAWarning)
+{
+    ASSERT_EQ(::rmdir(machine->home.c_str()), 0);
+    machine->fixture.folder("elsewhere/user");
+    machine->fixture.symlink("home", "elsewhere/user");
+    install({{.name = "mousepad"}, {{"mousepad.desktop", UninstallerFixture::entry("Mousepad", "mousepad")}}, {"mousepad"}});
+    homeFiles({".claws-mail/accountrc", ".ssh/config"});
+    const DpkgHistory::Removals history{{"claws-mail", {}}};
+    QStringList warnings;
+    EXPECT_TRUE(orphanGroups(inventory(), [&history](QStringList&) { return history; }, {}, &warnings).empty());
+    ASSERT_EQ(warnings.size(), 1) << warnings.join('\n').toStdString();
+    EXPECT_TRUE(warnings.front().contains(machine->home.appendingNative(".claws-mail").path())) << warnings.front().toStdString();
 }
 
 // A removed package's folders are often named after its launchers and programs rather than after
