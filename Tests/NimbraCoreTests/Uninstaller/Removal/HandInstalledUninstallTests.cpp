@@ -2,11 +2,13 @@
 // live safety policy: its image file wherever its user kept it, its launcher as a file or a link.
 #include "NimbraCoreTests/Uninstaller/UninstallTestSupport.h"
 
+#include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Platform/Desktop/DesktopEntry.h"
 #include "NimbraCore/Platform/Files/FreedesktopTrash.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
 #include "NimbraCore/Uninstaller/Leftovers/SystemComponentScanner.h"
 #include "TestSupport/AppImageSample.h"
+#include "TestSupport/ImmutableFile.h"
 #include "TestSupport/ItemReplacement.h"
 
 #include <gmock/gmock.h>
@@ -362,6 +364,27 @@ TEST_F(HandInstalledUninstall, AnImageInsideAnApplicationsFolderGoesWithTheFolde
     EXPECT_EQ(outcome.status, OutcomeStatus::succeeded) << outcome.message.value_or(QString()).toStdString();
     EXPECT_FALSE(present(system.home.appending("Applications/Foo")));
     EXPECT_TRUE(present(system.home.appending("Applications")));
+}
+
+// A folder that stays part way (a file in it cannot go) fails the uninstall, and its outcome counts
+// what went of it, not nothing.
+TEST_F(HandInstalledUninstall, AFolderThatStaysPartWayCountsWhatWentOfIt)
+{
+    const FileURL file = image("Applications/Foo/Foo.AppImage");
+    const FileURL data = system.fixture.file("home/Applications/Foo/data.bin", 64 * 1024);
+    const FileURL kept = system.fixture.file("home/Applications/Foo/keep", 100);
+    launcher("foo", file.path());
+    const InstalledAppRecord app = scanned().at("foo");
+    const ImmutableFile immutable(kept);
+    if (!immutable.isSet())
+        GTEST_SKIP() << ImmutableFile::refused;
+    const std::int64_t went = ApfsSizeCalculator::measureAllocatedBytes(file) + ApfsSizeCalculator::measureAllocatedBytes(data);
+
+    const CleanupItemOutcome outcome = uninstalled(app, true);
+    EXPECT_EQ(outcome.status, OutcomeStatus::failed);
+    EXPECT_FALSE(present(file));
+    EXPECT_TRUE(present(kept));
+    EXPECT_EQ(outcome.reclaimedBytes, went);
 }
 
 // A launcher reaches its image the way a shell would: by a bare name through a link the user put in
