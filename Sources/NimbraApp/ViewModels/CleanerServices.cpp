@@ -8,7 +8,6 @@
 #include "NimbraCore/CommandLineTools/CLIToolScanner.h"
 #include "NimbraCore/CommandLineTools/CLIToolUninstaller.h"
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
-#include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
 #include "NimbraCore/Platform/Processes/OpenFileTable.h"
 #include "NimbraCore/Infrastructure/Removal/GuardedRemoval.h"
 #include "NimbraCore/Scanners/Caches/AppCacheCleaner.h"
@@ -142,7 +141,6 @@ CleanerServices CleanerServices::live(LiveOptions options)
     CleanerServices services;
     services.home = options.home;
     services.scanSteps = engines.scanSteps();
-    services.processTable = RunningProcessInspector::live();
     services.heldFiles = [] { return OpenFileTable().holdings(); };
     services.scanTrash = [cleaner = engines.appCache] {
         CleanupCategorySummary trash = cleaner->scanTrash();

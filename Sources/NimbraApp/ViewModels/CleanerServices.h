@@ -80,9 +80,9 @@ struct CleanerServices {
 
     FileURL home;
     std::vector<ScanStep> scanSteps;
-    // The process table, read once at the start of each scan (on the GUI thread, a few hundred
-    // link reads) and handed to every step in its snapshot. Empty: the steps get the host's
-    // snapshot as it is.
+    // For a host whose snapshot of running applications leaves out the process table (the live
+    // host's holds it): the table, read once at the start of each scan and handed to every step in
+    // its snapshot. Empty: the steps get the host's snapshot as it is.
     RunningProcessInspector::Enumerator processTable;
     // Reads the files running processes hold; each scan makes one reading of it, when its first
     // step asks, and hands it to every step in its snapshot. Empty: each step reads them itself.
