@@ -12,6 +12,7 @@
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
+#include <utility>
 
 using Draft = AppRecordBuilder::Draft;
 
@@ -168,8 +169,8 @@ InstalledAppRows InstalledAppScanner::listRows() const
                                  result.warnings);
     sortByDisplayName(result.records);
     auto measure = [builder, records = result.records, owners = result.owners, finder = exclusivePackages_,
-                    prepareOrigins = prepareOrigins_] {
-        return measureAll(*builder, records, owners, finder, prepareOrigins);
+                    prepareOrigins = prepareOrigins_]() mutable {
+        return measureAll(*builder, std::move(records), owners, finder, prepareOrigins); // asked once
     };
     return {std::move(result), std::move(measure)};
 }
