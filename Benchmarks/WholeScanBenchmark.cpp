@@ -23,10 +23,12 @@
 // BenchmarkSize.h); the cached tree lives in
 // scan-home-<entries> of the benchmarks' cache folder (BenchmarkCache.h), or where KORVANE_SCAN_HOME
 // says.
+// KORVANE_SCAN_STEPS (step ids separated by commas) keeps only those steps in --scan and --answers.
 #include "BenchmarkCache.h"
 #include "HomeTreeFixture.h"
 #include "IndependentTreeWalk.h"
 
+#include "NimbraApp/Platform/DesktopHostBridge.h"
 #include "NimbraApp/Shell/HostActions.h"
 #include "NimbraApp/ViewModels/CleanerServices.h"
 #include "NimbraApp/ViewModels/CleanerStore.h"
@@ -95,6 +97,18 @@ std::int64_t peakResidentKiB()
     return usage.ru_maxrss;
 }
 
+// The steps KORVANE_SCAN_STEPS names (ids separated by commas), or every step: a whole scan
+// without one step tells what that step adds to the scan's wall and CPU time.
+std::vector<ScanStep> chosenSteps(std::vector<ScanStep> steps)
+{
+    const char* configured = std::getenv("KORVANE_SCAN_STEPS");
+    if (!configured || !*configured)
+        return steps;
+    const QStringList wanted = QString::fromUtf8(configured).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    std::erase_if(steps, [&](const ScanStep& step) { return !wanted.contains(step.id); });
+    return steps;
+}
+
 // A store as the program builds it, with the engines pointed at the tree: the temporary folder is
 // root/tmp, root stands for "/", nothing is ever moved to the Trash, and every step runs.
 class ScanRig {
@@ -105,10 +119,13 @@ public:
         auto options = CleanerServices::liveOptions();
         options.home = home_;
         CleanerServices services = CleanerServices::live(options);
-        services.scanSteps = engines.scanSteps();
+        services.scanSteps = chosenSteps(engines.scanSteps());
         auto settings = std::make_shared<QSettings>(settingsFolder_.filePath("settings.ini"), QSettings::IniFormat);
         settings->setValue(QLatin1String(CleanerStore::showAllDeveloperModulesKey), true);
-        store_ = std::make_unique<CleanerStore>(services, HostActions::inert(), settings);
+        // The running applications and processes as the program's own host reads them at each scan.
+        HostActions host = HostActions::inert();
+        host.captureRunningApps = DesktopHostBridge::actions().captureRunningApps;
+        store_ = std::make_unique<CleanerStore>(services, host, settings);
     }
 
     // Starts a scan and returns once the store has taken in every step's result.
