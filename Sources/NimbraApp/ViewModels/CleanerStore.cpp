@@ -3,6 +3,7 @@
 #include "NimbraApp/ViewModels/CleanerStoreWork.h"
 #include "NimbraApp/ViewModels/StoreWorkerPool.h"
 
+#include "NimbraCore/Infrastructure/Sizing/SizingWorkerPool.h"
 #include "NimbraCore/Infrastructure/Sizing/TreemapBuilder.h"
 
 #include <QMetaObject>
@@ -16,8 +17,10 @@ CleanerStore::CleanerStore(CleanerServices services, HostActions host, std::shar
       inbox_(std::make_shared<MainThreadInbox>(this))
 {
     services_.requireEngineServices();
-    // The threads a scan runs its steps on are made now rather than when the first scan starts.
+    // The threads a scan runs its steps on, and those its measurements share, are made now rather
+    // than when the first scan starts.
     StoreWorkerPool::prepare(int(services_.scanSteps.size()));
+    (void)SizingWorkerPool::shared();
     loadSettings();
     redetectDeveloperEnvironment();
     if (services_.volumeSnapshot)
