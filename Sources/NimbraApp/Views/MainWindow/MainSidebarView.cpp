@@ -199,13 +199,12 @@ MainSidebarView::Entry MainSidebarView::applicationsEntry(AppLanguage language) 
                              language.text(QStringLiteral("Applications"), QStringLiteral("Ứng dụng")),
                              QStringLiteral("square.grid.2x2"), false, QStringLiteral("sidebar-category-appUninstaller"), language);
     auto& content = entry.content;
+    const std::size_t ticked = store_.batchSelectedApps().size();
     content.selectedBytes = store_.batchSelectedBundleBytes() + store_.selectedOrphanedBytes();
-    content.selectedCount = static_cast<int>(store_.batchSelectedApps().size() + store_.selectedOrphanedItems().size());
+    content.selectedCount = static_cast<int>(ticked + store_.selectedOrphanedItems().size());
     // Ticked applications add their sizes only once those are in.
-    if (!store_.batchSelectedApps().empty())
-        content.selectedSizeText = UninstallerLook::appSizeText(content.selectedBytes, store_.uninstaller().appSizes, language);
-    if (content.selectedSizeText == byteText(content.selectedBytes, language))
-        content.selectedSizeText.clear();
+    if (const AppSizesState sizes = store_.uninstaller().appSizes; ticked > 0 && sizes != AppSizesState::measured)
+        content.selectedSizeText = UninstallerLook::appSizeText(content.selectedBytes, sizes, language);
     const RowTexts texts = rowTexts(content.title, content.selectedCount, content.selectedBytes, std::nullopt, language,
                                     content.selectedSizeText);
     content.helpText = texts.helpText;

@@ -215,6 +215,18 @@ TEST(MainSidebarView, ApplicationsRowCountsInstalledAppsUntilSomethingIsTicked)
     EXPECT_EQ(apps->toolTip(), QStringLiteral("Applications · 2 selected (1.2 GB)"));
     EXPECT_EQ(apps->accessibleName(), QStringLiteral("Applications, 2 selected, 1.2 GB"));
 
+    state.appSizes = AppSizesState::counting;
+    store.setUninstaller(state);
+    finishTurn();
+    EXPECT_EQ(readout(), (SidebarItemRow::Readout{SidebarItemRow::ReadoutKind::selectionBadge, QStringLiteral("Counting…")}))
+        << "a ticked application's size is not in yet";
+    EXPECT_EQ(apps->toolTip(), QStringLiteral("Applications · 2 selected (Counting…)"));
+    state.batchSelectedAppKeys.clear();
+    store.setUninstaller(state);
+    finishTurn();
+    EXPECT_EQ(readout(), (SidebarItemRow::Readout{SidebarItemRow::ReadoutKind::selectionBadge, QStringLiteral("200 MB")}))
+        << "a leftover's size does not wait for the applications'";
+
     store.setUninstaller(UninstallerState{});
     finishTurn();
     EXPECT_EQ(readout().kind, SidebarItemRow::ReadoutKind::none) << "a released list shows nothing";
