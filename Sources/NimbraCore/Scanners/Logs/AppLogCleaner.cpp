@@ -9,7 +9,6 @@
 #include "NimbraCore/Models/Text/ScanPathFormatter.h"
 #include "NimbraCore/Platform/Desktop/ConversationPrograms.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
-#include "NimbraCore/Platform/Processes/HeldFilesReading.h"
 #include "NimbraCore/Platform/Processes/OpenFileTable.h"
 #include "NimbraCore/Scanners/Caches/AppCacheCleaner.h"
 #include "NimbraCore/Scanners/Logs/AppLogWriters.h"
@@ -233,12 +232,8 @@ CleanupCategorySummary AppLogCleaner::scan(const RunningAppsSnapshot& activeProc
     if (onProgress)
         onProgress(ScanProgressUpdate{scanningLogsPhase(), std::nullopt, 0, std::nullopt, 0, 0.05});
     QStringList warnings;
-    // The scan's shared reading of the open files when it has one, else a reading of this step's own.
-    std::vector<FileURL> ownOpenFiles;
-    if (!activeProcesses.heldFiles)
-        ownOpenFiles = openFiles_();
-    const std::vector<FileURL>& openFiles =
-        activeProcesses.heldFiles ? activeProcesses.heldFiles->get().openFiles : ownOpenFiles;
+    const std::vector<FileURL> openFiles =
+        CleanerSupport::heldByProcesses(activeProcesses, &OpenFileTable::Holdings::openFiles, openFiles_);
     std::vector<FoundLog> found = findLogs(places, snapshot, openFiles, warnings, stop);
     if (stop.stop_requested())
         return summary;

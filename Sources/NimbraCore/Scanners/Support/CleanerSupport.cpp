@@ -3,6 +3,7 @@
 #include "NimbraCore/Infrastructure/Sizing/SizingWorkerPool.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 #include "NimbraCore/Platform/Files/SystemErrorText.h"
+#include "NimbraCore/Platform/Processes/HeldFilesReading.h"
 
 #include <QStringList>
 
@@ -72,6 +73,12 @@ RunningAppsSnapshot withLiveProcesses(const RunningAppsSnapshot& snapshot, bool 
     if (!merge || !processes || snapshot.holdsProcessTable)
         return snapshot;
     return RunningProcessInspector::merged(snapshot, processes);
+}
+
+std::vector<FileURL> heldByProcesses(const RunningAppsSnapshot& snapshot, std::vector<FileURL> OpenFileTable::Holdings::*part,
+                                     const std::function<std::vector<FileURL>()>& ownReading)
+{
+    return snapshot.heldFiles ? snapshot.heldFiles->get().*part : ownReading();
 }
 
 std::optional<QString> scanRefusal(const SafetyPolicyGuard& guard, const FileURL& url,

@@ -8,6 +8,7 @@
 #include "NimbraCore/Models/Cleanup/CleanupItemOutcome.h"
 #include "NimbraCore/Models/Metrics/RunningAppsSnapshot.h"
 #include "NimbraCore/Models/Scanning/ScanFunctionTypes.h"
+#include "NimbraCore/Platform/Processes/OpenFileTable.h"
 #include "NimbraCore/Models/Files/UnreadableFolder.h"
 
 #include <QDateTime>
@@ -32,6 +33,12 @@ namespace CleanerSupport {
 // is true; otherwise, or when the snapshot already holds the process table, the snapshot unchanged.
 [[nodiscard]] RunningAppsSnapshot withLiveProcesses(const RunningAppsSnapshot& snapshot, bool merge,
                                                     const RunningProcessInspector::Enumerator& processes);
+
+// One part of what running processes hold (OpenFileTable::Holdings): from the scan's shared
+// reading when the snapshot has one, else from the step's own reading.
+[[nodiscard]] std::vector<FileURL> heldByProcesses(const RunningAppsSnapshot& snapshot,
+                                                   std::vector<FileURL> OpenFileTable::Holdings::*part,
+                                                   const std::function<std::vector<FileURL>()>& ownReading);
 
 // "Skipped <path>: <reason>" when the guard refuses the entry, none when it accepts it (a location
 // it returns is released at once). Never throws. A step judging many findings passes one chain for

@@ -11,7 +11,6 @@
 #include "NimbraCore/Platform/Files/EntryExamination.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 #include "NimbraCore/Platform/Places/SystemLocations.h"
-#include "NimbraCore/Platform/Processes/HeldFilesReading.h"
 #include "NimbraCore/Platform/Processes/OpenFileTable.h"
 #include "NimbraCore/Scanners/Caches/CacheEntryScanner.h"
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
@@ -194,12 +193,8 @@ CleanupCategorySummary TemporaryFilesCleaner::scan(const RunningAppsSnapshot& ac
     const ScanCancellationFlag flag(stop);
     const CleanerSupport::PhaseProgress progress(QString::fromLatin1(scanPhase), onProgress);
     progress.open(0, 0.05);
-    // The scan's shared reading of the held paths when it has one, else a reading of this step's own.
-    std::vector<FileURL> ownHeldPaths;
-    if (!activeProcesses.heldFiles)
-        ownHeldPaths = heldPaths_();
-    const std::vector<FileURL>& heldPaths =
-        activeProcesses.heldFiles ? activeProcesses.heldFiles->get().heldPaths : ownHeldPaths;
+    const std::vector<FileURL> heldPaths =
+        CleanerSupport::heldByProcesses(activeProcesses, &OpenFileTable::Holdings::heldPaths, heldPaths_);
     const EntryScan listing = scanSync(*root_, ownerUID_, minimumBytes_, running, heldPaths,
                                        [&flag] { return flag.isCancelled(); }, progress);
 
