@@ -2,10 +2,7 @@
 
 #include <utility>
 
-HeldFilesReading::HeldFilesReading(Reader read)
-    : read_(read ? std::move(read) : Reader([] { return OpenFileTable().holdings(); }))
-{
-}
+HeldFilesReading::HeldFilesReading(Reader read) : read_(std::move(read)) {}
 
 const OpenFileTable::Holdings& HeldFilesReading::get() const
 {

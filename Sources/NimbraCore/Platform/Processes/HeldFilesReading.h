@@ -13,8 +13,8 @@ class HeldFilesReading {
 public:
     using Reader = std::function<OpenFileTable::Holdings()>;
 
-    // An empty reader reads /proc.
-    explicit HeldFilesReading(Reader read = {});
+    // `read` makes the reading (OpenFileTable().holdings() for this system), once.
+    explicit HeldFilesReading(Reader read);
     HeldFilesReading(const HeldFilesReading&) = delete;
     HeldFilesReading& operator=(const HeldFilesReading&) = delete;
 
