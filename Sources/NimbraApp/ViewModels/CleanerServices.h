@@ -3,7 +3,6 @@
 #include "NimbraApp/ViewModels/CleanupOptions.h"
 #include "NimbraApp/ViewModels/InstalledAppListing.h"
 #include "NimbraApp/ViewModels/ScanStep.h"
-#include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
 #include "NimbraCore/Models/Cleanup/CleanupCandidate.h"
 #include "NimbraCore/Models/Cleanup/CleanupCategorySummary.h"
 #include "NimbraCore/Models/Cleanup/CleanupItemOutcome.h"
@@ -80,10 +79,6 @@ struct CleanerServices {
 
     FileURL home;
     std::vector<ScanStep> scanSteps;
-    // For a host whose snapshot of running applications leaves out the process table (the live
-    // host's holds it): the table, read once at the start of each scan and handed to every step in
-    // its snapshot. Empty: the steps get the host's snapshot as it is.
-    RunningProcessInspector::Enumerator processTable;
     // Reads the files running processes hold; each scan makes one reading of it, when its first
     // step asks, and hands it to every step in its snapshot. Empty: each step reads them itself.
     HeldFilesReading::Reader heldFiles;

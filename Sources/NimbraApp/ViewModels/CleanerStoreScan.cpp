@@ -1,7 +1,6 @@
 #include "NimbraApp/ViewModels/CleanerStore.h"
 
 #include "NimbraApp/ViewModels/StoreWorkerPool.h"
-#include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
 #include "NimbraCore/Models/Metrics/RunningAppsSnapshot.h"
 #include "NimbraCore/Platform/Processes/HeldFilesReading.h"
 
@@ -91,10 +90,9 @@ void CleanerStore::performScan(std::int64_t generation)
     setTreemapRoot(std::nullopt);
     setDockerSize(std::nullopt);
     setScanProgress(initialProgress(steps, startedAt));
+    // A host's snapshot that holds the process table (the live host's does) serves every step with
+    // that one reading of it; without it each step reads the table itself.
     RunningAppsSnapshot apps = host_.captureRunningApps ? host_.captureRunningApps() : RunningAppsSnapshot{};
-    // One reading of the process table serves every step of the scan.
-    if (services_.processTable && !apps.holdsProcessTable)
-        apps = RunningProcessInspector::merged(apps, services_.processTable);
     // Likewise one reading of the files processes hold, made when a step first needs it.
     if (services_.heldFiles)
         apps.heldFiles = std::make_shared<const HeldFilesReading>(services_.heldFiles);

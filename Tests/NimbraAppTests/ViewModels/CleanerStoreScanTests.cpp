@@ -403,15 +403,19 @@ TEST(CleanerStoreScan, ARescanStartsFromNothingAndFoundBytesEndAtTheTotal)
     EXPECT_EQ(store->scanProgress().liveFoundBytes, 800);
 }
 
-// The process table is read once per scan, and every step gets that reading in its snapshot; an
-// engine merging the live processes then reads nothing again.
+// The process table is read once per scan (the host's snapshot holds it, as the program's does),
+// and every step gets that reading in its snapshot; an engine merging the live processes then
+// reads nothing again.
 TEST(CleanerStoreScan, EveryStepSharesOneReadingOfTheProcessTablePerScan)
 {
     RunFixture fixture;
     const auto reads = std::make_shared<std::atomic<int>>(0);
-    fixture.services.processTable = [reads] {
-        ++*reads;
-        return std::vector<RunningProcessEntry>{{42, QStringLiteral("/opt/tool/bin/tool")}};
+    HostActions host = HostActions::inert();
+    host.captureRunningApps = [reads] {
+        return RunningProcessInspector::merged({}, [reads] {
+            ++*reads;
+            return std::vector<RunningProcessEntry>{{42, QStringLiteral("/opt/tool/bin/tool")}};
+        });
     };
     const auto seen = std::make_shared<std::vector<RunningAppsSnapshot>>();
     const auto mutex = std::make_shared<std::mutex>();
@@ -425,7 +429,7 @@ TEST(CleanerStoreScan, EveryStepSharesOneReadingOfTheProcessTablePerScan)
                          return ScanStepOutput{};
                      }});
     }
-    const auto store = fixture.make();
+    const auto store = std::make_unique<CleanerStore>(fixture.services, host, fixture.preferences.open());
     for (int scan = 1; scan <= 2; ++scan) {
         store->startScan();
         ASSERT_TRUE(waitUntil([&] { return scanEnded(*store); }));
