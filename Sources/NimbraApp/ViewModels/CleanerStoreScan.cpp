@@ -90,12 +90,6 @@ void CleanerStore::performScan(std::int64_t generation)
     setTreemapRoot(std::nullopt);
     setDockerSize(std::nullopt);
     setScanProgress(initialProgress(steps, startedAt));
-    // A host's snapshot that holds the process table (the live host's does) serves every step with
-    // that one reading of it; without it each step reads the table itself.
-    RunningAppsSnapshot apps = host_.captureRunningApps ? host_.captureRunningApps() : RunningAppsSnapshot{};
-    // Likewise one reading of the files processes hold, made when a step first needs it.
-    if (services_.heldFiles)
-        apps.heldFiles = std::make_shared<const HeldFilesReading>(services_.heldFiles);
 
     activeScan_ = std::make_unique<ActiveScan>();
     activeScan_->generation = generation;
@@ -105,8 +99,21 @@ void CleanerStore::performScan(std::int64_t generation)
         endScan();
         return;
     }
-    for (const auto& step : steps)
-        launchStep(step, roots, apps, generation, handle.token());
+    // The steps that never look at the running programs walk while the snapshot is taken.
+    for (const auto& step : steps) {
+        if (!step.readsRunningApps)
+            launchStep(step, roots, RunningAppsSnapshot::empty(), generation, handle.token());
+    }
+    // A host's snapshot that holds the process table (the live host's does) serves every other
+    // step with that one reading of it; without it each step reads the table itself.
+    RunningAppsSnapshot apps = host_.captureRunningApps ? host_.captureRunningApps() : RunningAppsSnapshot{};
+    // Likewise one reading of the files processes hold, made when a step first needs it.
+    if (services_.heldFiles)
+        apps.heldFiles = std::make_shared<const HeldFilesReading>(services_.heldFiles);
+    for (const auto& step : steps) {
+        if (step.readsRunningApps)
+            launchStep(step, roots, apps, generation, handle.token());
+    }
     activeScan_->onCancel = std::make_unique<std::stop_callback<std::function<void()>>>(
         handle.token(), std::function<void()>([inbox = inbox_, store = this, generation] {
             inbox->post([store, generation] {

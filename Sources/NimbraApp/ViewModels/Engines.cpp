@@ -117,34 +117,40 @@ ScanStepRunner recordingIdentities(ScanStepRunner runner)
     };
 }
 
+// Whether a step's engine looks at the running programs.
+enum class Running { read, unread };
+
 struct StepRow {
     const char* id;
     const char* title;
     std::optional<CleanupCategoryKind> developerCategory;
     ScanStepRunner (*runner)(const Engines&);
+    Running running;
 };
 
 const std::array<StepRow, 12>& stepTable()
 {
+    constexpr Running read = Running::read;
+    constexpr Running unread = Running::unread;
     static const std::array<StepRow, 12> rows = {{
-        {"projects", "Project artifacts", K::projectArtifacts, &projectsRunner},
+        {"projects", "Project artifacts", K::projectArtifacts, &projectsRunner, unread},
         {"xcode", "Xcode & Simulators", K::xcodeAndSimulators,
-         [](const Engines& e) { return runningAppsRunner(e.xcode); }},
+         [](const Engines& e) { return runningAppsRunner(e.xcode); }, read},
         {"packages", "Package managers", K::packageManagers,
-         [](const Engines& e) { return singleSummaryRunner(e.packages); }},
-        {"aiModels", "AI Models", K::aiModels, [](const Engines& e) { return runningAppsRunner(e.aiModels); }},
+         [](const Engines& e) { return singleSummaryRunner(e.packages); }, unread},
+        {"aiModels", "AI Models", K::aiModels, [](const Engines& e) { return runningAppsRunner(e.aiModels); }, read},
         {"aiAgentData", "AI Agents & Workspaces", K::aiAgentData,
-         [](const Engines& e) { return runningAppsRunner(e.aiAgentData); }},
-        {"appCaches", "App caches & Trash", std::nullopt, &appCachesRunner},
-        {"appLogs", "App logs", std::nullopt, [](const Engines& e) { return runningAppsRunner(e.appLogs); }},
+         [](const Engines& e) { return runningAppsRunner(e.aiAgentData); }, read},
+        {"appCaches", "App caches & Trash", std::nullopt, &appCachesRunner, read},
+        {"appLogs", "App logs", std::nullopt, [](const Engines& e) { return runningAppsRunner(e.appLogs); }, read},
         {"temporaryFiles", "Temporary files", std::nullopt,
-         [](const Engines& e) { return runningAppsRunner(e.temporaryFiles); }},
-        {"oldInstallers", "Old installers", std::nullopt, &oldInstallersRunner},
+         [](const Engines& e) { return runningAppsRunner(e.temporaryFiles); }, read},
+        {"oldInstallers", "Old installers", std::nullopt, &oldInstallersRunner, read},
         {"largeFiles", "Large & Old Files", std::nullopt,
-         [](const Engines& e) { return singleSummaryRunner(e.largeFiles); }},
+         [](const Engines& e) { return singleSummaryRunner(e.largeFiles); }, unread},
         {"duplicateFiles", "Duplicate files", std::nullopt,
-         [](const Engines& e) { return singleSummaryRunner(e.duplicates); }},
-        {"docker", "Docker & Containers", K::docker, &dockerRunner},
+         [](const Engines& e) { return singleSummaryRunner(e.duplicates); }, unread},
+        {"docker", "Docker & Containers", K::docker, &dockerRunner, unread},
     }};
     return rows;
 }
@@ -234,7 +240,7 @@ std::vector<ScanStep> Engines::scanSteps() const
     steps.reserve(stepTable().size());
     for (const auto& row : stepTable()) {
         steps.push_back({QString::fromLatin1(row.id), QString::fromUtf8(row.title), row.developerCategory,
-                         recordingIdentities(row.runner(*this))});
+                         recordingIdentities(row.runner(*this)), row.running == Running::read});
     }
     return steps;
 }

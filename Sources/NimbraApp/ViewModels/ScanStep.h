@@ -32,4 +32,7 @@ struct ScanStep {
     QString title;
     std::optional<CleanupCategoryKind> developerCategory;
     ScanStepRunner runWithProgress;
+    // Whether the step looks at the running programs. One that never does is handed an empty
+    // snapshot and starts before the scan reads the process table, walking meanwhile.
+    bool readsRunningApps = true;
 };

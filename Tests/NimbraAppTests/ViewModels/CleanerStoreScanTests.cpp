@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -449,6 +451,53 @@ TEST(CleanerStoreScan, EveryStepSharesOneReadingOfTheProcessTablePerScan)
     EXPECT_EQ(enumeratorCalls, 0);
     EXPECT_EQ(CleanerSupport::withLiveProcesses({}, true, counting).holdsProcessTable, true);
     EXPECT_EQ(enumeratorCalls, 1) << "a snapshot without the table still reads it";
+}
+
+// A step that never looks at the running programs walks while they are read: it has started
+// before the snapshot is taken, and gets an empty one; the other steps get the host's snapshot.
+TEST(CleanerStoreScan, StepsBlindToRunningProgramsStartBeforeTheSnapshotIsTaken)
+{
+    RunFixture fixture;
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool blindStepStarted = false;
+        bool startedBeforeSnapshot = false;
+        std::vector<std::pair<QString, RunningAppsSnapshot>> seen;
+    };
+    const auto shared = std::make_shared<Shared>();
+    HostActions host = HostActions::inert();
+    host.captureRunningApps = [shared] {
+        std::unique_lock lock(shared->mutex);
+        // Long enough for any loaded machine; only a step started after the snapshot waits it out.
+        shared->startedBeforeSnapshot =
+            shared->changed.wait_for(lock, std::chrono::seconds(20), [&] { return shared->blindStepStarted; });
+        RunningAppsSnapshot snapshot;
+        snapshot.executablePaths.insert(QStringLiteral("/opt/tool/bin/tool"));
+        return snapshot;
+    };
+    for (const auto& [id, reads] : {std::pair{"reads", true}, std::pair{"blind", false}}) {
+        ScanStep step{QString::fromLatin1(id), QString::fromLatin1(id), std::nullopt,
+                      [shared, id = QString::fromLatin1(id)](const std::vector<FileURL>&, const RunningAppsSnapshot& snapshot,
+                                                             const ScanProgressHandler&, std::stop_token) {
+                          const std::lock_guard lock(shared->mutex);
+                          shared->seen.emplace_back(id, snapshot);
+                          if (id == QLatin1String("blind"))
+                              shared->blindStepStarted = true;
+                          shared->changed.notify_all();
+                          return ScanStepOutput{};
+                      }};
+        step.readsRunningApps = reads;
+        fixture.services.scanSteps.push_back(std::move(step));
+    }
+    const auto store = std::make_unique<CleanerStore>(fixture.services, host, fixture.preferences.open());
+    store->startScan();
+    ASSERT_TRUE(waitUntil([&] { return scanEnded(*store); }));
+    const std::lock_guard lock(shared->mutex);
+    EXPECT_TRUE(shared->startedBeforeSnapshot);
+    ASSERT_EQ(shared->seen.size(), 2u);
+    for (const auto& [id, snapshot] : shared->seen)
+        EXPECT_EQ(snapshot.executablePaths.contains(QStringLiteral("/opt/tool/bin/tool")), id == QLatin1String("reads")) << id.toStdString();
 }
 
 // The files processes hold are read at most once per scan: by the first step that asks, the others
