@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -49,59 +50,84 @@ ScanStepOutput single(CleanupCategorySummary summary)
     return outputOf(std::move(summary));
 }
 
+// What a step runs, and whether it looks at the running programs.
+struct StepRun {
+    ScanStepRunner runner;
+    bool readsRunningApps;
+};
+
+using BlindRunner = std::function<ScanStepOutput(const std::vector<FileURL>& scanRoots,
+                                                 const ScanProgressHandler& onProgress, std::stop_token stop)>;
+
+// A step that never looks at the running programs is never handed them: it cannot come to depend
+// on them while the store starts it before they are read.
+StepRun blind(BlindRunner run)
+{
+    return {[run = std::move(run)](const std::vector<FileURL>& roots, const RunningAppsSnapshot&,
+                                   const ScanProgressHandler& onProgress,
+                                   std::stop_token stop) { return run(roots, onProgress, std::move(stop)); },
+            false};
+}
+
+StepRun seeing(ScanStepRunner run)
+{
+    return {std::move(run), true};
+}
+
 // A step filled by one engine whose scan gives one summary.
 template <class Cleaner>
-ScanStepRunner singleSummaryRunner(std::shared_ptr<Cleaner> cleaner)
+StepRun singleSummaryRunner(std::shared_ptr<Cleaner> cleaner)
 {
-    return [cleaner](const std::vector<FileURL>&, const RunningAppsSnapshot&, const ScanProgressHandler& onProgress,
-                     std::stop_token stop) { return single(cleaner->scan(onProgress, stop)); };
+    return blind([cleaner](const std::vector<FileURL>&, const ScanProgressHandler& onProgress, std::stop_token stop) {
+        return single(cleaner->scan(onProgress, stop));
+    });
 }
 
 // A step filled by one engine that leaves alone what the running applications hold.
 template <class Cleaner>
-ScanStepRunner runningAppsRunner(std::shared_ptr<Cleaner> cleaner)
+StepRun runningAppsRunner(std::shared_ptr<Cleaner> cleaner)
 {
-    return [cleaner](const std::vector<FileURL>&, const RunningAppsSnapshot& snapshot,
-                     const ScanProgressHandler& onProgress, std::stop_token stop) {
+    return seeing([cleaner](const std::vector<FileURL>&, const RunningAppsSnapshot& snapshot,
+                            const ScanProgressHandler& onProgress, std::stop_token stop) {
         return single(cleaner->scan(snapshot, onProgress, std::move(stop)));
-    };
+    });
 }
 
-ScanStepRunner projectsRunner(const Engines& engines)
+StepRun projectsRunner(const Engines& engines)
 {
-    return [scanner = engines.projectScanner](const std::vector<FileURL>& roots, const RunningAppsSnapshot&,
-                                              const ScanProgressHandler& onProgress, std::stop_token stop) {
+    return blind([scanner = engines.projectScanner](const std::vector<FileURL>& roots, const ScanProgressHandler& onProgress,
+                                                    std::stop_token stop) {
         return single(scanner->scan(roots, onProgress, std::move(stop)));
-    };
+    });
 }
 
-ScanStepRunner appCachesRunner(const Engines& engines)
+StepRun appCachesRunner(const Engines& engines)
 {
-    return [cleaner = engines.appCache](const std::vector<FileURL>&, const RunningAppsSnapshot& snapshot,
-                                        const ScanProgressHandler& onProgress, std::stop_token stop) {
+    return seeing([cleaner = engines.appCache](const std::vector<FileURL>&, const RunningAppsSnapshot& snapshot,
+                                               const ScanProgressHandler& onProgress, std::stop_token stop) {
         auto found = cleaner->scan(snapshot, onProgress, std::move(stop));
         return outputOf(std::move(found.appCaches), std::move(found.trash));
-    };
+    });
 }
 
 // Old installers reads the running programs only when it finds an application image, and then
 // takes them from the scan's snapshot.
-ScanStepRunner oldInstallersRunner(const Engines& engines)
+StepRun oldInstallersRunner(const Engines& engines)
 {
-    return [cleaner = engines.oldInstallers](const std::vector<FileURL>&, const RunningAppsSnapshot& snapshot,
-                                             const ScanProgressHandler& onProgress, std::stop_token stop) {
+    return seeing([cleaner = engines.oldInstallers](const std::vector<FileURL>&, const RunningAppsSnapshot& snapshot,
+                                                    const ScanProgressHandler& onProgress, std::stop_token stop) {
         return single(cleaner->scan(onProgress, std::move(stop), snapshot));
-    };
+    });
 }
 
-ScanStepRunner dockerRunner(const Engines& engines)
+StepRun dockerRunner(const Engines& engines)
 {
-    return [driver = engines.docker](const std::vector<FileURL>&, const RunningAppsSnapshot&,
-                                     const ScanProgressHandler& onProgress, std::stop_token stop) {
+    return blind([driver = engines.docker](const std::vector<FileURL>&, const ScanProgressHandler& onProgress,
+                                           std::stop_token stop) {
         DockerCleanupDriver::Inspection found = driver->inspect(onProgress, std::move(stop));
         std::optional<DockerSizeInfo> size = Engines::sizeInfo(found.snapshot);
         return outputOf(std::move(found.summary), std::nullopt, std::move(size));
-    };
+    });
 }
 
 // Every step's findings leave with the identity of the entries they name, whichever engine found
@@ -117,40 +143,34 @@ ScanStepRunner recordingIdentities(ScanStepRunner runner)
     };
 }
 
-// Whether a step's engine looks at the running programs.
-enum class Running { read, unread };
-
 struct StepRow {
     const char* id;
     const char* title;
     std::optional<CleanupCategoryKind> developerCategory;
-    ScanStepRunner (*runner)(const Engines&);
-    Running running;
+    StepRun (*run)(const Engines&);
 };
 
 const std::array<StepRow, 12>& stepTable()
 {
-    constexpr Running read = Running::read;
-    constexpr Running unread = Running::unread;
     static const std::array<StepRow, 12> rows = {{
-        {"projects", "Project artifacts", K::projectArtifacts, &projectsRunner, unread},
+        {"projects", "Project artifacts", K::projectArtifacts, &projectsRunner},
         {"xcode", "Xcode & Simulators", K::xcodeAndSimulators,
-         [](const Engines& e) { return runningAppsRunner(e.xcode); }, read},
+         [](const Engines& e) { return runningAppsRunner(e.xcode); }},
         {"packages", "Package managers", K::packageManagers,
-         [](const Engines& e) { return singleSummaryRunner(e.packages); }, unread},
-        {"aiModels", "AI Models", K::aiModels, [](const Engines& e) { return runningAppsRunner(e.aiModels); }, read},
+         [](const Engines& e) { return singleSummaryRunner(e.packages); }},
+        {"aiModels", "AI Models", K::aiModels, [](const Engines& e) { return runningAppsRunner(e.aiModels); }},
         {"aiAgentData", "AI Agents & Workspaces", K::aiAgentData,
-         [](const Engines& e) { return runningAppsRunner(e.aiAgentData); }, read},
-        {"appCaches", "App caches & Trash", std::nullopt, &appCachesRunner, read},
-        {"appLogs", "App logs", std::nullopt, [](const Engines& e) { return runningAppsRunner(e.appLogs); }, read},
+         [](const Engines& e) { return runningAppsRunner(e.aiAgentData); }},
+        {"appCaches", "App caches & Trash", std::nullopt, &appCachesRunner},
+        {"appLogs", "App logs", std::nullopt, [](const Engines& e) { return runningAppsRunner(e.appLogs); }},
         {"temporaryFiles", "Temporary files", std::nullopt,
-         [](const Engines& e) { return runningAppsRunner(e.temporaryFiles); }, read},
-        {"oldInstallers", "Old installers", std::nullopt, &oldInstallersRunner, read},
+         [](const Engines& e) { return runningAppsRunner(e.temporaryFiles); }},
+        {"oldInstallers", "Old installers", std::nullopt, &oldInstallersRunner},
         {"largeFiles", "Large & Old Files", std::nullopt,
-         [](const Engines& e) { return singleSummaryRunner(e.largeFiles); }, unread},
+         [](const Engines& e) { return singleSummaryRunner(e.largeFiles); }},
         {"duplicateFiles", "Duplicate files", std::nullopt,
-         [](const Engines& e) { return singleSummaryRunner(e.duplicates); }, unread},
-        {"docker", "Docker & Containers", K::docker, &dockerRunner, unread},
+         [](const Engines& e) { return singleSummaryRunner(e.duplicates); }},
+        {"docker", "Docker & Containers", K::docker, &dockerRunner},
     }};
     return rows;
 }
@@ -239,8 +259,9 @@ std::vector<ScanStep> Engines::scanSteps() const
     std::vector<ScanStep> steps;
     steps.reserve(stepTable().size());
     for (const auto& row : stepTable()) {
+        StepRun run = row.run(*this);
         steps.push_back({QString::fromLatin1(row.id), QString::fromUtf8(row.title), row.developerCategory,
-                         recordingIdentities(row.runner(*this)), row.running == Running::read});
+                         recordingIdentities(std::move(run.runner)), run.readsRunningApps});
     }
     return steps;
 }
