@@ -347,6 +347,9 @@ std::vector<std::string> homeDotEntries(const FileURL& home, const QStringList& 
         entries.clear();
         for (const QString& name : names)
             entries.push_back(QString(QLatin1Char('.') + name).toStdString());
+        // Sorted as a listing is: names may come from a hash, whose order differs from run to run.
+        std::sort(entries.begin(), entries.end());
+        entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
     }
     std::erase_if(entries, [](const std::string& entry) { return !entry.starts_with('.'); });
     return entries;

@@ -113,7 +113,8 @@ inline constexpr const char* settingsFolderNote = "The app's settings, sign-in a
 // desktop shares (SafetyBlocklistRules::sharedHomeFolders).
 [[nodiscard]] QStringList homeFolderNames(const InstalledAppRecord& app);
 // The home folder's entries whose name starts with a dot, sorted; a home folder that cannot be
-// listed (a link to another place) still has its own folders: then ".<name>" of each of names.
+// listed (a link to another place) still has its own folders: then ".<name>" of each of names,
+// sorted too, each once.
 [[nodiscard]] std::vector<std::string> homeDotEntries(const FileURL& home, const QStringList& names);
 // The program a KDE settings file of the folder is named after (lower case): "konversation" of
 // "konversationrc" and "konversation.notifyrc" in the settings folder and of

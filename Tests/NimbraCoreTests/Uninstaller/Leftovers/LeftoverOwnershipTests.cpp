@@ -581,6 +581,24 @@ TEST_F(LeftoverOwnershipTest, ARemovedPackagesDotFolderInAHomeThatIsALinkIsSkipp
     EXPECT_TRUE(warnings.front().contains(machine->home.appendingNative(".claws-mail").path())) << warnings.front().toStdString();
 }
 
+// Several removed programs' dot-folders in such a home come in the order a listing gives, whatever
+// order their names were gathered in.
+TEST_F(LeftoverOwnershipTest, RemovedPackagesDotFoldersInAHomeThatIsALinkComeInNameOrder)
+{
+    ASSERT_EQ(::rmdir(machine->home.c_str()), 0);
+    machine->fixture.folder("elsewhere/user");
+    machine->fixture.symlink("home", "elsewhere/user");
+    install({{.name = "mousepad"}, {{"mousepad.desktop", UninstallerFixture::entry("Mousepad", "mousepad")}}, {"mousepad"}});
+    homeFiles({".claws-mail/accountrc", ".abiword/profile", ".gnumeric/settings", ".xchat2/servlist"});
+    const DpkgHistory::Removals history{{"xchat2", {}}, {"claws-mail", {}}, {"gnumeric", {}}, {"abiword", {}}};
+    QStringList warnings;
+    EXPECT_TRUE(orphanGroups(inventory(), [&history](QStringList&) { return history; }, {}, &warnings).empty());
+    ASSERT_EQ(warnings.size(), 4) << warnings.join('\n').toStdString();
+    const QStringList folders{".abiword", ".claws-mail", ".gnumeric", ".xchat2"};
+    for (qsizetype i = 0; i < folders.size(); ++i)
+        EXPECT_TRUE(warnings[i].contains(machine->home.appendingNative(folders[i].toStdString()).path())) << warnings[i].toStdString();
+}
+
 // A removed package's folders are often named after its launchers and programs rather than after
 // the package. While apt's cache holds the archive of the removed version, those names join the
 // package's name, each only while nothing present answers to it and it is neither short nor
