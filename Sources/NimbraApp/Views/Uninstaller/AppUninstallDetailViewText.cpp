@@ -23,6 +23,23 @@ QString shownVersion(const InstalledAppRecord& app)
     return numeric ? app.version.mid(colon + 1) : app.version;
 }
 
+// Who installed an application by hand, as the owner of its files tells; an application whose
+// files could not be examined was at least not installed by a package manager.
+QString installerText(const std::optional<InstalledAppRecord::Installer>& installer, AppLanguage language)
+{
+    using Kind = InstalledAppRecord::Installer::Kind;
+    if (!installer)
+        return language.text(QStringLiteral("Installed by hand"), QStringLiteral("Cài đặt thủ công"));
+    switch (installer->kind) {
+    case Kind::you: return language.text(QStringLiteral("Installed by you"), QStringLiteral("Do bạn tự cài đặt"));
+    case Kind::administrator:
+        return language.text(QStringLiteral("Installed by the administrator"), QStringLiteral("Do quản trị viên cài đặt"));
+    case Kind::otherAccount:
+        return language.text(QStringLiteral("Installed by %1"), QStringLiteral("Do %1 cài đặt")).arg(installer->account);
+    }
+    return {};
+}
+
 } // namespace
 
 QString AppUninstallDetailView::rowMetaLine(const InstalledAppRecord& app, AppLanguage language)
@@ -58,9 +75,7 @@ QString AppUninstallDetailView::ownerLine(const InstalledAppRecord& app, AppLang
         break;
     case Kind::flatpak: line = QStringLiteral("Flatpak ") + owner.name; break;
     case Kind::snap: line = QStringLiteral("Snap ") + owner.name; break;
-    case Kind::userInstall:
-        line = language.text(QStringLiteral("Installed by you"), QStringLiteral("Do bạn tự cài đặt"));
-        break;
+    case Kind::userInstall: line = installerText(app.installedBy, language); break;
     }
     if (owner.origin && !owner.origin->isEmpty())
         line += separator + *owner.origin;

@@ -2,11 +2,16 @@
 
 #include "NimbraCore/Models/Files/FileURL.h"
 
-#include <optional>
+#include <QString>
 
-// What the password database says about the user running this program.
+#include <optional>
+#include <sys/types.h>
+
+// What the password database says about the user running this program, and about other accounts.
 class UserAccount {
 public:
+    // The login name of the account; empty when the database has no entry for it.
+    [[nodiscard]] static QString loginName(uid_t uid);
     // The login shell; none when the entry cannot be read or names no absolute path.
     [[nodiscard]] static std::optional<FileURL> loginShell();
 };

@@ -7,6 +7,7 @@
 #include "NimbraCore/Platform/Packages/FlatpakInstallation.h"
 #include "NimbraCore/Platform/Packages/SnapInstallation.h"
 #include "NimbraCore/Platform/Places/NameSet.h"
+#include "NimbraCore/Platform/Places/UserAccount.h"
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
 #include "NimbraCore/Uninstaller/Leftovers/LeftoverMatchingRules.h"
@@ -87,6 +88,16 @@ std::vector<InstalledAppRecord::FoundPart> foundPartsOf(const std::vector<FileUR
     if (const auto identity = ItemIdentity::ofEntry(entry))
         parts.push_back({entry, *identity});
     return parts;
+}
+
+// Who owns the entry (a link as the link), as the user running Korvane sees it.
+std::optional<InstalledAppRecord::Installer> installerOfFiles(const FileURL& part)
+{
+    struct stat st {};
+    if (::lstat(part.c_str(), &st) != 0)
+        return std::nullopt;
+    const uid_t current = ::geteuid();
+    return InstalledAppRecord::installerOf(st.st_uid, current, st.st_uid == current ? QString() : UserAccount::loginName(st.st_uid));
 }
 
 FlatpakInstallation flatpakOf(const AppInstallOwner& owner, const PlatformLocations& locations, const FileURL& systemRoot)
@@ -428,8 +439,10 @@ InstalledAppRecord AppRecordBuilder::complete(const Draft& draft, QStringList& w
     record.shortcutOf = draft.shortcutOf;
     record.launcherIcon = draft.launcherIcon;
     record.programs = std::move(programs);
-    if (owner.kind == Kind::userInstall)
+    if (owner.kind == Kind::userInstall) {
         record.foundParts = foundPartsOf(owner.files, draft.entry.url);
+        record.installedBy = installerOfFiles(owner.files.empty() ? draft.entry.url : owner.files.front());
+    }
     return record;
 }
 

@@ -17,6 +17,15 @@ InstalledAppRecord::InstalledAppRecord(QString id, QString displayName, QString 
 {
 }
 
+InstalledAppRecord::Installer InstalledAppRecord::installerOf(unsigned owner, unsigned current, const QString& account)
+{
+    if (owner == current)
+        return {Installer::Kind::you, {}};
+    if (owner == 0)
+        return {Installer::Kind::administrator, {}};
+    return {Installer::Kind::otherAccount, account.isEmpty() ? QString::number(owner) : account};
+}
+
 std::optional<ItemIdentity> InstalledAppRecord::foundIdentity(const FileURL& part) const
 {
     const auto found = std::find_if(foundParts.begin(), foundParts.end(), [&](const FoundPart& p) { return p.url == part; });

@@ -62,6 +62,16 @@ struct InstalledAppRecord {
         friend bool operator==(const FoundPart&, const FoundPart&) = default;
     };
     std::vector<FoundPart> foundParts;
+    // Who put an application installed by hand on this computer, as the owner of its files tells
+    // (its folder or image, else its desktop entry): the user running Korvane, the administrator
+    // (root) or another account. None for the others, and when the files cannot be examined.
+    struct Installer {
+        enum class Kind { you, administrator, otherAccount };
+        Kind kind = Kind::you;
+        QString account; // otherAccount: its login name, else its number
+        friend bool operator==(const Installer&, const Installer&) = default;
+    };
+    std::optional<Installer> installedBy;
 
     InstalledAppRecord() = default;
     InstalledAppRecord(QString id, QString displayName, QString bundleName, FileURL bundleURL, QString version,
@@ -80,6 +90,9 @@ struct InstalledAppRecord {
     // out packages that are other applications, so that no package counts in two applications'
     // figures.
     [[nodiscard]] std::int64_t bytesWithExclusivePackages() const { return allocatedBytes + exclusivePackageBytes(); }
+    // Who installed files owned by `owner`, as seen by the account `current`; `account` is the
+    // owner's login name (empty when it has none).
+    [[nodiscard]] static Installer installerOf(unsigned owner, unsigned current, const QString& account);
     // The entry found at one of its parts (foundParts); none when it has none.
     [[nodiscard]] std::optional<ItemIdentity> foundIdentity(const FileURL& part) const;
 

@@ -113,6 +113,36 @@ TEST(AppRowView, VersionsShowWithoutTheDebianEpoch)
     }
 }
 
+// An application installed by hand says who put it there: a root-owned folder in /opt seen by
+// another user is the administrator's, not "you".
+TEST(AppUninstallDetailView, TheOwnerLineNamesWhoInstalledAnApplicationByHand)
+{
+    using Installer = InstalledAppRecord::Installer;
+    struct Case {
+        std::optional<Installer> installer;
+        const char* english;
+        const char* vietnamese;
+    };
+    const Case cases[] = {
+        {Installer{Installer::Kind::you, {}}, "Installed by you", "Do bạn tự cài đặt"},
+        {Installer{Installer::Kind::administrator, {}}, "Installed by the administrator", "Do quản trị viên cài đặt"},
+        {Installer{Installer::Kind::otherAccount, QStringLiteral("mai")}, "Installed by mai", "Do mai cài đặt"},
+        {std::nullopt, "Installed by hand", "Cài đặt thủ công"},
+    };
+    for (const Case& c : cases) {
+        InstalledAppRecord record = app(QStringLiteral("Tool"), 0);
+        record.owner = {AppInstallOwner::Kind::userInstall, {}, true, {FileURL::fromPath(QStringLiteral("/opt/Tool"))}, {}};
+        record.installedBy = c.installer;
+        EXPECT_EQ(AppUninstallDetailView::ownerLine(record, AppLanguage::english), QString::fromUtf8(c.english));
+        EXPECT_EQ(AppUninstallDetailView::ownerLine(record, AppLanguage::vietnamese), QString::fromUtf8(c.vietnamese));
+    }
+    EXPECT_EQ(InstalledAppRecord::installerOf(1000, 1000, QStringLiteral("lan")), (Installer{Installer::Kind::you, {}}));
+    EXPECT_EQ(InstalledAppRecord::installerOf(0, 1000, QStringLiteral("root")), (Installer{Installer::Kind::administrator, {}}));
+    EXPECT_EQ(InstalledAppRecord::installerOf(0, 0, QStringLiteral("root")), (Installer{Installer::Kind::you, {}}));
+    EXPECT_EQ(InstalledAppRecord::installerOf(1001, 1000, QStringLiteral("mai")), (Installer{Installer::Kind::otherAccount, QStringLiteral("mai")}));
+    EXPECT_EQ(InstalledAppRecord::installerOf(1002, 1000, {}), (Installer{Installer::Kind::otherAccount, QStringLiteral("1002")}));
+}
+
 // A middle cut once made "14 thg 12" read "…4 thg 12", another day.
 TEST(AppRowView, ANarrowRowShortensTheVersionAndKeepsTheDayWhole)
 {
