@@ -1,5 +1,7 @@
 #include "NimbraCoreTests/Uninstaller/UninstallerFixture.h"
 
+#include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
+
 #include <QProcessEnvironment>
 
 #include <sys/stat.h>
@@ -48,8 +50,13 @@ void UninstallerFixture::addPackage(const Package& package)
     }
     for (const auto& [path, size] : package.files) {
         struct stat st {};
-        if (::lstat(fixture.native("root" + path).c_str(), &st) != 0)
-            fixture.file("root" + path, size); // a desktop entry the test made stays as it is
+        if (::lstat(fixture.native("root" + path).c_str(), &st) != 0) {
+            // A desktop entry the test made stays as it is; a file of the search path's folders is
+            // a program, as packages install them.
+            const FileURL made = fixture.file("root" + path, size);
+            if (!InstalledOwnerTable::commandName(path.toStdString()).empty())
+                ::chmod(made.c_str(), 0755);
+        }
         list += path.toStdString() + "\n";
     }
     std::string conffiles;

@@ -135,12 +135,26 @@ AppLauncher launcherOf(const AppRecordBuilder::Draft& draft)
     return {draft.entry.id, draft.displayName, draft.entry.url, draft.executableName, draft.windowClass, draft.bundleName};
 }
 
-// The commands among a package's files: its entries directly inside the folders of the search path.
-QStringList commandsAmong(const std::vector<std::string>& paths)
+// Whether the installed path below the system root is a program that may be run: a regular file
+// (a link to one counts) with an execute permission.
+bool isRunnable(const FileURL& systemRoot, const std::string& path)
+{
+    const size_t start = path.find_first_not_of('/');
+    if (start == std::string::npos)
+        return false;
+    struct stat st {};
+    const FileURL installed = systemRoot.appendingNative(std::string_view(path).substr(start));
+    return ::stat(installed.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
+}
+
+// The commands among a package's files: its programs directly inside the folders of the search
+// path. A data file a package puts there is no command.
+QStringList commandsAmong(const std::vector<std::string>& paths, const FileURL& systemRoot)
 {
     QSet<QString> names;
     for (const std::string& path : paths) {
-        if (const std::string_view command = InstalledOwnerTable::commandName(path); !command.empty())
+        const std::string_view command = InstalledOwnerTable::commandName(path);
+        if (!command.empty() && isRunnable(systemRoot, path))
             names.insert(QString::fromUtf8(command.data(), qsizetype(command.size())));
     }
     QStringList sorted(names.begin(), names.end());
@@ -391,7 +405,7 @@ const AppRecordBuilder::PackageFiles& AppRecordBuilder::packageFiles(const QStri
         slot->files.paths = context_.fileLists && kept != context_.fileLists->constEnd()
             ? DpkgDatabase::parseFileList(*kept)
             : database.fileList(package).value_or(std::vector<std::string>());
-        slot->files.programs = commandsAmong(slot->files.paths);
+        slot->files.programs = commandsAmong(slot->files.paths, context_.systemRoot);
         slot->files.installedAt = InstalledAppScanner::installDate(database.listFile(listName));
     });
     return slot->files;

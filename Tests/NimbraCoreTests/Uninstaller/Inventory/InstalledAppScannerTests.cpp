@@ -48,7 +48,12 @@ TEST_F(InstalledAppScannerTest, EverySourceGivesOneRecordWithItsOwner)
 {
     system.systemEntry("org.example.Editor.desktop", UninstallerFixture::entry("Editor", "/usr/bin/editor %F",
                                                                               "StartupWMClass=editor-main\n"));
+    // A data file the package keeps beside its program is no command; a link to its program is.
+    system.fixture.file("root/usr/bin/editor-words.txt", 10);
+    system.fixture.symlink("root/usr/bin/edit", "editor");
     system.addPackage({.name = "editor", .version = "3.1-2", .files = {{"/usr/bin/editor", 40000},
+                                                                      {"/usr/bin/editor-words.txt", 10},
+                                                                      {"/usr/bin/edit", 0},
                                                                       {"/usr/share/applications/org.example.Editor.desktop", 0}}});
     system.flatpak("org.example.Paint", true, UninstallerFixture::entry("Paint", "/usr/bin/flatpak run --command=paint org.example.Paint"));
     system.snap("notes", "12", "5.0", UninstallerFixture::entry("Notes", "env BAMF_DESKTOP_FILE_HINT=x /snap/bin/notes %U"));
@@ -65,6 +70,7 @@ TEST_F(InstalledAppScannerTest, EverySourceGivesOneRecordWithItsOwner)
     EXPECT_EQ(editor->version, "3.1-2");
     EXPECT_EQ(editor->executableName, "editor");
     EXPECT_EQ(editor->windowClass, "editor-main");
+    EXPECT_EQ(editor->programs, QStringList({"edit", "editor"}));
     EXPECT_GE(editor->allocatedBytes, 40000);
     EXPECT_TRUE(editor->installedAt);
     EXPECT_EQ(editor->owner.origin, "origin of editor");
@@ -92,6 +98,7 @@ TEST_F(InstalledAppScannerTest, EverySourceGivesOneRecordWithItsOwner)
     EXPECT_FALSE(tool->owner.needsAdministrator);
     EXPECT_EQ(tool->owner.files, std::vector<FileURL>{image});
     EXPECT_EQ(tool->version, "1.2");
+    EXPECT_EQ(tool->installedBy, (InstalledAppRecord::Installer{InstalledAppRecord::Installer::Kind::you, {}}));
     EXPECT_GE(tool->allocatedBytes, 20000);
     for (const auto& record : result.records) {
         EXPECT_EQ(record.pathKey, SafetyBlocklistRules::canonicalPathKey(record.bundleURL));
@@ -319,7 +326,12 @@ TEST_F(InstalledAppScannerTest, EntriesOfOnePackageAreOneApplicationNamedAfterIt
 TEST_F(InstalledAppScannerTest, RowsComeFirstAndTheirMeasuringCompletesThemAsOneScanDoes)
 {
     system.systemEntry("org.example.Editor.desktop", UninstallerFixture::entry("Editor", "/usr/bin/editor %F"));
+    // A data file the package keeps beside its program is no command; a link to its program is.
+    system.fixture.file("root/usr/bin/editor-words.txt", 10);
+    system.fixture.symlink("root/usr/bin/edit", "editor");
     system.addPackage({.name = "editor", .version = "3.1-2", .files = {{"/usr/bin/editor", 40000},
+                                                                      {"/usr/bin/editor-words.txt", 10},
+                                                                      {"/usr/bin/edit", 0},
                                                                       {"/usr/share/applications/org.example.Editor.desktop", 0}}});
     system.flatpak("org.example.Paint", false, UninstallerFixture::entry("Paint", "/usr/bin/flatpak run --command=paint org.example.Paint"));
     const FileURL image = system.fixture.file("home/Applications/Tool-1.2.AppImage", 20000);
