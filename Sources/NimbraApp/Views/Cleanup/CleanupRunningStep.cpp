@@ -41,10 +41,23 @@ double CleanupRunningStep::fraction(const CleanupProgress& progress)
     return progress.totalItems != 0 ? done / double(progress.totalItems) : 0.0;
 }
 
-QString CleanupRunningStep::currentItemLine(const CleanupProgress& progress, AppLanguage language)
+QString CleanupRunningStep::currentItemLine(const CleanupSheetMode& mode, const CleanupProgress& progress, AppLanguage language)
 {
     const QString name = CoreMessageLocalizer::itemName(progress.currentItemName.value_or(QStringLiteral("…")), language);
-    return language.text(QStringLiteral("Cleaning ") + name, QStringLiteral("Đang xử lý ") + name);
+    // An uninstall names what it uninstalls; a single one goes on naming its application while it
+    // takes the leftovers, with the one under way beside it.
+    QString uninstalled;
+    if (const auto* single = mode.as<CleanupSheetMode::Uninstall>())
+        uninstalled = single->app.displayName;
+    else if (const auto* tool = mode.as<CleanupSheetMode::CLIToolUninstall>())
+        uninstalled = tool->tool.name;
+    else if (mode.as<CleanupSheetMode::BatchUninstall>() != nullptr)
+        uninstalled = name;
+    if (uninstalled.isEmpty())
+        return language.text(QStringLiteral("Cleaning ") + name, QStringLiteral("Đang xử lý ") + name);
+    if (progress.currentItemName && name != uninstalled)
+        uninstalled += QStringLiteral(" · ") + name;
+    return language.text(QStringLiteral("Uninstalling ") + uninstalled, QStringLiteral("Đang gỡ ") + uninstalled);
 }
 
 QString CleanupRunningStep::countLine(const CleanupProgress& progress, AppLanguage language)
@@ -132,7 +145,7 @@ void CleanupRunningStep::refresh()
     bar_->setFraction(fraction(progress));
     bar_->setAccessibleName(language.text(QStringLiteral("Cleanup progress"), QStringLiteral("Tiến trình dọn dẹp")));
     bar_->setAccessibleDescription(progressValue(progress, language));
-    currentItem_->setText(currentItemLine(progress, language));
+    currentItem_->setText(currentItemLine(mode_, progress, language));
     count_->setText(countLine(progress, language));
 
     const auto* cleanup = mode_.as<CleanupSheetMode::Cleanup>();

@@ -38,7 +38,10 @@ public:
     // (completed + the part of the current item removed so far) / total, 0 when there is no
     // total; never clamped.
     [[nodiscard]] static double fraction(const CleanupProgress& progress);
-    [[nodiscard]] static QString currentItemLine(const CleanupProgress& progress, AppLanguage language);
+    // "Cleaning <item>"; an uninstall says "Uninstalling <application>", followed for a single
+    // one by the leftover under way.
+    [[nodiscard]] static QString currentItemLine(const CleanupSheetMode& mode, const CleanupProgress& progress,
+                                                 AppLanguage language);
     [[nodiscard]] static QString countLine(const CleanupProgress& progress, AppLanguage language);
     [[nodiscard]] static QString progressValue(const CleanupProgress& progress, AppLanguage language);
     // True while the item in progress is a selected container candidate of a cleanup that covers

@@ -35,12 +35,13 @@ TEST(CleanupRunningStep, ProgressTexts)
     const CleanupProgress idle;
     EXPECT_EQ(RunningStep::fraction(idle), 0.0);
     EXPECT_EQ(RunningStep::countLine(idle, en), "0 of 0 items · " + byteText(0, c) + " freed");
-    EXPECT_EQ(RunningStep::currentItemLine(idle, en), QStringLiteral("Cleaning …"));
-    EXPECT_EQ(RunningStep::currentItemLine(idle, vi), QStringLiteral("Đang xử lý …"));
+    const CleanupSheetMode cleanup = CleanupSheetMode::cleanup(std::nullopt);
+    EXPECT_EQ(RunningStep::currentItemLine(cleanup, idle, en), QStringLiteral("Cleaning …"));
+    EXPECT_EQ(RunningStep::currentItemLine(cleanup, idle, vi), QStringLiteral("Đang xử lý …"));
 
     const CleanupProgress midway{3, 4, QStringLiteral("node_modules"), 2'500'000};
     EXPECT_DOUBLE_EQ(RunningStep::fraction(midway), 0.75);
-    EXPECT_EQ(RunningStep::currentItemLine(midway, en), "Cleaning node_modules");
+    EXPECT_EQ(RunningStep::currentItemLine(cleanup, midway, en), "Cleaning node_modules");
     EXPECT_EQ(RunningStep::countLine(midway, vi), QStringLiteral("3/4 mục · đã giải phóng 2,5 MB"));
     EXPECT_EQ(RunningStep::progressValue(midway, en), "3 of 4 items");
     EXPECT_EQ(RunningStep::progressValue(midway, vi), QStringLiteral("3 / 4 mục"));
@@ -50,6 +51,24 @@ TEST(CleanupRunningStep, ProgressTexts)
     EXPECT_DOUBLE_EQ(RunningStep::fraction(inside), 0.625);
     EXPECT_EQ(RunningStep::countLine(inside, en), "1 of 2 items · " + byteText(3'000'000, c) + " freed");
     EXPECT_EQ(RunningStep::countLine(inside, vi), QStringLiteral("1/2 mục · đã giải phóng 3 MB"));
+}
+
+// An uninstall says so, and names the application while its leftovers go.
+TEST(CleanupRunningStep, AnUninstallSaysItUninstallsItsApplication)
+{
+    InstalledAppRecord xpad;
+    xpad.displayName = QStringLiteral("Xpad");
+    const CleanupSheetMode single = CleanupSheetMode::uninstall(xpad);
+    const CleanupSheetMode batch = CleanupSheetMode::batchUninstall({xpad});
+    const CleanupProgress onApp{0, 3, QStringLiteral("Xpad"), 0};
+    const CleanupProgress onLeftover{1, 3, QStringLiteral("xpad"), 0};
+    const CleanupProgress starting;
+    EXPECT_EQ(RunningStep::currentItemLine(single, onApp, en), "Uninstalling Xpad");
+    EXPECT_EQ(RunningStep::currentItemLine(single, onApp, vi), QStringLiteral("Đang gỡ Xpad"));
+    EXPECT_EQ(RunningStep::currentItemLine(single, onLeftover, en), "Uninstalling Xpad · xpad");
+    EXPECT_EQ(RunningStep::currentItemLine(single, starting, en), "Uninstalling Xpad");
+    EXPECT_EQ(RunningStep::currentItemLine(batch, onApp, en), "Uninstalling Xpad");
+    EXPECT_EQ(RunningStep::currentItemLine(CleanupSheetMode::orphanedLeftovers({}), onLeftover, en), "Cleaning xpad");
 }
 
 TEST(CleanupRunningStep, ContainerNoteOnlyForTheContainerItemInProgress)
