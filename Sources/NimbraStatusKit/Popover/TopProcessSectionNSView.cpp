@@ -49,15 +49,7 @@ TopProcessSectionNSView::TopProcessSectionNSView(TopProcessReader::Order order, 
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(4);
     column->addWidget(listStack_);
-    // Resident sizes count every page a process maps, its shared libraries and files too, so they
-    // are not parts of the used figure above them.
-    if (order == TopProcessReader::Order::memory)
-        column->addWidget(PopoverSectionHelpers::makeNote(
-            language.text(QStringLiteral("Each figure includes the shared libraries and files the process maps, so the "
-                                         "list can add up to more than Used."),
-                          QStringLiteral("Mỗi số gồm cả thư viện và tệp dùng chung mà tiến trình ánh xạ nên tổng danh "
-                                         "sách có thể vượt mục Đã dùng.")),
-            PopoverStyle::secondaryLabel));
+    column->addWidget(PopoverSectionHelpers::makeNote(noteText(order, language), PopoverStyle::secondaryLabel));
     nextRead_.setSingleShot(true);
     connect(&nextRead_, &QTimer::timeout, this, &TopProcessSectionNSView::readNow);
 }
@@ -66,6 +58,22 @@ TopProcessSectionNSView::~TopProcessSectionNSView()
 {
     inbox_->close();
     stopPolling();
+}
+
+// Resident sizes count every page a process maps, its shared libraries and files too, so they are
+// not parts of the used figure above them. A process's CPU share is of one core, as ps gives it,
+// while the usage above the list is of the whole machine: 315.7% under 99% is no contradiction.
+QString TopProcessSectionNSView::noteText(TopProcessReader::Order order, AppLanguage language)
+{
+    if (order == TopProcessReader::Order::memory)
+        return language.text(QStringLiteral("Each figure includes the shared libraries and files the process maps, so the "
+                                            "list can add up to more than Used."),
+                             QStringLiteral("Mỗi số gồm cả thư viện và tệp dùng chung mà tiến trình ánh xạ nên tổng danh "
+                                            "sách có thể vượt mục Đã dùng."));
+    return language.text(QStringLiteral("Each figure is of one core (100% = one full core), so a process busy on several "
+                                        "cores can pass 100%; the usage above is of all cores together."),
+                         QStringLiteral("Mỗi số tính trên một lõi (100% = một lõi chạy hết công suất) nên tiến trình "
+                                        "chạy trên nhiều lõi có thể vượt 100%; mức dùng ở trên tính trên tất cả các lõi."));
 }
 
 QString TopProcessSectionNSView::valueText(const TopProcess& process, TopProcessReader::Order order, AppLanguage language)

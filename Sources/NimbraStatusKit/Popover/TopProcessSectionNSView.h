@@ -17,7 +17,8 @@
 class MainThreadInbox;
 class QLabel;
 
-// The five processes using the most CPU or memory, at the foot of the CPU and memory popovers. It
+// The five processes using the most CPU or memory, at the foot of the CPU and memory popovers, with
+// a note that says what their figures are shares of. It
 // polls by itself while it is shown: a read at once, then one every 3 s after the last result was
 // shown, until it is hidden or its owner stops it. "Loading…" until the first read; an empty read
 // shows "Unavailable". Reads run on a monitor worker; a read that was stopped is dropped. The
@@ -45,7 +46,10 @@ public:
     [[nodiscard]] TopProcessReader::Order order() const { return order_; }
     [[nodiscard]] AppLanguage language() const { return language_; }
 
-    // The value of a process's row: "12.3%" by CPU, its resident size by memory.
+    // The note under the list: what a row's figure is a share of, and why the rows need not add up
+    // to the figure above them.
+    [[nodiscard]] static QString noteText(TopProcessReader::Order order, AppLanguage language);
+    // The value of a process's row: "12.3%" by CPU (of one core), its resident size by memory.
     [[nodiscard]] static QString valueText(const TopProcess& process, TopProcessReader::Order order, AppLanguage language);
 
 protected:

@@ -282,6 +282,15 @@ TEST_F(MetricPopoverTests, TopProcessRowsAndAnEmptyRead)
     EXPECT_EQ(TopProcessSectionNSView::valueText({1, "a", 12.34, 0}, TopProcessReader::Order::cpu, AppLanguage::english), "12.3%");
     EXPECT_EQ(TopProcessSectionNSView::valueText({1, "a", 153.4, 0}, TopProcessReader::Order::cpu, AppLanguage::english), "153.4%");
     EXPECT_EQ(TopProcessSectionNSView::valueText({1, "a", 108.3, 0}, TopProcessReader::Order::cpu, AppLanguage::vietnamese), "108,3%");
+    // A figure above 100% under a usage of the whole machine says what it is a share of.
+    for (const AppLanguage language : {AppLanguage::english, AppLanguage::vietnamese}) {
+        TopProcessSectionNSView cpu(TopProcessReader::Order::cpu, language,
+                                    [](TopProcessReader::Order, int, std::stop_token) { return std::vector<TopProcess>(); });
+        const QString note = TopProcessSectionNSView::noteText(TopProcessReader::Order::cpu, language);
+        EXPECT_TRUE(note.contains(language == AppLanguage::english ? "one core" : QStringLiteral("một lõi"))) << note.toStdString();
+        const auto labels = cpu.findChildren<QLabel*>();
+        EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](const QLabel* label) { return label->text() == note; }));
+    }
 
     TopProcessSectionNSView empty(TopProcessReader::Order::memory, AppLanguage::english,
                                   [](TopProcessReader::Order, int, std::stop_token) { return std::vector<TopProcess>(); });
