@@ -26,12 +26,18 @@ constexpr Translation noteTable[] = {
      "Chứa lịch sử chỉnh sửa cục bộ của bạn, không thể tạo lại. Hãy kiểm tra trước khi xóa."},
     {"Holds your saved sessions. Review before removing.",
      "Chứa các phiên làm việc đã lưu của bạn. Hãy kiểm tra trước khi xóa."},
+    {"Holds the history of commands you have typed. Review before removing.",
+     "Chứa lịch sử các lệnh bạn đã gõ. Hãy kiểm tra trước khi xóa."},
     {"Holds the words a program has learnt from you, which cannot be rebuilt. Review before removing.",
      "Chứa các từ mà chương trình đã học từ bạn, không thể tạo lại. Hãy kiểm tra trước khi xóa."},
     {"Holds backup copies of your files. Review before removing.",
      "Chứa các bản sao lưu tệp của bạn. Hãy kiểm tra trước khi xóa."},
     {"Holds files received over Bluetooth. Move the ones you want to keep before removing.",
      "Chứa các tệp nhận qua Bluetooth. Hãy chuyển những tệp cần giữ ra nơi khác trước khi xóa."},
+    {"Holds a database Korvane cannot tell the purpose of. Review before removing.",
+     "Chứa một cơ sở dữ liệu mà Korvane không xác định được mục đích. Hãy kiểm tra trước khi xóa."},
+    {"Part of this could not be read, so Korvane cannot tell what it holds. Review before removing.",
+     "Không đọc được một phần của mục này nên Korvane không biết nó chứa gì. Hãy kiểm tra trước khi xóa."},
     {"Korvane cannot tell which program wrote this log. Some programs keep conversations in folders like this. "
      "Review before removing.",
      "Korvane không xác định được chương trình nào đã ghi nhật ký này. Một số chương trình lưu các cuộc trò chuyện "

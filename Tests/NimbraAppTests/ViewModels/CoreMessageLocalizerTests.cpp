@@ -1,7 +1,7 @@
 #include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
 #include "NimbraCore/Scanners/Logs/AppLogCleaner.h"
 #include "NimbraCore/Infrastructure/Safety/LinkedPlaceRule.h"
-#include "NimbraCore/Scanners/Caches/CacheUserData.h"
+#include "NimbraCore/Infrastructure/Preselection/UserDataJudge.h"
 #include "NimbraCore/Scanners/Developer/PackageManagers/PackageManagerCacheSpecs.h"
 #include "NimbraCore/Uninstaller/Removal/PrivilegedUninstallRunner.h"
 #include "TestSupport/InterfaceLanguages.h"
@@ -253,7 +253,7 @@ TEST(CoreMessageLocalizer, EveryTableTextTranslatesAndStaysEnglishInEnglish)
         EXPECT_EQ(CoreMessageLocalizer::scanPhase(u(pair.english), en), u(pair.english));
     }
     EXPECT_EQ(CoreMessageLocalizer::scanPhase(u("Scanning /tmp"), vi), u("Đang quét /tmp"));
-    for (const QStringList& notes : {CacheUserData::notes(), AppLogCleaner::notes()}) {
+    for (const QStringList& notes : {UserDataJudge::notes(), AppLogCleaner::notes()}) {
         for (const QString& note : notes)
             EXPECT_NE(CoreMessageLocalizer::translateNote(note, vi), note) << note.toStdString();
     }

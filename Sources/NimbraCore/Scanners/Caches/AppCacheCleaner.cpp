@@ -10,7 +10,7 @@
 #include "NimbraCore/Scanners/AI/AIAgentDataSpecs.h"
 #include "NimbraCore/Scanners/AI/AIModelSpecs.h"
 #include "NimbraCore/Scanners/Caches/CacheEntryScanner.h"
-#include "NimbraCore/Scanners/Caches/CacheUserData.h"
+#include "NimbraCore/Infrastructure/Preselection/UserDataJudge.h"
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
 #include "NimbraCore/Scanners/Developer/PackageManagers/PackageManagerCacheSpecs.h"
 
@@ -180,7 +180,7 @@ public:
     [[nodiscard]] CacheEntryScanner::EntryMeasure measure()
     {
         return [this](const FileURL& url, const CacheEntryScanner::CancelCheck& isCancelled) {
-            CacheUserData::Measured measured = CacheUserData::measure(url, isCancelled);
+            UserDataJudge::Measured measured = UserDataJudge::measure(url, isCancelled);
             if (measured.note) {
                 std::lock_guard lock(mutex_);
                 notes_.emplace(url, std::move(*measured.note));
@@ -430,7 +430,7 @@ std::vector<CleanupItemOutcome> AppCacheCleaner::cleanCaches(const std::vector<C
         const bool inCaches = SafetyBlocklistRules::isStrictlyBelow(SafetyBlocklistRules::canonicalPathKey(item.url),
                                                                     SafetyBlocklistRules::canonicalPathKey(cachesFolder()));
         if (item.safety == SafetyLevel::safe && inCaches) {
-            if (auto held = CacheUserData::note(item.url))
+            if (auto held = UserDataJudge::note(item.url))
                 return CleanerSupport::skipped(item, *held);
         }
         return GuardedRemoval::remove(item, DeletionOperationContext::of(Case::appCache), home_, FileURL::fromPath("/"),

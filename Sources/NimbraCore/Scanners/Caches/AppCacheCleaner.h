@@ -24,7 +24,7 @@
 // running applications, the system's own caches, a fixed list of tool caches and the entries that
 // a more specific category takes (package-manager caches, AI model stores, agent data) are never
 // offered or removed here: one path belongs to one category. Each cache is judged by what it holds,
-// to its last file, in the walk that measures it (CacheUserData): one that also holds what its
+// to its last file, in the walk that measures it (UserDataJudge): one that also holds what its
 // program cannot make again is offered with caution, unselected, with a note saying what it holds,
 // and a cache offered as one is judged again before it is removed. The caches folder may be a link
 // (PlatformLocations): its entries are then those of the folder it leads to, and a link the safety

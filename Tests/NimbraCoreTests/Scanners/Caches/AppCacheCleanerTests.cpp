@@ -1,6 +1,6 @@
 #include "NimbraCore/Scanners/Caches/AppCacheCleaner.h"
 
-#include "NimbraCore/Scanners/Caches/CacheUserData.h"
+#include "NimbraCore/Infrastructure/Preselection/UserDataJudge.h"
 
 #include "NimbraCoreTests/Infrastructure/Safety/SafetyTestSupport.h"
 #include "NimbraCoreTests/Scanners/Support/CleanerTestSupport.h"
@@ -52,6 +52,8 @@ protected:
     const QString backupsNote = QStringLiteral("Holds backup copies of your files. Review before removing.");
     const QString bluetoothNote =
         QStringLiteral("Holds files received over Bluetooth. Move the ones you want to keep before removing.");
+    const QString unreadNote = QStringLiteral(
+        "Part of this could not be read, so Korvane cannot tell what it holds. Review before removing.");
     const QString uncheckedNote =
         QStringLiteral("This folder holds too many files to check each one. Review before removing.");
 
@@ -210,7 +212,7 @@ TEST_F(AppCacheCleanerTest, UnsavedWorkAndLearntWordsMakeAnyCacheOneToReview)
     cache("mailer/Drafts/1");
     cache("painter/canvas.ora");
     cache("writer-tool/recent/letter.odt");
-    fixture.fileWithContents("home/.cache/sketcher/untitled.svg", drawnByAnEditor);
+    fixture.fileWithContents("home/.cache/sketcher/drawing-1.svg", drawnByAnEditor);
     cache("some-ide/2024.1/local-history/x");
     cache("vim-undo/undo/%home%u%notes.txt");
     cache("typing-helper/user-1.0.db");
@@ -230,7 +232,7 @@ TEST_F(AppCacheCleanerTest, UnsavedWorkAndLearntWordsMakeAnyCacheOneToReview)
     cache("pipx/x/lib/python3.11/site-packages/django/contrib/sessions/models.py");
     cache("pipx/x/lib/python3.11/site-packages/backup/backup.db");
     cache("pre-commit/repo1a2b/.git/refs/heads/autosave");
-    cache("pre-commit/repo1a2b/recovery.py");
+    cache("pre-commit/repo1a2b/backup.py");
     cache("schemas/draft7.json");
     cache("lxsession/LXDE/run.log");
     fixture.fileWithContents("home/.cache/launcher/icons/terminal.svg", fetchedIcon);
@@ -264,7 +266,7 @@ TEST_F(AppCacheCleanerTest, UnsavedWorkAndLearntWordsMakeAnyCacheOneToReview)
 TEST_F(AppCacheCleanerTest, ACacheWithMoreDrawingsThanCanBeReadIsLeftForReview)
 {
     const std::string icon = "<svg xmlns=\"http://www.w3.org/2000/svg\"/>\n";
-    for (int i = 0; i < CacheUserData::maximumReadFiles; ++i) {
+    for (int i = 0; i < UserDataJudge::maximumReadFiles; ++i) {
         fixture.fileWithContents(QStringLiteral("home/.cache/few-icons/%1.svg").arg(i), icon);
         fixture.fileWithContents(QStringLiteral("home/.cache/many-icons/%1.svg").arg(i), icon);
     }
@@ -384,8 +386,9 @@ TEST_F(AppCacheCleanerTest, ScanOffersMeasuredCachesAndTrashEntriesInSizeOrder)
         << "an empty folder in the Trash still occupies its own blocks";
 }
 
-// A cache folder that holds a folder the user cannot read measures short: its note says so and
-// names the folder, and the category warns of the folder once.
+// A cache folder that holds a folder the user cannot read measures short and was never judged
+// whole: it is left for review with a note that says so and names the folder, and the category
+// warns of the folder once.
 TEST_F(AppCacheCleanerTest, AFolderItCannotReadInsideACacheIsNamedInTheCacheNote)
 {
     cache("example-browser/Default/data", 8192);
@@ -407,9 +410,12 @@ TEST_F(AppCacheCleanerTest, AFolderItCannotReadInsideACacheIsNamedInTheCacheNote
 
     const QString alsoLocked = home.appending(".cache/example-browser/also-locked").path();
     const QString locked = home.appending(".cache/example-browser/locked").path();
-    EXPECT_EQ(named(result.appCaches, "example-browser").warningNote,
-              "Size unknown: could not read " + alsoLocked + ", " + locked);
+    const CleanupCandidate& browser = named(result.appCaches, "example-browser");
+    EXPECT_EQ(browser.warningNote, unreadNote + "\nSize unknown: could not read " + alsoLocked + ", " + locked);
+    EXPECT_EQ(browser.safety, SafetyLevel::caution);
+    EXPECT_FALSE(browser.isSelectedByDefault);
     EXPECT_FALSE(named(result.appCaches, "plain").warningNote);
+    EXPECT_TRUE(named(result.appCaches, "plain").isSelectedByDefault);
     EXPECT_EQ(result.appCaches.warnings, (QStringList{"Cannot read " + alsoLocked + ": Permission denied",
                                                       "Cannot read " + locked + ": Permission denied"}));
 }
