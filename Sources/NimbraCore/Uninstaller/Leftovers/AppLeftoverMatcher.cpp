@@ -1,5 +1,6 @@
 #include "NimbraCore/Uninstaller/Leftovers/AppLeftoverMatcher.h"
 
+#include "NimbraCore/Infrastructure/Preselection/UserDataJudge.h"
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyPolicyGuard.h"
@@ -42,6 +43,20 @@ bool isLockedByAnotherCopy(LeftoverMatchKind kind)
 {
     return kind == MatchKind::bundleID || kind == MatchKind::groupContainer || kind == MatchKind::containerMetadata
         || kind == MatchKind::pkgReceipt;
+}
+
+struct JudgedSize {
+    std::int64_t bytes = 0;
+    std::optional<QString> note; // what the judge found the item holds
+};
+
+// Measured, and where `judged` by the walk of the one judge of what an offered item holds.
+JudgedSize measuredLeftover(const FileURL& url, bool judged, const ApfsSizeCalculator::CancelCheck& stopped)
+{
+    if (!judged)
+        return {ApfsSizeCalculator::measureAllocatedBytes(url, stopped), std::nullopt};
+    const UserDataJudge::Measured measured = UserDataJudge::measure(url, stopped);
+    return {measured.measurement.bytes, UserDataJudge::offeredNote(measured)};
 }
 
 } // namespace
@@ -160,6 +175,11 @@ void AppLeftoverMatcher::walk(const InstalledAppRecord& app, const std::vector<I
 {
     for (LeftoverFolder folder : LeftoverFolders::allCases) {
         const FileURL url = leftoverFolderURL(folder, locations_);
+        // A base folder whose link the safety policy refuses is named, as the cleaners name it.
+        if (const auto refusal = locations_.refusal(url)) {
+            warnings.append(*refusal);
+            continue;
+        }
         const auto names = listedCandidates(url, warnings);
         if (!names)
             continue;
@@ -216,6 +236,8 @@ void AppLeftoverMatcher::recordRuleAndSystemHits(const InstalledAppRecord& app,
                                                  QStringList& warnings) const
 {
     for (const auto& rule : KnownAppComponentRules::hits(app, allApps, locations_, owners)) {
+        if (liesInRefusedBaseFolder(rule.url, locations_))
+            continue; // named by the walk
         const bool review = rule.safety == SafetyLevel::caution;
         record(hits, {rule.url, rule.folder, MatchKind::knownAppRule, rule.category, false, review, false,
                       rule.isSelectedByDefault, std::nullopt, rule.note});
@@ -287,17 +309,25 @@ std::vector<AppLeftoverItem> AppLeftoverMatcher::validateAndMeasure(const Hits& 
         }
         const bool lockedByCopy = anotherCopy && isLockedByAnotherCopy(hit.matchKind);
         const bool locked = hit.isSharedLocked || lockedByCopy;
-        const std::optional<QString> note = lockedByCopy && !hit.isSharedLocked ? std::optional(anotherCopyNote) : hit.note;
-        // A cache is rebuilt by the program, and a launcher's icon is part of the launcher; nothing
-        // else is chosen for the user.
-        const bool preselected = hit.selectedByDefault && !locked && !hit.requiresReview
-            && (hit.category == AppComponentCategory::caches || hit.matchKind == MatchKind::launcherIcon);
+        std::optional<QString> note = lockedByCopy && !hit.isSharedLocked ? std::optional(anotherCopyNote) : hit.note;
         const std::optional<ItemIdentity> identity = ItemIdentity::ofEntry(hit.url);
-        items.emplace_back(QUuid::createUuid(), hit.url, hit.url.lastComponent(), hit.folder,
-                           ApfsSizeCalculator::measureAllocatedBytes(hit.url, stopped), hit.matchKind, hit.category,
-                           hit.requiresReview ? SafetyLevel::caution : SafetyLevel::safe,
-                           preselected, locked, hit.requiresAdmin,
-                           hit.pkgReceiptID, note);
+        // The folders and files of the user's own places are judged. What only starts a program (a
+        // launcher, an autostart entry, a service, the launcher's icon), what lies outside the home
+        // and what another copy keeps are not the user's data to judge.
+        const bool userData = !locked && !hit.requiresAdmin && hit.matchKind != MatchKind::launcherIcon
+            && hit.category != AppComponentCategory::launchServices;
+        const JudgedSize judged = measuredLeftover(hit.url, userData, stopped);
+        // What the item holds comes first, as App Caches says it; why it is the application's after.
+        if (judged.note)
+            note = note ? *judged.note + QLatin1Char('\n') + *note : *judged.note;
+        // A cache is rebuilt by the program, and a launcher's icon is part of the launcher; nothing
+        // else is chosen for the user, and nothing the judge found more in.
+        const bool review = hit.requiresReview || judged.note.has_value();
+        const bool preselected = hit.selectedByDefault && !locked && !review
+            && (hit.category == AppComponentCategory::caches || hit.matchKind == MatchKind::launcherIcon);
+        items.emplace_back(QUuid::createUuid(), hit.url, hit.url.lastComponent(), hit.folder, judged.bytes, hit.matchKind,
+                           hit.category, review ? SafetyLevel::caution : SafetyLevel::safe, preselected, locked,
+                           hit.requiresAdmin, hit.pkgReceiptID, note);
         items.back().identity = identity;
     }
     std::stable_sort(items.begin(), items.end(), [](const AppLeftoverItem& a, const AppLeftoverItem& b) {

@@ -27,7 +27,10 @@
 // application's. A hand-installed launcher's own icon files (LauncherIconFinder) are offered
 // with it. An item another installed copy of the application also uses is locked; an item that
 // needs review is caution and never starts selected, and only caches and a launcher's own icon
-// start selected.
+// start selected. What a folder or file of the user's own places holds is judged while it is
+// measured, by the judge App Caches asks (UserDataJudge): one the judge finds more in is caution and
+// unselected, its note first. A base folder whose link the safety policy refuses is named in a
+// warning and nothing in it is offered.
 //
 // Holds only its collaborators; every call works on its own state, so calls may run from any
 // thread, several at once. Never throws: problems become warnings ("Cannot read <folder>: <reason>",

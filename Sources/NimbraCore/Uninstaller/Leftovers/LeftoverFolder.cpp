@@ -1,5 +1,6 @@
 #include "NimbraCore/Uninstaller/Leftovers/LeftoverFolder.h"
 
+#include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 
 namespace {
@@ -62,4 +63,19 @@ FileURL leftoverFolderURL(LeftoverFolder folder, const PlatformLocations& locati
     case LeftoverFolder::launchers: return locations.userApplications();
     }
     return {};
+}
+
+bool liesInRefusedBaseFolder(const FileURL& url, const PlatformLocations& locations)
+{
+    const QString key = SafetyBlocklistRules::canonicalPathKey(url);
+    for (size_t i = 0; i < folderRows.size(); ++i) {
+        const auto folder = LeftoverFolder(i);
+        if (!isBaseFolder(folder))
+            continue;
+        const FileURL base = leftoverFolderURL(folder, locations);
+        const QString baseKey = SafetyBlocklistRules::canonicalPathKey(base);
+        if (locations.refusal(base) && (key == baseKey || SafetyBlocklistRules::isStrictlyBelow(key, baseKey)))
+            return true;
+    }
+    return false;
 }

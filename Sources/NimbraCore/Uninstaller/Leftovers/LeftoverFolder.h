@@ -40,3 +40,6 @@ inline constexpr std::array<LeftoverFolder, 9> allCases = {
 [[nodiscard]] bool isBaseFolder(LeftoverFolder folder);
 // Where the folder lies for these locations.
 [[nodiscard]] FileURL leftoverFolderURL(LeftoverFolder folder, const PlatformLocations& locations);
+// Whether the path is or lies in a base folder reached through a link that the safety policy
+// refuses (PlatformLocations::refusal): the searches name such a folder once and offer nothing of it.
+[[nodiscard]] bool liesInRefusedBaseFolder(const FileURL& url, const PlatformLocations& locations);

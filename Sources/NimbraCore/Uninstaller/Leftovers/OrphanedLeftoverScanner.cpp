@@ -1,5 +1,6 @@
 #include "NimbraCore/Uninstaller/Leftovers/OrphanedLeftoverScanner.h"
 
+#include "NimbraCore/Infrastructure/Preselection/UserDataJudge.h"
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
@@ -55,8 +56,9 @@ struct OrphanEvidence {
     std::optional<QDate> removedOn; // the day the package history gives for that removal
 };
 
+// `held`: what the item holds, as the judge of offered items says it; it comes first.
 AppLeftoverItem orphanItem(const FileURL& url, const QString& label, std::int64_t bytes, std::optional<QString> package,
-                           const OrphanEvidence& evidence)
+                           const OrphanEvidence& evidence, const std::optional<QString>& held)
 {
     const LeftoverMatchKind kind = evidence.configFile       ? LeftoverMatchKind::pkgReceipt
                                  : evidence.removedPackage ? LeftoverMatchKind::removedPackage
@@ -64,8 +66,9 @@ AppLeftoverItem orphanItem(const FileURL& url, const QString& label, std::int64_
     const char* note = evidence.configFile       ? OrphanedLeftoverScanner::configNote
                      : evidence.removedPackage ? OrphanedLeftoverScanner::orphanNote
                                                : OrphanedLeftoverScanner::unrecordedNote;
+    const QString why = QString::fromLatin1(note);
     AppLeftoverItem item(QUuid::createUuid(), url, url.lastComponent(), label, bytes, kind, std::nullopt, SafetyLevel::caution,
-                         false, false, evidence.configFile, std::move(package), QString::fromLatin1(note));
+                         false, false, evidence.configFile, std::move(package), held ? *held + QLatin1Char('\n') + why : why);
     item.removedOn = evidence.removedOn;
     return item;
 }
@@ -181,6 +184,11 @@ void OrphanedLeftoverScanner::scanFolder(Pass& pass, LeftoverFolder folder) cons
     const bool plainNames = isBaseFolder(folder);
     if (pass.stopped())
         return;
+    // A base folder whose link the safety policy refuses is named, as the cleaners name it.
+    if (const auto refusal = c_.locations.refusal(url)) {
+        pass.warnings.append(*refusal);
+        return;
+    }
     for (const QString& name : listLeftoverNames(url, pass.warnings).value_or(QStringList())) {
         if (pass.stopped())
             return;
@@ -314,7 +322,8 @@ void OrphanedLeftoverScanner::scanKnownPlaces(Pass& pass) const
     for (const KnownAppComponentRules::KnownPlace& place : KnownAppComponentRules::existingPlaces(c_.locations)) {
         if (pass.stopped())
             return;
-        if (std::any_of(place.keys.begin(), place.keys.end(), [&](const QString& key) { return isNamePresent(pass, key); }))
+        if (liesInRefusedBaseFolder(place.hit.url, c_.locations)
+            || std::any_of(place.keys.begin(), place.keys.end(), [&](const QString& key) { return isNamePresent(pass, key); }))
             continue;
         const auto removed = std::find_if(place.keys.begin(), place.keys.end(),
                                           [&](const QString& key) { return pass.removedNames.contains(key); });
@@ -391,8 +400,14 @@ bool OrphanedLeftoverScanner::addEntry(Pass& pass, const FileURL& url, const QSt
             evidence.removedOn = day;
     }
     const std::optional<ItemIdentity> identity = ItemIdentity::ofEntry(url);
-    const std::int64_t bytes = ApfsSizeCalculator::measureAllocatedBytes(url, [&pass] { return pass.stopped(); });
-    pass.groups[groupID].push_back(orphanItem(url, label, bytes, pass.pendingPackage, evidence));
+    const auto stopped = [&pass] { return pass.stopped(); };
+    // A package's configuration files in /etc are the package's, not the user's data to judge.
+    std::optional<UserDataJudge::Measured> judged;
+    if (!admin)
+        judged = UserDataJudge::measure(url, stopped);
+    const std::int64_t bytes = judged ? judged->measurement.bytes : ApfsSizeCalculator::measureAllocatedBytes(url, stopped);
+    const std::optional<QString> held = judged ? UserDataJudge::offeredNote(*judged) : std::nullopt;
+    pass.groups[groupID].push_back(orphanItem(url, label, bytes, pass.pendingPackage, evidence, held));
     pass.groups[groupID].back().identity = identity;
     return true;
 }

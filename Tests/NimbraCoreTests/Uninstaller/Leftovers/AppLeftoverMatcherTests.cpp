@@ -1,7 +1,10 @@
 #include "NimbraCore/Uninstaller/Leftovers/AppLeftoverMatcher.h"
 
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
+#include "NimbraCore/Scanners/Caches/AppCacheCleaner.h"
+#include "NimbraCore/Uninstaller/Leftovers/LeftoverMatchingRules.h"
 #include "NimbraCoreTests/Infrastructure/Safety/SafetyTestSupport.h"
+#include "NimbraCoreTests/Scanners/Support/CleanerTestSupport.h"
 #include "NimbraCoreTests/Uninstaller/UninstallerFixture.h"
 #include "TestSupport/PolicyAcceptedFolder.h"
 
@@ -247,6 +250,77 @@ TEST_F(AppLeftoverMatcherTest, EveryLauncherOfThePackageFindsItsLeftovers)
     EXPECT_FALSE(settings->isSelectedByDefault);
     EXPECT_NE(item(items, "home/.config/mozilla/firefox"), nullptr);
     EXPECT_EQ(item(items, "home/.config/lxterm"), nullptr) << "a command no launcher runs names nothing";
+}
+
+// A cache leftover is ticked only on the word of the judge App Caches asks: a painting program's
+// crash-recovery copy or a drawing program's autosave makes it one to review, with the note App
+// Caches gives the same folder; so does what a settings folder turns out to hold, before the note
+// that says why it is the application's.
+TEST_F(AppLeftoverMatcherTest, WhatALeftoverHoldsIsJudgedAsAppCachesJudgesIt)
+{
+    const std::string drawing = "<svg xmlns:inkscape=\"http://www.inkscape.org/namespaces/inkscape\"><rect/></svg>\n";
+    system.fixture.file("home/.cache/mypaint/doc.2f4c81/autosave/stack.xml", 4096);
+    system.fixture.file("home/.cache/mypaint/doc.2f4c81/autosave/data/layer000.png", 64 * 1024);
+    system.fixture.fileWithContents("home/.cache/inkscape/automatic-save-drawing-2024_05_06_4242.svg", drawing);
+    system.fixture.file("home/.cache/scribble/brushcache/x", 4096);
+    system.fixture.fileWithContents("home/.config/scribble/history", "rm -rf build\n");
+    const InstalledAppRecord painter =
+        UninstallerFixture::app("mypaint", "MyPaint", UninstallerFixture::package("mypaint"), "mypaint");
+    const InstalledAppRecord drawer =
+        UninstallerFixture::app("org.inkscape.Inkscape", "Inkscape", UninstallerFixture::package("inkscape"), "inkscape");
+    const std::vector<InstalledAppRecord> all{painter, drawer, scribble};
+
+    const auto cacheOf = [&](const InstalledAppRecord& app, const QString& relative) {
+        const auto items = matcher().findLeftovers(app, all).items;
+        const AppLeftoverItem* found = item(items, relative);
+        return found ? *found : AppLeftoverItem();
+    };
+    const AppCacheCleaner::ScanResult offered = AppCacheCleaner(system.home, {}, false, {}).scan({});
+    for (const auto& [app, name] : {std::pair{painter, "mypaint"}, std::pair{drawer, "inkscape"}}) {
+        const AppLeftoverItem leftover = cacheOf(app, QStringLiteral("home/.cache/") + QLatin1String(name));
+        ASSERT_EQ(leftover.componentCategory, Category::caches) << name;
+        EXPECT_EQ(leftover.safety, SafetyLevel::caution) << name;
+        EXPECT_FALSE(leftover.isSelectedByDefault) << name;
+        EXPECT_EQ(leftover.note, CleanerTests::named(offered.appCaches, QLatin1String(name)).warningNote) << name;
+        EXPECT_TRUE(leftover.note && leftover.note->startsWith("Holds autosaved or recovery copies")) << name;
+    }
+    const AppLeftoverItem plain = cacheOf(scribble, "home/.cache/scribble");
+    EXPECT_EQ(plain.safety, SafetyLevel::safe);
+    EXPECT_TRUE(plain.isSelectedByDefault);
+    EXPECT_FALSE(plain.note);
+    const AppLeftoverItem settings = cacheOf(scribble, "home/.config/scribble");
+    EXPECT_EQ(settings.safety, SafetyLevel::caution);
+    EXPECT_EQ(settings.note, "Holds the history of commands you have typed. Review before removing.\n"
+                             + QString::fromLatin1(LeftoverMatchingRules::programFolderNote));
+}
+
+// A base folder reached through a link the safety policy refuses (~/.cache leading to a personal
+// folder) is named in one warning, as the cleaners name it, and nothing of it is offered.
+TEST_F(AppLeftoverMatcherTest, ARefusedLinkedPlaceIsNamedAndNothingOfItOffered)
+{
+    system.fixture.file("home/Documents/scribble/report.txt", 4096);
+    system.fixture.file("home/.config/scribble/settings.ini", 100);
+    system.fixture.symlink("home/.cache", system.fixture.native("home/Documents"));
+    const PlatformLocations places = system.locations();
+    const std::optional<QString> refusal = places.refusal(places.cacheHome());
+    ASSERT_TRUE(refusal);
+
+    for (const auto& search : {matcher().findLeftovers(scribble, {scribble}).items,
+                               matcher().inspectApp(scribble, {scribble}).items}) {
+        EXPECT_EQ(item(search, "home/.cache/scribble"), nullptr);
+        EXPECT_EQ(item(search, "home/Documents/scribble"), nullptr);
+        EXPECT_NE(item(search, "home/.config/scribble"), nullptr);
+    }
+    EXPECT_EQ(matcher().findLeftovers(scribble, {scribble}).warnings, QStringList{*refusal});
+    EXPECT_EQ(matcher().inspectApp(scribble, {scribble}).warnings, QStringList{*refusal});
+
+    // A known place in it, through the link, is not offered either.
+    system.fixture.file("home/Documents/chromium/Default/x", 4096);
+    const InstalledAppRecord browser =
+        UninstallerFixture::app("chromium", "Chromium", UninstallerFixture::package("chromium"), "chromium");
+    const AppInspectionResult inspected = matcher().inspectApp(browser, {browser});
+    EXPECT_EQ(item(inspected.items, "home/.cache/chromium"), nullptr);
+    EXPECT_EQ(inspected.warnings, QStringList{*refusal});
 }
 
 // The selection that asked has moved on: a stopped search ends without measuring anything.

@@ -301,6 +301,41 @@ TEST_F(OrphanedLeftoverScannerTest, EachRowSaysWhatTheRecordsShow)
     EXPECT_EQ(found, expected);
 }
 
+// An orphan's note begins with what the judge of offered items finds it holds, as App Caches and
+// an application's leftovers say it: a removed painting program's crash-recovery copy, a removed
+// drawing program's autosave, a shell history left in a removed tool's folder.
+TEST_F(OrphanedLeftoverScannerTest, WhatAnOrphanHoldsLeadsItsNote)
+{
+    for (const char* name : {"mypaint", "inkscape", "vlc", "oldshell"})
+        system.addPackage({.name = name, .state = "config-files"});
+    system.fixture.file("home/.cache/mypaint/doc.2f4c81/autosave/stack.xml", 100);
+    system.fixture.fileWithContents("home/.cache/inkscape/automatic-save-drawing-2024_05_06_4242.svg", "<svg/>");
+    system.fixture.fileWithContents("home/.local/share/oldshell/history", "ls\n");
+    system.fixture.file("home/.cache/vlc/art/3f2a9b_0", 100);
+
+    const OrphanedLeftoverScan scan = scanner().scan(installed, {});
+
+    const QString orphan = QString::fromLatin1(OrphanedLeftoverScanner::orphanNote);
+    const QString recovery =
+        QStringLiteral("Holds autosaved or recovery copies of unsaved work. Save what you need before removing.");
+    const std::map<QString, QString> expected{
+        {"home/.cache/mypaint", recovery + "\n" + orphan},
+        {"home/.cache/inkscape", recovery + "\n" + orphan},
+        {"home/.local/share/oldshell",
+         QStringLiteral("Holds the history of commands you have typed. Review before removing.\n") + orphan},
+        {"home/.cache/vlc", orphan},
+    };
+    std::map<QString, QString> found;
+    for (const OrphanedAppGroup& group : scan.groups) {
+        for (const AppLeftoverItem& item : group.items) {
+            found[item.url.path().mid(system.fixture.path().size() + 1)] = item.note.value_or(QString());
+            EXPECT_EQ(item.safety, SafetyLevel::caution);
+            EXPECT_FALSE(item.isSelectedByDefault);
+        }
+    }
+    EXPECT_EQ(found, expected);
+}
+
 // A removed package's group is called what its records call the application: its launcher's
 // Name in the archive apt still has, the known-application table's name, its short description
 // (dpkg's record, the archive, apt's lists), else its name as written; a snap by its name.
@@ -384,6 +419,28 @@ TEST_F(OrphanedLeftoverScannerTest, AStopEndsTheScanBeforeItsNextItem)
     const OrphanedLeftoverScan stopped = OrphanedLeftoverScanner(collaborators).scan(installed, {}, source.get_token());
     EXPECT_THAT(stopped.groups, IsEmpty());
     EXPECT_THAT(stopped.warnings, IsEmpty());
+}
+
+// A base folder reached through a link the safety policy refuses is named in one warning, as the
+// cleaners name it, and nothing where it leads is offered.
+TEST_F(OrphanedLeftoverScannerTest, ARefusedLinkedPlaceIsNamedAndNothingOfItOffered)
+{
+    system.addPackage({.name = "mpv", .state = "config-files"});
+    system.fixture.file("home/Documents/org.gone.Notes/a", 10);
+    system.fixture.file("home/Documents/mpv/b", 10);
+    system.fixture.file("home/Documents/chromium/Default/c", 10); // a known place, through the link
+    system.fixture.file("home/.config/org.gone.Paint/c", 10);
+    system.fixture.symlink("home/.cache", system.fixture.native("home/Documents"));
+    const PlatformLocations places = system.locations();
+    const std::optional<QString> refusal = places.refusal(places.cacheHome());
+    ASSERT_TRUE(refusal);
+
+    const OrphanedLeftoverScan scan = scanner().scan(installed, {});
+
+    EXPECT_EQ(scan.warnings, QStringList{*refusal});
+    const auto groups = groupContents(scan, system.fixture.url());
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups.begin()->second.second, QStringList{"home/.config/org.gone.Paint"});
 }
 
 TEST_F(OrphanedLeftoverScannerTest, AnUnreadableFolderIsAWarningAndTheOthersAreStillScanned)
