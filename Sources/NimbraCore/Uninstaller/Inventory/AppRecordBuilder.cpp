@@ -336,8 +336,10 @@ QString AppRecordBuilder::launchedProgram(const DesktopEntry& entry) const
                                               path.startsWith(u'/') ? std::optional(FileURL::fromPath(path)) : std::nullopt);
     if (!program || !program->file)
         return {};
+    // However the line spells it (a bare name on the search path, ~/bin/tool in a shell's command
+    // line, /home/<user>/bin/tool), a link of the home folder stands for what it leads to there.
     const FileURL& file = *program->file;
-    if (program->written.contains(u'/') || typeOf(file) != S_IFLNK || !isInside(file, home))
+    if (typeOf(file) != S_IFLNK || !isInside(file, home))
         return file.path();
     std::unique_ptr<char, decltype(&std::free)> target(::realpath(file.c_str(), nullptr), &std::free);
     const FileURL resolved = target ? FileURL::fromNative(target.get()) : file;

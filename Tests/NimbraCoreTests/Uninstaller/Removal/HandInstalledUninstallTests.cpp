@@ -402,6 +402,14 @@ TEST_F(HandInstalledUninstall, AnImageALauncherReachesThroughTheSearchPathOrAShe
                      UninstallerFixture::entry("Shell Tool", "sh -c " + *DesktopEntry::quoteExecArgument(
                                                                            "cd ~/Apps && exec \"./Shell Tool.AppImage\" \"$@\"")
                                                                 + " shell %U"));
+    // A link of the home folder leads to its image however the line names it: by its absolute path,
+    // or by ~ in a shell's command line.
+    const FileURL tool = image("Apps/Tool.AppImage");
+    system.fixture.symlink("home/bin/tool", "../Apps/Tool.AppImage");
+    system.userEntry("tool.desktop", UninstallerFixture::entry("Tool", system.home.path() + "/bin/tool %F"));
+    const FileURL other = image("Apps/Other.AppImage");
+    system.fixture.symlink("home/bin/other", "../Apps/Other.AppImage");
+    system.userEntry("other.desktop", UninstallerFixture::entry("Other", "sh -c \"exec ~/bin/other\""));
     // A link the search path finds that leads out of the home folder names no file of the user's.
     system.fixture.fileWithContents("root/opt/Outside.AppImage", appImageBytes());
     system.fixture.symlink("home/bin/outside", system.root.appending("opt/Outside.AppImage").native());
@@ -413,6 +421,8 @@ TEST_F(HandInstalledUninstall, AnImageALauncherReachesThroughTheSearchPathOrAShe
     EXPECT_EQ(records.at("shell").owner.files, std::vector<FileURL>{shell});
     EXPECT_EQ(records.at("shell").executableName, "Shell Tool.AppImage");
     EXPECT_THAT(records.at("outside").owner.files, IsEmpty());
+    EXPECT_EQ(records.at("tool").owner.files, std::vector<FileURL>{tool});
+    EXPECT_EQ(records.at("other").owner.files, std::vector<FileURL>{other});
 
     const CleanupItemOutcome outcome = uninstalled(records.at("prattle"), true);
     EXPECT_EQ(outcome.status, OutcomeStatus::succeeded) << outcome.message.value_or(QString()).toStdString();
@@ -420,4 +430,9 @@ TEST_F(HandInstalledUninstall, AnImageALauncherReachesThroughTheSearchPathOrAShe
     EXPECT_FALSE(present(records.at("prattle").bundleURL));
     struct stat st {};
     EXPECT_EQ(::lstat(system.home.appending(".local/bin/prattle").c_str(), &st), 0) << "the user's link stays";
+
+    const CleanupItemOutcome byPath = uninstalled(records.at("tool"), true);
+    EXPECT_EQ(byPath.status, OutcomeStatus::succeeded) << byPath.message.value_or(QString()).toStdString();
+    EXPECT_FALSE(present(tool));
+    EXPECT_EQ(::lstat(system.home.appending("bin/tool").c_str(), &st), 0);
 }
