@@ -19,6 +19,10 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
 using AppFont::TextStyle;
 
 namespace {
@@ -182,13 +186,16 @@ void CleanupUninstallConfirmSummary::buildUninstall(const InstalledAppRecord& ap
     path->setText(app.bundleURL.path());
     column->addWidget(path);
     // An application installed by hand takes its own files wherever its user kept them (an
-    // AppImage in Downloads): each is named before it goes. Those its removal plan keeps for
-    // another launcher are named below, as staying, and not counted.
+    // AppImage in Downloads) and its other launchers: each is named before it goes. Those its
+    // removal plan keeps for another launcher are named below, as staying, and not counted.
     const std::optional<AppRemovalPlan>& plan = store_.uninstallPlan();
     if (!app.owner.removedByPackageManager()) {
-        for (const FileURL& file : app.owner.files) {
-            if (plan && plan->keeps(file))
-                continue;
+        std::vector<FileURL> parts;
+        std::copy_if(app.owner.files.begin(), app.owner.files.end(), std::back_inserter(parts),
+                     [&](const FileURL& file) { return !plan || !plan->keeps(file); });
+        for (const AppLauncher& launcher : app.otherLaunchers)
+            parts.push_back(launcher.url);
+        for (const FileURL& file : parts) {
             auto* own = SheetLabel::line(TextStyle::caption, ThemeSurface::secondaryText());
             own->setText(file.path());
             own->setToolTip(file.path());

@@ -14,6 +14,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -77,16 +78,20 @@ std::int64_t measuredTotal(const std::vector<FileURL>& urls)
     return total;
 }
 
-// The entries an application installed by hand is made of, as found now.
-std::vector<InstalledAppRecord::FoundPart> foundPartsOf(const std::vector<FileURL>& files, const FileURL& entry)
+// The entries an application installed by hand is made of, as found now: its files, its desktop
+// entry and those of its other launchers.
+std::vector<InstalledAppRecord::FoundPart> foundPartsOf(const std::vector<FileURL>& files, const FileURL& entry,
+                                                        const std::vector<AppLauncher>& otherLaunchers)
 {
+    std::vector<FileURL> urls = files;
+    urls.push_back(entry);
+    for (const AppLauncher& launcher : otherLaunchers)
+        urls.push_back(launcher.url);
     std::vector<InstalledAppRecord::FoundPart> parts;
-    for (const FileURL& part : files) {
+    for (const FileURL& part : urls) {
         if (const auto identity = ItemIdentity::ofEntry(part))
             parts.push_back({part, *identity});
     }
-    if (const auto identity = ItemIdentity::ofEntry(entry))
-        parts.push_back({entry, *identity});
     return parts;
 }
 
@@ -107,10 +112,28 @@ FlatpakInstallation flatpakOf(const AppInstallOwner& owner, const PlatformLocati
         : FlatpakInstallation(locations.userFlatpakInstallation(), false);
 }
 
-// Entries of one owner share a key; an entry installed by hand has none.
-std::optional<QString> ownerGroupKey(const AppInstallOwner& owner)
+// The file by its device and inode, whatever path names it; its path when it cannot be examined.
+QString fileKey(const FileURL& file)
 {
-    if (owner.kind == Kind::userInstall || owner.name.isEmpty())
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0)
+        return SafetyBlocklistRules::canonicalPathKey(file);
+    return QString::number(st.st_dev) + u':' + QString::number(st.st_ino);
+}
+
+// Entries of one owner share a key: a package, a Flatpak of one installation, a snap, or the
+// image or folder an application installed by hand is (two launchers the user made for one
+// AppImage are one application). An entry installed by hand that runs nothing of its own, or only
+// another owner's program, has none.
+std::optional<QString> ownerGroupKey(const AppRecordBuilder::Draft& draft)
+{
+    const AppInstallOwner& owner = draft.owner;
+    if (owner.kind == Kind::userInstall) {
+        if (owner.files.empty() || !draft.shortcutOf.isEmpty())
+            return std::nullopt;
+        return rawValue(owner.kind) + u'/' + fileKey(owner.files.front());
+    }
+    if (owner.name.isEmpty())
         return std::nullopt;
     // A Flatpak installed both for the user and system-wide is two applications.
     const bool systemWide = owner.kind == Kind::flatpak && owner.needsAdministrator;
@@ -119,15 +142,32 @@ std::optional<QString> ownerGroupKey(const AppInstallOwner& owner)
 
 // How well an entry stands for its owner: 2 when its id names the owner ("mpv", "org.xfce.mousepad"
 // for mousepad, "notes_notes" for the snap notes), 1 when only the program it runs does ("xterm"
-// for debian-xterm), 0 otherwise.
+// for debian-xterm), 0 otherwise; for an application installed by hand, 1 for a desktop file and 0
+// for a link.
 int mainEntryScore(const AppRecordBuilder::Draft& draft)
 {
+    // Of the launchers of one image, one the user wrote stands for it before a link to another.
+    if (draft.owner.kind == Kind::userInstall)
+        return draft.entry.isLink ? 0 : 1;
     const QString stem = draft.owner.name.section(QLatin1Char(':'), 0, 0);
     const auto same = [&](const QString& name) { return name.compare(stem, Qt::CaseInsensitive) == 0; };
     const QString& id = draft.entry.id;
     if (same(id) || same(id.section(QLatin1Char('.'), -1)) || id.compare(stem + u'_' + stem, Qt::CaseInsensitive) == 0)
         return 2;
     return same(draft.executableName) ? 1 : 0;
+}
+
+// Whether `a` stands for the owner rather than `b`, which comes first in the folders' order. Of two
+// launchers installed by hand in one folder, the one of the lower id does, so that the row keeps
+// its name whatever order the folder lists them in.
+bool standsBefore(const AppRecordBuilder::Draft& a, const AppRecordBuilder::Draft& b)
+{
+    const int scoreA = mainEntryScore(a);
+    const int scoreB = mainEntryScore(b);
+    if (scoreA != scoreB)
+        return scoreA > scoreB;
+    return a.owner.kind == Kind::userInstall && a.entry.url.deletingLastComponent() == b.entry.url.deletingLastComponent()
+        && a.entry.id < b.entry.id;
 }
 
 AppLauncher launcherOf(const AppRecordBuilder::Draft& draft)
@@ -456,7 +496,7 @@ InstalledAppRecord AppRecordBuilder::complete(const Draft& draft, QStringList& w
     record.launcherIcon = draft.launcherIcon;
     record.programs = std::move(programs);
     if (owner.kind == Kind::userInstall) {
-        record.foundParts = foundPartsOf(owner.files, draft.entry.url);
+        record.foundParts = foundPartsOf(owner.files, draft.entry.url, draft.otherLaunchers);
         record.installedBy = installerOfFiles(owner.files.empty() ? draft.entry.url : owner.files.front());
     }
     return record;
@@ -469,9 +509,14 @@ void AppRecordBuilder::measure(InstalledAppRecord& record) const
     case Kind::debianPackage: record.allocatedBytes = packageBytes(owner.name); break;
     case Kind::flatpak:
     case Kind::snap: record.allocatedBytes = measuredTotal(owner.files); break;
-    case Kind::userInstall:
-        record.allocatedBytes = measuredTotal(owner.files) + ApfsSizeCalculator::measureAllocatedBytes(record.bundleURL);
+    case Kind::userInstall: {
+        std::vector<FileURL> parts = owner.files;
+        parts.push_back(record.bundleURL);
+        for (const AppLauncher& launcher : record.otherLaunchers)
+            parts.push_back(launcher.url);
+        record.allocatedBytes = measuredTotal(parts);
         break;
+    }
     }
     if (!record.isProtected && context_.inspect)
         record.owner.origin = context_.inspect(record);
@@ -483,7 +528,7 @@ std::vector<AppRecordBuilder::Draft> AppRecordBuilder::groupedByOwner(std::vecto
     std::vector<std::vector<Draft>> members;
     QHash<QString, std::size_t> slots;
     for (Draft& draft : drafts) {
-        const std::optional<QString> key = ownerGroupKey(draft.owner);
+        const std::optional<QString> key = ownerGroupKey(draft);
         const auto found = key ? slots.constFind(*key) : slots.constEnd();
         if (found != slots.constEnd()) {
             members[*found].push_back(std::move(draft));
@@ -496,7 +541,7 @@ std::vector<AppRecordBuilder::Draft> AppRecordBuilder::groupedByOwner(std::vecto
     for (std::vector<Draft>& group : members) {
         std::size_t main = 0;
         for (std::size_t i = 1; i < group.size(); ++i) {
-            if (mainEntryScore(group[i]) > mainEntryScore(group[main]))
+            if (standsBefore(group[i], group[main]))
                 main = i;
         }
         Draft chosen = group[main];
@@ -505,6 +550,13 @@ std::vector<AppRecordBuilder::Draft> AppRecordBuilder::groupedByOwner(std::vecto
                 continue;
             chosen.otherLaunchers.push_back(launcherOf(group[i]));
             chosen.isProtected = chosen.isProtected || group[i].isProtected;
+            // Launchers of one image may each bring a file of their own (what a linked one leads to).
+            AppInstallOwner& owner = chosen.owner;
+            for (const FileURL& file : group[i].owner.files) {
+                if (std::find(owner.files.begin(), owner.files.end(), file) == owner.files.end())
+                    owner.files.push_back(file);
+            }
+            owner.needsAdministrator = owner.needsAdministrator || group[i].owner.needsAdministrator;
         }
         grouped.push_back(std::move(chosen));
     }

@@ -69,11 +69,13 @@ public:
     // Sets the record's allocatedBytes and, unless it is protected, its origin.
     void measure(InstalledAppRecord& record) const;
 
-    // One draft per owner: the entries of one Debian package, one Flatpak (per installation) or one
-    // snap become the draft of their main entry (the first whose id names the owner, else the
-    // first whose program does, else the first), the others its otherLaunchers; a protected entry
-    // protects the whole owner. Entries installed by hand stay one draft each. Keeps the order of
-    // the main entries.
+    // One draft per owner: the entries of one Debian package, one Flatpak (per installation), one
+    // snap, or one image or folder installed by hand (by its device and inode) become the draft of
+    // their main entry (the first whose id names the owner, else the first whose program does,
+    // else the first), the others its otherLaunchers; a protected entry protects the whole owner,
+    // and the files of an application installed by hand are those of all its entries. Entries
+    // installed by hand that run no file of their own stay one draft each. Keeps the order of the
+    // main entries.
     [[nodiscard]] static std::vector<Draft> groupedByOwner(std::vector<Draft> drafts);
 
     // The program an Exec line runs, as written (LauncherProgramResolver::writtenProgram): past

@@ -181,10 +181,14 @@ std::vector<AppOwnedItem> ownFilesOf(const InstalledAppRecord& app, const QStrin
         items.push_back({name, file, ApfsSizeCalculator::measureAllocatedBytes(file, stopped),
                          app.owner.needsAdministrator && (app.owner.kind != Kind::userInstall || !isInsideHome(file, locations))});
     }
-    if (app.owner.kind == Kind::userInstall)
-        items.push_back({app.bundleURL.lastComponent(), app.bundleURL,
-                         ApfsSizeCalculator::measureAllocatedBytes(app.bundleURL, stopped),
-                         !isInsideHome(app.bundleURL, locations)});
+    if (app.owner.kind != Kind::userInstall)
+        return items;
+    std::vector<FileURL> launchers{app.bundleURL};
+    for (const AppLauncher& launcher : app.otherLaunchers)
+        launchers.push_back(launcher.url);
+    for (const FileURL& launcher : launchers)
+        items.push_back({launcher.lastComponent(), launcher, ApfsSizeCalculator::measureAllocatedBytes(launcher, stopped),
+                         !isInsideHome(launcher, locations)});
     return items;
 }
 

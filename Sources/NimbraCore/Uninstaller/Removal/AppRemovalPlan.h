@@ -10,8 +10,9 @@ struct InstalledAppRecord;
 
 // What uninstalling an application installed by hand leaves of its own parts, and what the parts
 // that go take. A part (its image or folder, a file its linked launcher leads to) that a launcher of
-// another application runs stays for that one, and its bytes are not counted: two launchers the
-// user made for one AppImage are two rows, and uninstalling one takes only its launcher.
+// another application runs stays for that one, and its bytes are not counted. Launchers that run
+// one image are one application already (AppRecordBuilder::groupedByOwner): what keeps a part is a
+// launcher made after the listing, or one of another application that runs a file inside its folder.
 //
 // Decided once, when the application is inspected (SystemComponentScanner::inspectBundle): the
 // detail and the confirmation show that decision, and the removal (AppUninstallExecutor) carries it

@@ -163,13 +163,15 @@ std::optional<QStringList> AppUninstallRun::flatpakRuntimes() const
     return QStringList{runtime->name};
 }
 
-// The program's own files first, its desktop entry last: while anything of it is left, it stays
+// The program's own files first, its other launchers next, its desktop entry last: while anything
+// of it is left, it stays
 // listed and can be removed again. Parts outside the home are beyond the user's rights (and the
 // user-level rules): the whole removal then goes through the administrator batch, decided before
 // anything is touched.
-// Two launchers may run one image: a second entry the user made for it, or the file a linked
-// launcher leads to, which keeps its own row. Uninstalling one of them takes its launcher only. The
-// plan shown at confirmation decided which parts stay; a launcher made since can only keep more.
+// The launchers the listing found for one image are the application's own and go with it; a
+// launcher made since, or another application's that runs a file of its folder, keeps what it
+// runs. The plan shown at confirmation decided which parts stay; a launcher made since can only
+// keep more.
 void AppUninstallRun::keepSharedParts()
 {
     const std::vector<FileURL> runNow = AppRemovalPlan::partsOtherLaunchersRun(app_, c_.locations, c_.systemRoot);
@@ -191,6 +193,8 @@ AppUninstallRun::Attempt AppUninstallRun::removeUserInstall() const
     std::copy_if(app_.owner.files.begin(), app_.owner.files.end(), std::back_inserter(parts), [&](const FileURL& file) {
         return std::find(sharedParts_.begin(), sharedParts_.end(), file) == sharedParts_.end();
     });
+    for (const AppLauncher& launcher : app_.otherLaunchers)
+        parts.push_back(launcher.url);
     parts.push_back(app_.bundleURL);
     Attempt escalation{Attempt::Kind::escalate, {}, {}, {}};
     for (const FileURL& part : parts)
@@ -215,21 +219,25 @@ AppUninstallRun::Attempt AppUninstallRun::removeUserInstall() const
 // Each part goes only while its path names the entry the inventory found there; an image file
 // kept outside the folders of applications is taken only as that entry. Every part is judged before
 // any goes, so that one the policy refuses or that was replaced keeps the whole application.
-DeletionOperationContext AppUninstallRun::partsContext() const
+// Each launcher of the application is judged as its desktop entry, so that one the user linked
+// into the menu goes as the link.
+DeletionOperationContext AppUninstallRun::partsContext(const FileURL& part) const
 {
     std::vector<FileURL> images;
     for (const FileURL& file : app_.owner.files) {
         if (app_.foundIdentity(file))
             images.push_back(file);
     }
-    return DeletionOperationContext::appUninstall(app_.bundleURL, {}, {}, std::move(images));
+    const bool otherLauncher = std::any_of(app_.otherLaunchers.begin(), app_.otherLaunchers.end(),
+                                           [&](const AppLauncher& launcher) { return launcher.url == part; });
+    return DeletionOperationContext::appUninstall(otherLauncher ? part : app_.bundleURL, {}, {}, std::move(images));
 }
 
 std::optional<std::exception_ptr> AppUninstallRun::checkParts(const std::vector<FileURL>& parts) const
 {
     try {
-        const SafetyPolicyGuard guard(partsContext(), c_.locations, FileURL::fromNative("/"), snapshot_.executablePaths);
         for (const FileURL& part : parts) {
+            const SafetyPolicyGuard guard(partsContext(part), c_.locations, FileURL::fromNative("/"), snapshot_.executablePaths);
             const auto identity = app_.foundIdentity(part);
             const auto location = GuardedRemoval::resolveItem(guard, part, identity);
             if (!location)
@@ -248,10 +256,9 @@ std::optional<std::exception_ptr> AppUninstallRun::removeParts(const std::vector
 {
     if (auto refused = checkParts(parts))
         return refused;
-    const DeletionOperationContext context = partsContext();
     for (const FileURL& part : parts) {
         try {
-            const auto result = GuardedRemoval::perform(part, context, c_.locations.home(), FileURL::fromNative("/"),
+            const auto result = GuardedRemoval::perform(part, partsContext(part), c_.locations.home(), FileURL::fromNative("/"),
                                                         snapshot_.executablePaths, permanently_, c_.moveToTrash, false,
                                                         {}, app_.foundIdentity(part), partsTally_);
             anyRemoved = anyRemoved || result == GuardedRemoval::RemovalResult::removed;

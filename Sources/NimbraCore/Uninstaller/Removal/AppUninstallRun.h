@@ -55,8 +55,9 @@ private:
     [[nodiscard]] std::vector<CleanupItemOutcome> escalatedRoute(const Attempt& attempt);
     [[nodiscard]] std::vector<CleanupItemOutcome> afterRemoval(CleanupItemOutcome bundle);
     void appendLeftovers(std::vector<CleanupItemOutcome>& outcomes, bool bundleGone) const;
-    // The user's rules for the application's parts: its image files admitted wherever they lie.
-    [[nodiscard]] DeletionOperationContext partsContext() const;
+    // The user's rules for one of the application's parts: its image files admitted wherever they
+    // lie, a launcher as its desktop entry.
+    [[nodiscard]] DeletionOperationContext partsContext(const FileURL& part) const;
     // Judges every part as the removal will (the safety policy, the identity the inventory found)
     // without removing any; the error of the first refused.
     [[nodiscard]] std::optional<std::exception_ptr> checkParts(const std::vector<FileURL>& parts) const;

@@ -108,9 +108,9 @@ TEST(CleanupUninstallConfirmSummary, AnApplicationInstalledByHandNamesEachOfItsF
     EXPECT_EQ(at(QStringLiteral("/home/ana/Applications/viewer.desktop")), at(viewer.bundleURL.path()) + 2);
 }
 
-// With the real engines: an AppImage that two launchers run. Uninstalling one, the confirmation
-// names the image as staying and counts only the launcher, and the removal takes exactly that:
-// the image stays and the report frees the figure the confirmation gave.
+// With the real engines: an AppImage that two launchers run is one application. The list, the
+// footer, the confirmation and the report give one figure, which counts the image once, and the
+// removal takes the image and both launchers.
 TEST(CleanupUninstallConfirmSummary, TheFiguresOfAnApplicationInstalledByHandAreWhatItsRemovalTakes)
 {
     ScopedEnvironment data{"XDG_DATA_HOME", std::nullopt};
@@ -126,6 +126,7 @@ TEST(CleanupUninstallConfirmSummary, TheFiguresOfAnApplicationInstalledByHandAre
                                  "[Desktop Entry]\nType=Application\nName=" + std::string(name) + "\nExec=" + image.path().toStdString() + "\n");
     }
     const FileURL entry = home.appending(".local/share/applications/sketch.desktop");
+    const FileURL safeMode = home.appending(".local/share/applications/sketch-safe.desktop");
 
     auto options = CleanerServices::liveOptions();
     options.home = home;
@@ -139,16 +140,19 @@ TEST(CleanupUninstallConfirmSummary, TheFiguresOfAnApplicationInstalledByHandAre
         }
         return std::nullopt;
     };
-    ASSERT_TRUE(waitUntil([&] { return !store.uninstaller().isLoadingApps && sketch(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !store.uninstaller().isLoadingApps && store.uninstaller().appSizes == AppSizesState::measured && sketch(); }, 60000));
+    const auto& listed = store.uninstaller().installedApps;
+    EXPECT_EQ(std::count_if(listed.begin(), listed.end(), [&](const auto& row) { return row.owner.files == std::vector<FileURL>{image}; }), 1)
+        << "one row for the image";
     const InstalledAppRecord app = *sketch();
     ASSERT_EQ(app.owner.files, std::vector<FileURL>{image});
+    const std::int64_t bytes = ApfsSizeCalculator::measureAllocatedBytes(image) + ApfsSizeCalculator::measureAllocatedBytes(entry)
+        + ApfsSizeCalculator::measureAllocatedBytes(safeMode);
+    EXPECT_EQ(app.bytesWithExclusivePackages(), bytes) << "the list's figure";
     store.resetSelectedApp(app);
     ASSERT_TRUE(waitUntil([&] { return store.uninstaller().leftoversOwnerID == app.pathKey; }, 60000));
     ASSERT_TRUE(store.isReadyToUninstall());
-    const std::int64_t entryBytes = ApfsSizeCalculator::measureAllocatedBytes(entry);
-    const std::int64_t imageBytes = ApfsSizeCalculator::measureAllocatedBytes(image);
-    ASSERT_GT(imageBytes, entryBytes);
-    EXPECT_EQ(store.uninstallReclaimableBytes(), entryBytes) << "the footer's figure";
+    EXPECT_EQ(store.uninstallReclaimableBytes(), bytes) << "the footer's figure";
 
     for (const AppLanguage language : {AppLanguage::english, AppLanguage::vietnamese}) {
         PreferencesFile languagePreferences;
@@ -158,10 +162,10 @@ TEST(CleanupUninstallConfirmSummary, TheFiguresOfAnApplicationInstalledByHandAre
         const QString shown = joined(texts);
         const QString description = language.text(QStringLiteral("The app (%1) and 0 user components (0 KB) will be moved to the Trash."),
                                                   QStringLiteral("Ứng dụng (%1) và 0 thành phần người dùng (0 KB) sẽ được đưa vào Thùng rác."))
-                                        .arg(byteText(entryBytes, language));
+                                        .arg(byteText(bytes, language));
         EXPECT_TRUE(texts.contains(description)) << shown.toStdString();
-        EXPECT_TRUE(texts.contains(AppRemovalText::staysLine(image, imageBytes, language))) << shown.toStdString();
-        EXPECT_FALSE(texts.contains(image.path())) << "the image is not among what goes";
+        EXPECT_TRUE(texts.contains(image.path())) << shown.toStdString();
+        EXPECT_TRUE(texts.contains(safeMode.path())) << shown.toStdString();
     }
 
     store.uninstallSelectedApp();
@@ -169,9 +173,10 @@ TEST(CleanupUninstallConfirmSummary, TheFiguresOfAnApplicationInstalledByHandAre
     const auto& outcomes = store.cleanupReport()->outcomes;
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].status, OutcomeStatus::succeeded) << outcomes[0].message.value_or(QString()).toStdString();
-    EXPECT_EQ(outcomes[0].reclaimedBytes, entryBytes);
-    EXPECT_TRUE(FixtureHome::exists(image));
+    EXPECT_EQ(outcomes[0].reclaimedBytes, bytes);
+    EXPECT_FALSE(FixtureHome::exists(image));
     EXPECT_FALSE(FixtureHome::exists(entry));
+    EXPECT_FALSE(FixtureHome::exists(safeMode));
 }
 
 TEST(CleanupUninstallConfirmSummary, APackageIsRemovedByItsPackageManagerWithWhatGoesWithIt)

@@ -6,6 +6,7 @@
 #include "NimbraCore/Platform/Desktop/DesktopEntry.h"
 #include "NimbraCore/Platform/Files/FreedesktopTrash.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
+#include "NimbraCore/Uninstaller/Leftovers/AppLeftoverMatcher.h"
 #include "NimbraCore/Uninstaller/Leftovers/SystemComponentScanner.h"
 #include "TestSupport/AppImageSample.h"
 #include "TestSupport/ImmutableFile.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -132,15 +134,15 @@ TEST_F(HandInstalledUninstall, TheTrashTakesALinkedLauncherAsTheLink)
 }
 
 // What a linked launcher leads to goes only where it is the application's own: inside the folder the
-// application is, or a desktop file of the user's kept directly in a folder of applications
-// installed by hand. Anywhere else (another launcher the menu shows, a file in Documents, a file of
-// the system's) it stays.
+// application is, a desktop file of the user's kept directly in a folder of applications installed
+// by hand, or another launcher of the same application. Anywhere else (a file in Documents, a
+// file of the system's) it stays.
 TEST_F(HandInstalledUninstall, WhatALinkedLauncherLeadsToGoesOnlyWhereItIsTheApplicationsOwn)
 {
     const FileURL bare = image("Downloads/Bare.AppImage");
     // A program inside an application's folder is no loose image, whatever its header says.
     const FileURL inFolder = image(".local/opt/editor/bin/editor");
-    const FileURL shown = system.userEntry("sub/shown.desktop", UninstallerFixture::entry("Shown", bare.path()));
+    const FileURL shown = system.userEntry("shown.desktop", UninstallerFixture::entry("Shown", bare.path()));
     system.systemEntry("viewer.desktop", UninstallerFixture::entry("Viewer", "/usr/bin/viewer"));
     system.addPackage({.name = "viewer", .files = {{"/usr/bin/viewer", 100}, {"/usr/share/applications/viewer.desktop", 0}}});
     launcher("own", image("Applications/Own.AppImage").path(), "Applications/own.desktop");
@@ -161,7 +163,6 @@ TEST_F(HandInstalledUninstall, WhatALinkedLauncherLeadsToGoesOnlyWhereItIsTheApp
          system.home.appending("Applications/own.desktop"), true},
         {"editor", {system.home.appending(".local/opt/editor")}, system.home.appending(".local/opt/editor/share/editor.desktop"), true},
         {"notes", {system.home.appending("Downloads/Notes.AppImage")}, system.home.appending("Documents/notes.desktop"), false},
-        {"alias", {bare}, shown, false},
         {"viewer-link", {}, system.root.appending("usr/share/applications/viewer.desktop"), false},
     };
     for (const auto& c : cases) {
@@ -174,36 +175,74 @@ TEST_F(HandInstalledUninstall, WhatALinkedLauncherLeadsToGoesOnlyWhereItIsTheApp
         EXPECT_FALSE(present(app.bundleURL));
         EXPECT_EQ(present(c.target), !c.targetGoes);
     }
-    EXPECT_TRUE(records.count("sub-shown")) << "the launcher a link leads to keeps its own row";
-    EXPECT_TRUE(present(bare)) << "the launcher a link leads to still runs it";
+    // A link to another launcher the menu shows runs what that one runs: with it, one application,
+    // whose uninstall takes both, the link as the link.
+    ASSERT_TRUE(records.count("shown"));
+    const InstalledAppRecord& both = records.at("shown");
+    EXPECT_EQ(both.owner.files, std::vector<FileURL>{bare});
+    ASSERT_EQ(both.otherLaunchers.size(), 1u);
+    EXPECT_EQ(both.otherLaunchers[0].id, "alias");
+    const CleanupItemOutcome outcome = uninstalled(both, true);
+    EXPECT_EQ(outcome.status, OutcomeStatus::succeeded) << outcome.message.value_or(QString()).toStdString();
+    EXPECT_FALSE(present(bare));
+    EXPECT_FALSE(present(shown));
+    EXPECT_FALSE(present(system.home.appending(".local/share/applications/alias.desktop")));
 }
 
-// Two launchers that run one image are two rows; uninstalling one takes its launcher and leaves
-// the image to the other, counting only what went. The last one takes the image with it.
-TEST_F(HandInstalledUninstall, AnImageAnotherLauncherRunsStaysForIt)
+// Launchers that run one image (by its path, or through a link to it) are one application: one
+// row that counts the image once, whose uninstall takes the image and every launcher of it, a
+// linked launcher as the link.
+TEST_F(HandInstalledUninstall, TwoLaunchersOfOneImageAreOneApplicationThatTakesBoth)
 {
     const FileURL shared = image("Downloads/Shared.AppImage", appImageBytes() + std::string(20000, 'x'));
     const FileURL first = launcher("first", shared.path());
     const FileURL second = launcher("second", shared.path(), "Launchers/second.desktop");
-    auto records = scanned();
-    ASSERT_TRUE(records.count("first") && records.count("second"));
-    ASSERT_EQ(records.at("first").owner.files, std::vector<FileURL>{shared});
+    const FileURL byLink = image("Apps/Linked.AppImage", appImageBytes() + std::string(30000, 'y'));
+    system.fixture.symlink("home/bin/linked", "../Apps/Linked.AppImage");
+    const FileURL third = launcher("third", system.home.path() + "/bin/linked");
+    const FileURL fourth = launcher("fourth", byLink.path());
+    const auto records = scanned();
+    ASSERT_EQ(records.size(), 2u);
+    ASSERT_TRUE(records.count("first")) << "a launcher the user wrote stands for its image before a link";
+    const InstalledAppRecord& app = records.at("first");
+    EXPECT_EQ(app.owner.files, std::vector<FileURL>{shared});
+    ASSERT_EQ(app.otherLaunchers.size(), 1u);
+    EXPECT_EQ(app.otherLaunchers[0].url, second);
+    EXPECT_EQ(app.allocatedBytes, ApfsSizeCalculator::measureAllocatedBytes(shared) + ApfsSizeCalculator::measureAllocatedBytes(first)
+                                      + ApfsSizeCalculator::measureAllocatedBytes(second))
+        << "the image counts once";
+    const auto linked = std::find_if(records.begin(), records.end(), [&](const auto& pair) { return pair.first != "first"; });
+    EXPECT_EQ(linked->second.owner.files, std::vector<FileURL>{byLink}) << "a link to the image is the image";
+    ASSERT_EQ(linked->second.otherLaunchers.size(), 1u);
+    EXPECT_EQ(std::set<FileURL>({linked->second.bundleURL, linked->second.otherLaunchers[0].url}), std::set<FileURL>({third, fourth}));
 
-    const CleanupItemOutcome kept = uninstalled(records.at("first"), false);
-    EXPECT_EQ(kept.status, OutcomeStatus::succeeded) << kept.message.value_or(QString()).toStdString();
-    EXPECT_EQ(kept.message.value_or(QString()), "Moved to Trash; its program stays, as another launcher runs it.");
-    EXPECT_FALSE(present(first));
-    EXPECT_TRUE(present(shared));
-    EXPECT_LT(kept.reclaimedBytes, 20000);
+    // Each launcher's data is the one application's.
+    const FileURL firstData = system.fixture.file("home/.config/first/settings.ini", 10);
+    const FileURL secondData = system.fixture.file("home/.local/share/second/state", 10);
+    QStringList found;
+    for (const AppLeftoverItem& item : AppLeftoverMatcher(system.locations(), system.root, nullptr).inspectApp(app, {app}).items)
+        found << item.url.path();
+    EXPECT_TRUE(found.contains(firstData.deletingLastComponent().path())) << found.join(' ').toStdString();
+    EXPECT_TRUE(found.contains(secondData.deletingLastComponent().path())) << found.join(' ').toStdString();
 
-    records = scanned();
-    ASSERT_TRUE(records.count("second"));
-    const CleanupItemOutcome last = uninstalled(records.at("second"), true);
-    EXPECT_EQ(last.status, OutcomeStatus::succeeded) << last.message.value_or(QString()).toStdString();
-    EXPECT_EQ(last.message.value_or(QString()), "Deleted");
-    EXPECT_FALSE(present(second));
+    const AppBundleInspection inspection = SystemComponentScanner::inspectBundle(app, {}, system.locations(), system.root);
+    ASSERT_TRUE(inspection.removalPlan.has_value());
+    EXPECT_TRUE(inspection.removalPlan->kept.empty());
+    EXPECT_EQ(inspection.removalPlan->removedBytes, app.allocatedBytes);
+    std::vector<FileURL> listed;
+    for (const AppOwnedItem& item : inspection.ownFiles)
+        listed.push_back(*item.url);
+    EXPECT_THAT(listed, ElementsAre(shared, first, second));
+
+    const auto outcomes = executor().uninstall(app, {}, false, {}, {}, true, {}, inspection.removalPlan);
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].status, OutcomeStatus::succeeded) << outcomes[0].message.value_or(QString()).toStdString();
+    EXPECT_EQ(outcomes[0].message.value_or(QString()), "Moved to Trash");
+    EXPECT_EQ(outcomes[0].reclaimedBytes, app.allocatedBytes);
     EXPECT_FALSE(present(shared));
-    EXPECT_GE(last.reclaimedBytes, 20000);
+    EXPECT_FALSE(present(first));
+    EXPECT_FALSE(present(second)) << "the linked launcher goes as the link";
+    EXPECT_TRUE(present(system.home.appending("Launchers/second.desktop")));
 }
 
 // The plan the inspection makes is what the confirmation shows and what the removal does: what it
@@ -229,9 +268,10 @@ TEST_F(HandInstalledUninstall, TheRemovalCarriesOutThePlanTheConfirmationShowed)
         const FileURL own = launcher(QStringLiteral("planned"), shared.path());
         const FileURL second = system.fixture.url(QStringLiteral("home/.local/share/applications/other.desktop"));
         const auto addSecond = [&] { launcher(QStringLiteral("other"), shared.path()); };
+        // A launcher made after the listing, while the application's detail was opened or later.
+        const InstalledAppRecord app = scanned().at("planned");
         if (c.secondAtInspection)
             addSecond();
-        const InstalledAppRecord app = scanned().at("planned");
         const AppBundleInspection inspection = SystemComponentScanner::inspectBundle(app, {}, system.locations(), system.root);
         ASSERT_TRUE(inspection.removalPlan.has_value());
         const AppRemovalPlan& plan = *inspection.removalPlan;
