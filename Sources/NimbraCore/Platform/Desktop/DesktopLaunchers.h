@@ -41,7 +41,8 @@ struct LauncherLocation {
 //    kind of program that is: the questions that protect a file (whether a launcher runs an
 //    AppImage, whether a program keeps conversations) read them all.
 //  - A question that lets a file go on a launcher's word (whether a launcher vouches for a
-//    program's logs) reads only the launchers the menu shows: in effect, not hidden, not NoDisplay.
+//    program's logs) reads only the package manager's launchers whose id the menu shows: in effect
+//    or under the user's copy, neither of them hidden or NoDisplay.
 //
 // Only reads. Launcher files are read whole up to 64 KiB, never through a link of their own: a
 // link is resolved first and the file it leads to must be a regular file. Immutable; any thread.

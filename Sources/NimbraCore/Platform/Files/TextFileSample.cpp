@@ -45,6 +45,16 @@ SequenceShape shapeOf(unsigned char lead)
     return {};
 }
 
+// A sample that reads as text, put to the caller's question; true when it reads as text.
+bool textSample(QByteArrayView sample, bool truncated, TextFileSample::SampleCheck* check)
+{
+    if (!TextFileSample::readsAsText(sample, truncated))
+        return false;
+    if (check && check->matches && !check->matched)
+        check->matched = check->matches(sample);
+    return true;
+}
+
 // Up to `size` bytes from the start of the file; none when a read fails.
 std::optional<QByteArray> leadingBytes(int fd, qsizetype size)
 {
@@ -85,7 +95,7 @@ bool readGzipChunk(int fd, QByteArray& into, off_t offset, qsizetype& got)
 // rest of a member is inflated only to find where the next one begins, up to gzipReadLimit bytes
 // read and as many inflated. A file that ends within a member (one being written) is judged by
 // what it gave; bytes after a member that begin no gzip member make it no log.
-TextFileSample::Verdict gzipVerdict(int fd)
+TextFileSample::Verdict gzipVerdict(int fd, TextFileSample::SampleCheck* check)
 {
     using Verdict = TextFileSample::Verdict;
     z_stream stream{};
@@ -116,8 +126,8 @@ TextFileSample::Verdict gzipVerdict(int fd)
         if (stream.avail_in == 0 && endOfFile) {
             if (offset == 0 || memberEnded || judged)
                 return Verdict::text;
-            return TextFileSample::readsAsText(QByteArrayView(sample.constData(), sampled), true) ? Verdict::text
-                                                                                                : Verdict::notText;
+            return textSample(QByteArrayView(sample.constData(), sampled), true, check) ? Verdict::text
+                                                                                         : Verdict::notText;
         }
         if (memberEnded) {
             if (inflateReset(&stream) != Z_OK)
@@ -140,7 +150,7 @@ TextFileSample::Verdict gzipVerdict(int fd)
             return Verdict::notText;
         memberEnded = result == Z_STREAM_END;
         if (!judged && (memberEnded || sampled == sample.size())) {
-            if (!TextFileSample::readsAsText(QByteArrayView(sample.constData(), sampled), !memberEnded))
+            if (!textSample(QByteArrayView(sample.constData(), sampled), !memberEnded, check))
                 return Verdict::notText;
             judged = true;
         }
@@ -199,7 +209,7 @@ bool TextFileSample::readsAsText(QByteArrayView bytes, bool truncated)
     return true;
 }
 
-TextFileSample::Verdict TextFileSample::judge(int folderFd, const char* name, struct stat* examined)
+TextFileSample::Verdict TextFileSample::judge(int folderFd, const char* name, struct stat* examined, SampleCheck* check)
 {
     const OwnedDescriptor fd(::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     struct stat st {};
@@ -207,20 +217,21 @@ TextFileSample::Verdict TextFileSample::judge(int folderFd, const char* name, st
         return Verdict::notText;
     if (examined)
         *examined = st;
-    return judgeOpenFile(fd.get(), st, name);
+    return judgeOpenFile(fd.get(), st, name, check);
 }
 
-TextFileSample::Verdict TextFileSample::judgeOpenFile(int fd, const struct stat& st, const char* name)
+TextFileSample::Verdict TextFileSample::judgeOpenFile(int fd, const struct stat& st, const char* name,
+                                                      SampleCheck* check)
 {
     if (!S_ISREG(st.st_mode))
         return Verdict::notText;
     if (endsWithGz(name))
-        return gzipVerdict(fd);
+        return gzipVerdict(fd, check);
     // A file shorter than the sample is read in one call, not two: the second would only find its
     // end. One that says it is empty (as some file systems' generated files do) is read to its end.
     qsizetype wanted = sampleBytes;
     if (st.st_size > 0)
         wanted = std::min(wanted, qsizetype(st.st_size));
     const auto bytes = leadingBytes(fd, wanted);
-    return bytes && readsAsText(*bytes, st.st_size > bytes->size()) ? Verdict::text : Verdict::notText;
+    return bytes && textSample(*bytes, st.st_size > bytes->size(), check) ? Verdict::text : Verdict::notText;
 }

@@ -29,7 +29,8 @@
 //                                      ~/.xsession-errors.old; only diagnostic ones (AppLogCleaner:
 //                                      never a conversation program's, see ConversationPrograms,
 //                                      nor a shared store's, nor a file that is not text; safe
-//                                      only where AppLogWriters knows the writer)
+//                                      only where AppLogWriters knows the writer and no line
+//                                      reads as a conversation, see ConversationLines)
 //   sandboxed application containers   ~/.var/app/<flatpak id>, ~/snap/<name>
 //   login items and user services       $XDG_CONFIG_HOME/autostart, $XDG_CONFIG_HOME/systemd/user;
 //                                      system-wide /etc/xdg/autostart, /etc/systemd/system

@@ -244,7 +244,13 @@ CleanupCategorySummary AppLogCleaner::scan(const RunningAppsSnapshot& activeProc
     if (onProgress)
         onProgress(ScanProgressUpdate{measuringLogsPhase(), std::nullopt, 0, int(found.size()), 0, 0.4});
 
-    MeasuredLogs measured = measureTextLogs(found, onProgress, stop);
+    // A writer's word is taken only with the lines it wrote: a vouched log is read for a conversation.
+    std::vector<bool> vouched(found.size());
+    for (size_t i = 0; i < found.size(); ++i) {
+        vouched[i] = AppLogWriters::isWellKnownDiagnosticLog(places, found[i].url)
+            || (!found[i].owner.isEmpty() && writers.writerOf(found[i].owner) == AppLogWriters::Writer::known);
+    }
+    MeasuredLogs measured = measureTextLogs(found, vouched, onProgress, stop);
     if (stop.stop_requested())
         return summary;
 
@@ -265,9 +271,7 @@ CleanupCategorySummary AppLogCleaner::scan(const RunningAppsSnapshot& activeProc
             auto& each = measured.each[i];
             if (each.unreadable.empty() && ApfsSizeCalculator::holdsNothing(found[i].url, each.bytes))
                 return;
-            const bool vouched = AppLogWriters::isWellKnownDiagnosticLog(places, found[i].url)
-                || (!found[i].owner.isEmpty() && writers.writerOf(found[i].owner) == AppLogWriters::Writer::known);
-            made[i] = candidate(found[i], each.bytes, vouched, measured.contents[i], guard, folders, refusals[i]);
+            made[i] = candidate(found[i], each.bytes, vouched[i], measured.contents[i], guard, folders, refusals[i]);
             if (made[i]) {
                 CleanerSupport::takeMeasured(*made[i], std::move(each.footprint), each.unreadable);
                 made[i]->identity = measured.identities[i]; // read through the descriptor that measured it
@@ -284,6 +288,7 @@ CleanupCategorySummary AppLogCleaner::scan(const RunningAppsSnapshot& activeProc
 }
 
 AppLogCleaner::MeasuredLogs AppLogCleaner::measureTextLogs(const std::vector<FoundLog>& found,
+                                                           const std::vector<bool>& readingLines,
                                                            const ScanProgressHandler& onProgress, std::stop_token stop)
 {
     std::vector<FileURL> urls;
@@ -300,8 +305,8 @@ AppLogCleaner::MeasuredLogs AppLogCleaner::measureTextLogs(const std::vector<Fou
     // Read on the measuring threads, each log by the thread that measures it. A log read to its end
     // was measured on the way; only a folder too large to read is walked for its size.
     const CacheEntryScanner::ItemMeasure measure = [&](size_t i) -> std::optional<std::int64_t> {
-        LogTreeReading::Reading reading =
-            LogTreeReading::read(found[i].url, found[i].isFolder, maximumCheckedEntries, deepestCheckedLevel);
+        LogTreeReading::Reading reading = LogTreeReading::read(found[i].url, found[i].isFolder, maximumCheckedEntries,
+                                                               deepestCheckedLevel, true, readingLines[i]);
         measured.contents[i] = reading.contents;
         measured.identities[i] = reading.identity;
         if (reading.contents == LogContents::notText)
@@ -392,12 +397,14 @@ std::optional<CleanupCandidate> AppLogCleaner::candidate(const FoundLog& log, st
     c.url = log.url;
     c.allocatedBytes = bytes;
     c.modifiedAt = log.modifiedAt;
+    // Lines that read as a conversation outweigh the word of whoever vouched for their writer.
+    const bool trusted = vouched && contents != LogContents::conversation;
     const bool checked = contents == LogContents::text;
-    c.safety = vouched && checked ? SafetyLevel::safe : SafetyLevel::caution;
+    c.safety = trusted && checked ? SafetyLevel::safe : SafetyLevel::caution;
     c.deletionMethod = DeletionMethod::trash;
-    c.isSelectedByDefault = vouched && checked;
+    c.isSelectedByDefault = trusted && checked;
     // A writer nothing here names may keep the user's conversations in what looks like a log.
-    if (!vouched)
+    if (!trusted)
         c.warningNote = unknownWriterNote();
     else if (contents == LogContents::tooManyEntries)
         c.warningNote = uncheckedFolderNote();

@@ -43,8 +43,9 @@
 //    levels), or a gzip log that inflates to more than TextFileSample::gzipReadLimit, is not read to
 //    its end.
 // A log is safe and preselected only where its writer is vouched for: a program this system names
-// and a launcher the menu shows says what it is (AppLogWriters::Writer::known), or a well-known
-// diagnostic log, read to its end. Any other log is offered with caution, unselected, with a note
+// and a packaged launcher the menu shows says what it is (AppLogWriters::Writer::known), or a
+// well-known diagnostic log, read to its end, and only where no file's beginning reads as a
+// conversation (ConversationLines). Any other log is offered with caution, unselected, with a note
 // that says why.
 // Logs of the system's own components, of the simulator, of Homebrew and of running applications
 // are never offered or removed either, nor is a log that a running program holds open. Every test
@@ -131,7 +132,8 @@ private:
     void collectApplicationLogs(int baseFd, const FileURL& application, const std::string& resolvedApplication,
                                 const std::vector<FileURL>& openFiles, std::vector<FoundLog>& found,
                                 QStringList& warnings) const;
-    // vouched: its writer is known, or it is a well-known diagnostic log.
+    // vouched: its writer is known, or it is a well-known diagnostic log; it is still caution when
+    // its contents read as a conversation.
     [[nodiscard]] static std::optional<CleanupCandidate> candidate(const FoundLog& log, std::int64_t bytes,
                                                                    bool vouched, LogContents contents,
                                                                    const SafetyPolicyGuard& guard,
@@ -139,13 +141,14 @@ private:
                                                                    QStringList& warnings);
     // The measurement of each found log, in order, what it holds and its identity as read while
     // measuring; a log that does not read as text (or was not measured before a stop) is notText,
-    // with an empty measurement.
+    // with an empty measurement. A log whose readingLines is true is also read for a conversation.
     struct MeasuredLogs {
         std::vector<ApfsSizeCalculator::Measurement> each;
         std::vector<LogContents> contents;
         std::vector<std::optional<ItemIdentity>> identities;
     };
     [[nodiscard]] static MeasuredLogs measureTextLogs(const std::vector<FoundLog>& found,
+                                                      const std::vector<bool>& readingLines,
                                                       const ScanProgressHandler& onProgress, std::stop_token stop);
     [[nodiscard]] OwnerEntry ownerEntry(const FileURL& url, const PlatformLocations& places) const;
     // `writers` is filled on first use and kept for the rest of one clean.

@@ -56,11 +56,26 @@ QString launcherOwnerKey(const DesktopLaunchers::Launcher& launcher, const Insta
     return {};
 }
 
-// A launcher the menu shows: the one in effect of its id, neither hidden nor kept out of the menus.
-bool isShownInMenu(const DesktopLaunchers::Launcher& launcher, const QSet<QString>& hidden)
+// The launcher the menu uses for each id: the first one of it.
+QHash<QString, const DesktopLaunchers::Launcher*> launchersInEffect(const std::vector<DesktopLaunchers::Launcher>& launchers)
 {
-    return launcher.entry && launcher.inEffect && !hidden.contains(launcher.location.id)
-        && !DesktopLaunchers::isNoDisplay(*launcher.entry);
+    QHash<QString, const DesktopLaunchers::Launcher*> inEffect;
+    for (const DesktopLaunchers::Launcher& launcher : launchers) {
+        if (launcher.inEffect)
+            inEffect.insert(launcher.location.id, &launcher);
+    }
+    return inEffect;
+}
+
+// A packaged launcher the menu shows: neither it nor the launcher in effect of its id (itself, or
+// the user's copy a menu editor saved over it) is hidden or kept out of the menus.
+bool isShownInMenu(const DesktopLaunchers::Launcher& launcher, const DesktopLaunchers::Launcher* inEffect,
+                   const QSet<QString>& hidden)
+{
+    const auto shown = [](const DesktopLaunchers::Launcher* one) {
+        return one && one->entry && !DesktopLaunchers::isNoDisplay(*one->entry);
+    };
+    return !hidden.contains(launcher.location.id) && shown(&launcher) && shown(inEffect);
 }
 
 } // namespace
@@ -70,7 +85,10 @@ AppLogWriters::AppLogWriters(std::shared_ptr<const InstalledOwnerTable> owners,
     : owners_(std::move(owners))
 {
     const QSet<QString> hidden = DesktopLaunchers::hiddenIDs(launchers);
+    const auto inEffect = launchersInEffect(launchers);
+    QSet<QString> packagedIDs; // ids whose first packaged launcher was met
     for (const DesktopLaunchers::Launcher& launcher : launchers) {
+        const QString ownerKey = launcherOwnerKey(launcher, owners_.get());
         if (!launcher.entry) {
             // Its categories are unknown, so it vouches for nothing its owner or name writes.
             const Facts unknown{false, false, true};
@@ -78,7 +96,7 @@ AppLogWriters::AppLogWriters(std::shared_ptr<const InstalledOwnerTable> owners,
                 if (const QString key = AppCacheCleaner::nameKey(name); !key.isEmpty())
                     byName_[key].unreadable = true;
             }
-            addOwnerFacts(launcher, unknown);
+            addOwnerFacts(ownerKey, unknown);
             continue;
         }
         const DesktopEntry& entry = *launcher.entry;
@@ -89,8 +107,16 @@ AppLogWriters::AppLogWriters(std::shared_ptr<const InstalledOwnerTable> owners,
         const QStringList exactNames = launcherNames(entry, launcher.location.id, false);
         const QString categories = entry.value(QStringLiteral("Categories")).value_or(QString());
         const bool conversations = ConversationPrograms::listsConversationCategory(categories);
+        // Only those who know the program vouch for it: its package manager's launcher, the first
+        // of its id, whoever's copy of it the menu shows. A launcher of the user's, or one no
+        // package lists, says what it likes; it is heard only when it warns.
+        const bool packaged = !ownerKey.isEmpty();
+        const bool firstPackaged = packaged && !packagedIDs.contains(launcher.location.id);
+        if (packaged)
+            packagedIDs.insert(launcher.location.id);
         const Facts facts{conversations,
-                          !names.isEmpty() && !conversations && isShownInMenu(launcher, hidden)
+                          firstPackaged && !names.isEmpty() && !conversations
+                              && isShownInMenu(launcher, inEffect.value(launcher.location.id), hidden)
                               && ProgramCategories::nameAKindOfProgram(categories)};
         for (const QString& name : names) {
             Facts& known = byName_[name];
@@ -99,7 +125,7 @@ AppLogWriters::AppLogWriters(std::shared_ptr<const InstalledOwnerTable> owners,
             if (facts.conversations)
                 conversationSpellings_.insert(LeftoverMatchingRules::withoutSeparators(name));
         }
-        addOwnerFacts(launcher, facts);
+        addOwnerFacts(ownerKey, facts);
     }
 }
 
@@ -121,9 +147,8 @@ bool AppLogWriters::keepsConversationsSpelledApart(const QString& key) const
     });
 }
 
-void AppLogWriters::addOwnerFacts(const DesktopLaunchers::Launcher& launcher, const Facts& facts)
+void AppLogWriters::addOwnerFacts(const QString& key, const Facts& facts)
 {
-    const QString key = launcherOwnerKey(launcher, owners_.get());
     if (key.isEmpty())
         return;
     Facts& known = byOwnerKey_[key];

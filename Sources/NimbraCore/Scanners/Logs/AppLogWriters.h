@@ -24,14 +24,20 @@ class InstalledOwnerTable;
 // well-known conversation program's, or some launcher that answers to it, or some launcher of an
 // owner that answers to it, lists a conversation category (every launcher file counts, shadowed,
 // hidden and not shown ones too), or the owner table says an owner keeps them.
-// Otherwise it is known only on evidence: a launcher that vouches answers to it by a name that
-// names the program alone (its whole id, its program, its window class: launcherNames without
-// `loose`), or is a launcher of an owner that answers to it. A launcher vouches when the menu shows
-// it (read, in effect, not hidden, not NoDisplay) and its categories say what its program is
-// (ProgramCategories): a launcher a menu editor wrote with no categories or with Network alone
-// says nothing, whatever it runs. Being installed says nothing either: a package whose launchers
-// are gone or never shown, a Flatpak that exports none. Else the writer is unknown: a program
-// without a launcher (a terminal program) or one nothing here names.
+// Otherwise it is known only on evidence from those who know the program: a launcher that vouches
+// answers to it by a name that names the program alone (its whole id, its program, its window
+// class: launcherNames without `loose`), or is a launcher of an owner that answers to it. Only a
+// packaged launcher vouches: one dpkg lists (InstalledOwnerTable::packageListing), a Flatpak's or
+// a snap's export, the first such of its id. A launcher of the user's folder, or one in a system
+// folder no package lists, vouches for nothing, whatever its categories, program or window class;
+// where the user's launcher is a copy of a packaged one of the same id (what a menu editor saves
+// when the user edits an entry), the packaged launcher's words count. The packaged launcher
+// vouches when the menu shows its id (neither it nor the launcher in effect of its id is hidden or
+// NoDisplay) and its categories say what its program is (ProgramCategories): one with no
+// categories or with Network alone says nothing. Being installed says nothing either: a package
+// whose launchers are gone or never shown, a Flatpak that exports none. Else the writer is
+// unknown: a program without a launcher (a terminal program) or one nothing here names. Warnings
+// count from anyone: a conversation category, or a launcher that cannot be read, in any launcher.
 //
 // Immutable once made; any thread.
 class AppLogWriters {
@@ -61,7 +67,8 @@ private:
         bool vouches = false;       // a launcher shown in the menu that says what its program is
         bool unreadable = false;    // a launcher that could not be read: it may list anything
     };
-    void addOwnerFacts(const DesktopLaunchers::Launcher& launcher, const Facts& facts);
+    // `key`: InstalledOwnerTable::Owner::key() of the launcher's owner; empty for none.
+    void addOwnerFacts(const QString& key, const Facts& facts);
     [[nodiscard]] bool keepsConversationsSpelledApart(const QString& key) const;
 
     std::shared_ptr<const InstalledOwnerTable> owners_;

@@ -3,6 +3,7 @@
 #include "NimbraCore/Platform/Files/DirectorySizeLister.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 #include "NimbraCore/Platform/Files/TextFileSample.h"
+#include "NimbraCore/Scanners/Support/ConversationLines.h"
 #include "NimbraCore/Scanners/Support/FolderNames.h"
 
 #include <fcntl.h>
@@ -26,6 +27,19 @@ Contents logContentsOf(TextFileSample::Verdict verdict)
     case TextFileSample::Verdict::notText: break;
     }
     return Contents::notText;
+}
+
+// What a log read to its end holds, once the lines were asked about: a conversation outweighs a
+// compressed log too large to check, as it says more of why the log is not ticked.
+Contents withLines(Contents contents, const TextFileSample::SampleCheck& lines)
+{
+    const bool readToItsEnd = contents == Contents::text || contents == Contents::tooLargeToCheck;
+    return readToItsEnd && lines.matched ? Contents::conversation : contents;
+}
+
+TextFileSample::SampleCheck conversationCheck(bool readingLines)
+{
+    return {readingLines ? &ConversationLines::readsAsConversation : nullptr, false};
 }
 
 // What a folder walk of the log would add up, gathered entry by entry as the reading meets them:
@@ -76,7 +90,13 @@ private:
 // was asked for, or the folder lies on another device or is a bind mount, which a walk leaves out.
 class TreeReader {
 public:
-    TreeReader(int maximumEntries, int deepestLevel) : entriesLeft_(maximumEntries), deepestLevel_(deepestLevel) {}
+    TreeReader(int maximumEntries, int deepestLevel, bool readingLines)
+        : entriesLeft_(maximumEntries), deepestLevel_(deepestLevel), lines_(conversationCheck(readingLines))
+    {
+    }
+
+    // Whether a file read so far began with a conversation.
+    [[nodiscard]] const TextFileSample::SampleCheck& lines() const { return lines_; }
 
     Contents readFolder(int folderFd, int level, Tally* tally)
     {
@@ -116,7 +136,7 @@ private:
                 tally->addEntry(st);
         }
         if (type == DT_REG) {
-            const Contents contents = logContentsOf(TextFileSample::judge(folderFd, name.c_str(), &st));
+            const Contents contents = logContentsOf(TextFileSample::judge(folderFd, name.c_str(), &st, &lines_));
             if (contents != Contents::notText && tally)
                 tally->addEntry(st);
             return contents;
@@ -145,9 +165,10 @@ private:
 
     int entriesLeft_;
     const int deepestLevel_;
+    TextFileSample::SampleCheck lines_;
 };
 
-LogTreeReading::Reading readLogFile(const FileURL& url, bool measuring)
+LogTreeReading::Reading readLogFile(const FileURL& url, bool measuring, bool readingLines)
 {
     const OwnedDescriptor fd(::open(url.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     struct stat st {};
@@ -157,7 +178,8 @@ LogTreeReading::Reading readLogFile(const FileURL& url, bool measuring)
     if (measuring)
         reading.identity = ItemIdentity::ofDescriptor(fd.get());
     const std::string name = url.lastComponentNative();
-    reading.contents = logContentsOf(TextFileSample::judgeOpenFile(fd.get(), st, name.c_str()));
+    TextFileSample::SampleCheck lines = conversationCheck(readingLines);
+    reading.contents = withLines(logContentsOf(TextFileSample::judgeOpenFile(fd.get(), st, name.c_str(), &lines)), lines);
     if (reading.contents == Contents::notText)
         return reading;
     if (measuring)
@@ -169,10 +191,10 @@ LogTreeReading::Reading readLogFile(const FileURL& url, bool measuring)
 } // namespace
 
 LogTreeReading::Reading LogTreeReading::read(const FileURL& url, bool isFolder, int maximumEntries, int deepestLevel,
-                                             bool measuring)
+                                             bool measuring, bool readingLines)
 {
     if (!isFolder)
-        return readLogFile(url, measuring);
+        return readLogFile(url, measuring, readingLines);
     const OwnedDescriptor fd(::open(url.c_str(), noFollowFolderFlags));
     if (!fd)
         return {};
@@ -188,9 +210,9 @@ LogTreeReading::Reading LogTreeReading::read(const FileURL& url, bool isFolder, 
         tally.emplace(std::uint64_t(st.st_dev));
         tally->addFolder(st);
     }
-    TreeReader reader(maximumEntries, deepestLevel);
-    reading.contents = reader.readFolder(fd.get(), 1, tally ? &*tally : nullptr);
-    if ((reading.contents == Contents::text || reading.contents == Contents::tooLargeToCheck) && tally)
+    TreeReader reader(maximumEntries, deepestLevel, readingLines);
+    reading.contents = withLines(reader.readFolder(fd.get(), 1, tally ? &*tally : nullptr), reader.lines());
+    if (reading.contents != Contents::notText && reading.contents != Contents::tooManyEntries && tally)
         reading.measurement = tally->take();
     return reading;
 }

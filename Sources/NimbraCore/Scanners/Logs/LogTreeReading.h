@@ -23,11 +23,15 @@ enum class Contents {
     // read to its end, but a compressed log in it inflates to more than TextFileSample::gzipReadLimit,
     // and every other file begins with text
     tooLargeToCheck,
+    // read to its end, every regular file begins with text, and the beginning of one (of a gzip
+    // member) reads as the user's conversations (ConversationLines); only when lines are read
+    conversation,
 };
 
 struct Reading {
     Contents contents = Contents::notText;
-    // Set when the log was read to its end (text, tooLargeToCheck): what measuring it would find.
+    // Set when the log was read to its end (text, tooLargeToCheck, conversation): what measuring it
+    // would find.
     std::optional<ApfsSizeCalculator::Measurement> measurement;
     // The log's own (ItemIdentity::ofDescriptor of what was opened at the path, never through a
     // link), when measuring was asked for and the log could be opened.
@@ -37,6 +41,8 @@ struct Reading {
 // The log at `url`, a folder or a file as the walk found it (a link is never followed: it reads as
 // notText). A folder's tree is read until `maximumEntries` entries or `deepestLevel` levels below
 // it (its own entries are level 1); `measuring` false leaves the measurement and the identity out.
-[[nodiscard]] Reading read(const FileURL& url, bool isFolder, int maximumEntries, int deepestLevel, bool measuring = true);
+// `readingLines`: the text read is also asked whether it is a conversation, at no further reading.
+[[nodiscard]] Reading read(const FileURL& url, bool isFolder, int maximumEntries, int deepestLevel, bool measuring = true,
+                           bool readingLines = false);
 
 } // namespace LogTreeReading

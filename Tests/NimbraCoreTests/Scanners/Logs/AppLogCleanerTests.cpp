@@ -428,7 +428,8 @@ TEST_F(AppLogOwnersTest, OnlyALogWhoseWriterIsKnownIsSafeAndPreselected)
         bool safe;
     } rows[] = {
         {".config/sketch/logs/render.log", "sketch / logs", true},
-        {".config/Painter/painter.log", "Painter / painter.log", true},
+        // A program installed by hand has no package to vouch for it, whatever its launcher says.
+        {".config/Painter/painter.log", "Painter / painter.log", false},
         // A terminal chat program's channel history: a package, but no launcher to say what it is.
         {".local/share/catgirl/log/libera/#debian/2024-01-01.log", "catgirl / log", false},
         {".config/mystery/logs/run.log", "mystery / logs", false},
@@ -498,8 +499,9 @@ TEST_F(AppLogOwnersTest, ANameVouchesOnlyWhenItNamesTheProgramAlone)
     install("gnome-terminal", "org.gnome.Terminal.desktop", terminal);
     install("gnome-logs", "org.gnome.Logs.desktop", "Categories=GNOME;GTK;System;Monitor;\n");
     install("spotify-client", "com.spotify.Client.desktop", "Categories=Audio;Music;Player;AudioVideo;\n", "spotify");
-    machine.userEntry("org.example.Term.desktop", UninstallerFixture::entry("Console", "termapp", "Categories=System;\n"));
-    machine.userEntry("org.example.Wine9.desktop", UninstallerFixture::entry("Runner", "wine-9.0", "Categories=Utility;\n"));
+    machine.systemEntry("org.example.Term.desktop", UninstallerFixture::entry("Console", "termapp", "Categories=System;\n"));
+    machine.addPackage({.name = "term-suite", .files = {{"/usr/share/applications/org.example.Term.desktop", 0}}});
+    install("wine-runner", "org.example.Wine9.desktop", "Categories=Utility;\n", "wine-9.0");
     const struct {
         const char* log;
         const char* name;
@@ -533,9 +535,8 @@ TEST_F(AppLogOwnersTest, ANameVouchesOnlyWhenItNamesTheProgramAlone)
 
 // Menu editors write launchers that say nothing of what the program is: one leaves Categories
 // empty (Name, Exec, Comment, Terminal, Icon and Type, under an id of its own), another files an
-// "Internet" entry as Network alone. Such a launcher, or one that is not shown, not in effect or
-// hidden, vouches for nothing, whatever program it runs; a conversation category, in any case,
-// keeps the logs out.
+// "Internet" entry as Network alone. Such a launcher, or one that is not shown or hidden, vouches
+// for nothing, whatever program it runs; a conversation category, in any case, keeps the logs out.
 TEST_F(AppLogOwnersTest, ALauncherVouchesOnlyWhenShownInEffectAndSayingWhatItsProgramIs)
 {
     const QString opt = machine.home.appending(".local/opt").path();
@@ -568,7 +569,8 @@ TEST_F(AppLogOwnersTest, ALauncherVouchesOnlyWhenShownInEffectAndSayingWhatItsPr
         {".config/relay/logs/run.log", "relay / logs", false},
         {".config/natter/logs/run.log", "", false},
         {".config/viewer/logs/run.log", "viewer / logs", false},
-        {".config/paint/logs/run.log", "paint / logs", false},
+        // The user's copy of a packaged launcher, saved by a menu editor: the package's words count.
+        {".config/paint/logs/run.log", "paint / logs", true},
         {".config/sketch/logs/run.log", "sketch / logs", false},
         {".config/browser/logs/run.log", "browser / logs", true},
         {".config/studio/logs/run.log", "studio / logs", true},
@@ -722,4 +724,178 @@ TEST_F(AppLogOwnersTest, ACompressedLogIsJudgedByEveryMember)
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].message, protectedMessage);
     EXPECT_TRUE(exists(appended));
+}
+
+namespace {
+
+// One log the scan should offer, with or without a tick, or never (an empty name).
+struct OfferedLog {
+    const char* log;
+    const char* name;
+    bool safe;
+};
+
+// Each row's log is offered as the row says, and nothing else is.
+void expectOfferedAsListed(const CleanupCategorySummary& summary, const std::vector<OfferedLog>& rows)
+{
+    QStringList offered;
+    for (const OfferedLog& row : rows) {
+        const QString name = QString::fromUtf8(row.name);
+        if (name.isEmpty())
+            continue;
+        offered << name;
+        if (!namesOf(summary).contains(name)) {
+            ADD_FAILURE() << "not offered: " << row.log;
+            continue;
+        }
+        const CleanupCandidate& found = named(summary, name);
+        EXPECT_EQ(found.safety, row.safe ? SafetyLevel::safe : SafetyLevel::caution) << row.log;
+        EXPECT_EQ(found.isSelectedByDefault, row.safe) << row.log;
+        if (!row.safe) {
+            EXPECT_EQ(found.warningNote, AppLogCleaner::notes().front()) << row.log;
+        }
+    }
+    QStringList names = namesOf(summary);
+    names.sort();
+    offered.sort();
+    EXPECT_EQ(names, offered);
+}
+
+const std::string diagnosticLines = "2024-03-02 18:04:11 [info] connected\n2024-03-02 18:04:12 [warn] retrying\n";
+
+constexpr char xorgLogHead[] = R"([    25.404] X Protocol Version 11, Revision 0
+[    25.404] Markers: (--) probed, (**) from config file, (==) default setting,
+	(++) from command line, (!!) notice, (II) informational,
+	(WW) warning, (EE) error, (NI) not implemented, (??) unknown.
+[    25.405] (==) Using system config directory "/usr/share/X11/xorg.conf.d"
+[    25.412] (II) systemd-logind: took control of session /org/freedesktop/login1/session/_32
+[    25.420] (EE) modeset(0): glamor initialization failed
+)";
+
+constexpr char extensionErrorsHead[] = R"(Traceback (most recent call last):
+  File "/usr/share/inkscape/extensions/image_embed.py", line 31, in <module>
+    import inkex
+ModuleNotFoundError: No module named 'lxml'
+)";
+
+constexpr char channelLines[] = R"(--- Log opened Sat Mar 02 18:04:09 2024
+18:04 -!- june [~june@user/june] has joined #debian
+18:04 < june> has anyone tried the new kernel on bookworm-backports?
+18:05 <@tomas> june: works fine here on a T480
+)";
+
+constexpr char mailHeaders[] = "Date: Sat, 02 Mar 2024 18:04:09 +0100\nFrom: Bob <bob@example.org>\n"
+                               "To: Alice <alice@example.net>\nSubject: Friday\n\nAre we still on?\n";
+
+} // namespace
+
+// A launcher a menu editor or the user wrote says whatever its author liked: it vouches for
+// nothing, whatever its categories, the program it runs (also through env or a shell) or its window
+// class. Only the package manager's launcher does, also where the user's copy of it is in effect;
+// a conversation category still keeps the logs out, from whichever launcher it comes.
+TEST_F(AppLogOwnersTest, OnlyThoseWhoKnowAProgramVouchForIt)
+{
+    installTerminalProgram("catgirl");
+    const auto userLauncher = [this](const QString& file, const std::string& lines) {
+        machine.userEntry(file, "[Desktop Entry]\nType=Application\nComment=\nIcon=\n" + lines);
+    };
+    userLauncher("menulibre-catgirl.desktop",
+                 "Name=catgirl\nExec=catgirl -h irc.libera.chat -j #debian\nTerminal=true\nCategories=Utility;\n");
+    userLauncher("menulibre-parley.desktop", "Name=Parley\nExec=parley\nTerminal=false\nCategories=Office;\n");
+    userLauncher("menulibre-yammer.desktop", "Name=Yammer\nExec=yammer\nCategories=System;\n");
+    userLauncher("menulibre-gab.desktop", "Name=Gab\nExec=gab\nCategories=Network;Utility;\n");
+    userLauncher("menulibre-jabberjaw.desktop", "Name=Jabberjaw\nExec=jabberjaw\nCategories=Network;Feed;\n");
+    userLauncher("chitchat.desktop", "Name=Chitchat\nExec=env LANG=C chitchat\nCategories=Utility;\n");
+    userLauncher("palaver.desktop",
+                 "Name=Palaver\nExec=sh -c \"cd ~/Applications/palaver && ./palaver\"\nCategories=Office;\n");
+    userLauncher("messages.desktop", "Name=Messages\nExec=/opt/msg/bin/start\nStartupWMClass=Tattle\nCategories=Utility;\n");
+    install("paint", "paint.desktop", "Categories=Graphics;\n");
+    userLauncher("paint.desktop", "Name=My Paint\nExec=paint --new\nCategories=Utility;\n");
+    install("sketch", "sketch.desktop", "Categories=Graphics;\n");
+    userLauncher("sketch.desktop", "Name=Sketch\nExec=sketch\nCategories=Graphics;Chat;\n");
+    const std::vector<OfferedLog> rows = {
+        {".local/share/catgirl/log/libera/#debian/2024-03-02.log", "catgirl / log", false},
+        {".config/parley/logs/session.log", "parley / logs", false},
+        {".local/share/yammer/logs/session.log", "yammer / logs", false},
+        {".config/gab/logs/session.log", "gab / logs", false},
+        {".local/share/jabberjaw/logs/session.log", "jabberjaw / logs", false},
+        {".local/share/chitchat/logs/session.log", "chitchat / logs", false},
+        {".config/palaver/logs/session.log", "palaver / logs", false},
+        {".config/Tattle/logs/session.log", "Tattle / logs", false},
+        {".config/paint/logs/render.log", "paint / logs", true},
+        {".config/sketch/logs/render.log", "", false},
+    };
+    for (const OfferedLog& row : rows)
+        log(QString::fromUtf8(row.log), diagnosticLines);
+    // What the desktop and a packaged program write about themselves stays ticked.
+    log(".local/share/xorg/Xorg.0.log", xorgLogHead);
+    log(".xsession-errors.old", "Xsession: X session started for june at Sat Mar  2 18:04:09 CET 2024\n");
+    install("inkscape", "org.inkscape.Inkscape.desktop", "Categories=Graphics;VectorGraphics;\n");
+    log(".config/inkscape/extension-errors.log", extensionErrorsHead);
+    std::vector<OfferedLog> expected = rows;
+    expected.push_back({".local/share/xorg/Xorg.0.log", "xorg / Xorg.0.log", true});
+    expected.push_back({".xsession-errors.old", ".xsession-errors.old", true});
+    expected.push_back({".config/inkscape/extension-errors.log", "inkscape / extension-errors.log", true});
+
+    const auto summary = cleaner().scan({});
+
+    EXPECT_TRUE(summary.warnings.isEmpty()) << summary.warnings.join('\n').toStdString();
+    expectOfferedAsListed(summary, expected);
+}
+
+// What keeps a launcher from vouching is heard whatever the others say: its id hidden (by itself
+// or by the user's copy), the user's copy kept out of the menus, or another launcher of the same
+// program that cannot be read (here not valid UTF-8), which may list a conversation category.
+TEST_F(AppLogOwnersTest, AHiddenOrUnreadableLauncherLeavesItsProgramUnvouched)
+{
+    const std::string unreadable = "[Desktop Entry]\nType=Application\nName=Notes\nComment[de]=F\xfcr dich\n";
+    install("viewer", "viewer.desktop", "Categories=Graphics;\nHidden=true\n");
+    install("studio", "studio.desktop", "Categories=AudioVideo;\n");
+    machine.userEntry("studio.desktop", UninstallerFixture::entry("Studio", "studio", "Categories=AudioVideo;\nHidden=true\n"));
+    install("drawer", "drawer.desktop", "Categories=Graphics;\n");
+    machine.userEntry("drawer.desktop", UninstallerFixture::entry("Drawer", "drawer", "NoDisplay=true\n"));
+    // Two launchers of one package, and a launcher of the user's named after a packaged program.
+    machine.systemEntry("notes.desktop", UninstallerFixture::entry("Notes", "notes", "Categories=Office;\n"));
+    machine.systemEntry("notes-quick.desktop", unreadable);
+    machine.addPackage({.name = "notes",
+                        .files = {{"/usr/share/applications/notes.desktop", 0},
+                                  {"/usr/share/applications/notes-quick.desktop", 0},
+                                  {"/usr/bin/notes", 100}}});
+    install("planner", "planner.desktop", "Categories=Office;\n");
+    machine.userEntry("org.example.planner.desktop", unreadable);
+    install("sketch", "sketch.desktop", "Categories=Graphics;\n");
+    const std::vector<OfferedLog> rows = {
+        {".config/viewer/logs/run.log", "viewer / logs", false},
+        {".config/studio/logs/run.log", "studio / logs", false},
+        {".config/drawer/logs/run.log", "drawer / logs", false},
+        {".config/notes/logs/run.log", "notes / logs", false},
+        {".config/planner/logs/run.log", "planner / logs", false},
+        {".config/sketch/logs/run.log", "sketch / logs", true},
+    };
+    for (const OfferedLog& row : rows)
+        log(QString::fromUtf8(row.log), diagnosticLines);
+
+    expectOfferedAsListed(cleaner().scan({}), rows);
+}
+
+// A vouched log is still read: a file whose beginning (or a gzip member's) reads as a conversation
+// or a mail makes the log, or the log folder holding it, one to review, whoever wrote it.
+TEST_F(AppLogOwnersTest, AVouchedLogWhoseLinesReadAsAConversationIsCaution)
+{
+    using GzipTestSupport::gzipped;
+    install("sketch", "sketch.desktop", "Categories=Graphics;\n");
+    log(".config/sketch/logs/render.log", diagnosticLines);
+    log(".config/sketch/lobby.log", channelLines);
+    log(".config/sketch/lobby.log.1.gz", gzipped(diagnosticLines) + gzipped(channelLines));
+    log(".local/share/sketch/log/render.log", diagnosticLines);
+    log(".local/share/sketch/log/outbox/1.log", mailHeaders);
+    log(".xsession-errors.old", channelLines);
+
+    expectOfferedAsListed(cleaner().scan({}), {
+                                                  {".config/sketch/logs", "sketch / logs", true},
+                                                  {".config/sketch/lobby.log", "sketch / lobby.log", false},
+                                                  {".config/sketch/lobby.log.1.gz", "sketch / lobby.log.1.gz", false},
+                                                  {".local/share/sketch/log", "sketch / log", false},
+                                                  {".xsession-errors.old", ".xsession-errors.old", false},
+                                              });
 }
