@@ -1,28 +1,38 @@
-// The duplicate search over two large generated trees (see DuplicateTreeFixture.h).
-//   DuplicateScanBenchmark                  Google Benchmark runs over the cached trees
-//   DuplicateScanBenchmark --generate HOME [small]
-//                                           makes the tree (the mixed one, or the one of small files)
-//                                           at HOME unless it is complete; prints its files
+// The duplicate search over three large generated trees (see DuplicateTreeFixture.h).
+//   DuplicateScanBenchmark                  Google Benchmark runs over the cached trees: the time of a
+//                                           scan, and the peak memory of a scan in a fresh process
+//                                           with the bytes it holds per file walked
+//   DuplicateScanBenchmark --generate HOME [small|library]
+//                                           makes the tree (the mixed one, the one of small files or
+//                                           the library of a million files) at HOME unless it is
+//                                           complete; prints its files
 //   DuplicateScanBenchmark --groups HOME [--figures]
 //                                           prints the duplicate sets, one a line (paths below
 //                                           HOME/Documents, tab-separated, sorted); with --figures, on
 //                                           standard error the bytes read and the least the method reads
+//   DuplicateScanBenchmark --scan HOME      the cleaner's scan of HOME/Documents, printing nothing:
+//                                           what the peak memory is measured on
 //   DuplicateScanBenchmark --floor HOME     prints the CPU seconds of the work done before any byte is
 //                                           read: the walk, and opening (as the search does) and closing
 //                                           every file that shares its length with another
-// The cached trees live in duplicate-home and duplicate-small-home of the benchmarks' cache folder
-// (BenchmarkCache.h), or where KORVANE_DUPLICATE_HOME and KORVANE_DUPLICATE_SMALL_HOME say.
+// The cached trees live in duplicate-home, duplicate-small-home and duplicate-library-home of the
+// benchmarks' cache folder (BenchmarkCache.h), or where KORVANE_DUPLICATE_HOME,
+// KORVANE_DUPLICATE_SMALL_HOME and KORVANE_DUPLICATE_LIBRARY_HOME say.
 #include "BenchmarkCache.h"
 #include "DuplicateTreeFixture.h"
 
 #include "NimbraCore/Infrastructure/Sizing/SizingWorkerPool.h"
 #include "NimbraCore/Scanners/Personal/DuplicateFileCleaner.h"
 #include "NimbraCore/Scanners/Personal/DuplicateFileHasher.h"
+#include "NimbraCore/Scanners/Personal/PersonalFileTable.h"
 #include "NimbraCore/Scanners/Personal/PersonalFileWalker.h"
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstring>
@@ -31,19 +41,36 @@
 #include <iostream>
 #include <map>
 #include <set>
+#include <stdexcept>
+#include <string_view>
 #include <unordered_map>
 #include <variant>
+
+extern char** environ;
 
 namespace {
 
 using Shape = DuplicateTreeFixture::Shape;
 
+struct TreeName {
+    Shape shape;
+    const char* folder;
+    const char* variable;
+};
+
+constexpr TreeName treeNames[] = {
+    {Shape::mixed, "duplicate-home", "KORVANE_DUPLICATE_HOME"},
+    {Shape::smallFiles, "duplicate-small-home", "KORVANE_DUPLICATE_SMALL_HOME"},
+    {Shape::library, "duplicate-library-home", "KORVANE_DUPLICATE_LIBRARY_HOME"},
+};
+
 std::string cachedHome(Shape shape)
 {
-    const bool mixed = shape == Shape::mixed;
-    if (const char* configured = std::getenv(mixed ? "KORVANE_DUPLICATE_HOME" : "KORVANE_DUPLICATE_SMALL_HOME"))
+    const TreeName& name = *std::find_if(std::begin(treeNames), std::end(treeNames),
+                                         [shape](const TreeName& n) { return n.shape == shape; });
+    if (const char* configured = std::getenv(name.variable))
         return configured;
-    return BenchmarkCache::folder() + (mixed ? "/duplicate-home" : "/duplicate-small-home");
+    return BenchmarkCache::folder() + "/" + name.folder;
 }
 
 FileURL homeURL(const std::string& home)
@@ -64,20 +91,22 @@ std::int64_t bytesRead()
     return 0;
 }
 
-struct Run {
-    std::vector<ScannedPersonalFile> files;
-    DuplicateFileCleaner::DedupResult result;
-};
-
-// What the cleaner's scan does: the walk, then the comparison.
-Run search(const FileURL& home)
+PersonalFileWalker::Options everyFile()
 {
     PersonalFileWalker::Options options;
     options.minimumLogicalBytes = 1;
-    Run run;
-    run.files = PersonalFileWalker::scan({home.appending("Documents")}, options, home).files;
-    run.result = DuplicateFileCleaner::deduplicate(run.files, home, [] { return false; });
-    return run;
+    return options;
+}
+
+PersonalFileWalker::Listing walk(const FileURL& home)
+{
+    return PersonalFileWalker::list({home.appending("Documents")}, everyFile(), home);
+}
+
+// What the cleaner's scan does: the walk, then the comparison.
+DuplicateFileCleaner::DedupResult search(const FileURL& home)
+{
+    return DuplicateFileCleaner::deduplicate(walk(home), home, [] { return false; });
 }
 
 // CPU seconds of this process so far, all threads.
@@ -96,42 +125,45 @@ double cpuSeconds()
 double perFileFloorSeconds(const FileURL& home)
 {
     const double start = cpuSeconds();
-    PersonalFileWalker::Options options;
-    options.minimumLogicalBytes = 1;
-    const std::vector<ScannedPersonalFile> files =
-        PersonalFileWalker::scan({home.appending("Documents")}, options, home).files;
+    const PersonalFileWalker::Listing walked = walk(home);
+    const PersonalFileTable& table = *walked.files;
     std::unordered_map<std::int64_t, int> sharing;
-    for (const ScannedPersonalFile& file : files)
-        ++sharing[file.logicalBytes];
-    std::vector<const ScannedPersonalFile*> compared;
-    for (const ScannedPersonalFile& file : files) {
-        if (sharing[file.logicalBytes] >= 2)
-            compared.push_back(&file);
+    for (std::size_t i = 0; i < table.size(); ++i)
+        ++sharing[table[i].logicalBytes];
+    std::vector<const PersonalFileTable::Entry*> compared;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (sharing[table[i].logicalBytes] >= 2)
+            compared.push_back(&table[i]);
     }
-    SizingWorkerPool::shared().forEachIndex<std::monostate>(compared.size(), [&](size_t i, std::monostate&) {
-        const ScannedPersonalFile& file = *compared[i];
-        const OwnedDescriptor fd = DuplicateFileHasher::openListedFile(file.url, file.logicalBytes, file.device, file.inode);
+    SizingWorkerPool::shared().forEachIndex<std::string>(compared.size(), [&](size_t i, std::string& path) {
+        const PersonalFileTable::Entry& file = *compared[i];
+        table.writePath(file, path);
+        const OwnedDescriptor fd = DuplicateFileHasher::openListedFile(path.c_str(), file.logicalBytes, file.device, file.inode);
         benchmark::DoNotOptimize(fd.get());
     });
     return cpuSeconds() - start;
 }
 
-void printGroups(const Run& run, const FileURL& home)
+// Views of the result's own paths, so that printing adds little to the memory a run measures.
+void printGroups(const DuplicateFileCleaner::DedupResult& result, const FileURL& home)
 {
-    const std::string prefix = home.native() + "/Documents/";
-    std::map<std::string, std::set<std::string>> byKept;
-    for (const CleanupCandidate& candidate : run.result.candidates) {
-        const auto& anchor = run.result.anchors.value(candidate.id);
-        auto& group = byKept[anchor.url.native()];
-        group.insert(anchor.url.native().substr(prefix.size()));
-        group.insert(candidate.url.native().substr(prefix.size()));
+    const std::size_t prefix = home.native().size() + std::strlen("/Documents/");
+    std::map<std::string_view, std::vector<std::string_view>> byKept;
+    for (const CleanupCandidate& candidate : result.candidates) {
+        const std::string& kept = result.anchors.find(candidate.id)->url.native();
+        auto& group = byKept[std::string_view(kept).substr(prefix)];
+        if (group.empty())
+            group.push_back(std::string_view(kept).substr(prefix));
+        group.push_back(std::string_view(candidate.url.native()).substr(prefix));
     }
     std::vector<std::string> lines;
-    for (const auto& [kept, members] : byKept) {
+    lines.reserve(byKept.size());
+    for (auto& [kept, members] : byKept) {
+        std::sort(members.begin(), members.end());
         std::string line;
-        for (const std::string& member : members)
-            line += (line.empty() ? "" : "\t") + member;
-        lines.push_back(line);
+        for (const std::string_view member : members)
+            (line += line.empty() ? "" : "\t") += member;
+        lines.push_back(std::move(line));
     }
     std::sort(lines.begin(), lines.end());
     for (const std::string& line : lines)
@@ -141,10 +173,11 @@ void printGroups(const Run& run, const FileURL& home)
 // The bytes the two-stage method must read: the partial hash of every file that shares its length
 // with another, and the whole of every file whose partial hash is shared as well. The floor is what
 // any method must read: every file that has an identical copy, once.
-void printReadFigures(const Run& run, std::int64_t measured)
+void printReadFigures(const DuplicateFileCleaner::DedupResult& result, const FileURL& home, std::int64_t measured)
 {
+    const std::vector<ScannedPersonalFile> files = walk(home).result().files;
     std::map<std::int64_t, std::vector<const ScannedPersonalFile*>> byLength;
-    for (const auto& file : run.files)
+    for (const auto& file : files)
         byLength[file.logicalBytes].push_back(&file);
     std::int64_t least = 0;
     for (const auto& [length, group] : byLength) {
@@ -160,15 +193,21 @@ void printReadFigures(const Run& run, std::int64_t measured)
             least += count >= 2 ? count * length : 0;
     }
     std::set<std::string> duplicated;
-    for (const CleanupCandidate& candidate : run.result.candidates) {
+    for (const CleanupCandidate& candidate : result.candidates) {
         duplicated.insert(candidate.url.native());
-        duplicated.insert(run.result.anchors.value(candidate.id).url.native());
+        duplicated.insert(result.anchors.value(candidate.id).url.native());
     }
     std::int64_t floor = 0;
-    for (const auto& file : run.files)
+    for (const auto& file : files)
         floor += duplicated.count(file.url.native()) ? file.logicalBytes : 0;
-    std::cerr << "files=" << run.files.size() << " read=" << measured << " least=" << least << " floor=" << floor
-              << "\n";
+    std::cerr << "files=" << files.size() << " read=" << measured << " least=" << least << " floor=" << floor << "\n";
+}
+
+// The scan the store runs, with the cleaner's own walk.
+void cleanerScan(const FileURL& home)
+{
+    DuplicateFileCleaner cleaner(home, 1, std::vector<FileURL>{home.appending("Documents")}, [](const FileURL&) {});
+    benchmark::DoNotOptimize(cleaner.scan());
 }
 
 void BM_DuplicateScan(benchmark::State& state, Shape shape)
@@ -179,6 +218,42 @@ void BM_DuplicateScan(benchmark::State& state, Shape shape)
         benchmark::DoNotOptimize(cleaner.scan());
 }
 
+// This program run again with `argument` and home; its peak resident memory in bytes.
+std::int64_t peakOfChild(const char* argument, const std::string& home)
+{
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::vector<char*> argv{const_cast<char*>(self.c_str()), const_cast<char*>(argument),
+                            const_cast<char*>(home.c_str()), nullptr};
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+        throw std::runtime_error("cannot start " + self);
+    int status = 0;
+    struct rusage usage {};
+    if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error(self + " " + argument + " failed");
+    return std::int64_t(usage.ru_maxrss) * 1024;
+}
+
+// The peak memory of one scan in a fresh process, as a user's first scan meets it, beside that of
+// the same program scanning an empty folder (its code and libraries); the difference per file walked.
+void BM_DuplicateScanPeakMemory(benchmark::State& state, Shape shape)
+{
+    const std::string home = cachedHome(shape);
+    const std::string empty = BenchmarkCache::folder() + "/duplicate-empty-home";
+    std::filesystem::create_directories(empty + "/Documents");
+    const double files = double(DuplicateTreeFixture::ensure(home, shape));
+    std::int64_t peak = 0;
+    std::int64_t baseline = 0;
+    for (auto _ : state) {
+        peak = peakOfChild("--scan", home);
+        baseline = peakOfChild("--scan", empty);
+    }
+    state.counters["files"] = files;
+    state.counters["peakMB"] = double(peak) / 1e6;
+    state.counters["emptyMB"] = double(baseline) / 1e6;
+    state.counters["bytesPerFile"] = double(peak - baseline) / files;
+}
+
 BENCHMARK_CAPTURE(BM_DuplicateScan, mixed, Shape::mixed)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
@@ -187,33 +262,52 @@ BENCHMARK_CAPTURE(BM_DuplicateScan, smallFiles, Shape::smallFiles)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(BenchmarkSize::rounds(3));
+BENCHMARK_CAPTURE(BM_DuplicateScan, library, Shape::library)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(BenchmarkSize::rounds(3));
+BENCHMARK_CAPTURE(BM_DuplicateScanPeakMemory, mixed, Shape::mixed)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_DuplicateScanPeakMemory, smallFiles, Shape::smallFiles)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_DuplicateScanPeakMemory, library, Shape::library)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+Shape shapeNamed(const char* name)
+{
+    if (std::strcmp(name, "small") == 0)
+        return Shape::smallFiles;
+    if (std::strcmp(name, "library") == 0)
+        return Shape::library;
+    throw std::invalid_argument(std::string("no tree shape ") + name);
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--generate") == 0) {
-        const bool small = argc == 4 && std::strcmp(argv[3], "small") == 0;
-        std::cout << DuplicateTreeFixture::ensure(argv[2], small ? Shape::smallFiles : Shape::mixed) << "\n";
+        std::cout << DuplicateTreeFixture::ensure(argv[2], argc == 4 ? shapeNamed(argv[3]) : Shape::mixed) << "\n";
         return 0;
     }
     if (argc == 3 && std::strcmp(argv[1], "--floor") == 0) {
         std::cout << perFileFloorSeconds(homeURL(argv[2])) << "\n";
         return 0;
     }
+    if (argc == 3 && std::strcmp(argv[1], "--scan") == 0) {
+        cleanerScan(homeURL(argv[2]));
+        return 0;
+    }
     if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--groups") == 0) {
         const FileURL home = homeURL(argv[2]);
         const std::int64_t before = bytesRead();
-        const Run run = search(home);
+        const DuplicateFileCleaner::DedupResult result = search(home);
         const std::int64_t measured = bytesRead() - before;
-        printGroups(run, home);
+        printGroups(result, home);
         if (argc == 4 && std::strcmp(argv[3], "--figures") == 0)
-            printReadFigures(run, measured);
+            printReadFigures(result, home, measured);
         return 0;
     }
-    for (const Shape shape : {Shape::mixed, Shape::smallFiles}) {
-        const std::string home = cachedHome(shape);
-        std::cerr << "tree: " << home << " (" << DuplicateTreeFixture::ensure(home, shape) << " files)\n";
+    for (const TreeName& name : treeNames) {
+        const std::string home = cachedHome(name.shape);
+        std::cerr << "tree: " << home << " (" << DuplicateTreeFixture::ensure(home, name.shape) << " files)\n";
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -15,8 +15,9 @@
 #include <string>
 #include <vector>
 
-// Generates, once, a home folder whose Documents hold about 100,000 files and 3.5 to 4 GB for the
-// duplicate benchmarks, in one of two shapes. Every file is written in full (no holes).
+// Generates, once, a home folder whose Documents hold the files of the duplicate benchmarks, in one
+// of three shapes: two of about 100,000 files and 4 GB, every file written in full (no holes), and
+// a library of a million files.
 //
 // mixed:
 //   - 65,000 files of random content and random length (1 to 24 KiB), so many lengths collide
@@ -29,12 +30,16 @@
 // smallFiles: families of 1 to 4 copies of one random content until 100,000 files are written; 80 %
 //   of the families are shorter than 4 KiB, the others 4 to 370 KiB. Each further copy is either
 //   identical to the first or differs from it only in its middle byte or only in its last byte.
+// library: a photo or music library of 1,000,000 files in 1,000 folders, of random lengths from
+//   256 KiB to 16 MiB, so that most lengths are a file's own; 5,000 pairs of identical files among
+//   them (256 KiB to 1 MiB). Each file holds 4 KiB of random bytes at its start and a hole after
+//   them: 4 KiB on disk, 4 GB in all, and what is read of a hole costs no disk.
 //
 // A marker file written last records the file count, so a finished tree is reused and a half-made
 // one is made again.
 class DuplicateTreeFixture {
 public:
-    enum class Shape { mixed, smallFiles };
+    enum class Shape { mixed, smallFiles, library };
 
     // The files below home/Documents once the tree at home is complete.
     static std::int64_t ensure(const std::string& home, Shape shape = Shape::mixed)
@@ -46,8 +51,10 @@ public:
         DuplicateTreeFixture fixture(home);
         if (shape == Shape::mixed)
             fixture.generateMixed();
-        else
+        else if (shape == Shape::smallFiles)
             fixture.generateSmallFiles();
+        else
+            fixture.generateLibrary();
         std::ofstream(marker) << fixture.files_ << "\n";
         return fixture.files_;
     }
@@ -67,7 +74,15 @@ private:
 
     static const char* markerName(Shape shape)
     {
-        return shape == Shape::mixed ? ".duplicate-tree-v1" : ".duplicate-small-tree-v1";
+        switch (shape) {
+        case Shape::mixed:
+            return ".duplicate-tree-v1";
+        case Shape::smallFiles:
+            return ".duplicate-small-tree-v1";
+        case Shape::library:
+            break;
+        }
+        return ".duplicate-library-v1";
     }
 
     static std::int64_t readMarker(const std::string& path)
@@ -108,6 +123,36 @@ private:
             const std::size_t size = small ? between(1, 4095) : between(4 << 10, 370 << 10);
             nearCopies(int(between(1, 4)), slice(size));
         }
+    }
+
+    void generateLibrary()
+    {
+        constexpr int albums = 1000;
+        for (int a = 0; a < albums; ++a)
+            makeFolder(album(a));
+        const int files = BenchmarkSize::count(1'000'000);
+        const int pairs = BenchmarkSize::count(5'000);
+        for (int i = 0; i < files - 2 * pairs; ++i)
+            writeSparse(album(int(next() % albums)) + "/track" + std::to_string(files_) + ".flac",
+                        slice(libraryHead), between(256 << 10, 16 << 20));
+        for (int pair = 0; pair < pairs; ++pair) {
+            const std::string head = slice(libraryHead);
+            const std::size_t size = between(256 << 10, 1 << 20);
+            for (int copy = 0; copy < 2; ++copy)
+                writeSparse(album(int(next() % albums)) + "/photo" + std::to_string(files_) + ".jpg", head, size);
+        }
+    }
+
+    static constexpr std::size_t libraryHead = 4096;
+
+    std::string album(int index) const { return documents_ + "/album" + std::to_string(index); }
+
+    // head at the start of a file of `size` bytes, the rest a hole.
+    void writeSparse(const std::string& path, const std::string& head, std::size_t size)
+    {
+        write(path, head);
+        if (::truncate(path.c_str(), off_t(size)) != 0)
+            throw std::runtime_error("cannot extend " + path);
     }
 
     // The first copy as given; each further one identical, or changed in one byte only: the middle

@@ -11,6 +11,7 @@
 #include "NimbraCore/Scanners/Personal/DuplicateFileHasher.h"
 #include "NimbraCore/Scanners/Personal/DuplicateSetFinder.h"
 #include "NimbraCore/Scanners/Support/FolderNames.h"
+#include "NimbraCore/Scanners/Personal/PersonalFileTable.h"
 #include "NimbraCore/Scanners/Personal/PersonalFileWalker.h"
 #include "NimbraCore/Scanners/Personal/PersonalWalkShare.h"
 
@@ -23,14 +24,17 @@
 #include <cstring>
 #include <iterator>
 #include <numeric>
-#include <unordered_map>
+#include <span>
+#include <string>
+#include <unordered_set>
+#include <utility>
 #include <variant>
 
 namespace {
 
 using Case = DeletionOperationContext::Case;
-using File = ScannedPersonalFile;
-using Group = std::vector<const File*>;
+using Entry = PersonalFileTable::Entry;
+using Group = std::vector<const Entry*>;
 
 QString changedMessage()
 {
@@ -42,18 +46,66 @@ bool cancelled(const DuplicateFileCleaner::CancelCheck& isCancelled)
     return isCancelled && isCancelled();
 }
 
-// Splits `files` by length, groups of two or more in the order their first file comes.
-std::vector<Group> sizeGroups(const std::vector<File>& files)
-{
-    std::unordered_map<std::int64_t, size_t> index;
-    std::vector<Group> groups;
-    for (const File& file : files) {
-        const auto [slot, added] = index.try_emplace(file.logicalBytes, groups.size());
-        if (added)
-            groups.emplace_back();
-        groups[slot->second].push_back(&file);
+// The files that share their length with another, group after group: each group in walk order,
+// the groups in the order of their first file.
+struct LengthGroups {
+    std::vector<const Entry*> files;
+    std::vector<std::size_t> ends; // of each group in files
+
+    [[nodiscard]] std::size_t size() const noexcept { return ends.size(); }
+    [[nodiscard]] std::span<const Entry* const> operator[](std::size_t g) const
+    {
+        const std::size_t begin = g == 0 ? 0 : ends[g - 1];
+        return {files.data() + begin, ends[g] - begin};
     }
-    std::erase_if(groups, [](const Group& group) { return group.size() < 2; });
+};
+
+// A group's files without the further names of a file met twice: the walk lists a file with
+// several names once, but one given another name while the walk ran may still come twice.
+void dropOtherNames(Group& group)
+{
+    if (std::none_of(group.begin(), group.end(), [](const Entry* e) { return e->hasOtherNames; }))
+        return;
+    std::unordered_set<FileKey> seen;
+    std::erase_if(group, [&](const Entry* e) { return !seen.insert({e->device, e->inode}).second; });
+}
+
+// The files sorted by length find the shared lengths with 4 bytes a file, and nothing more is held
+// of the many files whose length is their own.
+LengthGroups lengthGroups(const PersonalFileWalker::Listing& walked)
+{
+    const PersonalFileTable& table = *walked.files;
+    std::vector<std::uint32_t> byLength;
+    byLength.reserve(table.size());
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (walked.keeps(i))
+            byLength.push_back(std::uint32_t(i));
+    }
+    const auto lengthAt = [&](std::size_t k) { return table[byLength[k]].logicalBytes; };
+    std::sort(byLength.begin(), byLength.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return std::pair(table[a].logicalBytes, a) < std::pair(table[b].logicalBytes, b);
+    });
+    std::vector<std::pair<std::size_t, std::size_t>> runs; // [begin, end) in byLength, two or more
+    for (std::size_t begin = 0, end = 0; begin < byLength.size(); begin = end) {
+        for (end = begin + 1; end < byLength.size() && lengthAt(end) == lengthAt(begin);)
+            ++end;
+        if (end - begin >= 2)
+            runs.emplace_back(begin, end);
+    }
+    std::sort(runs.begin(), runs.end(),
+              [&](const auto& a, const auto& b) { return byLength[a.first] < byLength[b.first]; });
+    LengthGroups groups;
+    Group group;
+    for (const auto& [begin, end] : runs) {
+        group.clear();
+        for (std::size_t k = begin; k < end; ++k)
+            group.push_back(&table[byLength[k]]);
+        dropOtherNames(group);
+        if (group.size() < 2)
+            continue;
+        groups.files.insert(groups.files.end(), group.begin(), group.end());
+        groups.ends.push_back(groups.files.size());
+    }
     return groups;
 }
 
@@ -67,33 +119,30 @@ void forEachIndexInParallel(size_t count, const Work& work)
 // The sets of identical files, length group after length group; none when cancelled. The groups
 // are compared in parallel, those with the most bytes first so that no long one is left for last.
 std::optional<std::vector<DuplicateSetFinder::IdenticalSet>> findIdenticalSets(
-    const std::vector<File>& files, const FileURL& home, const DuplicateFileCleaner::CancelCheck& isCancelled,
-    const ScanProgressHandler& onProgress)
+    const PersonalFileTable& table, const LengthGroups& groups, const FileURL& home,
+    const DuplicateFileCleaner::CancelCheck& isCancelled, const ScanProgressHandler& onProgress)
 {
-    const std::vector<Group> groups = sizeGroups(files);
     std::vector<size_t> largestFirst(groups.size());
     std::iota(largestFirst.begin(), largestFirst.end(), size_t(0));
     const auto bytesOf = [&](size_t g) { return groups[g].front()->logicalBytes * std::int64_t(groups[g].size()); };
     std::stable_sort(largestFirst.begin(), largestFirst.end(), [&](size_t a, size_t b) { return bytesOf(a) > bytesOf(b); });
 
-    int total = 0;
-    for (const Group& group : groups)
-        total += int(group.size());
+    const int total = int(groups.files.size());
     ScanProgressThrottle throttle;
     std::atomic<int> processed{0};
-    const auto onEndsRead = [&](const File& file) {
+    const auto onEndsRead = [&](const Entry& file) {
         const int count = ++processed;
         if (onProgress) {
             throttle.emit(count, count == 1 || count == total, [&] {
-                onProgress({QStringLiteral("Comparing duplicate candidates"), ScanPathFormatter::compact(file.url, home),
-                            count, total, 0, std::nullopt});
+                onProgress({QStringLiteral("Comparing duplicate candidates"),
+                            ScanPathFormatter::compact(table.url(file), home), count, total, 0, std::nullopt});
             });
         }
     };
     std::vector<std::vector<DuplicateSetFinder::IdenticalSet>> found(groups.size());
     forEachIndexInParallel(groups.size(), [&](size_t i) {
         if (!cancelled(isCancelled))
-            found[largestFirst[i]] = DuplicateSetFinder::identicalSets(groups[largestFirst[i]], isCancelled, onEndsRead);
+            found[largestFirst[i]] = DuplicateSetFinder::identicalSets(table, groups[largestFirst[i]], isCancelled, onEndsRead);
     });
     if (cancelled(isCancelled))
         return std::nullopt;
@@ -115,13 +164,13 @@ int nameGraphemeCount(const QString& text)
     return count;
 }
 
-CleanupCandidate duplicateCandidate(const File& copy, const File& kept, const FileURL& home)
+CleanupCandidate duplicateCandidate(const ScannedPersonalFile& copy, const FileURL& kept, const FileURL& home)
 {
     CleanupCandidate c;
     c.id = QUuid::createUuid();
     c.category = CleanupCategoryKind::duplicateFiles;
     c.displayName = copy.url.lastComponent();
-    c.subtitle = QStringLiteral("Duplicate of ") + ScanPathFormatter::compact(kept.url, home);
+    c.subtitle = QStringLiteral("Duplicate of ") + ScanPathFormatter::compact(kept, home);
     c.url = copy.url;
     c.allocatedBytes = copy.allocatedBytes;
     c.modifiedAt = copy.modifiedAt;
@@ -133,33 +182,33 @@ CleanupCandidate duplicateCandidate(const File& copy, const File& kept, const Fi
     return c;
 }
 
-// What one set offers. Its anchors are a list: a hash per set cost more in allocations than the
-// whole comparison of a small set.
-struct SetOffers {
-    std::vector<CleanupCandidate> candidates;
-    std::vector<std::pair<QUuid, DuplicateFileCleaner::OriginalAnchor>> anchors; // by candidate id
-    QStringList warnings;
-};
-
-// A set's files with the one that is kept first.
-Group originalFirst(const DuplicateSetFinder::IdenticalSet& set)
+// Puts the set's kept file first, the others in the order compareOriginals gives.
+void orderOriginalFirst(const PersonalFileTable& table, DuplicateSetFinder::IdenticalSet& set)
 {
-    Group bucket = set.files;
-    std::stable_sort(bucket.begin(), bucket.end(),
-                     [](const File* a, const File* b) { return DuplicateFileCleaner::compareOriginals(*a, *b); });
-    return bucket;
+    std::vector<std::pair<ScannedPersonalFile, const Entry*>> files;
+    files.reserve(set.files.size());
+    for (const Entry* entry : set.files)
+        files.emplace_back(table.file(*entry), entry);
+    std::stable_sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
+        return DuplicateFileCleaner::compareOriginals(a.first, b.first);
+    });
+    for (std::size_t i = 0; i < files.size(); ++i)
+        set.files[i] = files[i].second;
 }
 
 // The guard's refusal of each copy, none where it accepts it. The copies of one set lie in different
-// folders: judged in path order, in runs on the pool, each run's folder chain opens a folder about
+// folders: judged folder by folder, in runs on the pool, each run's folder chain opens a folder about
 // once instead of once per copy.
-std::vector<std::optional<QString>> refusalsOf(const std::vector<const File*>& copies, const SafetyPolicyGuard& guard,
+std::vector<std::optional<QString>> refusalsOf(const PersonalFileTable& table, const std::vector<const Entry*>& copies,
+                                               const SafetyPolicyGuard& guard,
                                                const DuplicateFileCleaner::CancelCheck& isCancelled)
 {
     std::vector<size_t> order(copies.size());
     std::iota(order.begin(), order.end(), size_t(0));
-    std::sort(order.begin(), order.end(),
-              [&](size_t a, size_t b) { return copies[a]->url.native() < copies[b]->url.native(); });
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return std::pair(copies[a]->folder, std::uint32_t(copies[a]->nameOffset))
+            < std::pair(copies[b]->folder, std::uint32_t(copies[b]->nameOffset));
+    });
     std::vector<std::optional<QString>> refusals(copies.size());
     constexpr size_t runLength = 256;
     const size_t runs = (copies.size() + runLength - 1) / runLength;
@@ -167,46 +216,133 @@ std::vector<std::optional<QString>> refusalsOf(const std::vector<const File*>& c
         for (size_t k = run * runLength; k < std::min(copies.size(), (run + 1) * runLength); ++k) {
             if (cancelled(isCancelled))
                 return;
-            refusals[order[k]] = CleanerSupport::scanRefusal(guard, copies[order[k]]->url, &folders);
+            refusals[order[k]] = CleanerSupport::scanRefusal(guard, table.url(*copies[order[k]]), &folders);
         }
     });
     return refusals;
 }
 
-// The copies of one set offered for removal, all but the kept one (bucket's first), and the warnings
-// of those the guard refused (refusals: one per copy, in bucket order).
-SetOffers offersFor(const Group& bucket, const DuplicateSetFinder::IdenticalSet& set,
-                    const std::optional<QString>* refusals, const FileURL& home)
+// Offered copies and their anchors, side by side, in set order, and the "Skipped" warnings.
+struct Offers {
+    std::vector<CleanupCandidate> candidates;
+    std::vector<DuplicateFileCleaner::OriginalAnchor> anchors;
+    QStringList warnings;
+};
+
+// Makes the offers of one set (its kept file first) into the slots from `slot` on, one per copy
+// the guard accepted (refusals: one per copy, in set order).
+void offerSet(const PersonalFileTable& table, const DuplicateSetFinder::IdenticalSet& set,
+              const std::optional<QString>* refusals, const FileURL& home, Offers& offers, std::size_t slot)
 {
-    const File& kept = *bucket.front();
+    const Entry& kept = *set.files.front();
+    const FileURL keptURL = table.url(kept);
     const QString sha256 = DuplicateFileHasher::hexString(set.sha256);
-    SetOffers offers;
-    for (size_t i = 1; i < bucket.size(); ++i) {
-        if (const std::optional<QString>& refusal = refusals[i - 1]) {
-            offers.warnings.append(*refusal);
+    for (size_t i = 1; i < set.files.size(); ++i) {
+        if (refusals[i - 1])
             continue;
-        }
-        CleanupCandidate candidate = duplicateCandidate(*bucket[i], kept, home);
-        offers.anchors.emplace_back(candidate.id, DuplicateFileCleaner::OriginalAnchor{kept.url, kept.logicalBytes, sha256});
-        offers.candidates.push_back(std::move(candidate));
+        offers.candidates[slot] = duplicateCandidate(table.file(*set.files[i]), keptURL, home);
+        offers.anchors[slot] = DuplicateFileCleaner::OriginalAnchor{keptURL, kept.logicalBytes, sha256};
+        ++slot;
     }
-    return offers;
 }
 
-void sortLargestThenByPath(std::vector<CleanupCandidate>& candidates)
+// Largest first, equal sizes by path in text order; the paths' keys are made only where sizes tie.
+std::vector<size_t> largestThenByPath(const std::vector<CleanupCandidate>& candidates)
 {
-    std::vector<std::pair<std::string, CleanupCandidate>> keyed;
-    keyed.reserve(candidates.size());
-    for (CleanupCandidate& c : candidates)
-        keyed.emplace_back(FolderNames::textOrderKey(c.url), std::move(c));
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-        if (a.second.allocatedBytes != b.second.allocatedBytes)
-            return a.second.allocatedBytes > b.second.allocatedBytes;
-        return a.first < b.first;
+    std::vector<size_t> order(candidates.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return candidates[a].allocatedBytes > candidates[b].allocatedBytes; });
+    std::vector<std::pair<std::string, size_t>> keyed;
+    for (size_t begin = 0, end = 0; begin < order.size(); begin = end) {
+        const std::int64_t bytes = candidates[order[begin]].allocatedBytes;
+        for (end = begin + 1; end < order.size() && candidates[order[end]].allocatedBytes == bytes;)
+            ++end;
+        if (end - begin < 2)
+            continue;
+        keyed.clear();
+        for (size_t k = begin; k < end; ++k)
+            keyed.emplace_back(FolderNames::textOrderKey(candidates[order[k]].url), order[k]);
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (size_t k = begin; k < end; ++k)
+            order[k] = keyed[k - begin].second;
+    }
+    return order;
+}
+
+// Puts the candidates in `order` (a permutation: order[k] is the candidate that goes to place k),
+// in place.
+void arrange(std::vector<CleanupCandidate>& candidates, std::vector<size_t> order)
+{
+    for (size_t start = 0; start < order.size(); ++start) {
+        size_t place = start;
+        while (order[place] != start) {
+            const size_t from = order[place];
+            std::swap(candidates[place], candidates[from]);
+            order[place] = place;
+            place = from;
+        }
+        order[place] = place;
+    }
+}
+
+// The files of the sets in a table of their own, the sets pointing into it, so that the walk's
+// records of every other file can go.
+PersonalFileTable keepOnly(std::vector<DuplicateSetFinder::IdenticalSet>& sets, const PersonalFileTable& table)
+{
+    std::vector<const Entry*> members;
+    for (const DuplicateSetFinder::IdenticalSet& set : sets)
+        members.insert(members.end(), set.files.begin(), set.files.end());
+    PersonalFileTable kept = table.subset(members);
+    std::size_t next = 0;
+    for (DuplicateSetFinder::IdenticalSet& set : sets) {
+        for (const Entry*& file : set.files)
+            file = &kept[next++];
+    }
+    return kept;
+}
+
+// The offers of the sets: each set's kept file is chosen and every other copy judged by the guard,
+// then each set's offers are made on the pool straight into their places. None when cancelled.
+std::optional<Offers> offersOf(const PersonalFileTable& table, std::vector<DuplicateSetFinder::IdenticalSet>& sets,
+                               const FileURL& home, const DuplicateFileCleaner::CancelCheck& isCancelled)
+{
+    forEachIndexInParallel(sets.size(), [&](size_t i) {
+        if (!cancelled(isCancelled))
+            orderOriginalFirst(table, sets[i]);
     });
-    candidates.clear();
-    for (auto& entry : keyed)
-        candidates.push_back(std::move(entry.second));
+    std::vector<const Entry*> copies;
+    std::vector<size_t> firstCopy; // of each set, in copies
+    for (const DuplicateSetFinder::IdenticalSet& set : sets) {
+        firstCopy.push_back(copies.size());
+        copies.insert(copies.end(), set.files.begin() + 1, set.files.end());
+    }
+    const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::personalFile), home, CleanerSupport::systemRoot(), {});
+    const std::vector<std::optional<QString>> refusals = refusalsOf(table, copies, guard, isCancelled);
+    if (cancelled(isCancelled))
+        return std::nullopt;
+
+    Offers offers;
+    std::vector<size_t> firstOffer; // of each set, in the offers
+    size_t offered = 0;
+    for (size_t i = 0; i < sets.size(); ++i) {
+        firstOffer.push_back(offered);
+        for (size_t k = firstCopy[i]; k < firstCopy[i] + sets[i].files.size() - 1; ++k) {
+            if (refusals[k])
+                offers.warnings.append(*refusals[k]);
+            else
+                ++offered;
+        }
+    }
+    offers.candidates.resize(offered);
+    offers.anchors.resize(offered);
+    forEachIndexInParallel(sets.size(), [&](size_t i) {
+        if (!cancelled(isCancelled))
+            offerSet(table, sets[i], refusals.data() + firstCopy[i], home, offers, firstOffer[i]);
+    });
+    if (cancelled(isCancelled))
+        return std::nullopt;
+    return offers;
 }
 
 } // namespace
@@ -228,14 +364,14 @@ CleanupCategorySummary DuplicateFileCleaner::scan(const ScanProgressHandler& onP
     options.minimumLogicalBytes = minimumBytes_;
     options.maxDepth = 10;
     options.skipDownloadsInstallers = false;
-    const PersonalFileWalker::Result walked = PersonalWalkShare::scanThrough(walks_.get(), roots, options, home_, onProgress, stop);
+    PersonalFileWalker::Listing walked = PersonalWalkShare::listThrough(walks_.get(), roots, options, home_, onProgress, stop);
 
     CleanupCategorySummary summary{CleanupCategoryKind::duplicateFiles, QStringLiteral("Duplicate Files"), {},
                                    walked.warnings};
     if (stop.stop_requested())
         return summary;
     const ScanCancellationFlag flag(stop);
-    DedupResult result = deduplicate(walked.files, home_, [&flag] { return flag.isCancelled(); }, onProgress);
+    DedupResult result = deduplicate(std::move(walked), home_, [&flag] { return flag.isCancelled(); }, onProgress);
     if (!flag.isCancelled())
         anchors_ = std::move(result.anchors);
     summary.candidates = std::move(result.candidates);
@@ -269,47 +405,27 @@ std::vector<CleanupItemOutcome> DuplicateFileCleaner::clean(const std::vector<Cl
     return outcomes;
 }
 
-DuplicateFileCleaner::DedupResult DuplicateFileCleaner::deduplicate(const std::vector<ScannedPersonalFile>& files,
+DuplicateFileCleaner::DedupResult DuplicateFileCleaner::deduplicate(PersonalFileWalker::Listing walked,
                                                                     const FileURL& home, const CancelCheck& isCancelled,
                                                                     const ScanProgressHandler& onProgress)
 {
-    const auto sets = findIdenticalSets(files, home, isCancelled, onProgress);
+    auto sets = findIdenticalSets(*walked.files, lengthGroups(walked), home, isCancelled, onProgress);
     if (!sets)
         return {};
-
-    // Every copy but each set's kept one is judged by the guard, then each set's offers are made on
-    // the pool and gathered in set order.
-    std::vector<Group> buckets;
-    buckets.reserve(sets->size());
-    std::vector<const File*> copies;
-    std::vector<size_t> firstCopy; // of each set, in copies
-    for (const DuplicateSetFinder::IdenticalSet& set : *sets) {
-        buckets.push_back(originalFirst(set));
-        firstCopy.push_back(copies.size());
-        copies.insert(copies.end(), buckets.back().begin() + 1, buckets.back().end());
-    }
-    const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::personalFile), home, CleanerSupport::systemRoot(), {});
-    const std::vector<std::optional<QString>> refusals = refusalsOf(copies, guard, isCancelled);
-    std::vector<SetOffers> offers(sets->size());
-    forEachIndexInParallel(sets->size(), [&](size_t i) {
-        if (!cancelled(isCancelled))
-            offers[i] = offersFor(buckets[i], (*sets)[i], refusals.data() + firstCopy[i], home);
-    });
-    if (cancelled(isCancelled))
+    const PersonalFileTable members = keepOnly(*sets, *walked.files);
+    walked.files.reset();
+    std::optional<Offers> offers = offersOf(members, *sets, home, isCancelled);
+    if (!offers)
         return {};
+    sets.reset();
     DedupResult result;
-    size_t offered = 0;
-    for (const SetOffers& offer : offers)
-        offered += offer.candidates.size();
-    result.candidates.reserve(offered);
-    result.anchors.reserve(qsizetype(offered));
-    for (SetOffers& offer : offers) {
-        std::move(offer.candidates.begin(), offer.candidates.end(), std::back_inserter(result.candidates));
-        for (auto& [id, anchor] : offer.anchors)
-            result.anchors.insert(id, std::move(anchor));
-        result.warnings.append(offer.warnings);
-    }
-    sortLargestThenByPath(result.candidates);
+    result.warnings = std::move(offers->warnings);
+    result.anchors.reserve(qsizetype(offers->candidates.size()));
+    for (size_t i = 0; i < offers->candidates.size(); ++i)
+        result.anchors.insert(offers->candidates[i].id, std::move(offers->anchors[i]));
+    std::vector<OriginalAnchor>().swap(offers->anchors);
+    arrange(offers->candidates, largestThenByPath(offers->candidates));
+    result.candidates = std::move(offers->candidates);
     return result;
 }
 

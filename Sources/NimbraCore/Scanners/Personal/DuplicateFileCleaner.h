@@ -6,6 +6,7 @@
 #include "NimbraCore/Models/Cleanup/CleanupItemOutcome.h"
 #include "NimbraCore/Models/Files/FileURL.h"
 #include "NimbraCore/Models/Scanning/ScanFunctionTypes.h"
+#include "NimbraCore/Scanners/Personal/PersonalFileWalker.h"
 #include "NimbraCore/Scanners/Personal/ScannedPersonalFile.h"
 
 #include <QHash>
@@ -76,9 +77,11 @@ public:
                                                         bool permanentlyDelete, std::stop_token stop = {},
                                                         const RemovalWatch& watch = {});
 
-    // The comparison of walked files: the offered copies, their anchors and the "Skipped" warnings.
-    // Empty once isCancelled answers true.
-    [[nodiscard]] static DedupResult deduplicate(const std::vector<ScannedPersonalFile>& files, const FileURL& home,
+    // The comparison of the walked files the listing keeps: the offered copies, their anchors and
+    // the "Skipped" warnings. Empty once isCancelled answers true. Whole paths are made only for
+    // the copies offered; the others are read through the walk's table, which is let go as soon
+    // as the offers are made.
+    [[nodiscard]] static DedupResult deduplicate(PersonalFileWalker::Listing walked, const FileURL& home,
                                                  const CancelCheck& isCancelled, const ScanProgressHandler& onProgress = {});
     // True when a is kept in preference to b: the earlier modification time (none counts as the
     // distant future), then the shorter path in characters, then the path first in text order.

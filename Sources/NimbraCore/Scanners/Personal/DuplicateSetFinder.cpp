@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <numeric>
+#include <string>
 
 namespace {
 
@@ -60,8 +61,9 @@ struct Found {
 
 class Comparison {
 public:
-    Comparison(std::int64_t length, std::size_t count, const DuplicateSetFinder::CancelCheck& isCancelled)
-        : length_(length), readsWhole_(length <= 2 * edgeBytes
+    Comparison(const PersonalFileTable& table, std::int64_t length, std::size_t count,
+               const DuplicateSetFinder::CancelCheck& isCancelled)
+        : table_(table), length_(length), readsWhole_(length <= 2 * edgeBytes
                                        || (length <= DuplicateSetFinder::wholeReadBytes
                                            && length * std::int64_t(count) <= DuplicateSetFinder::wholeReadBudget)),
           isCancelled_(isCancelled)
@@ -69,7 +71,7 @@ public:
     }
 
     // False when cancelled.
-    bool compare(const std::vector<const File*>& files, const std::function<void(const File&)>& onEndsRead)
+    bool compare(std::span<const File* const> files, const std::function<void(const File&)>& onEndsRead)
     {
         const bool keepOpen = files.size() <= DuplicateSetFinder::maxOpenFiles;
         Bucket members;
@@ -101,7 +103,9 @@ public:
 private:
     OwnedDescriptor openListed(const File& file) const
     {
-        return DuplicateFileHasher::openListedFile(file.url, length_, file.device, file.inode);
+        static thread_local std::string path;
+        table_.writePath(file, path);
+        return DuplicateFileHasher::openListedFile(path.c_str(), length_, file.device, file.inode);
     }
 
     bool cancelled() const { return isCancelled_ && isCancelled_(); }
@@ -234,7 +238,7 @@ private:
         for (const Member& member : bucket) {
             if (cancelled())
                 return false;
-            if (const auto digest = DuplicateFileHasher::fullHash(member.file->url, length_, isCancelled_))
+            if (const auto digest = DuplicateFileHasher::fullHash(table_.url(*member.file), length_, isCancelled_))
                 byDigest[*digest].push_back(Member{member.order, member.file, {}, {}});
         }
         for (auto& [digest, same] : byDigest) {
@@ -258,6 +262,7 @@ private:
         return files;
     }
 
+    const PersonalFileTable& table_;
     const std::int64_t length_;
     const bool readsWhole_; // every file is read whole at once; otherwise ends first
     const DuplicateSetFinder::CancelCheck& isCancelled_;
@@ -268,12 +273,12 @@ private:
 
 namespace DuplicateSetFinder {
 
-std::vector<IdenticalSet> identicalSets(const std::vector<const File*>& files, const CancelCheck& isCancelled,
-                                        const std::function<void(const File&)>& onEndsRead)
+std::vector<IdenticalSet> identicalSets(const PersonalFileTable& table, std::span<const File* const> files,
+                                        const CancelCheck& isCancelled, const std::function<void(const File&)>& onEndsRead)
 {
     if (files.size() < 2)
         return {};
-    Comparison comparison(files.front()->logicalBytes, files.size(), isCancelled);
+    Comparison comparison(table, files.front()->logicalBytes, files.size(), isCancelled);
     if (!comparison.compare(files, onEndsRead))
         return {};
     return comparison.sets();

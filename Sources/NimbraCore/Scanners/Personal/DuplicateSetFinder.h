@@ -1,14 +1,15 @@
 #pragma once
 
 #include "NimbraCore/Scanners/Personal/DuplicateFileHasher.h"
-#include "NimbraCore/Scanners/Personal/ScannedPersonalFile.h"
+#include "NimbraCore/Scanners/Personal/PersonalFileTable.h"
 
 #include <functional>
+#include <span>
 #include <vector>
 
 // Splits files of one length into sets of byte-for-byte identical content, and gives each set the
-// SHA-256 of that content. Each file is opened once (openListedFile: it must still be the
-// file the walk listed) and read at most once: a short file whole, in one read that also finds its
+// SHA-256 of that content. The files are records of the walk's table. Each file is opened once
+// (openListedFile: it must still be the file the walk listed) and read at most once: a short file whole, in one read that also finds its
 // end (no longer than 8192 bytes, or than wholeReadBytes while the group's contents fit in
 // wholeReadBudget), a longer one first by its two 4096-byte ends, then, only while it still agrees
 // with another file, the rest in chunks read side by side with the files it agrees with, so that a
@@ -21,7 +22,7 @@
 // Blocking; callable from any thread, concurrently.
 namespace DuplicateSetFinder {
 
-using File = ScannedPersonalFile;
+using File = PersonalFileTable::Entry;
 using CancelCheck = std::function<bool()>;
 
 struct IdenticalSet {
@@ -37,10 +38,10 @@ inline constexpr std::size_t maxOpenFiles = 64;
 inline constexpr std::int64_t wholeReadBytes = 32 << 10;
 inline constexpr std::int64_t wholeReadBudget = 4 << 20;
 
-// files: two or more of one length (logicalBytes). onEndsRead: called once per file after its ends
-// were read or it left the comparison. The sets come in the order of their first file; none once
-// isCancelled answers true (polled before every file and every chunk).
-[[nodiscard]] std::vector<IdenticalSet> identicalSets(const std::vector<const File*>& files,
+// files: two or more of one length (logicalBytes), records of table. onEndsRead: called once per
+// file after its ends were read or it left the comparison. The sets come in the order of their
+// first file; none once isCancelled answers true (polled before every file and every chunk).
+[[nodiscard]] std::vector<IdenticalSet> identicalSets(const PersonalFileTable& table, std::span<const File* const> files,
                                                       const CancelCheck& isCancelled,
                                                       const std::function<void(const File&)>& onEndsRead = {});
 

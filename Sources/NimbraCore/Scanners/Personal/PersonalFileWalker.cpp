@@ -7,6 +7,7 @@
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
 #include "NimbraCore/Scanners/Support/FolderNames.h"
+#include "NimbraCore/Scanners/Personal/PersonalFileTable.h"
 #include "NimbraCore/Scanners/Personal/PersonalFolderPrefetch.h"
 
 #include <sys/stat.h>
@@ -73,8 +74,10 @@ private:
     std::optional<std::vector<PersonalSlotRef>> visitFolder(const PersonalSlotRef& slot)
     {
         const Subfolder& folder = slot->folder;
-        if (!visitedFolders_.insert(folder.identity).second)
+        if (!visitedFolders_.insert(folder.identity).second) {
+            prefetch_.pass(slot);
             return std::vector<PersonalSlotRef>{};
+        }
         receiver_.visited(folder.url, ++visitedCount_);
 
         PersonalFolderPrefetch::Taken taken = prefetch_.take(slot);
@@ -89,8 +92,10 @@ private:
         for (size_t i = 0; i < files.size(); ++i) {
             if (cancelled())
                 return std::nullopt;
+            // Only a file with other names can be met again: the others need no record, which
+            // would cost more than the listing keeps of a file.
             if (files[i].allocatedBytes < 1 || !receiver_.admits(files[i])
-                || !seenFiles_.insert({files[i].device, files[i].inode}).second)
+                || (files[i].hasOtherNames && !seenFiles_.insert({files[i].device, files[i].inode}).second))
                 continue;
             if (kept != i)
                 files[kept] = std::move(files[i]);
@@ -108,7 +113,7 @@ private:
     const QString downloadsKey_;
     PersonalFolderPrefetch prefetch_;
     std::unordered_set<FileKey> visitedFolders_;
-    std::unordered_set<FileKey> seenFiles_;
+    std::unordered_set<FileKey> seenFiles_; // of the files with several names
     int visitedCount_ = 0;
 };
 
@@ -137,19 +142,18 @@ public:
 
     void listed(const FileURL& folder, std::vector<PersonalFileWalker::ListedFile>& files, bool inDownloads) override
     {
-        for (const PersonalFileWalker::ListedFile& file : files) {
-            if (PersonalFileWalker::keeps(file, options_, inDownloads))
-                result_.files.push_back(PersonalFileWalker::scannedFile(folder, file));
-        }
+        table_->add(folder, files, inDownloads, [&](const PersonalFileWalker::ListedFile& file) {
+            return PersonalFileWalker::keeps(file, options_, inDownloads);
+        });
     }
 
-    void warned(const QString& warning) override { result_.warnings.append(warning); }
+    void warned(const QString& warning) override { warnings_.append(warning); }
 
-    PersonalFileWalker::Result take(bool complete)
+    PersonalFileWalker::Listing take(bool complete)
     {
         if (!complete)
-            return {{}, std::move(result_.warnings)};
-        return std::move(result_);
+            table_ = std::make_shared<PersonalFileTable>();
+        return {std::move(table_), options_, std::move(warnings_)};
     }
 
 private:
@@ -157,7 +161,8 @@ private:
     const FileURL& home_;
     const ScanProgressHandler& onProgress_;
     ScanProgressThrottle throttle_;
-    PersonalFileWalker::Result result_;
+    std::shared_ptr<PersonalFileTable> table_ = std::make_shared<PersonalFileTable>();
+    QStringList warnings_;
 };
 
 } // namespace
@@ -178,6 +183,12 @@ std::vector<FileURL> defaultRoots(const FileURL& home)
 Result scan(const std::vector<FileURL>& roots, const Options& options, const FileURL& home,
             const ScanProgressHandler& onProgress, std::stop_token stop)
 {
+    return list(roots, options, home, onProgress, std::move(stop)).result();
+}
+
+Listing list(const std::vector<FileURL>& roots, const Options& options, const FileURL& home,
+             const ScanProgressHandler& onProgress, std::stop_token stop)
+{
     const ScanCancellationFlag flag(stop);
     Collector collector(options, home, onProgress);
     const bool complete = walkInto(roots, options, home, collector, [&flag] { return flag.isCancelled(); }, std::move(stop));
@@ -188,7 +199,17 @@ Result walk(const std::vector<FileURL>& roots, const Options& options, const Fil
             const std::function<bool()>& isCancelled, const ScanProgressHandler& onProgress)
 {
     Collector collector(options, home, onProgress);
-    return collector.take(walkInto(roots, options, home, collector, isCancelled));
+    return collector.take(walkInto(roots, options, home, collector, isCancelled)).result();
+}
+
+bool Listing::keeps(std::size_t index) const
+{
+    return files->keeps((*files)[index], options);
+}
+
+Result Listing::result() const
+{
+    return {files->files(options), warnings};
 }
 
 bool walkInto(const std::vector<FileURL>& roots, const Options& options, const FileURL& home, Receiver& receiver,
@@ -197,18 +218,18 @@ bool walkInto(const std::vector<FileURL>& roots, const Options& options, const F
     return Walk(options, home, isCancelled, receiver).run(roots, std::move(stop));
 }
 
-ScannedPersonalFile scannedFile(const FileURL& folder, const ListedFile& file)
-{
-    return {folder.appendingNative(file.name), file.logicalBytes, file.allocatedBytes, file.modifiedAt,
-            file.device, file.inode, file.hasOtherNames};
-}
-
 bool keeps(const ListedFile& file, const Options& options, bool inDownloads)
 {
-    if (file.logicalBytes < options.minimumLogicalBytes || file.allocatedBytes < options.minimumAllocatedBytes)
+    return keeps(file.logicalBytes, file.allocatedBytes, file.name, options, inDownloads);
+}
+
+bool keeps(std::int64_t logicalBytes, std::int64_t allocatedBytes, std::string_view name, const Options& options,
+           bool inDownloads)
+{
+    if (logicalBytes < options.minimumLogicalBytes || allocatedBytes < options.minimumAllocatedBytes)
         return false;
     return !(inDownloads && options.skipDownloadsInstallers
-             && SafetyBlocklistRules::installerExtensions().contains(FolderNames::lowerCaseExtension(file.name)));
+             && SafetyBlocklistRules::installerExtensions().contains(FolderNames::lowerCaseExtension(name)));
 }
 
 } // namespace PersonalFileWalker

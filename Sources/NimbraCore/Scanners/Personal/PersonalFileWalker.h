@@ -9,9 +9,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
+
+class PersonalFileTable;
 
 // The walk of the user's personal folders that the large-file and duplicate-file cleaners share.
 // It lists regular files of at least a minimum length and removes nothing. It never follows a
@@ -31,7 +35,7 @@ struct Options {
 
 // A file as a folder's listing holds it, by its name in that folder: the walk keeps most files only
 // until its callers have chosen theirs, and a name alone costs no allocation where a whole path
-// would (see scannedFile).
+// would (see PersonalFileTable).
 struct ListedFile {
     std::string name; // the exact bytes
     std::int64_t logicalBytes = 0;
@@ -42,12 +46,22 @@ struct ListedFile {
     bool hasOtherNames = false;
 };
 
-// The file as a result names it, below the folder that listed it.
-[[nodiscard]] ScannedPersonalFile scannedFile(const FileURL& folder, const ListedFile& file);
-
 struct Result {
     std::vector<ScannedPersonalFile> files; // folder by folder, each folder's files by name
     QStringList warnings;                   // "Cannot read <path>: <reason>", in walk order
+};
+
+// The same walk as a table (PersonalFileTable), for callers that keep many of its files. A table
+// shared with other callers (PersonalWalkShare) holds their files too: the caller's are those
+// that keeps(entry) answers true for.
+struct Listing {
+    std::shared_ptr<const PersonalFileTable> files; // never null; empty when the walk was stopped
+    Options options;                                // the caller's
+    QStringList warnings;
+
+    [[nodiscard]] bool keeps(std::size_t index) const;
+    // The files the caller keeps, as a walk's result.
+    [[nodiscard]] Result result() const;
 };
 
 // The personal folders of this system (PlatformLocations::personalFolders: Downloads, Desktop,
@@ -62,6 +76,10 @@ struct Result {
 // the walk ends at the next folder or entry and returns no files, keeping the warnings met so far.
 [[nodiscard]] Result scan(const std::vector<FileURL>& roots, const Options& options, const FileURL& home,
                           const ScanProgressHandler& onProgress = {}, std::stop_token stop = {});
+
+// The same walk, its files as a table.
+[[nodiscard]] Listing list(const std::vector<FileURL>& roots, const Options& options, const FileURL& home,
+                           const ScanProgressHandler& onProgress = {}, std::stop_token stop = {});
 
 // The same walk polling a cancellation test instead of a stop token.
 [[nodiscard]] Result walk(const std::vector<FileURL>& roots, const Options& options, const FileURL& home,
@@ -93,5 +111,7 @@ public:
 
 // True when a file the walk listed belongs in the result of a walk with these options.
 [[nodiscard]] bool keeps(const ListedFile& file, const Options& options, bool inDownloads);
+[[nodiscard]] bool keeps(std::int64_t logicalBytes, std::int64_t allocatedBytes, std::string_view name,
+                         const Options& options, bool inDownloads);
 
 } // namespace PersonalFileWalker

@@ -8,6 +8,10 @@ struct PersonalFolderListing {
     using Folder = PersonalFolderLister::Subfolder;
     using Listing = PersonalFolderLister::Listing;
 
+    // A listing holds a record per file: a walk that takes in each folder's files more slowly than
+    // its helpers list them keeps this many at most.
+    static constexpr std::size_t listingsAhead = 32;
+
     const PersonalFileWalker::Options& options;
 
     [[nodiscard]] Listing list(const Folder& folder, const std::atomic<bool>& stop) const

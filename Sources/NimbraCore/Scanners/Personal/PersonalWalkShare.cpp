@@ -3,6 +3,7 @@
 #include "NimbraCore/Infrastructure/Progress/ScanProgressThrottle.h"
 #include "NimbraCore/Models/Scanning/ScanCancellationFlag.h"
 #include "NimbraCore/Models/Text/ScanPathFormatter.h"
+#include "NimbraCore/Scanners/Personal/PersonalFileTable.h"
 
 #include <algorithm>
 #include <chrono>
@@ -10,6 +11,7 @@
 
 using WalkOptions = PersonalFileWalker::Options;
 using WalkResult = PersonalFileWalker::Result;
+using WalkListing = PersonalFileWalker::Listing;
 
 // One shared walk: the leader's thread fills it, every caller reads it under its lock.
 class PersonalWalkShare::Flight final : public PersonalFileWalker::Receiver {
@@ -45,7 +47,7 @@ public:
         if (met.empty())
             return;
         const std::lock_guard lock(mutex);
-        folders.push_back({at, std::move(met), inDownloads});
+        files->add(at, met, inDownloads);
     }
 
     void warned(const QString& warning) override
@@ -73,14 +75,9 @@ public:
     State state = State::walking;
     FileURL folder; // the folder taken in last
     int folderCount = 0;
-    // Everything listed so far, folder by folder in walk order. Kept by name: a caller makes whole
-    // paths only of the files it keeps, most often a few out of the many the walk lists.
-    struct ListedFolder {
-        FileURL url;
-        std::vector<PersonalFileWalker::ListedFile> files;
-        bool inDownloads = false;
-    };
-    std::vector<ListedFolder> folders;
+    // Everything listed so far, folder by folder in walk order. A table: a caller makes whole
+    // paths only of the files it keeps, or none at all (PersonalWalkShare::list).
+    std::shared_ptr<PersonalFileTable> files = std::make_shared<PersonalFileTable>();
     QStringList warnings;
 };
 
@@ -116,17 +113,7 @@ public:
     }
 
     // Once the flight is complete: no more writers.
-    WalkResult result() const
-    {
-        WalkResult result{{}, flight_.warnings};
-        for (const Flight::ListedFolder& folder : flight_.folders) {
-            for (const PersonalFileWalker::ListedFile& file : folder.files) {
-                if (PersonalFileWalker::keeps(file, options_, folder.inDownloads))
-                    result.files.push_back(PersonalFileWalker::scannedFile(folder.url, file));
-            }
-        }
-        return result;
-    }
+    WalkListing listing() const { return {flight_.files, options_, flight_.warnings}; }
 
 private:
     Flight& flight_;
@@ -177,8 +164,14 @@ bool PersonalWalkShare::covers(const WalkOptions& options) const
 WalkResult PersonalWalkShare::scan(const std::vector<FileURL>& roots, const WalkOptions& options, const FileURL& home,
                                    const ScanProgressHandler& onProgress, std::stop_token stop)
 {
+    return list(roots, options, home, onProgress, std::move(stop)).result();
+}
+
+WalkListing PersonalWalkShare::list(const std::vector<FileURL>& roots, const WalkOptions& options, const FileURL& home,
+                                    const ScanProgressHandler& onProgress, std::stop_token stop)
+{
     if (!covers(options))
-        return PersonalFileWalker::scan(roots, options, home, onProgress, std::move(stop));
+        return PersonalFileWalker::list(roots, options, home, onProgress, std::move(stop));
     bool leads = false;
     const std::shared_ptr<Flight> flight = joinOrOpen(roots, home, options.maxDepth, leads);
     return leads ? lead(flight, options, home, onProgress, std::move(stop))
@@ -189,9 +182,16 @@ WalkResult PersonalWalkShare::scanThrough(PersonalWalkShare* share, const std::v
                                           const WalkOptions& options, const FileURL& home,
                                           const ScanProgressHandler& onProgress, std::stop_token stop)
 {
+    return listThrough(share, roots, options, home, onProgress, std::move(stop)).result();
+}
+
+WalkListing PersonalWalkShare::listThrough(PersonalWalkShare* share, const std::vector<FileURL>& roots,
+                                           const WalkOptions& options, const FileURL& home,
+                                           const ScanProgressHandler& onProgress, std::stop_token stop)
+{
     if (share)
-        return share->scan(roots, options, home, onProgress, std::move(stop));
-    return PersonalFileWalker::scan(roots, options, home, onProgress, std::move(stop));
+        return share->list(roots, options, home, onProgress, std::move(stop));
+    return PersonalFileWalker::list(roots, options, home, onProgress, std::move(stop));
 }
 
 std::shared_ptr<PersonalWalkShare::Flight> PersonalWalkShare::joinOrOpen(const std::vector<FileURL>& roots,
@@ -219,7 +219,7 @@ void PersonalWalkShare::close(const std::shared_ptr<Flight>& flight)
     std::erase(flights_, flight);
 }
 
-WalkResult PersonalWalkShare::lead(const std::shared_ptr<Flight>& flight, const WalkOptions& options, const FileURL& home,
+WalkListing PersonalWalkShare::lead(const std::shared_ptr<Flight>& flight, const WalkOptions& options, const FileURL& home,
                                    const ScanProgressHandler& onProgress, std::stop_token stop)
 {
     // Ends the flight however the walk ends (a throw included), forgotten before its joiners wake
@@ -250,11 +250,11 @@ WalkResult PersonalWalkShare::lead(const std::shared_ptr<Flight>& flight, const 
     ending.complete = PersonalFileWalker::walkInto(flight->roots, everything, home, receiver,
                                                    [&flag] { return flag.isCancelled(); }, std::move(stop));
     if (!ending.complete)
-        return {{}, flight->warnings};
-    return follower.result();
+        return {std::make_shared<PersonalFileTable>(), options, flight->warnings};
+    return follower.listing();
 }
 
-WalkResult PersonalWalkShare::join(Flight& flight, const std::vector<FileURL>& roots, const WalkOptions& options,
+WalkListing PersonalWalkShare::join(Flight& flight, const std::vector<FileURL>& roots, const WalkOptions& options,
                                    const FileURL& home, const ScanProgressHandler& onProgress, std::stop_token stop)
 {
     Follower follower(flight, options, home, onProgress);
@@ -263,13 +263,13 @@ WalkResult PersonalWalkShare::join(Flight& flight, const std::vector<FileURL>& r
         flight.changed.wait_for(lock, stop, ScanProgressThrottle::standardInterval,
                                 [&] { return flight.state != Flight::State::walking; });
         if (stop.stop_requested())
-            return {{}, flight.warnings};
+            return {std::make_shared<PersonalFileTable>(), options, flight.warnings};
         const Flight::State state = flight.state;
         lock.unlock();
         if (state == Flight::State::complete)
-            return follower.result();
+            return follower.listing();
         if (state == Flight::State::abandoned)
-            return scan(roots, options, home, onProgress, std::move(stop));
+            return list(roots, options, home, onProgress, std::move(stop));
         follower.report();
         lock.lock();
     }

@@ -40,6 +40,12 @@ public:
                                                   const PersonalFileWalker::Options& options, const FileURL& home,
                                                   const ScanProgressHandler& onProgress = {}, std::stop_token stop = {});
 
+    // The same walk as a table, which the callers of one walk share: it holds the files of every
+    // caller, each keeping its own (PersonalFileWalker::Listing::keeps).
+    [[nodiscard]] PersonalFileWalker::Listing list(const std::vector<FileURL>& roots,
+                                                   const PersonalFileWalker::Options& options, const FileURL& home,
+                                                   const ScanProgressHandler& onProgress = {}, std::stop_token stop = {});
+
     // How many walks this share has started, joined ones not counted.
     [[nodiscard]] int walksStarted() const;
 
@@ -49,6 +55,12 @@ public:
                                                                 const PersonalFileWalker::Options& options,
                                                                 const FileURL& home, const ScanProgressHandler& onProgress,
                                                                 std::stop_token stop);
+    [[nodiscard]] static PersonalFileWalker::Listing listThrough(PersonalWalkShare* share,
+                                                                 const std::vector<FileURL>& roots,
+                                                                 const PersonalFileWalker::Options& options,
+                                                                 const FileURL& home,
+                                                                 const ScanProgressHandler& onProgress,
+                                                                 std::stop_token stop);
 
     class Flight;
 
@@ -59,9 +71,9 @@ private:
     std::shared_ptr<Flight> joinOrOpen(const std::vector<FileURL>& roots, const FileURL& home, int maxDepth, bool& leads);
     void close(const std::shared_ptr<Flight>& flight);
 
-    PersonalFileWalker::Result lead(const std::shared_ptr<Flight>& flight, const PersonalFileWalker::Options& options,
+    PersonalFileWalker::Listing lead(const std::shared_ptr<Flight>& flight, const PersonalFileWalker::Options& options,
                                     const FileURL& home, const ScanProgressHandler& onProgress, std::stop_token stop);
-    PersonalFileWalker::Result join(Flight& flight, const std::vector<FileURL>& roots,
+    PersonalFileWalker::Listing join(Flight& flight, const std::vector<FileURL>& roots,
                                     const PersonalFileWalker::Options& options, const FileURL& home,
                                     const ScanProgressHandler& onProgress, std::stop_token stop);
 

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <limits>
 #include <optional>
 #include <thread>
 #include <unordered_set>
@@ -24,7 +25,10 @@
 // Lister says how one folder is listed: it names the types Folder (with a FileKey `identity`) and
 // Listing (with `bool stopped` and the `std::vector<Folder> subfolders` the walk goes on to), and
 // `Listing list(const Folder&, const std::atomic<bool>& stop) const`, which may run on any thread
-// and ends early, stopped, once stop is set.
+// and ends early, stopped, once stop is set. A Lister whose listings hold much may name
+// `static constexpr std::size_t listingsAhead`: the helpers then hold no more listings than that
+// which the walk has not come to yet, so that a walk slower than its helpers does not gather the
+// whole tree's listings while it catches up.
 template <class Lister>
 class FolderPrefetch {
 public:
@@ -43,6 +47,8 @@ public:
         Folder folder;
         State state = State::offered;
         Taken result;
+        bool counted = false; // listed by a helper and not yet taken or passed
+        bool passed = false;  // the walk went on without it
     };
 
     template <class... Args>
@@ -125,11 +131,36 @@ public:
         awaited_ = slot.get();
         listed_.wait(lock, [&] { return slot->state == Slot::State::listed || stop_; });
         awaited_ = nullptr;
-        if (slot->state == Slot::State::listed)
-            return std::move(slot->result);
-        Taken stopped;
-        stopped.listing.stopped = true;
-        return stopped;
+        if (slot->state != Slot::State::listed) {
+            Taken stopped;
+            stopped.listing.stopped = true;
+            return stopped;
+        }
+        Taken taken = std::move(slot->result);
+        if (slot->counted) {
+            slot->counted = false;
+            --listedAhead_;
+            lock.unlock();
+            offeredChanged_.notify_one();
+        }
+        return taken;
+    }
+
+    // The walk's thread only: the walk goes on without the folder's listing (a folder it has
+    // been to by another path), so that a listing made or being made for it no longer counts as
+    // ahead of the walk.
+    void pass(const SlotRef& slot)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            slot->passed = true;
+            slot->result = {};
+            if (!slot->counted)
+                return;
+            slot->counted = false;
+            --listedAhead_;
+        }
+        offeredChanged_.notify_one();
     }
 
     // Any thread: listings under way end early (stopped) and the walk's wait ends.
@@ -143,6 +174,14 @@ public:
     }
 
 private:
+    static constexpr std::size_t listingsAhead()
+    {
+        if constexpr (requires { Lister::listingsAhead; })
+            return Lister::listingsAhead;
+        else
+            return std::numeric_limits<std::size_t>::max();
+    }
+
     // Helper threads: list offered folders until the walk ends.
     void help()
     {
@@ -158,13 +197,16 @@ private:
     {
         for (;;) {
             ++idleHelpers_;
-            offeredChanged_.wait(lock, [this] { return finished_ || !offered_.empty(); });
+            offeredChanged_.wait(lock, [this] {
+                return finished_ || (!offered_.empty() && listedAhead_ < listingsAhead());
+            });
             --idleHelpers_;
             if (finished_)
                 return nullptr;
             SlotRef slot = std::move(offered_.back());
             offered_.pop_back();
-            if (slot->state == Slot::State::offered && claimed_.insert(slot->folder.identity).second) {
+            if (slot->state == Slot::State::offered && !slot->passed
+                && claimed_.insert(slot->folder.identity).second) {
                 slot->state = Slot::State::listing;
                 return slot;
             }
@@ -179,6 +221,8 @@ private:
             std::lock_guard lock(mutex_);
             slot->result = {std::move(listing), std::move(subfolders)};
             slot->state = Slot::State::listed;
+            slot->counted = !slot->passed;
+            listedAhead_ += slot->counted ? 1 : 0;
             awaited = awaited_ == slot.get();
         }
         // Only the walk waits for listings, and only for the one it has come to: the others would
@@ -221,5 +265,6 @@ private:
     std::unordered_set<FileKey> claimed_; // identities listed or being listed by helpers
     const Slot* awaited_ = nullptr;       // the slot the walk waits for, if it waits
     std::size_t idleHelpers_ = 0;         // helpers waiting for offers
+    std::size_t listedAhead_ = 0;         // listings of helpers that the walk has not come to
     bool finished_ = false;
 };

@@ -2,12 +2,16 @@
 
 #include "NimbraCore/Scanners/Personal/DuplicateFileCleaner.h"
 #include "NimbraCore/Scanners/Personal/DuplicateFileHasher.h"
+#include "NimbraCore/Scanners/Personal/PersonalFileTable.h"
 
 #include <QCryptographicHash>
 
 #include <fcntl.h>
-#include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -128,6 +132,33 @@ TEST_F(DuplicateFileCleanerTest, SmallFilesAndHardLinksAreNeverPaired)
     copy("Documents/original.bin", markedContent(5000), base);
     fixture.hardLink(rel("Desktop/linked.bin"), rel("Documents/original.bin"));
     EXPECT_TRUE(cleaner(1000).scan().candidates.empty());
+}
+
+// The walk records only the identities of files with several names, so a file that gained one
+// while the walk ran may come under both; the comparison still never pairs the file with itself.
+TEST_F(DuplicateFileCleanerTest, AFileListedUnderTwoNamesIsNeverItsOwnDuplicate)
+{
+    const FileURL original = copy("Documents/original.bin", markedContent(5000), base);
+    copy("Documents/copy.bin", markedContent(5000), base + year);
+    const FileURL linked = fixture.hardLink(rel("Desktop/linked.bin"), rel("Documents/original.bin"));
+    const auto listed = [](const FileURL& url, bool hasOtherNames) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(url.c_str(), &st), 0);
+        return PersonalFileWalker::ListedFile{url.lastComponentNative(), std::int64_t(st.st_size),
+                                              std::int64_t(st.st_blocks) * 512,
+                                              QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec, Qt::UTC),
+                                              std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), hasOtherNames};
+    };
+    const auto table = std::make_shared<PersonalFileTable>();
+    table->add(at("Documents"), {listed(original, false), listed(at("Documents/copy.bin"), false)}, false);
+    table->add(at("Desktop"), {listed(linked, true)}, false);
+
+    const auto result = DuplicateFileCleaner::deduplicate({table, PersonalFileWalker::Options{}, {}}, home, {});
+    EXPECT_EQ(result.candidates.size(), 1u);
+    for (const CleanupCandidate& candidate : result.candidates) {
+        EXPECT_EQ(candidate.url, at("Documents/copy.bin"));
+        EXPECT_EQ(result.anchors.value(candidate.id).url, original);
+    }
 }
 
 TEST_F(DuplicateFileCleanerTest, KeptCopyOrderPrefersOlderThenShorterThenFirstInTextOrder)

@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <deque>
 
 namespace {
 
@@ -36,27 +35,37 @@ QString sha256OfText(const std::string& bytes)
         QCryptographicHash::hash(QByteArrayView(bytes.data(), qsizetype(bytes.size())), QCryptographicHash::Sha256).toHex());
 }
 
+using Listed = const PersonalFileTable::Entry*;
+
 class DuplicateSetFinderTest : public ::testing::Test {
 protected:
     // Writes the file and lists it as the walk would.
-    const ScannedPersonalFile* listed(const QString& name, const std::string& bytes)
+    Listed listed(const QString& name, const std::string& bytes)
     {
         const FileURL url = fixture.fileWithContents(name, bytes);
         struct stat st {};
         EXPECT_EQ(::lstat(url.c_str(), &st), 0);
-        return &files.emplace_back(ScannedPersonalFile{url, std::int64_t(st.st_size), std::int64_t(st.st_blocks) * 512,
-                                                       std::nullopt, std::uint64_t(st.st_dev), std::uint64_t(st.st_ino),
-                                                       st.st_nlink > 1});
+        table.add(url.deletingLastComponent(),
+                  {{url.lastComponentNative(), std::int64_t(st.st_size), std::int64_t(st.st_blocks) * 512, QDateTime(),
+                    std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), st.st_nlink > 1}},
+                  false);
+        return &table[table.size() - 1];
+    }
+
+    std::vector<DuplicateSetFinder::IdenticalSet> setsOf(const std::vector<Listed>& group,
+                                                         const DuplicateSetFinder::CancelCheck& isCancelled = {})
+    {
+        return identicalSets(table, group, isCancelled);
     }
 
     // Each set as its file names and its hash in hexadecimal.
-    static std::vector<std::pair<QStringList, QString>> described(const std::vector<DuplicateSetFinder::IdenticalSet>& sets)
+    std::vector<std::pair<QStringList, QString>> described(const std::vector<DuplicateSetFinder::IdenticalSet>& sets) const
     {
         std::vector<std::pair<QStringList, QString>> out;
         for (const auto& set : sets) {
             QStringList names;
-            for (const ScannedPersonalFile* file : set.files)
-                names << file->url.lastComponent();
+            for (Listed file : set.files)
+                names << QString::fromStdString(std::string(table.name(*file)));
             out.emplace_back(names, DuplicateFileHasher::hexString(set.sha256));
         }
         return out;
@@ -67,7 +76,7 @@ protected:
     void expectChangedFilesLeave(const QString& folder, const std::string& same);
 
     FixtureHome fixture;
-    std::deque<ScannedPersonalFile> files;
+    PersonalFileTable table;
 };
 
 TEST_F(DuplicateSetFinderTest, SetsHoldOnlyIdenticalContentWhereverTheCopiesDiffer)
@@ -81,10 +90,10 @@ TEST_F(DuplicateSetFinderTest, SetsHoldOnlyIdenticalContentWhereverTheCopiesDiff
     for (const Case& c : {Case{"short", 5000}, Case{"read whole", 20000}, Case{"ends, then the middle", 40000},
                           Case{"a few chunks", 3 << 20}}) {
         SCOPED_TRACE(c.name);
-        files.clear();
+        table = PersonalFileTable();
         const std::string a = fileContent(c.size);
         const std::string b = fileContent(c.size, 0);
-        const std::vector<const ScannedPersonalFile*> group{
+        const std::vector<Listed> group{
             listed(QStringLiteral("%1/first-differs").arg(c.name), b),
             listed(QStringLiteral("%1/a1").arg(c.name), a),
             listed(QStringLiteral("%1/middle-differs").arg(c.name), fileContent(c.size, c.size / 2)),
@@ -93,7 +102,7 @@ TEST_F(DuplicateSetFinderTest, SetsHoldOnlyIdenticalContentWhereverTheCopiesDiff
             listed(QStringLiteral("%1/b2").arg(c.name), b),
             listed(QStringLiteral("%1/a3").arg(c.name), a),
         };
-        const auto sets = described(identicalSets(group, {}));
+        const auto sets = described(setsOf(group));
         ASSERT_EQ(sets.size(), 2u) << "sets in the order of their first file";
         EXPECT_EQ(sets[0], (std::pair{QStringList{"first-differs", "b2"}, sha256OfText(b)}));
         EXPECT_EQ(sets[1], (std::pair{QStringList{"a1", "a2", "a3"}, sha256OfText(a)}));
@@ -105,9 +114,9 @@ TEST_F(DuplicateSetFinderTest, SetsThatPartInTheMiddleEachKeepTheirOwnHash)
     const size_t size = 2 << 20;
     const std::string x = fileContent(size, size / 2, 'x');
     const std::string y = fileContent(size, size / 2, 'y');
-    const std::vector<const ScannedPersonalFile*> group{listed("x1", x), listed("y1", y), listed("x2", x),
+    const std::vector<Listed> group{listed("x1", x), listed("y1", y), listed("x2", x),
                                                         listed("y2", y)};
-    const auto sets = described(identicalSets(group, {}));
+    const auto sets = described(setsOf(group));
     ASSERT_EQ(sets.size(), 2u);
     EXPECT_EQ(sets[0], (std::pair{QStringList{"x1", "x2"}, sha256OfText(x)}));
     EXPECT_EQ(sets[1], (std::pair{QStringList{"y1", "y2"}, sha256OfText(y)}));
@@ -115,11 +124,11 @@ TEST_F(DuplicateSetFinderTest, SetsThatPartInTheMiddleEachKeepTheirOwnHash)
 
 TEST_F(DuplicateSetFinderTest, ManyFilesWithTheSameEndsAreComparedWithFewDescriptorsOpen)
 {
-    std::vector<const ScannedPersonalFile*> group;
+    std::vector<Listed> group;
     const size_t count = DuplicateSetFinder::maxOpenFiles + 6;
     for (size_t i = 0; i < count; ++i)
         group.push_back(listed(QStringLiteral("f%1").arg(i), fileContent(40000, i < 4 ? 20000 : 20000 + i)));
-    const auto sets = described(identicalSets(group, {}));
+    const auto sets = described(setsOf(group));
     ASSERT_EQ(sets.size(), 1u);
     EXPECT_EQ(sets[0], (std::pair{QStringList{"f0", "f1", "f2", "f3"}, sha256OfText(fileContent(40000, 20000))}));
 }
@@ -129,17 +138,17 @@ TEST_F(DuplicateSetFinderTest, FilesChangedSinceTheyWereListedLeaveTheComparison
     // A short file is read whole in one go, a long one by its ends and then side by side.
     for (const size_t size : {size_t(5000), size_t(100000)}) {
         SCOPED_TRACE(size);
-        files.clear();
+        table = PersonalFileTable();
         expectChangedFilesLeave(QString::number(size), fileContent(size));
     }
 }
 
 void DuplicateSetFinderTest::expectChangedFilesLeave(const QString& folder, const std::string& same)
 {
-    const std::vector<const ScannedPersonalFile*> group{listed(folder + "/kept", same), listed(folder + "/grown", same),
+    const std::vector<Listed> group{listed(folder + "/kept", same), listed(folder + "/grown", same),
                                                         listed(folder + "/replaced", same), listed(folder + "/other", same)};
     {
-        const int fd = ::open(group[1]->url.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        const int fd = ::open(table.url(*group[1]).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(::write(fd, "!", 1), 1);
         ::close(fd);
@@ -147,18 +156,18 @@ void DuplicateSetFinderTest::expectChangedFilesLeave(const QString& folder, cons
     // Same content and length, another file: made while the listed one still exists, so that its
     // inode cannot be the listed one's.
     const FileURL replacement = fixture.fileWithContents(folder + "/replacement", same);
-    ASSERT_EQ(::rename(replacement.c_str(), group[2]->url.c_str()), 0);
-    const auto sets = described(identicalSets(group, {}));
+    ASSERT_EQ(::rename(replacement.c_str(), table.url(*group[2]).c_str()), 0);
+    const auto sets = described(setsOf(group));
     ASSERT_EQ(sets.size(), 1u);
     EXPECT_EQ(sets[0].first, (QStringList{"kept", "other"}));
 }
 
 TEST_F(DuplicateSetFinderTest, CancellationGivesNoSets)
 {
-    const std::vector<const ScannedPersonalFile*> group{listed("a", fileContent(3 << 20)), listed("b", fileContent(3 << 20))};
+    const std::vector<Listed> group{listed("a", fileContent(3 << 20)), listed("b", fileContent(3 << 20))};
     int polls = 0;
-    EXPECT_TRUE(identicalSets(group, [&] { return ++polls > 3; }).empty()) << "cancelled between chunks";
-    EXPECT_TRUE(identicalSets(group, [] { return true; }).empty());
+    EXPECT_TRUE(setsOf(group, [&] { return ++polls > 3; }).empty()) << "cancelled between chunks";
+    EXPECT_TRUE(setsOf(group, [] { return true; }).empty());
 }
 
 } // namespace
