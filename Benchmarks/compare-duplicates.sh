@@ -1,17 +1,25 @@
 #!/usr/bin/env bash
-# Duplicate search over two large generated trees (warm cache): the mixed one (about 100,000 files,
-# 3.5 GB) and one of small files (100,000 files, 80 % under 4 KiB, 4 GB). Korvane's search beside
-# jdupes and rdfind, run in turn, three rounds; medians. All three must report the same sets; the
-# script prints the wall-time ratios beside the goal, the bytes each reads per file against the
-# least the two-stage method needs, and Korvane's CPU time beside its goal: 1.5 times the SHA-256
-# cost (measured here with openssl) of those bytes, and the share of it that the walk and opening the
-# compared files take before any byte is read. Usage: compare-duplicates.sh <bench build folder>
+# Duplicate search beside jdupes and rdfind on generated trees (warm cache): the mixed tree (100,040
+# files, 4.0 GB) and the tree of small files (100,001 files, 80 % under 4 KiB, 4.0 GB) in three
+# rounds each, and the library of a million files (4 GB on disk, most lengths a file's own) in one
+# round beside jdupes alone (rdfind takes 40 s there). Rounds are taken in turn, each round starting
+# with another program; a run that read from the disk (another process dropped the cache) is run
+# again. All programs must report the same sets. For each tree the script prints the medians of
+# wall time, CPU time and peak memory (maximum resident set size, as `/usr/bin/time -v` reports it)
+# and their ratios beside the goals: at least 2.5 times jdupes' speed, at most twice its memory; for
+# the two smaller trees also the bytes each reads per file against the least the two-stage method
+# needs, and Korvane's CPU time beside its goal, 1.5 times the SHA-256 cost (measured here with
+# openssl) of those bytes, with the share the walk and opening the compared files take before any
+# byte is read. A default run takes about three minutes (one more the first time, making the
+# trees), and KORVANE_DUPLICATE_ROUNDS changes the rounds of the smaller trees.
+# Usage: compare-duplicates.sh <bench build folder>
 set -euo pipefail
 export LC_ALL=C
 build=${1:?usage: compare-duplicates.sh <bench build folder>}
 tool="$build/bin/DuplicateScanBenchmark"
-runs=3
+rounds=${KORVANE_DUPLICATE_ROUNDS:-3}
 goal_ratio=2.5
+goal_memory=2
 goal_cpu=1.5
 
 # One set a line: paths below Documents, sorted and tab-separated; lines sorted. Each tool's output
@@ -31,47 +39,53 @@ normalize_rdfind() { # results file: one line per file, sets by id (negative for
       print id "\t" substr(name, length(prefix) + 1) }' "$1" | join_sets
 }
 
-run_korvane() { "$tool" --groups "$home" >"$work/korvane.txt"; }
-run_jdupes() { jdupes -r -q "$documents" >"$work/jdupes.raw"; }
-run_rdfind() { rdfind -dryrun true -outputname "$work/rdfind.raw" "$documents" >/dev/null; }
-
-wall_ns() { local start end; start=$(date +%s%N); "$@"; end=$(date +%s%N); echo $((end - start)); }
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-usage() { # bytes read through read calls, and CPU seconds, of the command and its children
-  bash -c '"$@" >/dev/null 2>&1
-    read -r rchar < <(awk "/^rchar:/ { print \$2 }" /proc/$$/io)
-    echo "$rchar $(awk -v hz="$(getconf CLK_TCK)" "{ printf \"%.2f\", (\$16 + \$17) / hz }" /proc/$$/stat)"' _ "$@"
+# One run of a program on the current tree, its standard output in $work/<program>.out; prints
+# "wall user system peak-KB chars-read disk-read-bytes". The reads are those of the shell that ran
+# the program, which counts its waited-for child.
+measure_once() {
+  local command
+  case $1 in
+    korvane) command=("$tool" --groups "$home") ;;
+    jdupes) command=(jdupes -r -q "$documents") ;;
+    rdfind) command=(rdfind -dryrun true -outputname "$work/rdfind.raw" "$documents") ;;
+  esac
+  bash -c '/usr/bin/time -f "%e %U %S %M" -o "$0.time" "$@" >"$0.out" 2>/dev/null
+    io=$(awk "/^rchar:/ { c = \$2 } /^read_bytes:/ { d = \$2 } END { print c, d }" /proc/$$/io)
+    echo "$(cat "$0.time") $io"' "$work/$1" "${command[@]}"
 }
-ms() { awk -v ns="$1" 'BEGIN { printf "%.0f ms", ns / 1e6 }'; }
+
+# A run that read from the disk (more than 1 MB) is taken again, once it has warmed the cache.
+measure() {
+  local line tries=0
+  line=$(measure_once "$1")
+  while [ "$(echo "$line" | awk '{ print ($6 > 1000000) }')" = 1 ] && [ $tries -lt 2 ]; do
+    tries=$((tries + 1)); reruns=$((reruns + 1))
+    line=$(measure_once "$1")
+  done
+  echo "$line"
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+column_of() { awk -v c="$1" '{ print $c }' "$2"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+mb() { awk -v kb="$1" 'BEGIN { printf "%.0f MB", kb / 1000 }'; }
 per_file() { awk -v b="$1" -v n="$files" 'BEGIN { printf "%.0f bytes/file", b / n }'; }
 verdict() { awk -v v="$1" -v goal="$2" -v dir="$3" 'BEGIN { ok = dir == "min" ? v >= goal : v <= goal; print ok ? "met" : "NOT MET" }'; }
+load() { cut -d' ' -f1-3 /proc/loadavg; }
 # SHA-256 bytes per second of one core, from openssl's own measurement over 64 KiB blocks.
 sha_rate=$(openssl speed -seconds 1 -bytes 65536 -evp sha256 2>/dev/null | awk '/^sha256/ { sub(/k$/, "", $2); print $2 * 1000 }')
 
 cache=$("$build/bin/BenchmarkCacheFolder")
+# The program's own memory: the same search of an empty folder.
+empty="$cache/duplicate-empty-home"
+mkdir -p "$empty/Documents"
+empty_kb=$(/usr/bin/time -f "%M" "$tool" --groups "$empty" 2>&1 >/dev/null | tail -1)
 
-compare_tree() { # compare_tree <name> <generate argument>
-  home="$cache/$1"
-  work="$cache/$1-compare"
-  mkdir -p "$work"
-  files=$("$tool" --generate "$home" $2)
-  documents=$(cd "$home/Documents" && pwd -P)
-  echo "-- tree: $documents ($files files, $(du -sh "$documents" | cut -f1)); load average $(cut -d' ' -f1-3 /proc/loadavg)"
-  run_korvane; run_jdupes; run_rdfind # warms the cache
-  local k=() j=() r=()
-  for ((i = 0; i < runs; i++)); do
-    k+=("$(wall_ns run_korvane)"); j+=("$(wall_ns run_jdupes)"); r+=("$(wall_ns run_rdfind)")
-  done
-  local korvane_ns jdupes_ns rdfind_ns status=0
-  korvane_ns=$(printf '%s\n' "${k[@]}" | median)
-  jdupes_ns=$(printf '%s\n' "${j[@]}" | median)
-  rdfind_ns=$(printf '%s\n' "${r[@]}" | median)
-
-  sort "$work/korvane.txt" >"$work/korvane.sets"
-  normalize_jdupes "$work/jdupes.raw" >"$work/jdupes.sets"
-  normalize_rdfind "$work/rdfind.raw" >"$work/rdfind.sets"
-  for other in jdupes rdfind; do
+compare_sets() { # compare_sets <programs...>: 1 when one of them found other sets than korvane
+  local status=0
+  sort "$work/korvane.out" >"$work/korvane.sets"
+  for other in "$@"; do
+    "normalize_$other" "$work/$other.raw" >"$work/$other.sets"
     if cmp -s "$work/korvane.sets" "$work/$other.sets"; then
       echo "sets agree with $other: $(wc -l <"$work/korvane.sets") sets"
     else
@@ -79,44 +93,87 @@ compare_tree() { # compare_tree <name> <generate argument>
       status=1
     fi
   done
+  return $status
+}
 
-  local speedup
-  speedup=$(ratio "$jdupes_ns" "$korvane_ns")
-  echo "median of $runs: korvane $(ms "$korvane_ns"), jdupes $(ms "$jdupes_ns"), rdfind $(ms "$rdfind_ns")"
-  echo "jdupes / korvane = $speedup (goal at least $goal_ratio: $(verdict "$speedup" "$goal_ratio" min)), rdfind / korvane = $(ratio "$rdfind_ns" "$korvane_ns")"
+# compare_tree <name> <generate argument> <rounds> <programs...>: the first program is korvane.
+compare_tree() {
+  local name=$1 shape=$2 count=$3
+  shift 3
+  local programs=("$@")
+  home="$cache/$name"
+  work="$cache/$name-compare"
+  mkdir -p "$work"
+  files=$("$tool" --generate "$home" ${shape:+"$shape"})
+  documents=$(cd "$home/Documents" && pwd -P)
+  reruns=0
+  echo "-- tree: $documents ($files files, $(du -sh "$documents" | cut -f1) on disk); load average $(load)"
+  local p i
+  for p in "${programs[@]}"; do : >"$work/$p.runs"; done
+  # Round i starts with program i (modulo their number), so that none always runs first.
+  for ((i = 0; i < count; i++)); do
+    local n=${#programs[@]} k
+    for ((k = 0; k < n; k++)); do
+      p=${programs[$(((i + k) % n))]}
+      measure "$p" >>"$work/$p.runs"
+    done
+  done
+  [ -f "$work/jdupes.out" ] && mv "$work/jdupes.out" "$work/jdupes.raw"
+  local status=0
+  compare_sets "${programs[@]:1}" || status=1
 
-  local korvane_read least floor korvane_cpu jdupes_read jdupes_cpu rdfind_read rdfind_cpu hash_s cpu_ratio cpu
+  declare -A wall cpu peak
+  for p in "${programs[@]}"; do
+    wall[$p]=$(column_of 1 "$work/$p.runs" | median)
+    cpu[$p]=$(awk '{ print $2 + $3 }' "$work/$p.runs" | median)
+    peak[$p]=$(column_of 4 "$work/$p.runs" | median)
+  done
+  local line="" memory_line="" cpu_line=""
+  for p in "${programs[@]}"; do
+    line+="${line:+, }$p ${wall[$p]} s"
+    memory_line+="${memory_line:+, }$p $(mb "${peak[$p]}")"
+    cpu_line+="${cpu_line:+, }$p ${cpu[$p]} s"
+  done
+  local speedup memory
+  speedup=$(ratio "${wall[jdupes]}" "${wall[korvane]}")
+  memory=$(ratio "${peak[korvane]}" "${peak[jdupes]}")
+  echo "wall time, median of $count: $line"
+  echo "jdupes / korvane = $speedup (goal at least $goal_ratio: $(verdict "$speedup" "$goal_ratio" min))$(
+    [ -n "${wall[rdfind]:-}" ] && echo ", rdfind / korvane = $(ratio "${wall[rdfind]}" "${wall[korvane]}")")"
+  echo "peak memory (maximum resident set size), median of $count: $memory_line"
+  echo "korvane / jdupes = $memory (goal at most $goal_memory: $(verdict "$memory" "$goal_memory" max));" \
+    "korvane holds $(per_file $(((peak[korvane] - empty_kb) * 1000))) walked beyond its own $(mb "$empty_kb")"
+  echo "CPU time (all threads), median of $count: $cpu_line"
+  echo "load average after the rounds: $(load); runs taken again after reading from the disk: $reruns"
+  echo "$speedup $memory" >"$work/ratios"
+  [ "$name" = duplicate-library-home ] || read_figures "${cpu[korvane]}"
+  return $status
+}
+
+read_figures() { # read_figures <korvane CPU seconds>: the bytes read and the CPU goal
+  local korvane_read least floor hash_s cpu_ratio jdupes_read rdfind_read
   "$tool" --groups "$home" --figures >/dev/null 2>"$work/korvane.stats"
   read -r _ korvane_read least floor < <(sed -E 's/[a-z]+=//g' "$work/korvane.stats")
-  # CPU time, like wall time, is the median of the rounds: one reading varies by a tenth here.
-  local kc=() jc=() rc=()
-  for ((i = 0; i < runs; i++)); do
-    read -r _ cpu < <(usage "$tool" --groups "$home"); kc+=("$cpu")
-    read -r jdupes_read cpu < <(usage jdupes -r -q "$documents"); jc+=("$cpu")
-    read -r rdfind_read cpu < <(usage rdfind -dryrun true -outputname "$work/rdfind.raw" "$documents"); rc+=("$cpu")
-  done
-  korvane_cpu=$(printf '%s\n' "${kc[@]}" | median)
-  jdupes_cpu=$(printf '%s\n' "${jc[@]}" | median)
-  rdfind_cpu=$(printf '%s\n' "${rc[@]}" | median)
+  jdupes_read=$(column_of 5 "$work/jdupes.runs" | median)
+  rdfind_read=$(column_of 5 "$work/rdfind.runs" | median)
   echo "bytes read: korvane $korvane_read ($(per_file "$korvane_read")), the two-stage method's least $least ($(per_file "$least")),"
   echo "  any method's floor (every duplicated file once) $floor ($(per_file "$floor"))"
   echo "  jdupes $jdupes_read ($(per_file "$jdupes_read")), rdfind $rdfind_read ($(per_file "$rdfind_read"))"
   echo "  korvane / least = $(ratio "$korvane_read" "$least"), jdupes / korvane = $(ratio "$jdupes_read" "$korvane_read"), rdfind / korvane = $(ratio "$rdfind_read" "$korvane_read")"
   hash_s=$(awk -v b="$least" -v rate="$sha_rate" 'BEGIN { printf "%.2f", b / rate }')
-  cpu_ratio=$(ratio "$korvane_cpu" "$hash_s")
-  echo "CPU time (all threads), median of $runs: korvane ${korvane_cpu} s, jdupes ${jdupes_cpu} s, rdfind ${rdfind_cpu} s"
+  cpu_ratio=$(ratio "$1" "$hash_s")
   echo "korvane CPU / SHA-256 of the least bytes (${hash_s} s) = $cpu_ratio (goal at most $goal_cpu: $(verdict "$cpu_ratio" "$goal_cpu" max))"
   # What this machine charges per file before any byte is read, whatever the method: the walk, and
   # opening, checking and closing each file that shares its length with another.
   local fc=() floor_cpu
-  for ((i = 0; i < runs; i++)); do fc+=("$("$tool" --floor "$home")"); done
+  for ((i = 0; i < rounds; i++)); do fc+=("$("$tool" --floor "$home")"); done
   floor_cpu=$(printf '%s\n' "${fc[@]}" | median)
   echo "  of which the walk and opening each compared file once, reading nothing: $(awk -v v="$floor_cpu" 'BEGIN { printf "%.2f", v }') s" \
     "= $(ratio "$floor_cpu" "$hash_s") of that SHA-256 cost"
-  return $status
 }
 
 status=0
-compare_tree duplicate-home "" || status=1
-compare_tree duplicate-small-home small || status=1
+compare_tree duplicate-home "" "$rounds" korvane jdupes rdfind || status=1
+compare_tree duplicate-small-home small "$rounds" korvane jdupes rdfind || status=1
+compare_tree duplicate-library-home library 1 korvane jdupes || status=1
 exit $status
