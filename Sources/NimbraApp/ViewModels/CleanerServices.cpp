@@ -20,6 +20,7 @@
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
 #include "NimbraCore/Uninstaller/Leftovers/OrphanedLeftoverScanner.h"
+#include "NimbraCore/Uninstaller/Leftovers/UninstalledAppLog.h"
 #include "NimbraCore/Uninstaller/Leftovers/PkgReceiptInspector.h"
 #include "NimbraCore/Uninstaller/Leftovers/SystemComponentScanner.h"
 #include "NimbraStatusKit/Readers/HardwareHealthReader.h"
@@ -50,16 +51,24 @@ void addRemovalServices(CleanerServices& services, const FileURL& home, const st
     search.receipts = receipts;
     search.owners = [owners] { return owners->get(); };
     const auto orphans = std::make_shared<const OrphanedLeftoverScanner>(std::move(search));
-    services.uninstall = [executor](const InstalledAppRecord& app, const CleanerServices::Leftovers& leftovers,
-                                    bool permanently, const RunningAppsSnapshot& running, const UninstallWatch& watch,
-                                    const CleanerServices::Plan& plan) {
-        return executor->uninstall(app, leftovers, permanently, running, {}, true, watch, plan);
+    // An application installed by hand that went is noted, so that the orphan search later finds
+    // the folders named after it that the user kept.
+    const auto log = std::make_shared<const UninstalledAppLog>(UninstalledAppLog::liveFile(PlatformLocations::live(home)));
+    const auto noted = [log](const InstalledAppRecord& app, CleanerServices::Outcomes outcomes) {
+        if (const auto entry = UninstalledAppLog::entryFor(app, outcomes, QDate::currentDate()))
+            (void)log->add(*entry);
+        return outcomes;
     };
-    services.uninstallWithReceipts = [executor](const InstalledAppRecord& app, const CleanerServices::Leftovers& leftovers,
-                                                bool permanently, const RunningAppsSnapshot& running,
-                                                const QStringList& receiptIDs, const UninstallWatch& watch,
-                                                const CleanerServices::Plan& plan) {
-        return executor->uninstall(app, leftovers, permanently, running, receiptIDs, true, watch, plan);
+    services.uninstall = [executor, noted](const InstalledAppRecord& app, const CleanerServices::Leftovers& leftovers,
+                                           bool permanently, const RunningAppsSnapshot& running, const UninstallWatch& watch,
+                                           const CleanerServices::Plan& plan) {
+        return noted(app, executor->uninstall(app, leftovers, permanently, running, {}, true, watch, plan));
+    };
+    services.uninstallWithReceipts = [executor, noted](const InstalledAppRecord& app, const CleanerServices::Leftovers& leftovers,
+                                                       bool permanently, const RunningAppsSnapshot& running,
+                                                       const QStringList& receiptIDs, const UninstallWatch& watch,
+                                                       const CleanerServices::Plan& plan) {
+        return noted(app, executor->uninstall(app, leftovers, permanently, running, receiptIDs, true, watch, plan));
     };
     services.scanOrphanedLeftovers = [orphans](const CleanerServices::Apps& apps, const RunningAppsSnapshot& running,
                                                std::stop_token stop) {

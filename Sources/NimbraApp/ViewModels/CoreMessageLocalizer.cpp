@@ -404,6 +404,8 @@ constexpr Translation outcomeTable[] = {
      "build of your own) may still use it. Review before removing.",
      "Không có ghi nhận nào cho thấy ứng dụng này đã bị gỡ: một bản cài theo cách khác (AppImage, tệp nén hoặc "
      "bản bạn tự biên dịch) có thể vẫn đang dùng mục này. Hãy kiểm tra trước khi xóa."},
+    {"Named after an app Korvane uninstalled, and nothing installed now goes by that name. Review before removing.",
+     "Mang tên một ứng dụng Korvane đã gỡ và hiện không có ứng dụng đã cài nào mang tên đó. Hãy kiểm tra trước khi xóa."},
     {"Its package was removed but kept these configuration files. Removing them purges the package.",
      "Gói của mục này đã được gỡ nhưng vẫn giữ lại các tệp cấu hình này. Xóa chúng sẽ gỡ sạch gói."},
     {"Removed (Admin)", "Đã xóa (quản trị)"},

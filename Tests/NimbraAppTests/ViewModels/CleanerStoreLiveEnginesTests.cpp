@@ -135,9 +135,11 @@ TEST(CleanerStoreWithLiveEngines, MeasuringARowTellsEmptiedFromUnreadable)
 }
 
 // The uninstaller's road with the real engines over a fixture home: the list holds the user's own
-// application, its selection loads its leftovers, the uninstall removes it with the chosen leftovers,
-// and an orphaned group of an application that is gone is found and removed; the reports say so and
-// nothing else in the home is touched.
+// application, its selection loads its leftovers, the uninstall removes it without the settings the
+// user kept, and the orphan search then finds those settings under the application's name (nothing
+// but Korvane's note records an application installed by hand), beside an orphaned group of another
+// application that is gone; both are removed, the reports say so and nothing else in the home is
+// touched.
 TEST(CleanerStoreWithLiveEngines, UninstallsAUserApplicationAndRemovesAnOrphanedGroup)
 {
     ScopedEnvironment data{"XDG_DATA_HOME", std::nullopt};
@@ -172,7 +174,7 @@ TEST(CleanerStoreWithLiveEngines, UninstallsAUserApplicationAndRemovesAnOrphaned
 
     store.resetSelectedApp(app);
     ASSERT_TRUE(waitUntil([&] { return store.uninstaller().leftoversOwnerID == app.pathKey; }, 60000));
-    store.setAllLeftoversSelected(true);
+    store.setAllLeftoversSelected(false);
     ASSERT_TRUE(store.isReadyToUninstall());
     store.uninstallSelectedApp();
     ASSERT_TRUE(waitUntil([&] { return !store.isCleaning() && store.cleanupReport(); }, 60000));
@@ -181,7 +183,7 @@ TEST(CleanerStoreWithLiveEngines, UninstallsAUserApplicationAndRemovesAnOrphaned
             << outcome.displayName.toStdString() << ": " << outcome.message.value_or("").toStdString();
     EXPECT_FALSE(FixtureHome::exists(image));
     EXPECT_FALSE(FixtureHome::exists(home.appending(".local/share/applications/quillnote.desktop")));
-    EXPECT_FALSE(FixtureHome::exists(home.appending(".config/quillnote")));
+    EXPECT_TRUE(FixtureHome::exists(home.appending(".config/quillnote")));
     EXPECT_FALSE(quillnote()) << "the removed application leaves the list";
     EXPECT_TRUE(FixtureHome::exists(neighbour));
 
@@ -192,13 +194,22 @@ TEST(CleanerStoreWithLiveEngines, UninstallsAUserApplicationAndRemovesAnOrphaned
     const auto gone = std::find_if(groups.begin(), groups.end(),
                                    [](const OrphanedAppGroup& group) { return group.id == QLatin1String("org.example.gone"); });
     ASSERT_NE(gone, groups.end()) << store.uninstaller().orphanedWarnings.join('\n').toStdString();
+    const auto left = std::find_if(groups.begin(), groups.end(),
+                                   [](const OrphanedAppGroup& group) { return group.displayName == QLatin1String("Quillnote"); });
+    ASSERT_NE(left, groups.end()) << store.uninstaller().orphanedWarnings.join('\n').toStdString();
+    ASSERT_EQ(left->items.size(), 1u);
+    EXPECT_EQ(left->items[0].url, home.appending(".config/quillnote"));
+    EXPECT_EQ(left->items[0].matchKind, LeftoverMatchKind::uninstalledApp);
+    EXPECT_EQ(left->items[0].removedOn, QDate::currentDate());
     store.setOrphanedGroupSelected(*gone, true);
+    store.setOrphanedGroupSelected(*left, true);
     store.removeSelectedOrphanedLeftovers();
     ASSERT_TRUE(waitUntil([&] { return !store.isCleaning() && store.cleanupReport(); }, 60000));
     ASSERT_FALSE(store.cleanupReport()->outcomes.empty());
     for (const auto& outcome : store.cleanupReport()->outcomes)
         EXPECT_EQ(outcome.status, OutcomeStatus::succeeded) << outcome.message.value_or("").toStdString();
     EXPECT_FALSE(FixtureHome::exists(home.appending(".config/org.example.Gone")));
+    EXPECT_FALSE(FixtureHome::exists(home.appending(".config/quillnote")));
     EXPECT_TRUE(FixtureHome::exists(neighbour));
 }
 

@@ -16,7 +16,7 @@ struct MatchWords {
 };
 
 // Why a leftover is the application's, in the words of the place and the name that tie it to it.
-constexpr std::array<MatchWords, 13> matchWords = {{
+constexpr std::array<MatchWords, 14> matchWords = {{
     {LeftoverMatchKind::bundleID, "Desktop ID or program match", "Khớp mã định danh/chương trình"},
     {LeftoverMatchKind::groupContainer, "Shared folder of the app", "Thư mục dùng chung của ứng dụng"},
     {LeftoverMatchKind::vendorSubdir, "Vendor folder", "Thư mục của nhà phát triển"},
@@ -30,6 +30,7 @@ constexpr std::array<MatchWords, 13> matchWords = {{
     {LeftoverMatchKind::exclusivePackage, "Only this app needs it", "Chỉ ứng dụng này cần"},
     {LeftoverMatchKind::launcherIcon, "Launcher icon", "Biểu tượng trình khởi chạy"},
     {LeftoverMatchKind::removedPackage, "Left by a removed package", "Do gói đã gỡ để lại"},
+    {LeftoverMatchKind::uninstalledApp, "Left by an app you uninstalled", "Do ứng dụng bạn đã gỡ để lại"},
 }};
 
 } // namespace
@@ -60,9 +61,13 @@ QString AppLeftoverRowView::matchLabel(LeftoverMatchKind kind, AppLanguage langu
 
 QString AppLeftoverRowView::evidenceLabel(const AppLeftoverItem& item, AppLanguage language)
 {
-    if (item.matchKind != LeftoverMatchKind::removedPackage || !item.removedOn || !item.removedOn->isValid())
+    const bool dated = item.matchKind == LeftoverMatchKind::removedPackage || item.matchKind == LeftoverMatchKind::uninstalledApp;
+    if (!dated || !item.removedOn || !item.removedOn->isValid())
         return matchLabel(item.matchKind, language);
     const QString day = CandidateDateText::abbreviatedDay(*item.removedOn, language);
+    if (item.matchKind == LeftoverMatchKind::uninstalledApp)
+        return language.text(QStringLiteral("Left by an app you uninstalled on ") + day,
+                             QStringLiteral("Do ứng dụng bạn gỡ ngày ") + day + QStringLiteral(" để lại"));
     return language.text(QStringLiteral("Left by a package removed on ") + day,
                          QStringLiteral("Do gói đã gỡ ngày ") + day + QStringLiteral(" để lại"));
 }

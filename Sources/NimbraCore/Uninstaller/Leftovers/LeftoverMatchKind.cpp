@@ -3,10 +3,10 @@
 #include <array>
 
 namespace {
-constexpr std::array<const char*, 13> matchKindRawValues = {
+constexpr std::array<const char*, 14> matchKindRawValues = {
     "bundleID",   "groupContainer", "vendorSubdir", "containerMetadata", "exactAppName",     "orphanedBundleID",
     "pkgReceipt", "knownAppRule",   "homebrewCask", "cliToolName",       "exclusivePackage", "launcherIcon",
-    "removedPackage",
+    "removedPackage", "uninstalledApp",
 };
 }
 

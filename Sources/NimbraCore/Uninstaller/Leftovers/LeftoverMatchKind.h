@@ -19,6 +19,7 @@ enum class LeftoverMatchKind {
     exclusivePackage,  // a package that only the application needs
     launcherIcon,      // the icon of the application's own launcher, in the user's icon folders
     removedPackage,    // belongs to a package that dpkg's records or the package history show removed
+    uninstalledApp,    // named after an application installed by hand that Korvane uninstalled (UninstalledAppLog)
 };
 
 [[nodiscard]] QString rawValue(LeftoverMatchKind kind);

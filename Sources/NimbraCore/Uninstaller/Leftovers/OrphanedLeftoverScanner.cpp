@@ -53,7 +53,8 @@ QString packageWithoutArchitecture(const QString& package)
 struct OrphanEvidence {
     bool configFile = false;        // a configuration file of a package removed without purging
     bool removedPackage = false;    // filed under a package the records show removed
-    std::optional<QDate> removedOn; // the day the package history gives for that removal
+    std::optional<QDate> removedOn; // the day the package history (or Korvane's note) gives for that removal
+    bool uninstalledApp = false;    // filed under an application Korvane uninstalled, by its note
 };
 
 // `held`: what the item holds, as the judge of offered items says it; it comes first.
@@ -62,9 +63,11 @@ AppLeftoverItem orphanItem(const FileURL& url, const QString& label, std::int64_
 {
     const LeftoverMatchKind kind = evidence.configFile       ? LeftoverMatchKind::pkgReceipt
                                  : evidence.removedPackage ? LeftoverMatchKind::removedPackage
+                                 : evidence.uninstalledApp ? LeftoverMatchKind::uninstalledApp
                                                            : LeftoverMatchKind::orphanedBundleID;
     const char* note = evidence.configFile       ? OrphanedLeftoverScanner::configNote
                      : evidence.removedPackage ? OrphanedLeftoverScanner::orphanNote
+                     : evidence.uninstalledApp ? OrphanedLeftoverScanner::uninstalledNote
                                                : OrphanedLeftoverScanner::unrecordedNote;
     const QString why = QString::fromLatin1(note);
     AppLeftoverItem item(QUuid::createUuid(), url, url.lastComponent(), label, bytes, kind, std::nullopt, SafetyLevel::caution,
@@ -97,6 +100,8 @@ struct OrphanedLeftoverScanner::Pass {
     std::optional<AptCachedArchiveReader> archives;    // apt's cache, once a removed package is looked up in it
     QHash<QString, FileURL> archiveOf;                 // the cached archive of a removed package, by name
     QHash<QString, QStringList> archivePaths;          // the files that archive installs
+    QHash<QString, QString> uninstalledNames;          // a name of an application Korvane uninstalled, to its group
+    QHash<QString, QDate> uninstalledDays;             // the day of each such group's uninstall
 
     [[nodiscard]] bool stopped() const { return stop.stop_requested(); }
 };
@@ -121,7 +126,8 @@ OrphanedLeftoverScanner::Collaborators OrphanedLeftoverScanner::live(const FileU
             },
             [root](QStringList& warnings) { return DpkgHistory(root).removals(warnings); },
             ProcessRunner::live(),
-            ProcessRunner::liveStream()};
+            ProcessRunner::liveStream(),
+            [locations] { return UninstalledAppLog(UninstalledAppLog::liveFile(locations)).read(); }};
 }
 
 QSet<QString> OrphanedLeftoverScanner::presentIDs(const PlatformLocations& locations, const FileURL& systemRoot)
@@ -148,7 +154,7 @@ OrphanedLeftoverScan OrphanedLeftoverScanner::scan(const std::vector<InstalledAp
         return {};
     Pass pass{installedApps, activeProcesses, activeProcesses.executablePaths, c_.knownIDs ? c_.knownIDs() : QSet<QString>(),
               c_.openFiles ? c_.openFiles() : std::vector<FileURL>(), {}, {}, {}, std::nullopt, {}, {}, {}, {}, stop, nullptr,
-              {}, {}, std::nullopt, {}, {}};
+              {}, {}, std::nullopt, {}, {}, {}, {}};
     if (c_.mergesLiveProcesses && c_.runningExecutables)
         pass.runningPaths.unite(c_.runningExecutables());
     pass.runningNow = {activeProcesses.apps, pass.runningPaths};
@@ -156,6 +162,7 @@ OrphanedLeftoverScan OrphanedLeftoverScanner::scan(const std::vector<InstalledAp
     if (pass.owners)
         pass.knownIDs.unite(pass.owners->allNames());
     addRemovedPackageNames(pass);
+    addUninstalledAppNames(pass);
     for (LeftoverFolder folder : OrphanedLeftoverRules::scanFolders)
         scanFolder(pass, folder);
     scanHomeFolders(pass);
@@ -194,25 +201,29 @@ void OrphanedLeftoverScanner::scanFolder(Pass& pass, LeftoverFolder folder) cons
             return;
         // Programs name their folders exactly after themselves: ~/.config/mpv of the package mpv,
         // and KDE programs their settings files: ~/.config/konversationrc of konversation.
-        const QString package = plainNames ? removedPackageNaming(pass, name.toLower(), folder) : QString();
+        const QString package = plainNames ? groupNaming(pass.removedNames, name.toLower(), folder) : QString();
+        const QString uninstalled = plainNames && package.isEmpty() ? groupNaming(pass.uninstalledNames, name.toLower(), folder)
+                                                                   : QString();
         if (const auto id = OrphanedLeftoverRules::normalizedBundleID(name)) {
+            const QString group = !package.isEmpty() ? package
+                                : !uninstalled.isEmpty() ? uninstalled
+                                                         : OrphanedLeftoverRules::rootGroupID(*id);
             if (!OrphanedLeftoverRules::isExcludedOrOwned(*id, pass.installed, pass.running, c_.ownBundleID, pass.knownIDs))
-                (void)addEntry(pass, url.appending(name), package.isEmpty() ? OrphanedLeftoverRules::rootGroupID(*id) : package,
-                               rawValue(folder), package);
+                (void)addEntry(pass, url.appending(name), group, rawValue(folder), package);
             continue;
         }
-        if (!package.isEmpty())
-            (void)addEntry(pass, url.appending(name), package, rawValue(folder), package);
+        if (!package.isEmpty() || !uninstalled.isEmpty())
+            (void)addEntry(pass, url.appending(name), package.isEmpty() ? uninstalled : package, rawValue(folder), package);
     }
 }
 
-QString OrphanedLeftoverScanner::removedPackageNaming(const Pass& pass, const QString& lowerName, LeftoverFolder folder)
+QString OrphanedLeftoverScanner::groupNaming(const QHash<QString, QString>& names, const QString& lowerName, LeftoverFolder folder)
 {
-    if (const QString package = pass.removedNames.value(lowerName); !package.isEmpty())
-        return package;
+    if (const QString group = names.value(lowerName); !group.isEmpty())
+        return group;
     for (const QString& program : LeftoverMatchingRules::kdeSettingsPrograms(lowerName, folder)) {
-        if (const QString package = pass.removedNames.value(program); !package.isEmpty())
-            return package;
+        if (const QString group = names.value(program); !group.isEmpty())
+            return group;
     }
     return {};
 }
@@ -222,22 +233,42 @@ QString OrphanedLeftoverScanner::removedPackageNaming(const Pass& pass, const QS
 // the desktop shares.
 void OrphanedLeftoverScanner::scanHomeFolders(Pass& pass) const
 {
-    if (pass.removedNames.isEmpty())
+    if (pass.removedNames.isEmpty() && pass.uninstalledNames.isEmpty())
         return;
-    for (const std::string& entry : LeftoverMatchingRules::homeDotEntries(c_.locations.home(), pass.removedNames.keys())) {
+    const auto named = [&pass](const QString& name) { return pass.removedNames.contains(name) || pass.uninstalledNames.contains(name); };
+    for (const std::string& entry :
+         LeftoverMatchingRules::homeDotEntries(c_.locations.home(), pass.removedNames.keys() + pass.uninstalledNames.keys())) {
         if (pass.stopped())
             return;
         const FileURL folder = c_.locations.home().appendingNative(entry);
         const QString bare = folder.lastComponent().mid(1);
-        const QString name = pass.removedNames.contains(bare) ? bare : SafetyBlocklistRules::withoutVersionSuffix(bare);
-        if (!pass.removedNames.contains(name) || name.size() < 3 || name.contains(u'/') || name.startsWith(u'.')
+        const QString name = named(bare) ? bare : SafetyBlocklistRules::withoutVersionSuffix(bare);
+        if (!named(name) || name.size() < 3 || name.contains(u'/') || name.startsWith(u'.')
             || SafetyBlocklistRules::sharedHomeFolders().contains(QLatin1Char('.') + name))
             continue;
         struct stat st {};
         if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
             continue;
         const QString package = pass.removedNames.value(name);
-        (void)addEntry(pass, folder, package, QStringLiteral("Home"), package, {name});
+        (void)addEntry(pass, folder, package.isEmpty() ? pass.uninstalledNames.value(name) : package, QStringLiteral("Home"),
+                       package, {name});
+    }
+}
+
+// An application installed by hand leaves no record but Korvane's own note of its uninstall; a name
+// of it that a removed package or anything present answers to stays theirs.
+void OrphanedLeftoverScanner::addUninstalledAppNames(Pass& pass) const
+{
+    if (!c_.uninstalledApps || pass.stopped())
+        return;
+    for (const UninstalledAppLog::Entry& entry : c_.uninstalledApps()) {
+        const QString group = QStringLiteral("uninstalled/") + entry.names.front();
+        for (const QString& name : entry.names) {
+            if (!pass.removedNames.contains(name) && !isNamePresent(pass, name))
+                pass.uninstalledNames.insert(name, group);
+        }
+        pass.groupNames[group] = entry.displayName;
+        pass.uninstalledDays.insert(group, entry.removedOn);
     }
 }
 
@@ -394,10 +425,14 @@ bool OrphanedLeftoverScanner::addEntry(Pass& pass, const FileURL& url, const QSt
     }
     if (OpenFileTable::holdsOpen(url, pass.openFiles))
         return false;
-    OrphanEvidence evidence{admin, !removedPackage.isEmpty(), std::nullopt};
+    OrphanEvidence evidence{admin, !removedPackage.isEmpty(), std::nullopt, false};
     if (evidence.removedPackage) {
         if (const QDate day = DpkgHistory::lastRemovalDay(pass.removals.value(removedPackage)); day.isValid())
             evidence.removedOn = day;
+    } else if (const auto uninstalled = pass.uninstalledDays.constFind(groupID); !admin && uninstalled != pass.uninstalledDays.constEnd()) {
+        evidence.uninstalledApp = true;
+        if (uninstalled->isValid())
+            evidence.removedOn = *uninstalled;
     }
     const std::optional<ItemIdentity> identity = ItemIdentity::ofEntry(url);
     const auto stopped = [&pass] { return pass.stopped(); };

@@ -8,6 +8,7 @@
 #include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
 #include "NimbraCore/Uninstaller/Leftovers/LeftoverFolder.h"
 #include "NimbraCore/Uninstaller/Leftovers/OrphanedAppGroup.h"
+#include "NimbraCore/Uninstaller/Leftovers/UninstalledAppLog.h"
 
 #include <QHash>
 #include <QSet>
@@ -32,7 +33,8 @@ struct OrphanedLeftoverScan {
 // folders in ~/snap of snaps that are gone; the configuration files that Debian packages removed
 // without purging kept in /etc (removed by purging those packages), with the folders named exactly
 // after such a package, or after a package the package history records as removed and that is not
-// installed now (~/.config/geany, the KDE settings file ~/.config/konversationrc), in the data,
+// installed now (~/.config/geany, the KDE settings file ~/.config/konversationrc), or after an
+// application installed by hand that Korvane uninstalled (UninstalledAppLog), in the data,
 // settings, cache and state folders or as a dot-folder of the home folder (~/.claws-mail; never
 // one the desktop shares), or after a name its launchers and programs answered to while the
 // package's archive is still in apt's cache (~/.config/google-chrome of google-chrome-stable,
@@ -50,14 +52,15 @@ struct OrphanedLeftoverScan {
 //
 // Each item says what ties it to a gone application: a removed package's items (removedPackage,
 // with the day of the removal where the package history keeps it; pkgReceipt for its files in
-// /etc) only where dpkg's records or the history show that package removed; anything else (an
-// identifier or a known place nothing records, a Flatpak's or a snap's folder) only that no
-// installed copy was found (orphanedBundleID), since an application also runs from an AppImage,
-// an archive or a build of the user's own that no package database knows. A removed package's
-// group is called what its records say: the Name of its launcher in the archive apt's cache
-// keeps, else the known-application table's name, else the package's short description (dpkg's
-// record, the cached archive, apt's package lists), else the package's name as written; a snap's
-// by its name as written.
+// /etc) only where dpkg's records or the history show that package removed; an application
+// Korvane uninstalled by its note (uninstalledApp, with the day, in a group of its own called by
+// the application's name); anything else (an identifier or a known place nothing records, a
+// Flatpak's or a snap's folder) only that no installed copy was found (orphanedBundleID), since an
+// application also runs from an AppImage, an archive or a build of the user's own that no package
+// database knows. A removed package's group is called what its records say: the Name of its
+// launcher in the archive apt's cache keeps, else the known-application table's name, else the
+// package's short description (dpkg's record, the cached archive, apt's package lists), else the
+// package's name as written; a snap's by its name as written.
 //
 // Only reads. Holds no state between scans; scans may run from any thread, several at once. A
 // stop ends a scan early, between items and inside a measurement, with what it found so far: a
@@ -89,6 +92,9 @@ public:
         // Streams an archive's files out of dpkg-deb, to read the launchers of a removed package
         // whose leftovers were found; none reads no launcher.
         ProcessStreamFunction archiveFiles;
+        // Korvane's note of the applications installed by hand it uninstalled, oldest first; none
+        // leaves them out.
+        std::function<std::vector<UninstalledAppLog::Entry>()> uninstalledApps;
     };
 
     static constexpr const char* emptyListWarning = "Installed apps list is empty; skipped orphaned leftover scan.";
@@ -98,6 +104,8 @@ public:
         "build of your own) may still use it. Review before removing.";
     static constexpr const char* configNote =
         "Its package was removed but kept these configuration files. Removing them purges the package.";
+    static constexpr const char* uninstalledNote =
+        "Named after an app Korvane uninstalled, and nothing installed now goes by that name. Review before removing.";
 
     explicit OrphanedLeftoverScanner(Collaborators collaborators);
     // The user's locations, "/", Korvane's own identifier, live processes merged, and the present
@@ -114,9 +122,11 @@ private:
 
     void scanFolder(Pass& pass, LeftoverFolder folder) const;
     void scanHomeFolders(Pass& pass) const;
-    // The removed package a plain entry name of the folder still identifies, by the name or the
-    // KDE program its settings file is named after; empty for none.
-    [[nodiscard]] static QString removedPackageNaming(const Pass& pass, const QString& lowerName, LeftoverFolder folder);
+    // The group a plain entry name of the folder still identifies among `names` (a name to its
+    // group: a removed package's, or an application's Korvane uninstalled), by the name or the KDE
+    // program its settings file is named after; empty for none.
+    [[nodiscard]] static QString groupNaming(const QHash<QString, QString>& names, const QString& lowerName,
+                                             LeftoverFolder folder);
     void scanSnaps(Pass& pass) const;
     void scanRemovedPackages(Pass& pass) const;
     void scanKnownPlaces(Pass& pass) const;
@@ -124,6 +134,9 @@ private:
     // group: the names of the removed packages that nothing present answers to, then the names
     // their archives add.
     void addRemovedPackageNames(Pass& pass) const;
+    // Fills the pass's names of applications installed by hand that Korvane uninstalled, each to
+    // its group, where no removed package and nothing present answers to them.
+    void addUninstalledAppNames(Pass& pass) const;
     // Adds to the pass's removed names those the launchers and programs of each removed package
     // answered to, read from its archive in apt's cache, where nothing present answers to them.
     void addLauncherNames(Pass& pass, const DpkgHistory::Removals& removed) const;

@@ -271,7 +271,8 @@ bool AppUninstallExecutor::isInOrphanPlaces(const AppLeftoverItem& item) const
 QStringList AppUninstallExecutor::orphanHomeFolders(const AppLeftoverItem& item) const
 {
     const QString name = item.url.lastComponent();
-    if (item.matchKind != LeftoverMatchKind::removedPackage || !name.startsWith(QLatin1Char('.'))
+    const bool named = item.matchKind == LeftoverMatchKind::removedPackage || item.matchKind == LeftoverMatchKind::uninstalledApp;
+    if (!named || !name.startsWith(QLatin1Char('.'))
         || SafetyBlocklistRules::canonicalPathKey(item.url.deletingLastComponent())
             != SafetyBlocklistRules::canonicalPathKey(c_.locations.home()))
         return {};

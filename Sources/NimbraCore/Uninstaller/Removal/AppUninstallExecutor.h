@@ -165,8 +165,9 @@ private:
                                                        const std::vector<CleanupItemOutcome>& outcomes);
     [[nodiscard]] bool isUserServiceUnit(const FileURL& url) const;
     [[nodiscard]] bool isInOrphanPlaces(const AppLeftoverItem& item) const;
-    // The name of a removed package's dot-folder directly in the home folder, without the dot,
-    // which the orphan search offers; none for any other item.
+    // The name of the dot-folder directly in the home folder, without the dot, that the orphan
+    // search offers for a removed package or an application Korvane uninstalled; none for any
+    // other item.
     [[nodiscard]] QStringList orphanHomeFolders(const AppLeftoverItem& item) const;
 
     Collaborators c_;

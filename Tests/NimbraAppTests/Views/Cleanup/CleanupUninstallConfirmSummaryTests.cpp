@@ -116,6 +116,7 @@ TEST(CleanupUninstallConfirmSummary, TheFiguresOfAnApplicationInstalledByHandAre
     ScopedEnvironment data{"XDG_DATA_HOME", std::nullopt};
     ScopedEnvironment config{"XDG_CONFIG_HOME", std::nullopt};
     ScopedEnvironment cache{"XDG_CACHE_HOME", std::nullopt};
+    ScopedEnvironment state{"XDG_STATE_HOME", std::nullopt};
     FixtureHome fixture{FixtureHome::Placement::besideExecutable};
     const FileURL home = fixture.folder("home");
     const FileURL image = fixture.fileWithContents("home/Downloads/Sketch-2.1.AppImage", appImageBytes() + std::string(300'000, 'x'));

@@ -154,7 +154,7 @@ WordMap walkMainWindow(AppLanguage language, const std::function<void()>& afterS
 QStringList leftoverLabels(AppLanguage language)
 {
     QStringList labels;
-    for (int kind = 0; kind <= int(LeftoverMatchKind::removedPackage); ++kind)
+    for (int kind = 0; kind <= int(LeftoverMatchKind::uninstalledApp); ++kind)
         labels << AppLeftoverRowView::matchLabel(LeftoverMatchKind(kind), language);
     for (const AppComponentCategory category : AppComponentCategories::allCases)
         labels << AppComponentsSectionView::title(category, language);

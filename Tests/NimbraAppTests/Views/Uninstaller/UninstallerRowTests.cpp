@@ -577,8 +577,8 @@ TEST(AppLeftoverRowView, MatchLabelsAndPathLine)
 }
 
 // An orphan says what ties it to a gone application: a removed package, on the day the package
-// history gives, or only that no installed copy was found; never that an app was removed
-// without a record of it.
+// history gives, an application Korvane uninstalled, on the day its note gives, or only that no
+// installed copy was found; never that an app was removed without a record of it.
 TEST(AppLeftoverRowView, OrphanRowsSayWhatTheRecordsShow)
 {
     AppLeftoverItem removed = leftover(QDir::homePath() + QStringLiteral("/.config/geany"), 0);
@@ -588,6 +588,11 @@ TEST(AppLeftoverRowView, OrphanRowsSayWhatTheRecordsShow)
     AppLeftoverItem unrecorded = leftover(QDir::homePath() + QStringLiteral("/.config/Code"), 0, SafetyLevel::caution);
     unrecorded.matchKind = LeftoverMatchKind::orphanedBundleID;
     unrecorded.note = QString::fromLatin1(OrphanedLeftoverScanner::unrecordedNote);
+    AppLeftoverItem uninstalled = leftover(QDir::homePath() + QStringLiteral("/.config/Prattle"), 0, SafetyLevel::caution);
+    uninstalled.matchKind = LeftoverMatchKind::uninstalledApp;
+    uninstalled.removedOn = QDate(2026, 12, 3);
+    AppLeftoverItem undated = uninstalled;
+    undated.removedOn.reset();
     const struct {
         const AppLeftoverItem& item;
         AppLanguage language;
@@ -599,6 +604,9 @@ TEST(AppLeftoverRowView, OrphanRowsSayWhatTheRecordsShow)
         {dated, AppLanguage::vietnamese, "~/.config/geany · Do gói đã gỡ ngày 3 thg 12, 2026 để lại"},
         {unrecorded, AppLanguage::english, "~/.config/Code · No installed copy found"},
         {unrecorded, AppLanguage::vietnamese, "~/.config/Code · Không tìm thấy bản đã cài"},
+        {uninstalled, AppLanguage::english, "~/.config/Prattle · Left by an app you uninstalled on Dec 3, 2026"},
+        {uninstalled, AppLanguage::vietnamese, "~/.config/Prattle · Do ứng dụng bạn gỡ ngày 3 thg 12, 2026 để lại"},
+        {undated, AppLanguage::english, "~/.config/Prattle · Left by an app you uninstalled"},
     };
     for (const auto& c : cases) {
         Host host(c.language);

@@ -97,7 +97,8 @@ protected:
     {
         return OrphanedLeftoverScanner({system.locations(), system.root, QStringLiteral("com.korvane.app"), true,
                                         [this] { return known; }, std::make_shared<PkgReceiptInspector>(system.root),
-                                        [this] { return openFiles; }, [this] { return extraExecutables; }, {}, {}, {}, {}});
+                                        [this] { return openFiles; }, [this] { return extraExecutables; }, {}, {}, {}, {},
+                                        [this] { return uninstalled; }});
     }
 
     // A scanner that also reads the fixture's package history and apt's cache with the real dpkg-deb.
@@ -107,7 +108,7 @@ protected:
         return OrphanedLeftoverScanner({system.locations(), root, std::nullopt, true, [this] { return known; },
                                         std::make_shared<PkgReceiptInspector>(root), {}, {}, {},
                                         [root](QStringList& warnings) { return DpkgHistory(root).removals(warnings); },
-                                        ProcessRunner::live(), ProcessRunner::liveStream()});
+                                        ProcessRunner::live(), ProcessRunner::liveStream(), {}});
     }
 
     // A package archive in apt's cache made by dpkg-deb from the files given (paths below the
@@ -131,6 +132,7 @@ protected:
 
     const std::vector<InstalledAppRecord> installed{UninstallerFixture::app("org.example.Editor", "Editor")};
     QSet<QString> known;
+    std::vector<UninstalledAppLog::Entry> uninstalled; // Korvane's note of what it uninstalled
 };
 
 TEST_F(OrphanedLeftoverScannerTest, GroupsWhatGoneApplicationsLeftAndLeavesOutWhatIsOwnedOrInUse)
@@ -221,6 +223,41 @@ TEST_F(OrphanedLeftoverScannerTest, FoldersNamedAfterARemovedPackageJoinItsGroup
 
     ASSERT_EQ(groups.size(), 1u) << "shared, installed, present, running, installed-app and still-installed names stay out";
     EXPECT_EQ(groups.at("mpv"), (GroupContents{"test package", {"home/.config/mpv", "home/.local/state/mpv", "root/etc/mpv"}}));
+}
+
+// An application installed by hand leaves no record but Korvane's note of its uninstall: the folders
+// named after it (in the application folders, as a dot-folder, as a KDE settings file) are its
+// group's, called by its name, with the day, while no removed package and nothing present answers
+// to the name. All wait for review.
+TEST_F(OrphanedLeftoverScannerTest, FoldersNamedAfterAnAppKorvaneUninstalledAreFoundUnderItsName)
+{
+    uninstalled = {{"Prattle", {"prattle", "prattle-3.1"}, QDate(2026, 12, 3)},
+                   {"Mpv Portable", {"mpv"}, QDate(2026, 12, 1)},
+                   {"Gadget", {"gadget"}, QDate(2026, 12, 2)}};
+    for (const char* path : {"home/.config/Prattle/settings.json", "home/.local/share/prattle/db", "home/.prattle/x",
+                             "home/.config/prattlerc", "home/.config/mpv/x", "home/.config/gadget/x", "home/.config/other/x"})
+        system.fixture.file(path, 100);
+    system.addPackage({.name = "mpv", .state = "config-files"});
+    system.fixture.file("root/usr/bin/gadget", 10); // something present goes by that name again
+
+    const OrphanedLeftoverScan scan = scanner().scan(installed, {});
+    const auto groups = groupContents(scan, system.fixture.url());
+
+    EXPECT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups.at("uninstalled/prattle"),
+              (GroupContents{"Prattle", {"home/.config/Prattle", "home/.config/prattlerc", "home/.local/share/prattle", "home/.prattle"}}));
+    EXPECT_EQ(groups.at("mpv").second, QStringList{"home/.config/mpv"}) << "a removed package's record comes first";
+    for (const OrphanedAppGroup& group : scan.groups) {
+        for (const AppLeftoverItem& item : group.items) {
+            if (group.id != QLatin1String("uninstalled/prattle"))
+                continue;
+            EXPECT_EQ(item.matchKind, LeftoverMatchKind::uninstalledApp);
+            EXPECT_EQ(item.removedOn, QDate(2026, 12, 3));
+            EXPECT_EQ(item.note, QString::fromLatin1(OrphanedLeftoverScanner::uninstalledNote));
+            EXPECT_EQ(item.safety, SafetyLevel::caution);
+            EXPECT_FALSE(item.isSelectedByDefault);
+        }
+    }
 }
 
 // The places of the known-application table whose application nothing answers to, grouped under
@@ -415,7 +452,7 @@ TEST_F(OrphanedLeftoverScannerTest, AStopEndsTheScanBeforeItsNextItem)
                                                              source.request_stop();
                                                              return QSet<QString>();
                                                          },
-                                                         std::make_shared<PkgReceiptInspector>(system.root), {}, {}, {}, {}, {}, {}};
+                                                         std::make_shared<PkgReceiptInspector>(system.root), {}, {}, {}, {}, {}, {}, {}};
     const OrphanedLeftoverScan stopped = OrphanedLeftoverScanner(collaborators).scan(installed, {}, source.get_token());
     EXPECT_THAT(stopped.groups, IsEmpty());
     EXPECT_THAT(stopped.warnings, IsEmpty());

@@ -157,11 +157,16 @@ TEST_F(AppUninstallExecutorTest, AProgramsOwnDotFolderGoesWithItAndNoOtherDotFol
 
     AppLeftoverItem removed = leftover(system.fixture.url("home/.claws-mail"), 20);
     removed.matchKind = LeftoverMatchKind::removedPackage;
+    system.fixture.file("home/.prattle/state", 30);
+    AppLeftoverItem uninstalled = leftover(system.fixture.url("home/.prattle"), 30);
+    uninstalled.matchKind = LeftoverMatchKind::uninstalledApp;
     AppLeftoverItem unrecorded = leftover(system.fixture.url("home/.gone"), 10);
     unrecorded.matchKind = LeftoverMatchKind::orphanedBundleID;
-    const auto orphans = executor().removeOrphanedLeftovers({removed, unrecorded}, true, {});
-    EXPECT_THAT(briefs(orphans), ElementsAre(Brief{ok, {}, 20, true}, Brief{skip, AppUninstallExecutor::orphanPlaceMessage, 0, true}));
+    const auto orphans = executor().removeOrphanedLeftovers({removed, uninstalled, unrecorded}, true, {});
+    EXPECT_THAT(briefs(orphans), ElementsAre(Brief{ok, {}, 20, true}, Brief{ok, {}, 30, true},
+                                             Brief{skip, AppUninstallExecutor::orphanPlaceMessage, 0, true}));
     EXPECT_FALSE(exists("home/.claws-mail"));
+    EXPECT_FALSE(exists("home/.prattle"));
     EXPECT_TRUE(exists("home/.gone/keep"));
 }
 
