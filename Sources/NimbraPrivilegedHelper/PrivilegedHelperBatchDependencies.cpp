@@ -20,12 +20,7 @@ std::string namesJoined(const std::vector<std::string>& names)
     return text;
 }
 
-// apt names a package of the system's own architecture without it.
-std::string aptSpelling(const std::string& name, const std::string& native)
-{
-    const std::string suffix = ":" + native;
-    return name.size() > suffix.size() && name.ends_with(suffix) ? name.substr(0, name.size() - suffix.size()) : name;
-}
+using AptSimulation::aptSpelling;
 
 std::set<std::string> aptNames(const std::vector<std::string>& names, const std::string& native)
 {
@@ -68,7 +63,7 @@ std::optional<PrivilegedHelperCommands::Simulation> PrivilegedHelperBatch::simul
         problem = *failure;
         return std::nullopt;
     }
-    auto simulation = PrivilegedHelperCommands::parseSimulation(std::get<ProcessOutput>(simulated).stdoutText.toStdString());
+    auto simulation = AptSimulation::parse(std::get<ProcessOutput>(simulated).stdoutText.toStdString());
     if (!simulation)
         problem = "apt-get's answer could not be read.";
     return simulation;
@@ -81,7 +76,7 @@ std::optional<std::string> PrivilegedHelperBatch::notOnlyItsOwnRefusal(const std
                                                                        const std::string& native) const
 {
     std::string problem;
-    const auto withApplication = simulate(PrivilegedHelperCommands::simulateAutoRemoval(package), problem);
+    const auto withApplication = simulate(PrivilegedHelperCommands::simulateAutoRemoval({package}), problem);
     if (!withApplication)
         return problem;
     const auto anyway = simulate(PrivilegedHelperCommands::simulateAutoRemovalNow(), problem);

@@ -1,6 +1,7 @@
 #include "NimbraPrivilegedHelper/PrivilegedHelperCommands.h"
 
 #include "NimbraCore/Platform/Files/KernelFiles.h"
+#include "NimbraCore/Platform/Packages/AptSimulation.h"
 #include "NimbraCore/Platform/Places/AdministratorPlaces.h"
 #include "NimbraCore/Uninstaller/PrivilegedPlan/PrivilegedUninstallManifest.h"
 
@@ -12,18 +13,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Tools read no settings of the invoking user's environment and answer in untranslated English.
-ProcessEnvironment rootEnvironment()
-{
-    return {{"PATH", "/usr/sbin:/usr/bin:/sbin:/bin"}, {"LC_ALL", "C"}, {"DEBIAN_FRONTEND", "noninteractive"}};
-}
-
 ProcessRunOptions command(const char* tool, std::vector<std::string> arguments, std::chrono::duration<double> timeout)
 {
     ProcessRunOptions options;
     options.executableURL = FileURL::fromNative(tool);
     options.arguments = std::move(arguments);
-    options.environment = rootEnvironment();
+    // Tools read no settings of the invoking user's environment and answer in untranslated English.
+    options.environment = AptSimulation::toolEnvironment();
     options.timeout = timeout;
     return options;
 }
@@ -37,12 +33,9 @@ ProcessRunOptions asUser(const std::string& userName, std::uint32_t uid, std::ve
     return options;
 }
 
-// apt's configuration may ask every removal to take what nothing needs any more as well; this
-// comes first, so an explicit --autoremove later on the line still wins.
 ProcessRunOptions aptRun(std::vector<std::string> arguments, std::chrono::duration<double> timeout)
 {
-    arguments.insert(arguments.begin(), {"-o", "APT::Get::AutomaticRemove=false"});
-    return command(AdministratorPlaces::aptGet, std::move(arguments), timeout);
+    return AptSimulation::aptRun(std::move(arguments), timeout);
 }
 
 std::string_view trimmed(std::string_view text)
@@ -215,27 +208,7 @@ std::optional<std::vector<RecordedConffile>> parseConffileOwners(std::string_vie
 
 ProcessRunOptions simulateRemoval(const std::string& package)
 {
-    return aptRun({"--simulate", "remove", "--", package}, 600s);
-}
-
-std::optional<Simulation> parseSimulation(std::string_view output)
-{
-    Simulation simulation;
-    bool readable = true;
-    KernelFiles::forEachLine(output, [&](std::string_view line) {
-        const std::string_view word = line.substr(0, 5);
-        const bool removes = word == "Remv " || word == "Purg ";
-        std::vector<std::string>* names = removes ? &simulation.removed : word == "Inst " ? &simulation.installed : nullptr;
-        if (!names)
-            return;
-        line.remove_prefix(5);
-        const std::string_view name = line.substr(0, line.find(' '));
-        readable = readable && isPackageName(name);
-        names->emplace_back(name);
-    });
-    if (!readable)
-        return std::nullopt;
-    return simulation;
+    return AptSimulation::removal({package});
 }
 
 ProcessRunOptions removePackage(const std::string& package)
@@ -243,9 +216,11 @@ ProcessRunOptions removePackage(const std::string& package)
     return aptRun({"remove", "--yes", "--", package}, 3600s);
 }
 
-ProcessRunOptions simulateAutoRemoval(const std::string& package)
+ProcessRunOptions simulateAutoRemoval(const std::vector<std::string>& packages)
 {
-    return aptRun({"--simulate", "remove", "--autoremove", "--", package}, 600s);
+    std::vector<std::string> arguments{"--simulate", "remove", "--autoremove", "--"};
+    arguments.insert(arguments.end(), packages.begin(), packages.end());
+    return aptRun(std::move(arguments), 600s);
 }
 
 ProcessRunOptions simulateAutoRemovalNow()
@@ -255,9 +230,7 @@ ProcessRunOptions simulateAutoRemovalNow()
 
 ProcessRunOptions simulateRemovals(const std::vector<std::string>& packages)
 {
-    std::vector<std::string> arguments{"--simulate", "remove", "--"};
-    arguments.insert(arguments.end(), packages.begin(), packages.end());
-    return aptRun(std::move(arguments), 600s);
+    return AptSimulation::removal(packages);
 }
 
 ProcessRunOptions removePackages(const std::vector<std::string>& packages)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Infrastructure/Processes/ProcessRunner.h"
+#include "NimbraCore/Platform/Packages/AptSimulation.h"
 
 #include <cstdint>
 #include <optional>
@@ -56,21 +57,14 @@ struct RecordedConffile {
 // line comes before any name.
 [[nodiscard]] std::optional<std::vector<RecordedConffile>> parseConffileOwners(std::string_view output);
 
-// Every apt run is given APT::Get::AutomaticRemove=false first, so that apt's configuration never
-// makes a run take what nobody asked for; a run that is to take what nothing needs says so after it.
+// Every apt run is an AptSimulation::aptRun: apt's configuration never makes it take what nobody
+// asked for; a run that is to take what nothing needs says so after it.
 [[nodiscard]] ProcessRunOptions simulateRemoval(const std::string& package);
-// What a simulated run would do, with the packages as apt writes them (with an architecture or
-// without): those it removes ("Remv name [version]", or "Purg name [version]" where the
-// administrator set APT::Get::Purge) and those it installs ("Inst name ...").
-struct Simulation {
-    std::vector<std::string> removed;
-    std::vector<std::string> installed;
-};
-// None when such a line names no Debian package name.
-[[nodiscard]] std::optional<Simulation> parseSimulation(std::string_view output);
+// What a simulated run would do (AptSimulation::parse reads it).
+using Simulation = AptSimulation::Result;
 [[nodiscard]] ProcessRunOptions removePackage(const std::string& package);
-// What apt's autoremove would also take once the package is gone (with what it would take anyway).
-[[nodiscard]] ProcessRunOptions simulateAutoRemoval(const std::string& package);
+// What apt's autoremove would also take once the packages are gone (with what it would take anyway).
+[[nodiscard]] ProcessRunOptions simulateAutoRemoval(const std::vector<std::string>& packages);
 // What apt's autoremove would take now, with nothing else removed.
 [[nodiscard]] ProcessRunOptions simulateAutoRemovalNow();
 // The removal of exactly these packages in one run, nothing removed automatically besides.

@@ -32,13 +32,13 @@ TEST(PrivilegedHelperCommands, ReadsTheAnswersOfThePackageTools)
     for (const auto& search : searches)
         EXPECT_EQ(C::parseOwners(search.answer, "/opt/app"), search.owners) << search.answer;
     EXPECT_EQ(C::parseOwners("foo: /opt/app: b\n", "/opt/app: b"), std::vector<std::string>{"foo"});
-    const auto simulation = C::parseSimulation("Reading package lists...\nRemv foo:amd64 [1.0]\nPurg bar [2]\n"
+    const auto simulation = AptSimulation::parse("Reading package lists...\nRemv foo:amd64 [1.0]\nPurg bar [2]\n"
                                                "Inst baz [1] (2 Debian:12/stable [amd64])\nConf baz (2 Debian:12/stable [amd64])\n");
     ASSERT_TRUE(simulation);
     EXPECT_EQ(simulation->removed, (std::vector<std::string>{"foo:amd64", "bar"}));
     EXPECT_EQ(simulation->installed, std::vector<std::string>{"baz"});
     for (const char* unreadable : {"Remv foo\x1b[2J [1.0]\n", "Inst x (1 Debian [amd64])\n"})
-        EXPECT_FALSE(C::parseSimulation(unreadable)) << unreadable;
+        EXPECT_FALSE(AptSimulation::parse(unreadable)) << unreadable;
     using Recorded = C::RecordedConffile;
     EXPECT_EQ(C::parseConffileOwners("adduser\n /etc/adduser.conf cc34\n /etc/deluser.conf 11a0 obsolete\nlibc6:i386\n\n"
                                      "foo\n /etc/foo/a.conf 0123\n"),

@@ -15,7 +15,7 @@ TEST(HostileInput, ThePackageToolsAnswersTheAdministratorHelperReads)
     feedMutations(privilegedPlanSamples(), 3000, [](const QByteArray& text) {
         const std::string_view raw(text.constData(), std::size_t(text.size()));
         (void)PrivilegedHelperCommands::parseOwners(raw, "/usr/share/applications/foo.desktop");
-        (void)PrivilegedHelperCommands::parseSimulation(raw);
+        (void)AptSimulation::parse(raw);
         (void)PrivilegedHelperCommands::parseConffileOwners(raw);
     });
 }
