@@ -6,6 +6,7 @@
 #include "NimbraCore/Platform/Files/KernelFiles.h"
 #include "NimbraCore/Platform/Places/AdministratorPlaces.h"
 #include "NimbraCore/Platform/Places/SystemLocations.h"
+#include "NimbraCore/Uninstaller/Inventory/ExclusivePackage.h"
 #include "NimbraPrivilegedHelper/PrivilegedHelperCommands.h"
 
 #include <algorithm>
@@ -104,6 +105,11 @@ void PrivilegedHelperBatch::collect(const PrivilegedUninstallManifest& manifest)
                                     PrivilegedUninstallManifest::parseIdentityField(line.fields[1]).value_or(std::nullopt)});
         else if (line.action == Action::removeDependency)
             dependencies_.push_back({line.fields[0], {line.index, line.fields[1]}});
+        else if (line.action == Action::removeWith && line.fields[0] == "deb"
+                 && PrivilegedUninstallManifest::isDebianPackageName(line.fields[1]))
+            alongside_.push_back({line.index, line.fields[1], line.fields[2]});
+        else if (line.action == Action::removeWith)
+            report(skip, line.index, ExclusivePackage::onlyWithItsApplicationMessage);
         else if (line.action == Action::purge && PrivilegedUninstallManifest::isDebianPackageName(line.fields[0])) {
             purges_.push_back(line.fields[0]);
             purgeNames_.insert(Commands::withoutArchitecture(line.fields[0]));
@@ -150,6 +156,8 @@ void PrivilegedHelperBatch::stopUnitOf(const std::string& path)
 void PrivilegedHelperBatch::removeDebianPackage(const Line& line)
 {
     const std::string& package = line.fields[1];
+    if (!alongside_.empty())
+        return removeDebianAlongside(line, alongside_, dependenciesOf("deb"));
     if (auto refusal = launcherRefusal(package, line.fields[2])) {
         // A package removed since it was chosen takes its launcher along.
         if (*refusal == PrivilegedLauncherCheck::refusal(PrivilegedLauncherCheck::Verdict::missing) && isGone(package))
@@ -196,7 +204,7 @@ std::optional<std::string> PrivilegedHelperBatch::launcherRefusal(const std::str
     const auto& names = std::get<std::vector<std::string>>(owners);
     const auto wanted = ownerNameOf(package);
     if (!wanted || std::find(names.begin(), names.end(), *wanted) == names.end())
-        return "The package does not own this application's launcher.";
+        return std::string(notOwnerMessage);
     return std::nullopt;
 }
 

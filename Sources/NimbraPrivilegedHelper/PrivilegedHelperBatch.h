@@ -25,10 +25,21 @@
 // simulation of the run must remove exactly the application and them and install nothing; a snap
 // must be a base or content snap no other snap needs.
 // When any of that no longer holds, nothing of the application is removed and every line says why.
+//
+// Debian packages the user approved to go with the application (REMOVE_WITH) go in that same run:
+// those that install the application's launchers, each checked as the application's own launcher
+// line is, and those apt removes along with them. A simulation of removing the application's
+// package and the launchers' packages must take every approved package and no other, and install
+// nothing; otherwise nothing is removed and every line says why.
 class PrivilegedHelperBatch {
 public:
     static constexpr const char* alsoRemovesMessage = "Removing it would also remove: ";
     static constexpr const char* alsoInstallsMessage = "Removing it would also install: ";
+    // A run with approved packages that apt would now take more than those.
+    static constexpr const char* unapprovedMessage = "Nothing was removed: apt would now also remove packages that were not approved: ";
+    // An approved package that removing the application would no longer take.
+    static constexpr const char* notTakenMessage = "Nothing was removed: removing the app no longer takes: ";
+    static constexpr const char* notOwnerMessage = "The package does not own this application's launcher.";
 
     PrivilegedHelperBatch(const PrivilegedRemovalHelper::Environment& environment, std::uint32_t userID,
                           std::string userName, std::ostream& out);
@@ -48,6 +59,12 @@ private:
         int index = 0;
         std::string name;
     };
+    // A package approved to go with the application (REMOVE_WITH).
+    struct Alongside {
+        int index = 0;
+        std::string name;
+        std::string launcher; // PrivilegedUninstallManifest::noLauncher when it installs none of them
+    };
 
     void collect(const PrivilegedUninstallManifest& manifest);
     void removeTarget(const Line& line);
@@ -61,13 +78,29 @@ private:
     void removeDebianWithDependencies(const Line& line, const std::vector<Dependency>& dependencies);
     void removeSnapWithDependencies(const Line& line, const std::vector<Dependency>& dependencies);
     void refuseWith(const Line& line, const std::vector<Dependency>& dependencies, const std::string& reason);
+    // The application's line with the packages approved to go with it and those only it needs, in
+    // one run (see the class comment).
+    void removeDebianAlongside(const Line& line, const std::vector<Alongside>& alongside,
+                               const std::vector<Dependency>& dependencies);
+    // Why the application's launcher line does not name a launcher of the package or of a package
+    // approved to go with it that names the same launcher.
+    [[nodiscard]] std::optional<std::string> alongsideLauncherRefusal(const Line& line, const std::vector<Alongside>& alongside) const;
+    // Why the approved packages can no longer go as approved: a launcher that is not theirs, one
+    // apt no longer takes, one more apt would take, one it would install. The packages still to
+    // remove (those not in gone) come back in wanted, the application's first.
+    [[nodiscard]] std::optional<std::string> alongsideRefusal(const Line& line, const std::vector<Alongside>& alongside,
+                                                              const std::vector<Dependency>& dependencies,
+                                                              const std::string& native, const std::set<std::string>& gone,
+                                                              std::vector<std::string>& wanted) const;
+    void refuseAlongside(const Line& line, const std::vector<Alongside>& alongside, const std::vector<Dependency>& dependencies,
+                         const std::string& reason);
     // The lines of one manager's packages only the application needs.
     [[nodiscard]] std::vector<Dependency> dependenciesOf(const std::string& manager) const;
     // What a simulated apt run would do; none with the reason set when apt could not tell.
     [[nodiscard]] std::optional<PrivilegedHelperCommands::Simulation> simulate(const ProcessRunOptions& options,
                                                                                 std::string& problem) const;
     // Why the packages are no longer only the application's, or why that cannot be told.
-    [[nodiscard]] std::optional<std::string> notOnlyItsOwnRefusal(const std::string& package,
+    [[nodiscard]] std::optional<std::string> notOnlyItsOwnRefusal(const std::vector<std::string>& packages,
                                                                   const std::vector<Dependency>& dependencies,
                                                                   const std::string& native) const;
     // Why one run removing exactly these packages cannot be made.
@@ -118,6 +151,7 @@ private:
     std::vector<std::string> namedItems_;    // the paths of the removal and configuration-item lines
     std::vector<Deferred> deferred_;
     std::vector<std::pair<std::string, Dependency>> dependencies_; // by manager ("deb", "snap")
+    std::vector<Alongside> alongside_;                             // Debian packages only
     std::set<int> answered_;
     struct PurgedFile {
         int index = 0;

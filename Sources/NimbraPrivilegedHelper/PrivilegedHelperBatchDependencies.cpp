@@ -71,12 +71,12 @@ std::optional<PrivilegedHelperCommands::Simulation> PrivilegedHelperBatch::simul
 
 // A package that apt's autoremove would take already now is no more the application's than any
 // other's: it counts only when removing the application is what leaves it unneeded.
-std::optional<std::string> PrivilegedHelperBatch::notOnlyItsOwnRefusal(const std::string& package,
+std::optional<std::string> PrivilegedHelperBatch::notOnlyItsOwnRefusal(const std::vector<std::string>& packages,
                                                                        const std::vector<Dependency>& dependencies,
                                                                        const std::string& native) const
 {
     std::string problem;
-    const auto withApplication = simulate(PrivilegedHelperCommands::simulateAutoRemoval({package}), problem);
+    const auto withApplication = simulate(PrivilegedHelperCommands::simulateAutoRemoval(packages), problem);
     if (!withApplication)
         return problem;
     const auto anyway = simulate(PrivilegedHelperCommands::simulateAutoRemovalNow(), problem);
@@ -131,7 +131,7 @@ void PrivilegedHelperBatch::removeDebianWithDependencies(const Line& line, const
     std::vector<std::string> wanted{package};
     for (const Dependency& dependency : dependencies)
         wanted.push_back(dependency.name);
-    if (auto refusal = notOnlyItsOwnRefusal(package, dependencies, native))
+    if (auto refusal = notOnlyItsOwnRefusal({package}, dependencies, native))
         return refuseWith(line, dependencies, *refusal);
     if (auto refusal = exactRunRefusal(wanted, native))
         return refuseWith(line, dependencies, *refusal);
@@ -182,11 +182,16 @@ void PrivilegedHelperBatch::removeSnapWithDependencies(const Line& line, const s
     }
 }
 
-// A package only the application needs goes with the application or not at all.
+// A package only the application needs, or one approved to go with it, goes with the application
+// or not at all.
 void PrivilegedHelperBatch::answerUnansweredDependencies()
 {
     for (const auto& [manager, dependency] : dependencies_) {
         if (!answered_.count(dependency.index))
             report(PrivilegedUninstallManifest::skipped, dependency.index, ExclusivePackage::onlyWithItsApplicationMessage);
+    }
+    for (const Alongside& package : alongside_) {
+        if (!answered_.count(package.index))
+            report(PrivilegedUninstallManifest::skipped, package.index, ExclusivePackage::onlyWithItsApplicationMessage);
     }
 }

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -794,6 +795,86 @@ TEST_F(PrivilegedHelperTest, RemovesADebianPackageOnlyForAnApplicationLauncherTh
     tools.reset();
     tools.on("/usr/bin/dpkg-query", {"--show"}, ProcessOutput{0, QStringLiteral("config-files"), {}});
     EXPECT_EQ(run(line(0, "usr/share/applications/missing.desktop")).out, lines({"OK\t0\talready"}));
+}
+
+// An application whose own package holds none of its launchers (a metapackage) goes with the
+// packages that install them and those apt takes along, all approved by the user: in one run that
+// takes exactly those, or not at all.
+TEST_F(PrivilegedHelperTest, RemovesThePackagesApprovedWithAnApplicationExactlyOrNothing)
+{
+    fixture.fileWithContents("root/usr/share/applications/writer.desktop", applicationEntry);
+    fixture.fileWithContents("root/usr/share/applications/calc.desktop", applicationEntry);
+    const std::string writer = systemPath("usr/share/applications/writer.desktop");
+    const std::string calc = systemPath("usr/share/applications/calc.desktop");
+    const std::string manifest = "0\tREMOVE_PACKAGE\tdeb\tsuite\t" + writer + "\n1\tREMOVE_WITH\tdeb\tsuite-writer\t" + writer
+        + "\n2\tREMOVE_WITH\tdeb\tsuite-calc\t" + calc + "\n3\tREMOVE_WITH\tdeb\tsuite-core\tnone\n";
+    const QString approved = "Remv suite [1]\nRemv suite-calc [1]\nRemv suite-core [1]\nRemv suite-writer [1]\n";
+    const std::string unapproved = "Nothing was removed: apt would now also remove packages that were not approved: ";
+    struct Case {
+        const char* name;
+        QString simulation;         // apt-get --simulate remove of the application's and the launchers' packages
+        const char* calcOwner;      // dpkg-query's answer for calc.desktop
+        const char* calcStatus;     // suite-calc's dpkg status
+        std::string answer;
+        const char* run;            // the one apt run, none when nothing runs
+    };
+    const auto everyLine = [](const std::string& reason) {
+        return lines({"SKIP\t0\t" + reason, "SKIP\t1\t" + reason, "SKIP\t2\t" + reason, "SKIP\t3\t" + reason});
+    };
+    const Case cases[] = {
+        {"exactly the approved ones", approved, "suite-calc", "installed",
+         lines({"OK\t0\tremoved", "OK\t1\tremoved", "OK\t2\tremoved", "OK\t3\tremoved"}),
+         "remove --yes -- suite suite-writer suite-calc suite-core"},
+        {"one more than approved", approved + "Remv suite-extra [1]\n", "suite-calc", "installed",
+         everyLine(unapproved + "suite-extra."), nullptr},
+        {"an approved one apt no longer takes", "Remv suite [1]\nRemv suite-calc [1]\nRemv suite-writer [1]\n", "suite-calc",
+         "installed", everyLine("Nothing was removed: removing the app no longer takes: suite-core."), nullptr},
+        {"one that would be installed instead", approved + "Inst suite-lite (1 Debian:12 [amd64])\n", "suite-calc", "installed",
+         everyLine("Removing it would also install: suite-lite."), nullptr},
+        {"a launcher its package does not install", approved, "other", "installed",
+         everyLine("suite-calc: The package does not own this application's launcher."), nullptr},
+        // Removed since it was approved: the run goes without it.
+        {"one gone since", "Remv suite [1]\nRemv suite-core [1]\nRemv suite-writer [1]\n", "suite-calc", "config-files",
+         lines({"OK\t0\tremoved", "OK\t1\tremoved", "OK\t2\talready", "OK\t3\tremoved"}),
+         "remove --yes -- suite suite-writer suite-core"},
+    };
+    for (const Case& c : cases) {
+        tools.reset();
+        std::set<std::string> removed;
+        tools.on("/usr/bin/dpkg-query", {"--search", "--", "/usr/share/applications/writer.desktop"},
+                 ProcessOutput{0, QStringLiteral("suite-writer: /usr/share/applications/writer.desktop\n"), {}});
+        tools.on("/usr/bin/dpkg-query", {"--search", "--", "/usr/share/applications/calc.desktop"},
+                 ProcessOutput{0, QString::fromLatin1(c.calcOwner) + ": /usr/share/applications/calc.desktop\n", {}});
+        tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${binary:Package}\n"}, [](const ProcessRunOptions& options) {
+            return ProcessOutput{0, QString::fromStdString(options.arguments.back() + '\n'), {}};
+        });
+        tools.on("/usr/bin/dpkg-query", {"--show"}, [&](const ProcessRunOptions& options) {
+            const std::string& package = options.arguments.back();
+            const bool gone = removed.count(package) || (package == "suite-calc" && c.calcStatus != std::string("installed"));
+            return ProcessOutput{0, gone ? QStringLiteral("config-files") : QStringLiteral("installed"), {}};
+        });
+        tools.on("/usr/bin/dpkg", {"--print-architecture"}, ProcessOutput{0, QStringLiteral("amd64\n"), {}});
+        tools.on("/usr/bin/apt-get", aptLeading({"--simulate"}), ProcessOutput{0, c.simulation, {}});
+        tools.on("/usr/bin/apt-get", aptLeading({"remove"}), [&](const ProcessRunOptions& options) {
+            removed.insert(options.arguments.begin() + 5, options.arguments.end());
+            return ProcessOutput{};
+        });
+
+        const Run result = run(manifest);
+
+        EXPECT_EQ(result.out, c.answer) << c.name;
+        const auto calls = tools.commandLines();
+        EXPECT_TRUE(everyAptRunKeepsApartWhatNobodyNamed(calls)) << c.name;
+        const auto runs = std::count_if(calls.begin(), calls.end(), [](const std::string& call) { return call.find(" remove --yes") != std::string::npos; });
+        EXPECT_EQ(runs, c.run ? 1 : 0) << c.name;
+        if (c.run)
+            EXPECT_EQ(std::count(calls.begin(), calls.end(), aptOption + std::string(c.run)), 1) << c.name;
+    }
+
+    // An approved package goes only with its application.
+    tools.reset();
+    EXPECT_EQ(run("0\tREMOVE_WITH\tdeb\tsuite-core\tnone\n").out, lines({"SKIP\t0\tRemoved only together with its application."}));
+    EXPECT_THAT(tools.commandLines(), IsEmpty());
 }
 
 TEST_F(PrivilegedHelperTest, RemovesASnapThroughSnapOnlyForItsOwnLauncher)

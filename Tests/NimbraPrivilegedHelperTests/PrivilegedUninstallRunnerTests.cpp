@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <set>
 #include <system_error>
 
 using ::testing::ElementsAre;
@@ -177,12 +178,22 @@ TEST_F(PrivilegedRunnerTest, RefusesAPlanWithAPathOrNameItCannotWriteSafely)
              p.bundlePackage = PrivilegedPackageRemoval{PrivilegedPackageRemoval::Manager::snap, "app"};
              p.exclusivePackages = {AppLeftoverItem::exclusivePackage({"libfoo1.2", 1, system("lib")}, AppInstallOwner::Kind::snap)};
          }},
+        {"an approved package that is no package name",
+         [&](auto& p) { p.packagesAlongside = {{QUuid::createUuid(), "App Core", 1, std::nullopt, system("lib")}}; }},
+        {"an approved package's launcher with a line feed",
+         [&](auto& p) { p.packagesAlongside = {{QUuid::createUuid(), "app-core", 1, system("usr/share/applications/a\n.desktop"), system("lib")}}; }},
+        {"an approved package beside a snap",
+         [&](auto& p) {
+             p.bundlePackage = PrivilegedPackageRemoval{PrivilegedPackageRemoval::Manager::snap, "app"};
+             p.packagesAlongside = {{QUuid::createUuid(), "app-core", 1, std::nullopt, system("lib")}};
+         }},
     };
     for (const Case& c : cases) {
         PrivilegedUninstallPlan plan = base();
         c.change(plan);
         const auto outcomes = run(plan, [](const ProcessRunOptions&) { return ProcessOutput{}; });
-        ASSERT_EQ(outcomes.size(), plan.removeTargets.size() + plan.purgeTargets.size() + plan.exclusivePackages.size() + 1)
+        ASSERT_EQ(outcomes.size(), plan.removeTargets.size() + plan.purgeTargets.size() + plan.exclusivePackages.size()
+                                       + plan.packagesAlongside.size() + 1)
             << c.name;
         for (const auto& outcome : outcomes) {
             EXPECT_EQ(outcome.status, OutcomeStatus::skipped) << c.name;
@@ -217,6 +228,61 @@ TEST_F(PrivilegedRunnerTest, WritesThePackagesOnlyTheApplicationNeedsLastAndCoun
     EXPECT_EQ(outcomes[2].candidateID, plan.exclusivePackages[0].id);
     EXPECT_EQ(outcomes[2].reclaimedBytes, 4096);
     EXPECT_EQ(outcomes[3].status, OutcomeStatus::skipped);
+}
+
+// The packages approved to go with an application come last, each with the launcher it installs,
+// and the helper removes them in the application's one run only while apt takes exactly those.
+TEST_F(PrivilegedRunnerTest, CarriesThePackagesApprovedWithAnApplicationThroughTheHelper)
+{
+    fixture.fileWithContents("root/usr/share/applications/writer.desktop", "[Desktop Entry]\nType=Application\nName=W\nExec=w\n");
+    const FileURL writer = system("usr/share/applications/writer.desktop");
+    PrivilegedUninstallPlan plan;
+    plan.removeBundleURL = writer;
+    plan.bundlePackage = PrivilegedPackageRemoval{PrivilegedPackageRemoval::Manager::debian, "suite"};
+    plan.packagesAlongside = {{QUuid::createUuid(), "suite-writer", 2048, writer, system("var/lib/dpkg/info/suite-writer.list")},
+                              {QUuid::createUuid(), "suite-core", 4096, std::nullopt, system("var/lib/dpkg/info/suite-core.list")}};
+    std::set<std::string> removed;
+    tools.on("/usr/bin/dpkg-query", {"--search"}, ProcessOutput{0, QStringLiteral("suite-writer: /usr/share/applications/writer.desktop\n"), {}});
+    tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${binary:Package}\n"}, [](const ProcessRunOptions& options) {
+        return ProcessOutput{0, QString::fromStdString(options.arguments.back() + '\n'), {}};
+    });
+    tools.on("/usr/bin/dpkg-query", {"--show"}, [&](const ProcessRunOptions& options) {
+        return ProcessOutput{0, removed.count(options.arguments.back()) ? QStringLiteral("config-files") : QStringLiteral("installed"), {}};
+    });
+    tools.on("/usr/bin/dpkg", {"--print-architecture"}, ProcessOutput{0, QStringLiteral("amd64\n"), {}});
+    QString simulation = QStringLiteral("Remv suite [1]\nRemv suite-core [1]\nRemv suite-writer [1]\n");
+    tools.on("/usr/bin/apt-get", {"-o", "APT::Get::AutomaticRemove=false", "--simulate"},
+             [&](const ProcessRunOptions&) { return ProcessOutput{0, simulation, {}}; });
+    tools.on("/usr/bin/apt-get", {"-o", "APT::Get::AutomaticRemove=false", "remove"}, [&](const ProcessRunOptions& options) {
+        removed.insert(options.arguments.begin() + 5, options.arguments.end());
+        return ProcessOutput{};
+    });
+    std::string manifest;
+    const auto throughHelper = [&](const ProcessRunOptions& options) {
+        manifest = readFile(FileURL::fromNative(options.arguments.at(4)));
+        const Run result = runWith(std::vector<std::string>(options.arguments.begin() + 1, options.arguments.end()));
+        return ProcessOutput{result.status, QString::fromStdString(result.out), QString::fromStdString(result.err)};
+    };
+
+    // Since the confirmation, apt would take one more: nothing goes, and every line says why.
+    simulation += QStringLiteral("Remv suite-extra [1]\n");
+    const QString unapproved = "Nothing was removed: apt would now also remove packages that were not approved: suite-extra.";
+    EXPECT_THAT(summaries(run(plan, throughHelper)),
+                ElementsAre(Summary{OutcomeStatus::skipped, unapproved, 0}, Summary{OutcomeStatus::skipped, unapproved, 0},
+                            Summary{OutcomeStatus::skipped, unapproved, 0}));
+    EXPECT_THAT(removed, IsEmpty());
+
+    simulation = QStringLiteral("Remv suite [1]\nRemv suite-core [1]\nRemv suite-writer [1]\n");
+    const auto outcomes = run(plan, throughHelper);
+
+    EXPECT_EQ(manifest, "0\tREMOVE_PACKAGE\tdeb\tsuite\t" + writer.native() + "\n1\tREMOVE_WITH\tdeb\tsuite-writer\t" + writer.native()
+                            + "\n2\tREMOVE_WITH\tdeb\tsuite-core\tnone\n");
+    EXPECT_THAT(summaries(outcomes),
+                ElementsAre(Summary{OutcomeStatus::succeeded, "Removed (Admin)", 0}, Summary{OutcomeStatus::succeeded, "Removed (Admin)", 2048},
+                            Summary{OutcomeStatus::succeeded, "Removed (Admin)", 4096}));
+    EXPECT_EQ(outcomes[1].candidateID, plan.packagesAlongside[0].id);
+    EXPECT_EQ(outcomes[2].displayName, "suite-core");
+    EXPECT_EQ(removed, (std::set<std::string>{"suite", "suite-writer", "suite-core"}));
 }
 
 TEST_F(PrivilegedRunnerTest, RunsForPurgesAloneAndNotForNothing)

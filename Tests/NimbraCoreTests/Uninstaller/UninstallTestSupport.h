@@ -49,9 +49,12 @@ public:
                                      [this] { return openFiles; }});
     }
 
-    // Every removal of the plan succeeds.
+    // Every removal of the plan succeeds; a package takes its launchers with it, as its package
+    // manager does.
     static std::vector<CleanupItemOutcome> allRemoved(const PrivilegedUninstallPlan& plan)
     {
+        if (plan.bundlePackage && plan.removeBundleURL)
+            std::filesystem::remove(plan.removeBundleURL->native());
         const auto removals = PrivilegedUninstallRunner::removals(plan);
         QString answer;
         for (std::size_t i = 0; i < removals.size(); ++i)

@@ -653,14 +653,22 @@ QSet<QString> InstalledOwnerTable::launcherKeysOf(const InstalledAppRecord& app)
     const QString own = ownerKey(app);
     if (!own.isEmpty())
         keys.insert(own);
+    for (const auto& [entry, listing] : launcherListings(app))
+        keys.insert(Owner::keyOf(Kind::debianPackage, listing));
+    return keys;
+}
+
+std::vector<std::pair<FileURL, QString>> InstalledOwnerTable::launcherListings(const InstalledAppRecord& app) const
+{
     std::vector<FileURL> entries{app.bundleURL};
     for (const AppLauncher& launcher : app.otherLaunchers)
         entries.push_back(launcher.url);
+    std::vector<std::pair<FileURL, QString>> listings;
     for (const FileURL& entry : entries) {
         if (const auto listing = packageListing(systemPath(entry)))
-            keys.insert(Owner::keyOf(Kind::debianPackage, *listing));
+            listings.emplace_back(entry, *listing);
     }
-    return keys;
+    return listings;
 }
 
 QSet<QString> InstalledOwnerTable::keysOf(const InstalledAppRecord& app) const

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 // Who on this system answers to a name: every installed owner (a Debian package, a Flatpak, a
@@ -100,6 +101,9 @@ public:
     // The keys of the owners that bring the application with them: its own owner's and those of
     // the packages that install its launchers (vim-common's vim.desktop is Vim's).
     [[nodiscard]] QSet<QString> launcherKeysOf(const InstalledAppRecord& app) const;
+    // Each of the application's launchers (its own first, then its other launchers) that a package
+    // lists, with that package's listName.
+    [[nodiscard]] std::vector<std::pair<FileURL, QString>> launcherListings(const InstalledAppRecord& app) const;
     // Some owner other than the application answers to the name or uses folders of that name: an
     // owner of this table apart from keysOf(app) (a Flatpak counted only when countsSandboxed: it
     // keeps its data in its own sandbox), among them another program of the application's source

@@ -18,7 +18,7 @@ struct ActionRow {
     bool identity; // the last field is an identity field
 };
 
-constexpr std::array<ActionRow, 7> actionTable = {{
+constexpr std::array<ActionRow, 8> actionTable = {{
     {Action::stopSystemUnit, "STOP_SYSTEM_UNIT", 1, false},
     {Action::stopUserUnit, "STOP_USER_UNIT", 1, false},
     {Action::remove, "REMOVE", 4, true},
@@ -26,6 +26,7 @@ constexpr std::array<ActionRow, 7> actionTable = {{
     {Action::purge, "PURGE", 1, false},
     {Action::purgedFile, "PURGED_FILE", 2, true},
     {Action::removeDependency, "REMOVE_DEPENDENCY", 2, false},
+    {Action::removeWith, "REMOVE_WITH", 3, false},
 }};
 
 struct EntryTypeRow {
@@ -145,7 +146,7 @@ std::optional<int> parseIndex(std::string_view text)
 bool reportsOnRemoval(Action action)
 {
     return action == Action::remove || action == Action::removePackage || action == Action::purgedFile
-        || action == Action::removeDependency;
+        || action == Action::removeDependency || action == Action::removeWith;
 }
 
 std::optional<PrivilegedUninstallManifest::Line> parseLine(std::string_view text)

@@ -32,6 +32,13 @@
 //                     REMOVE_PACKAGE line of the same manager needs, removed in that package
 //                     manager's one run with it, and only when the helper finds again that it is
 //                     automatically installed and that nothing else needs it
+//   REMOVE_WITH       manager (deb), package name, path of a launcher of the application or "none":
+//                     a Debian package the user approved to go in the one apt run of the
+//                     REMOVE_PACKAGE line: one that installs the launcher named (an application
+//                     whose own package holds none of its launchers goes through the packages that
+//                     do), or one apt removes along with those packages because it needs them
+//                     ("none"); the run goes only when apt would remove no package besides the
+//                     approved ones
 // Removal indexes are unique. The helper answers one line per removal:
 //   OK <index> removed | OK <index> already | SKIP <index> <reason> | ERR <index> <reason>
 // where SKIP means it refused before touching anything (or a purge that went through kept what its
@@ -45,7 +52,7 @@
 //
 // A value; parse() trusts nothing and refuses the whole text on any malformed line.
 struct PrivilegedUninstallManifest {
-    enum class Action { stopSystemUnit, stopUserUnit, remove, removePackage, purge, purgedFile, removeDependency };
+    enum class Action { stopSystemUnit, stopUserUnit, remove, removePackage, purge, purgedFile, removeDependency, removeWith };
 
     struct Line {
         int index = 0;
@@ -75,6 +82,9 @@ struct PrivilegedUninstallManifest {
     // negative, the nanoseconds below 10^9) and the generation (32 bits) each "none" when unknown.
     // identityField gives none for an identity without an inode or whose type no entry has.
     static constexpr const char* noIdentity = "none";
+    // The launcher field of a REMOVE_WITH line of a package that installs none of the application's
+    // launchers.
+    static constexpr const char* noLauncher = "none";
     [[nodiscard]] static std::optional<std::string> identityField(const std::optional<ItemIdentity>& identity);
     // The identity a field names: none inside for "none"; none at all for a malformed field.
     [[nodiscard]] static std::optional<std::optional<ItemIdentity>> parseIdentityField(std::string_view field);

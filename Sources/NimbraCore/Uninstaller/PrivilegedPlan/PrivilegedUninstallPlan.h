@@ -2,6 +2,7 @@
 
 #include "NimbraCore/Models/Files/FileURL.h"
 #include "NimbraCore/Uninstaller/Leftovers/AppLeftoverItem.h"
+#include "NimbraCore/Uninstaller/Removal/PlannedPackage.h"
 
 #include <QString>
 #include <QStringList>
@@ -50,6 +51,10 @@ struct PrivilegedUninstallPlan {
     // displayName), removed in one run of bundlePackage's manager together with it; read like
     // removeTargets. Only with a bundlePackage.
     std::vector<AppLeftoverItem> exclusivePackages;
+    // Debian packages the user approved to go with a Debian bundlePackage in its one apt run (the
+    // plan its confirmation showed, AppRemovalPlan::packages): those that install the
+    // application's launchers and those apt takes along. Only with a Debian bundlePackage.
+    std::vector<PlannedPackage> packagesAlongside;
     // The user chose permanent removal. Administrator removal cannot move anything to the Trash,
     // so without this choice a bundle that would be deleted by path is reported failed instead.
     bool permanentlyDelete = false;

@@ -12,6 +12,14 @@ bool AppRemovalPlan::keeps(const FileURL& part) const
     return std::find(kept.begin(), kept.end(), part) != kept.end();
 }
 
+std::int64_t AppRemovalPlan::packageBytes() const
+{
+    std::int64_t bytes = 0;
+    for (const PlannedPackage& package : packages)
+        bytes += package.bytes;
+    return bytes;
+}
+
 std::vector<FileURL> AppRemovalPlan::partsOtherLaunchersRun(const InstalledAppRecord& app, const PlatformLocations& locations,
                                                             const FileURL& systemRoot)
 {

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "NimbraCore/Models/Files/FileURL.h"
+#include "NimbraCore/Uninstaller/Removal/PlannedPackage.h"
+
+#include <QString>
 
 #include <cstdint>
 #include <vector>
@@ -17,13 +20,26 @@ struct InstalledAppRecord;
 // Decided once, when the application is inspected (SystemComponentScanner::inspectBundle): the
 // detail and the confirmation show that decision, and the removal (AppUninstallExecutor) carries it
 // out, so that the user is told what happens. The removal keeps, besides, a part that a launcher
-// made since then runs; it never takes a part the plan keeps. Packages, Flatpaks and snaps have no
-// plan: their package manager takes them whole.
+// made since then runs; it never takes a part the plan keeps.
+//
+// For an application of a Debian package the plan is what apt's simulation said its removal takes
+// (PackageRemovalPlanner): the packages that go with its own, which the removal asks for by name
+// and the administrator helper removes only while apt would take no other. Flatpaks and snaps have
+// no plan: their package manager takes them whole.
 struct AppRemovalPlan {
     std::vector<FileURL> kept;     // the application's own files that stay, in its order
-    std::int64_t removedBytes = 0; // the parts that go: its other files and its desktop entry
+    // The parts that go: its other files and its desktop entry; for a Debian package its own
+    // package as the application's figure counts it.
+    std::int64_t removedBytes = 0;
+    // A Debian package's application: the other packages apt removes with it, in apt's order.
+    std::vector<PlannedPackage> packages;
+    // Why apt could not tell what goes with it (its simulation failed, or would install another
+    // package); empty when it told. The removal then asks for the application's package alone.
+    QString packagesProblem;
 
     [[nodiscard]] bool keeps(const FileURL& part) const;
+    // What the packages that go with it take on disk.
+    [[nodiscard]] std::int64_t packageBytes() const;
 
     // The application's own files that a launcher of another application runs, or runs a file
     // inside of (LauncherTargets, leaving out the application's own launchers); empty for an

@@ -21,6 +21,8 @@ using Kind = AppInstallOwner::Kind;
 
 constexpr const char* sharedTrashedMessage = "Moved to Trash; its program stays, as another launcher runs it.";
 constexpr const char* sharedDeletedMessage = "Deleted; its program stays, as another launcher runs it.";
+constexpr const char* launcherStaysMessage =
+    "Its package went, but another package still installs its launcher: the app stays installed.";
 
 QString messageText(const char* message)
 {
@@ -330,6 +332,8 @@ std::vector<CleanupItemOutcome> AppUninstallRun::packageRoute()
                                                                                   : PrivilegedPackageRemoval::Manager::debian,
                                                   app_.owner.name};
     plan.exclusivePackages = packages_;
+    if (app_.owner.kind == Kind::debianPackage && plan_)
+        plan.packagesAlongside = plan_->packages;
     std::vector<CleanupItemOutcome> outcomes = runBatch(std::move(plan));
     const auto own = std::find_if(outcomes.begin(), outcomes.end(), [&](const CleanupItemOutcome& outcome) {
         return !outcome.candidateID && outcome.url == app_.bundleURL;
@@ -341,6 +345,11 @@ std::vector<CleanupItemOutcome> AppUninstallRun::packageRoute()
     } else {
         bundleGone = isGone(*own);
         *own = ownBundleOutcome(*own);
+        if (bundleGone && launcherStays()) {
+            *own = bundleOutcome(OutcomeStatus::failed, messageText(launcherStaysMessage));
+            own->reclaimedBytes = 0;
+            bundleGone = false;
+        }
     }
     outcomes.insert(outcomes.end(), skipped_.begin(), skipped_.end());
     appendLeftovers(outcomes, bundleGone);
@@ -445,6 +454,13 @@ CleanupItemOutcome AppUninstallRun::bundleOutcome(OutcomeStatus status, const QS
 std::int64_t AppUninstallRun::ownBytes() const
 {
     return std::max<std::int64_t>((plan_ ? plan_->removedBytes : app_.allocatedBytes) - keptBytes_, 0);
+}
+
+// A package whose launcher another package installs (a metapackage) may go while the application
+// stays: removed is said only once its launcher went.
+bool AppUninstallRun::launcherStays() const
+{
+    return app_.owner.kind == Kind::debianPackage && FileStamp::of(app_.bundleURL).exists;
 }
 
 CleanupItemOutcome AppUninstallRun::ownBundleOutcome(const CleanupItemOutcome& batch) const

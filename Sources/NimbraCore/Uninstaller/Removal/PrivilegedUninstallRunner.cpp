@@ -91,12 +91,32 @@ std::optional<Line> dependencyLine(const PrivilegedUninstallPlan& plan, int inde
     return Line{index, Action::removeDependency, {debian ? "deb" : "snap", package}};
 }
 
+// A package approved to go with a Debian package's application, with the launcher it installs.
+std::optional<Line> alongsideLine(const PrivilegedUninstallPlan& plan, int index, const PlannedPackage& package)
+{
+    if (!plan.bundlePackage || plan.bundlePackage->manager != PrivilegedPackageRemoval::Manager::debian)
+        return std::nullopt;
+    const std::string name = package.name.toStdString();
+    if (!PrivilegedUninstallManifest::isDebianPackageName(name) || (package.launcher && !isWritablePath(*package.launcher)))
+        return std::nullopt;
+    return Line{index, Action::removeWith,
+                {"deb", name, package.launcher ? package.launcher->native() : PrivilegedUninstallManifest::noLauncher}};
+}
+
 bool appendRemovals(PrivilegedUninstallManifest& manifest, const PrivilegedUninstallPlan& plan,
                     const std::vector<PrivilegedRemoval>& removals)
 {
-    const std::size_t firstDependency = removals.size() - plan.exclusivePackages.size();
+    const std::size_t firstAlongside = removals.size() - plan.packagesAlongside.size();
+    const std::size_t firstDependency = firstAlongside - plan.exclusivePackages.size();
     const std::size_t firstPurged = firstDependency - plan.purgeTargets.size();
     for (std::size_t i = 0; i < removals.size(); ++i) {
+        if (i >= firstAlongside) {
+            const auto line = alongsideLine(plan, int(i), plan.packagesAlongside[i - firstAlongside]);
+            if (!line)
+                return false;
+            manifest.lines.push_back(*line);
+            continue;
+        }
         if (i >= firstDependency) {
             const auto line = dependencyLine(plan, int(i), removals[i].name);
             if (!line)
@@ -344,6 +364,8 @@ std::vector<PrivilegedRemoval> removals(const PrivilegedUninstallPlan& plan)
         for (const AppLeftoverItem& item : *items)
             list.push_back({item.id, item.displayName, item.url, item.allocatedBytes, item.identity});
     }
+    for (const PlannedPackage& package : plan.packagesAlongside)
+        list.push_back({package.id, package.name, package.place, package.bytes, std::nullopt});
     return list;
 }
 

@@ -34,7 +34,8 @@ using Executor = std::function<std::vector<CleanupItemOutcome>(const PrivilegedU
 
 // One removal of a run. Its position in the removal list is its index in the manifest and in the
 // helper's answer: the bundle first when the plan removes it, then the targets in order, then the
-// configuration items the purges take, then the packages only the application needs.
+// configuration items the purges take, then the packages only the application needs, then the
+// packages approved to go with it.
 struct PrivilegedRemoval {
     std::optional<QUuid> id; // the leftover's id; none for the bundle
     QString name;
@@ -80,8 +81,9 @@ inline constexpr const char* trashNotPossibleMessage =
 // The manifest, with each target's type and owner as seen now and the identity its search found;
 // none (refused) when a path is not absolute or holds a tab, line break or NUL, when an identity
 // cannot be written (no inode, no known type), when the bundle's package name or the name of a
-// package only it needs is not valid for its manager (or there is no bundle package for it to go
-// with), or when nothing at all is left to write. Purges of names that are not Debian package names are left out.
+// package only it needs or approved to go with it is not valid for its manager (or there is no
+// bundle package for it to go with: a Debian one for those approved), or when nothing at all is
+// left to write. Purges of names that are not Debian package names are left out.
 // A bundle deleted by path is left out unless the plan asks for permanent removal.
 [[nodiscard]] std::optional<PrivilegedUninstallManifest> buildManifest(const PrivilegedUninstallPlan& plan,
                                                                        const std::vector<PrivilegedRemoval>& removals);

@@ -296,6 +296,39 @@ TEST_F(AppUninstallExecutorTest, PackagesOnlyTheApplicationNeedsGoInItsPackageMa
     EXPECT_EQ(handOutcomes[1].message, "Removed only together with its application.");
 }
 
+// The packages apt removes with the application's own, as its confirmation listed them, go in its
+// one run and are answered each on its own; the application counts as removed only once its
+// launcher went, which a metapackage's removal alone never takes.
+TEST_F(AppUninstallExecutorTest, ThePackagesTheConfirmationListedGoWithTheApplicationWhichGoesOnlyWithItsLauncher)
+{
+    const FileURL entry = system.systemEntry("suite-writer.desktop", UninstallerFixture::entry("Writer", "suite --writer"));
+    const InstalledAppRecord app = withSize(UninstallerFixture::app("suite-writer", "Writer", UninstallerFixture::package("suite"),
+                                                                    "suite", entry), 61000);
+    AppRemovalPlan confirmed;
+    confirmed.removedBytes = 61000;
+    confirmed.packages = {{QUuid::createUuid(), "suite-writer", 2000000, entry, system.fixture.url("root/var/lib/dpkg/info/suite-writer.list")},
+                          {QUuid::createUuid(), "suite-core", 5000000, std::nullopt, system.fixture.url("root/var/lib/dpkg/info/suite-core.list")}};
+
+    const auto outcomes = executor().uninstall(app, {}, false, {}, {}, true, {}, confirmed);
+
+    ASSERT_EQ(plans.size(), 1u);
+    EXPECT_EQ(plans.front().packagesAlongside, confirmed.packages);
+    EXPECT_THAT(briefs(outcomes), ElementsAre(Brief{ok, "Removed (Admin)", 61000, false}, Brief{ok, "Removed (Admin)", 2000000, true},
+                                              Brief{ok, "Removed (Admin)", 5000000, true}));
+    EXPECT_EQ(outcomes[1].candidateID, confirmed.packages[0].id);
+
+    // Without them, the metapackage goes and the launcher another package installs stays.
+    const FileURL calc = system.systemEntry("suite-calc.desktop", UninstallerFixture::entry("Calc", "suite --calc"));
+    const InstalledAppRecord calcApp = withSize(UninstallerFixture::app("suite-calc", "Calc", UninstallerFixture::package("suite"),
+                                                                        "suite", calc), 61000);
+    answer = [](const PrivilegedUninstallPlan& plan) {
+        return PrivilegedUninstallRunner::uniformOutcomes(PrivilegedUninstallRunner::removals(plan), OutcomeStatus::succeeded,
+                                                          QStringLiteral("Removed (Admin)"));
+    };
+    EXPECT_THAT(briefs(executor().uninstall(calcApp, {}, false, {}, {}, true)),
+                ElementsAre(Brief{fail, "Its package went, but another package still installs its launcher: the app stays installed.", 0, false}));
+}
+
 // A Flatpak's runtime goes in the application's own flatpak run while no other Flatpak uses it; once
 // another does, nothing is run.
 TEST_F(AppUninstallExecutorTest, AFlatpaksRuntimeGoesInItsRunOnlyWhileNothingElseUsesIt)

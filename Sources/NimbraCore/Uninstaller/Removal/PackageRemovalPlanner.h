@@ -1,0 +1,25 @@
+#pragma once
+
+#include "NimbraCore/Infrastructure/Processes/ProcessRunner.h"
+#include "NimbraCore/Uninstaller/Removal/AppRemovalPlan.h"
+
+#include <stop_token>
+
+struct InstalledAppRecord;
+class InstalledOwnerTable;
+
+// What uninstalling an application of a Debian package takes with it, asked of apt before the user
+// approves anything: apt's simulation of removing the application's package and the packages that
+// install its launchers (an application whose own package holds none of them, such as a
+// metapackage, goes through those), run through the process runner as the user, who needs no
+// rights for it. Each package apt names besides the application's own comes with its installed
+// size from dpkg's status (the owner table's reading), in apt's order. Blocking (apt takes a moment
+// to read its lists); any thread.
+namespace PackageRemovalPlanner {
+
+// The plan of an application of a Debian package: removedBytes its own figure, packages what goes
+// with it, or packagesProblem why apt could not tell; for any other application an empty plan.
+[[nodiscard]] AppRemovalPlan plan(const InstalledAppRecord& app, const InstalledOwnerTable& owners,
+                                  const ProcessRunFunction& runner, std::stop_token stop = {});
+
+} // namespace PackageRemovalPlanner

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "NimbraCore/Models/Files/FileURL.h"
+
+#include <QString>
+#include <QUuid>
+
+#include <cstdint>
+#include <optional>
+
+// A Debian package that goes with an application's own package in its package manager's one run,
+// as apt's simulation named it before the user approved the uninstall (AppRemovalPlan::packages).
+// A plain value.
+struct PlannedPackage {
+    QUuid id;               // its outcome's candidate id
+    QString name;           // as apt names it ("libfoo1", "foo:i386")
+    std::int64_t bytes = 0; // its Installed-Size in dpkg's status
+    // The application's launcher that this package installs: it is asked for by name so that the
+    // launcher goes (an application whose own package holds none of its launchers, such as a
+    // metapackage, goes through the packages that do). None for a package apt takes along because
+    // it needs what goes.
+    std::optional<FileURL> launcher;
+    FileURL place; // its list of files in dpkg's database
+
+    friend bool operator==(const PlannedPackage&, const PlannedPackage&) = default;
+};
