@@ -120,6 +120,8 @@ void PrivilegedHelperBatch::collect(const PrivilegedUninstallManifest& manifest)
 void PrivilegedHelperBatch::removeTarget(const Line& line)
 {
     const std::string& path = line.fields[0];
+    if (auto refusal = systemLauncherRefusal(path))
+        return report(skip, line.index, *refusal);
     const auto result = remover_.remove(line.fields, [&] { stopUnitOf(path); });
     if (result.freedBytes > 0)
         out_ << PrivilegedUninstallManifest::freedLine(line.index, result.freedBytes);
@@ -140,6 +142,21 @@ void PrivilegedHelperBatch::removeTarget(const Line& line)
             report(skip, line.index, ownedMessage(result.owners));
         return;
     }
+}
+
+// Among the packages' launchers only an application's launcher of its own goes by path; whether a
+// package lists it the remover asks, as for every target.
+std::optional<std::string> PrivilegedHelperBatch::systemLauncherRefusal(const std::string& path) const
+{
+    const auto inSystem = remover_.systemPath(path);
+    const std::string folder = std::string("/") + AdministratorPlaces::systemLauncherFolder + "/";
+    if (!inSystem || !inSystem->starts_with(folder) || inSystem->find('/', folder.size()) != std::string::npos)
+        return std::nullopt;
+    std::string entry;
+    const auto verdict = launchers_.debianLauncher(path, entry);
+    if (verdict == PrivilegedLauncherCheck::Verdict::launcher || verdict == PrivilegedLauncherCheck::Verdict::missing)
+        return std::nullopt;
+    return std::string(PrivilegedLauncherCheck::refusal(verdict));
 }
 
 void PrivilegedHelperBatch::stopUnitOf(const std::string& path)

@@ -68,6 +68,9 @@ private:
 
     void collect(const PrivilegedUninstallManifest& manifest);
     void removeTarget(const Line& line);
+    // Why a target directly in the packages' launcher folder is no application's launcher; none
+    // for any other target and for one that is missing (the remover answers it).
+    [[nodiscard]] std::optional<std::string> systemLauncherRefusal(const std::string& path) const;
     void removeDebianPackage(const Line& line);
     void removeSnap(const Line& line);
     [[nodiscard]] std::optional<std::string> launcherRefusal(const std::string& package, const std::string& launcher) const;

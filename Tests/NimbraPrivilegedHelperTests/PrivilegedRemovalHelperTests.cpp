@@ -452,6 +452,34 @@ TEST_F(PrivilegedHelperTest, LeavesFilesAPackageListsToThePackageManager)
         EXPECT_TRUE(exists(kept)) << kept;
 }
 
+// Among the packages' launchers, an installer's launcher of a hand-installed program goes by path:
+// an application's desktop entry that no package lists, directly in the folder.
+TEST_F(PrivilegedHelperTest, RemovesFromThePackagesLaunchersOnlyAnApplicationsLauncherNoPackageLists)
+{
+    systemFolder("usr/share/applications/kde");
+    fixture.fileWithContents("root/usr/share/applications/tool.desktop", applicationEntry);
+    fixture.fileWithContents("root/usr/share/applications/packaged.desktop", applicationEntry);
+    fixture.fileWithContents("root/usr/share/applications/words.desktop", "[Desktop Entry]\nType=Link\nURL=https://x\n");
+    fixture.fileWithContents("root/usr/share/applications/kde/deeper.desktop", applicationEntry);
+    fixture.file("root/usr/share/applications/mimeinfo.cache", 8);
+    tools.on("/usr/bin/dpkg-query", {"--search", "--", "/usr/share/applications/packaged.desktop"},
+             ProcessOutput{0, QStringLiteral("foo: /usr/share/applications/packaged.desktop\n"), {}});
+
+    const Run result = run(removeLine(0, "usr/share/applications/tool.desktop") + removeLine(1, "usr/share/applications/packaged.desktop")
+                           + removeLine(2, "usr/share/applications/words.desktop")
+                           + removeLine(3, "usr/share/applications/kde/deeper.desktop")
+                           + removeLine(4, "usr/share/applications/mimeinfo.cache"));
+
+    EXPECT_EQ(answersOnly(result.out),
+              lines({"OK\t0\tremoved", "SKIP\t1\tOwned by the package foo: only its package manager removes it.",
+                     "SKIP\t2\tNot an application launcher.", "SKIP\t3\tNot in a place that administrator removal may change.",
+                     "SKIP\t4\tNot an application launcher."}));
+    EXPECT_FALSE(exists("root/usr/share/applications/tool.desktop"));
+    for (const char* kept : {"root/usr/share/applications/packaged.desktop", "root/usr/share/applications/words.desktop",
+                             "root/usr/share/applications/kde/deeper.desktop", "root/usr/share/applications/mimeinfo.cache"})
+        EXPECT_TRUE(exists(kept)) << kept;
+}
+
 TEST_F(PrivilegedHelperTest, PurgesAPackageOnlyOnceItsFilesAreGoneAndEveryRemovalWentThrough)
 {
     struct Case {

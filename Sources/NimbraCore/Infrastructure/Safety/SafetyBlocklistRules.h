@@ -120,6 +120,12 @@ public:
     // folders themselves) still refuse, and the guard also requires a regular file of the user's
     // that carries the AppImage header.
     [[nodiscard]] bool isOwnAppImage(const FileURL& url, const std::vector<FileURL>& images) const;
+    // The launcher of an application installed by hand that an installer put among the packages'
+    // launchers: exactly the bundle as spelled, a ".desktop" entry directly in the system root's
+    // usr/share/applications. Only administrator removal may take it (the privileged context of
+    // that bundle); the administrator helper checks again that it is an application's launcher no
+    // package lists. Only the path is judged here.
+    [[nodiscard]] bool isOwnSystemLauncher(const FileURL& url, const std::optional<FileURL>& bundle) const;
     // Folders directly in the home folder that the desktop, the shell or many programs share
     // (".local", ".ssh", ".mozilla", ".java" ...): never one application's. Lower case, with the dot.
     [[nodiscard]] static const QSet<QString>& sharedHomeFolders();

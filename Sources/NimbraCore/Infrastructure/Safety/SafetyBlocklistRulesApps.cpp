@@ -275,6 +275,17 @@ bool SafetyBlocklistRules::isOwnAppImage(const FileURL& url, const std::vector<F
     return std::any_of(images.begin(), images.end(), [&](const FileURL& image) { return pathPieces(image) == exact; });
 }
 
+bool SafetyBlocklistRules::isOwnSystemLauncher(const FileURL& url, const std::optional<FileURL>& bundle) const
+{
+    const auto exact = pathPieces(url);
+    if (!bundle || pathPieces(*bundle) != exact || exact.size() != systemRootNative_.size() + 4
+        || !std::equal(systemRootNative_.begin(), systemRootNative_.end(), exact.begin()))
+        return false;
+    const std::vector<std::string> below(exact.end() - 4, exact.end());
+    return below[0] == "usr" && below[1] == "share" && below[2] == "applications" && below[3].size() > 8
+        && below[3].ends_with(".desktop") && below[3].front() != '.';
+}
+
 QString SafetyBlocklistRules::withoutVersionSuffix(const QString& name)
 {
     static const QRegularExpression versioned(QStringLiteral("^(.+)-\\d+(?:\\.\\d+)*$"));

@@ -16,7 +16,7 @@ SafetyVerdict SafetyBlocklistRules::violation(const FileURL& url, const Deletion
     if (k == QLatin1String("/"))
         return SafetyViolationError::protectedSystemPath(url);
     if (context.kind == Case::privilegedAppUninstall)
-        return privilegedViolation(url, k);
+        return isOwnSystemLauncher(url, context.appBundleURL) ? std::nullopt : privilegedViolation(url, k);
     if (context.kind == Case::appUninstall && isAtOrBelow(k, u"/applications"))
         return rootApplicationsViolation(url, k);
     if (context.kind == Case::temporaryItem)

@@ -146,6 +146,10 @@ SafetyPolicyGuard::Admission SafetyPolicyGuard::admission(const FileURL& url, co
     if (!result.admitted
         && (isAdmittedBundleMember(path, key) || isAdmittedAppDotfile(path, key) || isAdmittedSessionLog(path)))
         result.admitted = true;
+    // A hand-installed application's launcher among the packages' launchers: only as itself, and
+    // only with administrator rights.
+    if (!result.admitted && context_.kind == Case::privilegedAppUninstall && rules_.isOwnSystemLauncher(url, context_.appBundleURL))
+        result.admitted = true;
     if (!result.admitted && isAdmittedToolDotFolder(path, key)) {
         result.admitted = true;
         result.onlyAsToolDotFolder = true;

@@ -25,14 +25,18 @@ struct Place {
 };
 
 // System services, the user services every user gets, login items of every user, launchers of
-// hand-installed programs, their commands, and hand-installed program folders.
+// hand-installed programs (also one an installer put among the packages' launchers: no package
+// lists it, which the helper checks as for every target, and it must be an application's launcher),
+// their commands, and hand-installed program folders.
 inline constexpr const char* systemUnitFolder = "etc/systemd/system";
 inline constexpr const char* userUnitFolder = "etc/systemd/user";
-inline constexpr std::array<Place, 6> removalPlaces = {{
+inline constexpr const char* systemLauncherFolder = "usr/share/applications";
+inline constexpr std::array<Place, 7> removalPlaces = {{
     {systemUnitFolder, EntryShape::unitFile},
     {userUnitFolder, EntryShape::unitFile},
     {"etc/xdg/autostart", EntryShape::desktopEntry},
     {"usr/local/share/applications", EntryShape::desktopEntry},
+    {systemLauncherFolder, EntryShape::desktopEntry},
     {"usr/local/bin", EntryShape::anyFile},
     {"opt", EntryShape::anyEntry},
 }};
@@ -40,7 +44,7 @@ inline constexpr std::array<Place, 6> removalPlaces = {{
 // Where Debian packages install their launchers (desktop entries, down to two folders deeper): a
 // package is removed only for the launcher of the application the user chose, found here. Login
 // items (etc/xdg/autostart) are not launchers.
-inline constexpr std::array<const char*, 2> packageLauncherFolders = {"usr/share/applications",
+inline constexpr std::array<const char*, 2> packageLauncherFolders = {systemLauncherFolder,
                                                                       "usr/local/share/applications"};
 inline constexpr int deepestLauncherFolders = 2;
 // Snap's launchers ("<snap>_<app>.desktop") and the folder every installed snap is mounted in.

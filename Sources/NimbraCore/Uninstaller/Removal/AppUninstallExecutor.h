@@ -26,8 +26,10 @@
 // administrator-approved batch (PrivilegedUninstallRunner); a Flatpak by `flatpak uninstall` in the
 // installation it came from; an application installed by hand (its files, then its desktop entry)
 // to the Trash or permanently through the safety policy. Files a package owns are never removed by
-// path. A hand-installed application with parts outside the home goes to the administrator batch
-// only when the user chose permanent removal, since administrator removal cannot use the Trash.
+// path. A hand-installed application with parts outside the home goes to the administrator batch,
+// which deletes those parts for good (administrator removal cannot use the Trash), as its detail and
+// confirmation say; its parts in the home follow where the Trash switch says. Its launcher may lie
+// among the packages' launchers (/usr/share/applications) when no package lists it.
 //
 // Leftovers follow: ordinary ones one by one through the safety policy (a user service is stopped
 // before its unit file goes, once that file proved to be the one the scan found); administrator

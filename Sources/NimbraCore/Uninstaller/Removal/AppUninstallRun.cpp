@@ -271,8 +271,9 @@ std::optional<std::exception_ptr> AppUninstallRun::removeParts(const std::vector
     return std::nullopt;
 }
 
-// Administrator removal deletes for good, never to the Trash: it is used only when the user chose
-// permanent removal, and only for parts the administrator rules accept.
+// Administrator removal deletes for good, never to the Trash, and only parts the administrator rules
+// accept. The detail and the confirmation say so of an application with parts outside the home, so
+// the approval the user gives is for that, whichever way the Trash switch stands.
 AppUninstallRun::Attempt AppUninstallRun::escalationFor(Attempt escalation) const
 {
     const bool adminItems = !removeTargets_.empty() || !purges_.targets.empty();
@@ -282,8 +283,6 @@ AppUninstallRun::Attempt AppUninstallRun::escalationFor(Attempt escalation) cons
         if (auto refusal = escalationRefusal(part))
             return {Attempt::Kind::failed, *refusal, {}, {}};
     }
-    if (!permanently_)
-        return {Attempt::Kind::failed, messageText(PrivilegedUninstallRunner::trashNotPossibleMessage), {}, {}};
     return escalation;
 }
 
@@ -318,7 +317,7 @@ std::vector<CleanupItemOutcome> AppUninstallRun::runBatch(PrivilegedUninstallPla
     }
     plan.purgeTargets = purges_.targets;
     plan.forgetPkgIDs = purges_.packages;
-    plan.permanentlyDelete = permanently_;
+    plan.permanentlyDelete = plan.permanentlyDelete || permanently_;
     return c_.privilegedExecutor(plan);
 }
 
@@ -362,6 +361,8 @@ std::vector<CleanupItemOutcome> AppUninstallRun::packageRoute()
 std::vector<CleanupItemOutcome> AppUninstallRun::escalatedRoute(const Attempt& attempt)
 {
     PrivilegedUninstallPlan plan;
+    // The parts outside the home are deleted for good: what the user approved (see escalationFor).
+    plan.permanentlyDelete = true;
     std::set<QUuid> partIDs;
     for (const FileURL& part : attempt.adminParts) {
         if (part == app_.bundleURL) {

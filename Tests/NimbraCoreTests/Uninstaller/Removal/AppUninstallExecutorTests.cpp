@@ -1,6 +1,8 @@
 #include "NimbraCoreTests/Uninstaller/UninstallTestSupport.h"
 
 #include "NimbraCore/Infrastructure/Removal/FdTreeRemover.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyPolicyGuard.h"
+#include "NimbraCore/Models/Cleanup/SafetyViolationError.h"
 #include "NimbraCore/Uninstaller/Removal/ConfigPurgeSelection.h"
 #include "TestSupport/ItemReplacement.h"
 
@@ -421,32 +423,52 @@ TEST_F(AppUninstallExecutorTest, AFlatpakIsUninstalledFromItsOwnInstallation)
     EXPECT_THAT(plans, IsEmpty());
 }
 
-// Administrator removal cannot use the Trash: a program outside the home goes only when the user
-// chose permanent removal, its launcher and folder in one batch.
-TEST_F(AppUninstallExecutorTest, AHandInstalledProgramOutsideTheHomeIsEscalatedOnlyForPermanentRemoval)
+// Administrator removal cannot use the Trash: a program outside the home goes with its launcher in
+// one batch that deletes them for good, as its confirmation says, whichever way the Trash switch
+// stands; its leftovers in the home follow the switch. Its launcher may lie among the packages'
+// launchers, where only the administrator's removal takes it, and only as that very launcher.
+TEST_F(AppUninstallExecutorTest, AHandInstalledProgramOutsideTheHomeGoesByTheAdministratorForGood)
 {
     const FileURL folder = system.fixture.file("root/opt/tool/bin/tool", 100).deletingLastComponent().deletingLastComponent();
-    const FileURL entry = system.systemEntry("tool.desktop", UninstallerFixture::entry("Tool", "/opt/tool/bin/tool"),
-                                             "usr/local/share/applications");
-    const InstalledAppRecord app = withSize(UninstallerFixture::app("tool", "Tool", {AppInstallOwner::Kind::userInstall, {}, true, {folder}, {}},
-                                                                    "tool", entry), 5000);
-    system.fixture.file("home/.config/tool/a", 10);
-    const std::vector<AppLeftoverItem> leftovers{leftover(system.fixture.url("home/.config/tool"), 10)};
+    for (const QString launchers : {"usr/local/share/applications", "usr/share/applications"}) {
+        for (const bool permanently : {false, true}) {
+            const FileURL entry = system.systemEntry("tool.desktop", UninstallerFixture::entry("Tool", "/opt/tool/bin/tool"), launchers);
+            const InstalledAppRecord app = withSize(
+                UninstallerFixture::app("tool", "Tool", {AppInstallOwner::Kind::userInstall, {}, true, {folder}, {}}, "tool", entry), 5000);
+            system.fixture.file("home/.config/tool/a", 10);
+            const std::vector<AppLeftoverItem> leftovers{leftover(system.fixture.url("home/.config/tool"), 10)};
+            plans.clear();
+            trashed.clear();
 
-    EXPECT_THAT(briefs(executor().uninstall(app, leftovers, false, {}, {}, true)),
-                ElementsAre(Brief{fail, "Cannot be moved to the Trash: it needs administrator rights, which delete permanently.", 0, false},
-                            Brief{skip, "Not attempted: the application could not be removed.", 0, true}));
-    EXPECT_THAT(plans, IsEmpty());
-    EXPECT_TRUE(exists("home/.config/tool/a"));
+            const auto outcomes = executor().uninstall(app, leftovers, permanently, {}, {}, true);
 
-    const auto outcomes = executor().uninstall(app, leftovers, true, {}, {}, true);
-    ASSERT_EQ(plans.size(), 1u);
-    EXPECT_EQ(plans.front().removeBundleURL, entry);
-    EXPECT_FALSE(plans.front().bundlePackage);
-    EXPECT_TRUE(plans.front().permanentlyDelete);
-    ASSERT_EQ(plans.front().removeTargets.size(), 1u);
-    EXPECT_EQ(plans.front().removeTargets.front().url, folder);
-    EXPECT_THAT(briefs(outcomes), ElementsAre(Brief{ok, "Removed (Admin)", 5000, false}, Brief{ok, {}, 10, true}));
+            const std::string name = launchers.toStdString() + (permanently ? ", permanently" : ", to the Trash");
+            ASSERT_EQ(plans.size(), 1u) << name;
+            EXPECT_EQ(plans.front().removeBundleURL, entry) << name;
+            EXPECT_FALSE(plans.front().bundlePackage) << name;
+            EXPECT_TRUE(plans.front().permanentlyDelete) << name;
+            ASSERT_EQ(plans.front().removeTargets.size(), 1u) << name;
+            EXPECT_EQ(plans.front().removeTargets.front().url, folder) << name;
+            EXPECT_THAT(briefs(outcomes), ElementsAre(Brief{ok, "Removed (Admin)", 5000, false}, Brief{ok, {}, 10, true})) << name;
+            EXPECT_EQ(trashed.size(), permanently ? 0u : 1u) << name;
+        }
+    }
+
+    // With the user's own rights, a launcher among the packages' stays a protected system path.
+    const FileURL packagedPlace = system.systemEntry("tool.desktop", UninstallerFixture::entry("Tool", "/opt/tool/bin/tool"));
+    const FileURL other = system.systemEntry("other.desktop", UninstallerFixture::entry("Other", "/opt/other"));
+    const auto refuses = [&](const DeletionOperationContext& context, const FileURL& url) {
+        try {
+            SafetyPolicyGuard(context, system.locations(), system.root, {}).validateDeletionTarget(url);
+            return false;
+        } catch (const SafetyViolationError&) {
+            return true;
+        }
+    };
+    EXPECT_TRUE(refuses(DeletionOperationContext::appUninstall(packagedPlace), packagedPlace));
+    EXPECT_FALSE(refuses(DeletionOperationContext::privilegedAppUninstall(packagedPlace), packagedPlace));
+    EXPECT_TRUE(refuses(DeletionOperationContext::privilegedAppUninstall(packagedPlace), other));
+    EXPECT_TRUE(refuses(DeletionOperationContext::privilegedAppUninstall(packagedPlace), packagedPlace.deletingLastComponent()));
 }
 
 // The administrator's batch tells what each part freed: when one of them fails part way, the
