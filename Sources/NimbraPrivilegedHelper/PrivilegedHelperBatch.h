@@ -36,7 +36,7 @@ public:
     static constexpr const char* alsoRemovesMessage = "Removing it would also remove: ";
     static constexpr const char* alsoInstallsMessage = "Removing it would also install: ";
     // A run with approved packages that apt would now take more than those.
-    static constexpr const char* unapprovedMessage = "Nothing was removed: apt would now also remove packages that were not approved: ";
+    static constexpr const char* unapprovedMessage = "Nothing was removed: the package manager would now also remove packages that were not approved: ";
     // An approved package that removing the application would no longer take.
     static constexpr const char* notTakenMessage = "Nothing was removed: removing the app no longer takes: ";
     static constexpr const char* notOwnerMessage = "The package does not own this application's launcher.";

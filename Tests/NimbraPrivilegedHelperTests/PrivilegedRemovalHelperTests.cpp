@@ -837,7 +837,7 @@ TEST_F(PrivilegedHelperTest, RemovesThePackagesApprovedWithAnApplicationExactlyO
     const std::string manifest = "0\tREMOVE_PACKAGE\tdeb\tsuite\t" + writer + "\n1\tREMOVE_WITH\tdeb\tsuite-writer\t" + writer
         + "\n2\tREMOVE_WITH\tdeb\tsuite-calc\t" + calc + "\n3\tREMOVE_WITH\tdeb\tsuite-core\tnone\n";
     const QString approved = "Remv suite [1]\nRemv suite-calc [1]\nRemv suite-core [1]\nRemv suite-writer [1]\n";
-    const std::string unapproved = "Nothing was removed: apt would now also remove packages that were not approved: ";
+    const std::string unapproved = "Nothing was removed: the package manager would now also remove packages that were not approved: ";
     struct Case {
         const char* name;
         QString simulation;         // apt-get --simulate remove of the application's and the launchers' packages

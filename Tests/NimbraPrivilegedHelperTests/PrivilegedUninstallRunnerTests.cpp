@@ -266,7 +266,7 @@ TEST_F(PrivilegedRunnerTest, CarriesThePackagesApprovedWithAnApplicationThroughT
 
     // Since the confirmation, apt would take one more: nothing goes, and every line says why.
     simulation += QStringLiteral("Remv suite-extra [1]\n");
-    const QString unapproved = "Nothing was removed: apt would now also remove packages that were not approved: suite-extra.";
+    const QString unapproved = "Nothing was removed: the package manager would now also remove packages that were not approved: suite-extra.";
     EXPECT_THAT(summaries(run(plan, throughHelper)),
                 ElementsAre(Summary{OutcomeStatus::skipped, unapproved, 0}, Summary{OutcomeStatus::skipped, unapproved, 0},
                             Summary{OutcomeStatus::skipped, unapproved, 0}));
