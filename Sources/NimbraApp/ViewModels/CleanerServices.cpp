@@ -23,6 +23,7 @@
 #include "NimbraCore/Uninstaller/Leftovers/UninstalledAppLog.h"
 #include "NimbraCore/Uninstaller/Leftovers/PkgReceiptInspector.h"
 #include "NimbraCore/Uninstaller/Leftovers/SystemComponentScanner.h"
+#include "NimbraCore/Uninstaller/Removal/PackageRemovalPlanner.h"
 #include "NimbraStatusKit/Readers/HardwareHealthReader.h"
 
 #include <QDir>
@@ -101,11 +102,19 @@ void addUninstallerServices(CleanerServices& services, const FileURL& home, cons
         AppInspectionResult result = matcher->inspectApp(app, all, std::move(stop));
         return AppLeftoverSearch{std::move(result.items), std::move(result.warnings)};
     };
-    services.inspectAppBundle = [receipts, locations, root, owners](const InstalledAppRecord& app,
-                                                                    const CleanerServices::Apps& all, std::stop_token stop) {
+    // apt is asked as the user: a simulation needs no administrator rights.
+    services.planPackageRemoval = [owners, runner = ProcessRunner::live()](const InstalledAppRecord& app, std::stop_token stop) {
+        const auto table = owners->get();
+        return PackageRemovalPlanner::plan(app, table ? *table : InstalledOwnerTable::none(), runner, std::move(stop));
+    };
+    services.inspectAppBundle = [receipts, locations, root, owners, plan = services.planPackageRemoval](
+                                    const InstalledAppRecord& app, const CleanerServices::Apps& all, std::stop_token stop) {
         const auto table = owners->held();
-        return SystemComponentScanner::inspectBundle(app, receipts->matchingReceipts(app, all), locations, root,
-                                                     std::move(stop), table ? *table : InstalledOwnerTable::none());
+        AppBundleInspection inspection = SystemComponentScanner::inspectBundle(
+            app, receipts->matchingReceipts(app, all), locations, root, stop, table ? *table : InstalledOwnerTable::none());
+        if (app.owner.kind == AppInstallOwner::Kind::debianPackage && !app.isProtected && !stop.stop_requested())
+            inspection.removalPlan = plan(app, std::move(stop));
+        return inspection;
     };
     addRemovalServices(services, home, receipts, owners);
     services.clearCaches = [receipts] { receipts->clearCache(); };

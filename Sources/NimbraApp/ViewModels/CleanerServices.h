@@ -88,7 +88,12 @@ struct CleanerServices {
     // before them.
     std::function<InstalledAppListing()> loadInstalledApps;
     std::function<AppLeftoverSearch(const InstalledAppRecord&, const Apps&, std::stop_token)> findLeftovers;
+    // The inspection of an application of a Debian package also holds its removal plan: what apt
+    // removes with it (AppRemovalPlan, PackageRemovalPlanner).
     std::function<AppBundleInspection(const InstalledAppRecord&, const Apps&, std::stop_token)> inspectAppBundle;
+    // That plan alone, for the applications a batch takes. Optional: without it a batch names no
+    // packages that go with its applications and waits for none.
+    std::function<AppRemovalPlan(const InstalledAppRecord&, std::stop_token)> planPackageRemoval;
     // The removals of applications and orphaned leftovers take the watch of their run (UninstallWatch);
     // an application's, the removal plan its confirmation showed, when it has one (AppRemovalPlan).
     using Plan = std::optional<AppRemovalPlan>;

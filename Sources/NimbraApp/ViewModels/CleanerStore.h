@@ -308,11 +308,13 @@ public:
     [[nodiscard]] int unlockedLeftoversCount() const;
     [[nodiscard]] bool allUnlockedLeftoversSelected() const;
     // What uninstalling the selected application frees: what its removal plan takes (its own size
-    // when it has none) and the selected leftovers. 0 while not ready.
+    // when it has none; with the packages apt removes with it for a Debian package) and the
+    // selected leftovers. 0 while not ready.
     [[nodiscard]] std::int64_t uninstallReclaimableBytes() const;
     // The selected application's removal plan, as its inspection decided it: what of its own files
-    // stays and what the rest takes. The confirmation shows it and the uninstall carries it out.
-    // None for an application its package manager removes, or while its inspection is not in.
+    // stays and what the rest takes, or for a Debian package what apt removes with it. The
+    // confirmation shows it and the uninstall carries it out. None for a Flatpak or a snap, or
+    // while its inspection is not in.
     [[nodiscard]] const std::optional<AppRemovalPlan>& uninstallPlan() const;
     [[nodiscard]] bool isReadyToUninstall() const;
     void setLeftoverSelected(const AppLeftoverItem& item, bool selected);
@@ -331,7 +333,8 @@ public:
     void uninstallSelectedApp();
     // Takes the application out of the list, the batch and the detail pane when its own outcome
     // (the one whose url is its bundleURL) succeeded; so too the other applications whose own
-    // packages among the removed leftovers went with it.
+    // packages among the removed leftovers went with it, and those of Debian packages whose
+    // launcher is gone (the isGone service), as the packages apt removed along with it take theirs.
     void markUninstalledIfSucceeded(const InstalledAppRecord& app, const std::vector<CleanupItemOutcome>& outcomes,
                                     const std::vector<AppLeftoverItem>& leftovers = {});
 
@@ -341,9 +344,17 @@ public:
     // The ticked, unprotected applications, larger first (stable).
     [[nodiscard]] std::vector<InstalledAppRecord> batchSelectedApps() const;
     [[nodiscard]] std::int64_t batchSelectedBundleBytes() const;
+    // Ready once no ticked application waits for its removal plan (isPlanningBatchRemoval).
     [[nodiscard]] bool isReadyForBatchUninstall() const;
-    // One application after another; cancelling cleanupTask stops before the next application.
+    // One application after another, each of a Debian package with the plan its confirmation
+    // showed; cancelling cleanupTask stops before the next application.
     void uninstallBatchApps();
+    // What uninstalling the application in a batch takes with it (UninstallerState::batchRemovalPlans);
+    // none for an application that is no Debian package's, or while apt is asked.
+    [[nodiscard]] std::optional<AppRemovalPlan> batchRemovalPlan(const InstalledAppRecord& app) const;
+    // apt is being asked what uninstalling the ticked application takes with it: an application of a
+    // Debian package without its plan yet, when the record has the planPackageRemoval service.
+    [[nodiscard]] bool isPlanningBatchRemoval(const InstalledAppRecord& app) const;
 
     // Orphaned leftovers.
     [[nodiscard]] std::vector<OrphanedAppGroup> filteredOrphanedGroups() const;
@@ -561,6 +572,11 @@ private:
     void runRemovalProgressed(const TaskHandle& task, const RemovalProgress& removal);
     void performBatchUninstall(const TaskHandle& task);
     void uninstallNextBatchApp();
+    // Asks apt, on workers, for the plans of the ticked applications of a Debian package that have
+    // none and are not being asked for.
+    void planBatchRemovals();
+    // Plans held so far describe the packages as they were: they are asked for again.
+    void forgetBatchRemovalPlans();
     void resolvedLeftoversForBatch(const InstalledAppRecord& app,
                                    std::function<void(std::vector<AppLeftoverItem>)> then);
     void performOrphanedLeftoverScan(bool refreshApps, const TaskHandle& task);
@@ -649,6 +665,8 @@ private:
     TrashRefreshControl trashRefresh_;
     std::int64_t appsGeneration_ = 0;
     std::int64_t leftoversGeneration_ = 0;
+    std::int64_t batchPlanGeneration_ = 0;
+    QSet<QString> planningBatchKeys_; // the applications apt is asked about for batchPlanGeneration_
 
     std::shared_ptr<MainThreadInbox> inbox_;
     std::int64_t scanGeneration_ = 0;

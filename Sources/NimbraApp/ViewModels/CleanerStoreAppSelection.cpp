@@ -179,7 +179,7 @@ std::int64_t CleanerStore::uninstallReclaimableBytes() const
     if (!isReadyToUninstall())
         return 0;
     const auto& plan = uninstallPlan();
-    std::int64_t bytes = plan ? plan->removedBytes : uninstaller_.selectedApp->allocatedBytes;
+    std::int64_t bytes = plan ? plan->removedBytes + plan->packageBytes() : uninstaller_.selectedApp->allocatedBytes;
     for (const auto& item : selectedLeftovers())
         bytes += item.allocatedBytes;
     return bytes;

@@ -46,6 +46,7 @@ void CleanerStore::performUninstall(const TaskHandle& task)
             markUninstalledIfSucceeded(app, outcomes, leftovers);
             refreshRunningApps();
             finishCleanup(start.startedAt, start.freeBefore, {});
+            forgetBatchRemovalPlans();
         });
 }
 
@@ -67,6 +68,13 @@ void CleanerStore::markUninstalledIfSucceeded(const InstalledAppRecord& app, con
         for (const ExclusivePackage::Application& other : item.otherApplications) {
             if (packageRemoved && other.isItsPackage)
                 gone.insert(other.pathKey);
+        }
+    }
+    // Packages apt removed along with it take their applications' launchers: those rows go too.
+    if (services_.isGone) {
+        for (const InstalledAppRecord& listed : uninstaller_.installedApps) {
+            if (listed.owner.kind == AppInstallOwner::Kind::debianPackage && services_.isGone(listed.bundleURL))
+                gone.insert(listed.pathKey);
         }
     }
     auto state = uninstaller_;

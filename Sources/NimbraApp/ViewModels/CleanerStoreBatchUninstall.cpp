@@ -18,6 +18,7 @@ void CleanerStore::setBatchAppSelected(const InstalledAppRecord& app, bool selec
     else
         state.batchSelectedAppKeys.remove(app.pathKey);
     setUninstaller(std::move(state));
+    planBatchRemovals();
 }
 
 void CleanerStore::clearBatchAppSelection()
@@ -55,9 +56,58 @@ bool CleanerStore::isReadyForBatchUninstall() const
         || uninstaller_.appSizes != AppSizesState::measured)
         return false;
     const auto apps = batchSelectedApps();
+    if (std::any_of(apps.begin(), apps.end(), [&](const InstalledAppRecord& app) { return isPlanningBatchRemoval(app); }))
+        return false;
     return std::any_of(apps.begin(), apps.end(), [&](const InstalledAppRecord& app) {
         return !AppUninstallExecutor::isRunning(app, uninstaller_.runningSnapshot);
     });
+}
+
+std::optional<AppRemovalPlan> CleanerStore::batchRemovalPlan(const InstalledAppRecord& app) const
+{
+    const auto found = uninstaller_.batchRemovalPlans.constFind(app.pathKey);
+    if (app.owner.kind != AppInstallOwner::Kind::debianPackage || found == uninstaller_.batchRemovalPlans.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+bool CleanerStore::isPlanningBatchRemoval(const InstalledAppRecord& app) const
+{
+    return services_.planPackageRemoval && app.owner.kind == AppInstallOwner::Kind::debianPackage && !app.isProtected
+        && !uninstaller_.batchRemovalPlans.contains(app.pathKey);
+}
+
+void CleanerStore::planBatchRemovals()
+{
+    if (!services_.planPackageRemoval)
+        return;
+    for (const InstalledAppRecord& app : batchSelectedApps()) {
+        if (!isPlanningBatchRemoval(app) || planningBatchKeys_.contains(app.pathKey))
+            continue;
+        planningBatchKeys_.insert(app.pathKey);
+        onWorker<AppRemovalPlan>(
+            [services = services_, app] { return UninstallerServiceCalls::planPackageRemoval(services, app); },
+            [this, key = app.pathKey, generation = batchPlanGeneration_](AppRemovalPlan plan) {
+                if (generation != batchPlanGeneration_)
+                    return;
+                planningBatchKeys_.remove(key);
+                auto state = uninstaller_;
+                state.batchRemovalPlans.insert(key, std::move(plan));
+                setUninstaller(std::move(state));
+            });
+    }
+}
+
+void CleanerStore::forgetBatchRemovalPlans()
+{
+    ++batchPlanGeneration_;
+    planningBatchKeys_.clear();
+    if (!uninstaller_.batchRemovalPlans.isEmpty()) {
+        auto state = uninstaller_;
+        state.batchRemovalPlans.clear();
+        setUninstaller(std::move(state));
+    }
+    planBatchRemovals();
 }
 
 void CleanerStore::uninstallBatchApps()
@@ -76,6 +126,7 @@ void CleanerStore::performBatchUninstall(const TaskHandle& task)
     run->kind = StepRun::Kind::batch;
     run->handle = task;
     run->apps = batchSelectedApps();
+    run->plans = uninstaller_.batchRemovalPlans;
     const auto first = run->apps.empty() ? std::nullopt : std::optional(run->apps.front().displayName);
     run->start = beginCleanupRun(int(run->apps.size()), first);
     stepRun_ = std::move(run);
@@ -107,9 +158,13 @@ void CleanerStore::uninstallNextBatchApp()
         if (stopped())
             return;
         const RunningAppsSnapshot running = host_.captureRunningApps ? host_.captureRunningApps() : RunningAppsSnapshot{};
+        const auto planned = stepRun_->plans.constFind(app.pathKey);
+        std::optional<AppRemovalPlan> plan;
+        if (app.owner.kind == AppInstallOwner::Kind::debianPackage && planned != stepRun_->plans.constEnd())
+            plan = *planned;
         onWorker<UninstallerServiceCalls::Outcomes>(
-            [services = services_, app, leftovers, permanently = permanentDelete_, running] {
-                return UninstallerServiceCalls::uninstall(services, app, leftovers, permanently, running, {});
+            [services = services_, app, leftovers, permanently = permanentDelete_, running, plan] {
+                return UninstallerServiceCalls::uninstall(services, app, leftovers, permanently, running, {}, {}, plan);
             },
             [this, app](UninstallerServiceCalls::Outcomes outcomes) {
                 recordCleanupStep(outcomes, 1);

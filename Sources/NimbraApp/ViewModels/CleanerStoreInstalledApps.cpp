@@ -170,6 +170,7 @@ void CleanerStore::applyInstalledApps(std::vector<InstalledAppRecord> apps, AppS
     state.appSizes = sizes;
     state.batchSelectedAppKeys.intersect(listed);
     setUninstaller(std::move(state));
+    forgetBatchRemovalPlans();
     refreshRunningApps();
     if (uninstaller_.selectedApp && !listed.contains(uninstaller_.selectedApp->pathKey))
         resetSelectedApp(std::nullopt);

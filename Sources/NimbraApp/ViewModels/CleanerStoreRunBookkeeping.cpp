@@ -39,9 +39,11 @@ QString CleanerStore::orphanedCancellationLine(int unprocessedItems)
 void CleanerStore::finishStepRun()
 {
     const auto run = std::exchange(stepRun_, nullptr);
-    if (run->kind == StepRun::Kind::orphaned)
+    if (run->kind == StepRun::Kind::orphaned) {
         dropRemovedOrphans();
-    else
+    } else {
         refreshRunningApps();
+        forgetBatchRemovalPlans();
+    }
     finishCleanup(run->start.startedAt, run->start.freeBefore, run->logs);
 }

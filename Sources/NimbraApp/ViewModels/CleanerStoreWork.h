@@ -24,6 +24,7 @@ struct CleanerStore::StepRun {
     Kind kind = Kind::batch;
     TaskHandle handle;
     std::vector<InstalledAppRecord> apps;     // batch
+    QHash<QString, AppRemovalPlan> plans;     // batch: the plans its confirmation showed, by pathKey
     std::vector<AppLeftoverItem> orphans;     // orphaned leftovers
     size_t next = 0;
     CleanerStore::CleanupRunStart start;

@@ -80,6 +80,14 @@ AppBundleInspection inspectAppBundle(const CleanerServices& services, const Inst
     return guardedLoad(AppBundleInspection::empty(), [&] { return services.inspectAppBundle(app, all, stop); });
 }
 
+AppRemovalPlan planPackageRemoval(const CleanerServices& services, const InstalledAppRecord& app, std::stop_token stop)
+{
+    AppRemovalPlan unknown;
+    unknown.removedBytes = app.allocatedBytes;
+    unknown.packagesProblem = QStringLiteral("The package manager could not be asked what goes with it.");
+    return guardedLoad(unknown, [&] { return services.planPackageRemoval(app, stop); });
+}
+
 Outcomes uninstall(const CleanerServices& services, const InstalledAppRecord& app, const Leftovers& leftovers,
                    bool permanently, const RunningAppsSnapshot& running, const QStringList& receiptIDs,
                    const UninstallWatch& watch, const std::optional<AppRemovalPlan>& plan)

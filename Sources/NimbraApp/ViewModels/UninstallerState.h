@@ -9,7 +9,9 @@
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
 #include "NimbraCore/Uninstaller/Leftovers/AppLeftoverItem.h"
 #include "NimbraCore/Uninstaller/Leftovers/OrphanedAppGroup.h"
+#include "NimbraCore/Uninstaller/Removal/AppRemovalPlan.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -48,6 +50,10 @@ struct UninstallerState {
     std::optional<QString> leftoversOwnerID;
 
     QSet<QString> batchSelectedAppKeys;
+    // What uninstalling each ticked application of a Debian package takes with it, as apt answered
+    // since the last listing or run (AppRemovalPlan), by pathKey. The batch's confirmation names
+    // those packages and the batch carries out these plans.
+    QHash<QString, AppRemovalPlan> batchRemovalPlans;
 
     // The orphaned tab.
     std::vector<OrphanedAppGroup> orphanedGroups;

@@ -582,6 +582,59 @@ TEST(UninstallerStoreBatch, ReadyOnlyWithAStoppedAppAndEmptyRunsEndCleanly)
     EXPECT_TRUE(store->cleanupReport()->logs.isEmpty());
 }
 
+// A ticked application of a Debian package waits for apt's answer on what goes with it; the batch
+// carries out that answer, and a row whose launcher went with those packages leaves the list.
+TEST(UninstallerStoreBatch, AsksAptWhatGoesWithATickedPackageAndCarriesOutItsAnswer)
+{
+    StoreUninstallerFixture fixture;
+    auto common = makeApp("Common", 9);
+    common.owner = {AppInstallOwner::Kind::debianPackage, QStringLiteral("kv-common"), true, {}, std::nullopt};
+    auto editor = makeApp("Editor", 8);
+    editor.owner = {AppInstallOwner::Kind::debianPackage, QStringLiteral("kv-editor"), true, {}, std::nullopt};
+    const auto tool = makeApp("Tool", 5);
+    *fixture.apps = {common, editor, tool};
+    auto gate = std::make_shared<ThreadGate>();
+    auto asked = std::make_shared<std::atomic<int>>(0);
+    AppRemovalPlan answer;
+    answer.removedBytes = 9;
+    answer.packages = {{QUuid::createUuid(), QStringLiteral("kv-editor"), 4096, std::nullopt, FileURL::fromPath("/var/lib/dpkg/info/kv-editor.list")}};
+    fixture.base.services.planPackageRemoval = [gate, asked, answer](const InstalledAppRecord& app, std::stop_token) {
+        ++*asked;
+        gate->wait();
+        return app.displayName == QLatin1String("Common") ? answer : AppRemovalPlan{};
+    };
+    auto plans = std::make_shared<std::map<QString, CleanerServices::Plan>>();
+    fixture.base.services.uninstall = [plans](const InstalledAppRecord& app, const CleanerServices::Leftovers&, bool,
+                                              const RunningAppsSnapshot&, const UninstallWatch&, const CleanerServices::Plan& plan) {
+        (*plans)[app.displayName] = plan;
+        return CleanerServices::Outcomes{appOutcome(app, OutcomeStatus::succeeded)};
+    };
+    fixture.base.services.isGone = [editor](const FileURL& url) { return url == editor.bundleURL; };
+    auto store = fixture.make();
+    loadApps(*store, fixture.base.services, *fixture.apps);
+    store->setBatchAppSelected(common, true);
+    store->setBatchAppSelected(tool, true);
+    store->setBatchAppSelected(common, true);
+
+    EXPECT_TRUE(store->isPlanningBatchRemoval(common));
+    EXPECT_FALSE(store->isPlanningBatchRemoval(tool)) << "installed by hand: apt has nothing to say";
+    EXPECT_FALSE(store->isReadyForBatchUninstall());
+    gate->open();
+    ASSERT_TRUE(waitUntil([&] { return store->isReadyForBatchUninstall(); }));
+    EXPECT_EQ(asked->load(), 1);
+    ASSERT_TRUE(store->batchRemovalPlan(common));
+    EXPECT_EQ(store->batchRemovalPlan(common)->packages, answer.packages);
+    EXPECT_FALSE(store->batchRemovalPlan(tool));
+
+    store->uninstallBatchApps();
+    ASSERT_TRUE(waitUntil([&] { return runFinished(*store); }));
+    ASSERT_EQ(plans->size(), 2u);
+    EXPECT_EQ((*plans)["Common"], std::optional(answer));
+    EXPECT_FALSE((*plans)["Tool"]);
+    EXPECT_TRUE(appNames(store->uninstaller().installedApps).isEmpty()) << "the editor's launcher went with its package";
+    EXPECT_TRUE(store->uninstaller().batchRemovalPlans.isEmpty()) << "what apt said held only until the run";
+}
+
 namespace {
 
 struct OrphanFixture : StoreUninstallerFixture {

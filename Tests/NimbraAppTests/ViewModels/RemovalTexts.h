@@ -137,6 +137,10 @@ inline std::vector<Text> all()
     add(QStringLiteral("Owned by the package ") + program + QStringLiteral(": only its package manager removes it."));
     add(QStringLiteral("Removing it would also remove: ") + program + QLatin1Char('.'));
     add(QStringLiteral("Removing it would also install: ") + program + QLatin1Char('.'));
+    add(QStringLiteral("Nothing was removed: the package manager would now also remove packages that were not approved: ") + program + QLatin1Char('.'));
+    add(QStringLiteral("Nothing was removed: removing the app no longer takes: ") + program + QLatin1Char('.'));
+    add(QStringLiteral("Its package went, but another package still installs its launcher: the app stays installed."));
+    add(QStringLiteral("The package manager could not be asked what goes with it."));
     add(QStringLiteral("The administrator helper is missing: ") + program);
     add(QStringLiteral("The administrator helper can be changed without administrator rights, so it is not run: ") + program);
     return texts;

@@ -82,6 +82,17 @@ std::vector<InstalledAppRecord> packageRemovals(const CleanupSheetMode& mode)
     return {};
 }
 
+// The applications of an uninstall or batch installed by hand outside the home folder: the
+// administrator deletes them for good.
+std::vector<InstalledAppRecord> administratorApps(const CleanupSheetMode& mode)
+{
+    if (const auto* uninstall = mode.as<CleanupSheetMode::Uninstall>())
+        return AppRemovalText::administratorRemovals({uninstall->app});
+    if (const auto* batch = mode.as<CleanupSheetMode::BatchUninstall>())
+        return AppRemovalText::administratorRemovals(batch->apps);
+    return {};
+}
+
 } // namespace
 
 CleanupConfirmStep::CleanupConfirmStep(CleanupSheetMode mode, CleanerStore& store, AppLocalization& l10n,
@@ -110,7 +121,7 @@ bool CleanupConfirmStep::isIrreversibleAction(const CleanupSheetMode& mode, cons
 {
     return mode.as<CleanupSheetMode::CLIToolUninstall>() != nullptr || anyMethod(items, DeletionMethod::cliPrune) ||
            anyMethod(items, DeletionMethod::permanent) || (permanentDelete && supportsTrashChoice(mode, items)) ||
-           uninstallNeedsAdmin || !packageRemovals(mode).empty();
+           uninstallNeedsAdmin || !packageRemovals(mode).empty() || !administratorApps(mode).empty();
 }
 
 QString CleanupConfirmStep::confirmButtonTitle(const CleanupSheetMode& mode, const std::vector<CleanupCandidate>& items,
@@ -132,8 +143,9 @@ QString CleanupConfirmStep::confirmButtonTitle(const CleanupSheetMode& mode, con
         return text("Move to Trash", "Đưa vào Thùng rác");
     }
     if (mode.as<CleanupSheetMode::Uninstall>() != nullptr) {
-        return permanentDelete || uninstallNeedsAdmin ? text("Uninstall & Delete", "Gỡ & Xóa vĩnh viễn")
-                                                      : text("Uninstall", "Gỡ ứng dụng");
+        return permanentDelete || uninstallNeedsAdmin || !administratorApps(mode).empty()
+            ? text("Uninstall & Delete", "Gỡ & Xóa vĩnh viễn")
+            : text("Uninstall", "Gỡ ứng dụng");
     }
     if (const auto* batch = mode.as<CleanupSheetMode::BatchUninstall>()) {
         const QString n = QString::number(batch->apps.size());
@@ -168,6 +180,20 @@ QString CleanupConfirmStep::trashChoiceSubtitle(const CleanupSheetMode& mode, bo
         }
         return language.text(QStringLiteral("Selected leftovers go to the Trash. The CLI tool is removed directly."),
                              QStringLiteral("Các mục còn sót đã chọn sẽ vào Thùng rác. Công cụ CLI sẽ bị gỡ trực tiếp."));
+    }
+    if (const auto admin = administratorApps(mode); !admin.empty() && packageRemovals(mode).empty()) {
+        const auto* batch = mode.as<CleanupSheetMode::BatchUninstall>();
+        if (permanentDelete)
+            return permanentLine(language);
+        if (batch == nullptr)
+            return language.text(QStringLiteral("Selected leftovers go to the Trash. The app itself is deleted permanently "
+                                                "with administrator approval."),
+                                 QStringLiteral("Các mục còn sót đã chọn sẽ vào Thùng rác. Bản thân ứng dụng sẽ bị xóa vĩnh "
+                                                "viễn với quyền quản trị viên."));
+        return language.text(QStringLiteral("Leftovers and apps in your home folder go to the Trash. Apps outside it are "
+                                            "deleted permanently with administrator approval."),
+                             QStringLiteral("Các mục còn sót và ứng dụng trong thư mục nhà sẽ vào Thùng rác. Ứng dụng nằm "
+                                            "ngoài thư mục nhà sẽ bị xóa vĩnh viễn với quyền quản trị viên."));
     }
     if (const auto packages = packageRemovals(mode); !packages.empty()) {
         const auto* batch = mode.as<CleanupSheetMode::BatchUninstall>();
@@ -304,6 +330,20 @@ QStringList CleanupConfirmStep::irreversibleLines(const CleanupSheetMode& mode, 
         lines.append(*warning);
     if (const auto warning = packageRemovalWarning(mode, language))
         lines.append(*warning);
+    if (const auto admin = administratorApps(mode); !admin.empty()) {
+        lines.append(mode.as<CleanupSheetMode::Uninstall>() != nullptr
+                         ? language.text(QStringLiteral("The app lies outside your home folder: it is deleted permanently with "
+                                                        "administrator approval and can't be restored from the Trash."),
+                                         QStringLiteral("Ứng dụng nằm ngoài thư mục nhà: nó sẽ bị xóa vĩnh viễn với quyền quản "
+                                                        "trị viên và không thể khôi phục từ Thùng rác."))
+                         : language.text(QStringLiteral("%1 of these apps lie outside your home folder: they are deleted "
+                                                        "permanently with administrator approval and can't be restored from "
+                                                        "the Trash.")
+                                             .arg(admin.size()),
+                                         QStringLiteral("%1 ứng dụng trong số này nằm ngoài thư mục nhà: chúng sẽ bị xóa vĩnh "
+                                                        "viễn với quyền quản trị viên và không thể khôi phục từ Thùng rác.")
+                                             .arg(admin.size())));
+    }
     if (mode.as<CleanupSheetMode::Uninstall>() != nullptr && adminCount > 0) {
         const QString n = QString::number(adminCount);
         lines.append(language.text(QStringLiteral("Removing ") + n + QStringLiteral(" system ") +

@@ -1,6 +1,7 @@
 #include "NimbraApp/Views/Cleanup/CleanupModeActions.h"
 
 #include "NimbraApp/ViewModels/CleanerStore.h"
+#include "NimbraApp/Views/Uninstaller/AppRemovalText.h"
 
 #include <algorithm>
 
@@ -48,8 +49,10 @@ int adminLeftoverCount(const CleanerStore& store, const CleanupSheetMode& mode)
 
 bool mayMoveToTrash(const CleanerStore& store, const CleanupSheetMode& mode)
 {
+    // A package, and an application the administrator deletes, go nowhere near the Trash: only
+    // leftovers of the user's can.
     const auto* uninstall = mode.as<CleanupSheetMode::Uninstall>();
-    if (!uninstall || !uninstall->app.owner.removedByPackageManager())
+    if (!uninstall || (!uninstall->app.owner.removedByPackageManager() && !AppRemovalText::needsAdministratorRemoval(uninstall->app)))
         return true;
     const auto selected = store.selectedLeftovers();
     return std::any_of(selected.begin(), selected.end(), [](const AppLeftoverItem& item) { return !item.requiresAdmin; });

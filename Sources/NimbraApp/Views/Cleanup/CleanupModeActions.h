@@ -23,7 +23,8 @@ void start(CleanerStore& store, const CleanupSheetMode& mode);
 // The selected leftovers of a single uninstall that need administrator approval; 0 in other modes.
 [[nodiscard]] int adminLeftoverCount(const CleanerStore& store, const CleanupSheetMode& mode);
 // False when nothing of the run can go to the Trash: a single uninstall of a package (which its
-// package manager removes) without user leftovers ticked. True otherwise.
+// package manager removes) or of an application installed by hand outside the home (which the
+// administrator deletes) without user leftovers ticked. True otherwise.
 [[nodiscard]] bool mayMoveToTrash(const CleanerStore& store, const CleanupSheetMode& mode);
 
 } // namespace CleanupModeActions

@@ -135,6 +135,7 @@ void CleanupUninstallConfirmSummary::refresh()
 {
     SheetLabel::clearLayout(layout_);
     adminBox_ = nullptr;
+    packagesWithItBox_ = nullptr;
     packagesBox_ = nullptr;
     otherAppsBox_ = nullptr;
     userDataBox_ = nullptr;
@@ -212,6 +213,15 @@ void CleanupUninstallConfirmSummary::buildUninstall(const InstalledAppRecord& ap
                                 .arg(n, summaryPlural(user.size(), "component", "components"), byteText(bytesOf(user), language), dest),
                             QStringLiteral("%1 thành phần người dùng (%2) sẽ %3.").arg(n, byteText(bytesOf(user), language), dest));
         description->setText(AppRemovalText::packageSentence(app, language) + u' ' + leftovers);
+    } else if (AppRemovalText::needsAdministratorRemoval(app)) {
+        // Its parts outside the home go with the administrator's approval and for good; only the
+        // leftovers follow the switch.
+        const QString leftovers = user.empty()
+            ? QString()
+            : u' ' + language.text(QStringLiteral("%1 user %2 (%3) will be %4.")
+                                       .arg(n, summaryPlural(user.size(), "component", "components"), byteText(bytesOf(user), language), dest),
+                                   QStringLiteral("%1 thành phần người dùng (%2) sẽ %3.").arg(n, byteText(bytesOf(user), language), dest));
+        description->setText(AppRemovalText::administratorSentence(plan ? plan->removedBytes : app.allocatedBytes, language) + leftovers);
     } else {
         const QString appBytes = byteText(plan ? plan->removedBytes : app.allocatedBytes, language);
         description->setText(language.text(
@@ -244,6 +254,8 @@ void CleanupUninstallConfirmSummary::buildUninstall(const InstalledAppRecord& ap
     }
     layout_->addWidget(heading);
     addUserDataBox(user, language);
+    if (plan && app.owner.kind == AppInstallOwner::Kind::debianPackage)
+        addPackagesWithItBox(app, *plan, language);
     if (!packages.empty())
         addPackagesBox(packages, language);
     if (admin.empty())
@@ -261,6 +273,36 @@ void CleanupUninstallConfirmSummary::buildUninstall(const InstalledAppRecord& ap
     callout.column->addWidget(monospacedLines(admin, 84));
     adminBox_ = callout.finish();
     layout_->addWidget(adminBox_);
+}
+
+// What apt removes with the application's package, as its simulation named it: the list the run
+// asks for and the administrator helper holds it to.
+void CleanupUninstallConfirmSummary::addPackagesWithItBox(const InstalledAppRecord& app, const AppRemovalPlan& plan,
+                                                          AppLanguage language)
+{
+    if (plan.packages.empty() && plan.packagesProblem.isEmpty())
+        return;
+    const bool told = !plan.packages.empty();
+    const TitledCallout callout = TitledCallout::make(
+        ThemeSurface::caution(), QStringLiteral("shippingbox"), ThemeSurface::cautionText(), ThemeSurface::primaryText(),
+        told ? AppRemovalText::packagesWithItTitle(plan, language)
+             : language.text(QStringLiteral("Removed with it"), QStringLiteral("Bị gỡ cùng")),
+        told ? AppRemovalText::packagesWithItNote(app, plan, language) : AppRemovalText::packagesProblemLine(plan, language));
+    if (told) {
+        auto* rows = new QWidget;
+        auto* lines = columnOf(rows, 2);
+        for (const QString& text : AppRemovalText::packageWithItLines(plan, language)) {
+            auto* line = SheetLabel::line(TextStyle::caption2, ThemeSurface::primaryText());
+            line->setFont(SheetLabel::monospacedFont(TextStyle::caption2));
+            line->setText(QStringLiteral("• ") + text);
+            lines->addWidget(line);
+        }
+        auto* scroll = new CappedScrollArea(96);
+        scroll->setContent(rows);
+        callout.column->addWidget(scroll);
+    }
+    packagesWithItBox_ = callout.finish();
+    layout_->addWidget(packagesWithItBox_);
 }
 
 void CleanupUninstallConfirmSummary::addPackagesBox(const std::vector<AppLeftoverItem>& packages, AppLanguage language)
@@ -368,23 +410,39 @@ QString CleanupUninstallConfirmSummary::batchSubtitle(const CleanerStore& store,
     const QString dest = destinationText(store.permanentDelete(), language);
     const QString phrase = batchLeftoverPhrase(store, apps, language);
     const std::vector<InstalledAppRecord> managed = AppRemovalText::packageManaged(apps);
-    if (managed.empty()) {
+    const std::vector<InstalledAppRecord> admin = AppRemovalText::administratorRemovals(apps);
+    const std::int64_t byHand = bytesOf(apps) - bytesOf(managed) - bytesOf(admin);
+    QString text;
+    if (!managed.empty()) {
+        const QString count = QString::number(managed.size());
+        const QString packaged = byteText(bytesOf(managed), language);
+        text += language.text(QStringLiteral("%1 %2 (%3) will be removed by the package manager and can't be put back "
+                                             "from the Trash. ")
+                                  .arg(count, summaryPlural(managed.size(), "package", "packages"), packaged),
+                              QStringLiteral("%1 gói (%2) sẽ được trình quản lý gói gỡ bỏ và không thể khôi phục từ "
+                                             "Thùng rác. ")
+                                  .arg(count, packaged));
+        text += batchPackagesWithThemSentence(store, managed, language);
+    }
+    if (!admin.empty()) {
+        const QString count = QString::number(admin.size());
+        const QString outside = byteText(bytesOf(admin), language);
+        text += language.text(QStringLiteral("%1 %2 outside your home folder (%3) %4 administrator approval and will be "
+                                             "deleted permanently. ")
+                                  .arg(count, summaryPlural(admin.size(), "app", "apps"), outside,
+                                       summaryPlural(admin.size(), "needs", "need")),
+                              QStringLiteral("%1 ứng dụng nằm ngoài thư mục nhà (%2) cần quyền quản trị viên và sẽ bị xóa "
+                                             "vĩnh viễn. ")
+                                  .arg(count, outside));
+    }
+    if (managed.empty() && admin.empty()) {
         const QString total = byteText(bytesOf(apps), language);
         return language.text(QStringLiteral("The applications (%1) and %2 will be %3. Items another application uses are kept.")
                                  .arg(total, phrase, dest),
                              QStringLiteral("Các ứng dụng (%1) và %2 sẽ %3. Các mục ứng dụng khác đang dùng vẫn được giữ lại.")
                                  .arg(total, phrase, dest));
     }
-    const QString count = QString::number(managed.size());
-    const QString packaged = byteText(bytesOf(managed), language);
-    QString text = language.text(QStringLiteral("%1 %2 (%3) will be removed by the package manager and can't be put back "
-                                                "from the Trash. ")
-                                     .arg(count, summaryPlural(managed.size(), "package", "packages"), packaged),
-                                 QStringLiteral("%1 gói (%2) sẽ được trình quản lý gói gỡ bỏ và không thể khôi phục từ "
-                                                "Thùng rác. ")
-                                     .arg(count, packaged));
-    const std::int64_t byHand = bytesOf(apps) - bytesOf(managed);
-    if (managed.size() < apps.size())
+    if (managed.size() + admin.size() < apps.size())
         text += language.text(QStringLiteral("Apps installed by hand (%1) and %2 will be %3.").arg(byteText(byHand, language), phrase, dest),
                               QStringLiteral("Ứng dụng tự cài (%1) và %2 sẽ %3.").arg(byteText(byHand, language), phrase, dest));
     else
@@ -392,6 +450,45 @@ QString CleanupUninstallConfirmSummary::batchSubtitle(const CleanerStore& store,
             + language.text(QStringLiteral(" will be %1.").arg(dest), QStringLiteral(" sẽ %1.").arg(dest));
     return text + language.text(QStringLiteral(" Items another application uses are kept."),
                                 QStringLiteral(" Các mục ứng dụng khác đang dùng vẫn được giữ lại."));
+}
+
+// The packages apt removes along with the batch's packages, as their plans name them: a count and
+// what they take, each listed under its application's row.
+QString CleanupUninstallConfirmSummary::batchPackagesWithThemSentence(const CleanerStore& store,
+                                                                      const std::vector<InstalledAppRecord>& managed,
+                                                                      AppLanguage language)
+{
+    qsizetype count = 0;
+    std::int64_t bytes = 0;
+    for (const InstalledAppRecord& app : managed) {
+        if (const auto plan = store.batchRemovalPlan(app)) {
+            count += qsizetype(plan->packages.size());
+            bytes += plan->packageBytes();
+        }
+    }
+    if (count == 0)
+        return {};
+    const QString n = QString::number(count);
+    return language.text(QStringLiteral("With them the package manager removes %1 more %2 (%3), named under each app. ")
+                             .arg(n, summaryPlural(count, "package", "packages"), byteText(bytes, language)),
+                         QStringLiteral("Cùng với chúng, trình quản lý gói gỡ thêm %1 gói (%2), liệt kê dưới mỗi ứng dụng. ")
+                             .arg(n, byteText(bytes, language)));
+}
+
+// What goes with one application of the batch beyond itself: the packages apt removes with it (or
+// that apt is still being asked, or could not tell), or that the administrator deletes it for good.
+QString CleanupUninstallConfirmSummary::batchRowNote(const CleanerStore& store, const InstalledAppRecord& app,
+                                                    AppLanguage language)
+{
+    if (AppRemovalText::needsAdministratorRemoval(app))
+        return AppRemovalText::administratorNote(language);
+    if (store.isPlanningBatchRemoval(app))
+        return AppRemovalText::askingPackageManagerLine(language);
+    const auto plan = store.batchRemovalPlan(app);
+    if (!plan)
+        return {};
+    return plan->packages.empty() && !plan->packagesProblem.isEmpty() ? AppRemovalText::packagesProblemLine(*plan, language)
+                                                                      : AppRemovalText::packagesWithItSummary(*plan, language);
 }
 
 void CleanupUninstallConfirmSummary::buildBatch(const std::vector<InstalledAppRecord>& apps, AppLanguage language)
@@ -416,6 +513,12 @@ void CleanupUninstallConfirmSummary::buildBatch(const std::vector<InstalledAppRe
         row->addStretch(1);
         row->addWidget(bytesLabel(app.allocatedBytes, language));
         column->addLayout(row);
+        if (const QString note = batchRowNote(store_, app, language); !note.isEmpty()) {
+            auto* caption = SheetLabel::make(TextStyle::caption, ThemeSurface::secondaryText());
+            caption->setText(note);
+            caption->setContentsMargins(10, 0, 0, 0);
+            column->addWidget(caption);
+        }
     }
     layout_->addWidget(listBox(120, rows));
     for (const InstalledAppRecord& app : apps) {

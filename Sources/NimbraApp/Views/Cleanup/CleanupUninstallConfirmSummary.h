@@ -2,6 +2,7 @@
 
 #include "NimbraApp/Views/CleanupSheetMode.h"
 #include "NimbraCore/Models/Text/AppLanguage.h"
+#include "NimbraCore/Uninstaller/Removal/AppRemovalPlan.h"
 
 #include <QWidget>
 
@@ -39,15 +40,22 @@ public:
     [[nodiscard]] static QString batchLeftoverPhrase(const CleanerStore& store, const std::vector<InstalledAppRecord>& apps,
                                                      AppLanguage language);
 
-    // The batch's subtitle: what the package managers remove (never to the Trash), then what goes
-    // where the Trash-or-permanent switch says.
+    // The batch's subtitle: what the package managers remove (never to the Trash) and the packages
+    // apt removes with them, what the administrator deletes for good, then what goes where the
+    // Trash-or-permanent switch says.
     [[nodiscard]] static QString batchSubtitle(const CleanerStore& store, const std::vector<InstalledAppRecord>& apps,
                                                AppLanguage language);
+    // The line under an application's row of the batch: what goes with it beyond itself; empty
+    // when nothing does.
+    [[nodiscard]] static QString batchRowNote(const CleanerStore& store, const InstalledAppRecord& app, AppLanguage language);
 
     // For tests: every text shown, top to bottom (the package summary's included).
     [[nodiscard]] QStringList shownTexts() const;
     // The administrator box of a single uninstall; null when not shown.
     [[nodiscard]] QWidget* adminBox() const { return adminBox_; }
+    // The box naming what apt removes with a Debian package's application (or why it could not
+    // tell); null when nothing goes with it.
+    [[nodiscard]] QWidget* packagesWithItBox() const { return packagesWithItBox_; }
     // The box listing the chosen packages only the application uses; null when none is chosen.
     [[nodiscard]] QWidget* packagesBox() const { return packagesBox_; }
     // The box naming the other applications the chosen packages are; null when none is chosen.
@@ -62,16 +70,21 @@ private:
     void buildBatch(const std::vector<InstalledAppRecord>& apps, AppLanguage language);
     void buildOrphaned(const std::vector<AppLeftoverItem>& items, AppLanguage language);
     void addHeader(const QString& title, const QString& subtitle);
+    void addPackagesWithItBox(const InstalledAppRecord& app, const AppRemovalPlan& plan, AppLanguage language);
     void addPackagesBox(const std::vector<AppLeftoverItem>& packages, AppLanguage language);
     void addOtherAppsBox(const std::vector<AppLeftoverItem>& others, AppLanguage language);
     void addUserDataBox(const std::vector<AppLeftoverItem>& items, AppLanguage language);
     [[nodiscard]] static QWidget* packageLines(const std::vector<AppLeftoverItem>& packages, AppLanguage language);
+    [[nodiscard]] static QString batchPackagesWithThemSentence(const CleanerStore& store,
+                                                               const std::vector<InstalledAppRecord>& managed,
+                                                               AppLanguage language);
 
     CleanupSheetMode mode_;
     CleanerStore& store_;
     AppLocalization& l10n_;
     QVBoxLayout* layout_ = nullptr;
     QWidget* adminBox_ = nullptr;
+    QWidget* packagesWithItBox_ = nullptr;
     QWidget* packagesBox_ = nullptr;
     QWidget* otherAppsBox_ = nullptr;
     QWidget* userDataBox_ = nullptr;

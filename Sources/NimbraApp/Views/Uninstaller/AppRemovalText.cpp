@@ -1,6 +1,10 @@
 #include "NimbraApp/Views/Uninstaller/AppRemovalText.h"
 
+#include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
 #include "NimbraCore/Models/Text/ByteCountFormatter.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace AppRemovalText {
 
@@ -126,6 +130,94 @@ QString otherApplicationsNote(const std::vector<AppLeftoverItem>& packages, AppL
               QStringLiteral("Chọn chúng sẽ gỡ luôn cả %1. Trình quản lý gói gỡ chúng trong cùng lượt với ứng dụng này; "
                              "không thể khôi phục chúng từ Thùng rác."))
         .arg(otherApplicationNames(packages));
+}
+
+QString packagesWithItTitle(const AppRemovalPlan& plan, AppLanguage language)
+{
+    return language
+        .text(QStringLiteral("Also removed by the package manager (%1 · %2)"), QStringLiteral("Trình quản lý gói gỡ cùng (%1 · %2)"))
+        .arg(QString::number(plan.packages.size()), byteText(plan.packageBytes(), language));
+}
+
+QString packagesWithItNote(const InstalledAppRecord& app, const AppRemovalPlan& plan, AppLanguage language)
+{
+    return language
+        .text(QStringLiteral("The package manager removes these packages with %1: they depend on it or install its launchers. "
+                             "Together with the app they take %2; they can't be put back from the Trash."),
+              QStringLiteral("Trình quản lý gói gỡ các gói này cùng %1: chúng phụ thuộc vào ứng dụng hoặc cài trình khởi "
+                             "chạy của nó. Cộng với ứng dụng, chúng chiếm %2; không thể khôi phục chúng từ Thùng rác."))
+        .arg(app.displayName, byteText(plan.removedBytes + plan.packageBytes(), language));
+}
+
+QStringList packageWithItLines(const AppRemovalPlan& plan, AppLanguage language)
+{
+    QStringList lines;
+    for (const PlannedPackage& package : plan.packages) {
+        QString line = package.name + QStringLiteral(" (") + byteText(package.bytes, language) + u')';
+        if (package.launcher)
+            line += language.text(QStringLiteral(" · its launcher "), QStringLiteral(" · trình khởi chạy ")) + package.launcher->lastComponent();
+        lines << line;
+    }
+    return lines;
+}
+
+QString packagesWithItSummary(const AppRemovalPlan& plan, AppLanguage language)
+{
+    if (plan.packages.empty())
+        return {};
+    constexpr qsizetype listed = 6;
+    QStringList names;
+    for (const PlannedPackage& package : plan.packages)
+        names << package.name;
+    QString list = names.mid(0, listed).join(QStringLiteral(", "));
+    if (names.size() > listed)
+        list += language.text(QStringLiteral(" and %1 more"), QStringLiteral(" và %1 gói khác")).arg(names.size() - listed);
+    return language.text(QStringLiteral("With it: %1 (%2)"), QStringLiteral("Gỡ cùng: %1 (%2)"))
+        .arg(list, byteText(plan.packageBytes(), language));
+}
+
+QString packagesProblemLine(const AppRemovalPlan& plan, AppLanguage language)
+{
+    return language
+        .text(QStringLiteral("The package manager could not tell what it removes with it (%1). The package goes only if "
+                             "nothing else would go with it."),
+              QStringLiteral("Trình quản lý gói không cho biết sẽ gỡ những gì cùng ứng dụng (%1). Gói chỉ bị gỡ nếu "
+                             "không có gì khác bị gỡ theo."))
+        .arg(CoreMessageLocalizer::translateNote(plan.packagesProblem, language));
+}
+
+QString askingPackageManagerLine(AppLanguage language)
+{
+    return language.text(QStringLiteral("Asking the package manager what goes with it…"),
+                         QStringLiteral("Đang hỏi trình quản lý gói những gì bị gỡ cùng…"));
+}
+
+bool needsAdministratorRemoval(const InstalledAppRecord& app)
+{
+    return !app.isProtected && app.owner.kind == Kind::userInstall && app.owner.needsAdministrator;
+}
+
+std::vector<InstalledAppRecord> administratorRemovals(const std::vector<InstalledAppRecord>& apps)
+{
+    std::vector<InstalledAppRecord> found;
+    std::copy_if(apps.begin(), apps.end(), std::back_inserter(found), needsAdministratorRemoval);
+    return found;
+}
+
+QString administratorSentence(std::int64_t bytes, AppLanguage language)
+{
+    return language
+        .text(QStringLiteral("The app (%1) lies outside your home folder: removing it needs administrator approval and "
+                             "deletes it permanently. It can't be put back from the Trash."),
+              QStringLiteral("Ứng dụng (%1) nằm ngoài thư mục nhà của bạn: gỡ nó cần quyền quản trị viên và sẽ xóa "
+                             "vĩnh viễn. Không thể khôi phục nó từ Thùng rác."))
+        .arg(byteText(bytes, language));
+}
+
+QString administratorNote(AppLanguage language)
+{
+    return language.text(QStringLiteral("Administrator approval · deleted permanently"),
+                         QStringLiteral("Cần quyền quản trị · xóa vĩnh viễn"));
 }
 
 QString staysNote(AppLanguage language)

@@ -4,6 +4,7 @@
 #include "NimbraCore/Models/Files/FileURL.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
 #include "NimbraCore/Uninstaller/Leftovers/AppLeftoverItem.h"
+#include "NimbraCore/Uninstaller/Removal/AppRemovalPlan.h"
 
 #include <QString>
 #include <QStringList>
@@ -45,6 +46,34 @@ inline constexpr int listedCommands = 12;
 [[nodiscard]] QString alsoRemovesLine(const std::vector<AppLeftoverItem>& packages, AppLanguage language);
 // What ticking packages of other applications does, naming them.
 [[nodiscard]] QString otherApplicationsNote(const std::vector<AppLeftoverItem>& packages, AppLanguage language);
+
+// What apt removes with an application of a Debian package (AppRemovalPlan::packages): "Also
+// removed by the package manager (3 · 250 MB)".
+[[nodiscard]] QString packagesWithItTitle(const AppRemovalPlan& plan, AppLanguage language);
+// Why they go and what the uninstall frees with them: "The package manager removes these packages
+// with Foo: they depend on it or install its launchers. Together with the app they take 313 MB;
+// they can't be put back from the Trash."
+[[nodiscard]] QString packagesWithItNote(const InstalledAppRecord& app, const AppRemovalPlan& plan, AppLanguage language);
+// One line a package: "libfoo-editor (12 MB)", with " · its launcher foo.desktop" for one asked for
+// by a launcher of the application.
+[[nodiscard]] QStringList packageWithItLines(const AppRemovalPlan& plan, AppLanguage language);
+// A batch row's short form: "With it: a, b, c (250 MB)"; empty when nothing goes with it.
+[[nodiscard]] QString packagesWithItSummary(const AppRemovalPlan& plan, AppLanguage language);
+// Why apt could not tell what goes with it (AppRemovalPlan::packagesProblem) and what the run does
+// then: it removes the package only if apt would take nothing else.
+[[nodiscard]] QString packagesProblemLine(const AppRemovalPlan& plan, AppLanguage language);
+// While apt is asked: "Asking the package manager what goes with it…".
+[[nodiscard]] QString askingPackageManagerLine(AppLanguage language);
+
+// An application installed by hand with parts outside the home folder: its removal needs the
+// administrator and deletes those parts for good, whichever way the Trash switch stands.
+[[nodiscard]] bool needsAdministratorRemoval(const InstalledAppRecord& app);
+[[nodiscard]] std::vector<InstalledAppRecord> administratorRemovals(const std::vector<InstalledAppRecord>& apps);
+// "The app (22.8 MB) lies outside your home folder: removing it needs administrator approval and
+// deletes it permanently. It can't be put back from the Trash."
+[[nodiscard]] QString administratorSentence(std::int64_t bytes, AppLanguage language);
+// The short form for a footer or a batch row: "Administrator approval · deleted permanently".
+[[nodiscard]] QString administratorNote(AppLanguage language);
 
 // Why a file of an application installed by hand stays when it is uninstalled (AppRemovalPlan):
 // "Stays: another launcher runs it".

@@ -274,6 +274,20 @@ QWidget* AppUninstallDetailView::buildBody(QWidget* parent)
     also_->setSizePolicy(UninstallerParts::wrappingPolicy());
     column->addWidget(also_);
 
+    removedWith_ = new QWidget(content);
+    auto* removedColumn = new QVBoxLayout(removedWith_);
+    removedColumn->setContentsMargins(0, 0, 0, 0);
+    removedColumn->setSpacing(3);
+    removedWithTitle_ = new StyledLabel(TextStyle::caption, QFont::DemiBold, ThemeSurface::secondaryText(), removedWith_);
+    removedWithTitle_->setWrapping(true);
+    removedWithLines_ = new StyledLabel(TextStyle::caption, QFont::Normal, ThemeSurface::primaryText(), removedWith_);
+    removedWithLines_->setWrapping(true);
+    removedWithLines_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    removedColumn->addWidget(removedWithTitle_);
+    removedColumn->addWidget(removedWithLines_);
+    removedWith_->setSizePolicy(UninstallerParts::wrappingPolicy());
+    column->addWidget(removedWith_);
+
     components_ = new AppComponentsSectionView(store_, content);
     column->addWidget(components_);
     column->addStretch(1);
@@ -358,6 +372,7 @@ void AppUninstallDetailView::refreshBody(const InstalledAppRecord& app)
     const AppLanguage language = this->language();
     bundleTitle_->setFullText(language.text(QStringLiteral("App Files"), QStringLiteral("Tệp ứng dụng")));
     refreshBundleRows(app);
+    refreshRemovedWith(app);
     const QStringList also = AppRemovalText::alsoInstallsLines(app, language);
     also_->setVisible(!also.isEmpty());
     alsoTitle_->setFullText(language.text(QStringLiteral("Also Installs"), QStringLiteral("Cũng cài đặt")));
@@ -404,6 +419,27 @@ void AppUninstallDetailView::refreshBundleRows(const InstalledAppRecord& app)
     }
 }
 
+// What apt's simulation named when the application was inspected: the packages that go with it, or
+// why it could not tell.
+void AppUninstallDetailView::refreshRemovedWith(const InstalledAppRecord& app)
+{
+    const auto& plan = store_->uninstallPlan();
+    const bool shown = plan && (!plan->packages.empty() || !plan->packagesProblem.isEmpty());
+    removedWith_->setVisible(shown);
+    if (!shown)
+        return;
+    const AppLanguage language = this->language();
+    if (plan->packages.empty()) {
+        removedWithTitle_->setFullText(language.text(QStringLiteral("Removed With It"), QStringLiteral("Bị gỡ cùng")));
+        removedWithLines_->setFullText(AppRemovalText::packagesProblemLine(*plan, language));
+        return;
+    }
+    removedWithTitle_->setFullText(AppRemovalText::packagesWithItTitle(*plan, language));
+    QStringList lines = AppRemovalText::packageWithItLines(*plan, language);
+    lines << AppRemovalText::packagesWithItNote(app, *plan, language);
+    removedWithLines_->setFullText(lines.join(u'\n'));
+}
+
 void AppUninstallDetailView::revealPart(int index)
 {
     if (index >= 0 && index < int(shownParts_.size()) && store_->host().revealInFinder)
@@ -448,6 +484,10 @@ bool AppUninstallDetailView::showsEmptyState() const { return stack_->currentWid
 QString AppUninstallDetailView::nameText() const { return name_->fullText(); }
 QString AppUninstallDetailView::metaText() const { return meta_->fullText(); }
 QString AppUninstallDetailView::alsoInstallsText() const { return also_->isVisibleTo(detail_) ? alsoLines_->fullText() : QString(); }
+QString AppUninstallDetailView::removedWithText() const
+{
+    return removedWith_->isVisibleTo(detail_) ? removedWithTitle_->fullText() + u'\n' + removedWithLines_->fullText() : QString();
+}
 bool AppUninstallDetailView::showsRunningBadge() const { return running_->isVisibleTo(detail_); }
 
 void AppUninstallDetailView::reveal()

@@ -55,7 +55,8 @@ public:
     [[nodiscard]] static QString ownerLine(const InstalledAppRecord& app, AppLanguage language);
     // The footer's status line, first rule that applies: a system application; a running one whose
     // quit failed; a running one; ready ("Frees" and the size, with the administrator note for
-    // `adminItems` > 0, or for a package whose removal asks for approval); otherwise none.
+    // `adminItems` > 0, for a package whose removal asks for approval, or for an application
+    // installed by hand outside the home, which the administrator deletes for good); otherwise none.
     [[nodiscard]] static std::optional<FooterStatus> footerStatus(const InstalledAppRecord& app, bool running, bool quitFailed,
                                                                   bool ready, std::int64_t reclaimableBytes, int adminItems,
                                                                   AppLanguage language);
@@ -67,6 +68,9 @@ public:
     [[nodiscard]] QString metaText() const;
     // The owner's other launchers and its commands, one a line; empty when that block is hidden.
     [[nodiscard]] QString alsoInstallsText() const;
+    // What the package manager removes with a Debian package's application, title then lines;
+    // empty when that block is hidden.
+    [[nodiscard]] QString removedWithText() const;
     [[nodiscard]] bool showsRunningBadge() const;
     [[nodiscard]] GlassPillButton* headerQuitButton() const { return headerQuit_; }
     [[nodiscard]] GlassPillButton* revealButton() const { return reveal_; }
@@ -88,6 +92,7 @@ private:
     void refreshHeader(const InstalledAppRecord& app, bool running, bool quitting);
     void refreshBody(const InstalledAppRecord& app);
     void refreshBundleRows(const InstalledAppRecord& app);
+    void refreshRemovedWith(const InstalledAppRecord& app);
     void refreshFooter(const InstalledAppRecord& app, bool running, bool quitting);
     void revealPart(int index);
     void setQuitTitle(GlassPillButton* button, bool quitting);
@@ -116,6 +121,9 @@ private:
     QWidget* also_ = nullptr;
     StyledLabel* alsoTitle_ = nullptr;
     StyledLabel* alsoLines_ = nullptr;
+    QWidget* removedWith_ = nullptr;
+    StyledLabel* removedWithTitle_ = nullptr;
+    StyledLabel* removedWithLines_ = nullptr;
     AppComponentsSectionView* components_ = nullptr;
     StyledLabel* status_ = nullptr;
     GlassPillButton* footerQuit_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "NimbraApp/Views/Design/CandidateDateText.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
+#include "NimbraApp/Views/Uninstaller/AppRemovalText.h"
 #include "NimbraApp/Views/Uninstaller/UninstallerLook.h"
 
 namespace {
@@ -110,6 +111,8 @@ std::optional<AppUninstallDetailView::FooterStatus> AppUninstallDetailView::foot
                               QStringLiteral(" · Cần mật khẩu quản trị cho ") + count + QStringLiteral(" mục hệ thống"));
     } else if (app.owner.removedByPackageManager() && app.owner.needsAdministrator) {
         text += language.text(QStringLiteral(" · Admin password required"), QStringLiteral(" · Cần mật khẩu quản trị"));
+    } else if (AppRemovalText::needsAdministratorRemoval(app)) {
+        text += separator + AppRemovalText::administratorNote(language);
     }
     return FooterStatus{text, ThemeSurface::primaryText()};
 }

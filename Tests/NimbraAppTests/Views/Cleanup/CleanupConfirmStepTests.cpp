@@ -239,3 +239,33 @@ TEST(CleanupConfirmStep, APackageUninstallOffersTheTrashChoiceOnlyForTheUsersFil
     EXPECT_FALSE(step.trashChoice()->isHidden());
     EXPECT_EQ(step.confirmButton()->text(), "Uninstall & Delete");
 }
+
+// An application installed by hand outside the home goes by the administrator, for good: the step
+// warns and waits for the acknowledgement, promises no Trash for it and names the deletion.
+TEST(CleanupConfirmStep, AnApplicationTheAdministratorDeletesIsConfirmedAsPermanent)
+{
+    InstalledAppRecord tool = makeApp("Tool", 22'800'000);
+    tool.owner = {AppInstallOwner::Kind::userInstall, {}, true, {FileURL::fromPath("/opt/Tool")}, std::nullopt};
+    const auto prefs = makeLeftover("prefs", 1'000);
+    StepFixture f;
+    CleanerStore& store = f.makeStore();
+    auto state = store.uninstaller();
+    state.installedApps = {tool};
+    state.selectedApp = tool;
+    state.leftovers = {prefs};
+    state.selectedLeftoverIDs = {prefs.id};
+    state.leftoversOwnerID = tool.pathKey;
+    store.setUninstaller(state);
+    auto& step = f.open(CleanupSheetMode::uninstall(tool));
+
+    EXPECT_FALSE(step.warningCallout()->isHidden());
+    EXPECT_TRUE(step.warningLines().contains(QStringLiteral("The app lies outside your home folder: it is deleted permanently with "
+                                                            "administrator approval and can't be restored from the Trash.")));
+    EXPECT_EQ(step.trashChoiceSubtitleText(),
+              "Selected leftovers go to the Trash. The app itself is deleted permanently with administrator approval.");
+    EXPECT_EQ(timesShown(step, QStringLiteral("You can put them back")), 0);
+    EXPECT_EQ(step.confirmButton()->text(), "Uninstall & Delete");
+    EXPECT_FALSE(step.confirmButton()->isEnabled());
+    step.setAcknowledged(true);
+    EXPECT_TRUE(step.confirmButton()->isEnabled());
+}

@@ -253,6 +253,106 @@ TEST(CleanupUninstallConfirmSummary, APackageIsRemovedByItsPackageManagerWithWha
               QStringLiteral("Snap paint (3 MB) sẽ được snap gỡ bỏ, cần quyền quản trị viên."));
 }
 
+// What apt removes with a package goes by name, with its size and what all of it takes, before
+// anything is approved; in a batch, under each application's row, or while apt is asked, that it is.
+TEST(CleanupUninstallConfirmSummary, ThePackagesAptRemovesWithAnApplicationAreNamedBeforeApproval)
+{
+    InstalledAppRecord common = makeApp("Common", 2'000'000);
+    common.owner = {AppInstallOwner::Kind::debianPackage, QStringLiteral("kv-common"), true, {}, std::nullopt};
+    AppRemovalPlan plan;
+    plan.removedBytes = 2'000'000;
+    plan.packages = {{QUuid::createUuid(), QStringLiteral("kv-editor"), 3'000'000, std::nullopt, FileURL::fromPath("/var/lib/dpkg/info/kv-editor.list")},
+                     {QUuid::createUuid(), QStringLiteral("kv-viewer"), 1'000'000, FileURL::fromPath("/usr/share/applications/kv-viewer.desktop"),
+                      FileURL::fromPath("/var/lib/dpkg/info/kv-viewer.list")}};
+    AppRemovalPlan unknown;
+    unknown.removedBytes = 2'000'000;
+    unknown.packagesProblem = QStringLiteral("E: Unable to locate package kv-common");
+    struct Case {
+        AppLanguage language;
+        QStringList single;    // with the plan
+        QString problem;       // when apt could not tell
+        QString batchRow;
+        QString batchSentence;
+    };
+    const Case cases[] = {
+        {AppLanguage::english,
+         {"Also removed by the package manager (2 · 4 MB)",
+          "The package manager removes these packages with Common: they depend on it or install its launchers. Together with "
+          "the app they take 6 MB; they can't be put back from the Trash.",
+          "• kv-editor (3 MB)", "• kv-viewer (1 MB) · its launcher kv-viewer.desktop"},
+         "The package manager could not tell what it removes with it (E: Unable to locate package kv-common). The package "
+         "goes only if nothing else would go with it.",
+         "With it: kv-editor, kv-viewer (4 MB)",
+         "With them the package manager removes 2 more packages (4 MB), named under each app."},
+        {AppLanguage::vietnamese,
+         {"Trình quản lý gói gỡ cùng (2 · 4 MB)", "• kv-editor (3 MB)", "• kv-viewer (1 MB) · trình khởi chạy kv-viewer.desktop"},
+         "Trình quản lý gói không cho biết sẽ gỡ những gì cùng ứng dụng (E: Unable to locate package kv-common). Gói chỉ bị gỡ "
+         "nếu không có gì khác bị gỡ theo.",
+         "Gỡ cùng: kv-editor, kv-viewer (4 MB)",
+         "Cùng với chúng, trình quản lý gói gỡ thêm 2 gói (4 MB), liệt kê dưới mỗi ứng dụng."},
+    };
+    for (const Case& c : cases) {
+        SheetFixture f(c.language);
+        auto& store = f.makeStore();
+        auto state = store.uninstaller();
+        state.installedApps = {common};
+        state.selectedApp = common;
+        state.leftoversOwnerID = common.pathKey;
+        state.bundleInspection.removalPlan = plan;
+        store.setUninstaller(state);
+
+        CleanupUninstallConfirmSummary summary(CleanupSheetMode::uninstall(common), store, *f.l10n);
+        for (const QString& line : c.single)
+            EXPECT_TRUE(joined(summary.shownTexts()).contains(line)) << line.toStdString() << '\n' << joined(summary.shownTexts()).toStdString();
+        EXPECT_NE(summary.packagesWithItBox(), nullptr);
+        state.bundleInspection.removalPlan = unknown;
+        store.setUninstaller(state);
+        finishTurn();
+        EXPECT_TRUE(joined(summary.shownTexts()).contains(c.problem)) << joined(summary.shownTexts()).toStdString();
+
+        CleanupUninstallConfirmSummary batch(CleanupSheetMode::batchUninstall({common}), store, *f.l10n);
+        EXPECT_EQ(CleanupUninstallConfirmSummary::batchRowNote(store, common, c.language), QString())
+            << "without the planning service nothing is asked";
+        state.batchRemovalPlans.insert(common.pathKey, plan);
+        store.setUninstaller(state);
+        finishTurn();
+        const QString batchTexts = joined(batch.shownTexts());
+        EXPECT_TRUE(batchTexts.contains(c.batchRow)) << batchTexts.toStdString();
+        EXPECT_TRUE(batchTexts.contains(c.batchSentence)) << batchTexts.toStdString();
+    }
+}
+
+// An application installed by hand outside the home folder says before the click that the
+// administrator deletes it for good, alone and in a batch.
+TEST(CleanupUninstallConfirmSummary, AnApplicationOutsideTheHomeSaysItIsDeletedPermanentlyByTheAdministrator)
+{
+    InstalledAppRecord tool = makeApp("Tool", 22'800'000);
+    tool.owner = {AppInstallOwner::Kind::userInstall, {}, true, {FileURL::fromPath("/opt/Tool")}, std::nullopt};
+    const auto prefs = makeLeftover("prefs", 1'000);
+    SheetFixture f;
+    auto& store = f.makeStore();
+    auto state = store.uninstaller();
+    state.installedApps = {tool, playerApp()};
+    state.selectedApp = tool;
+    state.leftovers = {prefs};
+    state.selectedLeftoverIDs = {prefs.id};
+    state.leftoversOwnerID = tool.pathKey;
+    store.setUninstaller(state);
+
+    CleanupUninstallConfirmSummary summary(CleanupSheetMode::uninstall(tool), store, *f.l10n);
+    EXPECT_TRUE(joined(summary.shownTexts())
+                    .contains("The app (22.8 MB) lies outside your home folder: removing it needs administrator approval and "
+                              "deletes it permanently. It can't be put back from the Trash. 1 user component (1 KB) will be "
+                              "moved to the Trash."))
+        << joined(summary.shownTexts()).toStdString();
+    CleanupUninstallConfirmSummary batch(CleanupSheetMode::batchUninstall({tool, playerApp()}), store, *f.l10n);
+    const QString batchTexts = joined(batch.shownTexts());
+    EXPECT_TRUE(batchTexts.contains("1 app outside your home folder (22.8 MB) needs administrator approval and will be deleted "
+                                    "permanently. Apps installed by hand (2 MB) and"))
+        << batchTexts.toStdString();
+    EXPECT_TRUE(batchTexts.contains("Administrator approval · deleted permanently"));
+}
+
 // Chosen packages only the application uses are listed by name apart from the user's files, with
 // who removes them and that the Trash cannot give them back.
 TEST(CleanupUninstallConfirmSummary, PackagesOnlyTheApplicationUsesAreListedApartFromTheUsersFiles)

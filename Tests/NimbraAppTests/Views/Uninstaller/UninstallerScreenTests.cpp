@@ -225,6 +225,39 @@ TEST(AppUninstallDetailView, EachFileOfAnApplicationInstalledByHandHasItsOwnRowA
     }
 }
 
+// A package's detail names what the package manager removes with it, as apt's simulation named
+// it when the application was inspected, and what all of it frees; or why apt could not tell.
+TEST(AppUninstallDetailView, NamesWhatThePackageManagerRemovesWithAPackage)
+{
+    InstalledAppRecord common = app(QStringLiteral("Common"), 2 * MB, QStringLiteral("/usr/share/applications"));
+    common.owner = {AppInstallOwner::Kind::debianPackage, QStringLiteral("kv-common"), true, {}, std::nullopt};
+    UninstallerTest::Engines engines;
+    engines.apps = {common};
+    AppRemovalPlan plan;
+    plan.removedBytes = 2 * MB;
+    plan.packages = {{QUuid::createUuid(), QStringLiteral("kv-editor"), 3 * MB, std::nullopt, FileURL::fromPath("/var/lib/dpkg/info/kv-editor.list")}};
+    engines.inspection.removalPlan = plan;
+    {
+        ScreenFixture fixture(engines);
+        AppUninstallDetailView* detail = fixture.show()->detailPane();
+        fixture.select(common);
+        EXPECT_EQ(detail->removedWithText(),
+                  QStringLiteral("Also removed by the package manager (1 · 3 MB)\nkv-editor (3 MB)\nThe package manager removes "
+                                 "these packages with Common: they depend on it or install its launchers. Together with the app "
+                                 "they take 5 MB; they can't be put back from the Trash."));
+        EXPECT_EQ(detail->statusText(), QStringLiteral("Frees 5 MB · Admin password required"));
+    }
+    plan.packages.clear();
+    plan.packagesProblem = QStringLiteral("apt-get's answer could not be read.");
+    engines.inspection.removalPlan = plan;
+    ScreenFixture fixture(engines, AppLanguage::vietnamese);
+    AppUninstallDetailView* detail = fixture.show()->detailPane();
+    fixture.select(common);
+    EXPECT_EQ(detail->removedWithText(),
+              QStringLiteral("Bị gỡ cùng\nTrình quản lý gói không cho biết sẽ gỡ những gì cùng ứng dụng (Không đọc được câu trả lời "
+                             "của apt-get.). Gói chỉ bị gỡ nếu không có gì khác bị gỡ theo."));
+}
+
 TEST(AppUninstallDetailView, ShowsWhatAnUninstallFreesAndAsksTheWindowToConfirmIt)
 {
     ScreenFixture fixture(sampleEngines());

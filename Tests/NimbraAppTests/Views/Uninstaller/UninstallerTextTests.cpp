@@ -39,6 +39,12 @@ TEST(UninstallerTexts, FooterStatusFollowsItsRulesInOrder)
               QStringLiteral("Frees 150 MB · Admin password required for 2 system items"));
     EXPECT_EQ(AppUninstallDetailView::footerStatus(editor, false, false, true, 150 * MB, 1, AppLanguage::vietnamese)->text,
               QStringLiteral("Giải phóng 150 MB · Cần mật khẩu quản trị cho 1 mục hệ thống"));
+    InstalledAppRecord outside = editor;
+    outside.owner = {AppInstallOwner::Kind::userInstall, {}, true, {FileURL::fromPath("/opt/Editor")}, std::nullopt};
+    EXPECT_EQ(AppUninstallDetailView::footerStatus(outside, false, false, true, 150 * MB, 0, en)->text,
+              QStringLiteral("Frees 150 MB · Administrator approval · deleted permanently"));
+    EXPECT_EQ(AppUninstallDetailView::footerStatus(outside, false, false, true, 150 * MB, 0, AppLanguage::vietnamese)->text,
+              QStringLiteral("Giải phóng 150 MB · Cần quyền quản trị · xóa vĩnh viễn"));
 }
 
 TEST(UninstallerTexts, CountsKeepTheirPluralsAndQuotes)
