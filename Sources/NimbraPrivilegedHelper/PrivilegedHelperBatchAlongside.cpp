@@ -8,7 +8,10 @@
 #include "NimbraPrivilegedHelper/PrivilegedHelperCommands.h"
 
 #include <algorithm>
+#include <iterator>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
