@@ -1,6 +1,10 @@
 #include "NimbraCore/Infrastructure/Preselection/FileHead.h"
 
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/TextFileSample.h"
+#include "NimbraCore/Scanners/Support/ConversationLines.h"
+
+#include <QByteArrayView>
 
 #include <zlib.h>
 
@@ -125,6 +129,14 @@ FileHead::Kind FileHead::kind(std::string_view head)
 bool FileHead::isEditorDrawing(std::string_view head)
 {
     return containsText(head, "inkscape") || containsText(head, "sodipodi");
+}
+
+bool FileHead::isConversation(std::string_view head, bool compressed)
+{
+    const std::string inflated = compressed ? inflatedHead(head) : std::string();
+    const std::string_view text = compressed ? std::string_view(inflated) : head;
+    const QByteArrayView bytes(text.data(), qsizetype(text.size()));
+    return TextFileSample::readsAsText(bytes, text.size() == headBytes) && ConversationLines::readsAsConversation(bytes);
 }
 
 std::optional<std::string> FileHead::read(const std::string& path)

@@ -28,6 +28,9 @@ enum class Kind { nothing, document, commandHistory, database };
 [[nodiscard]] Kind kind(std::string_view head);
 // Whether an SVG's beginning shows a drawing editor wrote it (an icon a program fetched does not).
 [[nodiscard]] bool isEditorDrawing(std::string_view head);
+// Whether a log's beginning (of its first gzip member's content where `compressed`) reads as text
+// and as the lines of a conversation (ConversationLines), as App Logs reads a log.
+[[nodiscard]] bool isConversation(std::string_view head, bool compressed);
 
 // The first headBytes of the regular file at `path` (fewer for a shorter file): opened without
 // following a link and without blocking; nothing but a regular file is ever opened. None when it

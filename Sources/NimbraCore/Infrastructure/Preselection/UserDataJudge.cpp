@@ -22,6 +22,9 @@ constexpr HeldNote heldNotes[] = {
     {recoveryCopies, "Holds autosaved or recovery copies of unsaved work. Save what you need before removing."},
     {drafts, "Holds drafts you have written. Review before removing."},
     {documents, "Holds documents or drawings, not only cached data. Review before removing."},
+    // The words App Logs uses for a log that may hold conversations, so that both say it alike.
+    {conversations, "Korvane cannot tell which program wrote this log. Some programs keep conversations in folders "
+                    "like this. Review before removing."},
     {editHistory, "Holds a local history of your edits, which cannot be rebuilt. Review before removing."},
     {commandHistory, "Holds the history of commands you have typed. Review before removing."},
     {sessions, "Holds your saved sessions. Review before removing."},
@@ -53,6 +56,8 @@ unsigned heldByHead(const std::string& path, Reading reading)
         return unread;
     if (reading == Reading::drawing)
         return FileHead::isEditorDrawing(*head) ? documents : 0;
+    if (reading == Reading::log || reading == Reading::gzipLog)
+        return FileHead::isConversation(*head, reading == Reading::gzipLog) ? conversations : 0;
     switch (FileHead::kind(*head)) {
     case FileHead::Kind::document: return documents;
     case FileHead::Kind::commandHistory: return commandHistory;
@@ -68,6 +73,7 @@ UserDataJudge::Judgement::Judgement(const FileURL& item, mode_t type) : root_(it
 {
     const std::string_view path(root_);
     const std::size_t slash = path.rfind('/');
+    nameStart_ = slash == std::string_view::npos ? 0 : slash + 1;
     judge(slash == std::string_view::npos ? std::string_view() : path.substr(0, slash),
           slash == std::string_view::npos ? path : path.substr(slash + 1), type, true);
 }
@@ -109,7 +115,7 @@ void UserDataJudge::Judgement::judge(std::string_view folder, std::string_view n
     if (type == S_IFDIR)
         held = heldByFolderName(name);
     else if (type == S_IFREG)
-        held = heldByFileName(name, reading);
+        held = heldByFileName(name, !topLevel && isInLogFolder(folder), reading);
     if (topLevel && type == S_IFDIR && name == "obexd")
         held |= receivedFiles;
     if (held != 0)
@@ -121,6 +127,22 @@ void UserDataJudge::Judgement::judge(std::string_view folder, std::string_view n
         toRead_.emplace_back(childOf(folder, name), reading);
     else
         held_.fetch_or(unchecked, std::memory_order_relaxed);
+}
+
+bool UserDataJudge::Judgement::isInLogFolder(std::string_view folder) const
+{
+    if (folder.size() <= nameStart_)
+        return false;
+    std::string_view below = folder.substr(nameStart_);
+    while (!below.empty()) {
+        const std::size_t end = below.find('/');
+        if (isLogFolderName(below.substr(0, end)))
+            return true;
+        if (end == std::string_view::npos)
+            break;
+        below.remove_prefix(end + 1);
+    }
+    return false;
 }
 
 unsigned UserDataJudge::Judgement::heldByReading()

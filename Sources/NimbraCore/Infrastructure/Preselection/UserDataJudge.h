@@ -27,7 +27,9 @@
 // unselected, under a note that says what it holds; so is one it could not judge: one with a part
 // that could not be read, or with more files to read than maximumReadFiles. No evidence, no tick.
 //
-// What names say is in UserDataNames, what first bytes say in FileHead. Besides them: obexd, the
+// What names say is in UserDataNames, what first bytes say in FileHead. A log whose lines read as a
+// chat or mail (a chat program's logs in its data folder) is the user's conversations, under the
+// note App Logs gives a log that may hold them. Besides them: obexd, the
 // Bluetooth file-transfer service, keeps the files it received in an item of its own name. Nothing
 // inside a tree of installed packages or a repository (node_modules, site-packages, .git ...) is
 // judged, and links are never followed.
@@ -53,9 +55,12 @@ public:
 
 private:
     void judge(std::string_view folder, std::string_view name, mode_t type, bool topLevel);
+    // Whether the folder (a path the walk lists) is, or lies in, a log folder of the item.
+    [[nodiscard]] bool isInLogFolder(std::string_view folder) const;
     [[nodiscard]] unsigned heldByReading();
 
     std::string root_;
+    std::size_t nameStart_ = 0; // where the item's own name begins in root_
     std::atomic<unsigned> held_{0};
     std::mutex mutex_;
     std::vector<std::pair<std::string, UserDataNames::Reading>> toRead_; // the files whose beginning decides

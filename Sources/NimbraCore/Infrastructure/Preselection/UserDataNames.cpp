@@ -247,7 +247,44 @@ bool isCacheDatabaseName(const NameWords& words)
     return false;
 }
 
+// The name without its last extension.
+std::string_view withoutExtension(std::string_view name, std::string_view extension)
+{
+    return extension.empty() ? name : name.substr(0, name.size() - extension.size() - 1);
+}
+
+// A log by its name (*.log, *.log.1, *.log.old, *.log.2.gz, *.weechatlog), or a file without an
+// extension or of text or HTML in a log folder: what a chat program writes its logs as.
+Reading logReading(std::string_view name, bool inLogFolder)
+{
+    std::array<char, 32> buffer;
+    std::string_view extension = lowerExtension(name, buffer);
+    const bool compressed = extension == "gz";
+    if (compressed) {
+        name = withoutExtension(name, extension);
+        extension = lowerExtension(name, buffer);
+    }
+    // What a log is rotated to: log.1, log.old.
+    const bool rotated = extension == "old"
+        || (!extension.empty() && std::all_of(extension.begin(), extension.end(), isDigit));
+    if (rotated) {
+        name = withoutExtension(name, extension);
+        extension = lowerExtension(name, buffer);
+    }
+    const Reading log = compressed ? Reading::gzipLog : Reading::log;
+    if (extension == "log" || extension == "weechatlog")
+        return log;
+    if (inLogFolder && !rotated && (extension.empty() || isOneOf(extension, {"txt", "html", "htm"})))
+        return log;
+    return Reading::none;
+}
+
 } // namespace
+
+bool UserDataNames::isLogFolderName(std::string_view name)
+{
+    return isOneOf(name, {"log", "logs", "Log", "Logs", "irclogs", "chatlogs"});
+}
 
 unsigned UserDataNames::heldByFolderName(std::string_view name)
 {
@@ -255,9 +292,11 @@ unsigned UserDataNames::heldByFolderName(std::string_view name)
     return isShippedTreeName(name) ? 0 : heldByWords(NameWords(name)) & ~unsigned(commandHistory);
 }
 
-unsigned UserDataNames::heldByFileName(std::string_view name, Reading& reading)
+unsigned UserDataNames::heldByFileName(std::string_view name, bool inLogFolder, Reading& reading)
 {
-    reading = Reading::none;
+    reading = logReading(name, inLogFolder);
+    if (reading != Reading::none)
+        return 0;
     std::array<char, 32> buffer;
     const std::string_view extension = lowerExtension(name, buffer);
     unsigned kind = 0;

@@ -137,6 +137,40 @@ TEST(UserDataJudge, FilesAreJudgedByWhatTheyAreNotOnlyByTheirNames)
     EXPECT_EQ(UserDataJudge::measure(fixture.url("linked")).note, std::nullopt);
 }
 
+// A chat program's logs kept in its own folder are the user's conversations, as App Logs reads
+// them: plain, rotated or compressed, named as logs or lying in a log folder. A program's own
+// diagnostics are not.
+TEST(UserDataJudge, LogsThatReadAsConversationsAreTheUsers)
+{
+    FixtureHome fixture;
+    const std::string channel = "[2024-03-02T18:04:11+0100] june (~june@user/june) arrives in #debian\n"
+                                "[2024-03-02T18:04:15+0100] <june> has anyone tried the new kernel?\n"
+                                "[2024-03-02T18:05:02+0100] <tomas> june: works fine here on a T480\n";
+    const std::string query = "2024-03-02 18:04:15\tjune\tare you around?\n"
+                              "2024-03-02 18:04:40\ttomas\tyes, what's up\n"
+                              "2024-03-02 18:05:02\tjune\tthe build fails on arm64 again\n";
+    const std::string diagnostics = "2024-03-02 18:04:11 [info] main: started\n2024-03-02 18:04:12 WARN gpu: fallback\n";
+    const QString conversationsNote = QStringLiteral(
+        "Korvane cannot tell which program wrote this log. Some programs keep conversations in folders like this. "
+        "Review before removing.");
+    const struct {
+        const char* folder;
+        std::vector<File> files;
+        std::optional<QString> note;
+    } rows[] = {
+        {"catgirl", {{"log/libera/#debian/2024-03-02.log", channel}}, conversationsNote},
+        {"weechat", {{"logs/irc.libera.june.weechatlog", query}}, conversationsNote},
+        {"rotated", {{"chat.log.1", channel}}, conversationsNote},
+        {"compressed", {{"chat.log.2.gz", GzipTestSupport::gzipped(channel)}}, conversationsNote},
+        {"messenger", {{"logs/jabber/bob/2024-03-02", channel}, {"logs/jabber/bob/2024-03-03.txt", query}},
+         conversationsNote},
+        {"drawing-tool", {{"extension-errors.log", diagnostics}, {"logs/session/renderer", diagnostics}}, std::nullopt},
+        {"binary-journal", {{"logs/000003.log", std::string("\x00\x01<june> hi\n", 14)}}, std::nullopt},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(judged(fixture, QString::fromLatin1(row.folder), row.files), row.note) << row.folder;
+}
+
 // The files a cache keys by hashes or numbers are its own however many there are; files whose
 // names say nothing are read up to a bound, past which the item could not be checked.
 TEST(UserDataJudge, ReadingStaysBoundedAndLeavesHashedCachesAlone)

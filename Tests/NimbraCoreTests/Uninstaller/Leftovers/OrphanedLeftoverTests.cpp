@@ -340,15 +340,20 @@ TEST_F(OrphanedLeftoverScannerTest, EachRowSaysWhatTheRecordsShow)
 
 // An orphan's note begins with what the judge of offered items finds it holds, as App Caches and
 // an application's leftovers say it: a removed painting program's crash-recovery copy, a removed
-// drawing program's autosave, a shell history left in a removed tool's folder.
+// drawing program's autosave, a shell history left in a removed tool's folder, a removed chat
+// program's channel logs (the note App Logs gives a log that may hold conversations).
 TEST_F(OrphanedLeftoverScannerTest, WhatAnOrphanHoldsLeadsItsNote)
 {
-    for (const char* name : {"mypaint", "inkscape", "vlc", "oldshell"})
+    for (const char* name : {"mypaint", "inkscape", "vlc", "oldshell", "catgirl"})
         system.addPackage({.name = name, .state = "config-files"});
     system.fixture.file("home/.cache/mypaint/doc.2f4c81/autosave/stack.xml", 100);
     system.fixture.fileWithContents("home/.cache/inkscape/automatic-save-drawing-2024_05_06_4242.svg", "<svg/>");
     system.fixture.fileWithContents("home/.local/share/oldshell/history", "ls\n");
     system.fixture.file("home/.cache/vlc/art/3f2a9b_0", 100);
+    system.fixture.fileWithContents("home/.local/share/catgirl/log/libera/#debian/2024-03-02.log",
+                                    "[2024-03-02T18:04:15+0100] <june> has anyone tried the new kernel?\n"
+                                    "[2024-03-02T18:05:02+0100] <tomas> june: works fine here on a T480\n"
+                                    "[2024-03-02T18:07:12+0100] tomas leaves #debian\n");
 
     const OrphanedLeftoverScan scan = scanner().scan(installed, {});
 
@@ -361,6 +366,10 @@ TEST_F(OrphanedLeftoverScannerTest, WhatAnOrphanHoldsLeadsItsNote)
         {"home/.local/share/oldshell",
          QStringLiteral("Holds the history of commands you have typed. Review before removing.\n") + orphan},
         {"home/.cache/vlc", orphan},
+        {"home/.local/share/catgirl",
+         QStringLiteral("Korvane cannot tell which program wrote this log. Some programs keep conversations in folders "
+                        "like this. Review before removing.\n")
+             + orphan},
     };
     std::map<QString, QString> found;
     for (const OrphanedAppGroup& group : scan.groups) {
