@@ -114,8 +114,15 @@ void UserDataJudge::Judgement::judge(std::string_view folder, std::string_view n
     Reading reading = Reading::none;
     if (type == S_IFDIR)
         held = heldByFolderName(name);
-    else if (type == S_IFREG)
-        held = heldByFileName(name, !topLevel && isInLogFolder(folder), reading);
+    else if (type == S_IFREG) {
+        Reading asLog = Reading::none;
+        held = heldByFileName(name, reading, asLog);
+        // The folders are looked at only for a file that would count as a log in one.
+        if (asLog != Reading::none && !topLevel && isInLogFolder(folder)) {
+            held = 0;
+            reading = asLog;
+        }
+    }
     if (topLevel && type == S_IFDIR && name == "obexd")
         held |= receivedFiles;
     if (held != 0)

@@ -253,9 +253,15 @@ std::string_view withoutExtension(std::string_view name, std::string_view extens
     return extension.empty() ? name : name.substr(0, name.size() - extension.size() - 1);
 }
 
-// A log by its name (*.log, *.log.1, *.log.old, *.log.2.gz, *.weechatlog), or a file without an
-// extension or of text or HTML in a log folder: what a chat program writes its logs as.
-Reading logReading(std::string_view name, bool inLogFolder)
+// What a file is read as for being a log: by its name (*.log, *.log.1, *.log.old, *.log.2.gz,
+// *.weechatlog), or (`inLogFolder`) where it lies in a log folder, without an extension or as
+// text or HTML: what chat programs write their logs as.
+struct LogReadings {
+    Reading byName = Reading::none;
+    Reading inLogFolder = Reading::none;
+};
+
+LogReadings logReadings(std::string_view name)
 {
     std::array<char, 32> buffer;
     std::string_view extension = lowerExtension(name, buffer);
@@ -273,10 +279,10 @@ Reading logReading(std::string_view name, bool inLogFolder)
     }
     const Reading log = compressed ? Reading::gzipLog : Reading::log;
     if (extension == "log" || extension == "weechatlog")
-        return log;
-    if (inLogFolder && !rotated && (extension.empty() || isOneOf(extension, {"txt", "html", "htm"})))
-        return log;
-    return Reading::none;
+        return {log, Reading::none};
+    if (!rotated && (extension.empty() || isOneOf(extension, {"txt", "html", "htm"})))
+        return {Reading::none, log};
+    return {};
 }
 
 } // namespace
@@ -292,9 +298,11 @@ unsigned UserDataNames::heldByFolderName(std::string_view name)
     return isShippedTreeName(name) ? 0 : heldByWords(NameWords(name)) & ~unsigned(commandHistory);
 }
 
-unsigned UserDataNames::heldByFileName(std::string_view name, bool inLogFolder, Reading& reading)
+unsigned UserDataNames::heldByFileName(std::string_view name, Reading& reading, Reading& inLogFolder)
 {
-    reading = logReading(name, inLogFolder);
+    const LogReadings log = logReadings(name);
+    reading = log.byName;
+    inLogFolder = log.inLogFolder;
     if (reading != Reading::none)
         return 0;
     std::array<char, 32> buffer;

@@ -61,9 +61,9 @@ enum class Reading {
 
 // What a folder's name says it holds.
 [[nodiscard]] unsigned heldByFolderName(std::string_view name);
-// What a file's name says it holds, and what is to be read of it; `inLogFolder`: it lies in a log
-// folder of the item.
-[[nodiscard]] unsigned heldByFileName(std::string_view name, bool inLogFolder, Reading& reading);
+// What a file's name says it holds, and what is to be read of it; `inLogFolder`: what is to be read
+// of it instead where it lies in a log folder of the item (its name then says nothing more).
+[[nodiscard]] unsigned heldByFileName(std::string_view name, Reading& reading, Reading& inLogFolder);
 // Whether a folder of that name holds logs.
 [[nodiscard]] bool isLogFolderName(std::string_view name);
 // A folder a cache downloads whole with everything in it: installed packages and repositories.
