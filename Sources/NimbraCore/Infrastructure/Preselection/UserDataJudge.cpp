@@ -9,6 +9,9 @@
 
 #include <cstdint>
 
+// Inside the judge's own namespace, where no other file's code is, so that a unity build carries the
+// using-directive nowhere else.
+namespace UserDataJudge {
 namespace {
 
 using namespace UserDataNames;
@@ -68,6 +71,7 @@ unsigned heldByHead(const std::string& path, Reading reading)
 }
 
 } // namespace
+} // namespace UserDataJudge
 
 UserDataJudge::Judgement::Judgement(const FileURL& item, mode_t type) : root_(item.native())
 {

@@ -7,23 +7,24 @@
 #include <unordered_map>
 #include <vector>
 
+// The helpers live inside the namespace, so that its names need no using-directive, which a unity
+// build would carry into the files after this one.
+namespace UserDataNames {
 namespace {
-
-using namespace UserDataNames;
 
 bool isOneOf(std::string_view word, std::initializer_list<std::string_view> words)
 {
     return std::find(words.begin(), words.end(), word) != words.end();
 }
 
-bool isDigit(char c)
+bool isDecimalDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
 
 bool isHexDigit(char c)
 {
-    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    return isDecimalDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
 // A name cut into lower-case words at every character that is no ASCII letter or digit and where a
@@ -119,7 +120,7 @@ const std::unordered_multimap<std::string_view, WordRule>& wordRules()
 bool isNumberedRecoveryWord(std::string_view word)
 {
     std::size_t letters = word.size();
-    while (letters > 0 && isDigit(word[letters - 1]))
+    while (letters > 0 && isDecimalDigit(word[letters - 1]))
         --letters;
     return letters < word.size()
         && isOneOf(word.substr(0, letters), {"autosave", "autosaves", "autosaved", "recovery", "unsaved", "untitled",
@@ -218,7 +219,7 @@ bool isHashedName(std::string_view name)
     std::size_t longestRun = 0;
     for (const char c : name) {
         const bool hex = isHexDigit(c);
-        digit = digit || isDigit(c);
+        digit = digit || isDecimalDigit(c);
         onlyHex = onlyHex && (hex || c == '_' || c == '-' || c == '.');
         run = hex ? run + 1 : 0;
         longestRun = std::max(longestRun, run);
@@ -272,7 +273,7 @@ LogReadings logReadings(std::string_view name)
     }
     // What a log is rotated to: log.1, log.old.
     const bool rotated = extension == "old"
-        || (!extension.empty() && std::all_of(extension.begin(), extension.end(), isDigit));
+        || (!extension.empty() && std::all_of(extension.begin(), extension.end(), isDecimalDigit));
     if (rotated) {
         name = withoutExtension(name, extension);
         extension = lowerExtension(name, buffer);
@@ -286,6 +287,7 @@ LogReadings logReadings(std::string_view name)
 }
 
 } // namespace
+} // namespace UserDataNames
 
 bool UserDataNames::isLogFolderName(std::string_view name)
 {
