@@ -49,14 +49,14 @@ const std::string editorDrawing = "<?xml version=\"1.0\"?>\n<svg xmlns:inkscape=
                                   "inkscape\" inkscape:version=\"1.2.2\"><rect/></svg>\n";
 const std::string sqliteHead = std::string("SQLite format 3\0", 16) + std::string(84, '\x01');
 
-struct File {
+struct FolderFile {
     const char* name;
     std::string contents;
 };
 
-std::optional<QString> judged(FixtureHome& fixture, const QString& folder, const std::vector<File>& files)
+std::optional<QString> noteOfFolder(FixtureHome& fixture, const QString& folder, const std::vector<FolderFile>& files)
 {
-    for (const File& file : files)
+    for (const FolderFile& file : files)
         fixture.fileWithContents(folder + QLatin1Char('/') + QString::fromUtf8(file.name), file.contents);
     return UserDataJudge::measure(fixture.url(folder)).note;
 }
@@ -70,7 +70,7 @@ TEST(UserDataJudge, CommandHistoriesAreTheUsersWhateverTheToolNamesThem)
     FixtureHome fixture;
     const struct {
         const char* folder;
-        std::vector<File> files;
+        std::vector<FolderFile> files;
         std::optional<QString> note;
     } rows[] = {
         {"bash", {{"history", "ls -la\ncd /srv\n"}}, historyNote}, // HISTFILE in the caches folder
@@ -90,7 +90,7 @@ TEST(UserDataJudge, CommandHistoriesAreTheUsersWhateverTheToolNamesThem)
         {"viewer", {{"history/0a1b2c3d", "x"}}, std::nullopt},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(judged(fixture, QString::fromLatin1(row.folder), row.files), row.note) << row.folder;
+        EXPECT_EQ(noteOfFolder(fixture, QString::fromLatin1(row.folder), row.files), row.note) << row.folder;
 }
 
 // Where the name says nothing, the first bytes tell a document or drawing saved without its
@@ -103,7 +103,7 @@ TEST(UserDataJudge, FilesAreJudgedByWhatTheyAreNotOnlyByTheirNames)
         "<?xml version=\"1.0\" standalone=\"no\"?>\n<xournal creator=\"Xournal++ 1.1.3\" fileversion=\"4\">\n";
     const struct {
         const char* folder;
-        std::vector<File> files;
+        std::vector<FolderFile> files;
         std::optional<QString> note;
     } rows[] = {
         {"painter", {{"portrait", zipStarting("mimetype", "application/x-krita")}}, documentsNote},
@@ -127,7 +127,7 @@ TEST(UserDataJudge, FilesAreJudgedByWhatTheyAreNotOnlyByTheirNames)
         {"schemas", {{"draft7.json", "{}"}, {"backup.py", "pass\n"}}, std::nullopt},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(judged(fixture, QString::fromLatin1(row.folder), row.files), row.note) << row.folder;
+        EXPECT_EQ(noteOfFolder(fixture, QString::fromLatin1(row.folder), row.files), row.note) << row.folder;
 
     // A link is never followed, nor judged by its name.
     fixture.fileWithContents("elsewhere/history", "ls\n");
@@ -155,7 +155,7 @@ TEST(UserDataJudge, LogsThatReadAsConversationsAreTheUsers)
         "Review before removing.");
     const struct {
         const char* folder;
-        std::vector<File> files;
+        std::vector<FolderFile> files;
         std::optional<QString> note;
     } rows[] = {
         {"catgirl", {{"log/libera/#debian/2024-03-02.log", channel}}, conversationsNote},
@@ -168,7 +168,7 @@ TEST(UserDataJudge, LogsThatReadAsConversationsAreTheUsers)
         {"binary-journal", {{"logs/000003.log", std::string("\x00\x01<june> hi\n", 14)}}, std::nullopt},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(judged(fixture, QString::fromLatin1(row.folder), row.files), row.note) << row.folder;
+        EXPECT_EQ(noteOfFolder(fixture, QString::fromLatin1(row.folder), row.files), row.note) << row.folder;
 }
 
 // The files a cache keys by hashes or numbers are its own however many there are; files whose
