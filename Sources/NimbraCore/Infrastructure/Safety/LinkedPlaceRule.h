@@ -13,7 +13,8 @@
 // below it as for any other place; nothing below it is followed. So it must be a folder of the
 // user's own (owned by the effective user) that is not, holds no and lies in no folder the policy
 // protects (the system's folders, the home folder or a folder above it, the protected folders of the
-// home such as ~/.ssh and the personal folders) and overlaps no other place of the table. Judged
+// home such as ~/.ssh, and the user's folders of user-dirs.dirs, wherever they lie) and overlaps no
+// other place of the table. Judged
 // afresh each time the table is made, so a link changed after a scan is judged again before
 // anything below it is removed. Pure apart from one lstat of the folder; any thread.
 namespace LinkedPlaceRule {
@@ -29,7 +30,7 @@ enum class Refusal {
 // links may be given twice).
 struct Surroundings {
     std::vector<FileURL> homes; // the home folder as named, and without links when that differs
-    std::vector<FileURL> personalFolders;
+    std::vector<FileURL> personalFolders; // PlatformLocations::ownFolders()
     std::vector<FileURL> otherPlaces;
 };
 

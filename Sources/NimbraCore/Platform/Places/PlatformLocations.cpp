@@ -52,6 +52,13 @@ FileURL baseFolder(const QProcessEnvironment& environment, const char* variable,
     return FileURL::fromNative(path);
 }
 
+// The keys xdg-user-dirs writes, with the folder each defaults to.
+constexpr std::pair<const char*, const char*> standardUserDirs[] = {
+    {"XDG_DESKTOP_DIR", "Desktop"},     {"XDG_DOCUMENTS_DIR", "Documents"}, {"XDG_DOWNLOAD_DIR", "Downloads"},
+    {"XDG_MUSIC_DIR", "Music"},         {"XDG_PICTURES_DIR", "Pictures"},   {"XDG_PUBLICSHARE_DIR", "Public"},
+    {"XDG_TEMPLATES_DIR", "Templates"}, {"XDG_VIDEOS_DIR", "Videos"},
+};
+
 // "a\"b" -> a"b: user-dirs.dirs quotes its values the way a shell does.
 std::optional<QString> unquoted(QStringView value)
 {
@@ -187,6 +194,25 @@ void PlatformLocations::readUserFolders()
             continue;
         userFolders_.insert(int(folder), liesInside(*named, home_) ? named : std::nullopt);
     }
+    readOwnFolders(entries);
+}
+
+void PlatformLocations::readOwnFolders(const QHash<QString, QString>& entries)
+{
+    for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
+        if (!entry.key().startsWith(QLatin1String("XDG_")) || !entry.key().endsWith(QLatin1String("_DIR")))
+            continue;
+        // The home folder, or one above it, switches the folder off.
+        const auto named = namedFolder(entry.value(), home_);
+        if (named && !liesInside(home_, *named) && pieces(named->native()) != pieces(home_.native()))
+            appendUnique(ownFolders_, *named);
+    }
+    for (const auto& [key, englishName] : standardUserDirs) {
+        if (!entries.contains(QString::fromLatin1(key)))
+            appendUnique(ownFolders_, home_.appendingNative(englishName));
+    }
+    std::sort(ownFolders_.begin(), ownFolders_.end(),
+              [](const FileURL& a, const FileURL& b) { return a.native() < b.native(); });
 }
 
 void PlatformLocations::reachBaseFolders()
@@ -214,7 +240,7 @@ void PlatformLocations::reachBaseFolders()
 
     LinkedPlaceRule::Surroundings surroundings;
     appendBothForms(surroundings.homes, home_);
-    for (const FileURL& folder : personalFolders())
+    for (const FileURL& folder : ownFolders_)
         appendBothForms(surroundings.personalFolders, folder);
     for (Base& base : bases) {
         if (!base.reached)

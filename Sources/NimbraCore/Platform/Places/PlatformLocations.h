@@ -62,7 +62,8 @@
 // A base folder may be reached through a link (~/.cache kept on another disk, ~/.config in a
 // dotfiles folder): it then stands for the folder the link leads to, as the system opens it, when
 // the safety policy accepts that folder for the place (LinkedPlaceRule: the user's own folder, no
-// system or protected folder, none of the other places); nothing below it is followed. A link the
+// system or protected folder, none of the user's own folders of ownFolders(), none of the other
+// places); nothing below it is followed. A link the
 // policy refuses, or one that leads nowhere, leaves the place as named, where the safety policy
 // removes nothing (its walk never follows a link), and the categories that look there warn with
 // refusal(). The folder's path without links is what every folder below it is built on.
@@ -194,6 +195,12 @@ public:
     // Downloads, Desktop, Documents, Videos, Music, Pictures: the folders the large-file and
     // duplicate-file walks search, without repeats (two folders set to one path count once).
     [[nodiscard]] std::vector<FileURL> personalFolders() const;
+    // The user's own folders, which no base folder may be linked to or into: every folder
+    // user-dirs.dirs names (any XDG_<NAME>_DIR key), wherever it lies, except the home folder and
+    // those above it (which switch the folder off), and the English default of each standard one it
+    // does not name (Desktop, Documents, Downloads, Music, Pictures, Public, Templates, Videos).
+    // Sorted by path.
+    [[nodiscard]] const std::vector<FileURL>& ownFolders() const noexcept { return ownFolders_; }
     // The user-dirs.dirs key and the English name of a folder ("XDG_DOWNLOAD_DIR", "Downloads").
     [[nodiscard]] static const char* userDirsKey(UserFolder folder);
     [[nodiscard]] static const char* englishName(UserFolder folder);
@@ -221,6 +228,7 @@ public:
 
 private:
     void readUserFolders();
+    void readOwnFolders(const QHash<QString, QString>& userDirsEntries);
     void reachBaseFolders();
 
     FileURL home_;
@@ -230,6 +238,7 @@ private:
     FileURL stateHome_;
     std::vector<std::string> dataDirectories_; // $XDG_DATA_DIRS, as system paths
     QHash<int, std::optional<FileURL>> userFolders_; // by UserFolder; absent key: the English name
+    std::vector<FileURL> ownFolders_;
     std::vector<std::pair<FileURL, FileURL>> links_;  // a base folder as named, and where its link leads
     std::vector<std::pair<FileURL, QString>> refusals_; // a base folder as named, and its warning
 };

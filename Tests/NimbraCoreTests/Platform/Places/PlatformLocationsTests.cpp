@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <unistd.h>
@@ -111,6 +112,12 @@ TEST(PlatformLocationsTests, UserFoldersComeFromUserDirsInTheConfigFolder)
     EXPECT_EQ(places.personalFolders(),
               (std::vector<FileURL>{home.url(QString::fromUtf8("Téléchargements")), home.url("Bureau"),
                                     home.url("Videos"), home.url("My \"Photos\"")}));
+    // The user's own folders: all the file names, wherever they lie, and the defaults of the rest.
+    std::vector<FileURL> own = {home.url("Bureau"), home.url(QString::fromUtf8("Téléchargements")),
+                                FileURL::fromPath("/mnt/media/Music"), home.url("My \"Photos\""),
+                                home.url("Videos"), home.url("Public"), home.url("Templates")};
+    std::sort(own.begin(), own.end(), [](const FileURL& a, const FileURL& b) { return a.native() < b.native(); });
+    EXPECT_EQ(places.ownFolders(), own);
 }
 
 TEST(PlatformLocationsTests, UserFoldersSharingOnePathCountOnceAndBadValuesAreIgnored)
@@ -230,6 +237,12 @@ TEST(PlatformLocationsTests, ABaseFolderReachedThroughALinkIsTheFolderItLeadsToU
     fixture.file("disk/not-a-folder");
     fixture.folder("home/Documents/cache");
     fixture.folder("home/.ssh/cache");
+    fixture.folder("home/Applications/cache");
+    // The user's own folders: defaults, one renamed and one kept on another disk.
+    fixture.fileWithContents("home/.config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"
+                                                            "XDG_MUSIC_DIR=\"" + fixture.native("media/Music") + "\"\n");
+    for (const char* folder : {"home/Videos", "home/Dokumente/cache", "home/Public", "home/Templates/cache", "media/Music"})
+        fixture.folder(folder);
     fixture.folder("home/.config");
     fixture.folder("home/.local/share");
     const FileURL dotfiles = fixture.folder("home/dotfiles/config");
@@ -249,6 +262,12 @@ TEST(PlatformLocationsTests, ABaseFolderReachedThroughALinkIsTheFolderItLeadsToU
         {fixture.path().toStdString(), ending.arg(fixture.path()) + ", which the safety rules protect."},
         {fixture.native("home/Documents/cache"), ending.arg(fixture.url("home/Documents/cache").path()) + ", which the safety rules protect."},
         {fixture.native("home/.ssh/cache"), ending.arg(fixture.url("home/.ssh/cache").path()) + ", which the safety rules protect."},
+        {fixture.native("home/Applications/cache"), ending.arg(fixture.url("home/Applications/cache").path()) + ", which the safety rules protect."},
+        {fixture.native("home/Videos"), ending.arg(fixture.url("home/Videos").path()) + ", which the safety rules protect."},
+        {fixture.native("home/Dokumente/cache"), ending.arg(fixture.url("home/Dokumente/cache").path()) + ", which the safety rules protect."},
+        {fixture.native("home/Public"), ending.arg(fixture.url("home/Public").path()) + ", which the safety rules protect."},
+        {fixture.native("home/Templates/cache"), ending.arg(fixture.url("home/Templates/cache").path()) + ", which the safety rules protect."},
+        {fixture.native("media/Music"), ending.arg(fixture.url("media/Music").path()) + ", which the safety rules protect."},
         {fixture.native("home/.config"), ending.arg(fixture.url("home/.config").path()) + ", which overlaps another place Korvane looks in."},
         {fixture.native("home/.local"), ending.arg(fixture.url("home/.local").path()) + ", which overlaps another place Korvane looks in."},
         {fixture.native("disk/not-a-folder"), ending.arg(fixture.url("disk/not-a-folder").path()) + ", which is not a folder."},
