@@ -2,13 +2,15 @@
 // 8 KiB each, spread over dated subfolders of 25 as code editors keep them, warm cache. The ratio
 // and the time per file at the limit AppLogCleaner::maximumCheckedEntries are the figures its limit
 // rests on. Then a rotated gzip log whose text fills TextFileSample::gzipReadLimit, read to its
-// last member: the most one compressed log costs. The folders live in log-folders of the
+// last member: the most one compressed log costs. Reading the folder's lines for a conversation as
+// well shows what that adds to a log that would be ticked. The folders live in log-folders of the
 // benchmarks' cache folder (BenchmarkCache.h).
 #include "BenchmarkCache.h"
 
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Platform/Files/TextFileSample.h"
 #include "NimbraCore/Scanners/Logs/AppLogCleaner.h"
+#include "NimbraCore/Scanners/Logs/LogTreeReading.h"
 
 #include <benchmark/benchmark.h>
 
@@ -57,6 +59,20 @@ void BM_ReadLogFolderToItsEnd(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * filesOf(state));
 }
 
+// The same, each file's beginning also read for a conversation, as a log about to be ticked is.
+void BM_ReadLogFolderAndItsLinesToItsEnd(benchmark::State& state)
+{
+    const FileURL folder = FileURL::fromNative(logFolder(filesOf(state)));
+    constexpr int deepestLevel = 16;
+    for (auto _ : state) {
+        const auto reading =
+            LogTreeReading::read(folder, true, AppLogCleaner::maximumCheckedEntries, deepestLevel, false, true);
+        if (reading.contents != LogTreeReading::Contents::text)
+            state.SkipWithError("the folder did not read as a program's own text to its end");
+    }
+    state.SetItemsProcessed(state.iterations() * filesOf(state));
+}
+
 void BM_MeasureLogFolder(benchmark::State& state)
 {
     const FileURL folder = FileURL::fromNative(logFolder(filesOf(state)));
@@ -101,6 +117,11 @@ void BM_JudgeGzipLogToItsEnd(benchmark::State& state)
 constexpr int filesAtTheLimit = AppLogCleaner::maximumCheckedEntries - AppLogCleaner::maximumCheckedEntries / 25 - 1;
 
 BENCHMARK(BM_ReadLogFolderToItsEnd)->Arg(100)->Arg(filesAtTheLimit)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadLogFolderAndItsLinesToItsEnd)
+    ->Arg(100)
+    ->Arg(filesAtTheLimit)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_MeasureLogFolder)->Arg(100)->Arg(filesAtTheLimit)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JudgeGzipLogToItsEnd)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <initializer_list>
 #include <iterator>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -43,9 +44,22 @@ bool equalsOneOf(TextView word, const TextView (&names)[N])
 // --- A time at the start of a line ---------------------------------------------------------------
 // Each reader consumes what it recognises by advancing `i`, and nothing when it fails.
 
-bool takeCharOf(TextView s, size_t& i, TextView set)
+// Compared one by one, the set's length known to the compiler: a handful of characters, which a
+// library search costs more than.
+template <size_t N>
+bool isOneOf(char c, const char (&set)[N])
 {
-    if (i < s.size() && set.find(s[i]) != TextView::npos) {
+    for (size_t k = 0; k + 1 < N; ++k) {
+        if (set[k] == c)
+            return true;
+    }
+    return false;
+}
+
+template <size_t N>
+bool takeCharOf(TextView s, size_t& i, const char (&set)[N])
+{
+    if (i < s.size() && isOneOf(s[i], set)) {
         ++i;
         return true;
     }
@@ -54,7 +68,11 @@ bool takeCharOf(TextView s, size_t& i, TextView set)
 
 bool takeChar(TextView s, size_t& i, char c)
 {
-    return takeCharOf(s, i, TextView(&c, 1));
+    if (i < s.size() && s[i] == c) {
+        ++i;
+        return true;
+    }
+    return false;
 }
 
 bool skipBlanks(TextView s, size_t& i)
@@ -246,8 +264,7 @@ size_t nickLength(TextView s)
     if (s.empty() || !isNickStart(s[0]))
         return 0;
     size_t n = 1;
-    constexpr TextView inside = "-[]\\{|}";
-    while (n < s.size() && (isNickStart(s[n]) || isDigitByte(s[n]) || inside.find(s[n]) != TextView::npos))
+    while (n < s.size() && (isNickStart(s[n]) || isDigitByte(s[n]) || isOneOf(s[n], "-[]\\{|}")))
         ++n;
     return n <= longestNick ? n : 0;
 }
@@ -342,9 +359,21 @@ LineReading angleLine(TextView rest)
     return {true, true, nick};
 }
 
-// The lines that need a time before them to say anything.
-LineReading stampedLine(TextView rest)
+// A line that begins with a chat client's mark ("<bob>", "-!-", "***", "-->", "-NickServ-",
+// "* bob", a marker and a tab); none when it begins with no such mark.
+std::optional<LineReading> markedLine(TextView rest, bool stamped)
 {
+    // Without a time, "<name> text" is as likely a definition list or a character map.
+    if (stamped && rest.starts_with('<'))
+        return angleLine(rest);
+    if (rest.starts_with("-!- "))
+        return chatLine(stamped);
+    for (TextView marker : {TextView("*** "), TextView("--> "), TextView("<-- ")}) {
+        if (rest.starts_with(marker) && namesAnEvent(rest.substr(marker.size())))
+            return chatLine(stamped);
+    }
+    if (!stamped)
+        return std::nullopt;
     for (TextView marker : tabbedMarkers) {
         if (rest.size() > marker.size() && rest.starts_with(marker) && rest[marker.size()] == '\t')
             return chatLine(true);
@@ -362,6 +391,12 @@ LineReading stampedLine(TextView rest)
             return spokenLine(rest.substr(2, n));
         return stampedOnly;
     }
+    return std::nullopt;
+}
+
+// A line after a time that begins with a name: "bob: text", "bob<tab>text", "bob (~b@host) arrives".
+LineReading namedLine(TextView rest)
+{
     const size_t mode = !rest.empty() && isModePrefix(rest[0]) ? 1 : 0;
     const size_t n = nickLength(rest.substr(mode));
     if (n == 0 || isLevelWord(rest.substr(mode, n)))
@@ -383,23 +418,24 @@ LineReading stampedLine(TextView rest)
     return stampedOnly;
 }
 
+// Every mark of a chat client begins with one of these; most lines a program writes begin with none.
+bool beginsWithMark(TextView text)
+{
+    return !text.empty() && isOneOf(text[0], "-<*=C");
+}
+
 LineReading readChatLine(TextView line)
 {
     const auto opens = [line](TextView header) { return line.starts_with(header); };
-    if (std::any_of(std::begin(sessionHeaders), std::end(sessionHeaders), opens))
+    if (beginsWithMark(line) && std::any_of(std::begin(sessionHeaders), std::end(sessionHeaders), opens))
         return chatLine(false);
     const size_t start = textAfterStamp(line);
     const TextView rest = line.substr(start);
-    // Without a time, "<name> text" is as likely a definition list or a character map.
-    if (start > 0 && rest.starts_with('<'))
-        return angleLine(rest);
-    if (rest.starts_with("-!- "))
-        return chatLine(start > 0);
-    for (TextView marker : {TextView("*** "), TextView("--> "), TextView("<-- ")}) {
-        if (rest.starts_with(marker) && namesAnEvent(rest.substr(marker.size())))
-            return chatLine(start > 0);
+    if (beginsWithMark(rest)) {
+        if (const auto marked = markedLine(rest, start > 0))
+            return *marked;
     }
-    return start > 0 ? stampedLine(rest) : LineReading{};
+    return start > 0 ? namedLine(rest) : LineReading{};
 }
 
 // --- Mail ----------------------------------------------------------------------------------------
@@ -411,7 +447,7 @@ public:
     // Whether the block the line belongs to names two of a message's headers.
     bool read(TextView line)
     {
-        if (line.starts_with("From ")) {
+        if (!line.empty() && line[0] == 'F' && line.starts_with("From ")) {
             seen_ = 0;
             inBlock_ = true;
             return false;
