@@ -3,7 +3,9 @@
 // watches it (every entry examined for the bytes it frees, the tally reported a few times a second).
 //   PermanentRemovalBenchmark                          Google Benchmark runs over small fresh trees
 //   PermanentRemovalBenchmark --generate DIR ENTRIES   makes the tree at DIR; prints its entries
-//   PermanentRemovalBenchmark --remove PROJECTS TARGET removes TARGET, a folder below PROJECTS
+//   PermanentRemovalBenchmark --remove PROJECTS TARGET removes TARGET, a folder below PROJECTS; prints
+//                                                      the removal's wall and CPU time in nanoseconds
+//                                                      (the process's start, tens of ms, left out)
 // The side-by-side comparison with rm -rf is compare-removal.sh.
 #include "BenchmarkCache.h"
 #include "BenchmarkSize.h"
@@ -15,6 +17,10 @@
 
 #include <QDir>
 
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -65,10 +71,25 @@ BENCHMARK(BM_RemoveTree)
     ->UseRealTime()
     ->Iterations(BenchmarkSize::rounds(5));
 
+// User and system time of every thread of the process.
+std::int64_t processCPUNanoseconds()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto ns = [](const timeval& t) { return std::int64_t(t.tv_sec) * 1'000'000'000 + std::int64_t(t.tv_usec) * 1'000; };
+    return ns(usage.ru_utime) + ns(usage.ru_stime);
+}
+
 int removeCommand(const char* projects, const char* target)
 {
+    const FileURL projectsURL = FileURL::fromNative(projects);
+    const FileURL targetURL = FileURL::fromNative(target);
     try {
-        removePermanently(FileURL::fromNative(projects), FileURL::fromNative(target));
+        const std::int64_t cpuBefore = processCPUNanoseconds();
+        const auto before = std::chrono::steady_clock::now();
+        removePermanently(projectsURL, targetURL);
+        const auto wall = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - before);
+        std::cout << wall.count() << " " << processCPUNanoseconds() - cpuBefore << "\n";
     } catch (const std::exception& error) {
         std::cerr << "removal failed: " << error.what() << "\n";
         return 1;
