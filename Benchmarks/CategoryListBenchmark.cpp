@@ -291,21 +291,24 @@ void screenSearchChange(benchmark::State& state)
 BENCHMARK(indexPreparation)->Unit(benchmark::kMillisecond);
 BENCHMARK(rebuildAfterFilterChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(rebuildAfterSearchChange)->Unit(benchmark::kMillisecond);
-// A fresh list per iteration costs far more than the measured part: a fixed count keeps it short.
+// A fresh list per iteration (its index prepared, about half a second) costs far more than the
+// measured part: a fixed count keeps it short.
 BENCHMARK(rebuildAfterSortChange)
     ->ArgsProduct({{0, 1, 2, 3}, {1}})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(BenchmarkSize::rounds(8));
+    ->Iterations(BenchmarkSize::rounds(5));
 BENCHMARK(rebuildAfterSortChange)
     ->ArgsProduct({{0, 1, 2, 3}, {0}})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(BenchmarkSize::rounds(8));
+    ->Iterations(BenchmarkSize::rounds(5));
 BENCHMARK(selectionClick)->Unit(benchmark::kMillisecond);
 BENCHMARK(selectionRecount)->Unit(benchmark::kMillisecond);
-BENCHMARK(screenSearchChange)->Unit(benchmark::kMillisecond);
-BENCHMARK(screenFilterChange)->Unit(benchmark::kMillisecond);
+// The screen's cases make a store and a shown screen first (about a second); a fixed count makes
+// that once per run, where finding a count would make it three or four times.
+BENCHMARK(screenSearchChange)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(30));
+BENCHMARK(screenFilterChange)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(30));
 BENCHMARK(screenSortChange)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(8));
-BENCHMARK(screenSelectionClick)->Unit(benchmark::kMillisecond);
+BENCHMARK(screenSelectionClick)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(300));
 
 int main(int argc, char** argv)
 {

@@ -4,15 +4,20 @@
 # under 50 ms, a selection click under 16 ms. Medians of repeated runs; wall and CPU time both
 # shown, since a shared machine stretches wall time. The index the rebuilds read is prepared on a
 # worker after each scan result; its time is shown too, with the first sort made without it.
-# Usage: compare-category-table.sh <bench build folder>   (KORVANE_TABLE_RUNS: repetitions, 5)
+# Sizes: 100,000 candidates; each case repeated KORVANE_TABLE_RUNS times (3), each repetition a
+# fixed count of changes (8 per sort, 30 filter and search changes, 300 clicks, 5 unprepared sorts)
+# over a screen made once per repetition: about 40 s.
+# Usage: compare-category-table.sh <bench build folder>
 set -euo pipefail
 build=${1:?usage: compare-category-table.sh <bench build folder>}
 tool="$build/bin/CategoryListBenchmark"
-runs=${KORVANE_TABLE_RUNS:-5}
+runs=${KORVANE_TABLE_RUNS:-3}
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
+echo "candidates: 100,000 in one category; medians of $runs repetitions, each of 8 sort changes per order," \
+  "30 filter and 30 search changes, 300 clicks, 5 unprepared sorts; load average $(cut -d' ' -f1-3 /proc/loadavg)"
 # Console lines: name, wall time, unit, CPU time, unit, ... (every case here reports milliseconds).
-results=$("$tool" --benchmark_filter='^(screen|selectionRecount|indexPreparation|rebuildAfterSortChange/3/0)' \
+results=$("$tool" --benchmark_filter='^(screen|selectionRecount|indexPreparation|rebuildAfterSortChange/3/0/)' \
   --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true --benchmark_color=false 2>/dev/null)
 
 # name → "wall cpu" of the median, in milliseconds
@@ -40,10 +45,10 @@ line screenSortChange/0/iterations:8 "rebuild after the sort changes to largest"
 line screenSortChange/1/iterations:8 "rebuild after the sort changes to oldest" 50
 line screenSortChange/2/iterations:8 "rebuild after the sort changes to newest" 50
 line screenSortChange/3/iterations:8 "rebuild after the sort changes to name" 50
-line screenFilterChange "rebuild after a filter change" 50
-line screenSearchChange "rebuild after a search change" 50
-line screenSelectionClick "selection click" 16
+line screenFilterChange/iterations:30 "rebuild after a filter change" 50
+line screenSearchChange/iterations:30 "rebuild after a search change" 50
+line screenSelectionClick/iterations:300 "selection click" 16
 line selectionRecount "answers after the selection is replaced as a whole (every candidate looked up)"
 line indexPreparation "index of the candidates, on a worker after each scan result"
-line rebuildAfterSortChange/3/0/iterations:8 "rows sorted by name before that index is ready"
+line rebuildAfterSortChange/3/0/iterations:5 "rows sorted by name before that index is ready"
 exit $status

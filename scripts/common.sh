@@ -10,6 +10,10 @@ export CCACHE_NOHASHDIR=1
 # Clang compiles this code about a third faster than GCC, and the sanitizer build twice as fast.
 export CXX=${CXX:-clang++}
 
+# cpu_seconds <pid>: the CPU time (user + system, seconds) of the processes that shell has waited
+# for so far.
+cpu_seconds() { awk -v hz="$(getconf CLK_TCK)" '{ printf "%.0f", ($16 + $17) / hz }' "/proc/$1/stat"; }
+
 configure() { # configure <build dir> <cmake args...>
   local dir=$1; shift
   cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
