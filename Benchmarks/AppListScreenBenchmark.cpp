@@ -1,12 +1,20 @@
 // The Applications screen of this machine, from the click that opens it to its rows on screen and
-// then to their sizes: the screen made and shown as the main window's sidebar shows it, over the
+// then to their sizes: the screen made and shown as the main window's router shows it, over the
 // live store and services (this machine's packages and launchers, the user's home), until the first
 // row of the list is painted (the time reported), and on until a row is painted with the measured
-// sizes (sizesMs). Each round starts with a new store, as the first visit of a process. Run it under
-// xvfb-run (or in a desktop session) to measure drawing on an X server; without a display it
-// draws offscreen. The CPU figures count every thread of the process from the click to the rows
-// (cpuMs) and to the sizes (cpuSizesMs), not apt-config. Goal: the rows within 500 ms of the click
-// on a desktop of 2,000 packages and 80 applications, in a Release build.
+// sizes (sizesMs). Every visit starts with a new store. What a user meets is the first visit of a
+// fresh program: firstVisit runs each visit in a fresh process of its own (this program with
+// --visit; 7 processes, their median the headline), laterVisit the visits after a first one in one
+// process (5), with the libraries loaded and the process's caches (fonts, icons, plugins) filled.
+// The end prints both medians beside the goal. Run it under xvfb-run (or in a desktop session) to
+// measure drawing on an X server; without a display it draws offscreen. The CPU figures count every
+// thread of the visiting process from the click to the rows (cpuMs) and to the sizes (cpuSizesMs),
+// not apt-config; firstVisit's own CPU column is this process's, which only waits. Goal: the rows of
+// the first visit within 500 ms of the click on a desktop of 2,000 packages and 80 applications, in
+// a Release build.
+//   AppListScreenBenchmark           both cases and the summary
+//   AppListScreenBenchmark --visit   one visit in this process; prints the rows' and sizes' wall and
+//                                    CPU nanoseconds and the row count
 #include "BenchmarkSize.h"
 
 #include "NimbraApp/Platform/DesktopHostBridge.h"
@@ -23,14 +31,23 @@
 #include <QEventLoop>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QProcess>
 #include <QTimer>
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -40,6 +57,15 @@ std::int64_t processCPUNanoseconds()
     ::getrusage(RUSAGE_SELF, &usage);
     const auto ns = [](const timeval& t) { return std::int64_t(t.tv_sec) * 1000000000 + std::int64_t(t.tv_usec) * 1000; };
     return ns(usage.ru_utime) + ns(usage.ru_stime);
+}
+
+std::string loadAverage()
+{
+    std::string one;
+    std::string five;
+    std::string fifteen;
+    std::ifstream("/proc/loadavg") >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
 }
 
 // Notes when the first row of the list is painted and when a row is first painted after the sizes
@@ -74,55 +100,163 @@ private:
     QEventLoop& loop_;
 };
 
-void clickToRows(benchmark::State& state)
+struct Visit {
+    std::int64_t rowsNs = 0;
+    std::int64_t cpuNs = 0;
+    std::int64_t sizesNs = 0;
+    std::int64_t cpuSizesNs = 0;
+    std::int64_t rows = 0;
+};
+
+// One click on the Applications row, over a new store, to the rows and on to their sizes.
+Visit visitScreen()
 {
-    std::int64_t cpu = 0;
-    std::int64_t cpuSizes = 0;
-    double sizesMs = 0;
-    std::size_t rows = 0;
-    for (auto _ : state) {
-        QTemporaryDir settingsFolder;
-        const auto settings = std::make_shared<QSettings>(settingsFolder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
-        const auto store = CleanerStore::live(DesktopHostBridge::actions(DesktopHostBridge::Environment::live()), settings);
-        QEventLoop loop;
-        FirstRowPaint watcher(loop);
-        qApp->installEventFilter(&watcher);
-        // A machine without applications shows the empty list: the load's end is the end then.
-        QObject::connect(store.get(), &CleanerStore::uninstallerChanged, &loop, [&] {
-            const UninstallerState& now = store->uninstaller();
-            if (!now.isLoadingApps && now.installedApps.empty())
-                loop.quit();
-            watcher.sizesIn = !now.isLoadingApps && !now.installedApps.empty() && now.appSizes != AppSizesState::counting;
-        });
-        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-        const std::int64_t cpuBefore = processCPUNanoseconds();
-        const auto clicked = std::chrono::steady_clock::now();
-        {
-            AppUninstallerView screen(store.get(), {});
-            screen.resize(1280, 800);
-            screen.setAppearsActive(true);
-            screen.show();
-            loop.exec();
-            const auto now = std::chrono::steady_clock::now();
-            const std::int64_t cpuNow = processCPUNanoseconds();
-            const auto end = watcher.painted.value_or(now);
-            state.SetIterationTime(std::chrono::duration<double>(end - clicked).count());
-            cpu = (watcher.painted ? watcher.paintedCPU : cpuNow) - cpuBefore;
-            sizesMs = std::chrono::duration<double, std::milli>(watcher.sizesPainted.value_or(now) - clicked).count();
-            cpuSizes = (watcher.sizesPainted ? watcher.sizesPaintedCPU : cpuNow) - cpuBefore;
-            rows = store->uninstaller().installedApps.size();
-        }
-        qApp->removeEventFilter(&watcher);
-        // Let the workers the store started finish before the next round's.
-        QApplication::processEvents(QEventLoop::AllEvents, 100);
+    QTemporaryDir settingsFolder;
+    const auto settings = std::make_shared<QSettings>(settingsFolder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    const auto store = CleanerStore::live(DesktopHostBridge::actions(DesktopHostBridge::Environment::live()), settings);
+    QEventLoop loop;
+    FirstRowPaint watcher(loop);
+    qApp->installEventFilter(&watcher);
+    // A machine without applications shows the empty list: the load's end is the end then.
+    QObject::connect(store.get(), &CleanerStore::uninstallerChanged, &loop, [&] {
+        const UninstallerState& now = store->uninstaller();
+        if (!now.isLoadingApps && now.installedApps.empty())
+            loop.quit();
+        watcher.sizesIn = !now.isLoadingApps && !now.installedApps.empty() && now.appSizes != AppSizesState::counting;
+    });
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    Visit visit;
+    const std::int64_t cpuBefore = processCPUNanoseconds();
+    const auto clicked = std::chrono::steady_clock::now();
+    {
+        // As the window's router does: the list is asked for before the screen is made, and loads
+        // while the screen is built.
+        store->loadInstalledApps(false);
+        AppUninstallerView screen(store.get(), {});
+        screen.resize(1280, 800);
+        screen.setAppearsActive(true);
+        screen.show();
+        loop.exec();
+        const auto now = std::chrono::steady_clock::now();
+        const std::int64_t cpuNow = processCPUNanoseconds();
+        const auto since = [clicked](std::chrono::steady_clock::time_point end) {
+            return std::int64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(end - clicked).count());
+        };
+        visit.rowsNs = since(watcher.painted.value_or(now));
+        visit.cpuNs = (watcher.painted ? watcher.paintedCPU : cpuNow) - cpuBefore;
+        visit.sizesNs = since(watcher.sizesPainted.value_or(now));
+        visit.cpuSizesNs = (watcher.sizesPainted ? watcher.sizesPaintedCPU : cpuNow) - cpuBefore;
+        visit.rows = std::int64_t(store->uninstaller().installedApps.size());
     }
-    state.counters["rows"] = double(rows);
-    state.counters["cpuMs"] = double(cpu) / 1e6;
-    state.counters["sizesMs"] = sizesMs;
-    state.counters["cpuSizesMs"] = double(cpuSizes) / 1e6;
+    qApp->removeEventFilter(&watcher);
+    // Let the workers the store started finish before the next visit's.
+    QApplication::processEvents(QEventLoop::AllEvents, 100);
+    return visit;
 }
 
-BENCHMARK(clickToRows)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(int(BenchmarkSize::rounds(5)));
+// A visit in a fresh process of this program; none when that process failed.
+std::optional<Visit> visitInFreshProcess()
+{
+    QProcess process;
+    process.setProgram(QCoreApplication::applicationFilePath());
+    process.setArguments({QStringLiteral("--visit")});
+    process.start();
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        std::cerr << "the visit's process failed:\n" << process.readAllStandardError().toStdString();
+        return std::nullopt;
+    }
+    Visit visit;
+    std::istringstream line(process.readAllStandardOutput().toStdString());
+    if (!(line >> visit.rowsNs >> visit.cpuNs >> visit.sizesNs >> visit.cpuSizesNs >> visit.rows))
+        return std::nullopt;
+    return visit;
+}
+
+// What each case measured, for the summary.
+std::vector<Visit>& firstVisits()
+{
+    static std::vector<Visit> visits;
+    return visits;
+}
+
+std::vector<Visit>& laterVisits()
+{
+    static std::vector<Visit> visits;
+    return visits;
+}
+
+void report(benchmark::State& state, const Visit& visit)
+{
+    state.SetIterationTime(double(visit.rowsNs) / 1e9);
+    state.counters["rows"] = double(visit.rows);
+    state.counters["cpuMs"] = double(visit.cpuNs) / 1e6;
+    state.counters["sizesMs"] = double(visit.sizesNs) / 1e6;
+    state.counters["cpuSizesMs"] = double(visit.cpuSizesNs) / 1e6;
+}
+
+void firstVisit(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const std::optional<Visit> visit = visitInFreshProcess();
+        if (!visit) {
+            state.SkipWithError("the visit's process failed");
+            return;
+        }
+        report(state, *visit);
+        firstVisits().push_back(*visit);
+    }
+}
+
+void laterVisit(benchmark::State& state)
+{
+    // This process's first visit is not one of them.
+    static const bool visitedOnce = [] {
+        visitScreen();
+        return true;
+    }();
+    benchmark::DoNotOptimize(visitedOnce);
+    for (auto _ : state) {
+        const Visit visit = visitScreen();
+        report(state, visit);
+        laterVisits().push_back(visit);
+    }
+}
+
+BENCHMARK(firstVisit)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(int(BenchmarkSize::rounds(7)));
+BENCHMARK(laterVisit)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(int(BenchmarkSize::rounds(5)));
+
+double medianMs(std::vector<Visit> visits, std::int64_t Visit::*figure)
+{
+    std::sort(visits.begin(), visits.end(), [figure](const Visit& a, const Visit& b) { return a.*figure < b.*figure; });
+    const std::size_t middle = visits.size() / 2;
+    const double ns = visits.size() % 2 != 0 ? double(visits[middle].*figure)
+                                             : (double(visits[middle - 1].*figure) + double(visits[middle].*figure)) / 2;
+    return ns / 1e6;
+}
+
+// The headline beside the later visits and the goal.
+void printSummary()
+{
+    const std::vector<Visit>& first = firstVisits();
+    const std::vector<Visit>& later = laterVisits();
+    if (first.empty())
+        return;
+    const auto [fastest, slowest] = std::minmax_element(first.begin(), first.end(), [](const Visit& a, const Visit& b) {
+        return a.rowsNs < b.rowsNs;
+    });
+    const double headline = medianMs(first, &Visit::rowsNs);
+    std::printf("first visit of a fresh process: rows in %.0f ms (median of %zu processes, from %.0f to %.0f; CPU %.0f ms),"
+                " sizes in %.0f ms (CPU %.0f ms); %lld rows\n",
+                headline, first.size(), double(fastest->rowsNs) / 1e6, double(slowest->rowsNs) / 1e6,
+                medianMs(first, &Visit::cpuNs), medianMs(first, &Visit::sizesNs), medianMs(first, &Visit::cpuSizesNs),
+                static_cast<long long>(first.front().rows));
+    if (!later.empty())
+        std::printf("later visits in one process: rows in %.0f ms (median of %zu; CPU %.0f ms), sizes in %.0f ms (CPU %.0f ms)\n",
+                    medianMs(later, &Visit::rowsNs), later.size(), medianMs(later, &Visit::cpuNs),
+                    medianMs(later, &Visit::sizesNs), medianMs(later, &Visit::cpuSizesNs));
+    std::printf("goal: the first visit's rows within 500 ms: %s (load average %s)\n", headline < 500 ? "met" : "NOT MET",
+                loadAverage().c_str());
+}
 
 } // namespace
 
@@ -131,13 +265,22 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bool oneVisit = argc == 2 && std::strcmp(argv[1], "--visit") == 0;
     AppResources::load();
     QApplication application(argc, argv);
     AppFont::registerInterfaceFont();
+    if (oneVisit) {
+        const Visit visit = visitScreen();
+        std::printf("%lld %lld %lld %lld %lld\n", static_cast<long long>(visit.rowsNs), static_cast<long long>(visit.cpuNs),
+                    static_cast<long long>(visit.sizesNs), static_cast<long long>(visit.cpuSizesNs),
+                    static_cast<long long>(visit.rows));
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    printSummary();
     return 0;
 }
