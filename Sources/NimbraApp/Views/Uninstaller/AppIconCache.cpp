@@ -5,7 +5,9 @@
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraCore/Platform/Desktop/DesktopEntry.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QHash>
 #include <QIcon>
@@ -13,7 +15,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QStandardPaths>
-#include <QTimer>
 
 #include <cstdio>
 
@@ -51,6 +52,31 @@ std::deque<PendingIcon>& pendingIcons()
     return pending;
 }
 
+void makeNextPendingIcon();
+
+// Takes the next icon's turn: a posted event of a priority below the repaints', so that a list
+// whose rows have just been laid out is painted before its first icon is made (a zero timer would
+// come first, and with it the first icon's theme lookup and reading).
+class IconTurn : public QObject {
+public:
+    using QObject::QObject;
+
+    static void post()
+    {
+        static QPointer<IconTurn> turn;
+        if (!turn)
+            turn = new IconTurn(QCoreApplication::instance());
+        QCoreApplication::postEvent(turn, new QEvent(QEvent::User), Qt::LowEventPriority - 1);
+    }
+
+protected:
+    void customEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::User)
+            makeNextPendingIcon();
+    }
+};
+
 // Makes the first pending icon and hands it out; the next waits for the next turn.
 void makeNextPendingIcon()
 {
@@ -60,7 +86,7 @@ void makeNextPendingIcon()
     PendingIcon next = std::move(pending.front());
     pending.pop_front();
     if (!pending.empty())
-        QTimer::singleShot(0, &makeNextPendingIcon);
+        IconTurn::post();
     const bool wanted = std::any_of(next.receivers.begin(), next.receivers.end(), [](const auto& receiver) { return !receiver.first.isNull(); });
     if (!wanted)
         return;
@@ -100,14 +126,29 @@ private:
     }
 };
 
-// An icon that paints nothing (an SVG whose drawing the renderer cannot show) counts as none.
-QImage readImage(const QString& file)
+// The picture as the reader's format reads it; vector icons are rasterised at the cache's size
+// rather than their nominal one.
+QImage readWith(QImageReader& reader, const QString& file)
 {
-    QImageReader reader(file);
-    // Vector icons are rasterised at the cache's size rather than their nominal one.
     if (reader.format() == "svg" || file.endsWith(QLatin1String(".svg")))
         reader.setScaledSize(QSize(AppIconCache::side, AppIconCache::side));
-    const QImage image = reader.read();
+    return reader.read();
+}
+
+// An icon that paints nothing (an SVG whose drawing the renderer cannot show) counts as none. The
+// file is read as the format its suffix names first: left to find the format itself, the reader
+// asks every image plugin installed, which loads each of them (libjpeg with its own) for the
+// program's first icon, even a PNG's. Only a file that its suffix does not let be read (none, or
+// another format's) is told by its contents.
+QImage readImage(const QString& file)
+{
+    QImageReader bySuffix(file, QFileInfo(file).suffix().toLower().toLatin1());
+    bySuffix.setAutoDetectImageFormat(false);
+    QImage image = readWith(bySuffix, file);
+    if (image.isNull()) {
+        QImageReader byContents(file);
+        image = readWith(byContents, file);
+    }
     return AppIconCache::paintsNothing(image) ? QImage() : image;
 }
 
@@ -239,7 +280,7 @@ void AppIconCache::makeLater(const InstalledAppRecord& app, QObject* receiver, s
         return;
     }
     if (pending.empty())
-        QTimer::singleShot(0, &makeNextPendingIcon);
+        IconTurn::post();
     pending.push_back({app, {{receiver, std::move(ready)}}});
 }
 

@@ -21,6 +21,7 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QHelpEvent>
 #include <QPainter>
@@ -422,6 +423,75 @@ TEST(AppIconCache, AnIconWhoseTextTheRendererCannotSizeIsNoIconAndNoWarning)
     const QImage found = AppIconCache::loadFromDesktopEntry(app(QStringLiteral("Letters"), 0, home.path()));
     EXPECT_TRUE(warnings.texts().isEmpty()) << warnings.texts().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(found.isNull() || !AppIconCache::paintsNothing(found));
+}
+
+// A list whose rows have just changed is painted before the first of their icons is made.
+TEST(AppIconCache, TheRowsArePaintedBeforeTheirFirstIconIsMade)
+{
+    QStringList events;
+    AppIconCache::setLoader([&events](const InstalledAppRecord&) {
+        events << QStringLiteral("icon");
+        QImage image(16, 16, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        return image;
+    });
+    Host host;
+    AppRowCalls calls;
+    AppRowView* row = host.place(new AppRowView);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.root.get()));
+    struct PaintNotes : QObject {
+        QStringList& notes;
+        explicit PaintNotes(QStringList& into) : notes(into) {}
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                notes << QStringLiteral("paint");
+            return false;
+        }
+    } notes(events);
+    row->installEventFilter(&notes);
+    row->setValues({.app = app(QStringLiteral("Editor"), 0)}, calls.actions(), AppLanguage::english);
+    for (int turn = 0; turn < 20 && !events.contains(QStringLiteral("icon")); ++turn)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(events.contains(QStringLiteral("icon")));
+    EXPECT_EQ(events.first(), QStringLiteral("paint")) << events.join(QLatin1Char(' ')).toStdString();
+    row->removeEventFilter(&notes);
+    AppIconCache::setLoader({});
+}
+
+// An icon file is read as the format its suffix names, and one its suffix does not describe (none,
+// or another format's) by its contents; an SVG is drawn at the icon's size either way.
+TEST(AppIconCache, AnIconFileIsReadWhateverItsSuffixSays)
+{
+    DesignTest::useInterfaceFont();
+    FixtureHome home;
+    QImage blue(48, 48, QImage::Format_ARGB32);
+    blue.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && blue.save(&buffer, "PNG"));
+    const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\">"
+                            "<rect width=\"16\" height=\"16\" fill=\"#0000ff\"/></svg>\n";
+    struct Case {
+        const char* file;
+        bool vector;
+        int side; // a file named .svg is drawn at the icon's size, as an SVG is
+    };
+    const int icon = AppIconCache::side;
+    const Case cases[] = {{"plain.png", false, 48}, {"upper.PNG", false, 48}, {"bare", false, 48},
+                          {"raster.svg", false, icon}, {"drawn.svg", true, icon}, {"unnamed", true, icon},
+                          {"drawing.png", true, icon}};
+    for (const Case& c : cases) {
+        const QString file = QString::fromLatin1(c.file);
+        home.fileWithContents(file, c.vector ? svg : png.toStdString());
+        const QString id = file.section(QLatin1Char('.'), 0, 0);
+        home.fileWithContents(id + QStringLiteral(".desktop"), "[Desktop Entry]\nType=Application\nName=" + id.toStdString()
+                                                                  + "\nIcon=" + (home.path() + QLatin1Char('/') + file).toStdString() + "\n");
+        const QImage found = AppIconCache::loadFromDesktopEntry(app(id, 0, home.path()));
+        ASSERT_FALSE(found.isNull()) << c.file;
+        EXPECT_EQ(found.pixelColor(found.width() / 2, found.height() / 2), QColor(Qt::blue)) << c.file;
+        EXPECT_EQ(found.size(), QSize(c.side, c.side)) << c.file;
+    }
 }
 
 TEST(AppIconCache, AnIconThatPaintsNothingIsNoIcon)
