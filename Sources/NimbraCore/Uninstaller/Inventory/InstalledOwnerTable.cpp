@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <thread>
 #include <unordered_map>
@@ -283,6 +284,10 @@ private:
 // Lists read on each thread of the pass: fewer, and the threads cost more than they save.
 constexpr size_t listsPerPassThread = 300;
 constexpr size_t passThreads = 4;
+// Lists in each piece of the pass, which its threads take one after another: a few long lists (a
+// kernel's, an icon theme's) close together in info/ would otherwise keep one thread busy long
+// after the others are done.
+constexpr size_t listsPerPassPiece = 32;
 
 // The id of a metainfo file: its <id> element, else its file name without the metainfo endings;
 // without a ".desktop" that older files add.
@@ -497,22 +502,26 @@ void InstalledOwnerTable::readPackages(const PlatformLocations& locations, const
     const std::string etc = PlatformLocations::systemConfigFolder(FileURL::fromNative("/")).native() + "/";
     const WatchedFolders watched(entryFolders, loginFolders, etc);
     const ListPassContext context{watched, entryFolders, packages_, statusRead_, namedByLaunchers, keptLists != nullptr};
-    // The lists are read in runs on a few threads; the runs' findings are taken in the order of
+    // The lists are read in pieces on a few threads; the pieces' findings are taken in the order of
     // info/, so that the first list naming a path is the one recorded, as in one pass.
     const std::vector<std::string> names = database.listFileNames(warnings).value_or(std::vector<std::string>());
-    const size_t runs = std::clamp<size_t>(names.size() / listsPerPassThread, 1, passThreads);
-    std::vector<ListFindings> findings(runs);
+    const size_t threadCount = std::clamp<size_t>(names.size() / listsPerPassThread, 1, passThreads);
+    const size_t pieces = std::max<size_t>(1, (names.size() + listsPerPassPiece - 1) / listsPerPassPiece);
+    std::vector<ListFindings> findings(pieces);
     {
-        const auto passOver = [&](size_t run) {
-            const auto first = names.begin() + std::ptrdiff_t(names.size() * run / runs);
-            const auto last = names.begin() + std::ptrdiff_t(names.size() * (run + 1) / runs);
-            ListPass pass(context, findings[run]);
-            database.forEachList(std::vector<std::string>(first, last), findings[run].warnings, pass);
+        std::atomic<size_t> nextPiece{0};
+        const auto passOver = [&] {
+            for (size_t piece = nextPiece++; piece < pieces; piece = nextPiece++) {
+                const auto first = names.begin() + std::ptrdiff_t(std::min(names.size(), piece * listsPerPassPiece));
+                const auto last = names.begin() + std::ptrdiff_t(std::min(names.size(), (piece + 1) * listsPerPassPiece));
+                ListPass pass(context, findings[piece]);
+                database.forEachList(std::vector<std::string>(first, last), findings[piece].warnings, pass);
+            }
         };
         std::vector<std::jthread> threads;
-        for (size_t run = 1; run < runs; ++run)
-            threads.emplace_back(passOver, run);
-        passOver(0);
+        for (size_t thread = 1; thread < threadCount; ++thread)
+            threads.emplace_back(passOver);
+        passOver();
     }
     QHash<QString, ListedFiles> listed;
     for (ListFindings& found : findings) {
