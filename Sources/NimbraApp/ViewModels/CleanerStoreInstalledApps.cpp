@@ -99,7 +99,6 @@ void CleanerStore::loadInstalledApps(bool force)
     // A listing under way refreshes the running applications when its rows arrive.
     if (!force && uninstaller_.isLoadingApps)
         return;
-    refreshRunningApps();
     if (force) {
         if (appsTask_)
             appsTask_->cancel();
@@ -108,11 +107,13 @@ void CleanerStore::loadInstalledApps(bool force)
         state.isLoadingApps = false;
         setUninstaller(std::move(state));
     }
-    if (uninstaller_.isLoadingApps)
-        return;
-    const std::int64_t generation = beginAppsLoad();
-    appsTask_ = TaskHandle();
-    fetchInstalledAppsUpdatingStore(generation);
+    if (!uninstaller_.isLoadingApps) {
+        const std::int64_t generation = beginAppsLoad();
+        appsTask_ = TaskHandle();
+        fetchInstalledAppsUpdatingStore(generation);
+    }
+    // Read here while the listing runs on its worker, not before it starts.
+    refreshRunningApps();
 }
 
 std::int64_t CleanerStore::beginAppsLoad()
