@@ -210,6 +210,17 @@ QString CleanupConfirmStep::trashChoiceSubtitle(const CleanupSheetMode& mode, bo
         if (all)
             return language.text(QStringLiteral("Leftovers go to the Trash. The package manager removes the apps themselves."),
                                  QStringLiteral("Các mục còn sót sẽ vào Thùng rác. Trình quản lý gói gỡ chính các ứng dụng."));
+        if (const std::size_t outside = administratorApps(mode).size(); outside > 0) {
+            if (packages.size() + outside == batch->apps.size())
+                return language.text(QStringLiteral("Leftovers go to the Trash. The package manager removes the packages; "
+                                                    "apps outside your home folder are deleted permanently."),
+                                     QStringLiteral("Các mục còn sót sẽ vào Thùng rác. Trình quản lý gói gỡ các gói; ứng "
+                                                    "dụng nằm ngoài thư mục nhà sẽ bị xóa vĩnh viễn."));
+            return language.text(QStringLiteral("Apps in your home folder and leftovers go to the Trash. The package manager "
+                                                "removes the packages; apps outside your home folder are deleted permanently."),
+                                 QStringLiteral("Ứng dụng trong thư mục nhà và các mục còn sót sẽ vào Thùng rác. Trình quản "
+                                                "lý gói gỡ các gói; ứng dụng nằm ngoài thư mục nhà sẽ bị xóa vĩnh viễn."));
+        }
         return language.text(QStringLiteral("Apps installed by hand and leftovers go to the Trash. The package manager "
                                             "removes the packages."),
                              QStringLiteral("Ứng dụng tự cài và các mục còn sót sẽ vào Thùng rác. Trình quản lý gói gỡ "
@@ -336,9 +347,12 @@ QStringList CleanupConfirmStep::irreversibleLines(const CleanupSheetMode& mode, 
                                                         "administrator approval and can't be restored from the Trash."),
                                          QStringLiteral("Ứng dụng nằm ngoài thư mục nhà: nó sẽ bị xóa vĩnh viễn với quyền quản "
                                                         "trị viên và không thể khôi phục từ Thùng rác."))
-                         : language.text(QStringLiteral("%1 of these apps lie outside your home folder: they are deleted "
-                                                        "permanently with administrator approval and can't be restored from "
-                                                        "the Trash.")
+                         : language.text((admin.size() == 1 ? QStringLiteral("%1 of these apps lies outside your home folder: "
+                                                                              "it is deleted permanently with administrator "
+                                                                              "approval and can't be restored from the Trash.")
+                                                                : QStringLiteral("%1 of these apps lie outside your home folder: "
+                                                                                 "they are deleted permanently with administrator "
+                                                                                 "approval and can't be restored from the Trash."))
                                              .arg(admin.size()),
                                          QStringLiteral("%1 ứng dụng trong số này nằm ngoài thư mục nhà: chúng sẽ bị xóa vĩnh "
                                                         "viễn với quyền quản trị viên và không thể khôi phục từ Thùng rác.")

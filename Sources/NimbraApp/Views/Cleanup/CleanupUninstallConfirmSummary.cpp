@@ -291,8 +291,9 @@ void CleanupUninstallConfirmSummary::addPackagesWithItBox(const InstalledAppReco
     if (told) {
         auto* rows = new QWidget;
         auto* lines = columnOf(rows, 2);
+        // A line wraps rather than cut the launcher's name it ends with.
         for (const QString& text : AppRemovalText::packageWithItLines(plan, language)) {
-            auto* line = SheetLabel::line(TextStyle::caption2, ThemeSurface::primaryText());
+            auto* line = SheetLabel::make(TextStyle::caption2, ThemeSurface::primaryText());
             line->setFont(SheetLabel::monospacedFont(TextStyle::caption2));
             line->setText(QStringLiteral("• ") + text);
             lines->addWidget(line);

@@ -93,6 +93,16 @@ std::optional<AptSimulation::Result> simulate(const Request& request, const Proc
     return simulation;
 }
 
+// dpkg's record of what the package takes; one built without it (a local package made with
+// dpkg-deb alone) is measured from its list of files.
+std::int64_t bytesOf(const DpkgPackage& package, const DpkgDatabase& database)
+{
+    if (package.installedKiB > 0)
+        return package.installedKiB * 1024;
+    const auto files = database.fileList(package);
+    return files ? database.allocatedBytes(*files) : 0;
+}
+
 } // namespace
 
 AppRemovalPlan plan(const InstalledAppRecord& app, const InstalledOwnerTable& owners, const ProcessRunFunction& runner,
@@ -121,7 +131,7 @@ AppRemovalPlan plan(const InstalledAppRecord& app, const InstalledOwnerTable& ow
         if (name == own)
             continue;
         const auto package = names.find(name);
-        PlannedPackage planned{QUuid::createUuid(), name, package ? package->installedKiB * 1024 : 0,
+        PlannedPackage planned{QUuid::createUuid(), name, package ? bytesOf(*package, database) : 0,
                                request.launchers.contains(name) ? std::optional(request.launchers.value(name)) : std::nullopt,
                                database.listFile(package ? package->listName() : name)};
         plan.packages.push_back(std::move(planned));

@@ -13,7 +13,8 @@ class InstalledOwnerTable;
 // install its launchers (an application whose own package holds none of them, such as a
 // metapackage, goes through those), run through the process runner as the user, who needs no
 // rights for it. Each package apt names besides the application's own comes with its installed
-// size from dpkg's status (the owner table's reading), in apt's order. Blocking (apt takes a moment
+// size from dpkg's status (the owner table's reading; one that records none is measured from its
+// list of files), in apt's order. Blocking (apt takes a moment
 // to read its lists); any thread.
 namespace PackageRemovalPlanner {
 

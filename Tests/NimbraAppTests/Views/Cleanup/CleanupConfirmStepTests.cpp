@@ -268,4 +268,15 @@ TEST(CleanupConfirmStep, AnApplicationTheAdministratorDeletesIsConfirmedAsPerman
     EXPECT_FALSE(step.confirmButton()->isEnabled());
     step.setAcknowledged(true);
     EXPECT_TRUE(step.confirmButton()->isEnabled());
+
+    // Beside a package in a batch, neither of them goes to the Trash.
+    InstalledAppRecord xterm = makeApp("XTerm", 2'000'000);
+    xterm.owner = {AppInstallOwner::Kind::debianPackage, QStringLiteral("xterm"), true, {}, std::nullopt};
+    auto& batch = f.open(CleanupSheetMode::batchUninstall({tool, xterm}));
+    EXPECT_EQ(batch.trashChoiceSubtitleText(),
+              "Leftovers go to the Trash. The package manager removes the packages; apps outside your home folder are deleted "
+              "permanently.");
+    EXPECT_TRUE(batch.warningLines().contains(QStringLiteral("1 of these apps lies outside your home folder: it is deleted "
+                                                             "permanently with administrator approval and can't be restored "
+                                                             "from the Trash.")));
 }

@@ -1,5 +1,6 @@
 #include "NimbraCore/Uninstaller/Removal/PackageRemovalPlanner.h"
 
+#include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
 #include "NimbraCoreTests/Uninstaller/UninstallerFixture.h"
 
@@ -45,6 +46,10 @@ TEST(PackageRemovalPlanner, AsksAptForTheApplicationsPackageAndItsLaunchersPacka
     system.addPackage({.name = "suite-calc", .files = {{"/usr/share/applications/suite-calc.desktop", 0}},
                        .fields = "Depends: suite-core\nInstalled-Size: 3000\n"});
     system.addPackage({.name = "suite-core", .architecture = "amd64", .multiArchSame = true, .fields = "Installed-Size: 50000\n"});
+    // A local package built without its Installed-Size counts what its files take.
+    system.addPackage({.name = "suite-extra", .files = {{"/usr/lib/suite/extra.bin", 40000}}});
+    const std::int64_t extra = ApfsSizeCalculator::measureAllocatedBytes(system.root.appendingNative("usr/lib/suite/extra.bin"));
+    ASSERT_GT(extra, 0);
     QStringList warnings;
     const InstalledOwnerTable owners = InstalledOwnerTable::read(system.locations(), system.root, warnings);
     InstalledAppRecord suite = UninstallerFixture::app("suite-writer", "Writer", UninstallerFixture::package("suite"), "suite", writer);
@@ -64,9 +69,9 @@ TEST(PackageRemovalPlanner, AsksAptForTheApplicationsPackageAndItsLaunchersPacka
         QString problem;
     } cases[] = {
         {"what apt takes", {0, "NOTE: This is only a simulation!\nRemv suite-calc [1.0-1]\nRemv suite-core:amd64 [1.0-1]\n"
-                               "Remv suite [1.0-1]\nRemv suite-writer [1.0-1]\n", {}},
+                               "Remv suite [1.0-1]\nRemv suite-writer [1.0-1]\nRemv suite-extra [1.0-1]\n", {}},
          {{"suite-calc", 3000 * 1024, "suite-calc.desktop"}, {"suite-core", 50000 * 1024, {}},
-          {"suite-writer", 2000 * 1024, "suite-writer.desktop"}},
+          {"suite-writer", 2000 * 1024, "suite-writer.desktop"}, {"suite-extra", extra, {}}},
          {}},
         {"apt fails", {100, {}, "E: Unable to locate package suite-calc\n"}, {}, "E: Unable to locate package suite-calc"},
         {"apt would install another", {0, "Remv suite [1]\nInst suite-lite (1 Debian:12 [amd64])\n", {}}, {},
@@ -87,7 +92,7 @@ TEST(PackageRemovalPlanner, AsksAptForTheApplicationsPackageAndItsLaunchersPacka
         EXPECT_EQ(plan.removedBytes, 62000) << c.name;
     }
     answer = cases[0].answer;
-    EXPECT_EQ(PackageRemovalPlanner::plan(suite, owners, apt).packageBytes(), (3000 + 50000 + 2000) * 1024);
+    EXPECT_EQ(PackageRemovalPlanner::plan(suite, owners, apt).packageBytes(), (3000 + 50000 + 2000) * 1024 + extra);
 
     // An application that is no package's asks apt nothing.
     runs.clear();
