@@ -2,7 +2,9 @@
 
 #include "NimbraApp/Views/Uninstaller/UninstallerLook.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 
 namespace {
 
@@ -51,14 +53,12 @@ QString AppComponentsSectionView::title(AppComponentCategory category, AppLangua
 
 QString AppComponentsSectionView::symbol(AppComponentCategory category) { return QString::fromLatin1(wordsFor(category).symbol); }
 
-std::int64_t AppComponentsSectionView::totalComponentBytes(const std::vector<AppLeftoverItem>& leftovers)
+std::vector<AppLeftoverItem> AppComponentsSectionView::otherComponents(const std::vector<AppLeftoverItem>& leftovers)
 {
-    std::int64_t total = 0;
-    for (const AppLeftoverItem& item : leftovers) {
-        if (!item.isSharedLocked && item.componentCategory != AppComponentCategory::otherApplications)
-            total += item.allocatedBytes;
-    }
-    return total;
+    std::vector<AppLeftoverItem> others;
+    std::copy_if(leftovers.begin(), leftovers.end(), std::back_inserter(others),
+                 [](const AppLeftoverItem& item) { return !item.isSharedLocked && !item.isExclusivePackage(); });
+    return others;
 }
 
 std::vector<AppComponentsSectionView::Section> AppComponentsSectionView::groupedSections(
@@ -93,15 +93,24 @@ std::vector<AppComponentsSectionView::MetadataLabel> AppComponentsSectionView::m
     return labels;
 }
 
-QString AppComponentsSectionView::footprintSubtitle(std::int64_t appBytes, int count, std::int64_t componentBytes,
-                                                    AppLanguage language)
+QString AppComponentsSectionView::footprintSubtitle(const FootprintParts& parts, AppLanguage language)
 {
-    const QString app = UninstallerLook::sizeText(appBytes, language);
-    const QString components = UninstallerLook::sizeText(componentBytes, language);
-    if (language == AppLanguage::vietnamese)
-        return QStringLiteral("ứng dụng ") + app + QStringLiteral(" + ") + QString::number(count) + QStringLiteral(" thành phần (")
-            + components + QLatin1Char(')');
-    return app + QStringLiteral(" app + ") + QString::number(count)
-        + (count == 1 ? QStringLiteral(" component") : QStringLiteral(" components")) + QStringLiteral(" (") + components
-        + QLatin1Char(')');
+    const QString app = UninstallerLook::sizeText(parts.appBytes, language);
+    const bool english = language == AppLanguage::english;
+    QString text = english ? app + QStringLiteral(" app") : QStringLiteral("ứng dụng ") + app;
+    if (parts.packages > 0) {
+        const QString bytes = UninstallerLook::sizeText(parts.packageBytes, language);
+        const QString count = QString::number(parts.packages);
+        text += english ? QStringLiteral(" + %1 in %2 %3 only it uses")
+                              .arg(bytes, count, parts.packages == 1 ? QStringLiteral("package") : QStringLiteral("packages"))
+                        : QStringLiteral(" + %1 ở %2 gói chỉ ứng dụng này dùng").arg(bytes, count);
+    }
+    if (parts.others > 0) {
+        const QString bytes = UninstallerLook::sizeText(parts.otherBytes, language);
+        const QString count = QString::number(parts.others);
+        text += english ? QStringLiteral(" · %1 more %2 below (%3)")
+                              .arg(count, parts.others == 1 ? QStringLiteral("component") : QStringLiteral("components"), bytes)
+                        : QStringLiteral(" · thêm %1 thành phần bên dưới (%2)").arg(count, bytes);
+    }
+    return text;
 }

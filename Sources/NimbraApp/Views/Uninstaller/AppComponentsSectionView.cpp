@@ -22,6 +22,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 using AppFont::TextStyle;
@@ -153,11 +155,19 @@ void AppComponentsSectionView::refresh()
 void AppComponentsSectionView::refreshBanner()
 {
     const AppLanguage language = this->language();
-    const auto& leftovers = store_->uninstaller().leftovers;
-    const std::int64_t componentBytes = totalComponentBytes(leftovers);
+    // The figure is the list's: the application with the packages only it uses. What else was found
+    // of it is said beside it, as the user's to tick below.
+    const std::vector<AppLeftoverItem> others = otherComponents(store_->uninstaller().leftovers);
+    std::int64_t otherBytes = 0;
+    for (const AppLeftoverItem& item : others)
+        otherBytes += item.allocatedBytes;
+    const auto packages = std::count_if(app_.exclusivePackages.begin(), app_.exclusivePackages.end(),
+                                        [](const ExclusivePackage& package) { return package.applications.empty(); });
     footprintTitle_->setFullText(language.text(QStringLiteral("Total App Footprint"), QStringLiteral("Tổng dung lượng ứng dụng")));
-    footprintSubtitle_->setFullText(footprintSubtitle(app_.allocatedBytes, int(leftovers.size()), componentBytes, language));
-    footprintTotal_->setFullText(UninstallerLook::sizeText(app_.allocatedBytes + componentBytes, language));
+    footprintSubtitle_->setFullText(footprintSubtitle({app_.allocatedBytes, int(packages), app_.exclusivePackageBytes(),
+                                                       int(others.size()), otherBytes}, language));
+    footprintTotal_->setFullText(
+        UninstallerLook::appSizeText(app_.bytesWithExclusivePackages(), store_->uninstaller().appSizes, language));
     footprintAdmin_->setVisible(!store_->selectedAdminLeftovers().empty());
     const bool increased = UninstallerLook::increasedContrast(this);
     auto* banner = findChild<RoundedBox*>(QStringLiteral("footprint"));

@@ -19,7 +19,8 @@ class StyledLabel;
 class UninstallerLoadingView;
 class WarningsDisclosure;
 
-// The lower half of the application detail: what removing the selected application frees, what
+// The lower half of the application detail: the application's footprint (the figure its row in the
+// list shows, with what else was found of it beside), what
 // its files carry (login items, package records), a note about an uninstaller shipped with it, and
 // its leftovers in component groups, each a leftover row with a tick box, with buttons to tick the
 // safe ones or all of them. The group of packages only the application uses, and that of the
@@ -49,15 +50,23 @@ public:
 
     [[nodiscard]] static QString title(AppComponentCategory category, AppLanguage language);
     [[nodiscard]] static QString symbol(AppComponentCategory category);
-    // The bytes of the leftovers that are not locked (locked ones stay on disk), without the
-    // packages of other applications (they are those applications' footprint).
-    [[nodiscard]] static std::int64_t totalComponentBytes(const std::vector<AppLeftoverItem>& leftovers);
+    // The leftovers besides the packages: those not locked (locked ones stay on disk), in order.
+    [[nodiscard]] static std::vector<AppLeftoverItem> otherComponents(const std::vector<AppLeftoverItem>& leftovers);
     // One section per category that has items, in category order; items in store order.
     [[nodiscard]] static std::vector<Section> groupedSections(const std::vector<AppLeftoverItem>& leftovers);
     [[nodiscard]] static std::vector<MetadataLabel> metadataLabels(const AppBundleInspection& inspection, AppLanguage language);
-    // "<app> bundle + N components (<bytes>)"; the singular for exactly one.
-    [[nodiscard]] static QString footprintSubtitle(std::int64_t appBytes, int count, std::int64_t componentBytes,
-                                                   AppLanguage language);
+    // What the footprint's figure is made of, and what else was found.
+    struct FootprintParts {
+        std::int64_t appBytes = 0;
+        int packages = 0; // packages only the application uses
+        std::int64_t packageBytes = 0;
+        int others = 0; // the other components found (otherComponents)
+        std::int64_t otherBytes = 0;
+    };
+    // "<app> app", " + <bytes> in N packages only it uses" with such packages (the figure the list
+    // shows), then " · N more components below (<bytes>)" with other components, which the figure
+    // leaves out; singulars for exactly one.
+    [[nodiscard]] static QString footprintSubtitle(const FootprintParts& parts, AppLanguage language);
 
     // What is shown, for tests and checks.
     [[nodiscard]] QString footprintTitleText() const;

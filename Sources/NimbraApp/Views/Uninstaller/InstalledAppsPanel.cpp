@@ -150,6 +150,7 @@ QWidget* InstalledAppsPanel::buildDock()
     textColumn->setSpacing(1);
     count_ = new StyledLabel(TextStyle::caption, QFont::DemiBold, ThemeSurface::primaryText(), texts);
     bytes_ = new StyledLabel(TextStyle::caption2, QFont::Normal, ThemeSurface::secondaryText(), texts);
+    bytes_->setWrapping(true);
     textColumn->addWidget(count_);
     textColumn->addWidget(bytes_);
     auto* buttons = new QWidget(body);
@@ -273,7 +274,16 @@ void InstalledAppsPanel::refreshDock()
     const QString count = QString::number(batch.size());
     count_->setFullText(language.text(count + QStringLiteral(" selected"), QStringLiteral("Đã chọn ") + count));
     const AppSizesState sizes = store_->uninstaller().appSizes;
-    bytes_->setFullText(UninstallerLook::appSizeText(store_->batchSelectedBundleBytes(), sizes, language));
+    std::int64_t packageBytes = 0;
+    for (const InstalledAppRecord& app : batch)
+        packageBytes += app.exclusivePackageBytes();
+    bytes_->setFullText(batchBytesLine(store_->batchSelectedBundleBytes(), packageBytes, sizes, language));
+    bytes_->setToolTip(sizes == AppSizesState::measured && packageBytes > 0
+                           ? language.text(QStringLiteral("A batch removes the apps and the leftovers ticked by default; the "
+                                                          "packages only they use stay. Open an app to remove them with it."),
+                                           QStringLiteral("Gỡ hàng loạt sẽ xóa các ứng dụng và tệp còn sót được chọn sẵn; các "
+                                                          "gói chỉ chúng dùng được giữ lại. Hãy mở từng ứng dụng để gỡ cùng."))
+                           : QString());
     clear_->setText(language.text(QStringLiteral("Clear"), QStringLiteral("Bỏ chọn")));
     clear_->setEnabled(!store_->isCleaning());
     uninstall_->setText(language.text(QStringLiteral("Uninstall ") + count + QStringLiteral("…"),
@@ -282,6 +292,18 @@ void InstalledAppsPanel::refreshDock()
     uninstall_->setToolTip(UninstallerLook::sizesPendingNote(sizes, language));
     clear_->updateGeometry();
     uninstall_->updateGeometry();
+}
+
+QString InstalledAppsPanel::batchBytesLine(std::int64_t appBytes, std::int64_t packageBytes, AppSizesState sizes,
+                                           AppLanguage language)
+{
+    const QString apps = UninstallerLook::appSizeText(appBytes, sizes, language);
+    if (sizes != AppSizesState::measured || packageBytes <= 0)
+        return apps;
+    const QString packages = UninstallerLook::sizeText(packageBytes, language);
+    return language.text(QStringLiteral("%1 · without the packages only they use (%2)"),
+                         QStringLiteral("%1 · chưa gồm các gói chỉ chúng dùng (%2)"))
+        .arg(apps, packages);
 }
 
 InstalledAppsPanel::Content InstalledAppsPanel::content() const

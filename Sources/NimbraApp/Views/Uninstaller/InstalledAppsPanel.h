@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NimbraApp/ViewModels/AppSizesState.h"
 #include "NimbraCore/Models/Text/AppLanguage.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
 
@@ -39,6 +40,11 @@ public:
 
     // "No results for "…"" with the search text as typed, or "No matching apps" without one.
     [[nodiscard]] static QString emptyTitle(const QString& searchText, AppLanguage language);
+    // The batch dock's figure: what a batch takes of the ticked applications. Their rows count the
+    // packages only each uses too, which a batch leaves (it takes no package nobody ticked): then
+    // the line says so, with their bytes, so that it adds up with the rows.
+    [[nodiscard]] static QString batchBytesLine(std::int64_t appBytes, std::int64_t packageBytes, AppSizesState sizes,
+                                                AppLanguage language);
 
     enum class Content { loading, list, empty };
     [[nodiscard]] Content content() const;

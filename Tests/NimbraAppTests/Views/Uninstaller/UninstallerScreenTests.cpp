@@ -209,11 +209,11 @@ TEST(AppUninstallDetailView, EachFileOfAnApplicationInstalledByHandHasItsOwnRowA
         {AppLanguage::english,
          {image.lastComponent() + QStringLiteral(" | Stays: another launcher runs it | 5 MB"),
           sketch.bundleURL.lastComponent() + QStringLiteral(" | Launcher | 4 KB")},
-         QStringLiteral("Frees 4 KB"), QStringLiteral("5 MB app + 0 components (0 KB)")},
+         QStringLiteral("Frees 4 KB"), QStringLiteral("5 MB app")},
         {AppLanguage::vietnamese,
          {image.lastComponent() + QStringLiteral(" | Được giữ lại: một trình khởi chạy khác vẫn chạy nó | 5 MB"),
           sketch.bundleURL.lastComponent() + QStringLiteral(" | Trình khởi chạy | 4 KB")},
-         QStringLiteral("Giải phóng 4 KB"), QStringLiteral("ứng dụng 5 MB + 0 thành phần (0 KB)")},
+         QStringLiteral("Giải phóng 4 KB"), QStringLiteral("ứng dụng 5 MB")},
     };
     for (const auto& c : cases) {
         ScreenFixture fixture(engines, c.language);
@@ -282,8 +282,9 @@ TEST(AppUninstallDetailView, ShowsWhatAnUninstallFreesAndAsksTheWindowToConfirmI
 
     AppComponentsSectionView* components = detail->components();
     EXPECT_EQ(components->headerTitleText(), QStringLiteral("Components & Leftovers (7)"));
-    EXPECT_EQ(components->footprintSubtitleText(), QStringLiteral("412 MB app + 7 components (203 MB)"))
-        << "the locked 300 KB stays out of the bytes but in the count";
+    EXPECT_EQ(components->footprintTotalText(), QStringLiteral("412 MB")) << "the figure of its row in the list";
+    EXPECT_EQ(components->footprintSubtitleText(), QStringLiteral("412 MB app · 6 more components below (203 MB)"))
+        << "the locked 300 KB stays on disk and out of both";
     EXPECT_TRUE(components->showsFootprintAdminBadge());
     EXPECT_EQ(components->chipTitles(), (QStringList{QStringLiteral("Autostart & Services (1)"), QStringLiteral("Package Records (2)")}));
     EXPECT_EQ(components->sectionTitles(),
@@ -339,6 +340,16 @@ TEST(AppUninstallDetailView, PackagesOnlyTheAppUsesCountInItsRowAndFormAGroupOfT
         ASSERT_NE(first, nullptr);
         EXPECT_EQ(first->values().app.displayName, QStringLiteral("Team Chat")) << "530 MB sorts before the 412 MB editor";
         EXPECT_EQ(first->sizeText(), QStringLiteral("530 MB"));
+        // The batch takes the applications and leaves their packages: its figure says so, and the
+        // two add up to the ticked rows as they read (530 MB + 412 MB).
+        first->checkBox()->click();
+        static_cast<AppRowView*>(screen->installedPanel()->list()->rowWidget(1))->checkBox()->click();
+        fixture.settle();
+        EXPECT_EQ(screen->installedPanel()->batchBytesText(),
+                  language == AppLanguage::english ? QStringLiteral("642 MB · without the packages only they use (300 MB)")
+                                                   : QStringLiteral("642 MB · chưa gồm các gói chỉ chúng dùng (300 MB)"));
+        screen->installedPanel()->batchClearButton()->click();
+        fixture.settle();
         EXPECT_EQ(AppRowView::sizeParts(chat, language),
                   language == AppLanguage::english ? QStringLiteral("The app 230 MB + 300 MB in 1 package only it uses")
                                                    : QStringLiteral("Ứng dụng 230 MB + 300 MB ở 1 gói chỉ ứng dụng này dùng"));
@@ -346,6 +357,11 @@ TEST(AppUninstallDetailView, PackagesOnlyTheAppUsesCountInItsRowAndFormAGroupOfT
         fixture.select(chat);
         AppUninstallDetailView* detail = screen->detailPane();
         AppComponentsSectionView* components = detail->components();
+        EXPECT_EQ(components->footprintTotalText(), first->sizeText()) << "one figure in the list and the detail";
+        EXPECT_TRUE(components->footprintSubtitleText().startsWith(
+            language == AppLanguage::english ? QStringLiteral("230 MB app + 300 MB in 1 package only it uses · ")
+                                             : QStringLiteral("ứng dụng 230 MB + 300 MB ở 1 gói chỉ ứng dụng này dùng · ")))
+            << components->footprintSubtitleText().toStdString();
         const QString group = language == AppLanguage::english ? QStringLiteral("Packages only it uses")
                                                                : QStringLiteral("Gói chỉ ứng dụng này dùng");
         ASSERT_GE(components->sectionTitles().size(), 3);

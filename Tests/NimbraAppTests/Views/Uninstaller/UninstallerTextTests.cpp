@@ -52,9 +52,18 @@ TEST(UninstallerTexts, CountsKeepTheirPluralsAndQuotes)
     ScopedLocale locale;
     const AppLanguage en = AppLanguage::english;
     const AppLanguage vi = AppLanguage::vietnamese;
-    EXPECT_EQ(AppComponentsSectionView::footprintSubtitle(10 * MB, 1, 0, en), QStringLiteral("10 MB app + 1 component (0 KB)"));
-    EXPECT_EQ(AppComponentsSectionView::footprintSubtitle(10 * MB, 0, 0, en), QStringLiteral("10 MB app + 0 components (0 KB)"));
-    EXPECT_EQ(AppComponentsSectionView::footprintSubtitle(10 * MB, 3, 2 * MB, vi), QStringLiteral("ứng dụng 10 MB + 3 thành phần (2 MB)"));
+    EXPECT_EQ(InstalledAppsPanel::batchBytesLine(72 * MB, 0, AppSizesState::measured, en), QStringLiteral("72 MB"));
+    EXPECT_EQ(InstalledAppsPanel::batchBytesLine(72 * MB, 10 * MB, AppSizesState::counting, en), QStringLiteral("Counting…"));
+    EXPECT_EQ(InstalledAppsPanel::batchBytesLine(72 * MB, 10 * MB, AppSizesState::measured, en),
+              QStringLiteral("72 MB · without the packages only they use (10 MB)"));
+    using Parts = AppComponentsSectionView::FootprintParts;
+    EXPECT_EQ(AppComponentsSectionView::footprintSubtitle(Parts{10 * MB, 0, 0, 0, 0}, en), QStringLiteral("10 MB app"));
+    EXPECT_EQ(AppComponentsSectionView::footprintSubtitle(Parts{10 * MB, 1, 2 * MB, 1, 0}, en),
+              QStringLiteral("10 MB app + 2 MB in 1 package only it uses · 1 more component below (0 KB)"));
+    EXPECT_EQ(AppComponentsSectionView::footprintSubtitle(Parts{10 * MB, 3, 2 * MB, 2, 3 * MB}, en),
+              QStringLiteral("10 MB app + 2 MB in 3 packages only it uses · 2 more components below (3 MB)"));
+    EXPECT_EQ(AppComponentsSectionView::footprintSubtitle(Parts{10 * MB, 3, 2 * MB, 2, 3 * MB}, vi),
+              QStringLiteral("ứng dụng 10 MB + 2 MB ở 3 gói chỉ ứng dụng này dùng · thêm 2 thành phần bên dưới (3 MB)"));
 
     EXPECT_EQ(AppOrphanedLeftoversView::dockSummary(0, 0, 1, en), QStringLiteral("1 groups found · Select items to review before removing."));
     EXPECT_EQ(AppOrphanedLeftoversView::dockSummary(3, 45 * MB, 1, en), QStringLiteral("3 selected · 45 MB"));
@@ -118,8 +127,10 @@ TEST(UninstallerTexts, ComponentsGroupInCategoryOrderAndCountLockedItemsApart)
     EXPECT_EQ(sections[2].items.size(), 2U);
     EXPECT_EQ(sections[2].bytes, 1010) << "a section counts its locked items";
     EXPECT_EQ(sections[3].category, C::logs);
-    EXPECT_EQ(AppComponentsSectionView::totalComponentBytes(leftovers), 1101)
-        << "the total leaves locked items on disk and other applications' packages to them";
+    std::int64_t otherBytes = 0;
+    for (const AppLeftoverItem& other : AppComponentsSectionView::otherComponents(leftovers))
+        otherBytes += other.allocatedBytes;
+    EXPECT_EQ(otherBytes, 1101) << "the other components leave locked items on disk and packages to the packages' figure";
     QStringList vietnamese;
     for (const C category : AppComponentCategories::allCases)
         vietnamese << AppComponentsSectionView::title(category, AppLanguage::vietnamese);
