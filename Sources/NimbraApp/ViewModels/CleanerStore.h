@@ -147,6 +147,9 @@ public:
     // once, as `du` does over several items: the same file offered by two categories, or one with
     // several names in two candidates (FileOverlaps, found once per categoriesRevision).
     [[nodiscard]] std::int64_t totalReclaimableBytes() const;
+    // The candidates of the scan's categories that share a file with another, kept until the
+    // categories change: the overview counts each file once with them.
+    [[nodiscard]] const FileOverlaps& fileOverlaps() const;
     [[nodiscard]] std::int64_t safeReclaimableBytes() const;
     [[nodiscard]] std::vector<CleanupCandidate> allCandidates() const;
     // The categories' warnings in category order, each text once.
@@ -511,7 +514,6 @@ private:
     void assignScanRoots(std::vector<FileURL> roots);
     [[nodiscard]] std::vector<FileURL> defaultScanRoots() const;
     [[nodiscard]] const CleanupCategorySummary* summary(CleanupCategoryKind kind) const;
-    [[nodiscard]] const FileOverlaps& fileOverlaps() const;
     // The allocated bytes of every candidate `counted` answers true for, each file once.
     [[nodiscard]] std::int64_t distinctBytes(const FileOverlaps::Counted& counted) const;
 

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -40,7 +41,16 @@ StorageLegendRow::StorageLegendRow(QWidget* parent) : PlainButton(parent)
     auto* content = new QWidget;
     auto* layout = OverviewStyle::row(content, 8);
     dot_ = new Dot(content);
-    title_ = OverviewStyle::label(content, OverviewStyle::font(AppFont::TextStyle::caption, QFont::Medium), ThemeSurface::primaryText());
+    auto* names = new QWidget(content);
+    auto* nameColumn = new QVBoxLayout(names);
+    nameColumn->setContentsMargins(0, 0, 0, 0);
+    nameColumn->setSpacing(0);
+    title_ = OverviewStyle::label(names, OverviewStyle::font(AppFont::TextStyle::caption, QFont::Medium), ThemeSurface::primaryText());
+    note_ = OverviewStyle::label(names, OverviewStyle::font(AppFont::TextStyle::caption2), ThemeSurface::tertiaryText());
+    note_->setWordWrap(true);
+    note_->hide();
+    nameColumn->addWidget(title_);
+    nameColumn->addWidget(note_);
     percent_ = OverviewStyle::label(content, OverviewStyle::font(AppFont::TextStyle::caption2), ThemeSurface::tertiaryText());
     percent_->setFixedWidth(32);
     percent_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -48,7 +58,7 @@ StorageLegendRow::StorageLegendRow(QWidget* parent) : PlainButton(parent)
     size_->setMinimumWidth(58);
     size_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(dot_);
-    layout->addWidget(title_);
+    layout->addWidget(names, 1);
     OverviewStyle::addFlexibleSpace(layout, 4);
     layout->addWidget(percent_);
     layout->addWidget(size_);
@@ -61,9 +71,12 @@ void StorageLegendRow::setRow(const StorageOverviewModel::LegendRow& row)
     row_ = row;
     static_cast<Dot*>(dot_)->setColor(CategoryPalette::color(row.kind));
     title_->setText(row.shortTitle);
+    note_->setText(row.note);
+    note_->setVisible(!row.note.isEmpty());
     percent_->setText(row.percentText);
     size_->setText(row.sizeText);
     setHighlight(OverviewStyle::color(row.background), OverviewStyle::color(row.outline));
     setToolTip(row.help);
-    setAccessibleName(row.shortTitle + QStringLiteral(", ") + row.percentText + QStringLiteral(", ") + row.sizeText);
+    setAccessibleName(row.shortTitle + QStringLiteral(", ") + row.percentText + QStringLiteral(", ") + row.sizeText
+                      + (row.note.isEmpty() ? QString() : QStringLiteral(", ") + row.note));
 }

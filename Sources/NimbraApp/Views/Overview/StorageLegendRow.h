@@ -5,7 +5,8 @@
 
 class QLabel;
 
-// One legend row of the storage breakdown: the category's dot, short title, share and size. A
+// One legend row of the storage breakdown: the category's dot, short title (with a note under it
+// when some of its figure counts in another category), share and size. A
 // plain button that opens the category; its owner turns its hover into the shared hovered
 // category. GUI thread only.
 class StorageLegendRow : public PlainButton {
@@ -20,6 +21,7 @@ private:
     StorageOverviewModel::LegendRow row_;
     QWidget* dot_;
     QLabel* title_;
+    QLabel* note_; // under the title; hidden without a note
     QLabel* percent_;
     QLabel* size_;
 };

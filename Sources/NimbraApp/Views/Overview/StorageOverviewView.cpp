@@ -177,13 +177,17 @@ void StorageOverviewView::setWide(bool wide)
 
 void StorageOverviewView::refresh()
 {
-    entries_ = StorageOverviewModel::entries(store_->categories());
+    // The bars show each category's own figure, as its screen does; the ring and its legend count
+    // each file once, so that they add up to the figure in the ring's hole.
+    const std::vector<CategoryChartEntry> ownFigures = StorageOverviewModel::entries(store_->categories());
+    StorageOverviewModel::DistinctShares shares = StorageOverviewModel::distinctEntries(store_->categories(), store_->fileOverlaps());
+    entries_ = std::move(shares.entries);
+    elsewhere_ = std::move(shares.elsewhere);
     const AppLanguage language = OverviewStyle::language(this);
     title_->setText(StorageOverviewModel::title(language));
-    countBadge_->setText(StorageOverviewModel::categoryBadge(entries_.size(), language));
-    // The store's total, not the slices added up: a file two categories offer counts once.
-    donut_->setEntries(entries_, store_->totalReclaimableBytes());
-    chart_->setEntries(entries_, StorageOverviewModel::scaleMaxBytes(entries_));
+    countBadge_->setText(StorageOverviewModel::categoryBadge(ownFigures.size(), language));
+    donut_->setEntries(StorageOverviewModel::ringEntries(entries_), StorageOverviewModel::total(entries_));
+    chart_->setEntries(ownFigures, StorageOverviewModel::scaleMaxBytes(ownFigures));
     refreshLegend();
     refreshPills();
     refreshButtons();
@@ -208,7 +212,7 @@ StorageLegendRow* StorageOverviewView::legendRowFor(CleanupCategoryKind kind)
 void StorageOverviewView::refreshLegend()
 {
     const auto rows = StorageOverviewModel::legendRows(entries_, hovered_->value(), OverviewStyle::increasedContrast(this),
-                                                       OverviewStyle::language(this), OverviewStyle::categoryNames());
+                                                       OverviewStyle::language(this), OverviewStyle::categoryNames(), elsewhere_);
     std::map<CleanupCategoryKind, StorageLegendRow*> kept;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         StorageLegendRow* row = legendRowFor(rows[i].kind);

@@ -2,6 +2,7 @@
 
 #include "NimbraApp/Platform/VolumeIdentity.h"
 #include "NimbraApp/Views/Overview/CategoryChartEntry.h"
+#include "NimbraApp/Views/Overview/StorageOverviewModel.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -41,6 +42,7 @@ public:
 
     void setWide(bool wide);
     [[nodiscard]] bool isWide() const { return wide_; }
+    // The ring's and the legend's entries, each file counted once.
     [[nodiscard]] const std::vector<CategoryChartEntry>& entries() const { return entries_; }
 
     [[nodiscard]] HoveredCategoryState* hovered() const { return hovered_; }
@@ -74,6 +76,7 @@ private:
     std::function<void()> onReview_;
     bool wide_;
     std::vector<CategoryChartEntry> entries_;
+    StorageOverviewModel::Elsewhere elsewhere_;
     HoveredCategoryState* hovered_;
     QBoxLayout* layout_;
     CardSurface* breakdown_;

@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct GalleryScreen {
@@ -133,6 +135,20 @@ TEST_F(OverviewGallery, Results)
 
         GalleryScreen narrowScreen = makeScreen(results.store(), language, {720, 1500});
         save(narrowScreen, QStringLiteral("results-narrow-") + code);
+
+        // A large movie that is a duplicate too: the legend's duplicates row says where the rest is.
+        std::vector<CleanupCategorySummary> overlapping = OverviewStoreFixture::sampleResults();
+        for (CleanupCategorySummary& summary : overlapping) {
+            for (CleanupCandidate& candidate : summary.candidates) {
+                if (candidate.displayName == QLatin1String("holiday.mov") || candidate.displayName == QLatin1String("photos copy"))
+                    candidate.identity = ItemIdentity{{5, 5}, S_IFREG, {}};
+            }
+        }
+        OverviewStoreFixture overlap;
+        overlap.finishScan(overlapping);
+        finishTurn();
+        GalleryScreen overlapScreen = makeScreen(overlap.store(), language, {1000, 900});
+        save(overlapScreen, QStringLiteral("results-overlap-") + code);
 
         OverviewStoreFixture scanning;
         scanning.setResults(OverviewStoreFixture::sampleResults());

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using StorageModel = StorageOverviewModel;
 
 namespace {
@@ -85,6 +87,63 @@ TEST(StorageOverviewModel, LegendRowsShowSharesAndTheSharedHighlight)
     EXPECT_EQ(rows[0].percentText, QStringLiteral("100%"));
     EXPECT_EQ(rows[0].help, QStringLiteral("Xem vi T:appCaches"));
     EXPECT_EQ(rows[0].outline, ColorChoice::of(SurfaceToken::borderStrong));
+}
+
+// A large file that is also a duplicate counts in Large Files, the first of the two: the ring's
+// entries add up to what cleaning everything frees, each file once, and the Duplicates row says
+// where the rest of its figure is.
+TEST(StorageOverviewModel, DistinctEntriesCountEachFileOnceAndSayWhereTheRestIs)
+{
+    ScopedLocale locale;
+    using K = CleanupCategoryKind;
+    const auto candidate = [](K kind, std::int64_t bytes, SafetyLevel safety, FileKey key) {
+        CleanupCandidate c;
+        c.id = QUuid::createUuid();
+        c.category = kind;
+        c.allocatedBytes = bytes;
+        c.safety = safety;
+        c.identity = ItemIdentity{key, S_IFREG, {}};
+        return c;
+    };
+    const FileKey movie{7, 1};
+    CleanupCategorySummary large;
+    large.kind = K::largeFiles;
+    large.candidates = {candidate(K::largeFiles, 320'000, caution, movie), candidate(K::largeFiles, 280'000, caution, {7, 2})};
+    CleanupCategorySummary duplicates;
+    duplicates.kind = K::duplicateFiles;
+    duplicates.candidates = {candidate(K::duplicateFiles, 320'000, safe, movie), candidate(K::duplicateFiles, 180'000, safe, {7, 3})};
+    CleanupCategorySummary caches;
+    caches.kind = K::appCaches;
+    caches.candidates = {candidate(K::appCaches, 390'000, safe, {7, 4})};
+    // Moved to the Trash under another name and still offered there: nothing of its own is left.
+    CleanupCategorySummary trash;
+    trash.kind = K::trash;
+    trash.candidates = {candidate(K::trash, 320'000, safe, movie)};
+    const std::vector<CleanupCategorySummary> categories{caches, large, duplicates, trash};
+
+    const StorageModel::DistinctShares shares = StorageModel::distinctEntries(categories, FileOverlaps::of(categories));
+    const std::vector<CategoryChartEntry> expected = {{K::largeFiles, 600'000, 0},
+                                                      {K::appCaches, 390'000, 390'000},
+                                                      {K::duplicateFiles, 180'000, 180'000},
+                                                      {K::trash, 0, 0}};
+    EXPECT_EQ(shares.entries, expected);
+    EXPECT_EQ(StorageModel::ringEntries(shares.entries).size(), 3u) << "nothing to draw of the Trash";
+    EXPECT_EQ(StorageModel::total(shares.entries), 1'170'000) << "what cleaning all of them frees";
+    EXPECT_EQ(shares.elsewhere, (StorageModel::Elsewhere{{K::duplicateFiles, {320'000, {K::largeFiles}}},
+                                                         {K::trash, {320'000, {K::largeFiles, K::duplicateFiles}}}}));
+
+    const auto rows = StorageModel::legendRows(shares.entries, std::nullopt, false, AppLanguage::english, fakeCategoryNames(),
+                                               shares.elsewhere);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[3].percentText, QStringLiteral("0%"));
+    EXPECT_EQ(rows[3].note, QStringLiteral("+320 KB counted in S:largeFiles, S:duplicateFiles"));
+    EXPECT_EQ(rows[0].percentText, QStringLiteral("51%"));
+    EXPECT_EQ(rows[2].percentText, QStringLiteral("15%"));
+    EXPECT_TRUE(rows[0].note.isEmpty());
+    EXPECT_EQ(rows[2].note, QStringLiteral("+320 KB counted in S:largeFiles"));
+    EXPECT_EQ(StorageModel::legendRows(shares.entries, std::nullopt, false, AppLanguage::vietnamese, fakeCategoryNames(),
+                                       shares.elsewhere)[2].note,
+              QStringLiteral("+320 KB tính ở vi S:largeFiles"));
 }
 
 TEST(StorageOverviewModel, SafetyPills)

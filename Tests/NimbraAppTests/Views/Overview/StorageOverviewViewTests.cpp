@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,38 @@ TEST_F(StorageOverview, EveryPartDrawsTheSameEntriesLargestFirst)
     EXPECT_EQ(view->chart()->rows().size(), 3u);
     EXPECT_EQ(view->donut()->slices().size(), 3u);
     EXPECT_EQ(view->pillTexts(), (QStringList{QStringLiteral("4 GB safe"), QStringLiteral("5 GB caution")}));
+}
+
+// A movie that is a duplicate too is offered by two categories: the ring's hole shows what
+// cleaning everything frees, its legend adds up to it (the duplicates' row keeps what Large Files
+// does not count, and says where the rest is), and the bars keep each category's own figure.
+TEST_F(StorageOverview, TheRingAndItsLegendCountEachFileOnce)
+{
+    CleanupCandidate movie = makeCandidate(K::largeFiles, 2 * GB, SafetyLevel::caution, false, "movie.mkv");
+    movie.identity = ItemIdentity{{9, 1}, S_IFREG, {}};
+    CleanupCandidate copy = makeCandidate(K::duplicateFiles, 2 * GB, SafetyLevel::caution, false, "movie.mkv");
+    copy.identity = movie.identity;
+    CleanupCandidate other = makeCandidate(K::duplicateFiles, 1 * GB, SafetyLevel::caution, false, "photos.zip");
+    fixture.finishScan({makeSummary(K::appCaches, {makeCandidate(K::appCaches, 3 * GB, SafetyLevel::safe, true, "cache")}),
+                        makeSummary(K::largeFiles, {movie}), makeSummary(K::duplicateFiles, {copy, other})});
+    DesignTest::settle();
+
+    std::int64_t legend = 0;
+    for (const CategoryChartEntry& entry : view->entries())
+        legend += entry.total;
+    EXPECT_EQ(fixture.store().totalReclaimableBytes(), 6 * GB);
+    EXPECT_EQ(view->donut()->total(), 6 * GB);
+    EXPECT_EQ(legend, 6 * GB);
+    const auto rows = view->legendRows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[2]->row().kind, K::duplicateFiles);
+    EXPECT_EQ(rows[2]->row().sizeText, QStringLiteral("1 GB"));
+    EXPECT_EQ(rows[2]->row().percentText, QStringLiteral("17%"));
+    EXPECT_TRUE(rows[2]->row().note.startsWith(QStringLiteral("+2 GB counted in "))) << rows[2]->row().note.toStdString();
+    QStringList bars;
+    for (const SafeCautionBarRow* bar : view->chart()->rows())
+        bars << bar->row().valueText;
+    EXPECT_EQ(bars, (QStringList{QStringLiteral("3 GB"), QStringLiteral("3 GB"), QStringLiteral("2 GB")})) << "each category's own figure";
 }
 
 TEST_F(StorageOverview, LegendDonutAndBarsShareTheHoveredCategory)
