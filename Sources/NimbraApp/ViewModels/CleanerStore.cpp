@@ -179,6 +179,12 @@ void CleanerStore::setVolume(std::optional<VolumeSpaceSnapshot> volume)
     assignCompared(volume_, volume, Field::volume);
 }
 
+void CleanerStore::refreshVolume()
+{
+    if (services_.volumeSnapshot)
+        setVolume(services_.volumeSnapshot());
+}
+
 void CleanerStore::setFullDiskAccess(FullDiskAccessStatus status)
 {
     assignCompared(fullDiskAccess_, status, Field::fullDiskAccess);

@@ -115,6 +115,8 @@ public:
     void setCleanupReport(std::optional<CleanupExecutionReport> report);
     [[nodiscard]] const std::optional<VolumeSpaceSnapshot>& volume() const { return volume_; }
     void setVolume(std::optional<VolumeSpaceSnapshot> volume);
+    // Reads the volume again (the services' snapshot); notifies only when a figure changed.
+    void refreshVolume();
     [[nodiscard]] FullDiskAccessStatus fullDiskAccess() const { return fullDiskAccess_; }
     void setFullDiskAccess(FullDiskAccessStatus status);
     [[nodiscard]] const DetectedDeveloperEnvironment& developerEnvironment() const { return developerEnvironment_; }

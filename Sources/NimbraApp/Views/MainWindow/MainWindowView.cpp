@@ -62,6 +62,8 @@ MainWindowView::MainWindowView(MainWindowEnvironment environment, QWidget* paren
         if (state == Qt::ApplicationActive)
             activationRefresh();
     });
+    volumeTimer_.setInterval(volumeRefreshInterval);
+    connect(&volumeTimer_, &QTimer::timeout, this, [this] { environment_.store.refreshVolume(); });
 
     if (environment_.windowVisibility.isVisible())
         buildContent();
@@ -137,14 +139,18 @@ void MainWindowView::showEvent(QShowEvent* event)
 
 void MainWindowView::visibilityChanged(bool visible)
 {
-    if (visible)
+    if (visible) {
+        // The disk went on changing while the window was hidden.
+        environment_.store.refreshVolume();
         buildContent();
-    else
+    } else {
         dropContent();
+    }
 }
 
 void MainWindowView::buildContent()
 {
+    volumeTimer_.start();
     if (content_)
         return;
     CleanerStore& store = environment_.store;
@@ -182,6 +188,7 @@ void MainWindowView::buildContent()
 
 void MainWindowView::dropContent()
 {
+    volumeTimer_.stop();
     if (!content_)
         return;
     delete content_.data();
@@ -345,8 +352,7 @@ void MainWindowView::activationRefresh()
         store.setDeveloperEnvironment(services.detectDeveloperEnvironment(store.scanRoots()));
     if (services.fullDiskAccess)
         store.setFullDiskAccess(services.fullDiskAccess());
-    if (services.volumeSnapshot)
-        store.setVolume(services.volumeSnapshot());
+    store.refreshVolume();
     if (header_)
         header_->setVolumeName(volumeName());
     store.refreshHardwareHealth(false);

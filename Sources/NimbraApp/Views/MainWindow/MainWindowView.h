@@ -11,9 +11,11 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QTimer>
 #include <QUuid>
 #include <QWidget>
 
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -59,6 +61,11 @@ public:
     // The dimmed backdrop shown under the sheet; null until a sheet was first presented.
     [[nodiscard]] SheetScrim* sheetScrim() const { return scrim_; }
 
+    // While the content is shown, the volume is read again this often, so that the free space the
+    // header and the screens show follows the disk as other programs fill or empty it.
+    static constexpr std::chrono::milliseconds volumeRefreshInterval{5000};
+    [[nodiscard]] QTimer* volumeRefreshTimer() { return &volumeTimer_; }
+
     static constexpr int minimumWidth = 960;
     static constexpr int minimumHeight = 620;
 
@@ -98,4 +105,5 @@ private:
     std::optional<SidebarItem> screenItem_;
     QPointer<QDialog> sheet_;
     QPointer<SheetScrim> scrim_;
+    QTimer volumeTimer_; // runs while the content is built
 };

@@ -485,6 +485,31 @@ TEST(MainWindowView, HeaderNamesTheVolumeThatHoldsTheHomeFolder)
     EXPECT_EQ(view->header()->subtitleText(), QStringLiteral("1 GB free of 2 GB · ") + name);
 }
 
+// The header's free space follows the disk while the window is shown, not only when the program
+// becomes active: the volume is read again on a timer, which stops with the hidden window.
+TEST(MainWindowView, TheHeadersFreeSpaceFollowsTheDiskWhileShown)
+{
+    ViewFixture fixture;
+    auto free = std::make_shared<std::int64_t>(58'000'000'000);
+    fixture.services.volumeSnapshot = [free] { return std::optional(VolumeSpaceSnapshot{500'000'000'000, *free, 0}); };
+    auto view = fixture.makeView();
+    EXPECT_EQ(view->header()->subtitleText(), QStringLiteral("58 GB free of 500 GB · Data"));
+    ASSERT_TRUE(view->volumeRefreshTimer()->isActive());
+    EXPECT_EQ(view->volumeRefreshTimer()->interval(), int(MainWindowView::volumeRefreshInterval.count()));
+
+    *free = 42'000'000'000; // another program filled the disk
+    view->volumeRefreshTimer()->setInterval(1);
+    EXPECT_TRUE(waitUntil([&] { return view->header()->subtitleText() == QStringLiteral("42 GB free of 500 GB · Data"); }, 10000))
+        << view->header()->subtitleText().toStdString();
+
+    fixture.visibility.setIsVisible(false);
+    EXPECT_FALSE(view->volumeRefreshTimer()->isActive()) << "nothing is read for a hidden window";
+    *free = 40'000'000'000;
+    fixture.visibility.setIsVisible(true);
+    EXPECT_EQ(fixture.store->volume()->freeBytes, 40'000'000'000) << "read again as the window comes back";
+    EXPECT_TRUE(view->volumeRefreshTimer()->isActive());
+}
+
 TEST(MainWindowView, TheThresholdStepperStaysUnderThePointerWhileItsStepsBringTheLowDiskBanner)
 {
     ViewFixture fixture;
