@@ -21,9 +21,12 @@
 
 namespace {
 
-// Long enough for every pass of the reflow a language change starts; a pointer resting on the
-// picker keeps the hold for as long as it stays.
+// How long the hold outlasts the last pass of the reflow a language change starts; a pointer
+// resting on the picker keeps the hold for as long as it stays.
 constexpr int holdMilliseconds = 2000;
+// On a busy machine the reflow's first pass can come later than that: the hold waits for it a few
+// times more, and no longer, as a press that changed nothing starts no reflow at all.
+constexpr int reflowWaits = 4;
 
 } // namespace
 
@@ -33,6 +36,10 @@ SettingsRootsView::SettingsRootsView(SettingsScreenSources sources, QWidget* par
     holdEnd_->setSingleShot(true);
     holdEnd_->setInterval(holdMilliseconds);
     connect(holdEnd_, &QTimer::timeout, this, [this] {
+        if (held_ && waitsForReflow_-- > 0) {
+            holdEnd_->start();
+            return;
+        }
         // A picker deleted meanwhile (the cards were made anew) holds nothing any more.
         if (!held_ || !held_->underMouse())
             releaseHold();
@@ -125,6 +132,7 @@ void SettingsRootsView::holdInView(QWidget* control)
     // A page that got shorter could not scroll far enough to keep the control in place.
     content_->setMinimumHeight(content_->height());
     restoreAttempts_ = 3;
+    waitsForReflow_ = reflowWaits;
     // Whatever moves the control inside the page is one of these, up to the page itself.
     for (QWidget* widget = control; widget != nullptr && widget != content_; widget = widget->parentWidget()) {
         widget->installEventFilter(this);
@@ -205,7 +213,12 @@ bool SettingsRootsView::eventFilter(QObject* watched, QEvent* event)
         releaseHold();
     if (held_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize) && watched != scroll_->viewport()
         && !restoreQueued_) {
+        // The hold lasts until the reflow has been quiet for a while, however long it takes.
+        waitsForReflow_ = 0;
+        holdEnd_->start();
         // After the pass that moved it: the page's new height and the scroll range come first.
+        // Each pass has its own few tries at following the scroll range.
+        restoreAttempts_ = 3;
         restoreQueued_ = true;
         QTimer::singleShot(0, this, &SettingsRootsView::restoreHeldControl);
     }

@@ -99,5 +99,6 @@ private:
     int heldY_ = 0;
     bool restoreQueued_ = false;
     int restoreAttempts_ = 0;
+    int waitsForReflow_ = 0; // how many more times the hold may wait for the reflow's first pass
     QTimer* holdEnd_;
 };
