@@ -6,12 +6,31 @@
 #include <QHash>
 #include <QSet>
 
+#include <span>
+
 #include <sys/stat.h>
 
 namespace {
 
 // Deeper shells within shells name no program: a launcher is not a puzzle.
 constexpr int deepestShell = 4;
+// What only starts another program (env and its -S, exec, nohup, an interpreter, a shell ...) is
+// followed this many times in one launcher. A real launcher has a handful; one with more is taken
+// as naming no program.
+constexpr int mostLauncherWrappers = 32;
+// What expansions ("$@", "$*", parameters, variables, "~", $HOME) may add to the words, in
+// characters and words: this much, and this much more for each character of the launcher. A line
+// that doubles a variable again and again, or repeats "$@" over many parameters, names no program.
+constexpr qsizetype launcherExpansionAllowance = 16 * 1024;
+constexpr qsizetype expansionPerLauncherCharacter = 2;
+
+// Words walked by index: each step forward takes nothing from the list it lies in.
+using LauncherWords = std::span<const QString>;
+
+LauncherWords wordsOf(const QStringList& list)
+{
+    return {list.constData(), std::size_t(list.size())};
+}
 
 QString programFileName(const QString& path)
 {
@@ -49,6 +68,13 @@ bool runsNoProgram(const QString& word)
     return words.contains(word);
 }
 
+// Commands of a shell's line that run the command after their options.
+bool isCommandWrapper(const QString& word)
+{
+    static const QSet<QString> words = nameSet({"exec", "nohup", "command", "setsid", "nice"});
+    return words.contains(word);
+}
+
 bool isAssignment(const QString& word)
 {
     const qsizetype equals = word.indexOf(QLatin1Char('='));
@@ -62,12 +88,93 @@ bool isAssignment(const QString& word)
     return true;
 }
 
+// How an interpreter's options read, where they hide what it runs.
+struct InterpreterOptions {
+    const char* inlineLetters;    // "-c CODE", "-m module", "-e CODE": what it runs is no file
+    const char* valueLetters;     // "-W arg": the value is the rest of the word, else the next word
+    const char* inlineLongs[2];   // "--eval CODE", "--eval=CODE"
+};
+
+const InterpreterOptions* interpreterOptionsFor(const QString& name)
+{
+    static constexpr InterpreterOptions python{"cm", "WX", {nullptr, nullptr}};
+    static constexpr InterpreterOptions perl{"eE", "", {nullptr, nullptr}};
+    static constexpr InterpreterOptions ruby{"e", "", {nullptr, nullptr}};
+    static constexpr InterpreterOptions node{"ep", "r", {"--eval", "--print"}};
+    if (name.startsWith(QLatin1String("python")))
+        return &python;
+    if (name == QLatin1String("perl"))
+        return &perl;
+    if (name == QLatin1String("ruby"))
+        return &ruby;
+    if (name == QLatin1String("node") || name == QLatin1String("nodejs"))
+        return &node;
+    return nullptr;
+}
+
+bool hasLetter(const char* letters, QChar c)
+{
+    for (; *letters != '\0'; ++letters) {
+        if (c == QLatin1Char(*letters))
+            return true;
+    }
+    return false;
+}
+
+bool isInlineLong(const InterpreterOptions& options, const QString& word)
+{
+    for (const char* option : options.inlineLongs) {
+        if (option && (word == QLatin1String(option) || word.startsWith(QLatin1String(option) + u'=')))
+            return true;
+    }
+    return false;
+}
+
+// Where the script an interpreter runs lies among the words after it, past its options; none when
+// there is none, or when the interpreter is handed its program inline or as a module, which names
+// no file.
+std::optional<std::size_t> interpreterScript(const QString& interpreter, LauncherWords words)
+{
+    const InterpreterOptions* options = interpreterOptionsFor(interpreter);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const QString& word = words[i];
+        if (!word.startsWith(u'-') && !word.contains(u'='))
+            return i;
+        if (!options || !word.startsWith(u'-'))
+            continue;
+        if (word.startsWith(QLatin1String("--"))) {
+            if (isInlineLong(*options, word))
+                return std::nullopt;
+            continue;
+        }
+        for (qsizetype k = 1; k < word.size(); ++k) {
+            if (hasLetter(options->inlineLetters, word.at(k)))
+                return std::nullopt;
+            if (hasLetter(options->valueLetters, word.at(k))) {
+                i += k + 1 == word.size() ? 1 : 0;
+                break;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+qsizetype launcherLength(const QStringList& arguments)
+{
+    qsizetype length = arguments.size();
+    for (const QString& argument : arguments)
+        length += argument.size();
+    return length;
+}
+
 // One word of a shell's command line after expansion; `unknown` when part of it only the running
 // shell could tell.
 struct ShellWord {
     QString text;
     bool unknown = false;
     bool quoted = false;
+    // Whether the text before its first "=" names a variable: settled once an "=" is in it (-1 before).
+    signed char assignment = -1;
 };
 
 // What the shell knows while it reads its line: the folder it is in, the variables the line set
@@ -78,104 +185,138 @@ struct ShellState {
     QStringList positional; // $0, $1, ...
 };
 
-// Reads commands from a shell command line and the launcher's arguments.
+// Reads commands from a shell command line and the launcher's arguments. The words of a command
+// are walked by index; a shell within a shell is the only call deeper (at most deepestShell).
+// Once the launcher proves too tangled (too many wrappers, expansions far beyond its length), it
+// stops and is no longer readable.
 class CommandReader {
 public:
-    CommandReader(const LauncherProgramResolver& resolver, const FileURL& home, bool expandsHome,
+    CommandReader(const LauncherProgramResolver& resolver, const FileURL& home, bool expandsHome, qsizetype length,
                   std::vector<LauncherProgramResolver::Program>& found)
-        : resolver_(resolver), home_(home), expandsHome_(expandsHome), found_(found)
+        : resolver_(resolver), home_(home), expandsHome_(expandsHome),
+          expansionLeft_(launcherExpansionAllowance + expansionPerLauncherCharacter * length), found_(found)
     {
     }
+
+    // False once the launcher proved too tangled to read: it then names no program.
+    [[nodiscard]] bool readable() const { return !tangled_; }
 
     // A command given as separate words, such as the Exec line's.
-    void readWords(QStringList words, ShellState& state, int depth)
+    void readWords(LauncherWords words, ShellState& state, int depth)
     {
-        while (!words.isEmpty() && isAssignment(words.front()))
-            words.removeFirst();
-        if (words.isEmpty())
-            return;
-        const QString name = programFileName(words.front());
-        if (name == QLatin1String("env"))
-            return readWords(afterEnv(words.mid(1), state), state, depth);
-        if (name == QLatin1String("flatpak")) {
-            for (const QString& word : words) {
-                if (word.startsWith(QLatin1String("--command=")))
-                    found_.push_back({word.mid(10), std::nullopt});
+        QStringList split; // the words env's -S made, followed by the rest: `words` may lie in it
+        while (!tangled_) {
+            while (!words.empty() && isAssignment(words.front()))
+                words = words.subspan(1);
+            if (words.empty())
+                return;
+            const QString name = programFileName(words.front());
+            if (name == QLatin1String("env")) {
+                if (follow())
+                    words = afterEnv(words.subspan(1), state, split);
+                continue;
             }
-            return;
-        }
-        if (isShell(name))
-            return readShell(words.mid(1), state, depth);
-        if (isInterpreter(name)) {
-            qsizetype i = 1;
-            while (i < words.size() && (words[i].startsWith(u'-') || words[i].contains(u'=')))
-                ++i;
-            if (i < words.size())
-                readWords(words.mid(i), state, depth);
-            return;
-        }
-        add(words.front(), state);
-    }
-
-    // A command line as a shell reads it.
-    void readLine(const QString& line, ShellState& state, int depth)
-    {
-        if (depth > deepestShell)
-            return;
-        qsizetype at = 0;
-        while (at < line.size()) {
-            std::vector<ShellWord> words = nextCommand(line, at, state);
-            readShellCommand(std::move(words), state, depth);
+            if (name == QLatin1String("flatpak"))
+                return addFlatpakCommands(words);
+            if (isShell(name))
+                return readShell(words.subspan(1), state, depth);
+            if (!isInterpreter(name)) {
+                add(words.front(), state);
+                return;
+            }
+            const auto script = interpreterScript(name, words.subspan(1));
+            if (!script || !follow())
+                return;
+            words = words.subspan(1 + *script);
         }
     }
 
 private:
+    // One more wrapper followed; false once there were too many.
+    bool follow()
+    {
+        tangled_ = tangled_ || ++wrappers_ > mostLauncherWrappers;
+        return !tangled_;
+    }
+
+    // Expansion adds this many characters or words; false once they are more than the launcher's
+    // length allows.
+    bool spend(qsizetype amount)
+    {
+        expansionLeft_ -= amount;
+        tangled_ = tangled_ || expansionLeft_ < 0;
+        return !tangled_;
+    }
+
     void add(const QString& written, const ShellState& state)
     {
         if (written.isEmpty())
             return;
-        found_.push_back({written, resolver_.locate(written, state.folder)});
+        // A bare name is found on the search path wherever the shell is: looked for once.
+        if (written.contains(u'/')) {
+            found_.push_back({written, resolver_.locate(written, state.folder)});
+            return;
+        }
+        auto located = located_.constFind(written);
+        if (located == located_.constEnd())
+            located = located_.insert(written, resolver_.locate(written, state.folder));
+        found_.push_back({written, *located});
+    }
+
+    // Flatpak runs a program of the sandbox that "--command=" names; an empty one names none.
+    void addFlatpakCommands(LauncherWords words)
+    {
+        for (const QString& word : words) {
+            if (word.startsWith(QLatin1String("--command=")) && word.size() > 10)
+                found_.push_back({word.mid(10), std::nullopt});
+        }
     }
 
     QString homeText() const { return expandsHome_ ? home_.path() : QStringLiteral("~"); }
 
-    // env's options and settings: what follows is the command.
-    QStringList afterEnv(QStringList words, ShellState& state) const
+    // env's options and settings: what follows is the command. The words -S splits are put before
+    // the rest in `split`, which the answer may then lie in.
+    LauncherWords afterEnv(LauncherWords words, ShellState& state, QStringList& split)
     {
-        while (!words.isEmpty()) {
+        while (!words.empty() && !tangled_) {
             const QString word = words.front();
-            if (word == QLatin1String("--")) {
-                words.removeFirst();
-                break;
-            }
-            if (word == QLatin1String("-u") || word == QLatin1String("-C") || word == QLatin1String("-S")
-                || word == QLatin1String("--unset") || word == QLatin1String("--chdir")
-                || word == QLatin1String("--split-string")) {
-                const QString value = words.size() > 1 ? words.at(1) : QString();
-                words.remove(0, std::min<qsizetype>(2, words.size()));
-                if (word == QLatin1String("-C") || word == QLatin1String("--chdir"))
+            if (word == QLatin1String("--"))
+                return words.subspan(1);
+            const bool chdir = word == QLatin1String("-C") || word == QLatin1String("--chdir");
+            const bool splits = word == QLatin1String("-S") || word == QLatin1String("--split-string");
+            if (chdir || splits || word == QLatin1String("-u") || word == QLatin1String("--unset")) {
+                const QString value = words.size() > 1 ? words[1] : QString();
+                words = words.subspan(std::min<std::size_t>(2, words.size()));
+                if (chdir)
                     state.folder = folderOf(value, state);
-                if (word == QLatin1String("-S") || word == QLatin1String("--split-string"))
-                    words = value.split(QLatin1Char(' '), Qt::SkipEmptyParts) + words;
+                if (splits && follow())
+                    words = splitBefore(value, words, split);
                 continue;
             }
             if (word.startsWith(QLatin1String("--chdir="))) {
                 state.folder = folderOf(word.mid(8), state);
-                words.removeFirst();
+                words = words.subspan(1);
                 continue;
             }
             if (word.startsWith(QLatin1String("--split-string="))) {
-                words.removeFirst();
-                words = word.mid(15).split(QLatin1Char(' '), Qt::SkipEmptyParts) + words;
+                if (follow())
+                    words = splitBefore(word.mid(15), words.subspan(1), split);
                 continue;
             }
-            if (word.startsWith(u'-') || isAssignment(word)) {
-                words.removeFirst();
-                continue;
-            }
-            break;
+            if (!word.startsWith(u'-') && !isAssignment(word))
+                break;
+            words = words.subspan(1);
         }
-        return words;
+        return tangled_ ? LauncherWords() : words;
+    }
+
+    // `text` split at blanks, then `rest`, kept in `storage` (where `rest` may lie).
+    static LauncherWords splitBefore(const QString& text, LauncherWords rest, QStringList& storage)
+    {
+        QStringList joined = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        joined.append(QStringList(rest.begin(), rest.end()));
+        storage = std::move(joined);
+        return wordsOf(storage);
     }
 
     FileURL folderOf(const QString& path, const ShellState& state) const
@@ -186,10 +327,12 @@ private:
     }
 
     // A shell's options, then its command line ("-c") or its script.
-    void readShell(const QStringList& words, const ShellState& outer, int depth)
+    void readShell(LauncherWords words, const ShellState& outer, int depth)
     {
+        if (!follow())
+            return;
         bool commandLine = false;
-        qsizetype i = 0;
+        std::size_t i = 0;
         for (; i < words.size(); ++i) {
             const QString& word = words[i];
             if (word == QLatin1String("--")) {
@@ -215,64 +358,90 @@ private:
             add(words[i], outer); // the script the shell runs
             return;
         }
-        ShellState inner{outer.folder, {}, words.mid(i + 1)};
+        if (depth + 1 > deepestShell)
+            return;
+        ShellState inner{outer.folder, {}, QStringList(words.begin() + std::ptrdiff_t(i) + 1, words.end())};
         readLine(words[i], inner, depth + 1);
     }
 
-    void readShellCommand(std::vector<ShellWord> words, ShellState& state, int depth)
+    // A command line as a shell reads it.
+    void readLine(const QString& line, ShellState& state, int depth)
     {
-        while (!words.empty() && !words.front().quoted && isShellKeyword(words.front().text))
-            words.erase(words.begin());
-        // Settings before a command hold for it; alone, for the rest of the line.
-        while (!words.empty() && !words.front().quoted && isAssignment(words.front().text)) {
-            const QString& text = words.front().text;
-            const qsizetype equals = text.indexOf(u'=');
-            if (words.front().unknown)
-                state.variables.remove(text.left(equals));
-            else
-                state.variables.insert(text.left(equals), text.mid(equals + 1));
-            words.erase(words.begin());
-        }
-        if (words.empty() || words.front().unknown)
-            return;
-        const QString command = words.front().text;
-        const QString name = programFileName(command);
-        if (!words.front().quoted && command == QLatin1String("cd")) {
-            if (words.size() < 2)
-                state.folder = home_;
-            else if (!words[1].unknown)
-                state.folder = folderOf(words[1].text, state);
-            return;
-        }
-        if (!words.front().quoted && runsNoProgram(command))
-            return;
-        if (command == QLatin1String("exec") || command == QLatin1String("nohup") || command == QLatin1String("command")
-            || command == QLatin1String("setsid") || command == QLatin1String("nice")) {
-            words.erase(words.begin());
-            while (!words.empty() && words.front().text.startsWith(u'-')) {
-                const QString& option = words.front().text;
-                const bool takesValue = option == QLatin1String("-a") || option == QLatin1String("-n");
-                words.erase(words.begin(), words.begin() + (takesValue && words.size() > 1 ? 2 : 1));
+        qsizetype at = 0;
+        while (at < line.size() && !tangled_)
+            readShellCommand(nextCommand(line, at, state), state, depth);
+    }
+
+    void readShellCommand(const std::vector<ShellWord>& words, ShellState& state, int depth)
+    {
+        std::size_t i = 0;
+        for (;;) {
+            while (i < words.size() && !words[i].quoted && isShellKeyword(words[i].text))
+                ++i;
+            // Settings before a command hold for it; alone, for the rest of the line.
+            for (; i < words.size() && !words[i].quoted && isAssignment(words[i].text); ++i) {
+                const QString& text = words[i].text;
+                const qsizetype equals = text.indexOf(u'=');
+                if (words[i].unknown)
+                    state.variables.remove(text.left(equals));
+                else
+                    state.variables.insert(text.left(equals), text.mid(equals + 1));
             }
-            return readShellCommand(std::move(words), state, depth);
+            if (i == words.size() || words[i].unknown)
+                return;
+            const QString& command = words[i].text;
+            if (!words[i].quoted && command == QLatin1String("cd")) {
+                if (i + 1 == words.size())
+                    state.folder = home_;
+                else if (!words[i + 1].unknown)
+                    state.folder = folderOf(words[i + 1].text, state);
+                return;
+            }
+            if (!words[i].quoted && runsNoProgram(command))
+                return;
+            if (!isCommandWrapper(command))
+                break;
+            if (!follow())
+                return;
+            for (++i; i < words.size() && words[i].text.startsWith(u'-');) {
+                const QString& option = words[i].text;
+                const bool takesValue = option == QLatin1String("-a") || option == QLatin1String("-n");
+                i += takesValue && i + 1 < words.size() ? 2 : 1;
+            }
+        }
+        readCommandWords(words, i, state, depth);
+    }
+
+    // The command at `first` of a shell's line, once what comes before it is read.
+    void readCommandWords(const std::vector<ShellWord>& words, std::size_t first, const ShellState& state, int depth)
+    {
+        const QString& command = words[first].text;
+        const QString name = programFileName(command);
+        if (name != QLatin1String("env") && !isShell(name) && !isInterpreter(name) && name != QLatin1String("flatpak")) {
+            add(command, state);
+            return;
         }
         QStringList plain;
-        for (const ShellWord& word : words) {
-            if (word.unknown && plain.isEmpty())
-                return;
-            plain.append(word.text);
-        }
-        if (name == QLatin1String("env") || isShell(name) || isInterpreter(name) || name == QLatin1String("flatpak")) {
-            ShellState copy = state;
-            readWords(plain, copy, depth);
-            return;
-        }
-        add(command, state);
+        plain.reserve(qsizetype(words.size() - first));
+        for (std::size_t i = first; i < words.size(); ++i)
+            plain.append(words[i].text);
+        ShellState copy = state;
+        readWords(wordsOf(plain), copy, depth);
+    }
+
+    // Whether the word so far is the name of a setting and its "=" ("D=" of "D=~/Apps").
+    static bool startsSettingValue(ShellWord& word)
+    {
+        if (word.quoted || !word.text.endsWith(u'='))
+            return false;
+        if (word.assignment < 0)
+            word.assignment = isAssignment(word.text) ? 1 : 0;
+        return word.assignment == 1;
     }
 
     // The words of the next simple command of the line from `at`, expanded; `at` moves past the
     // operator that ends it.
-    std::vector<ShellWord> nextCommand(const QString& line, qsizetype& at, const ShellState& state) const
+    std::vector<ShellWord> nextCommand(const QString& line, qsizetype& at, const ShellState& state)
     {
         std::vector<ShellWord> words;
         ShellWord current;
@@ -286,7 +455,7 @@ private:
             current = ShellWord();
             inWord = false;
         };
-        while (at < line.size()) {
+        while (at < line.size() && !tangled_) {
             const QChar c = line.at(at);
             if (c == u' ' || c == u'\t') {
                 endWord();
@@ -323,11 +492,10 @@ private:
                 continue;
             }
             // "~" begins a word, or the value of a setting ("D=~/Apps").
-            const bool startsValue =
-                inWord && !current.quoted && current.text.endsWith(u'=') && isAssignment(current.text);
-            if (c == u'~' && (!inWord || startsValue)
+            if (c == u'~' && (!inWord || startsSettingValue(current))
                 && (at + 1 == line.size() || line.at(at + 1) == u'/' || isBreak(line.at(at + 1)))) {
-                current.text += homeText();
+                if (spend(homeText().size()))
+                    current.text += homeText();
                 inWord = true;
                 ++at;
                 continue;
@@ -336,30 +504,12 @@ private:
             if (c == u'\'') {
                 current.quoted = true;
                 const qsizetype end = line.indexOf(u'\'', at + 1);
-                current.text += line.mid(at + 1, end < 0 ? -1 : end - at - 1);
+                current.text += QStringView(line).mid(at + 1, end < 0 ? -1 : end - at - 1);
                 at = end < 0 ? line.size() : end + 1;
                 continue;
             }
             if (c == u'"') {
-                current.quoted = true;
-                ++at;
-                while (at < line.size() && line.at(at) != u'"') {
-                    const QChar d = line.at(at);
-                    if (d == u'\\' && at + 1 < line.size()) {
-                        const QChar next = line.at(at + 1);
-                        if (next == u'$' || next == u'`' || next == u'"' || next == u'\\')
-                            current.text += next;
-                        else if (next != u'\n')
-                            current.text += QStringLiteral("\\") + next;
-                        at += 2;
-                    } else if (d == u'$' || d == u'`') {
-                        expand(line, at, state, current, words, true);
-                    } else {
-                        current.text += d;
-                        ++at;
-                    }
-                }
-                ++at;
+                readDoubleQuoted(line, at, state, current, words);
                 continue;
             }
             if (c == u'\\') {
@@ -379,6 +529,31 @@ private:
         return words;
     }
 
+    // The double-quoted part of a word at `at`; `at` moves past its closing quote.
+    void readDoubleQuoted(const QString& line, qsizetype& at, const ShellState& state, ShellWord& current,
+                          std::vector<ShellWord>& words)
+    {
+        current.quoted = true;
+        ++at;
+        while (at < line.size() && line.at(at) != u'"' && !tangled_) {
+            const QChar d = line.at(at);
+            if (d == u'\\' && at + 1 < line.size()) {
+                const QChar next = line.at(at + 1);
+                if (next == u'$' || next == u'`' || next == u'"' || next == u'\\')
+                    current.text += next;
+                else if (next != u'\n')
+                    current.text += QStringLiteral("\\") + next;
+                at += 2;
+            } else if (d == u'$' || d == u'`') {
+                expand(line, at, state, current, words, true);
+            } else {
+                current.text += d;
+                ++at;
+            }
+        }
+        at = std::min(at + 1, line.size());
+    }
+
     static bool isBreak(QChar c)
     {
         return c == u' ' || c == u'\t' || c == u'\n' || c == u';' || c == u'&' || c == u'|';
@@ -386,18 +561,49 @@ private:
 
     // A "$..." or "`...`" expansion at `at`: a parameter the shell's state knows, or an unknown part.
     void expand(const QString& line, qsizetype& at, const ShellState& state, ShellWord& current,
-                std::vector<ShellWord>& words, bool quoted) const
+                std::vector<ShellWord>& words, bool quoted)
+    {
+        const std::optional<QString> name = parameterName(line, at, current);
+        if (!name)
+            return;
+        bool isNumber = false;
+        const int index = name->toInt(&isNumber);
+        if (isNumber) {
+            if (index < state.positional.size() && spend(state.positional.at(index).size()))
+                current.text += state.positional.at(index);
+            return;
+        }
+        if (*name == QLatin1String("@") || *name == QLatin1String("*")) {
+            expandAllParameters(state, current, words, quoted && *name == QLatin1String("@"));
+            return;
+        }
+        if (*name == QLatin1String("HOME")) {
+            if (spend(homeText().size()))
+                current.text += homeText();
+            return;
+        }
+        if (const auto value = state.variables.constFind(*name); value != state.variables.constEnd()) {
+            if (spend(value->size()))
+                current.text += *value;
+            return;
+        }
+        current.unknown = true;
+    }
+
+    // The name of the parameter a "$" at `at` expands, `at` moved past it; none when the expansion
+    // is no parameter: a command's output (the word then unknown) or a lone "$" (kept as text).
+    static std::optional<QString> parameterName(const QString& line, qsizetype& at, ShellWord& current)
     {
         if (line.at(at) == u'`') {
             const qsizetype end = line.indexOf(u'`', at + 1);
             at = end < 0 ? line.size() : end + 1;
             current.unknown = true;
-            return;
+            return std::nullopt;
         }
         ++at; // "$"
         if (at >= line.size()) {
             current.text += u'$';
-            return;
+            return std::nullopt;
         }
         const QChar c = line.at(at);
         if (c == u'(') {
@@ -408,59 +614,58 @@ private:
                 else if (line.at(at) == u')' && --depth == 0)
                     break;
             }
-            ++at;
+            at = std::min(at + 1, line.size());
             current.unknown = true;
-            return;
+            return std::nullopt;
         }
-        QString name;
         if (c == u'{') {
             const qsizetype end = line.indexOf(u'}', at);
-            name = line.mid(at + 1, end < 0 ? -1 : end - at - 1);
+            const QString name = line.mid(at + 1, end < 0 ? -1 : end - at - 1);
             at = end < 0 ? line.size() : end + 1;
-        } else if (c.isDigit() || c == u'@' || c == u'*' || c == u'#' || c == u'?' || c == u'$' || c == u'!') {
-            name = c;
+            return name;
+        }
+        if (c.isDigit() || c == u'@' || c == u'*' || c == u'#' || c == u'?' || c == u'$' || c == u'!') {
             ++at;
-        } else {
-            while (at < line.size() && (line.at(at).isLetterOrNumber() || line.at(at) == u'_'))
-                name += line.at(at++);
-            if (name.isEmpty()) {
-                current.text += u'$';
-                return;
-            }
+            return QString(c);
         }
-        bool isNumber = false;
-        const int index = name.toInt(&isNumber);
-        if (isNumber) {
-            if (index < state.positional.size())
-                current.text += state.positional.at(index);
+        const qsizetype start = at;
+        while (at < line.size() && (line.at(at).isLetterOrNumber() || line.at(at) == u'_'))
+            ++at;
+        if (at == start) {
+            current.text += u'$';
+            return std::nullopt;
+        }
+        return line.mid(start, at - start);
+    }
+
+    // "$@" or "$*": the parameters from $1. Quoted "$@" at the start of a word is each parameter as
+    // a word of its own; otherwise they are joined with blanks.
+    void expandAllParameters(const ShellState& state, ShellWord& current, std::vector<ShellWord>& words, bool separate)
+    {
+        const LauncherWords rest = wordsOf(state.positional).subspan(std::min<std::size_t>(1, state.positional.size()));
+        if (rest.empty() || !spend(qsizetype(rest.size())))
+            return;
+        if (separate && current.text.isEmpty()) {
+            for (std::size_t i = 0; i + 1 < rest.size(); ++i)
+                words.push_back({rest[i], false, true});
+            current.text = rest.back();
+            current.assignment = -1;
             return;
         }
-        if (name == QLatin1String("@") || name == QLatin1String("*")) {
-            const QStringList rest = state.positional.mid(1);
-            if (name == QLatin1String("@") && quoted && current.text.isEmpty() && !rest.isEmpty()) {
-                // "$@" is each parameter as a word of its own.
-                for (qsizetype i = 0; i + 1 < rest.size(); ++i)
-                    words.push_back({rest.at(i), false, true});
-                current.text = rest.back();
-                return;
-            }
-            current.text += rest.join(u' ');
-            return;
+        for (std::size_t i = 0; i < rest.size() && spend(rest[i].size()); ++i) {
+            if (i > 0)
+                current.text += u' ';
+            current.text += rest[i];
         }
-        if (name == QLatin1String("HOME")) {
-            current.text += homeText();
-            return;
-        }
-        if (const auto value = state.variables.constFind(name); value != state.variables.constEnd()) {
-            current.text += *value;
-            return;
-        }
-        current.unknown = true;
     }
 
     const LauncherProgramResolver& resolver_;
     FileURL home_;
     bool expandsHome_;
+    int wrappers_ = 0;
+    qsizetype expansionLeft_;
+    bool tangled_ = false;
+    QHash<QString, std::optional<FileURL>> located_; // bare names already looked for
     std::vector<LauncherProgramResolver::Program>& found_;
 };
 
@@ -481,7 +686,10 @@ LauncherProgramResolver::programs(const QStringList& execArguments, const std::o
 {
     std::vector<Program> found;
     ShellState state{workingFolder.value_or(home_), {}, {}};
-    CommandReader(*this, home_, !home_.isEmpty(), found).readWords(execArguments, state, 0);
+    CommandReader reader(*this, home_, !home_.isEmpty(), launcherLength(execArguments), found);
+    reader.readWords(wordsOf(execArguments), state, 0);
+    if (!reader.readable())
+        return {};
     return found;
 }
 

@@ -25,6 +25,13 @@
 // counts, and the link is what is found), else the first holding any such file. A relative path is
 // taken from the working folder (the launcher's Path, else the home folder) or the one "cd" went
 // to. Only reads the file system; any thread.
+//
+// An interpreter handed its program inline or as a module ("python3 -c CODE", "python3 -m pkg",
+// "perl -e CODE", "node --eval CODE") runs no script file: that command names no program, nor does
+// Flatpak's "--command=" without a value. A launcher is read in time and memory in proportion to
+// its length, whatever it holds: one that passes over more than 32 wrappers (env and its -S,
+// "exec", "nohup", an interpreter, a shell ...) or whose expansions ("$@", variables) grow far
+// beyond its own length is taken as naming no program at all.
 class LauncherProgramResolver {
 public:
     struct Program {
@@ -39,6 +46,7 @@ public:
     LauncherProgramResolver(FileURL home, std::vector<FileURL> searchFolders);
 
     // Every program the command line starts, in order; the first is the one the launcher is for.
+    // Empty for a launcher too tangled to read (see above).
     [[nodiscard]] std::vector<Program> programs(const QStringList& execArguments,
                                                 const std::optional<FileURL>& workingFolder = std::nullopt) const;
     // The first of programs(), or none.

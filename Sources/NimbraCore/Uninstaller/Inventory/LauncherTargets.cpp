@@ -40,6 +40,13 @@ std::optional<QString> linkFreePath(const FileURL& file)
 QStringList LauncherTargets::namedPrograms(const DesktopEntry& entry)
 {
     QStringList programs;
+    QSet<QString> named; // each once, without a search of the list for every word
+    const auto addOnce = [&](const QString& program) {
+        if (!named.contains(program)) {
+            named.insert(program);
+            programs.append(program);
+        }
+    };
     const QStringList arguments = entry.execArguments().value_or(QStringList());
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
     for (const QString& argument : arguments) {
@@ -47,13 +54,13 @@ QStringList LauncherTargets::namedPrograms(const DesktopEntry& entry)
         if (words.size() > 1)
             words.prepend(argument);
         for (const QString& word : words) {
-            if (word.startsWith(QLatin1Char('/')) && !programs.contains(word))
-                programs.append(word);
+            if (word.startsWith(QLatin1Char('/')))
+                addOnce(word);
         }
     }
     const QString tryExec = entry.value(QStringLiteral("TryExec")).value_or(QString()).trimmed();
-    if (!tryExec.isEmpty() && !programs.contains(tryExec))
-        programs.append(tryExec);
+    if (!tryExec.isEmpty())
+        addOnce(tryExec);
     return programs;
 }
 
@@ -89,7 +96,11 @@ LauncherTargets LauncherTargets::read(const PlatformLocations& locations, const 
 
 void LauncherTargets::add(const FileURL& file)
 {
-    paths_.insert(cleanedPath(file));
+    // A launcher may name one file many times: it is looked at once.
+    const QString cleaned = cleanedPath(file);
+    if (paths_.contains(cleaned))
+        return;
+    paths_.insert(cleaned);
     if (const auto resolved = linkFreePath(file))
         paths_.insert(*resolved);
     struct stat st {};

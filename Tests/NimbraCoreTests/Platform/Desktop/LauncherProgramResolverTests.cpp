@@ -1,5 +1,7 @@
 #include "NimbraCore/Platform/Desktop/LauncherProgramResolver.h"
 
+#include "NimbraCore/Platform/Desktop/DesktopEntry.h"
+
 #include "TestSupport/FixtureHome.h"
 
 #include <QString>
@@ -8,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <string>
 
 namespace {
 
@@ -82,6 +86,85 @@ TEST(LauncherProgramResolver, FindsWhatACommandLineRunsAsAShellWould)
         << "without a home folder, \"~\" stays";
     EXPECT_EQ(LauncherProgramResolver::writtenProgram({"env", "A=1", "/usr/bin/x", "--y"}), "/usr/bin/x");
     EXPECT_EQ(LauncherProgramResolver::writtenProgram({"sh", "-c"}), "");
+}
+
+// An interpreter handed its program inline or as a module runs no script file, and Flatpak's
+// "--command=" without a value names no program; the options that take a value are passed over.
+TEST(LauncherProgramResolver, AnInterpreterGivenItsProgramInlineNamesNoScript)
+{
+    const struct {
+        QStringList arguments;
+        QString expected;
+    } cases[] = {
+        {{"python3", "-c", "import tool; tool.main()"}, ""},
+        {{"python3", "-Ic", "print(1)"}, ""},
+        {{"python3", "-m", "tool.gui", "--x"}, ""},
+        {{"python3", "-W", "ignore", "/opt/t/t.py"}, "/opt/t/t.py"},
+        {{"python3", "-Wignore", "-X", "utf8", "/opt/t/t.py"}, "/opt/t/t.py"},
+        {{"perl", "-e", "exec '/opt/x'"}, ""},
+        {{"node", "--eval", "require('x')"}, ""},
+        {{"node", "-r", "preload", "/opt/app/main.js"}, "/opt/app/main.js"},
+        {{"sh", "-c", "exec python3 -c 'import tool'"}, ""},
+        {{"flatpak", "run", "--command=", "org.example.Foo"}, ""},
+    };
+    const LauncherProgramResolver resolver(FileURL::fromPath("/home/u"), {});
+    for (const auto& c : cases) {
+        QStringList written;
+        for (const ResolvedProgram& program : resolver.programs(c.arguments))
+            written.append(program.written);
+        EXPECT_EQ(written, c.expected.isEmpty() ? QStringList() : QStringList{c.expected})
+            << c.arguments.join(u' ').toStdString();
+    }
+}
+
+// A launcher is read in time in proportion to its length and in bounded stack, whatever it holds: a
+// chain of more wrappers than a real launcher has, or expansions that grow far beyond the line,
+// name no program; a short chain still names its program.
+TEST(LauncherProgramResolver, AHostileLauncherNamesNoProgramAndAShortChainItsOwn)
+{
+    FixtureHome fixture;
+    const auto repeated = [](const std::string& piece, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i)
+            text += piece;
+        return text;
+    };
+    const auto programsOf = [&](const std::string& exec) {
+        // Read from a file as the menu reads it, within DesktopEntry's 64 KiB.
+        const std::string text = "[Desktop Entry]\nExec=" + exec + "\n";
+        EXPECT_LE(text.size(), std::size_t(64 * 1024));
+        const auto entry = DesktopEntry::read(fixture.fileWithContents("launcher.desktop", text));
+        EXPECT_TRUE(entry && entry->execArguments());
+        const LauncherProgramResolver resolver(fixture.url("home"), {});
+        QStringList written;
+        for (const auto& program : resolver.programs(entry ? entry->execArguments().value_or(QStringList()) : QStringList()))
+            written.append(program.written);
+        return written;
+    };
+
+    const struct {
+        const char* name;
+        std::string exec;
+        QStringList expected;
+    } cases[] = {
+        {"env 16,372 times: a launcher of 64 KiB", repeated("env ", 16372) + "x", {}},
+        {"the same inside a shell's line", "sh -c \"" + repeated("env ", 16000) + "x\"", {}},
+        {"exec again and again", "sh -c \"" + repeated("exec ", 13000) + "x\"", {}},
+        {"interpreters", repeated("python3 ", 8000) + "x", {}},
+        {"nohup and setsid", "sh -c \"" + repeated("nohup setsid ", 5000) + "x\"", {}},
+        {"env splitting its own string", "env" + repeated(" -S -S", 10000) + " x", {}},
+        {"shells within shells", repeated("sh -c ", 40) + "x", {}},
+        // Exec's own quoting: \" and \$ inside its double quotes.
+        {"a variable that doubles", "sh -c \"A=xx; " + repeated("A=\\$A\\$A; ", 4000) + "\\$A\"", {}},
+        {"\"$@\" over many parameters", "sh -c \"" + repeated("\\\"\\$@\\\" ", 2000) + "\" sh" + repeated(" a", 4000), {}},
+        {"a short chain", "env A=1 sh -c \"exec nohup python3 -u x\"", {"x"}},
+        {"\"$@\" over a few parameters", "sh -c \"exec \\\"\\$@\\\"\" sh x --y", {"x"}},
+        {"many commands, one program each", "sh -c \"" + repeated("x; ", 3000) + "\"", QStringList(3000, "x")},
+        {"long runs of operators and unclosed expansions",
+         "sh -c \"x " + repeated(";&|", 6000) + " y; \\${" + repeated("(", 3000) + " \\$(( \\`\"", {"x", "y"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(programsOf(c.exec), c.expected) << c.name;
 }
 
 } // namespace
